@@ -1,0 +1,9 @@
+# Pinned third-party archives. scripts/fetch-deps.sh reads the same values from this file.
+set(QUORL_SQLITE_NPM_PACKAGE "better-sqlite3@12.4.1")
+set(QUORL_SQLITE_TARBALL "better-sqlite3-12.4.1.tgz")
+set(QUORL_SQLITE_TARBALL_SHA256 "14398acbf00d1e8fe0a2753df7d4f15c13138e4b874f4e6e96791f65b4536d0d")
+set(QUORL_SQLITE_C_SHA256 "90b7189566ea710ee18361b25d893f5cda3fcf43033223a16384762f53e99a85")
+set(QUORL_SQLITE_H_SHA256 "abd1514e0351f79393d1be882830afdb40a8099e8257f311f0bfdf8486f11bea")
+set(QUORL_MD4C_DEBIAN_SOURCE "md4c")
+set(QUORL_MD4C_TARBALL "md4c_0.4.8.orig.tar.gz")
+set(QUORL_MD4C_TARBALL_SHA256 "4a457df853425b6bb6e3457aa1d1a13bccec587a04c38c622b1013a0da41439f")

@@ -1,0 +1,58 @@
+# Shared compile settings and helpers for the Quorl targets.
+
+set(CMAKE_CXX_STANDARD 20)
+set(CMAKE_CXX_STANDARD_REQUIRED ON)
+set(CMAKE_CXX_EXTENSIONS OFF)
+set(CMAKE_C_STANDARD 11)
+
+find_program(QUORL_CCACHE ccache)
+if(QUORL_CCACHE)
+  # Precompiled headers are only cacheable with these sloppiness settings.
+  set(launcher ${CMAKE_COMMAND} -E env "CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime" ${QUORL_CCACHE})
+  set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+endif()
+
+add_library(quorl_build_settings INTERFACE)
+target_compile_definitions(quorl_build_settings INTERFACE
+  UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00 NTDDI_VERSION=0x0A000006)
+target_compile_options(quorl_build_settings INTERFACE
+  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra>
+  # dbghelp can symbolise DWARF 4 but not GCC 12's default DWARF 5.
+  $<$<COMPILE_LANGUAGE:C,CXX>:-gdwarf-4>)
+target_link_options(quorl_build_settings INTERFACE -static -static-libgcc -static-libstdc++)
+target_include_directories(quorl_build_settings INTERFACE ${PROJECT_SOURCE_DIR})
+
+# The big system headers every folder uses, compiled once per target.
+set(QUORL_PCH_HEADERS
+  <windows.h> <string> <string_view> <vector> <memory> <mutex> <atomic> <thread>
+  <functional> <algorithm> <cstdint> <optional> <map> <unordered_map>)
+
+function(quorl_pch target)
+  target_precompile_headers(${target} PRIVATE ${QUORL_PCH_HEADERS})
+endfunction()
+
+# quorl_library(<name> SOURCES ... [DEPS ...]) - one static library per folder of the layout.
+function(quorl_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_link_libraries(${name} PUBLIC quorl_build_settings ${ARG_DEPS})
+  quorl_pch(${name})
+endfunction()
+
+# quorl_test(<name> SOURCES ... [DEPS ...] [WINDOW]) - one test program, registered as one ctest test
+# and run under Wine through the crosscompiling emulator.
+function(quorl_test name)
+  cmake_parse_arguments(ARG "WINDOW" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE quorl_build_settings quorl_test_support ${ARG_DEPS} GTest::gmock)
+  quorl_pch(${name})
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 600)
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  if(ARG_WINDOW)
+    set_tests_properties(${name} PROPERTIES LABELS window)
+  endif()
+endfunction()
