@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace quorl {
+
+// The display form of a path: "\\?\UNC\srv\x" becomes "\\srv\x" and "\\?\C:\x" becomes "C:\x".
+std::wstring StripLongPathPrefix(std::wstring_view path);
+
+}  // namespace quorl
+
+namespace quorl::app {
+
+// The last component of a path, ignoring trailing separators (never the first character).
+std::wstring PathLeafName(std::wstring_view path);
+
+}  // namespace quorl::app

@@ -1,0 +1,96 @@
+#include "fs/path_forms.h"
+
+#include <windows.h>
+
+#include <stdexcept>
+#include <vector>
+
+#include "common/unique_handle.h"
+
+namespace quorl::fs {
+
+namespace {
+
+constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
+constexpr std::wstring_view kExtendedUncPrefix = L"\\\\?\\UNC\\";
+constexpr std::wstring_view kVirtualPrefix = L"quorl:";
+constexpr DWORD kFullPathBuffer = 32768;
+
+bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+std::wstring ToExtendedPath(std::wstring path) {
+    if (path.empty()) return {};
+    if (StartsWith(path, kVirtualPrefix)) return path;
+    for (wchar_t& c : path) {
+        if (c == L'/') c = L'\\';
+    }
+    if (StartsWith(path, kExtendedPrefix)) {
+        // A bare drive in extended form would name the drive's current directory.
+        if (path.size() == 6 && path[5] == L':') path.push_back(L'\\');
+        return path;
+    }
+    if (path.size() == 2 && path[1] == L':') path.push_back(L'\\');
+    if (path.find(L'\0') != std::wstring::npos) {
+        SetLastError(ERROR_INVALID_NAME);
+        return {};
+    }
+    std::vector<wchar_t> buffer(kFullPathBuffer);
+    DWORD length = GetFullPathNameW(path.c_str(), kFullPathBuffer, buffer.data(), nullptr);
+    if (length == 0) return {};
+    if (length >= kFullPathBuffer) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return {};
+    }
+    std::wstring full(buffer.data(), length);
+    if (full.size() > 1 && full.back() == L'\\' && full[full.size() - 2] != L':') full.pop_back();
+    if (StartsWith(full, L"\\\\")) return std::wstring(kExtendedUncPrefix) + full.substr(2);
+    return std::wstring(kExtendedPrefix) + full;
+}
+
+bool IsUncPath(const std::wstring& path) {
+    if (path.size() > kExtendedUncPrefix.size() && StartsWith(path, kExtendedUncPrefix)) return true;
+    return path.size() >= 2 && StartsWith(path, L"\\\\") && !StartsWith(path, kExtendedPrefix);
+}
+
+bool IsVirtualPath(std::wstring_view path) { return StartsWith(path, kVirtualPrefix); }
+
+std::wstring ParentDirectory(const std::wstring& path) {
+    const std::wstring normalised = ToExtendedPath(path);
+    if (normalised.empty()) throw std::runtime_error("Invalid directory path");
+    std::wstring_view prefix;
+    if (StartsWith(normalised, kExtendedUncPrefix)) {
+        prefix = kExtendedUncPrefix;
+    } else if (StartsWith(normalised, kExtendedPrefix)) {
+        prefix = kExtendedPrefix;
+    }
+    std::wstring body = normalised.substr(prefix.size());
+    const size_t slash = body.rfind(L'\\');
+    if (body.empty() || slash == std::wstring::npos || slash == 0) return normalised;
+    body.resize(slash);
+    if (body.size() == 2 && body[1] == L':') body.push_back(L'\\');
+    return std::wstring(prefix) + body;
+}
+
+uint32_t ReparseTagOf(const std::wstring& path) {
+    const std::wstring normalised = ToExtendedPath(path);
+    if (normalised.empty()) return 0;
+    WIN32_FIND_DATAW data{};
+    common::UniqueFind find(
+        FindFirstFileExW(normalised.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr, 0));
+    if (!find) return 0;
+    return (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? data.dwReserved0 : 0;
+}
+
+std::wstring StripLinkExtension(const std::wstring& name) {
+    if (name.size() > 3 &&
+        CompareStringOrdinal(name.c_str() + name.size() - 4, 4, L".lnk", 4, TRUE) == CSTR_EQUAL) {
+        return name.substr(0, name.size() - 4);
+    }
+    return name;
+}
+
+}  // namespace quorl::fs

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorl::fs {
+
+// The extended-length form of a folder path ("\\?\C:\dir", "\\?\UNC\server\share\dir"), the key of
+// listing caches, directory watches and snapshot files. Virtual "quorl:" locations pass unchanged.
+// Empty on failure, with the thread's last error saying why (123 embedded NUL, 206 too long).
+std::wstring ToExtendedPath(std::wstring path);
+
+// True for network locations in extended or plain form; mapped drive letters are not.
+bool IsUncPath(const std::wstring& path);
+
+// True for the program's own "quorl:" locations (case-sensitive prefix).
+bool IsVirtualPath(std::wstring_view path);
+
+// The extended-length parent folder. A drive root and a bare server are their own parents.
+// Throws std::runtime_error("Invalid directory path") when the path cannot be normalised.
+std::wstring ParentDirectory(const std::wstring& path);
+
+// The reparse tag of one file-system object, 0 when it is none or cannot be found.
+uint32_t ReparseTagOf(const std::wstring& path);
+
+// The row name as shown: shortcuts lose their ".lnk".
+std::wstring StripLinkExtension(const std::wstring& name);
+
+}  // namespace quorl::fs
