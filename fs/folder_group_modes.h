@@ -1,0 +1,52 @@
+#pragma once
+
+// The group mode that each folder remembers, with a default for all real folders and built-in modes
+// for a few locations, and the members of app.json that hold them.
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace quorl::app {
+
+// Orders folder keys by CompareStringOrdinal with case ignored, so keys that differ only in case
+// (over all of Unicode) name one folder.
+struct FolderKeyLess {
+    bool operator()(const std::wstring& a, const std::wstring& b) const;
+};
+
+// The remembered group modes; kept in the settings record and used on the UI thread only.
+struct FolderGroupModes {
+    std::map<std::wstring, uint8_t, FolderKeyLess> modes;
+    uint8_t default_mode = 0;
+    bool has_default = false;
+};
+
+// The key under which a location's mode is remembered: a drive or UNC folder in display form without
+// trailing backslashes, one of "quorl:recent", "quorl:search", "quorl:tag" and "quorl:recycle", or
+// empty when the location remembers nothing.
+std::wstring FolderGroupKey(std::wstring_view location);
+
+// The built-in mode of a location: date groups for the recent items, the Recycle Bin and the user's
+// Downloads folder, none otherwise.
+uint8_t DefaultGroupModeForFolder(std::wstring_view location);
+
+// The mode to use when the location is opened.
+uint8_t FolderGroupModeFor(const FolderGroupModes& modes, std::wstring_view location);
+
+// Remembers the mode for the location; true when something changed.
+bool SetFolderGroupMode(FolderGroupModes& modes, std::wstring_view location, uint8_t mode);
+
+// Makes the mode the default of all real folders and forgets their own modes; the "quorl:"
+// locations keep theirs.
+void SetDefaultFolderGroupMode(FolderGroupModes& modes, uint8_t mode);
+
+// Replaces the modes with those held by the text of app.json; malformed members read as empty.
+void LoadFolderGroupModes(FolderGroupModes& modes, std::wstring_view app_json);
+
+// Appends the members "folder_group_0" to "folder_group_6" and, when set, "folder_group_default" to
+// the app.json text being written, each beginning with a comma, a line break and two blanks.
+void SaveFolderGroupModes(const FolderGroupModes& modes, std::wstring& app_json);
+
+}  // namespace quorl::app
