@@ -47,8 +47,12 @@ std::wstring ToExtendedPath(std::wstring path) {
     }
     std::wstring full(buffer.data(), length);
     if (full.size() > 1 && full.back() == L'\\' && full[full.size() - 2] != L':') full.pop_back();
-    if (StartsWith(full, L"\\\\")) return std::wstring(kExtendedUncPrefix) + full.substr(2);
-    return std::wstring(kExtendedPrefix) + full;
+    const bool unc = StartsWith(full, L"\\\\");
+    std::wstring result;
+    result.reserve(full.size() + kExtendedUncPrefix.size());
+    result.append(unc ? kExtendedUncPrefix : kExtendedPrefix);
+    result.append(full, unc ? 2 : 0, std::wstring::npos);
+    return result;
 }
 
 bool IsUncPath(const std::wstring& path) {
