@@ -11,6 +11,7 @@
 
 #include "common/data_folder.h"
 #include "common/unique_handle.h"
+#include "core/ui_language.h"
 #include "fs/path_forms.h"
 
 namespace quorl::fs {
@@ -184,11 +185,6 @@ app::ListingSnapshot ReadSnapshotFile(const std::wstring& file, uint64_t* time) 
     return entries;
 }
 
-// Stands in for the UI language service's choice of an inline text pair until it is linked here:
-// it follows the system's UI language the way the default "system" language setting does.
-const wchar_t* PickLocalizedPair(const wchar_t* chinese, const wchar_t* english) {
-    return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_CHINESE ? chinese : english;
-}
 
 }  // namespace
 
@@ -325,6 +321,6 @@ std::wstring RelativeAgeTextAt(uint64_t time, uint64_t now, PickLocalizedText pi
     return std::to_wstring(number) + suffix;
 }
 
-std::wstring RelativeAgeText(uint64_t time) { return RelativeAgeTextAt(time, CurrentUnixSeconds(), PickLocalizedPair); }
+std::wstring RelativeAgeText(uint64_t time) { return RelativeAgeTextAt(time, CurrentUnixSeconds(), &ui::PickLocalized); }
 
 }  // namespace quorl::fs
