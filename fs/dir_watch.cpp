@@ -1,0 +1,145 @@
+#include "fs/dir_watch.h"
+
+#include <windows.h>
+
+#include <pthread.h>
+
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+#include "fs/dir_watch_state.h"
+#include "fs/path_forms.h"
+
+namespace quorl::fs {
+
+namespace {
+
+// Counts every State from Start until its destruction, so a thread that is still winding down after
+// Stop keeps its place against the limit.
+std::atomic<uint32_t> g_live_states{0};
+
+constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
+constexpr std::wstring_view kExtendedUncPrefix = L"\\\\?\\UNC\\";
+
+}  // namespace
+
+bool IsLocalExtendedPath(const std::wstring& path) {
+    const std::wstring_view view(path);
+    return view.substr(0, kExtendedPrefix.size()) == kExtendedPrefix &&
+           view.substr(0, kExtendedUncPrefix.size()) != kExtendedUncPrefix;
+}
+
+common::UniqueFile OpenWatchedFolder(const std::wstring& path) {
+    return common::UniqueFile(CreateFileW(path.c_str(), FILE_LIST_DIRECTORY,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OVERLAPPED, nullptr));
+}
+
+DirWatch::State::State(DirWatchEnvironment env)
+    : stop_event(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      oplock_event(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      query_remove_event(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      released_event(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      settled_event(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      environment(std::move(env)) {}
+
+DirWatch::State::~State() {
+    if (device_notification) {
+        // A device callback waiting for the folder to be released must not hold up the unregistration.
+        if (released_event) SetEvent(released_event.Get());
+        device_notification.Reset();
+    }
+    common::UniqueFile closing(directory.exchange(INVALID_HANDLE_VALUE));
+    g_live_states.fetch_sub(1);
+}
+
+BOOL DirWatch::State::ReadChanges(HANDLE dir, OVERLAPPED* overlapped) {
+    // Every change but the last-access time, which reading a file would report endlessly.
+    constexpr DWORD kFilter = FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_DIR_NAME |
+                              FILE_NOTIFY_CHANGE_ATTRIBUTES | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE |
+                              FILE_NOTIFY_CHANGE_CREATION | FILE_NOTIFY_CHANGE_SECURITY;
+    static_assert(kFilter == 0x15F);
+    if (environment.read_changes) {
+        return environment.read_changes(dir, buffer.data(), kChangeBufferBytes, recursive, kFilter, overlapped);
+    }
+    return ReadDirectoryChangesW(dir, buffer.data(), kChangeBufferBytes, recursive, kFilter, nullptr, overlapped,
+                                 nullptr);
+}
+
+BOOL DirWatch::State::IssueOplockRequest(HANDLE dir, const REQUEST_OPLOCK_INPUT_BUFFER& input) {
+    static_assert(sizeof(REQUEST_OPLOCK_INPUT_BUFFER) == 12);
+    static_assert(sizeof(REQUEST_OPLOCK_OUTPUT_BUFFER) == 24);
+    if (environment.request_oplock) {
+        return environment.request_oplock(dir, input, &oplock_output, &oplock_overlapped);
+    }
+    REQUEST_OPLOCK_INPUT_BUFFER copy = input;
+    return DeviceIoControl(dir, FSCTL_REQUEST_OPLOCK, &copy, sizeof copy, &oplock_output, sizeof oplock_output, nullptr,
+                           &oplock_overlapped);
+}
+
+void DirWatch::State::CancelIo(HANDLE handle, OVERLAPPED* overlapped) {
+    if (environment.cancel_io) {
+        environment.cancel_io(handle, overlapped);
+    } else {
+        CancelIoEx(handle, overlapped);
+    }
+}
+
+DWORD DirWatch::State::WaitForStop(DWORD milliseconds) {
+    if (environment.wait_for_stop) return environment.wait_for_stop(stop_event.Get(), milliseconds);
+    return WaitForSingleObject(stop_event.Get(), milliseconds);
+}
+
+uint32_t DirWatch::LiveStateCount() { return g_live_states.load(); }
+
+bool DirWatch::Start(std::wstring path, Callback callback, bool recursive) {
+    Stop();
+    if (path.empty()) return false;
+    if (g_live_states.fetch_add(1) >= kMaxLiveStates) {
+        g_live_states.fetch_sub(1);
+        return false;
+    }
+    std::shared_ptr<State> state;
+    try {
+        state = std::make_shared<State>(environment_);
+    } catch (...) {
+        // The State never existed, so its destructor will not give the place back.
+        g_live_states.fetch_sub(1);
+        throw;
+    }
+    // Without an oplock event the watch merely goes without oplocks; the others it cannot do without.
+    if (!state->stop_event || !state->HasDeviceEvents()) return false;
+    path_ = ToExtendedPath(std::move(path));
+    state->path = path_;
+    state->recursive = recursive;
+    state->callback = std::move(callback);
+    thread_ = std::thread(&DirWatch::Run, state);
+    state_ = std::move(state);
+    return true;
+}
+
+void DirWatch::Stop() {
+    if (!state_) return;
+    state_->running.store(false);
+    SetEvent(state_->stop_event.Get());
+    {
+        std::lock_guard<std::mutex> lock(state_->mutex);
+        state_->callback = nullptr;
+    }
+    if (thread_.joinable()) {
+        // Breaks an open or an identity check that hangs on an unreachable network folder.
+        if (HANDLE thread = pthread_gethandle(thread_.native_handle())) CancelSynchronousIo(thread);
+        thread_.detach();
+    }
+    state_.reset();
+}
+
+bool DirWatch::IsActive() const { return state_ && state_->watching.load(); }
+
+void DirWatch::Deliver(State& state, bool reset, std::vector<DirNotifyEvent> events) {
+    std::lock_guard<std::mutex> lock(state.mutex);
+    if (state.running.load() && state.callback) state.callback(reset, std::move(events));
+}
+
+}  // namespace quorl::fs
