@@ -96,17 +96,24 @@ void AppendUtc(std::string& out, uint64_t filetime) {
     out.push_back('Z');
 }
 
-// The version and build members never change within a process.
-const std::string& VersionAndBuildPiece() {
-    static const std::string piece = [] {
-        std::string text = "\",\"version\":\"";
-        text.append(kProgramVersionA);
-        text.append("\",\"build\":\"");
-        text.append(JsonEscapeAscii(kBuildId));
-        text.append("\",\"event\":\"");
-        return text;
-    }();
-    return piece;
+// The version and build constants are plain ASCII that JSON takes as it stands. Appending them
+// directly keeps the writer free of function-local statics: building one registers an exit
+// handler under the C runtime's exit lock, and a process that exits while its writer is still
+// starting would then wait on a writer that waits for that lock.
+constexpr bool IsPlainJsonText(const char* text) {
+    for (; *text != '\0'; ++text) {
+        if (*text < 0x20 || *text > 0x7E || *text == '"' || *text == '\\') return false;
+    }
+    return true;
+}
+static_assert(IsPlainJsonText(kProgramVersionA) && IsPlainJsonText(kBuildIdA));
+
+void AppendVersionAndBuild(std::string& out) {
+    out += "\",\"version\":\"";
+    out += kProgramVersionA;
+    out += "\",\"build\":\"";
+    out += kBuildIdA;
+    out += "\",\"event\":\"";
 }
 
 constexpr const char* kCoalescingKeys[] = {"error", "code", "hr", "hresult", "win32_error", "reason"};
@@ -179,7 +186,7 @@ void AppendEventRecord(std::string& out, const RuntimeEvent& event, uint64_t occ
     AppendUnsigned(out, event.seq);
     out += ",\"component\":\"";
     out += context.component;
-    out += VersionAndBuildPiece();
+    AppendVersionAndBuild(out);
     out += event.name;
     out += "\",\"severity\":";
     AppendUnsigned(out, event.severity);

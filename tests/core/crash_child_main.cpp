@@ -229,12 +229,8 @@ int Run() {
 
 int main() {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    // Returning at once, while the runtime log's writer may still be starting, must not hang the
+    // exit: the parent bounds its wait and fails the test when it does.
     int code = Run();
-    // A process that returns from main while the runtime log's writer is still formatting its
-    // first line deadlocks under the C runtime's exit lock: the writer's first use of a
-    // function-local static registers an exit handler while exit() runs the log's own handler,
-    // which waits for the writer. So the writer is given time to get past its start, which
-    // also makes the log file exist when the parent looks.
-    quorl::diag::FlushRuntimeLog(5000);
     return code;
 }

@@ -1,0 +1,165 @@
+#pragma once
+
+// The graphics owner of one custom-drawn window: the thread's shared Direct3D device, a flip-model
+// swap chain (shown by DirectComposition, or an HWND swap chain where composition is missing), the
+// Direct2D device context drawing into its back buffer, the DirectWrite factory with the rendering
+// parameters of the window's monitor, and the seven shared text formats. It draws nothing itself:
+// the window's frame code calls BeginDraw on `deviceContext`, draws, calls EndDraw and `Present`.
+//
+// Calling order of a window: construct; Init; OnDpiChanged (the text formats do not exist before
+// it); per frame Resize when the client size changed, draw, Present; OnDpiChanged again after a
+// DPI change of the window or a change of the text scale, text backend or UI language; when
+// `deviceLost` is set, RecoverDevice and, when it succeeds, OnDpiChanged before drawing;
+// ReleaseDeviceResources on window destruction; then destroy. Everything runs on the window's UI
+// thread.
+
+#include <windows.h>
+#include <d2d1_1.h>
+#include <d3d11.h>
+#include <dcomp.h>
+#include <dwrite_2.h>
+#include <dxgi1_2.h>
+#include <wrl/client.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace quorl::ui {
+
+// The text engine's state record with its rendered-text cache statistics.
+struct ZintraEngineState;
+
+// The Direct3D device shared by every compositor of one UI thread.
+struct SharedDevice {
+    // Declared so that destruction releases them in reverse order.
+    Microsoft::WRL::ComPtr<ID3D11Device> device;
+    Microsoft::WRL::ComPtr<IDXGIDevice1> dxgiDevice;
+    Microsoft::WRL::ComPtr<ID2D1Factory1> d2dFactory;
+    Microsoft::WRL::ComPtr<ID2D1Device> d2dDevice;
+    int32_t users = 0;  // compositors that took this record
+};
+
+// The calling thread's shared device record, or null when no compositor of the thread holds one.
+SharedDevice* ThreadSharedDevice();
+
+// The process-wide switch under which every Present keeps a copy of the presented frame
+// (`frameCopy`); popup translucency turns it on so that popup menus can read their owner's frame.
+void SetFrameCopyEnabled(bool on);
+bool FrameCopyEnabled();
+
+// True for the four results that mean the device is gone: D2DERR_RECREATE_TARGET,
+// DXGI_ERROR_DEVICE_REMOVED, DXGI_ERROR_DEVICE_RESET and DXGI_ERROR_DRIVER_INTERNAL_ERROR.
+bool IsDeviceLossResult(HRESULT result);
+
+// One cubic animation segment value(t) = constant + linear t + quadratic t^2 + cubic t^3 that
+// runs from `from` to `to` in `duration` seconds: ease-out when opening, ease-in when closing.
+struct CubicSegment {
+    float constant = 0;
+    float linear = 0;
+    float quadratic = 0;
+    float cubic = 0;
+};
+CubicSegment PopupAnimationSegment(double from, double to, double duration, bool opening);
+
+class Compositor {
+public:
+    Compositor() = default;
+    ~Compositor();
+    Compositor(const Compositor&) = delete;
+    Compositor& operator=(const Compositor&) = delete;
+
+    // Binds to the window and builds everything but the text formats; true when the target
+    // bitmap exists afterwards.
+    bool Init(HWND window);
+    // Records a new client size and, with a swap chain, resizes its buffers.
+    void Resize(int32_t newWidth, int32_t newHeight);
+    void ResizeTarget();
+    // Refreshes the rendering parameters, keeps the frame copy, presents and commits. Nothing
+    // while the device is lost.
+    void Present();
+    void MarkDeviceLost();
+    // After a device loss: releases everything and builds it again for the same window. True
+    // without doing anything when the device is not lost.
+    bool RecoverDevice();
+    // Releases every device object and unbinds the window.
+    void ReleaseDeviceResources();
+    // Refreshes the rendering parameters and rebuilds the seven text formats for the scale
+    // (the window's DPI / 96).
+    void OnDpiChanged(float scale);
+    // New rendering parameters when the monitor (null: nearest to the window) or the text backend
+    // changed; false without a factory or context, or when they cannot be made.
+    bool UpdateRenderingParams(HMONITOR monitor);
+
+    // Zoom-and-fade of the window's content around a point; false without DirectComposition.
+    bool AnimatePopup(float x, float y, bool opening, double seconds);
+    // Makes the content invisible ahead of an opening animation; false without DirectComposition.
+    bool HideVisual();
+    void ResetVisualAnimation();
+
+    // Writes back buffer 0 to a PNG file (32 bpp BGRA); the caller has initialised COM.
+    bool SaveBackBufferPng(const std::wstring& path);
+
+    // True for a success. A failure is formatted as "<step> failed (HRESULT 0x%08X)" into
+    // `lastError` and appended to "%LOCALAPPDATA%\Quorl\quorl_graphics.log"; then false.
+    bool LogFailure(HRESULT result, const wchar_t* step);
+
+    // Hooks to the optional zintra text engine. Without a ready engine they decline, and the
+    // callers draw and measure with DirectWrite and let the EDIT controls paint themselves.
+    bool UsesZintraEdit() const;
+    bool UsesZintraText() const;
+    // alignment: 0 leading, 1 trailing, 2 centre; background may be null.
+    bool TryZintraDrawText(std::wstring_view text, IDWriteTextFormat* format, const D2D1_RECT_F& rect,
+                           const D2D1_COLOR_F& textColor, const D2D1_COLOR_F* background, uint32_t alignment);
+    // height may be null; both outputs are 0 when the engine does not measure.
+    bool TryZintraMeasureText(std::wstring_view text, IDWriteTextFormat* format, float* widthOut,
+                              float* heightOut);
+    // For the mouse messages of a subclassed EDIT: the engine's answer, else DefSubclassProc's.
+    LRESULT ForwardEditMouseMessage(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
+                                    IDWriteTextFormat* format);
+    void NoteEditSelection(HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
+    // Paints the EDIT through the engine; the EDIT is validated in every case.
+    bool PaintZintraEdit(HWND edit, IDWriteTextFormat* format, const D2D1_COLOR_F& textColor,
+                         const D2D1_COLOR_F& background);
+    const ZintraEngineState* ZintraStats() const;
+
+    std::wstring lastError;
+    HWND hwnd = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    Microsoft::WRL::ComPtr<ID3D11Device> d3dDevice;
+    Microsoft::WRL::ComPtr<IDXGIDevice1> dxgiDevice;
+    Microsoft::WRL::ComPtr<IDXGISwapChain1> swapChain;
+    Microsoft::WRL::ComPtr<IDCompositionDevice> compositionDevice;
+    Microsoft::WRL::ComPtr<IDCompositionTarget> compositionTarget;
+    Microsoft::WRL::ComPtr<IDCompositionVisual> compositionVisual;
+    Microsoft::WRL::ComPtr<ID2D1Factory1> d2dFactory;
+    Microsoft::WRL::ComPtr<ID2D1Device> d2dDevice;
+    Microsoft::WRL::ComPtr<ID2D1DeviceContext> deviceContext;
+    Microsoft::WRL::ComPtr<ID2D1Bitmap1> targetBitmap;
+    Microsoft::WRL::ComPtr<ID2D1Bitmap1> frameCopy;
+    Microsoft::WRL::ComPtr<IDWriteFactory2> dwriteFactory;
+    Microsoft::WRL::ComPtr<IDWriteRenderingParams> renderingParams;
+    Microsoft::WRL::ComPtr<IDWriteTextFormat> bodyFormat;       // UI text 14, no wrap
+    Microsoft::WRL::ComPtr<IDWriteTextFormat> secondaryFormat;  // UI text 13, no wrap
+    Microsoft::WRL::ComPtr<IDWriteTextFormat> smallFormat;      // UI text 12, no wrap
+    Microsoft::WRL::ComPtr<IDWriteTextFormat> titleFormat;      // display 14 semibold, wrap
+    Microsoft::WRL::ComPtr<IDWriteTextFormat> labelFormat;      // UI text 13, no wrap
+    Microsoft::WRL::ComPtr<IDWriteTextFormat> wrapFormat;       // UI text 14, wrap
+    Microsoft::WRL::ComPtr<IDWriteTextFormat> iconFormat;       // icons 16, centred
+    HMONITOR paramsMonitor = nullptr;
+    uint32_t paramsBackend = 0;
+    bool usesComposition = false;
+    bool deviceLost = false;
+
+private:
+    bool CreateDevice();
+    bool CreateSwapChain();
+    void CaptureFrameCopy();
+    void ReleaseTextFormats();
+    // Whether a text engine is attached and ready for this compositor's device.
+    bool EngineReady() const;
+};
+
+}  // namespace quorl::ui

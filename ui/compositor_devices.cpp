@@ -1,0 +1,105 @@
+// The thread's shared device, device creation and the release of every device object.
+
+#include "ui/compositor.h"
+
+#include "ui/compositor_hooks.h"
+#include "ui/text_formats.h"
+
+#include <memory>
+
+namespace quorl::ui {
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+// One record per UI thread: every window of the thread draws with the same device.
+std::unique_ptr<SharedDevice>& ThreadSharedSlot() {
+    thread_local std::unique_ptr<SharedDevice> slot;
+    return slot;
+}
+
+}  // namespace
+
+SharedDevice* ThreadSharedDevice() { return ThreadSharedSlot().get(); }
+
+bool Compositor::CreateDevice() {
+    std::unique_ptr<SharedDevice>& slot = ThreadSharedSlot();
+    // A removed device is useless to every window of the thread, whoever still counts on it;
+    // those windows find out at their own next present and join the new record.
+    if (slot && compositor_hooks::DeviceRemovedReason(slot->device.Get()) != S_OK) slot.reset();
+
+    if (!slot) {
+        auto record = std::make_unique<SharedDevice>();
+        HRESULT hr = compositor_hooks::CreateDevice(D3D_DRIVER_TYPE_HARDWARE, record->device.ReleaseAndGetAddressOf());
+        if (FAILED(hr)) {
+            // Machines without a usable GPU driver still draw through the software rasteriser.
+            hr = compositor_hooks::CreateDevice(D3D_DRIVER_TYPE_WARP, record->device.ReleaseAndGetAddressOf());
+        }
+        if (!LogFailure(hr, L"D3D11CreateDevice (hardware/WARP)")) return false;
+        if (!LogFailure(record->device.As(&record->dxgiDevice), L"IDXGIDevice1")) return false;
+        D2D1_FACTORY_OPTIONS options{};
+        options.debugLevel = D2D1_DEBUG_LEVEL_NONE;
+        hr = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options,
+                               reinterpret_cast<void**>(record->d2dFactory.ReleaseAndGetAddressOf()));
+        if (!LogFailure(hr, L"D2D1CreateFactory")) return false;
+        hr = record->d2dFactory->CreateDevice(record->dxgiDevice.Get(), &record->d2dDevice);
+        if (!LogFailure(hr, L"D2D CreateDevice")) return false;
+        slot = std::move(record);
+    }
+
+    SharedDevice& shared = *slot;
+    if (shared.device.Get() != d3dDevice.Get()) ++shared.users;
+    d3dDevice = shared.device;
+    dxgiDevice = shared.dxgiDevice;
+    d2dFactory = shared.d2dFactory;
+    d2dDevice = shared.d2dDevice;
+
+    HRESULT hr = d2dDevice->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, deviceContext.ReleaseAndGetAddressOf());
+    if (!LogFailure(hr, L"D2D CreateDeviceContext")) return false;
+    deviceContext->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
+    deviceContext->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+
+    hr = DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory2),
+                             reinterpret_cast<IUnknown**>(dwriteFactory.ReleaseAndGetAddressOf()));
+    if (!LogFailure(hr, L"DWriteCreateFactory")) return false;
+
+    UpdateRenderingParams(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST));
+    return true;
+}
+
+void Compositor::ReleaseDeviceResources() {
+    if (!deviceContext && !d3dDevice) return;
+
+    std::unique_ptr<SharedDevice>& slot = ThreadSharedSlot();
+    if (slot && slot->device.Get() == d3dDevice.Get() && --slot->users <= 0) slot.reset();
+
+    frameCopy.Reset();
+    targetBitmap.Reset();
+    if (deviceContext) deviceContext->SetTarget(nullptr);
+    if (compositionTarget) compositionTarget->SetRoot(nullptr);
+    if (compositionDevice) compositionDevice->Commit();
+
+    compositionVisual.Reset();
+    compositionTarget.Reset();
+    compositionDevice.Reset();
+    swapChain.Reset();
+    deviceContext.Reset();
+    d2dDevice.Reset();
+    d2dFactory.Reset();
+    dxgiDevice.Reset();
+    d3dDevice.Reset();
+    dwriteFactory.Reset();
+    renderingParams.Reset();
+    paramsMonitor = nullptr;
+
+    ResetFontFallback();
+    ReleaseTextFormats();
+
+    usesComposition = false;
+    deviceLost = false;
+    hwnd = nullptr;
+}
+
+Compositor::~Compositor() { ReleaseDeviceResources(); }
+
+}  // namespace quorl::ui
