@@ -1,5 +1,7 @@
 #include "common/path_text.h"
 
+#include <windows.h>
+
 namespace quorl {
 
 std::wstring StripLongPathPrefix(std::wstring_view path) {
@@ -12,6 +14,36 @@ std::wstring StripLongPathPrefix(std::wstring_view path) {
         return std::wstring(path.substr(extended.size()));
     }
     return std::wstring(path);
+}
+
+std::wstring FindRepositoryRoot(std::wstring_view path) {
+    constexpr std::wstring_view unc = L"\\\\?\\UNC\\";
+    constexpr std::wstring_view extended = L"\\\\?\\";
+    std::wstring folder;
+    if (path.starts_with(unc)) {
+        folder = L"\\\\" + std::wstring(path.substr(unc.size()));
+    } else if (path.starts_with(extended)) {
+        folder = std::wstring(path.substr(extended.size()));
+    } else {
+        folder = std::wstring(path);
+    }
+
+    // Twelve levels reach far enough for any working copy a user opens, and bound the cost on a
+    // slow network path that has none.
+    constexpr int kMaxLevels = 12;
+    for (int level = 0; level < kMaxLevels; ++level) {
+        const std::wstring marker = folder + L"\\.git";
+        if (GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES) return folder;
+
+        std::wstring parent = folder;
+        while (parent.size() >= 2 && (parent.back() == L'\\' || parent.back() == L'/')) parent.pop_back();
+        const size_t slash = parent.find_last_of(L"\\/");
+        // A separator at the start belongs to a root ("\\server", "\\dir"): there is nothing above.
+        if (slash == std::wstring::npos || slash <= 1) break;
+        parent.resize(slash);
+        folder = std::move(parent);
+    }
+    return {};
 }
 
 }  // namespace quorl

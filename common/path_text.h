@@ -8,6 +8,11 @@ namespace quorl {
 // The display form of a path: "\\?\UNC\srv\x" becomes "\\srv\x" and "\\?\C:\x" becomes "C:\x".
 std::wstring StripLongPathPrefix(std::wstring_view path);
 
+// The folder at or above `path` that holds a ".git" entry, in plain form, or an empty string. The
+// walk looks at no more than twelve folders and reads only file attributes, so it is cheap enough
+// to run for every listing.
+std::wstring FindRepositoryRoot(std::wstring_view path);
+
 }  // namespace quorl
 
 namespace quorl::app {

@@ -1,6 +1,12 @@
 #include "common/path_text.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -37,6 +43,77 @@ TEST(PathLeafName, TakesTheLastComponent) {
         {std::wstring(), std::wstring()},
     };
     for (const auto& c : cases) EXPECT_EQ(quorl::app::PathLeafName(c.input), c.expected) << c.input;
+}
+
+// Working copies made of real folders: a ".git" folder, a ".git" file (as linked worktrees and
+// submodules have), a nested repository and a chain deeper than the walk goes.
+class FindRepositoryRootTest : public testing::Test {
+protected:
+    void SetUp() override {
+        root_ = dir_.Path();
+        MakeFolder(L"repo\\.git");
+        MakeFolder(L"repo\\src\\deep");
+        MakeFolder(L"repo\\src\\inner\\.git");
+        MakeFolder(L"repo\\src\\inner\\lib");
+        MakeFolder(L"linked\\sub");
+        ASSERT_TRUE(quorl::test::WriteBytes(dir_.Child(L"linked\\.git"), "gitdir: elsewhere\n"));
+        MakeFolder(L"plain\\sub");
+        std::wstring chain = L"tall\\.git";
+        MakeFolder(chain);
+        chain = L"tall";
+        for (int i = 1; i <= 12; ++i) {
+            chain += L"\\l" + std::to_wstring(i);
+            MakeFolder(chain);
+        }
+    }
+
+    void MakeFolder(const std::wstring& relative) {
+        std::wstring path = root_;
+        size_t start = 0;
+        while (start <= relative.size()) {
+            size_t end = relative.find(L'\\', start);
+            if (end == std::wstring::npos) end = relative.size();
+            path += L"\\" + relative.substr(start, end - start);
+            CreateDirectoryW(path.c_str(), nullptr);
+            start = end + 1;
+        }
+        ASSERT_NE(GetFileAttributesW(path.c_str()), INVALID_FILE_ATTRIBUTES) << "cannot create " << relative;
+    }
+
+    // The chain tall\l1\...\l<depth>.
+    std::wstring Tall(int depth) const {
+        std::wstring path = root_ + L"\\tall";
+        for (int i = 1; i <= depth; ++i) path += L"\\l" + std::to_wstring(i);
+        return path;
+    }
+
+    quorl::test::TempDir dir_;
+    std::wstring root_;
+};
+
+TEST_F(FindRepositoryRootTest, FindsTheNearestFolderWithAGitEntry) {
+    struct Case {
+        const char* name;
+        std::wstring path;
+        std::wstring expected;
+    };
+    const std::wstring repo = root_ + L"\\repo";
+    const Case cases[] = {
+        {"the repository itself", repo, repo},
+        {"a folder two levels down", repo + L"\\src\\deep", repo},
+        {"a trailing separator", repo + L"\\src\\", repo},
+        {"forward slashes", repo + L"/src/deep", repo},
+        {"a file that does not exist", repo + L"\\src\\missing.txt", repo},
+        {"extended form gives the plain answer", L"\\\\?\\" + repo + L"\\src\\deep", repo},
+        {"a nested repository wins", repo + L"\\src\\inner\\lib", repo + L"\\src\\inner"},
+        {"a .git file counts", root_ + L"\\linked\\sub", root_ + L"\\linked"},
+        {"no repository above", root_ + L"\\plain\\sub", std::wstring()},
+        {"eleven levels below is the twelfth folder looked at", Tall(11), root_ + L"\\tall"},
+        {"twelve levels below is out of reach", Tall(12), std::wstring()},
+        {"an unknown server", L"\\\\?\\UNC\\quorl-no-such-server.invalid\\share\\x", std::wstring()},
+        {"the empty path", std::wstring(), std::wstring()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quorl::FindRepositoryRoot(c.path), c.expected) << c.name;
 }
 
 }  // namespace
