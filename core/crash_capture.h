@@ -16,14 +16,7 @@
 #include <string_view>
 
 #include "common/unique_handle.h"
-
-namespace quorl::diag {
-
-// The first part, a backslash unless the first part is empty or already ends in one, then the
-// second part. Every path of the crash folder is built with it.
-std::wstring JoinPath(std::wstring_view first, std::wstring_view second);
-
-}  // namespace quorl::diag
+#include "core/diag_path.h"
 
 namespace quorl::crash {
 

@@ -1,6 +1,7 @@
 // Names and places of crash captures, the retention of the crash folder and the crash-loop count.
 
 #include "core/crash_capture.h"
+#include "core/diag_path.h"
 
 #include <windows.h>
 #include <shlobj.h>

@@ -1,22 +1,21 @@
 #pragma once
 
-// Small path and text helpers shared by the diagnostics export, its deletion and the support
-// report. They live in their own namespace so that they never collide with the crash capture's
-// helpers of the same purpose.
+// Small path and text helpers shared by crash capture, the diagnostics export, its deletion and
+// the support report.
 
 #include <string>
 #include <string_view>
 
-namespace quorl::diag::detail {
+namespace quorl::diag {
 
 // The first part, a backslash unless the first part is empty or already ends in one, then the
-// second part.
-inline std::wstring JoinPath(std::wstring_view first, std::wstring_view second) {
-    std::wstring joined(first);
-    if (!joined.empty() && joined.back() != L'\\') joined += L'\\';
-    joined += second;
-    return joined;
-}
+// second part. A forward slash is not taken for a separator: every path here is built from
+// backslash-separated parts. Every path of the crash folder and of an export is built with it.
+std::wstring JoinPath(std::wstring_view first, std::wstring_view second);
+
+}  // namespace quorl::diag
+
+namespace quorl::diag::detail {
 
 // Case-sensitive suffix test; the diagnostics name rules are exact.
 inline bool EndsWith(std::wstring_view text, std::wstring_view suffix) {

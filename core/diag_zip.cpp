@@ -136,6 +136,8 @@ int ComparePaths(std::wstring_view a, std::wstring_view b) {
     return 0;
 }
 
+// Unlike diag::JoinPath, a trailing forward slash counts as a separator here, as it does in the
+// rest of this file's lexical path handling.
 std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
     if (!folder.empty() && IsSeparator(folder.back())) return folder + name;
     return folder + L'\\' + name;

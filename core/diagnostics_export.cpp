@@ -30,7 +30,6 @@ using common::UniqueFile;
 using common::UniqueFind;
 using common::UniqueKernelHandle;
 using detail::EndsWith;
-using detail::JoinPath;
 using detail::LocalizedPair;
 
 constexpr wchar_t kUnavailableChinese[] = L"诊断源目录或目标目录不可用，或包含重解析点。";

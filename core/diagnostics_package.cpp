@@ -19,7 +19,7 @@ namespace {
 
 using common::UniqueFile;
 using common::UniqueFind;
-using diag::detail::JoinPath;
+using diag::JoinPath;
 using diag::detail::LocalizedPair;
 
 constexpr wchar_t kIncompleteChinese[] = L"诊断包未完整生成，已导出的文件仍保留在所选文件夹。";

@@ -18,7 +18,6 @@ namespace quorl::diag {
 namespace {
 
 using common::UniqueFind;
-using detail::JoinPath;
 
 const char* Bool(bool value) { return value ? "true" : "false"; }
 

@@ -1,17 +1,21 @@
 // The diagnostics services working together under Wine: the runtime log of this process writes,
-// rotates and coalesces from several threads, and the export command turns its files into a
-// package with a manifest, a support report and an archive.
+// rotates and coalesces from several threads, the export command turns its files into a package
+// with a manifest, a support report and an archive, and a child process that crashes over the
+// same data folder leaves a capture that a later export with dumps carries into the package.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include "common/unique_handle.h"
 #include "core/diagnostics_export.h"
 #include "core/event_filter.h"
 #include "core/runtime_log.h"
 #include "tests/core/diagnostics_fixtures.h"
+#include "tests/core/zip_reader.h"
 #include "tests/support/temp_dir.h"
 
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -25,29 +29,74 @@ using quorl::test::FolderNames;
 using quorl::test::ReadText;
 using quorl::test::TempDir;
 
-// The names stored in an archive, read from its central directory records.
-std::set<std::string> ArchiveNames(const std::wstring& path) {
-    const std::string bytes = ReadText(path);
+// The stored files of an archive, name to bytes, read strictly with the archive's own layout;
+// an empty map (and a failure) when the archive does not parse.
+std::map<std::string, std::string> ArchiveFiles(const std::wstring& path) {
+    std::vector<quorl::test::ParsedEntry> entries;
+    EXPECT_TRUE(quorl::test::ReadArchive(path, entries));
+    std::map<std::string, std::string> files;
+    for (quorl::test::ParsedEntry& entry : entries) files[entry.name] = std::move(entry.data);
+    return files;
+}
+
+std::set<std::string> NamesOf(const std::map<std::string, std::string>& files) {
     std::set<std::string> names;
-    for (size_t at = bytes.find("PK\x01\x02"); at != std::string::npos && at + 46 <= bytes.size();
-         at = bytes.find("PK\x01\x02", at + 4)) {
-        const size_t length =
-            static_cast<unsigned char>(bytes[at + 28]) | (static_cast<unsigned char>(bytes[at + 29]) << 8);
-        names.insert(bytes.substr(at + 46, length));
-    }
+    for (const auto& [name, bytes] : files) names.insert(name);
     return names;
 }
 
 std::string Narrow(const std::wstring& text) { return quorl::diag::NarrowAscii(text); }
+
+// The crash capture tests' child program, built next to this test program.
+std::wstring CrashChildProgram() {
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    const std::wstring self(path, length);
+    return self.substr(0, self.find_last_of(L'\\') + 1) + L"quorl_crash_child.exe";
+}
+
+constexpr DWORD kChildTimeoutMs = 120000;
+constexpr DWORD kChildKilled = 0xDEADDEAD;
+
+struct ChildRun {
+    DWORD exit_code = kChildKilled;
+    DWORD pid = 0;
+};
+
+// Runs the child in the given mode over the data folder to its end. A child that hangs is killed
+// and fails the test, so the test never waits for ever.
+ChildRun RunCrashChild(const std::wstring& mode, const std::wstring& data_folder) {
+    ChildRun run;
+    std::wstring command = L"\"" + CrashChildProgram() + L"\" " + mode + L" \"" + data_folder + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info = {};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        ADD_FAILURE() << "cannot start " << Narrow(command) << ": error " << GetLastError();
+        return run;
+    }
+    quorl::common::UniqueKernelHandle process(info.hProcess);
+    quorl::common::UniqueKernelHandle thread(info.hThread);
+    run.pid = info.dwProcessId;
+    if (WaitForSingleObject(process.Get(), kChildTimeoutMs) != WAIT_OBJECT_0) {
+        TerminateProcess(process.Get(), kChildKilled);
+        WaitForSingleObject(process.Get(), kChildTimeoutMs);
+        ADD_FAILURE() << Narrow(mode) << ": the crash child did not end and was killed";
+        return run;
+    }
+    GetExitCodeProcess(process.Get(), &run.exit_code);
+    return run;
+}
 
 class DiagnosticsEndToEnd : public ::testing::Test {
 protected:
     void TearDown() override { quorl::diag::RuntimeLog::Instance().Stop(); }
     TempDir data_;
     TempDir package_;
+    TempDir dumps_package_;
 };
 
-TEST_F(DiagnosticsEndToEnd, LogFromSeveralThreadsThenExportAPackage) {
+TEST_F(DiagnosticsEndToEnd, LogFromSeveralThreadsExportThenCrashAChildAndExportItsCapture) {
     // A small size limit makes the event file rotate many times while the threads write.
     ASSERT_TRUE(quorl::diag::StartRuntimeLog(data_.Path(), "test", {4096, 60000}));
     constexpr int kThreads = 4;
@@ -127,7 +176,59 @@ TEST_F(DiagnosticsEndToEnd, LogFromSeveralThreadsThenExportAPackage) {
     std::set<std::string> archived = {"User/diagnostics-manifest.json", "User/support-report.json",
                                       "User/summary.txt", "feedback-summary.txt"};
     for (const std::wstring& name : files) archived.insert("User/Runtime/" + Narrow(name));
-    EXPECT_EQ(ArchiveNames(package_.Child(L"Quorl-diagnostics.zip")), archived);
+    EXPECT_EQ(NamesOf(ArchiveFiles(package_.Child(L"Quorl-diagnostics.zip"))), archived);
+
+    // A process over the same data folder crashes on purpose with an access violation. Its
+    // capture is a record and a minidump, or a record and a text line when no dump could be
+    // written, all under one base name that holds the child's process id.
+    const ChildRun child = RunCrashChild(L"av", data_.Path());
+    ASSERT_EQ(child.exit_code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+    const std::wstring crashes = data_.Child(L"Diagnostics\\Crashes");
+    const std::set<std::wstring> capture = FolderNames(crashes);
+    ASSERT_EQ(capture.size(), 2u) << "one record and one dump or text line";
+    std::wstring record;
+    for (const std::wstring& name : capture) {
+        if (name.ends_with(L".json")) record = name;
+    }
+    ASSERT_FALSE(record.empty()) << "no record among " << Narrow(*capture.begin()) << ", " << Narrow(*capture.rbegin());
+    const std::wstring capture_base = record.substr(0, record.size() - 5);
+    const std::set<std::wstring> with_dump = {capture_base + L".dmp", capture_base + L".json"};
+    const std::set<std::wstring> with_line = {capture_base + L".json", capture_base + L".log"};
+    ASSERT_TRUE(capture == with_dump || capture == with_line)
+        << Narrow(*capture.begin()) << ", " << Narrow(*capture.rbegin());
+    EXPECT_TRUE(std::regex_match(Narrow(capture_base), std::regex(R"(\d{8}T\d{6}\.\d{3}Z-test-.+-)" +
+                                                          std::to_string(child.pid) + R"(-\d+-1)")))
+        << Narrow(capture_base);
+    EXPECT_NE(ReadText(crashes + L"\\" + record).find("\"exception_code\":\"0xC0000005\""), std::string::npos);
+    if (capture == with_dump) {
+        EXPECT_EQ(ReadText(crashes + L"\\" + capture_base + L".dmp").substr(0, 4), "MDMP");
+    }
+
+    // An export with dumps carries every file of the capture, byte for byte, into the package
+    // folder, the manifest and the archive.
+    ASSERT_TRUE(quorl::ExportDiagnosticsPackageWith(dumps_package_.Path(), false, true, error, environment));
+    EXPECT_EQ(error, L"");
+    const std::string dumps_manifest = ReadText(dumps_package_.Child(L"User\\diagnostics-manifest.json"));
+    EXPECT_NE(dumps_manifest.find("\n  \"includes_dumps\":true,\n  \"complete\":true,\n"), std::string::npos)
+        << dumps_manifest;
+    EXPECT_EQ(FolderNames(dumps_package_.Child(L"User\\Crashes")), capture);
+    const std::map<std::string, std::string> stored = ArchiveFiles(dumps_package_.Child(L"Quorl-diagnostics.zip"));
+    for (const std::wstring& name : capture) {
+        SCOPED_TRACE(Narrow(name));
+        const std::string source = ReadText(crashes + L"\\" + name);
+        ASSERT_FALSE(source.empty());
+        // Compared whole but not printed: a minidump is a megabyte of binary.
+        EXPECT_TRUE(ReadText(dumps_package_.Child(L"User\\Crashes\\" + name)) == source)
+            << "copied bytes differ from the capture's";
+        EXPECT_NE(dumps_manifest.find("{\"name\":\"Crashes/" + Narrow(name) + "\",\"bytes\":" +
+                                      std::to_string(source.size()) +
+                                      ",\"error_code\":0,\"rejected_lines\":0,\"status\":\"copied\"}"),
+                  std::string::npos)
+            << dumps_manifest;
+        const auto entry = stored.find("User/Crashes/" + Narrow(name));
+        ASSERT_NE(entry, stored.end()) << "not in the archive";
+        EXPECT_TRUE(entry->second == source) << "archived bytes differ from the capture's";
+    }
 }
 
 }  // namespace
