@@ -1,0 +1,69 @@
+#include "ui/accent_shades.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorl::ui {
+
+namespace {
+
+struct Hsv {
+    float h = 0;  // degrees, 0..360
+    float s = 0;
+    float v = 0;
+};
+
+Hsv ToHsv(float r, float g, float b) {
+    Hsv out;
+    const float largest = std::max({r, g, b});
+    const float smallest = std::min({r, g, b});
+    const float range = largest - smallest;
+    out.v = largest;
+    out.s = largest > 0 ? range / largest : 0.0f;
+    if (range > 0) {
+        if (largest == r) {
+            out.h = 60.0f * std::fmod((g - b) / range, 6.0f);
+        } else if (largest == g) {
+            out.h = 60.0f * ((b - r) / range + 2.0f);
+        } else {
+            out.h = 60.0f * ((r - g) / range + 4.0f);
+        }
+        if (out.h < 0) out.h += 360.0f;
+    }
+    return out;
+}
+
+D2D1_COLOR_F FromHsv(const Hsv& in) {
+    const float c = in.v * in.s;
+    // A colour with non-finite channels has no meaningful hue; it must still convert without undefined casts.
+    const float sector = std::isfinite(in.h) ? in.h / 60.0f : 0.0f;
+    const float x = c * (1.0f - std::fabs(std::fmod(sector, 2.0f) - 1.0f));
+    const float m = in.v - c;
+    float r = 0, g = 0, b = 0;
+    switch (static_cast<int>(sector) % 6) {
+        case 0: r = c; g = x; break;
+        case 1: r = x; g = c; break;
+        case 2: g = c; b = x; break;
+        case 3: g = x; b = c; break;
+        case 4: r = x; b = c; break;
+        default: r = c; b = x; break;
+    }
+    return D2D1_COLOR_F{r + m, g + m, b + m, 1.0f};
+}
+
+float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
+
+}  // namespace
+
+std::array<D2D1_COLOR_F, 6> AccentShades(D2D1_COLOR_F colour) {
+    static constexpr float kSaturation[6] = {1.05f, 1.02f, 1.0f, 0.95f, 0.9f, 0.85f};
+    static constexpr float kValue[6] = {0.55f, 0.7f, 0.85f, 1.12f, 1.25f, 1.4f};
+    const Hsv base = ToHsv(colour.r, colour.g, colour.b);
+    std::array<D2D1_COLOR_F, 6> shades{};
+    for (size_t i = 0; i < shades.size(); ++i) {
+        shades[i] = FromHsv(Hsv{base.h, Clamp01(base.s * kSaturation[i]), Clamp01(base.v * kValue[i])});
+    }
+    return shades;
+}
+
+}  // namespace quorl::ui
