@@ -32,6 +32,7 @@ AppState::AppState(std::unique_ptr<SharedAppState> owned, SharedAppState* other)
       listingCache(shared.listingCache),
       workerPool(shared.workerPool),
       dirWatches(shared.dirWatches),
+      sidebarLoad(shared.sidebarLoad),
       tray(shared.tray),
       places(shared.places),
       contextMenuConfig(shared.contextMenuConfig),

@@ -69,6 +69,9 @@
 
 namespace quorl {
 
+// A running asynchronous load of the sidebar model; defined with the sidebar.
+struct SidebarRefreshLoad;
+
 // The search-history writer of the process runs from the moment it exists, writing
 // "search_history.json" in the data folder, so that a change made during start-up is not lost.
 class RunningSearchHistoryWriter : public app::SearchHistoryWriter {
@@ -105,6 +108,8 @@ public:
     fs::ListingCache listingCache{fs::kSharedListingCacheCapacity, kSharedListingCacheLimit};
     app::WorkerPool workerPool;
     fs::DirWatchSet dirWatches;
+    // Shared with the load while it runs on the worker pool; empty when none runs.
+    std::shared_ptr<SidebarRefreshLoad> sidebarLoad;
     app::Tray tray;
     app::PlacesCatalog places;
     app::ContextMenuConfig contextMenuConfig;
@@ -185,6 +190,7 @@ public:
     fs::ListingCache& listingCache;
     app::WorkerPool& workerPool;
     fs::DirWatchSet& dirWatches;
+    std::shared_ptr<SidebarRefreshLoad>& sidebarLoad;
     app::Tray& tray;
     app::PlacesCatalog& places;
     app::ContextMenuConfig& contextMenuConfig;
