@@ -125,6 +125,194 @@ struct LayoutCacheStats {
 LayoutCacheStats DrawLayoutCacheStats();
 LayoutCacheStats MeasureLayoutCacheStats();
 
+// ---- Records of the control, bar, field and panel drawers ----------------------------------------
+// Plain values a caller fills for one frame. The drawers read only these fields; callers may keep
+// further members of their own in records derived from them.
+
+// Kinds of push button. A checked toggle or subtle toggle looks like an accent button; an unchecked
+// subtle toggle like a subtle button and an unchecked toggle like a standard one.
+enum ButtonKind : int32_t {
+    kButtonStandard = 0,
+    kButtonAccent = 1,
+    kButtonDanger = 2,
+    kButtonSubtle = 3,
+    kButtonToggle = 4,
+    kButtonSubtleToggle = 5,
+};
+
+struct ButtonSpec {
+    D2D1_RECT_F rect{};
+    std::wstring_view label;
+    std::wstring_view icon;  // icon-font glyph text
+    int32_t kind = kButtonStandard;
+    bool enabled = true;
+    bool hover = false;
+    bool pressed = false;
+    bool checked = false;  // toggle state of the toggle kinds
+    bool focused = false;  // draw the keyboard focus ring
+    bool iconOnly = false;
+    bool chevron = false;
+    bool elevated = false;           // outline and elevation line; ignored by subtle buttons
+    bool iconDrawnByCaller = false;  // keep the icon's place empty for the caller's own image
+    float chevronTurn = 0;           // 0 pointing down .. 1 turned by 180 degrees
+};
+
+// Check boxes and radio buttons.
+struct ToggleState {
+    bool enabled = true;
+    bool hover = false;
+    bool pressed = false;
+    bool checked = false;
+    bool focused = false;
+};
+
+// Toggle switches; `checked` means on.
+struct SwitchState {
+    bool enabled = true;
+    bool hover = false;
+    bool pressed = false;
+    bool checked = false;
+    bool focused = false;
+    float knobPosition = -1;  // the thumb's travel 0..1 while animating; negative at rest
+};
+
+struct CaptionButtonState {
+    bool enabled = true;
+    bool hover = false;
+    bool pressed = false;
+    bool checked = false;
+};
+
+// Caption button kinds of a custom title bar; other kinds draw the glyph text they are given.
+enum CaptionButtonKind : int {
+    kCaptionMinimize = 1,
+    kCaptionMaximize = 2,
+    kCaptionRestore = 3,
+    kCaptionClose = 4,
+};
+
+enum BadgeKind : int32_t {
+    kBadgePlain = 0,
+    kBadgeAccent = 1,
+    kBadgeSuccess = 2,
+    kBadgeWarning = 3,
+    kBadgeError = 4,
+    kBadgeOutlined = 5,
+};
+
+struct BadgeSpec {
+    D2D1_RECT_F rect{};
+    std::wstring_view text;
+    int32_t kind = kBadgePlain;
+    D2D1_COLOR_F customFill{};
+    D2D1_COLOR_F customText{};
+    bool useCustomColours = false;
+    bool dot = false;  // a filled circle instead of a pill with text
+};
+
+enum InfoBarKind : int32_t {
+    kInfoBarInformation = 0,
+    kInfoBarSuccess = 1,
+    kInfoBarWarning = 2,
+    kInfoBarError = 3,
+    kInfoBarNeutral = 4,
+};
+
+struct InfoBarSpec {
+    D2D1_RECT_F rect{};
+    std::wstring_view title;
+    std::wstring_view message;
+    int32_t kind = kInfoBarInformation;
+    bool closeHovered = false;
+    bool hasClose = false;
+    float trailingReserve = 0;  // unscaled DIPs kept free right of the texts
+    float closeInset = 0;       // unscaled DIPs, beyond 2, between the close button and the right edge
+    std::wstring_view primaryAction;
+    std::wstring_view secondaryAction;
+    int32_t hoveredAction = -1;  // 0 primary, 1 secondary, anything else none
+    D2D1_COLOR_F baseColour{};   // mixed against when its alpha is positive, else the theme's background
+};
+
+// Where the parts of an info bar lie; absent parts are all-zero rectangles.
+struct InfoBarLayout {
+    D2D1_RECT_F iconRect{};
+    D2D1_RECT_F titleRect{};
+    D2D1_RECT_F messageRect{};
+    D2D1_RECT_F primaryActionRect{};
+    D2D1_RECT_F secondaryActionRect{};
+    D2D1_RECT_F closeRect{};
+    bool messageBelow = false;  // the message has a line of its own under the title
+};
+
+struct InfoBarColors {
+    D2D1_COLOR_F accentColour{};     // icon disc
+    D2D1_COLOR_F secondaryColour{};  // primary action text
+    D2D1_COLOR_F fill{};
+    D2D1_COLOR_F outline{};
+};
+
+struct ProgressSpec {
+    D2D1_RECT_F rect{};
+    float value = 0;  // 0..1
+    bool indeterminate = false;
+    bool paused = false;
+    bool error = false;
+    float phase = 0;  // animation time in cycles; its fractional part is used
+};
+
+struct InputState {
+    bool enabled = true;
+    bool hover = false;
+    bool focused = false;
+};
+
+struct InputFieldSpec {
+    D2D1_RECT_F rect{};
+    std::wstring_view text;
+    std::wstring_view placeholder;
+    std::wstring_view leadingIcon;
+    std::wstring_view trailingIcon;
+    InputState state;
+    bool focusVisible = false;
+    float trailingIconWidth = 0;  // unscaled DIPs; 0 means 18
+    bool hideText = false;
+    std::wstring_view chip;
+    std::wstring_view secondChip;
+    bool smallLeadingIcon = false;
+    bool active = false;  // the frame looks focused
+    bool leadingIconDrawnByCaller = false;
+};
+
+struct ScrollBarSpec {
+    D2D1_RECT_F track{};
+    float offset = 0;
+    float viewport = 0;
+    float content = 0;
+    float hoverProgress = 0;  // 0..1: widens the thumb and shows the track
+    float opacity = 1;
+    bool visible = true;
+};
+
+struct SplitterSpec {
+    D2D1_RECT_F rect{};
+    bool vertical = false;  // separates side-by-side panes
+    bool hover = false;
+    bool dragging = false;
+};
+
+struct EmptyStateSpec {
+    D2D1_RECT_F rect{};
+    std::wstring_view icon;
+    std::wstring_view title;
+    std::wstring_view subtitle;
+};
+
+// The kind colours of an info bar mixed against `base`.
+InfoBarColors InfoBarColorsFor(const Theme& theme, int kind, bool dark, bool highContrast, D2D1_COLOR_F base);
+
+// The thumb DrawScrollBar paints (fullWidth gives the widest thumb); all-zero when none is drawn.
+D2D1_RECT_F ScrollThumbRect(const ScrollBarSpec& spec, float scale, bool fullWidth);
+
 class Painter {
 public:
     Painter() = default;
@@ -193,10 +381,36 @@ public:
     D2D1_RECT_F LayoutLabelRow(const D2D1_RECT_F& rect, std::wstring_view text, bool hasIcon);
 
     // ---- Buttons and toggles ----------------------------------------------------------------------
-    // (drawn in their own source files; their declarations go here)
+
+    void DrawButton(const ButtonSpec& spec);
+    // The accent ring around a focused control, just outside its rectangle.
+    void DrawFocusRing(const D2D1_RECT_F& rect, float radius);
+    void DrawCheckBox(const D2D1_RECT_F& rect, std::wstring_view label, const ToggleState& state);
+    void DrawRadioButton(const D2D1_RECT_F& rect, std::wstring_view label, const ToggleState& state);
+    void DrawToggleSwitch(const D2D1_RECT_F& rect, std::wstring_view label, const SwitchState& state);
+    void DrawBadge(const BadgeSpec& spec);
+    // A CaptionButtonKind, or any other kind with its own glyph text.
+    void DrawCaptionButton(const D2D1_RECT_F& rect, int kind, std::wstring_view glyph,
+                           const CaptionButtonState& state);
 
     // ---- Bars, fields and panels ------------------------------------------------------------------
-    // (drawn in their own source files; their declarations go here)
+
+    void DrawInfoBar(const InfoBarSpec& spec);
+    InfoBarLayout LayoutInfoBar(const InfoBarSpec& spec);
+    // The icon colour of an info-bar kind in this frame; all-zero without a theme.
+    D2D1_COLOR_F InfoBarAccent(int kind) const;
+    // The round status icon of message bars and toasts; a base without alpha means the background.
+    void DrawStatusIcon(int kind, const D2D1_RECT_F& rect, D2D1_COLOR_F base);
+    void DrawProgressBar(const ProgressSpec& spec);
+    void DrawUsageBar(const D2D1_RECT_F& rect, float fraction, const D2D1_COLOR_F& colour);
+    void DrawInputFrame(const D2D1_RECT_F& rect, const InputState& state, bool active);
+    void DrawInputField(const InputFieldSpec& spec);
+    void DrawScrollBar(const ScrollBarSpec& spec);
+    void DrawPanel(const D2D1_RECT_F& rect);
+    void DrawSplitter(const SplitterSpec& spec);
+    void DrawTooltip(const D2D1_RECT_F& rect, std::wstring_view text);
+    // The centred empty-state block: icon disc, title and subtitle.
+    void DrawIconTile(const EmptyStateSpec& spec);
 
     // ---- Rows, menu items and cards ---------------------------------------------------------------
     // (drawn in their own source files; their declarations go here)
@@ -229,6 +443,11 @@ private:
     IDWriteTextFormat* SmallTextFormat() const;
 
     // ---- Helpers of the control drawers -----------------------------------------------------------
+    void FillCircle(D2D1_POINT_2F centre, float radius, const D2D1_COLOR_F& colour);
+    void StrokeCircle(D2D1_POINT_2F centre, float radius, const D2D1_COLOR_F& colour, float width,
+                      bool withStrokeStyle);
+    void StrokeLine(D2D1_POINT_2F from, D2D1_POINT_2F to, const D2D1_COLOR_F& colour, float width);
+    IDWriteTextFormat* IconFormat() const;  // the compositor's 16 px icon format
 };
 
 }  // namespace quorl::ui::fluent

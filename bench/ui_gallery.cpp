@@ -1,0 +1,280 @@
+// Draws every painter control, bar, field and panel in light and dark at scales 1.0 and 1.5 into PNG
+// files, one per drawing, so a person can look over the whole set at once:
+//
+//     ui_gallery.exe <output folder>
+//
+// Each entry of the gallery is a named drawing function laid out in DIPs; the files are named
+// "<entry>-<light|dark>-<scale>.png".
+
+#include "tests/support/render_harness.h"
+#include "ui/compositor.h"
+#include "ui/painter.h"
+#include "ui/theme.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace quorl::ui;
+using namespace quorl::ui::fluent;
+
+constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
+
+// The canvas a drawing function works on: DIP coordinates are multiplied by the scale.
+struct Canvas {
+    Painter& painter;
+    const Theme& theme;
+    float s;
+    D2D1_RECT_F R(float left, float top, float width, float height) const {
+        return {left * s, top * s, (left + width) * s, (top + height) * s};
+    }
+};
+
+struct GalleryEntry {
+    const char* name;
+    float width;   // DIPs
+    float height;  // DIPs
+    std::function<void(Canvas&)> draw;
+};
+
+void DrawButtons(Canvas& c) {
+    struct Kind {
+        int kind;
+        const wchar_t* label;
+    } const kinds[] = {{kButtonStandard, L"Standard"}, {kButtonAccent, L"Accent"},      {kButtonDanger, L"Delete"},
+                       {kButtonSubtle, L"Subtle"},     {kButtonToggle, L"Toggle"},      {kButtonSubtleToggle, L"Subtle toggle"}};
+    static constexpr wchar_t kFolder[] = {0xE8B7, 0};
+    static constexpr wchar_t kAdd[] = {0xE710, 0};
+    for (int row = 0; row < 6; ++row) {
+        for (int column = 0; column < 6; ++column) {
+            ButtonSpec spec;
+            spec.rect = c.R(12 + column * 132.0f, 12 + row * 44.0f, 120, 32);
+            spec.kind = kinds[row].kind;
+            spec.label = kinds[row].label;
+            spec.elevated = true;
+            switch (column) {
+                case 1: spec.hover = true; break;
+                case 2: spec.hover = spec.pressed = true; break;
+                case 3: spec.enabled = false; break;
+                case 4: spec.checked = true; spec.focused = true; spec.icon = kFolder; break;
+                case 5: spec.chevron = true; spec.chevronTurn = row % 2 ? 1.0f : 0.0f; break;
+                default: break;
+            }
+            c.painter.DrawButton(spec);
+        }
+    }
+    ButtonSpec iconOnly;
+    iconOnly.rect = c.R(12, 280, 32, 32);
+    iconOnly.icon = kAdd;
+    iconOnly.iconOnly = true;
+    iconOnly.kind = kButtonSubtle;
+    iconOnly.hover = true;
+    c.painter.DrawButton(iconOnly);
+}
+
+void DrawToggles(Canvas& c) {
+    const wchar_t* labels[] = {L"At rest", L"Hovered", L"Pressed", L"Disabled", L"Focused"};
+    for (int checked = 0; checked < 2; ++checked) {
+        for (int column = 0; column < 5; ++column) {
+            ToggleState state;
+            state.checked = checked != 0;
+            state.hover = column == 1 || column == 2;
+            state.pressed = column == 2;
+            state.enabled = column != 3;
+            state.focused = column == 4;
+            const float x = 12 + column * 150.0f;
+            c.painter.DrawCheckBox(c.R(x, 12 + checked * 40.0f, 140, 32), labels[column], state);
+            c.painter.DrawRadioButton(c.R(x, 92 + checked * 40.0f, 140, 32), labels[column], state);
+            SwitchState sw;
+            sw.enabled = state.enabled;
+            sw.hover = state.hover;
+            sw.pressed = state.pressed;
+            sw.checked = state.checked;
+            sw.focused = state.focused;
+            c.painter.DrawToggleSwitch(c.R(x, 172 + checked * 40.0f, 140, 32), labels[column], sw);
+        }
+    }
+    SwitchState moving;
+    moving.knobPosition = 0.5f;
+    c.painter.DrawToggleSwitch(c.R(12, 252, 140, 32), L"Moving", moving);
+}
+
+void DrawCaptionsAndBadges(Canvas& c) {
+    static constexpr wchar_t kPin[] = {0xE718, 0};
+    const CaptionButtonState states[] = {
+        {true, false, false, false}, {true, true, false, false}, {true, false, true, false},
+        {true, false, false, true},  {false, true, false, false}};
+    for (int row = 0; row < 5; ++row) {
+        for (int kind = 1; kind <= 5; ++kind) {
+            c.painter.DrawCaptionButton(c.R(12 + (kind - 1) * 46.0f, 12 + row * 36.0f, 46, 32), kind, kPin, states[row]);
+        }
+    }
+    const wchar_t* texts[] = {L"Plain", L"Accent", L"Done", L"Warning", L"Error", L"Outlined"};
+    for (int kind = 0; kind < 6; ++kind) {
+        BadgeSpec badge;
+        badge.rect = c.R(260, 12 + kind * 28.0f, 80, 20);
+        badge.kind = kind;
+        badge.text = texts[kind];
+        c.painter.DrawBadge(badge);
+        badge.rect = c.R(352, 16 + kind * 28.0f, 12, 12);
+        badge.dot = true;
+        c.painter.DrawBadge(badge);
+    }
+    BadgeSpec custom;
+    custom.rect = c.R(260, 180, 80, 20);
+    custom.text = L"Custom";
+    custom.useCustomColours = true;
+    custom.customFill = {0.55f, 0.25f, 0.75f, 1};
+    custom.customText = {1, 1, 1, 1};
+    c.painter.DrawBadge(custom);
+    c.painter.DrawFocusRing(c.R(380, 12, 60, 32), 4 * c.s);
+}
+
+void DrawInfoBars(Canvas& c) {
+    const wchar_t* titles[] = {L"Information", L"Copied", L"Low space", L"Access denied", L"Note"};
+    for (int kind = 0; kind < 5; ++kind) {
+        InfoBarSpec bar;
+        bar.rect = c.R(12, 12 + kind * 48.0f, 560, 40);
+        bar.kind = kind;
+        bar.title = titles[kind];
+        bar.message = L"The message follows the title on one line.";
+        bar.hasClose = true;
+        bar.closeHovered = kind == 1;
+        if (kind == 2) {
+            bar.primaryAction = L"Free up";
+            bar.secondaryAction = L"Later";
+            bar.hoveredAction = 0;
+        }
+        c.painter.DrawInfoBar(bar);
+    }
+    InfoBarSpec below;
+    below.rect = c.R(12, 256, 560, 50);
+    below.title = L"Message below";
+    below.message = L"A bar 50 high puts its message on its own line under the title.";
+    below.kind = kInfoBarWarning;
+    c.painter.DrawInfoBar(below);
+    InfoBarSpec tall;
+    tall.rect = c.R(12, 314, 560, 72);
+    tall.title = L"Tall bar";
+    tall.message = L"A bar 56 or more high wraps its message in the small format, line after line, until the "
+                   L"rectangle is full; the rest is clipped away.";
+    tall.kind = kInfoBarError;
+    tall.hasClose = true;
+    c.painter.DrawInfoBar(tall);
+    for (int kind = 0; kind < 5; ++kind) c.painter.DrawStatusIcon(kind, c.R(590 + kind * 28.0f, 12, 20, 20), {});
+}
+
+void DrawProgress(Canvas& c) {
+    const ProgressSpec bars[] = {
+        {c.R(12, 12, 300, 8), 0.6f, false, false, false, 0}, {c.R(12, 32, 300, 8), 0.4f, false, true, false, 0},
+        {c.R(12, 52, 300, 8), 0.8f, false, false, true, 0},  {c.R(12, 72, 300, 8), 0, true, false, false, 0.25f},
+        {c.R(12, 92, 300, 8), 0, true, false, false, 0.6f}};
+    for (const ProgressSpec& bar : bars) c.painter.DrawProgressBar(bar);
+    const float fractions[] = {0, 0.3f, 0.7f, 0.95f};
+    for (int i = 0; i < 4; ++i) c.painter.DrawUsageBar(c.R(12, 116 + i * 16.0f, 300, 6), fractions[i], c.theme.accent);
+}
+
+void DrawFields(Canvas& c) {
+    static constexpr wchar_t kSearch[] = {0xE721, 0};
+    static constexpr wchar_t kClear[] = {0xE711, 0};
+    const InputState states[] = {{true, false, false}, {true, true, false}, {true, false, true}, {false, false, false}};
+    for (int i = 0; i < 4; ++i) {
+        InputFieldSpec field;
+        field.rect = c.R(12, 12 + i * 44.0f, 320, 32);
+        field.state = states[i];
+        field.placeholder = L"Search this folder";
+        field.leadingIcon = kSearch;
+        if (i == 1) field.text = L"report 2026";
+        if (i == 2) {
+            field.text = L"invoice";
+            field.chip = L"Type: PDF";
+            field.secondChip = L"Size > 1 MB";
+            field.trailingIcon = kClear;
+            field.focusVisible = true;
+        }
+        c.painter.DrawInputField(field);
+    }
+    c.painter.DrawInputFrame(c.R(344, 12, 160, 32), {true, false, false}, true);
+}
+
+void DrawPanels(Canvas& c) {
+    c.painter.DrawPanel(c.R(12, 12, 200, 140));
+    c.painter.DrawTooltip(c.R(224, 12, 180, 28), L"Show hidden items");
+    c.painter.DrawSplitter({c.R(420, 12, 8, 140), true, true, false});
+    c.painter.DrawSplitter({c.R(440, 12, 8, 140), true, true, true});
+    c.painter.DrawSplitter({c.R(224, 60, 180, 8), false, true, false});
+    ScrollBarSpec thin{c.R(470, 12, 12, 140), 30, 100, 400, 0, 1, true};
+    ScrollBarSpec wide{c.R(490, 12, 12, 140), 300, 100, 400, 1, 1, true};
+    c.painter.DrawScrollBar(thin);
+    c.painter.DrawScrollBar(wide);
+    static constexpr wchar_t kFolder[] = {0xE8B7, 0};
+    c.painter.DrawIconTile({c.R(12, 160, 490, 140), kFolder, L"This folder is empty", L"Drop files here to copy them"});
+}
+
+std::vector<GalleryEntry> Gallery() {
+    return {
+        {"buttons", 816, 324, DrawButtons},
+        {"toggles", 768, 296, DrawToggles},
+        {"captions-badges", 460, 216, DrawCaptionsAndBadges},
+        {"info-bars", 740, 398, DrawInfoBars},
+        {"progress", 324, 180, DrawProgress},
+        {"fields", 516, 188, DrawFields},
+        {"panels", 514, 312, DrawPanels},
+    };
+}
+
+}  // namespace
+
+int main() {
+    int argc = 0;
+    LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    if (!argv || argc < 2) {
+        std::fprintf(stderr, "usage: ui_gallery <output folder>\n");
+        return 2;
+    }
+    std::wstring folder = argv[1];
+    LocalFree(argv);
+    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
+    CreateDirectoryW(folder.c_str(), nullptr);
+
+    quorl::test::ComApartment com;
+    int failures = 0;
+    for (const float scale : {1.0f, 1.5f}) {
+        quorl::test::RenderWindow window(64, 64, scale);
+        if (!window.Ready()) {
+            std::fprintf(stderr, "no compositor: %ls\n", window.Compositor().lastError.c_str());
+            return 1;
+        }
+        for (const GalleryEntry& entry : Gallery()) {
+            window.ResizeClient(int(entry.width * scale + 0.5f), int(entry.height * scale + 0.5f));
+            for (const bool dark : {false, true}) {
+                const Theme theme = BuildTheme(dark, kAccent);
+                Painter painter;
+                const HRESULT hr = window.Draw([&](ID2D1DeviceContext* dc) {
+                    dc->Clear(theme.background);
+                    painter.Attach(&window.Compositor());
+                    painter.SetScale(scale);
+                    if (!painter.BeginFrame(theme, false)) return;
+                    Canvas canvas{painter, theme, scale};
+                    entry.draw(canvas);
+                });
+                wchar_t name[160];
+                swprintf(name, 160, L"%hs-%ls-%.1f.png", entry.name, dark ? L"dark" : L"light", double(scale));
+                const std::wstring path = folder + name;
+                if (FAILED(hr) || !window.Compositor().SaveBackBufferPng(path)) {
+                    std::fprintf(stderr, "failed: %ls (0x%08lX)\n", path.c_str(), static_cast<unsigned long>(hr));
+                    ++failures;
+                } else {
+                    std::printf("%ls\n", path.c_str());
+                }
+            }
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
