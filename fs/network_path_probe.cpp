@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "common/owned_payload.h"
+
 namespace quorl::fs {
 
 namespace {
@@ -25,9 +27,8 @@ void PostResult(const NetworkPathProbe& probe, uint32_t state, uint32_t duration
     result->duration_ms = duration_ms;
     result->final = final;
     result->final_copy = final;
-    if (PostMessageW(probe.window, probe.message, 0, reinterpret_cast<LPARAM>(result.get()))) {
-        result.release();  // the window's handler owns it now
-    }
+    // The window's handler owns the record once it is posted; a failed post frees it here.
+    PostOwnedPayload(probe.window, probe.message, std::move(result));
 }
 
 }  // namespace

@@ -19,8 +19,10 @@ inline constexpr uint32_t kProbeEarlyResultMs = 1500;
 inline constexpr uint32_t kProbeSlowAnswerMs = 800;
 inline constexpr int kMaxNetworkPathProbes = 8;
 
-// Posted to the probing window with the probe's message, wParam 0 and lParam this record on the
-// heap. The receiver owns it (delete it); the sender frees it when the post fails.
+// Posted to the probing window with the probe's message, wParam 0 and this record as an owned
+// payload (common/owned_payload.h): the handler takes it with
+// TakeOwnedPayload<NetworkPathProbeResult>(message, lParam) and owns it; the sender frees it when
+// the post fails.
 struct NetworkPathProbeResult {
     uint64_t token = 0;
     std::wstring path;

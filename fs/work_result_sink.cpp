@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "fs/app_messages.h"
+#include "app/app_messages.h"
 
 namespace quorl {
 

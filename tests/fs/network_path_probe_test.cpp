@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "common/owned_payload.h"
 #include "common/unique_handle.h"
-#include "fs/app_messages.h"
+#include "app/app_messages.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -88,8 +89,8 @@ private:
         }
         auto* self = reinterpret_cast<ProbeWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (message == kMessage && self) {
-            self->received_.push_back({wparam, std::unique_ptr<NetworkPathProbeResult>(
-                                                   reinterpret_cast<NetworkPathProbeResult*>(lparam))});
+            auto result = quorl::TakeOwnedPayload<NetworkPathProbeResult>(message, lparam);
+            if (result) self->received_.push_back({wparam, std::move(result)});
             return 0;
         }
         return DefWindowProcW(window, message, wparam, lparam);

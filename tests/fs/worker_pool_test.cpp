@@ -20,7 +20,7 @@
 
 #include "common/unique_handle.h"
 #include "core/runtime_log.h"
-#include "fs/app_messages.h"
+#include "app/app_messages.h"
 #include "fs/bounded_enumeration.h"
 #include "fs/enumerate.h"
 #include "fs/path_forms.h"

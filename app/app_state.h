@@ -1,0 +1,274 @@
+#pragma once
+
+// The state of the main program in two records.
+//
+// SharedAppState holds what all windows of the process share: settings, engines, clients of the
+// helper processes, caches, the staging tray, the notification-area icon, the instance endpoint,
+// the host window and the registry of open windows. One per process.
+//
+// AppState is the state of one top-level window. The first AppState of the process creates and
+// owns the SharedAppState and lives for the whole run; every further window's AppState is built
+// against the same record. An AppState carries, for the shared members, references of the same
+// names bound at construction, so code written against one window reaches a process-wide service
+// as `state.settings` or `state.ops` without knowing that it is shared.
+//
+// Members are declared in construction order and destroyed in reverse: the window's own members
+// first, then, in the first AppState only, the shared record from the host window down to the
+// listing cache (see app/services.h for what each service stops). Only the UI thread constructs,
+// touches and destroys either record.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "app/app_settings.h"
+#include "app/background_tasks.h"
+#include "app/context_menu_config.h"
+#include "app/default_settings.h"
+#include "app/duplicate_finder.h"
+#include "app/file_tools.h"
+#include "app/folder_sizes.h"
+#include "app/frame_pump.h"
+#include "app/global_search_hotkey.h"
+#include "app/host_window.h"
+#include "app/instance_endpoint.h"
+#include "app/places_catalog.h"
+#include "app/saved_searches.h"
+#include "app/search_history.h"
+#include "app/services.h"
+#include "app/settings_controller.h"
+#include "app/shell_menu_session.h"
+#include "app/shell_windows.h"
+#include "app/software_update.h"
+#include "app/tray.h"
+#include "app/tray_icon.h"
+#include "app/window_registry.h"
+#include "app/window_tabs.h"
+#include "fs/dir_watch_set.h"
+#include "fs/listing_cache.h"
+#include "fs/work_result_sink.h"
+#include "fs/worker_pool.h"
+#include "index/change_feed_client.h"
+#include "index/content_search_client.h"
+#include "index/index_host_connection.h"
+#include "index/network_index_client.h"
+#include "ops/ops_manager.h"
+#include "ui/compositor.h"
+#include "ui/fluent_menu.h"
+#include "ui/global_search_popup.h"
+#include "ui/main_renderer.h"
+#include "ui/operation_window.h"
+#include "ui/quick_preview_window.h"
+#include "ui/renderer_services.h"
+
+namespace quorl {
+
+// A running asynchronous load of the sidebar model; defined with the sidebar.
+struct SidebarRefreshLoad;
+
+// The search-history writer of the process runs from the moment it exists, writing
+// "search_history.json" in the data folder, so that a change made during start-up is not lost.
+class RunningSearchHistoryWriter : public app::SearchHistoryWriter {
+public:
+    RunningSearchHistoryWriter() { Start(std::wstring()); }
+};
+
+// The shared record's second limit of the listing cache: 24 MiB of listings.
+inline constexpr uint64_t kSharedListingCacheLimit = 0x1800000;
+
+// Reachability probes of network paths: the id the next probe takes and the pending probe of
+// each path.
+struct NetworkProbeTable {
+    uint64_t nextId = 1;
+    std::unordered_map<std::wstring, uint64_t> pending;
+};
+
+struct AccentColor {
+    float r = 0, g = 0, b = 0, a = 0;
+};
+
+class SharedAppState {
+public:
+    // Zero-filled before construction, so that members without an initialiser of their own
+    // start as zero.
+    static void* operator new(size_t size);
+    static void operator delete(void* memory) noexcept;
+
+    SharedAppState();
+    ~SharedAppState();
+    SharedAppState(const SharedAppState&) = delete;
+    SharedAppState& operator=(const SharedAppState&) = delete;
+
+    fs::ListingCache listingCache{fs::kSharedListingCacheCapacity, kSharedListingCacheLimit};
+    app::WorkerPool workerPool;
+    fs::DirWatchSet dirWatches;
+    // Shared with the load while it runs on the worker pool; empty when none runs.
+    std::shared_ptr<SidebarRefreshLoad> sidebarLoad;
+    app::Tray tray;
+    app::PlacesCatalog places;
+    app::ContextMenuConfig contextMenuConfig;
+    app::ShellMenuSession shellMenu;
+    app::AppSettings settings;
+    app::SearchHistory searchHistory;
+    RunningSearchHistoryWriter searchHistoryWriter;
+    app::SettingsController settingsController;
+    app::UpdateChecker updateChecker;
+    app::UpdateInstaller updateInstaller;
+    uint64_t nextUpdateCheckTick = 0;
+    uint64_t nextPackUpdateCheckTick = 0;
+    TrayIcon trayIcon;
+    GlobalSearchHotkey searchHotkey;
+    std::unique_ptr<ui::GlobalSearchPopup> globalSearch;
+    InstanceEndpoint instanceEndpoint;
+    index::IndexHostConnection indexClient;
+    std::unique_ptr<app::FolderSizes> folderSizes;
+    index::ChangeFeedClient changeFeed;
+    // An empty pipe name leaves the client without an agent to open until the user identity of
+    // the process is known.
+    index::NetworkIndexClient networkIndex{std::wstring()};
+    index::ContentSearchClient contentSearch;
+    index::ContentSearchClient duplicateSearch;
+    app::DuplicateFinderState duplicates;
+    app::SavedSearchStore savedSearches;
+    std::unordered_map<uint64_t, uint32_t> searchKeys;
+    app::BackgroundTaskTable backgroundTasks;
+    std::wstring lastSessionText;
+    bool sessionSaved = false;
+    bool restoreUpdateSession = false;
+    std::wstring lastSettingsText;
+    uint64_t nextSessionSaveTick = 0;
+    uint32_t searchRequestCounter = 1;
+    NetworkProbeTable networkProbes;
+    bool dark = false;
+    int32_t themeOverride = 0;
+    bool crashLoop = false;
+    bool sessionPersistence = false;
+    bool testInstance = false;
+    bool contentIndexObserver = false;
+    AccentColor accentColor;
+    std::wstring sessionStartPath;
+    // Listing results waiting for the UI thread, with the lock that guards them.
+    WorkResultQueue listingResults;
+    ops::OpsManager ops;
+    std::unique_ptr<app::ShellWindowRegistry> shellWindows;
+    std::unique_ptr<app::ExplorerWindowTakeover> explorerTakeover;
+    ui::RendererServices rendererServices;
+    WindowRegistry windows;
+    bool windowsCreated = false;
+    uint64_t closedWindowSeq = 0;
+    bool closingAll = false;
+    bool pendingWindowChoice = false;
+    HostWindow hostWindow;
+};
+
+class AppState {
+public:
+    // The first AppState of the process, with a new shared record that it owns.
+    AppState();
+    // A further window's state, built against the existing shared record.
+    explicit AppState(SharedAppState& shared_state);
+    ~AppState() = default;
+    AppState(const AppState&) = delete;
+    AppState& operator=(const AppState&) = delete;
+    AppState(AppState&&) = delete;
+    AppState& operator=(AppState&&) = delete;
+
+private:
+    AppState(std::unique_ptr<SharedAppState> owned, SharedAppState* other);
+
+public:
+    // Non-null in the first AppState only.
+    std::unique_ptr<SharedAppState> ownedShared;
+    SharedAppState& shared;
+
+    fs::ListingCache& listingCache;
+    app::WorkerPool& workerPool;
+    fs::DirWatchSet& dirWatches;
+    std::shared_ptr<SidebarRefreshLoad>& sidebarLoad;
+    app::Tray& tray;
+    app::PlacesCatalog& places;
+    app::ContextMenuConfig& contextMenuConfig;
+    app::ShellMenuSession& shellMenu;
+    app::AppSettings& settings;
+    app::SearchHistory& searchHistory;
+    RunningSearchHistoryWriter& searchHistoryWriter;
+    app::SettingsController& settingsController;
+    app::UpdateChecker& updateChecker;
+    app::UpdateInstaller& updateInstaller;
+    uint64_t& nextUpdateCheckTick;
+    TrayIcon& trayIcon;
+    GlobalSearchHotkey& searchHotkey;
+    std::unique_ptr<ui::GlobalSearchPopup>& globalSearch;
+    InstanceEndpoint& instanceEndpoint;
+    index::IndexHostConnection& indexClient;
+    std::unique_ptr<app::FolderSizes>& folderSizes;
+    index::ChangeFeedClient& changeFeed;
+    index::NetworkIndexClient& networkIndex;
+    index::ContentSearchClient& contentSearch;
+    index::ContentSearchClient& duplicateSearch;
+    app::DuplicateFinderState& duplicates;
+    app::SavedSearchStore& savedSearches;
+    std::unordered_map<uint64_t, uint32_t>& searchKeys;
+    app::BackgroundTaskTable& backgroundTasks;
+    std::wstring& lastSessionText;
+    bool& sessionSaved;
+    bool& restoreUpdateSession;
+    std::wstring& lastSettingsText;
+    uint64_t& nextSessionSaveTick;
+    uint32_t& searchRequestCounter;
+    NetworkProbeTable& networkProbes;
+    bool& dark;
+    int32_t& themeOverride;
+    bool& crashLoop;
+    bool& sessionPersistence;
+    bool& testInstance;
+    bool& contentIndexObserver;
+    AccentColor& accentColor;
+    std::wstring& sessionStartPath;
+    WorkResultQueue& listingResults;
+    ops::OpsManager& ops;
+    std::unique_ptr<app::ShellWindowRegistry>& shellWindows;
+    std::unique_ptr<app::ExplorerWindowTakeover>& explorerTakeover;
+
+    HWND hwnd = nullptr;
+    ui::Compositor compositor;
+    ui::MainRenderer renderer;
+    FramePump framePump;
+    ui::QuickPreviewWindow quickPreview;
+    int32_t quickPreviewRow = -1;
+    app::WindowTabs tabs;
+    app::Pane* activePane = nullptr;
+    app::Pane* secondPane = nullptr;
+    int32_t sidebarCollapsed = 0;
+    int32_t sidebarHidden = 0;
+    std::vector<int32_t> sidebarOrder = app::DefaultSidebarOrder();
+    int32_t quickAccessHidden = 0;
+    bool starredExpanded = true;
+    bool closedToTray = false;
+    bool secondaryWindow = false;
+    AppState* tabOriginWindow = nullptr;
+    uint64_t tabOriginIndex = 0;
+    std::wstring windowName;
+    int32_t windowColor = -1;
+    uint32_t tickTimerPeriod = 16;
+    uint64_t tickBoostUntil = 0;
+    float dpiScale = 1.0f;
+    bool materialApplied = true;
+    std::unique_ptr<ui::OperationWindow> operationWindow;
+    std::unique_ptr<ui::FluentMenu> popupMenu;
+    std::unique_ptr<app::TrayCompareMetadata> trayCompare;
+    std::unique_ptr<diff::TextDiffWindow> textDiff;
+    bool detailsPanel = false;
+    float detailsPanelWidth = app::kDefaultDetailsPanelWidth;
+    bool detailsPreviewOnly = false;
+    bool detailsPreview = true;
+    FolderTotalsWorker folderTotals;
+};
+
+}  // namespace quorl

@@ -1,0 +1,26 @@
+#pragma once
+
+// The notification-area icon of the process. Built without an icon; adding it is the caller's.
+
+#include <windows.h>
+
+#include <functional>
+
+namespace quorl {
+
+class TrayIcon {
+public:
+    TrayIcon() = default;
+    // Takes the icon out of the notification area, so that no dead icon stays behind.
+    ~TrayIcon();
+    TrayIcon(const TrayIcon&) = delete;
+    TrayIcon& operator=(const TrayIcon&) = delete;
+
+    HWND ownerWindow = nullptr;
+    UINT iconId = 1;
+    bool added = false;
+    // Reveals the window again when the icon is used.
+    std::function<void()> revealCallback;
+};
+
+}  // namespace quorl

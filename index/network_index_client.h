@@ -1,0 +1,31 @@
+#pragma once
+
+// The client of the per-user network folder index agent, one per process. Built idle with the
+// pipe name of the current user's agent; it connects only when started.
+
+#include <windows.h>
+
+#include <string>
+#include <thread>
+
+#include "common/unique_handle.h"
+
+namespace quorl::index {
+
+class NetworkIndexClient {
+public:
+    // An empty name means there is no agent pipe to open (the user identity was incomplete).
+    explicit NetworkIndexClient(std::wstring pipe_name) : pipeName(std::move(pipe_name)) {}
+    ~NetworkIndexClient();
+    NetworkIndexClient(const NetworkIndexClient&) = delete;
+    NetworkIndexClient& operator=(const NetworkIndexClient&) = delete;
+
+    // Cancels the pipe's I/O, closes it and joins the client's thread. Safe when idle.
+    void Stop();
+
+    std::wstring pipeName;
+    common::UniqueFile pipe;
+    std::thread worker;
+};
+
+}  // namespace quorl::index

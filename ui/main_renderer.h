@@ -1,0 +1,33 @@
+#pragma once
+
+// The drawing object of a main window. It binds the shared renderer services at construction and
+// makes its device resources only when it draws.
+
+#include "ui/compositor.h"
+#include "ui/renderer_services.h"
+
+namespace quorl::ui {
+
+class MainRenderer {
+public:
+    explicit MainRenderer(RendererServices& services)
+        : shellIcons(services.shellIcons),
+          fileTypeIcons(services.fileTypeIcons),
+          thumbnails(services.thumbnails),
+          folderThumbnails(services.folderThumbnails),
+          previews(services.previews),
+          hoverPreviews(services.hoverPreviews) {}
+    MainRenderer(const MainRenderer&) = delete;
+    MainRenderer& operator=(const MainRenderer&) = delete;
+
+    ShellIconCache& shellIcons;
+    FileTypeIconCache& fileTypeIcons;
+    preview::PreviewClient& thumbnails;
+    FolderThumbnailClient& folderThumbnails;
+    preview::PreviewClient& previews;
+    preview::PreviewClient& hoverPreviews;
+    // The window's compositor; null until window creation binds it.
+    Compositor* compositor = nullptr;
+};
+
+}  // namespace quorl::ui

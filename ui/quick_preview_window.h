@@ -1,0 +1,25 @@
+#pragma once
+
+// The quick-preview window of a main window. Built without a window, with its own compositor and
+// its own preview client; the window is created on first use.
+
+#include "ui/preview_client.h"
+#include "ui/compositor.h"
+#include "ui/owned_window.h"
+
+namespace quorl::ui {
+
+class QuickPreviewWindow {
+public:
+    QuickPreviewWindow() = default;
+    QuickPreviewWindow(const QuickPreviewWindow&) = delete;
+    QuickPreviewWindow& operator=(const QuickPreviewWindow&) = delete;
+
+    // 48 MiB and 192 entries: paging through a folder keeps its neighbours at hand.
+    preview::PreviewClient previews{0x3000000, 192};
+    Compositor compositor;
+    // Declared last, so the window goes before the compositor and client it draws with.
+    OwnedWindow window;
+};
+
+}  // namespace quorl::ui
