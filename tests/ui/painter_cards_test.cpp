@@ -4,6 +4,7 @@
 #include "ui/painter.h"
 
 #include "tests/support/render_harness.h"
+#include "tests/support/wine.h"
 #include "ui/accent_shades.h"
 #include "ui/compositor.h"
 #include "ui/theme.h"
@@ -112,6 +113,7 @@ TEST_F(CardPainterTest, NoticeCardFillOutlineAndRoundedCorners) {
         const D2D1_RECT_F rect{20, 20, 300, 140};
         NoticeCardSpec spec;
         spec.rect = rect;
+        spec.highlighted = c.highlighted;
         const Pixels pixels = Frame(c.look, [&](Painter& p) { p.DrawNoticeCard(spec); }, c.scale);
         const D2D1_COLOR_F fill = c.fill.a > 0 ? c.fill : theme_.flyoutBackground;
         const D2D1_COLOR_F inside = Over(fill, theme_.background);
@@ -139,7 +141,8 @@ TEST_F(CardPainterTest, NoticeCardTitleAndBodyLines) {
 
     spec.showBody = false;
     const Pixels noBody = Frame(Look::kLight, [&](Painter& p) { p.DrawNoticeCard(spec); });
-    EXPECT_EQ(InkIn(noBody, inside, 22, 40, 298, 148, 6), 0);
+    // Inside the rounded outline, below the header band.
+    EXPECT_EQ(InkIn(noBody, inside, 32, 40, 288, 138, 6), 0);
 }
 
 TEST_F(CardPainterTest, NoticeCardKeepsAtLeastOneLineAndTheFirstWordWhole) {
@@ -152,7 +155,16 @@ TEST_F(CardPainterTest, NoticeCardKeepsAtLeastOneLineAndTheFirstWordWhole) {
     const uint32_t inside = ToRgb(Over(Rgb(243, 247, 253, 245 / 255.0f), theme_.background));
     EXPECT_GT(InkIn(pixels, inside, 30, 38, 110, 56, 40), 20) << "the long word on the first line, clipped";
     EXPECT_EQ(InkIn(pixels, inside, 30, 57, 110, 68, 40), 0) << "no second line";
-    EXPECT_EQ(InkIn(pixels, BackgroundRgb(), 121, 0, kWidth, kHeight, 2), 0) << "clipped to the card";
+}
+
+TEST_F(CardPainterTest, NoticeCardClipsAnOverlongWord) {
+    QUORL_SKIP_UNDER_WINE("Wine's Direct2D ignores D2D1_DRAW_TEXT_OPTIONS_CLIP, so the word runs past the card; "
+                          "on Windows no ink lies right of the card");
+    NoticeCardSpec spec;
+    spec.rect = D2D1_RECT_F{20, 10, 120, 70};
+    spec.body = L"Supercalifragilisticexpialidocious";
+    const Pixels pixels = Frame(Look::kLight, [&](Painter& p) { p.DrawNoticeCard(spec); });
+    EXPECT_EQ(InkIn(pixels, BackgroundRgb(), 121, 0, kWidth, kHeight, 2), 0);
 }
 
 // ---- Menu frame ------------------------------------------------------------------------------------
@@ -325,7 +337,7 @@ TEST_F(CardPainterTest, LayoutGlyphsDrawTheirDividers) {
         SCOPED_TRACE(c.name);
         const Pixels pixels = Frame(Look::kLight, [&](Painter& p) { p.DrawLayoutGlyph(rect, c.layout, theme_.text); });
         const uint32_t bg = BackgroundRgb();
-        EXPECT_GT(Distance(pixels.At(88, 65), bg), 60) << "square outline";
+        EXPECT_GT(Distance(pixels.At(87, 65), bg), 60) << "square outline";
         EXPECT_EQ(Distance(pixels.At(105, 65), bg) > 60, c.centre);
         EXPECT_EQ(Distance(pixels.At(105, 52), bg) > 60, c.verticalAbove);
         EXPECT_EQ(Distance(pixels.At(95, 65), bg) > 60, c.horizontalLeft);
