@@ -537,6 +537,73 @@ TEST_F(RowPainterTest, MenuItemIconPlaceHoldsSwatchDotOrGlyph) {
     }
 }
 
+TEST_F(RowPainterTest, MenuItemTrailingPlacesMoveTheShortcutAndLabel) {
+    const D2D1_RECT_F rect{0, 20, 400, 52};
+    const float contentRight = 400 - 16;
+    struct Case {
+        const char* name;
+        std::function<void(MenuItemSpec&)> set;
+        float inkFrom, inkTo;  // where trailing ink must be
+        float emptyFrom;       // and none right of this
+    };
+    const Case cases[] = {
+        {"shortcut", [](MenuItemSpec& m) { m.shortcut = L"Ctrl+N"; }, contentRight - 60, contentRight + 1,
+         contentRight + 2},
+        // The toggle takes the last 52 DIPs, so the shortcut moves left of it (the switch itself is drawn
+        // by the toggle drawer inside those 52 DIPs).
+        {"shortcut beside a toggle", [](MenuItemSpec& m) {
+             m.shortcut = L"Ctrl+N";
+             m.toggle = true;
+         }, contentRight - 52 - 60, contentRight - 52 + 1, contentRight - 52 + 2},
+        {"submenu chevron", [](MenuItemSpec& m) { m.submenu = true; }, contentRight - 22, contentRight + 1,
+         contentRight + 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuItemSpec spec;
+        spec.rect = rect;
+        c.set(spec);
+        const Pixels pixels = Frame(Look::kLight, [&](Painter& p) { p.DrawMenuItem(spec); });
+        const uint32_t bg = BackgroundRgb();
+        EXPECT_GT(InkIn(pixels, bg, c.inkFrom, 20, c.inkTo, 52), 5);
+        EXPECT_EQ(InkIn(pixels, bg, c.emptyFrom, 0, kWidth, kHeight, 3), 0);
+        EXPECT_EQ(InkIn(pixels, bg, 0, 0, c.inkFrom - 1, kHeight, 3), 0) << "no label given, nothing at the left";
+    }
+}
+
+TEST_F(RowPainterTest, MenuItemCheckColumnDot) {
+    MenuItemSpec spec;
+    spec.rect = D2D1_RECT_F{0, 20, 300, 52};
+    spec.checkColumn = true;
+    spec.showCheckDot = true;
+    const Pixels pixels = Frame(Look::kDark, [&](Painter& p) { p.DrawMenuItem(spec); });
+    // The column starts at 6 + 4 and is 12 wide; its dot has radius 3.
+    EXPECT_LE(Distance(pixels.At(16, 36), ToRgb(theme_.text)), 40);
+    EXPECT_EQ(InkIn(pixels, BackgroundRgb(), 20, 0, kWidth, kHeight, 3), 0);
+    EXPECT_EQ(InkIn(pixels, BackgroundRgb(), 0, 0, 12, kHeight, 3), 0);
+}
+
+TEST_F(RowPainterTest, PlaceRowCompactColouredBadgeIsATagChip) {
+    const D2D1_RECT_F rect{10, 20, 250, 52};
+    PlaceRowSpec spec;
+    spec.rect = rect;
+    spec.badge = L"Work";
+    spec.compactBadge = true;
+    spec.badgeColour = D2D1_COLOR_F{0.85f, 0.2f, 0.2f, 1};
+    float w = 0;
+    const Pixels pixels = Frame(Look::kLight, [&](Painter& p) {
+        w = p.MeasureChipWidth(spec.badge);
+        p.DrawPlaceRow(spec);
+    });
+    ASSERT_GT(w, 0);
+    const float right = rect.right - 10;
+    const D2D1_COLOR_F fill = Over(D2D1_COLOR_F{0.85f, 0.2f, 0.2f, 0.13f}, theme_.background);
+    // Just inside the chip's left edge, where the outline has not reached and no text is drawn.
+    EXPECT_LE(Distance(pixels.At(static_cast<int>(right - w + 3), 36), ToRgb(fill)), 4);
+    EXPECT_EQ(InkIn(pixels, BackgroundRgb(), 0, 0, right - w - 1, kHeight, 2), 0);
+    EXPECT_EQ(InkIn(pixels, BackgroundRgb(), right + 1, 0, kWidth, kHeight, 2), 0);
+}
+
 TEST_F(RowPainterTest, MenuItemSeparatorBelow) {
     MenuItemSpec spec;
     spec.rect = D2D1_RECT_F{0, 20, 300, 52};
