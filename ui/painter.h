@@ -313,6 +313,141 @@ InfoBarColors InfoBarColorsFor(const Theme& theme, int kind, bool dark, bool hig
 // The thumb DrawScrollBar paints (fullWidth gives the widest thumb); all-zero when none is drawn.
 D2D1_RECT_F ScrollThumbRect(const ScrollBarSpec& spec, float scale, bool fullWidth);
 
+// ---- Rows, menu items and cards: spec records ---------------------------------------------------------
+// Each record describes one row for one frame; its caller fills it and hands it to the drawer at once.
+// Rectangles are in scaled DIPs like every painter length unless a field says otherwise.
+
+// A selectable item of a list (a settings list, a picker's list).
+struct ListItemSpec {
+    D2D1_RECT_F rect{};
+    std::wstring_view text;
+    std::wstring_view icon;
+    bool enabled = true;
+    bool hover = false;
+    bool pressed = false;
+    bool selected = false;
+    bool current = false;
+    bool focused = false;
+    int32_t style = 0;  // 2 = square corners (unless compact)
+    bool compact = false;
+};
+
+// A toolbar icon button of a pane header.
+struct IconButtonSpec {
+    D2D1_RECT_F rect{};
+    std::wstring_view icon;
+    bool enabled = true;
+    bool hover = false;
+    bool checked = false;
+    bool focused = false;
+};
+
+// A drive of the sidebar with its capacity bar.
+struct DriveRowSpec {
+    D2D1_RECT_F rect{};
+    std::wstring_view label;
+    std::wstring_view detail;
+    std::wstring_view icon;
+    float usage = 0;  // 0..1
+    bool enabled = true;
+    bool hover = false;
+    bool pressed = false;
+    bool selected = false;
+    bool focused = false;
+    bool dropTarget = false;
+    bool iconDrawnByCaller = false;
+    D2D1_COLOR_F iconColour{};  // used when its alpha is positive
+    D2D1_COLOR_F barColour{};   // used when its alpha is positive
+};
+
+// A place (folder, tag, saved search) of the sidebar.
+struct PlaceRowSpec {
+    D2D1_RECT_F rect{};
+    std::wstring_view label;
+    std::wstring_view detail;
+    std::wstring_view icon;
+    std::wstring_view badge;
+    D2D1_COLOR_F badgeColour{};  // used when its alpha is positive
+    bool compactBadge = false;
+    bool enabled = true;
+    bool hover = false;
+    bool pressed = false;
+    bool selected = false;
+    int32_t count = 0;
+    bool showCount = false;
+    bool dropTarget = false;
+    bool colourDotIcon = false;
+    bool leadingDot = false;
+    bool labelHidden = false;
+    bool iconDrawnByCaller = false;
+    float rightReserve = 0;       // DIPs kept free at the right, not scaled
+    D2D1_COLOR_F iconColour{};    // used when its alpha is positive
+    D2D1_COLOR_F dotColour{};
+    D2D1_COLOR_F leadingDotColour{};  // used when its alpha is positive
+};
+
+// The header of a collapsible sidebar section.
+struct SectionHeaderSpec {
+    D2D1_RECT_F rect{};
+    std::wstring_view label;
+    std::wstring_view icon;
+    bool iconDrawnByCaller = false;
+    bool enabled = true;
+    bool hover = false;
+    bool pressed = false;
+    bool expanded = true;
+};
+
+// The notice card of the sidebar: a title line with an optional pill and count, and a wrapped body.
+struct NoticeCardSpec {
+    D2D1_RECT_F rect{};
+    std::wstring_view title;
+    std::wstring_view body;
+    std::wstring_view countText;
+    std::wstring_view pill;
+    int32_t count = 0;
+    bool highlighted = false;
+    bool pillAccentLight = false;
+    bool showBody = true;
+};
+
+// One item of the program's own popup menu.
+struct MenuItemSpec {
+    D2D1_RECT_F rect{};
+    std::wstring_view label;
+    std::wstring_view shortcut;  // trailing text: a key combination or a value
+    std::wstring_view badge;
+    std::wstring_view icon;      // an icon-font glyph
+    bool enabled = true;
+    bool hover = false;
+    bool pressed = false;
+    bool keyboardHot = false;
+    float toggleKnob = -1;       // the toggle's knob position (negative: at rest)
+    bool submenu = false;
+    bool separatorBelow = false;
+    bool swatch = false;
+    bool checked = false;
+    bool swatchHovered = false;
+    bool toggle = false;
+    bool secondary = false;
+    bool showCheckDot = false;
+    bool checkColumn = false;
+    int32_t layoutGlyph = 0;     // pane-layout glyph 1..5 in the icon place (0 = none)
+    D2D1_COLOR_F swatchColour{};
+    float iconScale = 1;         // clamped to 0.6..1.2
+    bool shortcutAtColumn = false;
+    float shortcutColumn = 0;    // offset from the text start
+    ID2D1Bitmap* bitmap = nullptr;  // borrowed; drawn in the icon place
+};
+
+// A tag-coloured chip.
+struct TagChipSpec {
+    D2D1_RECT_F rect{};
+    std::wstring_view text;
+    D2D1_COLOR_F colour{};  // used when its alpha is positive, else the theme's accent
+    bool outlined = false;
+};
+
 class Painter {
 public:
     Painter() = default;
@@ -412,8 +547,30 @@ public:
     // The centred empty-state block: icon disc, title and subtitle.
     void DrawIconTile(const EmptyStateSpec& spec);
 
-    // ---- Rows, menu items and cards ---------------------------------------------------------------
-    // (drawn in their own source files; their declarations go here)
+    // ---- Rows, menu items and cards -----------------------------------------------------------------
+    // Each drawer paints one row from its record and returns at once without a theme or device context
+    // or for an empty rectangle.
+
+    void DrawListItem(const ListItemSpec& spec);
+    void DrawIconButton(const IconButtonSpec& spec);
+    void DrawDriveRow(const DriveRowSpec& spec);
+    // Where DrawDriveRow puts the icon of a row whose top-left corner is given.
+    D2D1_RECT_F DriveRowIconRect(D2D1_POINT_2F topLeft) const;
+    void DrawPlaceRow(const PlaceRowSpec& spec);
+    D2D1_RECT_F PlaceRowIconRect(const D2D1_RECT_F& rect, bool leadingDot) const;
+    void DrawSectionHeader(const SectionHeaderSpec& spec);
+    D2D1_RECT_F SectionHeaderIconRect(const D2D1_RECT_F& rect) const;
+    void DrawNoticeCard(const NoticeCardSpec& spec);
+    void DrawMenuItem(const MenuItemSpec& spec);
+    // The popup menu's rounded frame; skipFill leaves the inside to the caller (not in high contrast).
+    void DrawMenuBackground(const D2D1_RECT_F& rect, bool skipFill);
+    void DrawTagChip(const TagChipSpec& spec);
+    // radius in DIPs before scaling.
+    void DrawColorDot(D2D1_POINT_2F centre, float radius, const D2D1_COLOR_F& colour);
+    void DrawColorSwatch(D2D1_POINT_2F centre, float radius, const D2D1_COLOR_F& colour, bool selected,
+                         bool hovered, bool halo);
+    // Pane layout 1 single, 2 side by side, 3 stacked, 4 three panes, 5 four panes.
+    void DrawLayoutGlyph(const D2D1_RECT_F& rect, int layout, const D2D1_COLOR_F& colour);
 
     // ---- Data -------------------------------------------------------------------------------------
     // Read by the drawers; changed only through the operations above. Borrowed pointers are not owned.
