@@ -38,6 +38,8 @@
 #include "app/global_search_hotkey.h"
 #include "app/host_window.h"
 #include "app/instance_endpoint.h"
+#include "app/launch_options.h"
+#include "app/main_window.h"
 #include "app/places_catalog.h"
 #include "app/saved_searches.h"
 #include "app/search_history.h"
@@ -269,6 +271,13 @@ public:
     bool detailsPreviewOnly = false;
     bool detailsPreview = true;
     FolderTotalsWorker folderTotals;
+
+    // Start-up values of the command line (the first window's; empty for further windows).
+    LaunchOptions launch;
+    FrameStats frameStats;
+    HoverElement hover;
+    bool maximized = false;
+    bool highContrastForced = false;
 };
 
 }  // namespace quorl
