@@ -87,7 +87,8 @@ bool IsSafeOutputPath(const std::wstring& path) {
     bool parent_exists = false;
     const std::wstring parent_probe = parent.size() == 2 ? parent + L"\\" : parent;
     if (IsReparsePoint(parent_probe, &parent_exists) || !parent_exists) return false;
-    // The target itself, opened without following a link: a reparse point is refused.
+    // The target itself, by name and opened without following a link: a reparse point is refused.
+    if (IsReparsePoint(path, nullptr)) return false;
     common::UniqueFile target(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
                                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
