@@ -111,11 +111,10 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     // The tag command is read by the tag code; until it is part of the program no tag command
     // parses, and a tag switch ends the run.
     if (launch.tagSwitch) return Exit(1);
-    const bool test_launch = IsTestLaunch(arguments);
 
-    // The launch path is normalised here, and the single-instance check and launch forwarding
-    // run here unless this is a test launch; this process acts as the first instance.
-    (void)test_launch;
+    // The launch path is normalised here, and the single-instance check with the forwarding of a
+    // second launch runs here unless IsTestLaunch(arguments) holds; until the instance endpoint is
+    // part of the program every process acts as the first instance.
 
     HICON large_icon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
     HICON small_icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
