@@ -38,13 +38,8 @@ std::wstring SortDefaultsKeyName(int32_t column, int32_t direction);
 // A column (0..6) and a direction (0 ascending, 1 descending).
 using SortChoice = std::pair<int32_t, int32_t>;
 
-// Orders folder keys exactly as CompareStringOrdinal with case ignored does, so keys that differ
-// only in letter case name one folder. Runs of ASCII are compared here directly; the system call,
-// which costs far more per key, decides only from the first unit outside ASCII on. With thousands
-// of remembered folders this keeps reading app.json at start-up cheap.
-struct FolderKeyOrder {
-    bool operator()(const std::wstring& a, const std::wstring& b) const;
-};
+// Folder keys of the per-folder defaults order like those of the group modes.
+using FolderKeyOrder = FolderKeyLess;
 
 // The top-level members that the two records below read from app.json.
 std::vector<std::wstring_view> FolderDefaultsMemberNames();

@@ -4,6 +4,8 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
+#include <algorithm>
+
 #include "common/json.h"
 #include "common/path_text.h"
 
@@ -45,8 +47,23 @@ const std::wstring& DownloadsKey() {
 }  // namespace
 
 bool FolderKeyLess::operator()(const std::wstring& a, const std::wstring& b) const {
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_LESS_THAN;
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i) {
+        wchar_t x = a[i];
+        wchar_t y = b[i];
+        if (x == y) continue;
+        if (x < 0x80 && y < 0x80) {
+            if (x >= L'a' && x <= L'z') x = static_cast<wchar_t>(x - (L'a' - L'A'));
+            if (y >= L'a' && y <= L'z') y = static_cast<wchar_t>(y - (L'a' - L'A'));
+            if (x != y) return x < y;
+            continue;
+        }
+        // Some units outside ASCII upper-case into it (the dotless i becomes I), so the system's
+        // table decides the rest; the equal prefix does not change its answer.
+        return CompareStringOrdinal(a.data() + i, static_cast<int>(a.size() - i), b.data() + i,
+                                    static_cast<int>(b.size() - i), TRUE) == CSTR_LESS_THAN;
+    }
+    return a.size() < b.size();
 }
 
 std::wstring FolderGroupKey(std::wstring_view location) {

@@ -10,8 +10,10 @@
 
 namespace quorl::app {
 
-// Orders folder keys by CompareStringOrdinal with case ignored, so keys that differ only in case
-// (over all of Unicode) name one folder.
+// Orders folder keys exactly as CompareStringOrdinal with case ignored does, so keys that differ
+// only in letter case (over all of Unicode) name one folder. Runs of ASCII are compared directly;
+// the system call, which costs far more per key, decides only from the first unit outside ASCII
+// on. With thousands of remembered folders this keeps reading app.json at start-up cheap.
 struct FolderKeyLess {
     bool operator()(const std::wstring& a, const std::wstring& b) const;
 };
