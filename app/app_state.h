@@ -66,6 +66,7 @@
 #include "ui/global_search_popup.h"
 #include "ui/main_renderer.h"
 #include "ui/operation_window.h"
+#include "ui/painter.h"
 #include "ui/quick_preview_window.h"
 #include "ui/renderer_services.h"
 
@@ -278,6 +279,8 @@ public:
     HoverElement hover;
     bool maximized = false;
     bool highContrastForced = false;
+    // Draws the title bar until the main renderer, which owns the window's painter, draws it.
+    ui::fluent::Painter titlePainter;
 };
 
 }  // namespace quorl

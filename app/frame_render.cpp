@@ -6,6 +6,7 @@
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "ui/compositor.h"
+#include "ui/painter.h"
 #include "ui/theme.h"
 
 namespace quorl {
@@ -46,59 +47,38 @@ void SampleProcessStatistics(FrameStats& stats) {
     stats.statsSampleTick = now;
 }
 
-void FillRect(ID2D1DeviceContext* context, const D2D1_RECT_F& rect, const D2D1_COLOR_F& colour) {
-    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush;
-    if (SUCCEEDED(context->CreateSolidColorBrush(colour, &brush))) context->FillRectangle(rect, brush.Get());
-}
-
-void DrawLine(ID2D1DeviceContext* context, D2D1_POINT_2F a, D2D1_POINT_2F b, const D2D1_COLOR_F& colour,
-              float width) {
-    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush;
-    if (SUCCEEDED(context->CreateSolidColorBrush(colour, &brush))) context->DrawLine(a, b, brush.Get(), width);
-}
-
 // The window until the main renderer draws it: the theme background, the title band with the
-// program's name, and the three caption buttons with their hover fills. The painter's title bar
-// replaces this function.
-void DrawTitleBarFrame(AppState& state, const ui::Theme& theme, float width, float height) {
-    ID2D1DeviceContext* context = state.compositor.deviceContext.Get();
+// program's name, and the three caption buttons with their hover fills.
+void DrawTitleBarFrame(AppState& state, const ui::Theme& theme, bool high_contrast, float width, float height) {
+    ui::fluent::Painter& painter = state.titlePainter;
+    painter.Attach(&state.compositor);
+    painter.SetScale(state.dpiScale);
+    if (!painter.BeginFrame(theme, high_contrast)) return;
     const float scale = state.dpiScale;
     const float band = TitleBarHeight(scale);
-    FillRect(context, D2D1::RectF(0, 0, width, height), theme.background);
-    FillRect(context, D2D1::RectF(0, 0, width, band), theme.chromeBackground);
-    if (state.compositor.bodyFormat) {
-        Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush;
-        if (SUCCEEDED(context->CreateSolidColorBrush(theme.text, &brush))) {
-            const float left = 14.0f * scale;
-            context->DrawTextW(kMainWindowTitle, 5, state.compositor.bodyFormat.Get(),
-                               D2D1::RectF(left, (band - 20.0f * scale) / 2.0f, width, band), brush.Get());
-        }
-    }
+    painter.FillRoundedRect(D2D1::RectF(0, 0, width, height), 0, theme.background);
+    painter.FillRoundedRect(D2D1::RectF(0, 0, width, band), 0, theme.chromeBackground);
+    painter.DrawTextWithTint(kMainWindowTitle, D2D1::RectF(14.0f * scale, 0, width - 3 * kCaptionButtonWidthDip * scale, band),
+                             painter.BodyFormat(), theme.text, 0, theme.chromeBackground);
     const float button = kCaptionButtonWidthDip * scale;
-    const float glyph = 5.0f * scale;
-    const float stroke = 1.0f * scale;
-    const int32_t elements[3] = {kElementMinimize, kElementMaximize, kElementClose};
+    // The icon geometries fill a 24-unit box; a 20 DIP box gives the caption glyphs their 10 DIP size.
+    const float glyph = 10.0f * scale;
+    const struct {
+        int32_t element;
+        const wchar_t* glyph;
+    } buttons[3] = {{kElementMinimize, L"\xE921"}, {kElementMaximize, L"\xE922"}, {kElementClose, L"\xE8BB"}};
     for (int i = 0; i < 3; ++i) {
         const float right = width - button * static_cast<float>(2 - i);
         const float left = right - button;
         const float cx = (left + right) / 2.0f;
         const float cy = band / 2.0f;
-        if (state.hover.element == elements[i]) {
-            FillRect(context, D2D1::RectF(left, 0, right, band),
-                     elements[i] == kElementClose ? theme.danger : theme.hoverFill);
+        const bool hovered = state.hover.element == buttons[i].element;
+        if (hovered) {
+            painter.FillRoundedRect(D2D1::RectF(left, 0, right, band), 0,
+                                    buttons[i].element == kElementClose ? theme.danger : theme.hoverFill);
         }
-        if (elements[i] == kElementMinimize) {
-            DrawLine(context, {cx - glyph, cy}, {cx + glyph, cy}, theme.text, stroke);
-        } else if (elements[i] == kElementMaximize) {
-            Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush;
-            if (SUCCEEDED(context->CreateSolidColorBrush(theme.text, &brush))) {
-                context->DrawRectangle(D2D1::RectF(cx - glyph, cy - glyph, cx + glyph, cy + glyph), brush.Get(),
-                                       stroke);
-            }
-        } else {
-            DrawLine(context, {cx - glyph, cy - glyph}, {cx + glyph, cy + glyph}, theme.text, stroke);
-            DrawLine(context, {cx - glyph, cy + glyph}, {cx + glyph, cy - glyph}, theme.text, stroke);
-        }
+        const D2D1_COLOR_F ink = hovered && buttons[i].element == kElementClose ? theme.textOnAccent : theme.text;
+        painter.DrawIconGlyph(buttons[i].glyph, D2D1::RectF(cx - glyph, cy - glyph, cx + glyph, cy + glyph), ink);
     }
 }
 
@@ -146,7 +126,8 @@ void RenderWindowFrame(AppState& state) {
     const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b, state.accentColor.a};
     const ui::Theme theme = high_contrast ? ui::BuildHighContrastTheme() : ui::BuildTheme(state.dark, accent);
     SampleProcessStatistics(stats);
-    DrawTitleBarFrame(state, theme, static_cast<float>(compositor.width), static_cast<float>(compositor.height));
+    DrawTitleBarFrame(state, theme, high_contrast, static_cast<float>(compositor.width),
+                      static_cast<float>(compositor.height));
     const HRESULT drawn = context->EndDraw();
     const int64_t draw_end = SteadyNs();
     stats.drawMs = static_cast<double>(draw_end - draw_start) / 1e6;
