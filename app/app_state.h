@@ -38,6 +38,8 @@
 #include "app/global_search_hotkey.h"
 #include "app/host_window.h"
 #include "app/instance_endpoint.h"
+#include "app/launch_options.h"
+#include "app/main_window.h"
 #include "app/places_catalog.h"
 #include "app/saved_searches.h"
 #include "app/search_history.h"
@@ -64,6 +66,7 @@
 #include "ui/global_search_popup.h"
 #include "ui/main_renderer.h"
 #include "ui/operation_window.h"
+#include "ui/painter.h"
 #include "ui/quick_preview_window.h"
 #include "ui/renderer_services.h"
 
@@ -269,6 +272,15 @@ public:
     bool detailsPreviewOnly = false;
     bool detailsPreview = true;
     FolderTotalsWorker folderTotals;
+
+    // Start-up values of the command line (the first window's; empty for further windows).
+    LaunchOptions launch;
+    FrameStats frameStats;
+    HoverElement hover;
+    bool maximized = false;
+    bool highContrastForced = false;
+    // Draws the title bar until the main renderer, which owns the window's painter, draws it.
+    ui::fluent::Painter titlePainter;
 };
 
 }  // namespace quorl

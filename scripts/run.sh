@@ -30,11 +30,11 @@ if [[ -z "$headless" ]]; then
   exit $?
 fi
 
-# Without a display: let the window come up, take a screenshot of the virtual screen, then stop.
-command -v xwd >/dev/null || quorl_as_root apt-get install -y -qq x11-apps >/dev/null
-command -v convert >/dev/null || quorl_as_root apt-get install -y -qq imagemagick >/dev/null
-wine "$exe" "$@" </dev/null >/dev/null 2>&1 &
-sleep "${QUORL_SCREENSHOT_DELAY:-8}"
+# Without a display: the program draws its window on the private Xvfb and saves that window's
+# picture itself (its screenshot switch), then ends.
 shot="$QUORL_BUILD/quorl-screenshot.png"
-xwd -root -silent -display "$DISPLAY" | convert xwd:- "$shot"
+rm -f "$shot"
+status=0
+timeout 120 wine "$exe" --shot "$(winepath -w "$shot")" "$@" </dev/null >/dev/null 2>&1 || status=$?
+[[ -s "$shot" ]] || quorl_die "no screenshot was written (exit status $status)"
 echo "screenshot: $shot"

@@ -1,0 +1,164 @@
+#include <psapi.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "app/app_state.h"
+#include "app/main_window.h"
+#include "ui/compositor.h"
+#include "ui/painter.h"
+#include "ui/theme.h"
+
+namespace quorl {
+
+namespace {
+
+int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool HiddenShotRequested() {
+    wchar_t value[4] = {};
+    return GetEnvironmentVariableW(L"QUORL_TEST_HIDDEN_SHOT", value, 4) == 1 && value[0] == L'1';
+}
+
+void SampleProcessStatistics(FrameStats& stats) {
+    const uint64_t now = GetTickCount64();
+    if (stats.statsSampleTick != 0 && now - stats.statsSampleTick < 500) return;
+    FILETIME created{}, exited{}, kernel{}, user{};
+    if (GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user)) {
+        const uint64_t total = ((static_cast<uint64_t>(kernel.dwHighDateTime) << 32) | kernel.dwLowDateTime) +
+                               ((static_cast<uint64_t>(user.dwHighDateTime) << 32) | user.dwLowDateTime);
+        if (stats.statsSampleTick != 0 && total >= stats.cpuTimeTotal) {
+            const DWORD processors = GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+            const double span = static_cast<double>(now - stats.statsSampleTick) * 10000.0 *
+                                static_cast<double>(processors < 1 ? 1 : processors);
+            stats.cpuPercent = static_cast<double>(total - stats.cpuTimeTotal) * 100.0 / span;
+        }
+        stats.cpuTimeTotal = total;
+    }
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof(counters);
+    if (GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                             sizeof(counters))) {
+        stats.workingSetMb = static_cast<double>(counters.WorkingSetSize) / 1048576.0;
+    }
+    stats.statsSampleTick = now;
+}
+
+// The window until the main renderer draws it: the theme background, the title band with the
+// program's name, and the three caption buttons with their hover fills.
+void DrawTitleBarFrame(AppState& state, const ui::Theme& theme, bool high_contrast, float width, float height) {
+    ui::fluent::Painter& painter = state.titlePainter;
+    painter.Attach(&state.compositor);
+    painter.SetScale(state.dpiScale);
+    if (!painter.BeginFrame(theme, high_contrast)) return;
+    const float scale = state.dpiScale;
+    const float band = TitleBarHeight(scale);
+    painter.FillRoundedRect(D2D1::RectF(0, 0, width, height), 0, theme.background);
+    painter.FillRoundedRect(D2D1::RectF(0, 0, width, band), 0, theme.chromeBackground);
+    painter.DrawTextWithTint(kMainWindowTitle, D2D1::RectF(14.0f * scale, 0, width - 3 * kCaptionButtonWidthDip * scale, band),
+                             painter.BodyFormat(), theme.text, 0, theme.chromeBackground);
+    const float button = kCaptionButtonWidthDip * scale;
+    // The icon geometries fill a 24-unit box; a 20 DIP box gives the caption glyphs their 10 DIP size.
+    const float glyph = 10.0f * scale;
+    const struct {
+        int32_t element;
+        const wchar_t* glyph;
+    } buttons[3] = {{kElementMinimize, L"\xE921"}, {kElementMaximize, L"\xE922"}, {kElementClose, L"\xE8BB"}};
+    for (int i = 0; i < 3; ++i) {
+        const float right = width - button * static_cast<float>(2 - i);
+        const float left = right - button;
+        const float cx = (left + right) / 2.0f;
+        const float cy = band / 2.0f;
+        const bool hovered = state.hover.element == buttons[i].element;
+        if (hovered) {
+            painter.FillRoundedRect(D2D1::RectF(left, 0, right, band), 0,
+                                    buttons[i].element == kElementClose ? theme.danger : theme.hoverFill);
+        }
+        const D2D1_COLOR_F ink = hovered && buttons[i].element == kElementClose ? theme.textOnAccent : theme.text;
+        painter.DrawIconGlyph(buttons[i].glyph, D2D1::RectF(cx - glyph, cy - glyph, cx + glyph, cy + glyph), ink);
+    }
+}
+
+}  // namespace
+
+void NoteFrameEnd(FrameStats& stats, int64_t end_ns) {
+    auto& times = stats.frameEndTimes;
+    if (!times.empty() && static_cast<double>(end_ns - times.back()) / 1e9 > 0.25) times.clear();
+    times.push_back(end_ns);
+    while (times.size() > 2 && static_cast<double>(end_ns - times.front()) / 1e9 > 1.0) times.pop_front();
+    if (times.size() >= 3) {
+        const double span = static_cast<double>(end_ns - times.front()) / 1e9;
+        if (span >= 0.05) stats.framesPerSecond = static_cast<double>(times.size() - 1) / span;
+    }
+    stats.lastFrameEnd = end_ns;
+}
+
+void RenderWindowFrame(AppState& state) {
+    const int64_t start = SteadyNs();
+    ui::Compositor& compositor = state.compositor;
+    FrameStats& stats = state.frameStats;
+    if (compositor.deviceLost) {
+        if (!compositor.RecoverDevice()) return;
+        compositor.OnDpiChanged(state.dpiScale);
+    }
+    if (state.hwnd != nullptr) {
+        RECT client{};
+        GetClientRect(state.hwnd, &client);
+        if (client.right != compositor.width || client.bottom != compositor.height) {
+            compositor.Resize(client.right, client.bottom);
+        }
+    }
+    ID2D1DeviceContext* context = compositor.deviceContext.Get();
+    if (context == nullptr) return;
+
+    const int64_t draw_start = SteadyNs();
+    context->BeginDraw();
+    context->Clear(D2D1::ColorF(0, 0, 0, 0));
+    HIGHCONTRASTW contrast{};
+    contrast.cbSize = sizeof(contrast);
+    const bool high_contrast =
+        state.highContrastForced ||
+        (SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
+         (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0);
+    const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b, state.accentColor.a};
+    const ui::Theme theme = high_contrast ? ui::BuildHighContrastTheme() : ui::BuildTheme(state.dark, accent);
+    SampleProcessStatistics(stats);
+    DrawTitleBarFrame(state, theme, high_contrast, static_cast<float>(compositor.width),
+                      static_cast<float>(compositor.height));
+    const HRESULT drawn = context->EndDraw();
+    const int64_t draw_end = SteadyNs();
+    stats.drawMs = static_cast<double>(draw_end - draw_start) / 1e6;
+    if (ui::IsDeviceLossResult(drawn)) {
+        compositor.MarkDeviceLost();
+        return;
+    }
+    const bool hidden = state.launch.shot && HiddenShotRequested();
+    if (!hidden) compositor.Present();
+    const int64_t present_end = SteadyNs();
+    if (state.testInstance && !stats.firstPresentLogged && !hidden) {
+        stats.firstPresentLogged = true;
+        LARGE_INTEGER counter{};
+        QueryPerformanceCounter(&counter);
+        wchar_t line[96] = {};
+        std::swprintf(line, std::size(line), L"QuorlFirstPresent hwnd=%p qpc=%lld\n", static_cast<void*>(state.hwnd),
+                      static_cast<long long>(counter.QuadPart));
+        OutputDebugStringW(line);
+    }
+    stats.presentMs = static_cast<double>(present_end - draw_end) / 1e6;
+    if (state.launch.shot && !stats.firstFrameRecorded) {
+        const auto launched = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                  state.launch.launchTime.time_since_epoch())
+                                  .count();
+        stats.firstFrameMs = static_cast<double>(SteadyNs() - launched) / 1e6;
+        stats.firstFrameRecorded = true;
+    }
+    const int64_t end = SteadyNs();
+    stats.frameMs = static_cast<double>(end - start) / 1e6;
+    NoteFrameEnd(stats, end);
+    // Nothing drawn so far animates, so the frame pump is not woken again here.
+}
+
+}  // namespace quorl

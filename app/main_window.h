@@ -1,0 +1,75 @@
+#pragma once
+
+// The main window: its procedure, the custom frame's non-client answers, creation and teardown,
+// and the per-frame rendering entry.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+
+namespace quorl {
+
+class AppState;
+
+inline constexpr wchar_t kMainWindowClass[] = L"QuorlMainWindow";
+inline constexpr wchar_t kMainWindowTitle[] = L"Quorl";
+inline constexpr DWORD kMainWindowStyle = WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+inline constexpr DWORD kMainWindowExStyle = WS_EX_NOREDIRECTIONBITMAP;
+inline constexpr int kMinTrackWidth = 320;
+inline constexpr int kMinTrackHeight = 420;
+
+// Element codes of the title bar that the non-client hit test maps to caption codes.
+inline constexpr int32_t kElementNone = 0;
+inline constexpr int32_t kElementMinimize = 7;
+inline constexpr int32_t kElementMaximize = 8;
+inline constexpr int32_t kElementClose = 9;
+
+// The title band and its caption buttons in DIP; the full view model takes over this layout.
+inline constexpr float kTitleBarHeightDip = 40.0f;
+inline constexpr float kCaptionButtonWidthDip = 46.0f;
+
+// The pointer-hover element of the window.
+struct HoverElement {
+    int32_t element = 0;
+    int32_t index = -1;
+    int32_t subIndex = -1;
+    uint64_t startTick = 0;
+};
+
+// Frame statistics of one window, written only by RenderWindowFrame.
+struct FrameStats {
+    double frameMs = 0;
+    double drawMs = 0;
+    double presentMs = 0;
+    double framesPerSecond = 0;
+    std::deque<int64_t> frameEndTimes;
+    int64_t lastFrameEnd = 0;
+    double cpuPercent = 0;
+    double workingSetMb = 0;
+    uint64_t statsSampleTick = 0;
+    uint64_t cpuTimeTotal = 0;
+    bool firstPresentLogged = false;
+    double firstFrameMs = 0;
+    bool firstFrameRecorded = false;
+    double enumSortDoneMs = 0;
+};
+
+// The window procedure of every main window.
+LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Registers the class `QuorlMainWindow`; the result is not checked by start-up.
+ATOM RegisterMainWindowClass(HINSTANCE instance, HICON large_icon, HICON small_icon);
+
+// The title bar element under a client point of a window `width` pixels wide at `scale`.
+int32_t HitTestTitleBar(float width, float scale, float x, float y);
+float TitleBarHeight(float scale);
+// The non-client answer for a screen point (WM_NCHITTEST).
+LRESULT MainWindowHitTest(AppState* state, HWND window, int x, int y);
+
+// One complete frame of the window.
+void RenderWindowFrame(AppState& state);
+
+// Adds a frame's end instant (steady-clock ns) to the frame-rate window and updates the rate.
+void NoteFrameEnd(FrameStats& stats, int64_t end_ns);
+
+}  // namespace quorl

@@ -1,0 +1,178 @@
+#include "app/startup.h"
+
+#include <ole2.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/launch_options.h"
+#include "app/main_window.h"
+#include "app/test_hooks.h"
+#include "app/window_dpi.h"
+#include "core/crash_capture.h"
+#include "core/hang_watch.h"
+#include "core/runtime_log.h"
+#include "core/ui_language.h"
+
+namespace quorl {
+
+namespace {
+
+constexpr int kIconResource = 101;
+constexpr uint32_t kInfo = 0;
+
+// Process-wide DPI awareness: per-monitor version 2, else per-monitor through shcore, else
+// system-aware.
+void SetDpiAwareness() {
+    using SetContext = BOOL(WINAPI*)(DPI_AWARENESS_CONTEXT);
+    using SetAwareness = HRESULT(WINAPI*)(int);
+    if (!CompatibilityModeRequested()) {
+        static const auto set_context = reinterpret_cast<SetContext>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "SetProcessDpiAwarenessContext")));
+        if (set_context != nullptr && set_context(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2)) return;
+    }
+    const auto set_awareness =
+        reinterpret_cast<SetAwareness>(reinterpret_cast<void*>(ShcoreProc("SetProcessDpiAwareness")));
+    if (set_awareness != nullptr) {
+        const HRESULT result = set_awareness(2);
+        if (SUCCEEDED(result) || result == E_ACCESSDENIED) return;
+    }
+    SetProcessDPIAware();
+}
+
+std::wstring ProgramFolder() {
+    wchar_t path[260] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, 260);
+    std::wstring folder(path, length);
+    const size_t slash = folder.find_last_of(L'\\');
+    folder.resize(slash == std::wstring::npos ? 0 : slash + 1);
+    return folder;
+}
+
+// Everything start-up built, released in reverse order however start-up ends.
+struct StartupScope {
+    bool oleInitialized = false;
+    bool hangWatch = false;
+    ~StartupScope() {
+        if (hangWatch) diag::StopHangWatch();
+        if (oleInitialized) OleUninitialize();
+    }
+};
+
+int Exit(int code) {
+    diag::RecordEvent("app_exit", {{"code", static_cast<uint64_t>(static_cast<uint32_t>(code))}}, kInfo);
+    diag::FlushRuntimeLog(2000);
+    return code;
+}
+
+}  // namespace
+
+int RunMainProgram(HINSTANCE instance, int show_command) {
+    const std::vector<std::wstring> arguments = ProcessArguments();
+    // Test entry switches of the file picker: its self-tests join the program with the picker.
+    if ((arguments.size() == 2 && arguments[1] == L"--picker-operations-test") ||
+        (arguments.size() >= 3 && arguments[1] == L"--picker-dialog-test")) {
+        return 1;
+    }
+
+    crash::CrashOptions crash_options;
+    crash_options.kind = crash::ProcessKind::App;
+    crash::Initialize(crash_options);
+    SetDpiAwareness();
+    StartupScope scope;
+    OleInitialize(nullptr);
+    scope.oleInitialized = true;
+
+    // Tool switches; the tools join the program with their subsystems.
+    for (size_t i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == L"--material-selftest" || arguments[i] == L"--picker-live" ||
+            arguments[i] == L"--seed-shell-verbs") {
+            ui::InitUiLanguage(instance, L"system");
+            return Exit(1);
+        }
+    }
+
+    auto state = std::make_unique<AppState>();
+    state->crashLoop = crash::CrashLoopDetected();
+    LaunchOptions& launch = state->launch;
+    state->testInstance = HasArgument(arguments, L"--test-instance");
+    if (state->testInstance) state->contentIndexObserver = HasArgument(arguments, L"--content-index-observer");
+
+    // The saved session ("session.json") is applied here, unless this is a test instance.
+
+    ParseLaunchOptions(arguments, launch);
+    state->restoreUpdateSession = launch.restoreUpdateSession;
+    if (launch.darkFlag >= 0) state->themeOverride = launch.darkFlag == 1 ? 2 : 1;
+    state->highContrastForced = launch.shotHighContrast;
+    launch.launchTime = std::chrono::steady_clock::now();
+
+    // The tag command is read by the tag code; until it is part of the program no tag command
+    // parses, and a tag switch ends the run.
+    if (launch.tagSwitch) return Exit(1);
+
+    // The launch path is normalised here, and the single-instance check with the forwarding of a
+    // second launch runs here unless IsTestLaunch(arguments) holds; until the instance endpoint is
+    // part of the program every process acts as the first instance.
+
+    HICON large_icon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
+    HICON small_icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
+                                                     GetSystemMetrics(SM_CXSMICON), GetSystemMetrics(SM_CYSMICON), 0));
+    RegisterMainWindowClass(instance, large_icon, small_icon);
+
+    WindowPlacement placement;
+    placement.width = static_cast<int>(1600 * state->dpiScale);
+    placement.height = static_cast<int>(960 * state->dpiScale);
+    if (launch.shot && launch.shotWidth > 0 && launch.shotHeight > 0) {
+        placement.width = launch.shotWidth;
+        placement.height = launch.shotHeight;
+    }
+
+    // The hidden host window is created here, before the first main window.
+
+    HWND window = CreateWindowExW(kMainWindowExStyle, kMainWindowClass, kMainWindowTitle, kMainWindowStyle,
+                                  placement.x, placement.y, placement.width, placement.height, nullptr, nullptr,
+                                  instance, state.get());
+    if (window == nullptr) return Exit(1);
+
+    // The instance endpoint is published here unless this is a test launch.
+
+    if (HasArgument(arguments, L"--hang-watch")) {
+        scope.hangWatch = diag::StartHangWatch(window, ProgramFolder() + L"quorl_hang.log");
+    }
+    if (large_icon != nullptr) SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large_icon));
+    if (small_icon != nullptr) SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
+
+    wchar_t hidden[4] = {};
+    const bool screenshot = launch.shot || launch.menuShot || launch.colorPickShot;
+    launch.hiddenShot = screenshot && GetEnvironmentVariableW(L"QUORL_TEST_HIDDEN_SHOT", hidden, 4) == 1 &&
+                        hidden[0] == L'1';
+    if (launch.hiddenShot || launch.shellTagCom) {
+        ShowWindow(window, SW_HIDE);
+    } else if (launch.shot) {
+        ShowWindow(window, SW_SHOWNORMAL);
+    } else {
+        ShowWindow(window, show_command);
+    }
+    UpdateWindow(window);
+
+    if (launch.shot) return Exit(RunShot(*state, window));
+    if (launch.menuShot || launch.colorPickShot || launch.colorDialog) {
+        // The menu and colour-picker pictures join the program with the menus and the picker.
+        DestroyWindow(window);
+        return Exit(1);
+    }
+
+    MSG message{};
+    BOOL got = 0;
+    while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0 && got != -1) {
+        // The routing of open requests between windows sees each message here first.
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    // Further windows are closed and their states deleted here once there can be several.
+    return Exit(static_cast<int>(message.wParam));
+}
+
+}  // namespace quorl

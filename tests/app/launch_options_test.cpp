@@ -1,0 +1,243 @@
+#include "app/launch_options.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/test_hooks.h"
+#include "app/window_dpi.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wine.h"
+
+namespace quorl {
+namespace {
+
+bool ShowsAsReparsePoint(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+std::vector<std::wstring> Args(std::initializer_list<const wchar_t*> rest) {
+    std::vector<std::wstring> arguments{L"quorl.exe"};
+    for (const wchar_t* a : rest) arguments.emplace_back(a);
+    return arguments;
+}
+
+struct PathCase {
+    const char* name;
+    std::vector<std::wstring> arguments;
+    const wchar_t* startPath;
+    const wchar_t* launchPath;
+};
+
+TEST(LaunchOptionsTest, PlainArgumentsChooseTheStartPath) {
+    const PathCase cases[] = {
+        {"none", Args({}), L"", L""},
+        {"three plain: the last replaces the first", Args({L"C:\\a", L"C:\\b", L"C:\\c"}), L"", L"C:\\c"},
+        {"two plain then a switch: the first", Args({L"C:\\a", L"C:\\b", L"--dark"}), L"", L"C:\\a"},
+        {"unknown hyphen switch is never a path", Args({L"-x", L"--nope"}), L"", L""},
+        {"Embedding in any case is not a path", Args({L"/eMBedDing"}), L"", L""},
+        {"RegServer is not a path", Args({L"/REGSERVER"}), L"", L""},
+        {"another slash text is a path", Args({L"/other"}), L"", L"/other"},
+        {"shot without a folder starts at C:", Args({L"--shot", L"C:\\p.png"}), L"C:\\", L""},
+        {"shot keeps the plain start path", Args({L"--shot", L"C:\\p.png", L"D:\\x"}), L"D:\\x", L""},
+        {"shot as the last argument is no shot", Args({L"--shot"}), L"", L""},
+        {"size without values falls through", Args({L"C:\\a", L"--size"}), L"", L"C:\\a"},
+    };
+    for (const PathCase& c : cases) {
+        LaunchOptions options;
+        ParseLaunchOptions(c.arguments, options);
+        EXPECT_EQ(options.startPath, std::wstring(c.startPath)) << c.name;
+        EXPECT_EQ(options.launchPath, std::wstring(c.launchPath)) << c.name;
+    }
+}
+
+TEST(LaunchOptionsTest, ShotIsOnlyARunWithItsValue) {
+    LaunchOptions last;
+    ParseLaunchOptions(Args({L"--shot"}), last);
+    EXPECT_FALSE(last.shot);
+    LaunchOptions given;
+    ParseLaunchOptions(Args({L"--shot", L"C:\\out\\p.png"}), given);
+    EXPECT_TRUE(given.shot);
+    EXPECT_EQ(given.shotPath, L"C:\\out\\p.png");
+}
+
+struct ValueCase {
+    const char* name;
+    std::vector<std::wstring> arguments;
+    int32_t width, height, group;
+    float scale;
+};
+
+TEST(LaunchOptionsTest, NumericSwitchesAreClamped) {
+    const ValueCase cases[] = {
+        {"size 100x100 is raised to 320x240", Args({L"--size", L"100x100"}), 320, 240, 0, 0.0f},
+        {"size 800x600 is kept", Args({L"--size", L"800x600"}), 800, 600, 0, 0.0f},
+        {"a size without two numbers is ignored", Args({L"--size", L"800"}), 0, 0, 0, 0.0f},
+        {"a size that is text is ignored", Args({L"--size", L"wide"}), 0, 0, 0, 0.0f},
+        {"scale 3 becomes 2.5", Args({L"--shot-scale", L"3"}), 0, 0, 0, 2.5f},
+        {"scale 0.5 becomes 1.0", Args({L"--shot-scale", L"0.5"}), 0, 0, 0, 1.0f},
+        {"group 9 becomes 6", Args({L"--shot-group", L"9"}), 0, 0, 6, 0.0f},
+        {"a negative group becomes 0", Args({L"--shot-group", L"-3"}), 0, 0, 0, 0.0f},
+    };
+    for (const ValueCase& c : cases) {
+        LaunchOptions options;
+        ParseLaunchOptions(c.arguments, options);
+        EXPECT_EQ(options.shotWidth, c.width) << c.name;
+        EXPECT_EQ(options.shotHeight, c.height) << c.name;
+        EXPECT_EQ(options.shotGroup, c.group) << c.name;
+        EXPECT_FLOAT_EQ(options.shotScale, c.scale) << c.name;
+    }
+}
+
+TEST(LaunchOptionsTest, ThemeSwitchesSetTheDarkFlag) {
+    LaunchOptions dark;
+    ParseLaunchOptions(Args({L"--dark"}), dark);
+    EXPECT_EQ(dark.darkFlag, 1);
+    LaunchOptions light;
+    ParseLaunchOptions(Args({L"--dark", L"--light"}), light);
+    EXPECT_EQ(light.darkFlag, 0);
+    LaunchOptions none;
+    ParseLaunchOptions(Args({}), none);
+    EXPECT_EQ(none.darkFlag, -1);
+}
+
+TEST(LaunchOptionsTest, TestLaunchSwitchesAreExact) {
+    const struct {
+        const char* name;
+        std::vector<std::wstring> arguments;
+        bool test;
+    } cases[] = {
+        {"shot anywhere", Args({L"C:\\x", L"--shot"}), true},
+        {"test instance", Args({L"--test-instance"}), true},
+        {"colour dialog", Args({L"--colorpickdialog"}), true},
+        {"case differs", Args({L"--SHOT"}), false},
+        {"plain start", Args({L"C:\\x", L"--dark"}), false},
+        {"the program name does not count", {L"--selftest"}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsTestLaunch(c.arguments), c.test) << c.name;
+}
+
+TEST(LaunchOptionsTest, NonPathArguments) {
+    EXPECT_TRUE(IsNonPathArgument(nullptr));
+    EXPECT_TRUE(IsNonPathArgument(L""));
+    EXPECT_TRUE(IsNonPathArgument(L"-"));
+    EXPECT_TRUE(IsNonPathArgument(L"/automation"));
+    EXPECT_TRUE(IsNonPathArgument(L"/UnRegServer"));
+    EXPECT_FALSE(IsNonPathArgument(L"/Embeddings"));
+    EXPECT_FALSE(IsNonPathArgument(L"C:\\"));
+}
+
+TEST(TimingFileTest, NameAndText) {
+    EXPECT_EQ(TimingFilePath(L"C:\\out\\shot.png"), L"C:\\out\\shot.timing.txt");
+    EXPECT_EQ(TimingFilePath(L"C:\\out\\shot"), L"C:\\out\\shot.timing.txt") << "no dot: appended";
+    EXPECT_EQ(TimingFilePath(L"C:\\a.b\\shot"), L"C:\\a.timing.txt") << "the last dot counts";
+    EXPECT_EQ(TimingFilePath(std::wstring(255, L'x')), L"") << "too long for 260 characters";
+    EXPECT_EQ(FormatTimingText(L"C:\\", 12.346, 0), "path=C:\\\nfirst_frame_ms=12.35\nenum_sort_done_ms=0.00\n");
+}
+
+TEST(TitleBarTest, CaptionButtonsFromTheRight) {
+    const struct {
+        const char* name;
+        float scale, x, y;
+        int32_t element;
+    } cases[] = {
+        {"close at the right edge", 1.0f, 799, 10, kElementClose},
+        {"close starts 46 from the right", 1.0f, 754, 10, kElementClose},
+        {"maximise just left of close", 1.0f, 753, 10, kElementMaximize},
+        {"minimise", 1.0f, 700, 10, kElementMinimize},
+        {"caption left of the buttons", 1.0f, 661, 10, kElementNone},
+        {"below the band", 1.0f, 799, 40, kElementNone},
+        {"scaled band still holds y 59", 1.5f, 799, 59, kElementClose},
+        {"scaled maximise", 1.5f, 800 - 70, 10, kElementMaximize},
+    };
+    for (const auto& c : cases) EXPECT_EQ(HitTestTitleBar(800, c.scale, c.x, c.y), c.element) << c.name;
+}
+
+TEST(TickTimerTest, Periods) {
+    EXPECT_EQ(TickTimerPeriodFor(false, 10, 5000), 200u) << "hidden, even right after input";
+    EXPECT_EQ(TickTimerPeriodFor(true, 10, 5000), 16u) << "active";
+    EXPECT_EQ(TickTimerPeriodFor(true, 5000, 5000), 100u) << "the deadline itself is idle";
+}
+
+TEST(FrameRateTest, SlidingWindow) {
+    FrameStats paused;
+    paused.framesPerSecond = 7;
+    for (int i = 0; i < 5; ++i) NoteFrameEnd(paused, static_cast<int64_t>(i) * 300000000);
+    EXPECT_EQ(paused.frameEndTimes.size(), 1u) << "frames 300 ms apart restart the window";
+    EXPECT_EQ(paused.framesPerSecond, 7) << "and keep the rate";
+    FrameStats steady;
+    for (int i = 0; i <= 70; ++i) NoteFrameEnd(steady, static_cast<int64_t>(i) * 16000000);
+    EXPECT_NEAR(steady.framesPerSecond, 62.5, 0.1);
+    EXPECT_EQ(steady.lastFrameEnd, 70 * 16000000LL);
+}
+
+TEST(QpcClockTest, Advances) {
+    const int64_t before = QpcMilliseconds();
+    Sleep(20);
+    EXPECT_GE(QpcMilliseconds() - before, 15);
+}
+
+TEST(SafeOutputPathTest, DevicesAndOddFormsAreRefused) {
+    test::TempDir dir;
+    const struct {
+        const char* name;
+        std::wstring path;
+        bool safe;
+    } cases[] = {
+        {"a new file in an existing folder", dir.Child(L"shot.png"), true},
+        {"an existing plain file", dir.Child(L"existing.png"), true},
+        {"device namespace", L"\\\\.\\NUL", false},
+        {"device namespace drive", L"\\\\.\\C:\\x.png", false},
+        {"object namespace", L"\\\\?\\GLOBALROOT\\Device\\Null", false},
+        {"long path form", L"\\\\?\\" + dir.Child(L"x.png"), false},
+        {"CON in a folder", dir.Child(L"CON"), false},
+        {"nul with an extension", dir.Child(L"nul.png"), false},
+        {"COM1 with an extension", dir.Child(L"com1.txt"), false},
+        {"LPT9", dir.Child(L"LPT9"), false},
+        {"a stream", dir.Child(L"x.png:stream"), false},
+        {"relative", L"shot.png", false},
+        {"drive relative", L"C:shot.png", false},
+        {"forward slashes", L"C:/x/shot.png", false},
+        {"dot dot", dir.Child(L"..\\x.png"), false},
+        {"missing folder", dir.Child(L"missing\\x.png"), false},
+        {"a folder", dir.Path(), false},
+        {"UNC without a share", L"\\\\server", false},
+        {"COM10 is a plain name", dir.Child(L"COM10.png"), true},
+    };
+    ASSERT_TRUE(test::WriteBytes(dir.Child(L"existing.png"), "x"));
+    for (const auto& c : cases) EXPECT_EQ(IsSafeOutputPath(c.path), c.safe) << c.name;
+}
+
+TEST(SafeOutputPathTest, ReparsePointsAreRefused) {
+    test::TempDir dir;
+    ASSERT_TRUE(test::WriteBytes(dir.Child(L"real.png"), "x"));
+    ASSERT_TRUE(CreateDirectoryW(dir.Child(L"realdir").c_str(), nullptr));
+    const bool file_link = CreateSymbolicLinkW(dir.Child(L"link.png").c_str(), dir.Child(L"real.png").c_str(), 0);
+    const bool dir_link = CreateSymbolicLinkW(dir.Child(L"linkdir").c_str(), dir.Child(L"realdir").c_str(),
+                                              SYMBOLIC_LINK_FLAG_DIRECTORY);
+    if (!file_link || !dir_link) {
+        GTEST_SKIP() << "symbolic links cannot be made here (error " << GetLastError()
+                     << "); on Windows with the right to create them, both are refused";
+    }
+    const bool shows_dir_link = ShowsAsReparsePoint(dir.Child(L"linkdir"));
+    const bool shows_file_link = ShowsAsReparsePoint(dir.Child(L"link.png"));
+    if (shows_dir_link) {
+        EXPECT_FALSE(IsSafeOutputPath(dir.Child(L"linkdir\\x.png"))) << "a linked parent folder";
+    }
+    if (shows_file_link) {
+        EXPECT_FALSE(IsSafeOutputPath(dir.Child(L"link.png"))) << "a link at the target";
+    }
+    RemoveDirectoryW(dir.Child(L"linkdir").c_str());
+    DeleteFileW(dir.Child(L"link.png").c_str());
+    if (test::IsRunningUnderWine() && !(shows_dir_link && shows_file_link)) {
+        GTEST_SKIP() << "Wine shows some symbolic links as the file or folder they point to, not as reparse "
+                        "points; on Windows a link at the target and a linked parent folder are both refused";
+    }
+}
+
+}  // namespace
+}  // namespace quorl
