@@ -7,6 +7,7 @@
 // "<entry>-<light|dark>-<scale>.png".
 
 #include "tests/support/render_harness.h"
+#include "tests/ui/gallery_rows.h"
 #include "ui/compositor.h"
 #include "ui/painter.h"
 #include "ui/theme.h"
@@ -37,7 +38,7 @@ struct Canvas {
 };
 
 struct GalleryEntry {
-    const char* name;
+    std::string name;
     float width;   // DIPs
     float height;  // DIPs
     std::function<void(Canvas&)> draw;
@@ -229,6 +230,25 @@ std::vector<GalleryEntry> Gallery() {
     };
 }
 
+// The rows, menu items and cards pages, one file per section, named after its title.
+void AddRowSections(std::vector<GalleryEntry>& entries) {
+    constexpr float kWidth = 720;
+    for (const auto& section : quorl::test::gallery::RowGallerySections()) {
+        std::string name = "rows-";
+        for (const wchar_t* t = section.title; *t; ++t) {
+            const wchar_t c = *t;
+            if ((c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9')) name.push_back(static_cast<char>(c));
+            else if (c >= L'A' && c <= L'Z') name.push_back(static_cast<char>(c - L'A' + 'a'));
+            else if (!name.empty() && name.back() != '-') name.push_back('-');
+        }
+        const auto draw = section.draw;
+        const float height = section.height;
+        entries.push_back({name, kWidth, height + 24, [draw, height](Canvas& c) {
+                               draw(c.painter, c.R(12, 12, kWidth - 24, height));
+                           }});
+    }
+}
+
 }  // namespace
 
 int main() {
@@ -251,7 +271,9 @@ int main() {
             std::fprintf(stderr, "no compositor: %ls\n", window.Compositor().lastError.c_str());
             return 1;
         }
-        for (const GalleryEntry& entry : Gallery()) {
+        std::vector<GalleryEntry> entries = Gallery();
+        AddRowSections(entries);
+        for (const GalleryEntry& entry : entries) {
             window.ResizeClient(int(entry.width * scale + 0.5f), int(entry.height * scale + 0.5f));
             for (const bool dark : {false, true}) {
                 const Theme theme = BuildTheme(dark, kAccent);
@@ -265,7 +287,7 @@ int main() {
                     entry.draw(canvas);
                 });
                 wchar_t name[160];
-                swprintf(name, 160, L"%hs-%ls-%.1f.png", entry.name, dark ? L"dark" : L"light", double(scale));
+                swprintf(name, 160, L"%hs-%ls-%.1f.png", entry.name.c_str(), dark ? L"dark" : L"light", double(scale));
                 const std::wstring path = folder + name;
                 if (FAILED(hr) || !window.Compositor().SaveBackBufferPng(path)) {
                     std::fprintf(stderr, "failed: %ls (0x%08lX)\n", path.c_str(), static_cast<unsigned long>(hr));
