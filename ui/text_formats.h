@@ -37,7 +37,7 @@ struct FontSpec {
 // font collection holds; "Segoe UI" when none is installed or the factory is null.
 const wchar_t* FontFamilyForRole(IDWriteFactory* factory, uint32_t role);
 
-// A text format for the spec: family by role, locale by UI language ("en-US" for icons), size
+// A text format for a FontSpec: family by role, locale by UI language ("en-US" for icons), size
 // times the text scale (icons unscaled), and the process-wide CJK fallback for every non-icon
 // format. E_POINTER without an output, E_INVALIDARG without a factory or with a size <= 0.
 HRESULT CreateTextFormat(IDWriteFactory* factory, const FontSpec& spec, IDWriteTextFormat** format);
