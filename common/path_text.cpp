@@ -46,6 +46,17 @@ std::wstring FindRepositoryRoot(std::wstring_view path) {
     return {};
 }
 
+std::wstring ExecutableFolder() {
+    std::wstring path(32768, L'\0');
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length == 0 || length >= path.size()) return {};
+    path.resize(length);
+    const size_t cut = path.find_last_of(L"\\/");
+    if (cut == std::wstring::npos) return {};
+    path.resize(cut);
+    return path;
+}
+
 }  // namespace quorl
 
 namespace quorl::app {

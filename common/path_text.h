@@ -13,6 +13,10 @@ std::wstring StripLongPathPrefix(std::wstring_view path);
 // to run for every listing.
 std::wstring FindRepositoryRoot(std::wstring_view path);
 
+// The folder of this process's executable, without a trailing separator; empty when it cannot be
+// read whole.
+std::wstring ExecutableFolder();
+
 }  // namespace quorl
 
 namespace quorl::app {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include "common/path_text.h"
 #include "common/data_folder.h"
 #include "common/unique_handle.h"
 #include "core/diag_path.h"
@@ -71,17 +72,6 @@ bool CreateNewFolder(const std::wstring& path) {
     if (CreateDirectoryW(path.c_str(), nullptr)) return true;
     if (GetLastError() == ERROR_ALREADY_EXISTS) return false;
     throw FolderQueryFailed{};
-}
-
-std::wstring ExecutableFolder() {
-    std::wstring path(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0 || length >= path.size()) return {};
-    path.resize(length);
-    const size_t cut = path.find_last_of(L"\\/");
-    if (cut == std::wstring::npos) return {};
-    path.resize(cut);
-    return path;
 }
 
 std::string FeedbackSummary(bool user_ok, bool include_index_service, bool index_ok, bool include_dumps) {

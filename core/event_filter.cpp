@@ -111,22 +111,6 @@ bool IsSafeEventText(std::wstring_view text, size_t max_chars) {
     return true;
 }
 
-std::wstring Utf8ToWide(std::string_view bytes) {
-    if (bytes.size() >= 3 && static_cast<unsigned char>(bytes[0]) == 0xEF &&
-        static_cast<unsigned char>(bytes[1]) == 0xBB && static_cast<unsigned char>(bytes[2]) == 0xBF) {
-        bytes.remove_prefix(3);
-    }
-    if (bytes.empty() || bytes.size() > static_cast<size_t>(INT_MAX)) return {};
-    const int length = static_cast<int>(bytes.size());
-    const int needed = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, nullptr, 0);
-    if (needed <= 0) return {};
-    std::wstring text(static_cast<size_t>(needed), L'\0');
-    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes.data(), length, text.data(), needed) != needed) {
-        return {};
-    }
-    return text;
-}
-
 std::string NarrowAscii(const wchar_t* text, size_t length) {
     std::string narrow(length, '\0');
     for (size_t i = 0; i < length; ++i) narrow[i] = static_cast<char>(text[i] & 0xFF);

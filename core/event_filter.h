@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/utf8.h"
+
 namespace quorl::diag {
 
 // Longer event lines are rejected whole.
@@ -25,7 +27,11 @@ bool IsSafeEventText(std::wstring_view text, size_t max_chars);
 
 // Strict UTF-8 decoding after an optional byte-order mark; invalid UTF-8 or more than INT_MAX
 // bytes give an empty text.
-std::wstring Utf8ToWide(std::string_view bytes);
+inline std::wstring Utf8ToWide(std::string_view bytes) {
+    std::wstring text;
+    if (!quorl::Utf8ToWide(bytes, text)) text.clear();
+    return text;
+}
 
 // The low byte of each UTF-16 unit. Only ever given ASCII text.
 std::string NarrowAscii(const wchar_t* text, size_t length);

@@ -17,13 +17,7 @@ namespace {
 using common::UniqueFile;
 using common::UniqueHandle;
 
-struct ServiceHandleTraits {
-    using Type = SC_HANDLE;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type h) noexcept { return h != nullptr; }
-    static void Close(Type h) noexcept { ::CloseServiceHandle(h); }
-};
-using UniqueServiceHandle = UniqueHandle<ServiceHandleTraits>;
+using common::UniqueServiceHandle;
 
 struct AlgorithmTraits {
     using Type = BCRYPT_ALG_HANDLE;

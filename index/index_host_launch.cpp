@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include "common/path_text.h"
 #include "common/unique_handle.h"
 
 #include <vector>
@@ -15,13 +16,7 @@ namespace {
 using common::UniqueHandle;
 using common::UniqueKernelHandle;
 
-struct ServiceHandleTraits {
-    using Type = SC_HANDLE;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type h) noexcept { return h != nullptr; }
-    static void Close(Type h) noexcept { ::CloseServiceHandle(h); }
-};
-using UniqueServiceHandle = UniqueHandle<ServiceHandleTraits>;
+using common::UniqueServiceHandle;
 
 // ShellExecuteExW may hand a verb to shell extensions, which expect COM on the calling thread.
 class ComScope {
@@ -44,17 +39,6 @@ bool IsExistingFile(const std::wstring& path) {
     if (path.empty()) return false;
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-std::wstring ProgramFolder() {
-    std::wstring path(32768, L'\0');
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length == 0 || length >= path.size()) return {};
-    path.resize(length);
-    const size_t cut = path.find_last_of(L"\\/");
-    if (cut == std::wstring::npos) return {};
-    path.resize(cut);
-    return path;
 }
 
 std::wstring ServiceExecutable() {
@@ -117,7 +101,7 @@ std::wstring ExecutableFromServiceCommand(std::wstring_view command) {
 }
 
 std::wstring LocateIndexHostExecutable() {
-    const std::wstring folder = ProgramFolder();
+    const std::wstring folder = ExecutableFolder();
     if (!folder.empty()) {
         const std::wstring beside = folder + L"\\" + kIndexHostExecutable;
         if (IsExistingFile(beside)) return beside;

@@ -117,3 +117,19 @@ TEST_F(FindRepositoryRootTest, FindsTheNearestFolderWithAGitEntry) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ExecutableFolder, IsTheFolderThatHoldsThisProgram) {
+    const std::wstring folder = quorl::ExecutableFolder();
+    ASSERT_FALSE(folder.empty());
+    EXPECT_NE(folder.back(), L'\\');
+    wchar_t path[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    ASSERT_GT(length, folder.size());
+    EXPECT_EQ(std::wstring(path, folder.size()), folder);
+    EXPECT_EQ(path[folder.size()], L'\\');
+    EXPECT_EQ(std::wstring(path + folder.size() + 1).find(L'\\'), std::wstring::npos);
+}
+
+}  // namespace

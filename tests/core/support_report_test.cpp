@@ -198,13 +198,7 @@ TEST(SupportReportPieces, WriteNewFileNeverReplaces) {
     EXPECT_EQ(ReadText(path), "first");
 }
 
-struct ServiceHandleTraits {
-    using Type = SC_HANDLE;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type h) noexcept { return h != nullptr; }
-    static void Close(Type h) noexcept { ::CloseServiceHandle(h); }
-};
-using UniqueServiceHandle = quorl::common::UniqueHandle<ServiceHandleTraits>;
+using quorl::common::UniqueServiceHandle;
 
 // Wine has no "QuorlIndex" service, and neither has a machine without the program installed: the
 // report then carries the query error and null state fields.

@@ -4,6 +4,7 @@
 #include "ui/painter.h"
 
 #include "tests/support/render_harness.h"
+#include "tests/ui/row_painter_fixture.h"
 #include "tests/support/wine.h"
 #include "ui/accent_shades.h"
 #include "ui/compositor.h"
@@ -21,75 +22,9 @@
 namespace quorl::ui::fluent {
 namespace {
 
-using test::Pixels;
-using test::RenderWindow;
+using namespace row_test;
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 0.47f, 0.83f, 1};
-
-uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
-
-D2D1_COLOR_F Over(const D2D1_COLOR_F& top, const D2D1_COLOR_F& bottom) {
-    return D2D1_COLOR_F{top.r * top.a + bottom.r * (1 - top.a), top.g * top.a + bottom.g * (1 - top.a),
-                        top.b * top.a + bottom.b * (1 - top.a), 1};
-}
-
-D2D1_COLOR_F Rgb(int r, int g, int b, float a = 1) { return D2D1_COLOR_F{r / 255.0f, g / 255.0f, b / 255.0f, a}; }
-
-int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
-int Distance(uint32_t pixel, uint32_t rgb) {
-    return std::max({std::abs(Channel(pixel, 16) - Channel(rgb, 16)), std::abs(Channel(pixel, 8) - Channel(rgb, 8)),
-                     std::abs(Channel(pixel, 0) - Channel(rgb, 0))});
-}
-
-int InkIn(const Pixels& pixels, uint32_t backgroundRgb, float x0, float y0, float x1, float y1, int tolerance = 40) {
-    int count = 0;
-    for (int y = std::max(0, static_cast<int>(y0)); y < std::min(pixels.height, static_cast<int>(std::ceil(y1))); ++y) {
-        for (int x = std::max(0, static_cast<int>(x0)); x < std::min(pixels.width, static_cast<int>(std::ceil(x1)));
-             ++x) {
-            if (Distance(pixels.At(x, y), backgroundRgb) > tolerance) ++count;
-        }
-    }
-    return count;
-}
-
-enum class Look { kLight, kDark, kHighContrast };
-
-class CardPainterTest : public testing::Test {
-protected:
-    static constexpr int kWidth = 360;
-    static constexpr int kHeight = 160;
-
-    void SetUp() override {
-        ASSERT_TRUE(window_.Ready()) << "no compositor";
-        ClearLayoutCaches();
-    }
-    void TearDown() override { ClearLayoutCaches(); }
-
-    Pixels Frame(Look look, const std::function<void(Painter&)>& draw, float scale = 1.0f) {
-        theme_ = look == Look::kHighContrast ? BuildHighContrastTheme() : BuildTheme(look == Look::kDark, kAccent);
-        bool began = false;
-        const HRESULT hr = window_.Draw([&](ID2D1DeviceContext* dc) {
-            dc->Clear(theme_.background);
-            painter_.Attach(&window_.Compositor());
-            painter_.SetScale(scale);
-            began = painter_.BeginFrame(theme_, look == Look::kHighContrast);
-            if (began) draw(painter_);
-        });
-        EXPECT_TRUE(SUCCEEDED(hr));
-        EXPECT_TRUE(began);
-        return window_.ReadBack();
-    }
-
-    uint32_t BackgroundRgb() const { return ToRgb(theme_.background); }
-
-    test::ComApartment com_;
-    RenderWindow window_{kWidth, kHeight};
-    Painter painter_;
-    Theme theme_{};
-};
+class CardPainterTest : public PainterFrameTest<360, 160> {};
 
 // ---- Notice card -----------------------------------------------------------------------------------
 
