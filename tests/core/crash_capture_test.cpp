@@ -7,6 +7,7 @@
 
 #include "common/unique_handle.h"
 #include "core/version.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
 
@@ -558,14 +559,9 @@ TEST(CrashLoop, RecentCapturesOfTheMainProgramOfThisBuild) {
 // ---- Real processes -----------------------------------------------------------------------------
 
 constexpr DWORD kChildTimeoutMs = 120000;
-constexpr DWORD kChildKilled = 0xDEADDEAD;
+using quorl::test::kChildKilled;
 
-std::wstring ChildProgram() {
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring self(path, length);
-    return self.substr(0, self.find_last_of(L'\\') + 1) + L"quorl_crash_child.exe";
-}
+std::wstring ChildProgram() { return quorl::test::SiblingProgram(L"quorl_crash_child.exe"); }
 
 struct ChildRun {
     DWORD exit_code = kChildKilled;
@@ -581,24 +577,18 @@ ChildRun RunChild(const std::wstring& mode, const std::wstring& root, const std:
     ChildRun run;
     std::wstring command = Quoted(ChildProgram()) + L" " + mode + L" " + Quoted(root);
     if (!more.empty()) command += L" " + more;
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
     GetSystemTime(&run.started);
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        ADD_FAILURE() << "cannot start " << Narrow(command) << ": error " << GetLastError();
+    const quorl::test::ChildResult child = quorl::test::RunChildProcess(command, kChildTimeoutMs);
+    run.pid = child.pid;
+    if (!child.started) {
+        ADD_FAILURE() << "cannot start " << Narrow(command) << ": error " << child.start_error;
         return run;
     }
-    UniqueKernelHandle process(info.hProcess);
-    UniqueKernelHandle thread(info.hThread);
-    run.pid = info.dwProcessId;
-    if (WaitForSingleObject(process.Get(), kChildTimeoutMs) != WAIT_OBJECT_0) {
-        TerminateProcess(process.Get(), kChildKilled);
-        WaitForSingleObject(process.Get(), kChildTimeoutMs);
+    if (child.timed_out) {
         ADD_FAILURE() << Narrow(mode) << ": the child did not end and was killed";
         return run;
     }
-    GetExitCodeProcess(process.Get(), &run.exit_code);
+    run.exit_code = child.exit_code;
     GetSystemTime(&run.ended);
     return run;
 }

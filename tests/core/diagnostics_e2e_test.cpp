@@ -13,6 +13,7 @@
 #include "core/runtime_log.h"
 #include "tests/core/diagnostics_fixtures.h"
 #include "tests/core/zip_reader.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 
 #include <map>
@@ -47,44 +48,28 @@ std::set<std::string> NamesOf(const std::map<std::string, std::string>& files) {
 
 std::string Narrow(const std::wstring& text) { return quorl::diag::NarrowAscii(text); }
 
-// The crash capture tests' child program, built next to this test program.
-std::wstring CrashChildProgram() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    const std::wstring self(path, length);
-    return self.substr(0, self.find_last_of(L'\\') + 1) + L"quorl_crash_child.exe";
-}
-
 constexpr DWORD kChildTimeoutMs = 120000;
-constexpr DWORD kChildKilled = 0xDEADDEAD;
 
 struct ChildRun {
-    DWORD exit_code = kChildKilled;
+    DWORD exit_code = quorl::test::kChildKilled;
     DWORD pid = 0;
 };
 
-// Runs the child in the given mode over the data folder to its end. A child that hangs is killed
-// and fails the test, so the test never waits for ever.
+// Runs the crash capture tests' child program (built next to this one) in the given mode over the
+// data folder to its end. A child that hangs is killed and fails the test.
 ChildRun RunCrashChild(const std::wstring& mode, const std::wstring& data_folder) {
     ChildRun run;
-    std::wstring command = L"\"" + CrashChildProgram() + L"\" " + mode + L" \"" + data_folder + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info = {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
-        ADD_FAILURE() << "cannot start " << Narrow(command) << ": error " << GetLastError();
-        return run;
-    }
-    quorl::common::UniqueKernelHandle process(info.hProcess);
-    quorl::common::UniqueKernelHandle thread(info.hThread);
-    run.pid = info.dwProcessId;
-    if (WaitForSingleObject(process.Get(), kChildTimeoutMs) != WAIT_OBJECT_0) {
-        TerminateProcess(process.Get(), kChildKilled);
-        WaitForSingleObject(process.Get(), kChildTimeoutMs);
+    const std::wstring command =
+        L"\"" + quorl::test::SiblingProgram(L"quorl_crash_child.exe") + L"\" " + mode + L" \"" + data_folder + L"\"";
+    const quorl::test::ChildResult child = quorl::test::RunChildProcess(command, kChildTimeoutMs);
+    run.pid = child.pid;
+    if (!child.started) {
+        ADD_FAILURE() << "cannot start " << Narrow(command) << ": error " << child.start_error;
+    } else if (child.timed_out) {
         ADD_FAILURE() << Narrow(mode) << ": the crash child did not end and was killed";
-        return run;
+    } else {
+        run.exit_code = child.exit_code;
     }
-    GetExitCodeProcess(process.Get(), &run.exit_code);
     return run;
 }
 
