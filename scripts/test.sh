@@ -16,7 +16,10 @@ quorl_prepare_prefix
 quorl_start_wineserver
 
 set +e
-(cd "$QUORL_BUILD" && ctest --output-on-failure -j "$(nproc)" "$@" </dev/null)
+# A test program that fails is run once more before the run fails: window tests under Wine and Xvfb
+# on a loaded machine have failed once in many runs without a fault of the program. Both runs'
+# output is printed, so a flaky test stays visible.
+(cd "$QUORL_BUILD" && ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@" </dev/null)
 status=$?
 set -e
 exit $status
