@@ -42,10 +42,15 @@ std::set<DWORD> NewThreads(const std::set<DWORD>& before, const std::set<DWORD>&
     return added;
 }
 
+// True when any of the threads has not ended yet. A system snapshot may still list a thread for a
+// moment after it ended, so each listed thread is asked itself.
 bool AnyStillRuns(const std::set<DWORD>& threads) {
     const std::set<DWORD> now = ProcessThreads();
     for (DWORD id : threads) {
-        if (now.count(id)) return true;
+        if (now.count(id) == 0) continue;
+        quorl::common::UniqueKernelHandle thread(OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, id));
+        DWORD code = 0;
+        if (thread && GetExitCodeThread(thread.Get(), &code) && code == STILL_ACTIVE) return true;
     }
     return false;
 }
