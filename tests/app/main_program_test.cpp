@@ -40,17 +40,29 @@ std::wstring ProgramPath() {
     return path + L"\\app\\quorl.exe";
 }
 
+std::wstring RuntimeLogPath(DWORD pid) {
+    return crash::DefaultDataFolder(false) + L"\\Diagnostics\\Runtime\\" + diag::RuntimeEventFileName("app", pid);
+}
+
 class Child {
 public:
+    // The child starts suspended so that the length of an event log left under the same process id
+    // by an earlier run (process ids are reused) is known before the child writes a line.
     explicit Child(const std::wstring& arguments) {
         std::wstring command = L"\"" + ProgramPath() + L"\" " + arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION info{};
-        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, nullptr,
+                           &startup, &info)) {
             process_.Reset(info.hProcess);
-            CloseHandle(info.hThread);
             pid_ = info.dwProcessId;
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            if (GetFileAttributesExW(RuntimeLogPath(pid_).c_str(), GetFileExInfoStandard, &data)) {
+                logOffset_ = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            }
+            ResumeThread(info.hThread);
+            CloseHandle(info.hThread);
         }
     }
     ~Child() {
@@ -61,6 +73,8 @@ public:
     }
     bool Started() const { return static_cast<bool>(process_); }
     DWORD Pid() const { return pid_; }
+    // Where this child's own lines begin in its runtime event log.
+    uint64_t LogOffset() const { return logOffset_; }
     // The exit code, or -1 when the child had to be killed after the time-out.
     long Wait(DWORD timeout_ms = kChildTimeoutMs) {
         if (WaitForSingleObject(process_.Get(), timeout_ms) != WAIT_OBJECT_0) {
@@ -90,6 +104,7 @@ public:
 private:
     common::UniqueKernelHandle process_;
     DWORD pid_ = 0;
+    uint64_t logOffset_ = 0;
 };
 
 struct Picture {
@@ -236,13 +251,12 @@ TEST_F(MainProgramTest, TagSwitchWithoutBothValuesExitsOneBeforeAnyWindow) {
     EXPECT_EQ(child.Wait(), 1);
 }
 
-// The event lines of the child's runtime log, in file order.
-std::vector<std::string> EventNames(DWORD pid) {
-    const std::wstring folder = crash::DefaultDataFolder(false) + L"\\Diagnostics\\Runtime\\";
+// The event names that the child wrote to its runtime log, in file order.
+std::vector<std::string> EventNames(const Child& child) {
     std::string text;
     std::vector<std::string> names;
-    if (!test::ReadBytes(folder + diag::RuntimeEventFileName("app", pid), text)) return names;
-    size_t at = 0;
+    if (!test::ReadBytes(RuntimeLogPath(child.Pid()), text) || text.size() < child.LogOffset()) return names;
+    size_t at = static_cast<size_t>(child.LogOffset());
     while ((at = text.find("\"event\":\"", at)) != std::string::npos) {
         at += 9;
         names.push_back(text.substr(at, text.find('"', at) - at));
@@ -305,6 +319,28 @@ TEST_F(MainProgramTest, LiveWindowAnswersItsFrameAndEndsInOrder) {
         EXPECT_EQ(static_cast<LRESULT>(hit), c.hit) << c.name;
     }
 
+    // Answers that the window gives without handing the message to the default procedure.
+    const struct {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        LRESULT result;
+    } answers[] = {
+        {"session end query", WM_QUERYENDSESSION, 0, 0, TRUE},
+        {"setting change", WM_SETTINGCHANGE, 0, 0, 0},
+        {"device removal query", WM_DEVICECHANGE, 0x8001, 0, 0},
+        {"Enter as a system character", WM_SYSCHAR, 13, 0, 0},
+        {"browser back", WM_APPCOMMAND, 0, MAKELPARAM(0, APPCOMMAND_BROWSER_BACKWARD), TRUE},
+        {"browser forward", WM_APPCOMMAND, 0, MAKELPARAM(0, APPCOMMAND_BROWSER_FORWARD), TRUE},
+    };
+    for (const auto& a : answers) {
+        DWORD_PTR result = 0xDEAD;
+        ASSERT_TRUE(SendMessageTimeoutW(window, a.message, a.wParam, a.lParam, SMTO_ABORTIFHUNG, 5000, &result))
+            << a.name;
+        EXPECT_EQ(static_cast<LRESULT>(result), a.result) << a.name;
+    }
+
     // WM_APP + 1 (listing results) reaches the window procedure, which drains the queue.
     ASSERT_TRUE(PostMessageW(window, WM_APP + 1, 0, 0));
     DWORD_PTR ignored = 0;
@@ -312,7 +348,7 @@ TEST_F(MainProgramTest, LiveWindowAnswersItsFrameAndEndsInOrder) {
     ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
     EXPECT_EQ(child.Wait(), 0) << "the last window's close ends the message loop with 0";
 
-    const std::vector<std::string> names = EventNames(child.Pid());
+    const std::vector<std::string> names = EventNames(child);
     const char* order[] = {"worker_pool_started", "main_window_created", "listing_results_drained",
                            "worker_pool_stopped", "main_window_destroyed", "app_exit"};
     size_t previous = 0;
