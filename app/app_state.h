@@ -52,6 +52,7 @@
 #include "app/tray_icon.h"
 #include "app/window_registry.h"
 #include "app/window_tabs.h"
+#include "common/unique_handle.h"
 #include "fs/dir_watch_set.h"
 #include "fs/listing_cache.h"
 #include "fs/work_result_sink.h"
@@ -279,6 +280,9 @@ public:
     HoverElement hover;
     bool maximized = false;
     bool highContrastForced = false;
+    // The background brush of the window's native edit controls and the colour it was made in.
+    common::UniqueBrush editBrush;
+    COLORREF editBrushColour = 0;
     // Draws the title bar until the main renderer, which owns the window's painter, draws it.
     ui::fluent::Painter titlePainter;
 };

@@ -158,7 +158,9 @@ void RenderWindowFrame(AppState& state) {
     const int64_t end = SteadyNs();
     stats.frameMs = static_cast<double>(end - start) / 1e6;
     NoteFrameEnd(stats, end);
-    // Nothing drawn so far animates, so the frame pump is not woken again here.
+    // While something still moves the frame clock keeps delivering frames; otherwise it stays idle
+    // until the window is invalidated.
+    if (state.framePump.awake.load() && state.renderer.NeedsAnimationFrames(GetTickCount64())) state.framePump.Wake();
 }
 
 }  // namespace quorl

@@ -8,10 +8,16 @@
 
 #include "app/app_messages.h"
 #include "app/app_state.h"
+#include "app/pane_input.h"
+#include "app/settings_store.h"
 #include "app/window_dpi.h"
 #include "app/window_registry.h"
+#include "app/window_session.h"
 #include "core/runtime_log.h"
+#include "core/ui_language.h"
+#include "fs/sort_listing.h"
 #include "fs/work_result_sink.h"
+#include "ui/text_formats.h"
 
 namespace quorl {
 
@@ -66,6 +72,84 @@ int32_t TitleBarElementAt(AppState& state, POINT client) {
                            static_cast<float>(client.y));
 }
 
+// The colours of the window's native edit controls.
+LRESULT OnControlColourEdit(AppState& state, HDC dc) {
+    HIGHCONTRASTW contrast{};
+    contrast.cbSize = sizeof(contrast);
+    const bool high_contrast = state.highContrastForced ||
+                               (SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
+                                (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0);
+    if (high_contrast) {
+        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
+        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+        SetBkMode(dc, OPAQUE);
+        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+    }
+    const COLORREF background = state.dark ? RGB(0x1E, 0x1E, 0x1E) : RGB(0xFF, 0xFF, 0xFF);
+    SetTextColor(dc, state.dark ? RGB(0xFF, 0xFF, 0xFF) : RGB(0x1A, 0x1A, 0x1A));
+    SetBkColor(dc, background);
+    SetBkMode(dc, OPAQUE);
+    // The brush follows the theme: a window that turned dark gets a dark edit background.
+    if (!state.editBrush || state.editBrushColour != background) {
+        state.editBrush.Reset(CreateSolidBrush(background));
+        state.editBrushColour = background;
+    }
+    return reinterpret_cast<LRESULT>(state.editBrush.Get());
+}
+
+// The owner of the process-wide services: the host window when one exists, else this window.
+HWND ServicesOwner(const AppState& state, HWND window) {
+    return state.shared.hostWindow.hwnd != nullptr ? state.shared.hostWindow.hwnd : window;
+}
+
+// The first window reads the settings and applies what the process takes from them before any
+// frame is drawn.
+void ApplyStartupSettings(AppState& state) {
+    LaunchOptions& launch = state.launch;
+    if (state.testInstance) {
+        // A test instance never writes the user's settings or touches the system's state.
+        state.settings.persistent = false;
+    }
+    // The saved searches, the places and tags, the network locations and the context-menu
+    // configuration are read here once those stores exist.
+    if (!app::LoadAppSettings(state.settings)) {
+        diag::RecordEvent("settings_load_failed", {}, diag::kSeverityFailure);
+    }
+    if (!launch.shot && state.settings.theme_mode >= 0) {
+        const int32_t mode = state.settings.theme_mode;
+        state.themeOverride = mode == 1 || mode == 2 ? mode : 0;
+        state.dark = ResolveDark(state.themeOverride);
+    }
+    // The search history is read here once the search box can show it.
+    launch.framesShown = launch.framesForced || state.settings.show_status_performance;
+    if (launch.shot) {
+        if (ui::IsUiLanguageSetting(launch.shotLanguage) && launch.shotLanguage != L"system") state.settings.language = launch.shotLanguage;
+        wchar_t show_hidden[4] = {};
+        if (GetEnvironmentVariableW(L"QUORL_TEST_SHOW_HIDDEN", show_hidden, 4) == 1 && show_hidden[0] == L'1') {
+            state.settings.show_hidden_files = true;
+            state.settings.show_protected_os_files = true;
+        }
+    }
+    ui::InitUiLanguage(GetModuleHandleW(nullptr), state.settings.language.c_str());
+    ui::SetTextScalePercent(state.settings.ui_font_scale);
+    ui::ResetFontFallback();
+    state.compositor.OnDpiChanged(state.dpiScale);
+    if (state.crashLoop) {
+        // After repeated crashes the program starts without the effects that need the most of
+        // the graphics stack.
+        state.settings.window_effect = L"none";
+        state.settings.background_image.clear();
+    }
+}
+
+// Every window takes these settings at creation.
+void ApplyWindowSettings(AppState& state) {
+    const int32_t sort_mode = state.settings.folder_sort_mode;
+    app::SetFolderSortMode(static_cast<uint8_t>(sort_mode == 1 || sort_mode == 2 ? sort_mode : 0));
+    ui::SetTextBackend(state.settings.text_render);
+    state.compositor.UpdateRenderingParams(nullptr);
+}
+
 LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     auto* state = static_cast<AppState*>(create->lpCreateParams);
     if (state == nullptr) return -1;
@@ -73,6 +157,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     state->hwnd = window;
     RegisterWindow(window, state);
     const bool first = !state->shared.windowsCreated;
+    // The first window attaches the notification-area icon here once it exists.
 
     state->dpiScale = state->launch.shotScale > 0 ? state->launch.shotScale
                                                    : static_cast<float>(GetWindowDpi(window)) / 96.0f;
@@ -96,13 +181,27 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     }
     state->compositor.OnDpiChanged(state->dpiScale);
     state->renderer.compositor = &state->compositor;
+    // The first window registers for file-association changes and creates its quick-preview
+    // window here; the tab strip gets its first tab and the tab controller its callbacks.
 
     if (first) {
-        // Services block: of the process-wide services only the listing worker pool exists so far.
-        state->workerPool.Start(WorkResultSink(state->listingResults, nullptr, window));
+        ApplyStartupSettings(*state);
+    } else {
+        state->compositor.OnDpiChanged(state->dpiScale);
+    }
+    ApplyWindowSettings(*state);
+
+    if (first) {
+        // Services block: of the process-wide services only the listing worker pool exists so far;
+        // the index, search, settings and file-operation services start here, in that order,
+        // before it, once they exist.
+        const HWND owner = ServicesOwner(*state, window);
+        state->workerPool.Start(WorkResultSink(state->listingResults, nullptr, owner));
         diag::RecordEvent("worker_pool_started", {}, kInfo);
     }
+    // The drop target is registered here once dropping files on a window does something.
     AddClipboardFormatListener(window);
+    // The first window's location is chosen and loaded here once panes list folders.
     state->sessionPersistence = true;
     state->tickTimerPeriod = 16;
     SetTimer(window, kMainTimerId, state->tickTimerPeriod, nullptr);
@@ -118,13 +217,30 @@ LRESULT OnDestroy(HWND window, AppState* state) {
     const bool last = state == nullptr || IsOnlyRegisteredWindow(window);
     if (state != nullptr) state->framePump.Stop();
     if (last && state != nullptr) {
-        // The process-wide services stop in reverse dependency order; the worker pool is last.
+        // The process-wide services stop in reverse dependency order, the listing worker pool
+        // last: pending network probes are forgotten, then the folder sizes, the index and search
+        // clients, and the pool.
+        state->networkProbes.pending.clear();
+        if (state->folderSizes) state->folderSizes->Stop();
+        state->contentSearch.Shutdown();
+        state->duplicateSearch.Shutdown();
+        state->networkIndex.Stop();
+        state->changeFeed.Stop();
+        state->indexClient.Stop();
         state->workerPool.Stop();
         diag::RecordEvent("worker_pool_stopped", {}, kInfo);
     }
     if (state != nullptr) {
+        StopFolderTotals(*state);
         RemoveClipboardFormatListener(window);
         KillTimer(window, kMainTimerId);
+    }
+    if (last && state != nullptr) {
+        SaveOnLastWindowDestroy(*state);
+        state->ops.Stop();
+        state->instanceEndpoint.Close();
+    }
+    if (state != nullptr) {
         state->renderer.compositor = nullptr;
         state->compositor.ReleaseDeviceResources();
         UnregisterWindow(window);
@@ -142,8 +258,16 @@ LRESULT OnFrameTick(HWND window, AppState& state) {
         state.framePump.awake.store(false);
         return 0;
     }
-    // Nothing of the window animates until the renderer draws more than the title bar.
-    state.framePump.awake.store(false);
+    if (!state.renderer.NeedsAnimationFrames(GetTickCount64())) {
+        state.framePump.awake.store(false);
+        return 0;
+    }
+    // Input waiting in the queue is handled before the next frame is drawn.
+    if (HIWORD(GetQueueStatus(QS_INPUT)) != 0) {
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    }
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     return 0;
 }
 
@@ -303,8 +427,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 return 0;
             }
             if (wParam == HTCLOSE) {
-                // The close request with its session rules arrives with the session code.
-                DestroyWindow(window);
+                HandleCloseRequest(*state);
                 return 0;
             }
             break;
@@ -354,8 +477,79 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         case WM_CLOSE:
             if (state == nullptr) break;
-            DestroyWindow(window);
+            HandleCloseRequest(*state);
             return 0;
+        case WM_ACTIVATEAPP:
+            if (state == nullptr) break;
+            return 0;
+        case WM_CANCELMODE:
+            if (state != nullptr && GetCapture() == window) ReleaseCapture();
+            break;
+        case WM_CAPTURECHANGED:
+            if (state == nullptr) break;
+            return HandleCaptureChanged(*state, window, message, wParam, lParam);
+        case WM_KEYDOWN:
+            if (state == nullptr) break;
+            return HandleKeyDown(*state, window, message, wParam, lParam);
+        case WM_SYSKEYDOWN: {
+            if (state == nullptr) break;
+            // Alt+D opens the address bar once it exists; these system keys belong to the panes.
+            const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
+            if (wParam == VK_F10 || (alt && (wParam == VK_RETURN || wParam == VK_LEFT || wParam == VK_UP ||
+                                             wParam == VK_RIGHT))) {
+                return HandleKeyDown(*state, window, message, wParam, lParam);
+            }
+            break;
+        }
+        case WM_CHAR:
+            if (state == nullptr) break;
+            if (GetFocus() == window && (GetKeyState(VK_CONTROL) & 0x8000) == 0 &&
+                (GetKeyState(VK_MENU) & 0x8000) == 0 && wParam > L' ' &&
+                HandleTypeAhead(*state, static_cast<wchar_t>(wParam))) {
+                return 0;
+            }
+            break;
+        case WM_MOUSEMOVE:
+            if (state == nullptr) break;
+            return HandleMouseMove(*state, window, message, wParam, lParam);
+        case WM_LBUTTONDOWN:
+            if (state == nullptr) break;
+            return HandleLButtonDown(*state, window, message, wParam, lParam);
+        case WM_LBUTTONUP:
+            if (state == nullptr) break;
+            return HandleLButtonUp(*state, window, message, wParam, lParam);
+        case WM_LBUTTONDBLCLK:
+            if (state == nullptr) break;
+            return HandleLButtonDoubleClick(*state, window, message, wParam, lParam);
+        case WM_RBUTTONDOWN:
+            if (state == nullptr) break;
+            return HandleRButtonDown(*state, window, message, wParam, lParam);
+        case WM_RBUTTONUP:
+            if (state == nullptr) break;
+            return HandleRButtonUp(*state, window, message, wParam, lParam);
+        case WM_MOUSEWHEEL:
+            if (state == nullptr) break;
+            return HandleMouseWheel(*state, window, message, wParam, lParam);
+        case WM_MOUSELEAVE:
+            if (state == nullptr) break;
+            return HandleMouseLeave(*state, window, message, wParam, lParam);
+        case WM_CTLCOLOREDIT:
+            if (state == nullptr) break;
+            return OnControlColourEdit(*state, reinterpret_cast<HDC>(wParam));
+        case WM_QUERYENDSESSION:
+        case WM_ENDSESSION:
+        case WM_SETTINGCHANGE:
+        case WM_DEVICECHANGE:
+            // The changes these announce are applied once for the process when the system
+            // notifications are classified; the messages never reach the default procedure.
+            return message == WM_QUERYENDSESSION ? TRUE : 0;
+        case WM_APPCOMMAND: {
+            if (state == nullptr) break;
+            const int command = GET_APPCOMMAND_LPARAM(lParam);
+            // Back and forward move in the active pane's history once panes keep one.
+            if (command == APPCOMMAND_BROWSER_BACKWARD || command == APPCOMMAND_BROWSER_FORWARD) return TRUE;
+            break;
+        }
         case WM_TIMER:
             if (state != nullptr && wParam == kMainTimerId) {
                 OnTimerTick(window, *state);

@@ -92,11 +92,22 @@ struct ServiceHandleTraits {
     static void Close(Type h) noexcept { ::CloseServiceHandle(h); }
 };
 
+// A GDI object of one kind (brush, font, bitmap); whoever uses one links gdi32.
+template <typename Gdi>
+struct GdiObjectTraits {
+    using Type = Gdi;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type h) noexcept { return h != nullptr; }
+    static void Close(Type h) noexcept { ::DeleteObject(h); }
+};
+
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
 using UniqueRegKey = UniqueHandle<RegKeyTraits>;
 using UniqueModule = UniqueHandle<ModuleTraits>;
 using UniqueServiceHandle = UniqueHandle<ServiceHandleTraits>;
+using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
+using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 
 }  // namespace quorl::common

@@ -3,6 +3,8 @@
 // The drawing object of a main window. It binds the shared renderer services at construction and
 // makes its device resources only when it draws.
 
+#include <cstdint>
+
 #include "ui/compositor.h"
 #include "ui/renderer_services.h"
 
@@ -26,6 +28,13 @@ public:
     FolderThumbnailClient& folderThumbnails;
     preview::PreviewClient& previews;
     preview::PreviewClient& hoverPreviews;
+    // Whether anything the renderer draws is still moving at `now` (GetTickCount64), so that the
+    // window's frame clock keeps painting. Nothing it draws animates yet.
+    bool NeedsAnimationFrames(uint64_t now) const {
+        (void)now;
+        return false;
+    }
+
     // The window's compositor; null until window creation binds it.
     Compositor* compositor = nullptr;
 };
