@@ -567,6 +567,13 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case AppMessage::FrameTick:
             if (state == nullptr) return 0;
             return OnFrameTick(window, *state);
+        case AppMessage::ExitAllWindows:
+            if (state == nullptr) {
+                DestroyWindow(window);
+                return 0;
+            }
+            ExitAllWindows(*state);
+            return 0;
         default:
             break;
     }

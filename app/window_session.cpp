@@ -18,6 +18,16 @@ void HandleCloseRequest(AppState& state) {
     DestroyWindow(state.hwnd);
 }
 
+void ExitAllWindows(AppState& state) {
+    // The session is saved here first, once it is kept.
+    state.shared.closingAll = true;
+    const HWND own = state.hwnd;
+    for (HWND window : RegisteredHandlesBackToFront()) {
+        if (window != own && IsWindow(window)) DestroyWindow(window);
+    }
+    if (own != nullptr && IsWindow(own)) DestroyWindow(own);
+}
+
 void SaveOnLastWindowDestroy(AppState& state) {
     if (!state.sessionPersistence || state.launch.shot || state.launch.menuShot || state.testInstance) return;
     // The session, the places catalog and the context-menu configuration are saved here first

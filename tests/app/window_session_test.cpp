@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/window_registry.h"
@@ -13,12 +14,21 @@ namespace {
 
 using quorl::AppState;
 
+// The windows destroyed so far, in the order their WM_DESTROY arrived.
+std::vector<HWND> g_destroyed;
+
+LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DESTROY) g_destroyed.push_back(window);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
 // Two plain windows with a state each against one shared record, registered as main windows are.
 class CloseRequestTest : public testing::Test {
 protected:
     void SetUp() override {
         WNDCLASSW wc{};
-        wc.lpfnWndProc = &DefWindowProcW;
+        wc.lpfnWndProc = &RecordingProc;
+        g_destroyed.clear();
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"QuorlCloseRequestTest";
         RegisterClassW(&wc);
@@ -68,6 +78,27 @@ TEST_F(CloseRequestTest, AStateWithoutAWindowIsLeftAlone) {
     quorl::HandleCloseRequest(detached);
     EXPECT_TRUE(IsWindow(first));
     EXPECT_TRUE(IsWindow(second_->hwnd));
+}
+
+TEST_F(CloseRequestTest, ExitDestroysEveryWindowAndMarksTheProcessAsClosing) {
+    const HWND first = first_->hwnd;
+    const HWND second = second_->hwnd;
+    quorl::HandleCloseRequest(*first_);  // not the last one: only this window goes
+    ASSERT_FALSE(IsWindow(first));
+    quorl::UnregisterWindow(first);
+    first_->hwnd = nullptr;
+    quorl::ExitAllWindows(*second_);
+    EXPECT_FALSE(IsWindow(second));
+    EXPECT_TRUE(second_->shared.closingAll);
+}
+
+TEST_F(CloseRequestTest, ExitDestroysTheOtherWindowsBeforeItsOwn) {
+    const HWND first = first_->hwnd;
+    const HWND second = second_->hwnd;
+    // second_ registered last, so it is the front window; exiting from the back one (first_) must
+    // still destroy first_ last.
+    quorl::ExitAllWindows(*first_);
+    EXPECT_EQ(g_destroyed, (std::vector<HWND>{second, first}));
 }
 
 }  // namespace
