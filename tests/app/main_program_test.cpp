@@ -360,5 +360,15 @@ TEST_F(MainProgramTest, LiveWindowAnswersItsFrameAndEndsInOrder) {
     }
 }
 
+TEST_F(MainProgramTest, ExitMessageEndsTheProgramWithZero) {
+    Child child(L"--test-instance");
+    ASSERT_TRUE(child.Started());
+    HWND window = child.FindMainWindow();
+    ASSERT_NE(window, nullptr) << "the main window did not appear";
+    ASSERT_TRUE(PostMessageW(window, WM_APP + 72, 0, 0));
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_FALSE(IsWindow(window));
+}
+
 }  // namespace
 }  // namespace quorl
