@@ -103,7 +103,7 @@ protected:
 // Every size that the taskbar, the title bar, Alt+Tab and Explorer's views ask for at 100% to 200%
 // has an image of its own, so none of them shows a scaled copy.
 TEST_F(AppIcon, GroupHoldsAnImageOfItsOwnForEverySize) {
-    const std::vector<BYTE> group = Resource(kIconId, MAKEINTRESOURCEW(14));  // RT_GROUP_ICON
+    const std::vector<BYTE> group = Resource(kIconId, RT_GROUP_ICON);
     ASSERT_GE(group.size(), sizeof(GroupIconHeader)) << "icon group 101 is missing";
     GroupIconHeader header{};
     std::memcpy(&header, group.data(), sizeof(header));
@@ -125,12 +125,12 @@ TEST_F(AppIcon, GroupHoldsAnImageOfItsOwnForEverySize) {
         }
         ASSERT_NE(found, nullptr) << c.name << ": no image of this size";
         EXPECT_EQ(found->bitCount, 32) << c.name << ": not a 32-bit image with alpha";
-        const std::vector<BYTE> image = Resource(found->id, MAKEINTRESOURCEW(3));  // RT_ICON
+        const std::vector<BYTE> image = Resource(found->id, RT_ICON);
         ASSERT_EQ(image.size(), found->bytes) << c.name << ": image resource missing or of another length";
         static constexpr BYTE kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        if (image.size() >= sizeof(kPngSignature) && std::memcmp(image.data(), kPngSignature, sizeof(kPngSignature)) == 0) {
-            continue;  // a PNG image: the loading test below decodes it
-        }
+        const bool png =
+            image.size() >= sizeof(kPngSignature) && std::memcmp(image.data(), kPngSignature, sizeof(kPngSignature)) == 0;
+        if (png) continue;  // the loading test below decodes it
         ASSERT_GE(image.size(), sizeof(BITMAPINFOHEADER)) << c.name;
         BITMAPINFOHEADER bitmap{};
         std::memcpy(&bitmap, image.data(), sizeof(bitmap));

@@ -119,7 +119,8 @@ protected:
     void TearDown() override {
         if (!key_) return;
         if (hadValue_) {
-            RegSetValueExW(key_.Get(), kLightThemeValue, 0, savedType_, saved_.data(), static_cast<DWORD>(saved_.size()));
+            RegSetValueExW(key_.Get(), kLightThemeValue, 0, savedType_, saved_.data(),
+                           static_cast<DWORD>(saved_.size()));
         } else {
             RegDeleteValueW(key_.Get(), kLightThemeValue);
         }
