@@ -62,6 +62,7 @@
 #include "index/index_host_connection.h"
 #include "index/network_index_client.h"
 #include "ops/ops_manager.h"
+#include "ui/accent_motion.h"
 #include "ui/compositor.h"
 #include "ui/fluent_menu.h"
 #include "ui/global_search_popup.h"
@@ -264,6 +265,8 @@ public:
     uint64_t tickBoostUntil = 0;
     float dpiScale = 1.0f;
     bool materialApplied = true;
+    // The animation springs of the window.
+    ui::MotionState motion;
     std::unique_ptr<ui::OperationWindow> operationWindow;
     std::unique_ptr<ui::FluentMenu> popupMenu;
     std::unique_ptr<app::TrayCompareMetadata> trayCompare;

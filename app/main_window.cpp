@@ -10,6 +10,7 @@
 #include "app/app_state.h"
 #include "app/pane_input.h"
 #include "app/settings_store.h"
+#include "app/theme_colours.h"
 #include "app/window_dpi.h"
 #include "app/window_registry.h"
 #include "app/window_session.h"
@@ -47,23 +48,6 @@ bool IsActivityMessage(UINT message) {
     }
     return (message >= 0x00A0 && message <= 0x00AD) || (message >= 0x0100 && message <= 0x0109) ||
            (message >= 0x0200 && message <= 0x020E);
-}
-
-// Whether the apps of the user follow the dark appearance; light when the value is missing.
-bool SystemPrefersDark() {
-    DWORD value = 1;
-    DWORD size = sizeof(value);
-    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                     L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &value, &size) != ERROR_SUCCESS) {
-        return false;
-    }
-    return value == 0;
-}
-
-bool ResolveDark(int32_t theme_override) {
-    if (theme_override == 1) return false;
-    if (theme_override == 2) return true;
-    return SystemPrefersDark();
 }
 
 // The title bar element under a client point: the view model's hit test takes this over.
@@ -118,7 +102,7 @@ void ApplyStartupSettings(AppState& state) {
     if (!launch.shot && state.settings.theme_mode >= 0) {
         const int32_t mode = state.settings.theme_mode;
         state.themeOverride = mode == 1 || mode == 2 ? mode : 0;
-        state.dark = ResolveDark(state.themeOverride);
+        state.dark = ResolveDarkMode(state.themeOverride);
     }
     // The search history is read here once the search box can show it.
     launch.framesShown = launch.framesForced || state.settings.show_status_performance;
@@ -148,6 +132,7 @@ void ApplyWindowSettings(AppState& state) {
     app::SetFolderSortMode(static_cast<uint8_t>(sort_mode == 1 || sort_mode == 2 ? sort_mode : 0));
     ui::SetTextBackend(state.settings.text_render);
     state.compositor.UpdateRenderingParams(nullptr);
+    ApplyAccentColour(state, false);
 }
 
 LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
@@ -170,7 +155,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     } else {
         state->accentColor = {0.0f, 120.0f / 255.0f, 212.0f / 255.0f, 1.0f};
     }
-    state->dark = ResolveDark(state->themeOverride);
+    state->dark = ResolveDarkMode(state->themeOverride);
     // The window backdrop material is applied here once the material code is part of the program.
 
     if (!state->compositor.Init(window)) {

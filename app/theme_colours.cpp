@@ -60,12 +60,12 @@ bool ResolveDarkMode(int theme_mode) {
     return app::ResolveDarkModeFrom(theme_mode, app::ExportedAppsUseDarkMode, app::RegistryAppsUseDarkMode);
 }
 
-void ApplyAccentColour(AppState& state, [[maybe_unused]] bool animate) {
+void ApplyAccentColour(AppState& state, bool animate) {
     state.accentColor = app::ResolveAccentColour(state.settings, state.dark, app::DwmColorization);
+    app::ApplyAccentToMotion(state.motion, state.settings, state.dark, animate);
     // Every window reads the shared accent when it builds its next frame, so the main windows need
     // nothing more. The views that keep a copy of the accent take the new one here once they
-    // exist: the colour picker's palette (ApplyAccentToMotion, with `animate`), the global search
-    // popup, open folder pickers and the operation windows.
+    // exist: the global search popup, open folder pickers and the operation windows.
 }
 
 namespace app {

@@ -172,7 +172,7 @@ TEST_F(MainProgramTest, ShotWritesThePictureOfTheWindowAndItsTimingFile) {
         ASSERT_TRUE(ReadPng(shot, picture)) << c.name;
         EXPECT_EQ(picture.width, 800u) << c.name;
         EXPECT_EQ(picture.height, 600u) << c.name;
-        // The background is the theme's; DWM's accent query fails here, so the accent is the default.
+        // The background and the chrome band are the theme's and do not depend on the accent.
         const ui::Theme theme = ui::BuildTheme(c.dark, accent);
         const D2D1_COLOR_F body = picture.At(400, 400);
         EXPECT_TRUE(Near(body, theme.background)) << c.name << ": " << Describe(body) << " vs "
