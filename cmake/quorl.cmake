@@ -51,7 +51,10 @@ function(quorl_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  # A program passes only when it printed the line that its main writes after every test passed
+  # (tests/support/test_main.h): a process that died half-way may still exit with 0.
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
+    PASS_REGULAR_EXPRESSION "\\[quorl\\] all tests of this program ran and passed")
   if(ARG_WINDOW)
     set_tests_properties(${name} PROPERTIES LABELS window)
   endif()
