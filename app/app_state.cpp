@@ -65,6 +65,8 @@ AppState::AppState(std::unique_ptr<SharedAppState> owned, SharedAppState* other)
       nextSessionSaveTick(shared.nextSessionSaveTick),
       searchRequestCounter(shared.searchRequestCounter),
       networkProbes(shared.networkProbes),
+      networkProbeInFlight(shared.networkProbeInFlight),
+      networkProbeQueue(shared.networkProbeQueue),
       dark(shared.dark),
       themeOverride(shared.themeOverride),
       crashLoop(shared.crashLoop),

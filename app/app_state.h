@@ -148,6 +148,9 @@ public:
     uint64_t nextSessionSaveTick = 0;
     uint32_t searchRequestCounter = 1;
     NetworkProbeTable networkProbes;
+    // The network folder whose probe runs now (empty when none) and the folders waiting for one.
+    std::wstring networkProbeInFlight;
+    std::deque<std::wstring> networkProbeQueue;
     bool dark = false;
     int32_t themeOverride = 0;
     bool crashLoop = false;
@@ -226,6 +229,8 @@ public:
     uint64_t& nextSessionSaveTick;
     uint32_t& searchRequestCounter;
     NetworkProbeTable& networkProbes;
+    std::wstring& networkProbeInFlight;
+    std::deque<std::wstring>& networkProbeQueue;
     bool& dark;
     int32_t& themeOverride;
     bool& crashLoop;
