@@ -50,6 +50,7 @@ AppState::AppState(std::unique_ptr<SharedAppState> owned, SharedAppState* other)
       instanceEndpoint(shared.instanceEndpoint),
       indexClient(shared.indexClient),
       folderSizes(shared.folderSizes),
+      folderSizesPending(shared.folderSizesPending),
       changeFeed(shared.changeFeed),
       networkIndex(shared.networkIndex),
       contentSearch(shared.contentSearch),

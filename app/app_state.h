@@ -39,6 +39,7 @@
 #include "app/host_window.h"
 #include "app/instance_endpoint.h"
 #include "app/launch_options.h"
+#include "app/main_timer.h"
 #include "app/main_window.h"
 #include "app/places_catalog.h"
 #include "app/saved_searches.h"
@@ -131,6 +132,9 @@ public:
     InstanceEndpoint instanceEndpoint;
     index::IndexHostConnection indexClient;
     std::unique_ptr<app::FolderSizes> folderSizes;
+    // Raised when the folder-size service reported new sizes and kept raised while the views
+    // still wait for some, so that every later tick of any window fills them again.
+    bool folderSizesPending = false;
     index::ChangeFeedClient changeFeed;
     // An empty pipe name leaves the client without an agent to open until the user identity of
     // the process is known.
@@ -214,6 +218,7 @@ public:
     InstanceEndpoint& instanceEndpoint;
     index::IndexHostConnection& indexClient;
     std::unique_ptr<app::FolderSizes>& folderSizes;
+    bool& folderSizesPending;
     index::ChangeFeedClient& changeFeed;
     index::NetworkIndexClient& networkIndex;
     index::ContentSearchClient& contentSearch;
@@ -266,6 +271,12 @@ public:
     int32_t windowColor = -1;
     uint32_t tickTimerPeriod = 16;
     uint64_t tickBoostUntil = 0;
+    // Animations and checks of the main timer's tick.
+    DetailsPanelMotion detailsPanelMotion;
+    // Keyed by the panes of the active layout tab; entries of panes no longer shown are dropped.
+    std::unordered_map<const app::Pane*, PaneHighlight> paneHighlights;
+    PanelOffsetMotion panelOffset;
+    TrayExistence trayExistence;
     float dpiScale = 1.0f;
     bool materialApplied = true;
     std::unique_ptr<ui::OperationWindow> operationWindow;
