@@ -39,6 +39,7 @@
 #include "app/host_window.h"
 #include "app/instance_endpoint.h"
 #include "app/launch_options.h"
+#include "app/main_timer.h"
 #include "app/main_window.h"
 #include "app/places_catalog.h"
 #include "app/saved_searches.h"
@@ -133,6 +134,9 @@ public:
     InstanceEndpoint instanceEndpoint;
     index::IndexHostConnection indexClient;
     std::unique_ptr<app::FolderSizes> folderSizes;
+    // Raised when the folder-size service reported new sizes and kept raised while the views
+    // still wait for some, so that every later tick of any window fills them again.
+    bool folderSizesPending = false;
     index::ChangeFeedClient changeFeed;
     // An empty pipe name leaves the client without an agent to open until the user identity of
     // the process is known.
@@ -150,6 +154,9 @@ public:
     uint64_t nextSessionSaveTick = 0;
     uint32_t searchRequestCounter = 1;
     NetworkProbeTable networkProbes;
+    // The network folder whose probe runs now (empty when none) and the folders waiting for one.
+    std::wstring networkProbeInFlight;
+    std::deque<std::wstring> networkProbeQueue;
     bool dark = false;
     int32_t themeOverride = 0;
     bool crashLoop = false;
@@ -213,6 +220,7 @@ public:
     InstanceEndpoint& instanceEndpoint;
     index::IndexHostConnection& indexClient;
     std::unique_ptr<app::FolderSizes>& folderSizes;
+    bool& folderSizesPending;
     index::ChangeFeedClient& changeFeed;
     index::NetworkIndexClient& networkIndex;
     index::ContentSearchClient& contentSearch;
@@ -228,6 +236,8 @@ public:
     uint64_t& nextSessionSaveTick;
     uint32_t& searchRequestCounter;
     NetworkProbeTable& networkProbes;
+    std::wstring& networkProbeInFlight;
+    std::deque<std::wstring>& networkProbeQueue;
     bool& dark;
     int32_t& themeOverride;
     bool& crashLoop;
@@ -263,6 +273,12 @@ public:
     int32_t windowColor = -1;
     uint32_t tickTimerPeriod = 16;
     uint64_t tickBoostUntil = 0;
+    // Animations and checks of the main timer's tick.
+    DetailsPanelMotion detailsPanelMotion;
+    // Keyed by the panes of the active layout tab; entries of panes no longer shown are dropped.
+    std::unordered_map<const app::Pane*, PaneHighlight> paneHighlights;
+    PanelOffsetMotion panelOffset;
+    TrayExistence trayExistence;
     float dpiScale = 1.0f;
     bool materialApplied = true;
     // The animation springs of the window.

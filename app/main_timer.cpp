@@ -1,0 +1,294 @@
+#include "app/main_timer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cwchar>
+#include <iterator>
+#include <unordered_set>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/list_drag_scroll.h"
+#include "app/network_probe_queue.h"
+#include "app/tray.h"
+#include "app/window_dpi.h"
+#include "app/window_tabs.h"
+
+namespace quorl {
+
+namespace {
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
+    return text.compare(0, wcslen(prefix), prefix) == 0;
+}
+
+bool IsVisibleAndNotMinimized(HWND window) {
+    return window != nullptr && IsWindowVisible(window) && !IsIconic(window);
+}
+
+// A failed query (a missing file, a missing folder on the way, a denied parent) counts as "does
+// not exist": the tray then shows the item as gone, which is what the user can act on.
+bool ItemExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+}  // namespace
+
+float SmoothStep(float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+float EaseOutCubic(float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    const float rest = 1.0f - t;
+    return 1.0f - rest * rest * rest;
+}
+
+float ElapsedFraction(uint64_t start, uint64_t now, uint32_t duration_ms) {
+    if (duration_ms == 0 || now >= start + duration_ms) return 1.0f;
+    if (now <= start) return 0.0f;
+    return static_cast<float>(now - start) / static_cast<float>(duration_ms);
+}
+
+void StartDetailsPanelMotion(DetailsPanelMotion& motion, uint64_t now) {
+    motion.startWeight = motion.weight;
+    // A start tick of 0 would read as "no animation".
+    motion.startTick = now != 0 ? now : 1;
+}
+
+bool AdvanceDetailsPanelMotion(DetailsPanelMotion& motion, bool expanded, uint64_t now) {
+    if (motion.startTick == 0) return false;
+    const float t = ElapsedFraction(motion.startTick, now, kDetailsPanelAnimationMs);
+    const float target = expanded ? 1.0f : 0.0f;
+    if (t >= 1.0f) {
+        motion.weight = target;
+        motion.startTick = 0;
+        return true;
+    }
+    motion.weight = motion.startWeight + (target - motion.startWeight) * SmoothStep(t);
+    return true;
+}
+
+bool AdvanceEasedWeight(EasedWeight& weight, float target, uint64_t now, uint32_t duration_ms) {
+    if (!weight.seen) {
+        weight.seen = true;
+        weight.value = target;
+        weight.start = target;
+        weight.target = target;
+        weight.changedTick = now;
+        return true;
+    }
+    if (target != weight.target) {
+        weight.start = weight.value;
+        weight.target = target;
+        weight.changedTick = now;
+    }
+    const float t = ElapsedFraction(weight.changedTick, now, duration_ms);
+    // The end is set exactly, so that a finished easing compares equal to its target.
+    const float next = t >= 1.0f ? weight.target : weight.start + (weight.target - weight.start) * EaseOutCubic(t);
+    const bool changed = next != weight.value;
+    weight.value = next;
+    return changed;
+}
+
+float PanelOffsetTarget(bool shown, float height, float scale) {
+    if (!shown) return 0.0f;
+    return std::max(0.0f, 1.5f * height - 6.0f * scale);
+}
+
+float StepPanelOffset(float offset, float target) {
+    const float step = (target - offset) * 0.25f;
+    return std::fabs(step) > 0.1f ? offset + step : target;
+}
+
+bool IsNetworkTrayPath(const std::wstring& path) {
+    // The extended prefix of a share may come in any case; the system resolves "UNC" without
+    // regard to case, so a lower-case form is a network path all the same.
+    if (path.size() >= 8 && StartsWith(path, L"\\\\?\\") &&
+        CompareStringOrdinal(path.c_str() + 4, 4, L"UNC\\", 4, TRUE) == CSTR_EQUAL) {
+        return true;
+    }
+    return StartsWith(path, L"\\\\") && !StartsWith(path, L"\\\\?\\");
+}
+
+bool CheckTrayExistence(TrayExistence& record, const app::Tray& tray, uint64_t now) {
+    std::vector<const std::wstring*> items;
+    for (const auto& group : tray.groups) {
+        if (!group) continue;
+        for (const std::wstring& item : group->items) items.push_back(&item);
+    }
+    if (items.empty()) {
+        record.exists.clear();
+        return false;
+    }
+    if (now < record.lastCheckTick + kTrayExistenceIntervalMs) return false;
+    record.lastCheckTick = now;
+
+    bool changed = false;
+    std::unordered_set<std::wstring> local;
+    for (const std::wstring* item : items) {
+        // A path held by two groups is tested once.
+        if (IsNetworkTrayPath(*item) || !local.insert(*item).second) continue;
+        const bool exists = ItemExists(*item);
+        auto [entry, added] = record.exists.try_emplace(*item, exists);
+        // An item seen for the first time was there when it was added; only a missing one is news.
+        if (added ? !exists : entry->second != exists) changed = true;
+        entry->second = exists;
+    }
+    for (auto entry = record.exists.begin(); entry != record.exists.end();) {
+        entry = local.count(entry->first) != 0 ? std::next(entry) : record.exists.erase(entry);
+    }
+    return changed;
+}
+
+bool PaneShowsFilter(const app::Pane& /*pane*/) {
+    // The pane record has no filter text yet; a pane with a non-empty filter text shows a filter.
+    return false;
+}
+
+bool FilterBoxOpen(const AppState& /*state*/) {
+    // The window has no filter edit yet, so its filter box is never open.
+    return false;
+}
+
+float PanelOffsetSourceHeight(const AppState& /*state*/) {
+    // The renderer does not lay out the panel yet, so the panel has no height to follow.
+    return 0.0f;
+}
+
+bool FillFolderSizes(AppState& /*state*/) {
+    // No view shows folder sizes yet. Reporting "still pending" here would keep the process-wide
+    // flag raised for good and make every window repaint on every tick for nothing.
+    return false;
+}
+
+bool UpdatePaneHighlights(AppState& state, uint64_t now) {
+    const app::LayoutTab* tab = nullptr;
+    if (state.tabs.activeIndex < state.tabs.tabs.size()) tab = state.tabs.tabs[state.tabs.activeIndex].get();
+    std::unordered_set<const app::Pane*> shown;
+    bool changed = false;
+    if (tab != nullptr) {
+        const app::Pane* active = tab->ActivePane();
+        const bool filter_box = FilterBoxOpen(state);
+        for (const auto& pane : tab->panes) {
+            if (!pane) continue;
+            shown.insert(pane.get());
+            PaneHighlight& highlight = state.paneHighlights[pane.get()];
+            const bool is_active = pane.get() == active;
+            const bool filter = PaneShowsFilter(*pane) || (is_active && filter_box);
+            changed |= AdvanceEasedWeight(highlight.active, is_active ? 1.0f : 0.0f, now, kActivePaneEaseMs);
+            changed |= AdvanceEasedWeight(highlight.filter, filter ? 1.0f : 0.0f, now, kFilterBoxEaseMs);
+        }
+    }
+    // A pane that is shown again later (its tab activated, a pane put back) snaps to its state.
+    for (auto entry = state.paneHighlights.begin(); entry != state.paneHighlights.end();) {
+        entry = shown.count(entry->first) != 0 ? std::next(entry) : state.paneHighlights.erase(entry);
+    }
+    return changed;
+}
+
+bool HandleMainWindowTimer(AppState& state, HWND window, UINT_PTR id) {
+    switch (id) {
+        case kMainTimerId:
+            RunMainTimerTick(state, window);
+            return true;
+        case kListDragScrollTimerId:
+            AutoScrollStep(state, window);
+            return true;
+        case kNetworkProbeRetryTimerId:
+            KillTimer(window, kNetworkProbeRetryTimerId);
+            RunNextNetworkPathProbe(state);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void RunMainTimerTick(AppState& state, HWND window) { RunMainTimerTick(state, window, GetTickCount64()); }
+
+void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
+    const bool shown = IsVisibleAndNotMinimized(window);
+    bool repaint = false;
+
+    // 1. The timer's period follows visibility and recent activity.
+    ScheduleTickTimer(state, window, shown);
+
+    // 2. The visible recent-changes views refresh here (not while hidden or minimized).
+
+    // 3. Folder sizes. The worker's flag is taken in one exchange, so sizes that arrive during
+    // the tick are seen by the next one.
+    if (state.folderSizes && state.folderSizes->updated.exchange(false)) state.folderSizesPending = true;
+    if (state.folderSizesPending) {
+        // Over a size cell (element 78) whose tooltip is shown, the tooltip text is rebuilt here
+        // instead of filling; the window shows no tooltips yet, so the sizes are always filled.
+        state.folderSizesPending = FillFolderSizes(state);
+        repaint = true;
+    }
+
+    // 4. The window's pending folder-change notifications are applied here.
+
+    // 5. The update and enhancement-pack hand-off runs here (ready update, installer poll, pack notice).
+
+    // 6. The quick preview follows the selection here.
+
+    // 7. A finished sidebar load is applied here; the other windows are invalidated with it.
+
+    // 8. The periodic session save runs here (at most every 3000 ms).
+
+    // 9. The renderer's zoom-settle deadline and its animation frames are asked for here.
+
+    // 10. The delayed reveal of the collapsed sidebar is checked here.
+
+    // 11. The tag verb server's idle exit is checked here.
+
+    // 12. The details panel's expand and collapse animation.
+    repaint |= AdvanceDetailsPanelMotion(state.detailsPanelMotion, state.detailsPanel, now);
+
+    // 13. Omnibar, content-results and context-menu deadlines run here; each that fired reloads the tab.
+
+    // 14. The Recycle Bin refresh, the quick-look hover step and the deferred places save run here.
+
+    // 15. A pending slow-click rename starts here once its deadline has passed.
+
+    // 16. Highlight animations of the panes of the active layout tab.
+    repaint |= UpdatePaneHighlights(state, now);
+
+    // 17. The filter edit is placed, shown and focused here once the active pane's filter weight is 1.
+
+    // 18. The panel offset follows its target.
+    const float offset_target =
+        PanelOffsetTarget(state.panelOffset.shown, PanelOffsetSourceHeight(state), state.dpiScale);
+    const float offset = StepPanelOffset(state.panelOffset.offset, offset_target);
+    if (offset != state.panelOffset.offset) {
+        state.panelOffset.offset = offset;
+        repaint = true;
+    }
+
+    // 19. The sidebar scroll indicator's linger and fades advance here.
+
+    // 20. A continuous animation of the window wakes the frame pump here.
+
+    // 21. Row, named and list-view animations, the location-load flag and the listing status run here.
+
+    // 22. The settings page's theme transition and duplicate scan repaint here.
+
+    // 23. The hover tooltip text is built here once the hover has lasted 150 ms.
+
+    // 24. One-time hints are shown here.
+
+    // 25. The staging tray's existence check. A change is shown at once and ends the tick.
+    if (CheckTrayExistence(state.trayExistence, state.tray, now)) {
+        // The visible-row tag discovery is queued and the operation progress display refreshed here.
+        state.tickBoostUntil = now + kTickBoostMs;
+        InvalidateRect(window, nullptr, FALSE);
+        return;
+    }
+
+    // 26. The visible-row tag discovery is queued and the operation progress display refreshed here.
+    // A repaint keeps the timer fast for the animation that follows.
+    if (repaint) {
+        state.tickBoostUntil = now + kTickBoostMs;
+        InvalidateRect(window, nullptr, FALSE);
+    }
+}
+
+}  // namespace quorl

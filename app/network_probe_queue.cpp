@@ -1,0 +1,49 @@
+#include "app/network_probe_queue.h"
+
+#include <utility>
+
+#include "app/app_messages.h"
+#include "app/app_state.h"
+#include "fs/network_path_probe.h"
+
+namespace quorl {
+
+namespace {
+
+uint64_t TakeProbeId(NetworkProbeTable& probes) {
+    if (probes.nextId == 0) probes.nextId = 1;
+    const uint64_t id = probes.nextId++;
+    if (probes.nextId == 0) probes.nextId = 1;
+    return id;
+}
+
+}  // namespace
+
+void RunNextNetworkPathProbe(AppState& state) {
+    RunNextNetworkPathProbeWith(state, [](HWND window, UINT message, std::wstring path, uint64_t id) {
+        return fs::StartNetworkPathProbe(window, message, std::move(path), id);
+    });
+}
+
+void RunNextNetworkPathProbeWith(AppState& state, const NetworkProbeStarter& start) {
+    if (!state.networkProbeInFlight.empty() || state.networkProbeQueue.empty()) {
+        if (state.hwnd != nullptr) KillTimer(state.hwnd, kNetworkProbeRetryTimerId);
+        return;
+    }
+    const std::wstring path = state.networkProbeQueue.front();
+    const uint64_t id = TakeProbeId(state.networkProbes);
+    state.networkProbes.pending[path] = id;
+    // Results are process-wide news (every window shows the folder's state), so they go to the
+    // host window, which hands them to the front window.
+    HWND target = state.shared.hostWindow.hwnd != nullptr ? state.shared.hostWindow.hwnd : state.hwnd;
+    if (!start(target, AppMessage::NetworkPathProbeResult, path, id)) {
+        // All probe places are taken; the path keeps its turn at the head of the queue.
+        if (state.hwnd != nullptr) SetTimer(state.hwnd, kNetworkProbeRetryTimerId, kNetworkProbeRetryMs, nullptr);
+        return;
+    }
+    if (state.hwnd != nullptr) KillTimer(state.hwnd, kNetworkProbeRetryTimerId);
+    state.networkProbeInFlight = path;
+    state.networkProbeQueue.pop_front();
+}
+
+}  // namespace quorl
