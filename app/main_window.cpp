@@ -8,6 +8,7 @@
 
 #include "app/app_messages.h"
 #include "app/app_state.h"
+#include "app/main_timer.h"
 #include "app/pane_input.h"
 #include "app/settings_store.h"
 #include "app/theme_colours.h"
@@ -188,6 +189,8 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     AddClipboardFormatListener(window);
     // The first window's location is chosen and loaded here once panes list folders.
     state->sessionPersistence = true;
+    // A details panel restored open starts open, without its opening animation.
+    state->detailsPanelMotion.weight = state->detailsPanel ? 1.0f : 0.0f;
     state->tickTimerPeriod = 16;
     SetTimer(window, kMainTimerId, state->tickTimerPeriod, nullptr);
     state->framePump.Start(window, AppMessage::FrameTick);
@@ -206,6 +209,8 @@ LRESULT OnDestroy(HWND window, AppState* state) {
         // last: pending network probes are forgotten, then the folder sizes, the index and search
         // clients, and the pool.
         state->networkProbes.pending.clear();
+        state->networkProbeInFlight.clear();
+        state->networkProbeQueue.clear();
         if (state->folderSizes) state->folderSizes->Stop();
         state->contentSearch.Shutdown();
         state->duplicateSearch.Shutdown();
@@ -255,8 +260,6 @@ LRESULT OnFrameTick(HWND window, AppState& state) {
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
     return 0;
 }
-
-void OnTimerTick(HWND window, AppState& state) { ScheduleTickTimer(state, window, IsVisibleAndNotMinimized(window)); }
 
 LRESULT OnGetMinMaxInfo(HWND window, AppState* state, MINMAXINFO* info) {
     const float scale = state != nullptr ? state->dpiScale : 1.0f;
@@ -536,10 +539,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             break;
         }
         case WM_TIMER:
-            if (state != nullptr && wParam == kMainTimerId) {
-                OnTimerTick(window, *state);
-                return 0;
-            }
+            if (state != nullptr && HandleMainWindowTimer(*state, window, wParam)) return 0;
             break;
         case AppMessage::ListingResults: {
             if (state == nullptr) return 0;
