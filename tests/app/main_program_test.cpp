@@ -294,11 +294,18 @@ TEST_F(MainProgramTest, LiveWindowAnswersItsFrameAndEndsInOrder) {
     EXPECT_EQ(rect.right - rect.left, 1600);
     EXPECT_EQ(rect.bottom - rect.top, 960);
 
+    // The resize band of a window at 96 DPI, as the window computes it.
+    const int band = GetSystemMetrics(SM_CXPADDEDBORDER) + GetSystemMetrics(SM_CXFRAME);
+    const int middle = rect.top + 200;
     const struct {
         const char* name;
         int x, y;
         LRESULT hit;
     } cases[] = {
+        {"last point of the left band", rect.left + band - 1, middle, HTLEFT},
+        {"left + band is inside", rect.left + band, middle, HTCLIENT},
+        {"right - band is on the right edge", rect.right - band, middle, HTRIGHT},
+        {"right - band - 1 is inside", rect.right - band - 1, middle, HTCLIENT},
         {"close button", rect.right - 23, rect.top + 20, HTCLOSE},
         {"maximise button", rect.right - 46 - 23, rect.top + 20, HTMAXBUTTON},
         {"minimise button", rect.right - 92 - 23, rect.top + 20, HTMINBUTTON},
@@ -318,6 +325,40 @@ TEST_F(MainProgramTest, LiveWindowAnswersItsFrameAndEndsInOrder) {
             << c.name;
         EXPECT_EQ(static_cast<LRESULT>(hit), c.hit) << c.name;
     }
+
+    // Maximized, the window has no resize band and its client area is the monitor's work area.
+    ASSERT_TRUE(ShowWindowAsync(window, SW_MAXIMIZE));
+    const uint64_t until = GetTickCount64() + 10000;
+    while (!IsZoomed(window) && GetTickCount64() < until) Sleep(20);
+    ASSERT_TRUE(IsZoomed(window));
+    DWORD_PTR synced = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &synced));
+    RECT zoomed{};
+    ASSERT_TRUE(GetWindowRect(window, &zoomed));
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor));
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(window, &client));
+    EXPECT_EQ(client.right, monitor.rcWork.right - monitor.rcWork.left);
+    EXPECT_EQ(client.bottom, monitor.rcWork.bottom - monitor.rcWork.top);
+    for (const POINT edge : {POINT{zoomed.left, zoomed.top + 200}, POINT{zoomed.right - 1, zoomed.top + 200},
+                             POINT{zoomed.left + 200, zoomed.bottom - 1}}) {
+        DWORD_PTR hit = 0;
+        ASSERT_TRUE(
+            SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(edge.x, edge.y), SMTO_ABORTIFHUNG, 5000, &hit));
+        EXPECT_EQ(static_cast<LRESULT>(hit), HTCLIENT) << "a maximized window has no border at " << edge.x << ","
+                                                        << edge.y;
+    }
+    DWORD_PTR restore_hit = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(zoomed.right - 23 - 46, zoomed.top + 20),
+                                    SMTO_ABORTIFHUNG, 5000, &restore_hit));
+    EXPECT_EQ(static_cast<LRESULT>(restore_hit), HTMAXBUTTON);
+    // The maximise button of a maximized window restores it.
+    ASSERT_TRUE(PostMessageW(window, WM_NCLBUTTONDOWN, HTMAXBUTTON, MAKELPARAM(zoomed.right - 69, zoomed.top + 20)));
+    const uint64_t restore_until = GetTickCount64() + 10000;
+    while (IsZoomed(window) && GetTickCount64() < restore_until) Sleep(20);
+    EXPECT_FALSE(IsZoomed(window));
 
     // Answers that the window gives without handing the message to the default procedure.
     const struct {
