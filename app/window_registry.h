@@ -8,12 +8,15 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace quorl {
 
 class AppState;
+struct BitLockerUnlockResult;
+struct ShareConnectResult;
 
 class WindowRegistry {
 public:
@@ -62,5 +65,33 @@ void ForEachWindow(AppState& state, const std::function<void(AppState&)>& operat
 
 // Under the broadcast rule, invalidates every window whose state is not `excluded`.
 void InvalidateOtherWindows(AppState& state, const AppState* excluded);
+
+// Handler of AppMessage::DriveUnlockDone: under the broadcast rule, every window reloads its
+// panes on the unlocked drive.
+void ApplyDriveUnlock(AppState& state, const BitLockerUnlockResult& result);
+
+// Handler of AppMessage::ShareProbeDone: under the broadcast rule, every window reloads its panes
+// on the share once it answers.
+void ApplyShareProbe(AppState& state, const ShareConnectResult& result);
+
+// Under the broadcast rule, marks the panes that show exactly `path` offline or online again and
+// repaints each window. The handler of AppMessage::NetworkPathProbeResult passes offline = (probe
+// state is unreachable).
+void BroadcastNetworkPathState(AppState& state, const std::wstring& path, bool offline);
+
+// For the panes of this window alone whose location equals `path` exactly (same UTF-16 units, so
+// neither a subfolder nor another letter case): offline false clears the offline flag, and the
+// title and status texts when the title is still the "Offline" text; offline true, for a pane that
+// holds a listing (the folder's last snapshot), sets the flag, the "Offline" title and the
+// read-only status text.
+void MarkPanesOffline(AppState& window, const std::wstring& path, bool offline);
+
+// True when a pane of the window shows a search, a saved search or a settings page.
+bool ShowsSearchOrSettingsTab(const AppState& window);
+
+// Re-runs the pure name searches of the window's search panes, which depend on the index host;
+// the focused row's path is kept so that it is focused again. Searches with content terms are
+// left alone.
+void RefreshSearchTabs(AppState& window);
 
 }  // namespace quorl

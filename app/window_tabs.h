@@ -5,15 +5,67 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "fs/dir_entry.h"
 
 namespace quorl::app {
 
-// One file pane; its location is its first member.
-struct Pane {
-    std::wstring location;
+// The browsing state of one file pane: where it is, what it lists and the bookkeeping of the
+// request that is on its way. Code that walks the panes of a layout tab calls it a Pane, code
+// that navigates or selects calls it a Tab; it is one type. Every pane lives on the heap, owned by
+// its layout tab, and is touched on the UI thread only.
+struct Tab {
+    // Current location: a folder path, a "quorl:" location, or empty for This PC. The pane's
+    // first text member, which the session code relies on.
+    std::wstring path;
+    // Focused row, -1 for none.
+    int32_t caret = -1;
+    // Sort of the listing: column 0 name, 1 modified, 2 type, 3 size, 4 path, 5 created,
+    // 6 accessed; direction 0 ascending, 1 descending.
+    int32_t sort_column = 0;
+    int32_t sort_direction = 0;
+    // Replaces the automatic pane title when not empty.
+    std::wstring title_override;
+    // Heading and body of the information banner over the rows.
+    std::wstring banner_title;
+    std::wstring banner_text;
+    // The pane's network folder does not answer; it shows its last snapshot read-only.
+    bool offline = false;
+    // Status line of a virtual location or of an offline folder.
+    std::wstring status_text;
+    // A listing (or search answer) for `path` is outstanding.
+    bool loading = false;
+    // Generation of the outstanding listing or search request; 0 when none.
+    uint64_t requested_generation = 0;
+    // The installed listing, shared and immutable; null when none is installed.
+    ListingSnapshot listing;
+    // The `path` for which `listing` was installed; empty exactly when `listing` is null.
+    std::wstring listing_path;
+    // Owner id of every search request of this pane, given on its first search; 0 before.
+    uint64_t search_session_id = 0;
+    // Id of the outstanding search request; 0 when none.
+    uint64_t search_request_id = 0;
+    // Full path of the focused row, to be focused again once a re-run search answers.
+    std::wstring restore_path;
+
+    // The number of rows: the entries of the installed listing, 0 without one.
+    uint64_t RowCount() const { return listing ? listing->size() : 0; }
+
+    // A copy of the entry of a row; an empty entry for a row that does not exist.
+    fs::DirEntry EntryAt(uint64_t row) const {
+        if (listing && row < listing->size()) return (*listing)[row];
+        return {};
+    }
+
+    // Installs a listing (null removes it); `listing_path` follows so the two always agree.
+    void SetListing(ListingSnapshot snapshot) {
+        listing = std::move(snapshot);
+        listing_path = listing ? path : std::wstring();
+    }
 };
-using Tab = Pane;
+using Pane = Tab;
 
 struct LayoutTab {
     bool pinned = false;
@@ -41,6 +93,19 @@ struct WindowTabs {
     size_t activeIndex = 0;
     std::vector<TabGroup> groups;
     uint64_t nextGroupId = 1;
+
+    // Every pane of every layout tab, tabs in strip order and panes in layout order; null
+    // entries are skipped.
+    std::vector<Pane*> Panes() const {
+        std::vector<Pane*> all;
+        for (const std::unique_ptr<LayoutTab>& tab : tabs) {
+            if (!tab) continue;
+            for (const std::unique_ptr<Pane>& pane : tab->panes) {
+                if (pane) all.push_back(pane.get());
+            }
+        }
+        return all;
+    }
 };
 
 }  // namespace quorl::app

@@ -1,0 +1,88 @@
+#include "app/pane_unlock_results.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/bitlocker_unlock.h"
+#include "app/pane_navigation.h"
+#include "app/share_connect.h"
+
+namespace quorl {
+
+namespace {
+
+// The reload after an unlock is a background refresh, not one the user asked for.
+constexpr int kReloadReasonBackground = 1;
+
+bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// The drive root ("D:\") of a drive path in plain or extended-length form; empty for any other
+// path.
+std::wstring DriveRootOfPath(std::wstring_view path) {
+    if (path.substr(0, 4) == L"\\\\?\\") path.remove_prefix(4);
+    if (path.size() < 2 || path[1] != L':') return {};
+    wchar_t letter = path[0];
+    if (letter >= L'a' && letter <= L'z') letter = static_cast<wchar_t>(letter - L'a' + L'A');
+    if (letter < L'A' || letter > L'Z') return {};
+    if (path.size() > 2 && path[2] != L'\\' && path[2] != L'/') return {};
+    return std::wstring{letter, L':', L'\\'};
+}
+
+// Loads each collected location again in one pane: the first that shows it and is idle. Panes
+// that are all loading are reloaded together, so none of them keeps waiting for the old answer.
+void ReloadCollectedLocations(AppState& window, std::vector<std::wstring> paths) {
+    if (paths.empty()) return;
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    for (const std::wstring& path : paths) {
+        app::Pane* idle = nullptr;
+        for (app::Pane* pane : window.tabs.Panes()) {
+            if (pane->path == path && !pane->loading) {
+                idle = pane;
+                break;
+            }
+        }
+        if (idle) {
+            LoadTabLocation(window, *idle, path, 0);
+        } else {
+            ReloadTabsShowing(window, path, kReloadReasonBackground);
+        }
+    }
+    if (window.hwnd) InvalidateRect(window.hwnd, nullptr, FALSE);
+}
+
+}  // namespace
+
+void ReloadPanesOnDrive(AppState& window, const BitLockerUnlockResult& result) {
+    if (!result.unlocked) return;
+    std::vector<std::wstring> paths;
+    for (const app::Pane* pane : window.tabs.Panes()) {
+        // This PC shows the drive's state, which has just changed.
+        const std::wstring drive = DriveRootOfPath(pane->path);
+        if (pane->path.empty() || (!drive.empty() && EqualsIgnoringCase(drive, result.drive_root))) {
+            paths.push_back(pane->path);
+        }
+    }
+    ReloadCollectedLocations(window, std::move(paths));
+}
+
+void ReloadPanesOnShare(AppState& window, const ShareConnectResult& result) {
+    if (result.error != 0) return;
+    std::vector<std::wstring> paths;
+    for (const app::Pane* pane : window.tabs.Panes()) {
+        if (pane->loading || !pane->offline) continue;
+        const std::wstring root = ShareRootOf(pane->path);
+        if (!root.empty() && EqualsIgnoringCase(root, result.share_root)) paths.push_back(pane->path);
+    }
+    ReloadCollectedLocations(window, std::move(paths));
+}
+
+}  // namespace quorl

@@ -1,0 +1,25 @@
+#pragma once
+
+// Search query texts split into the parts that the searches of the panes need.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorl::app {
+
+// The parts of one query text.
+struct SearchTextParts {
+    // Values of the content switches ("content:", "内容:", "包含:"), as typed, in query order.
+    std::vector<std::wstring> content_terms;
+    // Values of the negated content switches ("!content:x").
+    std::vector<std::wstring> excluded_content_terms;
+};
+
+// Splits a query text once, reading it as the query parser reads it: tokens are separated by
+// blanks, tabs and '|'; a quoted token is always a name term; an odd number of leading '!' negates
+// a token; a keyword's value follows ':' or '：' and loses one pair of surrounding quotes; keywords
+// compare with A to Z folded and values keep their case. An empty content value adds nothing.
+SearchTextParts SplitSearchText(std::wstring_view text);
+
+}  // namespace quorl::app

@@ -1,0 +1,26 @@
+#pragma once
+
+// Connections to network shares: the answer of a share probe or interactive connection, and the
+// share root by which a folder is matched with it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace quorl {
+
+// Posted to the host window (or to the window that asked) with quorl::AppMessage::ShareProbeDone
+// as an owned payload (common/owned_payload.h); the handler that takes it owns it.
+struct ShareConnectResult {
+    // "\\server\share".
+    std::wstring share_root;
+    // Win32 result of the connection; 0 when the share answers.
+    uint32_t error = 0;
+};
+
+// The share root "\\server\share" of a network path in plain ("\\server\share\dir") or extended
+// ("\\?\UNC\server\share\dir") form, in the letter case of the input; empty for any other path,
+// and for a path without a server or share name.
+std::wstring ShareRootOf(std::wstring_view path);
+
+}  // namespace quorl

@@ -1,0 +1,192 @@
+#include "app/pane_navigation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/pane_search.h"
+#include "core/ui_language.h"
+#include "tests/app/pane_test_support.h"
+
+namespace {
+
+using quorl::AppState;
+using quorl::app::Pane;
+using quorl::test::AddLayoutTab;
+using quorl::test::ListingOfPaths;
+
+class PaneNavigationTest : public testing::Test {
+protected:
+    void SetUp() override { quorl::test::UseTestStrings(); }
+    AppState state_;
+};
+
+TEST_F(PaneNavigationTest, LoadingMovesThePaneAndRequestsAListing) {
+    struct Case {
+        const char* name;
+        std::wstring location;
+        std::wstring path;
+        bool folder;  // listed by the worker pool; a "quorl:" location has a loader of its own
+    };
+    const Case cases[] = {
+        {"plain folder with forward slashes", L"C:/Data/Reports", L"\\\\?\\C:\\Data\\Reports", true},
+        {"bare drive", L"D:", L"\\\\?\\D:\\", true},
+        {"network folder", L"\\\\srv\\share\\x", L"\\\\?\\UNC\\srv\\share\\x", true},
+        {"extended form kept", L"\\\\?\\C:\\Data", L"\\\\?\\C:\\Data", true},
+        {"This PC", L"", L"", true},
+        {"search location", L"quorl:search:report", L"quorl:search:report", false},
+    };
+    std::vector<uint64_t> generations;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_.tabs.tabs.clear();
+        Pane& pane = *AddLayoutTab(state_, {L"\\\\?\\C:\\Old"})[0];
+        pane.SetListing(ListingOfPaths({L"C:\\Old\\a.txt"}));
+        pane.caret = 0;
+        pane.offline = true;
+        pane.title_override = L"Offline";
+        pane.banner_title = L"Cache";
+        pane.banner_text = L"Refreshing...";
+
+        quorl::LoadTabLocation(state_, pane, c.location, 0);
+
+        EXPECT_EQ(pane.path, c.path);
+        EXPECT_TRUE(pane.loading);
+        EXPECT_EQ(pane.caret, -1);
+        if (c.folder) {
+            EXPECT_NE(pane.requested_generation, 0u);
+            generations.push_back(pane.requested_generation);
+            EXPECT_FALSE(pane.offline);
+            EXPECT_EQ(pane.title_override, L"");
+            EXPECT_EQ(pane.banner_title, L"");
+            EXPECT_EQ(pane.banner_text, L"");
+            EXPECT_EQ(pane.listing, nullptr) << "the old folder's rows are not shown for the new one";
+            EXPECT_EQ(pane.listing_path, L"");
+        } else {
+            EXPECT_EQ(pane.requested_generation, 0u);
+        }
+    }
+    for (size_t i = 1; i < generations.size(); ++i) {
+        EXPECT_NE(generations[i], generations[i - 1]) << "every load is a request of its own";
+    }
+}
+
+TEST_F(PaneNavigationTest, ListingOfTheSameFolderStaysWhileItReloads) {
+    Pane& pane = *AddLayoutTab(state_, {L"\\\\?\\C:\\Data"})[0];
+    const quorl::app::ListingSnapshot listing = ListingOfPaths({L"C:\\Data\\a.txt", L"C:\\Data\\b.txt"});
+    pane.SetListing(listing);
+
+    quorl::LoadTabLocation(state_, pane, L"C:\\Data", 2);
+
+    EXPECT_EQ(pane.listing, listing);
+    EXPECT_EQ(pane.listing_path, L"\\\\?\\C:\\Data");
+    EXPECT_TRUE(pane.loading);
+    EXPECT_NE(pane.requested_generation, 0u);
+}
+
+TEST_F(PaneNavigationTest, PathThatCannotBeNormalisedLeavesThePaneWhereItIs) {
+    Pane& pane = *AddLayoutTab(state_, {L"\\\\?\\C:\\Data"})[0];
+    const std::wstring with_nul(L"C:\\a\0b", 6);
+
+    quorl::LoadTabLocation(state_, pane, with_nul, 0);
+
+    EXPECT_EQ(pane.path, L"\\\\?\\C:\\Data");
+    EXPECT_FALSE(pane.loading);
+    EXPECT_EQ(pane.requested_generation, 0u);
+    ASSERT_FALSE(quorl::ui::LocalizedString(1265).empty());
+    EXPECT_EQ(pane.banner_title, quorl::ui::LocalizedString(1265));
+    EXPECT_EQ(pane.banner_text, quorl::ui::LocalizedString(1267));
+}
+
+TEST_F(PaneNavigationTest, LoadingDropsOnlyTheSearchKeysOfThePanesOwnRequest) {
+    Pane& pane = *AddLayoutTab(state_, {L"quorl:search:report"})[0];
+    pane.search_request_id = 7;
+    state_.searchKeys = {{0x11, 7}, {0x22, 7}, {0x33, 9}};
+
+    quorl::LoadTabLocation(state_, pane, L"C:\\Data", 0);
+
+    EXPECT_EQ(pane.search_request_id, 0u);
+    EXPECT_EQ(state_.searchKeys.size(), 1u);
+    EXPECT_EQ(state_.searchKeys.count(0x33), 1u) << "another pane's request keeps its keys";
+}
+
+TEST_F(PaneNavigationTest, ReloadSharesOneRequestAmongPanesWithTheSameSort) {
+    // Panes in two layout tabs: three on the folder, one elsewhere.
+    std::vector<Pane*> first = AddLayoutTab(state_, {L"\\\\?\\C:\\Data", L"\\\\?\\C:\\Data"});
+    std::vector<Pane*> second = AddLayoutTab(state_, {L"\\\\?\\C:\\Data", L"\\\\?\\C:\\Other"});
+    Pane& shown = *first[0];
+    Pane& empty = *first[1];
+    Pane& by_size = *second[0];
+    Pane& elsewhere = *second[1];
+    shown.SetListing(ListingOfPaths({L"C:\\Data\\a.txt"}));
+    by_size.sort_column = 3;
+
+    quorl::ReloadTabsShowing(state_, L"C:/Data", 1);
+
+    EXPECT_NE(shown.requested_generation, 0u);
+    EXPECT_EQ(empty.requested_generation, shown.requested_generation) << "same folder, same sort";
+    EXPECT_NE(by_size.requested_generation, 0u);
+    EXPECT_NE(by_size.requested_generation, shown.requested_generation) << "another sort is another listing";
+    EXPECT_FALSE(shown.loading) << "a pane with rows keeps showing them";
+    EXPECT_TRUE(empty.loading);
+    EXPECT_EQ(elsewhere.requested_generation, 0u);
+    EXPECT_FALSE(elsewhere.loading);
+}
+
+TEST_F(PaneNavigationTest, SearchStartDrawsRequestIdsFromTheSharedCounter) {
+    struct Case {
+        const char* name;
+        std::wstring text;
+        bool fresh;
+        bool shows_rows;
+        bool loading_before;
+        bool requests;
+        bool loading_after;
+    };
+    const Case cases[] = {
+        {"name search in an empty pane", L"report", true, false, false, true, true},
+        {"name search keeps rows on screen", L"report", true, true, false, true, false},
+        {"content search starts no name search", L"content:budget", true, false, false, false, false},
+        {"further page of a content search stops loading", L"report !content:draft", false, false, true, false,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_.tabs.tabs.clear();
+        Pane& pane = *AddLayoutTab(state_, {L"quorl:search:" + c.text})[0];
+        if (c.shows_rows) pane.SetListing(ListingOfPaths({L"C:\\r\\a.txt"}));
+        pane.loading = c.loading_before;
+        pane.banner_title = L"Search incomplete";
+        const uint32_t counter = state_.searchRequestCounter;
+
+        quorl::StartTabSearch(state_, pane, c.text, c.fresh);
+
+        EXPECT_EQ(pane.search_session_id, counter + 1u) << "the first search gives the pane its session";
+        if (c.requests) {
+            EXPECT_EQ(pane.search_request_id, counter + 2u);
+            EXPECT_EQ(pane.requested_generation, pane.search_request_id);
+            EXPECT_EQ(pane.banner_title, L"");
+        } else {
+            EXPECT_EQ(pane.search_request_id, 0u);
+            EXPECT_EQ(pane.requested_generation, 0u);
+        }
+        EXPECT_EQ(pane.loading, c.loading_after);
+    }
+}
+
+TEST_F(PaneNavigationTest, SearchSessionStaysWithThePane) {
+    Pane& pane = *AddLayoutTab(state_, {L"quorl:search:report"})[0];
+    quorl::StartTabSearch(state_, pane, L"report", true);
+    const uint64_t session = pane.search_session_id;
+    const uint64_t first_request = pane.search_request_id;
+
+    quorl::StartTabSearch(state_, pane, L"report", true);
+
+    EXPECT_EQ(pane.search_session_id, session);
+    EXPECT_NE(pane.search_request_id, first_request);
+    EXPECT_NE(pane.search_request_id, session);
+}
+
+}  // namespace

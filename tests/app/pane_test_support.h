@@ -1,0 +1,48 @@
+#pragma once
+
+// Panes for the tests of the pane and broadcast code: layout tabs built from locations, listings
+// built from entries, and the string table of the test program.
+
+#include <windows.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/window_tabs.h"
+#include "core/ui_language.h"
+#include "fs/dir_entry.h"
+
+namespace quorl::test {
+
+// Appends a layout tab with one pane per location and returns the panes in order.
+inline std::vector<app::Pane*> AddLayoutTab(AppState& state, std::initializer_list<std::wstring> locations) {
+    auto tab = std::make_unique<app::LayoutTab>();
+    std::vector<app::Pane*> panes;
+    for (const std::wstring& location : locations) {
+        tab->panes.push_back(std::make_unique<app::Pane>());
+        tab->panes.back()->path = location;
+        panes.push_back(tab->panes.back().get());
+    }
+    state.tabs.tabs.push_back(std::move(tab));
+    return panes;
+}
+
+// A listing whose rows carry full paths, as search answers do.
+inline app::ListingSnapshot ListingOfPaths(std::initializer_list<std::wstring> paths) {
+    auto entries = std::make_shared<std::vector<fs::DirEntry>>();
+    for (const std::wstring& path : paths) {
+        fs::DirEntry entry;
+        entry.path = path;
+        entry.name = path.substr(path.find_last_of(L'\\') + 1);
+        entries->push_back(std::move(entry));
+    }
+    return entries;
+}
+
+// The notices come from the test program's own table (pane_texts_test.rc), in English.
+inline void UseTestStrings() { ui::InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
+
+}  // namespace quorl::test
