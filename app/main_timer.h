@@ -19,7 +19,8 @@ namespace quorl {
 class AppState;
 
 namespace app {
-struct Pane;
+struct Tab;
+using Pane = Tab;
 class Tray;
 }  // namespace app
 

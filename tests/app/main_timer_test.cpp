@@ -314,7 +314,7 @@ protected:
             auto tab = std::make_unique<app::LayoutTab>();
             for (int pane_index = 0; pane_index < 2; ++pane_index) {
                 auto pane = std::make_unique<app::Pane>();
-                pane->location = L"C:\\tab" + std::to_wstring(tab_index) + L"\\pane" + std::to_wstring(pane_index);
+                pane->path = L"C:\\tab" + std::to_wstring(tab_index) + L"\\pane" + std::to_wstring(pane_index);
                 tab->panes.push_back(std::move(pane));
             }
             state_.tabs.tabs.push_back(std::move(tab));
