@@ -9,12 +9,21 @@
 #include "app/app_messages.h"
 #include "app/app_state.h"
 #include "app/main_timer.h"
+#include "app/launch_path.h"
 #include "app/pane_input.h"
+#include "app/pane_listing.h"
+#include "app/pane_navigation.h"
+#include "app/bitlocker_unlock.h"
+#include "app/network_probe_queue.h"
+#include "app/share_connect.h"
+#include "common/owned_payload.h"
+#include "fs/network_path_probe.h"
 #include "app/settings_store.h"
 #include "app/theme_colours.h"
 #include "app/window_dpi.h"
 #include "app/window_registry.h"
 #include "app/window_session.h"
+#include "common/path_text.h"
 #include "core/runtime_log.h"
 #include "core/ui_language.h"
 #include "fs/sort_listing.h"
@@ -168,7 +177,10 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     state->compositor.OnDpiChanged(state->dpiScale);
     state->renderer.compositor = &state->compositor;
     // The first window registers for file-association changes and creates its quick-preview
-    // window here; the tab strip gets its first tab and the tab controller its callbacks.
+    // window here.
+    state->tabs.EnsureTab();
+    SyncActiveTab(*state);
+    // The tab controller receives its callbacks here once the tab strip has menus and drags.
 
     if (first) {
         ApplyStartupSettings(*state);
@@ -187,7 +199,12 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     }
     // The drop target is registered here once dropping files on a window does something.
     AddClipboardFormatListener(window);
-    // The first window's location is chosen and loaded here once panes list folders.
+    if (first && state->activePane != nullptr) {
+        // The session's tabs are restored here instead, once the session is kept.
+        const FirstWindowStart start =
+            ChooseFirstWindowStart(state->launch, state->settings, state->restoreUpdateSession);
+        LoadTabLocation(*state, *state->activePane, start.path, start.mode);
+    }
     state->sessionPersistence = true;
     // A details panel restored open starts open, without its opening animation.
     state->detailsPanelMotion.weight = state->detailsPanel ? 1.0f : 0.0f;
@@ -242,6 +259,22 @@ LRESULT OnDestroy(HWND window, AppState* state) {
     return 0;
 }
 
+// A reachability answer for a network folder. Only the answer of the probe that is pending for the
+// path counts; it marks the panes that show the folder offline (or online again) in every window.
+// The first answer of a probe, final or early, frees the queue for the next folder, and a final one
+// ends the probe.
+void OnNetworkPathProbeResult(AppState& state, const fs::NetworkPathProbeResult& result) {
+    const auto pending = state.networkProbes.pending.find(result.path);
+    if (pending == state.networkProbes.pending.end() || pending->second != result.token) return;
+    // The state is stored with the network place here once network places exist.
+    BroadcastNetworkPathState(state, result.path, result.state == fs::kProbeUnreachable);
+    if (result.final) state.networkProbes.pending.erase(pending);
+    if (state.networkProbeInFlight == result.path) {
+        state.networkProbeInFlight.clear();
+        RunNextNetworkPathProbe(state);
+    }
+}
+
 LRESULT OnFrameTick(HWND window, AppState& state) {
     state.framePump.tickPending.store(false, std::memory_order_release);
     if (!IsVisibleAndNotMinimized(window)) {
@@ -281,6 +314,27 @@ LRESULT OnGetMinMaxInfo(HWND window, AppState* state, MINMAXINFO* info) {
 }
 
 }  // namespace
+
+FirstWindowStart ChooseFirstWindowStart(const LaunchOptions& launch, const app::AppSettings& settings,
+                                        bool restore_forced) {
+    FirstWindowStart start;
+    if (launch.shot) {
+        start.path = IsThisPcAlias(launch.startPath) ? std::wstring() : launch.startPath;
+        return start;
+    }
+    const bool start_over = settings.startup_open == 1 && !restore_forced;
+    start.path = L"C:\\";
+    if (!launch.launchPath.empty()) {
+        start.path = launch.launchPath;
+        start.mode = 1;
+    } else if (!launch.startPath.empty()) {
+        const std::wstring stripped = StripQuotes(launch.startPath);
+        start.path = IsThisPcAlias(stripped) ? std::wstring() : stripped;
+    } else if (start_over) {
+        start.path = settings.home_folder;
+    }
+    return start;
+}
 
 float TitleBarHeight(float scale) { return kTitleBarHeightDip * scale; }
 
@@ -531,6 +585,13 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             // The changes these announce are applied once for the process when the system
             // notifications are classified; the messages never reach the default procedure.
             return message == WM_QUERYENDSESSION ? TRUE : 0;
+        case WM_COMMAND:
+            if (state != nullptr && wParam == 1001) {
+                ReloadActiveTab(*state, 2);
+                InvalidateRect(window, nullptr, FALSE);
+                return 0;
+            }
+            break;
         case WM_APPCOMMAND: {
             if (state == nullptr) break;
             const int command = GET_APPCOMMAND_LPARAM(lParam);
@@ -543,15 +604,36 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             break;
         case AppMessage::ListingResults: {
             if (state == nullptr) return 0;
-            // The panes apply listings once they exist; until then the queue is drained so it
-            // cannot grow.
-            const size_t count = state->listingResults.TakeAll().size();
-            diag::RecordEvent("listing_results_drained", {{"count", static_cast<uint64_t>(count)}}, kInfo);
+            const bool changed = ApplyListingResults(*state);
+            diag::RecordEvent("listing_results_applied", {{"changed", changed ? 1u : 0u}}, kInfo);
+            InvalidateRect(window, nullptr, FALSE);
             return 0;
         }
         case AppMessage::FrameTick:
             if (state == nullptr) return 0;
             return OnFrameTick(window, *state);
+        case AppMessage::NetworkPathProbeResult: {
+            std::unique_ptr<fs::NetworkPathProbeResult> result =
+                TakeOwnedPayload<fs::NetworkPathProbeResult>(message, lParam);
+            if (state != nullptr && result) OnNetworkPathProbeResult(*state, *result);
+            return 0;
+        }
+        case AppMessage::DriveUnlockDone: {
+            std::unique_ptr<BitLockerUnlockResult> result = TakeOwnedPayload<BitLockerUnlockResult>(message, lParam);
+            if (state != nullptr && result) ApplyDriveUnlock(*state, *result);
+            return 0;
+        }
+        case AppMessage::ShareProbeDone: {
+            std::unique_ptr<ShareConnectResult> result = TakeOwnedPayload<ShareConnectResult>(message, lParam);
+            if (state != nullptr && result) ApplyShareProbe(*state, *result);
+            return 0;
+        }
+        case AppMessage::IndexConnectionState:
+        case AppMessage::SearchTabsRefresh:
+            // The pure name searches are re-run here when the index connection has just come up,
+            // once the connection reports its state.
+            if (state != nullptr && ShowsSearchOrSettingsTab(*state)) InvalidateRect(window, nullptr, FALSE);
+            return 0;
         case AppMessage::ExitAllWindows:
             if (state == nullptr) {
                 DestroyWindow(window);

@@ -7,6 +7,10 @@
 
 #include <cstdint>
 #include <deque>
+#include <string>
+
+#include "app/app_settings.h"
+#include "app/launch_options.h"
 
 namespace quorl {
 
@@ -54,6 +58,19 @@ struct FrameStats {
     bool firstFrameRecorded = false;
     double enumSortDoneMs = 0;
 };
+
+// Where the first window of the process starts: the location its active pane loads and the load
+// mode (1 for a location the program was launched with, else 0).
+struct FirstWindowStart {
+    std::wstring path;
+    int mode = 0;
+};
+// The start of the first window from the command line and the settings, for a window that has no
+// saved tabs to restore. A screenshot run shows its start path; otherwise the launch path, else a
+// plain command-line path (test runs keep one), else the home folder when the settings say to start
+// there, else "C:". A This PC alias gives the empty path (This PC itself).
+FirstWindowStart ChooseFirstWindowStart(const LaunchOptions& launch, const app::AppSettings& settings,
+                                        bool restore_forced);
 
 // The window procedure of every main window.
 LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -107,4 +107,25 @@ void ReloadTabsShowing(AppState& state, const std::wstring& path, [[maybe_unused
     }
 }
 
+void ReloadActiveTab(AppState& state, int mode) {
+    if (state.activePane == nullptr) return;
+    const std::wstring location = state.activePane->path;
+    LoadTabLocation(state, *state.activePane, location, mode);
+}
+
+void SyncActiveTab(AppState& state) {
+    const app::LayoutTab* tab = state.tabs.ActiveTab();
+    state.activePane = tab != nullptr ? tab->ActivePane() : nullptr;
+    state.secondPane = nullptr;
+    if (tab != nullptr && tab->panes.size() >= 2) {
+        for (const std::unique_ptr<app::Pane>& pane : tab->panes) {
+            if (pane && pane.get() != state.activePane) {
+                state.secondPane = pane.get();
+                break;
+            }
+        }
+    }
+    // The window title and the folder watches follow the active tab once they exist.
+}
+
 }  // namespace quorl

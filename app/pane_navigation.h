@@ -26,6 +26,13 @@ void LoadTabLocation(AppState& state, app::Tab& pane, const std::wstring& locati
 // is not marked loading.
 void ReloadTabsShowing(AppState& state, const std::wstring& path, int reason);
 
+// Reloads the active pane's location (mode as for LoadTabLocation).
+void ReloadActiveTab(AppState& state, int mode);
+
+// Points the window at the panes of its active layout tab: the active pane, and the second pane
+// of a split.
+void SyncActiveTab(AppState& state);
+
 // Forgets the pane's outstanding listing request in the worker pool unless another pane of the
 // window with a folder path waits for the same generation.
 void CancelPaneListingRequest(AppState& state, const app::Tab& pane);

@@ -8,6 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/launch_options.h"
+#include "app/launch_path.h"
 #include "app/main_window.h"
 #include "app/test_hooks.h"
 #include "app/window_dpi.h"
@@ -112,9 +113,17 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     // parses, and a tag switch ends the run.
     if (launch.tagSwitch) return Exit(1);
 
-    // The launch path is normalised here, and the single-instance check with the forwarding of a
-    // second launch runs here unless IsTestLaunch(arguments) holds; until the instance endpoint is
-    // part of the program every process acts as the first instance.
+    if (launch.shellTagCom) launch.launchPath.clear();
+    std::wstring normalized;
+    if (!NormalizeLaunchPath(launch.launchPath, normalized)) {
+        MessageBoxW(nullptr, L"Invalid launch path.", L"Quorl", MB_ICONERROR);
+        return Exit(1);
+    }
+    launch.launchPath = std::move(normalized);
+
+    // The single-instance check with the forwarding of a second launch runs here unless
+    // IsTestLaunch(arguments) holds; until the instance endpoint is part of the program every
+    // process acts as the first instance.
 
     HICON large_icon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
     HICON small_icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,

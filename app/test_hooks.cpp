@@ -7,6 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "app/pane_listing.h"
 #include "common/unique_handle.h"
 #include "common/utf8.h"
 
@@ -23,8 +24,7 @@ void PumpMessages() {
 }
 
 bool StartFolderShown(const AppState& state) {
-    // The panes and their listings arrive with the tab code; until then no pane exists.
-    return state.activePane != nullptr;
+    return state.activePane != nullptr && !state.activePane->loading && state.activePane->listing != nullptr;
 }
 
 // DOS device names that open a device in any folder and with any extension.
@@ -129,6 +129,7 @@ bool WaitForStartFolder(AppState& state) {
     while (!StartFolderShown(state)) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         PumpMessages();
+        ApplyListingResults(state);
         RedrawWindow(state.hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_INTERNALPAINT);
         Sleep(20);
     }
@@ -139,6 +140,7 @@ bool WaitForStartFolder(AppState& state) {
         const uint64_t until = GetTickCount64() + static_cast<uint64_t>(std::max(0L, value));
         while (GetTickCount64() < until) {
             PumpMessages();
+            ApplyListingResults(state);
             RedrawWindow(state.hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_INTERNALPAINT);
             Sleep(20);
         }
@@ -157,8 +159,8 @@ int RunShot(AppState& state, HWND window) {
     if (IsSafeOutputPath(state.launch.shotPath)) captured = state.compositor.SaveBackBufferPng(state.launch.shotPath);
     if (captured) {
         const std::wstring timing = TimingFilePath(state.launch.shotPath);
-        // The pane location joins the timing file once panes exist.
-        const std::string text = FormatTimingText(std::wstring(), state.frameStats.firstFrameMs,
+        const std::wstring location = state.activePane != nullptr ? state.activePane->path : std::wstring();
+        const std::string text = FormatTimingText(location, state.frameStats.firstFrameMs,
                                                   state.frameStats.enumSortDoneMs);
         if (!timing.empty() && !text.empty() && IsSafeOutputPath(timing)) {
             common::UniqueFile file(CreateFileW(timing.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,

@@ -94,6 +94,25 @@ struct WindowTabs {
     std::vector<TabGroup> groups;
     uint64_t nextGroupId = 1;
 
+    // Gives a window without tabs its first layout tab with one pane, at This PC until a location
+    // is loaded; the active index then points at it.
+    void EnsureTab() {
+        for (const std::unique_ptr<LayoutTab>& tab : tabs) {
+            if (tab) return;
+        }
+        tabs.clear();
+        auto tab = std::make_unique<LayoutTab>();
+        tab->panes.push_back(std::make_unique<Pane>());
+        tabs.push_back(std::move(tab));
+        activeIndex = 0;
+    }
+
+    // The active layout tab (index clamped to the strip), null when the strip has none.
+    LayoutTab* ActiveTab() const {
+        if (tabs.empty()) return nullptr;
+        return tabs[activeIndex < tabs.size() ? activeIndex : tabs.size() - 1].get();
+    }
+
     // Every pane of every layout tab, tabs in strip order and panes in layout order; null
     // entries are skipped.
     std::vector<Pane*> Panes() const {

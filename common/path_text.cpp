@@ -16,6 +16,12 @@ std::wstring StripLongPathPrefix(std::wstring_view path) {
     return std::wstring(path);
 }
 
+std::wstring StripQuotes(std::wstring_view text) {
+    while (!text.empty() && text.front() == L'"') text.remove_prefix(1);
+    while (!text.empty() && text.back() == L'"') text.remove_suffix(1);
+    return std::wstring(text);
+}
+
 std::wstring FindRepositoryRoot(std::wstring_view path) {
     constexpr std::wstring_view unc = L"\\\\?\\UNC\\";
     constexpr std::wstring_view extended = L"\\\\?\\";

@@ -8,6 +8,10 @@ namespace quorl {
 // The display form of a path: "\\?\UNC\srv\x" becomes "\\srv\x" and "\\?\C:\x" becomes "C:\x".
 std::wstring StripLongPathPrefix(std::wstring_view path);
 
+// The text without the double quotes around it: quotes are taken off both ends for as long as
+// there are any, so ""C:\x"" and "C:\x give C:\x.
+std::wstring StripQuotes(std::wstring_view text);
+
 // The folder at or above `path` that holds a ".git" entry, in plain form, or an empty string. The
 // walk looks at no more than twelve folders and reads only file attributes, so it is cheap enough
 // to run for every listing.

@@ -187,10 +187,12 @@ TEST_F(MainProgramTest, ShotWritesThePictureOfTheWindowAndItsTimingFile) {
         ASSERT_TRUE(test::ReadBytes(dir.Child(std::wstring(c.theme + 2) + L".timing.txt"), timing)) << c.name;
         const size_t first = timing.find("\nfirst_frame_ms=");
         const size_t enumerate = timing.find("\nenum_sort_done_ms=");
-        EXPECT_EQ(timing.rfind("path=", 0), 0u) << timing;
+        // A shot without a folder shows C:\, which its pane holds in extended-length form.
+        EXPECT_EQ(timing.rfind("path=\\\\?\\C:\\\n", 0), 0u) << timing;
         ASSERT_NE(first, std::string::npos) << timing;
         ASSERT_NE(enumerate, std::string::npos) << timing;
         EXPECT_GT(std::stod(timing.substr(first + 16)), 0.0) << timing;
+        EXPECT_GT(std::stod(timing.substr(enumerate + 19)), 0.0) << "the start folder was listed: " << timing;
         EXPECT_EQ(std::count(timing.begin(), timing.end(), '\n'), 3) << timing;
     }
 }
@@ -390,7 +392,7 @@ TEST_F(MainProgramTest, LiveWindowAnswersItsFrameAndEndsInOrder) {
     EXPECT_EQ(child.Wait(), 0) << "the last window's close ends the message loop with 0";
 
     const std::vector<std::string> names = EventNames(child);
-    const char* order[] = {"worker_pool_started", "main_window_created", "listing_results_drained",
+    const char* order[] = {"worker_pool_started", "main_window_created", "listing_results_applied",
                            "worker_pool_stopped", "main_window_destroyed", "app_exit"};
     size_t previous = 0;
     for (const char* name : order) {

@@ -10,6 +10,23 @@
 
 namespace {
 
+TEST(StripQuotes, TakesQuotesOffBothEnds) {
+    const struct {
+        const wchar_t* input;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"\"C:\\x\"", L"C:\\x"},
+        {L"\"\"C:\\x\"\"", L"C:\\x"},
+        {L"\"C:\\x", L"C:\\x"},
+        {L"C:\\x\"", L"C:\\x"},
+        {L"C:\\a \"b\" c", L"C:\\a \"b\" c"},
+        {L"\"\"", L""},
+        {L"", L""},
+        {L" \"C:\\x\" ", L" \"C:\\x\" "},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quorl::StripQuotes(c.input), c.expected) << c.input;
+}
+
 TEST(StripLongPathPrefix, MakesDevicePrefixesPlain) {
     struct Case {
         std::wstring input;
