@@ -234,7 +234,15 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
 
     // 8. The periodic session save runs here (at most every 3000 ms).
 
-    // 9. The renderer's zoom-settle deadline and its animation frames are asked for here.
+    // 9. The renderer's zoom-settle deadline is asked for here. While the renderer still animates,
+    // the frame clock delivers the frames; without one the tick repaints.
+    if (state.renderer.NeedsAnimationFrames(now)) {
+        if (state.framePump.started) {
+            state.framePump.Wake();
+        } else {
+            repaint = true;
+        }
+    }
 
     // 10. The delayed reveal of the collapsed sidebar is checked here.
 
