@@ -405,10 +405,7 @@ ATOM RegisterMainWindowClass(HINSTANCE instance, HICON large_icon, HICON small_i
 LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     AppState* state = StateOf(window);
     static const UINT prepare_update_shutdown = RegisterWindowMessageW(L"Quorl.PrepareUpdateShutdown.v1");
-    if (state != nullptr && message != 0 && message == prepare_update_shutdown) {
-        // No update installer runs yet, so the preparation is refused.
-        return 2;
-    }
+    if (state != nullptr && message != 0 && message == prepare_update_shutdown) return CloseForUpdate(*state);
     if (state != nullptr && IsActivityMessage(message)) {
         state->tickBoostUntil = GetTickCount64() + 1000;
         ScheduleTickTimer(*state, window, IsVisibleAndNotMinimized(window));

@@ -376,6 +376,8 @@ TEST_F(MainProgramTest, LiveWindowAnswersItsFrameAndEndsInOrder) {
         {"Enter as a system character", WM_SYSCHAR, 13, 0, 0},
         {"browser back", WM_APPCOMMAND, 0, MAKELPARAM(0, APPCOMMAND_BROWSER_BACKWARD), TRUE},
         {"browser forward", WM_APPCOMMAND, 0, MAKELPARAM(0, APPCOMMAND_BROWSER_FORWARD), TRUE},
+        // Without an update installer the program cannot get ready for being replaced.
+        {"update shutdown request", RegisterWindowMessageW(L"Quorl.PrepareUpdateShutdown.v1"), 0, 0, 3},
     };
     for (const auto& a : answers) {
         DWORD_PTR result = 0xDEAD;
