@@ -1,0 +1,148 @@
+// Main windows created in this process, with their own procedure: what they answer, and how two of
+// them close.
+
+#include "app/main_window.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/app_state.h"
+#include "app/window_registry.h"
+
+namespace quorl {
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterMainWindowClass(GetModuleHandleW(nullptr), nullptr, nullptr);
+        first_ = std::make_unique<AppState>();
+        // A test instance never reads or writes the user's session and keeps its settings to itself.
+        first_->testInstance = true;
+        first_->launch.testInstance = true;
+    }
+
+    void TearDown() override {
+        for (AppState* state : {second_.get(), first_.get()}) {
+            if (state != nullptr && state->hwnd != nullptr && IsWindow(state->hwnd)) DestroyWindow(state->hwnd);
+        }
+        DropQuit();
+        second_.reset();
+        first_.reset();
+    }
+
+    static HWND Create(AppState& state) {
+        return CreateWindowExW(kMainWindowExStyle, kMainWindowClass, kMainWindowTitle, kMainWindowStyle, 60, 60, 900,
+                               640, nullptr, nullptr, GetModuleHandleW(nullptr), &state);
+    }
+
+    static void Pump() {
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                quitSeen_ = true;
+                continue;
+            }
+            DispatchMessageW(&message);
+        }
+    }
+
+    static void DropQuit() {
+        Pump();
+        quitSeen_ = false;
+    }
+
+    std::unique_ptr<AppState> first_;
+    std::unique_ptr<AppState> second_;
+    static inline bool quitSeen_ = false;
+};
+
+TEST_F(MainWindowTest, ADpiChangeScalesTheMinimumTrackingSize) {
+    const HWND window = Create(*first_);
+    ASSERT_NE(window, nullptr);
+    RECT suggested{60, 60, 60 + 1350, 60 + 960};
+    SendMessageW(window, WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_FLOAT_EQ(first_->dpiScale, 1.5f);
+    MINMAXINFO info{};
+    SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&info));
+    EXPECT_EQ(info.ptMinTrackSize.x, 480);
+    EXPECT_EQ(info.ptMinTrackSize.y, 630);
+    RECT placed{};
+    ASSERT_TRUE(GetWindowRect(window, &placed));
+    EXPECT_EQ(placed.right - placed.left, 1350) << "the window takes the suggested rectangle";
+}
+
+TEST_F(MainWindowTest, EditControlsTakeTheThemeColours) {
+    HIGHCONTRASTW contrast{};
+    contrast.cbSize = sizeof(contrast);
+    if (SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
+        (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0) {
+        GTEST_SKIP() << "high contrast is on; the edits then take the system colours";
+    }
+    const HWND window = Create(*first_);
+    ASSERT_NE(window, nullptr);
+    HDC dc = GetDC(window);
+    ASSERT_NE(dc, nullptr);
+    const struct {
+        const char* name;
+        bool dark;
+        COLORREF text;
+        COLORREF background;
+    } cases[] = {
+        {"light", false, RGB(0x1A, 0x1A, 0x1A), RGB(0xFF, 0xFF, 0xFF)},
+        {"dark", true, RGB(0xFF, 0xFF, 0xFF), RGB(0x1E, 0x1E, 0x1E)},
+    };
+    for (const auto& c : cases) {
+        first_->dark = c.dark;
+        const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(window, WM_CTLCOLOREDIT,
+                                                                 reinterpret_cast<WPARAM>(dc), 0));
+        ASSERT_NE(brush, nullptr) << c.name;
+        EXPECT_EQ(GetTextColor(dc), c.text) << c.name;
+        EXPECT_EQ(GetBkColor(dc), c.background) << c.name;
+        EXPECT_EQ(GetBkMode(dc), OPAQUE) << c.name;
+        LOGBRUSH info{};
+        ASSERT_EQ(GetObjectW(brush, sizeof(info), &info), static_cast<int>(sizeof(info))) << c.name;
+        EXPECT_EQ(info.lbColor, c.background) << c.name << ": the brush follows the theme";
+    }
+    ReleaseDC(window, dc);
+}
+
+TEST_F(MainWindowTest, ClosingOneOfTwoWindowsKeepsTheProgramRunning) {
+    const HWND first = Create(*first_);
+    ASSERT_NE(first, nullptr);
+    second_ = std::make_unique<AppState>(first_->shared);
+    const HWND second = Create(*second_);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(FrontWindow(), second_.get()) << "the window created last is first in the registry";
+    ASSERT_NE(first_->activePane, nullptr) << "every window gets a first tab";
+    ASSERT_NE(second_->activePane, nullptr);
+
+    SendMessageW(second, WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_FALSE(IsWindow(second));
+    EXPECT_TRUE(IsWindow(first));
+    EXPECT_FALSE(quitSeen_) << "the program goes on while a window is open";
+    EXPECT_TRUE(IsOnlyRegisteredWindow(first));
+
+    SendMessageW(first, WM_CLOSE, 0, 0);
+    Pump();
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_TRUE(quitSeen_) << "closing the last window ends the message loop";
+    EXPECT_EQ(FrontWindow(), nullptr);
+}
+
+TEST_F(MainWindowTest, SystemNotificationsNeverReachTheDefaultProcedure) {
+    const HWND window = Create(*first_);
+    ASSERT_NE(window, nullptr);
+    // The default procedure would answer a removal query with TRUE.
+    EXPECT_EQ(SendMessageW(window, WM_DEVICECHANGE, 0x8001, 0), 0);
+    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, 0), TRUE);
+    EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(window, WM_SYSCHAR, 13, 0), 0);
+}
+
+}  // namespace
+}  // namespace quorl
