@@ -325,7 +325,8 @@ FirstWindowStart ChooseFirstWindowStart(const LaunchOptions& launch, const app::
     const bool start_over = settings.startup_open == 1 && !restore_forced;
     start.path = L"C:\\";
     if (!launch.launchPath.empty()) {
-        start.path = launch.launchPath;
+        // The launch path keeps a This PC alias as it was given; it stands for This PC itself.
+        start.path = IsThisPcAlias(launch.launchPath) ? std::wstring() : launch.launchPath;
         start.mode = 1;
     } else if (!launch.startPath.empty()) {
         const std::wstring stripped = StripQuotes(launch.startPath);
@@ -417,8 +418,10 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_DESTROY:
             return OnDestroy(window, state);
         case WM_NCDESTROY:
-            // The first window's state belongs to start-up; further windows' states are retired
-            // by the window code that creates them.
+            // Results still queued for the window are freed here, or they would stay in the
+            // payload table for good. The first window's state belongs to start-up; further
+            // windows' states are retired by the window code that creates them.
+            DiscardOwnedPayloads(window);
             break;
         case WM_NCCALCSIZE:
             if (wParam != 0 && IsZoomed(window)) {
@@ -520,6 +523,8 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         case WM_ACTIVATEAPP:
             if (state == nullptr) break;
+            // Leaving the program ends any drag that holds the mouse.
+            if (wParam == 0 && GetCapture() == window) ReleaseCapture();
             return 0;
         case WM_CANCELMODE:
             if (state != nullptr && GetCapture() == window) ReleaseCapture();

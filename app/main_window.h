@@ -56,7 +56,9 @@ struct FrameStats {
     bool firstPresentLogged = false;
     double firstFrameMs = 0;
     bool firstFrameRecorded = false;
+    // Enumeration plus sort time of the active pane's first listing.
     double enumSortDoneMs = 0;
+    bool enumSortRecorded = false;
 };
 
 // Where the first window of the process starts: the location its active pane loads and the load

@@ -1,6 +1,5 @@
 #include "app/pane_listing.h"
 
-#include <chrono>
 #include <vector>
 
 #include "app/app_state.h"
@@ -19,12 +18,10 @@ bool InstallInWindow(AppState& window, const app::WorkResult& result) {
         pane->loading = false;
         pane->SetListing(result.failed ? nullptr : result.entries);
         changed = true;
-        if (pane == window.activePane && window.frameStats.enumSortDoneMs == 0 && window.launch.shot) {
+        if (pane == window.activePane && !window.frameStats.enumSortRecorded) {
             // The shot's timing file tells how long the start folder took to list and sort.
-            window.frameStats.enumSortDoneMs =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                          window.launch.launchTime)
-                    .count();
+            window.frameStats.enumSortDoneMs = result.enum_ms + result.sort_ms;
+            window.frameStats.enumSortRecorded = true;
         }
     }
     return changed;

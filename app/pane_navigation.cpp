@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "app/virtual_location.h"
 #include "core/ui_language.h"
+#include "fs/listing_request.h"
 #include "fs/path_forms.h"
 
 namespace quorl {
@@ -67,8 +68,9 @@ void LoadTabLocation(AppState& state, app::Tab& pane, const std::wstring& locati
     pane.loading = true;
     pane.caret = -1;
     pane.requested_generation = 0;
-    // The loader of "quorl:" locations takes over from here.
-    if (fs::IsVirtualPath(target)) return;
+    // The loader of "quorl:" locations takes over from here; the Recycle Bin is listed by the
+    // worker pool like a folder.
+    if (fs::IsVirtualPath(target) && target != app::kRecycleBinLocation) return;
 
     pane.title_override.clear();
     pane.banner_title.clear();
@@ -76,6 +78,15 @@ void LoadTabLocation(AppState& state, app::Tab& pane, const std::wstring& locati
     pane.offline = false;
     // A listing of the same folder stays on screen while the new one loads.
     if (pane.listing_path != target) pane.SetListing(nullptr);
+    // A request the pool already runs for this folder and sort is shared: a new one would replace
+    // it, and the pane that waits for it would never get an answer.
+    for (const app::Pane* other : state.tabs.Panes()) {
+        if (other != &pane && other->requested_generation != 0 && other->path == target &&
+            other->sort_column == pane.sort_column && other->sort_direction == pane.sort_direction) {
+            pane.requested_generation = other->requested_generation;
+            return;
+        }
+    }
     pane.requested_generation = state.workerPool.Submit(target, pane.sort_column, pane.sort_direction, 0);
 }
 
@@ -89,7 +100,7 @@ void ReloadTabsShowing(AppState& state, const std::wstring& path, [[maybe_unused
     if (showing.empty()) return;
     // The Recycle Bin is listed by the worker pool like a folder; other "quorl:" locations are
     // reloaded by their own loader.
-    if (fs::IsVirtualPath(normalised) && normalised != L"quorl:recycle") return;
+    if (fs::IsVirtualPath(normalised) && normalised != app::kRecycleBinLocation) return;
 
     for (app::Pane* pane : showing) {
         pane->loading = !pane->listing;

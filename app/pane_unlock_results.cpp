@@ -11,6 +11,7 @@
 #include "app/bitlocker_unlock.h"
 #include "app/pane_navigation.h"
 #include "app/share_connect.h"
+#include "core/ui_language.h"
 
 namespace quorl {
 
@@ -18,6 +19,12 @@ namespace {
 
 // The reload after an unlock is a background refresh, not one the user asked for.
 constexpr int kReloadReasonBackground = 1;
+
+constexpr int32_t kStringOffline = 1264;
+constexpr int32_t kStringCouldNotOpen = 1265;
+constexpr int32_t kStringBrowsingSnapshotReadOnly = 1266;
+constexpr int32_t kStringDriveLocked = 2580;
+constexpr int32_t kStringDriveStillLocked = 2582;
 
 bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
@@ -39,7 +46,6 @@ std::wstring DriveRootOfPath(std::wstring_view path) {
 // Loads each collected location again in one pane: the first that shows it and is idle. Panes
 // that are all loading are reloaded together, so none of them keeps waiting for the old answer.
 void ReloadCollectedLocations(AppState& window, std::vector<std::wstring> paths) {
-    if (paths.empty()) return;
     std::sort(paths.begin(), paths.end());
     paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
     for (const std::wstring& path : paths) {
@@ -62,25 +68,42 @@ void ReloadCollectedLocations(AppState& window, std::vector<std::wstring> paths)
 }  // namespace
 
 void ReloadPanesOnDrive(AppState& window, const BitLockerUnlockResult& result) {
-    if (!result.unlocked) return;
     std::vector<std::wstring> paths;
-    for (const app::Pane* pane : window.tabs.Panes()) {
+    const std::wstring locked_title = ui::LocalizedString(kStringDriveLocked);
+    for (app::Pane* pane : window.tabs.Panes()) {
         // This PC shows the drive's state, which has just changed.
+        if (pane->path.empty()) {
+            if (result.unlocked) paths.push_back(pane->path);
+            continue;
+        }
         const std::wstring drive = DriveRootOfPath(pane->path);
-        if (pane->path.empty() || (!drive.empty() && EqualsIgnoringCase(drive, result.drive_root))) {
+        if (drive.empty() || !EqualsIgnoringCase(drive, result.drive_root)) continue;
+        if (result.unlocked) {
             paths.push_back(pane->path);
+        } else if (!locked_title.empty() && pane->banner_title == locked_title) {
+            pane->banner_text = ui::LocalizedString(kStringDriveStillLocked);
         }
     }
     ReloadCollectedLocations(window, std::move(paths));
 }
 
 void ReloadPanesOnShare(AppState& window, const ShareConnectResult& result) {
-    if (result.error != 0) return;
     std::vector<std::wstring> paths;
-    for (const app::Pane* pane : window.tabs.Panes()) {
+    for (app::Pane* pane : window.tabs.Panes()) {
         if (pane->loading || !pane->offline) continue;
         const std::wstring root = ShareRootOf(pane->path);
-        if (!root.empty() && EqualsIgnoringCase(root, result.share_root)) paths.push_back(pane->path);
+        if (root.empty() || !EqualsIgnoringCase(root, result.share_root)) continue;
+        if (result.error == 0) {
+            paths.push_back(pane->path);
+            continue;
+        }
+        pane->banner_title =
+            ui::LocalizedString(IsServerUnreachableError(result.error) ? kStringOffline : kStringCouldNotOpen);
+        pane->banner_text = ShareErrorText(result.error);
+        if (pane->banner_text.empty()) {
+            pane->banner_text = pane->listing ? ui::LocalizedString(kStringBrowsingSnapshotReadOnly)
+                                              : ui::PickLocalized(L"未登录到此共享。", L"Not signed in to this share.");
+        }
     }
     ReloadCollectedLocations(window, std::move(paths));
 }

@@ -1,5 +1,9 @@
 #include "app/share_connect.h"
 
+#include <windows.h>
+
+#include <iterator>
+
 namespace quorl {
 
 namespace {
@@ -37,6 +41,35 @@ std::wstring ShareRootOf(std::wstring_view path) {
     root.push_back(L'\\');
     root.append(share);
     return root;
+}
+
+bool IsServerUnreachableError(uint32_t error) {
+    switch (error) {
+        case 51:
+        case 53:
+        case 64:
+        case 121:
+        case 1203:
+        case 1222:
+        case 1225:
+        case 1231:
+        case 1232:
+            return true;
+        default:
+            return false;
+    }
+}
+
+std::wstring ShareErrorText(uint32_t error) {
+    if (error == 0 || error == ERROR_CANCELLED) return {};
+    wchar_t text[512] = {};
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+                                        text, static_cast<DWORD>(std::size(text)), nullptr);
+    std::wstring result(text, length);
+    while (!result.empty() && (result.back() == L'\r' || result.back() == L'\n' || result.back() == L' ')) {
+        result.pop_back();
+    }
+    return result;
 }
 
 }  // namespace quorl

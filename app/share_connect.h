@@ -23,4 +23,12 @@ struct ShareConnectResult {
 // and for a path without a server or share name.
 std::wstring ShareRootOf(std::wstring_view path);
 
+// True for the errors that mean the server itself cannot be reached (as opposed to a refused
+// sign-in or a missing share).
+bool IsServerUnreachableError(uint32_t error);
+
+// The user text of a share error: the system's message for the code, without its line break; empty
+// for 1223 (the user cancelled the sign-in) and for a code the system has no text for.
+std::wstring ShareErrorText(uint32_t error);
+
 }  // namespace quorl

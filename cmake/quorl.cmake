@@ -47,14 +47,15 @@ function(quorl_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE quorl_build_settings quorl_test_support ${ARG_DEPS} GTest::gmock)
   quorl_pch(${name})
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  # The program passes only when it exits with 0 and printed the line that its main writes after
+  # every test passed (tests/support/test_main.h): a process that died half-way may still exit with 0.
+  add_test(NAME ${name}
+    COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/run_test_program.cmake)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
-  # A program passes only when it printed the line that its main writes after every test passed
-  # (tests/support/test_main.h): a process that died half-way may still exit with 0.
-  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-    PASS_REGULAR_EXPRESSION "\\[quorl\\] all tests of this program ran and passed")
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   if(ARG_WINDOW)
     set_tests_properties(${name} PROPERTIES LABELS window)
   endif()

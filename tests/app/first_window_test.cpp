@@ -32,6 +32,7 @@ TEST(ChooseFirstWindowStart, PicksTheLocationByTheRunAndTheSettings) {
         {"launched with a folder while starting over", false, L"", L"D:\\work", 1, false, L"D:\\work", 1},
         {"starting over at the home folder", false, L"", L"", 1, false, L"E:\\home", 0},
         {"an update hand-off restores instead of starting over", false, L"", L"", 1, true, L"C:\\", 0},
+        {"launched with the This PC alias", false, L"", L"shell:MyComputerFolder", 0, false, L"", 1},
         {"a plain command-line path loses its quotes", false, L"\"D:\\quoted\"", L"", 0, false, L"D:\\quoted", 0},
         {"a plain This PC alias is This PC", false, L"\"shell:MyComputerFolder\"", L"", 0, false, L"", 0},
         {"a shot shows its start path", true, L"C:\\", L"", 1, false, L"C:\\", 0},

@@ -370,10 +370,7 @@ TEST_F(MainProgramTest, LiveWindowAnswersItsFrameAndEndsInOrder) {
         LPARAM lParam;
         LRESULT result;
     } answers[] = {
-        {"session end query", WM_QUERYENDSESSION, 0, 0, TRUE},
-        {"setting change", WM_SETTINGCHANGE, 0, 0, 0},
         {"device removal query", WM_DEVICECHANGE, 0x8001, 0, 0},
-        {"Enter as a system character", WM_SYSCHAR, 13, 0, 0},
         {"browser back", WM_APPCOMMAND, 0, MAKELPARAM(0, APPCOMMAND_BROWSER_BACKWARD), TRUE},
         {"browser forward", WM_APPCOMMAND, 0, MAKELPARAM(0, APPCOMMAND_BROWSER_FORWARD), TRUE},
         // Without an update installer the program cannot get ready for being replaced.

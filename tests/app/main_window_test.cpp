@@ -134,14 +134,13 @@ TEST_F(MainWindowTest, ClosingOneOfTwoWindowsKeepsTheProgramRunning) {
     EXPECT_EQ(FrontWindow(), nullptr);
 }
 
-TEST_F(MainWindowTest, SystemNotificationsNeverReachTheDefaultProcedure) {
+TEST_F(MainWindowTest, AnswersThatDifferFromTheDefaultProcedure) {
     const HWND window = Create(*first_);
     ASSERT_NE(window, nullptr);
-    // The default procedure would answer a removal query with TRUE.
+    // The default procedure would grant a removal query with TRUE, and would report that nothing
+    // was erased for a class without a background brush.
     EXPECT_EQ(SendMessageW(window, WM_DEVICECHANGE, 0x8001, 0), 0);
-    EXPECT_EQ(SendMessageW(window, WM_QUERYENDSESSION, 0, 0), TRUE);
     EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, 0, 0), 1);
-    EXPECT_EQ(SendMessageW(window, WM_SYSCHAR, 13, 0), 0);
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ TEST_F(PaneNavigationTest, LoadingMovesThePaneAndRequestsAListing) {
         {"extended form kept", L"\\\\?\\C:\\Data", L"\\\\?\\C:\\Data", true},
         {"This PC", L"", L"", true},
         {"search location", L"quorl:search:report", L"quorl:search:report", false},
+        {"Recycle Bin", L"quorl:recycle", L"quorl:recycle", true},
     };
     std::vector<uint64_t> generations;
     for (const Case& c : cases) {
@@ -71,6 +72,18 @@ TEST_F(PaneNavigationTest, LoadingMovesThePaneAndRequestsAListing) {
     for (size_t i = 1; i < generations.size(); ++i) {
         EXPECT_NE(generations[i], generations[i - 1]) << "every load is a request of its own";
     }
+}
+
+TEST_F(PaneNavigationTest, TwoPanesLoadingOneFolderShareItsRequest) {
+    const std::vector<Pane*> panes = AddLayoutTab(state_, {L"\\\\?\\C:\\A", L"\\\\?\\C:\\B", L"\\\\?\\C:\\B"});
+    quorl::LoadTabLocation(state_, *panes[0], L"C:\\Shared", 0);
+    ASSERT_NE(panes[0]->requested_generation, 0u);
+    quorl::LoadTabLocation(state_, *panes[1], L"C:\\Shared", 0);
+    EXPECT_EQ(panes[1]->requested_generation, panes[0]->requested_generation)
+        << "a second request would replace the first, and its pane would wait for good";
+    panes[2]->sort_column = 3;
+    quorl::LoadTabLocation(state_, *panes[2], L"C:\\Shared", 0);
+    EXPECT_NE(panes[2]->requested_generation, panes[0]->requested_generation) << "another sort is its own request";
 }
 
 TEST_F(PaneNavigationTest, ListingOfTheSameFolderStaysWhileItReloads) {

@@ -42,7 +42,7 @@ inline app::ListingSnapshot ListingOfPaths(std::initializer_list<std::wstring> p
     return entries;
 }
 
-// The notices come from the test program's own table (pane_texts_test.rc), in English.
+// The notices come from the program's string table, linked into the test program, in English.
 inline void UseTestStrings() { ui::InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
 
 }  // namespace quorl::test

@@ -312,8 +312,8 @@ TEST_F(WindowBroadcastsTest, DriveUnlockReloadsOnePanePerLocationOnThatDrive) {
     const Case cases[] = {
         {"unlocked, from a registered window", false, false, L"D:\\", true, "R.R.R.RR", true, true},
         {"drive text in lower case", false, false, L"d:\\", true, "R.R.R.RR", true, true},
-        {"still locked", false, false, L"D:\\", false, "........", false, false},
-        {"another drive reloads This PC only", false, false, L"E:\\", true, "....R...", true, false},
+        {"still locked", false, false, L"D:\\", false, "........", true, true},
+        {"another drive reloads This PC only", false, false, L"E:\\", true, "....R...", true, true},
         {"from a window no longer registered", true, true, L"D:\\", true, "......RR", false, true},
     };
     for (const Case& c : cases) {
@@ -379,6 +379,80 @@ TEST_F(WindowBroadcastsTest, ShareProbeReloadsTheOfflinePanesOnThatShare) {
             }
         }
     }
+}
+
+TEST_F(WindowBroadcastsTest, AStillLockedDriveTellsThePanesThatWaitForIt) {
+    const std::vector<PaneSetup> setups = {
+        {false, L"\\\\?\\D:\\Locked", false, 0, false},
+        {false, L"\\\\?\\D:\\Other", false, 0, false},
+        {false, L"\\\\?\\E:\\Locked", false, 0, false},
+    };
+    ClearPanes();
+    RegisterBoth();
+    const std::vector<Pane*> panes = BuildPanes(*a_, *b_, setups);
+    const std::wstring locked = quorl::ui::LocalizedString(2580);
+    ASSERT_FALSE(locked.empty());
+    panes[0]->banner_title = locked;
+    panes[0]->banner_text = L"unlock to browse";
+    panes[1]->banner_title = L"Something else";
+    panes[1]->banner_text = L"kept";
+    panes[2]->banner_title = locked;
+    panes[2]->banner_text = L"kept too";
+
+    quorl::ApplyDriveUnlock(*a_, quorl::BitLockerUnlockResult{L"D:\\", false});
+
+    EXPECT_EQ(panes[0]->banner_text, quorl::ui::LocalizedString(2582));
+    EXPECT_EQ(panes[1]->banner_text, L"kept") << "only a pane that says the drive is locked";
+    EXPECT_EQ(panes[2]->banner_text, L"kept too") << "another drive";
+    EXPECT_EQ(Reloaded(panes, setups), "...");
+}
+
+TEST_F(WindowBroadcastsTest, AFailedShareProbeSaysWhyInTheBanners) {
+    const std::vector<PaneSetup> setups = {
+        {false, L"\\\\?\\UNC\\srv\\share\\listed", false, 0, true},
+        {false, L"\\\\?\\UNC\\srv\\share\\empty", false, 0, true},
+        {false, L"\\\\?\\UNC\\srv\\share\\online", false, 0, false},
+    };
+    const struct {
+        const char* name;
+        uint32_t error;
+        int32_t title;
+        bool systemText;
+    } cases[] = {
+        {"server unreachable", 53, 1264, true},
+        {"wrong password", 1326, 1265, true},
+        {"sign-in cancelled", 1223, 1265, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearPanes();
+        RegisterBoth();
+        const std::vector<Pane*> panes = BuildPanes(*a_, *b_, setups);
+        panes[0]->SetListing(std::make_shared<const std::vector<quorl::fs::DirEntry>>(2));
+
+        quorl::ApplyShareProbe(*a_, quorl::ShareConnectResult{L"\\\\srv\\share", c.error});
+
+        EXPECT_EQ(Reloaded(panes, setups), "...");
+        for (int i = 0; i < 2; ++i) EXPECT_EQ(panes[i]->banner_title, quorl::ui::LocalizedString(c.title)) << i;
+        if (c.systemText) {
+            EXPECT_EQ(panes[0]->banner_text, quorl::ShareErrorText(c.error));
+            EXPECT_EQ(panes[1]->banner_text, quorl::ShareErrorText(c.error));
+        } else {
+            EXPECT_EQ(panes[0]->banner_text, quorl::ui::LocalizedString(1266)) << "the snapshot stays on screen";
+            EXPECT_EQ(panes[1]->banner_text, L"Not signed in to this share.");
+        }
+        EXPECT_TRUE(panes[2]->banner_title.empty()) << "a pane that answered all along is left alone";
+    }
+}
+
+TEST(ShareErrorText, IsTheSystemTextExceptForACancelledSignIn) {
+    EXPECT_TRUE(quorl::ShareErrorText(1223).empty());
+    EXPECT_TRUE(quorl::ShareErrorText(0).empty());
+    const std::wstring text = quorl::ShareErrorText(53);
+    EXPECT_FALSE(text.empty());
+    EXPECT_NE(text.back(), L'\n');
+    EXPECT_TRUE(quorl::IsServerUnreachableError(53));
+    EXPECT_FALSE(quorl::IsServerUnreachableError(1326));
 }
 
 }  // namespace
