@@ -117,12 +117,7 @@ void RenderWindowFrame(AppState& state) {
     const int64_t draw_start = SteadyNs();
     context->BeginDraw();
     context->Clear(D2D1::ColorF(0, 0, 0, 0));
-    HIGHCONTRASTW contrast{};
-    contrast.cbSize = sizeof(contrast);
-    const bool high_contrast =
-        state.highContrastForced ||
-        (SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
-         (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0);
+    const bool high_contrast = state.highContrastForced || ui::IsHighContrast();
     const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b, state.accentColor.a};
     const ui::Theme theme = high_contrast ? ui::BuildHighContrastTheme() : ui::BuildTheme(state.dark, accent);
     SampleProcessStatistics(stats);

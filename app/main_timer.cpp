@@ -22,10 +22,6 @@ bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
     return text.compare(0, wcslen(prefix), prefix) == 0;
 }
 
-bool IsVisibleAndNotMinimized(HWND window) {
-    return window != nullptr && IsWindowVisible(window) && !IsIconic(window);
-}
-
 // A failed query (a missing file, a missing folder on the way, a denied parent) counts as "does
 // not exist": the tray then shows the item as gone, which is what the user can act on.
 bool ItemExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }

@@ -29,6 +29,7 @@
 #include "fs/sort_listing.h"
 #include "fs/work_result_sink.h"
 #include "ui/text_formats.h"
+#include "ui/theme.h"
 
 namespace quorl {
 
@@ -38,7 +39,6 @@ constexpr uint32_t kInfo = 0;
 
 AppState* StateOf(HWND window) { return reinterpret_cast<AppState*>(GetWindowLongPtrW(window, GWLP_USERDATA)); }
 
-bool IsVisibleAndNotMinimized(HWND window) { return IsWindowVisible(window) && !IsIconic(window); }
 
 // The messages after which the housekeeping timer runs at 16 ms for a second.
 bool IsActivityMessage(UINT message) {
@@ -68,12 +68,7 @@ int32_t TitleBarElementAt(AppState& state, POINT client) {
 
 // The colours of the window's native edit controls.
 LRESULT OnControlColourEdit(AppState& state, HDC dc) {
-    HIGHCONTRASTW contrast{};
-    contrast.cbSize = sizeof(contrast);
-    const bool high_contrast = state.highContrastForced ||
-                               (SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
-                                (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0);
-    if (high_contrast) {
+    if (state.highContrastForced || ui::IsHighContrast()) {
         SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
         SetBkColor(dc, GetSysColor(COLOR_WINDOW));
         SetBkMode(dc, OPAQUE);

@@ -22,6 +22,11 @@ bool CompatibilityModeRequested();
 // Milliseconds of the performance counter.
 int64_t QpcMilliseconds();
 
+// Whether the window is shown and not minimized: the state in which it ticks fast and draws.
+inline bool IsVisibleAndNotMinimized(HWND window) {
+    return window != nullptr && IsWindowVisible(window) && !IsIconic(window);
+}
+
 // Main timer (id 1): 200 ms when the window is hidden or minimized, 16 ms while the activity
 // deadline has not passed, else 100 ms. SetTimer is called only when the period changes.
 void ScheduleTickTimer(AppState& state, HWND window, bool visible);

@@ -3,6 +3,7 @@
 // text and natively painted EDIT controls.
 
 #include "ui/compositor.h"
+#include "ui/theme.h"
 
 #include "ui/text_formats.h"
 
@@ -10,14 +11,6 @@
 
 namespace quorl::ui {
 namespace {
-
-// A failing query counts as high contrast off.
-bool HighContrastOn() {
-    HIGHCONTRASTW contrast{};
-    contrast.cbSize = sizeof(contrast);
-    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
-           (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
-}
 
 // The window DC of an EDIT, released on scope exit.
 class WindowDc {
@@ -52,9 +45,9 @@ bool Compositor::EngineReady() const {
     return false;
 }
 
-bool Compositor::UsesZintraEdit() const { return EngineReady() && !HighContrastOn(); }
+bool Compositor::UsesZintraEdit() const { return EngineReady() && !IsHighContrast(); }
 
-bool Compositor::UsesZintraText() const { return EngineReady() && TextBackend() == 0 && !HighContrastOn(); }
+bool Compositor::UsesZintraText() const { return EngineReady() && TextBackend() == 0 && !IsHighContrast(); }
 
 bool Compositor::TryZintraDrawText(std::wstring_view, IDWriteTextFormat*, const D2D1_RECT_F&, const D2D1_COLOR_F&,
                                    const D2D1_COLOR_F*, uint32_t) {

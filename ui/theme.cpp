@@ -135,6 +135,13 @@ Theme BuildTheme(bool dark, const D2D1_COLOR_F& acc) {
     return t;
 }
 
+bool IsHighContrast() {
+    HIGHCONTRASTW contrast{};
+    contrast.cbSize = sizeof(contrast);
+    return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&
+           (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
+}
+
 Theme BuildHighContrastTheme() {
     Theme t{};
     SetMetrics(t);

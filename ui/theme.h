@@ -76,6 +76,9 @@ Theme BuildTheme(bool dark, const D2D1_COLOR_F& accent);
 // The high-contrast appearance from the system colours as they are at the time of the call.
 Theme BuildHighContrastTheme();
 
+// True when the system's high-contrast mode is on; a failing query counts as off.
+bool IsHighContrast();
+
 // True when 0.2126 R + 0.7152 G + 0.0722 B of the colour's stored channels is below 0.5: such a background
 // counts as dark, and such an accent carries white text.
 bool IsDarkColour(const D2D1_COLOR_F& colour);

@@ -11,17 +11,12 @@
 #include "common/json.h"
 #include "common/utf8.h"
 #include "index/content_search_client.h"
+#include "tests/support/text.h"
 
 namespace {
 
 using quorl::app::AppSettings;
 using quorl::app::SerializeAppSettings;
-
-std::string Narrow(std::wstring_view text) {
-    std::vector<char> bytes;
-    if (!quorl::WideToUtf8(std::wstring(text), bytes)) return "<not UTF-8>";
-    return std::string(bytes.begin(), bytes.end());
-}
 
 // The raw JSON text of a member's value, or "<missing>".
 std::wstring RawMember(const std::wstring& text, const std::wstring& key) {
@@ -122,7 +117,7 @@ TEST(DefaultSettingsTest, FreshSettingsRecordWritesEveryDefault) {
         {L"folder_group_default", L"<missing>"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(RawMember(text, row.key), row.value) << Narrow(row.key);
+        EXPECT_EQ(RawMember(text, row.key), row.value) << quorl::test::Narrow(row.key);
     }
 }
 
@@ -250,7 +245,7 @@ TEST(DefaultSettingsTest, DuplicateScanRules) {
         {L"d:\\photos\\2024", L"D:\\"}, {L"C:", L"C:\\"}, {L"\\\\server\\share", L"\\\\server\\share"}, {L"", L""},
         {L"x", L"x"},
     };
-    for (const Row& row : rows) EXPECT_EQ(quorl::app::DriveRootFromPath(row.text), row.root) << Narrow(row.text);
+    for (const Row& row : rows) EXPECT_EQ(quorl::app::DriveRootFromPath(row.text), row.root) << quorl::test::Narrow(row.text);
 }
 
 TEST(DefaultSettingsTest, HandlerTimingsCountSlowAndMediumAnswers) {

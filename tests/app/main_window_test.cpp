@@ -9,7 +9,10 @@
 
 #include <memory>
 
+#include "app/app_messages.h"
 #include "app/app_state.h"
+#include "app/share_connect.h"
+#include "common/owned_payload.h"
 #include "app/window_registry.h"
 
 namespace quorl {
@@ -132,6 +135,29 @@ TEST_F(MainWindowTest, ClosingOneOfTwoWindowsKeepsTheProgramRunning) {
     EXPECT_FALSE(IsWindow(first));
     EXPECT_TRUE(quitSeen_) << "closing the last window ends the message loop";
     EXPECT_EQ(FrontWindow(), nullptr);
+}
+
+TEST_F(MainWindowTest, LeavingTheProgramReleasesTheMouse) {
+    const HWND window = Create(*first_);
+    ASSERT_NE(window, nullptr);
+    SetCapture(window);
+    ASSERT_EQ(GetCapture(), window);
+    EXPECT_EQ(SendMessageW(window, WM_ACTIVATEAPP, TRUE, 0), 0);
+    EXPECT_EQ(GetCapture(), window) << "coming back keeps the capture";
+    EXPECT_EQ(SendMessageW(window, WM_ACTIVATEAPP, FALSE, 0), 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(MainWindowTest, ResultsStillQueuedForADestroyedWindowAreFreed) {
+    const HWND window = Create(*first_);
+    ASSERT_NE(window, nullptr);
+    const size_t before = PendingOwnedPayloads();
+    auto result = std::make_unique<ShareConnectResult>();
+    result->share_root = L"\\\\srv\\share";
+    ASSERT_TRUE(PostOwnedPayload(window, AppMessage::ShareProbeDone, std::move(result)));
+    ASSERT_EQ(PendingOwnedPayloads(), before + 1);
+    DestroyWindow(window);  // before the posted result was handled
+    EXPECT_EQ(PendingOwnedPayloads(), before);
 }
 
 TEST_F(MainWindowTest, AnswersThatDifferFromTheDefaultProcedure) {

@@ -2,6 +2,7 @@
 
 #include "core/chinese_phrases.h"
 #include "core/chinese_text.h"
+#include "tests/support/text.h"
 
 #include <gtest/gtest.h>
 
@@ -24,20 +25,6 @@ constexpr int32_t kLastOfBlock = 30015;
 constexpr int32_t kMissingBlock = 40000;
 
 HMODULE Self() { return GetModuleHandleW(nullptr); }
-
-std::string Narrow(std::wstring_view text) {
-    std::string out;
-    for (wchar_t c : text) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            char buf[8];
-            snprintf(buf, sizeof buf, "\\u%04X", static_cast<unsigned>(c));
-            out += buf;
-        }
-    }
-    return out;
-}
 
 // Every test picks its language explicitly and leaves the process in English, its start state.
 class UiLanguageTest : public testing::Test {
@@ -117,7 +104,7 @@ TEST_F(UiLanguageTest, InitAndSetChangeTheEffectiveLanguage) {
         {L"zh-tw", system, system_tag, system != UiLanguage::kEnUs},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Narrow(c.setting));
+        SCOPED_TRACE(quorl::test::EscapedNarrow(c.setting));
         Use(c.setting);
         EXPECT_EQ(quorl::ui::CurrentUiLanguage(), c.effective);
         EXPECT_STREQ(quorl::ui::UiLanguageTag(), c.tag);
@@ -309,7 +296,7 @@ TEST(TraditionalChinese, ConvertsByPhrasesThenCharacters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(quorl::ui::ToTraditionalChinese(c.simplified), c.traditional)
-            << Narrow(quorl::ui::ToTraditionalChinese(c.simplified));
+            << quorl::test::EscapedNarrow(quorl::ui::ToTraditionalChinese(c.simplified));
     }
 }
 
@@ -331,7 +318,7 @@ TEST(PhraseTable, IsSortedUniqueAndSearchable) {
     EXPECT_EQ(quorl::ui::TaiwanTermPhrases().size(), 232u);
     for (size_t i = 0; i < table.size(); ++i) {
         const std::wstring_view simplified(table[i].simplified);
-        SCOPED_TRACE(Narrow(simplified));
+        SCOPED_TRACE(quorl::test::EscapedNarrow(simplified));
         EXPECT_EQ(table[i].length, simplified.size());
         if (i > 0) {
             EXPECT_TRUE(quorl::ui::PhraseTextLess(table[i - 1].simplified, simplified));
@@ -379,18 +366,18 @@ TEST(PhraseTable, GroupsKeepTheirRules) {
     };
 
     for (const auto& row : quorl::ui::TaiwanTermPhrases()) {
-        SCOPED_TRACE(Narrow(row.simplified));
+        SCOPED_TRACE(quorl::test::EscapedNarrow(row.simplified));
         EXPECT_LE(std::wstring_view(row.simplified).size(), 6u);
         EXPECT_NE(by_characters(row.simplified), row.traditional);
         EXPECT_EQ(leftover_simplified(row.traditional), L"");
     }
     for (const auto& row : quorl::ui::CharacterEquivalentPhrases()) {
-        SCOPED_TRACE(Narrow(row.simplified));
+        SCOPED_TRACE(quorl::test::EscapedNarrow(row.simplified));
         EXPECT_LE(std::wstring_view(row.simplified).size(), 6u);
         EXPECT_EQ(by_characters(row.simplified), row.traditional);
     }
     for (const auto& row : quorl::ui::LiteralPhrases()) {
-        SCOPED_TRACE(Narrow(row.simplified));
+        SCOPED_TRACE(quorl::test::EscapedNarrow(row.simplified));
         const std::wstring_view text(row.simplified);
         EXPECT_TRUE(text.size() > 6 || text.find_first_of(L" \u00B7()") != std::wstring_view::npos);
         const std::wstring_view traditional(row.traditional);
@@ -398,7 +385,7 @@ TEST(PhraseTable, GroupsKeepTheirRules) {
         EXPECT_EQ(leftover_simplified(traditional), L"");
     }
     for (const auto& row : quorl::ui::SingleCharacterPhrases()) {
-        SCOPED_TRACE(Narrow(row.simplified));
+        SCOPED_TRACE(quorl::test::EscapedNarrow(row.simplified));
         EXPECT_EQ(std::wstring_view(row.simplified).size(), 1u);
     }
 }
@@ -450,7 +437,7 @@ TEST(CharacterTable, SpansTheRangeWithOneTraditionalCharacterEach) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(quorl::ui::ToTraditionalCharacter(c.simplified), c.traditional)
-            << Narrow(std::wstring(1, c.simplified));
+            << quorl::test::EscapedNarrow(std::wstring(1, c.simplified));
     }
 }
 
@@ -554,7 +541,7 @@ TEST(MessageTables, HaveTheirFullSize) {
     EXPECT_EQ(quorl::ui::MessageTemplateTable().size(), 16u);
     // Every known message is matched by itself, so none hides behind an earlier equal key.
     std::set<std::wstring> keys;
-    for (const auto& pair : quorl::ui::MessageTable()) EXPECT_TRUE(keys.insert(pair.chinese).second) << Narrow(pair.chinese);
+    for (const auto& pair : quorl::ui::MessageTable()) EXPECT_TRUE(keys.insert(pair.chinese).second) << quorl::test::EscapedNarrow(pair.chinese);
 }
 
 TEST_F(UiLanguageTest, ComposedMessagesAreTranslated) {
@@ -588,7 +575,7 @@ TEST_F(UiLanguageTest, ComposedMessagesAreTranslated) {
         SCOPED_TRACE(c.name);
         Use(c.setting);
         EXPECT_EQ(quorl::ui::TranslateChineseMessage(c.message), c.expected)
-            << Narrow(quorl::ui::TranslateChineseMessage(c.message));
+            << quorl::test::EscapedNarrow(quorl::ui::TranslateChineseMessage(c.message));
     }
 }
 
@@ -613,7 +600,7 @@ TEST_F(UiLanguageTest, MessageHeadsTranslateOnlyWhenWhollyKnown) {
         SCOPED_TRACE(c.name);
         Use(c.setting);
         EXPECT_EQ(quorl::ui::TranslateMessageHead(c.message), c.expected)
-            << Narrow(quorl::ui::TranslateMessageHead(c.message));
+            << quorl::test::EscapedNarrow(quorl::ui::TranslateMessageHead(c.message));
     }
     EXPECT_TRUE(quorl::ui::IsTranslatableMessage(L"Offline"));
     EXPECT_TRUE(quorl::ui::IsTranslatableMessage(L"离线 · C:"));

@@ -18,6 +18,7 @@
 #include "fs/path_forms.h"
 #include "fs/sort_listing.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
 
 namespace {
 
@@ -34,12 +35,6 @@ DirNotifyEvent Ev(uint32_t action, const wchar_t* name, const wchar_t* old_name 
 }
 DirNotifyEvent Ev(uint32_t action, std::wstring name) {
     return DirNotifyEvent{action, std::move(name), std::wstring()};
-}
-
-std::string Narrow(const std::wstring& text) {
-    std::vector<char> out;
-    if (!quorl::WideToUtf8(text, out)) return "?";
-    return std::string(out.begin(), out.end());
 }
 
 // A file row: its size tells versions apart, its group (a stand-in for a date group) lives in the
@@ -104,7 +99,7 @@ DirectoryChangeSources Sources(const std::shared_ptr<FakeDisk>& disk, bool group
 // Rows as "name:size" so that a failure shows the whole listing at a glance.
 std::vector<std::string> Rows(const std::vector<DirEntry>& listing) {
     std::vector<std::string> rows;
-    for (const DirEntry& e : listing) rows.push_back(Narrow(e.name) + ":" + std::to_string(e.size));
+    for (const DirEntry& e : listing) rows.push_back(quorl::test::Narrow(e.name) + ":" + std::to_string(e.size));
     return rows;
 }
 

@@ -23,14 +23,11 @@
 #include "fs/dir_watch.h"
 #include "fs/dir_watch_set.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
 
 namespace quorl::test::watch {
 
-inline std::string Narrow(const std::wstring& text) {
-    std::vector<char> out;
-    if (!quorl::WideToUtf8(text, out)) return "?";
-    return std::string(out.begin(), out.end());
-}
+using quorl::test::Narrow;
 
 }  // namespace quorl::test::watch
 

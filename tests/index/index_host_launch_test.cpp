@@ -6,11 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "common/path_text.h"
 #include "common/unique_handle.h"
 #include "core/diagnostics_export.h"
 #include "index/index_config_path.h"
 #include "tests/core/diagnostics_fixtures.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
 #include "tests/support/wine.h"
 
 #include <memory>
@@ -35,19 +37,6 @@ std::vector<std::wstring> ParseArguments(const std::wstring& parameters) {
     return std::vector<std::wstring>(argv.get() + 1, argv.get() + count);
 }
 
-std::string Narrow(const std::wstring& text) {
-    std::string narrow;
-    for (const wchar_t unit : text) narrow += unit < 0x80 ? static_cast<char>(unit) : '?';
-    return narrow;
-}
-
-std::wstring ProgramFolder() {
-    wchar_t path[MAX_PATH];
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
 TEST(IndexHostLaunch, QuotedArgumentsReadBackUnchanged) {
     struct Case {
         const wchar_t* argument;
@@ -65,9 +54,9 @@ TEST(IndexHostLaunch, QuotedArgumentsReadBackUnchanged) {
     };
     for (const Case& c : cases) {
         const std::wstring quoted = QuoteCommandLineArgument(c.argument);
-        EXPECT_EQ(quoted, c.quoted) << Narrow(c.argument);
+        EXPECT_EQ(quoted, c.quoted) << quorl::test::Narrow(c.argument);
         EXPECT_EQ(ParseArguments(quoted + L" next"), (std::vector<std::wstring>{c.argument, L"next"}))
-            << Narrow(c.argument);
+            << quorl::test::Narrow(c.argument);
     }
 }
 
@@ -95,7 +84,7 @@ TEST(IndexHostLaunch, ExecutableFromServiceCommand) {
         {L"", L""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(quorl::index::ExecutableFromServiceCommand(c.command), c.executable) << Narrow(c.command);
+        EXPECT_EQ(quorl::index::ExecutableFromServiceCommand(c.command), c.executable) << quorl::test::Narrow(c.command);
     }
 }
 
@@ -126,7 +115,7 @@ protected:
         if (!quorl::test::IsRunningUnderWine() && !quorl::diag::IsProcessElevated()) {
             GTEST_SKIP() << "on Windows the runas verb would wait for a person at the consent prompt";
         }
-        stub_ = ProgramFolder() + L"\\quorl_index_export_stub.exe";
+        stub_ = quorl::ExecutableFolder() + L"\\quorl_index_export_stub.exe";
         ASSERT_TRUE(quorl::test::FileExists(stub_));
         source_ = temp_.Child(L"machine data");
         ASSERT_TRUE(quorl::test::MakeFile(source_, L"Diagnostics\\Runtime\\index-service-5.jsonl",
@@ -150,7 +139,7 @@ TEST_F(ElevatedExportTest, HostReceivesTheFolderAndExportsDumpsOnlyWhenAsked) {
     ASSERT_TRUE(CreateDirectoryW(with_dumps.c_str(), nullptr));
     EXPECT_TRUE(quorl::index::RunIndexHostExecutable(stub_, with_dumps + L"\\", true));
     EXPECT_EQ(ReadText(temp_.Child(L"arguments.txt")),
-              "--export-diagnostics\n" + Narrow(with_dumps) + "\\\n--include-dumps\n");
+              "--export-diagnostics\n" + quorl::test::Narrow(with_dumps) + "\\\n--include-dumps\n");
     EXPECT_EQ(ReadText(with_dumps + L"\\Crashes\\c.dmp"), "dump");
     EXPECT_NE(ReadText(with_dumps + L"\\diagnostics-manifest.json").find("\"includes_dumps\":true,"),
               std::string::npos);

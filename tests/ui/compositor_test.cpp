@@ -10,6 +10,7 @@
 #include "tests/support/wine.h"
 #include "ui/compositor_hooks.h"
 #include "ui/text_formats.h"
+#include "tests/support/text.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -40,12 +41,6 @@ void FillRect(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect, uint32_t rgb) {
     ComPtr<ID2D1SolidColorBrush> brush;
     dc->CreateSolidColorBrush(D2D1::ColorF(rgb), &brush);
     if (brush) dc->FillRectangle(rect, brush.Get());
-}
-
-std::string Utf8(const std::wstring& text) {
-    std::vector<char> bytes;
-    if (!WideToUtf8(text, bytes)) return "<invalid UTF-16>";
-    return std::string(bytes.begin(), bytes.end());
 }
 
 bool HasPendingPaint(HWND window) { return GetUpdateRect(window, nullptr, FALSE) != FALSE; }
@@ -130,7 +125,7 @@ private:
 
 TEST_F(CompositorTest, InitBindsTheWindowAndDrawsIntoTheBackBuffer) {
     RenderWindow window(64, 48);
-    ASSERT_TRUE(window.Ready()) << Utf8(window.Compositor().lastError);
+    ASSERT_TRUE(window.Ready()) << quorl::test::Narrow(window.Compositor().lastError);
     Compositor& c = window.Compositor();
     EXPECT_EQ(c.hwnd, window.Hwnd());
     EXPECT_EQ(c.width, 64);
@@ -228,7 +223,7 @@ TEST_F(CompositorTest, AnimationSegmentsEaseOutWhenOpeningAndInWhenClosing) {
 
 TEST_F(CompositorTest, EmptyClientAreaGetsAOnePixelSwapChainAndZeroResizeKeepsBuffers) {
     RenderWindow window(0, 0);
-    ASSERT_TRUE(window.Ready()) << Utf8(window.Compositor().lastError);
+    ASSERT_TRUE(window.Ready()) << quorl::test::Narrow(window.Compositor().lastError);
     Compositor& c = window.Compositor();
     EXPECT_EQ(c.width, 1);
     EXPECT_EQ(c.height, 1);
@@ -495,7 +490,7 @@ TEST_F(CompositorTest, FailedRecoveryStaysLostAndRetries) {
     EXPECT_FALSE(c.RecoverDevice());
     EXPECT_TRUE(c.deviceLost);
     EXPECT_EQ(c.hwnd, window.Hwnd()) << "the window stays bound for the next try";
-    EXPECT_EQ(Utf8(c.lastError), "D3D11CreateDevice (hardware/WARP) failed (HRESULT 0x887A0004)");
+    EXPECT_EQ(quorl::test::Narrow(c.lastError), "D3D11CreateDevice (hardware/WARP) failed (HRESULT 0x887A0004)");
 
     compositor_hooks::SetCreateDevice(nullptr);
     EXPECT_TRUE(c.RecoverDevice());
@@ -741,9 +736,9 @@ TEST_F(CompositorTest, LogFailureWritesOneLinePerFailure) {
         c.lastError = L"previous";
         EXPECT_EQ(c.LogFailure(c0.result, c0.step.c_str()), c0.success);
         if (c0.success) {
-            EXPECT_EQ(Utf8(c.lastError), "previous");
+            EXPECT_EQ(quorl::test::Narrow(c.lastError), "previous");
         } else {
-            EXPECT_EQ(Utf8(c.lastError), c0.line);
+            EXPECT_EQ(quorl::test::Narrow(c.lastError), c0.line);
             expectedLines.push_back(c0.line);
         }
         EXPECT_EQ(log.NewLines(), expectedLines);
