@@ -14,6 +14,7 @@
 
 namespace {
 
+using quorl::test::Narrow;
 using quorl::app::AppSettings;
 using quorl::app::ParseAccentColor;
 using quorl::app::ParseAppSettings;
@@ -150,7 +151,7 @@ std::string Differences(const AppSettings& got, const AppSettings& want) {
     std::string out;
     for (size_t k = 0; k < a.size(); ++k) {
         if (a[k].second != b[k].second) {
-            out += "  " + a[k].first + ": got \"" + quorl::test::Narrow(a[k].second) + "\", want \"" + quorl::test::Narrow(b[k].second) + "\"\n";
+            out += "  " + a[k].first + ": got \"" + Narrow(a[k].second) + "\", want \"" + Narrow(b[k].second) + "\"\n";
         }
     }
     return out;
@@ -282,9 +283,9 @@ TEST(SettingsMembers, AnswersLikeTheMemberGetters) {
     const std::wstring_view keys[] = {L"a", L"b", L"c", L"d", L"e", L"f", L"g"};
     for (const std::wstring& text : texts) {
         const SettingsMembers members(text, std::span<const std::wstring_view>(keys, 4));
-        EXPECT_EQ(members.IsWholeObject(), quorl::JsonIsObjectText(text, true)) << quorl::test::Narrow(text);
+        EXPECT_EQ(members.IsWholeObject(), quorl::JsonIsObjectText(text, true)) << Narrow(text);
         for (std::wstring_view key : keys) {
-            const std::string where = quorl::test::Narrow(text) + " key " + quorl::test::Narrow(std::wstring(key));
+            const std::string where = Narrow(text) + " key " + Narrow(std::wstring(key));
             EXPECT_EQ(members.Find(key), quorl::JsonFindMemberIn(text, key)) << where;
             EXPECT_EQ(members.GetBool(key, true), quorl::JsonGetBool(text, key, true)) << where;
             EXPECT_EQ(members.GetBool(key, false), quorl::JsonGetBool(text, key, false)) << where;

@@ -15,6 +15,7 @@
 
 namespace {
 
+using quorl::test::Narrow;
 using quorl::app::AppSettings;
 using quorl::app::SerializeAppSettings;
 
@@ -117,7 +118,7 @@ TEST(DefaultSettingsTest, FreshSettingsRecordWritesEveryDefault) {
         {L"folder_group_default", L"<missing>"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(RawMember(text, row.key), row.value) << quorl::test::Narrow(row.key);
+        EXPECT_EQ(RawMember(text, row.key), row.value) << Narrow(row.key);
     }
 }
 
@@ -245,7 +246,7 @@ TEST(DefaultSettingsTest, DuplicateScanRules) {
         {L"d:\\photos\\2024", L"D:\\"}, {L"C:", L"C:\\"}, {L"\\\\server\\share", L"\\\\server\\share"}, {L"", L""},
         {L"x", L"x"},
     };
-    for (const Row& row : rows) EXPECT_EQ(quorl::app::DriveRootFromPath(row.text), row.root) << quorl::test::Narrow(row.text);
+    for (const Row& row : rows) EXPECT_EQ(quorl::app::DriveRootFromPath(row.text), row.root) << Narrow(row.text);
 }
 
 TEST(DefaultSettingsTest, HandlerTimingsCountSlowAndMediumAnswers) {

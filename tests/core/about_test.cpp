@@ -16,6 +16,8 @@
 
 namespace {
 
+using quorl::test::EscapedNarrow;
+
 HMODULE Self() { return GetModuleHandleW(nullptr); }
 
 class AboutTest : public testing::Test {
@@ -46,7 +48,8 @@ TEST(WindowsVersion, FormatsTheRegistryValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(quorl::FormatWindowsVersion(c.values), c.expected) << quorl::test::EscapedNarrow(quorl::FormatWindowsVersion(c.values));
+        EXPECT_EQ(quorl::FormatWindowsVersion(c.values), c.expected)
+            << EscapedNarrow(quorl::FormatWindowsVersion(c.values));
     }
 }
 
@@ -67,15 +70,16 @@ TEST(WindowsVersion, LiveTextNamesTheRunningBuild) {
     // The test prefix reports Windows 10, as supported systems do.
     EXPECT_GE(info.dwMajorVersion, 10u);
     const std::wstring build = L"(" + std::to_wstring(info.dwBuildNumber);
-    EXPECT_NE(text.find(build), std::wstring::npos) << quorl::test::EscapedNarrow(text) << " lacks build " << info.dwBuildNumber;
-    EXPECT_NE(text.find(L"Windows"), std::wstring::npos) << quorl::test::EscapedNarrow(text);
+    EXPECT_NE(text.find(build), std::wstring::npos) << EscapedNarrow(text) << " lacks build " << info.dwBuildNumber;
+    EXPECT_NE(text.find(L"Windows"), std::wstring::npos) << EscapedNarrow(text);
 }
 
 TEST(BuildTime, ComesFromTheBuildIdInLocalTime) {
     const std::wstring text = quorl::BuildTimeText();
-    ASSERT_EQ(text.size(), 16u) << quorl::test::EscapedNarrow(text);
+    ASSERT_EQ(text.size(), 16u) << EscapedNarrow(text);
     unsigned year = 0, month = 0, day = 0, hour = 0, minute = 0;
-    ASSERT_EQ(swscanf(text.c_str(), L"%4u-%2u-%2u %2u:%2u", &year, &month, &day, &hour, &minute), 5) << quorl::test::EscapedNarrow(text);
+    ASSERT_EQ(swscanf(text.c_str(), L"%4u-%2u-%2u %2u:%2u", &year, &month, &day, &hour, &minute), 5)
+        << EscapedNarrow(text);
     // Converting the shown local time back must give the build's UTC time (20261016T005022Z).
     SYSTEMTIME local = {};
     local.wYear = static_cast<WORD>(year);
@@ -122,7 +126,7 @@ TEST(ProgramFolder, IsTheFolderOfThisProgram) {
     EXPECT_NE(folder.back(), L'\\');
     EXPECT_NE(folder.back(), L'/');
     const DWORD attributes = GetFileAttributesW((folder + L"\\core_tests.exe").c_str());
-    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << quorl::test::EscapedNarrow(folder);
+    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES) << EscapedNarrow(folder);
 }
 
 TEST_F(AboutTest, RowsInEveryLanguage) {
@@ -147,7 +151,7 @@ TEST_F(AboutTest, RowsInEveryLanguage) {
          L"150% 縮放 \u00B7 Direct2D"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(quorl::test::EscapedNarrow(c.setting));
+        SCOPED_TRACE(EscapedNarrow(c.setting));
         Use(c.setting);
         const auto rows = quorl::AboutText(true, true, 1.5f);
         ASSERT_EQ(rows.size(), c.labels.size());
@@ -158,7 +162,7 @@ TEST_F(AboutTest, RowsInEveryLanguage) {
         EXPECT_EQ(rows[3].value, quorl::WindowsVersionText());
         EXPECT_EQ(rows[4].value, quorl::ProgramFolder());
         EXPECT_EQ(rows[5].value, c.running);
-        EXPECT_EQ(rows[6].value, c.display) << quorl::test::EscapedNarrow(rows[6].value);
+        EXPECT_EQ(rows[6].value, c.display) << EscapedNarrow(rows[6].value);
     }
 }
 
@@ -193,7 +197,7 @@ TEST_F(AboutTest, IndexServiceStateAndDisplayScale) {
     for (const ScaleCase& c : scales) {
         SCOPED_TRACE(c.scale);
         const auto rows = quorl::AboutText(false, false, c.scale);
-        EXPECT_EQ(rows.back().value, c.expected) << quorl::test::EscapedNarrow(rows.back().value);
+        EXPECT_EQ(rows.back().value, c.expected) << EscapedNarrow(rows.back().value);
     }
 }
 
@@ -310,7 +314,7 @@ TEST(ReleaseNoteParsing, KeepsHeadingsParagraphsAndItems) {
         ASSERT_EQ(note.lines.size(), c.lines.size());
         ASSERT_EQ(note.bullets.size(), c.lines.size());
         for (size_t i = 0; i < c.lines.size(); ++i) {
-            EXPECT_EQ(note.lines[i], c.lines[i].text) << i << ": " << quorl::test::EscapedNarrow(note.lines[i]);
+            EXPECT_EQ(note.lines[i], c.lines[i].text) << i << ": " << EscapedNarrow(note.lines[i]);
             EXPECT_EQ(note.bullets[i], c.lines[i].bullet) << i;
         }
     }
@@ -338,7 +342,8 @@ TEST(ReleaseNoteParsing, StripsInlineMarkdown) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(quorl::StripInlineMarkdown(c.line), c.expected) << quorl::test::EscapedNarrow(quorl::StripInlineMarkdown(c.line));
+        EXPECT_EQ(quorl::StripInlineMarkdown(c.line), c.expected)
+            << EscapedNarrow(quorl::StripInlineMarkdown(c.line));
     }
     EXPECT_EQ(quorl::TrimBlank(L"\uFEFF\t\r a b \t\r"), L"a b");
     EXPECT_EQ(quorl::TrimBlank(L" \n "), L"\n");
@@ -360,7 +365,7 @@ TEST(ReleaseNotes, ResourcesHoldEightVersionsNewestFirst) {
     ASSERT_EQ(chinese.size(), versions.size());
     ASSERT_EQ(english.size(), versions.size());
     for (size_t i = 0; i < versions.size(); ++i) {
-        SCOPED_TRACE(quorl::test::EscapedNarrow(versions[i]));
+        SCOPED_TRACE(EscapedNarrow(versions[i]));
         EXPECT_EQ(chinese[i].version, versions[i]);
         EXPECT_EQ(english[i].version, versions[i]);
         EXPECT_EQ(chinese[i].is_current, i == 0);
@@ -368,9 +373,9 @@ TEST(ReleaseNotes, ResourcesHoldEightVersionsNewestFirst) {
         EXPECT_TRUE(HasChinese(chinese[i]));
         EXPECT_EQ(chinese[i].lines.size(), chinese[i].bullets.size());
         for (const auto& line : chinese[i].lines) {
-            EXPECT_EQ(line.find_first_of(L"`#"), std::wstring::npos) << quorl::test::EscapedNarrow(line);
-            EXPECT_EQ(line.find(L"**"), std::wstring::npos) << quorl::test::EscapedNarrow(line);
-            EXPECT_EQ(line.find(L"<!--"), std::wstring::npos) << quorl::test::EscapedNarrow(line);
+            EXPECT_EQ(line.find_first_of(L"`#"), std::wstring::npos) << EscapedNarrow(line);
+            EXPECT_EQ(line.find(L"**"), std::wstring::npos) << EscapedNarrow(line);
+            EXPECT_EQ(line.find(L"<!--"), std::wstring::npos) << EscapedNarrow(line);
         }
         if (i < 3) {
             // No English notes for the three newest versions: the Chinese ones stand in.
@@ -416,7 +421,7 @@ TEST_F(AboutTest, ReleaseNotesFollowTheUiLanguage) {
     };
     const Case cases[] = {{L"en-US", &english}, {L"zh-CN", &chinese}, {L"zh-TW", &traditional}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(quorl::test::EscapedNarrow(c.setting));
+        SCOPED_TRACE(EscapedNarrow(c.setting));
         Use(c.setting);
         const auto& notes = quorl::ReleaseNotes();
         EXPECT_EQ(&quorl::ReleaseNotes(), &notes);

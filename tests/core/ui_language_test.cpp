@@ -14,6 +14,7 @@
 
 namespace {
 
+using quorl::test::EscapedNarrow;
 using quorl::ui::UiLanguage;
 
 // Strings of the test program's own table (ui_language_test.rc).
@@ -104,7 +105,7 @@ TEST_F(UiLanguageTest, InitAndSetChangeTheEffectiveLanguage) {
         {L"zh-tw", system, system_tag, system != UiLanguage::kEnUs},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(quorl::test::EscapedNarrow(c.setting));
+        SCOPED_TRACE(EscapedNarrow(c.setting));
         Use(c.setting);
         EXPECT_EQ(quorl::ui::CurrentUiLanguage(), c.effective);
         EXPECT_STREQ(quorl::ui::UiLanguageTag(), c.tag);
@@ -296,7 +297,7 @@ TEST(TraditionalChinese, ConvertsByPhrasesThenCharacters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(quorl::ui::ToTraditionalChinese(c.simplified), c.traditional)
-            << quorl::test::EscapedNarrow(quorl::ui::ToTraditionalChinese(c.simplified));
+            << EscapedNarrow(quorl::ui::ToTraditionalChinese(c.simplified));
     }
 }
 
@@ -318,7 +319,7 @@ TEST(PhraseTable, IsSortedUniqueAndSearchable) {
     EXPECT_EQ(quorl::ui::TaiwanTermPhrases().size(), 232u);
     for (size_t i = 0; i < table.size(); ++i) {
         const std::wstring_view simplified(table[i].simplified);
-        SCOPED_TRACE(quorl::test::EscapedNarrow(simplified));
+        SCOPED_TRACE(EscapedNarrow(simplified));
         EXPECT_EQ(table[i].length, simplified.size());
         if (i > 0) {
             EXPECT_TRUE(quorl::ui::PhraseTextLess(table[i - 1].simplified, simplified));
@@ -366,18 +367,18 @@ TEST(PhraseTable, GroupsKeepTheirRules) {
     };
 
     for (const auto& row : quorl::ui::TaiwanTermPhrases()) {
-        SCOPED_TRACE(quorl::test::EscapedNarrow(row.simplified));
+        SCOPED_TRACE(EscapedNarrow(row.simplified));
         EXPECT_LE(std::wstring_view(row.simplified).size(), 6u);
         EXPECT_NE(by_characters(row.simplified), row.traditional);
         EXPECT_EQ(leftover_simplified(row.traditional), L"");
     }
     for (const auto& row : quorl::ui::CharacterEquivalentPhrases()) {
-        SCOPED_TRACE(quorl::test::EscapedNarrow(row.simplified));
+        SCOPED_TRACE(EscapedNarrow(row.simplified));
         EXPECT_LE(std::wstring_view(row.simplified).size(), 6u);
         EXPECT_EQ(by_characters(row.simplified), row.traditional);
     }
     for (const auto& row : quorl::ui::LiteralPhrases()) {
-        SCOPED_TRACE(quorl::test::EscapedNarrow(row.simplified));
+        SCOPED_TRACE(EscapedNarrow(row.simplified));
         const std::wstring_view text(row.simplified);
         EXPECT_TRUE(text.size() > 6 || text.find_first_of(L" \u00B7()") != std::wstring_view::npos);
         const std::wstring_view traditional(row.traditional);
@@ -385,7 +386,7 @@ TEST(PhraseTable, GroupsKeepTheirRules) {
         EXPECT_EQ(leftover_simplified(traditional), L"");
     }
     for (const auto& row : quorl::ui::SingleCharacterPhrases()) {
-        SCOPED_TRACE(quorl::test::EscapedNarrow(row.simplified));
+        SCOPED_TRACE(EscapedNarrow(row.simplified));
         EXPECT_EQ(std::wstring_view(row.simplified).size(), 1u);
     }
 }
@@ -437,7 +438,7 @@ TEST(CharacterTable, SpansTheRangeWithOneTraditionalCharacterEach) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(quorl::ui::ToTraditionalCharacter(c.simplified), c.traditional)
-            << quorl::test::EscapedNarrow(std::wstring(1, c.simplified));
+            << EscapedNarrow(std::wstring(1, c.simplified));
     }
 }
 
@@ -541,7 +542,9 @@ TEST(MessageTables, HaveTheirFullSize) {
     EXPECT_EQ(quorl::ui::MessageTemplateTable().size(), 16u);
     // Every known message is matched by itself, so none hides behind an earlier equal key.
     std::set<std::wstring> keys;
-    for (const auto& pair : quorl::ui::MessageTable()) EXPECT_TRUE(keys.insert(pair.chinese).second) << quorl::test::EscapedNarrow(pair.chinese);
+    for (const auto& pair : quorl::ui::MessageTable()) {
+        EXPECT_TRUE(keys.insert(pair.chinese).second) << EscapedNarrow(pair.chinese);
+    }
 }
 
 TEST_F(UiLanguageTest, ComposedMessagesAreTranslated) {
@@ -575,7 +578,7 @@ TEST_F(UiLanguageTest, ComposedMessagesAreTranslated) {
         SCOPED_TRACE(c.name);
         Use(c.setting);
         EXPECT_EQ(quorl::ui::TranslateChineseMessage(c.message), c.expected)
-            << quorl::test::EscapedNarrow(quorl::ui::TranslateChineseMessage(c.message));
+            << EscapedNarrow(quorl::ui::TranslateChineseMessage(c.message));
     }
 }
 
@@ -600,7 +603,7 @@ TEST_F(UiLanguageTest, MessageHeadsTranslateOnlyWhenWhollyKnown) {
         SCOPED_TRACE(c.name);
         Use(c.setting);
         EXPECT_EQ(quorl::ui::TranslateMessageHead(c.message), c.expected)
-            << quorl::test::EscapedNarrow(quorl::ui::TranslateMessageHead(c.message));
+            << EscapedNarrow(quorl::ui::TranslateMessageHead(c.message));
     }
     EXPECT_TRUE(quorl::ui::IsTranslatableMessage(L"Offline"));
     EXPECT_TRUE(quorl::ui::IsTranslatableMessage(L"离线 · C:"));

@@ -22,6 +22,7 @@
 
 namespace {
 
+using quorl::test::Narrow;
 using quorl::app::ApplyDirectoryChanges;
 using quorl::app::DirectoryChangeSources;
 using quorl::app::kChangesApplied;
@@ -99,7 +100,7 @@ DirectoryChangeSources Sources(const std::shared_ptr<FakeDisk>& disk, bool group
 // Rows as "name:size" so that a failure shows the whole listing at a glance.
 std::vector<std::string> Rows(const std::vector<DirEntry>& listing) {
     std::vector<std::string> rows;
-    for (const DirEntry& e : listing) rows.push_back(quorl::test::Narrow(e.name) + ":" + std::to_string(e.size));
+    for (const DirEntry& e : listing) rows.push_back(Narrow(e.name) + ":" + std::to_string(e.size));
     return rows;
 }
 

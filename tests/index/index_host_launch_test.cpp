@@ -21,6 +21,7 @@
 
 namespace {
 
+using quorl::test::Narrow;
 using quorl::index::QuoteCommandLineArgument;
 using quorl::test::ReadText;
 using quorl::test::TempDir;
@@ -54,9 +55,9 @@ TEST(IndexHostLaunch, QuotedArgumentsReadBackUnchanged) {
     };
     for (const Case& c : cases) {
         const std::wstring quoted = QuoteCommandLineArgument(c.argument);
-        EXPECT_EQ(quoted, c.quoted) << quorl::test::Narrow(c.argument);
+        EXPECT_EQ(quoted, c.quoted) << Narrow(c.argument);
         EXPECT_EQ(ParseArguments(quoted + L" next"), (std::vector<std::wstring>{c.argument, L"next"}))
-            << quorl::test::Narrow(c.argument);
+            << Narrow(c.argument);
     }
 }
 
@@ -84,7 +85,7 @@ TEST(IndexHostLaunch, ExecutableFromServiceCommand) {
         {L"", L""},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(quorl::index::ExecutableFromServiceCommand(c.command), c.executable) << quorl::test::Narrow(c.command);
+        EXPECT_EQ(quorl::index::ExecutableFromServiceCommand(c.command), c.executable) << Narrow(c.command);
     }
 }
 
@@ -139,7 +140,7 @@ TEST_F(ElevatedExportTest, HostReceivesTheFolderAndExportsDumpsOnlyWhenAsked) {
     ASSERT_TRUE(CreateDirectoryW(with_dumps.c_str(), nullptr));
     EXPECT_TRUE(quorl::index::RunIndexHostExecutable(stub_, with_dumps + L"\\", true));
     EXPECT_EQ(ReadText(temp_.Child(L"arguments.txt")),
-              "--export-diagnostics\n" + quorl::test::Narrow(with_dumps) + "\\\n--include-dumps\n");
+              "--export-diagnostics\n" + Narrow(with_dumps) + "\\\n--include-dumps\n");
     EXPECT_EQ(ReadText(with_dumps + L"\\Crashes\\c.dmp"), "dump");
     EXPECT_NE(ReadText(with_dumps + L"\\diagnostics-manifest.json").find("\"includes_dumps\":true,"),
               std::string::npos);

@@ -27,6 +27,7 @@
 namespace quorl::ui {
 namespace {
 
+using quorl::test::Narrow;
 using Microsoft::WRL::ComPtr;
 using test::Pixels;
 using test::RenderWindow;
@@ -125,7 +126,7 @@ private:
 
 TEST_F(CompositorTest, InitBindsTheWindowAndDrawsIntoTheBackBuffer) {
     RenderWindow window(64, 48);
-    ASSERT_TRUE(window.Ready()) << quorl::test::Narrow(window.Compositor().lastError);
+    ASSERT_TRUE(window.Ready()) << Narrow(window.Compositor().lastError);
     Compositor& c = window.Compositor();
     EXPECT_EQ(c.hwnd, window.Hwnd());
     EXPECT_EQ(c.width, 64);
@@ -223,7 +224,7 @@ TEST_F(CompositorTest, AnimationSegmentsEaseOutWhenOpeningAndInWhenClosing) {
 
 TEST_F(CompositorTest, EmptyClientAreaGetsAOnePixelSwapChainAndZeroResizeKeepsBuffers) {
     RenderWindow window(0, 0);
-    ASSERT_TRUE(window.Ready()) << quorl::test::Narrow(window.Compositor().lastError);
+    ASSERT_TRUE(window.Ready()) << Narrow(window.Compositor().lastError);
     Compositor& c = window.Compositor();
     EXPECT_EQ(c.width, 1);
     EXPECT_EQ(c.height, 1);
@@ -490,7 +491,7 @@ TEST_F(CompositorTest, FailedRecoveryStaysLostAndRetries) {
     EXPECT_FALSE(c.RecoverDevice());
     EXPECT_TRUE(c.deviceLost);
     EXPECT_EQ(c.hwnd, window.Hwnd()) << "the window stays bound for the next try";
-    EXPECT_EQ(quorl::test::Narrow(c.lastError), "D3D11CreateDevice (hardware/WARP) failed (HRESULT 0x887A0004)");
+    EXPECT_EQ(Narrow(c.lastError), "D3D11CreateDevice (hardware/WARP) failed (HRESULT 0x887A0004)");
 
     compositor_hooks::SetCreateDevice(nullptr);
     EXPECT_TRUE(c.RecoverDevice());
@@ -736,9 +737,9 @@ TEST_F(CompositorTest, LogFailureWritesOneLinePerFailure) {
         c.lastError = L"previous";
         EXPECT_EQ(c.LogFailure(c0.result, c0.step.c_str()), c0.success);
         if (c0.success) {
-            EXPECT_EQ(quorl::test::Narrow(c.lastError), "previous");
+            EXPECT_EQ(Narrow(c.lastError), "previous");
         } else {
-            EXPECT_EQ(quorl::test::Narrow(c.lastError), c0.line);
+            EXPECT_EQ(Narrow(c.lastError), c0.line);
             expectedLines.push_back(c0.line);
         }
         EXPECT_EQ(log.NewLines(), expectedLines);
