@@ -13,6 +13,13 @@ pin() { sed -n "s/^set($1 \"\(.*\)\")$/\1/p" "$pins"; }
 
 fail() { echo "fetch-deps: error: $*" >&2; exit 1; }
 
+as_root() {
+  if [[ $(id -u) -eq 0 ]]; then "$@"; elif command -v sudo >/dev/null; then sudo "$@"; else
+    fail "need root to run: $*"; fi
+}
+
+source "$repo/scripts/lib/deb_src.sh"
+
 verify() { # file expected-sha
   local actual
   actual="$(sha256sum "$1" | cut -d' ' -f1)"
@@ -44,19 +51,25 @@ md4c_file="$(pin QUORL_MD4C_TARBALL)"
 md4c_sha="$(pin QUORL_MD4C_TARBALL_SHA256)"
 if ! have "$md4c_file" "$md4c_sha"; then
   rm -f "$cache/$md4c_file"
-  srcs=/etc/apt/sources.list.d/quorl-deb-src.sources
-  if [[ ! -f "$srcs" ]]; then
-    [[ -f /etc/apt/sources.list.d/debian.sources ]] || fail "no /etc/apt/sources.list.d/debian.sources to derive a deb-src entry from"
-    # Same mirror, suites, components and key as the configured binary entries.
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources > "$work/deb-src.sources"
-    install -m 644 "$work/deb-src.sources" "$srcs"
-    apt-get update -qq >/dev/null || fail "apt-get update failed after adding $srcs"
+  if ! quorl_has_deb_src /etc/apt; then
+    derived="$(quorl_derive_deb_src /etc/apt)" ||
+      fail "no Debian package source is configured (/etc/apt/sources.list or /etc/apt/sources.list.d/*.sources) to derive a deb-src entry from"
+    kind="${derived%%$'\n'*}"
+    printf '%s\n' "${derived#*$'\n'}" >"$work/deb-src"
+    as_root install -m 644 "$work/deb-src" "/etc/apt/sources.list.d/quorl-deb-src.$kind"
+    as_root apt-get update -qq >"$work/apt-update.log" 2>&1 || {
+      cat "$work/apt-update.log" >&2
+      fail "apt-get update failed after adding /etc/apt/sources.list.d/quorl-deb-src.$kind"
+    }
   fi
   echo "fetch-deps: downloading Debian source $md4c_src"
   # The mirror lacks the Debian packaging tarball, so the command exits non-zero after fetching the
   # upstream tarball; the file and its checksum decide success.
-  (cd "$work" && apt-get source --download-only "$md4c_src" >/dev/null 2>&1) || true
-  [[ -f "$work/$md4c_file" ]] || fail "apt-get source $md4c_src did not download $md4c_file"
+  (cd "$work" && apt-get source --download-only "$md4c_src" >"$work/apt-source.log" 2>&1) || true
+  if [[ ! -f "$work/$md4c_file" ]]; then
+    cat "$work/apt-source.log" >&2
+    fail "apt-get source $md4c_src did not download $md4c_file"
+  fi
   verify "$work/$md4c_file" "$md4c_sha" || fail "refusing $md4c_file: it is not the pinned archive"
   mv "$work/$md4c_file" "$cache/$md4c_file"
 fi

@@ -6,7 +6,8 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
 quorl_install_packages
 quorl_fetch_deps
-quorl_build -DQUORL_BUILD_TESTS=ON
+# Both switches are set every time: the run script shares this build folder and turns them off.
+quorl_build -DQUORL_BUILD_TESTS=ON -DQUORL_BUILD_BENCHMARKS=ON
 
 quorl_wine_env
 trap quorl_stop_all EXIT
@@ -16,10 +17,7 @@ quorl_prepare_prefix
 quorl_start_wineserver
 
 set +e
-# A test program that fails is run once more before the run fails: window tests under Wine and Xvfb
-# on a loaded machine have failed once in many runs without a fault of the program. Both runs'
-# output is printed, so a flaky test stays visible.
-(cd "$QUORL_BUILD" && ctest --output-on-failure -j "$(nproc)" --repeat until-pass:2 "$@" </dev/null)
+(cd "$QUORL_BUILD" && ctest --output-on-failure -j "$(nproc)" "$@" </dev/null)
 status=$?
 set -e
 exit $status
