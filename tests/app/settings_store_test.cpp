@@ -14,6 +14,7 @@
 
 #include "app/shell_integration_settings.h"
 #include "common/unique_handle.h"
+#include "core/ui_language.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -522,6 +523,43 @@ TEST(IntegrationState, CoverageAndStatusText) {
     partial.win_e_applied = true;
     EXPECT_EQ(quorl::app::DescribeIntegrationState(partial, [](int32_t) { return std::wstring(L"no placeholder"); }),
               L"no placeholder");
+}
+
+TEST(IntegrationState, StatusTextComesFromEachLanguagesStringTable) {
+    struct Case {
+        const char* name;
+        const wchar_t* language;
+        bool folders, win_e, this_pc, recycle_bin;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"English, all applied", L"en-US", true, true, true, true,
+         L"Folders, drives, This PC and Win+E open in Quorl; turn off to restore File Explorer"},
+        {"English, only Win+E and the Recycle Bin", L"en-US", false, true, false, true,
+         L"Still opening in File Explorer: folders and drives, This PC. Turn on to take over all of them"},
+        {"English, only folders", L"en-US", true, false, false, false,
+         L"Still opening in File Explorer: This PC, Recycle Bin on the desktop, Win+E. Turn on to take over all of "
+         L"them"},
+        {"Simplified Chinese, none applied", L"zh-CN", false, false, false, false,
+         L"文件夹、磁盘、此电脑和 Win+E 都在 Quorl 中打开；关闭即可恢复文件资源管理器"},
+        {"Simplified Chinese, only folders", L"zh-CN", true, false, false, false,
+         L"仍在文件资源管理器中打开：此电脑, 桌面上的回收站, Win+E。开启即可全部接管"},
+        {"Traditional Chinese, all applied", L"zh-TW", true, true, true, true,
+         L"資料夾、磁碟、本機和 Win+E 都在 Quorl 中開啟；關閉即可恢復檔案總管"},
+        {"Traditional Chinese, only Win+E and the Recycle Bin", L"zh-TW", false, true, false, true,
+         L"仍在檔案總管中開啟：資料夾和磁碟, 本機。開啟即可全部接管"},
+    };
+    for (const Case& c : cases) {
+        quorl::ui::InitUiLanguage(GetModuleHandleW(nullptr), c.language);
+        AppSettings settings;
+        settings.open_folders_in_quorl = c.folders;
+        settings.win_e_applied = c.win_e;
+        settings.this_pc_applied = c.this_pc;
+        settings.recycle_bin_applied = c.recycle_bin;
+        EXPECT_EQ(quorl::app::DescribeIntegrationState(settings), c.text) << c.name;
+    }
+    // The other tests of this program read English texts.
+    quorl::ui::InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
 }
 
 TEST_F(SettingsStore, IntegrationProbes) {
