@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <cwctype>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "app/shell_integration_settings.h"
 #include "common/unique_handle.h"
+#include "common/utf8.h"
 #include "core/ui_language.h"
 #include "tests/support/temp_dir.h"
 
@@ -560,6 +562,109 @@ TEST(IntegrationState, StatusTextComesFromEachLanguagesStringTable) {
     }
     // The other tests of this program read English texts.
     quorl::ui::InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
+}
+
+TEST(ApplyViewAndSortToAllFolders, SpreadsTheActivePanesChoicesOrChangesNothing) {
+    using quorl::app::PaneFolderChoices;
+    enum class Ask { kNo, kAccept, kDecline };
+    struct Case {
+        const char* name;
+        std::optional<PaneFolderChoices> pane;
+        // What the pane reports once the question has been answered.
+        std::optional<PaneFolderChoices> pane_after_asking;
+        Ask ask;
+        bool applied;
+        int32_t view_mode, sort_column, sort_direction;
+    };
+    const PaneFolderChoices work{L"C:\\Work", 2, 3, 1};
+    const Case cases[] = {
+        {"without asking", work, work, Ask::kNo, true, 2, 3, 1},
+        {"accepted", work, work, Ask::kAccept, true, 2, 3, 1},
+        {"declined", work, work, Ask::kDecline, false, 0, 0, 0},
+        {"no active pane", std::nullopt, std::nullopt, Ask::kAccept, false, 0, 0, 0},
+        {"This PC", PaneFolderChoices{L"", 2, 3, 1}, std::nullopt, Ask::kNo, false, 0, 0, 0},
+        {"virtual location", PaneFolderChoices{L"quorl:recent", 2, 3, 1}, std::nullopt, Ask::kNo, false, 0, 0, 0},
+        {"a share", PaneFolderChoices{L"\\\\srv\\share", 6, 1, 0}, std::nullopt, Ask::kNo, true, 6, 1, 0},
+        {"the pane went to a virtual location while asking", work, PaneFolderChoices{L"quorl:search:x", 2, 3, 1},
+         Ask::kAccept, false, 0, 0, 0},
+        {"the pane was closed while asking", work, std::nullopt, Ask::kAccept, false, 0, 0, 0},
+        {"the pane's choices changed while asking", work, PaneFolderChoices{L"C:\\Work", 4, 5, 0}, Ask::kAccept,
+         true, 4, 5, 0},
+        {"choices out of range fall back", PaneFolderChoices{L"C:\\Work", 9, 7, 0}, std::nullopt, Ask::kNo, true,
+         5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        AppSettings settings;
+        ASSERT_TRUE(settings.folder_view_defaults.SetViewMode(L"C:\\a", 1));
+        ASSERT_TRUE(settings.folder_view_defaults.SetViewMode(L"D:\\b", 3));
+        ASSERT_TRUE(settings.folder_view_defaults.SetViewMode(L"", 6));
+        ASSERT_TRUE(settings.folder_sort_defaults.Set(L"C:\\a", 2, 1));
+        ASSERT_TRUE(quorl::app::SetFolderGroupMode(settings.folder_group_modes, L"C:\\a", 2));
+        quorl::app::SetDefaultFolderGroupMode(settings.folder_group_modes, 3);
+        const AppSettings before = settings;
+
+        int asked = 0;
+        int pane_queries = 0;
+        const quorl::app::ActivePaneChoices active_pane = [&] {
+            return pane_queries++ == 0 ? c.pane : c.pane_after_asking;
+        };
+        std::function<bool()> confirm;
+        if (c.ask != Ask::kNo) {
+            confirm = [&] {
+                ++asked;
+                return c.ask == Ask::kAccept;
+            };
+        }
+        EXPECT_EQ(quorl::app::ApplyViewAndSortToAllFolders(settings, active_pane, confirm, folder.Path()), c.applied);
+        const bool qualified = c.pane && !c.pane->path.empty() && !c.pane->path.starts_with(L"quorl:");
+        EXPECT_EQ(asked, c.ask != Ask::kNo && qualified ? 1 : 0) << "only a pane that qualifies is asked about";
+
+        // This PC's view and the group modes are never touched.
+        EXPECT_EQ(settings.folder_view_defaults.this_pc, std::optional<uint8_t>(6));
+        EXPECT_EQ(settings.folder_group_modes.modes, before.folder_group_modes.modes);
+        EXPECT_EQ(settings.folder_group_modes.default_mode, 3);
+        if (!c.applied) {
+            EXPECT_EQ(settings.folder_view_defaults.by_folder, before.folder_view_defaults.by_folder);
+            EXPECT_EQ(settings.folder_sort_defaults.by_folder, before.folder_sort_defaults.by_folder);
+            EXPECT_EQ(settings.folder_view_defaults.default_mode, before.folder_view_defaults.default_mode);
+            EXPECT_FALSE(FileExists(folder.Child(L"app.json"))) << "nothing to save";
+            continue;
+        }
+        EXPECT_TRUE(settings.folder_view_defaults.by_folder.empty());
+        EXPECT_TRUE(settings.folder_sort_defaults.by_folder.empty());
+        EXPECT_EQ(settings.folder_view_defaults.default_mode, c.view_mode);
+        EXPECT_EQ(settings.folder_sort_defaults.default_column, c.sort_column);
+        EXPECT_EQ(settings.folder_sort_defaults.default_direction, c.sort_direction);
+        // The change is saved: the file reads back with the new defaults and without the folders.
+        std::string bytes;
+        ASSERT_TRUE(ReadBytes(folder.Child(L"app.json"), bytes));
+        std::wstring text;
+        ASSERT_TRUE(quorl::Utf8ToWide(bytes, text));
+        AppSettings read;
+        ASSERT_TRUE(quorl::app::ParseAppSettings(read, text));
+        EXPECT_TRUE(read.folder_view_defaults.by_folder.empty());
+        EXPECT_EQ(read.folder_view_defaults.default_mode, c.view_mode);
+        EXPECT_EQ(read.folder_view_defaults.this_pc, std::optional<uint8_t>(6));
+        EXPECT_EQ(read.folder_sort_defaults.default_column, c.sort_column);
+        EXPECT_EQ(read.folder_sort_defaults.default_direction, c.sort_direction);
+        EXPECT_EQ(read.folder_group_modes.modes, before.folder_group_modes.modes);
+    }
+}
+
+TEST(ApplyViewAndSortToAllFolders, AppliesButCannotSaveWhileSavingIsBlocked) {
+    TempDir folder;
+    AppSettings settings;
+    settings.save_blocked = true;
+    ASSERT_TRUE(settings.folder_view_defaults.SetViewMode(L"C:\\a", 1));
+    const quorl::app::ActivePaneChoices active_pane = [] {
+        return std::optional<quorl::app::PaneFolderChoices>({L"C:\\Work", 0, 1, 1});
+    };
+    EXPECT_TRUE(quorl::app::ApplyViewAndSortToAllFolders(settings, active_pane, nullptr, folder.Path()));
+    EXPECT_TRUE(settings.folder_view_defaults.by_folder.empty());
+    EXPECT_EQ(settings.folder_view_defaults.default_mode, 0);
+    EXPECT_FALSE(FileExists(folder.Child(L"app.json"))) << "an unreadable file is never replaced";
 }
 
 TEST_F(SettingsStore, IntegrationProbes) {
