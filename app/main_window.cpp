@@ -105,9 +105,10 @@ void ApplyStartupSettings(AppState& state) {
         // A test instance never writes the user's settings or touches the system's state.
         state.settings.persistent = false;
     }
-    // The outcome is not shown: a damaged file leaves the list as it was, and the sidebar lists
-    // what the store holds. The places and tags, the network locations and the context-menu
-    // configuration are read here too once those stores exist.
+    // Whether the saved searches could be read is not shown to the user: a damaged file leaves
+    // the list as it was. The sidebar's saved-search entries are rebuilt, and the places and tags,
+    // the network locations and the context-menu configuration are read, here too once those
+    // exist.
     state.savedSearches.Load();
     if (!app::LoadAppSettings(state.settings)) {
         diag::RecordEvent("settings_load_failed", {}, diag::kSeverityFailure);
