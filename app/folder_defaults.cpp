@@ -76,6 +76,9 @@ void AppendKeyArray(std::wstring& out, std::wstring_view member, const std::vect
 
 std::wstring MakeFolderKey(std::wstring_view path) {
     if (path.empty() || path.starts_with(L"quorl:")) return {};
+    // Such a key would be written as a lone \u escape, which the strict readers of app.json refuse,
+    // so every folder after it in the same member would lose its choice.
+    if (!FitsInFolderKey(path)) return {};
     std::wstring key = StripLongPathPrefix(path);
     for (wchar_t& unit : key) {
         if (unit == L'/') unit = L'\\';

@@ -24,7 +24,8 @@ inline constexpr uint8_t kDefaultViewMode = 5;     // details
 
 // The key under which a folder's choices are remembered: the display form of a drive or UNC folder
 // with forward slashes turned into backslashes and without trailing backslashes (a drive root keeps
-// its own). Empty for an empty path, a "quorl:" location, a bare drive letter and a relative path.
+// its own). Empty for an empty path, a "quorl:" location, a bare drive letter, a relative path and a
+// path that holds an unpaired surrogate.
 // Letter case is kept; the maps compare keys ignoring case.
 std::wstring MakeFolderKey(std::wstring_view path);
 

@@ -91,6 +91,12 @@ HWND ServicesOwner(const AppState& state, HWND window) {
     return state.shared.hostWindow.hwnd != nullptr ? state.shared.hostWindow.hwnd : window;
 }
 
+// Whether the search history reads and writes its file in this run: not in a screenshot of the
+// window, a menu or the colour picker, not in the colour-dialog run and not in a test instance.
+bool SearchHistoryPersists(const LaunchOptions& launch, bool test_instance) {
+    return !(launch.shot || launch.menuShot || launch.colorPickShot || launch.colorDialog || test_instance);
+}
+
 // The first window reads the settings and applies what the process takes from them before any
 // frame is drawn.
 void ApplyStartupSettings(AppState& state) {
@@ -99,8 +105,11 @@ void ApplyStartupSettings(AppState& state) {
         // A test instance never writes the user's settings or touches the system's state.
         state.settings.persistent = false;
     }
-    // The saved searches, the places and tags, the network locations and the context-menu
-    // configuration are read here once those stores exist.
+    // Whether the saved searches could be read is not shown to the user: a damaged file leaves
+    // the list as it was. The sidebar's saved-search entries are rebuilt, and the places and tags,
+    // the network locations and the context-menu configuration are read, here too once those
+    // exist.
+    state.savedSearches.Load();
     if (!app::LoadAppSettings(state.settings)) {
         diag::RecordEvent("settings_load_failed", {}, diag::kSeverityFailure);
     }
@@ -109,7 +118,9 @@ void ApplyStartupSettings(AppState& state) {
         state.themeOverride = mode == 1 || mode == 2 ? mode : 0;
         state.dark = ResolveDarkMode(state.themeOverride);
     }
-    // The search history is read here once the search box can show it.
+    // Screenshot and test runs neither show the user's searches nor record their own.
+    state.searchHistory.persistent = SearchHistoryPersists(launch, state.testInstance);
+    if (state.searchHistory.persistent) state.searchHistory.Load();
     launch.framesShown = launch.framesForced || state.settings.show_status_performance;
     if (launch.shot) {
         if (ui::IsUiLanguageSetting(launch.shotLanguage) && launch.shotLanguage != L"system") state.settings.language = launch.shotLanguage;

@@ -51,10 +51,9 @@ std::wstring SavedSearchesPath() {
     return folder + L"\\" + std::wstring(kSavedSearchesFileName);
 }
 
-std::vector<std::wstring> ExtractSearchObjects(std::wstring_view file_text) {
-    std::vector<std::wstring> objects;
+void ForEachSearchObject(std::wstring_view file_text, const std::function<bool(std::wstring_view)>& visit) {
     const int64_t value = JsonFindMemberIn(file_text, L"searches");
-    if (value < 0 || file_text[static_cast<size_t>(value)] != L'[') return objects;
+    if (value < 0 || file_text[static_cast<size_t>(value)] != L'[') return;
     bool in_string = false;
     int depth = 0;
     size_t start = 0;
@@ -74,11 +73,19 @@ std::vector<std::wstring> ExtractSearchObjects(std::wstring_view file_text) {
             if (depth == 0) start = i;
             ++depth;
         } else if (unit == L'}' && depth > 0) {
-            if (--depth == 0) objects.emplace_back(file_text.substr(start, i - start + 1));
+            if (--depth == 0 && !visit(file_text.substr(start, i - start + 1))) return;
         } else if (unit == L']' && depth == 0) {
-            break;
+            return;
         }
     }
+}
+
+std::vector<std::wstring> ExtractSearchObjects(std::wstring_view file_text) {
+    std::vector<std::wstring> objects;
+    ForEachSearchObject(file_text, [&objects](std::wstring_view object) {
+        objects.emplace_back(object);
+        return true;
+    });
     return objects;
 }
 
@@ -100,12 +107,12 @@ bool SavedSearchStore::LoadFile(const std::wstring& path) {
     }
     if (JsonGetInt(text, L"schema", 0) != 1) return false;
     std::vector<SavedSearch> loaded;
-    for (const std::wstring& object_text : ExtractSearchObjects(text)) {
-        if (std::optional<SavedSearch> search = ReadSavedSearch(object_text)) {
-            loaded.push_back(std::move(*search));
-            if (loaded.size() == kMaxSavedSearches) break;
-        }
-    }
+    // The objects are read in place and the walk ends at the hundredth accepted entry, so a large
+    // file costs neither a copy of every object nor a read of those past the cap.
+    ForEachSearchObject(text, [&loaded](std::wstring_view object_text) {
+        if (std::optional<SavedSearch> search = ReadSavedSearch(object_text)) loaded.push_back(std::move(*search));
+        return loaded.size() < kMaxSavedSearches;
+    });
     searches_ = std::move(loaded);
     return true;
 }

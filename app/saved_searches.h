@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +43,13 @@ struct SavedSearch {
 // "<data folder>\saved_searches.json", or empty when there is no data folder.
 std::wstring SavedSearchesPath();
 
-// The raw texts of the objects in the "searches" array of the top-level object, in file order.
-// Values that are not objects are passed over; a walk that runs into damage returns what it could
+// Hands the raw text of each object in the "searches" array of the top-level object to visit, in
+// file order, as a view into file_text; the walk ends early when visit returns false. Values that
+// are not objects are passed over; a walk that runs into damage ends after the objects it could
 // cut out before.
+void ForEachSearchObject(std::wstring_view file_text, const std::function<bool(std::wstring_view)>& visit);
+
+// The raw texts of all those objects, in file order.
 std::vector<std::wstring> ExtractSearchObjects(std::wstring_view file_text);
 
 // The saved searches of the process, in file order; the index is an entry's identity in

@@ -207,11 +207,15 @@ bool ParseSearchHistory(std::wstring_view text, std::vector<SearchHistoryEntry>&
             TrimSpaces(entry.query);
             if (!IsValidHistoryEntry(entry)) return false;
             // Later entries are still read and checked, so a file damaged past the 50th entry is
-            // refused like any other damaged file.
-            const bool duplicate = std::any_of(taken.begin(), taken.end(), [&entry](const SearchHistoryEntry& other) {
-                return SamePathIgnoringCase(other.path, entry.path);
-            });
-            if (!duplicate && taken.size() < kMaxSearchHistoryEntries) taken.push_back(std::move(entry));
+            // refused like any other damaged file, but once the list is full they are not compared:
+            // a crafted file of several megabytes would otherwise cost millions of comparisons on
+            // the UI thread at start-up.
+            if (taken.size() < kMaxSearchHistoryEntries &&
+                std::none_of(taken.begin(), taken.end(), [&entry](const SearchHistoryEntry& other) {
+                    return SamePathIgnoringCase(other.path, entry.path);
+                })) {
+                taken.push_back(std::move(entry));
+            }
             if (reader.Expect(L']')) break;
             if (!reader.Expect(L',')) return false;
         }

@@ -287,4 +287,41 @@ std::wstring DescribeIntegrationState(const AppSettings& settings,
     return text;
 }
 
+// --- Apply to all folders -------------------------------------------------------------------------
+
+namespace {
+
+bool QualifiesForApplyToAll(const std::optional<PaneFolderChoices>& pane) {
+    return pane && !pane->path.empty() && !pane->path.starts_with(L"quorl:");
+}
+
+bool ApplyToAllThenSave(AppSettings& settings, const ActivePaneChoices& active_pane,
+                        const std::function<bool()>& confirm, const std::function<bool()>& save) {
+    if (!active_pane) return false;
+    std::optional<PaneFolderChoices> pane = active_pane();
+    if (!QualifiesForApplyToAll(pane)) return false;
+    if (confirm) {
+        if (!confirm()) return false;
+        pane = active_pane();
+        if (!QualifiesForApplyToAll(pane)) return false;
+    }
+    settings.folder_view_defaults.Reset(pane->view_mode);
+    settings.folder_sort_defaults.Reset(pane->sort_column, pane->sort_direction);
+    if (!save()) diag::RecordEvent("settings_save_failed", {}, diag::kSeverityFailure);
+    return true;
+}
+
+}  // namespace
+
+bool ApplyViewAndSortToAllFolders(AppSettings& settings, const ActivePaneChoices& active_pane,
+                                  const std::function<bool()>& confirm) {
+    return ApplyToAllThenSave(settings, active_pane, confirm, [&settings] { return SaveAppSettings(settings); });
+}
+
+bool ApplyViewAndSortToAllFolders(AppSettings& settings, const ActivePaneChoices& active_pane,
+                                  const std::function<bool()>& confirm, const std::wstring& data_folder) {
+    return ApplyToAllThenSave(settings, active_pane, confirm,
+                              [&settings, &data_folder] { return SaveAppSettings(settings, data_folder); });
+}
+
 }  // namespace quorl::app

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -70,6 +71,32 @@ std::wstring FindOtherInstallPath(const std::wstring& program);
 std::wstring DescribeIntegrationState(const AppSettings& settings);
 // The same with the texts taken from text_of (a string-table id to its text).
 std::wstring DescribeIntegrationState(const AppSettings& settings, const std::function<std::wstring(int32_t)>& text_of);
+
+// --- Apply to all folders ---
+
+// The view and sort of the active pane, which "Apply to all folders" gives to every folder.
+struct PaneFolderChoices {
+    // The pane's location: a folder path, a "quorl:" location, or empty for This PC.
+    std::wstring path;
+    int32_t view_mode = kDefaultViewMode;
+    int32_t sort_column = 0;
+    int32_t sort_direction = 0;
+};
+
+// Reports the active pane's choices at the moment of the call; nothing when there is no active pane.
+using ActivePaneChoices = std::function<std::optional<PaneFolderChoices>()>;
+
+// "Apply to all folders": the active pane's view mode and sort become the defaults of every folder,
+// and the view and sort choices of individual folders are forgotten; This PC keeps its view and the
+// group modes stay as they are. Then the settings are saved. Nothing happens without an active pane,
+// for This PC or a "quorl:" location, or when confirm, which asks the user when it is given,
+// answers false. The pane is asked again after confirm, because the question lets the window run
+// on; a pane that no longer qualifies then changes nothing either. True when the choices were
+// applied (the save may still have failed, as every save of the settings can).
+bool ApplyViewAndSortToAllFolders(AppSettings& settings, const ActivePaneChoices& active_pane,
+                                  const std::function<bool()>& confirm);
+bool ApplyViewAndSortToAllFolders(AppSettings& settings, const ActivePaneChoices& active_pane,
+                                  const std::function<bool()>& confirm, const std::wstring& data_folder);
 
 // --- Background image ---
 

@@ -66,6 +66,18 @@ bool FolderKeyLess::operator()(const std::wstring& a, const std::wstring& b) con
     return a.size() < b.size();
 }
 
+bool FitsInFolderKey(std::wstring_view path) {
+    for (size_t i = 0; i < path.size(); ++i) {
+        const wchar_t unit = path[i];
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < path.size() && path[i + 1] >= 0xDC00 && path[i + 1] <= 0xDFFF) {
+            ++i;
+        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
+            return false;
+        }
+    }
+    return true;
+}
+
 std::wstring FolderGroupKey(std::wstring_view location) {
     if (location.starts_with(kVirtualPrefix)) {
         std::wstring_view word = location.substr(kVirtualPrefix.size());
@@ -78,6 +90,9 @@ std::wstring FolderGroupKey(std::wstring_view location) {
         if (lowered == L"recycle") return L"quorl:recycle";
         return {};
     }
+    // The strict readers of app.json stop at a lone \u escape, and every folder written after it
+    // in the same member would lose its mode.
+    if (!FitsInFolderKey(location)) return {};
     std::wstring key = StripLongPathPrefix(location);
     for (wchar_t& c : key) {
         if (c == L'/') c = L'\\';

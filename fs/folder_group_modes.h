@@ -25,9 +25,15 @@ struct FolderGroupModes {
     bool has_default = false;
 };
 
+// False when the path holds a surrogate unit without its partner. NTFS allows such names, but
+// app.json can carry one only as a lone \u escape, which its readers refuse, so no folder key is
+// ever made for such a path.
+bool FitsInFolderKey(std::wstring_view path);
+
 // The key under which a location's mode is remembered: a drive or UNC folder in display form without
 // trailing backslashes, one of "quorl:recent", "quorl:search", "quorl:tag" and "quorl:recycle", or
-// empty when the location remembers nothing.
+// empty when the location remembers nothing (also for a folder whose path holds an unpaired
+// surrogate).
 std::wstring FolderGroupKey(std::wstring_view location);
 
 // The built-in mode of a location: date groups for the recent items, the Recycle Bin and the user's

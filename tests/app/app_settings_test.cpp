@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -711,6 +712,37 @@ TEST(AppSettingsText, GroupModesTravelInsideTheFile) {
     EXPECT_EQ(quorl::app::FolderGroupModeFor(read.folder_group_modes, L"\\\\?\\UNC\\srv\\share"), 6);
     EXPECT_EQ(quorl::app::FolderGroupModeFor(read.folder_group_modes, L"C:\\Elsewhere"), 3);
     EXPECT_EQ(SerializeAppSettings(read), text);
+}
+
+TEST(AppSettingsText, AFolderNameWithAnUnpairedSurrogateCostsNoOtherFolderItsChoices) {
+    // NTFS accepts such a name, but the file could hold it only as a lone \u escape, at which the
+    // readers of the per-folder members stop. "D:\\later" sorts after it in every member.
+    const std::wstring unpaired = L"C:\\bad\xD800" L"name";
+    const std::vector<std::wstring> folders = {L"C:\\alpha", L"C:\\\xD83D\xDE00 smile", L"D:\\later"};
+    AppSettings original;
+    EXPECT_FALSE(original.folder_view_defaults.SetViewMode(unpaired, 1));
+    EXPECT_FALSE(original.folder_sort_defaults.Set(unpaired, 3, 1));
+    EXPECT_FALSE(quorl::app::SetFolderGroupMode(original.folder_group_modes, unpaired, 2));
+    for (const std::wstring& folder : folders) {
+        ASSERT_TRUE(original.folder_view_defaults.SetViewMode(folder, 1));
+        ASSERT_TRUE(original.folder_sort_defaults.Set(folder, 3, 1));
+        ASSERT_TRUE(quorl::app::SetFolderGroupMode(original.folder_group_modes, folder, 2));
+    }
+    const std::wstring text = SerializeAppSettings(original);
+    EXPECT_EQ(text.find(L"\\ud800"), std::wstring::npos);
+
+    AppSettings read;
+    ASSERT_TRUE(ParseAppSettings(read, text));
+    for (const std::wstring& folder : folders) {
+        const std::string name = Narrow(folder);
+        EXPECT_EQ(read.folder_view_defaults.Lookup(folder), std::optional<uint8_t>(1)) << name;
+        EXPECT_EQ(read.folder_sort_defaults.Lookup(folder), std::optional<quorl::app::SortChoice>({3, 1})) << name;
+        EXPECT_EQ(quorl::app::FolderGroupModeFor(read.folder_group_modes, folder), 2) << name;
+    }
+    EXPECT_FALSE(read.folder_view_defaults.this_pc.has_value()) << "no undecodable entry stands in for This PC";
+    EXPECT_EQ(MapText(read.folder_view_defaults.by_folder), MapText(original.folder_view_defaults.by_folder));
+    EXPECT_EQ(MapText(read.folder_sort_defaults.by_folder), MapText(original.folder_sort_defaults.by_folder));
+    EXPECT_EQ(MapText(read.folder_group_modes.modes), MapText(original.folder_group_modes.modes));
 }
 
 TEST(ParseAccentColor, SixHexDigits) {

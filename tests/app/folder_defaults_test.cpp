@@ -47,6 +47,12 @@ TEST(MakeFolderKey, KeysOfPaths) {
         {"virtual location", L"quorl:recent", L""},
         {"virtual prefix alone", L"quorl:", L""},
         {"upper-case prefix is no virtual location, and no folder either", L"QUORL:recent", L""},
+        {"a supplementary character keeps its pair", L"C:\\\xD83D\xDE00\\", L"C:\\\xD83D\xDE00"},
+        {"lone high surrogate", L"C:\\a\xD800" L"b", L""},
+        {"lone low surrogate", L"C:\\a\xDC00" L"b", L""},
+        {"high surrogate at the end", L"C:\\a\xDBFF", L""},
+        {"pair in the wrong order", L"C:\\\xDE00\xD83D", L""},
+        {"lone surrogate in a long-path share", L"\\\\?\\UNC\\s\\\xDFFF", L""},
     };
     for (const Case& c : cases) EXPECT_EQ(MakeFolderKey(c.path), c.expected) << c.name;
 }

@@ -125,6 +125,22 @@ TEST(ExtractSearchObjectsTest, CutsOutTheObjectsOfTheArray) {
     }
 }
 
+TEST(ForEachSearchObjectTest, HandsOutViewsIntoTheTextAndStopsWhenAsked) {
+    const std::wstring text = L"{\"searches\":[{\"a\":1},{\"b\":2},{\"c\":3},{\"d\":4}]}";
+    std::vector<std::wstring_view> seen;
+    quorl::app::ForEachSearchObject(text, [&seen](std::wstring_view object) {
+        seen.push_back(object);
+        return seen.size() < 2;
+    });
+    ASSERT_EQ(seen.size(), 2u) << "the walk ends when the visitor says so";
+    EXPECT_EQ(seen[0], L"{\"a\":1}");
+    EXPECT_EQ(seen[1], L"{\"b\":2}");
+    for (std::wstring_view object : seen) {
+        EXPECT_TRUE(object.data() >= text.data() && object.data() + object.size() <= text.data() + text.size())
+            << "objects are not copied";
+    }
+}
+
 class SavedSearchStoreTest : public ::testing::Test {
 protected:
     std::wstring FilePath() const { return dir_.Child(L"saved_searches.json"); }
@@ -146,6 +162,9 @@ TEST_F(SavedSearchStoreTest, LoadsTheEntriesThatPassTheChecks) {
     for (int i = 0; i < 150; ++i) many.push_back(Valid("s" + std::to_string(i)));
     std::vector<std::wstring> first_hundred;
     for (int i = 0; i < 100; ++i) first_hundred.push_back(L"s" + std::to_wstring(i));
+    // Entries that are dropped do not count towards the hundred.
+    std::vector<std::string> refused_first(20, Valid(""));
+    refused_first.insert(refused_first.end(), many.begin(), many.end());
 
     struct Case {
         const char* name;
@@ -182,6 +201,7 @@ TEST_F(SavedSearchStoreTest, LoadsTheEntriesThatPassTheChecks) {
          true, {L"a"}},
         {"non-objects in the array", File({"3", "\"text\"", Valid("a")}), true, {L"a"}},
         {"150 valid entries", File(many), true, first_hundred},
+        {"20 refused entries before 150 valid ones", File(refused_first), true, first_hundred},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <cwctype>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -14,6 +15,8 @@
 
 #include "app/shell_integration_settings.h"
 #include "common/unique_handle.h"
+#include "common/utf8.h"
+#include "core/ui_language.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -522,6 +525,146 @@ TEST(IntegrationState, CoverageAndStatusText) {
     partial.win_e_applied = true;
     EXPECT_EQ(quorl::app::DescribeIntegrationState(partial, [](int32_t) { return std::wstring(L"no placeholder"); }),
               L"no placeholder");
+}
+
+TEST(IntegrationState, StatusTextComesFromEachLanguagesStringTable) {
+    struct Case {
+        const char* name;
+        const wchar_t* language;
+        bool folders, win_e, this_pc, recycle_bin;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"English, all applied", L"en-US", true, true, true, true,
+         L"Folders, drives, This PC and Win+E open in Quorl; turn off to restore File Explorer"},
+        {"English, only Win+E and the Recycle Bin", L"en-US", false, true, false, true,
+         L"Still opening in File Explorer: folders and drives, This PC. Turn on to take over all of them"},
+        {"English, only folders", L"en-US", true, false, false, false,
+         L"Still opening in File Explorer: This PC, Recycle Bin on the desktop, Win+E. Turn on to take over all of "
+         L"them"},
+        {"Simplified Chinese, none applied", L"zh-CN", false, false, false, false,
+         L"文件夹、磁盘、此电脑和 Win+E 都在 Quorl 中打开；关闭即可恢复文件资源管理器"},
+        {"Simplified Chinese, only folders", L"zh-CN", true, false, false, false,
+         L"仍在文件资源管理器中打开：此电脑, 桌面上的回收站, Win+E。开启即可全部接管"},
+        {"Traditional Chinese, all applied", L"zh-TW", true, true, true, true,
+         L"資料夾、磁碟、本機和 Win+E 都在 Quorl 中開啟；關閉即可恢復檔案總管"},
+        {"Traditional Chinese, only Win+E and the Recycle Bin", L"zh-TW", false, true, false, true,
+         L"仍在檔案總管中開啟：資料夾和磁碟, 本機。開啟即可全部接管"},
+    };
+    for (const Case& c : cases) {
+        quorl::ui::InitUiLanguage(GetModuleHandleW(nullptr), c.language);
+        AppSettings settings;
+        settings.open_folders_in_quorl = c.folders;
+        settings.win_e_applied = c.win_e;
+        settings.this_pc_applied = c.this_pc;
+        settings.recycle_bin_applied = c.recycle_bin;
+        EXPECT_EQ(quorl::app::DescribeIntegrationState(settings), c.text) << c.name;
+    }
+    // The other tests of this program read English texts.
+    quorl::ui::InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
+}
+
+TEST(ApplyViewAndSortToAllFolders, SpreadsTheActivePanesChoicesOrChangesNothing) {
+    using quorl::app::PaneFolderChoices;
+    enum class Ask { kNo, kAccept, kDecline };
+    struct Case {
+        const char* name;
+        std::optional<PaneFolderChoices> pane;
+        // What the pane reports once the question has been answered.
+        std::optional<PaneFolderChoices> pane_after_asking;
+        Ask ask;
+        bool applied;
+        int32_t view_mode, sort_column, sort_direction;
+    };
+    const PaneFolderChoices work{L"C:\\Work", 2, 3, 1};
+    const Case cases[] = {
+        {"without asking", work, work, Ask::kNo, true, 2, 3, 1},
+        {"accepted", work, work, Ask::kAccept, true, 2, 3, 1},
+        {"declined", work, work, Ask::kDecline, false, 0, 0, 0},
+        {"no active pane", std::nullopt, std::nullopt, Ask::kAccept, false, 0, 0, 0},
+        {"This PC", PaneFolderChoices{L"", 2, 3, 1}, std::nullopt, Ask::kNo, false, 0, 0, 0},
+        {"virtual location", PaneFolderChoices{L"quorl:recent", 2, 3, 1}, std::nullopt, Ask::kNo, false, 0, 0, 0},
+        {"a share", PaneFolderChoices{L"\\\\srv\\share", 6, 1, 0}, std::nullopt, Ask::kNo, true, 6, 1, 0},
+        {"the pane went to a virtual location while asking", work, PaneFolderChoices{L"quorl:search:x", 2, 3, 1},
+         Ask::kAccept, false, 0, 0, 0},
+        {"the pane was closed while asking", work, std::nullopt, Ask::kAccept, false, 0, 0, 0},
+        {"the pane's choices changed while asking", work, PaneFolderChoices{L"C:\\Work", 4, 5, 0}, Ask::kAccept,
+         true, 4, 5, 0},
+        {"choices out of range fall back", PaneFolderChoices{L"C:\\Work", 9, 7, 0}, std::nullopt, Ask::kNo, true,
+         5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        AppSettings settings;
+        ASSERT_TRUE(settings.folder_view_defaults.SetViewMode(L"C:\\a", 1));
+        ASSERT_TRUE(settings.folder_view_defaults.SetViewMode(L"D:\\b", 3));
+        ASSERT_TRUE(settings.folder_view_defaults.SetViewMode(L"", 6));
+        ASSERT_TRUE(settings.folder_sort_defaults.Set(L"C:\\a", 2, 1));
+        ASSERT_TRUE(quorl::app::SetFolderGroupMode(settings.folder_group_modes, L"C:\\a", 2));
+        quorl::app::SetDefaultFolderGroupMode(settings.folder_group_modes, 3);
+        const AppSettings before = settings;
+
+        int asked = 0;
+        int pane_queries = 0;
+        const quorl::app::ActivePaneChoices active_pane = [&] {
+            return pane_queries++ == 0 ? c.pane : c.pane_after_asking;
+        };
+        std::function<bool()> confirm;
+        if (c.ask != Ask::kNo) {
+            confirm = [&] {
+                ++asked;
+                return c.ask == Ask::kAccept;
+            };
+        }
+        EXPECT_EQ(quorl::app::ApplyViewAndSortToAllFolders(settings, active_pane, confirm, folder.Path()), c.applied);
+        const bool qualified = c.pane && !c.pane->path.empty() && !c.pane->path.starts_with(L"quorl:");
+        EXPECT_EQ(asked, c.ask != Ask::kNo && qualified ? 1 : 0) << "only a pane that qualifies is asked about";
+
+        // This PC's view and the group modes are never touched.
+        EXPECT_EQ(settings.folder_view_defaults.this_pc, std::optional<uint8_t>(6));
+        EXPECT_EQ(settings.folder_group_modes.modes, before.folder_group_modes.modes);
+        EXPECT_EQ(settings.folder_group_modes.default_mode, 3);
+        if (!c.applied) {
+            EXPECT_EQ(settings.folder_view_defaults.by_folder, before.folder_view_defaults.by_folder);
+            EXPECT_EQ(settings.folder_sort_defaults.by_folder, before.folder_sort_defaults.by_folder);
+            EXPECT_EQ(settings.folder_view_defaults.default_mode, before.folder_view_defaults.default_mode);
+            EXPECT_FALSE(FileExists(folder.Child(L"app.json"))) << "nothing to save";
+            continue;
+        }
+        EXPECT_TRUE(settings.folder_view_defaults.by_folder.empty());
+        EXPECT_TRUE(settings.folder_sort_defaults.by_folder.empty());
+        EXPECT_EQ(settings.folder_view_defaults.default_mode, c.view_mode);
+        EXPECT_EQ(settings.folder_sort_defaults.default_column, c.sort_column);
+        EXPECT_EQ(settings.folder_sort_defaults.default_direction, c.sort_direction);
+        // The change is saved: the file reads back with the new defaults and without the folders.
+        std::string bytes;
+        ASSERT_TRUE(ReadBytes(folder.Child(L"app.json"), bytes));
+        std::wstring text;
+        ASSERT_TRUE(quorl::Utf8ToWide(bytes, text));
+        AppSettings read;
+        ASSERT_TRUE(quorl::app::ParseAppSettings(read, text));
+        EXPECT_TRUE(read.folder_view_defaults.by_folder.empty());
+        EXPECT_EQ(read.folder_view_defaults.default_mode, c.view_mode);
+        EXPECT_EQ(read.folder_view_defaults.this_pc, std::optional<uint8_t>(6));
+        EXPECT_EQ(read.folder_sort_defaults.default_column, c.sort_column);
+        EXPECT_EQ(read.folder_sort_defaults.default_direction, c.sort_direction);
+        EXPECT_EQ(read.folder_group_modes.modes, before.folder_group_modes.modes);
+    }
+}
+
+TEST(ApplyViewAndSortToAllFolders, AppliesButCannotSaveWhileSavingIsBlocked) {
+    TempDir folder;
+    AppSettings settings;
+    settings.save_blocked = true;
+    ASSERT_TRUE(settings.folder_view_defaults.SetViewMode(L"C:\\a", 1));
+    const quorl::app::ActivePaneChoices active_pane = [] {
+        return std::optional<quorl::app::PaneFolderChoices>({L"C:\\Work", 0, 1, 1});
+    };
+    EXPECT_TRUE(quorl::app::ApplyViewAndSortToAllFolders(settings, active_pane, nullptr, folder.Path()));
+    EXPECT_TRUE(settings.folder_view_defaults.by_folder.empty());
+    EXPECT_EQ(settings.folder_view_defaults.default_mode, 0);
+    EXPECT_FALSE(FileExists(folder.Child(L"app.json"))) << "an unreadable file is never replaced";
 }
 
 TEST_F(SettingsStore, IntegrationProbes) {

@@ -67,6 +67,11 @@ TEST(FolderGroupKey, KeysOfLocations) {
         {"drive list", L"quorl:drives", std::wstring()},
         {"prefix must be lower case", L"QUORL:recent", std::wstring()},
         {"prefix alone", L"quorl:", std::wstring()},
+        {"a supplementary character keeps its pair", L"C:\\\xD83D\xDE00\\", L"C:\\\xD83D\xDE00"},
+        {"lone high surrogate", L"C:\\a\xD800" L"b", std::wstring()},
+        {"lone low surrogate", L"\\\\srv\\\xDC00", std::wstring()},
+        {"pair in the wrong order", L"C:\\\xDE00\xD83D", std::wstring()},
+        {"a search for a lone surrogate still groups as a search", L"quorl:search:\xD800", L"quorl:search"},
     };
     for (const auto& c : cases) EXPECT_EQ(FolderGroupKey(c.location), c.expected) << c.name;
 }
