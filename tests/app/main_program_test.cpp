@@ -59,22 +59,26 @@ TEST_F(MainProgramTest, ComStartForTheTagServerEndsWithOneWhenTheServerIsNotRegi
     EXPECT_EQ(child.Wait(), 1) << "-1: the process stayed, hidden, instead of ending";
 }
 
+// Waits until `done` holds, or the child ends, or 10 s have passed; whether it holds.
+bool WaitUntil(const Child& child, const std::function<bool()>& done) {
+    const uint64_t until = GetTickCount64() + 10000;
+    while (!done()) {
+        if (GetTickCount64() >= until || child.Ended(10)) return done();
+    }
+    return true;
+}
+
 // One child serves the live-window tests below: each test reports its own checks, in the order the
-// suite declares them, and the last ones close the window and read what the child left behind.
+// suite declares them, and the last one closes the window and reads what the child left behind.
 class LiveWindowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        const std::wstring program = ProgramPath();
-        besideProgram_ = program.substr(0, program.find_last_of(L'\\') + 1) + L"quorl_hang.log";
-        DeleteFileW(besideProgram_.c_str());
-        hangLog_ = diag::DefaultHangLogPath();
-        hangLogOffset_ = 0;
-        WIN32_FILE_ATTRIBUTE_DATA data{};
-        if (GetFileAttributesExW(hangLog_.c_str(), GetFileExInfoStandard, &data)) {
-            hangLogOffset_ = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-        }
-        child_ = std::make_unique<Child>(L"--test-instance --hang-watch");
+        child_ = std::make_unique<Child>(L"--test-instance");
         window_ = child_->Started() ? child_->FindMainWindow() : nullptr;
+        // The window shows before its thread first waits for messages; the checks below begin once
+        // it answers, so that a start slowed by a loaded machine does not read as a hung window.
+        DWORD_PTR answer = 0;
+        if (window_ != nullptr) SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer);
     }
     static void TearDownTestSuite() {
         child_.reset();
@@ -91,28 +95,15 @@ protected:
         if (!SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, &hit)) return -1;
         return static_cast<LRESULT>(hit);
     }
-    // Waits for the window's state to change, answering nothing meanwhile; false after 10 s.
-    static bool WaitUntil(const std::function<bool()>& done) {
-        const uint64_t until = GetTickCount64() + 10000;
-        while (!done()) {
-            if (GetTickCount64() >= until || child_->Ended(10)) return done();
-        }
-        return true;
-    }
+    static bool WaitUntil(const std::function<bool()>& done) { return quorl::WaitUntil(*child_, done); }
 
     // The suite's own: gtest keeps no fixture object between the tests of a suite.
     static std::unique_ptr<Child> child_;
     static HWND window_;
-    static std::wstring hangLog_;
-    static uint64_t hangLogOffset_;
-    static std::wstring besideProgram_;
 };
 
 std::unique_ptr<Child> LiveWindowTest::child_;
 HWND LiveWindowTest::window_ = nullptr;
-std::wstring LiveWindowTest::hangLog_;
-uint64_t LiveWindowTest::hangLogOffset_ = 0;
-std::wstring LiveWindowTest::besideProgram_;
 
 TEST_F(LiveWindowTest, ClassStylesAndSize) {
     HWND window = LiveWindow();
@@ -241,29 +232,61 @@ TEST_F(LiveWindowTest, ListingResultsAreDeliveredAndTheLastCloseEndsInOrder) {
     }
 }
 
-TEST_F(LiveWindowTest, HangWatchLogsToTheDataFolder) {
+// One child with the hang watch serves the two tests below: it is ended by the exit message, and
+// then its hang-watch log is read. The watch is kept out of the live-window child: starting it
+// loads symbols, which holds up that child's window for a while.
+class ExitingProgramTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        const std::wstring program = ProgramPath();
+        besideProgram_ = program.substr(0, program.find_last_of(L'\\') + 1) + L"quorl_hang.log";
+        DeleteFileW(besideProgram_.c_str());
+        hangLog_ = diag::DefaultHangLogPath();
+        hangLogOffset_ = 0;
+        WIN32_FILE_ATTRIBUTE_DATA data{};
+        if (GetFileAttributesExW(hangLog_.c_str(), GetFileExInfoStandard, &data)) {
+            hangLogOffset_ = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+        }
+        child_ = std::make_unique<Child>(L"--test-instance --hang-watch");
+    }
+    static void TearDownTestSuite() { child_.reset(); }
+    void SetUp() override {
+        ASSERT_NE(child_, nullptr);
+        ASSERT_TRUE(child_->Started()) << "the shared child did not start";
+    }
+
+    static std::unique_ptr<Child> child_;
+    static std::wstring hangLog_;
+    static uint64_t hangLogOffset_;
+    static std::wstring besideProgram_;
+};
+
+std::unique_ptr<Child> ExitingProgramTest::child_;
+std::wstring ExitingProgramTest::hangLog_;
+uint64_t ExitingProgramTest::hangLogOffset_ = 0;
+std::wstring ExitingProgramTest::besideProgram_;
+
+TEST_F(ExitingProgramTest, ExitMessageEndsTheProgramWithZero) {
+    HWND window = child_->FindMainWindow();
+    ASSERT_NE(window, nullptr) << "the main window did not appear";
+    ASSERT_TRUE(PostMessageW(window, WM_APP + 72, 0, 0));
+    EXPECT_EQ(child_->Wait(), 0);
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(ExitingProgramTest, HangWatchLogsToTheDataFolder) {
     ASSERT_FALSE(hangLog_.empty()) << "no per-user data folder";
-    // The watch writes its first line from its own thread once it has started; the child has usually
-    // ended by now, which joins that thread.
+    // The watch writes its first line from its own thread once it has started; the child has
+    // usually ended by now, which joins that thread.
     std::string text;
     const char* started = "### hang watch started ";
-    WaitUntil([&text, started] {
+    WaitUntil(*child_, [&text, started] {
         return test::ReadBytes(hangLog_, text) && text.size() > hangLogOffset_ &&
                text.find(started, static_cast<size_t>(hangLogOffset_)) != std::string::npos;
     });
     ASSERT_GT(text.size(), hangLogOffset_) << "nothing was added to " << Narrow(hangLog_);
     EXPECT_NE(text.find(started, static_cast<size_t>(hangLogOffset_)), std::string::npos) << text.substr(hangLogOffset_);
     EXPECT_FALSE(test::FileExists(besideProgram_)) << "no log beside the program: " << Narrow(besideProgram_);
-}
-
-TEST_F(MainProgramTest, ExitMessageEndsTheProgramWithZero) {
-    Child child(L"--test-instance");
-    ASSERT_TRUE(child.Started());
-    HWND window = child.FindMainWindow();
-    ASSERT_NE(window, nullptr) << "the main window did not appear";
-    ASSERT_TRUE(PostMessageW(window, WM_APP + 72, 0, 0));
-    EXPECT_EQ(child.Wait(), 0);
-    EXPECT_FALSE(IsWindow(window));
 }
 
 }  // namespace
