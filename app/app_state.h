@@ -93,6 +93,8 @@ inline constexpr uint64_t kSharedListingCacheLimit = 0x1800000;
 struct NetworkProbeTable {
     uint64_t nextId = 1;
     std::unordered_map<std::wstring, uint64_t> pending;
+    // The window that the probe in flight reports to; null when none is in flight.
+    HWND inFlightWindow = nullptr;
 };
 
 struct AccentColor {
@@ -140,7 +142,7 @@ public:
     index::ChangeFeedClient changeFeed;
     // An empty pipe name leaves the client without an agent to open until the user identity of
     // the process is known.
-    index::NetworkIndexClient networkIndex{std::wstring()};
+    index::NetworkIndexClient networkIndex;
     index::ContentSearchClient contentSearch;
     index::ContentSearchClient duplicateSearch;
     app::DuplicateFinderState duplicates;
@@ -296,6 +298,13 @@ public:
     // Start-up values of the command line (the first window's; empty for further windows).
     LaunchOptions launch;
     FrameStats frameStats;
+    // A shot run's request for the picture of the next frame, which the frame encodes between its
+    // EndDraw and its Present.
+    struct ShotCapture {
+        bool requested = false;
+        // The encoded PNG; empty when the frame drew nothing or the encoding failed.
+        std::vector<uint8_t> png;
+    } shotCapture;
     HoverElement hover;
     bool maximized = false;
     bool highContrastForced = false;

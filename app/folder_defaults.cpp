@@ -94,6 +94,20 @@ std::wstring ViewDefaultsKeyName(uint8_t mode) {
     return L"folder_view_" + std::wstring(kViewModeNames[NormalizeViewMode(mode)]);
 }
 
+uint8_t ParseViewMode(std::wstring_view name) {
+    for (uint8_t mode = 0; mode < kViewModeCount; ++mode) {
+        const std::wstring_view candidate = kViewModeNames[mode];
+        if (candidate.size() != name.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < name.size() && same; ++i) {
+            const wchar_t unit = name[i] >= L'A' && name[i] <= L'Z' ? static_cast<wchar_t>(name[i] + 32) : name[i];
+            same = unit == candidate[i];
+        }
+        if (same) return mode;
+    }
+    return kDefaultViewMode;
+}
+
 std::wstring SortDefaultsKeyName(int32_t column, int32_t direction) {
     if (!IsSortChoice(column, direction)) return {};
     return L"sort_by_folder_" + std::wstring(kSortColumnNames[static_cast<size_t>(column)]) +

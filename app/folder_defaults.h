@@ -33,6 +33,11 @@ std::wstring MakeFolderKey(std::wstring_view path);
 // a mode of 8 or more names the details view.
 std::wstring ViewDefaultsKeyName(uint8_t mode);
 
+// The view mode whose name ("extra-large-icons", "large-icons", "medium-icons", "small-icons",
+// "list", "details", "tiles", "content") equals `name` with A to Z folded to lower case; details
+// (5) for any other text, the empty one included.
+uint8_t ParseViewMode(std::wstring_view name);
+
 // "sort_by_folder_", the column's name and "_asc" or "_desc"; empty outside the ranges.
 std::wstring SortDefaultsKeyName(int32_t column, int32_t direction);
 

@@ -48,16 +48,17 @@ void NameThisThread() {
 }  // namespace
 
 bool FramePump::Start(HWND target, UINT tick_message) {
+    std::lock_guard<std::mutex> lock(lifetime);
     if (started) return true;
     window = target;
     message = tick_message;
     LARGE_INTEGER frequency{};
     QueryPerformanceFrequency(&frequency);
     counterFrequency = frequency.QuadPart < 1 ? 1 : frequency.QuadPart;
-    wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    if (wakeEvent == nullptr) return false;
-    timer = CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS);
-    if (timer == nullptr) timer = CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS);
+    wakeEvent.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    if (!wakeEvent) return false;
+    timer.Reset(CreateWaitableTimerExW(nullptr, nullptr, kHighResolutionTimer, TIMER_ALL_ACCESS));
+    if (!timer) timer.Reset(CreateWaitableTimerExW(nullptr, nullptr, 0, TIMER_ALL_ACCESS));
     compositorClock = LoadCompositorClock();
     BOOL composition = FALSE;
     if (compositorClock != nullptr) {
@@ -71,10 +72,8 @@ bool FramePump::Start(HWND target, UINT tick_message) {
     try {
         thread = std::thread([this] { Run(); });
     } catch (...) {
-        CloseHandle(wakeEvent);
-        wakeEvent = nullptr;
-        if (timer != nullptr) CloseHandle(timer);
-        timer = nullptr;
+        wakeEvent.Reset();
+        timer.Reset();
         return false;
     }
     started = true;
@@ -82,20 +81,28 @@ bool FramePump::Start(HWND target, UINT tick_message) {
 }
 
 void FramePump::Wake() {
+    std::lock_guard<std::mutex> lock(lifetime);
     if (!started) return;
-    if (!awake.exchange(true)) SetEvent(wakeEvent);
+    if (!awake.exchange(true)) SetEvent(wakeEvent.Get());
 }
 
 void FramePump::Stop() {
-    if (!started) return;
-    stop.store(true);
-    awake.store(false);
-    SetEvent(wakeEvent);
+    {
+        std::lock_guard<std::mutex> lock(lifetime);
+        if (!started) return;
+        stop.store(true);
+        awake.store(false);
+        SetEvent(wakeEvent.Get());
+    }
+    // Joined outside the lock: a Wake on another thread meanwhile still finds the event open, and
+    // its signal is harmless to a thread that is stopping.
     if (thread.joinable()) thread.join();
-    CloseHandle(wakeEvent);
-    wakeEvent = nullptr;
-    if (timer != nullptr) CloseHandle(timer);
-    timer = nullptr;
+    std::lock_guard<std::mutex> lock(lifetime);
+    wakeEvent.Reset();
+    timer.Reset();
+    // A Wake between the signal and the join may have raised the flag again; a later Start must
+    // begin asleep.
+    awake.store(false);
     started = false;
 }
 
@@ -104,7 +111,7 @@ void FramePump::Run() {
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_ABOVE_NORMAL);
     while (!stop.load()) {
         if (!awake.load()) {
-            WaitForSingleObject(wakeEvent, INFINITE);
+            WaitForSingleObject(wakeEvent.Get(), INFINITE);
             continue;
         }
         bool composed = false;
@@ -123,8 +130,8 @@ void FramePump::Run() {
                 const double rest = target - elapsed;
                 LARGE_INTEGER due{};
                 due.QuadPart = -static_cast<LONGLONG>(rest * 10000.0);
-                if (timer != nullptr && SetWaitableTimer(timer, &due, 0, nullptr, nullptr, FALSE)) {
-                    HANDLE handles[2] = {timer, wakeEvent};
+                if (timer && SetWaitableTimer(timer.Get(), &due, 0, nullptr, nullptr, FALSE)) {
+                    HANDLE handles[2] = {timer.Get(), wakeEvent.Get()};
                     WaitForMultipleObjects(2, handles, FALSE, INFINITE);
                 } else {
                     Sleep(static_cast<DWORD>(std::lround(rest)));

@@ -130,6 +130,11 @@ void RenderWindowFrame(AppState& state) {
         compositor.MarkDeviceLost();
         return;
     }
+    if (state.shotCapture.requested) {
+        // Before Present: afterwards a flip-model swap chain's back buffer holds no defined picture.
+        state.shotCapture.requested = false;
+        compositor.EncodeBackBufferPng(state.shotCapture.png);
+    }
     const bool hidden = state.launch.shot && HiddenShotRequested();
     if (!hidden) compositor.Present();
     const int64_t present_end = SteadyNs();
@@ -153,9 +158,13 @@ void RenderWindowFrame(AppState& state) {
     const int64_t end = SteadyNs();
     stats.frameMs = static_cast<double>(end - start) / 1e6;
     NoteFrameEnd(stats, end);
-    // While something still moves the frame clock keeps delivering frames; otherwise it stays idle
-    // until the window is invalidated.
-    if (state.framePump.awake.load() && state.renderer.NeedsAnimationFrames(GetTickCount64())) state.framePump.Wake();
+    WakePumpAfterFrame(state.framePump, state.renderer.NeedsAnimationFrames(GetTickCount64()));
+}
+
+void WakePumpAfterFrame(FramePump& pump, bool animating) {
+    // While something still moves the frame clock keeps delivering frames, also when it went to
+    // sleep before this frame; otherwise it stays idle until the window is invalidated.
+    if (animating && pump.Running()) pump.Wake();
 }
 
 }  // namespace quorl

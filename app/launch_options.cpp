@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "app/folder_defaults.h"
+
 namespace quorl {
 
 namespace {
@@ -16,10 +18,6 @@ constexpr const wchar_t* kTestLaunchSwitches[] = {
 };
 
 constexpr const wchar_t* kServerSwitches[] = {L"/Embedding", L"/Automation", L"/RegServer", L"/UnregServer"};
-
-// The view-mode names of the screenshot pane; the index is the mode number.
-constexpr const wchar_t* kViewModeNames[] = {L"extra-large", L"large", L"medium", L"small",
-                                             L"list",        L"details", L"tiles", L"content"};
 
 int32_t ClampInt(int32_t value, int32_t low, int32_t high) { return std::min(high, std::max(low, value)); }
 
@@ -106,9 +104,7 @@ void ParseLaunchOptions(const std::vector<std::wstring>& arguments, LaunchOption
             }
         } else if (a == L"--view" && has_value) {
             options.viewName = arguments[++i];
-            for (size_t mode = 0; mode < std::size(kViewModeNames); ++mode) {
-                if (options.viewName == kViewModeNames[mode]) options.viewMode = static_cast<int32_t>(mode);
-            }
+            options.viewMode = app::ParseViewMode(options.viewName);
         } else if (a == L"--menushot" && has_value) {
             options.menuShot = true;
             options.menuShotPath = arguments[++i];

@@ -78,10 +78,10 @@ bool IsTestLaunch();
 // The process's argument vector, program name first.
 std::vector<std::wstring> ProcessArguments();
 
-// Reads the switches and the plain arguments (index 1 on) into `options`; steps 9 and 10 of
-// start-up: a screenshot run without a start path gets "C:\", and outside the screenshot, menu
+// Reads the switches and the plain arguments (index 1 on) into `options`, then settles the start
+// path: a screenshot run without a start path gets "C:\", and outside the screenshot, menu
 // screenshot, colour-picker screenshot and colour dialog runs the start path becomes the launch
-// path.
+// path (and the start path is emptied).
 void ParseLaunchOptions(const std::vector<std::wstring>& arguments, LaunchOptions& options);
 
 // Whether any argument after the program name equals `name`.

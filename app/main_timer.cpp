@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <cwctype>
 #include <iterator>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -96,17 +98,30 @@ float StepPanelOffset(float offset, float target) {
     return std::fabs(step) > 0.1f ? offset + step : target;
 }
 
-bool IsNetworkTrayPath(const std::wstring& path) {
+UINT SystemDriveType(const wchar_t* root) { return GetDriveTypeW(root); }
+
+bool IsNetworkTrayPath(const std::wstring& path, const DriveTypeQuery& drive_type) {
     // The extended prefix of a share may come in any case; the system resolves "UNC" without
     // regard to case, so a lower-case form is a network path all the same.
     if (path.size() >= 8 && StartsWith(path, L"\\\\?\\") &&
         CompareStringOrdinal(path.c_str() + 4, 4, L"UNC\\", 4, TRUE) == CSTR_EQUAL) {
         return true;
     }
-    return StartsWith(path, L"\\\\") && !StartsWith(path, L"\\\\?\\");
+    if (StartsWith(path, L"\\\\") && !StartsWith(path, L"\\\\?\\")) return true;
+    // A drive letter mapped to a share is as remote as the share itself.
+    const size_t letter = StartsWith(path, L"\\\\?\\") ? 4 : 0;
+    if (path.size() < letter + 2 || path[letter + 1] != L':' || !std::iswalpha(path[letter])) return false;
+    const wchar_t root[4] = {path[letter], L':', L'\\', L'\0'};
+    return drive_type(root) == DRIVE_REMOTE;
 }
 
+bool IsNetworkTrayPath(const std::wstring& path) { return IsNetworkTrayPath(path, SystemDriveType); }
+
 bool CheckTrayExistence(TrayExistence& record, const app::Tray& tray, uint64_t now) {
+    return CheckTrayExistence(record, tray, now, SystemDriveType);
+}
+
+bool CheckTrayExistence(TrayExistence& record, const app::Tray& tray, uint64_t now, const DriveTypeQuery& drive_type) {
     std::vector<const std::wstring*> items;
     for (const auto& group : tray.groups) {
         if (!group) continue;
@@ -119,11 +134,19 @@ bool CheckTrayExistence(TrayExistence& record, const app::Tray& tray, uint64_t n
     if (now < record.lastCheckTick + kTrayExistenceIntervalMs) return false;
     record.lastCheckTick = now;
 
+    // Drive types by letter, asked once in this check however many items share a drive.
+    std::unordered_map<wchar_t, UINT> drive_types;
+    const DriveTypeQuery cached_drive_type = [&](const wchar_t* root) {
+        const auto letter = static_cast<wchar_t>(std::towupper(root[0]));
+        auto [entry, added] = drive_types.try_emplace(letter, DRIVE_UNKNOWN);
+        if (added) entry->second = drive_type(root);
+        return entry->second;
+    };
     bool changed = false;
     std::unordered_set<std::wstring> local;
     for (const std::wstring* item : items) {
         // A path held by two groups is tested once.
-        if (IsNetworkTrayPath(*item) || !local.insert(*item).second) continue;
+        if (IsNetworkTrayPath(*item, cached_drive_type) || !local.insert(*item).second) continue;
         const bool exists = ItemExists(*item);
         auto [entry, added] = record.exists.try_emplace(*item, exists);
         // An item seen for the first time was there when it was added; only a missing one is news.
@@ -205,12 +228,12 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
     const bool shown = IsVisibleAndNotMinimized(window);
     bool repaint = false;
 
-    // 1. The timer's period follows visibility and recent activity.
+    // The timer's period follows visibility and recent activity.
     ScheduleTickTimer(state, window, shown);
 
-    // 2. The visible recent-changes views refresh here (not while hidden or minimized).
+    // The visible recent-changes views refresh here (not while hidden or minimized).
 
-    // 3. Folder sizes. The worker's flag is taken in one exchange, so sizes that arrive during
+    // Folder sizes. The worker's flag is taken in one exchange, so sizes that arrive during
     // the tick are seen by the next one.
     if (state.folderSizes && state.folderSizes->updated.exchange(false)) state.folderSizesPending = true;
     if (state.folderSizesPending) {
@@ -220,45 +243,45 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
         repaint = true;
     }
 
-    // 4. The window's pending folder-change notifications are applied here.
+    // The window's pending folder-change notifications are applied here.
 
-    // 5. The update and enhancement-pack hand-off runs here (ready update, installer poll, pack notice).
+    // The update and enhancement-pack hand-off runs here (ready update, installer poll, pack notice).
 
-    // 6. The quick preview follows the selection here.
+    // The quick preview follows the selection here.
 
-    // 7. A finished sidebar load is applied here; the other windows are invalidated with it.
+    // A finished sidebar load is applied here; the other windows are invalidated with it.
 
-    // 8. The periodic session save runs here (at most every 3000 ms).
+    // The periodic session save runs here (at most every 3000 ms).
 
-    // 9. The renderer's zoom-settle deadline is asked for here. While the renderer still animates,
+    // The renderer's zoom-settle deadline is asked for here. While the renderer still animates,
     // the frame clock delivers the frames; without one the tick repaints.
     if (state.renderer.NeedsAnimationFrames(now)) {
-        if (state.framePump.started) {
+        if (state.framePump.Running()) {
             state.framePump.Wake();
         } else {
             repaint = true;
         }
     }
 
-    // 10. The delayed reveal of the collapsed sidebar is checked here.
+    // The delayed reveal of the collapsed sidebar is checked here.
 
-    // 11. The tag verb server's idle exit is checked here.
+    // The tag verb server's idle exit is checked here.
 
-    // 12. The details panel's expand and collapse animation.
+    // The details panel's expand and collapse animation.
     repaint |= AdvanceDetailsPanelMotion(state.detailsPanelMotion, state.detailsPanel, now);
 
-    // 13. Omnibar, content-results and context-menu deadlines run here; each that fired reloads the tab.
+    // Omnibar, content-results and context-menu deadlines run here; each that fired reloads the tab.
 
-    // 14. The Recycle Bin refresh, the quick-look hover step and the deferred places save run here.
+    // The Recycle Bin refresh, the quick-look hover step and the deferred places save run here.
 
-    // 15. A pending slow-click rename starts here once its deadline has passed.
+    // A pending slow-click rename starts here once its deadline has passed.
 
-    // 16. Highlight animations of the panes of the active layout tab.
+    // Highlight animations of the panes of the active layout tab.
     repaint |= UpdatePaneHighlights(state, now);
 
-    // 17. The filter edit is placed, shown and focused here once the active pane's filter weight is 1.
+    // The filter edit is placed, shown and focused here once the active pane's filter weight is 1.
 
-    // 18. The panel offset follows its target.
+    // The panel offset follows its target.
     const float offset_target =
         PanelOffsetTarget(state.panelOffset.shown, PanelOffsetSourceHeight(state), state.dpiScale);
     const float offset = StepPanelOffset(state.panelOffset.offset, offset_target);
@@ -267,19 +290,19 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
         repaint = true;
     }
 
-    // 19. The sidebar scroll indicator's linger and fades advance here.
+    // The sidebar scroll indicator's linger and fades advance here.
 
-    // 20. A continuous animation of the window wakes the frame pump here.
+    // A continuous animation of the window wakes the frame pump here.
 
-    // 21. Row, named and list-view animations, the location-load flag and the listing status run here.
+    // Row, named and list-view animations, the location-load flag and the listing status run here.
 
-    // 22. The settings page's theme transition and duplicate scan repaint here.
+    // The settings page's theme transition and duplicate scan repaint here.
 
-    // 23. The hover tooltip text is built here once the hover has lasted 150 ms.
+    // The hover tooltip text is built here once the hover has lasted 150 ms.
 
-    // 24. One-time hints are shown here.
+    // One-time hints are shown here.
 
-    // 25. The staging tray's existence check. A change is shown at once and ends the tick.
+    // The staging tray's existence check. A change is shown at once and ends the tick.
     if (CheckTrayExistence(state.trayExistence, state.tray, now)) {
         // The visible-row tag discovery is queued and the operation progress display refreshed here.
         state.tickBoostUntil = now + kTickBoostMs;
@@ -287,7 +310,7 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
         return;
     }
 
-    // 26. The visible-row tag discovery is queued and the operation progress display refreshed here.
+    // The visible-row tag discovery is queued and the operation progress display refreshed here.
     // A repaint keeps the timer fast for the animation that follows.
     if (repaint) {
         state.tickBoostUntil = now + kTickBoostMs;

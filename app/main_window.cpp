@@ -233,6 +233,7 @@ LRESULT OnDestroy(HWND window, AppState* state) {
         // clients, and the pool.
         state->networkProbes.pending.clear();
         state->networkProbeInFlight.clear();
+        state->networkProbes.inFlightWindow = nullptr;
         state->networkProbeQueue.clear();
         if (state->folderSizes) state->folderSizes->Stop();
         state->contentSearch.Shutdown();
@@ -259,7 +260,13 @@ LRESULT OnDestroy(HWND window, AppState* state) {
         UnregisterWindow(window);
         state->hwnd = nullptr;
     }
-    if (!last) return 0;
+    if (!last) {
+        // Probe answers and retries that this window received go to one that remains.
+        if (AppState* successor = FrontWindow(); successor != nullptr && successor != state) {
+            HandNetworkProbesOver(*successor, window);
+        }
+        return 0;
+    }
     diag::RecordEvent("main_window_destroyed", {}, kInfo);
     PostQuitMessage(0);
     return 0;
@@ -277,6 +284,7 @@ void OnNetworkPathProbeResult(AppState& state, const fs::NetworkPathProbeResult&
     if (result.final) state.networkProbes.pending.erase(pending);
     if (state.networkProbeInFlight == result.path) {
         state.networkProbeInFlight.clear();
+        state.networkProbes.inFlightWindow = nullptr;
         RunNextNetworkPathProbe(state);
     }
 }

@@ -15,6 +15,7 @@
 namespace quorl {
 
 class AppState;
+class FramePump;
 
 inline constexpr wchar_t kMainWindowClass[] = L"QuorlMainWindow";
 inline constexpr wchar_t kMainWindowTitle[] = L"Quorl";
@@ -90,5 +91,9 @@ void RenderWindowFrame(AppState& state);
 
 // Adds a frame's end instant (steady-clock ns) to the frame-rate window and updates the rate.
 void NoteFrameEnd(FrameStats& stats, int64_t end_ns);
+
+// The end of a frame: while something still animates, a running frame pump is woken (also one
+// that went to sleep), so that the next frame follows.
+void WakePumpAfterFrame(FramePump& pump, bool animating);
 
 }  // namespace quorl

@@ -1,5 +1,6 @@
 #include "app/network_probe_queue.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "app/app_messages.h"
@@ -43,7 +44,29 @@ void RunNextNetworkPathProbeWith(AppState& state, const NetworkProbeStarter& sta
     }
     if (state.hwnd != nullptr) KillTimer(state.hwnd, kNetworkProbeRetryTimerId);
     state.networkProbeInFlight = path;
+    state.networkProbes.inFlightWindow = target;
     state.networkProbeQueue.pop_front();
+}
+
+void HandNetworkProbesOver(AppState& successor, HWND destroyed_window) {
+    HandNetworkProbesOverWith(successor, destroyed_window, [](HWND window, UINT message, std::wstring path, uint64_t id) {
+        return fs::StartNetworkPathProbe(window, message, std::move(path), id);
+    });
+}
+
+void HandNetworkProbesOverWith(AppState& successor, HWND destroyed_window, const NetworkProbeStarter& start) {
+    NetworkProbeTable& probes = successor.networkProbes;
+    if (!successor.networkProbeInFlight.empty() && destroyed_window != nullptr &&
+        probes.inFlightWindow == destroyed_window) {
+        std::wstring path = std::move(successor.networkProbeInFlight);
+        successor.networkProbeInFlight.clear();
+        probes.inFlightWindow = nullptr;
+        // A late answer would be posted to the dead window and dropped; the folder is probed anew.
+        probes.pending.erase(path);
+        auto& queue = successor.networkProbeQueue;
+        if (std::find(queue.begin(), queue.end(), path) == queue.end()) queue.push_front(std::move(path));
+    }
+    RunNextNetworkPathProbeWith(successor, start);
 }
 
 }  // namespace quorl

@@ -7,7 +7,7 @@
 // The queue, the path in flight and the probe table (`networkProbes`) live in the shared record
 // and are reached through any window's state. The handler of the probe result frees the slot in
 // flight (clears `networkProbeInFlight`) when the result answers the current probe and then runs
-// RunNextNetworkPathProbe again.
+// RunNextNetworkPathProbe again; a window that is destroyed hands the queue over to another one.
 
 #include <windows.h>
 
@@ -34,5 +34,12 @@ using NetworkProbeStarter = std::function<bool(HWND window, UINT message, std::w
 void RunNextNetworkPathProbe(AppState& state);
 // The same with the probe start supplied by the caller.
 void RunNextNetworkPathProbeWith(AppState& state, const NetworkProbeStarter& start);
+
+// A main window was destroyed while others remain; `successor` is the state of one of them. A probe
+// in flight that reports to the destroyed window can never be answered, so it is forgotten and its
+// folder goes back to the head of the queue; the retry timer died with the window, so the queue
+// goes on through the successor at once.
+void HandNetworkProbesOver(AppState& successor, HWND destroyed_window);
+void HandNetworkProbesOverWith(AppState& successor, HWND destroyed_window, const NetworkProbeStarter& start);
 
 }  // namespace quorl

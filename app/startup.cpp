@@ -10,6 +10,7 @@
 #include "app/launch_options.h"
 #include "app/launch_path.h"
 #include "app/main_window.h"
+#include "app/shot_output.h"
 #include "app/test_hooks.h"
 #include "app/window_dpi.h"
 #include "core/crash_capture.h"
@@ -43,15 +44,6 @@ void SetDpiAwareness() {
     SetProcessDPIAware();
 }
 
-std::wstring ProgramFolder() {
-    wchar_t path[260] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, 260);
-    std::wstring folder(path, length);
-    const size_t slash = folder.find_last_of(L'\\');
-    folder.resize(slash == std::wstring::npos ? 0 : slash + 1);
-    return folder;
-}
-
 // Everything start-up built, released in reverse order however start-up ends.
 struct StartupScope {
     bool oleInitialized = false;
@@ -69,6 +61,8 @@ int Exit(int code) {
 }
 
 }  // namespace
+
+std::wstring HangWatchLogPath() { return diag::DefaultHangLogPath(); }
 
 int RunMainProgram(HINSTANCE instance, int show_command) {
     const std::vector<std::wstring> arguments = ProcessArguments();
@@ -121,6 +115,17 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     }
     launch.launchPath = std::move(normalized);
 
+    if (launch.shot) {
+        // The picture's path is checked before any time goes into a window, and a refusal says why:
+        // a test that only saw the exit code could not tell a bad path from a failed capture.
+        const OutputPathCheck output = CheckOutputPath(launch.shotPath);
+        if (!output.Accepted()) {
+            ReportToStandardError(L"the shot path \"" + launch.shotPath + L"\" was refused: " + output.refusal + L".");
+            return Exit(1);
+        }
+        launch.shotPath = output.path;
+    }
+
     // The single-instance check with the forwarding of a second launch runs here unless
     // IsTestLaunch(arguments) holds; until the instance endpoint is part of the program every
     // process acts as the first instance.
@@ -148,10 +153,22 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     // The instance endpoint is published here unless this is a test launch.
 
     if (HasArgument(arguments, L"--hang-watch")) {
-        scope.hangWatch = diag::StartHangWatch(window, ProgramFolder() + L"quorl_hang.log");
+        // The log goes to the per-user data folder: the program's own folder may be read-only for
+        // the user, and a log there would be shared by every user of the machine.
+        scope.hangWatch = diag::StartHangWatch(window, HangWatchLogPath());
     }
     if (large_icon != nullptr) SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large_icon));
     if (small_icon != nullptr) SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
+
+    // The tag verb server registers its class object here when the process is not a test instance
+    // and the setting "shell_tag_menu" is on, once the tag code is part of the program; until then
+    // no registration is ever made. A process that COM started for that server has nothing else to
+    // do without it, and would otherwise wait hidden for ever.
+    const bool tag_server_registered = false;
+    if (launch.shellTagCom && !tag_server_registered) {
+        DestroyWindow(window);
+        return Exit(1);
+    }
 
     wchar_t hidden[4] = {};
     const bool screenshot = launch.shot || launch.menuShot || launch.colorPickShot;

@@ -2,10 +2,16 @@
 
 #include <windows.h>
 
+#include <string>
+
 namespace quorl {
 
 // The main program from its entry to the end of its message loop; returns the exit code.
 int RunMainProgram(HINSTANCE instance, int show_command);
+
+// Where "--hang-watch" logs the stalls of the UI thread: "quorl_hang.log" in the Diagnostics folder
+// of the per-user data folder; empty when that folder is unknown (the watch then does not start).
+std::wstring HangWatchLogPath();
 
 // The first window's rectangle for a start without a saved placement: CW_USEDEFAULT at
 // 1600 x 960 times the scale, replaced in a screenshot run by "--size".

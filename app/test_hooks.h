@@ -11,18 +11,16 @@ namespace quorl {
 
 class AppState;
 
-// Whether a test switch may create or overwrite `path`: a plain drive path ("C:\...") or a UNC
-// file path ("\\server\share\..."), not a device ("\\.\", "\\?\", CON, NUL, COM1 ...), whose
-// folder exists and is no reparse point, and which is not itself a reparse point.
-bool IsSafeOutputPath(const std::wstring& path);
-
 // Waits (pumping messages) until the active pane shows its listing, at most 5 s after launch,
 // then for QUORL_TEST_SHOT_SETTLE_MS more.
 bool WaitForStartFolder(AppState& state);
-// The shot run: 0 when the picture was written, 1 otherwise. Destroys the window.
+// The shot run: 0 when the picture was written to `state.launch.shotPath`, a full path that
+// start-up checked (CheckOutputPath), 1 otherwise, with the reason on standard error. The write
+// itself checks the path once more through the handle it writes with. Destroys the window.
 int RunShot(AppState& state, HWND window);
 
-// "<shot path without its extension>.timing.txt"; empty when it does not fit in 259 characters.
+// "<shot path without its file name's extension>.timing.txt"; empty when it does not fit in 259
+// characters.
 std::wstring TimingFilePath(const std::wstring& shot_path);
 // The timing file's text.
 std::string FormatTimingText(const std::wstring& location, double first_frame_ms, double enum_sort_done_ms);

@@ -1,5 +1,6 @@
 #include "common/owned_payload.h"
 
+#include <memory>
 #include <random>
 #include <unordered_map>
 #include <vector>
@@ -41,8 +42,12 @@ uint64_t RandomSecret() {
 // Under the lock.
 LPARAM NewTokenLocked() {
     if (g_table == nullptr) {
-        g_table = new std::unordered_map<LPARAM, Filed>();
-        g_secret = RandomSecret();
+        // The secret comes first: should drawing it fail (random_device may throw), no table is
+        // left behind whose tokens would then count up from a secret of 0, which anyone can guess.
+        const uint64_t secret = RandomSecret();
+        auto table = std::make_unique<std::unordered_map<LPARAM, Filed>>();
+        g_secret = secret;
+        g_table = table.release();
     }
     for (;;) {
         const auto token = static_cast<LPARAM>(Mix(g_secret + ++g_counter));

@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quorl::ui {
 
@@ -100,6 +101,9 @@ public:
 
     // Writes back buffer 0 to a PNG file (32 bpp BGRA); the caller has initialised COM.
     bool SaveBackBufferPng(const std::wstring& path);
+    // The same picture encoded into memory, for a caller that writes it through a file it opened
+    // and checked itself; false, and `png` empty, when it cannot be made.
+    bool EncodeBackBufferPng(std::vector<uint8_t>& png);
 
     // True for a success. A failure is formatted as "<step> failed (HRESULT 0x%08X)" into
     // `lastError` and appended to "%LOCALAPPDATA%\Quorl\quorl_graphics.log"; then false.

@@ -2,7 +2,10 @@
 
 #include "ui/compositor.h"
 
+#include <objbase.h>
 #include <wincodec.h>
+
+#include <vector>
 
 namespace quorl::ui {
 namespace {
@@ -33,10 +36,9 @@ private:
     bool mapped_ = false;
 };
 
-}  // namespace
-
-bool Compositor::SaveBackBufferPng(const std::wstring& path) {
-    if (!swapChain || !d3dDevice) return false;
+// Encodes back buffer 0 of the swap chain as a PNG (32 bpp BGRA) into `target`.
+bool EncodeBackBuffer(IDXGISwapChain1* swapChain, ID3D11Device* d3dDevice, IWICImagingFactory2* wic,
+                      IStream* target) {
     ComPtr<ID3D11Texture2D> backBuffer;
     if (FAILED(swapChain->GetBuffer(0, IID_PPV_ARGS(&backBuffer)))) return false;
     D3D11_TEXTURE2D_DESC desc{};
@@ -54,14 +56,10 @@ bool Compositor::SaveBackBufferPng(const std::wstring& path) {
     MappedTexture mapped(immediate.Get(), staging.Get());
     if (!mapped.Mapped()) return false;
 
-    ComPtr<IWICImagingFactory2> wic;
-    ComPtr<IWICStream> stream;
     ComPtr<IWICBitmapEncoder> encoder;
     ComPtr<IWICBitmapFrameEncode> frame;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic))) ||
-        FAILED(wic->CreateStream(&stream)) || FAILED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) ||
-        FAILED(wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) ||
-        FAILED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)) ||
+    if (FAILED(wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) ||
+        FAILED(encoder->Initialize(target, WICBitmapEncoderNoCache)) ||
         FAILED(encoder->CreateNewFrame(&frame, nullptr)) || FAILED(frame->Initialize(nullptr)) ||
         FAILED(frame->SetSize(desc.Width, desc.Height))) {
         return false;
@@ -74,6 +72,51 @@ bool Compositor::SaveBackBufferPng(const std::wstring& path) {
     mapped.Unmap();
     if (FAILED(written)) return false;
     return SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+}
+
+ComPtr<IWICImagingFactory2> CreateWic() {
+    ComPtr<IWICImagingFactory2> wic;
+    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic)))) {
+        return nullptr;
+    }
+    return wic;
+}
+
+}  // namespace
+
+bool Compositor::SaveBackBufferPng(const std::wstring& path) {
+    if (!swapChain || !d3dDevice) return false;
+    ComPtr<IWICImagingFactory2> wic = CreateWic();
+    ComPtr<IWICStream> stream;
+    if (!wic || FAILED(wic->CreateStream(&stream)) || FAILED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE))) {
+        return false;
+    }
+    return EncodeBackBuffer(swapChain.Get(), d3dDevice.Get(), wic.Get(), stream.Get());
+}
+
+bool Compositor::EncodeBackBufferPng(std::vector<uint8_t>& png) {
+    png.clear();
+    if (!swapChain || !d3dDevice) return false;
+    ComPtr<IWICImagingFactory2> wic = CreateWic();
+    ComPtr<IStream> stream;
+    if (!wic || FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream)) ||
+        !EncodeBackBuffer(swapChain.Get(), d3dDevice.Get(), wic.Get(), stream.Get())) {
+        return false;
+    }
+    STATSTG stat{};
+    if (FAILED(stream->Stat(&stat, STATFLAG_NONAME)) || stat.cbSize.QuadPart == 0 ||
+        stat.cbSize.QuadPart > 0x7FFFFFFF) {
+        return false;
+    }
+    LARGE_INTEGER origin{};
+    if (FAILED(stream->Seek(origin, STREAM_SEEK_SET, nullptr))) return false;
+    png.resize(static_cast<size_t>(stat.cbSize.QuadPart));
+    ULONG read = 0;
+    if (FAILED(stream->Read(png.data(), static_cast<ULONG>(png.size()), &read)) || read != png.size()) {
+        png.clear();
+        return false;
+    }
+    return true;
 }
 
 }  // namespace quorl::ui

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app/app_messages.h"
+#include "app/main_window.h"
 
 namespace quorl {
 namespace {
@@ -40,13 +44,13 @@ protected:
 
 TEST_F(FramePumpTest, StopWithoutStartAndTwiceDoesNothing) {
     pump_.Stop();
-    EXPECT_FALSE(pump_.started);
+    EXPECT_FALSE(pump_.Running());
     ASSERT_TRUE(pump_.Start(window_, AppMessage::FrameTick));
     EXPECT_TRUE(pump_.Start(window_, AppMessage::FrameTick)) << "a second start reports the running pump";
     pump_.Stop();
     pump_.Stop();
-    EXPECT_FALSE(pump_.started);
-    EXPECT_EQ(pump_.wakeEvent, nullptr);
+    EXPECT_FALSE(pump_.Running());
+    EXPECT_FALSE(pump_.wakeEvent);
 }
 
 TEST_F(FramePumpTest, AsleepUntilWokenAndAtMostOneTickQueued) {
@@ -69,6 +73,47 @@ TEST_F(FramePumpTest, AsleepUntilWokenAndAtMostOneTickQueued) {
     EXPECT_FALSE(TickArrives(150));
     pump_.Wake();
     EXPECT_TRUE(TickArrives(1000));
+}
+
+TEST_F(FramePumpTest, TheEndOfAnAnimatingFrameWakesASleepingPump) {
+    const struct {
+        const char* name;
+        bool started;
+        bool animating;
+        bool tick;
+    } rows[] = {
+        {"asleep and animating: woken", true, true, true},
+        {"asleep and still: stays asleep", true, false, false},
+        {"never started: nothing to wake", false, true, false},
+    };
+    for (const auto& row : rows) {
+        if (row.started) ASSERT_TRUE(pump_.Start(window_, AppMessage::FrameTick)) << row.name;
+        ASSERT_FALSE(pump_.awake.load()) << row.name << ": the pump sleeps before the frame ends";
+        WakePumpAfterFrame(pump_, row.animating);
+        EXPECT_EQ(pump_.awake.load(), row.tick) << row.name;
+        if (row.tick) EXPECT_TRUE(TickArrives(2000)) << row.name;
+        pump_.Stop();
+        TakeTicks();
+    }
+}
+
+TEST_F(FramePumpTest, WakesFromAnotherThreadDuringStopLeaveItStoppedAndAsleep) {
+    std::atomic<bool> done{false};
+    std::thread waker([this, &done] {
+        while (!done.load()) pump_.Wake();
+    });
+    for (int round = 0; round < 20; ++round) {
+        ASSERT_TRUE(pump_.Start(window_, AppMessage::FrameTick)) << round;
+        pump_.Stop();
+        EXPECT_FALSE(pump_.Running()) << round;
+        EXPECT_FALSE(pump_.wakeEvent) << round;
+        // A Wake that came between the stop signal and the join must not carry over into the next
+        // start, which would then tick without being asked.
+        EXPECT_FALSE(pump_.awake.load()) << round;
+        TakeTicks();
+    }
+    done.store(true);
+    waker.join();
 }
 
 TEST_F(FramePumpTest, StopReturnsWhileThePumpSleeps) {

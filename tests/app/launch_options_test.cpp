@@ -9,16 +9,9 @@
 #include "app/main_window.h"
 #include "app/test_hooks.h"
 #include "app/window_dpi.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/wine.h"
 
 namespace quorl {
 namespace {
-
-bool ShowsAsReparsePoint(const std::wstring& path) {
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
-}
 
 std::vector<std::wstring> Args(std::initializer_list<const wchar_t*> rest) {
     std::vector<std::wstring> arguments{L"quorl.exe"};
@@ -132,11 +125,49 @@ TEST(LaunchOptionsTest, NonPathArguments) {
 }
 
 TEST(TimingFileTest, NameAndText) {
-    EXPECT_EQ(TimingFilePath(L"C:\\out\\shot.png"), L"C:\\out\\shot.timing.txt");
-    EXPECT_EQ(TimingFilePath(L"C:\\out\\shot"), L"C:\\out\\shot.timing.txt") << "no dot: appended";
-    EXPECT_EQ(TimingFilePath(L"C:\\a.b\\shot"), L"C:\\a.timing.txt") << "the last dot counts";
-    EXPECT_EQ(TimingFilePath(std::wstring(255, L'x')), L"") << "too long for 260 characters";
+    const struct {
+        const char* name;
+        std::wstring shot;
+        std::wstring timing;
+    } rows[] = {
+        {"the extension goes", L"C:\\out\\shot.png", L"C:\\out\\shot.timing.txt"},
+        {"no dot: appended", L"C:\\out\\shot", L"C:\\out\\shot.timing.txt"},
+        {"a dot in a folder name stays", L"C:\\a.b\\shot", L"C:\\a.b\\shot.timing.txt"},
+        {"a versioned folder keeps its name", L"C:\\work\\v1.2\\shot", L"C:\\work\\v1.2\\shot.timing.txt"},
+        {"only the last dot of the name", L"C:\\v1.2\\a.b.png", L"C:\\v1.2\\a.b.timing.txt"},
+        {"a name that is all extension", L"C:\\out\\.png", L"C:\\out\\.timing.txt"},
+        {"too long for 260 characters", std::wstring(255, L'x'), L""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(TimingFilePath(row.shot), row.timing) << row.name;
     EXPECT_EQ(FormatTimingText(L"C:\\", 12.346, 0), "path=C:\\\nfirst_frame_ms=12.35\nenum_sort_done_ms=0.00\n");
+}
+
+TEST(LaunchOptionsTest, ViewNamesAreThoseOfTheFolderViewsInAnyCase) {
+    const struct {
+        const char* name;
+        const wchar_t* view;
+        int32_t mode;
+    } rows[] = {
+        {"extra-large icons", L"extra-large-icons", 0},
+        {"large icons in capitals", L"LARGE-ICONS", 1},
+        {"medium icons in mixed case", L"Medium-Icons", 2},
+        {"small icons", L"small-icons", 3},
+        {"list", L"list", 4},
+        {"details", L"details", 5},
+        {"tiles in capitals", L"TILES", 6},
+        {"content", L"content", 7},
+        {"the short name is no view", L"large", 5},
+        {"a leading blank is no view", L" tiles", 5},
+        {"empty", L"", 5},
+    };
+    for (const auto& row : rows) {
+        LaunchOptions options;
+        ParseLaunchOptions(Args({L"--view", row.view}), options);
+        EXPECT_EQ(options.viewMode, row.mode) << row.name;
+    }
+    LaunchOptions last;
+    ParseLaunchOptions(Args({L"--view"}), last);
+    EXPECT_EQ(last.viewMode, 5) << "without a value the switch is ignored";
 }
 
 TEST(TitleBarTest, CaptionButtonsFromTheRight) {
@@ -179,64 +210,6 @@ TEST(QpcClockTest, Advances) {
     const int64_t before = QpcMilliseconds();
     Sleep(20);
     EXPECT_GE(QpcMilliseconds() - before, 15);
-}
-
-TEST(SafeOutputPathTest, DevicesAndOddFormsAreRefused) {
-    test::TempDir dir;
-    const struct {
-        const char* name;
-        std::wstring path;
-        bool safe;
-    } cases[] = {
-        {"a new file in an existing folder", dir.Child(L"shot.png"), true},
-        {"an existing plain file", dir.Child(L"existing.png"), true},
-        {"device namespace", L"\\\\.\\NUL", false},
-        {"device namespace drive", L"\\\\.\\C:\\x.png", false},
-        {"object namespace", L"\\\\?\\GLOBALROOT\\Device\\Null", false},
-        {"long path form", L"\\\\?\\" + dir.Child(L"x.png"), false},
-        {"CON in a folder", dir.Child(L"CON"), false},
-        {"nul with an extension", dir.Child(L"nul.png"), false},
-        {"COM1 with an extension", dir.Child(L"com1.txt"), false},
-        {"LPT9", dir.Child(L"LPT9"), false},
-        {"a stream", dir.Child(L"x.png:stream"), false},
-        {"relative", L"shot.png", false},
-        {"drive relative", L"C:shot.png", false},
-        {"forward slashes", L"C:/x/shot.png", false},
-        {"dot dot", dir.Child(L"..\\x.png"), false},
-        {"missing folder", dir.Child(L"missing\\x.png"), false},
-        {"a folder", dir.Path(), false},
-        {"UNC without a share", L"\\\\server", false},
-        {"COM10 is a plain name", dir.Child(L"COM10.png"), true},
-    };
-    ASSERT_TRUE(test::WriteBytes(dir.Child(L"existing.png"), "x"));
-    for (const auto& c : cases) EXPECT_EQ(IsSafeOutputPath(c.path), c.safe) << c.name;
-}
-
-TEST(SafeOutputPathTest, ReparsePointsAreRefused) {
-    test::TempDir dir;
-    ASSERT_TRUE(test::WriteBytes(dir.Child(L"real.png"), "x"));
-    ASSERT_TRUE(CreateDirectoryW(dir.Child(L"realdir").c_str(), nullptr));
-    const bool file_link = CreateSymbolicLinkW(dir.Child(L"link.png").c_str(), dir.Child(L"real.png").c_str(), 0);
-    const bool dir_link = CreateSymbolicLinkW(dir.Child(L"linkdir").c_str(), dir.Child(L"realdir").c_str(),
-                                              SYMBOLIC_LINK_FLAG_DIRECTORY);
-    if (!file_link || !dir_link) {
-        GTEST_SKIP() << "symbolic links cannot be made here (error " << GetLastError()
-                     << "); on Windows with the right to create them, both are refused";
-    }
-    const bool shows_dir_link = ShowsAsReparsePoint(dir.Child(L"linkdir"));
-    const bool shows_file_link = ShowsAsReparsePoint(dir.Child(L"link.png"));
-    if (shows_dir_link) {
-        EXPECT_FALSE(IsSafeOutputPath(dir.Child(L"linkdir\\x.png"))) << "a linked parent folder";
-    }
-    if (shows_file_link) {
-        EXPECT_FALSE(IsSafeOutputPath(dir.Child(L"link.png"))) << "a link at the target";
-    }
-    RemoveDirectoryW(dir.Child(L"linkdir").c_str());
-    DeleteFileW(dir.Child(L"link.png").c_str());
-    if (test::IsRunningUnderWine() && !(shows_dir_link && shows_file_link)) {
-        GTEST_SKIP() << "Wine shows some symbolic links as the file or folder they point to, not as reparse "
-                        "points; on Windows a link at the target and a linked parent folder are both refused";
-    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cwctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,9 +13,12 @@
 #include "app/tray.h"
 #include "app/window_tabs.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
 
 namespace quorl {
 namespace {
+
+using test::Narrow;
 
 constexpr float kTolerance = 1e-5f;
 
@@ -182,7 +186,20 @@ TEST(MainTimerEasingTest, PanelOffsetTargetAndStep) {
     }
 }
 
-TEST(MainTimerTrayTest, NetworkItemsAreRecognisedByTheirPrefix) {
+// A drive-type answer in which the drives "M:" and "N:" are mapped to shares and every other
+// drive is a fixed disk; it counts the questions.
+struct MappedDrives {
+    std::vector<std::wstring> asked;
+    DriveTypeQuery Query() {
+        return [this](const wchar_t* root) -> UINT {
+            asked.emplace_back(root);
+            const wchar_t letter = static_cast<wchar_t>(std::towupper(root[0]));
+            return letter == L'M' || letter == L'N' ? DRIVE_REMOTE : DRIVE_FIXED;
+        };
+    }
+};
+
+TEST(MainTimerTrayTest, NetworkItemsAreRecognisedByTheirPrefixOrTheirMappedDrive) {
     struct Row {
         const char* name;
         std::wstring path;
@@ -194,11 +211,23 @@ TEST(MainTimerTrayTest, NetworkItemsAreRecognisedByTheirPrefix) {
         {"device namespace", L"\\\\.\\pipe\\name", true},
         {"drive", L"C:\\Users\\file.txt", false},
         {"extended drive", L"\\\\?\\C:\\Users\\file.txt", false},
+        {"mapped drive", L"M:\\docs\\file.txt", true},
+        {"mapped drive in lower case", L"n:\\file.txt", true},
+        {"extended mapped drive", L"\\\\?\\M:\\docs\\file.txt", true},
+        {"mapped drive without a backslash", L"M:file.txt", true},
         {"extended prefix alone", L"\\\\?\\", false},
         {"rooted without drive", L"\\Users\\file.txt", false},
+        {"a letter without a colon", L"M\\file.txt", false},
         {"empty", L"", false},
     };
-    for (const Row& row : rows) EXPECT_EQ(IsNetworkTrayPath(row.path), row.network) << row.name;
+    for (const Row& row : rows) {
+        MappedDrives drives;
+        EXPECT_EQ(IsNetworkTrayPath(row.path, drives.Query()), row.network) << row.name;
+        for (const std::wstring& root : drives.asked) {
+            EXPECT_EQ(root.size(), 3u) << row.name << ": the drive is asked by its root";
+            EXPECT_EQ(root.substr(1), L":\\") << row.name;
+        }
+    }
 }
 
 class TrayExistenceTest : public ::testing::Test {
@@ -271,6 +300,29 @@ TEST_F(TrayExistenceTest, NetworkItemsAreNeverTested) {
     }
     bool exists = false;
     for (const std::wstring& path : network) EXPECT_FALSE(Recorded(path, exists));
+}
+
+TEST_F(TrayExistenceTest, ItemsOnMappedDrivesAreNeverTestedAndEachDriveIsAskedOnce) {
+    // Missing items on a drive that the answer calls mapped: tested, they would be news.
+    const std::vector<std::wstring> mapped = {L"M:\\quorl-missing\\a.txt", L"m:\\quorl-missing\\b.txt",
+                                              L"\\\\?\\M:\\quorl-missing\\c.txt", L"N:\\quorl-missing\\d.txt"};
+    const std::wstring local_missing = folder_.Child(L"never-written.txt");
+    std::vector<std::wstring> items = mapped;
+    items.push_back(local_missing);
+    AddGroup(items);
+    MappedDrives drives;
+    EXPECT_TRUE(CheckTrayExistence(record_, tray_, 10000, drives.Query())) << "the local missing item is news";
+    bool exists = true;
+    ASSERT_TRUE(Recorded(local_missing, exists));
+    EXPECT_FALSE(exists);
+    for (const std::wstring& path : mapped) EXPECT_FALSE(Recorded(path, exists)) << Narrow(path);
+    // M:, N: and the temporary folder's drive, once each.
+    EXPECT_EQ(drives.asked.size(), 3u);
+    drives.asked.clear();
+    EXPECT_FALSE(CheckTrayExistence(record_, tray_, 11000, drives.Query()));
+    EXPECT_TRUE(drives.asked.empty()) << "no check, no question";
+    EXPECT_FALSE(CheckTrayExistence(record_, tray_, 12000, drives.Query()));
+    EXPECT_EQ(drives.asked.size(), 3u) << "every check asks again: a drive can be mapped meanwhile";
 }
 
 TEST_F(TrayExistenceTest, LocalItemsMissingFromTheStartAreReportedAndExtendedPathsAreLocal) {

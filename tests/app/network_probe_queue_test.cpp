@@ -118,5 +118,67 @@ TEST_F(NetworkProbeQueueTest, QueueIsTheProcessOneWhicheverWindowRunsIt) {
     EXPECT_EQ(calls_.size(), 1u);
 }
 
+TEST_F(NetworkProbeQueueTest, AProbeForAClosedWindowGoesBackToTheQueueAndRunsThroughAnother) {
+    HWND closed = CreateWindowExW(0, L"STATIC", L"closed", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(closed, nullptr);
+    AppState closing(state_.shared);
+    closing.hwnd = closed;
+    closing.networkProbeQueue = {L"\\\\a\\s", L"\\\\b\\s"};
+    RunNextNetworkPathProbeWith(closing, Starter(true));
+    ASSERT_EQ(calls_.size(), 1u);
+    ASSERT_EQ(calls_[0].window, closed) << "without a host window the probe reports to the window that ran it";
+    const uint64_t first_id = calls_[0].id;
+    closing.hwnd = nullptr;
+    DestroyWindow(closed);
+
+    // The window that remains takes the queue over: the folder in flight is probed anew, through it.
+    HandNetworkProbesOverWith(state_, closed, Starter(true));
+    ASSERT_EQ(calls_.size(), 2u);
+    EXPECT_EQ(calls_[1].path, L"\\\\a\\s");
+    EXPECT_EQ(calls_[1].window, window_);
+    EXPECT_NE(calls_[1].id, first_id);
+    EXPECT_EQ(state_.networkProbeInFlight, L"\\\\a\\s");
+    EXPECT_EQ(state_.networkProbes.pending.at(L"\\\\a\\s"), calls_[1].id) << "a late answer of the old probe is not taken";
+    EXPECT_EQ(state_.networkProbeQueue, std::deque<std::wstring>{L"\\\\b\\s"});
+}
+
+TEST_F(NetworkProbeQueueTest, HandingOverKeepsAProbeThatReportsElsewhere) {
+    const struct {
+        const char* name;
+        bool hostWindow;      // the probe reports to the host window
+        bool startSucceeds;  // for the probe that the successor may start
+        std::wstring inFlightAfter;
+        std::deque<std::wstring> queueAfter;
+        bool retryTimer;
+    } rows[] = {
+        {"a probe reporting to the host window stays in flight", true, true, L"\\\\a\\s", {L"\\\\b\\s"}, false},
+        {"a probe of the closed window that cannot restart yet waits for the successor's retry", false, false, L"",
+         {L"\\\\a\\s", L"\\\\b\\s"}, true},
+    };
+    for (const auto& row : rows) {
+        calls_.clear();
+        HWND host = CreateWindowExW(0, L"STATIC", L"host", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        HWND closed = CreateWindowExW(0, L"STATIC", L"closed", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+        ASSERT_NE(host, nullptr);
+        ASSERT_NE(closed, nullptr);
+        state_.shared.hostWindow.hwnd = row.hostWindow ? host : nullptr;
+        AppState closing(state_.shared);
+        closing.hwnd = closed;
+        closing.networkProbeQueue = {L"\\\\a\\s", L"\\\\b\\s"};
+        RunNextNetworkPathProbeWith(closing, Starter(true));
+        closing.hwnd = nullptr;
+        DestroyWindow(closed);
+        HandNetworkProbesOverWith(state_, closed, Starter(row.startSucceeds));
+        EXPECT_EQ(state_.networkProbeInFlight, row.inFlightAfter) << row.name;
+        EXPECT_EQ(state_.networkProbeQueue, row.queueAfter) << row.name;
+        EXPECT_EQ(RetryTimerWasRunning(), row.retryTimer) << row.name;
+        state_.shared.hostWindow.hwnd = nullptr;
+        state_.networkProbeInFlight.clear();
+        state_.networkProbeQueue.clear();
+        state_.networkProbes.pending.clear();
+        DestroyWindow(host);
+    }
+}
+
 }  // namespace
 }  // namespace quorl

@@ -704,9 +704,18 @@ TEST_F(CompositorTest, BackBufferPngDecodesToTheDrawnPixels) {
     EXPECT_EQ(test::Rgb(saved.At(33, 20)), kBlue);
     EXPECT_EQ(test::Rgb(saved.At(2, 20)), kRed);
 
+    // Encoded into memory, the picture is the same file, byte for byte.
+    std::vector<uint8_t> encoded;
+    ASSERT_TRUE(c.EncodeBackBufferPng(encoded));
+    std::string file;
+    ASSERT_TRUE(test::ReadBytes(path, file));
+    EXPECT_EQ(std::string(encoded.begin(), encoded.end()), file);
+
     EXPECT_FALSE(c.SaveBackBufferPng(folder.Child(L"missing\\frame.png"))) << "no such folder";
     Compositor unbound;
     EXPECT_FALSE(unbound.SaveBackBufferPng(folder.Child(L"unbound.png")));
+    EXPECT_FALSE(unbound.EncodeBackBufferPng(encoded));
+    EXPECT_TRUE(encoded.empty());
     EXPECT_FALSE(test::FileExists(folder.Child(L"unbound.png")));
 }
 

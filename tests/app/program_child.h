@@ -1,0 +1,132 @@
+#pragma once
+
+// The main program run as a child process of a test: quorl.exe from the build folder, started with
+// test switches; every wait for it is bounded, and a child that does not end in time is killed.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "common/unique_handle.h"
+#include "core/crash_capture.h"
+#include "core/runtime_log.h"
+
+namespace quorl::test {
+
+inline constexpr DWORD kChildTimeoutMs = 60000;
+
+inline std::wstring ProgramPath() {
+    wchar_t self[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring path(self);
+    path.resize(path.find_last_of(L'\\'));  // tests\app
+    path.resize(path.find_last_of(L'\\'));  // tests
+    path.resize(path.find_last_of(L'\\'));  // the build folder
+    return path + L"\\app\\quorl.exe";
+}
+
+inline std::wstring RuntimeLogPath(DWORD pid) {
+    return crash::DefaultDataFolder(false) + L"\\Diagnostics\\Runtime\\" + diag::RuntimeEventFileName("app", pid);
+}
+
+// How a child is started besides its arguments.
+struct ChildOptions {
+    // The child's current folder; empty: the test's own.
+    std::wstring currentFolder;
+    // A file that receives the child's standard error; empty: none.
+    std::wstring errorFile;
+};
+
+class Child {
+public:
+    // The child starts suspended so that the length of an event log left under the same process id
+    // by an earlier run (process ids are reused) is known before the child writes a line.
+    explicit Child(const std::wstring& arguments, const ChildOptions& options = {}) {
+        std::wstring command = L"\"" + ProgramPath() + L"\" " + arguments;
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        common::UniqueFile error;
+        if (!options.errorFile.empty()) {
+            SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+            error.Reset(CreateFileW(options.errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!error) return;
+            startup.dwFlags = STARTF_USESTDHANDLES;
+            startup.hStdError = error.Get();
+        }
+        PROCESS_INFORMATION info{};
+        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, error ? TRUE : FALSE, CREATE_SUSPENDED, nullptr,
+                           options.currentFolder.empty() ? nullptr : options.currentFolder.c_str(), &startup, &info)) {
+            process_.Reset(info.hProcess);
+            pid_ = info.dwProcessId;
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            if (GetFileAttributesExW(RuntimeLogPath(pid_).c_str(), GetFileExInfoStandard, &data)) {
+                logOffset_ = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+            }
+            ResumeThread(info.hThread);
+            CloseHandle(info.hThread);
+        }
+    }
+    ~Child() {
+        if (process_ && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT) {
+            TerminateProcess(process_.Get(), 99);
+            WaitForSingleObject(process_.Get(), 10000);
+        }
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool Started() const { return static_cast<bool>(process_); }
+    DWORD Pid() const { return pid_; }
+    // Where this child's own lines begin in its runtime event log.
+    uint64_t LogOffset() const { return logOffset_; }
+    // Whether the child has ended, waiting at most `timeout_ms`.
+    bool Ended(DWORD timeout_ms) const { return WaitForSingleObject(process_.Get(), timeout_ms) == WAIT_OBJECT_0; }
+    // The exit code, or -1 when the child had to be killed after the time-out.
+    long Wait(DWORD timeout_ms = kChildTimeoutMs) {
+        if (WaitForSingleObject(process_.Get(), timeout_ms) != WAIT_OBJECT_0) {
+            TerminateProcess(process_.Get(), 99);
+            WaitForSingleObject(process_.Get(), 10000);
+            return -1;
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(process_.Get(), &code);
+        return static_cast<long>(code);
+    }
+    // The child's main window, found by class and title and checked to be the child's own.
+    HWND FindMainWindow(DWORD timeout_ms = 30000) const {
+        const uint64_t until = GetTickCount64() + timeout_ms;
+        while (GetTickCount64() < until) {
+            HWND found = nullptr;
+            while ((found = FindWindowExW(nullptr, found, kMainWindowClass, kMainWindowTitle)) != nullptr) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(found, &owner);
+                if (owner == pid_ && IsWindowVisible(found)) return found;
+            }
+            if (Ended(20)) return nullptr;
+        }
+        return nullptr;
+    }
+
+private:
+    common::UniqueKernelHandle process_;
+    DWORD pid_ = 0;
+    uint64_t logOffset_ = 0;
+};
+
+// The names of the files in a folder.
+inline std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data{};
+    common::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data));
+    if (!find) return names;
+    do {
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) names.emplace_back(data.cFileName);
+    } while (FindNextFileW(find.Get(), &data));
+    return names;
+}
+
+}  // namespace quorl::test
