@@ -10,8 +10,11 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +24,36 @@
 #include "core/runtime_log.h"
 
 namespace {
+
+// The thread on which any allocation through operator new ends the process with
+// kAllocatedInCapture; 0 for none. A capture runs inside exception filters, where the heap may be
+// unusable, so every capture of this program is made with the trap set on the capturing thread:
+// a capture that allocates is seen by its exit code instead of its own.
+std::atomic<DWORD> g_no_allocation_thread{0};
+constexpr int kAllocatedInCapture = 114;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (g_no_allocation_thread.load(std::memory_order_relaxed) == GetCurrentThreadId()) {
+        TerminateProcess(GetCurrentProcess(), kAllocatedInCapture);
+    }
+    if (void* block = std::malloc(size != 0 ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+// Sets the allocation trap on the calling thread for its lifetime.
+class NoAllocations {
+public:
+    NoAllocations() { g_no_allocation_thread = GetCurrentThreadId(); }
+    ~NoAllocations() { g_no_allocation_thread = 0; }
+    NoAllocations(const NoAllocations&) = delete;
+    NoAllocations& operator=(const NoAllocations&) = delete;
+};
 
 using quorl::crash::CrashOptions;
 using quorl::crash::ProcessKind;
@@ -86,7 +119,8 @@ volatile uintptr_t g_bad_address = 16;
 
 [[gnu::noinline]] void WriteToBadAddress() { *reinterpret_cast<volatile int*>(g_bad_address) = 1; }
 
-[[noreturn, gnu::noinline]] void ThrowUncaught() { throw std::runtime_error("nobody catches this"); }
+// The exception is made before the allocation trap is set; throwing a copy allocates nothing.
+[[noreturn, gnu::noinline]] void ThrowUncaught(const std::runtime_error& error) { throw error; }
 
 BOOL WINAPI FailingMinidump(HANDLE, DWORD, HANDLE file, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                             PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION) {
@@ -172,19 +206,24 @@ int Run() {
     if (mode == L"av") {
         quorl::crash::RecordBreadcrumb(quorl::crash::kBreadcrumbWindowMessage, WM_PAINT, 0);
         quorl::crash::RecordBreadcrumb(quorl::crash::kBreadcrumbWindowMessage, WM_TIMER, 0);
+        NoAllocations trap;
         WriteToBadAddress();
         return kCrashReturned;
     }
     // "terminate <root>": std::terminate called directly.
     if (mode == L"terminate") {
+        NoAllocations trap;
         std::terminate();
     }
     // "throw <root>": a C++ exception that nobody catches.
     if (mode == L"throw") {
-        ThrowUncaught();
+        const std::runtime_error error("nobody catches this");
+        NoAllocations trap;
+        ThrowUncaught(error);
     }
     // "fatal-twice <root>": two fatal captures without exception pointers or context.
     if (mode == L"fatal-twice") {
+        NoAllocations trap;
         quorl::crash::CaptureFatal(nullptr, nullptr);
         quorl::crash::CaptureFatal(nullptr, "second");
         return kOk;
@@ -192,14 +231,18 @@ int Run() {
     // "no-dump <root>": the minidump fails, so the text line stands in for it.
     if (mode == L"no-dump") {
         quorl::crash::SetMinidumpWriterForTesting(&FailingMinidump);
+        NoAllocations trap;
         quorl::crash::CaptureFatal(nullptr, nullptr);
         return kOk;
     }
     // "recoverable <root>": two faults that the process survives.
     if (mode == L"recoverable") {
         PVOID handler = AddVectoredExceptionHandler(1, &RecoverFromRaisedFault);
-        RaiseException(kRecoverableCode, 0, 0, nullptr);
-        RaiseException(kRecoverableCode, 0, 0, nullptr);
+        {
+            NoAllocations trap;
+            RaiseException(kRecoverableCode, 0, 0, nullptr);
+            RaiseException(kRecoverableCode, 0, 0, nullptr);
+        }
         RemoveVectoredExceptionHandler(handler);
         return kOk;
     }
@@ -210,6 +253,7 @@ int Run() {
         for (int i = 1; i <= count; ++i) {
             quorl::crash::RecordBreadcrumb(quorl::crash::kBreadcrumbWindowMessage, static_cast<uint32_t>(0x100 + i), -i);
         }
+        NoAllocations trap;
         quorl::crash::CaptureFatal(nullptr, "wndproc");
         return kOk;
     }
