@@ -204,6 +204,13 @@ bool Initialize(const CrashOptions& options) {
 
     state.crash_loop = DetectCrashLoop();
 
+    // Wine's MiniDumpWriteDump starts the symbol handler for the process it dumps, and with the
+    // default options that reads the debug information of every module: seconds of work, and
+    // much allocation, inside a crashing process. A minidump needs no symbols, so they are loaded
+    // only when something asks for them (the hang watch sets the same option when it starts).
+    // Windows writes dumps without the symbol handler and is not affected.
+    SymSetOptions(SymGetOptions() | SYMOPT_DEFERRED_LOADS);
+
     // The filter before ours is not chained: the capture is the whole report of an unhandled
     // fault, and the process ends right after it.
     SetUnhandledExceptionFilter(&UnhandledExceptionFilter);

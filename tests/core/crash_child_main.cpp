@@ -2,12 +2,18 @@
 // given on its command line and then fails in the way its first argument asks. The parent reads
 // the exit code and the files left in the data folder.
 //
-//   quorl_crash_child <mode> <data folder> [more]
+//   quorl_crash_child [--full-dump] <mode> <data folder> [more]
+//
+// Its minidumps leave out the module list unless "--full-dump" is given: Wine's dbghelp reads the
+// unwind data of every function of every loaded module for that list, one read through the wine
+// server at a time, which takes seconds per dump. The tests that look at a dump's full content
+// ask for it.
 //
 // Exit codes of the checks made here are 100 and up, so they cannot be confused with the exit
 // codes of the captures themselves (3, or an exception code).
 
 #include <windows.h>
+#include <dbghelp.h>
 #include <shellapi.h>
 
 #include <atomic>
@@ -77,6 +83,14 @@ constexpr int kCrashReturned = 112;
 
 constexpr DWORD kRecoverableCode = 0xE0000123;
 
+struct ChangeNotificationTraits {
+    using Type = HANDLE;
+    static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(Type h) noexcept { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+    static void Close(Type h) noexcept { FindCloseChangeNotification(h); }
+};
+using UniqueChangeNotification = quorl::common::UniqueHandle<ChangeNotificationTraits>;
+
 std::vector<std::wstring> Arguments() {
     int count = 0;
     LPWSTR* raw = CommandLineToArgvW(GetCommandLineW(), &count);
@@ -122,6 +136,36 @@ volatile uintptr_t g_bad_address = 16;
 // The exception is made before the allocation trap is set; throwing a copy allocates nothing.
 [[noreturn, gnu::noinline]] void ThrowUncaught(const std::runtime_error& error) { throw error; }
 
+// Whether the capture under way should pass exception information to the minidump writer.
+bool g_expect_exception_info = false;
+
+BOOL CALLBACK LeaveOutModules(PVOID, const PMINIDUMP_CALLBACK_INPUT input, PMINIDUMP_CALLBACK_OUTPUT) {
+    return input->CallbackType != ModuleCallback && input->CallbackType != IncludeModuleCallback;
+}
+
+// The system's writer with the module list left out. The arguments of the capture's call are
+// checked first; a call that differs from the expected one writes nothing and fails, which the
+// parent sees as a capture without a dump.
+BOOL WINAPI SmallMinidump(HANDLE process, DWORD process_id, HANDLE file, MINIDUMP_TYPE type,
+                          PMINIDUMP_EXCEPTION_INFORMATION exception, PMINIDUMP_USER_STREAM_INFORMATION user_streams,
+                          PMINIDUMP_CALLBACK_INFORMATION callback) {
+    const bool exception_as_expected =
+        g_expect_exception_info
+            ? exception != nullptr && exception->ThreadId == GetCurrentThreadId() && exception->ClientPointers == FALSE &&
+                  exception->ExceptionPointers != nullptr && exception->ExceptionPointers->ExceptionRecord != nullptr
+            : exception == nullptr;
+    const bool expected = process == GetCurrentProcess() && process_id == GetCurrentProcessId() &&
+                          GetFileType(file) == FILE_TYPE_DISK &&
+                          type == (MiniDumpWithThreadInfo | MiniDumpWithUnloadedModules) && exception_as_expected &&
+                          user_streams == nullptr && callback == nullptr;
+    if (!expected) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    MINIDUMP_CALLBACK_INFORMATION without_modules = {&LeaveOutModules, nullptr};
+    return MiniDumpWriteDump(process, process_id, file, type, exception, nullptr, &without_modules);
+}
+
 BOOL WINAPI FailingMinidump(HANDLE, DWORD, HANDLE file, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                             PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION) {
     // A writer that fails half-way leaves a partial file behind.
@@ -164,6 +208,8 @@ int CountJsonFiles(const std::wstring& crash_folder) {
 
 int Run() {
     std::vector<std::wstring> args = Arguments();
+    const bool full_dump = args.size() > 1 && args[1] == L"--full-dump";
+    if (full_dump) args.erase(args.begin() + 1);
     if (args.size() < 3) return kBadArguments;
     const std::wstring& mode = args[1];
     const std::wstring& root = args[2];
@@ -201,23 +247,27 @@ int Run() {
 
     if (!InitializeFor(root)) return kInitializeFailed;
     const std::wstring crash_folder = root + L"\\Diagnostics\\Crashes";
+    if (!full_dump) quorl::crash::SetMinidumpWriterForTesting(&SmallMinidump);
 
     // "av <root>": an access violation that nobody handles.
     if (mode == L"av") {
         quorl::crash::RecordBreadcrumb(quorl::crash::kBreadcrumbWindowMessage, WM_PAINT, 0);
         quorl::crash::RecordBreadcrumb(quorl::crash::kBreadcrumbWindowMessage, WM_TIMER, 0);
+        g_expect_exception_info = true;
         NoAllocations trap;
         WriteToBadAddress();
         return kCrashReturned;
     }
     // "terminate <root>": std::terminate called directly.
     if (mode == L"terminate") {
+        g_expect_exception_info = true;
         NoAllocations trap;
         std::terminate();
     }
     // "throw <root>": a C++ exception that nobody catches.
     if (mode == L"throw") {
         const std::runtime_error error("nobody catches this");
+        g_expect_exception_info = true;
         NoAllocations trap;
         ThrowUncaught(error);
     }
@@ -238,6 +288,7 @@ int Run() {
     // "recoverable <root>": two faults that the process survives.
     if (mode == L"recoverable") {
         PVOID handler = AddVectoredExceptionHandler(1, &RecoverFromRaisedFault);
+        g_expect_exception_info = true;
         {
             NoAllocations trap;
             RaiseException(kRecoverableCode, 0, 0, nullptr);
@@ -259,12 +310,21 @@ int Run() {
     }
     // "maintenance <root>": captures that appear after the start are pruned by the thread.
     if (mode == L"maintenance") {
+        // Watched from before the captures appear, so that no deletion can go unnoticed.
+        UniqueChangeNotification changes(
+            FindFirstChangeNotificationW(crash_folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME));
+        if (!changes) return kFixtureFailed;
         if (!WriteOldCaptures(crash_folder, 14)) return kFixtureFailed;
-        for (int i = 0; i < 300; ++i) {
+        const ULONGLONG deadline = GetTickCount64() + 30000;
+        for (;;) {
             if (CountJsonFiles(crash_folder) <= static_cast<int>(quorl::crash::kMaxKeptCaptures)) return kOk;
-            Sleep(100);
+            const ULONGLONG now = GetTickCount64();
+            if (now >= deadline) return kRetentionDidNotRun;
+            if (WaitForSingleObject(changes.Get(), static_cast<DWORD>(deadline - now)) == WAIT_FAILED ||
+                !FindNextChangeNotification(changes.Get())) {
+                return kFixtureFailed;
+            }
         }
-        return kRetentionDidNotRun;
     }
     return kBadArguments;
 }
