@@ -149,6 +149,11 @@ public:
     // The next probe of the watch finds the thread busy for this long: the stall starts while the
     // probe waits for its answer, which pins the stall's start to the probe.
     void StallOnNextProbe(DWORD ms) { stallOnProbeMs_ = ms; }
+    // The same stall, ended early when the event is set.
+    void StallOnNextProbeUntil(HANDLE event, DWORD maxMs) {
+        stallEnd_ = event;
+        stallOnProbeMs_ = maxMs;
+    }
 
     // Stalls, destroys the window in the middle of the stall, then stalls a little longer so that
     // the probe in flight times out instead of being answered.
@@ -184,7 +189,11 @@ private:
         LARGE_INTEGER frequency, start, end;
         QueryPerformanceFrequency(&frequency);
         QueryPerformanceCounter(&start);
-        Sleep(ms);
+        if (HANDLE end = stallEnd_.exchange(nullptr)) {
+            WaitForSingleObject(end, ms);
+        } else {
+            Sleep(ms);
+        }
         QueryPerformanceCounter(&end);
         lastStallMs_ = 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
                        static_cast<double>(frequency.QuadPart);
@@ -225,6 +234,7 @@ private:
     std::atomic<int> stallsDone_{0};
     std::atomic<double> lastStallMs_{0};
     std::atomic<DWORD> stallOnProbeMs_{0};
+    std::atomic<HANDLE> stallEnd_{nullptr};
 };
 
 // Stops a watch a failed test left running, so later tests start from a clean state.
@@ -1370,10 +1380,23 @@ TEST(HangWatch, ShortStallIsCountedButNotLoggedAndLongStallIsSampled) {
     }
     ASSERT_TRUE(clean) << "every short stall overslept; last " << ui.LastStallMs() << " ms";
 
-    // A long stall: at most six samples, spaced as promised, then one line when it ends.
+    // A long stall: six samples, spaced as promised, no seventh, then one line when it ends. The
+    // stall lasts until the sixth sample is in the log and a seventh would have been due, so its
+    // length follows the watch: the first sample can take seconds on a loaded machine while the
+    // symbol handler loads the symbols of the modules it names.
     const int longStall = shortStalls + 1;
     const std::string endedHead = "--- stall #" + std::to_string(longStall) + " ended after ";
-    ui.StallOnNextProbe(6000);
+    const size_t maxSamples = diag::kMaxSamplesPerStall;
+    const auto samplesLogged = [&] { return ParseLog(ReadLog(path)).samples.size(); };
+    UniqueKernelHandle endStall(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(endStall);
+    ui.StallOnNextProbeUntil(endStall.Get(), 60000);
+    const bool allSamples = WaitUntil([&] { return samplesLogged() >= maxSamples; }, 60000);
+    // A seventh sample would follow the sixth after 700 ms and at most one more probe.
+    const bool seventh = allSamples && WaitUntil([&] { return samplesLogged() > maxSamples; }, 1500);
+    SetEvent(endStall.Get());
+    ASSERT_TRUE(allSamples) << ReadLog(path);
+    EXPECT_FALSE(seventh) << "more than six samples in one stall";
     ASSERT_TRUE(WaitUntil([&] { return ReadLog(path).find(endedHead) != std::string::npos; }, 30000))
         << ReadLog(path);
     const uint32_t watchThread = diag::HangWatchThreadId();
@@ -1384,8 +1407,7 @@ TEST(HangWatch, ShortStallIsCountedButNotLoggedAndLongStallIsSampled) {
     EXPECT_TRUE(log.errors.empty()) << Describe(log);
     EXPECT_EQ(log.started, 1);
     EXPECT_EQ(bytes.rfind("### hang watch started ", 0), 0u);
-    ASSERT_GE(log.samples.size(), 2u) << bytes.substr(0, 2000);
-    EXPECT_LE(log.samples.size(), size_t(diag::kMaxSamplesPerStall));
+    ASSERT_EQ(log.samples.size(), maxSamples) << bytes.substr(0, 2000);
     for (size_t i = 0; i < log.samples.size(); ++i) {
         const Sample& sample = log.samples[i];
         // The short stalls were numbered too, so the long one skips their numbers.
