@@ -711,8 +711,7 @@ void ExpectSingleCapture(const ChildRun& run, const std::wstring& root, const st
 
 TEST(CrashChild, AccessViolationIsCapturedByTheUnhandledExceptionFilter) {
     TempDir temp;
-    // The one capture of these tests with the system's minidump, module list included.
-    ChildRun run = RunChild(L"--full-dump av", temp.Path());
+    ChildRun run = RunChild(L"av", temp.Path());
     EXPECT_EQ(run.exit_code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
     CaptureFacts facts;
     ExpectSingleCapture(run, temp.Path(), {L".dmp", L".json"}, facts);

@@ -6,8 +6,7 @@
 //
 // Its minidumps leave out the module list unless "--full-dump" is given: Wine's dbghelp reads the
 // unwind data of every function of every loaded module for that list, one read through the wine
-// server at a time, which takes seconds per dump. The tests that look at a dump's full content
-// ask for it.
+// server at a time, which takes seconds per dump. The end-to-end test asks for the full dump.
 //
 // Exit codes of the checks made here are 100 and up, so they cannot be confused with the exit
 // codes of the captures themselves (3, or an exception code).
