@@ -59,6 +59,13 @@ std::string Hex(uint64_t value, int width = 0) {
     return out.str();
 }
 
+// How long a test waits for a watch to start probing. Before its first probe the watch thread
+// initialises the symbol handler for every loaded module, which under Wine reads the process
+// through the wine server; from the start to the first answered probe has taken more than ten
+// seconds when many test programs shared a loaded machine. A wait ends as soon as its condition
+// holds, so the bound costs nothing when the watch is quick.
+constexpr int kWatchStartMs = 60000;
+
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
@@ -1334,7 +1341,7 @@ TEST(HangWatch, SecondStartDoesNothingAndStopJoins) {
     EXPECT_NE(id, 0u);
     EXPECT_FALSE(diag::StartHangWatch(ui.Window(), otherPath));
     EXPECT_EQ(diag::HangWatchThreadId(), id);
-    ASSERT_TRUE(WaitUntil([&] { return ui.Probes() >= 2; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return ui.Probes() >= 2; }, kWatchStartMs));
     UniqueKernelHandle thread(OpenThread(SYNCHRONIZE, FALSE, id));
     ASSERT_TRUE(thread);
     EXPECT_FALSE(diag::StopHangWatch());
@@ -1356,7 +1363,7 @@ TEST(HangWatch, ShortStallIsCountedButNotLoggedAndLongStallIsSampled) {
     UiThread ui(L"hang test ui");
     BlockedThread plain;
     ASSERT_TRUE(diag::StartHangWatch(ui.Window(), path));
-    ASSERT_TRUE(WaitUntil([&] { return ParseLog(ReadLog(path)).started == 1; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return ParseLog(ReadLog(path)).started == 1; }, kWatchStartMs));
     const std::string startedOnly = ReadLog(path);
 
     // A stall of about 300 ms fails one probe (200 ms) but ends before the first sample is due
@@ -1452,7 +1459,7 @@ TEST(HangWatch, DestroyingTheWindowEndsTheWatchWithoutAStallEnd) {
     const std::wstring path = dir.Child(L"quorl_hang.log");
     UiThread ui(L"hang test ui");
     ASSERT_TRUE(diag::StartHangWatch(ui.Window(), path));
-    ASSERT_TRUE(WaitUntil([&] { return ui.Probes() >= 1; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return ui.Probes() >= 1; }, kWatchStartMs));
     UniqueKernelHandle watch(OpenThread(SYNCHRONIZE, FALSE, diag::HangWatchThreadId()));
     ASSERT_TRUE(watch);
 
@@ -1496,7 +1503,7 @@ TEST(HangWatch, StopOnTheWatchThreadIsRefused) {
     EXPECT_EQ(g_stopOnWatchThreadResult.load(), static_cast<int>(std::errc::resource_deadlock_would_occur));
     // The refused call changed nothing: the watch keeps probing.
     const int probes = ui.Probes();
-    EXPECT_TRUE(WaitUntil([&] { return ui.Probes() >= probes + 3; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return ui.Probes() >= probes + 3; }, kWatchStartMs));
     EXPECT_NE(diag::HangWatchThreadId(), 0u);
     EXPECT_EQ(diag::StopHangWatch(), std::error_code());
     EXPECT_EQ(diag::HangWatchThreadId(), 0u);
