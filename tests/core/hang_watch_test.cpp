@@ -1289,6 +1289,8 @@ TEST(HangWatchSample, FinishesWhileASampledThreadHoldsTheLoaderLock) {
     // A capture that waited for the lock while the holder was suspended would never end.
     worker.Start([&] { diag::SampleThreadStacks(holder.id, 1, 1, 400, path); });
     WaitUntil([&] { return worker.Done() || lock->LockCount != heldAlone; }, 30000);
+    // Asked while the holder still holds the lock, and so still exists.
+    const DWORD suspendCount = SuspendCount(holder.id);
     holder.Release();
     bool finished = worker.WaitDone(30000);
     if (!finished) {
@@ -1296,7 +1298,7 @@ TEST(HangWatchSample, FinishesWhileASampledThreadHoldsTheLoaderLock) {
         worker.WaitDone(INFINITE);
     }
     ASSERT_TRUE(finished) << "the sample did not end while a sampled thread held the loader lock";
-    EXPECT_EQ(SuspendCount(holder.id), 0u);
+    EXPECT_EQ(suspendCount, 0u) << "the holder was left suspended";
 
     const std::string bytes = ReadLog(path);
     const ParsedLog log = ParseLog(bytes);
