@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <exception>
 #include <memory>
 #include <string>
@@ -51,9 +52,19 @@ struct CrashState {
 
     std::atomic<MinidumpWriter> minidump_writer{nullptr};
 
-    // The record is kept off the stack: a capture after a stack overflow has little of it.
-    // Captures never overlap (the once flag), so one buffer serves them all.
+    // Everything a capture writes into is made before the first capture, so that the capture
+    // allocates nothing: it runs inside exception filters, where the heap may be corrupt or its
+    // lock held by the thread that faulted, and after a stack overflow, with little stack left.
+    // Captures never overlap (the once flag), so one set of buffers serves them all.
+    //
+    // The paths of a capture's files: the crash folder and its backslash are written once by
+    // Initialize; each capture writes its name and a suffix after them.
+    std::unique_ptr<wchar_t[]> path_buffer;
+    size_t path_folder_length = 0;
+    size_t path_capacity = 0;
+    wchar_t capture_name[kCaptureNameCapacity] = {};
     char record_buffer[kCrashRecordBufferBytes] = {};
+    char line_buffer[kCrashLineBufferBytes] = {};
 };
 
 constinit CrashState g_state;
@@ -72,16 +83,43 @@ ExceptionFacts FactsOf(const EXCEPTION_POINTERS* pointers) {
     return facts;
 }
 
-std::wstring CapturePath(const wchar_t* name, const wchar_t* suffix) {
-    std::wstring file = name;
-    file += suffix;
-    return JoinPath(g_state.crash_folder, file);
+// The longest suffix of a capture file, ".writing", and room to spare.
+constexpr size_t kCaptureSuffixCapacity = 16;
+
+// Prepares the path buffer for the crash folder: its text and a backslash, then room for a capture
+// name and a suffix.
+void PreparePathBuffer(CrashState& state) {
+    const std::wstring folder = JoinPath(state.crash_folder, L"");
+    state.path_capacity = folder.size() + kCaptureNameCapacity + kCaptureSuffixCapacity;
+    state.path_buffer = std::make_unique<wchar_t[]>(state.path_capacity);
+    std::wmemcpy(state.path_buffer.get(), folder.data(), folder.size());
+    state.path_folder_length = folder.size();
+}
+
+// The path of a capture file, written into the preallocated buffer; null when there is none or the
+// name does not fit. Each call overwrites the previous path.
+const wchar_t* CapturePath(const wchar_t* name, const wchar_t* suffix) noexcept {
+    CrashState& state = g_state;
+    if (!state.path_buffer || name == nullptr || suffix == nullptr) return nullptr;
+    const size_t name_length = std::wcslen(name);
+    const size_t suffix_length = std::wcslen(suffix);
+    const size_t length = state.path_folder_length + name_length + suffix_length;
+    if (name_length >= kCaptureNameCapacity || suffix_length >= kCaptureSuffixCapacity ||
+        length >= state.path_capacity) {
+        return nullptr;
+    }
+    wchar_t* path = state.path_buffer.get();
+    std::wmemcpy(path + state.path_folder_length, name, name_length);
+    std::wmemcpy(path + state.path_folder_length + name_length, suffix, suffix_length);
+    path[length] = L'\0';
+    return path;
 }
 
 // The files of a capture are created new and stay readable while they are written.
-UniqueFile CreateCaptureFile(const std::wstring& path) {
+UniqueFile CreateCaptureFile(const wchar_t* path) noexcept {
+    if (path == nullptr) return UniqueFile();
     return UniqueFile(
-        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        CreateFileW(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 void ReadOsVersion(CrashState& state) {
@@ -143,6 +181,7 @@ bool Initialize(const CrashOptions& options) {
         return false;
     }
     state.crash_folder = crashes;
+    PreparePathBuffer(state);
 
     // Process-kind names are ASCII, so the low byte of each unit is the character.
     std::string component;
@@ -164,6 +203,13 @@ bool Initialize(const CrashOptions& options) {
     StartMaintenance();
 
     state.crash_loop = DetectCrashLoop();
+
+    // Wine's MiniDumpWriteDump starts the symbol handler for the process it dumps, and with the
+    // default options that reads the debug information of every module: seconds of work, and
+    // much allocation, inside a crashing process. A minidump needs no symbols, so they are loaded
+    // only when something asks for them (the hang watch sets the same option when it starts).
+    // Windows writes dumps without the symbol handler and is not affected.
+    SymSetOptions(SymGetOptions() | SYMOPT_DEFERRED_LOADS);
 
     // The filter before ours is not chained: the capture is the whole report of an unhandled
     // fault, and the process ends right after it.
@@ -187,14 +233,18 @@ int32_t WriteCrashReport(EXCEPTION_POINTERS* pointers, const char* context, bool
     int32_t counter = state.capture_counter.fetch_add(1, std::memory_order_relaxed) + 1;
     DWORD tid = GetCurrentThreadId();
     DWORD pid = GetCurrentProcessId();
-    wchar_t name[kCaptureNameCapacity];
-    FormatCaptureName(utc, state.kind, pid, tid, counter, name);
+    const wchar_t* name = state.capture_name;
+    FormatCaptureName(utc, state.kind, pid, tid, counter, state.capture_name);
 
-    try {
+    {
         // The marker tells retention in every process that this capture is not complete yet;
-        // delete-on-close makes it vanish even when the process dies while writing.
-        UniqueFile marker(CreateFileW(CapturePath(name, L".writing").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                      FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY, nullptr));
+        // delete-on-close makes it vanish even when the process dies while writing. It is closed
+        // at the end of this block, before the capture is released.
+        const wchar_t* marker_path = CapturePath(name, L".writing");
+        UniqueFile marker(marker_path == nullptr
+                              ? INVALID_HANDLE_VALUE
+                              : CreateFileW(marker_path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                            FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY, nullptr));
         if (!marker) {
             if (recoverable) state.once.store(0, std::memory_order_release);
             return EXCEPTION_EXECUTE_HANDLER;
@@ -202,8 +252,6 @@ int32_t WriteCrashReport(EXCEPTION_POINTERS* pointers, const char* context, bool
         bool dump_written = WriteMinidump(name, pointers);
         WriteCrashJson(name, pointers, context, recoverable, dump_written);
         if (!dump_written) WriteCrashLine(name, facts.code, facts.address, context);
-    } catch (...) {
-        // Out of memory while building a path: the files that could not be made are missing.
     }
 
     if (recoverable) {
@@ -253,68 +301,61 @@ void RecordBreadcrumb(uint32_t category, uint32_t action, int32_t result) noexce
 bool CrashLoopDetected() noexcept { return g_state.crash_loop; }
 
 bool WriteMinidump(const wchar_t* name, EXCEPTION_POINTERS* pointers) noexcept {
-    try {
-        std::wstring path = CapturePath(name, L".dmp");
-        UniqueFile file = CreateCaptureFile(path);
-        if (!file) return false;
-        MINIDUMP_EXCEPTION_INFORMATION exception = {};
-        exception.ThreadId = GetCurrentThreadId();
-        exception.ExceptionPointers = pointers;
-        exception.ClientPointers = FALSE;
-        BOOL written = CurrentMinidumpWriter()(GetCurrentProcess(), GetCurrentProcessId(), file.Get(), kMinidumpType,
-                                               pointers != nullptr ? &exception : nullptr, nullptr, nullptr);
-        file.Reset();
-        // A partial dump is worse than none: the text record stands in for it.
-        if (!written) DeleteFileW(path.c_str());
-        return written != FALSE;
-    } catch (...) {
-        return false;
+    UniqueFile file = CreateCaptureFile(CapturePath(name, L".dmp"));
+    if (!file) return false;
+    MINIDUMP_EXCEPTION_INFORMATION exception = {};
+    exception.ThreadId = GetCurrentThreadId();
+    exception.ExceptionPointers = pointers;
+    exception.ClientPointers = FALSE;
+    BOOL written = CurrentMinidumpWriter()(GetCurrentProcess(), GetCurrentProcessId(), file.Get(), kMinidumpType,
+                                           pointers != nullptr ? &exception : nullptr, nullptr, nullptr);
+    file.Reset();
+    // A partial dump is worse than none: the text record stands in for it. The path is written
+    // again because the buffer is shared by every file of the capture.
+    if (!written) {
+        if (const wchar_t* path = CapturePath(name, L".dmp")) DeleteFileW(path);
     }
+    return written != FALSE;
 }
 
 void WriteCrashJson(const wchar_t* name, EXCEPTION_POINTERS* pointers, const char* context, bool recoverable,
                     bool dump_written) noexcept {
     CrashState& state = g_state;
-    try {
-        UniqueFile file = CreateCaptureFile(CapturePath(name, L".json"));
-        if (!file) return;
-        ExceptionFacts facts = FactsOf(pointers);
-        CrashRecordFields fields;
-        fields.event_id = name;
-        GetSystemTime(&fields.utc);
-        fields.kind = state.kind;
-        fields.pid = GetCurrentProcessId();
-        fields.tid = GetCurrentThreadId();
-        fields.exception_code = facts.code;
-        fields.exception_address = facts.address;
-        fields.context = context;
-        fields.recoverable = recoverable;
-        fields.dump_written = dump_written;
-        fields.uptime_ms = GetTickCount64() - state.start_tick;
-        fields.os_major = state.os_major;
-        fields.os_minor = state.os_minor;
-        fields.os_build = state.os_build;
-        size_t length = FormatCrashRecord(fields, state.breadcrumbs, state.record_buffer);
-        if (length == 0) return;
-        DWORD written = 0;
-        WriteFile(file.Get(), state.record_buffer, static_cast<DWORD>(std::min<size_t>(length, kCrashRecordBufferBytes - 1)),
-                  &written, nullptr);
-    } catch (...) {
-    }
+    UniqueFile file = CreateCaptureFile(CapturePath(name, L".json"));
+    if (!file) return;
+    ExceptionFacts facts = FactsOf(pointers);
+    CrashRecordFields fields;
+    fields.event_id = name;
+    GetSystemTime(&fields.utc);
+    fields.kind = state.kind;
+    fields.pid = GetCurrentProcessId();
+    fields.tid = GetCurrentThreadId();
+    fields.exception_code = facts.code;
+    fields.exception_address = facts.address;
+    fields.context = context;
+    fields.recoverable = recoverable;
+    fields.dump_written = dump_written;
+    fields.uptime_ms = GetTickCount64() - state.start_tick;
+    fields.os_major = state.os_major;
+    fields.os_minor = state.os_minor;
+    fields.os_build = state.os_build;
+    size_t length = FormatCrashRecord(fields, state.breadcrumbs, state.record_buffer);
+    if (length == 0) return;
+    DWORD written = 0;
+    WriteFile(file.Get(), state.record_buffer, static_cast<DWORD>(std::min<size_t>(length, kCrashRecordBufferBytes - 1)),
+              &written, nullptr);
 }
 
 void WriteCrashLine(const wchar_t* name, uint32_t code, const void* address, const char* context) noexcept {
-    try {
-        UniqueFile file = CreateCaptureFile(CapturePath(name, L".log"));
-        if (!file) return;
-        char line[kCrashLineBufferBytes];
-        int length = FormatCrashLine(context, code, address, GetCurrentProcessId(), GetCurrentThreadId(), line);
-        if (length <= 0) return;
-        DWORD written = 0;
-        WriteFile(file.Get(), line, static_cast<DWORD>(std::min<size_t>(static_cast<size_t>(length), sizeof line - 1)),
-                  &written, nullptr);
-    } catch (...) {
-    }
+    CrashState& state = g_state;
+    UniqueFile file = CreateCaptureFile(CapturePath(name, L".log"));
+    if (!file) return;
+    char(&line)[kCrashLineBufferBytes] = state.line_buffer;
+    int length = FormatCrashLine(context, code, address, GetCurrentProcessId(), GetCurrentThreadId(), line);
+    if (length <= 0) return;
+    DWORD written = 0;
+    WriteFile(file.Get(), line, static_cast<DWORD>(std::min<size_t>(static_cast<size_t>(length), sizeof line - 1)),
+              &written, nullptr);
 }
 
 void StartMaintenance() {

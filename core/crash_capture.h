@@ -64,7 +64,8 @@ inline constexpr uint64_t kMaxCaptureBytes = 209715200;  // 200 MiB
 inline constexpr uint64_t kCrashLoopWindow100ns = 6000000000ull;  // 600 s
 inline constexpr size_t kCrashLoopCaptures = 3;
 
-// Fixed buffers of the capture path, so that it allocates as little as possible.
+// Fixed buffers of the capture path, made before the first capture, so that a capture allocates
+// nothing.
 inline constexpr size_t kCaptureNameCapacity = 256;  // 255 characters and the terminating NUL
 inline constexpr size_t kCrashRecordBufferBytes = 16384;
 inline constexpr size_t kCrashLineBufferBytes = 1024;

@@ -101,6 +101,44 @@ GroupListing ListGroupFiles(const std::wstring& folder, const std::wstring& key,
     return GetLastError() == ERROR_NO_MORE_FILES ? GroupListing::Complete : GroupListing::Failed;
 }
 
+// Appends to a capture name in a fixed buffer, keeping the terminating NUL in place and noting
+// whether everything fitted.
+class NameWriter {
+public:
+    explicit NameWriter(wchar_t (&out)[kCaptureNameCapacity]) noexcept : out_(out) { out_[0] = L'\0'; }
+
+    void Put(wchar_t unit) noexcept {
+        if (length_ + 1 < kCaptureNameCapacity) {
+            out_[length_++] = unit;
+        } else {
+            fits_ = false;
+        }
+    }
+    void Text(const wchar_t* text) noexcept {
+        for (; *text != L'\0'; ++text) Put(*text);
+    }
+    // Decimal digits, zero-padded to at least min_digits.
+    void Digits(uint64_t value, int min_digits) noexcept {
+        wchar_t digits[20];
+        int count = 0;
+        do {
+            digits[count++] = static_cast<wchar_t>(L'0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+        for (int i = count; i < min_digits; ++i) Put(L'0');
+        while (count > 0) Put(digits[--count]);
+    }
+    bool Finish() noexcept {
+        out_[length_] = L'\0';
+        return fits_;
+    }
+
+private:
+    wchar_t (&out_)[kCaptureNameCapacity];
+    size_t length_ = 0;
+    bool fits_ = true;
+};
+
 }  // namespace
 
 const wchar_t* ProcessKindName(ProcessKind kind) noexcept {
@@ -134,28 +172,31 @@ std::wstring SanitizedBuildId() {
 
 bool FormatCaptureName(const SYSTEMTIME& utc, ProcessKind kind, DWORD pid, DWORD tid, int32_t counter,
                        wchar_t (&out)[kCaptureNameCapacity]) noexcept {
-    // The build id is sanitized into a fixed buffer: this runs inside exception filters.
-    wchar_t build[64] = {};
-    size_t length = 0;
-    for (const wchar_t* p = kBuildId; *p != L'\0' && length + 1 < std::size(build); ++p) {
-        build[length++] = KeepInBuildId(*p) ? *p : L'_';
-    }
-    // Formatted into a larger buffer first so that an overlong name is cut at 255 characters
-    // the same way by every C library.
-    wchar_t full[512] = {};
-    int written = std::swprintf(full, std::size(full), L"%04u%02u%02uT%02u%02u%02u.%03uZ-%ls-%ls-%lu-%lu-%ld",
-                                static_cast<unsigned>(utc.wYear), static_cast<unsigned>(utc.wMonth),
-                                static_cast<unsigned>(utc.wDay), static_cast<unsigned>(utc.wHour),
-                                static_cast<unsigned>(utc.wMinute), static_cast<unsigned>(utc.wSecond),
-                                static_cast<unsigned>(utc.wMilliseconds), ProcessKindName(kind), build,
-                                static_cast<unsigned long>(pid), static_cast<unsigned long>(tid),
-                                static_cast<long>(counter));
-    out[0] = L'\0';
-    if (written < 0) return false;
-    size_t keep = std::min<size_t>(static_cast<size_t>(written), kCaptureNameCapacity - 1);
-    std::wmemcpy(out, full, keep);
-    out[keep] = L'\0';
-    return static_cast<size_t>(written) <= kCaptureNameCapacity - 1;
+    // Written unit by unit into the caller's buffer, without a scratch buffer or the C library's
+    // formatting: this runs inside exception filters. An overlong name keeps its first 255 units.
+    NameWriter name(out);
+    name.Digits(utc.wYear, 4);
+    name.Digits(utc.wMonth, 2);
+    name.Digits(utc.wDay, 2);
+    name.Put(L'T');
+    name.Digits(utc.wHour, 2);
+    name.Digits(utc.wMinute, 2);
+    name.Digits(utc.wSecond, 2);
+    name.Put(L'.');
+    name.Digits(utc.wMilliseconds, 3);
+    name.Put(L'Z');
+    name.Put(L'-');
+    name.Text(ProcessKindName(kind));
+    name.Put(L'-');
+    for (const wchar_t* p = kBuildId; *p != L'\0'; ++p) name.Put(KeepInBuildId(*p) ? *p : L'_');
+    name.Put(L'-');
+    name.Digits(pid, 1);
+    name.Put(L'-');
+    name.Digits(tid, 1);
+    name.Put(L'-');
+    if (counter < 0) name.Put(L'-');
+    name.Digits(counter < 0 ? 0u - static_cast<uint32_t>(counter) : static_cast<uint32_t>(counter), 1);
+    return name.Finish();
 }
 
 void Maintenance::ApplyRetention(HANDLE stop_event) const {

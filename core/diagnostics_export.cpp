@@ -266,6 +266,12 @@ void CopyDiagnosticsFile(const std::wstring& source, const std::wstring& destina
         error = GetLastError();
     } else if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) {
         error = ERROR_ACCESS_DENIED;
+    } else if (info.nNumberOfLinks > 1) {
+        // A second name makes the file reachable from outside the diagnostics folder: it may be a
+        // link that a less trusted user placed there to a file only the exporting process can read,
+        // which the elevated export of the index host would otherwise carry into the package.
+        // Capture and log files are always created new and have exactly one name.
+        error = ERROR_ACCESS_DENIED;
     } else {
         const uint64_t remaining =
             manifest.copied_bytes < kMaxExportTotalBytes ? kMaxExportTotalBytes - manifest.copied_bytes : 0;
@@ -549,11 +555,18 @@ bool IsProcessElevated() {
 }
 
 int RunExportDiagnosticsSwitchFrom(const std::wstring& source_root, const std::vector<std::wstring>& arguments) {
-    if (!IsProcessElevated()) return kExportSwitchNeedsElevation;
+    return RunExportDiagnosticsSwitchAs(source_root, arguments, IsProcessElevated());
+}
+
+int RunExportDiagnosticsSwitchAs(const std::wstring& source_root, const std::vector<std::wstring>& arguments,
+                                 bool elevated) {
+    // A malformed command line is the caller's mistake whatever the rights of the process, so it
+    // is answered first; only a well-formed request is told that it needs elevation.
     if (arguments.size() < 2 || arguments.size() > 3 || arguments[0] != L"--export-diagnostics" ||
         (arguments.size() == 3 && arguments[2] != L"--include-dumps")) {
         return kExportSwitchBadArguments;
     }
+    if (!elevated) return kExportSwitchNeedsElevation;
     try {
         // Held for the whole export, so the folder that was verified is the one written to.
         PinnedHandles destination;

@@ -95,7 +95,8 @@ void CloseHandles(PinnedHandles& handles);
 void CopyDiagnosticsFolder(const ExportOptions& options, std::wstring_view subfolder, bool runtime,
                            ExportManifest& manifest, PinnedHandles& handles);
 
-// Copies one file into a newly created destination file and appends its entry.
+// Copies one file into a newly created destination file and appends its entry. A directory, a
+// reparse point or a file with more than one hard link in place of the file is not copied (error 5).
 void CopyDiagnosticsFile(const std::wstring& source, const std::wstring& destination, const std::wstring& name,
                          ExportManifest& manifest, bool optional, bool filtered);
 
@@ -136,6 +137,10 @@ inline constexpr int kExportSwitchNeedsElevation = 740;
 int RunExportDiagnosticsSwitch(const std::vector<std::wstring>& arguments);
 // The same over a given data folder.
 int RunExportDiagnosticsSwitchFrom(const std::wstring& source_root, const std::vector<std::wstring>& arguments);
+// The same for a process whose elevation is given: arguments are checked first (87), then the
+// elevation (740), then the export runs.
+int RunExportDiagnosticsSwitchAs(const std::wstring& source_root, const std::vector<std::wstring>& arguments,
+                                 bool elevated);
 
 // True when the process token is elevated.
 bool IsProcessElevated();

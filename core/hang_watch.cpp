@@ -189,10 +189,11 @@ void HangWatchThread(HWND window, const std::wstring& logPath) {
 void SampleThreadStacks(uint32_t uiThreadId, int stallNumber, int sampleNumber, uint64_t elapsedMs,
                         const std::wstring& logPath) {
     const std::vector<uint32_t> ids = ThreadsToSample(uiThreadId);
-    // Every record exists before the first thread is suspended: a suspended thread may hold the
-    // heap lock.
+    // The records and the copy buffer exist before the first thread is suspended: a suspended
+    // thread may hold the heap lock. Each thread is suspended only while its stack is copied.
     std::vector<ThreadStackRecord> records(ids.size());
-    for (size_t i = 0; i < ids.size(); ++i) CaptureThreadStack(ids[i], records[i]);
+    auto copy = std::make_unique<StackCopy>();
+    for (size_t i = 0; i < ids.size(); ++i) CaptureThreadStack(ids[i], records[i], *copy);
     RefreshSymbolModules();
 
     std::wstring text = L"=== stall #";

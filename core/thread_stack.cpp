@@ -6,6 +6,7 @@
 #include "common/unique_handle.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -164,20 +165,23 @@ bool MeasureUnwind(uint64_t imageBase, const RUNTIME_FUNCTION* entry, UnwindReac
 }
 
 // The integer registers in the numbering that unwind information uses.
+constexpr DWORD64 CONTEXT::*kIntegerRegisters[16] = {
+    &CONTEXT::Rax, &CONTEXT::Rcx, &CONTEXT::Rdx, &CONTEXT::Rbx, &CONTEXT::Rsp, &CONTEXT::Rbp,
+    &CONTEXT::Rsi, &CONTEXT::Rdi, &CONTEXT::R8,  &CONTEXT::R9,  &CONTEXT::R10, &CONTEXT::R11,
+    &CONTEXT::R12, &CONTEXT::R13, &CONTEXT::R14, &CONTEXT::R15};
+constexpr unsigned kStackPointerRegister = 4;
+
 uint64_t IntegerRegister(const CONTEXT& context, unsigned number) {
-    static constexpr DWORD64 CONTEXT::*kRegisters[16] = {
-        &CONTEXT::Rax, &CONTEXT::Rcx, &CONTEXT::Rdx, &CONTEXT::Rbx, &CONTEXT::Rsp, &CONTEXT::Rbp,
-        &CONTEXT::Rsi, &CONTEXT::Rdi, &CONTEXT::R8,  &CONTEXT::R9,  &CONTEXT::R10, &CONTEXT::R11,
-        &CONTEXT::R12, &CONTEXT::R13, &CONTEXT::R14, &CONTEXT::R15};
-    return number < 16 ? context.*kRegisters[number] : 0;
+    return number < 16 ? context.*kIntegerRegisters[number] : 0;
 }
+
+// The register itself; numbers are four bits wide in unwind information.
+DWORD64& IntegerRegisterAt(CONTEXT& context, unsigned number) { return context.*kIntegerRegisters[number & 0xF]; }
 
 // True when unwinding this frame reads only inside the stack: from the stack pointer, and, once the
 // prologue has set it up, from the frame register's base as well.
 bool UnwindStaysInStack(const CONTEXT& context, uint64_t imageBase, const RUNTIME_FUNCTION* entry,
-                        const StackBounds& stack) {
-    UnwindReach reach;
-    if (!MeasureUnwind(imageBase, entry, reach)) return false;
+                        const UnwindReach& reach, const StackBounds& stack) {
     if (!InStack(context.Rsp, reach.extent, stack)) return false;
     if (reach.frameRegister == 0) return true;
     const auto* info = reinterpret_cast<const uint8_t*>(imageBase + entry->UnwindData);
@@ -187,6 +191,65 @@ bool UnwindStaysInStack(const CONTEXT& context, uint64_t imageBase, const RUNTIM
     if (inPrologue) return true;  // The unwinder then works from the stack pointer alone.
     const uint64_t frameBase = IntegerRegister(context, reach.frameRegister) - reach.frameOffset * 16ull;
     return frameBase % 8 == 0 && InStack(frameBase, reach.extent, stack);
+}
+
+// Where a walk reads the stack: the thread's stack addresses [low, high) are found at address + shift
+// in this process's memory (modulo 2^64); the shift is 0 when the live stack is read.
+struct StackView {
+    uint64_t low = 0;
+    uint64_t high = 0;
+    uint64_t shift = 0;
+};
+
+bool Contains(const StackView& view, uint64_t address) { return address >= view.low && address <= view.high; }
+
+// The walk keeps the context in the thread's own addresses. Each unwind runs on a copy of it whose
+// stack pointer, and frame register when it points into the stack, are moved into the memory that is
+// read; afterwards they are moved back. Registers the unwind restores from the stack hold the
+// thread's own values already.
+size_t WalkStack(const CONTEXT& start, const StackView& view, uint64_t* frames, size_t maxFrames) {
+    CONTEXT context = start;
+    const bool haveStack = view.low != 0 && view.low < view.high;
+    const StackBounds thread{view.low, view.high};
+    const StackBounds read{view.low + view.shift, view.high + view.shift};
+    size_t count = 0;
+    while (count < maxFrames && context.Rip != 0) {
+        frames[count++] = context.Rip;
+        if (!haveStack) break;
+        const uint64_t sp = context.Rsp;
+        if (sp % 8 != 0 || !InStack(sp, 8, thread)) break;
+        DWORD64 imageBase = 0;
+        PRUNTIME_FUNCTION entry = RtlLookupFunctionEntry(context.Rip, &imageBase, nullptr);
+        if (entry) {
+            UnwindReach reach;
+            if (!MeasureUnwind(imageBase, entry, reach)) break;
+            CONTEXT moved = context;
+            moved.Rsp = sp + view.shift;
+            const unsigned frameRegister = reach.frameRegister;
+            const bool moveFrame = frameRegister != 0 && frameRegister != kStackPointerRegister &&
+                                   Contains(view, IntegerRegister(context, frameRegister));
+            if (moveFrame) IntegerRegisterAt(moved, frameRegister) += view.shift;
+            const uint64_t movedFrame = IntegerRegister(moved, frameRegister);
+            if (!UnwindStaysInStack(moved, imageBase, entry, reach, read)) break;
+            PVOID handlerData = nullptr;
+            DWORD64 establisher = 0;
+            RtlVirtualUnwind(UNW_FLAG_NHANDLER, imageBase, moved.Rip, entry, &moved, &handlerData, &establisher,
+                             nullptr);
+            // A stack pointer computed from the moved registers lies in the memory read; one that a
+            // machine frame restored from the stack is the thread's already.
+            if (moved.Rsp >= read.low && moved.Rsp <= read.high) moved.Rsp -= view.shift;
+            if (moveFrame && IntegerRegister(moved, frameRegister) == movedFrame) {
+                IntegerRegisterAt(moved, frameRegister) = IntegerRegister(context, frameRegister);
+            }
+            context = moved;
+        } else {
+            // A leaf function keeps its return address on top of the stack.
+            context.Rip = *reinterpret_cast<const uint64_t*>(sp + view.shift);
+            context.Rsp = sp + 8;
+        }
+        if (context.Rsp <= sp) break;  // A frame that does not move up the stack would loop.
+    }
+    return count;
 }
 
 // Resumes a suspended thread when it goes out of scope.
@@ -244,55 +307,64 @@ bool ReadThreadStackBounds(HANDLE thread, StackBounds& out) {
 }
 
 size_t WalkThreadStack(const CONTEXT& start, const StackBounds& stack, uint64_t* frames, size_t maxFrames) {
-    // This runs while another thread is suspended, which may hold the heap lock: nothing here may
-    // allocate.
-    CONTEXT context = start;
-    const bool haveStack = stack.low != 0 && stack.low < stack.high;
-    size_t count = 0;
-    while (count < maxFrames && context.Rip != 0) {
-        frames[count++] = context.Rip;
-        if (!haveStack) break;
-        const uint64_t sp = context.Rsp;
-        if (sp % 8 != 0 || !InStack(sp, 8, stack)) break;
-        DWORD64 imageBase = 0;
-        PRUNTIME_FUNCTION entry = RtlLookupFunctionEntry(context.Rip, &imageBase, nullptr);
-        if (entry) {
-            if (!UnwindStaysInStack(context, imageBase, entry, stack)) break;
-            PVOID handlerData = nullptr;
-            DWORD64 establisher = 0;
-            RtlVirtualUnwind(UNW_FLAG_NHANDLER, imageBase, context.Rip, entry, &context, &handlerData, &establisher,
-                             nullptr);
-        } else {
-            // A leaf function keeps its return address on top of the stack.
-            context.Rip = *reinterpret_cast<const uint64_t*>(sp);
-            context.Rsp = sp + 8;
-        }
-        if (context.Rsp <= sp) break;  // A frame that does not move up the stack would loop.
+    return WalkStack(start, StackView{stack.low, stack.high, 0}, frames, maxFrames);
+}
+
+StackCopy::StackCopy() : bytes(std::make_unique<uint8_t[]>(kCapacity)) {}
+
+bool CopyThreadStack(uint32_t threadId, StackCopy& copy) {
+    copy.origin = 0;
+    copy.size = 0;
+    // Suspending the calling thread would never return.
+    if (threadId == 0 || threadId == GetCurrentThreadId() || !copy.bytes) return false;
+    UniqueKernelHandle thread(
+        OpenThread(THREAD_QUERY_INFORMATION | THREAD_GET_CONTEXT | THREAD_SUSPEND_RESUME, FALSE, threadId));
+    if (!thread) return false;
+    // Resolved before the suspension: the look-up may take the loader lock.
+    QueryInformationThread();
+    // Only system calls and a plain copy run while the thread is suspended; the walk, with its
+    // function-table look-ups, comes after the thread runs again.
+    SuspendedThread suspended(thread.Get());
+    if (!suspended.IsSuspended()) return false;
+    std::memset(&copy.context, 0, sizeof(copy.context));
+    copy.context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER | CONTEXT_FLOATING_POINT;
+    // GetThreadContext also waits until the suspension has taken effect.
+    if (!GetThreadContext(thread.Get(), &copy.context)) return false;
+    StackBounds stack;
+    const uint64_t sp = copy.context.Rsp;
+    if (ReadThreadStackBounds(thread.Get(), stack) && sp % 8 == 0 && sp >= stack.low && sp < stack.high) {
+        const uint64_t size = std::min<uint64_t>(stack.high - sp, StackCopy::kCapacity);
+        std::memcpy(copy.bytes.get(), reinterpret_cast<const void*>(sp), static_cast<size_t>(size));
+        copy.origin = sp;
+        copy.size = size;
     }
-    return count;
+    return true;
+}
+
+size_t WalkStackCopy(const StackCopy& copy, uint64_t* frames, size_t maxFrames) {
+    StackView view;
+    if (copy.size != 0 && copy.bytes) {
+        view.low = copy.origin;
+        view.high = copy.origin + copy.size;
+        view.shift = reinterpret_cast<uint64_t>(copy.bytes.get()) - copy.origin;
+    }
+    return WalkStack(copy.context, view, frames, maxFrames);
+}
+
+bool CaptureThreadStack(uint32_t threadId, ThreadStackRecord& out, StackCopy& scratch) {
+    out.threadId = threadId;
+    out.frameCount = 0;
+    if (!CopyThreadStack(threadId, scratch)) return false;
+    out.frameCount = WalkStackCopy(scratch, out.frames, kMaxStackFrames);
+    return out.frameCount > 0;
 }
 
 bool CaptureThreadStack(uint32_t threadId, ThreadStackRecord& out) {
     out.threadId = threadId;
     out.frameCount = 0;
-    // Suspending the calling thread would never return.
     if (threadId == 0 || threadId == GetCurrentThreadId()) return false;
-    UniqueKernelHandle thread(
-        OpenThread(THREAD_QUERY_INFORMATION | THREAD_GET_CONTEXT | THREAD_SUSPEND_RESUME, FALSE, threadId));
-    if (!thread) return false;
-    // Resolved before the suspension: the look-up may take the loader lock, which the suspended
-    // thread could hold.
-    QueryInformationThread();
-    SuspendedThread suspended(thread.Get());
-    if (!suspended.IsSuspended()) return false;
-    CONTEXT context{};
-    context.ContextFlags = CONTEXT_CONTROL | CONTEXT_INTEGER | CONTEXT_FLOATING_POINT;
-    // GetThreadContext also waits until the suspension has taken effect.
-    if (!GetThreadContext(thread.Get(), &context)) return false;
-    StackBounds stack;
-    ReadThreadStackBounds(thread.Get(), stack);
-    out.frameCount = WalkThreadStack(context, stack, out.frames, kMaxStackFrames);
-    return out.frameCount > 0;
+    auto scratch = std::make_unique<StackCopy>();
+    return CaptureThreadStack(threadId, out, *scratch);
 }
 
 std::wstring SymbolizeAddress(uint64_t address) {

@@ -589,6 +589,9 @@ ChildRun RunChild(const std::wstring& mode, const std::wstring& root, const std:
         return run;
     }
     run.exit_code = child.exit_code;
+    // The child ends with this code when a capture allocated on the thread that made it.
+    constexpr DWORD kAllocatedInCapture = 114;
+    EXPECT_NE(run.exit_code, kAllocatedInCapture) << Narrow(mode) << ": the capture allocated memory";
     GetSystemTime(&run.ended);
     return run;
 }

@@ -2,16 +2,24 @@
 // given on its command line and then fails in the way its first argument asks. The parent reads
 // the exit code and the files left in the data folder.
 //
-//   quorl_crash_child <mode> <data folder> [more]
+//   quorl_crash_child [--full-dump] <mode> <data folder> [more]
+//
+// Its minidumps leave out the module list unless "--full-dump" is given: Wine's dbghelp reads the
+// unwind data of every function of every loaded module for that list, one read through the wine
+// server at a time, which takes seconds per dump. The end-to-end test asks for the full dump.
 //
 // Exit codes of the checks made here are 100 and up, so they cannot be confused with the exit
 // codes of the captures themselves (3, or an exception code).
 
 #include <windows.h>
+#include <dbghelp.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -21,6 +29,36 @@
 #include "core/runtime_log.h"
 
 namespace {
+
+// The thread on which any allocation through operator new ends the process with
+// kAllocatedInCapture; 0 for none. A capture runs inside exception filters, where the heap may be
+// unusable, so every capture of this program is made with the trap set on the capturing thread:
+// a capture that allocates is seen by its exit code instead of its own.
+std::atomic<DWORD> g_no_allocation_thread{0};
+constexpr int kAllocatedInCapture = 114;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (g_no_allocation_thread.load(std::memory_order_relaxed) == GetCurrentThreadId()) {
+        TerminateProcess(GetCurrentProcess(), kAllocatedInCapture);
+    }
+    if (void* block = std::malloc(size != 0 ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
+namespace {
+
+// Sets the allocation trap on the calling thread for its lifetime.
+class NoAllocations {
+public:
+    NoAllocations() { g_no_allocation_thread = GetCurrentThreadId(); }
+    ~NoAllocations() { g_no_allocation_thread = 0; }
+    NoAllocations(const NoAllocations&) = delete;
+    NoAllocations& operator=(const NoAllocations&) = delete;
+};
 
 using quorl::crash::CrashOptions;
 using quorl::crash::ProcessKind;
@@ -43,6 +81,14 @@ constexpr int kFixtureFailed = 111;
 constexpr int kCrashReturned = 112;
 
 constexpr DWORD kRecoverableCode = 0xE0000123;
+
+struct ChangeNotificationTraits {
+    using Type = HANDLE;
+    static Type Invalid() noexcept { return INVALID_HANDLE_VALUE; }
+    static bool IsValid(Type h) noexcept { return h != INVALID_HANDLE_VALUE && h != nullptr; }
+    static void Close(Type h) noexcept { FindCloseChangeNotification(h); }
+};
+using UniqueChangeNotification = quorl::common::UniqueHandle<ChangeNotificationTraits>;
 
 std::vector<std::wstring> Arguments() {
     int count = 0;
@@ -86,7 +132,38 @@ volatile uintptr_t g_bad_address = 16;
 
 [[gnu::noinline]] void WriteToBadAddress() { *reinterpret_cast<volatile int*>(g_bad_address) = 1; }
 
-[[noreturn, gnu::noinline]] void ThrowUncaught() { throw std::runtime_error("nobody catches this"); }
+// The exception is made before the allocation trap is set; throwing a copy allocates nothing.
+[[noreturn, gnu::noinline]] void ThrowUncaught(const std::runtime_error& error) { throw error; }
+
+// Whether the capture under way should pass exception information to the minidump writer.
+bool g_expect_exception_info = false;
+
+BOOL CALLBACK LeaveOutModules(PVOID, const PMINIDUMP_CALLBACK_INPUT input, PMINIDUMP_CALLBACK_OUTPUT) {
+    return input->CallbackType != ModuleCallback && input->CallbackType != IncludeModuleCallback;
+}
+
+// The system's writer with the module list left out. The arguments of the capture's call are
+// checked first; a call that differs from the expected one writes nothing and fails, which the
+// parent sees as a capture without a dump.
+BOOL WINAPI SmallMinidump(HANDLE process, DWORD process_id, HANDLE file, MINIDUMP_TYPE type,
+                          PMINIDUMP_EXCEPTION_INFORMATION exception, PMINIDUMP_USER_STREAM_INFORMATION user_streams,
+                          PMINIDUMP_CALLBACK_INFORMATION callback) {
+    const bool exception_as_expected =
+        g_expect_exception_info
+            ? exception != nullptr && exception->ThreadId == GetCurrentThreadId() && exception->ClientPointers == FALSE &&
+                  exception->ExceptionPointers != nullptr && exception->ExceptionPointers->ExceptionRecord != nullptr
+            : exception == nullptr;
+    const bool expected = process == GetCurrentProcess() && process_id == GetCurrentProcessId() &&
+                          GetFileType(file) == FILE_TYPE_DISK &&
+                          type == (MiniDumpWithThreadInfo | MiniDumpWithUnloadedModules) && exception_as_expected &&
+                          user_streams == nullptr && callback == nullptr;
+    if (!expected) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    MINIDUMP_CALLBACK_INFORMATION without_modules = {&LeaveOutModules, nullptr};
+    return MiniDumpWriteDump(process, process_id, file, type, exception, nullptr, &without_modules);
+}
 
 BOOL WINAPI FailingMinidump(HANDLE, DWORD, HANDLE file, MINIDUMP_TYPE, PMINIDUMP_EXCEPTION_INFORMATION,
                             PMINIDUMP_USER_STREAM_INFORMATION, PMINIDUMP_CALLBACK_INFORMATION) {
@@ -130,6 +207,8 @@ int CountJsonFiles(const std::wstring& crash_folder) {
 
 int Run() {
     std::vector<std::wstring> args = Arguments();
+    const bool full_dump = args.size() > 1 && args[1] == L"--full-dump";
+    if (full_dump) args.erase(args.begin() + 1);
     if (args.size() < 3) return kBadArguments;
     const std::wstring& mode = args[1];
     const std::wstring& root = args[2];
@@ -167,24 +246,33 @@ int Run() {
 
     if (!InitializeFor(root)) return kInitializeFailed;
     const std::wstring crash_folder = root + L"\\Diagnostics\\Crashes";
+    if (!full_dump) quorl::crash::SetMinidumpWriterForTesting(&SmallMinidump);
 
     // "av <root>": an access violation that nobody handles.
     if (mode == L"av") {
         quorl::crash::RecordBreadcrumb(quorl::crash::kBreadcrumbWindowMessage, WM_PAINT, 0);
         quorl::crash::RecordBreadcrumb(quorl::crash::kBreadcrumbWindowMessage, WM_TIMER, 0);
+        g_expect_exception_info = true;
+        NoAllocations trap;
         WriteToBadAddress();
         return kCrashReturned;
     }
     // "terminate <root>": std::terminate called directly.
     if (mode == L"terminate") {
+        g_expect_exception_info = true;
+        NoAllocations trap;
         std::terminate();
     }
     // "throw <root>": a C++ exception that nobody catches.
     if (mode == L"throw") {
-        ThrowUncaught();
+        const std::runtime_error error("nobody catches this");
+        g_expect_exception_info = true;
+        NoAllocations trap;
+        ThrowUncaught(error);
     }
     // "fatal-twice <root>": two fatal captures without exception pointers or context.
     if (mode == L"fatal-twice") {
+        NoAllocations trap;
         quorl::crash::CaptureFatal(nullptr, nullptr);
         quorl::crash::CaptureFatal(nullptr, "second");
         return kOk;
@@ -192,14 +280,19 @@ int Run() {
     // "no-dump <root>": the minidump fails, so the text line stands in for it.
     if (mode == L"no-dump") {
         quorl::crash::SetMinidumpWriterForTesting(&FailingMinidump);
+        NoAllocations trap;
         quorl::crash::CaptureFatal(nullptr, nullptr);
         return kOk;
     }
     // "recoverable <root>": two faults that the process survives.
     if (mode == L"recoverable") {
         PVOID handler = AddVectoredExceptionHandler(1, &RecoverFromRaisedFault);
-        RaiseException(kRecoverableCode, 0, 0, nullptr);
-        RaiseException(kRecoverableCode, 0, 0, nullptr);
+        g_expect_exception_info = true;
+        {
+            NoAllocations trap;
+            RaiseException(kRecoverableCode, 0, 0, nullptr);
+            RaiseException(kRecoverableCode, 0, 0, nullptr);
+        }
         RemoveVectoredExceptionHandler(handler);
         return kOk;
     }
@@ -210,17 +303,27 @@ int Run() {
         for (int i = 1; i <= count; ++i) {
             quorl::crash::RecordBreadcrumb(quorl::crash::kBreadcrumbWindowMessage, static_cast<uint32_t>(0x100 + i), -i);
         }
+        NoAllocations trap;
         quorl::crash::CaptureFatal(nullptr, "wndproc");
         return kOk;
     }
     // "maintenance <root>": captures that appear after the start are pruned by the thread.
     if (mode == L"maintenance") {
+        // Watched from before the captures appear, so that no deletion can go unnoticed.
+        UniqueChangeNotification changes(
+            FindFirstChangeNotificationW(crash_folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME));
+        if (!changes) return kFixtureFailed;
         if (!WriteOldCaptures(crash_folder, 14)) return kFixtureFailed;
-        for (int i = 0; i < 300; ++i) {
+        const ULONGLONG deadline = GetTickCount64() + 30000;
+        for (;;) {
             if (CountJsonFiles(crash_folder) <= static_cast<int>(quorl::crash::kMaxKeptCaptures)) return kOk;
-            Sleep(100);
+            const ULONGLONG now = GetTickCount64();
+            if (now >= deadline) return kRetentionDidNotRun;
+            if (WaitForSingleObject(changes.Get(), static_cast<DWORD>(deadline - now)) == WAIT_FAILED ||
+                !FindNextChangeNotification(changes.Get())) {
+                return kFixtureFailed;
+            }
         }
-        return kRetentionDidNotRun;
     }
     return kBadArguments;
 }

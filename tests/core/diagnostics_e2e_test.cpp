@@ -165,8 +165,9 @@ TEST_F(DiagnosticsEndToEnd, LogFromSeveralThreadsExportThenCrashAChildAndExportI
 
     // A process over the same data folder crashes on purpose with an access violation. Its
     // capture is a record and a minidump, or a record and a text line when no dump could be
-    // written, all under one base name that holds the child's process id.
-    const ChildRun child = RunCrashChild(L"av", data_.Path());
+    // written, all under one base name that holds the child's process id. The dump is the
+    // system's whole minidump, module list included, the only one of the core tests.
+    const ChildRun child = RunCrashChild(L"--full-dump av", data_.Path());
     ASSERT_EQ(child.exit_code, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
     const std::wstring crashes = data_.Child(L"Diagnostics\\Crashes");
     const std::set<std::wstring> capture = FolderNames(crashes);

@@ -369,6 +369,42 @@ TEST_F(ExportTest, DirectoryInPlaceOfAFileIsAnErrorEntry) {
     EXPECT_NE(ReadText(Out(L"summary.txt")).find("Files copied: partial\r\n"), std::string::npos);
 }
 
+TEST_F(ExportTest, FilesWithASecondHardLinkAreRefused) {
+    // The index host exports the machine-wide folder elevated; a user who can write there could
+    // give a file that only an administrator may read a second name inside it.
+    ASSERT_TRUE(quorl::test::WriteBytes(temp_.Child(L"private.txt"), "{\"event\":\"secret\"}\n"));
+    AddSource(L"Runtime\\app-1.jsonl", "{\"event\":\"a\"}\n");
+    AddSource(L"Crashes\\c.json", "{}");
+    AddSource(L"Crashes\\a.log", "line");
+    const std::wstring diagnostics = options_.source_root + L"\\Diagnostics\\";
+    struct Link {
+        const wchar_t* name;
+        std::wstring target;
+    };
+    const Link links[] = {
+        {L"Runtime\\app-2.jsonl", temp_.Child(L"private.txt")},
+        {L"Crashes\\linked.json", temp_.Child(L"private.txt")},
+        {L"Crashes\\b.log", diagnostics + L"Crashes\\a.log"},  // two names inside the folder
+    };
+    for (const Link& link : links) {
+        ASSERT_TRUE(CreateHardLinkW((diagnostics + link.name).c_str(), link.target.c_str(), nullptr))
+            << quorl::diag::NarrowAscii(link.name) << " error " << GetLastError();
+    }
+    options_.include_dumps = true;
+    EXPECT_FALSE(Export());
+    EXPECT_EQ(error_, kPartialText);
+    std::set<std::string> entries;
+    for (const Entry& entry : ManifestEntries(Manifest())) {
+        entries.insert(entry.name + ":" + entry.status + ":" + std::to_string(entry.error_code) + ":" +
+                       std::to_string(entry.bytes));
+    }
+    EXPECT_EQ(entries, (std::set<std::string>{"Runtime/app-1.jsonl:copied:0:24", "Runtime/app-2.jsonl:error:5:0",
+                                              "Crashes/c.json:copied:0:2", "Crashes/a.log:error:5:0",
+                                              "Crashes/b.log:error:5:0", "Crashes/linked.json:error:5:0"}));
+    EXPECT_EQ(FolderNames(Out(L"Runtime")), std::set<std::wstring>{L"app-1.jsonl"});
+    EXPECT_EQ(FolderNames(Out(L"Crashes")), std::set<std::wstring>{L"c.json"});
+}
+
 TEST_F(ExportTest, EntryLimitEndsTheListingWithAFolderEntry) {
     for (int i = 0; i < 300; ++i) AddSource(L"Runtime\\app-" + std::to_wstring(1000 + i) + L".jsonl", "{\"event\":\"a\"}\n");
     AddSource(L"Crashes\\late.json", "{}");
@@ -485,6 +521,32 @@ TEST(CopyDiagnosticsFile, TotalLimitCountsWhatWasCopiedBefore) {
     EXPECT_EQ(manifest.entries[2].error_code, static_cast<uint32_t>(ERROR_FILE_TOO_LARGE)) << "the package is full";
     EXPECT_EQ(manifest.copied_bytes, quorl::diag::kMaxExportTotalBytes);
     EXPECT_EQ(ReadText(temp.Child(L"b")), std::string(1000, 'x'));
+}
+
+TEST(CopyDiagnosticsFile, ASecondHardLinkRefusesTheFileUntilItIsGone) {
+    TempDir temp;
+    ASSERT_TRUE(quorl::test::WriteBytes(temp.Child(L"a.dmp"), "dump"));
+    ASSERT_TRUE(CreateHardLinkW(temp.Child(L"b.dmp").c_str(), temp.Child(L"a.dmp").c_str(), nullptr))
+        << GetLastError();
+    for (const bool filtered : {false, true}) {
+        ExportManifest manifest;
+        quorl::diag::CopyDiagnosticsFile(temp.Child(L"a.dmp"), temp.Child(L"linked-copy"), L"Crashes/a.dmp", manifest,
+                                         false, filtered);
+        ASSERT_EQ(manifest.entries.size(), 1u);
+        EXPECT_EQ(manifest.entries[0].error_code, static_cast<uint32_t>(ERROR_ACCESS_DENIED)) << filtered;
+        EXPECT_EQ(manifest.entries[0].bytes, 0u);
+        EXPECT_FALSE(manifest.complete);
+        EXPECT_FALSE(quorl::test::FileExists(temp.Child(L"linked-copy"))) << "refused before anything is created";
+    }
+    // With its second name gone the same file is copied.
+    ASSERT_TRUE(DeleteFileW(temp.Child(L"b.dmp").c_str()));
+    ExportManifest manifest;
+    quorl::diag::CopyDiagnosticsFile(temp.Child(L"a.dmp"), temp.Child(L"copy"), L"Crashes/a.dmp", manifest, false,
+                                     false);
+    ASSERT_EQ(manifest.entries.size(), 1u);
+    EXPECT_EQ(manifest.entries[0].error_code, 0u);
+    EXPECT_EQ(manifest.copied_files, 1u);
+    EXPECT_EQ(ReadText(temp.Child(L"copy")), "dump");
 }
 
 // ---- Pinning ------------------------------------------------------------------------------
@@ -700,31 +762,38 @@ TEST_F(DeleteTest, ReasonIsLocalized) {
 
 // ---- The index host's switch ----------------------------------------------------------------
 
-TEST_F(ExportTest, ExportSwitchArguments) {
-    if (!quorl::diag::IsProcessElevated()) {
-        EXPECT_EQ(quorl::diag::RunExportDiagnosticsSwitchFrom(options_.source_root,
-                                                              {L"--export-diagnostics", options_.destination}),
-                  740);
-        GTEST_SKIP() << "the rest needs an elevated process";
-    }
+TEST_F(ExportTest, ExportSwitchChecksItsArgumentsBeforeTheElevation) {
     struct Case {
         const char* name;
         std::vector<std::wstring> arguments;
+        bool elevated;
         int exit_code;
     };
     const std::wstring out = options_.destination;
     const std::vector<Case> cases = {
-        {"no arguments", {}, 87},
-        {"switch alone", {L"--export-diagnostics"}, 87},
-        {"other switch", {L"--export", out}, 87},
-        {"unknown third argument", {L"--export-diagnostics", out, L"--include-dump"}, 87},
-        {"four arguments", {L"--export-diagnostics", out, L"--include-dumps", L"x"}, 87},
-        {"destination missing", {L"--export-diagnostics", temp_.Child(L"nowhere")}, 29},
+        {"no arguments, not elevated", {}, false, 87},
+        {"switch alone, not elevated", {L"--export-diagnostics"}, false, 87},
+        {"other switch, not elevated", {L"--export", out}, false, 87},
+        {"unknown third argument, not elevated", {L"--export-diagnostics", out, L"--include-dump"}, false, 87},
+        {"four arguments, not elevated", {L"--export-diagnostics", out, L"--include-dumps", L"x"}, false, 87},
+        {"well-formed, not elevated", {L"--export-diagnostics", out}, false, 740},
+        {"well-formed with dumps, not elevated", {L"--export-diagnostics", out, L"--include-dumps"}, false, 740},
+        {"no arguments, elevated", {}, true, 87},
+        {"switch alone, elevated", {L"--export-diagnostics"}, true, 87},
+        {"other switch, elevated", {L"--export", out}, true, 87},
+        {"unknown third argument, elevated", {L"--export-diagnostics", out, L"--include-dump"}, true, 87},
+        {"four arguments, elevated", {L"--export-diagnostics", out, L"--include-dumps", L"x"}, true, 87},
+        {"destination missing, elevated", {L"--export-diagnostics", temp_.Child(L"nowhere")}, true, 29},
     };
+    AddSource(L"Runtime\\index-service-4.jsonl", "{\"event\":\"a\"}\n");
     for (const Case& c : cases) {
-        EXPECT_EQ(quorl::diag::RunExportDiagnosticsSwitchFrom(options_.source_root, c.arguments), c.exit_code)
+        EXPECT_EQ(quorl::diag::RunExportDiagnosticsSwitchAs(options_.source_root, c.arguments, c.elevated), c.exit_code)
             << c.name;
     }
+    EXPECT_EQ(FolderNames(out), std::set<std::wstring>{});
+    // The switch of the program answers a malformed command line the same way, elevated or not.
+    EXPECT_EQ(quorl::diag::RunExportDiagnosticsSwitchFrom(options_.source_root, {L"--export", out}), 87);
+    EXPECT_EQ(quorl::diag::RunExportDiagnosticsSwitchFrom(options_.source_root, {}), 87);
     EXPECT_EQ(FolderNames(out), std::set<std::wstring>{});
 }
 

@@ -59,6 +59,13 @@ std::string Hex(uint64_t value, int width = 0) {
     return out.str();
 }
 
+// How long a test waits for a watch to start probing. Before its first probe the watch thread
+// initialises the symbol handler for every loaded module, which under Wine reads the process
+// through the wine server; from the start to the first answered probe has taken more than ten
+// seconds when many test programs shared a loaded machine. A wait ends as soon as its condition
+// holds, so the bound costs nothing when the watch is quick.
+constexpr int kWatchStartMs = 60000;
+
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!condition()) {
@@ -149,6 +156,11 @@ public:
     // The next probe of the watch finds the thread busy for this long: the stall starts while the
     // probe waits for its answer, which pins the stall's start to the probe.
     void StallOnNextProbe(DWORD ms) { stallOnProbeMs_ = ms; }
+    // The same stall, ended early when the event is set.
+    void StallOnNextProbeUntil(HANDLE event, DWORD maxMs) {
+        stallEnd_ = event;
+        stallOnProbeMs_ = maxMs;
+    }
 
     // Stalls, destroys the window in the middle of the stall, then stalls a little longer so that
     // the probe in flight times out instead of being answered.
@@ -184,7 +196,11 @@ private:
         LARGE_INTEGER frequency, start, end;
         QueryPerformanceFrequency(&frequency);
         QueryPerformanceCounter(&start);
-        Sleep(ms);
+        if (HANDLE end = stallEnd_.exchange(nullptr)) {
+            WaitForSingleObject(end, ms);
+        } else {
+            Sleep(ms);
+        }
         QueryPerformanceCounter(&end);
         lastStallMs_ = 1000.0 * static_cast<double>(end.QuadPart - start.QuadPart) /
                        static_cast<double>(frequency.QuadPart);
@@ -225,6 +241,7 @@ private:
     std::atomic<int> stallsDone_{0};
     std::atomic<double> lastStallMs_{0};
     std::atomic<DWORD> stallOnProbeMs_{0};
+    std::atomic<HANDLE> stallEnd_{nullptr};
 };
 
 // Stops a watch a failed test left running, so later tests start from a clean state.
@@ -643,6 +660,334 @@ TEST_F(FakeStack, WithoutBoundsOnlyTheFirstFrameIsRecorded) {
     EXPECT_EQ(diag::WalkThreadStack(context, bounds_, frames, diag::kMaxStackFrames), 0u);
 }
 
+// --- Walking a copied stack ---------------------------------------------------------------------
+
+// The start of the function that holds an address, from the function table; 0 for none.
+uint64_t FunctionStart(uint64_t address) {
+    DWORD64 imageBase = 0;
+    PRUNTIME_FUNCTION entry = RtlLookupFunctionEntry(address, &imageBase, nullptr);
+    return entry ? imageBase + entry->BeginAddress : 0;
+}
+
+template <typename Function>
+uint64_t StartOf(Function* function) {
+    return reinterpret_cast<uint64_t>(reinterpret_cast<void*>(function));
+}
+
+// The index of the first frame at or after `from` that lies in the function, or -1.
+int FrameIn(const std::vector<uint64_t>& frames, uint64_t function, int from = 0) {
+    for (int i = from; i < static_cast<int>(frames.size()); ++i) {
+        if (FunctionStart(frames[i]) == function) return i;
+    }
+    return -1;
+}
+
+std::string DescribeFrames(const std::vector<uint64_t>& frames) {
+    std::string text;
+    for (uint64_t frame : frames) text += "  " + Narrow(diag::SymbolizeAddress(frame)) + "\n";
+    return text;
+}
+
+// A thread made before a test takes a lock that creating and ending threads need (the loader lock),
+// so that work can still run on it while the lock is held. A job reports its end by event: the end
+// of the thread would need the loader lock too.
+class JobThread {
+public:
+    JobThread() : start_(CreateEventW(nullptr, FALSE, FALSE, nullptr)), done_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        std::promise<void> ready;
+        auto running = ready.get_future();
+        thread_ = std::thread([this, &ready] {
+            id_ = GetCurrentThreadId();
+            ready.set_value();
+            for (;;) {
+                WaitForSingleObject(start_.Get(), INFINITE);
+                if (quit_) return;
+                job_();
+                SetEvent(done_.Get());
+            }
+        });
+        running.wait();
+    }
+    ~JobThread() {
+        quit_ = true;
+        SetEvent(start_.Get());
+        thread_.join();
+    }
+    JobThread(const JobThread&) = delete;
+    JobThread& operator=(const JobThread&) = delete;
+
+    uint32_t Id() const { return id_; }
+    void Start(std::function<void()> job) {
+        ResetEvent(done_.Get());
+        job_ = std::move(job);
+        SetEvent(start_.Get());
+    }
+    bool Done() const { return WaitForSingleObject(done_.Get(), 0) == WAIT_OBJECT_0; }
+    bool WaitDone(DWORD ms) const { return WaitForSingleObject(done_.Get(), ms) == WAIT_OBJECT_0; }
+
+private:
+    UniqueKernelHandle start_;
+    UniqueKernelHandle done_;
+    std::function<void()> job_;
+    std::atomic<bool> quit_{false};
+    std::thread thread_;
+    uint32_t id_ = 0;
+};
+
+// Resumes a thread that a capture left suspended, so that a test that found the capture stuck can
+// still end; a capture that works leaves nothing to resume.
+void ResumeFully(uint32_t threadId) {
+    UniqueKernelHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId));
+    if (!thread) return;
+    DWORD previous = 0;
+    do {
+        previous = ResumeThread(thread.Get());
+    } while (previous != DWORD(-1) && previous > 1);
+}
+
+// The suspend count of another thread: 0 when it runs.
+DWORD SuspendCount(uint32_t threadId) {
+    UniqueKernelHandle thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId));
+    if (!thread) return DWORD(-1);
+    const DWORD previous = SuspendThread(thread.Get());
+    ResumeThread(thread.Get());
+    return previous;
+}
+
+// Runs the capture functions once, so that what they resolve on first use (by way of the loader
+// lock) is resolved before a test takes that lock.
+void WarmUpCapture(uint32_t threadId) {
+    ASSERT_FALSE(diag::ThreadStackText(threadId).empty());
+    diag::ThreadDescription(threadId);
+}
+
+[[gnu::noipa]] void InnerWait(HANDLE ready, HANDLE release) {
+    SetEvent(ready);
+    WaitForSingleObject(release, INFINITE);
+    asm volatile("");
+}
+
+[[gnu::noipa]] void MiddleCall(HANDLE ready, HANDLE release) {
+    InnerWait(ready, release);
+    asm volatile("");
+}
+
+[[gnu::noipa]] void OuterCall(HANDLE ready, HANDLE release) {
+    MiddleCall(ready, release);
+    asm volatile("");
+}
+
+// Waits below a frame of `depth` bytes, so the stack from the wait to the thread's base is deeper
+// than a copy holds.
+[[gnu::noipa]] void DeepWait(size_t depth, HANDLE ready, HANDLE release) {
+    volatile char* block = static_cast<volatile char*>(alloca(depth));
+    block[0] = 1;
+    InnerWait(ready, release);
+    block[depth - 1] = block[0];
+}
+
+TEST(StackCopy, WalkOfTheCopyGivesTheFramesOfAThreadThatHasMovedOn) {
+    UniqueKernelHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueKernelHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<uint32_t> id{0};
+    std::thread thread([&] {
+        id = GetCurrentThreadId();
+        OuterCall(ready.Get(), release.Get());
+    });
+    ASSERT_EQ(WaitForSingleObject(ready.Get(), 10000), WAIT_OBJECT_0);
+    diag::StackCopy copy;
+    const bool copied = diag::CopyThreadStack(id, copy);
+    const DWORD suspendCount = SuspendCount(id);
+    // The thread returns from the three calls and ends, so its stack holds none of them any more.
+    SetEvent(release.Get());
+    thread.join();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(suspendCount, 0u) << "the thread was left suspended";
+    EXPECT_GT(copy.size, 0u);
+    EXPECT_LE(copy.size, diag::StackCopy::kCapacity);
+    EXPECT_EQ(copy.origin, copy.context.Rsp);
+
+    uint64_t frames[diag::kMaxStackFrames] = {};
+    const std::vector<uint64_t> walked(frames, frames + diag::WalkStackCopy(copy, frames, diag::kMaxStackFrames));
+    const int inner = FrameIn(walked, StartOf(&InnerWait));
+    ASSERT_GE(inner, 0) << DescribeFrames(walked);
+    EXPECT_EQ(FrameIn(walked, StartOf(&MiddleCall), inner), inner + 1) << DescribeFrames(walked);
+    EXPECT_EQ(FrameIn(walked, StartOf(&OuterCall), inner), inner + 2) << DescribeFrames(walked);
+    EXPECT_EQ(walked[0], copy.context.Rip);
+}
+
+TEST(StackCopy, DeepStackIsCopiedUpToTheCapacityAndTheWalkEndsThere) {
+    UniqueKernelHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    UniqueKernelHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::atomic<uint32_t> id{0};
+    std::thread thread([&] {
+        id = GetCurrentThreadId();
+        DeepWait(diag::StackCopy::kCapacity + 64 * 1024, ready.Get(), release.Get());
+    });
+    ASSERT_EQ(WaitForSingleObject(ready.Get(), 10000), WAIT_OBJECT_0);
+    diag::StackCopy copy;
+    const bool copied = diag::CopyThreadStack(id, copy);
+    SetEvent(release.Get());
+    thread.join();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copy.size, diag::StackCopy::kCapacity);
+
+    uint64_t frames[diag::kMaxStackFrames] = {};
+    const std::vector<uint64_t> walked(frames, frames + diag::WalkStackCopy(copy, frames, diag::kMaxStackFrames));
+    // The frame of DeepWait reaches past the copy, so its caller cannot be found.
+    const int inner = FrameIn(walked, StartOf(&InnerWait));
+    ASSERT_GE(inner, 0) << DescribeFrames(walked);
+    EXPECT_EQ(walked.size(), static_cast<size_t>(inner) + 2) << DescribeFrames(walked);
+    EXPECT_EQ(FrameIn(walked, StartOf(&DeepWait), inner), inner + 1) << DescribeFrames(walked);
+}
+
+TEST(StackCopy, NoCopyOfTheCallerOrOfAThreadThatIsGone) {
+    DWORD finishedId = 0;
+    std::thread([&] { finishedId = GetCurrentThreadId(); }).join();
+    struct Case {
+        const char* name;
+        uint32_t id;
+    };
+    const Case cases[] = {
+        {"the calling thread", GetCurrentThreadId()},
+        {"a thread that has ended", finishedId},
+        {"thread id 0", 0},
+    };
+    diag::StackCopy copy;
+    for (const Case& c : cases) {
+        copy.size = 1;
+        EXPECT_FALSE(diag::CopyThreadStack(c.id, copy)) << c.name;
+        EXPECT_EQ(copy.size, 0u) << c.name;
+    }
+}
+
+// Machine code outside every module that calls its first argument with its second, in a frame
+// whose unwind data only a function-table callback gives. While armed, the next look-up of its table waits inside the
+// callback until released, holding what the system holds around such callbacks: another thread's
+// look-up of an address outside the modules then waits for it.
+class RuntimeCode {
+public:
+    RuntimeCode()
+        : held_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, kSize, MEM_COMMIT | MEM_RESERVE, PAGE_EXECUTE_READWRITE));
+        if (!base_) return;
+        static const uint8_t kCode[] = {
+            0x48, 0x83, 0xEC, 0x28,  // sub rsp, 28h
+            0x48, 0x89, 0xC8,        // mov rax, rcx
+            0x48, 0x89, 0xD1,        // mov rcx, rdx
+            0xFF, 0xD0,              // call rax
+            0x48, 0x83, 0xC4, 0x28,  // add rsp, 28h
+            0xC3,                    // ret
+        };
+        // Version 1, a prologue of 4 bytes with one code: at offset 4, a small allocation of 0x28.
+        static const uint8_t kUnwind[] = {0x01, 0x04, 0x01, 0x00, 0x04, 0x42, 0x00, 0x00};
+        std::memcpy(base_, kCode, sizeof(kCode));
+        std::memcpy(base_ + kUnwindOffset, kUnwind, sizeof(kUnwind));
+        function_ = reinterpret_cast<RUNTIME_FUNCTION*>(base_ + kFunctionOffset);
+        function_->BeginAddress = 0;
+        function_->EndAddress = sizeof(kCode);
+        function_->UnwindData = kUnwindOffset;
+        FlushInstructionCache(GetCurrentProcess(), base_, kSize);
+        installed_ = RtlInstallFunctionTableCallback(TableId(), reinterpret_cast<DWORD64>(base_), kSize, &Callback,
+                                                     this, nullptr) != FALSE;
+    }
+    ~RuntimeCode() {
+        if (installed_) RtlDeleteFunctionTable(reinterpret_cast<PRUNTIME_FUNCTION>(TableId()));
+        if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+    }
+    RuntimeCode(const RuntimeCode&) = delete;
+    RuntimeCode& operator=(const RuntimeCode&) = delete;
+
+    bool Installed() const { return installed_; }
+    // Calls the function through the code, so that the code has a frame on the stack.
+    void CallThrough(void (*function)(RuntimeCode*)) {
+        reinterpret_cast<void (*)(void (*)(RuntimeCode*), RuntimeCode*)>(reinterpret_cast<void*>(base_))(function, this);
+    }
+    // Looks up the code's function, which runs the callback.
+    void LookUp() const {
+        DWORD64 imageBase = 0;
+        RtlLookupFunctionEntry(reinterpret_cast<DWORD64>(base_) + 2, &imageBase, nullptr);
+    }
+    // The return address of the call in the code.
+    uint64_t ReturnAddress() const { return reinterpret_cast<uint64_t>(base_) + 12; }
+    void Arm() { armed_ = true; }
+    bool WaitHeld(DWORD ms) const { return WaitForSingleObject(held_.Get(), ms) == WAIT_OBJECT_0; }
+    void Release() { SetEvent(release_.Get()); }
+
+private:
+    static constexpr size_t kSize = 4096;
+    static constexpr DWORD kUnwindOffset = 0x40;
+    static constexpr size_t kFunctionOffset = 0x80;
+
+    DWORD64 TableId() const { return reinterpret_cast<DWORD64>(base_) | 3; }
+
+    static PRUNTIME_FUNCTION CALLBACK Callback(DWORD64, PVOID context) {
+        auto* self = static_cast<RuntimeCode*>(context);
+        if (self->armed_.exchange(false)) {
+            SetEvent(self->held_.Get());
+            WaitForSingleObject(self->release_.Get(), INFINITE);
+        }
+        return self->function_;
+    }
+
+    UniqueKernelHandle held_;
+    UniqueKernelHandle release_;
+    uint8_t* base_ = nullptr;
+    RUNTIME_FUNCTION* function_ = nullptr;
+    bool installed_ = false;
+    std::atomic<bool> armed_{false};
+};
+
+// The runtime code calls this, which looks the code up and so waits in the callback.
+[[gnu::noipa]] void LookUpThroughRuntimeCode(RuntimeCode* code) {
+    code->LookUp();
+    asm volatile("");
+}
+
+[[gnu::noipa]] void HoldFunctionTableLock(RuntimeCode* code) {
+    code->CallThrough(&LookUpThroughRuntimeCode);
+    asm volatile("");
+}
+
+TEST(StackCopy, ThreadHoldingTheFunctionTableLockIsCopiedAndResumed) {
+    RuntimeCode code;
+    ASSERT_TRUE(code.Installed());
+    JobThread worker;
+    WarmUpCapture(worker.Id());
+    code.Arm();
+    std::atomic<uint32_t> id{0};
+    std::thread holder([&] {
+        id = GetCurrentThreadId();
+        HoldFunctionTableLock(&code);
+    });
+    ASSERT_TRUE(code.WaitHeld(10000));
+
+    // A walk of the suspended thread would look up the runtime code's frame and wait for the lock
+    // that the thread holds: the copy must be made and the thread resumed without it.
+    diag::StackCopy copy;
+    bool copied = false;
+    worker.Start([&] { copied = diag::CopyThreadStack(id, copy); });
+    const bool finished = worker.WaitDone(30000);
+    const DWORD suspendCount = finished ? SuspendCount(id) : DWORD(-1);
+    if (!finished) ResumeFully(id);
+    code.Release();
+    holder.join();
+    if (!finished) worker.WaitDone(INFINITE);
+    ASSERT_TRUE(finished) << "copying the stack waited for the lock the suspended thread holds";
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(suspendCount, 0u) << "the thread was left suspended";
+
+    // Walked now that the lock is free and the thread is gone: the frames run from the callback
+    // through the runtime code to the function that called it.
+    uint64_t frames[diag::kMaxStackFrames] = {};
+    const std::vector<uint64_t> walked(frames, frames + diag::WalkStackCopy(copy, frames, diag::kMaxStackFrames));
+    const int lookUp = FrameIn(walked, StartOf(&LookUpThroughRuntimeCode));
+    ASSERT_GE(lookUp, 0) << DescribeFrames(walked);
+    ASSERT_LT(lookUp + 2, static_cast<int>(walked.size())) << DescribeFrames(walked);
+    EXPECT_EQ(walked[lookUp + 1], code.ReturnAddress()) << DescribeFrames(walked);
+    EXPECT_EQ(FunctionStart(walked[lookUp + 2]), StartOf(&HoldFunctionTableLock)) << DescribeFrames(walked);
+}
+
 // --- The log file -----------------------------------------------------------------------------
 
 TEST(HangLog, DefaultPathLiesInTheDiagnosticsFolder) {
@@ -847,6 +1192,130 @@ TEST(HangWatchSample, WritesTheHeadThreadLinesAndFrames) {
     }
 }
 
+// A thread that holds the loader lock: it waits inside its own thread-attach notification, which
+// the loader runs with the lock held, until it is released.
+std::atomic<bool> g_holdLoaderLock{false};
+std::atomic<uint32_t> g_loaderLockHolder{0};
+HANDLE g_loaderLockHeld = nullptr;
+HANDLE g_loaderLockRelease = nullptr;
+
+[[gnu::noipa]] void NTAPI HoldLoaderLockOnAttach(PVOID, DWORD reason, PVOID) {
+    if (reason != DLL_THREAD_ATTACH || !g_holdLoaderLock.exchange(false)) return;
+    g_loaderLockHolder = GetCurrentThreadId();
+    SetEvent(g_loaderLockHeld);
+    WaitForSingleObject(g_loaderLockRelease, INFINITE);
+    asm volatile("");  // Keeps the wait from becoming a tail call, so this frame stays on the stack.
+}
+
+__attribute__((section(".CRT$XLF"), used)) PIMAGE_TLS_CALLBACK g_holdLoaderLockCallback = HoldLoaderLockOnAttach;
+
+class LoaderLockHolder {
+public:
+    LoaderLockHolder()
+        : held_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        g_loaderLockHeld = held_.Get();
+        g_loaderLockRelease = release_.Get();
+        g_loaderLockHolder = 0;
+        g_holdLoaderLock = true;
+        DWORD threadId = 0;
+        thread_.Reset(CreateThread(nullptr, 0, [](void*) -> DWORD { return 0; }, nullptr, 0, &threadId));
+        id = threadId;
+        held = thread_ && WaitForSingleObject(held_.Get(), 10000) == WAIT_OBJECT_0;
+    }
+    ~LoaderLockHolder() {
+        Release();
+        if (thread_) WaitForSingleObject(thread_.Get(), INFINITE);
+    }
+    LoaderLockHolder(const LoaderLockHolder&) = delete;
+    LoaderLockHolder& operator=(const LoaderLockHolder&) = delete;
+
+    void Release() {
+        g_holdLoaderLock = false;
+        SetEvent(release_.Get());
+    }
+
+    bool held = false;
+    uint32_t id = 0;
+
+private:
+    UniqueKernelHandle held_;
+    UniqueKernelHandle release_;
+    UniqueKernelHandle thread_;
+};
+
+// The loader lock as the process environment block names it, at 0x110 in the block.
+const RTL_CRITICAL_SECTION* LoaderLock() {
+    struct BasicInformation {
+        LONG exitStatus;
+        const uint8_t* pebBaseAddress;
+        ULONG_PTR affinityMask;
+        LONG basePriority;
+        ULONG_PTR uniqueProcessId;
+        ULONG_PTR inheritedFromUniqueProcessId;
+    };
+    using QueryFn = LONG(NTAPI*)(HANDLE, ULONG, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<QueryFn>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryInformationProcess")));
+    BasicInformation basic{};
+    if (!query || query(GetCurrentProcess(), 0, &basic, sizeof(basic), nullptr) < 0 || !basic.pebBaseAddress) {
+        return nullptr;
+    }
+    return *reinterpret_cast<const RTL_CRITICAL_SECTION* const*>(basic.pebBaseAddress + 0x110);
+}
+
+// The address of a frame of this program as the log writes it ("<exe>+0x<offset>"); 0 for others.
+uint64_t OwnFrameAddress(const std::string& frame) {
+    if (!IsOwnFrame(frame)) return 0;
+    const size_t plus = frame.rfind("+0x");
+    return reinterpret_cast<uint64_t>(GetModuleHandleW(nullptr)) + std::stoull(frame.substr(plus + 3), nullptr, 16);
+}
+
+TEST(HangWatchSample, FinishesWhileASampledThreadHoldsTheLoaderLock) {
+    TempDir dir;
+    const std::wstring path = dir.Child(L"quorl_hang.log");
+    JobThread worker;
+    WarmUpCapture(worker.Id());
+    // Found before the lock is taken: looking up ntdll needs it.
+    const RTL_CRITICAL_SECTION* lock = LoaderLock();
+    ASSERT_NE(lock, nullptr);
+    LoaderLockHolder holder;
+    ASSERT_TRUE(holder.held);
+    ASSERT_EQ(g_loaderLockHolder.load(), holder.id);
+    ASSERT_EQ(reinterpret_cast<uintptr_t>(lock->OwningThread), holder.id) << "the holder owns the loader lock";
+    const LONG heldAlone = lock->LockCount;
+
+    // The sample copies every stack first, with the holder among them as the UI thread; only its
+    // texts (module names) wait for the loader lock, which is released once someone waits for it.
+    // A capture that waited for the lock while the holder was suspended would never end.
+    worker.Start([&] { diag::SampleThreadStacks(holder.id, 1, 1, 400, path); });
+    WaitUntil([&] { return worker.Done() || lock->LockCount != heldAlone; }, 30000);
+    // Asked while the holder still holds the lock, and so still exists.
+    const DWORD suspendCount = SuspendCount(holder.id);
+    holder.Release();
+    bool finished = worker.WaitDone(30000);
+    if (!finished) {
+        ResumeFully(holder.id);
+        worker.WaitDone(INFINITE);
+    }
+    ASSERT_TRUE(finished) << "the sample did not end while a sampled thread held the loader lock";
+    EXPECT_EQ(suspendCount, 0u) << "the holder was left suspended";
+
+    const std::string bytes = ReadLog(path);
+    const ParsedLog log = ParseLog(bytes);
+    EXPECT_TRUE(log.errors.empty()) << Describe(log);
+    ASSERT_EQ(log.samples.size(), 1u) << bytes;
+    ASSERT_FALSE(log.samples[0].threads.empty()) << bytes;
+    const ThreadBlock& ui = log.samples[0].threads[0];
+    EXPECT_EQ(ui.id, holder.id);
+    EXPECT_TRUE(ui.ui);
+    // Captured while it held the lock: inside its thread-attach notification.
+    bool inNotification = false;
+    for (const std::string& frame : ui.frames) {
+        inNotification = inNotification || FunctionStart(OwnFrameAddress(frame)) == StartOf(&HoldLoaderLockOnAttach);
+    }
+    EXPECT_TRUE(inNotification) << bytes;
+}
+
 // --- The watch ----------------------------------------------------------------------------------
 
 TEST(HangWatch, StartIsRefusedWithoutWindowOrLogPath) {
@@ -874,7 +1343,7 @@ TEST(HangWatch, SecondStartDoesNothingAndStopJoins) {
     EXPECT_NE(id, 0u);
     EXPECT_FALSE(diag::StartHangWatch(ui.Window(), otherPath));
     EXPECT_EQ(diag::HangWatchThreadId(), id);
-    ASSERT_TRUE(WaitUntil([&] { return ui.Probes() >= 2; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return ui.Probes() >= 2; }, kWatchStartMs));
     UniqueKernelHandle thread(OpenThread(SYNCHRONIZE, FALSE, id));
     ASSERT_TRUE(thread);
     EXPECT_FALSE(diag::StopHangWatch());
@@ -896,7 +1365,7 @@ TEST(HangWatch, ShortStallIsCountedButNotLoggedAndLongStallIsSampled) {
     UiThread ui(L"hang test ui");
     BlockedThread plain;
     ASSERT_TRUE(diag::StartHangWatch(ui.Window(), path));
-    ASSERT_TRUE(WaitUntil([&] { return ParseLog(ReadLog(path)).started == 1; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return ParseLog(ReadLog(path)).started == 1; }, kWatchStartMs));
     const std::string startedOnly = ReadLog(path);
 
     // A stall of about 300 ms fails one probe (200 ms) but ends before the first sample is due
@@ -920,10 +1389,23 @@ TEST(HangWatch, ShortStallIsCountedButNotLoggedAndLongStallIsSampled) {
     }
     ASSERT_TRUE(clean) << "every short stall overslept; last " << ui.LastStallMs() << " ms";
 
-    // A long stall: at most six samples, spaced as promised, then one line when it ends.
+    // A long stall: six samples, spaced as promised, no seventh, then one line when it ends. The
+    // stall lasts until the sixth sample is in the log and a seventh would have been due, so its
+    // length follows the watch: the first sample can take seconds on a loaded machine while the
+    // symbol handler loads the symbols of the modules it names.
     const int longStall = shortStalls + 1;
     const std::string endedHead = "--- stall #" + std::to_string(longStall) + " ended after ";
-    ui.StallOnNextProbe(6000);
+    const size_t maxSamples = diag::kMaxSamplesPerStall;
+    const auto samplesLogged = [&] { return ParseLog(ReadLog(path)).samples.size(); };
+    UniqueKernelHandle endStall(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(endStall);
+    ui.StallOnNextProbeUntil(endStall.Get(), 60000);
+    const bool allSamples = WaitUntil([&] { return samplesLogged() >= maxSamples; }, 60000);
+    // A seventh sample would follow the sixth after 700 ms and at most one more probe.
+    const bool seventh = allSamples && WaitUntil([&] { return samplesLogged() > maxSamples; }, 1500);
+    SetEvent(endStall.Get());
+    ASSERT_TRUE(allSamples) << ReadLog(path);
+    EXPECT_FALSE(seventh) << "more than six samples in one stall";
     ASSERT_TRUE(WaitUntil([&] { return ReadLog(path).find(endedHead) != std::string::npos; }, 30000))
         << ReadLog(path);
     const uint32_t watchThread = diag::HangWatchThreadId();
@@ -934,8 +1416,7 @@ TEST(HangWatch, ShortStallIsCountedButNotLoggedAndLongStallIsSampled) {
     EXPECT_TRUE(log.errors.empty()) << Describe(log);
     EXPECT_EQ(log.started, 1);
     EXPECT_EQ(bytes.rfind("### hang watch started ", 0), 0u);
-    ASSERT_GE(log.samples.size(), 2u) << bytes.substr(0, 2000);
-    EXPECT_LE(log.samples.size(), size_t(diag::kMaxSamplesPerStall));
+    ASSERT_EQ(log.samples.size(), maxSamples) << bytes.substr(0, 2000);
     for (size_t i = 0; i < log.samples.size(); ++i) {
         const Sample& sample = log.samples[i];
         // The short stalls were numbered too, so the long one skips their numbers.
@@ -980,7 +1461,7 @@ TEST(HangWatch, DestroyingTheWindowEndsTheWatchWithoutAStallEnd) {
     const std::wstring path = dir.Child(L"quorl_hang.log");
     UiThread ui(L"hang test ui");
     ASSERT_TRUE(diag::StartHangWatch(ui.Window(), path));
-    ASSERT_TRUE(WaitUntil([&] { return ui.Probes() >= 1; }, 10000));
+    ASSERT_TRUE(WaitUntil([&] { return ui.Probes() >= 1; }, kWatchStartMs));
     UniqueKernelHandle watch(OpenThread(SYNCHRONIZE, FALSE, diag::HangWatchThreadId()));
     ASSERT_TRUE(watch);
 
@@ -1024,7 +1505,7 @@ TEST(HangWatch, StopOnTheWatchThreadIsRefused) {
     EXPECT_EQ(g_stopOnWatchThreadResult.load(), static_cast<int>(std::errc::resource_deadlock_would_occur));
     // The refused call changed nothing: the watch keeps probing.
     const int probes = ui.Probes();
-    EXPECT_TRUE(WaitUntil([&] { return ui.Probes() >= probes + 3; }, 10000));
+    EXPECT_TRUE(WaitUntil([&] { return ui.Probes() >= probes + 3; }, kWatchStartMs));
     EXPECT_NE(diag::HangWatchThreadId(), 0u);
     EXPECT_EQ(diag::StopHangWatch(), std::error_code());
     EXPECT_EQ(diag::HangWatchThreadId(), 0u);
