@@ -102,7 +102,7 @@ struct HookScope {
     }
 };
 
-class CompositorTest : public testing::Test {
+class CompositorTestBase : public testing::Test {
 protected:
     void SetUp() override {
         previousScale_ = SetTextScalePercent(100);
@@ -123,6 +123,25 @@ private:
     int32_t previousScale_ = 100;
     int32_t previousBackend_ = 0;
 };
+
+// One window stays open for the whole suite, so that the windows of its tests join its device instead
+// of each making one: a device and its first frame take about a second under Wine.
+class CompositorTest : public CompositorTestBase {
+protected:
+    static void SetUpTestSuite() { keeper_ = std::make_unique<RenderWindow>(1, 1); }
+    static void TearDownTestSuite() { keeper_.reset(); }
+    void SetUp() override {
+        CompositorTestBase::SetUp();
+        ASSERT_TRUE(keeper_ && keeper_->Ready()) << "no window holds the thread's device";
+    }
+
+private:
+    static inline std::unique_ptr<RenderWindow> keeper_;
+};
+
+// The thread's shared device itself: its making, sharing, loss and release. These tests start on a
+// thread whose windows hold no device.
+class CompositorDeviceTest : public CompositorTestBase {};
 
 TEST_F(CompositorTest, InitBindsTheWindowAndDrawsIntoTheBackBuffer) {
     RenderWindow window(64, 48);
@@ -440,7 +459,7 @@ TEST_F(CompositorTest, EveryDeviceLossResultMarksTheCompositorLostOnce) {
     }
 }
 
-TEST_F(CompositorTest, RecoveryRebuildsTheDevicesForTheSameWindow) {
+TEST_F(CompositorDeviceTest, RecoveryRebuildsTheDevicesForTheSameWindow) {
     RenderWindow window(48, 24);
     ASSERT_TRUE(window.Ready());
     Compositor& c = window.Compositor();
@@ -477,7 +496,7 @@ TEST_F(CompositorTest, RecoveryRebuildsTheDevicesForTheSameWindow) {
     EXPECT_EQ(test::Rgb(window.ReadBack().At(47, 23)), kGreen);
 }
 
-TEST_F(CompositorTest, FailedRecoveryStaysLostAndRetries) {
+TEST_F(CompositorDeviceTest, FailedRecoveryStaysLostAndRetries) {
     RenderWindow window(16, 16);
     ASSERT_TRUE(window.Ready());
     Compositor& c = window.Compositor();
@@ -499,7 +518,7 @@ TEST_F(CompositorTest, FailedRecoveryStaysLostAndRetries) {
     EXPECT_TRUE(c.targetBitmap);
 }
 
-TEST_F(CompositorTest, HardwareFailureRetriesWithWarpAndOnlyTheSecondFailureIsLogged) {
+TEST_F(CompositorDeviceTest, HardwareFailureRetriesWithWarpAndOnlyTheSecondFailureIsLogged) {
     ASSERT_EQ(ThreadSharedDevice(), nullptr) << "no other compositor may hold the thread's device";
     struct Case {
         const char* name;
@@ -551,7 +570,7 @@ TEST_F(CompositorTest, HardwareFailureRetriesWithWarpAndOnlyTheSecondFailureIsLo
     }
 }
 
-TEST_F(CompositorTest, WindowsOfOneThreadShareOneDevice) {
+TEST_F(CompositorDeviceTest, WindowsOfOneThreadShareOneDevice) {
     ASSERT_EQ(ThreadSharedDevice(), nullptr);
     auto first = std::make_unique<RenderWindow>(16, 16);
     auto second = std::make_unique<RenderWindow>(20, 20);
@@ -579,7 +598,7 @@ TEST_F(CompositorTest, WindowsOfOneThreadShareOneDevice) {
     EXPECT_EQ(ThreadSharedDevice()->users, 1);
 }
 
-TEST_F(CompositorTest, AfterARemovalEachWindowRecoversOntoTheNewDevice) {
+TEST_F(CompositorDeviceTest, AfterARemovalEachWindowRecoversOntoTheNewDevice) {
     RenderWindow a(16, 16);
     RenderWindow b(16, 16);
     ASSERT_TRUE(a.Ready() && b.Ready());
@@ -616,7 +635,7 @@ TEST_F(CompositorTest, AfterARemovalEachWindowRecoversOntoTheNewDevice) {
     }
 }
 
-TEST_F(CompositorTest, ReleaseUnbindsAndDropsEverything) {
+TEST_F(CompositorDeviceTest, ReleaseUnbindsAndDropsEverything) {
     RenderWindow window(16, 16);
     ASSERT_TRUE(window.Ready());
     Compositor& c = window.Compositor();

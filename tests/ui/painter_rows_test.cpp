@@ -547,7 +547,7 @@ TEST_F(RowPainterTest, MenuItemSeparatorBelow) {
 TEST_F(RowPainterTest, DetachedPainterDrawsNothing) {
     Painter detached;
     const Theme light = BuildTheme(false, kAccent);
-    const HRESULT hr = window_.Draw([&](ID2D1DeviceContext* dc) {
+    const HRESULT hr = window_->Draw([&](ID2D1DeviceContext* dc) {
         dc->Clear(light.background);
         ListItemSpec item;
         item.rect = D2D1_RECT_F{10, 10, 200, 40};
@@ -588,7 +588,7 @@ TEST_F(RowPainterTest, DetachedPainterDrawsNothing) {
         detached.DrawMenuBackground(drive.rect, false);
     });
     ASSERT_TRUE(SUCCEEDED(hr));
-    const Pixels pixels = window_.ReadBack();
+    const Pixels pixels = window_->ReadBack();
     EXPECT_EQ(InkIn(pixels, ToRgb(light.background), 0, 0, kWidth, kHeight, 0), 0);
 }
 

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,17 +86,30 @@ int InkOutside(const Pixels& pixels, const D2D1_RECT_F& area) {
     return all.count - FindInk(pixels, area).count;
 }
 
-// A window whose frames are drawn by one painter over a white clear, as a surface draws them.
+// A window whose frames are drawn by one painter over a white clear, as a surface draws them. The
+// window serves the whole suite (a new device and its first frame cost about a second under Wine);
+// every test has a painter of its own.
 class PainterTest : public testing::Test {
 protected:
     static constexpr int kWidth = 360;
     static constexpr int kHeight = 120;
 
-    PainterTest() : window_(kWidth, kHeight), theme_(BuildTheme(false, kAccent)) {}
+    PainterTest() : theme_(BuildTheme(false, kAccent)) {}
+
+    static void SetUpTestSuite() {
+        com_ = std::make_unique<test::ComApartment>();
+        shared_ = std::make_unique<RenderWindow>(kWidth, kHeight);
+    }
+    static void TearDownTestSuite() {
+        shared_.reset();
+        com_.reset();
+    }
 
     void SetUp() override {
-        ASSERT_TRUE(window_.Ready()) << "no compositor: " << std::string(window_.Compositor().lastError.begin(),
-                                                                         window_.Compositor().lastError.end());
+        ASSERT_TRUE(shared_ && shared_->Ready())
+            << "no compositor: "
+            << (shared_ ? std::string(shared_->Compositor().lastError.begin(), shared_->Compositor().lastError.end())
+                        : std::string());
         ClearLayoutCaches();
     }
     void TearDown() override { ClearLayoutCaches(); }
@@ -117,8 +131,9 @@ protected:
 
     Compositor& compositor() { return window_.Compositor(); }
 
-    test::ComApartment com_;
-    RenderWindow window_;
+    static inline std::unique_ptr<test::ComApartment> com_;
+    static inline std::unique_ptr<RenderWindow> shared_;
+    RenderWindow& window_ = *shared_;
     Theme theme_;
     Painter painter_;
 };
