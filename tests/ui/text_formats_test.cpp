@@ -5,6 +5,7 @@
 
 #include "core/ui_language.h"
 #include "tests/support/wine.h"
+#include "ui/compat_mode.h"
 #include "ui/compositor.h"
 
 #include <windows.h>
