@@ -6,6 +6,7 @@
 #include "ui/fiber_local.h"
 #include "ui/text_formats.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 
@@ -28,6 +29,13 @@ bool StoreThreadDevice(std::unique_ptr<SharedDevice> record) {
     static const bool exitHandler = std::atexit(&ReleaseExitingThreadDevice) == 0;
     (void)exitHandler;
     return SharedDeviceSlot::Set(std::move(record));
+}
+
+// Counted across the process, so that a compositor made at the address of a destroyed one does not
+// repeat its numbers either.
+uint64_t NextDeviceGeneration() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 }  // namespace
@@ -72,6 +80,7 @@ bool Compositor::CreateDevice() {
 
     HRESULT hr = d2dDevice->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, deviceContext.ReleaseAndGetAddressOf());
     if (!LogFailure(hr, L"D2D CreateDeviceContext")) return false;
+    deviceGeneration = NextDeviceGeneration();
     deviceContext->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
     deviceContext->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
 

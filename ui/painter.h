@@ -458,12 +458,15 @@ public:
     // ---- Binding and frames ----------------------------------------------------------------------
 
     // Binds to a compositor (null detaches). A no-op while the compositor and its device context are
-    // the ones already bound; otherwise every device and text resource is dropped.
+    // the ones already bound (the context is told by the compositor's device generation, since a
+    // recovered device's context can have the old one's address); otherwise every device and text
+    // resource is dropped.
     void Attach(Compositor* compositor);
     // The UI scale, never below 0.25. A change of more than 0.001 drops the text formats and layouts.
     void SetScale(float scale);
     // Starts a frame in the theme's colours. False, with nothing to be drawn in this frame, when no
-    // compositor is attached or it has no device context.
+    // compositor is attached or it has no device context. A compositor that made a new device context
+    // since the last frame gets its resources rebuilt first, as by a new Attach.
     bool BeginFrame(const Theme& theme, bool highContrast);
     // Drops the thread's layouts and the painter's text formats, so that the next BeginFrame builds them
     // again (after a font or language change, or a rebuilt device).
@@ -576,6 +579,7 @@ public:
     // Read by the drawers; changed only through the operations above. Borrowed pointers are not owned.
 
     Compositor* compositor = nullptr;           // borrowed; null when detached
+    uint64_t deviceGeneration = 0;              // the compositor's deviceGeneration the brushes belong to
     ID2D1DeviceContext* deviceContext = nullptr; // borrowed; captured by BeginFrame
     const Theme* theme = nullptr;               // borrowed; the current frame's
     float scale = 1.0f;
@@ -590,6 +594,8 @@ public:
     std::array<Microsoft::WRL::ComPtr<IDWriteInlineObject>, kTrimmingSignCount> trimmingSigns;
 
 private:
+    // Binds to the compositor as it is now, dropping every device and text resource.
+    void Rebind(Compositor* target);
     void EnsureTextFormats();
     void EnsureStrokeStyle();
     void ReleaseTextFormats();

@@ -466,9 +466,12 @@ TEST_F(CompositorDeviceTest, RecoveryRebuildsTheDevicesForTheSameWindow) {
 
     IDXGISwapChain1* const swapChain = c.swapChain.Get();
     ID2D1Bitmap1* const target = c.targetBitmap.Get();
+    const uint64_t deviceGeneration = c.deviceGeneration;
+    EXPECT_NE(deviceGeneration, 0u) << "Init made a device context";
     EXPECT_TRUE(c.RecoverDevice()) << "not lost: nothing to do";
     EXPECT_EQ(c.swapChain.Get(), swapChain);
     EXPECT_EQ(c.targetBitmap.Get(), target);
+    EXPECT_EQ(c.deviceGeneration, deviceGeneration);
     EXPECT_TRUE(c.bodyFormat);
 
     compositor_hooks::SetPresent([](IDXGISwapChain1*) { return DXGI_ERROR_DEVICE_REMOVED; });
@@ -485,6 +488,8 @@ TEST_F(CompositorDeviceTest, RecoveryRebuildsTheDevicesForTheSameWindow) {
     EXPECT_EQ(c.width, 48);
     EXPECT_EQ(c.height, 24);
     EXPECT_TRUE(c.targetBitmap);
+    EXPECT_NE(c.deviceGeneration, deviceGeneration) << "a new device context, whatever its address";
+    EXPECT_NE(c.deviceGeneration, 0u);
     EXPECT_GT(TextGeneration(), generation) << "released formats and fallback";
     EXPECT_FALSE(c.bodyFormat) << "formats come back with the next OnDpiChanged";
     c.OnDpiChanged(1.0f);
@@ -582,6 +587,9 @@ TEST_F(CompositorDeviceTest, WindowsOfOneThreadShareOneDevice) {
     EXPECT_EQ(second->Compositor().d3dDevice.Get(), shared->device.Get());
     EXPECT_EQ(first->Compositor().d2dDevice.Get(), second->Compositor().d2dDevice.Get());
     EXPECT_NE(first->Compositor().deviceContext.Get(), second->Compositor().deviceContext.Get());
+    EXPECT_NE(first->Compositor().deviceGeneration, second->Compositor().deviceGeneration)
+        << "each context has a number of its own";
+    const uint64_t earlier[] = {first->Compositor().deviceGeneration, second->Compositor().deviceGeneration};
 
     first.reset();
     ASSERT_EQ(ThreadSharedDevice(), shared);
@@ -596,6 +604,9 @@ TEST_F(CompositorDeviceTest, WindowsOfOneThreadShareOneDevice) {
     ASSERT_TRUE(third.Ready());
     ASSERT_NE(ThreadSharedDevice(), nullptr);
     EXPECT_EQ(ThreadSharedDevice()->users, 1);
+    for (uint64_t generation : earlier) {
+        EXPECT_NE(third.Compositor().deviceGeneration, generation) << "numbers are not repeated by a new compositor";
+    }
 }
 
 TEST_F(CompositorDeviceTest, AfterARemovalEachWindowRecoversOntoTheNewDevice) {

@@ -275,6 +275,73 @@ TEST_F(PainterTest, AttachKeepsResourcesUntilTheCompositorChanges) {
     EXPECT_FALSE(painter_.BeginFrame(theme_, false));
 }
 
+// A recovered device's context can sit at the old one's address; the painter must still see a new
+// context and make its brushes and stroke style for it, whether the recovery came before the frame's
+// Attach or between Attach and BeginFrame.
+TEST_F(PainterTest, PainterDrawsAgainAfterItsCompositorRecoversTheDevice) {
+    const D2D1_RECT_F box = D2D1::RectF(20, 20, 120, 80);
+    const D2D1_RECT_F label = D2D1::RectF(140, 20, 340, 80);
+    const auto draw = [&](Painter& p) {
+        p.FillRoundedRectSlot(box, 0, kBrushAccent);
+        p.StrokeRoundedRectSlot(D2D1::RectF(10, 10, 130, 90), 0, kBrushText, 2);
+        p.DrawText(L"Recovered", label, p.BodyFormat(), kBlack, 0);
+    };
+    struct Case {
+        const char* name;
+        bool attachAfterRecovery;
+    };
+    const Case cases[] = {
+        {"recovered before the frame", true},
+        {"recovered between Attach and BeginFrame", false},
+    };
+    const uint32_t accent = ToRgb(theme_.accent);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Pixels before = Frame(draw);
+        ASSERT_TRUE(test::NearRgb(before.At(70, 50), accent, 2));
+        const uint64_t generation = compositor().deviceGeneration;
+        if (!c.attachAfterRecovery) painter_.Attach(&compositor());
+
+        compositor().MarkDeviceLost();
+        ASSERT_TRUE(compositor().RecoverDevice());
+        compositor().OnDpiChanged(1.0f);
+        EXPECT_NE(compositor().deviceGeneration, generation);
+
+        bool began = false;
+        const HRESULT hr = window_.Draw([&](ID2D1DeviceContext* dc) {
+            dc->Clear(kWhite);
+            if (c.attachAfterRecovery) painter_.Attach(&compositor());
+            painter_.SetScale(1.0f);
+            began = painter_.BeginFrame(theme_, false);
+            if (began) draw(painter_);
+        });
+        ASSERT_TRUE(began);
+        ASSERT_HRESULT_SUCCEEDED(hr) << "no brush of the old device may reach the new context";
+        const Pixels after = window_.ReadBack();
+        EXPECT_TRUE(test::NearRgb(after.At(70, 50), accent, 2)) << std::hex << after.At(70, 50);
+        EXPECT_TRUE(IsInk(after.At(11, 50))) << "the outline";
+        EXPECT_GT(FindInk(after, label).count, 20) << "the text";
+        EXPECT_EQ(painter_.deviceContext, compositor().deviceContext.Get());
+        EXPECT_EQ(painter_.deviceGeneration, compositor().deviceGeneration);
+
+        // Direct2D refuses resources of another factory on Windows; Wine's draws them, so the factory
+        // of every resource the painter holds is checked as well.
+        const auto madeByCompositor = [&](ID2D1Resource* resource) {
+            ComPtr<ID2D1Factory> factory;
+            resource->GetFactory(&factory);
+            return factory.Get() == static_cast<ID2D1Factory*>(compositor().d2dFactory.Get());
+        };
+        for (size_t slot = 0; slot < kBrushSlotCount; ++slot) {
+            ASSERT_NE(painter_.brushes[slot], nullptr) << slot;
+            EXPECT_TRUE(madeByCompositor(painter_.brushes[slot].Get())) << "brush slot " << slot;
+        }
+        ASSERT_NE(painter_.sharedBrush, nullptr);
+        EXPECT_TRUE(madeByCompositor(painter_.sharedBrush.Get()));
+        ASSERT_NE(painter_.strokeStyle, nullptr);
+        EXPECT_TRUE(madeByCompositor(painter_.strokeStyle.Get()));
+    }
+}
+
 TEST_F(PainterTest, StrokeStyleIsRoundAndSolid) {
     Frame([](Painter&) {});
     ID2D1StrokeStyle* style = painter_.strokeStyle.Get();
