@@ -74,6 +74,23 @@ enum TextFormatSlot : int {
 inline constexpr std::size_t kTextFormatCount = 7;
 inline constexpr std::size_t kTrimmingSignCount = 2;  // ellipses of the body and secondary formats
 
+// How a text format breaks and ends its lines. A layout takes these settings from its format when it
+// is made and keeps them, and drawers switch them on shared formats for a single draw (a menu's
+// one-line trimmed labels, a button's unwrapped caption): layouts of one format made under different
+// settings are different layouts.
+struct LineBreaking {
+    uint32_t wordWrapping = 0;        // DWRITE_WORD_WRAPPING
+    uint32_t trimming = 0;            // DWRITE_TRIMMING_GRANULARITY
+    uint32_t delimiter = 0;           // trimming delimiter character
+    uint32_t delimiterCount = 0;
+    std::uintptr_t trimmingSign = 0;  // the trimming sign's identity; 0 without one
+
+    bool operator==(const LineBreaking& other) const = default;
+};
+
+// The format's current line breaking.
+LineBreaking LineBreakingOf(IDWriteTextFormat* format);
+
 // The key of both text-layout caches. Sizes are kept in 1/64 DIP so that a rectangle that moves, or
 // changes size by less than 1/128 DIP, finds the same layout.
 struct LayoutKey {
@@ -83,11 +100,13 @@ struct LayoutKey {
     int32_t height64 = 0;    // 0 in the measure cache
     uint32_t alignment = 0;  // DWRITE_TEXT_ALIGNMENT; 0 in the measure cache
     uint64_t generation = 0; // TextGeneration() when the layout was made
+    LineBreaking lines;      // the format's at that time; all 0 in the measure cache, which sets its own
 
     bool operator==(const LayoutKey& other) const = default;
 };
 
-// 64-bit FNV-1a of each field, folded in field order into a seed that starts as the format's hash.
+// 64-bit FNV-1a of each field (of each member of `lines` in turn), folded in field order into a seed
+// that starts as the format's hash.
 struct LayoutKeyHash {
     std::size_t operator()(const LayoutKey& key) const noexcept;
 };
@@ -95,7 +114,7 @@ struct LayoutKeyHash {
 // The hash of a key given by its parts, without the copy of the text that a LayoutKey owns; equal to
 // LayoutKeyHash of the same key.
 uint64_t HashLayoutKey(std::uintptr_t format, std::wstring_view text, int32_t width64, int32_t height64,
-                       uint32_t alignment, uint64_t generation);
+                       uint32_t alignment, uint64_t generation, const LineBreaking& lines);
 
 inline constexpr std::size_t kDrawLayoutCacheLimit = 1024;
 inline constexpr std::size_t kMeasureLayoutCacheLimit = 256;

@@ -460,6 +460,62 @@ TEST_F(RowPainterTest, MenuItemIconPlaceHoldsSwatchDotOrGlyph) {
     }
 }
 
+// Where the pixels that differ from the background lie.
+struct InkBounds {
+    int count = 0;
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;  // inclusive
+};
+
+InkBounds FindInkBounds(const Pixels& pixels, uint32_t backgroundRgb, const D2D1_RECT_F& area, int tolerance = 40) {
+    InkBounds ink;
+    for (int y = std::max(0, static_cast<int>(area.top)); y < std::min(pixels.height, static_cast<int>(area.bottom));
+         ++y) {
+        for (int x = std::max(0, static_cast<int>(area.left));
+             x < std::min(pixels.width, static_cast<int>(area.right)); ++x) {
+            if (Distance(pixels.At(x, y), backgroundRgb) <= tolerance) continue;
+            ++ink.count;
+            ink.left = std::min(ink.left, x);
+            ink.top = std::min(ink.top, y);
+            ink.right = std::max(ink.right, x);
+            ink.bottom = std::max(ink.bottom, y);
+        }
+    }
+    return ink;
+}
+
+// A menu item draws its label on one line through the painter's shared body format, which wraps
+// everywhere else. Whichever of the two draws the text first must not decide how the other one looks.
+TEST_F(RowPainterTest, MenuLabelAndWrappedTextOfOneFormatKeepTheirOwnLayouts) {
+    static constexpr wchar_t kText[] = L"Alpha beta gamma delta epsilon zeta";
+    // The menu item's label box: content (16, 2) to (width - 16, height - 2), label from 16 + 16 + 8.
+    const D2D1_RECT_F item{0, 0, 180, 64};
+    const D2D1_RECT_F label{40, 2, 164, 62};
+    MenuItemSpec spec;
+    spec.rect = item;
+    spec.label = kText;
+    const auto menu = [&](Painter& p) { p.DrawMenuItem(spec); };
+    const auto wrapped = [&](Painter& p) { p.DrawText(kText, label, p.BodyFormat(), theme_.text, 0); };
+    struct Case {
+        const char* name;
+        bool menuFirst;
+    };
+    const Case cases[] = {{"menu item first", true}, {"wrapped text first", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearLayoutCaches();
+        const Pixels first = Frame(Look::kLight, c.menuFirst ? std::function<void(Painter&)>(menu) : wrapped);
+        const Pixels second = Frame(Look::kLight, c.menuFirst ? std::function<void(Painter&)>(wrapped) : menu);
+        const InkBounds oneLine = FindInkBounds(c.menuFirst ? first : second, BackgroundRgb(), label);
+        const InkBounds twoLines = FindInkBounds(c.menuFirst ? second : first, BackgroundRgb(), label);
+        ASSERT_GT(oneLine.count, 20);
+        ASSERT_GT(twoLines.count, 20);
+        const int oneLineHeight = oneLine.bottom - oneLine.top + 1;
+        const int wrappedHeight = twoLines.bottom - twoLines.top + 1;
+        EXPECT_GT(wrappedHeight, oneLineHeight * 3 / 2) << "the plain text wraps onto a second line";
+        EXPECT_LT(oneLineHeight, 20) << "the menu label stays on one line";
+    }
+}
+
 TEST_F(RowPainterTest, MenuItemTrailingPlacesMoveTheShortcutAndLabel) {
     const D2D1_RECT_F rect{0, 20, 400, 52};
     const float contentRight = 400 - 16;
