@@ -630,6 +630,11 @@ private:
                       bool withStrokeStyle);
     void StrokeLine(D2D1_POINT_2F from, D2D1_POINT_2F to, const D2D1_COLOR_F& colour, float width);
     IDWriteTextFormat* IconFormat() const;  // the compositor's 16 px icon format
+    // An icon glyph at iconScale times the size DrawIcon gives it, about the place's centre and kept
+    // inside the place: its vector geometry, else its fallback drawing while the icon font is
+    // unusable, else its text with the font size scaled (DrawIcon when none of them can draw).
+    void DrawScaledIcon(std::wstring_view glyph, const D2D1_RECT_F& place, const D2D1_COLOR_F& colour,
+                        IDWriteTextFormat* iconFormat, float iconScale);
 };
 
 }  // namespace quorl::ui::fluent

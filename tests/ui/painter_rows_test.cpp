@@ -483,6 +483,57 @@ InkBounds FindInkBounds(const Pixels& pixels, uint32_t backgroundRgb, const D2D1
     return ink;
 }
 
+// A scaled menu glyph is the icon a painter at that scale draws in the icon place scaled about its
+// centre: the vector geometry, or the fallback drawing while the icon font is missing (as under Wine),
+// never the missing font's box.
+TEST_F(RowPainterTest, ScaledMenuGlyphIsTheIconAtThatSizeInsideItsPlace) {
+    const D2D1_RECT_F rect{0, 20, 300, 60};
+    const D2D1_RECT_F place{16, 22, 32, 58};  // 16 wide at the content's left, the content's height
+    struct Case {
+        const char* name;
+        const wchar_t* glyph;
+        float iconScale;
+        float drawnScale;  // after clamping to 0.6..1.2
+    };
+    const Case cases[] = {
+        {"geometry glyph at 0.6", L"\uE721", 0.6f, 0.6f},
+        {"geometry glyph at 1.2", L"\uE721", 1.2f, 1.2f},
+        {"fallback glyph at 0.6", L"\uE756", 0.6f, 0.6f},
+        {"fallback glyph at 1.2", L"\uE756", 1.2f, 1.2f},
+        {"fallback glyph at 0.5 is drawn at 0.6", L"\uE756", 0.5f, 0.6f},
+        {"fallback glyph at 2 is drawn at 1.2", L"\uE756", 2.0f, 1.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuItemSpec spec;
+        spec.rect = rect;
+        spec.icon = c.glyph;
+        spec.iconScale = c.iconScale;
+        const Pixels scaled = Frame(Look::kLight, [&](Painter& p) { p.DrawMenuItem(spec); });
+        const D2D1_COLOR_F ink = theme_.text;
+        const float k = c.drawnScale;
+        const float cx = (place.left + place.right) / 2, cy = (place.top + place.bottom) / 2;
+        const D2D1_RECT_F scaledPlace{cx - 8 * k, cy - 18 * k, cx + 8 * k, cy + 18 * k};
+        const Pixels reference = Frame(
+            Look::kLight,
+            [&](Painter& p) { p.DrawIcon(c.glyph, scaledPlace, ink, p.textFormats[kFormatIcon14].Get()); }, k);
+
+        const InkBounds got = FindInkBounds(scaled, BackgroundRgb(), place);
+        const InkBounds want = FindInkBounds(reference, BackgroundRgb(), place);
+        ASSERT_GT(want.count, 10) << "the reference icon is drawn";
+        ASSERT_GT(got.count, 10) << "ink inside the icon place";
+        EXPECT_EQ(InkIn(scaled, BackgroundRgb(), 0, 0, place.left, kHeight, 3) +
+                      InkIn(scaled, BackgroundRgb(), place.right, 0, kWidth, kHeight, 3),
+                  0)
+            << "nothing beside the place";
+        EXPECT_NEAR(got.left, want.left, 1);
+        EXPECT_NEAR(got.right, want.right, 1);
+        EXPECT_NEAR(got.top, want.top, 1);
+        EXPECT_NEAR(got.bottom, want.bottom, 1);
+        EXPECT_NEAR(got.count, want.count, want.count / 5 + 2) << "the same strokes";
+    }
+}
+
 // A menu item draws its label on one line through the painter's shared body format, which wraps
 // everywhere else. Whichever of the two draws the text first must not decide how the other one looks.
 TEST_F(RowPainterTest, MenuLabelAndWrappedTextOfOneFormatKeepTheirOwnLayouts) {
