@@ -3,6 +3,7 @@
 #include <shellscalingapi.h>
 
 #include "app/app_state.h"
+#include "ui/compat_mode.h"
 
 namespace quorl {
 
@@ -25,10 +26,7 @@ int ScreenDpi() {
 
 }  // namespace
 
-bool CompatibilityModeRequested() {
-    wchar_t value[4] = {};
-    return GetEnvironmentVariableW(L"QUORL_COMPAT_81", value, 4) == 1 && value[0] == L'1';
-}
+bool CompatibilityModeRequested() { return ui::CompatibilityMode81(); }
 
 FARPROC ShcoreProc(const char* name) {
     static HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);

@@ -17,7 +17,7 @@ unsigned GetWindowDpi(HWND window);
 int ScaledSystemMetric(int index, unsigned dpi);
 // An export of shcore.dll (loaded once from the system folder, never freed), or null.
 FARPROC ShcoreProc(const char* name);
-// True when QUORL_COMPAT_81 is exactly "1"; read on every call.
+// True when QUORL_COMPAT_81 is exactly "1" (ui::CompatibilityMode81); read on every call.
 bool CompatibilityModeRequested();
 // Milliseconds of the performance counter.
 int64_t QpcMilliseconds();

@@ -6,14 +6,16 @@
 #include "ui/text_formats.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace quorl::ui {
 namespace {
 
 using Microsoft::WRL::ComPtr;
 
-// Written on the UI thread only, when the settings change.
-bool g_frameCopyEnabled = false;
+// Written when the settings change and read by the Present of every window, whichever thread each
+// runs on; relaxed order is enough, a window only needs to see the change by a later frame.
+std::atomic<bool> g_frameCopyEnabled{false};
 
 void ClientSize(HWND window, int32_t& width, int32_t& height) {
     RECT client{};
@@ -24,8 +26,8 @@ void ClientSize(HWND window, int32_t& width, int32_t& height) {
 
 }  // namespace
 
-void SetFrameCopyEnabled(bool on) { g_frameCopyEnabled = on; }
-bool FrameCopyEnabled() { return g_frameCopyEnabled; }
+void SetFrameCopyEnabled(bool on) { g_frameCopyEnabled.store(on, std::memory_order_relaxed); }
+bool FrameCopyEnabled() { return g_frameCopyEnabled.load(std::memory_order_relaxed); }
 
 bool IsDeviceLossResult(HRESULT result) {
     switch (static_cast<uint32_t>(result)) {

@@ -156,6 +156,10 @@ public:
     uint32_t paramsBackend = 0;
     bool usesComposition = false;
     bool deviceLost = false;
+    // Identifies `deviceContext`: a new number, unique in the process, each time a device context is
+    // made (RecoverDevice included); 0 before the first. Objects made for one context (a painter's
+    // brushes) compare it, since a new context can have the address of the one it replaced.
+    uint64_t deviceGeneration = 0;
 
 private:
     bool CreateDevice();

@@ -3,8 +3,11 @@
 #include "ui/compositor.h"
 
 #include "ui/compositor_hooks.h"
+#include "ui/fiber_local.h"
 #include "ui/text_formats.h"
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
 
 namespace quorl::ui {
@@ -12,23 +15,43 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-// One record per UI thread: every window of the thread draws with the same device.
-std::unique_ptr<SharedDevice>& ThreadSharedSlot() {
-    thread_local std::unique_ptr<SharedDevice> slot;
-    return slot;
+// One record per UI thread: every window of the thread draws with the same device. It lives in a
+// fibre-local slot, which releases a record still held when its thread ends.
+using SharedDeviceSlot = FiberLocal<SharedDevice>;
+
+// The thread that ends the process releases its record from the C++ run time's exit handlers:
+// Direct3D and Direct2D objects released from the slot callback inside ExitProcess can hang there
+// (they do under Wine).
+void ReleaseExitingThreadDevice() { SharedDeviceSlot::Reset(); }
+
+// Stores a new record for the calling thread; false when no slot is left, and the record is freed.
+bool StoreThreadDevice(std::unique_ptr<SharedDevice> record) {
+    static const bool exitHandler = std::atexit(&ReleaseExitingThreadDevice) == 0;
+    (void)exitHandler;
+    return SharedDeviceSlot::Set(std::move(record));
+}
+
+// Counted across the process, so that a compositor made at the address of a destroyed one does not
+// repeat its numbers either.
+uint64_t NextDeviceGeneration() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 }  // namespace
 
-SharedDevice* ThreadSharedDevice() { return ThreadSharedSlot().get(); }
+SharedDevice* ThreadSharedDevice() { return SharedDeviceSlot::Peek(); }
 
 bool Compositor::CreateDevice() {
-    std::unique_ptr<SharedDevice>& slot = ThreadSharedSlot();
     // A removed device is useless to every window of the thread, whoever still counts on it;
     // those windows find out at their own next present and join the new record.
-    if (slot && compositor_hooks::DeviceRemovedReason(slot->device.Get()) != S_OK) slot.reset();
+    SharedDevice* current = SharedDeviceSlot::Peek();
+    if (current && compositor_hooks::DeviceRemovedReason(current->device.Get()) != S_OK) {
+        SharedDeviceSlot::Reset();
+        current = nullptr;
+    }
 
-    if (!slot) {
+    if (!current) {
         auto record = std::make_unique<SharedDevice>();
         HRESULT hr = compositor_hooks::CreateDevice(D3D_DRIVER_TYPE_HARDWARE, record->device.ReleaseAndGetAddressOf());
         if (FAILED(hr)) {
@@ -44,10 +67,11 @@ bool Compositor::CreateDevice() {
         if (!LogFailure(hr, L"D2D1CreateFactory")) return false;
         hr = record->d2dFactory->CreateDevice(record->dxgiDevice.Get(), &record->d2dDevice);
         if (!LogFailure(hr, L"D2D CreateDevice")) return false;
-        slot = std::move(record);
+        current = record.get();
+        if (!StoreThreadDevice(std::move(record))) return LogFailure(E_OUTOFMEMORY, L"FlsSetValue");
     }
 
-    SharedDevice& shared = *slot;
+    SharedDevice& shared = *current;
     if (shared.device.Get() != d3dDevice.Get()) ++shared.users;
     d3dDevice = shared.device;
     dxgiDevice = shared.dxgiDevice;
@@ -56,6 +80,7 @@ bool Compositor::CreateDevice() {
 
     HRESULT hr = d2dDevice->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, deviceContext.ReleaseAndGetAddressOf());
     if (!LogFailure(hr, L"D2D CreateDeviceContext")) return false;
+    deviceGeneration = NextDeviceGeneration();
     deviceContext->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
     deviceContext->SetAntialiasMode(D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
 
@@ -70,8 +95,8 @@ bool Compositor::CreateDevice() {
 void Compositor::ReleaseDeviceResources() {
     if (!deviceContext && !d3dDevice) return;
 
-    std::unique_ptr<SharedDevice>& slot = ThreadSharedSlot();
-    if (slot && slot->device.Get() == d3dDevice.Get() && --slot->users <= 0) slot.reset();
+    SharedDevice* shared = SharedDeviceSlot::Peek();
+    if (shared && shared->device.Get() == d3dDevice.Get() && --shared->users <= 0) SharedDeviceSlot::Reset();
 
     frameCopy.Reset();
     targetBitmap.Reset();

@@ -2,6 +2,7 @@
 
 #include "ui/compositor.h"
 
+#include "ui/compat_mode.h"
 #include "ui/text_formats.h"
 
 #include <algorithm>

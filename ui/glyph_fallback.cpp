@@ -1,5 +1,6 @@
 #include "ui/icon_geometry.h"
 
+#include "ui/compat_mode.h"
 #include "ui/text_formats.h"
 
 #include <d2d1helper.h>
@@ -331,20 +332,13 @@ bool DrawFallbackShapes(FallbackPen& p, wchar_t glyph) {
     }
 }
 
-// QUORL_COMPAT_81 forces the vector drawings only when it is exactly "1"; any other value leaves the decision
-// to the font check. Read on every call so a change of the environment takes effect at once.
-bool CompatVectorGlyphs() {
-    wchar_t value[4] = {};
-    const DWORD length = GetEnvironmentVariableW(L"QUORL_COMPAT_81", value, static_cast<DWORD>(std::size(value)));
-    return length == 1 && value[0] == L'1';
-}
-
 }  // namespace
 
 bool DrawFallbackGlyph(ID2D1DeviceContext* dc, IDWriteFactory* factory, std::wstring_view text,
                        const D2D1_RECT_F& rect, ID2D1Brush* brush, float fontSize) {
     if (!dc || !factory || !brush || text.size() != 1 || text[0] < 0xE000 || text[0] > 0xEFFF) return false;
-    if (!CompatVectorGlyphs() && IconFontAvailable(factory)) return false;
+    // The compatibility switch forces the vector drawings; otherwise the font check decides.
+    if (!CompatibilityMode81() && IconFontAvailable(factory)) return false;
 
     const float size = std::min(std::min(rect.right - rect.left, rect.bottom - rect.top) * 0.72f, fontSize);
     // Non-finite sizes and rectangles have nothing sensible to draw either (std::min would let a NaN font size

@@ -74,11 +74,16 @@ constexpr FormatRecipe kFormatRecipes[kTextFormatCount] = {
 Painter::~Painter() = default;
 
 void Painter::Attach(Compositor* target) {
-    if (target == compositor && (!target || target->deviceContext.Get() == deviceContext)) return;
+    if (target == compositor && (!target || target->deviceGeneration == deviceGeneration)) return;
+    Rebind(target);
+}
+
+void Painter::Rebind(Compositor* target) {
     // Brushes and the stroke style belong to the old device context's factory, and layouts may have
     // been made from the old compositor's formats: none of them may be used with the new one.
     ClearLayoutCaches();
     compositor = target;
+    deviceGeneration = target ? target->deviceGeneration : 0;
     deviceContext = nullptr;
     theme = nullptr;
     ReleaseDeviceResources();
@@ -100,6 +105,8 @@ bool Painter::BeginFrame(const Theme& frameTheme, bool frameHighContrast) {
         theme = nullptr;
         return false;
     }
+    // The compositor rebuilt its device after this frame's Attach, or without one in between.
+    if (compositor->deviceGeneration != deviceGeneration) Rebind(compositor);
     theme = &frameTheme;
     deviceContext = compositor->deviceContext.Get();
     highContrast = frameHighContrast;

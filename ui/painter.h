@@ -74,6 +74,23 @@ enum TextFormatSlot : int {
 inline constexpr std::size_t kTextFormatCount = 7;
 inline constexpr std::size_t kTrimmingSignCount = 2;  // ellipses of the body and secondary formats
 
+// How a text format breaks and ends its lines. A layout takes these settings from its format when it
+// is made and keeps them, and drawers switch them on shared formats for a single draw (a menu's
+// one-line trimmed labels, a button's unwrapped caption): layouts of one format made under different
+// settings are different layouts.
+struct LineBreaking {
+    uint32_t wordWrapping = 0;        // DWRITE_WORD_WRAPPING
+    uint32_t trimming = 0;            // DWRITE_TRIMMING_GRANULARITY
+    uint32_t delimiter = 0;           // trimming delimiter character
+    uint32_t delimiterCount = 0;
+    std::uintptr_t trimmingSign = 0;  // the trimming sign's identity; 0 without one
+
+    bool operator==(const LineBreaking& other) const = default;
+};
+
+// The format's current line breaking.
+LineBreaking LineBreakingOf(IDWriteTextFormat* format);
+
 // The key of both text-layout caches. Sizes are kept in 1/64 DIP so that a rectangle that moves, or
 // changes size by less than 1/128 DIP, finds the same layout.
 struct LayoutKey {
@@ -83,11 +100,13 @@ struct LayoutKey {
     int32_t height64 = 0;    // 0 in the measure cache
     uint32_t alignment = 0;  // DWRITE_TEXT_ALIGNMENT; 0 in the measure cache
     uint64_t generation = 0; // TextGeneration() when the layout was made
+    LineBreaking lines;      // the format's at that time; all 0 in the measure cache, which sets its own
 
     bool operator==(const LayoutKey& other) const = default;
 };
 
-// 64-bit FNV-1a of each field, folded in field order into a seed that starts as the format's hash.
+// 64-bit FNV-1a of each field (of each member of `lines` in turn), folded in field order into a seed
+// that starts as the format's hash.
 struct LayoutKeyHash {
     std::size_t operator()(const LayoutKey& key) const noexcept;
 };
@@ -95,7 +114,7 @@ struct LayoutKeyHash {
 // The hash of a key given by its parts, without the copy of the text that a LayoutKey owns; equal to
 // LayoutKeyHash of the same key.
 uint64_t HashLayoutKey(std::uintptr_t format, std::wstring_view text, int32_t width64, int32_t height64,
-                       uint32_t alignment, uint64_t generation);
+                       uint32_t alignment, uint64_t generation, const LineBreaking& lines);
 
 inline constexpr std::size_t kDrawLayoutCacheLimit = 1024;
 inline constexpr std::size_t kMeasureLayoutCacheLimit = 256;
@@ -458,12 +477,15 @@ public:
     // ---- Binding and frames ----------------------------------------------------------------------
 
     // Binds to a compositor (null detaches). A no-op while the compositor and its device context are
-    // the ones already bound; otherwise every device and text resource is dropped.
+    // the ones already bound (the context is told by the compositor's device generation, since a
+    // recovered device's context can have the old one's address); otherwise every device and text
+    // resource is dropped.
     void Attach(Compositor* compositor);
     // The UI scale, never below 0.25. A change of more than 0.001 drops the text formats and layouts.
     void SetScale(float scale);
     // Starts a frame in the theme's colours. False, with nothing to be drawn in this frame, when no
-    // compositor is attached or it has no device context.
+    // compositor is attached or it has no device context. A compositor that made a new device context
+    // since the last frame gets its resources rebuilt first, as by a new Attach.
     bool BeginFrame(const Theme& theme, bool highContrast);
     // Drops the thread's layouts and the painter's text formats, so that the next BeginFrame builds them
     // again (after a font or language change, or a rebuilt device).
@@ -576,6 +598,7 @@ public:
     // Read by the drawers; changed only through the operations above. Borrowed pointers are not owned.
 
     Compositor* compositor = nullptr;           // borrowed; null when detached
+    uint64_t deviceGeneration = 0;              // the compositor's deviceGeneration the brushes belong to
     ID2D1DeviceContext* deviceContext = nullptr; // borrowed; captured by BeginFrame
     const Theme* theme = nullptr;               // borrowed; the current frame's
     float scale = 1.0f;
@@ -590,6 +613,8 @@ public:
     std::array<Microsoft::WRL::ComPtr<IDWriteInlineObject>, kTrimmingSignCount> trimmingSigns;
 
 private:
+    // Binds to the compositor as it is now, dropping every device and text resource.
+    void Rebind(Compositor* target);
     void EnsureTextFormats();
     void EnsureStrokeStyle();
     void ReleaseTextFormats();
@@ -605,6 +630,11 @@ private:
                       bool withStrokeStyle);
     void StrokeLine(D2D1_POINT_2F from, D2D1_POINT_2F to, const D2D1_COLOR_F& colour, float width);
     IDWriteTextFormat* IconFormat() const;  // the compositor's 16 px icon format
+    // An icon glyph at iconScale times the size DrawIcon gives it, about the place's centre and kept
+    // inside the place: its vector geometry, else its fallback drawing while the icon font is
+    // unusable, else its text with the font size scaled (DrawIcon when none of them can draw).
+    void DrawScaledIcon(std::wstring_view glyph, const D2D1_RECT_F& place, const D2D1_COLOR_F& colour,
+                        IDWriteTextFormat* iconFormat, float iconScale);
 };
 
 }  // namespace quorl::ui::fluent

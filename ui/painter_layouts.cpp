@@ -39,27 +39,24 @@ struct LayoutKeyView {
     int32_t height64 = 0;
     uint32_t alignment = 0;
     uint64_t generation = 0;
+    LineBreaking lines;
 };
 
 struct TransparentKeyHash {
     using is_transparent = void;
     std::size_t operator()(const LayoutKey& key) const noexcept { return LayoutKeyHash{}(key); }
     std::size_t operator()(const LayoutKeyView& key) const noexcept {
-        return static_cast<std::size_t>(
-            HashLayoutKey(key.format, key.text, key.width64, key.height64, key.alignment, key.generation));
+        return static_cast<std::size_t>(HashLayoutKey(key.format, key.text, key.width64, key.height64,
+                                                      key.alignment, key.generation, key.lines));
     }
 };
 
 struct TransparentKeyEqual {
     using is_transparent = void;
-    static bool Same(std::uintptr_t format, std::wstring_view text, int32_t width64, int32_t height64,
-                     uint32_t alignment, uint64_t generation, const LayoutKey& key) {
-        return format == key.format && width64 == key.width64 && height64 == key.height64 &&
-               alignment == key.alignment && generation == key.generation && text == key.text;
-    }
     bool operator()(const LayoutKey& a, const LayoutKey& b) const { return a == b; }
     bool operator()(const LayoutKeyView& a, const LayoutKey& b) const {
-        return Same(a.format, a.text, a.width64, a.height64, a.alignment, a.generation, b);
+        return a.format == b.format && a.width64 == b.width64 && a.height64 == b.height64 &&
+               a.alignment == b.alignment && a.generation == b.generation && a.lines == b.lines && a.text == b.text;
     }
     bool operator()(const LayoutKey& a, const LayoutKeyView& b) const { return (*this)(b, a); }
 };
@@ -84,6 +81,7 @@ public:
         owned.height64 = key.height64;
         owned.alignment = key.alignment;
         owned.generation = key.generation;
+        owned.lines = key.lines;
         IDWriteTextLayout* borrowed = layout.Get();
         layouts_.insert_or_assign(std::move(owned), std::move(layout));
         ++stats_.created;
@@ -152,8 +150,24 @@ IDWriteFactory* FactoryOf(Compositor* compositor) {
 
 }  // namespace
 
+LineBreaking LineBreakingOf(IDWriteTextFormat* format) {
+    LineBreaking lines;
+    if (!format) return lines;
+    lines.wordWrapping = static_cast<uint32_t>(format->GetWordWrapping());
+    DWRITE_TRIMMING trimming{};
+    ComPtr<IDWriteInlineObject> sign;
+    if (SUCCEEDED(format->GetTrimming(&trimming, &sign))) {
+        lines.trimming = static_cast<uint32_t>(trimming.granularity);
+        lines.delimiter = trimming.delimiter;
+        lines.delimiterCount = trimming.delimiterCount;
+        // A cached layout holds its sign, so the address cannot pass to another sign while the entry lives.
+        lines.trimmingSign = reinterpret_cast<std::uintptr_t>(sign.Get());
+    }
+    return lines;
+}
+
 uint64_t HashLayoutKey(std::uintptr_t format, std::wstring_view text, int32_t width64, int32_t height64,
-                       uint32_t alignment, uint64_t generation) {
+                       uint32_t alignment, uint64_t generation, const LineBreaking& lines) {
     static_assert(sizeof(std::uintptr_t) == 8 && sizeof(wchar_t) == 2);
     uint64_t seed = Fnv1a(&format, sizeof(format));
     seed = Fold(seed, Fnv1a(text.data(), text.size() * sizeof(wchar_t)));
@@ -161,12 +175,17 @@ uint64_t HashLayoutKey(std::uintptr_t format, std::wstring_view text, int32_t wi
     seed = Fold(seed, Fnv1a(&height64, sizeof(height64)));
     seed = Fold(seed, Fnv1a(&alignment, sizeof(alignment)));
     seed = Fold(seed, Fnv1a(&generation, sizeof(generation)));
+    seed = Fold(seed, Fnv1a(&lines.wordWrapping, sizeof(lines.wordWrapping)));
+    seed = Fold(seed, Fnv1a(&lines.trimming, sizeof(lines.trimming)));
+    seed = Fold(seed, Fnv1a(&lines.delimiter, sizeof(lines.delimiter)));
+    seed = Fold(seed, Fnv1a(&lines.delimiterCount, sizeof(lines.delimiterCount)));
+    seed = Fold(seed, Fnv1a(&lines.trimmingSign, sizeof(lines.trimmingSign)));
     return seed;
 }
 
 std::size_t LayoutKeyHash::operator()(const LayoutKey& key) const noexcept {
-    return static_cast<std::size_t>(
-        HashLayoutKey(key.format, key.text, key.width64, key.height64, key.alignment, key.generation));
+    return static_cast<std::size_t>(HashLayoutKey(key.format, key.text, key.width64, key.height64, key.alignment,
+                                                  key.generation, key.lines));
 }
 
 IDWriteTextLayout* GetDrawLayout(Compositor* compositor, IDWriteTextFormat* format, std::wstring_view text,
@@ -174,7 +193,7 @@ IDWriteTextLayout* GetDrawLayout(Compositor* compositor, IDWriteTextFormat* form
     IDWriteFactory* factory = FactoryOf(compositor);
     if (!factory || !format || text.empty()) return nullptr;
     const LayoutKeyView key{reinterpret_cast<std::uintptr_t>(format), text, To64ths(width), To64ths(height),
-                            alignment, TextGeneration()};
+                            alignment, TextGeneration(), LineBreakingOf(format)};
     LayoutCache& cache = DrawCache();
     if (IDWriteTextLayout* cached = cache.Find(key)) return cached;
 
@@ -193,8 +212,9 @@ IDWriteTextLayout* GetMeasureLayout(Compositor* compositor, IDWriteTextFormat* f
                                     float maxWidth) {
     IDWriteFactory* factory = FactoryOf(compositor);
     if (!factory || !format || text.empty() || !(maxWidth > 0)) return nullptr;
+    // The measure layout sets its own wrapping and trimming, so the format's do not matter here.
     const LayoutKeyView key{reinterpret_cast<std::uintptr_t>(format), text, To64ths(maxWidth), 0, 0,
-                            TextGeneration()};
+                            TextGeneration(), LineBreaking{}};
     LayoutCache& cache = MeasureCache();
     if (IDWriteTextLayout* cached = cache.Find(key)) return cached;
 

@@ -141,26 +141,11 @@ void Painter::DrawMenuItem(const MenuItemSpec& spec) {
         }
     } else if (!spec.icon.empty()) {
         const float iconScale = std::clamp(spec.iconScale, 0.6f, 1.2f);
-        bool drawn = false;
-        if (std::fabs(iconScale - 1.0f) > 0.001f && iconFormat && compositor && compositor->dwriteFactory) {
-            // A scaled glyph is a one-off size, so its layout is made here rather than filling the
-            // thread's cache with sizes nobody asks for again.
-            Microsoft::WRL::ComPtr<IDWriteTextLayout> layout;
-            if (SUCCEEDED(compositor->dwriteFactory->CreateTextLayout(
-                    spec.icon.data(), static_cast<UINT32>(spec.icon.size()), iconFormat, place.right - place.left,
-                    place.bottom - place.top, &layout))) {
-                layout->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
-                layout->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
-                layout->SetFontSize(iconFormat->GetFontSize() * iconScale,
-                                    DWRITE_TEXT_RANGE{0, static_cast<UINT32>(spec.icon.size())});
-                if ((brush = SharedBrush(foreground))) {
-                    deviceContext->DrawTextLayout(D2D1::Point2F(place.left, place.top), layout.Get(), brush,
-                                                  D2D1_DRAW_TEXT_OPTIONS_CLIP);
-                    drawn = true;
-                }
-            }
+        if (std::fabs(iconScale - 1.0f) > 0.001f) {
+            DrawScaledIcon(spec.icon, place, foreground, iconFormat, iconScale);
+        } else {
+            DrawIcon(spec.icon, place, foreground, iconFormat);
         }
-        if (!drawn) DrawIcon(spec.icon, place, foreground, iconFormat);
     }
     const float labelLeft = place.right + 8 * s;
     float labelRight = content.right;

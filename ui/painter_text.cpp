@@ -25,6 +25,11 @@ DWRITE_TEXT_ALIGNMENT ToDirectWrite(int alignment) {
     }
 }
 
+// The side of the square DrawIcon gives an icon geometry.
+float IconGeometrySide(IDWriteTextFormat* iconFormat, float scale) {
+    return iconFormat ? std::min(1.2f * iconFormat->GetFontSize(), 20.0f * scale) : 18.0f * scale;
+}
+
 }  // namespace
 
 void Painter::DrawText(std::wstring_view text, const D2D1_RECT_F& rect, IDWriteTextFormat* format,
@@ -74,12 +79,55 @@ void Painter::DrawIcon(std::wstring_view glyph, const D2D1_RECT_F& rect, const D
     const int id = IconGeometryForGlyph(glyph);
     if (id != 0) {
         EnsureStrokeStyle();
-        const float size = iconFormat ? std::min(1.2f * iconFormat->GetFontSize(), 20.0f * scale) : 18.0f * scale;
-        const D2D1_RECT_F square = CenteredSquare(rect, size);
+        const D2D1_RECT_F square = CenteredSquare(rect, IconGeometrySide(iconFormat, scale));
         ID2D1SolidColorBrush* brush = SharedBrush(colour);
         if (brush && DrawIconGeometry(deviceContext, brush, strokeStyle.Get(), id, square, 1.0f)) return;
     }
     DrawTextWithTint(glyph, rect, iconFormat, colour, 1, theme ? theme->background : kOpaqueWhite);
+}
+
+void Painter::DrawScaledIcon(std::wstring_view glyph, const D2D1_RECT_F& place, const D2D1_COLOR_F& colour,
+                             IDWriteTextFormat* iconFormat, float iconScale) {
+    if (!deviceContext) return;
+    ID2D1SolidColorBrush* brush = SharedBrush(colour);
+    IDWriteFactory* factory = compositor ? compositor->dwriteFactory.Get() : nullptr;
+    if (!brush) return;
+    // The place scaled about its centre: the vector drawings fit it as they fit the place at scale 1.
+    const float cx = (place.left + place.right) / 2;
+    const float cy = (place.top + place.bottom) / 2;
+    const float halfWidth = (place.right - place.left) / 2 * iconScale;
+    const float halfHeight = (place.bottom - place.top) / 2 * iconScale;
+    const D2D1_RECT_F scaled{cx - halfWidth, cy - halfHeight, cx + halfWidth, cy + halfHeight};
+
+    // A larger icon is cut at the place's edges, as its text would be.
+    deviceContext->PushAxisAlignedClip(place, D2D1_ANTIALIAS_MODE_ALIASED);
+    bool drawn = false;
+    if (const int id = IconGeometryForGlyph(glyph); id != 0) {
+        EnsureStrokeStyle();
+        const D2D1_RECT_F square = CenteredSquare(scaled, IconGeometrySide(iconFormat, scale) * iconScale);
+        drawn = DrawIconGeometry(deviceContext, brush, strokeStyle.Get(), id, square, 1.0f);
+    }
+    // Without the icon font the text would come out as the substitute font's box.
+    if (!drawn && iconFormat && factory) {
+        drawn = DrawFallbackGlyph(deviceContext, factory, glyph, scaled, brush, iconFormat->GetFontSize() * iconScale);
+    }
+    if (!drawn && iconFormat && factory) {
+        // A scaled glyph is a one-off size, so its layout is made here rather than filling the thread's
+        // cache with sizes nobody asks for again.
+        Microsoft::WRL::ComPtr<IDWriteTextLayout> layout;
+        if (SUCCEEDED(factory->CreateTextLayout(glyph.data(), static_cast<UINT32>(glyph.size()), iconFormat,
+                                                place.right - place.left, place.bottom - place.top, &layout))) {
+            layout->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
+            layout->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
+            layout->SetFontSize(iconFormat->GetFontSize() * iconScale,
+                                DWRITE_TEXT_RANGE{0, static_cast<UINT32>(glyph.size())});
+            deviceContext->DrawTextLayout(D2D1::Point2F(place.left, place.top), layout.Get(), brush,
+                                          D2D1_DRAW_TEXT_OPTIONS_CLIP);
+            drawn = true;
+        }
+    }
+    deviceContext->PopAxisAlignedClip();
+    if (!drawn) DrawIcon(glyph, place, colour, iconFormat);
 }
 
 void Painter::DrawIconGlyph(std::wstring_view glyph, const D2D1_RECT_F& rect, const D2D1_COLOR_F& colour) {

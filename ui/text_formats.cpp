@@ -3,6 +3,7 @@
 #include "ui/text_formats.h"
 
 #include "core/ui_language.h"
+#include "ui/compat_mode.h"
 
 #include <dwrite_3.h>
 #include <wrl/client.h>

@@ -74,9 +74,6 @@ float TextScale();
 uint64_t TextGeneration();
 void BumpTextGeneration();
 
-// True when "QUORL_COMPAT_81" is exactly "1": the compatibility mode for older systems.
-bool CompatibilityMode81();
-
 // Width of a one-line layout of the text: overhang + width with trailing white space + 1. 0 for a
 // null factory or format or an empty text; font size times length when the layout fails.
 float MeasureTextWidth(IDWriteFactory* factory, IDWriteTextFormat* format, std::wstring_view text);

@@ -1,6 +1,7 @@
 // Text measurement and the per-thread width cache.
 
 #include "ui/compositor.h"
+#include "ui/fiber_local.h"
 #include "ui/text_formats.h"
 
 #include <wrl/client.h>
@@ -64,10 +65,9 @@ struct WidthCache {
     std::unordered_map<WidthKey, float, WidthKeyHash> widths;
 };
 
-WidthCache& ThreadWidthCache() {
-    thread_local WidthCache cache;
-    return cache;
-}
+// The calling thread's cache, released when the thread ends; null only when the process has no
+// fibre-local slot or memory left, and then every width is measured afresh.
+WidthCache* ThreadWidthCache() { return FiberLocal<WidthCache>::Get(); }
 
 uint32_t FormatAttributes(Compositor* compositor, IDWriteTextFormat* format) {
     uint32_t attributes = static_cast<uint32_t>(format->GetFontWeight()) & 0xFFFF;
@@ -112,7 +112,9 @@ float CachedTextWidth(Compositor* compositor, IDWriteTextFormat* format, std::ws
     if (!format || text.empty() || text.size() > kTextWidthCacheMaxLength) {
         return ComputeTextWidth(compositor, format, text);
     }
-    WidthCache& cache = ThreadWidthCache();
+    WidthCache* const cached = ThreadWidthCache();
+    if (!cached) return ComputeTextWidth(compositor, format, text);
+    WidthCache& cache = *cached;
     const uint64_t generation = TextGeneration();
     if (cache.generation != generation) {
         cache.widths.clear();

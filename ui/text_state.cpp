@@ -58,10 +58,4 @@ uint64_t TextGeneration() { return g_textGeneration.load(); }
 
 void BumpTextGeneration() { g_textGeneration.fetch_add(1); }
 
-bool CompatibilityMode81() {
-    wchar_t value[4] = {};
-    const DWORD length = GetEnvironmentVariableW(L"QUORL_COMPAT_81", value, 4);
-    return length == 1 && value[0] == L'1';
-}
-
 }  // namespace quorl::ui

@@ -1,11 +1,13 @@
 // The per-window compositor on real windows: binding, swap chain and target, resizing, the text
-// formats, device selection and device-loss recovery, the shared device, the frame copy, the PNG of
-// the back buffer, the graphics log and the declining text-engine hooks.
+// formats, device-loss results and recovery, the frame copy, the PNG of the back buffer, the graphics
+// log and the declining text-engine hooks. The thread's shared device has tests of its own
+// (shared_device_test.cpp).
 
 #include "ui/compositor.h"
 
 #include "common/utf8.h"
 #include "tests/support/render_harness.h"
+#include "tests/ui/compositor_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
 #include "ui/compositor_hooks.h"
@@ -27,101 +29,25 @@
 namespace quorl::ui {
 namespace {
 
+using namespace compositor_test;
 using quorl::test::Narrow;
 using Microsoft::WRL::ComPtr;
 using test::Pixels;
 using test::RenderWindow;
 
-constexpr uint32_t kRed = 0xFF0000;
-constexpr uint32_t kGreen = 0x00FF00;
-constexpr uint32_t kBlue = 0x0000FF;
-
-void Clear(ID2D1DeviceContext* dc, uint32_t rgb) { dc->Clear(D2D1::ColorF(rgb)); }
-
-void FillRect(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect, uint32_t rgb) {
-    ComPtr<ID2D1SolidColorBrush> brush;
-    dc->CreateSolidColorBrush(D2D1::ColorF(rgb), &brush);
-    if (brush) dc->FillRectangle(rect, brush.Get());
-}
-
-bool HasPendingPaint(HWND window) { return GetUpdateRect(window, nullptr, FALSE) != FALSE; }
-
-std::wstring GraphicsLogPath() {
-    PWSTR base = nullptr;
-    std::wstring path;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &base)) && base) path = base;
-    CoTaskMemFree(base);
-    return path + L"\\Quorl\\quorl_graphics.log";
-}
-
-// Keeps the graphics log as it was before the test and reads what the test appended.
-class GraphicsLog {
-public:
-    GraphicsLog() : path_(GraphicsLogPath()) { existed_ = test::ReadBytes(path_, original_); }
-    ~GraphicsLog() {
-        if (existed_) {
-            test::WriteBytes(path_, original_);
-        } else {
-            DeleteFileW(path_.c_str());
-        }
-    }
-    GraphicsLog(const GraphicsLog&) = delete;
-    GraphicsLog& operator=(const GraphicsLog&) = delete;
-
-    // The lines appended since construction, without line ends and without a byte-order mark.
-    std::vector<std::string> NewLines() const {
-        std::string now;
-        if (!test::ReadBytes(path_, now)) return {};
-        std::string added = now.size() >= original_.size() ? now.substr(original_.size()) : now;
-        if (added.rfind("\xEF\xBB\xBF", 0) == 0) added.erase(0, 3);
-        std::vector<std::string> lines;
-        size_t start = 0;
-        while (start < added.size()) {
-            size_t end = added.find('\n', start);
-            if (end == std::string::npos) end = added.size();
-            std::string line = added.substr(start, end - start);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
-            start = end + 1;
-        }
-        return lines;
-    }
-
-private:
-    std::wstring path_;
-    std::string original_;
-    bool existed_ = false;
-};
-
-// Clears every platform replacement when the test ends.
-struct HookScope {
-    ~HookScope() {
-        compositor_hooks::SetCreateDevice(nullptr);
-        compositor_hooks::SetDeviceRemovedReason(nullptr);
-        compositor_hooks::SetPresent(nullptr);
-    }
-};
-
-class CompositorTest : public testing::Test {
+// One window stays open for the whole suite, so that the windows of its tests join its device instead
+// of each making one: a device and its first frame take about a second under Wine.
+class CompositorTest : public CompositorTestBase {
 protected:
+    static void SetUpTestSuite() { keeper_ = std::make_unique<RenderWindow>(1, 1); }
+    static void TearDownTestSuite() { keeper_.reset(); }
     void SetUp() override {
-        previousScale_ = SetTextScalePercent(100);
-        previousBackend_ = TextBackend();
-        SetTextBackend(0);
-        SetFrameCopyEnabled(false);
+        CompositorTestBase::SetUp();
+        ASSERT_TRUE(keeper_ && keeper_->Ready()) << "no window holds the thread's device";
     }
-    void TearDown() override {
-        SetFrameCopyEnabled(false);
-        SetTextScalePercent(previousScale_);
-        SetTextBackend(previousBackend_);
-    }
-
-    test::ComApartment com_;
-    HookScope hooks_;
 
 private:
-    int32_t previousScale_ = 100;
-    int32_t previousBackend_ = 0;
+    static inline std::unique_ptr<RenderWindow> keeper_;
 };
 
 TEST_F(CompositorTest, InitBindsTheWindowAndDrawsIntoTheBackBuffer) {
@@ -447,9 +373,12 @@ TEST_F(CompositorTest, RecoveryRebuildsTheDevicesForTheSameWindow) {
 
     IDXGISwapChain1* const swapChain = c.swapChain.Get();
     ID2D1Bitmap1* const target = c.targetBitmap.Get();
+    const uint64_t deviceGeneration = c.deviceGeneration;
+    EXPECT_NE(deviceGeneration, 0u) << "Init made a device context";
     EXPECT_TRUE(c.RecoverDevice()) << "not lost: nothing to do";
     EXPECT_EQ(c.swapChain.Get(), swapChain);
     EXPECT_EQ(c.targetBitmap.Get(), target);
+    EXPECT_EQ(c.deviceGeneration, deviceGeneration);
     EXPECT_TRUE(c.bodyFormat);
 
     compositor_hooks::SetPresent([](IDXGISwapChain1*) { return DXGI_ERROR_DEVICE_REMOVED; });
@@ -466,6 +395,8 @@ TEST_F(CompositorTest, RecoveryRebuildsTheDevicesForTheSameWindow) {
     EXPECT_EQ(c.width, 48);
     EXPECT_EQ(c.height, 24);
     EXPECT_TRUE(c.targetBitmap);
+    EXPECT_NE(c.deviceGeneration, deviceGeneration) << "a new device context, whatever its address";
+    EXPECT_NE(c.deviceGeneration, 0u);
     EXPECT_GT(TextGeneration(), generation) << "released formats and fallback";
     EXPECT_FALSE(c.bodyFormat) << "formats come back with the next OnDpiChanged";
     c.OnDpiChanged(1.0f);
@@ -475,173 +406,6 @@ TEST_F(CompositorTest, RecoveryRebuildsTheDevicesForTheSameWindow) {
     EXPECT_FALSE(c.deviceLost);
     ASSERT_HRESULT_SUCCEEDED(window.Draw([](ID2D1DeviceContext* dc) { Clear(dc, kGreen); }));
     EXPECT_EQ(test::Rgb(window.ReadBack().At(47, 23)), kGreen);
-}
-
-TEST_F(CompositorTest, FailedRecoveryStaysLostAndRetries) {
-    RenderWindow window(16, 16);
-    ASSERT_TRUE(window.Ready());
-    Compositor& c = window.Compositor();
-    GraphicsLog log;
-    c.MarkDeviceLost();
-
-    compositor_hooks::SetCreateDevice([](D3D_DRIVER_TYPE, ID3D11Device** device) {
-        *device = nullptr;
-        return DXGI_ERROR_UNSUPPORTED;
-    });
-    EXPECT_FALSE(c.RecoverDevice());
-    EXPECT_TRUE(c.deviceLost);
-    EXPECT_EQ(c.hwnd, window.Hwnd()) << "the window stays bound for the next try";
-    EXPECT_EQ(Narrow(c.lastError), "D3D11CreateDevice (hardware/WARP) failed (HRESULT 0x887A0004)");
-
-    compositor_hooks::SetCreateDevice(nullptr);
-    EXPECT_TRUE(c.RecoverDevice());
-    EXPECT_FALSE(c.deviceLost);
-    EXPECT_TRUE(c.targetBitmap);
-}
-
-TEST_F(CompositorTest, HardwareFailureRetriesWithWarpAndOnlyTheSecondFailureIsLogged) {
-    ASSERT_EQ(ThreadSharedDevice(), nullptr) << "no other compositor may hold the thread's device";
-    struct Case {
-        const char* name;
-        bool hardwareFails;
-        bool warpFails;
-        std::vector<D3D_DRIVER_TYPE> tried;
-        bool ready;
-        std::vector<std::string> logged;
-    };
-    const Case cases[] = {
-        {"hardware works", false, false, {D3D_DRIVER_TYPE_HARDWARE}, true, {}},
-        {"warp after hardware", true, false, {D3D_DRIVER_TYPE_HARDWARE, D3D_DRIVER_TYPE_WARP}, true, {}},
-        {"both fail",
-         true,
-         true,
-         {D3D_DRIVER_TYPE_HARDWARE, D3D_DRIVER_TYPE_WARP},
-         false,
-         {"D3D11CreateDevice (hardware/WARP) failed (HRESULT 0x887A0004)"}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::vector<D3D_DRIVER_TYPE> tried;
-        compositor_hooks::SetCreateDevice([&](D3D_DRIVER_TYPE type, ID3D11Device** device) -> HRESULT {
-            tried.push_back(type);
-            const bool fail = type == D3D_DRIVER_TYPE_HARDWARE ? c.hardwareFails : c.warpFails;
-            if (fail) {
-                *device = nullptr;
-                return DXGI_ERROR_UNSUPPORTED;
-            }
-            return compositor_hooks::RealCreateDevice(type, device);
-        });
-        GraphicsLog log;
-        {
-            RenderWindow window(16, 16);
-            EXPECT_EQ(tried, c.tried);
-            EXPECT_EQ(window.Ready(), c.ready);
-            EXPECT_EQ(log.NewLines(), c.logged);
-            EXPECT_EQ(ThreadSharedDevice() != nullptr, c.ready);
-            if (c.ready) {
-                EXPECT_TRUE(window.Compositor().lastError.empty());
-                ASSERT_NE(ThreadSharedDevice(), nullptr);
-                EXPECT_EQ(ThreadSharedDevice()->users, 1);
-            } else {
-                EXPECT_EQ(window.Compositor().hwnd, window.Hwnd()) << "bound but not drawable";
-                EXPECT_FALSE(window.Compositor().d3dDevice);
-            }
-        }
-        EXPECT_EQ(ThreadSharedDevice(), nullptr);
-    }
-}
-
-TEST_F(CompositorTest, WindowsOfOneThreadShareOneDevice) {
-    ASSERT_EQ(ThreadSharedDevice(), nullptr);
-    auto first = std::make_unique<RenderWindow>(16, 16);
-    auto second = std::make_unique<RenderWindow>(20, 20);
-    ASSERT_TRUE(first->Ready() && second->Ready());
-    SharedDevice* shared = ThreadSharedDevice();
-    ASSERT_NE(shared, nullptr);
-    EXPECT_EQ(shared->users, 2);
-    EXPECT_EQ(first->Compositor().d3dDevice.Get(), shared->device.Get());
-    EXPECT_EQ(second->Compositor().d3dDevice.Get(), shared->device.Get());
-    EXPECT_EQ(first->Compositor().d2dDevice.Get(), second->Compositor().d2dDevice.Get());
-    EXPECT_NE(first->Compositor().deviceContext.Get(), second->Compositor().deviceContext.Get());
-
-    first.reset();
-    ASSERT_EQ(ThreadSharedDevice(), shared);
-    EXPECT_EQ(shared->users, 1);
-    ASSERT_HRESULT_SUCCEEDED(second->Draw([](ID2D1DeviceContext* dc) { Clear(dc, kRed); }));
-    EXPECT_EQ(test::Rgb(second->ReadBack().At(19, 19)), kRed);
-
-    second.reset();
-    EXPECT_EQ(ThreadSharedDevice(), nullptr);
-
-    RenderWindow third(16, 16);
-    ASSERT_TRUE(third.Ready());
-    ASSERT_NE(ThreadSharedDevice(), nullptr);
-    EXPECT_EQ(ThreadSharedDevice()->users, 1);
-}
-
-TEST_F(CompositorTest, AfterARemovalEachWindowRecoversOntoTheNewDevice) {
-    RenderWindow a(16, 16);
-    RenderWindow b(16, 16);
-    ASSERT_TRUE(a.Ready() && b.Ready());
-    ComPtr<ID3D11Device> removed = ThreadSharedDevice()->device;
-    compositor_hooks::SetDeviceRemovedReason([removed](ID3D11Device* device) {
-        return device == removed.Get() ? DXGI_ERROR_DEVICE_REMOVED : compositor_hooks::RealDeviceRemovedReason(device);
-    });
-    compositor_hooks::SetPresent([removed](IDXGISwapChain1* swapChain) {
-        ComPtr<ID3D11Device> device;
-        swapChain->GetDevice(IID_PPV_ARGS(&device));
-        return device.Get() == removed.Get() ? DXGI_ERROR_DEVICE_REMOVED : compositor_hooks::RealPresent(swapChain);
-    });
-
-    a.Compositor().Present();
-    ASSERT_TRUE(a.Compositor().deviceLost);
-    ASSERT_TRUE(a.Compositor().RecoverDevice());
-    SharedDevice* fresh = ThreadSharedDevice();
-    ASSERT_NE(fresh, nullptr);
-    EXPECT_NE(fresh->device.Get(), removed.Get()) << "the removed device was replaced";
-    EXPECT_EQ(fresh->users, 1);
-    EXPECT_EQ(a.Compositor().d3dDevice.Get(), fresh->device.Get());
-
-    EXPECT_EQ(b.Compositor().d3dDevice.Get(), removed.Get()) << "b has not noticed yet";
-    b.Compositor().Present();
-    ASSERT_TRUE(b.Compositor().deviceLost);
-    ASSERT_TRUE(b.Compositor().RecoverDevice());
-    EXPECT_EQ(ThreadSharedDevice(), fresh);
-    EXPECT_EQ(fresh->users, 2) << "releasing the old references leaves the new count alone";
-    EXPECT_EQ(b.Compositor().d3dDevice.Get(), fresh->device.Get());
-
-    for (RenderWindow* window : {&a, &b}) {
-        window->Compositor().Present();
-        EXPECT_FALSE(window->Compositor().deviceLost);
-    }
-}
-
-TEST_F(CompositorTest, ReleaseUnbindsAndDropsEverything) {
-    RenderWindow window(16, 16);
-    ASSERT_TRUE(window.Ready());
-    Compositor& c = window.Compositor();
-    const uint64_t generation = TextGeneration();
-    c.ReleaseDeviceResources();
-    EXPECT_EQ(TextGeneration(), generation + 1);
-    EXPECT_EQ(c.hwnd, nullptr);
-    EXPECT_FALSE(c.d3dDevice || c.dxgiDevice || c.swapChain || c.compositionDevice || c.compositionTarget ||
-                 c.compositionVisual || c.d2dFactory || c.d2dDevice || c.deviceContext || c.targetBitmap ||
-                 c.frameCopy || c.dwriteFactory || c.renderingParams);
-    EXPECT_FALSE(c.bodyFormat || c.secondaryFormat || c.smallFormat || c.titleFormat || c.labelFormat ||
-                 c.wrapFormat || c.iconFormat);
-    EXPECT_EQ(c.paramsMonitor, nullptr);
-    EXPECT_FALSE(c.usesComposition);
-    EXPECT_FALSE(c.deviceLost);
-    EXPECT_EQ(ThreadSharedDevice(), nullptr);
-
-    c.ReleaseDeviceResources();
-    EXPECT_EQ(TextGeneration(), generation + 1) << "nothing held, nothing done";
-    EXPECT_TRUE(c.RecoverDevice()) << "not lost: nothing to recover";
-    c.MarkDeviceLost();
-    EXPECT_TRUE(c.deviceLost);
-    EXPECT_FALSE(c.RecoverDevice()) << "no window to rebuild for";
-    EXPECT_TRUE(c.deviceLost);
-    EXPECT_FALSE(c.SaveBackBufferPng(L"unused.png"));
 }
 
 TEST_F(CompositorTest, FrameCopyFollowsTheSwitchAndTheTargetSize) {

@@ -2,10 +2,11 @@
 // a test machine may lack. This checks that text in those families really produces ink, in Latin
 // and in Chinese, in an offscreen Direct2D bitmap.
 
+#include "tests/ui/offscreen_canvas.h"
+
 #include <windows.h>
 #include <d2d1.h>
 #include <dwrite.h>
-#include <wincodec.h>
 #include <wrl/client.h>
 
 #include <gtest/gtest.h>
@@ -16,54 +17,25 @@
 namespace {
 
 using Microsoft::WRL::ComPtr;
+using quorl::test::OffscreenCanvas;
 
 constexpr UINT kWidth = 480;
 constexpr UINT kHeight = 80;
-
-class ComScope {
-public:
-    ComScope() : hr_(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ~ComScope() {
-        if (SUCCEEDED(hr_)) CoUninitialize();
-    }
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-
-private:
-    HRESULT hr_;
-};
 
 struct Rendered {
     std::vector<uint32_t> pixels;  // premultiplied BGRA, kWidth * kHeight
     float text_width = 0;
 };
 
-// Draws the text in black on white and returns the pixels and the layout's measured width.
-Rendered DrawText(const wchar_t* family, const std::wstring& text, const wchar_t* locale) {
+// Draws the text in black on white on the canvas and returns the pixels and the layout's measured width.
+Rendered DrawText(OffscreenCanvas& canvas, IDWriteFactory* dwrite, const wchar_t* family, const std::wstring& text,
+                  const wchar_t* locale) {
     Rendered result;
-    ComPtr<IWICImagingFactory> wic;
-    EXPECT_HRESULT_SUCCEEDED(
-        CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic)));
-    if (!wic) return result;
-    ComPtr<IWICBitmap> bitmap;
-    EXPECT_HRESULT_SUCCEEDED(
-        wic->CreateBitmap(kWidth, kHeight, GUID_WICPixelFormat32bppPBGRA, WICBitmapCacheOnLoad, &bitmap));
-    ComPtr<ID2D1Factory> d2d;
-    EXPECT_HRESULT_SUCCEEDED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, d2d.GetAddressOf()));
-    ComPtr<IDWriteFactory> dwrite;
-    EXPECT_HRESULT_SUCCEEDED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                                 reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())));
-    if (!bitmap || !d2d || !dwrite) return result;
-
-    D2D1_RENDER_TARGET_PROPERTIES props = D2D1::RenderTargetProperties(
-        D2D1_RENDER_TARGET_TYPE_SOFTWARE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));
-    ComPtr<ID2D1RenderTarget> target;
-    EXPECT_HRESULT_SUCCEEDED(d2d->CreateWicBitmapRenderTarget(bitmap.Get(), props, &target));
     ComPtr<IDWriteTextFormat> format;
     EXPECT_HRESULT_SUCCEEDED(dwrite->CreateTextFormat(family, nullptr, DWRITE_FONT_WEIGHT_NORMAL,
                                                       DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL, 32.0f,
                                                       locale, &format));
-    if (!target || !format) return result;
+    if (!format) return result;
     ComPtr<IDWriteTextLayout> layout;
     EXPECT_HRESULT_SUCCEEDED(dwrite->CreateTextLayout(text.c_str(), static_cast<UINT32>(text.size()), format.Get(),
                                                       static_cast<float>(kWidth), static_cast<float>(kHeight),
@@ -73,17 +45,12 @@ Rendered DrawText(const wchar_t* family, const std::wstring& text, const wchar_t
     EXPECT_HRESULT_SUCCEEDED(layout->GetMetrics(&metrics));
     result.text_width = metrics.width;
 
-    ComPtr<ID2D1SolidColorBrush> brush;
-    EXPECT_HRESULT_SUCCEEDED(target->CreateSolidColorBrush(D2D1::ColorF(D2D1::ColorF::Black), &brush));
+    ComPtr<ID2D1SolidColorBrush> brush = canvas.Brush(D2D1::ColorF(D2D1::ColorF::Black));
     if (!brush) return result;
-    target->BeginDraw();
-    target->Clear(D2D1::ColorF(D2D1::ColorF::White));
-    target->DrawTextLayout(D2D1::Point2F(8.0f, 8.0f), layout.Get(), brush.Get());
-    EXPECT_HRESULT_SUCCEEDED(target->EndDraw());
-
-    result.pixels.assign(kWidth * kHeight, 0);
-    EXPECT_HRESULT_SUCCEEDED(bitmap->CopyPixels(nullptr, kWidth * 4, kWidth * kHeight * 4,
-                                                reinterpret_cast<BYTE*>(result.pixels.data())));
+    canvas.Begin(D2D1::ColorF(D2D1::ColorF::White));
+    canvas.dc()->DrawTextLayout(D2D1::Point2F(8.0f, 8.0f), layout.Get(), brush.Get());
+    EXPECT_HRESULT_SUCCEEDED(canvas.End());
+    result.pixels = canvas.pixels();
     return result;
 }
 
@@ -101,7 +68,11 @@ int InkInColumns(const Rendered& r, UINT x0, UINT x1) {
 }
 
 TEST(Fonts, ProgramFamiliesDrawLatinAndChineseText) {
-    ComScope com;
+    OffscreenCanvas canvas(kWidth, kHeight);
+    ASSERT_TRUE(canvas.ok());
+    ComPtr<IDWriteFactory> dwrite;
+    ASSERT_HRESULT_SUCCEEDED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
+                                                 reinterpret_cast<IUnknown**>(dwrite.GetAddressOf())));
     struct Case {
         const char* name;
         const wchar_t* family;
@@ -116,7 +87,7 @@ TEST(Fonts, ProgramFamiliesDrawLatinAndChineseText) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Rendered r = DrawText(c.family, c.text, c.locale);
+        Rendered r = DrawText(canvas, dwrite.Get(), c.family, c.text, c.locale);
         ASSERT_EQ(r.pixels.size(), size_t{kWidth} * kHeight);
         // A family that does not resolve lays out with zero width and draws nothing.
         EXPECT_GT(r.text_width, 40.0f);

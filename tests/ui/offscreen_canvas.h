@@ -1,6 +1,9 @@
 #pragma once
 
-// An offscreen Direct2D device context drawing into a WIC bitmap, for tests that assert on pixels.
+// An offscreen Direct2D device context drawing into a bitmap, for tests that assert on pixels. Every
+// canvas of the process draws on one Direct3D device: a device of its own costs about a second under
+// Wine (its creation and the shaders of its first frame), a device context on the shared one a few
+// milliseconds.
 
 #include <windows.h>
 #include <d2d1.h>
@@ -33,7 +36,7 @@ struct Rgba {
 // A width x height premultiplied BGRA bitmap cleared to transparent, so a pixel's alpha is the ink coverage.
 class OffscreenCanvas {
 public:
-    // Uses the given factory, or a new single-threaded one.
+    // Uses the given factory (which must offer ID2D1Factory1), or a new single-threaded one.
     OffscreenCanvas(UINT width, UINT height, ID2D1Factory* factory = nullptr);
 
     // False (with a test failure already recorded) when any part could not be made.
@@ -68,10 +71,10 @@ private:
     UINT width_;
     UINT height_;
     Microsoft::WRL::ComPtr<ID2D1Factory> factory_;
-    Microsoft::WRL::ComPtr<IWICImagingFactory> wic_;
-    Microsoft::WRL::ComPtr<IWICBitmap> bitmap_;
-    Microsoft::WRL::ComPtr<ID2D1RenderTarget> target_;
+    Microsoft::WRL::ComPtr<ID2D1Device> device_;
     Microsoft::WRL::ComPtr<ID2D1DeviceContext> dc_;
+    Microsoft::WRL::ComPtr<ID2D1Bitmap1> target_;
+    Microsoft::WRL::ComPtr<ID2D1Bitmap1> readable_;  // CPU-readable copy of the target
     std::vector<uint32_t> pixels_;
 };
 

@@ -292,7 +292,7 @@ TEST_F(CardPainterTest, TinyOrZeroLayoutGlyphDrawsNothing) {
 TEST_F(CardPainterTest, DetachedPainterDrawsNothing) {
     Painter detached;
     const Theme dark = BuildTheme(true, kAccent);
-    const HRESULT hr = window_.Draw([&](ID2D1DeviceContext* dc) {
+    const HRESULT hr = window_->Draw([&](ID2D1DeviceContext* dc) {
         dc->Clear(dark.background);
         NoticeCardSpec card;
         card.rect = D2D1_RECT_F{10, 10, 300, 120};
@@ -311,7 +311,7 @@ TEST_F(CardPainterTest, DetachedPainterDrawsNothing) {
         detached.DrawLayoutGlyph(D2D1_RECT_F{10, 10, 50, 50}, 5, kAccent);
     });
     ASSERT_TRUE(SUCCEEDED(hr));
-    const Pixels pixels = window_.ReadBack();
+    const Pixels pixels = window_->ReadBack();
     EXPECT_EQ(InkIn(pixels, ToRgb(dark.background), 0, 0, kWidth, kHeight, 0), 0);
 }
 

@@ -37,7 +37,9 @@ uint64_t ReferenceHash(const LayoutKey& key) {
     const uint64_t parts[] = {
         ReferenceFnv(reinterpret_cast<const unsigned char*>(key.text.data()), key.text.size() * 2),
         ReferenceFnvOf(key.width64), ReferenceFnvOf(key.height64), ReferenceFnvOf(key.alignment),
-        ReferenceFnvOf(key.generation)};
+        ReferenceFnvOf(key.generation), ReferenceFnvOf(key.lines.wordWrapping), ReferenceFnvOf(key.lines.trimming),
+        ReferenceFnvOf(key.lines.delimiter), ReferenceFnvOf(key.lines.delimiterCount),
+        ReferenceFnvOf(key.lines.trimmingSign)};
     for (uint64_t h : parts) seed ^= h + 0x9e3779b9ull + (seed << 6) + (seed >> 2);
     return seed;
 }
@@ -50,6 +52,11 @@ LayoutKey SampleKey() {
     key.height64 = 2048;
     key.alignment = 2;
     key.generation = 7;
+    key.lines.wordWrapping = DWRITE_WORD_WRAPPING_NO_WRAP;
+    key.lines.trimming = DWRITE_TRIMMING_GRANULARITY_CHARACTER;
+    key.lines.delimiter = L'\\';
+    key.lines.delimiterCount = 1;
+    key.lines.trimmingSign = 0x7654321000ull;
     return key;
 }
 
@@ -73,12 +80,17 @@ TEST(LayoutKeyTest, EveryFieldTakesPartInEqualityAndHash) {
         {"height", [](LayoutKey& k) { k.height64 -= 1; }},
         {"alignment", [](LayoutKey& k) { k.alignment = 1; }},
         {"generation", [](LayoutKey& k) { k.generation += 1; }},
+        {"word wrapping", [](LayoutKey& k) { k.lines.wordWrapping = DWRITE_WORD_WRAPPING_WRAP; }},
+        {"trimming granularity", [](LayoutKey& k) { k.lines.trimming = DWRITE_TRIMMING_GRANULARITY_WORD; }},
+        {"trimming delimiter", [](LayoutKey& k) { k.lines.delimiter = L'/'; }},
+        {"delimiter count", [](LayoutKey& k) { k.lines.delimiterCount = 2; }},
+        {"trimming sign", [](LayoutKey& k) { k.lines.trimmingSign += 16; }},
     };
     const LayoutKey base = SampleKey();
     const LayoutKeyHash hash;
     EXPECT_EQ(hash(base), ReferenceHash(base));
     EXPECT_EQ(hash(base), HashLayoutKey(base.format, base.text, base.width64, base.height64, base.alignment,
-                                        base.generation));
+                                        base.generation, base.lines));
     for (const Case& c : cases) {
         LayoutKey changed = base;
         c.change(changed);
@@ -151,6 +163,71 @@ TEST_F(LayoutCacheTest, TextAndFormatAreCompared) {
     EXPECT_NE(GetDrawLayout(&compositor_, other_.Get(), L"Documents", 200, 32, 0), first);
     EXPECT_EQ(Draw(std::wstring(L"Documents")), first);
     EXPECT_EQ(DrawLayoutCacheStats().entries, 3u);
+}
+
+// Drawers switch wrapping and trimming on a shared format for one draw and put them back; a layout
+// keeps what its format had when it was made, so each setting must find a layout of its own.
+TEST_F(LayoutCacheTest, FormatsLineBreakingAtDrawTimeChoosesTheLayout) {
+    ComPtr<IDWriteInlineObject> ellipsis;
+    ComPtr<IDWriteInlineObject> otherEllipsis;
+    ASSERT_TRUE(SUCCEEDED(compositor_.dwriteFactory->CreateEllipsisTrimmingSign(format_.Get(), &ellipsis)));
+    ASSERT_TRUE(SUCCEEDED(compositor_.dwriteFactory->CreateEllipsisTrimmingSign(other_.Get(), &otherEllipsis)));
+    struct Case {
+        const char* name;
+        DWRITE_WORD_WRAPPING wrapping;
+        DWRITE_TRIMMING trimming;
+        IDWriteInlineObject* sign;
+    };
+    // The format as made: wrapping, character trimming without a sign.
+    const DWRITE_TRIMMING character{DWRITE_TRIMMING_GRANULARITY_CHARACTER, 0, 0};
+    const Case cases[] = {
+        {"no wrapping", DWRITE_WORD_WRAPPING_NO_WRAP, character, nullptr},
+        {"an ellipsis", DWRITE_WORD_WRAPPING_WRAP, character, ellipsis.Get()},
+        {"another ellipsis", DWRITE_WORD_WRAPPING_WRAP, character, otherEllipsis.Get()},
+        {"word trimming", DWRITE_WORD_WRAPPING_WRAP, {DWRITE_TRIMMING_GRANULARITY_WORD, 0, 0}, nullptr},
+        {"a delimiter", DWRITE_WORD_WRAPPING_WRAP, {DWRITE_TRIMMING_GRANULARITY_CHARACTER, L'\\', 1}, nullptr},
+        {"a menu label", DWRITE_WORD_WRAPPING_NO_WRAP, character, ellipsis.Get()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearLayoutCaches();
+        ASSERT_TRUE(SUCCEEDED(format_->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP)));
+        ASSERT_TRUE(SUCCEEDED(format_->SetTrimming(&character, nullptr)));
+        IDWriteTextLayout* plain = Draw(L"Quarterly report draft");
+        ASSERT_NE(plain, nullptr);
+
+        ASSERT_TRUE(SUCCEEDED(format_->SetWordWrapping(c.wrapping)));
+        ASSERT_TRUE(SUCCEEDED(format_->SetTrimming(&c.trimming, c.sign)));
+        IDWriteTextLayout* changed = Draw(L"Quarterly report draft");
+        ASSERT_NE(changed, nullptr);
+        EXPECT_NE(changed, plain) << "the changed format needs its own layout";
+        EXPECT_EQ(changed->GetWordWrapping(), c.wrapping);
+        DWRITE_TRIMMING trimming{};
+        ComPtr<IDWriteInlineObject> sign;
+        ASSERT_TRUE(SUCCEEDED(changed->GetTrimming(&trimming, &sign)));
+        EXPECT_EQ(trimming.granularity, c.trimming.granularity);
+        EXPECT_EQ(trimming.delimiter, c.trimming.delimiter);
+        EXPECT_EQ(trimming.delimiterCount, c.trimming.delimiterCount);
+        EXPECT_EQ(sign.Get(), c.sign);
+
+        // Put back, the format finds its first layout again, which still wraps and has no sign.
+        ASSERT_TRUE(SUCCEEDED(format_->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP)));
+        ASSERT_TRUE(SUCCEEDED(format_->SetTrimming(&character, nullptr)));
+        const LayoutCacheStats before = DrawLayoutCacheStats();
+        EXPECT_EQ(Draw(L"Quarterly report draft"), plain);
+        EXPECT_EQ(DrawLayoutCacheStats().hits, before.hits + 1);
+        EXPECT_EQ(plain->GetWordWrapping(), DWRITE_WORD_WRAPPING_WRAP);
+        EXPECT_EQ(DrawLayoutCacheStats().entries, 2u);
+    }
+}
+
+TEST_F(LayoutCacheTest, MeasureLayoutsDoNotDependOnTheFormatsLineBreaking) {
+    IDWriteTextLayout* first = GetMeasureLayout(&compositor_, format_.Get(), L"A note that wraps", 60);
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(SUCCEEDED(format_->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP)));
+    EXPECT_EQ(GetMeasureLayout(&compositor_, format_.Get(), L"A note that wraps", 60), first)
+        << "a measuring layout sets its own wrapping and trimming";
+    EXPECT_EQ(first->GetWordWrapping(), DWRITE_WORD_WRAPPING_WRAP);
 }
 
 TEST_F(LayoutCacheTest, TextGenerationChangeMissesEveryLayout) {

@@ -460,6 +460,113 @@ TEST_F(RowPainterTest, MenuItemIconPlaceHoldsSwatchDotOrGlyph) {
     }
 }
 
+// Where the pixels that differ from the background lie.
+struct InkBounds {
+    int count = 0;
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;  // inclusive
+};
+
+InkBounds FindInkBounds(const Pixels& pixels, uint32_t backgroundRgb, const D2D1_RECT_F& area, int tolerance = 40) {
+    InkBounds ink;
+    for (int y = std::max(0, static_cast<int>(area.top)); y < std::min(pixels.height, static_cast<int>(area.bottom));
+         ++y) {
+        for (int x = std::max(0, static_cast<int>(area.left));
+             x < std::min(pixels.width, static_cast<int>(area.right)); ++x) {
+            if (Distance(pixels.At(x, y), backgroundRgb) <= tolerance) continue;
+            ++ink.count;
+            ink.left = std::min(ink.left, x);
+            ink.top = std::min(ink.top, y);
+            ink.right = std::max(ink.right, x);
+            ink.bottom = std::max(ink.bottom, y);
+        }
+    }
+    return ink;
+}
+
+// A scaled menu glyph is the icon a painter at that scale draws in the icon place scaled about its
+// centre: the vector geometry, or the fallback drawing while the icon font is missing (as under Wine),
+// never the missing font's box.
+TEST_F(RowPainterTest, ScaledMenuGlyphIsTheIconAtThatSizeInsideItsPlace) {
+    const D2D1_RECT_F rect{0, 20, 300, 60};
+    const D2D1_RECT_F place{16, 22, 32, 58};  // 16 wide at the content's left, the content's height
+    struct Case {
+        const char* name;
+        const wchar_t* glyph;
+        float iconScale;
+        float drawnScale;  // after clamping to 0.6..1.2
+    };
+    const Case cases[] = {
+        {"geometry glyph at 0.6", L"\uE721", 0.6f, 0.6f},
+        {"geometry glyph at 1.2", L"\uE721", 1.2f, 1.2f},
+        {"fallback glyph at 0.6", L"\uE756", 0.6f, 0.6f},
+        {"fallback glyph at 1.2", L"\uE756", 1.2f, 1.2f},
+        {"fallback glyph at 0.5 is drawn at 0.6", L"\uE756", 0.5f, 0.6f},
+        {"fallback glyph at 2 is drawn at 1.2", L"\uE756", 2.0f, 1.2f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuItemSpec spec;
+        spec.rect = rect;
+        spec.icon = c.glyph;
+        spec.iconScale = c.iconScale;
+        const Pixels scaled = Frame(Look::kLight, [&](Painter& p) { p.DrawMenuItem(spec); });
+        const D2D1_COLOR_F ink = theme_.text;
+        const float k = c.drawnScale;
+        const float cx = (place.left + place.right) / 2, cy = (place.top + place.bottom) / 2;
+        const D2D1_RECT_F scaledPlace{cx - 8 * k, cy - 18 * k, cx + 8 * k, cy + 18 * k};
+        const Pixels reference = Frame(
+            Look::kLight,
+            [&](Painter& p) { p.DrawIcon(c.glyph, scaledPlace, ink, p.textFormats[kFormatIcon14].Get()); }, k);
+
+        const InkBounds got = FindInkBounds(scaled, BackgroundRgb(), place);
+        const InkBounds want = FindInkBounds(reference, BackgroundRgb(), place);
+        ASSERT_GT(want.count, 10) << "the reference icon is drawn";
+        ASSERT_GT(got.count, 10) << "ink inside the icon place";
+        EXPECT_EQ(InkIn(scaled, BackgroundRgb(), 0, 0, place.left, kHeight, 3) +
+                      InkIn(scaled, BackgroundRgb(), place.right, 0, kWidth, kHeight, 3),
+                  0)
+            << "nothing beside the place";
+        EXPECT_NEAR(got.left, want.left, 1);
+        EXPECT_NEAR(got.right, want.right, 1);
+        EXPECT_NEAR(got.top, want.top, 1);
+        EXPECT_NEAR(got.bottom, want.bottom, 1);
+        EXPECT_NEAR(got.count, want.count, want.count / 5 + 2) << "the same strokes";
+    }
+}
+
+// A menu item draws its label on one line through the painter's shared body format, which wraps
+// everywhere else. Whichever of the two draws the text first must not decide how the other one looks.
+TEST_F(RowPainterTest, MenuLabelAndWrappedTextOfOneFormatKeepTheirOwnLayouts) {
+    static constexpr wchar_t kText[] = L"Alpha beta gamma delta epsilon zeta";
+    // The menu item's label box: content (16, 2) to (width - 16, height - 2), label from 16 + 16 + 8.
+    const D2D1_RECT_F item{0, 0, 180, 64};
+    const D2D1_RECT_F label{40, 2, 164, 62};
+    MenuItemSpec spec;
+    spec.rect = item;
+    spec.label = kText;
+    const auto menu = [&](Painter& p) { p.DrawMenuItem(spec); };
+    const auto wrapped = [&](Painter& p) { p.DrawText(kText, label, p.BodyFormat(), theme_.text, 0); };
+    struct Case {
+        const char* name;
+        bool menuFirst;
+    };
+    const Case cases[] = {{"menu item first", true}, {"wrapped text first", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearLayoutCaches();
+        const Pixels first = Frame(Look::kLight, c.menuFirst ? std::function<void(Painter&)>(menu) : wrapped);
+        const Pixels second = Frame(Look::kLight, c.menuFirst ? std::function<void(Painter&)>(wrapped) : menu);
+        const InkBounds oneLine = FindInkBounds(c.menuFirst ? first : second, BackgroundRgb(), label);
+        const InkBounds twoLines = FindInkBounds(c.menuFirst ? second : first, BackgroundRgb(), label);
+        ASSERT_GT(oneLine.count, 20);
+        ASSERT_GT(twoLines.count, 20);
+        const int oneLineHeight = oneLine.bottom - oneLine.top + 1;
+        const int wrappedHeight = twoLines.bottom - twoLines.top + 1;
+        EXPECT_GT(wrappedHeight, oneLineHeight * 3 / 2) << "the plain text wraps onto a second line";
+        EXPECT_LT(oneLineHeight, 20) << "the menu label stays on one line";
+    }
+}
+
 TEST_F(RowPainterTest, MenuItemTrailingPlacesMoveTheShortcutAndLabel) {
     const D2D1_RECT_F rect{0, 20, 400, 52};
     const float contentRight = 400 - 16;
@@ -547,7 +654,7 @@ TEST_F(RowPainterTest, MenuItemSeparatorBelow) {
 TEST_F(RowPainterTest, DetachedPainterDrawsNothing) {
     Painter detached;
     const Theme light = BuildTheme(false, kAccent);
-    const HRESULT hr = window_.Draw([&](ID2D1DeviceContext* dc) {
+    const HRESULT hr = window_->Draw([&](ID2D1DeviceContext* dc) {
         dc->Clear(light.background);
         ListItemSpec item;
         item.rect = D2D1_RECT_F{10, 10, 200, 40};
@@ -588,7 +695,7 @@ TEST_F(RowPainterTest, DetachedPainterDrawsNothing) {
         detached.DrawMenuBackground(drive.rect, false);
     });
     ASSERT_TRUE(SUCCEEDED(hr));
-    const Pixels pixels = window_.ReadBack();
+    const Pixels pixels = window_->ReadBack();
     EXPECT_EQ(InkIn(pixels, ToRgb(light.background), 0, 0, kWidth, kHeight, 0), 0);
 }
 

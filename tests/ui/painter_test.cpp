@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,17 +86,30 @@ int InkOutside(const Pixels& pixels, const D2D1_RECT_F& area) {
     return all.count - FindInk(pixels, area).count;
 }
 
-// A window whose frames are drawn by one painter over a white clear, as a surface draws them.
+// A window whose frames are drawn by one painter over a white clear, as a surface draws them. The
+// window serves the whole suite (a new device and its first frame cost about a second under Wine);
+// every test has a painter of its own.
 class PainterTest : public testing::Test {
 protected:
     static constexpr int kWidth = 360;
     static constexpr int kHeight = 120;
 
-    PainterTest() : window_(kWidth, kHeight), theme_(BuildTheme(false, kAccent)) {}
+    PainterTest() : theme_(BuildTheme(false, kAccent)) {}
+
+    static void SetUpTestSuite() {
+        com_ = std::make_unique<test::ComApartment>();
+        shared_ = std::make_unique<RenderWindow>(kWidth, kHeight);
+    }
+    static void TearDownTestSuite() {
+        shared_.reset();
+        com_.reset();
+    }
 
     void SetUp() override {
-        ASSERT_TRUE(window_.Ready()) << "no compositor: " << std::string(window_.Compositor().lastError.begin(),
-                                                                         window_.Compositor().lastError.end());
+        ASSERT_TRUE(shared_ && shared_->Ready())
+            << "no compositor: "
+            << (shared_ ? std::string(shared_->Compositor().lastError.begin(), shared_->Compositor().lastError.end())
+                        : std::string());
         ClearLayoutCaches();
     }
     void TearDown() override { ClearLayoutCaches(); }
@@ -117,8 +131,9 @@ protected:
 
     Compositor& compositor() { return window_.Compositor(); }
 
-    test::ComApartment com_;
-    RenderWindow window_;
+    static inline std::unique_ptr<test::ComApartment> com_;
+    static inline std::unique_ptr<RenderWindow> shared_;
+    RenderWindow& window_ = *shared_;
     Theme theme_;
     Painter painter_;
 };
@@ -258,6 +273,73 @@ TEST_F(PainterTest, AttachKeepsResourcesUntilTheCompositorChanges) {
     painter_.Attach(nullptr);
     EXPECT_EQ(painter_.compositor, nullptr);
     EXPECT_FALSE(painter_.BeginFrame(theme_, false));
+}
+
+// A recovered device's context can sit at the old one's address; the painter must still see a new
+// context and make its brushes and stroke style for it, whether the recovery came before the frame's
+// Attach or between Attach and BeginFrame.
+TEST_F(PainterTest, PainterDrawsAgainAfterItsCompositorRecoversTheDevice) {
+    const D2D1_RECT_F box = D2D1::RectF(20, 20, 120, 80);
+    const D2D1_RECT_F label = D2D1::RectF(140, 20, 340, 80);
+    const auto draw = [&](Painter& p) {
+        p.FillRoundedRectSlot(box, 0, kBrushAccent);
+        p.StrokeRoundedRectSlot(D2D1::RectF(10, 10, 130, 90), 0, kBrushText, 2);
+        p.DrawText(L"Recovered", label, p.BodyFormat(), kBlack, 0);
+    };
+    struct Case {
+        const char* name;
+        bool attachAfterRecovery;
+    };
+    const Case cases[] = {
+        {"recovered before the frame", true},
+        {"recovered between Attach and BeginFrame", false},
+    };
+    const uint32_t accent = ToRgb(theme_.accent);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Pixels before = Frame(draw);
+        ASSERT_TRUE(test::NearRgb(before.At(70, 50), accent, 2));
+        const uint64_t generation = compositor().deviceGeneration;
+        if (!c.attachAfterRecovery) painter_.Attach(&compositor());
+
+        compositor().MarkDeviceLost();
+        ASSERT_TRUE(compositor().RecoverDevice());
+        compositor().OnDpiChanged(1.0f);
+        EXPECT_NE(compositor().deviceGeneration, generation);
+
+        bool began = false;
+        const HRESULT hr = window_.Draw([&](ID2D1DeviceContext* dc) {
+            dc->Clear(kWhite);
+            if (c.attachAfterRecovery) painter_.Attach(&compositor());
+            painter_.SetScale(1.0f);
+            began = painter_.BeginFrame(theme_, false);
+            if (began) draw(painter_);
+        });
+        ASSERT_TRUE(began);
+        ASSERT_HRESULT_SUCCEEDED(hr) << "no brush of the old device may reach the new context";
+        const Pixels after = window_.ReadBack();
+        EXPECT_TRUE(test::NearRgb(after.At(70, 50), accent, 2)) << std::hex << after.At(70, 50);
+        EXPECT_TRUE(IsInk(after.At(11, 50))) << "the outline";
+        EXPECT_GT(FindInk(after, label).count, 20) << "the text";
+        EXPECT_EQ(painter_.deviceContext, compositor().deviceContext.Get());
+        EXPECT_EQ(painter_.deviceGeneration, compositor().deviceGeneration);
+
+        // Direct2D refuses resources of another factory on Windows; Wine's draws them, so the factory
+        // of every resource the painter holds is checked as well.
+        const auto madeByCompositor = [&](ID2D1Resource* resource) {
+            ComPtr<ID2D1Factory> factory;
+            resource->GetFactory(&factory);
+            return factory.Get() == static_cast<ID2D1Factory*>(compositor().d2dFactory.Get());
+        };
+        for (size_t slot = 0; slot < kBrushSlotCount; ++slot) {
+            ASSERT_NE(painter_.brushes[slot], nullptr) << slot;
+            EXPECT_TRUE(madeByCompositor(painter_.brushes[slot].Get())) << "brush slot " << slot;
+        }
+        ASSERT_NE(painter_.sharedBrush, nullptr);
+        EXPECT_TRUE(madeByCompositor(painter_.sharedBrush.Get()));
+        ASSERT_NE(painter_.strokeStyle, nullptr);
+        EXPECT_TRUE(madeByCompositor(painter_.strokeStyle.Get()));
+    }
 }
 
 TEST_F(PainterTest, StrokeStyleIsRoundAndSolid) {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "tests/support/render_harness.h"
 #include "ui/compositor.h"
@@ -67,14 +68,25 @@ inline int BestMatch(const Pixels& pixels, int x0, int y0, int x1, int y1, uint3
 
 enum class Look { kLight, kDark, kHighContrast };
 
+// One window serves every test of a suite: a new window on a new device costs about a second under
+// Wine (the device and its first frame), and each test draws whole frames of its own anyway.
 template <int Width, int Height>
 class PainterFrameTest : public testing::Test {
 protected:
     static constexpr int kWidth = Width;
     static constexpr int kHeight = Height;
 
+    static void SetUpTestSuite() {
+        com_ = std::make_unique<test::ComApartment>();
+        window_ = std::make_unique<RenderWindow>(kWidth, kHeight);
+    }
+    static void TearDownTestSuite() {
+        window_.reset();
+        com_.reset();
+    }
+
     void SetUp() override {
-        ASSERT_TRUE(window_.Ready()) << "no compositor";
+        ASSERT_TRUE(window_ && window_->Ready()) << "no compositor";
         ClearLayoutCaches();
     }
     void TearDown() override { ClearLayoutCaches(); }
@@ -87,22 +99,22 @@ protected:
     Pixels Frame(Look look, const std::function<void(Painter&)>& draw, float scale = 1.0f) {
         theme_ = ThemeFor(look);
         bool began = false;
-        const HRESULT hr = window_.Draw([&](ID2D1DeviceContext* dc) {
+        const HRESULT hr = window_->Draw([&](ID2D1DeviceContext* dc) {
             dc->Clear(theme_.background);
-            painter_.Attach(&window_.Compositor());
+            painter_.Attach(&window_->Compositor());
             painter_.SetScale(scale);
             began = painter_.BeginFrame(theme_, look == Look::kHighContrast);
             if (began) draw(painter_);
         });
         EXPECT_TRUE(SUCCEEDED(hr));
         EXPECT_TRUE(began);
-        return window_.ReadBack();
+        return window_->ReadBack();
     }
 
     uint32_t BackgroundRgb() const { return ToRgb(theme_.background); }
 
-    test::ComApartment com_;
-    RenderWindow window_{kWidth, kHeight};
+    static inline std::unique_ptr<test::ComApartment> com_;
+    static inline std::unique_ptr<RenderWindow> window_;
     Painter painter_;
     Theme theme_{};
 };

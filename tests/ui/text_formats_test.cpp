@@ -5,6 +5,7 @@
 
 #include "core/ui_language.h"
 #include "tests/support/wine.h"
+#include "ui/compat_mode.h"
 #include "ui/compositor.h"
 
 #include <windows.h>
@@ -320,6 +321,7 @@ TEST_F(TextStateTest, CompatibilityModeNeedsExactlyOne) {
     const Case cases[] = {
         {"unset", nullptr, false}, {"1", L"1", true},      {"10", L"10", false},  {"11", L"11", false},
         {"0", L"0", false},        {"empty", L"", false}, {"space 1", L" 1", false}, {"1 space", L"1 ", false},
+        {"longer than the buffer", L"1000000", false}, {"true", L"true", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -741,9 +743,15 @@ TEST_F(WidthCacheTest, OnlyTextsUpTo1024CharactersAreCached) {
 
 TEST_F(WidthCacheTest, TheEntryAfterTheLimitEmptiesTheCache) {
     const auto text = [](size_t i) { return L"t" + std::to_wstring(i); };
-    for (size_t i = 0; i < kTextWidthCacheLimit; ++i) {
-        ASSERT_GT(CachedTextWidth(&compositor_, format_.Get(), text(i)), 0.0f) << i;
+    // The first and the last entry are measured; the ones between come from a compositor without a
+    // factory, which measures nothing and so fills the cache without a layout per entry. The limit
+    // counts entries of every compositor alike.
+    Compositor bare;
+    ASSERT_GT(CachedTextWidth(&compositor_, format_.Get(), text(0)), 0.0f);
+    for (size_t i = 1; i + 1 < kTextWidthCacheLimit; ++i) {
+        ASSERT_EQ(CachedTextWidth(&bare, format_.Get(), text(i)), 0.0f) << i;
     }
+    ASSERT_GT(CachedTextWidth(&compositor_, format_.Get(), text(kTextWidthCacheLimit - 1)), 0.0f);
     compositor_.dwriteFactory.Reset();
     ASSERT_GT(CachedTextWidth(&compositor_, format_.Get(), text(0)), 0.0f) << "the first entry is still held";
     ASSERT_GT(CachedTextWidth(&compositor_, format_.Get(), text(kTextWidthCacheLimit - 1)), 0.0f);
