@@ -82,6 +82,12 @@ quorl_start_wineserver() {
   # which inherit its standard handles. Start them here on /dev/null so they never hold the
   # pipes of ctest or of CI.
   wine wineboot </dev/null >/dev/null 2>&1 || quorl_die "wine did not start in $WINEPREFIX"
+  # The first program that makes a window starts the session's desktop (explorer.exe /desktop) and
+  # its RPC service, which then live until the session ends holding that program's standard
+  # handles: a test program's pipe would stay open and ctest would count the whole session as its
+  # run time. rundll32 makes a window and ends, so both start here, on /dev/null.
+  wine rundll32.exe user32.dll,MessageBeep </dev/null >/dev/null 2>&1 ||
+    quorl_die "the Wine desktop did not start in $WINEPREFIX"
 }
 
 quorl_stop_all() {
