@@ -144,8 +144,8 @@ void DirWatch::Stop() {
         if (state_->in_open.load() && own != nullptr) {
             common::UniqueKernelHandle thread;
             DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), thread.Put(), THREAD_TERMINATE, FALSE, 0);
+            CancelSynchronousIo(thread ? thread.Get() : own);
             if (thread) {
-                CancelSynchronousIo(thread.Get());
                 try {
                     std::thread(&DirWatch::CancelOpenUntilLeft, state_, std::move(thread)).detach();
                 } catch (const std::system_error&) {
