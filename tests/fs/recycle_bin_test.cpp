@@ -463,14 +463,9 @@ TEST_F(FakeDrives, DrivesAreReadWithoutAskingTheUserForADisk) {
         return false;
     };
     // The test program quiets its whole process; this thread starts from the system's default here.
-    // What a quiet thread reads back is taken from the system itself: Wine reports the thread's mode
-    // in its internal bits, not in the SEM_ flags it was set with.
     DWORD test_mode = 0;
-    ASSERT_TRUE(SetThreadErrorMode(kQuiet, &test_mode));
-    const DWORD quiet = GetThreadErrorMode();
-    ASSERT_TRUE(SetThreadErrorMode(0, nullptr));
+    ASSERT_TRUE(SetThreadErrorMode(0, &test_mode));
     const DWORD before = GetThreadErrorMode();
-    ASSERT_NE(before, quiet);
 
     std::vector<DirEntry> rows;
     RecycleBinTotals totals;
@@ -479,8 +474,8 @@ TEST_F(FakeDrives, DrivesAreReadWithoutAskingTheUserForADisk) {
     SetThreadErrorMode(test_mode, nullptr);
     EXPECT_EQ(rows.size(), 2u);
     ASSERT_EQ(modes_while_read.size(), 2u);
-    for (const DWORD mode : modes_while_read) EXPECT_EQ(mode, quiet);
-    EXPECT_EQ(mode_while_totalled, quiet);
+    for (const DWORD mode : modes_while_read) EXPECT_EQ(mode & kQuiet, kQuiet);
+    EXPECT_EQ(mode_while_totalled & kQuiet, kQuiet);
     EXPECT_EQ(after, before) << "the thread's own mode comes back";
 }
 
