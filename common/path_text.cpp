@@ -7,7 +7,7 @@ namespace quorl {
 std::wstring StripLongPathPrefix(std::wstring_view path) {
     constexpr std::wstring_view unc = L"\\\\?\\UNC\\";
     constexpr std::wstring_view extended = L"\\\\?\\";
-    if (path.size() > unc.size() && path.substr(0, unc.size()) == unc) {
+    if (path.starts_with(unc)) {
         return L"\\\\" + std::wstring(path.substr(unc.size()));
     }
     if (path.size() >= extended.size() && path.substr(0, extended.size()) == extended) {

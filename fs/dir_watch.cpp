@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <system_error>
 #include <utility>
 
 #include "fs/dir_watch_state.h"
@@ -38,6 +39,7 @@ common::UniqueFile OpenWatchedFolder(const std::wstring& path) {
 
 DirWatch::State::State(DirWatchEnvironment env)
     : stop_event(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      left_open(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       oplock_event(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       query_remove_event(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       released_event(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
@@ -91,6 +93,11 @@ DWORD DirWatch::State::WaitForStop(DWORD milliseconds) {
     return WaitForSingleObject(stop_event.Get(), milliseconds);
 }
 
+common::UniqueFile DirWatch::State::OpenFolder() {
+    if (environment.open_folder) return common::UniqueFile(environment.open_folder(path));
+    return OpenWatchedFolder(path);
+}
+
 uint32_t DirWatch::LiveStateCount() { return g_live_states.load(); }
 
 bool DirWatch::Start(std::wstring path, Callback callback, bool recursive) {
@@ -109,7 +116,7 @@ bool DirWatch::Start(std::wstring path, Callback callback, bool recursive) {
         throw;
     }
     // Without an oplock event the watch merely goes without oplocks; the others it cannot do without.
-    if (!state->stop_event || !state->HasDeviceEvents()) return false;
+    if (!state->stop_event || !state->HasDeviceEvents() || !state->left_open) return false;
     path_ = ToExtendedPath(std::move(path));
     state->path = path_;
     state->recursive = recursive;
@@ -128,11 +135,37 @@ void DirWatch::Stop() {
         state_->callback = nullptr;
     }
     if (thread_.joinable()) {
-        // Breaks an open or an identity check that hangs on an unreachable network folder.
-        if (HANDLE thread = pthread_gethandle(thread_.native_handle())) CancelSynchronousIo(thread);
+        // An open of a folder on a server that stopped answering lasts the network's time-out, and the
+        // watch keeps its place against the limit until then. A single cancellation may come before the
+        // thread is inside the call and then cancels nothing, so a thread that is at its open gets
+        // cancelled until it has come out; its handle is duplicated because the detached thread's own
+        // goes when the thread ends.
+        HANDLE own = pthread_gethandle(thread_.native_handle());
+        if (state_->in_open.load() && own != nullptr) {
+            common::UniqueKernelHandle thread;
+            DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), thread.Put(), THREAD_TERMINATE, FALSE, 0);
+            CancelSynchronousIo(thread ? thread.Get() : own);
+            if (thread) {
+                try {
+                    std::thread(&DirWatch::CancelOpenUntilLeft, state_, std::move(thread)).detach();
+                } catch (const std::system_error&) {
+                    // Without a thread to repeat it, the one cancellation above is all the stop can do.
+                }
+            }
+        }
         thread_.detach();
     }
     state_.reset();
+}
+
+void DirWatch::CancelOpenUntilLeft(std::shared_ptr<State> state, common::UniqueKernelHandle thread) {
+    // The watch thread acknowledges by clearing `in_open`; a cancellation that came too early is
+    // simply repeated.
+    constexpr DWORD kRecancelMs = 10;
+    while (state->in_open.load()) {
+        CancelSynchronousIo(thread.Get());
+        WaitForSingleObject(state->left_open.Get(), kRecancelMs);
+    }
 }
 
 bool DirWatch::IsActive() const { return state_ && state_->watching.load(); }

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/unique_handle.h"
 #include "fs/dir_notify_event.h"
 
 namespace quorl::fs {
@@ -31,6 +32,9 @@ struct DirWatchEnvironment {
     // WaitForSingleObject(stop_event, milliseconds): the pauses before a reopen, after an error and
     // after an oplock break.
     std::function<DWORD(HANDLE stop_event, DWORD milliseconds)> wait_for_stop;
+    // CreateFileW of the folder as OpenWatchedFolder opens it: the handle, or INVALID_HANDLE_VALUE
+    // with the last error. On an unreachable server it waits for the network's time-out.
+    std::function<HANDLE(const std::wstring& path)> open_folder;
 };
 
 // Watches one folder on a thread of its own and hands every batch of changes to a callback. When the
@@ -56,7 +60,8 @@ public:
     // the process already holds the most watches (the callback is then dropped). Throws
     // std::system_error when no thread can be created.
     bool Start(std::wstring path, Callback callback, bool recursive);
-    // After it returns the callback is never called again. Does not wait for the thread.
+    // After it returns the callback is never called again. Does not wait for the thread; a thread
+    // inside the open of its folder has that open cancelled, again and again until it has left it.
     void Stop();
     // The folder is open and a change read is in place with no error outstanding.
     bool IsActive() const;
@@ -84,10 +89,12 @@ private:
 
     static void Run(std::shared_ptr<State> state);
     static bool OpenDirectory(State& state);
+    static common::UniqueFile OpenAndIdentify(State& state, BY_HANDLE_FILE_INFORMATION& info);
+    static void CancelOpenUntilLeft(std::shared_ptr<State> state, common::UniqueKernelHandle thread);
     static void RequestOplock(State& state, HANDLE directory, DWORD level, DWORD flags);
     static void Deliver(State& state, bool reset, std::vector<DirNotifyEvent> events);
     static bool BackOffAfterError(State& state, Episode& episode, DWORD error);
-    static bool IdentityMatches(const State& state);
+    static bool IdentityMatches(State& state);
     static bool ReleaseForOplockBreak(State& state);
     static bool ReleaseForDeviceRemoval(State& state);
     static void RegisterDeviceNotification(State& state, HANDLE directory);

@@ -47,6 +47,10 @@ struct DirWatch::State {
     common::UniqueKernelHandle stop_event;
     std::atomic<bool> running{true};
     std::atomic<bool> watching{false};
+    // Set while the thread opens the folder and reads its identity, the calls that wait on a server
+    // that stopped answering; `left_open` is signalled each time it comes out of them.
+    std::atomic<bool> in_open{false};
+    common::UniqueKernelHandle left_open;
     OVERLAPPED read_overlapped{};
     BY_HANDLE_FILE_INFORMATION identity{};
     bool identity_known = false;
@@ -69,6 +73,7 @@ struct DirWatch::State {
     BOOL IssueOplockRequest(HANDLE dir, const REQUEST_OPLOCK_INPUT_BUFFER& input);
     void CancelIo(HANDLE handle, OVERLAPPED* overlapped);
     DWORD WaitForStop(DWORD milliseconds);
+    common::UniqueFile OpenFolder();
 };
 
 // Oplocks and device notifications only make sense for a folder on a local volume in extended form.

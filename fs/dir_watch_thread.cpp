@@ -63,9 +63,9 @@ bool DirWatch::OpenDirectory(State& state) {
     state.identity_known = false;
 
     while (state.running.load()) {
-        common::UniqueFile folder = OpenWatchedFolder(state.path);
         BY_HANDLE_FILE_INFORMATION info{};
-        if (folder && GetFileInformationByHandle(folder.Get(), &info)) {
+        common::UniqueFile folder = OpenAndIdentify(state, info);
+        if (folder) {
             state.identity = info;
             state.identity_known = true;
             const HANDLE directory = folder.Release();
@@ -83,10 +83,23 @@ bool DirWatch::OpenDirectory(State& state) {
     return false;
 }
 
-bool DirWatch::IdentityMatches(const State& state) {
-    common::UniqueFile folder = OpenWatchedFolder(state.path);
+common::UniqueFile DirWatch::OpenAndIdentify(State& state, BY_HANDLE_FILE_INFORMATION& info) {
+    // Stop reads `in_open` after clearing `running`, and this reads `running` after setting `in_open`:
+    // either the thread sees the stop and stays out, or the stop sees the thread and cancels its open.
+    state.in_open.store(true);
+    common::UniqueFile folder;
+    if (state.running.load()) {
+        folder = state.OpenFolder();
+        if (folder && !GetFileInformationByHandle(folder.Get(), &info)) folder.Reset();
+    }
+    state.in_open.store(false);
+    SetEvent(state.left_open.Get());
+    return folder;
+}
+
+bool DirWatch::IdentityMatches(State& state) {
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!folder || !GetFileInformationByHandle(folder.Get(), &info)) return false;
+    if (!OpenAndIdentify(state, info)) return false;
     return info.dwVolumeSerialNumber == state.identity.dwVolumeSerialNumber &&
            info.nFileIndexHigh == state.identity.nFileIndexHigh && info.nFileIndexLow == state.identity.nFileIndexLow;
 }

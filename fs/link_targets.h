@@ -19,7 +19,8 @@ void ResolveLinkTargets(const std::wstring& folder, std::vector<DirEntry>& entri
 std::wstring ReadReparseTarget(const std::wstring& path);
 
 // Reads the shell shortcut (.lnk) at `lnk_path` into the link fields of `entry`. True when its
-// target exists and the target's details were filled; `link_target` may be set either way.
+// target exists and the target's details were filled; `link_target` may be set either way. A target
+// on the network (a share, or a drive of type DRIVE_REMOTE) is never queried: its details stay unknown.
 bool ResolveShortcutTarget(const std::wstring& lnk_path, DirEntry& entry);
 
 // The URL of the Internet shortcut (.url) at `url_path`, or an empty string.

@@ -11,6 +11,7 @@
 
 #include "common/path_text.h"
 #include "fs/bounded_enumeration.h"
+#include "fs/drive_type.h"
 #include "fs/enumerate.h"
 #include "fs/group_listing.h"
 #include "fs/link_targets.h"
@@ -81,7 +82,9 @@ bool LoadExplicitPaths(const WorkItem& item, const std::function<bool()>& supers
                        std::vector<fs::DirEntry>& rows) {
     rows.reserve(item.paths.size());
     for (size_t i = 0; i < item.paths.size(); ++i) {
-        if (i % kExplicitPathCheckInterval == 0 && superseded()) return false;
+        // One path on a server that stopped answering costs the network's whole time-out, so the
+        // question is asked before every path: a request nobody wants stops after the path at hand.
+        if (superseded()) return false;
         const std::wstring& path = item.paths[i];
         // The index still advances past a skipped path, so the times stay aligned with the paths.
         if (path.empty() || fs::IsVirtualPath(path)) continue;
@@ -91,6 +94,10 @@ bool LoadExplicitPaths(const WorkItem& item, const std::function<bool()>& supers
     }
     return true;
 }
+
+// Whether the working copy above a path is looked for: never for the program's own locations, nor on
+// the network, where the walk up the folders would cost a round trip to the server for every level.
+bool LooksForRepository(const std::wstring& path) { return !fs::IsVirtualPath(path) && !fs::IsRemotePath(path); }
 
 // Runs on the enumeration thread, which may outlive the request: it holds its own copy of the
 // listing call and touches nothing of the pool.
@@ -103,7 +110,7 @@ struct FolderProducer {
         if (cancel.load()) throw fs::EnumerationCancelled();
         fs::ReadFolderIdentity(path, listing.identity);
         if (cancel.load()) throw fs::EnumerationCancelled();
-        if (!fs::IsVirtualPath(path) && !fs::IsUncPath(path)) listing.git_root = FindRepositoryRoot(path);
+        if (LooksForRepository(path)) listing.git_root = FindRepositoryRoot(path);
         return listing;
     }
 };
@@ -138,9 +145,7 @@ WorkResult ProcessListingRequest(const WorkItem& item, const std::function<bool(
     result.generation = item.generation;
     const bool recycle_bin = item.path == kRecycleBinLocation;
 
-    if (item.load_paths && !fs::IsVirtualPath(item.path) && !fs::IsUncPath(item.path)) {
-        result.git_root = FindRepositoryRoot(item.path);
-    }
+    if (item.load_paths && LooksForRepository(item.path)) result.git_root = FindRepositoryRoot(item.path);
 
     const Clock::time_point t0 = Clock::now();
     auto rows = std::make_shared<std::vector<fs::DirEntry>>();
@@ -227,6 +232,9 @@ bool IsLockedVolumePathWith(const std::wstring& path, const std::function<DWORD(
     const bool is_letter = (letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z');
     if (!is_letter) return false;
     if (rest.size() > 2 && rest[2] != L'\\' && rest[2] != L'/') return false;
+    // BitLocker locks local volumes only; asking a mapped drive's root would wait on its server, and
+    // after a timed-out listing that server is likely the one that stopped answering.
+    if (fs::DriveTypeOf(letter) == DRIVE_REMOTE) return false;
 
     const wchar_t upper = (letter >= L'a' && letter <= L'z') ? static_cast<wchar_t>(letter - L'a' + L'A') : letter;
     const std::wstring root{upper, L':', L'\\'};

@@ -22,8 +22,6 @@ namespace quorl::app {
 // The one spelling of the Recycle Bin location; "quorl:recycle\" is an ordinary (failing) path.
 inline constexpr std::wstring_view kRecycleBinLocation = L"quorl:recycle";
 
-// An explicit path list is checked for supersession before every this many paths.
-inline constexpr size_t kExplicitPathCheckInterval = 128;
 // The sort's progress callable asks whether the request is superseded on every this many calls.
 inline constexpr uint64_t kSortCheckInterval = 8192;
 // Listings at least this long report their phase times on the debugger output.
@@ -62,8 +60,8 @@ ListingSource SystemListingSource();
 WorkResult ProcessListingRequest(const WorkItem& item, const std::function<bool()>& superseded,
                                  const ListingSource& source);
 
-// True when the path lies on a drive that BitLocker keeps locked. Network paths and paths without
-// a drive letter never do.
+// True when the path lies on a drive that BitLocker keeps locked. Network paths, mapped network
+// drives and paths without a drive letter never do; their roots are not asked.
 bool IsLockedVolumePath(const std::wstring& path);
 
 // The same with the attribute query of the drive root replaced; `attributes` is called like

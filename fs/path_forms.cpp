@@ -46,6 +46,12 @@ std::wstring ToExtendedPath(std::wstring path) {
         return {};
     }
     std::wstring full(buffer.data(), length);
+    // "\\.\" names a device ("\\.\C:", "\\.\pipe\x", and what "NUL" or "CON" resolve to), not a
+    // server: prefixed as a share it would be taken for a network path and queried as one.
+    if (full == L"\\\\." || StartsWith(full, L"\\\\.\\")) {
+        SetLastError(ERROR_INVALID_NAME);
+        return {};
+    }
     if (full.size() > 1 && full.back() == L'\\' && full[full.size() - 2] != L':') full.pop_back();
     const bool unc = StartsWith(full, L"\\\\");
     std::wstring result;
@@ -56,7 +62,7 @@ std::wstring ToExtendedPath(std::wstring path) {
 }
 
 bool IsUncPath(const std::wstring& path) {
-    if (path.size() > kExtendedUncPrefix.size() && StartsWith(path, kExtendedUncPrefix)) return true;
+    if (StartsWith(path, kExtendedUncPrefix)) return true;
     return path.size() >= 2 && StartsWith(path, L"\\\\") && !StartsWith(path, kExtendedPrefix);
 }
 

@@ -8,7 +8,8 @@ namespace quorl::fs {
 
 // The extended-length form of a folder path ("\\?\C:\dir", "\\?\UNC\server\share\dir"), the key of
 // listing caches, directory watches and snapshot files. Virtual "quorl:" locations pass unchanged.
-// Empty on failure, with the thread's last error saying why (123 embedded NUL, 206 too long).
+// Empty on failure, with the thread's last error saying why (123 embedded NUL or a "\\.\" device
+// path, 206 too long).
 std::wstring ToExtendedPath(std::wstring path);
 
 // True for network locations in extended or plain form; mapped drive letters are not.

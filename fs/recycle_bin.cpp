@@ -36,6 +36,21 @@ FILETIME ToFileTime(uint64_t value) {
     return time;
 }
 
+// Sets the calling thread's error mode for as long as it lives, and gives the old one back.
+class ThreadErrorModeScope {
+public:
+    explicit ThreadErrorModeScope(DWORD mode) : set_(SetThreadErrorMode(mode, &previous_) != FALSE) {}
+    ~ThreadErrorModeScope() {
+        if (set_) SetThreadErrorMode(previous_, nullptr);
+    }
+    ThreadErrorModeScope(const ThreadErrorModeScope&) = delete;
+    ThreadErrorModeScope& operator=(const ThreadErrorModeScope&) = delete;
+
+private:
+    DWORD previous_ = 0;
+    bool set_;
+};
+
 DirEntry RowFor(const RecycleItem& item) {
     DirEntry row;
     row.name = item.display_name;
@@ -227,6 +242,9 @@ RecycleVolumeSource SystemRecycleVolumes() {
 }
 
 void ListRecycleBinFrom(const RecycleVolumeSource& source, std::vector<DirEntry>& rows, RecycleBinTotals* totals) {
+    // A card reader without a card, or a stick the system cannot read, would otherwise have the
+    // system ask the user to insert a disk, from a worker, for a listing that merely passes by.
+    const ThreadErrorModeScope quiet(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     rows.clear();
     if (totals) {
         *totals = {};

@@ -38,6 +38,9 @@ struct WorkItem {
     std::shared_ptr<const FolderSizeMap> folder_sizes;
     // The right to store this listing as the folder's network snapshot; empty for local paths.
     fs::NetSnapshotTicket snapshot_ticket;
+    // The request may wait on a server: a folder on a share, or a path list of which some path lies
+    // on the network. Such work never takes the last worker that local work can have.
+    bool network = false;
 };
 
 struct WorkResult {

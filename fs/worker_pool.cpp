@@ -3,10 +3,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <system_error>
 #include <utility>
 
 #include "core/runtime_log.h"
+#include "fs/drive_type.h"
 #include "fs/net_snapshot_cache.h"
 #include "fs/path_forms.h"
 
@@ -100,6 +102,7 @@ uint64_t WorkerPool::Submit(const std::wstring& path, int32_t sort_column, int32
     item.sort_direction = sort_direction;
     item.group_mode = group_mode;
     item.folder_sizes = std::move(folder_sizes);
+    item.network = fs::IsUncPath(path);
     latest_[item.key] = generation;
 
     // A burst of navigations to one folder with one sort costs one listing: the newest.
@@ -119,6 +122,12 @@ uint64_t WorkerPool::Submit(const std::wstring& path, int32_t sort_column, int32
 uint64_t WorkerPool::SubmitPaths(const std::wstring& path, std::vector<std::wstring> paths, int32_t sort_column,
                                  int32_t sort_direction, bool skip_sort, std::vector<uint64_t> path_times,
                                  int32_t group_mode) {
+    // Each path is queried in turn, and one on a server that stopped answering holds its worker
+    // for the network's time-out; with every worker so held, no pane could list a local folder.
+    // The drive types are asked before the lock is taken.
+    fs::RemotePathTest remote;
+    const bool network = remote(path) || std::any_of(paths.begin(), paths.end(), std::ref(remote));
+
     std::lock_guard lock(mutex_);
     const uint64_t generation = ++generation_counter_;
     WorkItem item;
@@ -136,6 +145,7 @@ uint64_t WorkerPool::SubmitPaths(const std::wstring& path, std::vector<std::wstr
     item.paths = std::move(paths);
     item.group_mode = group_mode;
     item.path_times = std::move(path_times);
+    item.network = network;
     latest_[item.key] = generation;
     requests_.push_back(std::move(item));
     diag::RecordEvent("navigation_request", {{"generation", generation}, {"load_paths", 1}}, 0);
@@ -172,9 +182,7 @@ bool WorkerPool::IsSupersededLocked(const WorkItem& item) const {
     return it == latest_.end() || it->second != item.generation;
 }
 
-bool WorkerPool::CanTakeLocked(const WorkItem& item) const {
-    return !fs::IsUncPath(item.path) || active_unc_ < max_unc_;
-}
+bool WorkerPool::CanTakeLocked(const WorkItem& item) const { return !item.network || active_unc_ < max_unc_; }
 
 bool WorkerPool::IsRunnableLocked(const QueuedTask& task) const { return !task.exclusive || !exclusive_running_; }
 
@@ -202,7 +210,7 @@ void WorkerPool::Run() {
         if (request != requests_.end()) {
             WorkItem item = std::move(*request);
             requests_.erase(request);
-            const bool network = fs::IsUncPath(item.path);
+            const bool network = item.network;
             if (network) ++active_unc_;
             lock.unlock();
             ServeRequest(item, network);

@@ -65,7 +65,9 @@ public:
                     std::shared_ptr<const FolderSizeMap> folder_sizes = nullptr);
 
     // Queues a listing of explicit paths that belongs to `path`; `path_times` holds one FILETIME per
-    // path, 0 keeping the file's own time. It never supersedes nor is superseded.
+    // path, 0 keeping the file's own time. It never supersedes nor is superseded. It counts as network
+    // work, kept from the last worker, when `path` or any of the paths lies on the network (a share or
+    // a mapped network drive).
     uint64_t SubmitPaths(const std::wstring& path, std::vector<std::wstring> paths, int32_t sort_column,
                          int32_t sort_direction, bool skip_sort, std::vector<uint64_t> path_times,
                          int32_t group_mode);

@@ -35,7 +35,7 @@ TEST(StripLongPathPrefix, MakesDevicePrefixesPlain) {
     const Case cases[] = {
         {L"\\\\?\\UNC\\srv\\share\\x", L"\\\\srv\\share\\x"},
         {L"\\\\?\\C:\\Users", L"C:\\Users"},
-        {L"\\\\?\\UNC\\", L"UNC\\"},  // not longer than the UNC prefix: only "\\?\" goes
+        {L"\\\\?\\UNC\\", L"\\\\"},  // the network prefix alone becomes the plain one
         {L"\\\\?\\", std::wstring()},
         {L"\\\\?", L"\\\\?"},
         {L"C:\\plain", L"C:\\plain"},

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/unique_handle.h"
 #include "fs/dir_watch_state.h"
 #include "fs/path_forms.h"
 #include "tests/fs/dir_watch_test_support.h"
@@ -222,6 +223,77 @@ TEST_F(DirWatchTest, StopWaitsForARunningCallback) {
     stopper.join();
     EXPECT_TRUE(shared->stop_returned.load());
     EXPECT_FALSE(shared->finished_after_stop.load());
+}
+
+// An open that waits as one on a server that stopped answering does: a read from a pipe nobody
+// writes, which nothing but a cancellation of the thread's synchronous I/O ends.
+struct HangingOpen {
+    HangingOpen() {
+        HANDLE read = nullptr;
+        HANDLE write = nullptr;
+        if (CreatePipe(&read, &write, nullptr, 0)) {
+            read_end.Reset(read);
+            write_end.Reset(write);
+        }
+    }
+    // Ends a read that was never cancelled, so that the watch thread can finish after a failure.
+    void Release() {
+        DWORD written = 0;
+        WriteFile(write_end.Get(), "x", 1, &written, nullptr);
+    }
+
+    quorl::common::UniqueKernelHandle read_end;
+    quorl::common::UniqueKernelHandle write_end;
+    quorl::common::UniqueKernelHandle entered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    quorl::common::UniqueKernelHandle may_begin{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    quorl::common::UniqueKernelHandle returned{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    std::atomic<bool> aborted{false};
+};
+
+TEST_F(DirWatchTest, StopEndsAnOpenThatHangsAndFreesTheWatchsPlace) {
+    struct Case {
+        const char* name;
+        // The thread is past its last look at the stop but not yet inside the call when Stop runs,
+        // so a single cancellation finds nothing to cancel.
+        bool stop_before_the_call;
+    };
+    const Case cases[] = {
+        {"stopped while the open waits", false},
+        {"stopped just before the open begins", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto hang = std::make_shared<HangingOpen>();
+        ASSERT_TRUE(hang->read_end && hang->entered && hang->may_begin && hang->returned);
+        DirWatchEnvironment env;
+        env.open_folder = [hang, before = c.stop_before_the_call](const std::wstring&) -> HANDLE {
+            SetEvent(hang->entered.Get());
+            if (before) WaitForSingleObject(hang->may_begin.Get(), 30000);
+            char byte = 0;
+            DWORD read = 0;
+            const BOOL ok = ReadFile(hang->read_end.Get(), &byte, 1, &read, nullptr);
+            hang->aborted.store(!ok && GetLastError() == ERROR_OPERATION_ABORTED);
+            SetEvent(hang->returned.Get());
+            SetLastError(ERROR_BAD_NETPATH);
+            return INVALID_HANDLE_VALUE;
+        };
+        auto log = std::make_shared<BatchLog>();
+        std::weak_ptr<DirWatch::State> state;
+        {
+            DirWatch watch(std::move(env));
+            ASSERT_TRUE(watch.Start(L"\\\\quorl-dead-server.invalid\\share", log->WatchCallback(log), false));
+            state = watch.SharedState();
+            ASSERT_EQ(WaitForSingleObject(hang->entered.Get(), 30000), WAIT_OBJECT_0);
+            watch.Stop();
+            SetEvent(hang->may_begin.Get());
+        }
+        const bool returned = WaitForSingleObject(hang->returned.Get(), 10000) == WAIT_OBJECT_0;
+        if (!returned) hang->Release();
+        EXPECT_TRUE(returned) << "the open was not cancelled";
+        EXPECT_TRUE(hang->aborted.load());
+        EXPECT_TRUE(WaitUntil([&] { return state.expired(); })) << "the stopped watch keeps its place";
+        EXPECT_EQ(log->Size(), 0u);
+    }
 }
 
 TEST_F(DirWatchTest, FolderThatNeverOpensIsRetriedEverySecondWithoutCallbacks) {

@@ -10,16 +10,21 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/unique_handle.h"
 #include "fs/dir_entry.h"
+#include "fs/drive_type.h"
 #include "fs/enumerate.h"
 #include "fs/link_targets_internal.h"
 #include "fs/path_forms.h"
+#include "tests/fs/remote_drives.h"
+#include "tests/fs/wine_share.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
 
@@ -466,6 +471,128 @@ TEST_F(Shortcuts, AThreadInTheMultithreadedApartmentCannotReadShortcuts) {
     EXPECT_FALSE(in_mta);
     EXPECT_FALSE(in_mta_again);
     EXPECT_TRUE(fresh);
+}
+
+TEST_F(Shortcuts, TargetsOnTheNetworkAreNeverQueried) {
+    // The shortcuts' targets exist on the test machine's own drive; reported as a drive mapped from
+    // a server, that drive must not be asked about them.
+    const wchar_t letter = quorl::fs::DriveLetterOf(file_);
+    ASSERT_NE(letter, 0) << "the temporary folder lies on a drive";
+    const std::wstring share_target = L"\\\\quorl-no-such-server.invalid\\share\\report.docx";
+    ASSERT_TRUE(CreateShortcut(dir_.Child(L"share.lnk"), share_target));
+    struct Case {
+        const char* name;
+        std::wstring lnk;
+        std::wstring target;
+        bool drive_mapped;
+        bool details;
+    };
+    const Case cases[] = {
+        {"file on a local drive", dir_.Child(L"file.lnk"), file_, false, true},
+        {"the same file on a drive mapped from a server", dir_.Child(L"file.lnk"), file_, true, false},
+        {"folder on a drive mapped from a server", dir_.Child(L"folder.lnk"), folder_, true, false},
+        {"file on a share", dir_.Child(L"share.lnk"), share_target, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<quorl::test::RemoteDrives> mapped;
+        if (c.drive_mapped) mapped.emplace(std::wstring(1, letter));
+        DirEntry entry;
+        FillStale(entry);
+        EXPECT_EQ(quorl::fs::ResolveShortcutTarget(c.lnk, entry), c.details);
+        EXPECT_EQ(entry.link_target, c.target) << "the stored text is shown either way";
+        EXPECT_EQ(!entry.link_target_path.empty(), c.details);
+        if (c.details) continue;
+        EXPECT_EQ(entry.link_target_size, 0u);
+        EXPECT_EQ(FileTimeValue(entry.link_target_modified), 0u);
+        EXPECT_FALSE(entry.link_target_is_directory) << "a shortcut to a folder on a server does not sort as one";
+    }
+}
+
+TEST_F(Shortcuts, ATargetOnAShareThatAnswersIsNotQueried) {
+    quorl::test::WineShare share;
+    if (!share.Available()) {
+        GTEST_SKIP() << "needs a share that answers: under Wine a folder in the prefix's dosdevices\\unc is one, "
+                        "on Windows none is made";
+    }
+    ASSERT_TRUE(share.MakeFile(L"report.docx", std::string(321, 'r')));
+    const std::wstring target = share.Path() + L"\\report.docx";
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data)) << "the share answers";
+    ASSERT_EQ(data.nFileSizeLow, 321u);
+    ASSERT_TRUE(CreateShortcut(dir_.Child(L"downloaded.lnk"), target));
+
+    DirEntry entry;
+    FillStale(entry);
+    EXPECT_FALSE(quorl::fs::ResolveShortcutTarget(dir_.Child(L"downloaded.lnk"), entry));
+    EXPECT_EQ(entry.link_target, target);
+    EXPECT_EQ(entry.link_target_path, std::wstring());
+    EXPECT_EQ(entry.link_target_size, 0u);
+    EXPECT_EQ(FileTimeValue(entry.link_target_modified), 0u);
+
+    // The same shortcut shown in a listing of its folder.
+    std::vector<DirEntry> rows = {Entry(L"downloaded.lnk")};
+    quorl::fs::ResolveLinkTargets(dir_.Path(), rows, {});
+    EXPECT_EQ(rows[0].link_target, target);
+    EXPECT_EQ(rows[0].link_target_size, 0u);
+    EXPECT_EQ(rows[0].link_target_path, std::wstring());
+}
+
+// Counts the COM initialisations and uninitialisations of the thread that registers it.
+class InitializeSpy : public IInitializeSpy {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+        if (riid == __uuidof(IUnknown) || riid == __uuidof(IInitializeSpy)) {
+            *out = static_cast<IInitializeSpy*>(this);
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    // The spy lives on the test's stack, longer than any thread that holds it.
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE PreInitialize(DWORD, DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE PostInitialize(HRESULT result, DWORD, DWORD) override {
+        if (SUCCEEDED(result)) ++inits;
+        return result;
+    }
+    HRESULT STDMETHODCALLTYPE PreUninitialize(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE PostUninitialize(DWORD references) override {
+        ++uninits;
+        references_left = references;
+        return S_OK;
+    }
+
+    std::atomic<int> inits{0};
+    std::atomic<int> uninits{0};
+    std::atomic<DWORD> references_left{~0u};
+};
+
+TEST_F(Shortcuts, ComIsInitialisedOncePerThreadAndGivenBackWhenTheThreadEnds) {
+    InitializeSpy spy;
+    bool registered = false;
+    bool read_both = false;
+    int inits_while_running = -1;
+    int uninits_while_running = -1;
+    std::thread reader([&] {
+        ULARGE_INTEGER cookie{};
+        registered = SUCCEEDED(CoRegisterInitializeSpy(&spy, &cookie));
+        if (!registered) return;
+        DirEntry entry;
+        read_both = quorl::fs::ResolveShortcutTarget(dir_.Child(L"file.lnk"), entry) &&
+                    quorl::fs::ResolveShortcutTarget(dir_.Child(L"folder.lnk"), entry);
+        inits_while_running = spy.inits.load();
+        uninits_while_running = spy.uninits.load();
+        // The spy stays registered: the thread's end is what must give COM back.
+    });
+    reader.join();
+    ASSERT_TRUE(registered);
+    EXPECT_TRUE(read_both);
+    EXPECT_EQ(inits_while_running, 1) << "one initialisation for the thread, not one per shortcut";
+    EXPECT_EQ(uninits_while_running, 0) << "COM stays up between shortcuts";
+    EXPECT_EQ(spy.uninits.load(), 1);
+    EXPECT_EQ(spy.references_left.load(), 0u);
 }
 
 // --- Whole listings ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -15,9 +16,11 @@
 
 #include "common/unique_handle.h"
 #include "fs/bounded_enumeration.h"
+#include "fs/drive_type.h"
 #include "fs/enumerate.h"
 #include "fs/folder_identity.h"
 #include "fs/sort_listing.h"
+#include "tests/fs/remote_drives.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -359,7 +362,7 @@ TEST_F(ListingRequestTest, ExplicitPathNamesComeFromThePlainForm) {
     }
 }
 
-TEST_F(ListingRequestTest, ExplicitPathListIsCheckedBeforeEvery128thPath) {
+TEST_F(ListingRequestTest, ExplicitPathListIsCheckedBeforeEveryPath) {
     std::vector<std::wstring> paths;
     for (int i = 0; i < 300; ++i) paths.push_back(L"C:\\fake\\f" + std::to_wstring(i) + L".txt");
 
@@ -375,7 +378,7 @@ TEST_F(ListingRequestTest, ExplicitPathListIsCheckedBeforeEvery128thPath) {
     EXPECT_EQ(result.entries->size(), 300u);
     ASSERT_EQ(checks_before_path.size(), 300u);
     for (size_t i = 0; i < checks_before_path.size(); ++i) {
-        ASSERT_EQ(checks_before_path[i], i / 128 + 1) << "path " << i;
+        ASSERT_EQ(checks_before_path[i], i + 1) << "path " << i;
     }
 }
 
@@ -388,10 +391,11 @@ TEST_F(ListingRequestTest, EachCheckPointCancelsTheRequest) {
         bool cancelled;
         size_t paths_queried;
     };
-    // 300 paths are checked before paths 0, 128 and 256; then after loading and after sorting.
+    // 300 paths are checked before each path; then after loading and after sorting.
     const Case cases[] = {
-        {"before path 0", 1, true, 0},     {"before path 128", 2, true, 128}, {"before path 256", 3, true, 256},
-        {"after loading", 4, true, 300},   {"after sorting", 5, true, 300},   {"never", 0, false, 300},
+        {"before path 0", 1, true, 0},       {"before path 1", 2, true, 1},   {"before path 128", 129, true, 128},
+        {"before the last path", 300, true, 299}, {"after loading", 301, true, 300}, {"after sorting", 302, true, 300},
+        {"never", 0, false, 300},
     };
     for (const Case& c : cases) {
         CountingCheck check;
@@ -416,7 +420,7 @@ TEST_F(ListingRequestTest, SortOfASupersededRequestIsAbandoned) {
     constexpr int kRows = 20000;
     std::vector<std::wstring> paths;
     for (int i = kRows - 1; i >= 0; --i) paths.push_back(L"C:\\fake\\f" + std::to_wstring(i) + L".txt");
-    const uint64_t load_checks = (kRows + 127) / 128;
+    const uint64_t load_checks = kRows;
     ListingSource source = quorl::app::SystemListingSource();
     source.query_attributes = &FakeFile;
 
@@ -646,7 +650,11 @@ TEST(IsLockedVolumePath, AsksTheDriveRootForTheLockedVolumeError) {
         {"digit instead of a letter", L"1:\\x", INVALID_FILE_ATTRIBUTES, kLocked, false, std::wstring()},
         {"drive-relative path", L"C:x", INVALID_FILE_ATTRIBUTES, kLocked, false, std::wstring()},
         {"empty path", std::wstring(), INVALID_FILE_ATTRIBUTES, kLocked, false, std::wstring()},
+        {"mapped network drive", L"N:\\data", INVALID_FILE_ATTRIBUTES, kLocked, false, std::wstring()},
+        {"mapped network drive in extended form", L"\\\\?\\n:\\x", INVALID_FILE_ATTRIBUTES, kLocked, false,
+         std::wstring()},
     };
+    const quorl::test::RemoteDrives mapped(L"N");
     for (const Case& c : cases) {
         std::wstring asked;
         const bool locked = quorl::app::IsLockedVolumePathWith(c.path, [&](const std::wstring& root) {
@@ -656,6 +664,35 @@ TEST(IsLockedVolumePath, AsksTheDriveRootForTheLockedVolumeError) {
         });
         EXPECT_EQ(locked, c.expected) << c.name;
         EXPECT_EQ(asked, c.expected_root) << c.name;
+    }
+}
+
+TEST_F(ListingRequestTest, WorkingCopiesAreNotLookedForOnMappedNetworkDrives) {
+    ASSERT_TRUE(CreateDirectoryW(dir_.Child(L".git").c_str(), nullptr));
+    const std::wstring folder = dir_.Child(L"listed");
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    ASSERT_TRUE(quorl::test::WriteBytes(folder + L"\\a.txt", "a"));
+    const wchar_t letter = quorl::fs::DriveLetterOf(folder);
+    ASSERT_NE(letter, 0) << "the temporary folder lies on a drive";
+    struct Case {
+        const char* name;
+        WorkItem item;
+        bool drive_mapped;
+        std::wstring expected_root;
+    };
+    const Case cases[] = {
+        {"folder on a local drive", FolderItem(folder), false, dir_.Path()},
+        {"folder on a mapped drive", FolderItem(folder), true, std::wstring()},
+        {"path list of a local folder", PathsItem(folder, {folder + L"\\a.txt"}, {}, true), false, dir_.Path()},
+        {"path list of a mapped folder", PathsItem(folder, {folder + L"\\a.txt"}, {}, true), true, std::wstring()},
+    };
+    for (const Case& c : cases) {
+        std::optional<quorl::test::RemoteDrives> mapped;
+        if (c.drive_mapped) mapped.emplace(std::wstring(1, letter));
+        const WorkResult result = ProcessListingRequest(c.item, kNeverStale, quorl::app::SystemListingSource());
+        ASSERT_TRUE(result.entries) << c.name;
+        EXPECT_EQ(NamesOf(result), std::vector<std::wstring>{L"a.txt"}) << c.name;
+        EXPECT_EQ(result.git_root, c.expected_root) << c.name;
     }
 }
 

@@ -67,6 +67,28 @@ TEST(ToExtendedPath, FailuresGiveAnEmptyResultAndTheirError) {
     EXPECT_NE(GetLastError(), 0u);
 }
 
+TEST(ToExtendedPath, DevicePathsAreRefusedNotTakenForShares) {
+    struct Case {
+        const char* name;
+        std::wstring input;
+    };
+    const Case cases[] = {
+        {"a volume as a device", L"\\\\.\\C:"},
+        {"a folder below a device", L"\\\\.\\C:\\Windows"},
+        {"a pipe in forward slashes", L"//./pipe/quorl"},
+        {"the device prefix alone", L"\\\\.\\"},
+        {"the device prefix without its separator", L"\\\\."},
+        {"a reserved device name", L"NUL"},
+    };
+    for (const Case& c : cases) {
+        SetLastError(0);
+        EXPECT_EQ(ToExtendedPath(c.input), std::wstring()) << c.name;
+        EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_NAME)) << c.name;
+    }
+    // A server whose name merely begins with a dot is a server.
+    EXPECT_EQ(ToExtendedPath(L"\\\\.hidden\\share"), L"\\\\?\\UNC\\.hidden\\share");
+}
+
 TEST(ToExtendedPath, FullPathOfExactlyTheBufferSizeIsTooLong) {
     // "C:\" plus 32765 units is a full path of 32768 units, which no longer fits with its NUL.
     std::wstring path = L"C:\\" + std::wstring(32765, L'a');
@@ -87,7 +109,7 @@ TEST(PathTests, UncAndVirtual) {
     const Case cases[] = {
         {L"\\\\?\\UNC\\s\\x", true, false}, {L"\\\\s\\x", true, false}, {L"\\\\?\\C:\\x", false, false},
         {L"\\\\", true, false},             {L"\\", false, false},      {L"C:\\x", false, false},
-        {L"\\\\?\\UNC\\", false, false},    {L"quorl:x", false, true},  {L"QUORL:x", false, false},
+        {L"\\\\?\\UNC\\", true, false},     {L"quorl:x", false, true},  {L"QUORL:x", false, false},
         {L"quorl:", false, true},           {L"quorl", false, false},   {L"", false, false},
     };
     for (const auto& c : cases) {

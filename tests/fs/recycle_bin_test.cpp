@@ -445,6 +445,40 @@ TEST_F(FakeDrives, SearchesFixedAndRemovableDrivesInLetterOrder) {
     EXPECT_EQ(totals.items, 4);
 }
 
+TEST_F(FakeDrives, DrivesAreReadWithoutAskingTheUserForADisk) {
+    drives_[L'C'] = {DRIVE_FIXED, MakeBin(L"c", {1})};
+    drives_[L'D'] = {DRIVE_REMOVABLE, MakeBin(L"d", {2})};
+    constexpr DWORD kQuiet = SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX;
+    std::vector<DWORD> modes_while_read;
+    DWORD mode_while_totalled = 0;
+    RecycleVolumeSource source = Source();
+    const auto bin_folder = source.bin_folder;
+    source.bin_folder = [&](wchar_t letter) {
+        modes_while_read.push_back(GetThreadErrorMode());
+        return bin_folder(letter);
+    };
+    source.system_totals = [&](RecycleBinTotals& totals) {
+        mode_while_totalled = GetThreadErrorMode();
+        totals = {};
+        return false;
+    };
+    // The test program quiets its whole process; this thread starts from the system's default here.
+    DWORD test_mode = 0;
+    ASSERT_TRUE(SetThreadErrorMode(0, &test_mode));
+    const DWORD before = GetThreadErrorMode();
+
+    std::vector<DirEntry> rows;
+    RecycleBinTotals totals;
+    ListRecycleBinFrom(source, rows, &totals);
+    const DWORD after = GetThreadErrorMode();
+    SetThreadErrorMode(test_mode, nullptr);
+    EXPECT_EQ(rows.size(), 2u);
+    ASSERT_EQ(modes_while_read.size(), 2u);
+    for (const DWORD mode : modes_while_read) EXPECT_EQ(mode & kQuiet, kQuiet);
+    EXPECT_EQ(mode_while_totalled & kQuiet, kQuiet);
+    EXPECT_EQ(after, before) << "the thread's own mode comes back";
+}
+
 TEST_F(FakeDrives, UnreadableDriveKeepsTheSystemTotals) {
     struct Case {
         const char* name;

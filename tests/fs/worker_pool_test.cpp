@@ -22,10 +22,12 @@
 #include "core/runtime_log.h"
 #include "app/app_messages.h"
 #include "fs/bounded_enumeration.h"
+#include "fs/drive_type.h"
 #include "fs/enumerate.h"
 #include "fs/path_forms.h"
 #include "fs/work_result_sink.h"
 #include "tests/core/runtime_log_lines.h"
+#include "tests/fs/remote_drives.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -490,6 +492,61 @@ TEST_F(WorkerPoolTest, NetworkRequestsNeverTakeTheLastWorker) {
             ASSERT_NE(result, nullptr);
             EXPECT_TRUE(result->failed);
             EXPECT_FALSE(result->volume_locked) << "network paths are never locked drives";
+        }
+        pool.Stop();
+    }
+}
+
+TEST_F(WorkerPoolTest, PathListsOnTheNetworkNeverTakeTheLastWorker) {
+    ASSERT_TRUE(quorl::test::WriteBytes(dir_.Child(L"a.txt"), "a"));
+    const quorl::test::RemoteDrives mapped(L"R");
+    for (const unsigned hardware_threads : {2u, 3u}) {
+        SCOPED_TRACE(testing::Message() << hardware_threads << " hardware threads");
+        const WorkerPool::WorkerPlan plan = WorkerPool::PlanWorkers(hardware_threads);
+        window_.Results().clear();
+        // Paths on a server, or on a drive mapped from one, do not answer until the gate opens.
+        auto gate = std::make_shared<Gate>();
+        auto waiting = std::make_shared<std::atomic<int>>(0);
+        ListingSource source = quorl::app::SystemListingSource();
+        source.query_attributes = [gate, waiting](const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA& data) {
+            if (quorl::fs::IsRemotePath(path)) {
+                ++*waiting;
+                gate->Wait();
+                return false;
+            }
+            return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) != FALSE;
+        };
+        WorkerPool pool(source, hardware_threads);
+        pool.Start(window_.Sink());
+
+        // Lists of local paths with one remote path among them, as search results or recent items are.
+        std::vector<uint64_t> remote_lists;
+        for (unsigned i = 0; i < plan.workers; ++i) {
+            const std::wstring remote = (i % 2 == 0 ? L"\\\\quorl-no-such-server.invalid\\share\\f" : L"R:\\f") +
+                                        std::to_wstring(i) + L".txt";
+            remote_lists.push_back(
+                pool.SubmitPaths(L"quorl:search", {dir_.Child(L"a.txt"), remote}, 0, 0, true, {}, 0));
+        }
+        ASSERT_TRUE(WaitFor([&] { return waiting->load() == static_cast<int>(plan.max_unc); }));
+        // Time for a wrongly freed worker to pick up the last remote list.
+        window_.PumpFor(200);
+        EXPECT_EQ(waiting->load(), static_cast<int>(plan.max_unc));
+
+        const uint64_t local_list = pool.SubmitPaths(L"quorl:search", {dir_.Child(L"a.txt")}, 0, 0, true, {}, 0);
+        const uint64_t local_folder = pool.Submit(dir_.Path(), 0, 0, 0);
+        ASSERT_TRUE(window_.PumpUntil([&] { return window_.Find(local_list) && window_.Find(local_folder); }))
+            << "local work must run while the remote lists wait";
+        EXPECT_EQ(window_.Results().size(), 2u);
+        EXPECT_EQ(waiting->load(), static_cast<int>(plan.max_unc)) << "the last remote list waits for a network worker";
+
+        gate->Open();
+        ASSERT_TRUE(window_.PumpUntilResults(plan.workers + 2));
+        for (const uint64_t generation : remote_lists) {
+            const WorkResult* result = window_.Find(generation);
+            ASSERT_NE(result, nullptr);
+            EXPECT_FALSE(result->failed);
+            ASSERT_TRUE(result->entries);
+            EXPECT_EQ(result->entries->size(), 2u) << "a path that cannot be asked still has its row";
         }
         pool.Stop();
     }

@@ -1,0 +1,57 @@
+#include "fs/drive_type.h"
+
+#include <atomic>
+
+#include "fs/path_forms.h"
+
+namespace quorl::fs {
+
+namespace {
+
+UINT SystemDriveType(wchar_t letter) {
+    const wchar_t root[] = {letter, L':', L'\\', L'\0'};
+    return GetDriveTypeW(root);
+}
+
+std::atomic<DriveTypeQuery> g_query{&SystemDriveType};
+
+wchar_t UpperLetter(wchar_t c) {
+    if (c >= L'a' && c <= L'z') return static_cast<wchar_t>(c - L'a' + L'A');
+    if (c >= L'A' && c <= L'Z') return c;
+    return 0;
+}
+
+}  // namespace
+
+UINT DriveTypeOf(wchar_t letter) {
+    const wchar_t upper = UpperLetter(letter);
+    if (upper == 0) return DRIVE_NO_ROOT_DIR;
+    return g_query.load()(upper);
+}
+
+DriveTypeQuery ReplaceDriveTypeQuery(DriveTypeQuery query) {
+    return g_query.exchange(query != nullptr ? query : &SystemDriveType);
+}
+
+wchar_t DriveLetterOf(std::wstring_view path) {
+    if (path.starts_with(L"\\\\?\\")) path.remove_prefix(4);
+    if (path.size() < 2 || path[1] != L':') return 0;
+    return UpperLetter(path[0]);
+}
+
+bool IsRemotePath(const std::wstring& path) {
+    if (IsUncPath(path)) return true;
+    const wchar_t letter = DriveLetterOf(path);
+    return letter != 0 && DriveTypeOf(letter) == DRIVE_REMOTE;
+}
+
+bool RemotePathTest::operator()(const std::wstring& path) {
+    if (IsUncPath(path)) return true;
+    const wchar_t letter = DriveLetterOf(path);
+    if (letter == 0) return false;
+    unsigned char& known = drives_[letter - L'A'];
+    if (known == 0) known = DriveTypeOf(letter) == DRIVE_REMOTE ? 2 : 1;
+    return known == 2;
+}
+
+}  // namespace quorl::fs

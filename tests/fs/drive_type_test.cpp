@@ -1,0 +1,100 @@
+#include "fs/drive_type.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <iterator>
+#include <string>
+
+#include "tests/fs/remote_drives.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using quorl::fs::DriveLetterOf;
+using quorl::fs::IsRemotePath;
+using quorl::test::RemoteDrives;
+
+TEST(DriveLetterOf, ReadsTheLetterOfPlainAndExtendedDrivePaths) {
+    struct Case {
+        const char* name;
+        std::wstring path;
+        wchar_t expected;
+    };
+    const Case cases[] = {
+        {"drive path", L"C:\\Users", L'C'},
+        {"lower case", L"d:\\x", L'D'},
+        {"bare drive", L"e:", L'E'},
+        {"forward slash", L"F:/x", L'F'},
+        {"drive-relative path", L"G:x", L'G'},
+        {"extended drive path", L"\\\\?\\h:\\x", L'H'},
+        {"extended share", L"\\\\?\\UNC\\srv\\share", 0},
+        {"plain share", L"\\\\srv\\share", 0},
+        {"volume name", L"\\\\?\\Volume{0b1e5a6c-0000-0000-0000-100000000000}\\x", 0},
+        {"relative path", L"sub\\x", 0},
+        {"digit", L"1:\\x", 0},
+        {"one letter", L"C", 0},
+        {"virtual location", L"quorl:recycle", 0},
+        {"empty", std::wstring(), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(DriveLetterOf(c.path), c.expected) << c.name;
+}
+
+TEST(IsRemotePath, SharesAndMappedNetworkDrivesAreRemote) {
+    const RemoteDrives mapped(L"NR");
+    struct Case {
+        const char* name;
+        std::wstring path;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"plain share", L"\\\\srv\\share\\x", true},
+        {"extended share", L"\\\\?\\UNC\\srv\\share\\x", true},
+        {"the bare network prefix", L"\\\\?\\UNC\\", true},
+        {"mapped drive", L"N:\\docs\\a.txt", true},
+        {"mapped drive in lower case", L"r:\\x", true},
+        {"mapped drive in extended form", L"\\\\?\\N:\\docs", true},
+        {"mapped drive root", L"R:", true},
+        {"local drive", L"C:\\Users", false},
+        {"local drive in extended form", L"\\\\?\\C:\\Users", false},
+        {"relative path", L"docs\\a.txt", false},
+        {"virtual location", L"quorl:search:x", false},
+        {"empty", std::wstring(), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(IsRemotePath(c.path), c.expected) << c.name;
+}
+
+UINT EveryDriveRemote(wchar_t) { return DRIVE_REMOTE; }
+
+TEST(IsRemotePath, TheSystemQueryComesBackWhenReplacedByNull) {
+    quorl::test::TempDir dir;
+    const wchar_t letter = DriveLetterOf(dir.Path());
+    ASSERT_NE(letter, 0) << "the temporary folder lies on a drive";
+    const wchar_t root[] = {letter, L':', L'\\', L'\0'};
+    ASSERT_NE(GetDriveTypeW(root), static_cast<UINT>(DRIVE_REMOTE));
+
+    const quorl::fs::DriveTypeQuery system = quorl::fs::ReplaceDriveTypeQuery(&EveryDriveRemote);
+    EXPECT_TRUE(IsRemotePath(dir.Path()));
+    EXPECT_EQ(quorl::fs::ReplaceDriveTypeQuery(nullptr), &EveryDriveRemote);
+    EXPECT_FALSE(IsRemotePath(dir.Path()));
+    EXPECT_EQ(quorl::fs::DriveTypeOf(letter), GetDriveTypeW(root));
+    EXPECT_EQ(quorl::fs::ReplaceDriveTypeQuery(system), system) << "null installed the system's query";
+    EXPECT_EQ(quorl::fs::DriveTypeOf(L'1'), static_cast<UINT>(DRIVE_NO_ROOT_DIR));
+}
+
+TEST(RemotePathTest, AsksEachDriveOnce) {
+    const RemoteDrives mapped(L"N");
+    quorl::fs::RemotePathTest remote;
+    const std::wstring paths[] = {L"C:\\a", L"c:\\b", L"\\\\?\\C:\\c", L"N:\\a", L"n:\\b", L"\\\\srv\\s\\x", L"rel"};
+    const bool expected[] = {false, false, false, true, true, true, false};
+    for (size_t i = 0; i < std::size(paths); ++i) {
+        EXPECT_EQ(remote(paths[i]), expected[i]) << i;
+        EXPECT_EQ(remote(paths[i]), IsRemotePath(paths[i])) << i;
+    }
+    // Each IsRemotePath call above asked once more; the test itself asked each letter once in all.
+    EXPECT_EQ(RemoteDrives::QueriesOf(L'C'), 1 + 3);
+    EXPECT_EQ(RemoteDrives::QueriesOf(L'N'), 1 + 2);
+}
+
+}  // namespace
