@@ -98,9 +98,7 @@ float StepPanelOffset(float offset, float target) {
     return std::fabs(step) > 0.1f ? offset + step : target;
 }
 
-UINT SystemDriveType(const wchar_t* root) { return GetDriveTypeW(root); }
-
-bool IsNetworkTrayPath(const std::wstring& path, const DriveTypeQuery& drive_type) {
+bool IsNetworkTrayPath(const std::wstring& path, fs::RemotePathTest& drives) {
     // The extended prefix of a share may come in any case; the system resolves "UNC" without
     // regard to case, so a lower-case form is a network path all the same.
     if (path.size() >= 8 && StartsWith(path, L"\\\\?\\") &&
@@ -109,19 +107,15 @@ bool IsNetworkTrayPath(const std::wstring& path, const DriveTypeQuery& drive_typ
     }
     if (StartsWith(path, L"\\\\") && !StartsWith(path, L"\\\\?\\")) return true;
     // A drive letter mapped to a share is as remote as the share itself.
-    const size_t letter = StartsWith(path, L"\\\\?\\") ? 4 : 0;
-    if (path.size() < letter + 2 || path[letter + 1] != L':' || !std::iswalpha(path[letter])) return false;
-    const wchar_t root[4] = {path[letter], L':', L'\\', L'\0'};
-    return drive_type(root) == DRIVE_REMOTE;
+    return drives(path);
 }
 
-bool IsNetworkTrayPath(const std::wstring& path) { return IsNetworkTrayPath(path, SystemDriveType); }
+bool IsNetworkTrayPath(const std::wstring& path) {
+    fs::RemotePathTest drives;
+    return IsNetworkTrayPath(path, drives);
+}
 
 bool CheckTrayExistence(TrayExistence& record, const app::Tray& tray, uint64_t now) {
-    return CheckTrayExistence(record, tray, now, SystemDriveType);
-}
-
-bool CheckTrayExistence(TrayExistence& record, const app::Tray& tray, uint64_t now, const DriveTypeQuery& drive_type) {
     std::vector<const std::wstring*> items;
     for (const auto& group : tray.groups) {
         if (!group) continue;
@@ -134,19 +128,12 @@ bool CheckTrayExistence(TrayExistence& record, const app::Tray& tray, uint64_t n
     if (now < record.lastCheckTick + kTrayExistenceIntervalMs) return false;
     record.lastCheckTick = now;
 
-    // Drive types by letter, asked once in this check however many items share a drive.
-    std::unordered_map<wchar_t, UINT> drive_types;
-    const DriveTypeQuery cached_drive_type = [&](const wchar_t* root) {
-        const auto letter = static_cast<wchar_t>(std::towupper(root[0]));
-        auto [entry, added] = drive_types.try_emplace(letter, DRIVE_UNKNOWN);
-        if (added) entry->second = drive_type(root);
-        return entry->second;
-    };
+    fs::RemotePathTest drives;
     bool changed = false;
     std::unordered_set<std::wstring> local;
     for (const std::wstring* item : items) {
         // A path held by two groups is tested once.
-        if (IsNetworkTrayPath(*item, cached_drive_type) || !local.insert(*item).second) continue;
+        if (IsNetworkTrayPath(*item, drives) || !local.insert(*item).second) continue;
         const bool exists = ItemExists(*item);
         auto [entry, added] = record.exists.try_emplace(*item, exists);
         // An item seen for the first time was there when it was added; only a missing one is news.

@@ -15,6 +15,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "fs/drive_type.h"
+
 namespace quorl {
 
 class AppState;
@@ -104,23 +106,18 @@ float PanelOffsetTarget(bool shown, float height, float scale);
 // 0.1 pixel, else the target itself.
 float StepPanelOffset(float offset, float target);
 
-// The type of the drive whose root is given ("X:\"), as GetDriveTypeW answers; DRIVE_REMOTE for a
-// drive mapped to a share. Tests answer it themselves, since no drive can be mapped under Wine.
-using DriveTypeQuery = std::function<UINT(const wchar_t* root)>;
-UINT SystemDriveType(const wchar_t* root);
-
-// True for a network item of the staging tray: a path beginning with "\\?\UNC\", or with "\\"
-// but not with "\\?\", or one on a drive letter (also in the "\\?\X:\" form) that is mapped to
-// a share. Such items are never tested on the UI thread, where an unreachable server would stall
-// the window.
-bool IsNetworkTrayPath(const std::wstring& path, const DriveTypeQuery& drive_type);
+// True for a network item of the staging tray: a path beginning with "\\?\UNC\" (in any case),
+// or with "\\" but not with "\\?\", or one on a drive letter (also in the "\\?\X:\" form) that
+// is mapped to a share. Such items are never tested on the UI thread, where an unreachable server
+// would stall the window. `drives` remembers the drive types it asked, so one check asks each
+// drive once.
+bool IsNetworkTrayPath(const std::wstring& path, fs::RemotePathTest& drives);
 bool IsNetworkTrayPath(const std::wstring& path);
 // The staging tray's existence check: when the tray holds items and at least 2000 ms have passed
 // since the last check, every local item is tested with GetFileAttributesW (a failed test counts
 // as "does not exist") and `record` is brought up to date. True when an item's existence changed.
-// Each drive's type is asked once per check.
+// Each drive's type is asked once per check: a drive can be mapped between two checks.
 bool CheckTrayExistence(TrayExistence& record, const app::Tray& tray, uint64_t now);
-bool CheckTrayExistence(TrayExistence& record, const app::Tray& tray, uint64_t now, const DriveTypeQuery& drive_type);
 
 // Eases the highlight weights of every pane of the active layout tab and forgets the panes that
 // are no longer shown. True when a weight changed.

@@ -10,21 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "app/app_settings.h"
 #include "common/json.h"
 
 namespace {
 
-double NowMs() {
-    static const LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
+using quorl::bench::NowMs;
+using quorl::bench::Timing;
+using quorl::bench::TimeRuns;
 
 // A record with the given number of per-folder entries, spread evenly over the remembered views,
 // sorts and group modes.
@@ -42,25 +36,6 @@ quorl::app::AppSettings RecordWithEntries(int entries) {
         }
     }
     return settings;
-}
-
-// The median and the fastest of several runs; on a busy machine the fastest shows the cost of the
-// work itself.
-struct Timing {
-    double median_ms = 0;
-    double min_ms = 0;
-};
-
-template <typename Work>
-Timing TimeRuns(int runs, Work&& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const double start = NowMs();
-        work();
-        times.push_back(NowMs() - start);
-    }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front()};
 }
 
 struct Figures {

@@ -11,23 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "ui/compositor.h"
 
 namespace {
 
+using quorl::bench::NowMs;
+
 constexpr int kRuns = 10;
 constexpr DWORD kChildTimeoutMs = 60000;
-
-double NowMs() {
-    static const double frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return static_cast<double>(f.QuadPart);
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) * 1000.0 / frequency;
-}
 
 std::wstring ThisProgram() {
     wchar_t path[MAX_PATH] = {};

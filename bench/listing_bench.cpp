@@ -28,12 +28,15 @@
 #include <utility>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "common/unique_handle.h"
 #include "fs/listing_request.h"
 #include "fs/work_item.h"
 #include "fs/worker_pool.h"
 
 namespace {
+
+using quorl::bench::NowMs;
 
 using quorl::app::ListingSource;
 using quorl::app::WorkerPool;
@@ -49,17 +52,6 @@ constexpr int kBursts = 3;
 constexpr int kNameColumn = 0;
 constexpr int kTypeColumn = 2;
 constexpr int kTypeGroups = 3;
-
-double NowMs() {
-    static const LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
 
 struct Summary {
     double median = 0;

@@ -11,39 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_clock.h"
 #include "app/saved_searches.h"
 #include "app/search_history.h"
 #include "common/unique_handle.h"
 
 namespace {
 
-double NowMs() {
-    static const LARGE_INTEGER frequency = [] {
-        LARGE_INTEGER f;
-        QueryPerformanceFrequency(&f);
-        return f;
-    }();
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
-struct Timing {
-    double median_ms = 0;
-    double min_ms = 0;
-};
-
-template <typename Work>
-Timing TimeRuns(int runs, Work&& work) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const double start = NowMs();
-        work();
-        times.push_back(NowMs() - start);
-    }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front()};
-}
+using quorl::bench::NowMs;
+using quorl::bench::Timing;
+using quorl::bench::TimeRuns;
 
 constexpr size_t kTextLimit = 8u * 1024 * 1024;
 

@@ -12,6 +12,8 @@
 #include "app/app_state.h"
 #include "app/tray.h"
 #include "app/window_tabs.h"
+#include "fs/drive_type.h"
+#include "tests/fs/remote_drives.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
 
@@ -186,19 +188,6 @@ TEST(MainTimerEasingTest, PanelOffsetTargetAndStep) {
     }
 }
 
-// A drive-type answer in which the drives "M:" and "N:" are mapped to shares and every other
-// drive is a fixed disk; it counts the questions.
-struct MappedDrives {
-    std::vector<std::wstring> asked;
-    DriveTypeQuery Query() {
-        return [this](const wchar_t* root) -> UINT {
-            asked.emplace_back(root);
-            const wchar_t letter = static_cast<wchar_t>(std::towupper(root[0]));
-            return letter == L'M' || letter == L'N' ? DRIVE_REMOTE : DRIVE_FIXED;
-        };
-    }
-};
-
 TEST(MainTimerTrayTest, NetworkItemsAreRecognisedByTheirPrefixOrTheirMappedDrive) {
     struct Row {
         const char* name;
@@ -220,13 +209,10 @@ TEST(MainTimerTrayTest, NetworkItemsAreRecognisedByTheirPrefixOrTheirMappedDrive
         {"a letter without a colon", L"M\\file.txt", false},
         {"empty", L"", false},
     };
+    // "M:" and "N:" are mapped to shares; every other drive keeps the system's answer.
+    const test::RemoteDrives mapped(L"MN");
     for (const Row& row : rows) {
-        MappedDrives drives;
-        EXPECT_EQ(IsNetworkTrayPath(row.path, drives.Query()), row.network) << row.name;
-        for (const std::wstring& root : drives.asked) {
-            EXPECT_EQ(root.size(), 3u) << row.name << ": the drive is asked by its root";
-            EXPECT_EQ(root.substr(1), L":\\") << row.name;
-        }
+        EXPECT_EQ(IsNetworkTrayPath(row.path), row.network) << row.name;
     }
 }
 
@@ -310,19 +296,26 @@ TEST_F(TrayExistenceTest, ItemsOnMappedDrivesAreNeverTestedAndEachDriveIsAskedOn
     std::vector<std::wstring> items = mapped;
     items.push_back(local_missing);
     AddGroup(items);
-    MappedDrives drives;
-    EXPECT_TRUE(CheckTrayExistence(record_, tray_, 10000, drives.Query())) << "the local missing item is news";
+    const test::RemoteDrives drives(L"MN");
+    const wchar_t temp_drive = fs::DriveLetterOf(local_missing);
+    ASSERT_NE(temp_drive, 0);
+    const auto asked = [&] {
+        return test::RemoteDrives::QueriesOf(L'M') + test::RemoteDrives::QueriesOf(L'N') +
+               test::RemoteDrives::QueriesOf(temp_drive);
+    };
+    EXPECT_TRUE(CheckTrayExistence(record_, tray_, 10000)) << "the local missing item is news";
     bool exists = true;
     ASSERT_TRUE(Recorded(local_missing, exists));
     EXPECT_FALSE(exists);
     for (const std::wstring& path : mapped) EXPECT_FALSE(Recorded(path, exists)) << Narrow(path);
     // M:, N: and the temporary folder's drive, once each.
-    EXPECT_EQ(drives.asked.size(), 3u);
-    drives.asked.clear();
-    EXPECT_FALSE(CheckTrayExistence(record_, tray_, 11000, drives.Query()));
-    EXPECT_TRUE(drives.asked.empty()) << "no check, no question";
-    EXPECT_FALSE(CheckTrayExistence(record_, tray_, 12000, drives.Query()));
-    EXPECT_EQ(drives.asked.size(), 3u) << "every check asks again: a drive can be mapped meanwhile";
+    EXPECT_EQ(test::RemoteDrives::QueriesOf(L'M'), 1);
+    EXPECT_EQ(test::RemoteDrives::QueriesOf(L'N'), 1);
+    EXPECT_EQ(test::RemoteDrives::QueriesOf(temp_drive), 1);
+    EXPECT_FALSE(CheckTrayExistence(record_, tray_, 11000));
+    EXPECT_EQ(asked(), 3) << "no check, no question";
+    EXPECT_FALSE(CheckTrayExistence(record_, tray_, 12000));
+    EXPECT_EQ(asked(), 6) << "every check asks again: a drive can be mapped meanwhile";
 }
 
 TEST_F(TrayExistenceTest, LocalItemsMissingFromTheStartAreReportedAndExtendedPathsAreLocal) {
