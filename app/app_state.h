@@ -29,6 +29,7 @@
 
 #include "app/app_settings.h"
 #include "app/background_tasks.h"
+#include "app/browser_windows.h"
 #include "app/context_menu_config.h"
 #include "app/default_settings.h"
 #include "app/duplicate_finder.h"
@@ -269,6 +270,8 @@ public:
     bool starredExpanded = true;
     bool closedToTray = false;
     bool secondaryWindow = false;
+    // What a further window opens when it is created; taken at its WM_CREATE.
+    std::unique_ptr<NewWindowRequest> pendingOpen;
     AppState* tabOriginWindow = nullptr;
     uint64_t tabOriginIndex = 0;
     std::wstring windowName;

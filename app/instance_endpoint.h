@@ -22,6 +22,9 @@ public:
     // releases and closes the mutex. A later launch then finds no stale endpoint. Safe when idle.
     void Close();
 
+    // True while the endpoint block is published for later launches.
+    bool IsPublished() const { return view != nullptr; }
+
     common::UniqueKernelHandle mutex;
     bool ownsMutex = false;
     common::UniqueKernelHandle mapping;

@@ -14,6 +14,7 @@
 #include "app/pane_listing.h"
 #include "app/pane_navigation.h"
 #include "app/bitlocker_unlock.h"
+#include "app/browser_windows.h"
 #include "app/network_probe_queue.h"
 #include "app/share_connect.h"
 #include "common/owned_payload.h"
@@ -210,6 +211,8 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
         const FirstWindowStart start =
             ChooseFirstWindowStart(state->launch, state->settings, state->restoreUpdateSession);
         LoadTabLocation(*state, *state->activePane, start.path, start.mode);
+    } else if (!first) {
+        OpenPendingRequest(*state);
     }
     state->sessionPersistence = true;
     // A details panel restored open starts open, without its opening animation.
@@ -433,9 +436,10 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return OnDestroy(window, state);
         case WM_NCDESTROY:
             // Results still queued for the window are freed here, or they would stay in the
-            // payload table for good. The first window's state belongs to start-up; further
-            // windows' states are retired by the window code that creates them.
+            // payload table for good. The first window's state belongs to start-up.
             DiscardOwnedPayloads(window);
+            // A further window's state is deleted later, never inside its own window procedure.
+            if (state != nullptr && RetireWindowState(*state)) SetWindowLongPtrW(window, GWLP_USERDATA, 0);
             break;
         case WM_NCCALCSIZE:
             if (wParam != 0 && IsZoomed(window)) {

@@ -7,9 +7,11 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/browser_windows.h"
 #include "app/launch_options.h"
 #include "app/launch_path.h"
 #include "app/main_window.h"
+#include "app/open_routing.h"
 #include "app/shot_output.h"
 #include "app/test_hooks.h"
 #include "app/window_dpi.h"
@@ -193,11 +195,11 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     MSG message{};
     BOOL got = 0;
     while ((got = GetMessageW(&message, nullptr, 0, 0)) != 0 && got != -1) {
-        // The routing of open requests between windows sees each message here first.
+        PreTranslateAppMessage(*state, message);
         TranslateMessage(&message);
         DispatchMessageW(&message);
     }
-    // Further windows are closed and their states deleted here once there can be several.
+    CloseExtraWindows();
     return Exit(static_cast<int>(message.wParam));
 }
 

@@ -2,6 +2,8 @@
 
 #include <shellapi.h>
 
+#include "app/app_state.h"
+
 namespace quorl {
 
 TrayIcon::~TrayIcon() {
@@ -13,6 +15,18 @@ TrayIcon::~TrayIcon() {
         Shell_NotifyIconW(NIM_DELETE, &data);
         added = false;
     }
+}
+
+void TrayIcon::ReAdd() {
+    // Nothing adds the icon yet, so a new shell has nothing to get back.
+    added = false;
+}
+
+void RevealWindow(AppState& state) {
+    if (state.hwnd == nullptr) return;
+    if (!IsWindowVisible(state.hwnd)) ShowWindow(state.hwnd, SW_SHOW);
+    if (IsIconic(state.hwnd)) ShowWindow(state.hwnd, SW_RESTORE);
+    SetForegroundWindow(state.hwnd);
 }
 
 }  // namespace quorl

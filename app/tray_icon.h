@@ -16,11 +16,19 @@ public:
     TrayIcon(const TrayIcon&) = delete;
     TrayIcon& operator=(const TrayIcon&) = delete;
 
+    // A new shell ("TaskbarCreated") has no icon: the icon is added again when it is wanted.
+    void ReAdd();
+
     HWND ownerWindow = nullptr;
     UINT iconId = 1;
     bool added = false;
     // Reveals the window again when the icon is used.
     std::function<void()> revealCallback;
 };
+
+class AppState;
+
+// Brings a window back: shown when hidden, restored when minimised, and put in the foreground.
+void RevealWindow(AppState& state);
 
 }  // namespace quorl

@@ -1,4 +1,5 @@
 #include "app/default_settings.h"
+#include "app/session_data.h"
 
 #include <gtest/gtest.h>
 
@@ -214,24 +215,28 @@ TEST(DefaultSettingsTest, DuplicateFinderAndSessionDefaults) {
     EXPECT_TRUE(duplicates.candidates.empty());
     EXPECT_TRUE(duplicates.groups.empty());
 
-    const quorl::app::SessionRecord session;
-    EXPECT_EQ(session.normalRect.left | session.normalRect.top | session.normalRect.right | session.normalRect.bottom,
-              0);
+    const quorl::app::SessionData session;
+    EXPECT_EQ(session.left | session.top | session.right | session.bottom, 0);
     EXPECT_FALSE(session.maximized);
+    EXPECT_FALSE(session.dark);
     EXPECT_TRUE(session.path.empty());
-    EXPECT_EQ(session.stagingTray.groupCounter, 1u);
-    EXPECT_TRUE(session.stagingTray.groups.empty());
+    EXPECT_EQ(session.tray.groupCounter, 1u);
+    EXPECT_TRUE(session.tray.groups.empty());
     EXPECT_TRUE(session.undo.empty());
-    EXPECT_EQ(session.sidebarCollapsed, 0);
-    EXPECT_EQ(session.sidebarHidden, 0);
-    EXPECT_TRUE(session.sidebarOrder.empty());
-    EXPECT_FALSE(session.quickAccessHidden);
-    EXPECT_TRUE(session.starredExpanded);
-    EXPECT_FALSE(session.detailsPanel);
-    EXPECT_EQ(session.detailsPanelWidth, 340);
-    EXPECT_FALSE(session.detailsPreviewOnly);
-    EXPECT_TRUE(session.detailsPreview);
-    EXPECT_EQ(session.activeTab, 0);
+    EXPECT_EQ(session.sidebar_collapsed, 0u);
+    EXPECT_EQ(session.sidebar_hidden, 0u);
+    EXPECT_TRUE(session.sidebar_order.empty());
+    EXPECT_EQ(session.quick_access_hidden, 0u);
+    EXPECT_TRUE(session.starred_expanded);
+    EXPECT_FALSE(session.details_panel);
+    EXPECT_EQ(session.details_panel_width, 340);
+    EXPECT_FALSE(session.details_preview_only);
+    EXPECT_TRUE(session.details_preview);
+    EXPECT_TRUE(session.layout_tabs.empty());
+    EXPECT_TRUE(session.tab_groups.empty());
+    EXPECT_EQ(session.active_tab, 0);
+    EXPECT_TRUE(session.windows.empty());
+    EXPECT_TRUE(session.closed_windows.empty());
     EXPECT_EQ(quorl::app::DefaultSidebarOrder(), (std::vector<int32_t>{6, 7, 1, 0, 2, 4, 3, 5}));
 }
 

@@ -1,0 +1,78 @@
+#pragma once
+
+// Further top-level windows of the process. The first window's state belongs to start-up; every
+// further window gets a state on the heap that shares the first one's process-wide record. Such a
+// state lives in the live list while its window exists, moves to the retired list when the window
+// receives WM_NCDESTROY, and is deleted by the next reap, so that no state is ever destroyed while
+// its own window procedure is still on the stack. Only the UI thread touches the lists.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/session_data.h"
+
+namespace quorl {
+
+class AppState;
+
+// The saved state of a window to reopen or restore.
+struct WindowRestoreRecord {
+    // The title it was offered under when it closed.
+    std::wstring title;
+    // Placement in screen coordinates.
+    RECT rect{};
+    bool maximized = false;
+    std::vector<app::LayoutTabSnapshot> tabs;
+    std::vector<app::GroupSessionSnapshot> groups;
+    int32_t activeTab = 0;
+    std::optional<app::WindowChromeState> chrome;
+    std::wstring windowName;
+    int32_t windowColor = -1;
+    // The closing bookkeeping of a closed window, carried unchanged.
+    uint64_t sequence = 0;
+    uint64_t closedTick = 0;
+};
+
+// What a new window opens.
+struct NewWindowRequest {
+    // The first pane's location when the request carries no saved tabs; may be empty.
+    std::wstring start_path;
+    std::optional<WindowRestoreRecord> window;
+    // A window that gives up one of its tabs to the new window, and the tab's index there.
+    AppState* source_window = nullptr;
+    uint64_t source_tab = 0;
+    // Screen rectangle of the new window.
+    std::optional<RECT> placement;
+    // Monitor on which the new window should appear, or null.
+    HMONITOR monitor = nullptr;
+};
+
+// Creates and shows a new window for the request, with a state bound to the source window's
+// shared record. The window handle, or null when the window could not be created (the new state is
+// then destroyed and nothing of the request is kept).
+HWND CreateBrowserWindow(AppState& source, const NewWindowRequest& request);
+
+// At WM_CREATE of a further window: opens what its request asked for, the saved tabs of a window
+// record or else the start location in the first pane.
+void OpenPendingRequest(AppState& state);
+
+// At WM_NCDESTROY of a further window: moves its state from the live list to the retired list and
+// posts the reap to the host window. False for a state that is not in the live list (the first
+// window's).
+bool RetireWindowState(AppState& state);
+
+// Deletes the retired states.
+void ReapWindows();
+
+// At the end of the program, after the message loop: destroys every further window that still
+// exists, then deletes every further window's state.
+void CloseExtraWindows();
+
+// The number of further windows' states in the live list.
+size_t LiveWindowStateCount();
+
+}  // namespace quorl
