@@ -23,6 +23,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -53,6 +54,7 @@
 #include "app/tray.h"
 #include "app/tray_icon.h"
 #include "app/window_registry.h"
+#include "app/window_session.h"
 #include "app/window_tabs.h"
 #include "common/unique_handle.h"
 #include "fs/dir_watch_set.h"
@@ -177,7 +179,14 @@ public:
     WindowRegistry windows;
     bool windowsCreated = false;
     uint64_t closedWindowSeq = 0;
+    // The recently closed windows, oldest first, at most ten.
+    std::deque<app::ClosedWindow> closedWindows;
     bool closingAll = false;
+    // Windows of the restored session not yet opened, and windows kept with the last one closed;
+    // written into every saved session until they are opened.
+    std::vector<app::WindowSnapshot> pendingSessionWindows;
+    // The sidebar model must be read again (a volume arrived or left).
+    bool sidebarStale = false;
     bool pendingWindowChoice = false;
     HostWindow hostWindow;
 };
@@ -316,6 +325,12 @@ public:
     COLORREF editBrushColour = 0;
     // Draws the title bar until the main renderer, which owns the window's painter, draws it.
     ui::fluent::Painter titlePainter;
+    // The tick of the last input to the window, and the first input tick of the run of inputs
+    // that it ends (inputs less than 1500 ms apart).
+    uint64_t lastInputTick = 0;
+    uint64_t inputRunStart = 0;
+    // The closed-window notice the window shows; none when empty.
+    std::optional<ClosedWindowNotice> closedWindowNotice;
 };
 
 }  // namespace quorl

@@ -14,6 +14,7 @@
 #include "app/network_probe_queue.h"
 #include "app/tray.h"
 #include "app/window_dpi.h"
+#include "app/window_session.h"
 #include "app/window_tabs.h"
 
 namespace quorl {
@@ -238,7 +239,7 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
 
     // A finished sidebar load is applied here; the other windows are invalidated with it.
 
-    // The periodic session save runs here (at most every 3000 ms).
+    PeriodicSessionSave(state, window, now);
 
     // The renderer's zoom-settle deadline is asked for here. While the renderer still animates,
     // the frame clock delivers the frames; without one the tick repaints.

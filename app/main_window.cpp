@@ -17,6 +17,8 @@
 #include "app/browser_windows.h"
 #include "app/network_probe_queue.h"
 #include "app/share_connect.h"
+#include "app/system_change.h"
+#include "app/tray_icon.h"
 #include "common/owned_payload.h"
 #include "fs/network_path_probe.h"
 #include "app/settings_store.h"
@@ -159,7 +161,10 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     state->hwnd = window;
     RegisterWindow(window, state);
     const bool first = !state->shared.windowsCreated;
-    // The first window attaches the notification-area icon here once it exists.
+    if (first) {
+        state->trayIcon.Attach(window, GetModuleHandleW(nullptr), ServicesOwner(*state, window));
+        InstallTrayRevealHook(*state);
+    }
 
     state->dpiScale = state->launch.shotScale > 0 ? state->launch.shotScale
                                                    : static_cast<float>(GetWindowDpi(window)) / 96.0f;
@@ -173,7 +178,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
         state->accentColor = {0.0f, 120.0f / 255.0f, 212.0f / 255.0f, 1.0f};
     }
     state->dark = ResolveDarkMode(state->themeOverride);
-    // The window backdrop material is applied here once the material code is part of the program.
+    ApplyWindowMaterial(*state);
 
     if (!state->compositor.Init(window)) {
         const std::wstring text = L"Failed to initialize D3D/D2D/DWrite\n\n" + state->compositor.lastError +
@@ -183,8 +188,8 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     }
     state->compositor.OnDpiChanged(state->dpiScale);
     state->renderer.compositor = &state->compositor;
-    // The first window registers for file-association changes and creates its quick-preview
-    // window here.
+    // The first window creates its quick-preview window here.
+    if (first) RegisterAssociationChanges(ServicesOwner(*state, window));
     state->tabs.EnsureTab();
     SyncActiveTab(*state);
     // The tab controller receives its callbacks here once the tab strip has menus and drags.
@@ -252,10 +257,13 @@ LRESULT OnDestroy(HWND window, AppState* state) {
         RemoveClipboardFormatListener(window);
         KillTimer(window, kMainTimerId);
     }
+    if (!last && state != nullptr) RememberClosingWindow(*state);
     if (last && state != nullptr) {
         SaveOnLastWindowDestroy(*state);
+        state->trayIcon.Remove();
         state->ops.Stop();
         state->instanceEndpoint.Close();
+        UnregisterAssociationChanges();
     }
     if (state != nullptr) {
         state->renderer.compositor = nullptr;
@@ -601,10 +609,13 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_QUERYENDSESSION:
         case WM_ENDSESSION:
         case WM_SETTINGCHANGE:
-        case WM_DEVICECHANGE:
-            // The changes these announce are applied once for the process when the system
-            // notifications are classified; the messages never reach the default procedure.
-            return message == WM_QUERYENDSESSION ? TRUE : 0;
+        case WM_DEVICECHANGE: {
+            // Every top-level window receives these broadcasts; the change is applied once for the
+            // process. The messages never reach the default procedure.
+            LRESULT result = message == WM_QUERYENDSESSION ? TRUE : 0;
+            if (state != nullptr) HandleMainWindowSystemMessage(*state, window, message, wParam, lParam, result);
+            return result;
+        }
         case WM_COMMAND:
             if (state != nullptr && wParam == 1001) {
                 ReloadActiveTab(*state, 2);
@@ -653,6 +664,19 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             // The pure name searches are re-run here when the index connection has just come up,
             // once the connection reports its state.
             if (state != nullptr && ShowsSearchOrSettingsTab(*state)) InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        case AppMessage::TrayIconCallback: {
+            if (state == nullptr) return 0;
+            TrayIcon& icon = state->trayIcon;
+            if (icon.ownerWindow != nullptr && icon.ownerWindow != window) {
+                icon.SetOwnerWindow(window);
+                InstallTrayRevealHook(*state);
+            }
+            if (icon.HandleCallback(lParam) == kTrayCallbackExit) ExitAllWindows(*state);
+            return 0;
+        }
+        case AppMessage::ReopenClosedWindow:
+            if (state != nullptr) ReopenClosedWindow(*state);
             return 0;
         case AppMessage::ExitAllWindows:
             if (state == nullptr) {

@@ -102,7 +102,7 @@ void ProbeSystemState(AppSettings& settings, const std::wstring& program, bool r
     settings.win_e_applied = calls.is_applied(kIntegrationWinE, program);
     // Older versions registered the program without its start-up switch, so it opened a window at
     // every sign-in; such a value is brought up to date once.
-    if (repair_run_value && settings.persistent && IsBareProgramCommand(run_value, program)) {
+    if (repair_run_value && settings.persistent && IsLegacySignInValue(run_value, program)) {
         SetLaunchOnStartup(settings, true);
     }
     settings.this_pc_applied = calls.is_applied(kIntegrationThisPc, program);

@@ -26,6 +26,13 @@ int32_t EffectiveRowHeight(int32_t row_height, int32_t ui_font_scale);
 // The popup-menu row height for an effective row height: 4 less, kept within 26..36.
 int32_t MenuRowHeight(int32_t effective_row_height);
 
+// The command line that starts the program at sign-in: the path in double quotes, a blank and
+// "--startup"; empty for an empty path.
+std::wstring SignInCommandLine(std::wstring_view program);
+// True for the Run value of older versions: both non-empty and the value is the path in double
+// quotes alone, compared ordinal and ignoring case.
+bool IsLegacySignInValue(std::wstring_view value, std::wstring_view program);
+
 }  // namespace quorl
 
 namespace quorl::app {
@@ -45,12 +52,6 @@ bool SaveAppSettings(const AppSettings& settings, const std::wstring& data_folde
 
 // --- Start at sign-in: the value "Quorl" under HKCU\Software\Microsoft\Windows\CurrentVersion\Run ---
 
-// The command that starts the program at sign-in: the path in double quotes, a blank and
-// "--startup"; empty for an empty path.
-std::wstring BuildStartupCommand(std::wstring_view program);
-// True when both are non-empty and the command is the path in double quotes alone, compared
-// ordinal and ignoring case.
-bool IsBareProgramCommand(std::wstring_view command, std::wstring_view program);
 // The Run value as text; empty when it is missing, not a string or longer than 1,022 characters.
 std::wstring ReadRunValue();
 bool IsLaunchOnStartupRegistered();

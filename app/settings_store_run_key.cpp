@@ -5,17 +5,9 @@
 #include "app/settings_store.h"
 #include "common/unique_handle.h"
 
-namespace quorl::app {
+namespace quorl {
 
-namespace {
-
-constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr wchar_t kRunValue[] = L"Quorl";
-constexpr DWORD kRunBufferBytes = 2048;
-
-}  // namespace
-
-std::wstring BuildStartupCommand(std::wstring_view program) {
+std::wstring SignInCommandLine(std::wstring_view program) {
     if (program.empty()) return {};
     std::wstring command;
     command.reserve(program.size() + 12);
@@ -25,13 +17,25 @@ std::wstring BuildStartupCommand(std::wstring_view program) {
     return command;
 }
 
-bool IsBareProgramCommand(std::wstring_view command, std::wstring_view program) {
-    if (command.empty() || program.empty()) return false;
-    if (command.size() != program.size() + 2 || command.front() != L'"' || command.back() != L'"') return false;
-    const std::wstring_view inner = command.substr(1, program.size());
+bool IsLegacySignInValue(std::wstring_view value, std::wstring_view program) {
+    if (value.empty() || program.empty()) return false;
+    if (value.size() != program.size() + 2 || value.front() != L'"' || value.back() != L'"') return false;
+    const std::wstring_view inner = value.substr(1, program.size());
     return CompareStringOrdinal(inner.data(), static_cast<int>(inner.size()), program.data(),
                                 static_cast<int>(program.size()), TRUE) == CSTR_EQUAL;
 }
+
+}  // namespace quorl
+
+namespace quorl::app {
+
+namespace {
+
+constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr wchar_t kRunValue[] = L"Quorl";
+constexpr DWORD kRunBufferBytes = 2048;
+
+}  // namespace
 
 std::wstring ReadRunValue() {
     common::UniqueRegKey key;
@@ -61,7 +65,7 @@ bool SetLaunchOnStartup(AppSettings& settings, bool enable) {
     }
     const std::wstring program = GetExecutablePath();
     if (program.empty()) return false;
-    const std::wstring command = BuildStartupCommand(program);
+    const std::wstring command = SignInCommandLine(program);
     const DWORD bytes = static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t));
     return RegSetValueExW(key.Get(), kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()), bytes) ==
            ERROR_SUCCESS;

@@ -17,6 +17,10 @@ public:
     UpdateInstaller() = default;
     UpdateInstaller(const UpdateInstaller&) = delete;
     UpdateInstaller& operator=(const UpdateInstaller&) = delete;
+
+    // True while an installer that this installer started is running. No installer is ever
+    // started yet.
+    bool InstallerRunning() const { return false; }
 };
 
 }  // namespace quorl::app
@@ -30,9 +34,10 @@ inline constexpr int kCloseForUpdateReady = 1;
 inline constexpr int kCloseForUpdateBusy = 2;
 inline constexpr int kCloseForUpdateFailed = 3;
 
-// Gets the program ready for being replaced by an update. This build has no update installer
-// that could save the session and close the windows for it, so it answers that it failed and the
-// updater leaves the running program alone.
-inline int CloseForUpdate(AppState&) { return kCloseForUpdateFailed; }
+// Gets the program ready for being replaced by an update: saves the session and closes the window.
+// Any process on the desktop can send the request, and honouring it holds the session's later
+// saves, so it is refused (2, nothing changed) unless this process's own update installer has an
+// installer running. 3 when the session could not be saved, 2 when the window could not be closed.
+int CloseForUpdate(AppState& state);
 
 }  // namespace quorl

@@ -1,12 +1,47 @@
 #include "app/system_change.h"
 
 #include <dbt.h>
+#include <shlobj.h>
 
 #include <cwchar>
+#include <memory>
 
+#include "app/app_messages.h"
 #include "app/app_state.h"
+#include "app/sidebar_refresh.h"
+#include "app/theme_colours.h"
+#include "app/window_registry.h"
+#include "app/window_session.h"
 
 namespace quorl {
+
+namespace {
+
+struct TaskMemoryFree {
+    void operator()(void* memory) const { CoTaskMemFree(memory); }
+};
+
+// The registration of the process for association changes; 0 when none.
+ULONG g_associationChanges = 0;
+
+// Runs `operation` for every registered window when `state` is the front window of the registry,
+// else for `state` alone.
+template <typename Operation>
+void ForFrontOrSelf(AppState& state, Operation operation) {
+    if (FrontWindow() != &state) {
+        operation(state);
+        return;
+    }
+    for (const auto& [handle, window] : state.shared.windows.Entries()) {
+        if (window != nullptr) operation(*window);
+    }
+}
+
+void Repaint(AppState& window) {
+    if (window.hwnd != nullptr) InvalidateRect(window.hwnd, nullptr, FALSE);
+}
+
+}  // namespace
 
 int ClassifySystemMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
@@ -33,13 +68,71 @@ int ClassifySystemMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     }
 }
 
-LRESULT ApplySystemChange(AppState& state, int kind, WPARAM) {
-    // Until the theme, drive list and session code react, a change only repaints the window.
-    if (kind == kSystemChangeQueryEnd) return TRUE;
-    if ((kind == kSystemChangeColours || kind == kSystemChangeVolumes) && state.hwnd != nullptr) {
-        InvalidateRect(state.hwnd, nullptr, FALSE);
+LRESULT ApplySystemChange(AppState& state, int kind, WPARAM wParam) {
+    switch (kind) {
+        case kSystemChangeColours:
+            if (state.themeOverride == 0) state.dark = ResolveDarkMode(0);
+            ForFrontOrSelf(state, [](AppState& window) {
+                if (window.settings.accent_rgb.empty()) ApplyAccentColour(window, true);
+                ApplyWindowMaterial(window);
+                Repaint(window);
+            });
+            return 0;
+        case kSystemChangeVolumes:
+            // Network locations are reloaded here too once the sidebar shows them.
+            RequestSidebarRefresh(state);
+            ForFrontOrSelf(state, Repaint);
+            return 0;
+        case kSystemChangeQueryEnd:
+            SaveSession(state, state.hwnd, true);
+            return TRUE;
+        case kSystemChangeEnd:
+            if (state.sessionPersistence && wParam == TRUE && !state.launch.shot && !state.launch.menuShot &&
+                !state.testInstance) {
+                SaveSession(state, state.hwnd, true);
+                // The places catalog and the context-menu configuration are saved here too once
+                // they are kept.
+            }
+            return 0;
+        default:
+            return 0;
     }
-    return 0;
+}
+
+bool IsSystemMessageWindow(const AppState& state, HWND window) {
+    const HWND host = state.shared.hostWindow.hwnd;
+    return host != nullptr ? host == window : window != nullptr;
+}
+
+bool HandleMainWindowSystemMessage(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                   LRESULT& result) {
+    const int kind = ClassifySystemMessage(message, wParam, lParam);
+    if (kind == kSystemChangeNone) return false;
+    if (IsSystemMessageWindow(state, window)) {
+        result = ApplySystemChange(state, kind, wParam);
+    } else {
+        result = kind == kSystemChangeQueryEnd ? TRUE : 0;
+    }
+    return true;
+}
+
+void RegisterAssociationChanges(HWND window) {
+    if (g_associationChanges != 0 || window == nullptr) return;
+    PIDLIST_ABSOLUTE located = nullptr;
+    if (FAILED(SHGetFolderLocation(nullptr, CSIDL_DESKTOP, nullptr, 0, &located))) return;
+    const std::unique_ptr<ITEMIDLIST_ABSOLUTE, TaskMemoryFree> desktop(located);
+    if (!desktop) return;
+    SHChangeNotifyEntry entry{};
+    entry.pidl = desktop.get();
+    entry.fRecursive = TRUE;
+    g_associationChanges =
+        SHChangeNotifyRegister(window, SHCNRF_ShellLevel, SHCNE_ASSOCCHANGED, AppMessage::ShellChangeNotify, 1, &entry);
+}
+
+void UnregisterAssociationChanges() {
+    if (g_associationChanges == 0) return;
+    SHChangeNotifyDeregister(g_associationChanges);
+    g_associationChanges = 0;
 }
 
 }  // namespace quorl

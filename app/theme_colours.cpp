@@ -68,6 +68,12 @@ void ApplyAccentColour(AppState& state, bool animate) {
     // exist: the global search popup, open folder pickers and the operation windows.
 }
 
+void ApplyWindowMaterial(AppState& state) {
+    // The window effects and backdrops are not part of the program yet, so no window has a
+    // backdrop in effect and every frame paints its own background.
+    state.materialApplied = false;
+}
+
 namespace app {
 
 std::optional<bool> ExportedAppsUseDarkMode() {

@@ -40,6 +40,10 @@ bool ResolveDarkMode(int theme_mode);
 // colour rather than jump to it.
 void ApplyAccentColour(AppState& state, bool animate);
 
+// Applies the window effect and backdrop for the dark flag and records whether a backdrop is in
+// effect for the window's frames.
+void ApplyWindowMaterial(AppState& state);
+
 namespace app {
 
 // The built-in accent colour, #527D70.

@@ -1,25 +1,137 @@
 #pragma once
 
-// What closing a main window means for the session: the close request of WM_CLOSE and the saves
-// of the last window's destruction.
+// The session of the process in memory: what is collected from the open windows when the session
+// is saved, when it is saved, the short list of recently closed windows with their reopening, the
+// windows kept together with the last one, and what closing and destroying a window mean for all
+// of this. Everything runs on the main UI thread.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/browser_windows.h"
+#include "app/session_data.h"
+
+namespace quorl::app {
+
+// The saved form of one window, as it stands in the session's windows list.
+using WindowSnapshot = WindowSessionSnapshot;
+// A remembered closed window: the record that reopens it.
+using ClosedWindow = quorl::WindowRestoreRecord;
+
+}  // namespace quorl::app
 
 namespace quorl {
 
 class AppState;
 
+// How many closed windows the process remembers.
+inline constexpr size_t kClosedWindowLimit = 10;
+// The periodic save runs at most this often.
+inline constexpr uint64_t kSessionSaveIntervalMs = 3000;
+// Inputs less than this apart belong to one run of inputs.
+inline constexpr uint64_t kInputRunGapMs = 1500;
+
+// The closed-window notice that a window shows when another window of the process closed: what it
+// says, its one action and how long it stays.
+struct ClosedWindowNotice {
+    // Status kind 2, an information.
+    int32_t statusKind = 2;
+    // "Window closed".
+    int32_t titleStringId = 2583;
+    // The closed window's title.
+    std::wstring message;
+    // "Restore", which posts `actionMessage` to the window that shows the notice.
+    int32_t actionStringId = 2642;
+    UINT actionMessage = 0;
+    std::wstring keyHint = L"Ctrl+Shift+T";
+    uint32_t durationMs = 6000;
+};
+
+// Saves the session and the settings; true when both are on disk (written now or unchanged). A
+// save is refused, writing nothing, before the first window finished loading its start location,
+// in screenshot and menu-screenshot runs, in a test instance, while the process serves shell tag
+// commands and while the settings record refuses saving. Unless `force` is set, a text equal to the
+// one last written is not written again.
+bool SaveSession(AppState& state, HWND window, bool force);
+
+// The session half of a save: turns the session into the session file's text and writes it unless
+// the text equals the one last written and `force` is not set. True when saved or unchanged. The
+// session file's text is not part of the program yet, so nothing is written and the answer is
+// "not saved".
+bool WriteSessionFile(AppState& state, const app::SessionData& session, bool force);
+
+// Replaces the session half of every save, so that a test sees what would be written; an empty
+// function gives the half back to WriteSessionFile.
+using SessionFileWriter = std::function<bool(AppState&, const app::SessionData&, bool)>;
+void SetSessionFileWriter(SessionFileWriter writer);
+
+// The session as it is saved, always taken from the front window of the registry whoever asks: its
+// placement, tabs and chrome at the top, then the windows (the front one, every other registered
+// window with tabs, in registry order, then the windows still pending), then the closed windows,
+// oldest first.
+app::SessionData CollectSession(AppState& state, HWND window);
+// The saved form of a window.
+app::WindowSnapshot SnapshotWindow(AppState& state);
+// The record of a closing window; maximized also when the window is zoomed, titled with its active
+// layout tab.
+app::ClosedWindow SnapshotClosedWindow(AppState& state, HWND window);
+// A closed window read from the session file: no closing tick, the given sequence.
+app::ClosedWindow ClosedWindowFromSession(const app::ClosedWindowSnapshot& entry, uint64_t sequence);
+// The saved window form of a closed window; the default chrome when it has none.
+app::WindowSnapshot WindowSnapshotOf(const app::ClosedWindow& closed);
+
+// Appends a closed window (one without tabs is dropped); the oldest go once more than ten are kept.
+void PushClosedWindow(std::deque<app::ClosedWindow>& list, app::ClosedWindow&& closed);
+// Moves out, oldest first, every entry closed in this run at or after `tick`.
+std::vector<app::ClosedWindow> TakeClosedWindowsSince(std::deque<app::ClosedWindow>& list, uint64_t tick);
+
+// AppMessage::ReopenClosedWindow: opens the newest closed window again in a new window.
+void ReopenClosedWindow(AppState& state);
+
 // WM_CLOSE and the title bar's close button. A window that is not the last one is destroyed. The
-// last one is destroyed too: hiding it into the notification area ("keep_running_on_close") needs
-// the notification-area icon, without which a hidden window could never be shown again.
+// last one stops its searches, keeps the windows closed just before it with the session, and then
+// hides into the notification area when "keep_running_on_close" is on and it can come back from
+// there; otherwise it is destroyed.
 void HandleCloseRequest(AppState& state);
 
-// Ends the program from one window: marks the process as closing (so the windows being destroyed
-// make no closed-window entries and the last one does not save the session again), then destroys
-// every other registered window, back to front, and finally this one.
+// When the last window closes: the windows closed since the start of the current run of inputs
+// move from the closed list to the session's pending windows, newest first, so that they come back
+// with the session. Not when "startup_open" is 1, which starts over instead of restoring.
+void KeepRecentlyClosedWindows(AppState& state);
+void KeepRecentlyClosedWindows(AppState& state, uint64_t now);
+
+// Ends the program from one window: saves the session (unless a save before an update did), marks
+// the process as closing (so the windows being destroyed make no closed-window entries or notices
+// and the last one does not save the session again), then destroys every other registered window,
+// back to front, and finally this one.
 void ExitAllWindows(AppState& state);
 
+// The save the update installer makes before it closes the windows; remembered, so that the last
+// window's own saves are skipped when it succeeded.
+bool SaveSessionBeforeUpdate(AppState& state);
+
+// The main timer's save: at most every three seconds, and never while a window of the thread holds
+// the mouse capture (a drag is under way).
+void PeriodicSessionSave(AppState& state, HWND window, uint64_t now);
+
+// The session part of WM_DESTROY of a window that is not the last one: the notification icon moves
+// to the first other window, and unless the process is closing, the window is remembered as closed
+// and that window shows the closed-window notice.
+void RememberClosingWindow(AppState& state);
+
 // The saves of the last window's WM_DESTROY: unless this is a screenshot, menu-screenshot or test
-// run, or session persistence is off, the settings are saved (unless a save before an update
-// already did it).
+// run, or the first window never finished loading, the session is saved (unless a save before an
+// update or the exit already did it), then the settings (unless a save before an update did).
 void SaveOnLastWindowDestroy(AppState& state);
+
+// Shows the closed-window notice in a window, replacing one it already shows.
+void ShowClosedWindowNotice(AppState& window, const std::wstring& title);
+// Dismisses the closed-window notices of every registered window.
+void DismissClosedWindowNotices(AppState& state);
 
 }  // namespace quorl

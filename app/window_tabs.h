@@ -3,6 +3,7 @@
 // The tabs of a main window: layout tabs, each a split tree of panes, and the tab groups.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -11,6 +12,9 @@
 #include "fs/dir_entry.h"
 
 namespace quorl::app {
+
+struct LayoutTabSnapshot;
+struct GroupSessionSnapshot;
 
 // The browsing state of one file pane: where it is, what it lists and the bookkeeping of the
 // request that is on its way. Code that walks the panes of a layout tab calls it a Pane, code
@@ -67,7 +71,12 @@ struct Tab {
 };
 using Pane = Tab;
 
+// Called for every pane that a restore makes, with the location the pane is to load; may be empty.
+using PaneLoader = std::function<void(Tab&, const std::wstring&)>;
+
 struct LayoutTab {
+    // The tab's custom title; empty for the automatic one.
+    std::wstring title;
     bool pinned = false;
     uint64_t groupId = 0;  // 0: no group
     std::vector<std::unique_ptr<Pane>> panes;
@@ -112,6 +121,13 @@ struct WindowTabs {
         if (tabs.empty()) return nullptr;
         return tabs[activeIndex < tabs.size() ? activeIndex : tabs.size() - 1].get();
     }
+
+    // Replaces the whole strip with the snapshots: groups with a positive id not seen before, then
+    // one layout tab per snapshot (a group id that names no restored group becomes 0), and one tab
+    // with one pane that loads nothing when no snapshot is given. The active index falls back to 0
+    // when it is out of range. Defined with the tab snapshots.
+    void RestoreFromSnapshots(const std::vector<LayoutTabSnapshot>& tabs, const std::vector<GroupSessionSnapshot>& groups,
+                              int32_t active, const PaneLoader& loader);
 
     // Every pane of every layout tab, tabs in strip order and panes in layout order; null
     // entries are skipped.

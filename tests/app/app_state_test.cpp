@@ -147,7 +147,7 @@ TEST(AppStateTest, FreshStateHoldsItsInitialValues) {
     EXPECT_EQ(shared.globalSearch, nullptr);
     EXPECT_EQ(shared.shellWindows, nullptr);
     EXPECT_NE(shared.folderSizes, nullptr);
-    EXPECT_FALSE(shared.trayIcon.added);
+    EXPECT_FALSE(shared.trayIcon.present);
     EXPECT_FALSE(shared.searchHotkey.registered);
     EXPECT_FALSE(shared.instanceEndpoint.mutex.IsValid());
     EXPECT_FALSE(shared.indexClient.pipe.IsValid());
@@ -203,7 +203,7 @@ TEST(AppStateTest, DestructionStopsTheStartedServicesInReverseOrder) {
         auto menu_farewell = std::make_shared<Farewell>(log, "shellMenu");
         state->shellMenu.callback = [menu_farewell] {};
         auto tray_farewell = std::make_shared<Farewell>(log, "trayIcon");
-        state->trayIcon.revealCallback = [tray_farewell] {};
+        state->trayIcon.revealCallback = [tray_farewell] { return true; };
         auto host_farewell = std::make_shared<Farewell>(log, "hostWindow");
         state->shared.hostWindow.handler = [host_farewell](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
         state->backgroundTasks.tasks.emplace(1, task);

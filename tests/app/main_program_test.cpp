@@ -199,8 +199,8 @@ TEST_F(LiveWindowTest, AnswersWithoutTheDefaultProcedure) {
         {"device removal query", WM_DEVICECHANGE, 0x8001, 0, 0},
         {"browser back", WM_APPCOMMAND, 0, MAKELPARAM(0, APPCOMMAND_BROWSER_BACKWARD), TRUE},
         {"browser forward", WM_APPCOMMAND, 0, MAKELPARAM(0, APPCOMMAND_BROWSER_FORWARD), TRUE},
-        // Without an update installer the program cannot get ready for being replaced.
-        {"update shutdown request", RegisterWindowMessageW(L"Quorl.PrepareUpdateShutdown.v1"), 0, 0, 3},
+        // This test program is not the program's own update installer, and none runs: refused.
+        {"update shutdown request", RegisterWindowMessageW(L"Quorl.PrepareUpdateShutdown.v1"), 0, 0, 2},
     };
     for (const auto& a : answers) {
         DWORD_PTR result = 0xDEAD;
@@ -208,6 +208,9 @@ TEST_F(LiveWindowTest, AnswersWithoutTheDefaultProcedure) {
             << a.name;
         EXPECT_EQ(static_cast<LRESULT>(result), a.result) << a.name;
     }
+    // A refused request leaves the window as it was.
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_TRUE(IsWindowVisible(window));
 }
 
 TEST_F(LiveWindowTest, ListingResultsAreDeliveredAndTheLastCloseEndsInOrder) {

@@ -708,8 +708,8 @@ TEST_F(SettingsStore, FindOtherInstallPath) {
 }
 
 TEST(StartupCommand, BuildAndRecognise) {
-    EXPECT_EQ(quorl::app::BuildStartupCommand(L"C:\\Q\\quorl.exe"), L"\"C:\\Q\\quorl.exe\" --startup");
-    EXPECT_EQ(quorl::app::BuildStartupCommand(L""), L"");
+    EXPECT_EQ(quorl::SignInCommandLine(L"C:\\Q\\quorl.exe"), L"\"C:\\Q\\quorl.exe\" --startup");
+    EXPECT_EQ(quorl::SignInCommandLine(L""), L"");
     struct Case {
         const char* name;
         std::wstring command;
@@ -726,7 +726,7 @@ TEST(StartupCommand, BuildAndRecognise) {
         {"empty command", L"", L"C:\\Q\\quorl.exe", false},
         {"empty program", L"\"\"", L"", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(quorl::app::IsBareProgramCommand(c.command, c.program), c.bare) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(quorl::IsLegacySignInValue(c.command, c.program), c.bare) << c.name;
 }
 
 TEST(CommandNamesProgram, ProgramPartOfACommand) {

@@ -1,0 +1,9 @@
+#include "app/sidebar_refresh.h"
+
+#include "app/app_state.h"
+
+namespace quorl {
+
+void RequestSidebarRefresh(AppState& state) { state.shared.sidebarStale = true; }
+
+}  // namespace quorl
