@@ -1,104 +1,447 @@
+// The session in memory: the refusals and throttling of saves, what is collected and from which
+// window, the closed-window list with its notices and reopening, the windows kept with the last
+// close, the exit, and the two requests that must not be honoured blindly (closing into the
+// notification area, the update shutdown).
+
 #include "app/window_session.h"
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
+#include "app/app_messages.h"
 #include "app/app_state.h"
+#include "app/browser_windows.h"
+#include "app/main_window.h"
+#include "app/software_update.h"
+#include "app/tray_icon.h"
 #include "app/window_registry.h"
+#include "common/unique_handle.h"
+#include "tests/app/session_test_support.h"
 
+namespace quorl {
 namespace {
 
-using quorl::AppState;
+using test::AllowSaving;
+using test::AppJsonExists;
+using test::DestroyedWindows;
+using test::RemoveAppJson;
+using test::SessionRecorder;
+using test::SessionWindows;
 
-// The windows destroyed so far, in the order their WM_DESTROY arrived.
-std::vector<HWND> g_destroyed;
-
-LRESULT CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_DESTROY) g_destroyed.push_back(window);
-    return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// Two plain windows with a state each against one shared record, registered as main windows are.
-class CloseRequestTest : public testing::Test {
+class WindowSessionTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &RecordingProc;
-        g_destroyed.clear();
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"QuorlCloseRequestTest";
-        RegisterClassW(&wc);
-        first_ = std::make_unique<AppState>();
-        second_ = std::make_unique<AppState>(first_->shared);
-        for (AppState* state : {first_.get(), second_.get()}) {
-            state->hwnd = CreateWindowExW(0, wc.lpszClassName, L"close", WS_OVERLAPPEDWINDOW, 10, 10, 200, 150,
-                                          nullptr, nullptr, wc.hInstance, nullptr);
-            ASSERT_NE(state->hwnd, nullptr);
-            quorl::RegisterWindow(state->hwnd, state);
-        }
-    }
-
-    void TearDown() override {
-        for (AppState* state : {first_.get(), second_.get()}) {
-            if (state->hwnd != nullptr && IsWindow(state->hwnd)) DestroyWindow(state->hwnd);
-            quorl::UnregisterWindow(state->hwnd);
-        }
-        second_.reset();
-        first_.reset();
-    }
-
-    std::unique_ptr<AppState> first_;
-    std::unique_ptr<AppState> second_;
+    void SetUp() override { RemoveAppJson(); }
+    void TearDown() override { RemoveAppJson(); }
 };
 
-TEST_F(CloseRequestTest, ClosingOneOfTwoWindowsDestroysOnlyThatWindow) {
-    const HWND first = first_->hwnd;
-    const HWND second = second_->hwnd;
-    quorl::HandleCloseRequest(*second_);
-    EXPECT_FALSE(IsWindow(second));
-    EXPECT_TRUE(IsWindow(first)) << "the other window stays open";
+app::ClosedWindow ClosedNamed(const std::wstring& name, uint64_t tick) {
+    app::ClosedWindow closed;
+    closed.title = name;
+    closed.windowName = name;
+    closed.closedTick = tick;
+    closed.tabs.push_back({});
+    closed.tabs.back().title = name;
+    return closed;
 }
 
-TEST_F(CloseRequestTest, TheLastWindowIsDestroyedEvenWhenTheProgramShouldKeepRunning) {
-    // Without a notification-area icon a window hidden on close could never be shown again.
-    first_->settings.keep_running_on_close = true;
-    quorl::UnregisterWindow(second_->hwnd);
-    const HWND last = first_->hwnd;
-    quorl::HandleCloseRequest(*first_);
-    EXPECT_FALSE(IsWindow(last));
+std::vector<std::wstring> Titles(const std::deque<app::ClosedWindow>& list) {
+    std::vector<std::wstring> titles;
+    for (const app::ClosedWindow& closed : list) titles.push_back(closed.title);
+    return titles;
 }
 
-TEST_F(CloseRequestTest, AStateWithoutAWindowIsLeftAlone) {
-    const HWND first = first_->hwnd;
-    AppState detached(first_->shared);
-    quorl::HandleCloseRequest(detached);
-    EXPECT_TRUE(IsWindow(first));
-    EXPECT_TRUE(IsWindow(second_->hwnd));
+TEST_F(WindowSessionTest, RefusedSavesWriteNothing) {
+    SessionWindows windows;
+    AppState& state = windows.Add(L"one");
+    SessionRecorder recorder(true);
+    const struct {
+        const char* name;
+        std::function<void(AppState&)> change;
+    } refusals[] = {
+        {"the first window has not finished loading", [](AppState& s) { s.sessionPersistence = false; }},
+        {"screenshot run", [](AppState& s) { s.launch.shot = true; }},
+        {"menu screenshot run", [](AppState& s) { s.launch.menuShot = true; }},
+        {"test instance", [](AppState& s) { s.testInstance = true; }},
+        {"serving shell tag commands", [](AppState& s) { s.launch.shellTagCom = true; }},
+        {"settings file could not be read", [](AppState& s) { s.settings.save_blocked = true; }},
+    };
+    for (const auto& refusal : refusals) {
+        AllowSaving(state);
+        state.launch = {};
+        refusal.change(state);
+        EXPECT_FALSE(SaveSession(state, state.hwnd, true)) << refusal.name;
+        EXPECT_FALSE(AppJsonExists()) << refusal.name;
+        EXPECT_TRUE(recorder.saves.empty()) << refusal.name;
+    }
+    // The same state without a refusal does save, so the rows above refused for their reason.
+    AllowSaving(state);
+    state.launch = {};
+    EXPECT_TRUE(SaveSession(state, state.hwnd, true));
+    EXPECT_TRUE(AppJsonExists());
+    EXPECT_EQ(recorder.saves.size(), 1u);
 }
 
-TEST_F(CloseRequestTest, ExitDestroysEveryWindowAndMarksTheProcessAsClosing) {
-    const HWND first = first_->hwnd;
-    const HWND second = second_->hwnd;
-    quorl::HandleCloseRequest(*first_);  // not the last one: only this window goes
-    ASSERT_FALSE(IsWindow(first));
-    quorl::UnregisterWindow(first);
-    first_->hwnd = nullptr;
-    quorl::ExitAllWindows(*second_);
-    EXPECT_FALSE(IsWindow(second));
-    EXPECT_TRUE(second_->shared.closingAll);
+TEST_F(WindowSessionTest, AnUnchangedTextIsWrittenOnceUnlessTheSaveIsForced) {
+    SessionWindows windows;
+    AppState& state = windows.Add(L"one");
+    AllowSaving(state);
+    // The session file's text is not written yet: a save reports "not saved" after the settings.
+    EXPECT_FALSE(SaveSession(state, state.hwnd, false));
+    ASSERT_TRUE(AppJsonExists()) << "the first save writes app.json";
+    RemoveAppJson();
+    SaveSession(state, state.hwnd, false);
+    EXPECT_FALSE(AppJsonExists()) << "nothing changed, so nothing is written";
+    SaveSession(state, state.hwnd, true);
+    EXPECT_TRUE(AppJsonExists()) << "a forced save writes again";
+    RemoveAppJson();
+    state.settings.home_folder = L"D:\\elsewhere";
+    SaveSession(state, state.hwnd, false);
+    EXPECT_TRUE(AppJsonExists()) << "a changed setting is written";
 }
 
-TEST_F(CloseRequestTest, ExitDestroysTheOtherWindowsBeforeItsOwn) {
-    const HWND first = first_->hwnd;
-    const HWND second = second_->hwnd;
-    // second_ registered last, so it is the front window; exiting from the back one (first_) must
-    // still destroy first_ last.
-    quorl::ExitAllWindows(*first_);
-    EXPECT_EQ(g_destroyed, (std::vector<HWND>{second, first}));
+TEST_F(WindowSessionTest, ASaveIsCompleteWhenBothHalvesAreOnDisk) {
+    SessionWindows windows;
+    AppState& state = windows.Add(L"one");
+    AllowSaving(state);
+    SessionRecorder saved(true);
+    EXPECT_TRUE(SaveSession(state, state.hwnd, false));
+    EXPECT_TRUE(SaveSession(state, state.hwnd, false)) << "unchanged settings count as saved";
+    state.settings.persistent = true;
+    state.settings.save_blocked = true;
+    EXPECT_FALSE(SaveSession(state, state.hwnd, true));
+}
+
+TEST_F(WindowSessionTest, ThePeriodicSaveRunsEveryThreeSecondsAndNeverUnderCapture) {
+    SessionWindows windows;
+    AppState& state = windows.Add(L"one");
+    AllowSaving(state);
+    SessionRecorder recorder;
+    const uint64_t start = 100000;
+    PeriodicSessionSave(state, state.hwnd, start);
+    ASSERT_EQ(recorder.saves.size(), 1u);
+    EXPECT_FALSE(recorder.saves[0].force);
+    PeriodicSessionSave(state, state.hwnd, start + 2999);
+    EXPECT_EQ(recorder.saves.size(), 1u) << "too early";
+    PeriodicSessionSave(state, state.hwnd, start + 3000);
+    EXPECT_EQ(recorder.saves.size(), 2u);
+
+    SetCapture(state.hwnd);
+    ASSERT_EQ(GetCapture(), state.hwnd);
+    PeriodicSessionSave(state, state.hwnd, start + 6000);
+    ReleaseCapture();
+    EXPECT_EQ(recorder.saves.size(), 2u) << "a drag holds the capture";
+    PeriodicSessionSave(state, state.hwnd, start + 8999);
+    EXPECT_EQ(recorder.saves.size(), 2u);
+    PeriodicSessionSave(state, state.hwnd, start + 9000);
+    EXPECT_EQ(recorder.saves.size(), 3u) << "the next due tick after the release saves";
+}
+
+TEST_F(WindowSessionTest, TheSessionIsTakenFromTheFrontWindowWhoeverAsks) {
+    SessionWindows windows;
+    AppState& back = windows.Add(L"back");
+    windows.Add(L"empty", false);
+    AppState& front = windows.Add(L"front");
+    SetWindowPos(front.hwnd, nullptr, 333, 44, 300, 200, SWP_NOZORDER | SWP_NOACTIVATE);
+    app::WindowSessionSnapshot pending;
+    pending.window_name = L"pending";
+    windows.Shared().pendingSessionWindows.push_back(pending);
+    windows.Shared().closedWindows.push_back(ClosedNamed(L"closed first", 5));
+    windows.Shared().closedWindows.push_back(ClosedNamed(L"closed second", 6));
+
+    const app::SessionData session = CollectSession(back, back.hwnd);
+    std::vector<std::wstring> names;
+    for (const app::WindowSessionSnapshot& window : session.windows) names.push_back(window.window_name);
+    // The front window first, the other registered windows with tabs in registry order (a window
+    // without a tab is left out), then the pending windows.
+    EXPECT_EQ(names, (std::vector<std::wstring>{L"front", L"back", L"pending"}));
+    EXPECT_EQ(session.focused_window, 0);
+    EXPECT_EQ(session.left, 333) << "the top level carries the front window's placement";
+    ASSERT_EQ(session.layout_tabs.size(), 1u);
+    EXPECT_EQ(session.layout_tabs[0].title, L"front");
+    EXPECT_EQ(session.path, L"C:\\");
+    ASSERT_EQ(session.closed_windows.size(), 2u);
+    EXPECT_EQ(session.closed_windows[0].closed_name, L"closed first") << "oldest first";
+    EXPECT_EQ(session.closed_windows[1].closed_name, L"closed second");
+}
+
+TEST_F(WindowSessionTest, TheClosedListKeepsTheNewestTenAndDropsWindowsWithoutTabs) {
+    std::deque<app::ClosedWindow> list;
+    for (int index = 1; index <= 11; ++index) PushClosedWindow(list, ClosedNamed(std::to_wstring(index), 100));
+    ASSERT_EQ(list.size(), 10u);
+    EXPECT_EQ(list.front().title, L"2") << "the oldest went";
+    EXPECT_EQ(list.back().title, L"11");
+    app::ClosedWindow empty = ClosedNamed(L"no tabs", 100);
+    empty.tabs.clear();
+    PushClosedWindow(list, std::move(empty));
+    EXPECT_EQ(list.back().title, L"11");
+}
+
+TEST_F(WindowSessionTest, ClosingOneOfTwoWindowsRemembersItAndAnnouncesItInTheOther) {
+    SessionWindows windows;
+    AppState& stays = windows.Add(L"stays");
+    AppState& closes = windows.Add(L"closes", true, L"C:\\Users\\Kept");
+    closes.trayIcon.Attach(closes.hwnd, GetModuleHandleW(nullptr), nullptr);
+    const HWND closing = closes.hwnd;
+    closes.tabs.tabs[0]->title.clear();
+    const uint64_t before = GetTickCount64();
+    HandleCloseRequest(closes);
+    EXPECT_FALSE(IsWindow(closing));
+    ASSERT_TRUE(IsWindow(stays.hwnd));
+
+    const auto& list = windows.Shared().closedWindows;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].title, L"Kept") << "an automatic tab title is the folder's name";
+    EXPECT_EQ(list[0].sequence, 1u);
+    EXPECT_GE(list[0].closedTick, before);
+    ASSERT_TRUE(list[0].chrome.has_value());
+    ASSERT_EQ(list[0].tabs.size(), 1u);
+    ASSERT_EQ(list[0].tabs[0].panes.size(), 1u);
+    EXPECT_EQ(list[0].tabs[0].panes[0].path, L"C:\\Users\\Kept");
+
+    ASSERT_TRUE(stays.closedWindowNotice.has_value());
+    const ClosedWindowNotice& notice = *stays.closedWindowNotice;
+    EXPECT_EQ(notice.statusKind, 2);
+    EXPECT_EQ(notice.titleStringId, 2583);
+    EXPECT_EQ(notice.message, L"Kept");
+    EXPECT_EQ(notice.actionStringId, 2642);
+    EXPECT_EQ(notice.actionMessage, static_cast<UINT>(AppMessage::ReopenClosedWindow));
+    EXPECT_EQ(notice.keyHint, L"Ctrl+Shift+T");
+    EXPECT_EQ(notice.durationMs, 6000u);
+    EXPECT_EQ(stays.trayIcon.ownerWindow, stays.hwnd) << "the icon moves to the window that remains";
+}
+
+TEST_F(WindowSessionTest, AWindowWithoutATabLeavesNoEntryAndNoNotice) {
+    SessionWindows windows;
+    AppState& stays = windows.Add(L"stays");
+    AppState& closes = windows.Add(L"empty", false);
+    HandleCloseRequest(closes);
+    EXPECT_TRUE(windows.Shared().closedWindows.empty());
+    EXPECT_FALSE(stays.closedWindowNotice.has_value());
+    EXPECT_EQ(windows.Shared().closedWindowSeq, 0u);
+}
+
+// Destroys the further main windows before the shared record they point to goes.
+struct ExtraWindowsCloser {
+    ~ExtraWindowsCloser() { CloseExtraWindows(); }
+};
+
+TEST_F(WindowSessionTest, ReopeningTakesTheNewestAndDismissesTheNotices) {
+    RegisterMainWindowClass(GetModuleHandleW(nullptr), nullptr, nullptr);
+    SessionWindows windows;
+    ExtraWindowsCloser closer;
+    AppState& state = windows.Add(L"stays");
+    windows.First().testInstance = true;
+    for (int index = 1; index <= 3; ++index) {
+        PushClosedWindow(windows.Shared().closedWindows, ClosedNamed(L"closed " + std::to_wstring(index), 100));
+    }
+    ShowClosedWindowNotice(state, L"closed 3");
+    ReopenClosedWindow(state);
+    EXPECT_EQ(Titles(windows.Shared().closedWindows), (std::vector<std::wstring>{L"closed 1", L"closed 2"}));
+    EXPECT_FALSE(state.closedWindowNotice.has_value());
+    AppState* reopened = FrontWindow();
+    ASSERT_NE(reopened, nullptr);
+    ASSERT_NE(reopened, &state) << "a new window was made";
+    EXPECT_EQ(reopened->windowName, L"closed 3");
+    ASSERT_EQ(reopened->tabs.tabs.size(), 1u);
+    EXPECT_EQ(reopened->tabs.tabs[0]->title, L"closed 3");
+}
+
+TEST_F(WindowSessionTest, AnEmptyClosedListReopensNothing) {
+    SessionWindows windows;
+    AppState& state = windows.Add(L"only");
+    ReopenClosedWindow(state);
+    EXPECT_EQ(FrontWindow(), &state);
+    EXPECT_EQ(LiveWindowStateCount(), 0u);
+}
+
+TEST_F(WindowSessionTest, TheWindowsClosedInTheCurrentRunOfInputsComeBackWithTheSession) {
+    const uint64_t now = 1000000;
+    const struct {
+        const char* name;
+        uint64_t lastInput;
+        uint64_t runStart;
+        int32_t startupOpen;
+        std::vector<std::wstring> pending;  // newest first
+        std::vector<std::wstring> left;
+    } rows[] = {
+        {"inputs still running", now - 1000, now - 5000, 0, {L"c", L"b"}, {L"restored", L"a"}},
+        {"the last input 1500 ms ago still counts as running", now - 1500, now - 5000, 0, {L"c", L"b"},
+         {L"restored", L"a"}},
+        {"the last input long ago", now - 3000, now - 9000, 0, {L"c"}, {L"restored", L"a", L"b"}},
+        {"no input at all", 0, 0, 0, {L"c", L"b", L"a"}, {L"restored"}},
+        {"starting over instead of restoring", now - 1000, now - 5000, 1, {}, {L"restored", L"a", L"b", L"c"}},
+    };
+    for (const auto& row : rows) {
+        SessionWindows windows;
+        AppState& state = windows.Add(L"last");
+        state.lastInputTick = row.lastInput;
+        state.inputRunStart = row.runStart;
+        state.settings.startup_open = row.startupOpen;
+        auto& list = windows.Shared().closedWindows;
+        list.push_back(ClosedNamed(L"restored", 0));
+        list.push_back(ClosedNamed(L"a", now - 6000));
+        list.push_back(ClosedNamed(L"b", now - 4000));
+        list.push_back(ClosedNamed(L"c", now - 2000));
+        KeepRecentlyClosedWindows(state, now);
+        std::vector<std::wstring> pending;
+        for (const app::WindowSessionSnapshot& window : windows.Shared().pendingSessionWindows) {
+            pending.push_back(window.window_name);
+        }
+        EXPECT_EQ(pending, row.pending) << row.name;
+        EXPECT_EQ(Titles(list), row.left) << row.name;
+    }
+}
+
+TEST_F(WindowSessionTest, ThreeWindowsClosedInOneRunPutTheFirstTwoBack) {
+    SessionWindows windows;
+    AppState& first = windows.Add(L"first");
+    AppState& second = windows.Add(L"second");
+    AppState& last = windows.Add(L"last");
+    windows.Shared().closedWindows.push_back(ClosedNamed(L"earlier", 1));
+    last.inputRunStart = GetTickCount64();
+    HandleCloseRequest(first);
+    HandleCloseRequest(second);
+    last.lastInputTick = GetTickCount64();
+    ShowClosedWindowNotice(last, L"second");
+    HandleCloseRequest(last);
+    EXPECT_EQ(DestroyedWindows().size(), 3u);
+    std::vector<std::wstring> pending;
+    for (const app::WindowSessionSnapshot& window : windows.Shared().pendingSessionWindows) {
+        pending.push_back(window.window_name);
+    }
+    EXPECT_EQ(pending, (std::vector<std::wstring>{L"second", L"first"}));
+    EXPECT_EQ(Titles(windows.Shared().closedWindows), (std::vector<std::wstring>{L"earlier"}));
+    EXPECT_FALSE(last.closedWindowNotice.has_value()) << "the notice of a kept window is dismissed";
+}
+
+TEST_F(WindowSessionTest, ExitSavesOnceMakesNoNoticesAndDestroysTheOwnWindowLast) {
+    SessionWindows windows;
+    AppState& own = windows.Add(L"own");
+    AppState& middle = windows.Add(L"middle");
+    AppState& front = windows.Add(L"front");
+    AllowSaving(own);
+    SessionRecorder recorder;
+    const std::vector<HWND> expected{middle.hwnd, front.hwnd, own.hwnd};
+    ExitAllWindows(own);
+    EXPECT_EQ(DestroyedWindows(), expected) << "back to front, the window that asked last";
+    ASSERT_EQ(recorder.saves.size(), 1u) << "one save, before any window goes";
+    EXPECT_TRUE(recorder.saves[0].force);
+    EXPECT_EQ(recorder.saves[0].windowNames, (std::vector<std::wstring>{L"front", L"middle", L"own"}));
+    EXPECT_TRUE(AppJsonExists());
+    EXPECT_TRUE(windows.Shared().closedWindows.empty());
+    EXPECT_FALSE(own.closedWindowNotice.has_value());
+    EXPECT_FALSE(middle.closedWindowNotice.has_value());
+    EXPECT_TRUE(windows.Shared().closingAll);
+}
+
+TEST_F(WindowSessionTest, TheLastWindowSavesOnceAndNotAgainAfterASaveBeforeAnUpdate) {
+    const struct {
+        const char* name;
+        bool savedBeforeUpdate;
+        size_t saves;
+    } rows[] = {
+        {"ordinary close", false, 1},
+        {"after the save before an update", true, 0},
+    };
+    for (const auto& row : rows) {
+        SessionWindows windows;
+        AppState& state = windows.Add(L"only");
+        AllowSaving(state);
+        SessionRecorder recorder(true);
+        if (row.savedBeforeUpdate) {
+            ASSERT_TRUE(SaveSessionBeforeUpdate(state));
+            EXPECT_TRUE(state.sessionSaved);
+            recorder.saves.clear();
+        }
+        HandleCloseRequest(state);
+        EXPECT_EQ(recorder.saves.size(), row.saves) << row.name;
+        if (!recorder.saves.empty()) {
+            EXPECT_TRUE(recorder.saves[0].force) << row.name;
+        }
+    }
+}
+
+// A mapping that stands for a published instance endpoint.
+void PublishEndpoint(InstanceEndpoint& endpoint) {
+    endpoint.mapping.Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 112, nullptr));
+    ASSERT_TRUE(endpoint.mapping.IsValid());
+    endpoint.view = MapViewOfFile(endpoint.mapping.Get(), FILE_MAP_WRITE, 0, 0, 112);
+    ASSERT_NE(endpoint.view, nullptr);
+    endpoint.viewBytes = 112;
+}
+
+TEST_F(WindowSessionTest, TheLastWindowHidesOnCloseOnlyWhenItCanComeBack) {
+    const struct {
+        const char* name;
+        bool keepRunning;
+        bool attachIcon;
+        int32_t iconMode;
+        bool published;
+        bool hidden;
+    } rows[] = {
+        {"setting off", false, true, 0, true, false},
+        {"no icon owner and no endpoint", true, false, 0, false, false},
+        {"icon never shown and no endpoint", true, true, 2, false, false},
+        {"icon never shown but a later launch reveals it", true, true, 2, true, true},
+        {"no icon owner but a later launch reveals it", true, false, 0, true, false},
+    };
+    for (const auto& row : rows) {
+        SessionWindows windows;
+        AppState& state = windows.Add(L"last");
+        // Shown only where it is to be hidden: under Wine each hide waits two seconds.
+        if (row.hidden) ShowWindow(state.hwnd, SW_SHOW);
+        state.settings.keep_running_on_close = row.keepRunning;
+        state.settings.notify_icon_mode = row.iconMode;
+        if (row.attachIcon) state.trayIcon.Attach(state.hwnd, GetModuleHandleW(nullptr), nullptr);
+        if (row.published) PublishEndpoint(state.instanceEndpoint);
+        const HWND window = state.hwnd;
+        HandleCloseRequest(state);
+        EXPECT_EQ(IsWindow(window) != FALSE, row.hidden) << row.name;
+        if (row.hidden) {
+            EXPECT_FALSE(IsWindowVisible(window)) << row.name;
+            EXPECT_TRUE(state.closedToTray) << row.name;
+            EXPECT_FALSE(state.trayIcon.present) << row.name;
+        }
+    }
+}
+
+TEST_F(WindowSessionTest, AnUpdateShutdownRequestWithoutARunningInstallerChangesNothing) {
+    SessionWindows windows;
+    AppState& state = windows.Add(L"only");
+    AllowSaving(state);
+    SessionRecorder recorder(true);
+    EXPECT_FALSE(state.updateInstaller.InstallerRunning());
+    EXPECT_EQ(CloseForUpdate(state), kCloseForUpdateBusy);
+    EXPECT_TRUE(IsWindow(state.hwnd));
+    EXPECT_FALSE(state.sessionSaved) << "the later saves still run";
+    EXPECT_TRUE(recorder.saves.empty());
+    EXPECT_FALSE(AppJsonExists());
+}
+
+TEST_F(WindowSessionTest, AClosedWindowFromTheSessionFileKeepsItsNameAndHasNoClosingTick) {
+    app::ClosedWindowSnapshot entry;
+    entry.closed_name = L"Downloads";
+    entry.left = 10;
+    entry.right = 500;
+    entry.details_panel = true;
+    entry.layout_tabs.push_back({});
+    const app::ClosedWindow closed = ClosedWindowFromSession(entry, 7);
+    EXPECT_EQ(closed.title, L"Downloads");
+    EXPECT_EQ(closed.sequence, 7u);
+    EXPECT_EQ(closed.closedTick, 0u);
+    ASSERT_TRUE(closed.chrome.has_value());
+    EXPECT_TRUE(closed.chrome->details_panel);
+    EXPECT_EQ(closed.rect.right, 500);
+    std::deque<app::ClosedWindow> list;
+    PushClosedWindow(list, app::ClosedWindow(closed));
+    EXPECT_TRUE(TakeClosedWindowsSince(list, 0).empty()) << "entries of an earlier run are never kept back";
 }
 
 }  // namespace
+}  // namespace quorl
