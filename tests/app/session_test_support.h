@@ -18,6 +18,7 @@
 #include "app/window_registry.h"
 #include "app/window_session.h"
 #include "common/data_folder.h"
+#include "tests/support/temp_dir.h"
 
 namespace quorl::test {
 
@@ -57,6 +58,25 @@ public:
 inline std::wstring AppJsonPath() { return app::GetUserDataDirectory() + L"\\app.json"; }
 inline bool AppJsonExists() { return GetFileAttributesW(AppJsonPath().c_str()) != INVALID_FILE_ATTRIBUTES; }
 inline void RemoveAppJson() { DeleteFileW(AppJsonPath().c_str()); }
+
+// Puts app.json back as it was before the test when it goes, or removes it when there was none.
+class AppJsonKeeper {
+public:
+    AppJsonKeeper() { had_ = ReadBytes(AppJsonPath(), before_); }
+    ~AppJsonKeeper() {
+        if (had_) {
+            WriteBytes(AppJsonPath(), before_);
+        } else {
+            RemoveAppJson();
+        }
+    }
+    AppJsonKeeper(const AppJsonKeeper&) = delete;
+    AppJsonKeeper& operator=(const AppJsonKeeper&) = delete;
+
+private:
+    bool had_ = false;
+    std::string before_;
+};
 
 // The windows destroyed so far, in the order their WM_DESTROY arrived.
 inline std::vector<HWND>& DestroyedWindows() {

@@ -72,7 +72,6 @@ protected:
             windows_.Shared().hostWindow.hwnd = nullptr;
             DestroyWindow(host_);
         }
-        RemoveAppJson();
     }
 
     void UseHostWindow() {
@@ -90,6 +89,7 @@ protected:
         return answers;
     }
 
+    test::AppJsonKeeper keeper_;
     SessionWindows windows_;
     AppState* first_ = nullptr;
     AppState* second_ = nullptr;

@@ -37,7 +37,7 @@ using test::SessionWindows;
 class WindowSessionTest : public ::testing::Test {
 protected:
     void SetUp() override { RemoveAppJson(); }
-    void TearDown() override { RemoveAppJson(); }
+    test::AppJsonKeeper keeper_;
 };
 
 app::ClosedWindow ClosedNamed(const std::wstring& name, uint64_t tick) {
@@ -214,6 +214,23 @@ TEST_F(WindowSessionTest, ClosingOneOfTwoWindowsRemembersItAndAnnouncesItInTheOt
     EXPECT_EQ(notice.keyHint, L"Ctrl+Shift+T");
     EXPECT_EQ(notice.durationMs, 6000u);
     EXPECT_EQ(stays.trayIcon.ownerWindow, stays.hwnd) << "the icon moves to the window that remains";
+}
+
+TEST_F(WindowSessionTest, TheIconsRevealSpeaksForTheWindowItMovedTo) {
+    SessionWindows windows;
+    AppState& stays = windows.Add(L"stays");
+    AppState& closes = windows.Add(L"closes");
+    closes.trayIcon.Attach(closes.hwnd, GetModuleHandleW(nullptr), nullptr);
+    InstallTrayRevealHook(closes);
+    HandleCloseRequest(closes);
+    ASSERT_EQ(stays.trayIcon.ownerWindow, stays.hwnd);
+    // The reveal runs the hook of the window that owns the icon now, never that of the closed one.
+    stays.closedToTray = true;
+    closes.closedToTray = true;
+    stays.trayIcon.Reveal();
+    EXPECT_FALSE(stays.closedToTray);
+    EXPECT_TRUE(closes.closedToTray);
+    EXPECT_TRUE(IsWindowVisible(stays.hwnd));
 }
 
 TEST_F(WindowSessionTest, AWindowWithoutATabLeavesNoEntryAndNoNotice) {
