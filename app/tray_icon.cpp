@@ -40,7 +40,7 @@ bool TrayIcon::Notify(DWORD command) const {
         if (data.hIcon == nullptr) data.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
         wcsncpy_s(data.szTip, L"Quorl", _TRUNCATE);
     }
-    return Shell_NotifyIconW(command, &data) != FALSE;
+    return shellNotify(command, &data) != FALSE;
 }
 
 void TrayIcon::Attach(HWND owner_window, HINSTANCE module, HWND notification_window) {

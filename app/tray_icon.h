@@ -8,6 +8,7 @@
 // reach whichever window is in front), else the owner. UI thread only.
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdint>
 #include <functional>
@@ -78,6 +79,9 @@ public:
     // The owner was maximized when it was hidden.
     bool restoreMaximized = false;
     RevealCallback revealCallback;
+    // The shell's notification-area call; a test puts a shell in its place that refuses icons.
+    using ShellNotify = BOOL(WINAPI*)(DWORD, PNOTIFYICONDATAW);
+    ShellNotify shellNotify = &Shell_NotifyIconW;
 
 private:
     bool Notify(DWORD command) const;

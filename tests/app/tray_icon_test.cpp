@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_messages.h"
+#include "app/app_settings.h"
 #include "app/app_state.h"
 #include "app/window_session.h"
 #include "tests/app/session_test_support.h"
@@ -179,6 +180,47 @@ TEST_F(TrayIconTest, ARevealAfterClosingToTheTrayStartsOverWhenTheSettingsSaySo)
     ASSERT_TRUE(CloseToTray(*state_));
     Icon().Reveal();
     EXPECT_EQ(state_->tabs.tabs.size(), 2u);
+}
+
+BOOL WINAPI RefusingShell(DWORD, PNOTIFYICONDATAW) { return FALSE; }
+
+TEST_F(TrayIconTest, HidingIntoTheTrayIsRefusedWhenTheIconCannotBeAdded) {
+    Icon().shellNotify = &RefusingShell;
+    ShowWindow(window_, SW_SHOW);
+    EXPECT_FALSE(Icon().HideToTray(false, true)) << "a taskbar exists, so the window could not be found again";
+    EXPECT_TRUE(IsWindowVisible(window_)) << "the window is left as it was";
+    EXPECT_FALSE(Icon().present);
+    EXPECT_TRUE(Icon().HideToTray(false, false)) << "without the icon allowed the window hides anyway";
+    EXPECT_FALSE(IsWindowVisible(window_));
+    Icon().shellNotify = &Shell_NotifyIconW;
+}
+
+TEST(SignInTest, TheSignInHelpersReadTheCommandLineAndTheSettings) {
+    const struct {
+        const char* name;
+        std::vector<std::wstring> arguments;
+        bool startup;
+    } lines[] = {
+        {"the switch", {L"quorl.exe", L"--startup"}, true},
+        {"the switch after a path", {L"quorl.exe", L"C:\\", L"--startup"}, true},
+        {"the program name alone", {L"--startup"}, false},
+        {"another letter case", {L"quorl.exe", L"--STARTUP"}, false},
+        {"a longer switch", {L"quorl.exe", L"--startup-now"}, false},
+    };
+    for (const auto& line : lines) EXPECT_EQ(HasStartupSwitch(line.arguments), line.startup) << line.name;
+
+    app::AppSettings settings;
+    settings.home_folder = L"D:\\Home";
+    EXPECT_EQ(HomeFolderOf(settings), L"D:\\Home");
+    settings.new_tab_open = 1;
+    EXPECT_EQ(NewTabLocation(settings, L"C:\\Here"), L"D:\\Home");
+    settings.new_tab_open = 0;
+    EXPECT_EQ(NewTabLocation(settings, L"C:\\Here"), L"C:\\Here");
+    settings.startup_open = 1;
+    EXPECT_FALSE(RestoresPreviousState(settings, false));
+    EXPECT_TRUE(RestoresPreviousState(settings, true)) << "a forced restore wins";
+    settings.startup_open = 0;
+    EXPECT_TRUE(RestoresPreviousState(settings, false));
 }
 
 // Keys for the icon's menu while it is open: the menu loop reads the keyboard messages of the
