@@ -64,6 +64,9 @@ void TrayIcon::Remove() {
     ownerWindow = nullptr;
     notificationWindow = nullptr;
     moduleInstance = nullptr;
+    // The hook speaks for the window that owned the icon, whose state may go before the icon does;
+    // the next owner installs its own.
+    revealCallback = nullptr;
 }
 
 bool TrayIcon::SetShown(bool show) {

@@ -46,7 +46,8 @@ public:
     // Gives the icon an owner; the notification window defaults to the owner. Attaching the same
     // three again changes nothing; anything else removes the icon first.
     void Attach(HWND owner_window, HINSTANCE module, HWND notification_window);
-    // Removes the icon from the shell and forgets owner, notification window and module.
+    // Removes the icon from the shell and forgets owner, notification window, module and reveal
+    // callback.
     void Remove();
     // Shows or hides the icon and remembers the wish for a restarted shell. Without an owner false;
     // showing is true when the icon is in the notification area afterwards.

@@ -73,6 +73,7 @@ TEST_F(TrayIconTest, TheIconIsAddedAndRemovedInTheShell) {
     Icon().Remove();
     EXPECT_FALSE(ShellHasIcon(window_)) << "removing the icon takes it out of the shell";
     EXPECT_EQ(Icon().ownerWindow, nullptr);
+    EXPECT_FALSE(static_cast<bool>(Icon().revealCallback)) << "the hook of the window that owned it goes too";
     EXPECT_FALSE(Icon().SetShown(true)) << "without an owner nothing is shown";
     EXPECT_EQ(Icon().HandleCallback(WM_LBUTTONUP), kTrayCallbackIgnored);
 }
