@@ -55,6 +55,8 @@ float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
 }  // namespace
 
+D2D1_COLOR_F HsvToRgb(float hue, float saturation, float value) { return FromHsv(Hsv{hue, saturation, value}); }
+
 std::array<D2D1_COLOR_F, 6> AccentShades(D2D1_COLOR_F colour) {
     static constexpr float kSaturation[6] = {1.05f, 1.02f, 1.0f, 0.95f, 0.9f, 0.85f};
     static constexpr float kValue[6] = {0.55f, 0.7f, 0.85f, 1.12f, 1.25f, 1.4f};

@@ -56,6 +56,23 @@ TEST(AccentShades, ShadesOfTable) {
     }
 }
 
+TEST(AccentShades, HsvToRgbInEverySectorOfTheHue) {
+    const struct {
+        const char* name;
+        float hue;
+        D2D1_COLOR_F expected;
+    } rows[] = {
+        {"red to yellow", 30, Colour(1, 0.5f, 0)},   {"yellow to green", 90, Colour(0.5f, 1, 0)},
+        {"green to cyan", 150, Colour(0, 1, 0.5f)},  {"cyan to blue", 210, Colour(0, 0.5f, 1)},
+        {"blue to magenta", 270, Colour(0.5f, 0, 1)}, {"magenta to red", 330, Colour(1, 0, 0.5f)},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_TRUE(SameColour(HsvToRgb(row.hue, 1, 1), row.expected));
+    }
+    EXPECT_TRUE(SameColour(HsvToRgb(200, 0, 0.4f), Colour(0.4f, 0.4f, 0.4f))) << "no saturation is a grey";
+}
+
 TEST(AccentShades, OrderedFromDarkestToLightestAndOpaque) {
     const D2D1_COLOR_F inputs[] = {Colour(0.32f, 0.49f, 0.44f), Colour(0.05f, 0.1f, 0.3f), Colour(0.6f, 0.2f, 0.9f, 0.5f)};
     for (const auto& input : inputs) {
