@@ -17,11 +17,13 @@
 #include "app/app_messages.h"
 #include "app/app_state.h"
 #include "app/browser_windows.h"
+#include "app/main_timer.h"
 #include "app/main_window.h"
 #include "app/software_update.h"
 #include "app/tray_icon.h"
 #include "app/window_registry.h"
 #include "common/unique_handle.h"
+#include "core/ui_language.h"
 #include "tests/app/session_test_support.h"
 
 namespace quorl {
@@ -140,6 +142,32 @@ TEST_F(WindowSessionTest, ThePeriodicSaveRunsEveryThreeSecondsAndNeverUnderCaptu
     EXPECT_EQ(recorder.saves.size(), 2u);
     PeriodicSessionSave(state, state.hwnd, start + 9000);
     EXPECT_EQ(recorder.saves.size(), 3u) << "the next due tick after the release saves";
+}
+
+TEST_F(WindowSessionTest, TheMainTimerRunsThePeriodicSave) {
+    SessionWindows windows;
+    AppState& state = windows.Add(L"one");
+    AllowSaving(state);
+    SessionRecorder recorder;
+    RunMainTimerTick(state, state.hwnd, 500000);
+    RunMainTimerTick(state, state.hwnd, 500016);
+    ASSERT_EQ(recorder.saves.size(), 1u) << "one save per three seconds";
+    EXPECT_FALSE(recorder.saves[0].force);
+    EXPECT_EQ(state.nextSessionSaveTick, 503000u);
+}
+
+TEST_F(WindowSessionTest, TheLastWindowStopsItsSearchesWhenItCloses) {
+    ui::InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
+    SessionWindows windows;
+    AppState& state = windows.Add(L"searching");
+    app::Pane& pane = *state.tabs.tabs[0]->panes[0];
+    pane.search_request_id = 42;
+    pane.loading = true;
+    state.settings.keep_running_on_close = false;
+    HandleCloseRequest(state);
+    EXPECT_EQ(pane.search_request_id, 0u);
+    EXPECT_FALSE(pane.loading);
+    EXPECT_EQ(pane.status_text, L"Search stopped");
 }
 
 TEST_F(WindowSessionTest, TheSessionIsTakenFromTheFrontWindowWhoeverAsks) {
