@@ -196,6 +196,26 @@ TEST_F(TrayIconTest, HidingIntoTheTrayIsRefusedWhenTheIconCannotBeAdded) {
     Icon().shellNotify = &Shell_NotifyIconW;
 }
 
+TEST_F(TrayIconTest, TheLastWindowClosesIntoTheTrayOnlyWhenItsIconWasAdded) {
+    state_->settings.keep_running_on_close = true;
+    state_->settings.notify_icon_mode = 0;
+    ASSERT_FALSE(state_->instanceEndpoint.IsPublished());
+    // The shell refuses the icon and no endpoint is published: nothing could show the window again.
+    Icon().shellNotify = &RefusingShell;
+    HandleCloseRequest(*state_);
+    EXPECT_FALSE(IsWindow(window_)) << "closed as with the setting off";
+    Icon().shellNotify = &Shell_NotifyIconW;
+
+    AppState& next = windows_.Add(L"next");
+    Icon().Attach(next.hwnd, GetModuleHandleW(nullptr), nullptr);
+    InstallTrayRevealHook(next);
+    ShowWindow(next.hwnd, SW_SHOW);
+    HandleCloseRequest(next);
+    ASSERT_TRUE(IsWindow(next.hwnd));
+    EXPECT_FALSE(IsWindowVisible(next.hwnd));
+    EXPECT_TRUE(ShellHasIcon(next.hwnd)) << "the icon brings it back";
+}
+
 TEST(SignInTest, TheSignInHelpersReadTheCommandLineAndTheSettings) {
     const struct {
         const char* name;
