@@ -1,0 +1,985 @@
+#include "app/session_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cwctype>
+#include <functional>
+#include <limits>
+
+#include "app/default_settings.h"
+#include "app/folder_defaults.h"
+#include "app/layout_text.h"
+#include "common/data_folder.h"
+#include "common/json.h"
+#include "common/text_file.h"
+
+namespace quorl::app {
+
+namespace {
+
+constexpr size_t kNone = std::wstring_view::npos;
+constexpr std::wstring_view kSessionFileName = L"session.json";
+// Column fractions are stored as ten-thousandths; larger values are damage, not layouts.
+constexpr int64_t kMaxColumnValue = 40'000'000;
+constexpr int64_t kMaxColumnWidth = 4095;
+constexpr size_t kMaxWindowNameUnits = 48;
+
+bool IsBlank(wchar_t unit) { return unit == L' ' || unit == L'\r' || unit == L'\n' || unit == L'\t'; }
+bool IsDigit(wchar_t unit) { return unit >= L'0' && unit <= L'9'; }
+
+size_t SkipBlanks(std::wstring_view text, size_t position) {
+    while (position < text.size() && IsBlank(text[position])) ++position;
+    return position;
+}
+
+// --- Reading ---------------------------------------------------------------------------------------
+//
+// The member getters of common/json.h validate the whole object they are given on every call, so
+// reading a session member by member with them would pass over a window's tabs once for every
+// member of the window, and over the whole file once for every top-level member. The reader here
+// validates the text once, as the getters would, and then records where every bracket closes; each
+// object is then walked once, stepping over nested values by that record. The values read are the
+// ones the getters give on the same text.
+
+// The closing bracket of every opening one in a text that the strict reader has accepted.
+class BracketTable {
+public:
+    explicit BracketTable(std::wstring_view text) {
+        std::vector<size_t> open;
+        bool in_string = false;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const wchar_t unit = text[i];
+            if (in_string) {
+                if (unit == L'\\') {
+                    ++i;
+                } else if (unit == L'"') {
+                    in_string = false;
+                }
+                continue;
+            }
+            switch (unit) {
+                case L'"': in_string = true; break;
+                case L'[':
+                case L'{':
+                    open.push_back(opens_.size());
+                    opens_.push_back(i);
+                    closes_.push_back(kNone);
+                    break;
+                case L']':
+                case L'}':
+                    if (!open.empty()) {
+                        closes_[open.back()] = i;
+                        open.pop_back();
+                    }
+                    break;
+                default: break;
+            }
+        }
+    }
+
+    // The index of the bracket that closes the one at `open`, or kNone.
+    size_t CloseOf(size_t open) const {
+        const auto found = std::lower_bound(opens_.begin(), opens_.end(), open);
+        if (found == opens_.end() || *found != open) return kNone;
+        return closes_[static_cast<size_t>(found - opens_.begin())];
+    }
+
+private:
+    std::vector<size_t> opens_;
+    std::vector<size_t> closes_;
+};
+
+// A validated text and its brackets.
+struct Document {
+    std::wstring_view text;
+    const BracketTable& brackets;
+
+    // One past the value that starts at `position`, as the raw skipper finds it; kNone when the
+    // value does not end.
+    size_t ValueEnd(size_t position) const {
+        if (position >= text.size()) return kNone;
+        const wchar_t first = text[position];
+        if (first == L'{' || first == L'[') {
+            const size_t close = brackets.CloseOf(position);
+            return close == kNone ? kNone : close + 1;
+        }
+        if (first == L'"') {
+            for (size_t i = position + 1; i < text.size(); ++i) {
+                if (text[i] == L'\\') {
+                    ++i;
+                } else if (text[i] == L'"') {
+                    return i + 1;
+                }
+            }
+            return kNone;
+        }
+        size_t end = position;
+        while (end < text.size() && !IsBlank(text[end]) && text[end] != L',' && text[end] != L'}' &&
+               text[end] != L']') {
+            ++end;
+        }
+        return end == position ? kNone : end;
+    }
+
+    // The raw text of the value at `position`.
+    std::wstring_view ValueText(size_t position) const {
+        const size_t end = ValueEnd(position);
+        return end == kNone ? std::wstring_view() : text.substr(position, end - position);
+    }
+
+    // Calls `visit` with the position of every object element of the array whose "[" is at
+    // `open`, up to `cap` of them, and passes the other elements over. False when an element does
+    // not end or the text ends before the array does.
+    bool ForEachObject(size_t open, size_t cap, const std::function<void(size_t)>& visit) const {
+        size_t position = open + 1;
+        size_t seen = 0;
+        for (;;) {
+            position = SkipBlanks(text, position);
+            if (position >= text.size()) return false;
+            if (text[position] == L']') return true;
+            const size_t end = ValueEnd(position);
+            if (end == kNone) return false;
+            if (text[position] == L'{') {
+                if (seen == cap) return true;
+                ++seen;
+                visit(position);
+            }
+            position = SkipBlanks(text, end);
+            if (position < text.size() && text[position] == L',') ++position;
+        }
+    }
+};
+
+// The members of one object of a document, looked up as JsonFindMember does: the first member of a
+// name counts. A reader of no object misses every member.
+class ObjectReader {
+public:
+    ObjectReader() = default;
+
+    ObjectReader(const Document& document, size_t open) : document_(&document) {
+        const std::wstring_view text = document.text;
+        size_t position = SkipBlanks(text, open + 1);
+        if (position < text.size() && text[position] == L'}') return;
+        while (position < text.size() && text[position] == L'"') {
+            const size_t key_end = document.ValueEnd(position);
+            if (key_end == kNone) return;
+            Member member;
+            member.key = text.substr(position + 1, key_end - position - 2);
+            if (member.key.find(L'\\') != std::wstring_view::npos) {
+                size_t body = position + 1;
+                JsonReadStringBody(text, body, member.decoded);
+                member.escaped = true;
+            }
+            position = SkipBlanks(text, key_end);
+            if (position >= text.size() || text[position] != L':') return;
+            position = SkipBlanks(text, position + 1);
+            member.value = position;
+            const size_t value_end = document.ValueEnd(position);
+            if (value_end == kNone) return;
+            members_.push_back(std::move(member));
+            position = SkipBlanks(text, value_end);
+            if (position >= text.size() || text[position] != L',') return;
+            position = SkipBlanks(text, position + 1);
+        }
+    }
+
+    // The position of the member's value, or kNone.
+    size_t Find(std::wstring_view key) const {
+        for (const Member& member : members_) {
+            if ((member.escaped ? std::wstring_view(member.decoded) : member.key) == key) return member.value;
+        }
+        return kNone;
+    }
+
+    bool Bool(std::wstring_view key, bool default_value) const {
+        const std::wstring_view value = ValueStart(key);
+        if (value.starts_with(L"true")) return true;
+        if (value.starts_with(L"false")) return false;
+        return default_value;
+    }
+
+    // The leading decimal integer, wrapping modulo 2^32, as JsonGetInt reads it.
+    int32_t Int(std::wstring_view key, int32_t default_value) const {
+        const std::wstring_view value = ValueStart(key);
+        size_t position = 0;
+        const bool negative = !value.empty() && value[0] == L'-';
+        if (negative) ++position;
+        if (position >= value.size() || !IsDigit(value[position])) return default_value;
+        uint32_t number = 0;
+        while (position < value.size() && IsDigit(value[position])) {
+            number = number * 10u + static_cast<uint32_t>(value[position] - L'0');
+            ++position;
+        }
+        if (negative) number = 0u - number;
+        return static_cast<int32_t>(number);
+    }
+
+    std::wstring String(std::wstring_view key) const {
+        const size_t position = Find(key);
+        if (position == kNone || document_->text[position] != L'"') return {};
+        size_t body = position + 1;
+        std::wstring value;
+        JsonReadStringBody(document_->text, body, value);
+        return value;
+    }
+
+    // The position of the member's value when it is an array, or kNone.
+    size_t Array(std::wstring_view key) const {
+        const size_t position = Find(key);
+        return position != kNone && document_->text[position] == L'[' ? position : kNone;
+    }
+
+private:
+    struct Member {
+        std::wstring_view key;
+        std::wstring decoded;
+        bool escaped = false;
+        size_t value = 0;
+    };
+
+    // The text from the member's value to the end of the document, empty when it is missing.
+    std::wstring_view ValueStart(std::wstring_view key) const {
+        const size_t position = Find(key);
+        return position == kNone ? std::wstring_view() : document_->text.substr(position);
+    }
+
+    const Document* document_ = nullptr;
+    std::vector<Member> members_;
+};
+
+// Runs `read` on the object of a text that is given alone: with the reader of its members when the
+// text is one well-formed object, as the getters accept it, and with a reader of no members
+// otherwise, so that every member takes its default.
+template <typename Read>
+auto WithObjectText(std::wstring_view text, Read&& read) {
+    if (!JsonIsObjectText(text, true)) return read(ObjectReader());
+    const BracketTable brackets(text);
+    const Document document{text, brackets};
+    return read(ObjectReader(document, SkipBlanks(text, 0)));
+}
+
+// A decimal integer as the C library's wcstol reads the start of a piece: blanks, a sign, then
+// digits up to the first other unit; 0 when no digit comes. Large values saturate.
+int64_t LeadingInteger(std::wstring_view piece) {
+    size_t position = 0;
+    while (position < piece.size() && std::iswspace(piece[position])) ++position;
+    bool negative = false;
+    if (position < piece.size() && (piece[position] == L'+' || piece[position] == L'-')) {
+        negative = piece[position] == L'-';
+        ++position;
+    }
+    int64_t value = 0;
+    while (position < piece.size() && IsDigit(piece[position])) {
+        value = std::min<int64_t>(value * 10 + (piece[position] - L'0'), std::numeric_limits<int32_t>::max() + 1ll);
+        ++position;
+    }
+    return negative ? -value : value;
+}
+
+// Calls `piece` for each comma-separated piece of the text, at most `limit` of them.
+template <typename Piece>
+void ForEachPiece(std::wstring_view text, size_t limit, Piece&& piece) {
+    size_t start = 0;
+    for (size_t taken = 0; taken < limit; ++taken) {
+        const size_t comma = text.find(L',', start);
+        piece(text.substr(start, comma == std::wstring_view::npos ? std::wstring_view::npos : comma - start));
+        if (comma == std::wstring_view::npos) return;
+        start = comma + 1;
+    }
+}
+
+// Scans up to `count` integers separated by single commas, as "%d,%d,..." would: blanks may lead
+// each number, and the scan stops at the first unit that does not fit. Returns how many were found;
+// a number outside 0 to 40,000,000 makes the whole scan count as none.
+size_t ScanColumnValues(std::wstring_view text, size_t count, int64_t* values) {
+    size_t position = 0;
+    size_t found = 0;
+    bool in_range = true;
+    while (found < count) {
+        if (found > 0) {
+            if (position >= text.size() || text[position] != L',') break;
+            ++position;
+        }
+        while (position < text.size() && std::iswspace(text[position])) ++position;
+        bool negative = false;
+        if (position < text.size() && (text[position] == L'+' || text[position] == L'-')) {
+            negative = text[position] == L'-';
+            ++position;
+        }
+        if (position >= text.size() || !IsDigit(text[position])) break;
+        int64_t value = 0;
+        while (position < text.size() && IsDigit(text[position])) {
+            value = std::min<int64_t>(value * 10 + (text[position] - L'0'), kMaxColumnValue + 1);
+            ++position;
+        }
+        if (negative) value = -value;
+        if (value < 0 || value > kMaxColumnValue) in_range = false;
+        values[found++] = value;
+    }
+    return in_range ? found : 0;
+}
+
+template <size_t N>
+void ReadColumnFractions(std::wstring_view text, std::array<float, N>& out, size_t short_count) {
+    int64_t values[N] = {};
+    const size_t found = ScanColumnValues(text, N, values);
+    out.fill(0.0f);
+    if (found != N && found != short_count) return;
+    for (size_t i = 0; i < found; ++i) out[i] = static_cast<float>(static_cast<double>(values[i]) / 10000.0);
+}
+
+std::vector<float> ParseSplitRatios(std::wstring_view text) {
+    std::vector<float> ratios;
+    ForEachPiece(text, std::numeric_limits<size_t>::max(), [&](std::wstring_view piece) {
+        const int64_t value = LeadingInteger(piece);
+        if (value >= 1 && value <= 9999) ratios.push_back(static_cast<float>(static_cast<double>(value) / 10000.0));
+    });
+    return ratios;
+}
+
+std::vector<float> ParseColumnWidths(std::wstring_view text) {
+    std::vector<float> widths;
+    ForEachPiece(text, kMaxColumnWidths, [&](std::wstring_view piece) {
+        const int64_t value = LeadingInteger(piece);
+        widths.push_back(value >= 1 && value <= kMaxColumnWidth ? static_cast<float>(value) : 0.0f);
+    });
+    while (!widths.empty() && widths.back() <= 0.0f) widths.pop_back();
+    return widths;
+}
+
+int32_t ReadPanelWidth(const ObjectReader& reader) {
+    const int32_t width = reader.Int(L"detailsPanelWidth", kSessionDetailsPanelWidth);
+    return width >= kMinDetailsPanelWidth && width <= kMaxDetailsPanelWidth ? width : kSessionDetailsPanelWidth;
+}
+
+bool IsTrimmedSpace(wchar_t unit) { return unit == L' ' || unit == L'\t' || unit == 0x3000; }
+
+// The name a user gave a window, made fit for a title: no control characters, no blanks at either
+// end, at most 48 units and never half of a surrogate pair at the cut.
+std::wstring CleanSessionWindowName(std::wstring_view name) {
+    std::wstring clean;
+    clean.reserve(name.size());
+    for (const wchar_t unit : name) {
+        if (unit >= 32 && unit != 127) clean.push_back(unit);
+    }
+    while (!clean.empty() && IsTrimmedSpace(clean.back())) clean.pop_back();
+    size_t start = 0;
+    while (start < clean.size() && IsTrimmedSpace(clean[start])) ++start;
+    clean.erase(0, start);
+    if (clean.size() > kMaxWindowNameUnits) {
+        clean.resize(kMaxWindowNameUnits);
+        if (clean.back() >= 0xD800 && clean.back() <= 0xDBFF) clean.pop_back();
+    }
+    return clean;
+}
+
+GroupSessionSnapshot ReadGroup(const ObjectReader& reader) {
+    GroupSessionSnapshot group;
+    group.id = reader.Int(L"id", 0);
+    group.name = reader.String(L"name");
+    const int32_t color = reader.Int(L"color", 0);
+    group.color = color < 1 ? 0u : static_cast<uint32_t>(color);
+    group.collapsed = reader.Bool(L"collapsed", false);
+    return group;
+}
+
+PaneSnapshot ReadPane(const ObjectReader& reader) {
+    PaneSnapshot pane;
+    pane.path = reader.String(L"path");
+    pane.view = ParseViewMode(reader.String(L"view"));
+    ReadColumnFractions(reader.String(L"cols"), pane.cols, 3);
+    ReadColumnFractions(reader.String(L"searchCols"), pane.search_cols, 4);
+    pane.col_layout = reader.Bool(L"colLayout", false);
+    pane.col_widths = ParseColumnWidths(reader.String(L"colWidths"));
+    return pane;
+}
+
+// Reads the panes of a tab, the first four pane elements: a layout shows no more.
+bool ReadPanes(const Document& document, size_t open, std::vector<PaneSnapshot>& panes) {
+    return document.ForEachObject(open, kMaxTabPanes,
+                                  [&](size_t pane) { panes.push_back(ReadPane(ObjectReader(document, pane))); });
+}
+
+// Fills `tab` from its element; false when its panes cannot be split. `element` is the element's
+// raw text, in which a missing "target" is looked for.
+bool ReadTab(const ObjectReader& reader, std::wstring_view element, LayoutTabSnapshot& tab,
+             const std::function<bool(size_t, std::vector<PaneSnapshot>&)>& read_panes) {
+    tab.pinned = reader.Bool(L"pinned", false);
+    tab.group = reader.Int(L"group", 0);
+    tab.title = reader.String(L"title");
+    const int32_t marker = reader.Int(L"marker_rgb", 0);
+    tab.marker_rgb = marker < 0 ? 0u : std::min(static_cast<uint32_t>(marker), kMaxMarkerRgb);
+    tab.layout = reader.Int(L"layout", 0);
+    tab.focused = reader.Int(L"focused", 0);
+    // A tab written before targets existed has none; one that names the key anywhere, even with a
+    // value that does not read, is taken to have pane 0 as its target.
+    const bool has_target = reader.Find(L"target") != kNone || element.find(L"\"target\"") != std::wstring_view::npos;
+    tab.target = has_target ? reader.Int(L"target", 0) : -1;
+    tab.split_ratios = ParseSplitRatios(reader.String(L"splitRatios"));
+    std::wstring tree = reader.String(L"splitTree");
+    if (IsWellFormedLayoutText(tree)) tab.split_tree = std::move(tree);
+    const size_t panes = reader.Array(L"panes");
+    return panes == kNone || read_panes(panes, tab.panes);
+}
+
+bool ReadTabsAt(const Document& document, size_t open, std::vector<LayoutTabSnapshot>& tabs) {
+    tabs.clear();
+    bool all_read = true;
+    const bool split = document.ForEachObject(open, kMaxWindowTabs, [&](size_t element) {
+        if (!all_read) return;
+        LayoutTabSnapshot tab;
+        const auto read_panes = [&](size_t panes, std::vector<PaneSnapshot>& out) {
+            return ReadPanes(document, panes, out);
+        };
+        if (!ReadTab(ObjectReader(document, element), document.ValueText(element), tab, read_panes)) {
+            all_read = false;
+            return;
+        }
+        tabs.push_back(std::move(tab));
+    });
+    return split && all_read;
+}
+
+bool ReadGroupsAt(const Document& document, size_t open, std::vector<GroupSessionSnapshot>& groups) {
+    groups.clear();
+    return document.ForEachObject(open, kMaxWindowGroups,
+                                  [&](size_t element) { groups.push_back(ReadGroup(ObjectReader(document, element))); });
+}
+
+WindowSessionSnapshot ReadWindow(const ObjectReader& reader, const Document* document) {
+    WindowSessionSnapshot window;
+    window.left = reader.Int(L"left", 0);
+    window.top = reader.Int(L"top", 0);
+    window.right = reader.Int(L"right", 0);
+    window.bottom = reader.Int(L"bottom", 0);
+    window.maximized = reader.Bool(L"maximized", false);
+    window.sidebar_collapsed = static_cast<uint32_t>(reader.Int(L"sidebarCollapsed", 0));
+    window.sidebar_hidden = static_cast<uint32_t>(reader.Int(L"sidebarHidden", 0));
+    window.sidebar_order = ParseSidebarOrder(reader.String(L"sidebarOrder"));
+    window.quick_access_hidden = static_cast<uint32_t>(reader.Int(L"quickAccessHidden", 0));
+    window.starred_expanded = reader.Bool(L"starredExpanded", true);
+    window.details_panel = reader.Int(L"detailsPanel", 0) != 0;
+    window.details_panel_width = ReadPanelWidth(reader);
+    window.details_preview_only = reader.Bool(L"detailsPreviewOnly", false);
+    window.details_preview = reader.Bool(L"detailsPreview", true);
+    window.active_tab = reader.Int(L"activeTab", 0);
+    window.window_name = CleanSessionWindowName(reader.String(L"windowName"));
+    const int32_t color = reader.Int(L"windowColor", -1);
+    window.window_color = color >= 0 && color <= 5 ? color : -1;
+    if (document == nullptr) return window;
+    if (const size_t groups = reader.Array(L"tabGroups"); groups != kNone) {
+        ReadGroupsAt(*document, groups, window.tab_groups);
+    }
+    // The tabs read before one that fails stay with the window.
+    if (const size_t tabs = reader.Array(L"layoutTabs"); tabs != kNone) ReadTabsAt(*document, tabs, window.layout_tabs);
+    return window;
+}
+
+// --- Writing ---------------------------------------------------------------------------------------
+
+void AppendKey(std::wstring& out, std::wstring_view key) {
+    out += L'"';
+    out += key;
+    out += L"\":";
+}
+
+void AppendString(std::wstring& out, std::wstring_view value) {
+    out += L'"';
+    JsonAppendEscaped(value, out);
+    out += L'"';
+}
+
+void AppendBool(std::wstring& out, bool value) { out += value ? L"true" : L"false"; }
+
+template <typename Integer>
+void AppendNumber(std::wstring& out, Integer value) {
+    out += std::to_wstring(value);
+}
+
+// value × scale rounded half away from zero; 0 when that is not finite or does not fit 32 bits.
+int32_t RoundedInt(double value) {
+    if (!std::isfinite(value)) return 0;
+    const double rounded = std::round(value);
+    if (rounded < std::numeric_limits<int32_t>::min() || rounded > std::numeric_limits<int32_t>::max()) return 0;
+    return static_cast<int32_t>(rounded);
+}
+
+int32_t TenThousandths(float value) { return RoundedInt(static_cast<double>(value) * 10000.0); }
+
+template <typename Range>
+std::wstring JoinTenThousandths(const Range& values, size_t count) {
+    std::wstring text;
+    for (size_t i = 0; i < count; ++i) {
+        if (i != 0) text += L',';
+        AppendNumber(text, TenThousandths(values[i]));
+    }
+    return text;
+}
+
+std::wstring JoinSidebarOrder(const std::vector<int32_t>& order) {
+    std::wstring text;
+    for (size_t i = 0; i < order.size(); ++i) {
+        if (i != 0) text += L',';
+        AppendNumber(text, order[i]);
+    }
+    return text;
+}
+
+int32_t ClampPanelWidth(int32_t width) { return std::clamp(width, kMinDetailsPanelWidth, kMaxDetailsPanelWidth); }
+
+void AppendPane(std::wstring& out, const PaneSnapshot& pane) {
+    out += L'{';
+    AppendKey(out, L"path");
+    AppendString(out, pane.path);
+    out += L',';
+    AppendKey(out, L"view");
+    AppendString(out, ViewModeName(pane.view));
+    out += L',';
+    AppendKey(out, L"cols");
+    AppendString(out, JoinTenThousandths(pane.cols, pane.cols[3] > 0.0f || pane.cols[4] > 0.0f ? 5 : 3));
+    out += L',';
+    AppendKey(out, L"searchCols");
+    AppendString(out, JoinTenThousandths(pane.search_cols, pane.search_cols.size()));
+    out += L',';
+    AppendKey(out, L"colLayout");
+    AppendBool(out, pane.col_layout);
+    out += L',';
+    AppendKey(out, L"colWidths");
+    std::wstring widths;
+    for (size_t i = 0; i < pane.col_widths.size(); ++i) {
+        if (i != 0) widths += L',';
+        AppendNumber(widths, std::max(0, RoundedInt(pane.col_widths[i])));
+    }
+    AppendString(out, widths);
+    out += L'}';
+}
+
+void AppendTab(std::wstring& out, const LayoutTabSnapshot& tab) {
+    out += L'{';
+    AppendKey(out, L"pinned");
+    AppendBool(out, tab.pinned);
+    out += L',';
+    AppendKey(out, L"group");
+    AppendNumber(out, tab.group);
+    out += L',';
+    AppendKey(out, L"marker_rgb");
+    AppendNumber(out, tab.marker_rgb);
+    out += L',';
+    AppendKey(out, L"title");
+    AppendString(out, tab.title);
+    out += L',';
+    AppendKey(out, L"layout");
+    AppendNumber(out, tab.layout);
+    out += L',';
+    AppendKey(out, L"focused");
+    AppendNumber(out, tab.focused);
+    out += L',';
+    AppendKey(out, L"target");
+    AppendNumber(out, tab.target);
+    out += L',';
+    AppendKey(out, L"splitRatios");
+    AppendString(out, JoinTenThousandths(tab.split_ratios, tab.split_ratios.size()));
+    out += L',';
+    if (!tab.split_tree.empty()) {
+        // A tree text holds only the letters H, V and P, which escaping leaves as they are; it is
+        // escaped all the same, so that a damaged text in memory cannot make the file unreadable.
+        AppendKey(out, L"splitTree");
+        AppendString(out, tab.split_tree);
+        out += L',';
+    }
+    AppendKey(out, L"panes");
+    out += L'[';
+    for (size_t i = 0; i < tab.panes.size(); ++i) {
+        if (i != 0) out += L',';
+        AppendPane(out, tab.panes[i]);
+    }
+    out += L"]}";
+}
+
+// The seven lines of a window object; a closed window adds its name as an eighth.
+void AppendWindow(std::wstring& out, const WindowSessionSnapshot& window, const std::wstring* closed_name) {
+    out += L"    {";
+    AppendKey(out, L"left");
+    AppendNumber(out, window.left);
+    out += L',';
+    AppendKey(out, L"top");
+    AppendNumber(out, window.top);
+    out += L',';
+    AppendKey(out, L"right");
+    AppendNumber(out, window.right);
+    out += L',';
+    AppendKey(out, L"bottom");
+    AppendNumber(out, window.bottom);
+    out += L',';
+    AppendKey(out, L"maximized");
+    AppendBool(out, window.maximized);
+    out += L",\n     ";
+    AppendKey(out, L"sidebarCollapsed");
+    AppendNumber(out, window.sidebar_collapsed);
+    out += L',';
+    AppendKey(out, L"sidebarHidden");
+    AppendNumber(out, window.sidebar_hidden);
+    out += L',';
+    AppendKey(out, L"sidebarOrder");
+    AppendString(out, JoinSidebarOrder(window.sidebar_order));
+    out += L',';
+    AppendKey(out, L"quickAccessHidden");
+    AppendNumber(out, window.quick_access_hidden);
+    out += L',';
+    AppendKey(out, L"starredExpanded");
+    AppendBool(out, window.starred_expanded);
+    out += L",\n     ";
+    AppendKey(out, L"detailsPanel");
+    out += window.details_panel ? L'1' : L'0';
+    out += L',';
+    AppendKey(out, L"detailsPanelWidth");
+    AppendNumber(out, ClampPanelWidth(window.details_panel_width));
+    out += L',';
+    AppendKey(out, L"detailsPreviewOnly");
+    AppendBool(out, window.details_preview_only);
+    out += L',';
+    AppendKey(out, L"detailsPreview");
+    AppendBool(out, window.details_preview);
+    out += L",\n     ";
+    AppendKey(out, L"windowName");
+    AppendString(out, window.window_name);
+    out += L',';
+    AppendKey(out, L"windowColor");
+    AppendNumber(out, window.window_color);
+    out += L",\n     ";
+    AppendKey(out, L"activeTab");
+    AppendNumber(out, window.active_tab);
+    out += L",\n     ";
+    AppendKey(out, L"tabGroups");
+    out += WriteTabGroupsJson(window.tab_groups);
+    out += L",\n     ";
+    AppendKey(out, L"layoutTabs");
+    out += WriteLayoutTabsJson(window.layout_tabs);
+    if (closed_name != nullptr) {
+        out += L",\n     ";
+        AppendKey(out, L"closedName");
+        AppendString(out, *closed_name);
+    }
+    out += L'}';
+}
+
+// A top-level member on a line of its own: two spaces, the key and a colon; the caller appends the
+// value and what ends the line.
+void AppendTopKey(std::wstring& out, std::wstring_view key) {
+    out += L"  ";
+    AppendKey(out, key);
+}
+
+std::wstring SessionFilePath() {
+    const std::wstring folder = GetUserDataDirectory();
+    if (folder.empty()) return {};
+    return folder + L"\\" + std::wstring(kSessionFileName);
+}
+
+}  // namespace
+
+std::vector<int32_t> ParseSidebarOrder(std::wstring_view text) {
+    std::vector<int32_t> order;
+    ForEachPiece(text, std::numeric_limits<size_t>::max(), [&](std::wstring_view piece) {
+        if (piece.empty() || !std::all_of(piece.begin(), piece.end(), IsDigit)) return;
+        int64_t value = 0;
+        for (const wchar_t unit : piece) value = std::min<int64_t>(value * 10 + (unit - L'0'), 8);
+        if (value <= 7) order.push_back(static_cast<int32_t>(value));
+    });
+    // Orders saved before the Starred section existed lack its id; it goes where it is shown by
+    // default, just behind OneDrive.
+    if (!order.empty() && std::find(order.begin(), order.end(), 7) == order.end()) {
+        const auto onedrive = std::find(order.begin(), order.end(), 6);
+        order.insert(onedrive == order.end() ? order.begin() : std::next(onedrive), 7);
+    }
+    return NormalizeSidebarOrder(order);
+}
+
+bool ReadGroupSnapshots(std::wstring_view text, std::vector<GroupSessionSnapshot>& out) {
+    out.clear();
+    if (text.size() < 2 || text.front() != L'[' || text.back() != L']') return false;
+    std::vector<std::wstring> elements;
+    if (!JsonSplitObjects(text.substr(1, text.size() - 2), elements)) return false;
+    for (const std::wstring& element : elements) {
+        if (out.size() == kMaxWindowGroups) break;
+        out.push_back(WithObjectText(element, [](const ObjectReader& reader) { return ReadGroup(reader); }));
+    }
+    return true;
+}
+
+bool ReadLayoutTabSnapshots(std::wstring_view text, std::vector<LayoutTabSnapshot>& out) {
+    out.clear();
+    if (text.size() < 2 || text.front() != L'[' || text.back() != L']') return false;
+    std::vector<std::wstring> elements;
+    if (!JsonSplitObjects(text.substr(1, text.size() - 2), elements)) return false;
+    for (const std::wstring& element : elements) {
+        if (out.size() == kMaxWindowTabs) break;
+        LayoutTabSnapshot tab;
+        bool read = true;
+        if (JsonIsObjectText(element, true)) {
+            const BracketTable brackets(element);
+            const Document document{element, brackets};
+            const auto read_panes = [&](size_t panes, std::vector<PaneSnapshot>& list) {
+                return ReadPanes(document, panes, list);
+            };
+            read = ReadTab(ObjectReader(document, SkipBlanks(element, 0)), element, tab, read_panes);
+        } else {
+            // Every member of an element that does not read takes its default, the target too
+            // unless the element names it.
+            read = ReadTab(ObjectReader(), element, tab, [](size_t, std::vector<PaneSnapshot>&) { return true; });
+        }
+        if (!read) return false;
+        out.push_back(std::move(tab));
+    }
+    return true;
+}
+
+WindowSessionSnapshot ReadWindowSnapshot(std::wstring_view text) {
+    if (!JsonIsObjectText(text, true)) return ReadWindow(ObjectReader(), nullptr);
+    const BracketTable brackets(text);
+    const Document document{text, brackets};
+    return ReadWindow(ObjectReader(document, SkipBlanks(text, 0)), &document);
+}
+
+bool ParseSessionJson(const std::wstring& text, SessionData& out) {
+    JsonCursor cursor(text);
+    if (!cursor.IsWholeObject()) return false;
+    const BracketTable brackets(text);
+    const Document document{text, brackets};
+    const ObjectReader top(document, SkipBlanks(text, 0));
+
+    out.left = top.Int(L"left", 0);
+    out.top = top.Int(L"top", 0);
+    out.right = top.Int(L"right", 0);
+    out.bottom = top.Int(L"bottom", 0);
+    out.maximized = top.Bool(L"maximized", false);
+    out.dark = top.Bool(L"dark", false);
+    out.path = top.String(L"path");
+    out.sidebar_collapsed = static_cast<uint32_t>(top.Int(L"sidebarCollapsed", 0));
+    out.sidebar_hidden = static_cast<uint32_t>(top.Int(L"sidebarHidden", 0));
+    out.sidebar_order = ParseSidebarOrder(top.String(L"sidebarOrder"));
+    // Files before version 7 used the member for something else.
+    out.quick_access_hidden = top.Int(L"version", 0) >= 7 ? static_cast<uint32_t>(top.Int(L"quickAccessHidden", 0)) : 0u;
+    // Files from before the starred section have the key nowhere and show the section expanded.
+    const bool names_starred = top.Find(L"starredExpanded") != kNone ||
+                               std::wstring_view(text).find(L"\"starredExpanded\"") != std::wstring_view::npos;
+    out.starred_expanded = names_starred ? top.Bool(L"starredExpanded", false) : true;
+    out.details_panel = top.Int(L"detailsPanel", 0) != 0;
+    out.details_preview_only = top.Bool(L"detailsPreviewOnly", false);
+    out.details_preview = top.Bool(L"detailsPreview", true);
+    out.details_panel_width = ReadPanelWidth(top);
+    if (const size_t tray = top.Array(L"tray"); tray != kNone) out.tray.ReadJson(document.ValueText(tray));
+    if (const size_t undo = top.Array(L"undo"); undo != kNone) out.undo = std::wstring(document.ValueText(undo));
+    out.active_tab = top.Int(L"activeTab", 0);
+    if (const size_t groups = top.Array(L"tabGroups"); groups != kNone) {
+        std::vector<GroupSessionSnapshot> read;
+        if (ReadGroupsAt(document, groups, read)) out.tab_groups = std::move(read);
+    }
+    if (const size_t tabs = top.Array(L"layoutTabs"); tabs != kNone) {
+        std::vector<LayoutTabSnapshot> read;
+        if (ReadTabsAt(document, tabs, read)) out.layout_tabs = std::move(read);
+    }
+
+    out.windows.clear();
+    if (const size_t windows = top.Array(L"windows"); windows != kNone) {
+        std::vector<size_t> elements;
+        if (document.ForEachObject(windows, kMaxSessionWindows, [&](size_t element) { elements.push_back(element); })) {
+            for (const size_t element : elements) out.windows.push_back(ReadWindow(ObjectReader(document, element), &document));
+        }
+    }
+    if (out.windows.empty()) {
+        WindowSessionSnapshot window;
+        window.left = out.left;
+        window.top = out.top;
+        window.right = out.right;
+        window.bottom = out.bottom;
+        window.maximized = out.maximized;
+        window.sidebar_collapsed = out.sidebar_collapsed;
+        window.sidebar_hidden = out.sidebar_hidden;
+        window.quick_access_hidden = out.quick_access_hidden;
+        window.sidebar_order = out.sidebar_order;
+        window.starred_expanded = out.starred_expanded;
+        window.details_panel = out.details_panel;
+        window.details_panel_width = out.details_panel_width;
+        window.details_preview_only = out.details_preview_only;
+        window.details_preview = out.details_preview;
+        window.layout_tabs = out.layout_tabs;
+        window.tab_groups = out.tab_groups;
+        window.active_tab = out.active_tab;
+        out.windows.push_back(std::move(window));
+        out.focused_window = 0;
+    } else {
+        const int32_t last = static_cast<int32_t>(out.windows.size()) - 1;
+        out.focused_window = std::clamp(top.Int(L"focusedWindow", 0), 0, last);
+    }
+
+    out.closed_windows.clear();
+    if (const size_t closed = top.Array(L"closedWindows"); closed != kNone) {
+        // Only the last five that have tabs are kept, so the walk holds no more than six at a time
+        // however many the file lists.
+        std::vector<ClosedWindowSnapshot> kept;
+        const bool split = document.ForEachObject(closed, std::numeric_limits<size_t>::max(), [&](size_t element) {
+            const ObjectReader reader(document, element);
+            ClosedWindowSnapshot window;
+            static_cast<WindowSessionSnapshot&>(window) = ReadWindow(reader, &document);
+            if (window.layout_tabs.empty()) return;
+            window.closed_name = reader.String(L"closedName");
+            kept.push_back(std::move(window));
+            if (kept.size() > kMaxClosedWindows) kept.erase(kept.begin());
+        });
+        if (split) out.closed_windows = std::move(kept);
+    }
+    return true;
+}
+
+std::wstring WriteTabGroupsJson(const std::vector<GroupSessionSnapshot>& groups) {
+    std::wstring out = L"[";
+    for (size_t i = 0; i < groups.size(); ++i) {
+        if (i != 0) out += L',';
+        out += L'{';
+        AppendKey(out, L"id");
+        AppendNumber(out, groups[i].id);
+        out += L',';
+        AppendKey(out, L"name");
+        AppendString(out, groups[i].name);
+        out += L',';
+        AppendKey(out, L"color");
+        AppendNumber(out, groups[i].color);
+        out += L',';
+        AppendKey(out, L"collapsed");
+        AppendBool(out, groups[i].collapsed);
+        out += L'}';
+    }
+    out += L']';
+    return out;
+}
+
+std::wstring WriteLayoutTabsJson(const std::vector<LayoutTabSnapshot>& tabs) {
+    std::wstring out = L"[";
+    for (size_t i = 0; i < tabs.size(); ++i) {
+        if (i != 0) out += L',';
+        AppendTab(out, tabs[i]);
+    }
+    out += L']';
+    return out;
+}
+
+std::wstring WriteWindowSnapshotJson(const WindowSessionSnapshot& window) {
+    std::wstring out;
+    AppendWindow(out, window, nullptr);
+    return out;
+}
+
+std::wstring WriteSession(const SessionData& session) {
+    std::wstring out = L"{\n";
+    AppendTopKey(out, L"version");
+    AppendNumber(out, kSessionVersion);
+    out += L",\n";
+    const std::pair<std::wstring_view, int32_t> rectangle[] = {
+        {L"left", session.left}, {L"top", session.top}, {L"right", session.right}, {L"bottom", session.bottom}};
+    for (const auto& [key, value] : rectangle) {
+        AppendTopKey(out, key);
+        AppendNumber(out, value);
+        out += L",\n";
+    }
+    AppendTopKey(out, L"maximized");
+    AppendBool(out, session.maximized);
+    out += L",\n";
+    AppendTopKey(out, L"dark");
+    AppendBool(out, session.dark);
+    out += L",\n";
+    AppendTopKey(out, L"path");
+    AppendString(out, session.path);
+    out += L",\n";
+    AppendTopKey(out, L"sidebarCollapsed");
+    AppendNumber(out, session.sidebar_collapsed);
+    out += L",\n";
+    AppendTopKey(out, L"sidebarHidden");
+    AppendNumber(out, session.sidebar_hidden);
+    out += L",\n";
+    AppendTopKey(out, L"sidebarOrder");
+    AppendString(out, JoinSidebarOrder(session.sidebar_order));
+    out += L",\n";
+    AppendTopKey(out, L"quickAccessHidden");
+    AppendNumber(out, session.quick_access_hidden);
+    out += L",\n";
+    AppendTopKey(out, L"starredExpanded");
+    AppendBool(out, session.starred_expanded);
+    out += L",\n";
+    AppendTopKey(out, L"detailsPanel");
+    out += session.details_panel ? L'1' : L'0';
+    out += L",\n";
+    AppendTopKey(out, L"detailsPanelWidth");
+    AppendNumber(out, ClampPanelWidth(session.details_panel_width));
+    out += L",\n";
+    AppendTopKey(out, L"detailsPreviewOnly");
+    AppendBool(out, session.details_preview_only);
+    out += L",\n";
+    AppendTopKey(out, L"detailsPreview");
+    AppendBool(out, session.details_preview);
+    out += L",\n";
+    AppendTopKey(out, L"tray");
+    std::wstring tray;
+    session.tray.WriteJson(tray);
+    out += tray;
+    out += L",\n";
+    AppendTopKey(out, L"undo");
+    out += session.undo.empty() ? std::wstring_view(L"[]") : std::wstring_view(session.undo);
+    out += L",\n";
+    AppendTopKey(out, L"activeTab");
+    AppendNumber(out, session.active_tab);
+    out += L",\n";
+    AppendTopKey(out, L"tabGroups");
+    out += WriteTabGroupsJson(session.tab_groups);
+    out += L",\n";
+    AppendTopKey(out, L"layoutTabs");
+    out += WriteLayoutTabsJson(session.layout_tabs);
+
+    if (!session.windows.empty()) {
+        out += L",\n";
+        AppendTopKey(out, L"focusedWindow");
+        AppendNumber(out, std::clamp(session.focused_window, 0, static_cast<int32_t>(session.windows.size()) - 1));
+        out += L",\n";
+        AppendTopKey(out, L"windows");
+        out += L"[\n";
+        for (size_t i = 0; i < session.windows.size(); ++i) {
+            if (i != 0) out += L",\n";
+            AppendWindow(out, session.windows[i], nullptr);
+        }
+        out += L"\n  ]";
+    }
+    if (!session.closed_windows.empty()) {
+        out += L",\n";
+        AppendTopKey(out, L"closedWindows");
+        out += L"[\n";
+        const size_t first =
+            session.closed_windows.size() > kMaxClosedWindows ? session.closed_windows.size() - kMaxClosedWindows : 0;
+        for (size_t i = first; i < session.closed_windows.size(); ++i) {
+            if (i != first) out += L",\n";
+            AppendWindow(out, session.closed_windows[i], &session.closed_windows[i].closed_name);
+        }
+        out += L"\n  ]";
+    }
+    out += L"\n}\n";
+    return out;
+}
+
+bool LoadSession(SessionData& out) {
+    const std::wstring path = SessionFilePath();
+    if (path.empty()) return false;
+    std::wstring text;
+    if (!ReadTextFile(path, text) || text.empty()) return false;
+    return ParseSessionJson(text, out);
+}
+
+bool SaveSessionFile(const std::wstring& text) {
+    const std::wstring path = SessionFilePath();
+    if (path.empty()) return false;
+    return WriteFileAtomically(path, text);
+}
+
+}  // namespace quorl::app
