@@ -6,8 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <cwctype>
-#include <functional>
+#include <forward_list>
 #include <limits>
 
 #include "app/default_settings.h"
@@ -30,6 +29,8 @@ constexpr size_t kMaxWindowNameUnits = 48;
 
 bool IsBlank(wchar_t unit) { return unit == L' ' || unit == L'\r' || unit == L'\n' || unit == L'\t'; }
 bool IsDigit(wchar_t unit) { return unit >= L'0' && unit <= L'9'; }
+// White space as the C library's number conversions skip it in the "C" locale.
+bool IsCSpace(wchar_t unit) { return unit == L' ' || (unit >= L'\t' && unit <= L'\r'); }
 
 size_t SkipBlanks(std::wstring_view text, size_t position) {
     while (position < text.size() && IsBlank(text[position])) ++position;
@@ -49,49 +50,86 @@ size_t SkipBlanks(std::wstring_view text, size_t position) {
 class BracketTable {
 public:
     explicit BracketTable(std::wstring_view text) {
+        const wchar_t* units = text.data();
+        const size_t length = text.size();
         std::vector<size_t> open;
-        bool in_string = false;
-        for (size_t i = 0; i < text.size(); ++i) {
-            const wchar_t unit = text[i];
-            if (in_string) {
-                if (unit == L'\\') {
-                    ++i;
-                } else if (unit == L'"') {
-                    in_string = false;
-                }
+        size_t i = 0;
+        while (i < length) {
+            const wchar_t unit = units[i];
+            if (unit == L'"') {
+                // Most of a session is the text of strings; step through them with as little as
+                // possible per unit.
+                ++i;
+                while (i < length && units[i] != L'"') i += units[i] == L'\\' ? 2 : 1;
+                ++i;
                 continue;
             }
-            switch (unit) {
-                case L'"': in_string = true; break;
-                case L'[':
-                case L'{':
-                    open.push_back(opens_.size());
-                    opens_.push_back(i);
-                    closes_.push_back(kNone);
-                    break;
-                case L']':
-                case L'}':
-                    if (!open.empty()) {
-                        closes_[open.back()] = i;
-                        open.pop_back();
-                    }
-                    break;
-                default: break;
+            if (unit == L'[' || unit == L'{') {
+                open.push_back(pairs_.size());
+                pairs_.push_back({i, kNone});
+            } else if ((unit == L']' || unit == L'}') && !open.empty()) {
+                pairs_[open.back()].close = i;
+                open.pop_back();
             }
+            ++i;
         }
     }
 
     // The index of the bracket that closes the one at `open`, or kNone.
     size_t CloseOf(size_t open) const {
-        const auto found = std::lower_bound(opens_.begin(), opens_.end(), open);
-        if (found == opens_.end() || *found != open) return kNone;
-        return closes_[static_cast<size_t>(found - opens_.begin())];
+        const auto found = std::lower_bound(pairs_.begin(), pairs_.end(), open,
+                                            [](const Pair& pair, size_t position) { return pair.open < position; });
+        return found == pairs_.end() || found->open != open ? kNone : found->close;
     }
 
 private:
-    std::vector<size_t> opens_;
-    std::vector<size_t> closes_;
+    struct Pair {
+        size_t open;
+        size_t close;
+    };
+    std::vector<Pair> pairs_;
 };
+
+// Decodes the string whose opening quote is at `quote` in a validated text. Unpaired surrogates are
+// kept, as JsonReadStringBody keeps them.
+void DecodeString(std::wstring_view text, size_t quote, std::wstring& out) {
+    out.clear();
+    size_t position = quote + 1;
+    size_t run = position;
+    while (run < text.size() && text[run] != L'"' && text[run] != L'\\') ++run;
+    if (run < text.size() && text[run] == L'"') {
+        out.assign(text.substr(position, run - position));
+        return;
+    }
+    out.reserve(run - position + 16);
+    while (position < text.size()) {
+        run = position;
+        while (run < text.size() && text[run] != L'"' && text[run] != L'\\') ++run;
+        out.append(text.substr(position, run - position));
+        if (run >= text.size() || text[run] == L'"') return;
+        if (run + 1 >= text.size()) return;
+        const wchar_t escape = text[run + 1];
+        position = run + 2;
+        switch (escape) {
+            case L'b': out.push_back(0x08); break;
+            case L'f': out.push_back(0x0C); break;
+            case L'n': out.push_back(0x0A); break;
+            case L'r': out.push_back(0x0D); break;
+            case L't': out.push_back(0x09); break;
+            case L'u': {
+                unsigned value = 0;
+                for (size_t i = 0; i < 4 && position < text.size(); ++i, ++position) {
+                    const wchar_t digit = text[position];
+                    value = value * 16 +
+                            static_cast<unsigned>(digit <= L'9' ? digit - L'0' : (digit | 0x20) - L'a' + 10);
+                }
+                out.push_back(static_cast<wchar_t>(value));
+                break;
+            }
+            default: out.push_back(escape); break;
+        }
+    }
+}
 
 // A validated text and its brackets.
 struct Document {
@@ -134,7 +172,8 @@ struct Document {
     // Calls `visit` with the position of every object element of the array whose "[" is at
     // `open`, up to `cap` of them, and passes the other elements over. False when an element does
     // not end or the text ends before the array does.
-    bool ForEachObject(size_t open, size_t cap, const std::function<void(size_t)>& visit) const {
+    template <typename Visit>
+    bool ForEachObject(size_t open, size_t cap, Visit&& visit) const {
         size_t position = open + 1;
         size_t seen = 0;
         for (;;) {
@@ -152,6 +191,13 @@ struct Document {
             if (position < text.size() && text[position] == L',') ++position;
         }
     }
+
+    // How many object elements ForEachObject would visit.
+    size_t CountObjects(size_t open, size_t cap) const {
+        size_t count = 0;
+        ForEachObject(open, cap, [&](size_t) { ++count; });
+        return count;
+    }
 };
 
 // The members of one object of a document, looked up as JsonFindMember does: the first member of a
@@ -167,20 +213,19 @@ public:
         while (position < text.size() && text[position] == L'"') {
             const size_t key_end = document.ValueEnd(position);
             if (key_end == kNone) return;
-            Member member;
-            member.key = text.substr(position + 1, key_end - position - 2);
-            if (member.key.find(L'\\') != std::wstring_view::npos) {
-                size_t body = position + 1;
-                JsonReadStringBody(text, body, member.decoded);
-                member.escaped = true;
+            std::wstring_view key = text.substr(position + 1, key_end - position - 2);
+            if (key.find(L'\\') != std::wstring_view::npos) {
+                decoded_.emplace_front();
+                DecodeString(text, position, decoded_.front());
+                key = decoded_.front();
             }
             position = SkipBlanks(text, key_end);
             if (position >= text.size() || text[position] != L':') return;
             position = SkipBlanks(text, position + 1);
-            member.value = position;
+            const size_t value = position;
             const size_t value_end = document.ValueEnd(position);
             if (value_end == kNone) return;
-            members_.push_back(std::move(member));
+            Add({key, value});
             position = SkipBlanks(text, value_end);
             if (position >= text.size() || text[position] != L',') return;
             position = SkipBlanks(text, position + 1);
@@ -189,8 +234,11 @@ public:
 
     // The position of the member's value, or kNone.
     size_t Find(std::wstring_view key) const {
-        for (const Member& member : members_) {
-            if ((member.escaped ? std::wstring_view(member.decoded) : member.key) == key) return member.value;
+        for (size_t i = 0; i < count_; ++i) {
+            if (inline_[i].key == key) return inline_[i].value;
+        }
+        for (const Member& member : more_) {
+            if (member.key == key) return member.value;
         }
         return kNone;
     }
@@ -219,12 +267,23 @@ public:
     }
 
     std::wstring String(std::wstring_view key) const {
+        std::wstring value;
+        const size_t position = Find(key);
+        if (position != kNone && document_->text[position] == L'"') DecodeString(document_->text, position, value);
+        return value;
+    }
+
+    // The decoded string value as a view: of the text itself when the string holds no escape,
+    // else of `storage`. Empty when the member is missing or no string.
+    std::wstring_view StringView(std::wstring_view key, std::wstring& storage) const {
         const size_t position = Find(key);
         if (position == kNone || document_->text[position] != L'"') return {};
-        size_t body = position + 1;
-        std::wstring value;
-        JsonReadStringBody(document_->text, body, value);
-        return value;
+        const std::wstring_view text = document_->text;
+        size_t end = position + 1;
+        while (end < text.size() && text[end] != L'"' && text[end] != L'\\') ++end;
+        if (end < text.size() && text[end] == L'"') return text.substr(position + 1, end - position - 1);
+        DecodeString(text, position, storage);
+        return storage;
     }
 
     // The position of the member's value when it is an array, or kNone.
@@ -236,10 +295,18 @@ public:
 private:
     struct Member {
         std::wstring_view key;
-        std::wstring decoded;
-        bool escaped = false;
-        size_t value = 0;
+        size_t value;
     };
+    // Objects of a session have up to about 25 members; they are held without an allocation.
+    static constexpr size_t kInlineMembers = 32;
+
+    void Add(Member member) {
+        if (count_ < kInlineMembers) {
+            inline_[count_++] = member;
+        } else {
+            more_.push_back(member);
+        }
+    }
 
     // The text from the member's value to the end of the document, empty when it is missing.
     std::wstring_view ValueStart(std::wstring_view key) const {
@@ -248,7 +315,11 @@ private:
     }
 
     const Document* document_ = nullptr;
-    std::vector<Member> members_;
+    std::array<Member, kInlineMembers> inline_;
+    size_t count_ = 0;
+    std::vector<Member> more_;
+    // Keys written with escapes, decoded; the list keeps each text in place for the views above.
+    std::forward_list<std::wstring> decoded_;
 };
 
 // Runs `read` on the object of a text that is given alone: with the reader of its members when the
@@ -266,7 +337,7 @@ auto WithObjectText(std::wstring_view text, Read&& read) {
 // digits up to the first other unit; 0 when no digit comes. Large values saturate.
 int64_t LeadingInteger(std::wstring_view piece) {
     size_t position = 0;
-    while (position < piece.size() && std::iswspace(piece[position])) ++position;
+    while (position < piece.size() && IsCSpace(piece[position])) ++position;
     bool negative = false;
     if (position < piece.size() && (piece[position] == L'+' || piece[position] == L'-')) {
         negative = piece[position] == L'-';
@@ -304,7 +375,7 @@ size_t ScanColumnValues(std::wstring_view text, size_t count, int64_t* values) {
             if (position >= text.size() || text[position] != L',') break;
             ++position;
         }
-        while (position < text.size() && std::iswspace(text[position])) ++position;
+        while (position < text.size() && IsCSpace(text[position])) ++position;
         bool negative = false;
         if (position < text.size() && (text[position] == L'+' || text[position] == L'-')) {
             negative = text[position] == L'-';
@@ -390,24 +461,26 @@ GroupSessionSnapshot ReadGroup(const ObjectReader& reader) {
 PaneSnapshot ReadPane(const ObjectReader& reader) {
     PaneSnapshot pane;
     pane.path = reader.String(L"path");
-    pane.view = ParseViewMode(reader.String(L"view"));
-    ReadColumnFractions(reader.String(L"cols"), pane.cols, 3);
-    ReadColumnFractions(reader.String(L"searchCols"), pane.search_cols, 4);
+    std::wstring storage;
+    pane.view = ParseViewMode(reader.StringView(L"view", storage));
+    ReadColumnFractions(reader.StringView(L"cols", storage), pane.cols, 3);
+    ReadColumnFractions(reader.StringView(L"searchCols", storage), pane.search_cols, 4);
     pane.col_layout = reader.Bool(L"colLayout", false);
-    pane.col_widths = ParseColumnWidths(reader.String(L"colWidths"));
+    pane.col_widths = ParseColumnWidths(reader.StringView(L"colWidths", storage));
     return pane;
 }
 
 // Reads the panes of a tab, the first four pane elements: a layout shows no more.
 bool ReadPanes(const Document& document, size_t open, std::vector<PaneSnapshot>& panes) {
+    panes.reserve(document.CountObjects(open, kMaxTabPanes));
     return document.ForEachObject(open, kMaxTabPanes,
                                   [&](size_t pane) { panes.push_back(ReadPane(ObjectReader(document, pane))); });
 }
 
 // Fills `tab` from its element; false when its panes cannot be split. `element` is the element's
-// raw text, in which a missing "target" is looked for.
-bool ReadTab(const ObjectReader& reader, std::wstring_view element, LayoutTabSnapshot& tab,
-             const std::function<bool(size_t, std::vector<PaneSnapshot>&)>& read_panes) {
+// raw text, in which a missing "target" is looked for; `document` is null for an element that does
+// not read, whose reader holds no member.
+bool ReadTab(const ObjectReader& reader, const Document* document, std::wstring_view element, LayoutTabSnapshot& tab) {
     tab.pinned = reader.Bool(L"pinned", false);
     tab.group = reader.Int(L"group", 0);
     tab.title = reader.String(L"title");
@@ -419,23 +492,22 @@ bool ReadTab(const ObjectReader& reader, std::wstring_view element, LayoutTabSna
     // value that does not read, is taken to have pane 0 as its target.
     const bool has_target = reader.Find(L"target") != kNone || element.find(L"\"target\"") != std::wstring_view::npos;
     tab.target = has_target ? reader.Int(L"target", 0) : -1;
-    tab.split_ratios = ParseSplitRatios(reader.String(L"splitRatios"));
-    std::wstring tree = reader.String(L"splitTree");
-    if (IsWellFormedLayoutText(tree)) tab.split_tree = std::move(tree);
+    std::wstring storage;
+    tab.split_ratios = ParseSplitRatios(reader.StringView(L"splitRatios", storage));
+    const std::wstring_view tree = reader.StringView(L"splitTree", storage);
+    if (IsWellFormedLayoutText(tree)) tab.split_tree = tree;
     const size_t panes = reader.Array(L"panes");
-    return panes == kNone || read_panes(panes, tab.panes);
+    return panes == kNone || document == nullptr || ReadPanes(*document, panes, tab.panes);
 }
 
 bool ReadTabsAt(const Document& document, size_t open, std::vector<LayoutTabSnapshot>& tabs) {
     tabs.clear();
+    tabs.reserve(document.CountObjects(open, kMaxWindowTabs));
     bool all_read = true;
     const bool split = document.ForEachObject(open, kMaxWindowTabs, [&](size_t element) {
         if (!all_read) return;
         LayoutTabSnapshot tab;
-        const auto read_panes = [&](size_t panes, std::vector<PaneSnapshot>& out) {
-            return ReadPanes(document, panes, out);
-        };
-        if (!ReadTab(ObjectReader(document, element), document.ValueText(element), tab, read_panes)) {
+        if (!ReadTab(ObjectReader(document, element), &document, document.ValueText(element), tab)) {
             all_read = false;
             return;
         }
@@ -446,6 +518,7 @@ bool ReadTabsAt(const Document& document, size_t open, std::vector<LayoutTabSnap
 
 bool ReadGroupsAt(const Document& document, size_t open, std::vector<GroupSessionSnapshot>& groups) {
     groups.clear();
+    groups.reserve(document.CountObjects(open, kMaxWindowGroups));
     return document.ForEachObject(open, kMaxWindowGroups,
                                   [&](size_t element) { groups.push_back(ReadGroup(ObjectReader(document, element))); });
 }
@@ -459,7 +532,8 @@ WindowSessionSnapshot ReadWindow(const ObjectReader& reader, const Document* doc
     window.maximized = reader.Bool(L"maximized", false);
     window.sidebar_collapsed = static_cast<uint32_t>(reader.Int(L"sidebarCollapsed", 0));
     window.sidebar_hidden = static_cast<uint32_t>(reader.Int(L"sidebarHidden", 0));
-    window.sidebar_order = ParseSidebarOrder(reader.String(L"sidebarOrder"));
+    std::wstring storage;
+    window.sidebar_order = ParseSidebarOrder(reader.StringView(L"sidebarOrder", storage));
     window.quick_access_hidden = static_cast<uint32_t>(reader.Int(L"quickAccessHidden", 0));
     window.starred_expanded = reader.Bool(L"starredExpanded", true);
     window.details_panel = reader.Int(L"detailsPanel", 0) != 0;
@@ -723,14 +797,11 @@ bool ReadLayoutTabSnapshots(std::wstring_view text, std::vector<LayoutTabSnapsho
         if (JsonIsObjectText(element, true)) {
             const BracketTable brackets(element);
             const Document document{element, brackets};
-            const auto read_panes = [&](size_t panes, std::vector<PaneSnapshot>& list) {
-                return ReadPanes(document, panes, list);
-            };
-            read = ReadTab(ObjectReader(document, SkipBlanks(element, 0)), element, tab, read_panes);
+            read = ReadTab(ObjectReader(document, SkipBlanks(element, 0)), &document, element, tab);
         } else {
             // Every member of an element that does not read takes its default, the target too
             // unless the element names it.
-            read = ReadTab(ObjectReader(), element, tab, [](size_t, std::vector<PaneSnapshot>&) { return true; });
+            read = ReadTab(ObjectReader(), nullptr, element, tab);
         }
         if (!read) return false;
         out.push_back(std::move(tab));
@@ -761,7 +832,8 @@ bool ParseSessionJson(const std::wstring& text, SessionData& out) {
     out.path = top.String(L"path");
     out.sidebar_collapsed = static_cast<uint32_t>(top.Int(L"sidebarCollapsed", 0));
     out.sidebar_hidden = static_cast<uint32_t>(top.Int(L"sidebarHidden", 0));
-    out.sidebar_order = ParseSidebarOrder(top.String(L"sidebarOrder"));
+    std::wstring storage;
+    out.sidebar_order = ParseSidebarOrder(top.StringView(L"sidebarOrder", storage));
     // Files before version 7 used the member for something else.
     out.quick_access_hidden = top.Int(L"version", 0) >= 7 ? static_cast<uint32_t>(top.Int(L"quickAccessHidden", 0)) : 0u;
     // Files from before the starred section have the key nowhere and show the section expanded.
@@ -788,6 +860,7 @@ bool ParseSessionJson(const std::wstring& text, SessionData& out) {
     if (const size_t windows = top.Array(L"windows"); windows != kNone) {
         std::vector<size_t> elements;
         if (document.ForEachObject(windows, kMaxSessionWindows, [&](size_t element) { elements.push_back(element); })) {
+            out.windows.reserve(elements.size());
             for (const size_t element : elements) out.windows.push_back(ReadWindow(ObjectReader(document, element), &document));
         }
     }
