@@ -42,53 +42,10 @@ size_t SkipBlanks(std::wstring_view text, size_t position) {
 // The member getters of common/json.h validate the whole object they are given on every call, so
 // reading a session member by member with them would pass over a window's tabs once for every
 // member of the window, and over the whole file once for every top-level member. The reader here
-// validates the text once, as the getters would, and then records where every bracket closes; each
-// object is then walked once, stepping over nested values by that record. The values read are the
-// ones the getters give on the same text.
-
-// The closing bracket of every opening one in a text that the strict reader has accepted.
-class BracketTable {
-public:
-    explicit BracketTable(std::wstring_view text) {
-        const wchar_t* units = text.data();
-        const size_t length = text.size();
-        std::vector<size_t> open;
-        size_t i = 0;
-        while (i < length) {
-            const wchar_t unit = units[i];
-            if (unit == L'"') {
-                // Most of a session is the text of strings; step through them with as little as
-                // possible per unit.
-                ++i;
-                while (i < length && units[i] != L'"') i += units[i] == L'\\' ? 2 : 1;
-                ++i;
-                continue;
-            }
-            if (unit == L'[' || unit == L'{') {
-                open.push_back(pairs_.size());
-                pairs_.push_back({i, kNone});
-            } else if ((unit == L']' || unit == L'}') && !open.empty()) {
-                pairs_[open.back()].close = i;
-                open.pop_back();
-            }
-            ++i;
-        }
-    }
-
-    // The index of the bracket that closes the one at `open`, or kNone.
-    size_t CloseOf(size_t open) const {
-        const auto found = std::lower_bound(pairs_.begin(), pairs_.end(), open,
-                                            [](const Pair& pair, size_t position) { return pair.open < position; });
-        return found == pairs_.end() || found->open != open ? kNone : found->close;
-    }
-
-private:
-    struct Pair {
-        size_t open;
-        size_t close;
-    };
-    std::vector<Pair> pairs_;
-};
+// validates the text once, as the getters would, and then walks it once: each object is read member
+// by member in file order, and a nested array that is wanted is read where it stands, which also
+// tells where it ends. The values read are the ones the getters give on the same text, the first
+// of two members with one name included.
 
 // Decodes the string whose opening quote is at `quote` in a validated text. Unpaired surrogates are
 // kept, as JsonReadStringBody keeps them.
@@ -106,8 +63,7 @@ void DecodeString(std::wstring_view text, size_t quote, std::wstring& out) {
         run = position;
         while (run < text.size() && text[run] != L'"' && text[run] != L'\\') ++run;
         out.append(text.substr(position, run - position));
-        if (run >= text.size() || text[run] == L'"') return;
-        if (run + 1 >= text.size()) return;
+        if (run + 1 >= text.size() || text[run] == L'"') return;
         const wchar_t escape = text[run + 1];
         position = run + 2;
         switch (escape) {
@@ -131,74 +87,83 @@ void DecodeString(std::wstring_view text, size_t quote, std::wstring& out) {
     }
 }
 
-// A validated text and its brackets.
+// A text that the strict reader has accepted, so that every bracket has its partner and every
+// string its closing quote.
 struct Document {
     std::wstring_view text;
-    const BracketTable& brackets;
 
-    // One past the value that starts at `position`, as the raw skipper finds it; kNone when the
-    // value does not end.
-    size_t ValueEnd(size_t position) const {
-        if (position >= text.size()) return kNone;
-        const wchar_t first = text[position];
-        if (first == L'{' || first == L'[') {
-            const size_t close = brackets.CloseOf(position);
-            return close == kNone ? kNone : close + 1;
+    // One past the string whose quote is at `position`.
+    size_t StringEnd(size_t position) const {
+        const wchar_t* units = text.data();
+        const size_t length = text.size();
+        ++position;
+        for (;;) {
+            // Most units are neither a quote nor a backslash; the scan for the next one carries
+            // nothing from one unit to the next.
+            while (position < length && units[position] != L'"' && units[position] != L'\\') ++position;
+            if (position >= length) return length;
+            if (units[position] == L'"') return position + 1;
+            position += 2;
         }
-        if (first == L'"') {
-            for (size_t i = position + 1; i < text.size(); ++i) {
-                if (text[i] == L'\\') {
-                    ++i;
-                } else if (text[i] == L'"') {
-                    return i + 1;
-                }
+    }
+
+    // One past the array or object whose bracket is at `position`.
+    size_t ContainerEnd(size_t position) const {
+        size_t depth = 0;
+        while (position < text.size()) {
+            const wchar_t unit = text[position];
+            if (unit == L'"') {
+                position = StringEnd(position);
+                continue;
             }
-            return kNone;
+            if (unit == L'{' || unit == L'[') {
+                ++depth;
+            } else if ((unit == L'}' || unit == L']') && --depth == 0) {
+                return position + 1;
+            }
+            ++position;
         }
-        size_t end = position;
-        while (end < text.size() && !IsBlank(text[end]) && text[end] != L',' && text[end] != L'}' &&
-               text[end] != L']') {
-            ++end;
-        }
-        return end == position ? kNone : end;
+        return text.size();
     }
 
-    // The raw text of the value at `position`.
-    std::wstring_view ValueText(size_t position) const {
-        const size_t end = ValueEnd(position);
-        return end == kNone ? std::wstring_view() : text.substr(position, end - position);
+    // One past the value at `position`.
+    size_t ValueEnd(size_t position) const {
+        if (position >= text.size()) return text.size();
+        const wchar_t first = text[position];
+        if (first == L'{' || first == L'[') return ContainerEnd(position);
+        if (first == L'"') return StringEnd(position);
+        while (position < text.size() && !IsBlank(text[position]) && text[position] != L',' && text[position] != L'}' &&
+               text[position] != L']') {
+            ++position;
+        }
+        return position;
     }
 
-    // Calls `visit` with the position of every object element of the array whose "[" is at
-    // `open`, up to `cap` of them, and passes the other elements over. False when an element does
-    // not end or the text ends before the array does.
+    // Walks the array whose "[" is at `open`: `visit` is called with the position of each object
+    // element, up to `cap` of them, and returns where that element ends; every other element is
+    // passed over. Returns one past the array.
     template <typename Visit>
-    bool ForEachObject(size_t open, size_t cap, Visit&& visit) const {
+    size_t ForEachObject(size_t open, size_t cap, Visit&& visit) const {
         size_t position = open + 1;
         size_t seen = 0;
         for (;;) {
             position = SkipBlanks(text, position);
-            if (position >= text.size()) return false;
-            if (text[position] == L']') return true;
-            const size_t end = ValueEnd(position);
-            if (end == kNone) return false;
-            if (text[position] == L'{') {
-                if (seen == cap) return true;
+            if (position >= text.size()) return text.size();
+            if (text[position] == L']') return position + 1;
+            if (text[position] == L'{' && seen < cap) {
                 ++seen;
-                visit(position);
+                position = visit(position);
+            } else {
+                position = ValueEnd(position);
             }
-            position = SkipBlanks(text, end);
+            position = SkipBlanks(text, position);
             if (position < text.size() && text[position] == L',') ++position;
         }
     }
-
-    // How many object elements ForEachObject would visit.
-    size_t CountObjects(size_t open, size_t cap) const {
-        size_t count = 0;
-        ForEachObject(open, cap, [&](size_t) { ++count; });
-        return count;
-    }
 };
+
+// Answers no nested value: every array and object member is passed over.
+constexpr auto kNoNestedReads = [](std::wstring_view, size_t) { return kNone; };
 
 // The members of one object of a document, looked up as JsonFindMember does: the first member of a
 // name counts. A reader of no object misses every member.
@@ -206,13 +171,15 @@ class ObjectReader {
 public:
     ObjectReader() = default;
 
-    ObjectReader(const Document& document, size_t open) : document_(&document) {
+    // Records the members of the object whose "{" is at `open`. The first member of each name whose
+    // value is an array or object is offered to `nested` (key, position of the value), which reads
+    // it and returns where it ends, or returns kNone to have it passed over.
+    template <typename Nested>
+    ObjectReader(const Document& document, size_t open, Nested&& nested) : document_(&document) {
         const std::wstring_view text = document.text;
         size_t position = SkipBlanks(text, open + 1);
-        if (position < text.size() && text[position] == L'}') return;
         while (position < text.size() && text[position] == L'"') {
-            const size_t key_end = document.ValueEnd(position);
-            if (key_end == kNone) return;
+            const size_t key_end = document.StringEnd(position);
             std::wstring_view key = text.substr(position + 1, key_end - position - 2);
             if (key.find(L'\\') != std::wstring_view::npos) {
                 decoded_.emplace_front();
@@ -220,17 +187,26 @@ public:
                 key = decoded_.front();
             }
             position = SkipBlanks(text, key_end);
-            if (position >= text.size() || text[position] != L':') return;
+            if (position >= text.size() || text[position] != L':') break;
             position = SkipBlanks(text, position + 1);
             const size_t value = position;
-            const size_t value_end = document.ValueEnd(position);
-            if (value_end == kNone) return;
+            size_t value_end = kNone;
+            if (position < text.size() && (text[position] == L'[' || text[position] == L'{') && Find(key) == kNone) {
+                value_end = nested(key, value);
+            }
+            if (value_end == kNone) value_end = document.ValueEnd(value);
             Add({key, value});
             position = SkipBlanks(text, value_end);
-            if (position >= text.size() || text[position] != L',') return;
+            if (position >= text.size() || text[position] != L',') break;
             position = SkipBlanks(text, position + 1);
         }
+        end_ = position < text.size() && text[position] == L'}' ? position + 1 : position;
     }
+
+    ObjectReader(const Document& document, size_t open) : ObjectReader(document, open, kNoNestedReads) {}
+
+    // One past the object's closing brace.
+    size_t End() const { return end_; }
 
     // The position of the member's value, or kNone.
     size_t Find(std::wstring_view key) const {
@@ -286,12 +262,6 @@ public:
         return storage;
     }
 
-    // The position of the member's value when it is an array, or kNone.
-    size_t Array(std::wstring_view key) const {
-        const size_t position = Find(key);
-        return position != kNone && document_->text[position] == L'[' ? position : kNone;
-    }
-
 private:
     struct Member {
         std::wstring_view key;
@@ -318,20 +288,10 @@ private:
     std::array<Member, kInlineMembers> inline_;
     size_t count_ = 0;
     std::vector<Member> more_;
+    size_t end_ = 0;
     // Keys written with escapes, decoded; the list keeps each text in place for the views above.
     std::forward_list<std::wstring> decoded_;
 };
-
-// Runs `read` on the object of a text that is given alone: with the reader of its members when the
-// text is one well-formed object, as the getters accept it, and with a reader of no members
-// otherwise, so that every member takes its default.
-template <typename Read>
-auto WithObjectText(std::wstring_view text, Read&& read) {
-    if (!JsonIsObjectText(text, true)) return read(ObjectReader());
-    const BracketTable brackets(text);
-    const Document document{text, brackets};
-    return read(ObjectReader(document, SkipBlanks(text, 0)));
-}
 
 // A decimal integer as the C library's wcstol reads the start of a piece: blanks, a sign, then
 // digits up to the first other unit; 0 when no digit comes. Large values saturate.
@@ -403,8 +363,14 @@ void ReadColumnFractions(std::wstring_view text, std::array<float, N>& out, size
     for (size_t i = 0; i < found; ++i) out[i] = static_cast<float>(static_cast<double>(values[i]) / 10000.0);
 }
 
+size_t PieceCount(std::wstring_view text, size_t limit) {
+    return std::min<size_t>(static_cast<size_t>(std::count(text.begin(), text.end(), L',')) + 1, limit);
+}
+
 std::vector<float> ParseSplitRatios(std::wstring_view text) {
     std::vector<float> ratios;
+    if (text.empty()) return ratios;
+    ratios.reserve(PieceCount(text, kMaxLayoutPanes - 1));
     ForEachPiece(text, std::numeric_limits<size_t>::max(), [&](std::wstring_view piece) {
         const int64_t value = LeadingInteger(piece);
         if (value >= 1 && value <= 9999) ratios.push_back(static_cast<float>(static_cast<double>(value) / 10000.0));
@@ -414,6 +380,8 @@ std::vector<float> ParseSplitRatios(std::wstring_view text) {
 
 std::vector<float> ParseColumnWidths(std::wstring_view text) {
     std::vector<float> widths;
+    if (text.empty()) return widths;
+    widths.reserve(PieceCount(text, kMaxColumnWidths));
     ForEachPiece(text, kMaxColumnWidths, [&](std::wstring_view piece) {
         const int64_t value = LeadingInteger(piece);
         widths.push_back(value >= 1 && value <= kMaxColumnWidth ? static_cast<float>(value) : 0.0f);
@@ -470,17 +438,22 @@ PaneSnapshot ReadPane(const ObjectReader& reader) {
     return pane;
 }
 
-// Reads the panes of a tab, the first four pane elements: a layout shows no more.
-bool ReadPanes(const Document& document, size_t open, std::vector<PaneSnapshot>& panes) {
-    panes.reserve(document.CountObjects(open, kMaxTabPanes));
-    return document.ForEachObject(open, kMaxTabPanes,
-                                  [&](size_t pane) { panes.push_back(ReadPane(ObjectReader(document, pane))); });
+// Reads the panes of a tab, the first four pane elements: a layout shows no more. Returns one past
+// the array.
+size_t ReadPanesAt(const Document& document, size_t open, std::vector<PaneSnapshot>& panes) {
+    panes.reserve(kMaxTabPanes);
+    return document.ForEachObject(open, kMaxTabPanes, [&](size_t element) {
+        const ObjectReader reader(document, element);
+        panes.push_back(ReadPane(reader));
+        return reader.End();
+    });
 }
 
-// Fills `tab` from its element; false when its panes cannot be split. `element` is the element's
-// raw text, in which a missing "target" is looked for; `document` is null for an element that does
-// not read, whose reader holds no member.
-bool ReadTab(const ObjectReader& reader, const Document* document, std::wstring_view element, LayoutTabSnapshot& tab) {
+// Reads the tab whose "{" is at `open` and returns one past it.
+size_t ReadTabAt(const Document& document, size_t open, LayoutTabSnapshot& tab) {
+    const ObjectReader reader(document, open, [&](std::wstring_view key, size_t value) {
+        return key == L"panes" && document.text[value] == L'[' ? ReadPanesAt(document, value, tab.panes) : kNone;
+    });
     tab.pinned = reader.Bool(L"pinned", false);
     tab.group = reader.Int(L"group", 0);
     tab.title = reader.String(L"title");
@@ -490,41 +463,35 @@ bool ReadTab(const ObjectReader& reader, const Document* document, std::wstring_
     tab.focused = reader.Int(L"focused", 0);
     // A tab written before targets existed has none; one that names the key anywhere, even with a
     // value that does not read, is taken to have pane 0 as its target.
+    const std::wstring_view element = document.text.substr(open, reader.End() - open);
     const bool has_target = reader.Find(L"target") != kNone || element.find(L"\"target\"") != std::wstring_view::npos;
     tab.target = has_target ? reader.Int(L"target", 0) : -1;
     std::wstring storage;
     tab.split_ratios = ParseSplitRatios(reader.StringView(L"splitRatios", storage));
     const std::wstring_view tree = reader.StringView(L"splitTree", storage);
     if (IsWellFormedLayoutText(tree)) tab.split_tree = tree;
-    const size_t panes = reader.Array(L"panes");
-    return panes == kNone || document == nullptr || ReadPanes(*document, panes, tab.panes);
+    return reader.End();
 }
 
-bool ReadTabsAt(const Document& document, size_t open, std::vector<LayoutTabSnapshot>& tabs) {
+size_t ReadTabsAt(const Document& document, size_t open, std::vector<LayoutTabSnapshot>& tabs) {
     tabs.clear();
-    tabs.reserve(document.CountObjects(open, kMaxWindowTabs));
-    bool all_read = true;
-    const bool split = document.ForEachObject(open, kMaxWindowTabs, [&](size_t element) {
-        if (!all_read) return;
-        LayoutTabSnapshot tab;
-        if (!ReadTab(ObjectReader(document, element), &document, document.ValueText(element), tab)) {
-            all_read = false;
-            return;
-        }
-        tabs.push_back(std::move(tab));
+    return document.ForEachObject(open, kMaxWindowTabs, [&](size_t element) {
+        tabs.emplace_back();
+        return ReadTabAt(document, element, tabs.back());
     });
-    return split && all_read;
 }
 
-bool ReadGroupsAt(const Document& document, size_t open, std::vector<GroupSessionSnapshot>& groups) {
+size_t ReadGroupsAt(const Document& document, size_t open, std::vector<GroupSessionSnapshot>& groups) {
     groups.clear();
-    groups.reserve(document.CountObjects(open, kMaxWindowGroups));
-    return document.ForEachObject(open, kMaxWindowGroups,
-                                  [&](size_t element) { groups.push_back(ReadGroup(ObjectReader(document, element))); });
+    return document.ForEachObject(open, kMaxWindowGroups, [&](size_t element) {
+        const ObjectReader reader(document, element);
+        groups.push_back(ReadGroup(reader));
+        return reader.End();
+    });
 }
 
-WindowSessionSnapshot ReadWindow(const ObjectReader& reader, const Document* document) {
-    WindowSessionSnapshot window;
+// The fields of a window record other than its arrays, which the reader of the object has read.
+void ReadWindowFields(const ObjectReader& reader, WindowSessionSnapshot& window) {
     window.left = reader.Int(L"left", 0);
     window.top = reader.Int(L"top", 0);
     window.right = reader.Int(L"right", 0);
@@ -544,13 +511,31 @@ WindowSessionSnapshot ReadWindow(const ObjectReader& reader, const Document* doc
     window.window_name = CleanSessionWindowName(reader.String(L"windowName"));
     const int32_t color = reader.Int(L"windowColor", -1);
     window.window_color = color >= 0 && color <= 5 ? color : -1;
-    if (document == nullptr) return window;
-    if (const size_t groups = reader.Array(L"tabGroups"); groups != kNone) {
-        ReadGroupsAt(*document, groups, window.tab_groups);
-    }
-    // The tabs read before one that fails stay with the window.
-    if (const size_t tabs = reader.Array(L"layoutTabs"); tabs != kNone) ReadTabsAt(*document, tabs, window.layout_tabs);
-    return window;
+}
+
+// Reads the window whose "{" is at `open`, a closed window's name too when `closed_name` is given,
+// and returns one past it.
+size_t ReadWindowAt(const Document& document, size_t open, WindowSessionSnapshot& window,
+                    std::wstring* closed_name = nullptr) {
+    const ObjectReader reader(document, open, [&](std::wstring_view key, size_t value) {
+        if (document.text[value] != L'[') return kNone;
+        if (key == L"tabGroups") return ReadGroupsAt(document, value, window.tab_groups);
+        if (key == L"layoutTabs") return ReadTabsAt(document, value, window.layout_tabs);
+        return kNone;
+    });
+    ReadWindowFields(reader, window);
+    if (closed_name != nullptr) *closed_name = reader.String(L"closedName");
+    return reader.End();
+}
+
+// Runs `read` (document, position of the object) on an object text given alone when it is one
+// well-formed object, as the getters accept it; false otherwise.
+template <typename Read>
+bool ReadObjectText(std::wstring_view text, Read&& read) {
+    if (!JsonIsObjectText(text, true)) return false;
+    const Document document{text};
+    read(document, SkipBlanks(text, 0));
+    return true;
 }
 
 // --- Writing ---------------------------------------------------------------------------------------
@@ -780,7 +765,12 @@ bool ReadGroupSnapshots(std::wstring_view text, std::vector<GroupSessionSnapshot
     if (!JsonSplitObjects(text.substr(1, text.size() - 2), elements)) return false;
     for (const std::wstring& element : elements) {
         if (out.size() == kMaxWindowGroups) break;
-        out.push_back(WithObjectText(element, [](const ObjectReader& reader) { return ReadGroup(reader); }));
+        // An element that does not read is a group of defaults.
+        GroupSessionSnapshot group = ReadGroup(ObjectReader());
+        ReadObjectText(element, [&](const Document& document, size_t open) {
+            group = ReadGroup(ObjectReader(document, open));
+        });
+        out.push_back(std::move(group));
     }
     return true;
 }
@@ -793,35 +783,77 @@ bool ReadLayoutTabSnapshots(std::wstring_view text, std::vector<LayoutTabSnapsho
     for (const std::wstring& element : elements) {
         if (out.size() == kMaxWindowTabs) break;
         LayoutTabSnapshot tab;
-        bool read = true;
-        if (JsonIsObjectText(element, true)) {
-            const BracketTable brackets(element);
-            const Document document{element, brackets};
-            read = ReadTab(ObjectReader(document, SkipBlanks(element, 0)), &document, element, tab);
-        } else {
-            // Every member of an element that does not read takes its default, the target too
-            // unless the element names it.
-            read = ReadTab(ObjectReader(), nullptr, element, tab);
-        }
-        if (!read) return false;
+        const bool read = ReadObjectText(element, [&](const Document& document, size_t open) {
+            ReadTabAt(document, open, tab);
+        });
+        // Every member of an element that does not read takes its default, the target too unless
+        // the element names it.
+        if (!read && element.find(L"\"target\"") != std::wstring::npos) tab.target = 0;
         out.push_back(std::move(tab));
     }
     return true;
 }
 
 WindowSessionSnapshot ReadWindowSnapshot(std::wstring_view text) {
-    if (!JsonIsObjectText(text, true)) return ReadWindow(ObjectReader(), nullptr);
-    const BracketTable brackets(text);
-    const Document document{text, brackets};
-    return ReadWindow(ObjectReader(document, SkipBlanks(text, 0)), &document);
+    WindowSessionSnapshot window;
+    if (!ReadObjectText(text, [&](const Document& document, size_t open) { ReadWindowAt(document, open, window); })) {
+        ReadWindowFields(ObjectReader(), window);
+    }
+    return window;
 }
 
 bool ParseSessionJson(const std::wstring& text, SessionData& out) {
     JsonCursor cursor(text);
     if (!cursor.IsWholeObject()) return false;
-    const BracketTable brackets(text);
-    const Document document{text, brackets};
-    const ObjectReader top(document, SkipBlanks(text, 0));
+    const Document document{text};
+
+    std::vector<GroupSessionSnapshot> groups;
+    std::vector<LayoutTabSnapshot> tabs;
+    bool groups_read = false;
+    bool tabs_read = false;
+    std::vector<ClosedWindowSnapshot> closed;
+    out.windows.clear();
+    const ObjectReader top(document, SkipBlanks(text, 0), [&](std::wstring_view key, size_t value) -> size_t {
+        if (text[value] != L'[') return kNone;
+        if (key == L"tray") {
+            const size_t end = document.ContainerEnd(value);
+            out.tray.ReadJson(std::wstring_view(text).substr(value, end - value));
+            return end;
+        }
+        if (key == L"undo") {
+            const size_t end = document.ContainerEnd(value);
+            out.undo.assign(text, value, end - value);
+            return end;
+        }
+        if (key == L"tabGroups") {
+            groups_read = true;
+            return ReadGroupsAt(document, value, groups);
+        }
+        if (key == L"layoutTabs") {
+            tabs_read = true;
+            return ReadTabsAt(document, value, tabs);
+        }
+        if (key == L"windows") {
+            return document.ForEachObject(value, kMaxSessionWindows, [&](size_t element) {
+                out.windows.emplace_back();
+                return ReadWindowAt(document, element, out.windows.back());
+            });
+        }
+        if (key == L"closedWindows") {
+            // Only the last five that have tabs are kept, so the walk holds no more than six at a
+            // time however many the file lists.
+            return document.ForEachObject(value, std::numeric_limits<size_t>::max(), [&](size_t element) {
+                ClosedWindowSnapshot window;
+                const size_t end = ReadWindowAt(document, element, window, &window.closed_name);
+                if (!window.layout_tabs.empty()) {
+                    closed.push_back(std::move(window));
+                    if (closed.size() > kMaxClosedWindows) closed.erase(closed.begin());
+                }
+                return end;
+            });
+        }
+        return kNone;
+    });
 
     out.left = top.Int(L"left", 0);
     out.top = top.Int(L"top", 0);
@@ -844,26 +876,10 @@ bool ParseSessionJson(const std::wstring& text, SessionData& out) {
     out.details_preview_only = top.Bool(L"detailsPreviewOnly", false);
     out.details_preview = top.Bool(L"detailsPreview", true);
     out.details_panel_width = ReadPanelWidth(top);
-    if (const size_t tray = top.Array(L"tray"); tray != kNone) out.tray.ReadJson(document.ValueText(tray));
-    if (const size_t undo = top.Array(L"undo"); undo != kNone) out.undo = std::wstring(document.ValueText(undo));
     out.active_tab = top.Int(L"activeTab", 0);
-    if (const size_t groups = top.Array(L"tabGroups"); groups != kNone) {
-        std::vector<GroupSessionSnapshot> read;
-        if (ReadGroupsAt(document, groups, read)) out.tab_groups = std::move(read);
-    }
-    if (const size_t tabs = top.Array(L"layoutTabs"); tabs != kNone) {
-        std::vector<LayoutTabSnapshot> read;
-        if (ReadTabsAt(document, tabs, read)) out.layout_tabs = std::move(read);
-    }
+    if (groups_read) out.tab_groups = std::move(groups);
+    if (tabs_read) out.layout_tabs = std::move(tabs);
 
-    out.windows.clear();
-    if (const size_t windows = top.Array(L"windows"); windows != kNone) {
-        std::vector<size_t> elements;
-        if (document.ForEachObject(windows, kMaxSessionWindows, [&](size_t element) { elements.push_back(element); })) {
-            out.windows.reserve(elements.size());
-            for (const size_t element : elements) out.windows.push_back(ReadWindow(ObjectReader(document, element), &document));
-        }
-    }
     if (out.windows.empty()) {
         WindowSessionSnapshot window;
         window.left = out.left;
@@ -889,23 +905,7 @@ bool ParseSessionJson(const std::wstring& text, SessionData& out) {
         const int32_t last = static_cast<int32_t>(out.windows.size()) - 1;
         out.focused_window = std::clamp(top.Int(L"focusedWindow", 0), 0, last);
     }
-
-    out.closed_windows.clear();
-    if (const size_t closed = top.Array(L"closedWindows"); closed != kNone) {
-        // Only the last five that have tabs are kept, so the walk holds no more than six at a time
-        // however many the file lists.
-        std::vector<ClosedWindowSnapshot> kept;
-        const bool split = document.ForEachObject(closed, std::numeric_limits<size_t>::max(), [&](size_t element) {
-            const ObjectReader reader(document, element);
-            ClosedWindowSnapshot window;
-            static_cast<WindowSessionSnapshot&>(window) = ReadWindow(reader, &document);
-            if (window.layout_tabs.empty()) return;
-            window.closed_name = reader.String(L"closedName");
-            kept.push_back(std::move(window));
-            if (kept.size() > kMaxClosedWindows) kept.erase(kept.begin());
-        });
-        if (split) out.closed_windows = std::move(kept);
-    }
+    out.closed_windows = std::move(closed);
     return true;
 }
 

@@ -4,8 +4,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "app/session_file.h"
 #include "bench/bench_clock.h"
@@ -61,36 +63,54 @@ SessionData LargeSession(int windows, int tabs) {
     return session;
 }
 
+// The median and the fastest of a series of runs.
+quorl::bench::Timing Summary(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.front()};
+}
+
 void Measure(int windows, int tabs) {
     const std::wstring text = quorl::app::WriteSession(LargeSession(windows, tabs));
+    SessionData model;
+    const bool read_ok = quorl::app::ParseSessionJson(text, model);
     size_t sink = 0;
-    const auto skip = quorl::bench::TimeRuns(9, [&] {
+    // The three measurements take turns, so that a change in the machine's load meets all three.
+    std::vector<double> skip_ms, parse_ms, copy_ms;
+    for (int run = 0; run < 15; ++run) {
+        double start = quorl::bench::NowMs();
         quorl::JsonCursor cursor(text);
         sink += quorl::JsonSkipValue(cursor, 0) ? static_cast<size_t>(cursor.position) : 0;
-    });
-    bool all_read = true;
-    const auto parse = quorl::bench::TimeRuns(9, [&] {
-        SessionData read;
-        all_read = quorl::app::ParseSessionJson(text, read) && all_read;
-        sink += read.windows.size();
-    });
-    // Copying the record that the read produces makes every allocation of the result and nothing
-    // else: the share of the read that no reader of this record can avoid.
-    SessionData model;
-    quorl::app::ParseSessionJson(text, model);
-    const auto copy = quorl::bench::TimeRuns(9, [&] {
-        SessionData copied = model;
-        sink += copied.windows.size();
-    });
-    const double units = static_cast<double>(text.size()) / 1e6;
-    std::printf("%3d windows x %d four-pane tabs: %.2f M units\n"
-                "    JsonSkipValue    median %6.1f ms (min %6.1f)\n"
-                "    ParseSessionJson median %6.1f ms (min %6.1f)  ratio %.2f (min %.2f), %.1f ns/unit%s\n"
-                "    copy of result   median %6.1f ms (min %6.1f)  parse less copy: ratio %.2f [sink %zu]\n",
-                windows, tabs, units, skip.median_ms, skip.min_ms, parse.median_ms, parse.min_ms,
-                parse.median_ms / skip.median_ms, parse.min_ms / skip.min_ms,
-                parse.median_ms * 1e6 / static_cast<double>(text.size()), all_read ? "" : " READ FAILED",
-                copy.median_ms, copy.min_ms, (parse.median_ms - copy.median_ms) / skip.median_ms, sink);
+        skip_ms.push_back(quorl::bench::NowMs() - start);
+
+        start = quorl::bench::NowMs();
+        {
+            SessionData read;
+            quorl::app::ParseSessionJson(text, read);
+            sink += read.windows.size();
+        }
+        parse_ms.push_back(quorl::bench::NowMs() - start);
+
+        // Copying the record that the read produces makes every allocation of the result and
+        // nothing else: the share of the read that no reader of this record can avoid.
+        start = quorl::bench::NowMs();
+        {
+            const SessionData copied = model;
+            sink += copied.windows.size();
+        }
+        copy_ms.push_back(quorl::bench::NowMs() - start);
+    }
+    const auto skip = Summary(skip_ms);
+    const auto parse = Summary(parse_ms);
+    const auto copy = Summary(copy_ms);
+    std::printf("%3d windows x %d four-pane tabs: %.2f M units%s\n"
+                "    JsonSkipValue       median %6.1f ms, min %6.1f ms\n"
+                "    ParseSessionJson    median %6.1f ms, min %6.1f ms; ratio to the skip: median %.2f, min %.2f; "
+                "%.1f ns/unit (min)\n"
+                "    copy of the result  median %6.1f ms, min %6.1f ms; parse less copy to the skip (min): %.2f [sink %zu]\n",
+                windows, tabs, static_cast<double>(text.size()) / 1e6, read_ok ? "" : " READ FAILED", skip.median_ms,
+                skip.min_ms, parse.median_ms, parse.min_ms, parse.median_ms / skip.median_ms, parse.min_ms / skip.min_ms,
+                parse.min_ms * 1e6 / static_cast<double>(text.size()), copy.median_ms, copy.min_ms,
+                (parse.min_ms - copy.min_ms) / skip.min_ms, sink);
 }
 
 }  // namespace
