@@ -675,6 +675,66 @@ TEST_F(SessionFileTest, TrayItemsOnTheNetworkAreNotQueriedAndStay) {
     EXPECT_EQ(read.tray.groups[0].items.size(), 2u) << "the network items stay";
 }
 
+// Damaged copies of a real session: the read must agree with the strict check on what is a file at
+// all, never run outside the text, give the values the member getters give, and whatever it reads
+// must write a text that reads back as itself.
+TEST_F(SessionFileTest, DamagedTextsReadAsTheGettersReadThemAndWriteAFixedPoint) {
+    const std::wstring original = SmallSessionText();
+    const std::wstring_view alphabet = L"{}[]\",:\\-0123456789tfnuexVHP \n";
+    uint32_t state = 12345;
+    const auto next = [&state](uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    int read_count = 0;
+    for (int round = 0; round < 3000; ++round) {
+        std::wstring text = original;
+        for (uint32_t edits = 1 + next(3); edits > 0; --edits) {
+            const size_t at = next(static_cast<uint32_t>(text.size()));
+            switch (next(3)) {
+                case 0: text[at] = alphabet[next(static_cast<uint32_t>(alphabet.size()))]; break;
+                case 1: text.erase(at, 1 + next(4)); break;
+                default: text.insert(at, text.substr(next(static_cast<uint32_t>(text.size())), 1 + next(12))); break;
+            }
+        }
+        SessionData read;
+        const bool ok = ParseSessionJson(text, read);
+        ASSERT_EQ(ok, JsonIsObjectText(text, false)) << "round " << round << ":\n" << Narrow(text);
+        if (!ok) continue;
+        ++read_count;
+        // The reader walks the text once; the getters look every member up on their own. They agree.
+        const std::string trace = "round " + std::to_string(round) + ":\n" + Narrow(text);
+        ASSERT_EQ(read.left, JsonGetInt(text, L"left", 0)) << trace;
+        ASSERT_EQ(read.bottom, JsonGetInt(text, L"bottom", 0)) << trace;
+        ASSERT_EQ(read.dark, JsonGetBool(text, L"dark", false)) << trace;
+        ASSERT_EQ(read.path, JsonGetString(text, L"path")) << trace;
+        ASSERT_EQ(read.active_tab, JsonGetInt(text, L"activeTab", 0)) << trace;
+        std::wstring inner;
+        std::vector<std::wstring> windows;
+        if (JsonArrayMemberText(text, L"windows", inner) && JsonSplitObjects(inner, windows) && !windows.empty()) {
+            ASSERT_EQ(read.windows.size(), windows.size()) << trace;
+            for (size_t w = 0; w < windows.size(); ++w) {
+                ASSERT_EQ(read.windows[w].right, JsonGetInt(windows[w], L"right", 0)) << trace;
+                ASSERT_EQ(read.windows[w].maximized, JsonGetBool(windows[w], L"maximized", false)) << trace;
+                std::vector<std::wstring> tabs;
+                if (!JsonArrayMemberText(windows[w], L"layoutTabs", inner) || !JsonSplitObjects(inner, tabs)) continue;
+                ASSERT_EQ(read.windows[w].layout_tabs.size(), tabs.size()) << trace;
+                for (size_t t = 0; t < tabs.size(); ++t) {
+                    const LayoutTabSnapshot& tab = read.windows[w].layout_tabs[t];
+                    ASSERT_EQ(tab.pinned, JsonGetBool(tabs[t], L"pinned", false)) << trace;
+                    ASSERT_EQ(tab.title, JsonGetString(tabs[t], L"title")) << trace;
+                    ASSERT_EQ(tab.focused, JsonGetInt(tabs[t], L"focused", 0)) << trace;
+                }
+            }
+        }
+        const std::wstring written = WriteSession(read);
+        SessionData again;
+        ASSERT_TRUE(ParseSessionJson(written, again)) << "round " << round << ":\n" << Narrow(written);
+        ASSERT_EQ(WriteSession(again), written) << "round " << round << ":\n" << Narrow(text);
+    }
+    EXPECT_GT(read_count, 100) << "enough damaged texts still read to exercise the reader";
+}
+
 // Keeps the user's session.json of the test prefix as it was.
 class SavedSessionFile {
 public:
