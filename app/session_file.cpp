@@ -53,14 +53,13 @@ void DecodeString(std::wstring_view text, size_t quote, std::wstring& out) {
     size_t position = quote + 1;
     size_t run = position;
     while (run < text.size() && text[run] != L'"' && text[run] != L'\\') ++run;
-    if (run < text.size() && text[run] == L'"') {
-        out.assign(text.substr(position, run - position));
+    if (run >= text.size() || text[run] == L'"') {
+        out.assign(text.substr(position, std::min(run, text.size()) - position));
         return;
     }
+    // An escape shortens the text, so the raw length is room enough for most strings.
     out.reserve(run - position + 16);
-    while (position < text.size()) {
-        run = position;
-        while (run < text.size() && text[run] != L'"' && text[run] != L'\\') ++run;
+    for (;;) {
         out.append(text.substr(position, run - position));
         if (run + 1 >= text.size() || text[run] == L'"') return;
         const wchar_t escape = text[run + 1];
@@ -83,6 +82,8 @@ void DecodeString(std::wstring_view text, size_t quote, std::wstring& out) {
             }
             default: out.push_back(escape); break;
         }
+        run = position;
+        while (run < text.size() && text[run] != L'"' && text[run] != L'\\') ++run;
     }
 }
 
