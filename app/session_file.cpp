@@ -293,31 +293,31 @@ private:
     std::forward_list<std::wstring> decoded_;
 };
 
-// A decimal integer as the C library's wcstol reads the start of a piece: blanks, a sign, then
+// A decimal integer as the C library's wcstol reads the start of a field: blanks, a sign, then
 // digits up to the first other unit; 0 when no digit comes. Large values saturate.
-int64_t LeadingInteger(std::wstring_view piece) {
+int64_t LeadingInteger(std::wstring_view field) {
     size_t position = 0;
-    while (position < piece.size() && IsCSpace(piece[position])) ++position;
+    while (position < field.size() && IsCSpace(field[position])) ++position;
     bool negative = false;
-    if (position < piece.size() && (piece[position] == L'+' || piece[position] == L'-')) {
-        negative = piece[position] == L'-';
+    if (position < field.size() && (field[position] == L'+' || field[position] == L'-')) {
+        negative = field[position] == L'-';
         ++position;
     }
     int64_t value = 0;
-    while (position < piece.size() && IsDigit(piece[position])) {
-        value = std::min<int64_t>(value * 10 + (piece[position] - L'0'), std::numeric_limits<int32_t>::max() + 1ll);
+    while (position < field.size() && IsDigit(field[position])) {
+        value = std::min<int64_t>(value * 10 + (field[position] - L'0'), std::numeric_limits<int32_t>::max() + 1ll);
         ++position;
     }
     return negative ? -value : value;
 }
 
-// Calls `piece` for each comma-separated piece of the text, at most `limit` of them.
-template <typename Piece>
-void ForEachPiece(std::wstring_view text, size_t limit, Piece&& piece) {
+// Calls `field` for each comma-separated field of the text, at most `limit` of them.
+template <typename Field>
+void ForEachField(std::wstring_view text, size_t limit, Field&& field) {
     size_t start = 0;
     for (size_t taken = 0; taken < limit; ++taken) {
         const size_t comma = text.find(L',', start);
-        piece(text.substr(start, comma == std::wstring_view::npos ? std::wstring_view::npos : comma - start));
+        field(text.substr(start, comma == std::wstring_view::npos ? std::wstring_view::npos : comma - start));
         if (comma == std::wstring_view::npos) return;
         start = comma + 1;
     }
@@ -363,16 +363,16 @@ void ReadColumnFractions(std::wstring_view text, std::array<float, N>& out, size
     for (size_t i = 0; i < found; ++i) out[i] = static_cast<float>(static_cast<double>(values[i]) / 10000.0);
 }
 
-size_t PieceCount(std::wstring_view text, size_t limit) {
+size_t FieldCount(std::wstring_view text, size_t limit) {
     return std::min<size_t>(static_cast<size_t>(std::count(text.begin(), text.end(), L',')) + 1, limit);
 }
 
 std::vector<float> ParseSplitRatios(std::wstring_view text) {
     std::vector<float> ratios;
     if (text.empty()) return ratios;
-    ratios.reserve(PieceCount(text, kMaxLayoutPanes - 1));
-    ForEachPiece(text, std::numeric_limits<size_t>::max(), [&](std::wstring_view piece) {
-        const int64_t value = LeadingInteger(piece);
+    ratios.reserve(FieldCount(text, kMaxLayoutPanes - 1));
+    ForEachField(text, std::numeric_limits<size_t>::max(), [&](std::wstring_view field) {
+        const int64_t value = LeadingInteger(field);
         if (value >= 1 && value <= 9999) ratios.push_back(static_cast<float>(static_cast<double>(value) / 10000.0));
     });
     return ratios;
@@ -381,9 +381,9 @@ std::vector<float> ParseSplitRatios(std::wstring_view text) {
 std::vector<float> ParseColumnWidths(std::wstring_view text) {
     std::vector<float> widths;
     if (text.empty()) return widths;
-    widths.reserve(PieceCount(text, kMaxColumnWidths));
-    ForEachPiece(text, kMaxColumnWidths, [&](std::wstring_view piece) {
-        const int64_t value = LeadingInteger(piece);
+    widths.reserve(FieldCount(text, kMaxColumnWidths));
+    ForEachField(text, kMaxColumnWidths, [&](std::wstring_view field) {
+        const int64_t value = LeadingInteger(field);
         widths.push_back(value >= 1 && value <= kMaxColumnWidth ? static_cast<float>(value) : 0.0f);
     });
     while (!widths.empty() && widths.back() <= 0.0f) widths.pop_back();
@@ -548,10 +548,10 @@ std::wstring SessionFilePath() {
 
 std::vector<int32_t> ParseSidebarOrder(std::wstring_view text) {
     std::vector<int32_t> order;
-    ForEachPiece(text, std::numeric_limits<size_t>::max(), [&](std::wstring_view piece) {
-        if (piece.empty() || !std::all_of(piece.begin(), piece.end(), IsDigit)) return;
+    ForEachField(text, std::numeric_limits<size_t>::max(), [&](std::wstring_view field) {
+        if (field.empty() || !std::all_of(field.begin(), field.end(), IsDigit)) return;
         int64_t value = 0;
-        for (const wchar_t unit : piece) value = std::min<int64_t>(value * 10 + (unit - L'0'), 8);
+        for (const wchar_t unit : field) value = std::min<int64_t>(value * 10 + (unit - L'0'), 8);
         if (value <= 7) order.push_back(static_cast<int32_t>(value));
     });
     // Orders saved before the Starred section existed lack its id; it goes where it is shown by
