@@ -19,6 +19,10 @@ namespace quorl::app {
 // Sidebar sections in the order a window shows them when the session names none.
 inline constexpr std::array<int32_t, 8> kDefaultSidebarOrder = {6, 7, 1, 0, 2, 4, 3, 5};
 std::vector<int32_t> DefaultSidebarOrder();
+// Each section id 0 to 7 once, in the position where it first occurs; the ids that do not occur
+// follow in ascending order. Other values and repeats are dropped, and a list without any valid
+// id gives the default order.
+std::vector<int32_t> NormalizeSidebarOrder(const std::vector<int32_t>& order);
 
 inline constexpr float kDefaultDetailsPanelWidth = 340.0f;
 

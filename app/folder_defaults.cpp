@@ -94,6 +94,8 @@ std::wstring ViewDefaultsKeyName(uint8_t mode) {
     return L"folder_view_" + std::wstring(kViewModeNames[NormalizeViewMode(mode)]);
 }
 
+std::wstring_view ViewModeName(uint8_t mode) { return kViewModeNames[NormalizeViewMode(mode)]; }
+
 uint8_t ParseViewMode(std::wstring_view name) {
     for (uint8_t mode = 0; mode < kViewModeCount; ++mode) {
         const std::wstring_view candidate = kViewModeNames[mode];

@@ -37,6 +37,8 @@ std::wstring ViewDefaultsKeyName(uint8_t mode);
 // "list", "details", "tiles", "content") equals `name` with A to Z folded to lower case; details
 // (5) for any other text, the empty one included.
 uint8_t ParseViewMode(std::wstring_view name);
+// The name of a view mode in that list; "details" for a mode of 8 or more.
+std::wstring_view ViewModeName(uint8_t mode);
 
 // "sort_by_folder_", the column's name and "_asc" or "_desc"; empty outside the ranges.
 std::wstring SortDefaultsKeyName(int32_t column, int32_t direction);

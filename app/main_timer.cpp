@@ -118,9 +118,8 @@ bool IsNetworkTrayPath(const std::wstring& path) {
 
 bool CheckTrayExistence(TrayExistence& record, const app::Tray& tray, uint64_t now) {
     std::vector<const std::wstring*> items;
-    for (const auto& group : tray.groups) {
-        if (!group) continue;
-        for (const std::wstring& item : group->items) items.push_back(&item);
+    for (const app::TrayGroup& group : tray.groups) {
+        for (const app::TrayItem& item : group.items) items.push_back(&item.path);
     }
     if (items.empty()) {
         record.exists.clear();

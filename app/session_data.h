@@ -25,6 +25,8 @@ struct PaneSnapshot {
     std::array<float, 4> search_cols{};
     bool col_layout = false;
     std::vector<float> col_widths;
+
+    bool operator==(const PaneSnapshot&) const = default;
 };
 
 // One layout tab: its look, its panes in the order of the split tree's leaves, the focused and
@@ -47,6 +49,8 @@ struct LayoutTabSnapshot {
     // The preorder text of a custom tree; empty for a preset.
     std::wstring split_tree;
     std::vector<PaneSnapshot> panes;
+
+    bool operator==(const LayoutTabSnapshot&) const = default;
 };
 
 // One tab group.
@@ -56,6 +60,8 @@ struct GroupSessionSnapshot {
     // 0x00RRGGBB.
     uint32_t color = 0;
     bool collapsed = false;
+
+    bool operator==(const GroupSessionSnapshot&) const = default;
 };
 
 // The sidebar and details-panel state of a window as it is saved with the window.
@@ -98,11 +104,15 @@ struct WindowSessionSnapshot {
     std::wstring window_name;
     // 0 to 5; -1 for none.
     int32_t window_color = -1;
+
+    bool operator==(const WindowSessionSnapshot&) const = default;
 };
 
 // A recently closed window: a window snapshot and the title it is offered under for reopening.
 struct ClosedWindowSnapshot : WindowSessionSnapshot {
     std::wstring closed_name;
+
+    bool operator==(const ClosedWindowSnapshot&) const = default;
 };
 
 // The whole of "session.json" in memory. The top-level fields from the rectangle to `active_tab`
@@ -135,6 +145,8 @@ struct SessionData {
     int32_t focused_window = 0;
     // Oldest first.
     std::vector<ClosedWindowSnapshot> closed_windows;
+
+    bool operator==(const SessionData&) const = default;
 };
 
 }  // namespace quorl::app

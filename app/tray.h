@@ -1,27 +1,105 @@
 #pragma once
 
-// The staging tray: groups of items collected from any window of the process.
+// The staging tray: groups of items collected from any window of the process for a later copy or
+// move. Every cut or copy adds its items as one group; an operation that works on tray items marks
+// them as taken, so that no second operation is offered them, and when it finishes its moved items
+// leave the tray and the others become free again. UI thread only.
+
+#include <windows.h>
 
 #include <cstdint>
 #include <map>
-#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorl::app {
 
+struct TrayItem {
+    uint64_t id = 0;
+    // The operation that took the item; 0 while it is free.
+    uint64_t operation = 0;
+    // The taking operation moves the item.
+    bool moving = false;
+    // The path as it was when the item was taken; empty while it is free.
+    std::wstring taken_path;
+    // Extended-length form; empty when the path could not be put in that form.
+    std::wstring path;
+    // The facts of the attribute query made when the item entered the tray; never refreshed.
+    bool exists = false;
+    bool is_directory = false;
+    uint32_t attributes = 0;
+    // The file size of an existing non-folder; 0 otherwise.
+    uint64_t size = 0;
+
+    bool operator==(const TrayItem&) const = default;
+};
+
 struct TrayGroup {
     uint64_t id = 0;
-    std::vector<std::wstring> items;
+    // Never empty while the group is in the tray.
+    std::vector<TrayItem> items;
+    // Collected by a cut: the group is to be moved, else copied.
+    bool move = false;
+    // Sum of `size` over the existing non-folder items; lowered by removals, never below 0.
+    uint64_t total_bytes = 0;
+
+    bool operator==(const TrayGroup&) const = default;
 };
 
 class Tray {
 public:
-    std::vector<std::unique_ptr<TrayGroup>> groups;
-    // The id the next group takes; ids start at 1.
-    uint64_t groupCounter = 1;
-    // Item path to the id of the group that holds it, kept ordered by path.
-    std::map<std::wstring, uint64_t> itemGroups;
+    // In the order of adding.
+    std::vector<TrayGroup> groups;
+    // Every new group and every new item takes this id and increments it. Ids are never reused:
+    // clearing the tray keeps the counter.
+    uint64_t next_id = 1;
+    // For every operation that took tray items, the paths it took.
+    std::map<uint64_t, std::vector<std::wstring>> operation_paths;
+
+    bool operator==(const Tray&) const = default;
+
+    // Removes every group; the id counter and the taken paths stay.
+    void Clear();
+    // Appends one group for the paths, in their order; nothing for an empty list. Each item's facts
+    // come from one attribute query; a failed query leaves the item in the tray as missing.
+    void AddGroup(const std::vector<std::wstring>& paths, bool move);
+    // Out-of-range positions do nothing in these three.
+    void RemoveGroup(size_t group);
+    // Lowers the group's total by the item's size and removes the group once it is empty.
+    void RemoveItem(size_t group, size_t item);
+    void SetGroupMove(size_t group, bool move);
+    // Removes every item that did not exist when it was added or read; returns how many went.
+    size_t RemoveMissingItems();
+    // Removes the items at or beneath each path, ignoring case: "C:\a" removes "C:\a" and
+    // "C:\a\x", not "C:\ab".
+    void RemovePaths(const std::vector<std::wstring>& paths);
+    // Whether an operation has taken this path.
+    bool IsPathTaken(const std::wstring& path) const;
+    // Marks the free items with these ids as taken by the operation (0 does nothing). Items that
+    // another operation holds stay with it.
+    void TakeItems(uint64_t operation, const std::vector<uint64_t>& item_ids, bool moving);
+    // Takes, for moving, the items whose paths are listed, in every group or in the given one.
+    void TakeItemsByPath(uint64_t operation, const std::vector<std::wstring>& paths,
+                         std::optional<size_t> group = std::nullopt);
+    // Ends an operation (0 does nothing): an item it took for moving whose path is among the done
+    // paths leaves the tray; every other item it took becomes free. Emptied groups are removed.
+    void CompleteOperation(uint64_t operation, const std::vector<std::wstring>& done_paths);
+
+    // The "tray" member of session.json: the move flag and the paths of each group.
+    void WriteJson(std::wstring& out) const;
+    // Replaces the groups from that form. False, changing no group, when the text is not exactly
+    // one well-formed array. Items on a network path are not queried: a session file must not make
+    // the program reach a server at start-up, so such an item is taken as existing, of size 0.
+    bool ReadJson(std::wstring_view text);
 };
+
+// The attribute query of the tray: GetFileAttributesExW at the standard information level.
+using TrayAttributeQuery = BOOL (*)(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* data);
+
+// Installs `query` for the whole process and returns the one it replaced; null installs the
+// system's query again. Tests use it to see which paths the tray asks about.
+TrayAttributeQuery ReplaceTrayAttributeQuery(TrayAttributeQuery query);
 
 }  // namespace quorl::app

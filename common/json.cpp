@@ -319,6 +319,13 @@ std::wstring JsonFindBracketed(std::wstring_view text, std::wstring_view key, wc
     return std::wstring(text.substr(static_cast<size_t>(found), static_cast<size_t>(close - found + 1)));
 }
 
+bool JsonArrayMemberText(std::wstring_view text, std::wstring_view key, std::wstring& inner) {
+    const std::wstring array = JsonFindBracketed(text, key, L'[');
+    if (array.size() < 2) return false;
+    inner.assign(array, 1, array.size() - 2);
+    return true;
+}
+
 void JsonSkipSpace(std::wstring_view text, size_t& offset) {
     while (offset < text.size() && IsJsonSpace(text[offset])) ++offset;
 }
@@ -406,6 +413,27 @@ bool JsonForEachRawElement(std::wstring_view array_text, const std::function<voi
         if (callback) callback(array_text.substr(start, position - start));
         JsonSkipSpace(array_text, position);
         if (position < array_text.size() && array_text[position] == L',') ++position;
+    }
+}
+
+bool JsonSplitObjects(std::wstring_view inner, std::vector<std::wstring>& objects) {
+    objects.clear();
+    std::wstring array;
+    array.reserve(inner.size() + 2);
+    array.push_back(L'[');
+    array.append(inner);
+    array.push_back(L']');
+    const std::wstring_view text(array);
+    size_t position = 1;
+    for (;;) {
+        JsonSkipSpace(text, position);
+        if (position >= text.size()) return false;
+        if (text[position] == L']') return true;
+        const size_t start = position;
+        if (!JsonSkipRawValue(text, position)) return false;
+        if (text[start] == L'{') objects.emplace_back(text.substr(start, position - start));
+        JsonSkipSpace(text, position);
+        if (position < text.size() && text[position] == L',') ++position;
     }
 }
 

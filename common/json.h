@@ -107,6 +107,11 @@ bool JsonReadStringBody(std::wstring_view text, size_t& offset, std::wstring& ou
 // object text when that value begins with bracket ('{' or '['); otherwise empty.
 std::wstring JsonFindBracketed(std::wstring_view text, std::wstring_view key, wchar_t bracket);
 
+// The text between the brackets of the array value of the first member named key of the object
+// text, as JsonFindBracketed cuts it out. False, with the inner text untouched, when the member is
+// missing, its value is no array, or the object does not read.
+bool JsonArrayMemberText(std::wstring_view text, std::wstring_view key, std::wstring& inner);
+
 // --- Raw readers: they find extents and validate nothing -----------------------------------------
 
 // Advances offset past white space.
@@ -129,6 +134,13 @@ int64_t JsonFindMatchingBracket(std::wstring_view text, size_t index);
 // that starts with "[" at its first unit. Commas between elements are optional. False when the
 // text is no array or an element cannot be passed; callbacks already made stay made.
 bool JsonForEachRawElement(std::wstring_view array_text, const std::function<void(std::wstring_view)>& callback);
+
+// Splits an array given without its brackets into the raw texts of its object elements, in order;
+// elements of other kinds are passed over. The walk puts the brackets back, steps over each value
+// with JsonSkipRawValue and one comma after it, and ends at the first "]" met between values. False
+// when a value cannot be passed or the text ends before that bracket; the list holds the objects
+// found up to there.
+bool JsonSplitObjects(std::wstring_view inner, std::vector<std::wstring>& objects);
 
 // --- Writer --------------------------------------------------------------------------------------
 

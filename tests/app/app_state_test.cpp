@@ -141,7 +141,7 @@ TEST(AppStateTest, FreshStateHoldsItsInitialValues) {
     SharedAppState& shared = state.shared;
     EXPECT_EQ(shared.searchRequestCounter, 1u);
     EXPECT_EQ(shared.networkProbes.nextId, 1u);
-    EXPECT_EQ(shared.tray.groupCounter, 1u);
+    EXPECT_EQ(shared.tray.next_id, 1u);
     EXPECT_EQ(shared.duplicates.minimumSize, 1024u);
     EXPECT_EQ(shared.hostWindow.hwnd, nullptr);
     EXPECT_EQ(shared.globalSearch, nullptr);

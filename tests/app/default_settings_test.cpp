@@ -220,7 +220,7 @@ TEST(DefaultSettingsTest, DuplicateFinderAndSessionDefaults) {
     EXPECT_FALSE(session.maximized);
     EXPECT_FALSE(session.dark);
     EXPECT_TRUE(session.path.empty());
-    EXPECT_EQ(session.tray.groupCounter, 1u);
+    EXPECT_EQ(session.tray.next_id, 1u);
     EXPECT_TRUE(session.tray.groups.empty());
     EXPECT_TRUE(session.undo.empty());
     EXPECT_EQ(session.sidebar_collapsed, 0u);
@@ -288,3 +288,18 @@ TEST(DefaultSettingsTest, HandlerTimingsCountSlowAndMediumAnswers) {
 }
 
 }  // namespace
+
+TEST(DefaultSettingsTest, SidebarOrderIsNormalisedToEachSectionOnce) {
+    const struct {
+        const char* name;
+        std::vector<int32_t> order;
+        std::vector<int32_t> normal;
+    } rows[] = {
+        {"empty", {}, {6, 7, 1, 0, 2, 4, 3, 5}},
+        {"no valid id", {9, -1}, {6, 7, 1, 0, 2, 4, 3, 5}},
+        {"repeats dropped, missing ids ascending", {3, 3, 1}, {3, 1, 0, 2, 4, 5, 6, 7}},
+        {"complete order kept", {7, 6, 5, 4, 3, 2, 1, 0}, {7, 6, 5, 4, 3, 2, 1, 0}},
+        {"out-of-range ids among valid ones", {8, 2, -4, 2, 0}, {2, 0, 1, 3, 4, 5, 6, 7}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(quorl::app::NormalizeSidebarOrder(row.order), row.normal) << row.name;
+}

@@ -218,11 +218,17 @@ TEST(MainTimerTrayTest, NetworkItemsAreRecognisedByTheirPrefixOrTheirMappedDrive
 
 class TrayExistenceTest : public ::testing::Test {
 protected:
-    void AddGroup(std::vector<std::wstring> items) {
-        auto group = std::make_unique<app::TrayGroup>();
-        group->id = tray_.groupCounter++;
-        for (const std::wstring& item : items) tray_.itemGroups[item] = group->id;
-        group->items = std::move(items);
+    // Puts the paths in the tray as they are written, so the check is seen asking about them.
+    void AddGroup(const std::vector<std::wstring>& paths) {
+        app::TrayGroup group;
+        group.id = tray_.next_id++;
+        for (const std::wstring& path : paths) {
+            app::TrayItem item;
+            item.id = tray_.next_id++;
+            item.path = path;
+            item.exists = true;
+            group.items.push_back(std::move(item));
+        }
         tray_.groups.push_back(std::move(group));
     }
     bool Recorded(const std::wstring& path, bool& exists) const {
@@ -340,8 +346,7 @@ TEST_F(TrayExistenceTest, EmptyTrayIsNotCheckedAndForgetsRemovedItems) {
     EXPECT_FALSE(CheckTrayExistence(record_, tray_, 10000));
     EXPECT_EQ(record_.lastCheckTick, 10000u);
 
-    tray_.groups.clear();
-    tray_.itemGroups.clear();
+    tray_.Clear();
     EXPECT_FALSE(CheckTrayExistence(record_, tray_, 20000));
     EXPECT_EQ(record_.lastCheckTick, 10000u) << "an empty tray is not a check";
     EXPECT_TRUE(record_.exists.empty());

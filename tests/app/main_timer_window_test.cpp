@@ -172,10 +172,15 @@ TEST_F(TickWindowTest, RemovedTrayFileRepaintsOnTheCheckTwoSecondsLater) {
     test::TempDir folder;
     const std::wstring file = folder.Child(L"staged.txt");
     ASSERT_TRUE(test::WriteBytes(file, "s"));
-    auto group = std::make_unique<app::TrayGroup>();
-    group->id = state_.tray.groupCounter++;
-    group->items = {file, L"\\\\quorl-no-such-server.invalid\\share\\d.txt"};
-    state_.tray.itemGroups[file] = group->id;
+    app::TrayGroup group;
+    group.id = state_.tray.next_id++;
+    for (const std::wstring& path : {file, std::wstring(L"\\\\quorl-no-such-server.invalid\\share\\d.txt")}) {
+        app::TrayItem item;
+        item.id = state_.tray.next_id++;
+        item.path = path;
+        item.exists = true;
+        group.items.push_back(std::move(item));
+    }
     state_.tray.groups.push_back(std::move(group));
 
     const uint64_t start = GetTickCount64() + 100000;

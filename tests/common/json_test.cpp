@@ -563,6 +563,29 @@ TEST(JsonFindBracketed, CutsOutTheBalancedValue) {
     }
 }
 
+TEST(JsonArrayMemberText, GivesTheTextBetweenTheBrackets) {
+    struct Case {
+        const char* name;
+        std::wstring text;
+        bool found;
+        std::wstring inner;
+    };
+    const Case cases[] = {
+        {"elements with blanks", LR"({"a": [ {"x":"]"}, 2 ] })", true, LR"( {"x":"]"}, 2 )"},
+        {"empty array", LR"({"a":[]})", true, L""},
+        {"first duplicate wins", LR"({"a":[1],"a":[2]})", true, L"1"},
+        {"object value", LR"({"a":{"b":1}})", false, L"untouched"},
+        {"string holding brackets", LR"({"a":"[1]"})", false, L"untouched"},
+        {"nested member only", LR"({"b":{"a":[1]}})", false, L"untouched"},
+        {"malformed object", LR"({"a":[1],})", false, L"untouched"},
+    };
+    for (const Case& c : cases) {
+        std::wstring inner = L"untouched";
+        EXPECT_EQ(quorl::JsonArrayMemberText(c.text, L"a", inner), c.found) << c.name;
+        EXPECT_EQ(inner, c.inner) << c.name;
+    }
+}
+
 // --- Raw readers ----------------------------------------------------------------------------------
 
 TEST(JsonSkipSpace, StopsAtTheFirstOtherUnit) {
@@ -696,6 +719,31 @@ TEST(JsonForEachRawElement, WalksTheElementsOfAnArray) {
         EXPECT_EQ(ok, c.ok) << c.name;
         EXPECT_EQ(seen, c.elements) << c.name;
         EXPECT_TRUE(all_inside) << c.name;
+    }
+}
+
+TEST(JsonSplitObjects, KeepsTheObjectElementsOfTheInnerText) {
+    struct Case {
+        const char* name;
+        std::wstring inner;
+        bool ok;
+        std::vector<std::wstring> objects;
+    };
+    const Case cases[] = {
+        {"objects among other values", LR"( {"a":"},"} , 1, "x", [{"b":2}], {} )", true, {LR"({"a":"},"})", L"{}"}},
+        {"empty", L"", true, {}},
+        {"blanks only", L" \r\n\t", true, {}},
+        {"no commas", L"{}{}", true, {L"{}", L"{}"}},
+        {"trailing comma", L"{},", true, {L"{}"}},
+        {"a bracket inside ends the walk", L"{\"a\":1}],{}", true, {L"{\"a\":1}"}},
+        {"leading comma cannot be passed", L",{}", false, {}},
+        {"unbalanced object", L"{},{\"a\":[}", false, {L"{}"}},
+        {"unterminated string", L"{},\"x", false, {L"{}"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::wstring> objects = {L"stale"};
+        EXPECT_EQ(quorl::JsonSplitObjects(c.inner, objects), c.ok) << c.name;
+        EXPECT_EQ(objects, c.objects) << c.name;
     }
 }
 

@@ -1,0 +1,248 @@
+#include "app/tray.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "app/main_timer.h"
+#include "common/json.h"
+#include "fs/drive_type.h"
+#include "fs/path_forms.h"
+
+namespace quorl::app {
+
+namespace {
+
+BOOL SystemAttributeQuery(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* data) {
+    return GetFileAttributesExW(path, GetFileExInfoStandard, data);
+}
+
+std::atomic<TrayAttributeQuery> g_attribute_query{&SystemAttributeQuery};
+
+bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+// The item path lies at or beneath the folder path, both in extended form.
+bool IsAtOrBeneath(std::wstring_view item, std::wstring_view folder) {
+    if (EqualIgnoringCase(item, folder)) return true;
+    if (folder.empty() || item.size() <= folder.size()) return false;
+    if (!EqualIgnoringCase(item.substr(0, folder.size()), folder)) return false;
+    return folder.back() == L'\\' || item[folder.size()] == L'\\';
+}
+
+bool IsAmong(std::wstring_view path, const std::vector<std::wstring>& paths) {
+    return std::any_of(paths.begin(), paths.end(), [&](const std::wstring& other) { return EqualIgnoringCase(path, other); });
+}
+
+std::vector<std::wstring> ExtendedForms(const std::vector<std::wstring>& paths) {
+    std::vector<std::wstring> extended;
+    extended.reserve(paths.size());
+    for (const std::wstring& path : paths) extended.push_back(fs::ToExtendedPath(path));
+    return extended;
+}
+
+// One new item with its facts. With `skip_network`, a path on a share or a mapped network drive
+// is not queried: it is taken as existing with no known size, so that it is neither dropped as
+// missing nor allowed to stall the thread on a server that does not answer.
+TrayItem MakeItem(uint64_t& next_id, const std::wstring& path, bool skip_network, fs::RemotePathTest& drives) {
+    TrayItem item;
+    item.id = next_id++;
+    item.path = fs::ToExtendedPath(path);
+    if (item.path.empty()) return item;
+    if (skip_network && IsNetworkTrayPath(item.path, drives)) {
+        item.exists = true;
+        return item;
+    }
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!g_attribute_query.load()(item.path.c_str(), &data)) return item;
+    item.exists = true;
+    item.attributes = data.dwFileAttributes;
+    item.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!item.is_directory) item.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return item;
+}
+
+TrayGroup MakeGroup(uint64_t& next_id, const std::vector<std::wstring>& paths, bool move, bool skip_network) {
+    TrayGroup group;
+    group.id = next_id++;
+    group.move = move;
+    fs::RemotePathTest drives;
+    for (const std::wstring& path : paths) {
+        group.items.push_back(MakeItem(next_id, path, skip_network, drives));
+        const TrayItem& item = group.items.back();
+        if (item.exists && !item.is_directory) group.total_bytes += item.size;
+    }
+    return group;
+}
+
+void EraseItem(TrayGroup& group, size_t item) {
+    const uint64_t size = group.items[item].size;
+    group.total_bytes = size > group.total_bytes ? 0 : group.total_bytes - size;
+    group.items.erase(group.items.begin() + static_cast<ptrdiff_t>(item));
+}
+
+void EraseEmptyGroups(std::vector<TrayGroup>& groups) {
+    std::erase_if(groups, [](const TrayGroup& group) { return group.items.empty(); });
+}
+
+}  // namespace
+
+TrayAttributeQuery ReplaceTrayAttributeQuery(TrayAttributeQuery query) {
+    return g_attribute_query.exchange(query != nullptr ? query : &SystemAttributeQuery);
+}
+
+void Tray::Clear() { groups.clear(); }
+
+void Tray::AddGroup(const std::vector<std::wstring>& paths, bool move) {
+    if (paths.empty()) return;
+    groups.push_back(MakeGroup(next_id, paths, move, false));
+}
+
+void Tray::RemoveGroup(size_t group) {
+    if (group < groups.size()) groups.erase(groups.begin() + static_cast<ptrdiff_t>(group));
+}
+
+void Tray::RemoveItem(size_t group, size_t item) {
+    if (group >= groups.size() || item >= groups[group].items.size()) return;
+    EraseItem(groups[group], item);
+    if (groups[group].items.empty()) RemoveGroup(group);
+}
+
+void Tray::SetGroupMove(size_t group, bool move) {
+    if (group < groups.size()) groups[group].move = move;
+}
+
+size_t Tray::RemoveMissingItems() {
+    size_t removed = 0;
+    for (TrayGroup& group : groups) {
+        for (size_t item = group.items.size(); item-- > 0;) {
+            if (group.items[item].exists) continue;
+            EraseItem(group, item);
+            ++removed;
+        }
+    }
+    EraseEmptyGroups(groups);
+    return removed;
+}
+
+void Tray::RemovePaths(const std::vector<std::wstring>& paths) {
+    for (const std::wstring& path : paths) {
+        if (path.empty()) continue;
+        const std::wstring folder = fs::ToExtendedPath(path);
+        // A path that has no extended form names nothing; as an empty prefix it would match all.
+        if (folder.empty()) continue;
+        for (size_t group = groups.size(); group-- > 0;) {
+            std::vector<TrayItem>& items = groups[group].items;
+            for (size_t item = items.size(); item-- > 0;) {
+                if (IsAtOrBeneath(items[item].path, folder)) EraseItem(groups[group], item);
+            }
+            if (items.empty()) RemoveGroup(group);
+        }
+    }
+}
+
+bool Tray::IsPathTaken(const std::wstring& path) const {
+    const std::wstring extended = fs::ToExtendedPath(path);
+    for (const auto& [operation, taken] : operation_paths) {
+        if (IsAmong(extended, taken)) return true;
+    }
+    return false;
+}
+
+void Tray::TakeItems(uint64_t operation, const std::vector<uint64_t>& item_ids, bool moving) {
+    if (operation == 0) return;
+    for (TrayGroup& group : groups) {
+        for (TrayItem& item : group.items) {
+            if (item.operation != 0 || std::find(item_ids.begin(), item_ids.end(), item.id) == item_ids.end()) continue;
+            item.operation = operation;
+            item.moving = moving;
+            item.taken_path = item.path;
+            operation_paths[operation].push_back(item.path);
+        }
+    }
+}
+
+void Tray::TakeItemsByPath(uint64_t operation, const std::vector<std::wstring>& paths, std::optional<size_t> group) {
+    const std::vector<std::wstring> extended = ExtendedForms(paths);
+    std::vector<uint64_t> ids;
+    for (size_t index = 0; index < groups.size(); ++index) {
+        if (group && *group != index) continue;
+        for (const TrayItem& item : groups[index].items) {
+            if (IsAmong(item.path, extended)) ids.push_back(item.id);
+        }
+    }
+    TakeItems(operation, ids, true);
+}
+
+void Tray::CompleteOperation(uint64_t operation, const std::vector<std::wstring>& done_paths) {
+    if (operation == 0) return;
+    operation_paths.erase(operation);
+    const std::vector<std::wstring> done = ExtendedForms(done_paths);
+    for (size_t group = groups.size(); group-- > 0;) {
+        std::vector<TrayItem>& items = groups[group].items;
+        for (size_t index = items.size(); index-- > 0;) {
+            TrayItem& item = items[index];
+            if (item.operation != operation) continue;
+            if (item.moving && IsAmong(item.taken_path, done)) {
+                EraseItem(groups[group], index);
+                continue;
+            }
+            item.operation = 0;
+            item.moving = false;
+            item.taken_path.clear();
+        }
+    }
+    EraseEmptyGroups(groups);
+}
+
+void Tray::WriteJson(std::wstring& out) const {
+    out = L"[\n";
+    for (size_t group = 0; group < groups.size(); ++group) {
+        out += groups[group].move ? L"  {\"move\":true,\"items\":[" : L"  {\"move\":false,\"items\":[";
+        for (size_t item = 0; item < groups[group].items.size(); ++item) {
+            if (item != 0) out += L',';
+            out += L'"';
+            JsonAppendEscaped(groups[group].items[item].path, out);
+            out += L'"';
+        }
+        out += L"]}";
+        if (group + 1 < groups.size()) out += L',';
+        out += L'\n';
+    }
+    out += L']';
+}
+
+bool Tray::ReadJson(std::wstring_view text) {
+    JsonCursor cursor(text, false);
+    if (!JsonExpect(cursor, L'[')) return false;
+    const size_t open = static_cast<size_t>(cursor.position - 1);
+    cursor.position = open;
+    if (!JsonSkipValue(cursor, 0)) return false;
+    size_t end = static_cast<size_t>(cursor.position);
+    JsonSkipSpace(text, end);
+    if (end != text.size()) return false;
+
+    const int64_t close = JsonFindMatchingBracket(text, open);
+    if (close < 0) return false;
+    std::vector<TrayGroup> read;
+    const bool walked = JsonForEachRawElement(
+        text.substr(open, static_cast<size_t>(close) - open + 1), [&](std::wstring_view element) {
+            if (element.empty() || element.front() != L'{') return;
+            const bool move = JsonGetBool(element, L"move", false);
+            const std::vector<std::wstring> paths = JsonGetStringArray(element, L"items");
+            if (paths.empty()) {
+                // A group without items is dropped, but the id it drew is not given back.
+                ++next_id;
+                return;
+            }
+            read.push_back(MakeGroup(next_id, paths, move, true));
+        });
+    if (!walked) return false;
+    groups = std::move(read);
+    return true;
+}
+
+}  // namespace quorl::app

@@ -1,0 +1,62 @@
+#pragma once
+
+// The tray's attribute query answered from a table, with every path it is asked recorded, so that
+// tests can name the facts of items that exist nowhere and see which paths the tray asked about.
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "app/tray.h"
+
+namespace quorl::test {
+
+class FakeTrayQuery {
+public:
+    struct Facts {
+        DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+        uint64_t size = 0;
+    };
+
+    FakeTrayQuery() {
+        Answers().clear();
+        Asked().clear();
+        previous_ = app::ReplaceTrayAttributeQuery(&Query);
+    }
+    ~FakeTrayQuery() { app::ReplaceTrayAttributeQuery(previous_); }
+    FakeTrayQuery(const FakeTrayQuery&) = delete;
+    FakeTrayQuery& operator=(const FakeTrayQuery&) = delete;
+
+    // The path exactly as the tray asks it (extended form); every other path is missing.
+    void Answer(const std::wstring& path, Facts facts) { Answers()[path] = facts; }
+    static const std::vector<std::wstring>& AskedPaths() { return Asked(); }
+
+private:
+    static BOOL Query(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* data) {
+        Asked().emplace_back(path);
+        const auto found = Answers().find(path);
+        if (found == Answers().end()) {
+            SetLastError(ERROR_FILE_NOT_FOUND);
+            return FALSE;
+        }
+        *data = {};
+        data->dwFileAttributes = found->second.attributes;
+        data->nFileSizeHigh = static_cast<DWORD>(found->second.size >> 32);
+        data->nFileSizeLow = static_cast<DWORD>(found->second.size);
+        return TRUE;
+    }
+    static std::map<std::wstring, Facts>& Answers() {
+        static std::map<std::wstring, Facts> answers;
+        return answers;
+    }
+    static std::vector<std::wstring>& Asked() {
+        static std::vector<std::wstring> asked;
+        return asked;
+    }
+
+    app::TrayAttributeQuery previous_ = nullptr;
+};
+
+}  // namespace quorl::test

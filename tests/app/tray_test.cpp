@@ -1,0 +1,295 @@
+#include "app/tray.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/main_timer.h"
+#include "common/json.h"
+#include "tests/app/fake_tray_query.h"
+#include "tests/fs/remote_drives.h"
+#include "tests/support/text.h"
+
+namespace quorl::app {
+namespace {
+
+using test::Narrow;
+
+std::vector<std::wstring> PathsOf(const Tray& tray) {
+    std::vector<std::wstring> paths;
+    for (const TrayGroup& group : tray.groups) {
+        for (const TrayItem& item : group.items) paths.push_back(item.path);
+    }
+    return paths;
+}
+
+class TrayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        query_.Answer(L"\\\\?\\C:\\t\\big.bin", {FILE_ATTRIBUTE_ARCHIVE, (5ull << 32) + 7});
+        query_.Answer(L"\\\\?\\C:\\t\\small.txt", {FILE_ATTRIBUTE_READONLY, 30});
+        query_.Answer(L"\\\\?\\C:\\t\\folder", {FILE_ATTRIBUTE_DIRECTORY, 4096});
+    }
+
+    test::FakeTrayQuery query_;
+    Tray tray_;
+};
+
+TEST_F(TrayTest, GroupsAndItemsDrawIdsThatClearingKeeps) {
+    tray_.AddGroup({L"C:\\t\\small.txt", L"C:\\t\\big.bin"}, true);
+    ASSERT_EQ(tray_.groups.size(), 1u);
+    EXPECT_EQ(tray_.groups[0].id, 1u);
+    ASSERT_EQ(tray_.groups[0].items.size(), 2u);
+    EXPECT_EQ(tray_.groups[0].items[0].id, 2u);
+    EXPECT_EQ(tray_.groups[0].items[1].id, 3u);
+    EXPECT_TRUE(tray_.groups[0].move);
+
+    tray_.TakeItems(9, {2}, false);
+    tray_.Clear();
+    EXPECT_TRUE(tray_.groups.empty());
+    EXPECT_EQ(tray_.operation_paths.count(9), 1u) << "clearing keeps the taken paths";
+    tray_.AddGroup({L"C:\\t\\small.txt"}, false);
+    ASSERT_EQ(tray_.groups.size(), 1u);
+    EXPECT_EQ(tray_.groups[0].id, 4u);
+    EXPECT_EQ(tray_.groups[0].items[0].id, 5u);
+    EXPECT_FALSE(tray_.groups[0].move);
+    EXPECT_EQ(tray_.next_id, 6u);
+
+    tray_.AddGroup({}, true);
+    EXPECT_EQ(tray_.groups.size(), 1u) << "no paths, no group";
+    EXPECT_EQ(tray_.next_id, 6u);
+}
+
+TEST_F(TrayTest, ItemFactsComeFromOneQueryInExtendedForm) {
+    tray_.AddGroup({L"C:/t/x/../big.bin", L"C:\\t\\folder", L"C:\\t\\missing.txt", L"C:\\t\\small.txt"}, false);
+    EXPECT_EQ(test::FakeTrayQuery::AskedPaths(),
+              (std::vector<std::wstring>{L"\\\\?\\C:\\t\\big.bin", L"\\\\?\\C:\\t\\folder", L"\\\\?\\C:\\t\\missing.txt",
+                                         L"\\\\?\\C:\\t\\small.txt"}));
+    ASSERT_EQ(tray_.groups.size(), 1u);
+    const TrayGroup& group = tray_.groups[0];
+    const struct {
+        const char* name;
+        bool exists;
+        bool is_directory;
+        uint32_t attributes;
+        uint64_t size;
+    } rows[] = {
+        {"file above 4 GiB", true, false, FILE_ATTRIBUTE_ARCHIVE, (5ull << 32) + 7},
+        {"folder", true, true, FILE_ATTRIBUTE_DIRECTORY, 0},
+        {"missing", false, false, 0, 0},
+        {"small file", true, false, FILE_ATTRIBUTE_READONLY, 30},
+    };
+    ASSERT_EQ(group.items.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        const TrayItem& item = group.items[i];
+        EXPECT_EQ(item.exists, rows[i].exists) << rows[i].name;
+        EXPECT_EQ(item.is_directory, rows[i].is_directory) << rows[i].name;
+        EXPECT_EQ(item.attributes, rows[i].attributes) << rows[i].name;
+        EXPECT_EQ(item.size, rows[i].size) << rows[i].name;
+        EXPECT_EQ(item.operation, 0u) << rows[i].name;
+        EXPECT_TRUE(item.taken_path.empty()) << rows[i].name;
+    }
+    EXPECT_EQ(group.total_bytes, (5ull << 32) + 7 + 30) << "folders and missing items add nothing";
+}
+
+TEST_F(TrayTest, RemovingItemsLowersTotalsAndDropsEmptyGroups) {
+    tray_.AddGroup({L"C:\\t\\small.txt", L"C:\\t\\big.bin"}, false);
+    tray_.AddGroup({L"C:\\t\\small.txt"}, false);
+    tray_.RemoveItem(0, 1);
+    EXPECT_EQ(tray_.groups[0].total_bytes, 30u);
+    tray_.groups[0].total_bytes = 10;
+    tray_.RemoveItem(0, 0);
+    ASSERT_EQ(tray_.groups.size(), 1u) << "a group whose last item goes disappears";
+    EXPECT_EQ(tray_.groups[0].id, 4u);
+
+    tray_.groups[0].total_bytes = 10;
+    tray_.groups[0].items.push_back(tray_.groups[0].items[0]);
+    tray_.RemoveItem(0, 0);
+    EXPECT_EQ(tray_.groups[0].total_bytes, 0u) << "an item larger than the total leaves 0";
+
+    const Tray before = tray_;
+    tray_.RemoveItem(0, 5);
+    tray_.RemoveItem(3, 0);
+    tray_.RemoveGroup(1);
+    tray_.SetGroupMove(1, true);
+    EXPECT_EQ(tray_, before) << "out-of-range positions do nothing";
+    tray_.SetGroupMove(0, true);
+    EXPECT_TRUE(tray_.groups[0].move);
+    tray_.RemoveGroup(0);
+    EXPECT_TRUE(tray_.groups.empty());
+}
+
+TEST_F(TrayTest, RemoveMissingItemsCountsWhatWent) {
+    tray_.AddGroup({L"C:\\t\\gone1.txt", L"C:\\t\\small.txt"}, false);
+    tray_.AddGroup({L"C:\\t\\gone2.txt", L"C:\\t\\gone3.txt"}, false);
+    EXPECT_EQ(tray_.RemoveMissingItems(), 3u);
+    EXPECT_EQ(PathsOf(tray_), (std::vector<std::wstring>{L"\\\\?\\C:\\t\\small.txt"}));
+    EXPECT_EQ(tray_.RemoveMissingItems(), 0u);
+}
+
+TEST_F(TrayTest, RemovePathsTakesItemsAtOrBeneathAPath) {
+    const std::vector<std::wstring> items = {L"C:\\a", L"C:\\ab", L"C:\\a\\x.txt", L"c:\\A\\Y\\z", L"C:\\b\\a", L"D:\\a"};
+    const struct {
+        const char* name;
+        std::vector<std::wstring> remove;
+        std::vector<std::wstring> left;
+    } rows[] = {
+        {"folder keeps its namesake sibling", {L"C:\\a"}, {L"\\\\?\\C:\\ab", L"\\\\?\\C:\\b\\a", L"\\\\?\\D:\\a"}},
+        {"folder with a trailing backslash", {L"c:\\A\\"}, {L"\\\\?\\C:\\ab", L"\\\\?\\C:\\b\\a", L"\\\\?\\D:\\a"}},
+        {"one file, any case", {L"C:\\A\\X.TXT"},
+         {L"\\\\?\\C:\\a", L"\\\\?\\C:\\ab", L"\\\\?\\c:\\A\\Y\\z", L"\\\\?\\C:\\b\\a", L"\\\\?\\D:\\a"}},
+        {"drive root", {L"C:\\"}, {L"\\\\?\\D:\\a"}},
+        {"several paths", {L"C:\\ab", L"D:\\a", L""}, {L"\\\\?\\C:\\a", L"\\\\?\\C:\\a\\x.txt", L"\\\\?\\c:\\A\\Y\\z", L"\\\\?\\C:\\b\\a"}},
+        {"nothing matches", {L"E:\\a", L""},
+         {L"\\\\?\\C:\\a", L"\\\\?\\C:\\ab", L"\\\\?\\C:\\a\\x.txt", L"\\\\?\\c:\\A\\Y\\z", L"\\\\?\\C:\\b\\a", L"\\\\?\\D:\\a"}},
+    };
+    for (const auto& row : rows) {
+        Tray tray;
+        tray.AddGroup({items[0], items[1]}, false);
+        tray.AddGroup({items[2], items[3], items[4]}, false);
+        tray.AddGroup({items[5]}, false);
+        tray.RemovePaths(row.remove);
+        EXPECT_EQ(PathsOf(tray), row.left) << row.name;
+        for (const TrayGroup& group : tray.groups) EXPECT_FALSE(group.items.empty()) << row.name;
+    }
+}
+
+TEST_F(TrayTest, TakenItemsStayWithTheirFirstOperationUntilItCompletes) {
+    tray_.AddGroup({L"C:\\t\\small.txt", L"C:\\t\\big.bin"}, true);  // ids 1; 2, 3
+    tray_.TakeItems(0, {2, 3}, true);
+    EXPECT_TRUE(tray_.operation_paths.empty()) << "operation 0 takes nothing";
+
+    tray_.TakeItems(7, {2}, true);
+    tray_.TakeItems(8, {2, 3}, false);
+    const TrayItem& first = tray_.groups[0].items[0];
+    const TrayItem& second = tray_.groups[0].items[1];
+    EXPECT_EQ(first.operation, 7u);
+    EXPECT_TRUE(first.moving);
+    EXPECT_EQ(first.taken_path, L"\\\\?\\C:\\t\\small.txt");
+    EXPECT_EQ(second.operation, 8u);
+    EXPECT_FALSE(second.moving);
+    EXPECT_EQ(tray_.operation_paths.at(7), (std::vector<std::wstring>{L"\\\\?\\C:\\t\\small.txt"}));
+    EXPECT_EQ(tray_.operation_paths.at(8), (std::vector<std::wstring>{L"\\\\?\\C:\\t\\big.bin"}));
+    EXPECT_TRUE(tray_.IsPathTaken(L"c:\\T\\SMALL.txt"));
+    EXPECT_FALSE(tray_.IsPathTaken(L"C:\\t\\other.txt"));
+
+    // A copying operation releases its items and removes none, done or not.
+    tray_.CompleteOperation(8, {L"C:\\t\\big.bin"});
+    EXPECT_EQ(second.operation, 0u);
+    EXPECT_TRUE(second.taken_path.empty());
+    EXPECT_EQ(tray_.operation_paths.count(8), 0u);
+    EXPECT_EQ(tray_.groups[0].items.size(), 2u);
+    EXPECT_TRUE(tray_.IsPathTaken(L"C:\\t\\small.txt")) << "still the first operation's";
+
+    tray_.CompleteOperation(7, {L"C:\\T\\small.txt"});
+    EXPECT_FALSE(tray_.IsPathTaken(L"C:\\t\\small.txt"));
+    EXPECT_EQ(PathsOf(tray_), (std::vector<std::wstring>{L"\\\\?\\C:\\t\\big.bin"}));
+    EXPECT_EQ(tray_.groups[0].total_bytes, (5ull << 32) + 7);
+}
+
+TEST_F(TrayTest, MovingOperationRemovesOnlyItsDoneItems) {
+    tray_.AddGroup({L"C:\\t\\small.txt", L"C:\\t\\big.bin"}, true);  // ids 1; 2, 3
+    tray_.AddGroup({L"C:\\t\\folder"}, true);                         // ids 4; 5
+    tray_.AddGroup({L"C:\\t\\small.txt"}, true);                      // ids 6; 7
+    tray_.TakeItemsByPath(3, {L"c:\\t\\SMALL.TXT", L"C:\\t\\folder", L"C:\\t\\big.bin"}, 0);
+    EXPECT_EQ(tray_.groups[1].items[0].operation, 0u) << "only the given group";
+    EXPECT_EQ(tray_.groups[2].items[0].operation, 0u);
+    tray_.TakeItemsByPath(4, {L"C:\\t\\folder", L"C:\\t\\small.txt"});
+    EXPECT_EQ(tray_.groups[1].items[0].operation, 4u);
+    EXPECT_TRUE(tray_.groups[1].items[0].moving);
+    EXPECT_EQ(tray_.groups[2].items[0].operation, 4u);
+    EXPECT_EQ(tray_.groups[0].items[0].operation, 3u) << "taken items stay with their operation";
+
+    tray_.CompleteOperation(3, {L"C:\\t\\small.txt"});
+    EXPECT_EQ(PathsOf(tray_), (std::vector<std::wstring>{L"\\\\?\\C:\\t\\big.bin", L"\\\\?\\C:\\t\\folder",
+                                                         L"\\\\?\\C:\\t\\small.txt"}));
+    EXPECT_EQ(tray_.groups[0].items[0].operation, 0u) << "not done: released";
+    EXPECT_EQ(tray_.groups[0].total_bytes, (5ull << 32) + 7);
+
+    tray_.CompleteOperation(4, {L"C:\\t\\folder", L"C:\\t\\small.txt"});
+    EXPECT_EQ(PathsOf(tray_), (std::vector<std::wstring>{L"\\\\?\\C:\\t\\big.bin"}));
+    EXPECT_EQ(tray_.groups.size(), 1u);
+    tray_.CompleteOperation(0, {L"C:\\t\\big.bin"});
+    EXPECT_EQ(tray_.groups.size(), 1u);
+}
+
+TEST_F(TrayTest, SessionFormIsWrittenAndReadBack) {
+    std::wstring text = L"stale";
+    tray_.WriteJson(text);
+    EXPECT_EQ(text, L"[\n]");
+    EXPECT_TRUE(tray_.ReadJson(text));
+    EXPECT_TRUE(tray_.groups.empty());
+
+    tray_.AddGroup({L"C:\\t\\small.txt", L"C:\\t\\say \"hi\".txt"}, true);
+    tray_.AddGroup({L"C:\\t\\folder"}, false);
+    tray_.WriteJson(text);
+    EXPECT_EQ(text, L"[\n"
+                    LR"(  {"move":true,"items":["\\\\?\\C:\\t\\small.txt","\\\\?\\C:\\t\\say \"hi\".txt"]},)" L"\n"
+                    LR"(  {"move":false,"items":["\\\\?\\C:\\t\\folder"]})" L"\n"
+                    L"]");
+    Tray read;
+    ASSERT_TRUE(read.ReadJson(text));
+    EXPECT_EQ(read.groups, tray_.groups);
+    EXPECT_EQ(read.next_id, tray_.next_id);
+}
+
+TEST_F(TrayTest, ReadJsonNeedsOneWellFormedArray) {
+    tray_.AddGroup({L"C:\\t\\small.txt"}, true);
+    const Tray before = tray_;
+    const struct {
+        const char* name;
+        std::wstring text;
+    } rejected[] = {
+        {"trailing comma", LR"([{"move":true,"items":["C:\\x"]},])"},
+        {"junk after", L"[]x"},
+        {"object", L"{}"},
+        {"hexadecimal", LR"([{"move":0x1,"items":[]}])"},
+        {"empty", L""},
+    };
+    for (const auto& row : rejected) {
+        EXPECT_FALSE(tray_.ReadJson(row.text)) << row.name;
+        EXPECT_EQ(tray_.groups, before.groups) << row.name;
+    }
+
+    ASSERT_TRUE(tray_.ReadJson(LR"( [ {"move":true,"items":[]}, 5, "x", {"items":["C:\\t\\small.txt"]},)"
+                               LR"( {"move":"true","items":["C:\\t\\folder"]}, {"move":true,"items":["C:\\t\\big.bin"]} ] )"));
+    ASSERT_EQ(tray_.groups.size(), 3u) << "the group without items is dropped";
+    EXPECT_FALSE(tray_.groups[0].move) << "no move member";
+    EXPECT_FALSE(tray_.groups[1].move) << "a string is not true";
+    EXPECT_TRUE(tray_.groups[2].move);
+    // The tray held ids 1 and 2; the dropped group drew 3.
+    EXPECT_EQ(tray_.groups[0].id, 4u);
+    EXPECT_EQ(tray_.groups[0].items[0].id, 5u);
+    EXPECT_EQ(tray_.groups[2].total_bytes, (5ull << 32) + 7);
+}
+
+TEST_F(TrayTest, ReadingNeverQueriesANetworkPathAndKeepsSuchItems) {
+    const test::RemoteDrives drives(L"N");
+    const std::wstring network[] = {L"\\\\srv\\share\\a.txt", L"\\\\?\\UNC\\srv\\share\\b.txt",
+                                    L"\\\\?\\unc\\srv\\share\\c.txt", L"N:\\d.txt", L"\\\\?\\n:\\e.txt"};
+    std::wstring text = L"[{\"move\":true,\"items\":[";
+    for (const std::wstring& path : network) {
+        text += L'"';
+        JsonAppendEscaped(path, text);
+        text += L"\",";
+    }
+    text += L"\"C:\\\\t\\\\small.txt\"]}]";
+    ASSERT_TRUE(tray_.ReadJson(text)) << Narrow(text);
+    EXPECT_EQ(test::FakeTrayQuery::AskedPaths(), (std::vector<std::wstring>{L"\\\\?\\C:\\t\\small.txt"}));
+    ASSERT_EQ(tray_.groups.size(), 1u);
+    const TrayGroup& group = tray_.groups[0];
+    ASSERT_EQ(group.items.size(), 6u);
+    for (size_t i = 0; i < 5; ++i) {
+        EXPECT_TRUE(IsNetworkTrayPath(group.items[i].path)) << Narrow(group.items[i].path);
+        EXPECT_TRUE(group.items[i].exists) << Narrow(network[i]);
+        EXPECT_EQ(group.items[i].size, 0u) << Narrow(network[i]);
+    }
+    EXPECT_EQ(group.total_bytes, 30u);
+    EXPECT_EQ(tray_.RemoveMissingItems(), 0u) << "unknown facts are never taken for missing";
+}
+
+}  // namespace
+}  // namespace quorl::app
