@@ -7,6 +7,7 @@
 #include "app/app_messages.h"
 #include "app/app_settings.h"
 #include "app/app_state.h"
+#include "app/session_file.h"
 #include "app/settings_store.h"
 #include "app/tab_restore.h"
 #include "app/tray_icon.h"
@@ -131,16 +132,6 @@ std::wstring ActiveTabTitle(const AppState& state) {
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
 }
 
-app::Tray CopyTray(const app::Tray& tray) {
-    app::Tray copy;
-    for (const std::unique_ptr<app::TrayGroup>& group : tray.groups) {
-        if (group) copy.groups.push_back(std::make_unique<app::TrayGroup>(*group));
-    }
-    copy.groupCounter = tray.groupCounter;
-    copy.itemGroups = tray.itemGroups;
-    return copy;
-}
-
 app::ClosedWindowSnapshot SessionFormOf(const app::ClosedWindow& closed) {
     app::ClosedWindowSnapshot entry;
     static_cast<app::WindowSnapshot&>(entry) = WindowSnapshotOf(closed);
@@ -174,19 +165,31 @@ bool OthersRegistered(HWND window) {
 
 }  // namespace
 
-bool WriteSessionFile(AppState&, const app::SessionData&, bool) { return false; }
+bool WriteSessionFile(AppState& state, const app::SessionData& session, bool force) {
+    std::wstring text = app::WriteSession(session);
+    // An unchanged text is not written again, so the periodic save touches the disk only after a
+    // change; the last text changes only after a successful write, so a failed one is retried.
+    if (!force && text == state.lastSessionText) return true;
+    if (!app::SaveSessionFile(text)) return false;
+    state.lastSessionText = std::move(text);
+    return true;
+}
 
 void SetSessionFileWriter(SessionFileWriter writer) { ReplacedSessionWriter() = std::move(writer); }
 
 bool SaveSession(AppState& state, HWND window, bool force) {
     if (!state.sessionPersistence || state.launch.shot || state.launch.menuShot || state.testInstance ||
-        state.launch.shellTagCom || state.settings.save_blocked) {
+        state.launch.shellTagCom) {
         return false;
     }
     const app::SessionData session = CollectSession(state, window);
     const SessionFileWriter& replaced = ReplacedSessionWriter();
     const bool session_saved = replaced ? replaced(state, session, force) : WriteSessionFile(state, session, force);
 
+    // An app.json that exists but could not be read is the user's and is never replaced by what
+    // this run holds; the session is still written, so a damaged settings file does not also cost
+    // every tab, window and tray item of the run. The settings count as unchanged.
+    if (state.settings.save_blocked) return session_saved;
     const std::wstring settings_text = app::SerializeAppSettings(state.settings);
     bool settings_saved = !force && settings_text == state.lastSettingsText;
     if (!settings_saved && app::SaveAppSettings(state.settings)) {
@@ -275,7 +278,7 @@ app::SessionData CollectSession(AppState& state, HWND window) {
     session.dark = state.dark;
     if (source->activePane != nullptr) session.path = source->activePane->path;
     ApplyChrome(session, CaptureChrome(*source));
-    session.tray = CopyTray(state.tray);
+    session.tray = state.tray;
     session.active_tab = static_cast<int32_t>(source->tabs.activeIndex);
     session.tab_groups = SnapshotGroups(*source);
     session.layout_tabs = SnapshotTabs(*source);

@@ -54,15 +54,15 @@ struct ClosedWindowNotice {
 
 // Saves the session and the settings; true when both are on disk (written now or unchanged). A
 // save is refused, writing nothing, before the first window finished loading its start location,
-// in screenshot and menu-screenshot runs, in a test instance, while the process serves shell tag
-// commands and while the settings record refuses saving. Unless `force` is set, a text equal to the
-// one last written is not written again.
+// in screenshot and menu-screenshot runs, in a test instance and while the process serves shell tag
+// commands. Unless `force` is set, a text equal to the one last written is not written again. When
+// the settings record refuses saving (its file exists but could not be read), app.json is left as
+// it is and counts as unchanged, while the session is still written.
 bool SaveSession(AppState& state, HWND window, bool force);
 
 // The session half of a save: turns the session into the session file's text and writes it unless
-// the text equals the one last written and `force` is not set. True when saved or unchanged. The
-// session file's text is not part of the program yet, so nothing is written and the answer is
-// "not saved".
+// the text equals the one last written and `force` is not set. True when saved or unchanged; the
+// last text changes only after a successful write.
 bool WriteSessionFile(AppState& state, const app::SessionData& session, bool force);
 
 // Replaces the session half of every save, so that a test sees what would be written; an empty

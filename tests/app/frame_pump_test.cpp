@@ -87,11 +87,15 @@ TEST_F(FramePumpTest, TheEndOfAnAnimatingFrameWakesASleepingPump) {
         {"never started: nothing to wake", false, true, false},
     };
     for (const auto& row : rows) {
-        if (row.started) ASSERT_TRUE(pump_.Start(window_, AppMessage::FrameTick)) << row.name;
+        if (row.started) {
+            ASSERT_TRUE(pump_.Start(window_, AppMessage::FrameTick)) << row.name;
+        }
         ASSERT_FALSE(pump_.awake.load()) << row.name << ": the pump sleeps before the frame ends";
         WakePumpAfterFrame(pump_, row.animating);
         EXPECT_EQ(pump_.awake.load(), row.tick) << row.name;
-        if (row.tick) EXPECT_TRUE(TickArrives(2000)) << row.name;
+        if (row.tick) {
+            EXPECT_TRUE(TickArrives(2000)) << row.name;
+        }
         pump_.Stop();
         TakeTicks();
     }

@@ -136,7 +136,7 @@ TEST(TimingFileTest, NameAndText) {
         {"a versioned folder keeps its name", L"C:\\work\\v1.2\\shot", L"C:\\work\\v1.2\\shot.timing.txt"},
         {"only the last dot of the name", L"C:\\v1.2\\a.b.png", L"C:\\v1.2\\a.b.timing.txt"},
         {"a name that is all extension", L"C:\\out\\.png", L"C:\\out\\.timing.txt"},
-        {"too long for 260 characters", std::wstring(255, L'x'), L""},
+        {"too long for 260 characters", std::wstring(255, L'x'), std::wstring()},
     };
     for (const auto& row : rows) EXPECT_EQ(TimingFilePath(row.shot), row.timing) << row.name;
     EXPECT_EQ(FormatTimingText(L"C:\\", 12.346, 0), "path=C:\\\nfirst_frame_ms=12.35\nenum_sort_done_ms=0.00\n");

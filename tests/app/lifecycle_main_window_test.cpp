@@ -27,7 +27,7 @@ void Pump() {
 }
 
 TEST(MainWindowLifecycleTest, TheIconFollowsTheWindowsAndAClosedWindowComesBack) {
-    test::AppJsonKeeper keeper;
+    test::SaveFilesKeeper keeper;
     RegisterMainWindowClass(GetModuleHandleW(nullptr), nullptr, nullptr);
     auto first = std::make_unique<AppState>();
     first->testInstance = true;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -59,23 +60,35 @@ inline std::wstring AppJsonPath() { return app::GetUserDataDirectory() + L"\\app
 inline bool AppJsonExists() { return GetFileAttributesW(AppJsonPath().c_str()) != INVALID_FILE_ATTRIBUTES; }
 inline void RemoveAppJson() { DeleteFileW(AppJsonPath().c_str()); }
 
-// Puts app.json back as it was before the test when it goes, or removes it when there was none.
-class AppJsonKeeper {
+inline std::wstring SessionJsonPath() { return app::GetUserDataDirectory() + L"\\session.json"; }
+inline bool SessionJsonExists() { return GetFileAttributesW(SessionJsonPath().c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Puts one file of the user data folder back as it was before the test when it goes, or removes it
+// when there was none.
+class DataFileKeeper {
 public:
-    AppJsonKeeper() { had_ = ReadBytes(AppJsonPath(), before_); }
-    ~AppJsonKeeper() {
+    explicit DataFileKeeper(std::wstring path) : path_(std::move(path)) { had_ = ReadBytes(path_, before_); }
+    ~DataFileKeeper() {
         if (had_) {
-            WriteBytes(AppJsonPath(), before_);
+            WriteBytes(path_, before_);
         } else {
-            RemoveAppJson();
+            DeleteFileW(path_.c_str());
         }
     }
-    AppJsonKeeper(const AppJsonKeeper&) = delete;
-    AppJsonKeeper& operator=(const AppJsonKeeper&) = delete;
+    DataFileKeeper(const DataFileKeeper&) = delete;
+    DataFileKeeper& operator=(const DataFileKeeper&) = delete;
 
 private:
+    std::wstring path_;
     bool had_ = false;
     std::string before_;
+};
+
+// Keeps the two files a save writes, app.json and session.json.
+class SaveFilesKeeper {
+private:
+    DataFileKeeper settings_{AppJsonPath()};
+    DataFileKeeper session_{SessionJsonPath()};
 };
 
 // The windows destroyed so far, in the order their WM_DESTROY arrived.

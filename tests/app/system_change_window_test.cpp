@@ -89,7 +89,7 @@ protected:
         return answers;
     }
 
-    test::AppJsonKeeper keeper_;
+    test::SaveFilesKeeper keeper_;
     SessionWindows windows_;
     AppState* first_ = nullptr;
     AppState* second_ = nullptr;

@@ -19,6 +19,7 @@
 #include "app/browser_windows.h"
 #include "app/main_timer.h"
 #include "app/main_window.h"
+#include "app/session_file.h"
 #include "app/software_update.h"
 #include "app/tray_icon.h"
 #include "app/window_registry.h"
@@ -33,13 +34,18 @@ using test::AllowSaving;
 using test::AppJsonExists;
 using test::DestroyedWindows;
 using test::RemoveAppJson;
+using test::SessionJsonExists;
+using test::SessionJsonPath;
 using test::SessionRecorder;
 using test::SessionWindows;
 
 class WindowSessionTest : public ::testing::Test {
 protected:
-    void SetUp() override { RemoveAppJson(); }
-    test::AppJsonKeeper keeper_;
+    void SetUp() override {
+        RemoveAppJson();
+        DeleteFileW(SessionJsonPath().c_str());
+    }
+    test::SaveFilesKeeper keeper_;
 };
 
 app::ClosedWindow ClosedNamed(const std::wstring& name, uint64_t tick) {
@@ -71,7 +77,6 @@ TEST_F(WindowSessionTest, RefusedSavesWriteNothing) {
         {"menu screenshot run", [](AppState& s) { s.launch.menuShot = true; }},
         {"test instance", [](AppState& s) { s.testInstance = true; }},
         {"serving shell tag commands", [](AppState& s) { s.launch.shellTagCom = true; }},
-        {"settings file could not be read", [](AppState& s) { s.settings.save_blocked = true; }},
     };
     for (const auto& refusal : refusals) {
         AllowSaving(state);
@@ -93,18 +98,60 @@ TEST_F(WindowSessionTest, AnUnchangedTextIsWrittenOnceUnlessTheSaveIsForced) {
     SessionWindows windows;
     AppState& state = windows.Add(L"one");
     AllowSaving(state);
-    // The session file's text is not written yet: a save reports "not saved" after the settings.
-    EXPECT_FALSE(SaveSession(state, state.hwnd, false));
+    EXPECT_TRUE(SaveSession(state, state.hwnd, false));
     ASSERT_TRUE(AppJsonExists()) << "the first save writes app.json";
+    ASSERT_TRUE(SessionJsonExists()) << "and session.json";
     RemoveAppJson();
-    SaveSession(state, state.hwnd, false);
+    ASSERT_TRUE(DeleteFileW(SessionJsonPath().c_str()));
+    EXPECT_TRUE(SaveSession(state, state.hwnd, false)) << "unchanged texts count as saved";
     EXPECT_FALSE(AppJsonExists()) << "nothing changed, so nothing is written";
-    SaveSession(state, state.hwnd, true);
+    EXPECT_FALSE(SessionJsonExists()) << "nothing changed, so nothing is written";
+    EXPECT_TRUE(SaveSession(state, state.hwnd, true));
     EXPECT_TRUE(AppJsonExists()) << "a forced save writes again";
+    EXPECT_TRUE(SessionJsonExists()) << "a forced save writes again";
     RemoveAppJson();
+    ASSERT_TRUE(DeleteFileW(SessionJsonPath().c_str()));
     state.settings.home_folder = L"D:\\elsewhere";
     SaveSession(state, state.hwnd, false);
     EXPECT_TRUE(AppJsonExists()) << "a changed setting is written";
+    EXPECT_FALSE(SessionJsonExists()) << "the session did not change";
+    state.windowName = L"renamed";
+    SaveSession(state, state.hwnd, false);
+    EXPECT_TRUE(SessionJsonExists()) << "a changed session is written";
+}
+
+TEST_F(WindowSessionTest, TheSavedSessionReadsBackWithItsWindows) {
+    SessionWindows windows;
+    windows.Add(L"back", true, L"C:\\windows");
+    AppState& front = windows.Add(L"front", true, L"C:\\users");
+    AllowSaving(front);
+    ASSERT_TRUE(SaveSession(front, front.hwnd, true));
+    app::SessionData loaded;
+    ASSERT_TRUE(app::LoadSession(loaded));
+    ASSERT_EQ(loaded.windows.size(), 2u);
+    EXPECT_EQ(loaded.windows[0].window_name, L"front") << "the front window comes first";
+    EXPECT_EQ(loaded.windows[1].window_name, L"back");
+    ASSERT_EQ(loaded.layout_tabs.size(), 1u);
+    ASSERT_FALSE(loaded.layout_tabs[0].panes.empty());
+    EXPECT_EQ(loaded.layout_tabs[0].panes[0].path, L"C:\\users");
+    EXPECT_EQ(front.shared.lastSessionText, app::WriteSession(loaded)) << "the text written is the one remembered";
+}
+
+TEST_F(WindowSessionTest, ADamagedSettingsFileIsKeptWhileTheSessionIsWritten) {
+    SessionWindows windows;
+    AppState& state = windows.Add(L"one");
+    AllowSaving(state);
+    ASSERT_TRUE(test::WriteBytes(test::AppJsonPath(), "{"));
+    state.settings.save_blocked = true;
+    state.settings.home_folder = L"D:\\elsewhere";
+    EXPECT_TRUE(SaveSession(state, state.hwnd, true)) << "the settings count as unchanged";
+    std::string bytes;
+    ASSERT_TRUE(test::ReadBytes(test::AppJsonPath(), bytes));
+    EXPECT_EQ(bytes, "{") << "the user's file is left byte for byte";
+    app::SessionData loaded;
+    ASSERT_TRUE(app::LoadSession(loaded)) << "the session was written anyway";
+    ASSERT_EQ(loaded.windows.size(), 1u);
+    EXPECT_EQ(loaded.windows[0].window_name, L"one");
 }
 
 TEST_F(WindowSessionTest, ASaveIsCompleteWhenBothHalvesAreOnDisk) {
@@ -114,9 +161,8 @@ TEST_F(WindowSessionTest, ASaveIsCompleteWhenBothHalvesAreOnDisk) {
     SessionRecorder saved(true);
     EXPECT_TRUE(SaveSession(state, state.hwnd, false));
     EXPECT_TRUE(SaveSession(state, state.hwnd, false)) << "unchanged settings count as saved";
-    state.settings.persistent = true;
-    state.settings.save_blocked = true;
-    EXPECT_FALSE(SaveSession(state, state.hwnd, true));
+    SessionRecorder failed(false);
+    EXPECT_FALSE(SaveSession(state, state.hwnd, true)) << "a session that could not be written";
 }
 
 TEST_F(WindowSessionTest, ThePeriodicSaveRunsEveryThreeSecondsAndNeverUnderCapture) {
