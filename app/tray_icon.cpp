@@ -22,6 +22,13 @@ void TrayIcon::ReAdd() {
     added = false;
 }
 
+void TrayIcon::SetOwnerWindow(HWND window) {
+    if (ownerWindow == nullptr || window == nullptr) return;
+    ownerWindow = window;
+    // The new owner was never hidden by the icon, so it has no maximized state to come back to.
+    restoreMaximized = false;
+}
+
 void RevealWindow(AppState& state) {
     if (state.hwnd == nullptr) return;
     if (!IsWindowVisible(state.hwnd)) ShowWindow(state.hwnd, SW_SHOW);

@@ -19,9 +19,15 @@ public:
     // A new shell ("TaskbarCreated") has no icon: the icon is added again when it is wanted.
     void ReAdd();
 
+    // Moves the icon to another main window without re-adding it: when the icon has an owner and
+    // `window` is not null, `window` becomes the owner and the restore-maximized flag is cleared.
+    void SetOwnerWindow(HWND window);
+
     HWND ownerWindow = nullptr;
     UINT iconId = 1;
     bool added = false;
+    // The owner was maximized when it was hidden.
+    bool restoreMaximized = false;
     // Reveals the window again when the icon is used.
     std::function<void()> revealCallback;
 };
