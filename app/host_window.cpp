@@ -45,6 +45,8 @@ bool CreateHostWindow(HostWindow& host, HINSTANCE instance, HostWindow::Handler 
     wc.lpszClassName = kHostWindowClass;
     if (RegisterClassExW(&wc) == 0 && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
     host.handler = std::move(handler);
+    // The window keeps the system's message filter: WM_COPYDATA from a process of lower integrity
+    // stays blocked, and what does arrive is checked as coming from anyone on the desktop.
     const HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, kHostWindowClass, L"Quorl", WS_POPUP, 0, 0, 0, 0, nullptr,
                                         nullptr, instance, &host);
     if (window == nullptr) {

@@ -202,5 +202,37 @@ TEST_F(HostWindowTest, AVersionOneLaunchOpensAndARefusedPathDoesNot) {
     EXPECT_NE(ShownPath().find(L"version-one"), std::wstring::npos) << Narrow(ShownPath());
 }
 
+TEST_F(HostWindowTest, WhatTheHandlerTakesAndWhatItLeavesToTheDefaultProcedure) {
+    const UINT taskbar_created = RegisterWindowMessageW(L"TaskbarCreated");
+    const struct {
+        const char* name;
+        UINT message;
+        WPARAM wparam;
+        LPARAM lparam;
+        LRESULT result;
+        bool handled;
+    } rows[] = {
+        {"message 0", 0, 0, 0, 0, false},
+        {"a setting change of another name", WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"), 0, false},
+        {"the colour set changed, no window to apply it", WM_SETTINGCHANGE, 0,
+         reinterpret_cast<LPARAM>(L"ImmersiveColorSet"), 0, true},
+        {"the end of the session is allowed without a window", WM_QUERYENDSESSION, 0, 0, TRUE, true},
+        {"a hot key without a window", WM_HOTKEY, 1, 0, 0, true},
+        {"a new shell", taskbar_created, 0, 0, 0, true},
+        {"the reap", AppMessage::ReapWindows, 0, 0, 0, true},
+        {"a message of the direct route", AppMessage::FrameTick, 0, 0, 0, false},
+        {"an offset that means nothing", WM_APP + 5, 0, 0, 0, false},
+        {"WM_CLOSE goes to the procedure, which ignores it", WM_CLOSE, 0, 0, 0, false},
+    };
+    for (const auto& row : rows) {
+        const HostWindow::Result result =
+            HandleHostWindowMessage(*first_, host_, row.message, row.wparam, row.lparam);
+        EXPECT_EQ(result.second, row.handled) << row.name;
+        if (row.handled) {
+            EXPECT_EQ(result.first, row.result) << row.name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace quorl
