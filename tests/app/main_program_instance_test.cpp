@@ -218,9 +218,10 @@ TEST_F(PrimaryInstanceTest, WhileThePrimaryHangsALaunchShowsTheBusyMessageAfterT
     PostMessageW(box, WM_CLOSE, 0, 0);
     EXPECT_EQ(second.Wait(), 1);
     hung.Resume();
-    // The primary answers again once it runs.
+    // The primary answers again once it runs. It still counts as hung until it has caught up with
+    // its queue, so the send waits rather than giving up at once as SMTO_ABORTIFHUNG would.
     DWORD_PTR answer = 0;
-    EXPECT_TRUE(SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer));
+    EXPECT_TRUE(SendMessageTimeoutW(window_, WM_NULL, 0, 0, SMTO_NORMAL, 20000, &answer));
 }
 
 TEST_F(PrimaryInstanceTest, ThePrimaryEndsByItsExitCommandAndLeavesNoEndpoint) {
