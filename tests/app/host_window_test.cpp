@@ -234,5 +234,28 @@ TEST_F(HostWindowTest, WhatTheHandlerTakesAndWhatItLeavesToTheDefaultProcedure) 
     }
 }
 
+TEST_F(HostWindowTest, AtThePublishedWindowALaunchIsTakenUntilTheEndpointCloses) {
+    OpenMainWindow();
+    first_->testInstance = false;
+    const std::wstring key = L"Local\\QuorlHostWindowTest-" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_EQ(first_->instanceEndpoint.Acquire(key), kAcquiredPrimary);
+    ASSERT_TRUE(first_->instanceEndpoint.Publish(host_));
+    test::TempDir dir;
+    const std::wstring folder = dir.Child(L"published");
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const auto send = [this, &folder](uint32_t seed) {
+        const GUID id{seed, 1, 2, {3, 4, 5, 6, 7, 8, 9, 10}};
+        std::vector<uint8_t> bytes = BuildForwardedLaunch(folder, GetTickCount64() + 10000, id);
+        COPYDATASTRUCT data{kCopyDataLaunch, static_cast<DWORD>(bytes.size()), bytes.data()};
+        return SendMessageW(host_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data));
+    };
+    EXPECT_EQ(send(1), 1) << "the published host window";
+    first_->instanceEndpoint.Close();
+    EXPECT_EQ(send(2), 0) << "after the endpoint was closed";
+    Pump();
+    EXPECT_NE(ShownPath().find(L"published"), std::wstring::npos) << Narrow(ShownPath());
+    first_->testInstance = true;
+}
+
 }  // namespace
 }  // namespace quorl
