@@ -143,8 +143,8 @@ public:
     // still wait for some, so that every later tick of any window fills them again.
     bool folderSizesPending = false;
     index::ChangeFeedClient changeFeed;
-    // An empty pipe name leaves the client without an agent to open until the user identity of
-    // the process is known.
+    // Named from the user identity of the process; an identity without a logon SID leaves the
+    // name empty, with no agent pipe to open.
     index::NetworkIndexClient networkIndex;
     index::ContentSearchClient contentSearch;
     index::ContentSearchClient duplicateSearch;

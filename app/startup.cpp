@@ -8,10 +8,13 @@
 
 #include "app/app_state.h"
 #include "app/browser_windows.h"
+#include "app/host_window.h"
+#include "app/instance_endpoint.h"
 #include "app/launch_options.h"
 #include "app/launch_path.h"
 #include "app/main_window.h"
 #include "app/open_routing.h"
+#include "app/settings_store.h"
 #include "app/shot_output.h"
 #include "app/test_hooks.h"
 #include "app/window_dpi.h"
@@ -26,6 +29,25 @@ namespace {
 
 constexpr int kIconResource = 101;
 constexpr uint32_t kInfo = 0;
+// How long a second launch keeps trying to hand its path to the primary instance.
+constexpr DWORD kForwardTimeoutMs = 10000;
+
+constexpr wchar_t kBusyMessageChinese[] =
+    L"Quorl 正在忙，文件夹会稍后在已打开的 Quorl 窗口里出现。\n\n如果过一会儿还没出现，再打开一次就行。";
+constexpr wchar_t kBusyMessageEnglish[] =
+    L"Quorl is busy. The folder will show up in the open Quorl window shortly.\n\nIf it doesn't appear after a "
+    L"while, just open it again.";
+
+// A second launch whose path did not reach the primary instance says so in the user's language,
+// which it reads from the settings itself: it has no window and no settings of its own.
+void ShowBusyMessage(HINSTANCE instance) {
+    app::AppSettings settings;
+    app::LoadAppSettings(settings);
+    ui::InitUiLanguage(instance, settings.language);
+    const wchar_t* picked = ui::PickLocalized(kBusyMessageChinese, kBusyMessageEnglish);
+    const std::wstring text = picked == kBusyMessageChinese ? ui::LocalizeChineseText(picked) : std::wstring(picked);
+    MessageBoxW(nullptr, text.c_str(), L"Quorl", MB_ICONINFORMATION);
+}
 
 // Process-wide DPI awareness: per-monitor version 2, else per-monitor through shcore, else
 // system-aware.
@@ -128,9 +150,23 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
         launch.shotPath = output.path;
     }
 
-    // The single-instance check with the forwarding of a second launch runs here unless
-    // IsTestLaunch(arguments) holds; until the instance endpoint is part of the program every
-    // process acts as the first instance.
+    // One primary instance per user and session; test launches never touch the endpoint, so
+    // that they can run beside a normal instance.
+    const bool test_launch = IsTestLaunch(arguments);
+    if (!test_launch) {
+        const int acquired = state->instanceEndpoint.Acquire();
+        if (acquired == kAcquireFailed) {
+            MessageBoxW(nullptr, L"Could not establish the Quorl instance endpoint.", L"Quorl", MB_ICONERROR);
+            return Exit(1);
+        }
+        if (acquired == kAcquiredSecondary) {
+            // A start at sign-in or by COM has nothing to hand over: the primary already runs.
+            if (launch.startup || launch.shellTagCom) return Exit(0);
+            const bool delivered = state->instanceEndpoint.Forward(launch.launchPath, kForwardTimeoutMs);
+            if (!delivered) ShowBusyMessage(instance);
+            return Exit(delivered ? 0 : 1);
+        }
+    }
 
     HICON large_icon = LoadIconW(instance, MAKEINTRESOURCEW(kIconResource));
     HICON small_icon = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconResource), IMAGE_ICON,
@@ -145,14 +181,23 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
         placement.height = launch.shotHeight;
     }
 
-    // The hidden host window is created here, before the first main window.
+    AppState& first = *state;
+    if (!CreateHostWindow(state->shared.hostWindow, instance,
+                          [&first](HWND host, UINT message, WPARAM wparam, LPARAM lparam) {
+                              return HandleHostWindowMessage(first, host, message, wparam, lparam);
+                          })) {
+        return Exit(1);
+    }
 
     HWND window = CreateWindowExW(kMainWindowExStyle, kMainWindowClass, kMainWindowTitle, kMainWindowStyle,
                                   placement.x, placement.y, placement.width, placement.height, nullptr, nullptr,
                                   instance, state.get());
     if (window == nullptr) return Exit(1);
 
-    // The instance endpoint is published here unless this is a test launch.
+    if (!test_launch && !state->instanceEndpoint.Publish(state->shared.hostWindow.hwnd)) {
+        DestroyWindow(window);
+        return Exit(1);
+    }
 
     if (HasArgument(arguments, L"--hang-watch")) {
         // The log goes to the per-user data folder: the program's own folder may be read-only for

@@ -101,6 +101,14 @@ struct GdiObjectTraits {
     static void Close(Type h) noexcept { ::DeleteObject(h); }
 };
 
+// A view of a file mapping from MapViewOfFile.
+struct MappedViewTraits {
+    using Type = void*;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type view) noexcept { return view != nullptr; }
+    static void Close(Type view) noexcept { ::UnmapViewOfFile(view); }
+};
+
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
@@ -109,5 +117,6 @@ using UniqueModule = UniqueHandle<ModuleTraits>;
 using UniqueServiceHandle = UniqueHandle<ServiceHandleTraits>;
 using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
 using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
+using UniqueMappedView = UniqueHandle<MappedViewTraits>;
 
 }  // namespace quorl::common

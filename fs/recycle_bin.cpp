@@ -5,8 +5,8 @@
 
 #include "common/path_text.h"
 #include "common/unique_handle.h"
+#include "common/user_identity.h"
 #include "fs/path_forms.h"
-#include "fs/process_user_sid.h"
 
 namespace quorl::fs {
 
@@ -183,7 +183,7 @@ std::optional<RecycleItem> ReadRecycleItem(const std::wstring& info_path) {
 }
 
 bool ListUserRecycleFolder(const std::wstring& bin_folder, std::vector<DirEntry>& rows) {
-    const std::wstring sid = ProcessUserSidString(GetCurrentProcess());
+    const std::wstring sid = UserSidString(GetCurrentProcess());
     if (sid.empty()) return false;
     const std::wstring folder = ToExtendedPath(bin_folder);
     if (folder.empty()) return false;

@@ -11,33 +11,7 @@
 #include <utility>
 
 #include "common/unique_handle.h"
-
-namespace quorl {
-
-// The user and logon behind a process token, which name the per-user pipes: two processes of one
-// user in different logons get different names. Empty fields for what could not be read.
-struct UserIdentity {
-    std::wstring userSid;   // "S-1-..." of the token's user
-    std::wstring logonSid;  // the token's logon SID; empty when it has none
-    uint32_t sessionId = 0;
-    uint64_t authenticationId = 0;  // the logon session's id
-
-    // A name is built only from an identity that knows both SIDs.
-    bool Complete() const { return !userSid.empty() && !logonSid.empty(); }
-    // userSid "-" logonSid "-" sessionId "-" authenticationId, the numbers in unsigned decimal.
-    std::wstring PipeSuffix() const;
-};
-
-// The identity of a process's token (TokenUser, TokenSessionId, the first logon-SID group of
-// TokenGroups and TokenStatistics); the empty identity when the token or one of these cannot be
-// read. A token without a logon SID gives an identity without one.
-UserIdentity ReadUserIdentity(HANDLE process);
-
-// "\\.\pipe\QuorlNetworkIndex-" and the identity's pipe suffix; empty for an identity that is not
-// complete, which leaves the client without a pipe to open.
-std::wstring NetworkIndexPipeName(const UserIdentity& identity);
-
-}  // namespace quorl
+#include "common/user_identity.h"
 
 namespace quorl::index {
 

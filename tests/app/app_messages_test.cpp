@@ -108,7 +108,26 @@ TEST(AppMessagesTest, HostRouteCoversExactlyTheForwardedMessages) {
     }
     EXPECT_EQ(forwarded, 28);
     EXPECT_TRUE(quorl::IsHostRoutedMessage(WM_HOTKEY));
-    EXPECT_EQ(quorl::kCopyDataTagBatch, 0x47415451u) << "\"QTAG\" in memory order";
+}
+
+// The WM_COPYDATA kinds are read by programs of other builds: the first letter is the most
+// significant byte, and the upper half of the field stays zero.
+TEST(AppMessagesTest, CopyDataKindsPutTheFirstLetterHighest) {
+    const struct {
+        const char* name;
+        ULONG_PTR kind;
+        ULONG_PTR value;
+    } rows[] = {
+        {"QUO2", quorl::kCopyDataLaunch, 0x51554F32u},
+        {"QUOR", quorl::kCopyDataLaunchV1, 0x51554F52u},
+        {"QTAG", quorl::kCopyDataTagBatch, 0x51544147u},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(row.kind, row.value) << row.name;
+        EXPECT_EQ(static_cast<char>(row.kind >> 24), row.name[0]) << row.name;
+        EXPECT_EQ(static_cast<char>(row.kind & 0xFF), row.name[3]) << row.name;
+        EXPECT_EQ(row.kind >> 32, 0u) << row.name;
+    }
 }
 
 // A real top-level window with its own message loop, standing in for a main window.

@@ -149,7 +149,8 @@ TEST(AppStateTest, FreshStateHoldsItsInitialValues) {
     EXPECT_NE(shared.folderSizes, nullptr);
     EXPECT_FALSE(shared.trayIcon.present);
     EXPECT_FALSE(shared.searchHotkey.registered);
-    EXPECT_FALSE(shared.instanceEndpoint.mutex.IsValid());
+    EXPECT_FALSE(shared.instanceEndpoint.IsPublished());
+    EXPECT_TRUE(shared.instanceEndpoint.InstanceKeyText().empty()) << "the mutex is not taken at construction";
     EXPECT_FALSE(shared.indexClient.pipe.IsValid());
     EXPECT_EQ(shared.indexClient.statusText, L"索引未连接");
     EXPECT_EQ(shared.indexClient.pipeName, L"\\\\.\\pipe\\QuorlIndex");
@@ -205,7 +206,9 @@ TEST(AppStateTest, DestructionStopsTheStartedServicesInReverseOrder) {
         auto tray_farewell = std::make_shared<Farewell>(log, "trayIcon");
         state->trayIcon.revealCallback = [tray_farewell] { return true; };
         auto host_farewell = std::make_shared<Farewell>(log, "hostWindow");
-        state->shared.hostWindow.handler = [host_farewell](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; };
+        state->shared.hostWindow.handler = [host_farewell](HWND, UINT, WPARAM, LPARAM) {
+            return quorl::HostWindow::Result{0, false};
+        };
         state->backgroundTasks.tasks.emplace(1, task);
         pool_farewell.reset();
         watch_farewell.reset();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/instance_endpoint.h"
 #include "app/window_registry.h"
 #include "app/window_session.h"
 #include "common/data_folder.h"
@@ -185,6 +186,17 @@ private:
     std::vector<std::unique_ptr<AppState>> further_;
     std::vector<AppState*> states_;
 };
+
+// Publishes `endpoint` for `window` under a key of this test process alone, as a primary does, so
+// that a later launch could find the window.
+inline void PublishEndpoint(InstanceEndpoint& endpoint, HWND window) {
+    static int serial = 0;
+    const std::wstring key = L"Local\\QuorlSessionTest-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                             std::to_wstring(++serial);
+    ASSERT_EQ(endpoint.Acquire(key), kAcquiredPrimary);
+    ASSERT_TRUE(endpoint.Publish(window));
+    ASSERT_TRUE(endpoint.IsPublished());
+}
 
 // Lets the settings half of a save write app.json, as a program that is not a test instance does.
 inline void AllowSaving(AppState& state) {

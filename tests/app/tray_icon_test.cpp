@@ -112,10 +112,7 @@ TEST_F(TrayIconTest, TheIconModesDecideWhenTheIconShows) {
     for (const auto& row : rows) {
         state_->settings.keep_running_on_close = row.keepRunning;
         state_->settings.notify_icon_mode = row.mode;
-        state_->instanceEndpoint.mapping.Reset(
-            CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 112, nullptr));
-        state_->instanceEndpoint.view = MapViewOfFile(state_->instanceEndpoint.mapping.Get(), FILE_MAP_WRITE, 0, 0, 112);
-        state_->instanceEndpoint.viewBytes = 112;
+        if (!state_->instanceEndpoint.IsPublished()) test::PublishEndpoint(state_->instanceEndpoint, window_);
         EXPECT_EQ(WantsTrayIcon(*state_, false), row.mode == 0) << row.name;
         EXPECT_EQ(WantsTrayIcon(*state_, true), row.mode != 2) << row.name;
 

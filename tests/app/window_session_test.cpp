@@ -458,15 +458,6 @@ TEST_F(WindowSessionTest, TheLastWindowSavesOnceAndNotAgainAfterASaveBeforeAnUpd
     }
 }
 
-// A mapping that stands for a published instance endpoint.
-void PublishEndpoint(InstanceEndpoint& endpoint) {
-    endpoint.mapping.Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 112, nullptr));
-    ASSERT_TRUE(endpoint.mapping.IsValid());
-    endpoint.view = MapViewOfFile(endpoint.mapping.Get(), FILE_MAP_WRITE, 0, 0, 112);
-    ASSERT_NE(endpoint.view, nullptr);
-    endpoint.viewBytes = 112;
-}
-
 TEST_F(WindowSessionTest, TheLastWindowHidesOnCloseOnlyWhenItCanComeBack) {
     const struct {
         const char* name;
@@ -490,7 +481,7 @@ TEST_F(WindowSessionTest, TheLastWindowHidesOnCloseOnlyWhenItCanComeBack) {
         state.settings.keep_running_on_close = row.keepRunning;
         state.settings.notify_icon_mode = row.iconMode;
         if (row.attachIcon) state.trayIcon.Attach(state.hwnd, GetModuleHandleW(nullptr), nullptr);
-        if (row.published) PublishEndpoint(state.instanceEndpoint);
+        if (row.published) test::PublishEndpoint(state.instanceEndpoint, state.hwnd);
         const HWND window = state.hwnd;
         HandleCloseRequest(state);
         EXPECT_EQ(IsWindow(window) != FALSE, row.hidden) << row.name;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "fs/process_user_sid.h"
+#include "common/user_identity.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
 
@@ -204,7 +204,7 @@ TEST(RecycleInfoPathFor, MapsAStoredItemToItsRecord) {
 class RecycleFolder : public testing::Test {
 protected:
     void SetUp() override {
-        sid_ = quorl::ProcessUserSidString(GetCurrentProcess());
+        sid_ = quorl::UserSidString(GetCurrentProcess());
         ASSERT_FALSE(sid_.empty());
         bin_ = dir_.Child(L"$Recycle.Bin");
         ASSERT_TRUE(CreateDirectoryW(bin_.c_str(), nullptr));
@@ -370,7 +370,7 @@ protected:
         std::wstring bin;  // empty: the drive has no recycle folder
     };
 
-    void SetUp() override { sid_ = quorl::ProcessUserSidString(GetCurrentProcess()); }
+    void SetUp() override { sid_ = quorl::UserSidString(GetCurrentProcess()); }
 
     // A recycle folder holding one item per size.
     std::wstring MakeBin(const std::wstring& label, const std::vector<uint64_t>& sizes) {

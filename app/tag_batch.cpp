@@ -1,0 +1,7 @@
+#include "app/tag_batch.h"
+
+namespace quorl::app {
+
+bool ParseTagBatch(const COPYDATASTRUCT*, TagBatch&) { return false; }
+
+}  // namespace quorl::app
