@@ -42,6 +42,7 @@
 #include "app/launch_options.h"
 #include "app/main_timer.h"
 #include "app/main_window.h"
+#include "app/open_routing.h"
 #include "app/places_catalog.h"
 #include "app/saved_searches.h"
 #include "app/search_history.h"
@@ -73,6 +74,7 @@
 #include "ui/painter.h"
 #include "ui/quick_preview_window.h"
 #include "ui/renderer_services.h"
+#include "ui/toast.h"
 
 namespace quorl {
 
@@ -178,7 +180,11 @@ public:
     bool windowsCreated = false;
     uint64_t closedWindowSeq = 0;
     bool closingAll = false;
-    bool pendingWindowChoice = false;
+    // The default the window-choice offer would make: 0 none, 1 always in a tab, 2 always a new
+    // window.
+    uint8_t pendingWindowChoice = 0;
+    // Where the previous open requests from outside went, and the notice about the last one.
+    RoutingState routing;
     HostWindow hostWindow;
 };
 
@@ -316,6 +322,11 @@ public:
     COLORREF editBrushColour = 0;
     // Draws the title bar until the main renderer, which owns the window's painter, draws it.
     ui::fluent::Painter titlePainter;
+    // GetTickCount64 of the last input to the window (0 before any), and the last input before the
+    // current run of inputs closer than 1500 ms to each other (0 when none).
+    uint64_t lastInputTick = 0;
+    uint64_t inputRunStart = 0;
+    ui::Toast toast;
 };
 
 }  // namespace quorl
