@@ -177,21 +177,25 @@ TEST_F(OpenRoutingWindowTest, TheStateOfTheMostRecentWindowDecidesInTheAutomatic
         int show;
         bool enabled;
         uint64_t inputAge;  // 0: no input yet
+        bool capture;
         bool newWindow;
     } rows[] = {
-        {"untouched", SW_SHOWNORMAL, true, 0, false},
-        {"typed in 3 s ago", SW_SHOWNORMAL, true, 3000, true},
-        {"typed in 9 s ago", SW_SHOWNORMAL, true, 9000, false},
-        {"minimised, typed in just now", SW_MINIMIZE, true, 10, false},
-        {"hidden, typed in just now", SW_HIDE, true, 10, false},
-        {"disabled by a modal dialog", SW_SHOWNORMAL, false, 0, true},
+        {"untouched", SW_SHOWNORMAL, true, 0, false, false},
+        {"typed in 3 s ago", SW_SHOWNORMAL, true, 3000, false, true},
+        {"typed in 9 s ago", SW_SHOWNORMAL, true, 9000, false, false},
+        {"minimised, typed in just now", SW_MINIMIZE, true, 10, false, false},
+        {"hidden, typed in just now", SW_HIDE, true, 10, false, false},
+        {"disabled by a modal dialog", SW_SHOWNORMAL, false, 0, false, true},
+        {"a drag holds the mouse", SW_SHOWNORMAL, true, 0, true, true},
     };
     for (const auto& row : rows) {
         Reset(0);
         ShowWindow(first_->hwnd, row.show);
         EnableWindow(first_->hwnd, row.enabled ? TRUE : FALSE);
         first_->lastInputTick = row.inputAge == 0 ? 0 : kT - row.inputAge;
+        if (row.capture) SetCapture(first_->hwnd);
         AppState* target = RouteOpenRequestAt(*first_, folders_[0], kT);
+        if (row.capture) ReleaseCapture();
         EnableWindow(first_->hwnd, TRUE);
         if (row.newWindow) {
             EXPECT_EQ(Strip(*first_), "C:") << row.name;
@@ -305,7 +309,7 @@ TEST_F(OpenRoutingWindowTest, ThisPcNeverMatchesAShownPathAndKeepsItsQuotes) {
     } rows[] = {{"alias", kThisPc}, {"quoted name", L"\"MyComputerFolder\""}};
     for (const auto& row : rows) {
         Reset(2);
-        ResetToSingleTab(*first_, L"");
+        ResetToSingleTab(*first_, std::wstring());
         AppState* target = RouteOpenRequestAt(*first_, row.path, kT);
         ASSERT_NE(Other(), nullptr) << row.name;
         EXPECT_EQ(target, Other()) << row.name;
