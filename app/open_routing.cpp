@@ -36,13 +36,18 @@ size_t LiveTabCount(const AppState& state) {
                                              [](const std::unique_ptr<app::LayoutTab>& tab) { return tab != nullptr; }));
 }
 
-// The index of the layout tab in the window's strip, or -1.
-int64_t IndexOfTab(const AppState& state, const app::LayoutTab* tab) {
-    if (tab == nullptr) return -1;
+// The index of the layout tab with this serial in the window's strip, or -1.
+int64_t IndexOfTab(const AppState& state, uint64_t serial) {
+    if (serial == 0) return -1;
     for (size_t index = 0; index < state.tabs.tabs.size(); ++index) {
-        if (state.tabs.tabs[index].get() == tab) return static_cast<int64_t>(index);
+        if (state.tabs.tabs[index] && state.tabs.tabs[index]->serial == serial) return static_cast<int64_t>(index);
     }
     return -1;
+}
+
+uint64_t ActiveTabSerial(const AppState& state) {
+    const app::LayoutTab* tab = state.tabs.ActiveTab();
+    return tab != nullptr ? tab->serial : 0;
 }
 
 // The name a location is shown under: This PC, else the last element of the path.
@@ -297,7 +302,7 @@ AppState* RouteOpenRequestAt(AppState& state, const std::wstring& path, uint64_t
 
     if (routed) {
         routing.lastTargetWindow = target->hwnd;
-        routing.lastTargetTab = decision.action == kRouteFirstWindow ? target->tabs.ActiveTab() : nullptr;
+        routing.lastTargetTab = decision.action == kRouteFirstWindow ? ActiveTabSerial(*target) : 0;
         uint8_t kind = 0;
         if (mode == kRouteAutomatic && decision.action != kRouteShownThere) {
             if (new_window_like) {
@@ -309,12 +314,12 @@ AppState* RouteOpenRequestAt(AppState& state, const std::wstring& path, uint64_t
         if (kind == 0 || (kind == 1 && other_window == nullptr)) {
             ClearNotice(routing);
         } else {
-            routing.notice = {kind, target->hwnd, target->tabs.ActiveTab(), other_window};
+            routing.notice = {kind, target->hwnd, ActiveTabSerial(*target), other_window};
             ShowNewWindowNotice(*target, kind);
         }
     } else if (next.burstCount == 0) {
         routing.lastTargetWindow = nullptr;
-        routing.lastTargetTab = nullptr;
+        routing.lastTargetTab = 0;
     }
     return target;
 }
@@ -336,7 +341,7 @@ void ApplyNewWindowChoice(AppState& window) {
     ClearNotice(routing);
     routing.memory = {};
     routing.lastTargetWindow = nullptr;
-    routing.lastTargetTab = nullptr;
+    routing.lastTargetTab = 0;
 
     if (notice.kind == 1) {
         AppState* receiver = nullptr;
@@ -362,7 +367,7 @@ void ApplyNewWindowChoice(AppState& window) {
     }
 
     if (notice.kind == 2) {
-        const int64_t index = IndexOfTab(window, notice.tab);
+        const int64_t index = IndexOfTab(window, notice.tabSerial);
         if (index < 0 || LiveTabCount(window) < 2) return;
         NewWindowRequest request;
         const app::Pane* pane = window.tabs.tabs[static_cast<size_t>(index)]->ActivePane();

@@ -15,10 +15,6 @@ namespace quorl {
 
 class AppState;
 
-namespace app {
-struct LayoutTab;
-}
-
 inline constexpr uint64_t kRouteBurstMs = 500;
 inline constexpr uint64_t kRecentInputMs = 8000;
 inline constexpr uint64_t kInputRunGapMs = 1500;
@@ -86,8 +82,8 @@ struct RouteDecision {
 struct PendingWindowNotice {
     uint8_t kind = 0;
     HWND window = nullptr;
-    // The layout tab the notice concerns (compared, never followed, until found in the window).
-    const app::LayoutTab* tab = nullptr;
+    // The serial of the layout tab the notice concerns, 0 for none.
+    uint64_t tabSerial = 0;
     // The window the path would otherwise have gone to.
     HWND otherWindow = nullptr;
 };
@@ -102,7 +98,8 @@ struct SameChoiceCounter {
 struct RoutingState {
     RouteMemory memory;
     HWND lastTargetWindow = nullptr;
-    const app::LayoutTab* lastTargetTab = nullptr;
+    // The serial of the layout tab the previous request opened, 0 for none.
+    uint64_t lastTargetTab = 0;
     PendingWindowNotice notice;
     SameChoiceCounter sameChoice;
 };

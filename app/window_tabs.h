@@ -2,6 +2,7 @@
 
 // The tabs of a main window: layout tabs, each a split tree of panes, and the tab groups.
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +68,13 @@ struct Tab {
 };
 using Pane = Tab;
 
+// A number that names a layout tab for the whole run of the process. Unlike the tab's address,
+// which the next tab made may take over once the tab is freed, it is never given out twice.
+inline uint64_t NextLayoutTabSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 struct LayoutTab {
     bool pinned = false;
     uint64_t groupId = 0;  // 0: no group
@@ -78,6 +86,9 @@ struct LayoutTab {
         if (panes.empty()) return nullptr;
         return panes[activeIndex < panes.size() ? activeIndex : panes.size() - 1].get();
     }
+
+    // Kept when the tab moves to another window.
+    uint64_t serial = NextLayoutTabSerial();
 };
 
 struct TabGroup {

@@ -302,6 +302,21 @@ TEST_F(OpenRoutingWindowTest, ThreeEqualChoicesOfferTheDefaultAndAnotherChoiceRe
     EXPECT_EQ(first_->settings.external_open, 2);
 }
 
+TEST_F(OpenRoutingWindowTest, MoveToANewWindowActsOnlyOnTheNoticedTab) {
+    Reset(0);
+    ASSERT_EQ(RouteOpenRequestAt(*first_, folders_[0], kT), first_.get());
+    ASSERT_EQ(first_->shared.routing.notice.kind, 2);
+    ASSERT_EQ(Strip(*first_), "C:,a");
+    // The noticed tab is closed and another opened, which may well take its memory.
+    first_->tabs.tabs.erase(first_->tabs.tabs.begin() + 1);
+    ActivateTab(*first_, 0);
+    OpenInNewTab(*first_, folders_[1]);
+    SendMessageW(first_->hwnd, AppMessage::ApplyWindowChoice, 0, 0);
+    EXPECT_EQ(Other(), nullptr);
+    EXPECT_EQ(Strip(*first_), "C:,b");
+    EXPECT_EQ(first_->shared.routing.notice.kind, 0) << "the notice is used up";
+}
+
 TEST_F(OpenRoutingWindowTest, ThisPcNeverMatchesAShownPathAndKeepsItsQuotes) {
     const struct {
         const char* name;
