@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -41,6 +42,11 @@ struct AttributeQuery {
     uint32_t attributes = INVALID_FILE_ATTRIBUTES;
 };
 
+uint32_t SystemAttributeProbe(const wchar_t* path) { return GetFileAttributesW(path); }
+
+std::atomic<LaunchAttributeProbe> g_probe{SystemAttributeProbe};
+std::atomic<int> g_probesInFlight{0};
+
 bool IsDriveRoot(const std::wstring& path) {
     const bool letter = path.size() >= 2 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
     if (!letter || path[1] != L':') return false;
@@ -71,21 +77,36 @@ void ShowFolder(AppState& state, const std::wstring& folder) {
 
 }  // namespace
 
+int LaunchAttributeProbesInFlight() { return g_probesInFlight.load(); }
+
+LaunchAttributeProbe ReplaceLaunchAttributeProbe(LaunchAttributeProbe probe) {
+    return g_probe.exchange(probe != nullptr ? probe : SystemAttributeProbe);
+}
+
 uint32_t QueryLaunchArgumentAttributes(const std::wstring& path) {
     if (!fs::IsRemotePath(path)) return GetFileAttributesW(path.c_str());
     // A server that does not answer would hold the UI thread for as long as the network takes; the
-    // probe runs on a thread of its own that may outlive the wait.
+    // probe runs on a thread of its own that may outlive the wait. Every forwarded launch can bring
+    // a path, so the threads left waiting on servers are bounded.
+    if (g_probesInFlight.fetch_add(1) >= kMaxLaunchAttributeProbes) {
+        g_probesInFlight.fetch_sub(1);
+        return INVALID_FILE_ATTRIBUTES;
+    }
     auto query = std::make_shared<AttributeQuery>();
     query->path = path;
     try {
-        std::thread([query] {
-            const uint32_t attributes = GetFileAttributesW(query->path.c_str());
-            std::lock_guard<std::mutex> hold(query->lock);
-            query->attributes = attributes;
-            query->answered = true;
-            query->done.notify_all();
+        std::thread([query, probe = g_probe.load()] {
+            const uint32_t attributes = probe(query->path.c_str());
+            {
+                std::lock_guard<std::mutex> hold(query->lock);
+                query->attributes = attributes;
+                query->answered = true;
+                query->done.notify_all();
+            }
+            g_probesInFlight.fetch_sub(1);
         }).detach();
     } catch (const std::system_error&) {
+        g_probesInFlight.fetch_sub(1);
         return INVALID_FILE_ATTRIBUTES;
     }
     std::unique_lock<std::mutex> hold(query->lock);

@@ -33,7 +33,20 @@ std::wstring ResolveOpenTarget(const std::wstring& path);
 // answer of this thread is reused for 3000 ms; a path on the network gets at most 1000 ms.
 uint32_t LaunchArgumentAttributes(const std::wstring& path);
 
-// As LaunchArgumentAttributes, without the drive-root shortcut and the reuse.
+// As LaunchArgumentAttributes, without the drive-root shortcut and the reuse. At most
+// kMaxLaunchAttributeProbes network probes run at a time (a probe of a server that does not answer
+// outlives its caller's wait); a path that finds them all busy is not asked and counts as not
+// answering.
 uint32_t QueryLaunchArgumentAttributes(const std::wstring& path);
+
+inline constexpr int kMaxLaunchAttributeProbes = 4;
+
+// The network probes still running.
+int LaunchAttributeProbesInFlight();
+
+// The call a network probe makes (GetFileAttributesW unless replaced); returns the one it
+// replaced, null puts the system's back. For tests that need a server that does not answer.
+using LaunchAttributeProbe = uint32_t (*)(const wchar_t* path);
+LaunchAttributeProbe ReplaceLaunchAttributeProbe(LaunchAttributeProbe probe);
 
 }  // namespace quorl

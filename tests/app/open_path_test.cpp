@@ -4,7 +4,12 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/tab_commands.h"
@@ -108,6 +113,49 @@ TEST_F(OpenPathFolders, APathOnANetworkDriveIsAskedOnAThreadOfItsOwn) {
     ASSERT_NE(folder, INVALID_FILE_ATTRIBUTES);
     EXPECT_NE(folder & FILE_ATTRIBUTE_DIRECTORY, 0u);
     EXPECT_EQ(missing, INVALID_FILE_ATTRIBUTES);
+}
+
+// A server that answers only once the test lets it.
+struct StuckServer {
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline int asked = 0;
+    static inline bool released = false;
+
+    static uint32_t Probe(const wchar_t*) {
+        std::unique_lock<std::mutex> hold(lock);
+        ++asked;
+        changed.notify_all();
+        changed.wait(hold, [] { return released; });
+        return FILE_ATTRIBUTE_DIRECTORY;
+    }
+};
+
+TEST_F(OpenPathFolders, NoMoreThanFourNetworkProbesWaitOnServersAtOnce) {
+    const fs::DriveTypeQuery previous_drives = fs::ReplaceDriveTypeQuery([](wchar_t) -> UINT { return DRIVE_REMOTE; });
+    const LaunchAttributeProbe previous_probe = ReplaceLaunchAttributeProbe(StuckServer::Probe);
+    std::vector<std::thread> callers;
+    for (int i = 0; i < kMaxLaunchAttributeProbes; ++i) {
+        callers.emplace_back([this] { QueryLaunchArgumentAttributes(folder_); });
+    }
+    {
+        std::unique_lock<std::mutex> hold(StuckServer::lock);
+        EXPECT_TRUE(StuckServer::changed.wait_for(hold, std::chrono::seconds(30),
+                                                  [] { return StuckServer::asked == kMaxLaunchAttributeProbes; }));
+    }
+    EXPECT_EQ(QueryLaunchArgumentAttributes(folder_), INVALID_FILE_ATTRIBUTES) << "refused at once";
+    {
+        std::lock_guard<std::mutex> hold(StuckServer::lock);
+        EXPECT_EQ(StuckServer::asked, kMaxLaunchAttributeProbes) << "the server was not asked again";
+        StuckServer::released = true;
+    }
+    StuckServer::changed.notify_all();
+    for (std::thread& caller : callers) caller.join();
+    // The probes end right after their answers; the next path is asked again.
+    while (LaunchAttributeProbesInFlight() != 0) std::this_thread::yield();
+    EXPECT_EQ(QueryLaunchArgumentAttributes(folder_), static_cast<uint32_t>(FILE_ATTRIBUTE_DIRECTORY));
+    ReplaceLaunchAttributeProbe(previous_probe);
+    fs::ReplaceDriveTypeQuery(previous_drives);
 }
 
 TEST_F(OpenPathFolders, OpenForwardedPath) {
