@@ -19,6 +19,26 @@ size_t IndexOf(const app::WindowTabs& tabs, const app::LayoutTab* tab) {
     return tabs.tabs.size();
 }
 
+// Puts the tabs of each group together, where the group's first tab stands; other tabs keep their
+// order, and the active index follows the active tab.
+void RegroupTabs(app::WindowTabs& tabs) {
+    const app::LayoutTab* active = tabs.ActiveTab();
+    std::vector<std::unique_ptr<app::LayoutTab>> ordered;
+    ordered.reserve(tabs.tabs.size());
+    for (size_t index = 0; index < tabs.tabs.size(); ++index) {
+        if (!tabs.tabs[index]) continue;
+        const uint64_t group = tabs.tabs[index]->groupId;
+        ordered.push_back(std::move(tabs.tabs[index]));
+        if (group == 0) continue;
+        for (size_t later = index + 1; later < tabs.tabs.size(); ++later) {
+            if (tabs.tabs[later] && tabs.tabs[later]->groupId == group) ordered.push_back(std::move(tabs.tabs[later]));
+        }
+    }
+    tabs.tabs = std::move(ordered);
+    const size_t found = IndexOf(tabs, active);
+    tabs.activeIndex = found < tabs.tabs.size() ? found : 0;
+}
+
 }  // namespace
 
 WindowMergeRecord MoveWindowTabsInto(AppState& source, AppState& target, size_t position) {
@@ -81,6 +101,9 @@ WindowMergeRecord MoveWindowTabsInto(AppState& source, AppState& target, size_t 
         return std::none_of(target.tabs.tabs.begin(), target.tabs.tabs.end(),
                             [&](const std::unique_ptr<app::LayoutTab>& tab) { return tab && tab->groupId == group.id; });
     });
+
+    RegroupTabs(target.tabs);
+    SyncActiveTab(target);
 
     if (record.activeIndex < record.movedTabs.size()) {
         const size_t active = IndexOf(target.tabs, record.movedTabs[record.activeIndex]);

@@ -68,13 +68,14 @@ TEST_F(WindowMergeTest, PinnedTabsJoinThePinnedOnesAndTheRestGoInAtThePosition) 
          L"P1,Q,P2,X,A"},
         {"a group of the target is not split", {L"A/1", L"B/1", L"C"}, {L"X"}, 1, L"A,B,X,C"},
         {"into an empty window", {}, {L"X", L"Y"}, 0, L"X,Y"},
+        {"a moved group split by the pinned prefix stands together again", {L"T"}, {L"*P/1", L"C/1"}, 1, L"P,C,T"},
     };
     for (const auto& row : rows) {
         FillTabs(first_, row.target);
         first_.tabs.groups = {{1, L"g", 0, false}};
         first_.tabs.nextGroupId = 2;
         FillTabs(second_, row.source);
-        second_.tabs.groups.clear();
+        second_.tabs.groups = {{1, L"moved", 0, false}};
         const WindowMergeRecord record = MoveWindowTabsInto(second_, first_, row.position);
         EXPECT_EQ(test::Narrow(Strip(first_)), test::Narrow(row.expected)) << row.name;
         EXPECT_TRUE(second_.tabs.tabs.empty()) << row.name;
