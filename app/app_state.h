@@ -43,6 +43,8 @@
 #include "app/launch_options.h"
 #include "app/main_timer.h"
 #include "app/main_window.h"
+#include "app/open_routing.h"
+#include "app/window_session.h"
 #include "app/places_catalog.h"
 #include "app/saved_searches.h"
 #include "app/search_history.h"
@@ -54,7 +56,6 @@
 #include "app/tray.h"
 #include "app/tray_icon.h"
 #include "app/window_registry.h"
-#include "app/window_session.h"
 #include "app/window_tabs.h"
 #include "common/unique_handle.h"
 #include "fs/dir_watch_set.h"
@@ -75,6 +76,7 @@
 #include "ui/painter.h"
 #include "ui/quick_preview_window.h"
 #include "ui/renderer_services.h"
+#include "ui/toast.h"
 
 namespace quorl {
 
@@ -187,7 +189,11 @@ public:
     std::vector<app::WindowSnapshot> pendingSessionWindows;
     // The sidebar model must be read again (a volume arrived or left).
     bool sidebarStale = false;
-    bool pendingWindowChoice = false;
+    // The default the window-choice offer would make: 0 none, 1 always in a tab, 2 always a new
+    // window.
+    uint8_t pendingWindowChoice = 0;
+    // Where the previous open requests from outside went, and the notice about the last one.
+    RoutingState routing;
     HostWindow hostWindow;
 };
 
@@ -325,12 +331,11 @@ public:
     COLORREF editBrushColour = 0;
     // Draws the title bar until the main renderer, which owns the window's painter, draws it.
     ui::fluent::Painter titlePainter;
-    // The tick of the last input to the window, and the first input tick of the run of inputs
-    // that it ends (inputs less than 1500 ms apart).
+    // GetTickCount64 of the last input to the window (0 before any), and the last input before the
+    // current run of inputs closer than 1500 ms to each other (0 when none).
     uint64_t lastInputTick = 0;
     uint64_t inputRunStart = 0;
-    // The closed-window notice the window shows; none when empty.
-    std::optional<ClosedWindowNotice> closedWindowNotice;
+    ui::Toast toast;
 };
 
 }  // namespace quorl

@@ -1,13 +1,19 @@
 #include "app/browser_windows.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <utility>
 
 #include "app/app_messages.h"
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "app/open_path.h"
 #include "app/pane_navigation.h"
+#include "app/tab_commands.h"
 #include "app/tab_restore.h"
+#include "app/window_rects.h"
+#include "app/window_registry.h"
 
 namespace quorl {
 
@@ -40,16 +46,28 @@ void CopyChrome(AppState& to, const AppState& from) {
     to.launch.framesForced = from.launch.framesForced;
 }
 
-void ApplyChrome(AppState& to, const app::WindowChromeState& chrome) {
-    to.sidebarCollapsed = static_cast<int32_t>(chrome.sidebar_collapsed_bits);
-    to.sidebarHidden = static_cast<int32_t>(chrome.sidebar_hidden_bits);
-    to.sidebarOrder = chrome.sidebar_order.empty() ? app::DefaultSidebarOrder() : chrome.sidebar_order;
-    to.quickAccessHidden = static_cast<int32_t>(chrome.quick_access_hidden);
-    to.starredExpanded = chrome.starred_expanded;
-    to.detailsPanel = chrome.details_panel;
-    to.detailsPanelWidth = static_cast<float>(chrome.details_panel_width);
-    to.detailsPreviewOnly = chrome.details_preview_only;
-    to.detailsPreview = chrome.details_preview;
+POINT TopLeft(const RECT& rect) { return {rect.left, rect.top}; }
+
+// The restored rectangle of a placement in screen coordinates, for the monitor `info` describes.
+RECT PlacementToScreen(const WINDOWPLACEMENT& placement, const MONITORINFO& info) {
+    return OffsetRectBetweenOrigins(placement.rcNormalPosition, TopLeft(info.rcMonitor), TopLeft(info.rcWork));
+}
+
+// The state of a further window in the live list, or null; compared by address, never followed.
+AppState* LiveState(const AppState* wanted) {
+    for (const auto& state : LiveStates()) {
+        if (state.get() == wanted) return state.get();
+    }
+    return nullptr;
+}
+
+// The window that gives up a tab to a new one must still be open: the first window or a live one.
+AppState* OpenSourceWindow(const AppState& state, const AppState* source) {
+    if (source == nullptr) return nullptr;
+    for (const WindowRegistry::Entry& entry : state.shared.windows.Entries()) {
+        if (entry.second == source) return entry.second;
+    }
+    return LiveState(source);
 }
 
 }  // namespace
@@ -60,7 +78,7 @@ HWND CreateBrowserWindow(AppState& source, const NewWindowRequest& request) {
     AppState& state = *made;
     state.secondaryWindow = true;
     CopyChrome(state, source);
-    if (request.window && request.window->chrome) ApplyChrome(state, *request.window->chrome);
+    if (request.window && request.window->chrome) ApplyWindowChromeState(state, *request.window->chrome);
     state.pendingOpen = std::make_unique<NewWindowRequest>(request);
     if (request.window) {
         state.windowName = request.window->windowName;
@@ -68,22 +86,26 @@ HWND CreateBrowserWindow(AppState& source, const NewWindowRequest& request) {
     }
     LiveStates().push_back(std::move(made));
 
-    RECT rect{};
-    bool placed = false;
-    if (request.placement) {
-        rect = *request.placement;
-        placed = true;
+    RECT rect = request.placement ? *request.placement : CascadePlacement(source);
+    if (!request.placement && !request.window && request.monitor != nullptr && source.hwnd != nullptr) {
+        // A window asked for on another monitor keeps the source's offset within that monitor's
+        // work area.
+        const MonitorLookup& monitors = Monitors();
+        const HMONITOR own = monitors.FromWindow(source.hwnd, MONITOR_DEFAULTTONEAREST);
+        if (request.monitor != own) {
+            const RECT normal = NormalPlacementRect(source.hwnd);
+            const std::optional<MONITORINFO> from = monitors.Info(own);
+            const std::optional<MONITORINFO> to = monitors.Info(request.monitor);
+            if (HasArea(normal) && from && to) rect = MoveRectToWorkArea(normal, TopLeft(from->rcWork), to->rcWork);
+        }
     }
     bool maximized = false;
     if (request.window) {
         const RECT& saved = request.window->rect;
-        if (HasArea(saved) && MonitorFromRect(&saved, MONITOR_DEFAULTTONULL) != nullptr) {
-            rect = saved;
-            placed = true;
-        }
+        if (HasArea(saved) && Monitors().FromRect(saved, MONITOR_DEFAULTTONULL) != nullptr) rect = saved;
         maximized = request.window->maximized;
     }
-    const bool positioned = placed && rect.left < rect.right;
+    const bool positioned = rect.left < rect.right;
     const HWND window =
         CreateWindowExW(kMainWindowExStyle, kMainWindowClass, kMainWindowTitle, kMainWindowStyle,
                         positioned ? rect.left : CW_USEDEFAULT, positioned ? rect.top : CW_USEDEFAULT,
@@ -113,7 +135,17 @@ void OpenPendingRequest(AppState& state) {
     }
     state.tabs.EnsureTab();
     SyncActiveTab(state);
-    if (state.activePane != nullptr) LoadTabLocation(state, *state.activePane, request->start_path, 1);
+    if (AppState* source = OpenSourceWindow(state, request->source_window); source != nullptr) {
+        // The new window takes the tab itself; the placeholder it was created with goes.
+        const app::LayoutTab* placeholder = state.tabs.ActiveTab();
+        if (MoveTabToWindow(*source, static_cast<size_t>(request->source_tab), state, state.tabs.tabs.size(), false)) {
+            std::erase_if(state.tabs.tabs, [&](const std::unique_ptr<app::LayoutTab>& tab) { return tab.get() == placeholder; });
+            state.tabs.activeIndex = state.tabs.tabs.empty() ? 0 : state.tabs.tabs.size() - 1;
+            SyncActiveTab(state);
+            return;
+        }
+    }
+    if (state.activePane != nullptr) LoadTabLocation(state, *state.activePane, ResolveOpenTarget(request->start_path), 1);
 }
 
 bool RetireWindowState(AppState& state) {
@@ -151,5 +183,60 @@ void CloseExtraWindows() {
 }
 
 size_t LiveWindowStateCount() { return LiveStates().size(); }
+
+app::WindowChromeState CaptureWindowChromeState(const AppState& state) {
+    app::WindowChromeState chrome;
+    chrome.sidebar_collapsed_bits = static_cast<uint32_t>(state.sidebarCollapsed);
+    chrome.sidebar_hidden_bits = static_cast<uint32_t>(state.sidebarHidden);
+    chrome.sidebar_order = state.sidebarOrder;
+    chrome.quick_access_hidden = static_cast<uint32_t>(state.quickAccessHidden);
+    chrome.starred_expanded = state.starredExpanded;
+    chrome.details_panel = state.detailsPanel;
+    chrome.details_panel_width = static_cast<int32_t>(std::lround(state.detailsPanelWidth));
+    chrome.details_preview_only = state.detailsPreviewOnly;
+    chrome.details_preview = state.detailsPreview;
+    return chrome;
+}
+
+void ApplyWindowChromeState(AppState& state, const app::WindowChromeState& chrome) {
+    state.sidebarCollapsed = static_cast<int32_t>(chrome.sidebar_collapsed_bits);
+    state.sidebarHidden = static_cast<int32_t>(chrome.sidebar_hidden_bits);
+    state.sidebarOrder = chrome.sidebar_order.empty() ? app::DefaultSidebarOrder() : chrome.sidebar_order;
+    state.quickAccessHidden = static_cast<int32_t>(chrome.quick_access_hidden);
+    state.starredExpanded = chrome.starred_expanded;
+    state.detailsPanel = chrome.details_panel;
+    state.detailsPanelWidth = static_cast<float>(chrome.details_panel_width);
+    state.detailsPreviewOnly = chrome.details_preview_only;
+    state.detailsPreview = chrome.details_preview;
+}
+
+RECT CascadePlacement(const AppState& source) {
+    if (source.hwnd == nullptr) return {};
+    const MonitorLookup& monitors = Monitors();
+    const std::optional<MONITORINFO> info = monitors.Info(monitors.FromWindow(source.hwnd, MONITOR_DEFAULTTONEAREST));
+    if (!info) return {};
+    RECT rect{};
+    if (IsIconic(source.hwnd) || IsZoomed(source.hwnd)) {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof(placement);
+        if (!GetWindowPlacement(source.hwnd, &placement)) return {};
+        rect = PlacementToScreen(placement, *info);
+    } else if (!GetWindowRect(source.hwnd, &rect)) {
+        return {};
+    }
+    if (!HasArea(rect)) return {};
+    return CascadeRectInWorkArea(rect, info->rcWork, CascadeOffset(source.dpiScale));
+}
+
+RECT NormalPlacementRect(HWND window) {
+    if (window == nullptr) return {};
+    WINDOWPLACEMENT placement{};
+    placement.length = sizeof(placement);
+    if (!GetWindowPlacement(window, &placement)) return {};
+    const MonitorLookup& monitors = Monitors();
+    const std::optional<MONITORINFO> info = monitors.Info(monitors.FromWindow(window, MONITOR_DEFAULTTONEAREST));
+    if (!info) return {};
+    return PlacementToScreen(placement, *info);
+}
 
 }  // namespace quorl

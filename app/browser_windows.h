@@ -75,4 +75,20 @@ void CloseExtraWindows();
 // The number of further windows' states in the live list.
 size_t LiveWindowStateCount();
 
+// The window's sidebar and details-panel state as it is saved with the window.
+app::WindowChromeState CaptureWindowChromeState(const AppState& state);
+
+// Gives the window a saved sidebar and details-panel state; an empty section order means the
+// default order.
+void ApplyWindowChromeState(AppState& state, const app::WindowChromeState& chrome);
+
+// Where a window opened next to the source window goes: the source's rectangle (its restored one
+// when it is minimised or maximised) moved 32 DIP right and down inside its monitor's work area.
+// Empty when the source has no window or a query fails.
+RECT CascadePlacement(const AppState& source);
+
+// The window's restored rectangle in screen coordinates; empty without a window or when a query
+// fails.
+RECT NormalPlacementRect(HWND window);
+
 }  // namespace quorl

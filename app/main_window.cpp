@@ -16,6 +16,7 @@
 #include "app/bitlocker_unlock.h"
 #include "app/browser_windows.h"
 #include "app/network_probe_queue.h"
+#include "app/open_routing.h"
 #include "app/share_connect.h"
 #include "app/system_change.h"
 #include "app/tray_icon.h"
@@ -684,6 +685,12 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 return 0;
             }
             ExitAllWindows(*state);
+            return 0;
+        case AppMessage::ApplyWindowChoice:
+            if (state != nullptr) ApplyNewWindowChoice(*state);
+            return 0;
+        case AppMessage::MakeWindowChoiceDefault:
+            if (state != nullptr) MakeWindowChoiceDefault(*state);
             return 0;
         default:
             break;

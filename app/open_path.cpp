@@ -1,26 +1,162 @@
 #include "app/open_path.h"
 
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
+
 #include "app/app_state.h"
-#include "app/pane_navigation.h"
+#include "app/launch_path.h"
+#include "app/tab_commands.h"
+#include "app/tray_icon.h"
+#include "fs/drive_type.h"
+#include "fs/path_forms.h"
+#include "ui/fiber_local.h"
 
 namespace quorl {
 
 namespace {
 
-// The active pane loads the path as a launched location and the window shows it.
-void ShowInActivePane(AppState& state, const std::wstring& path) {
-    state.tabs.EnsureTab();
-    if (state.activePane == nullptr) SyncActiveTab(state);
-    if (state.activePane == nullptr) return;
-    LoadTabLocation(state, *state.activePane, path, 1);
+constexpr uint64_t kAttributeReuseMs = 3000;
+constexpr DWORD kNetworkProbeWaitMs = 1000;
+
+// The last answer of this thread.
+struct LaunchAttributeCache {
+    std::wstring path;
+    uint32_t attributes = INVALID_FILE_ATTRIBUTES;
+    uint64_t queriedAt = 0;
+};
+
+// Shared by the caller and its probe thread; whichever lets go last frees it.
+struct AttributeQuery {
+    std::wstring path;
+    std::mutex lock;
+    std::condition_variable done;
+    bool answered = false;
+    uint32_t attributes = INVALID_FILE_ATTRIBUTES;
+};
+
+uint32_t SystemAttributeProbe(const wchar_t* path) { return GetFileAttributesW(path); }
+
+std::atomic<LaunchAttributeProbe> g_probe{SystemAttributeProbe};
+std::atomic<int> g_probesInFlight{0};
+
+bool IsDriveRoot(const std::wstring& path) {
+    const bool letter = path.size() >= 2 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+    if (!letter || path[1] != L':') return false;
+    return path.size() == 2 || (path.size() == 3 && (path[2] == L'\\' || path[2] == L'/'));
+}
+
+bool IsVisible(const AppState& state) { return state.hwnd != nullptr && IsWindowVisible(state.hwnd); }
+
+void Repaint(const AppState& state) {
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
+
+void ShowFolder(AppState& state, const std::wstring& folder) {
+    if (folder.empty() || ActivateTabShowing(state, folder)) {
+        Repaint(state);
+        return;
+    }
+    OpenInNewTab(state, folder);
 }
 
 }  // namespace
 
-void OpenForwardedPath(AppState& state, const std::wstring& path) { ShowInActivePane(state, path); }
+int LaunchAttributeProbesInFlight() { return g_probesInFlight.load(); }
 
-void OpenExternalPath(AppState& state, const std::wstring& path) { ShowInActivePane(state, StripQuotes(path)); }
+LaunchAttributeProbe ReplaceLaunchAttributeProbe(LaunchAttributeProbe probe) {
+    return g_probe.exchange(probe != nullptr ? probe : SystemAttributeProbe);
+}
+
+uint32_t QueryLaunchArgumentAttributes(const std::wstring& path) {
+    if (!fs::IsRemotePath(path)) return GetFileAttributesW(path.c_str());
+    // A server that does not answer would hold the UI thread for as long as the network takes; the
+    // probe runs on a thread of its own that may outlive the wait. Every forwarded launch can bring
+    // a path, so the threads left waiting on servers are bounded.
+    if (g_probesInFlight.fetch_add(1) >= kMaxLaunchAttributeProbes) {
+        g_probesInFlight.fetch_sub(1);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    auto query = std::make_shared<AttributeQuery>();
+    query->path = path;
+    try {
+        std::thread([query, probe = g_probe.load()] {
+            const uint32_t attributes = probe(query->path.c_str());
+            {
+                std::lock_guard<std::mutex> hold(query->lock);
+                query->attributes = attributes;
+                query->answered = true;
+                query->done.notify_all();
+            }
+            g_probesInFlight.fetch_sub(1);
+        }).detach();
+    } catch (const std::system_error&) {
+        g_probesInFlight.fetch_sub(1);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    std::unique_lock<std::mutex> hold(query->lock);
+    if (!query->done.wait_for(hold, std::chrono::milliseconds(kNetworkProbeWaitMs), [&] { return query->answered; })) {
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    return query->attributes;
+}
+
+uint32_t LaunchArgumentAttributes(const std::wstring& path) {
+    if (path.empty()) return INVALID_FILE_ATTRIBUTES;
+    if (IsDriveRoot(path)) return FILE_ATTRIBUTE_DIRECTORY;
+    const uint64_t now = GetTickCount64();
+    LaunchAttributeCache* cache = ui::FiberLocal<LaunchAttributeCache>::Get();
+    if (cache != nullptr && cache->queriedAt != 0 && cache->path == path && now - cache->queriedAt < kAttributeReuseMs) {
+        return cache->attributes;
+    }
+    const uint32_t attributes = QueryLaunchArgumentAttributes(path);
+    if (cache != nullptr) *cache = {path, attributes, now};
+    return attributes;
+}
+
+std::wstring ResolveOpenTarget(const std::wstring& path) {
+    std::wstring text = StripQuotes(path);
+    if (text.empty()) return {};
+    const uint32_t attributes = LaunchArgumentAttributes(text);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        try {
+            return fs::ParentDirectory(text);
+        } catch (const std::runtime_error&) {
+            return {};
+        }
+    }
+    return fs::ToExtendedPath(text);
+}
+
+void OpenForwardedPath(AppState& state, const std::wstring& path) {
+    if (IsThisPcAlias(path)) {
+        if (IsVisible(state) || !TakeClosedToTrayFlag(state)) {
+            NewTab(state, std::wstring());
+        } else {
+            ResetToSingleTab(state, std::wstring());
+        }
+        RevealWindow(state);
+        return;
+    }
+    const std::wstring folder = ResolveOpenTarget(path);
+    if (!folder.empty() && !IsVisible(state) && TakeClosedToTrayFlag(state)) ResetToSingleTab(state, folder);
+    RevealWindow(state);
+    ShowFolder(state, folder);
+}
+
+void OpenExternalPath(AppState& state, const std::wstring& path) {
+    const std::wstring folder = ResolveOpenTarget(StripQuotes(path));
+    if (!folder.empty() && !IsVisible(state) && TakeClosedToTrayFlag(state)) ResetToSingleTab(state, folder);
+    if (!IsVisible(state)) RevealWindow(state);
+    ShowFolder(state, folder);
+}
 
 std::wstring StripQuotes(const std::wstring& path) {
     size_t begin = 0;

@@ -1,21 +1,52 @@
 #pragma once
 
 // Opening a path that reached a window from outside the program: a forwarded launch, a routed open
-// request, a path handed over by the shell.
+// request, a path handed over by the shell. A file opens its parent folder.
 
+#include <cstdint>
 #include <string>
 
 namespace quorl {
 
 class AppState;
 
-// Opens a path that reached the window from outside (a forwarded launch or a routed request).
+// Opens a path that reached the window from outside. This PC opens a start tab (or starts a window
+// that was closed into the notification area over); any other path starts such a window over with
+// its folder, activates the tab that shows the folder or opens it in a new tab. The window is
+// revealed either way.
 void OpenForwardedPath(AppState& state, const std::wstring& path);
 
-// Opens a path handed to the window from outside, its surrounding quotes stripped.
+// Opens a path handed to the window from outside, its quotes stripped: the window is brought back
+// from the notification area, then the tab that shows the folder is activated or a new tab opens it.
 void OpenExternalPath(AppState& state, const std::wstring& path);
 
 // The text with surrounding double quotes removed repeatedly from both ends.
 std::wstring StripQuotes(const std::wstring& path);
+
+// The folder to show for a path: quotes stripped, a file replaced by its parent folder, brought to
+// the extended form. Empty when nothing is left or the path cannot be normalised; a path that does
+// not exist is kept.
+std::wstring ResolveOpenTarget(const std::wstring& path);
+
+// The path's attributes as GetFileAttributesW gives them, INVALID_FILE_ATTRIBUTES when it is empty,
+// does not exist or does not answer. A drive root is a directory without touching the drive; an
+// answer of this thread is reused for 3000 ms; a path on the network gets at most 1000 ms.
+uint32_t LaunchArgumentAttributes(const std::wstring& path);
+
+// As LaunchArgumentAttributes, without the drive-root shortcut and the reuse. At most
+// kMaxLaunchAttributeProbes network probes run at a time (a probe of a server that does not answer
+// outlives its caller's wait); a path that finds them all busy is not asked and counts as not
+// answering.
+uint32_t QueryLaunchArgumentAttributes(const std::wstring& path);
+
+inline constexpr int kMaxLaunchAttributeProbes = 4;
+
+// The network probes still running.
+int LaunchAttributeProbesInFlight();
+
+// The call a network probe makes (GetFileAttributesW unless replaced); returns the one it
+// replaced, null puts the system's back. For tests that need a server that does not answer.
+using LaunchAttributeProbe = uint32_t (*)(const wchar_t* path);
+LaunchAttributeProbe ReplaceLaunchAttributeProbe(LaunchAttributeProbe probe);
 
 }  // namespace quorl

@@ -8,6 +8,7 @@
 #include "app/app_messages.h"
 #include "app/app_state.h"
 #include "app/pane_navigation.h"
+#include "app/tab_commands.h"
 #include "common/unique_handle.h"
 #include "core/ui_language.h"
 
@@ -193,21 +194,6 @@ bool TakeClosedToTrayFlag(AppState& state) {
     const bool was_set = state.closedToTray;
     state.closedToTray = false;
     return was_set && state.settings.startup_open == 1;
-}
-
-void ResetToSingleTab(AppState& state, const std::wstring& location) {
-    app::WindowTabs& strip = state.tabs;
-    auto tab = std::make_unique<app::LayoutTab>();
-    tab->panes.push_back(std::make_unique<app::Pane>());
-    app::Pane& pane = *tab->panes.back();
-    state.activePane = nullptr;
-    state.secondPane = nullptr;
-    // The other tabs close from the last down, leaving only the new one.
-    strip.tabs.clear();
-    strip.tabs.push_back(std::move(tab));
-    strip.activeIndex = 0;
-    SyncActiveTab(state);
-    LoadTabLocation(state, pane, location.empty() ? std::wstring(L"C:\\") : location, 0);
 }
 
 bool WantsTrayIcon(const AppState& state, bool window_hidden) {

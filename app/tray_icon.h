@@ -110,8 +110,6 @@ bool CloseToTray(AppState& state);
 void RevealWindow(AppState& state);
 // Takes the window's closed-to-tray flag; true when it was set and "startup_open" is 1.
 bool TakeClosedToTrayFlag(AppState& state);
-// Leaves the window with one layout tab at the location (the start location when empty).
-void ResetToSingleTab(AppState& state, const std::wstring& location);
 // Whether the icon shows for a window: "keep_running_on_close" on, "notify_icon_mode" not 2, and
 // with mode 1 only while the window is hidden.
 bool WantsTrayIcon(const AppState& state, bool window_hidden);

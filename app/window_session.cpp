@@ -7,8 +7,10 @@
 #include "app/app_messages.h"
 #include "app/app_settings.h"
 #include "app/app_state.h"
+#include "app/open_routing.h"
 #include "app/session_file.h"
 #include "app/settings_store.h"
+#include "app/tab_commands.h"
 #include "app/tab_restore.h"
 #include "app/tray_icon.h"
 #include "app/window_registry.h"
@@ -117,19 +119,10 @@ bool HasLayoutTab(const AppState& state) {
     return false;
 }
 
-// The title a closed window is offered under: the active tab's own title, else the name of the
-// folder its active pane shows.
+// The title a closed window is offered under.
 std::wstring ActiveTabTitle(const AppState& state) {
     const app::LayoutTab* tab = state.tabs.ActiveTab();
-    if (tab == nullptr) return {};
-    if (!tab->title.empty()) return tab->title;
-    const app::Pane* pane = tab->ActivePane();
-    if (pane == nullptr) return {};
-    std::wstring path = pane->path;
-    if (path.empty()) return ui::LocalizedString(1048);
-    while (path.size() > 1 && path.back() == L'\\') path.pop_back();
-    const size_t slash = path.find_last_of(L'\\');
-    return slash == std::wstring::npos ? path : path.substr(slash + 1);
+    return tab != nullptr ? app::LayoutTabTitle(*tab) : std::wstring();
 }
 
 app::ClosedWindowSnapshot SessionFormOf(const app::ClosedWindow& closed) {
@@ -323,20 +316,20 @@ std::vector<app::ClosedWindow> TakeClosedWindowsSince(std::deque<app::ClosedWind
 }
 
 void ShowClosedWindowNotice(AppState& window, const std::wstring& title) {
-    ClosedWindowNotice notice;
-    notice.message = title;
-    notice.actionMessage = AppMessage::ReopenClosedWindow;
-    window.closedWindowNotice = std::move(notice);
+    std::vector<ui::ToastAction> actions;
+    actions.push_back({ui::LocalizedString(kRestoreStringId), AppMessage::ReopenClosedWindow});
+    window.toast.ShowActions(window.hwnd, kClosedNoticeStatusKind, ui::LocalizedString(kWindowClosedStringId), title,
+                             std::move(actions), L"Ctrl+Shift+T", kClosedNoticeDurationMs, GetTickCount64());
     if (window.hwnd != nullptr) InvalidateRect(window.hwnd, nullptr, FALSE);
 }
 
-void DismissClosedWindowNotices(AppState& state) {
+void DismissNotices(AppState& state, UINT message) {
     for (const auto& [handle, window] : state.shared.windows.Entries()) {
-        if (window == nullptr || !window->closedWindowNotice) continue;
-        window->closedWindowNotice.reset();
+        if (window == nullptr || !window->toast.visible || !window->toast.PostsMessage(message)) continue;
+        window->toast.Hide();
         if (handle != nullptr) InvalidateRect(handle, nullptr, FALSE);
     }
-    state.closedWindowNotice.reset();
+    if (state.toast.visible && state.toast.PostsMessage(message)) state.toast.Hide();
 }
 
 void ReopenClosedWindow(AppState& state) {
@@ -345,7 +338,7 @@ void ReopenClosedWindow(AppState& state) {
     NewWindowRequest request;
     request.window = std::move(list.back());
     list.pop_back();
-    DismissClosedWindowNotices(state);
+    DismissNotices(state, AppMessage::ReopenClosedWindow);
     CreateBrowserWindow(state, request);
 }
 
@@ -357,7 +350,7 @@ void KeepRecentlyClosedWindows(AppState& state, uint64_t now) {
     if (start != 0 && now >= start && now - start <= kInputRunGapMs) start = state.inputRunStart;
     std::vector<app::ClosedWindow> taken = TakeClosedWindowsSince(state.shared.closedWindows, start);
     if (taken.empty()) return;
-    DismissClosedWindowNotices(state);
+    DismissNotices(state, AppMessage::ReopenClosedWindow);
     for (auto entry = taken.rbegin(); entry != taken.rend(); ++entry) {
         state.shared.pendingSessionWindows.push_back(WindowSnapshotOf(*entry));
     }

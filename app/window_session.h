@@ -33,24 +33,13 @@ class AppState;
 inline constexpr size_t kClosedWindowLimit = 10;
 // The periodic save runs at most this often.
 inline constexpr uint64_t kSessionSaveIntervalMs = 3000;
-// Inputs less than this apart belong to one run of inputs.
-inline constexpr uint64_t kInputRunGapMs = 1500;
 
-// The closed-window notice that a window shows when another window of the process closed: what it
-// says, its one action and how long it stays.
-struct ClosedWindowNotice {
-    // Status kind 2, an information.
-    int32_t statusKind = 2;
-    // "Window closed".
-    int32_t titleStringId = 2583;
-    // The closed window's title.
-    std::wstring message;
-    // "Restore", which posts `actionMessage` to the window that shows the notice.
-    int32_t actionStringId = 2642;
-    UINT actionMessage = 0;
-    std::wstring keyHint = L"Ctrl+Shift+T";
-    uint32_t durationMs = 6000;
-};
+// The closed-window notice: an information ("Window closed") naming the closed window, with one
+// action, "Restore", which posts AppMessage::ReopenClosedWindow, and the key hint, for 6 s.
+inline constexpr int32_t kClosedNoticeStatusKind = 2;
+inline constexpr int32_t kWindowClosedStringId = 2583;
+inline constexpr int32_t kRestoreStringId = 2642;
+inline constexpr uint32_t kClosedNoticeDurationMs = 6000;
 
 // Saves the session and the settings; true when both are on disk (written now or unchanged). A
 // save is refused, writing nothing, before the first window finished loading its start location,
@@ -131,7 +120,8 @@ void SaveOnLastWindowDestroy(AppState& state);
 
 // Shows the closed-window notice in a window, replacing one it already shows.
 void ShowClosedWindowNotice(AppState& window, const std::wstring& title);
-// Dismisses the closed-window notices of every registered window.
-void DismissClosedWindowNotices(AppState& state);
+// Hides the toast of every registered window (and of `state`'s own) that has an action posting
+// `message`, such as the closed-window notices once their windows came back another way.
+void DismissNotices(AppState& state, UINT message);
 
 }  // namespace quorl

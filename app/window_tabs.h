@@ -2,6 +2,7 @@
 
 // The tabs of a main window: layout tabs, each a split tree of panes, and the tab groups.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,6 +75,13 @@ using Pane = Tab;
 // Called for every pane that a restore makes, with the location the pane is to load; may be empty.
 using PaneLoader = std::function<void(Tab&, const std::wstring&)>;
 
+// A number that names a layout tab for the whole run of the process. Unlike the tab's address,
+// which the next tab made may take over once the tab is freed, it is never given out twice.
+inline uint64_t NextLayoutTabSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 struct LayoutTab {
     // The tab's custom title; empty for the automatic one.
     std::wstring title;
@@ -87,6 +95,9 @@ struct LayoutTab {
         if (panes.empty()) return nullptr;
         return panes[activeIndex < panes.size() ? activeIndex : panes.size() - 1].get();
     }
+
+    // Kept when the tab moves to another window.
+    uint64_t serial = NextLayoutTabSerial();
 };
 
 struct TabGroup {

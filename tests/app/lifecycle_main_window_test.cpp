@@ -52,12 +52,12 @@ TEST(MainWindowLifecycleTest, TheIconFollowsTheWindowsAndAClosedWindowComesBack)
     EXPECT_EQ(icon.ownerWindow, own) << "the icon moves to the window that remains";
     ASSERT_EQ(first->shared.closedWindows.size(), 1u);
     EXPECT_EQ(first->shared.closedWindows.back().title, L"Windows");
-    ASSERT_TRUE(first->closedWindowNotice.has_value());
-    EXPECT_EQ(first->closedWindowNotice->message, L"Windows");
+    ASSERT_TRUE(test::ShowsClosedWindowNotice(*first));
+    EXPECT_EQ(first->toast.message, L"Windows");
 
     SendMessageW(own, AppMessage::ReopenClosedWindow, 0, 0);
     EXPECT_TRUE(first->shared.closedWindows.empty());
-    EXPECT_FALSE(first->closedWindowNotice.has_value());
+    EXPECT_FALSE(test::ShowsClosedWindowNotice(*first));
     AppState* reopened = FrontWindow();
     ASSERT_NE(reopened, nullptr);
     ASSERT_NE(reopened, first.get());

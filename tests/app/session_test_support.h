@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_messages.h"
 #include "app/app_state.h"
 #include "app/instance_endpoint.h"
 #include "app/window_registry.h"
@@ -196,6 +197,11 @@ inline void PublishEndpoint(InstanceEndpoint& endpoint, HWND window) {
     ASSERT_EQ(endpoint.Acquire(key), kAcquiredPrimary);
     ASSERT_TRUE(endpoint.Publish(window));
     ASSERT_TRUE(endpoint.IsPublished());
+}
+
+// The window's toast shows the closed-window notice.
+inline bool ShowsClosedWindowNotice(const AppState& state) {
+    return state.toast.visible && state.toast.PostsMessage(AppMessage::ReopenClosedWindow);
 }
 
 // Lets the settings half of a save write app.json, as a program that is not a test instance does.

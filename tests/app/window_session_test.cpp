@@ -278,14 +278,16 @@ TEST_F(WindowSessionTest, ClosingOneOfTwoWindowsRemembersItAndAnnouncesItInTheOt
     ASSERT_EQ(list[0].tabs[0].panes.size(), 1u);
     EXPECT_EQ(list[0].tabs[0].panes[0].path, L"C:\\Users\\Kept");
 
-    ASSERT_TRUE(stays.closedWindowNotice.has_value());
-    const ClosedWindowNotice& notice = *stays.closedWindowNotice;
-    EXPECT_EQ(notice.statusKind, 2);
-    EXPECT_EQ(notice.titleStringId, 2583);
+    ASSERT_TRUE(test::ShowsClosedWindowNotice(stays));
+    const ui::Toast& notice = stays.toast;
+    EXPECT_EQ(notice.owner, stays.hwnd);
+    EXPECT_EQ(notice.iconKind, 2) << "an information";
+    EXPECT_EQ(notice.title, ui::LocalizedString(2583));
     EXPECT_EQ(notice.message, L"Kept");
-    EXPECT_EQ(notice.actionStringId, 2642);
-    EXPECT_EQ(notice.actionMessage, static_cast<UINT>(AppMessage::ReopenClosedWindow));
-    EXPECT_EQ(notice.keyHint, L"Ctrl+Shift+T");
+    ASSERT_EQ(notice.actions.size(), 1u);
+    EXPECT_EQ(notice.actions[0].label, ui::LocalizedString(2642));
+    EXPECT_EQ(notice.actions[0].message, static_cast<UINT>(AppMessage::ReopenClosedWindow));
+    EXPECT_EQ(notice.extraText, L"Ctrl+Shift+T");
     EXPECT_EQ(notice.durationMs, 6000u);
     EXPECT_EQ(stays.trayIcon.ownerWindow, stays.hwnd) << "the icon moves to the window that remains";
 }
@@ -313,7 +315,7 @@ TEST_F(WindowSessionTest, AWindowWithoutATabLeavesNoEntryAndNoNotice) {
     AppState& closes = windows.Add(L"empty", false);
     HandleCloseRequest(closes);
     EXPECT_TRUE(windows.Shared().closedWindows.empty());
-    EXPECT_FALSE(stays.closedWindowNotice.has_value());
+    EXPECT_FALSE(test::ShowsClosedWindowNotice(stays));
     EXPECT_EQ(windows.Shared().closedWindowSeq, 0u);
 }
 
@@ -334,7 +336,7 @@ TEST_F(WindowSessionTest, ReopeningTakesTheNewestAndDismissesTheNotices) {
     ShowClosedWindowNotice(state, L"closed 3");
     ReopenClosedWindow(state);
     EXPECT_EQ(Titles(windows.Shared().closedWindows), (std::vector<std::wstring>{L"closed 1", L"closed 2"}));
-    EXPECT_FALSE(state.closedWindowNotice.has_value());
+    EXPECT_FALSE(test::ShowsClosedWindowNotice(state));
     AppState* reopened = FrontWindow();
     ASSERT_NE(reopened, nullptr);
     ASSERT_NE(reopened, &state) << "a new window was made";
@@ -408,7 +410,7 @@ TEST_F(WindowSessionTest, ThreeWindowsClosedInOneRunPutTheFirstTwoBack) {
     }
     EXPECT_EQ(pending, (std::vector<std::wstring>{L"second", L"first"}));
     EXPECT_EQ(Titles(windows.Shared().closedWindows), (std::vector<std::wstring>{L"earlier"}));
-    EXPECT_FALSE(last.closedWindowNotice.has_value()) << "the notice of a kept window is dismissed";
+    EXPECT_FALSE(test::ShowsClosedWindowNotice(last)) << "the notice of a kept window is dismissed";
 }
 
 TEST_F(WindowSessionTest, ExitSavesOnceMakesNoNoticesAndDestroysTheOwnWindowLast) {
@@ -426,8 +428,8 @@ TEST_F(WindowSessionTest, ExitSavesOnceMakesNoNoticesAndDestroysTheOwnWindowLast
     EXPECT_EQ(recorder.saves[0].windowNames, (std::vector<std::wstring>{L"front", L"middle", L"own"}));
     EXPECT_TRUE(AppJsonExists());
     EXPECT_TRUE(windows.Shared().closedWindows.empty());
-    EXPECT_FALSE(own.closedWindowNotice.has_value());
-    EXPECT_FALSE(middle.closedWindowNotice.has_value());
+    EXPECT_FALSE(test::ShowsClosedWindowNotice(own));
+    EXPECT_FALSE(test::ShowsClosedWindowNotice(middle));
     EXPECT_TRUE(windows.Shared().closingAll);
 }
 

@@ -1,0 +1,141 @@
+#include "app/tab_commands.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "app/app_state.h"
+#include "app/pane_navigation.h"
+#include "core/ui_language.h"
+#include "fs/path_forms.h"
+
+namespace quorl {
+
+namespace {
+
+wchar_t FoldAscii(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+bool EqualIgnoringAsciiCase(const std::wstring& a, const std::wstring& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    }
+    return true;
+}
+
+void Repaint(const AppState& state) {
+    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
+
+// A new layout tab with one pane at the end of the strip, made active; the pane loads the location.
+void AppendTab(AppState& state, const std::wstring& path) {
+    auto tab = std::make_unique<app::LayoutTab>();
+    tab->panes.push_back(std::make_unique<app::Pane>());
+    app::Pane& pane = *tab->panes.back();
+    state.tabs.tabs.push_back(std::move(tab));
+    state.tabs.activeIndex = state.tabs.tabs.size() - 1;
+    SyncActiveTab(state);
+    LoadTabLocation(state, pane, path, 0);
+    Repaint(state);
+}
+
+}  // namespace
+
+namespace app {
+
+std::wstring LayoutTabTitle(const LayoutTab& tab) {
+    if (!tab.title.empty()) return tab.title;
+    const Pane* pane = tab.ActivePane();
+    if (pane == nullptr) return {};
+    if (!pane->title_override.empty()) return pane->title_override;
+    constexpr int32_t kStringThisPc = 1048;
+    if (pane->path.empty()) return ui::LocalizedString(kStringThisPc);
+    std::wstring text = pane->path;
+    while (text.size() > 1 && (text.back() == L'\\' || text.back() == L'/')) text.pop_back();
+    const size_t slash = text.find_last_of(L"\\/");
+    std::wstring name = slash == std::wstring::npos ? text : text.substr(slash + 1);
+    return name.empty() ? pane->path : name;
+}
+
+}  // namespace app
+
+int32_t FindTabShowing(const AppState& state, const std::wstring& path, app::Pane** pane) {
+    if (pane != nullptr) *pane = nullptr;
+    if (state.tabs.tabs.empty() || path.empty() || fs::IsVirtualPath(path)) return -1;
+    const std::wstring wanted = fs::ToExtendedPath(path);
+    if (wanted.empty()) return -1;
+    for (size_t index = 0; index < state.tabs.tabs.size(); ++index) {
+        const std::unique_ptr<app::LayoutTab>& tab = state.tabs.tabs[index];
+        if (!tab) continue;
+        for (const std::unique_ptr<app::Pane>& candidate : tab->panes) {
+            if (!candidate || candidate->path.empty()) continue;
+            if (!EqualIgnoringAsciiCase(fs::ToExtendedPath(candidate->path), wanted)) continue;
+            if (pane != nullptr) *pane = candidate.get();
+            return static_cast<int32_t>(index);
+        }
+    }
+    return -1;
+}
+
+void ActivateTab(AppState& state, size_t index) {
+    if (index >= state.tabs.tabs.size() || !state.tabs.tabs[index]) return;
+    state.tabs.activeIndex = index;
+    SyncActiveTab(state);
+    Repaint(state);
+}
+
+bool ActivateTabShowing(AppState& state, const std::wstring& path) {
+    app::Pane* pane = nullptr;
+    const int32_t index = FindTabShowing(state, path, &pane);
+    if (index < 0) return false;
+    ActivateTab(state, static_cast<size_t>(index));
+    app::LayoutTab& tab = *state.tabs.tabs[static_cast<size_t>(index)];
+    for (size_t i = 0; i < tab.panes.size(); ++i) {
+        if (tab.panes[i].get() == pane) tab.activeIndex = i;
+    }
+    SyncActiveTab(state);
+    return true;
+}
+
+void NewTab(AppState& state, const std::wstring& path) { AppendTab(state, path); }
+
+void OpenInNewTab(AppState& state, const std::wstring& path) { AppendTab(state, path.empty() ? L"C:\\" : path); }
+
+void ResetToSingleTab(AppState& state, const std::wstring& path) {
+    for (const app::Pane* pane : state.tabs.Panes()) CancelPaneListingRequest(state, *pane);
+    state.tabs.tabs.clear();
+    state.tabs.groups.clear();
+    state.tabs.EnsureTab();
+    SyncActiveTab(state);
+    if (state.activePane != nullptr) LoadTabLocation(state, *state.activePane, path, 1);
+    Repaint(state);
+}
+
+bool MoveTabToWindow(AppState& source, size_t index, AppState& target, size_t position, bool allow_last) {
+    if (&source == &target || index >= source.tabs.tabs.size() || !source.tabs.tabs[index]) return false;
+    size_t live_tabs = 0;
+    for (const std::unique_ptr<app::LayoutTab>& tab : source.tabs.tabs) live_tabs += tab ? 1 : 0;
+    if (live_tabs <= 1 && !allow_last) return false;
+
+    // Listings are installed by generation in whichever window holds the pane, so a request still
+    // outstanding is answered in the target.
+    std::unique_ptr<app::LayoutTab> moved = std::move(source.tabs.tabs[index]);
+    source.tabs.tabs.erase(source.tabs.tabs.begin() + static_cast<std::ptrdiff_t>(index));
+    size_t& source_active = source.tabs.activeIndex;
+    if (index < source_active) --source_active;
+    if (!source.tabs.tabs.empty() && source_active >= source.tabs.tabs.size()) {
+        source_active = source.tabs.tabs.size() - 1;
+    }
+    if (source.tabs.tabs.empty()) source_active = 0;
+    SyncActiveTab(source);
+    Repaint(source);
+
+    const size_t at = std::min(position, target.tabs.tabs.size());
+    target.tabs.tabs.insert(target.tabs.tabs.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
+    target.tabs.activeIndex = at;
+    SyncActiveTab(target);
+    Repaint(target);
+    return true;
+}
+
+}  // namespace quorl

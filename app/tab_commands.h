@@ -1,0 +1,53 @@
+#pragma once
+
+// Commands on a window's tab strip that other windows and outside requests use: finding and
+// activating the tab that shows a path, opening a new tab, starting the window over with one tab,
+// and moving a layout tab from one window to another. UI thread only; every command that changes
+// what is shown repaints the window.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "app/window_tabs.h"
+
+namespace quorl {
+
+class AppState;
+
+namespace app {
+// The title a layout tab goes by: its own title when set, else the title of its active pane (the
+// pane's own, else the name of its location, This PC for the empty path). Also the title a closed
+// window is offered under.
+std::wstring LayoutTabTitle(const LayoutTab& tab);
+}  // namespace app
+
+// The index of the first layout tab with a pane at the path (both brought to their extended form,
+// ASCII letters compared without case), or -1; -1 also for an empty path and a "quorl:" location.
+// `pane`, when given, receives the pane found.
+int32_t FindTabShowing(const AppState& state, const std::wstring& path, app::Pane** pane = nullptr);
+
+// Makes a layout tab the active one; nothing for an index outside the strip.
+void ActivateTab(AppState& state, size_t index);
+
+// Activates the tab that shows the path and focuses its pane; false when no tab shows it.
+bool ActivateTabShowing(AppState& state, const std::wstring& path);
+
+// Opens a location in a new layout tab at the end of the strip and makes it active; the empty path
+// shows This PC.
+void NewTab(AppState& state, const std::wstring& path);
+
+// As NewTab, with "C:\" in place of an empty path.
+void OpenInNewTab(AppState& state, const std::wstring& path);
+
+// Starts the window over: every layout tab is closed and one tab loads the location (the empty
+// path shows This PC).
+void ResetToSingleTab(AppState& state, const std::wstring& path);
+
+// Moves the layout tab at `index` of `source` into `target`'s strip at `position` (at most the
+// target's tab count) and makes it the target's active tab. Refused when the windows are the same,
+// the index names no tab, or the tab is the source's last one and `allow_last` is not set. The tab
+// keeps its panes, their listings and their outstanding requests.
+bool MoveTabToWindow(AppState& source, size_t index, AppState& target, size_t position, bool allow_last);
+
+}  // namespace quorl

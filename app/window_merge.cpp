@@ -1,0 +1,115 @@
+#include "app/window_merge.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "app/app_state.h"
+#include "app/pane_navigation.h"
+#include "app/tab_commands.h"
+
+namespace quorl {
+
+namespace {
+
+size_t IndexOf(const app::WindowTabs& tabs, const app::LayoutTab* tab) {
+    for (size_t index = 0; index < tabs.tabs.size(); ++index) {
+        if (tabs.tabs[index].get() == tab) return index;
+    }
+    return tabs.tabs.size();
+}
+
+// Puts the tabs of each group together, where the group's first tab stands; other tabs keep their
+// order, and the active index follows the active tab.
+void RegroupTabs(app::WindowTabs& tabs) {
+    const app::LayoutTab* active = tabs.ActiveTab();
+    std::vector<std::unique_ptr<app::LayoutTab>> ordered;
+    ordered.reserve(tabs.tabs.size());
+    for (size_t index = 0; index < tabs.tabs.size(); ++index) {
+        if (!tabs.tabs[index]) continue;
+        const uint64_t group = tabs.tabs[index]->groupId;
+        ordered.push_back(std::move(tabs.tabs[index]));
+        if (group == 0) continue;
+        for (size_t later = index + 1; later < tabs.tabs.size(); ++later) {
+            if (tabs.tabs[later] && tabs.tabs[later]->groupId == group) ordered.push_back(std::move(tabs.tabs[later]));
+        }
+    }
+    tabs.tabs = std::move(ordered);
+    const size_t found = IndexOf(tabs, active);
+    tabs.activeIndex = found < tabs.tabs.size() ? found : 0;
+}
+
+}  // namespace
+
+WindowMergeRecord MoveWindowTabsInto(AppState& source, AppState& target, size_t position) {
+    WindowMergeRecord record;
+    if (&source == &target) return record;
+    record.groups = source.tabs.groups;
+    record.activeIndex = source.tabs.activeIndex;
+    for (const std::unique_ptr<app::LayoutTab>& tab : source.tabs.tabs) {
+        if (!tab) continue;
+        record.movedTabs.push_back(tab.get());
+        record.sourceGroupIds.push_back(tab->groupId);
+    }
+
+    std::vector<std::pair<uint64_t, uint64_t>> new_ids;
+    for (const app::TabGroup& group : source.tabs.groups) {
+        app::TabGroup copy = group;
+        copy.id = target.tabs.nextGroupId++;
+        target.tabs.groups.push_back(copy);
+        new_ids.emplace_back(group.id, copy.id);
+    }
+
+    const auto& strip = target.tabs.tabs;
+    const size_t count = strip.size();
+    size_t pinned = 0;
+    while (pinned < count && strip[pinned] && strip[pinned]->pinned) ++pinned;
+    size_t unpinned_at = std::max(std::min(position, count), pinned);
+    // A group of the target stays together: the unpinned tabs go in after it.
+    while (unpinned_at >= 1 && unpinned_at + 1 <= count && strip[unpinned_at - 1] && strip[unpinned_at] &&
+           strip[unpinned_at - 1]->groupId != 0 && strip[unpinned_at]->groupId == strip[unpinned_at - 1]->groupId) {
+        ++unpinned_at;
+    }
+    size_t pinned_at = std::min(pinned, position);
+
+    for (size_t k = 0; k < record.movedTabs.size() && !source.tabs.tabs.empty(); ++k) {
+        // Empty slots in front are not tabs; the first real tab is the next to move.
+        size_t first = 0;
+        while (first < source.tabs.tabs.size() && !source.tabs.tabs[first]) ++first;
+        if (first == source.tabs.tabs.size()) break;
+        const app::LayoutTab* tab = source.tabs.tabs[first].get();
+        const bool is_pinned = tab->pinned;
+        // Every tab moved before this one, pinned or not, stands in front of the unpinned insertion
+        // point, so the k-th tab goes k places further.
+        const size_t at = is_pinned ? pinned_at : unpinned_at + k;
+        if (!MoveTabToWindow(source, first, target, at, true)) break;
+        const size_t landed = IndexOf(target.tabs, tab);
+        if (landed == target.tabs.tabs.size()) break;
+        app::LayoutTab& moved = *target.tabs.tabs[landed];
+        for (const auto& [old_id, new_id] : new_ids) {
+            if (moved.groupId == old_id && old_id != 0) {
+                moved.groupId = new_id;
+                break;
+            }
+        }
+        if (is_pinned) ++pinned_at;
+    }
+
+    std::erase_if(target.tabs.groups, [&](const app::TabGroup& group) {
+        const bool fresh = std::any_of(new_ids.begin(), new_ids.end(), [&](const auto& ids) { return ids.second == group.id; });
+        if (!fresh) return false;
+        return std::none_of(target.tabs.tabs.begin(), target.tabs.tabs.end(),
+                            [&](const std::unique_ptr<app::LayoutTab>& tab) { return tab && tab->groupId == group.id; });
+    });
+
+    RegroupTabs(target.tabs);
+    SyncActiveTab(target);
+
+    if (record.activeIndex < record.movedTabs.size()) {
+        const size_t active = IndexOf(target.tabs, record.movedTabs[record.activeIndex]);
+        if (active < target.tabs.tabs.size()) ActivateTab(target, active);
+    }
+    return record;
+}
+
+}  // namespace quorl

@@ -1,0 +1,110 @@
+#pragma once
+
+// A first main window of this process with six test folders, from which the routing tests open
+// requests among real windows. Ticks are given to the routing, so nothing waits for time to pass.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/browser_windows.h"
+#include "app/main_window.h"
+#include "app/tab_commands.h"
+#include "fs/path_forms.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
+
+namespace quorl::test {
+
+inline constexpr uint64_t kT = 50'000'000;
+inline constexpr wchar_t kThisPc[] = L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
+
+class RoutingWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        RegisterMainWindowClass(GetModuleHandleW(nullptr), nullptr, nullptr);
+        first_ = std::make_unique<AppState>();
+        first_->testInstance = true;
+        first_->launch.testInstance = true;
+        ASSERT_NE(CreateWindowExW(kMainWindowExStyle, kMainWindowClass, kMainWindowTitle, kMainWindowStyle, 40, 40,
+                                  800, 600, nullptr, nullptr, GetModuleHandleW(nullptr), first_.get()),
+                  nullptr);
+        ShowWindow(first_->hwnd, SW_SHOWNORMAL);
+        for (const wchar_t* name : {L"a", L"b", L"c", L"d", L"e", L"f"}) {
+            const std::wstring path = dir_.Child(name);
+            ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+            folders_.push_back(path);
+        }
+        Reset(0);
+    }
+
+    void TearDown() override {
+        CloseExtraWindows();
+        if (first_->hwnd != nullptr && IsWindow(first_->hwnd)) DestroyWindow(first_->hwnd);
+        Pump();
+        first_.reset();
+    }
+
+    // The first window alone, showing C:\ in one tab, with no routing memory.
+    void Reset(int32_t mode) {
+        CloseExtraWindows();
+        Pump();
+        ResetToSingleTab(*first_, L"C:\\");
+        first_->settings.external_open = mode;
+        first_->shared.routing = {};
+        first_->shared.pendingWindowChoice = 0;
+        first_->lastInputTick = 0;
+        first_->toast = {};
+        ShowWindow(first_->hwnd, SW_SHOWNORMAL);
+        EnableWindow(first_->hwnd, TRUE);
+    }
+
+    static void Pump() {
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message != WM_QUIT) DispatchMessageW(&message);
+        }
+    }
+
+    // The locations of a window's tabs: "C:" for C:\, the folder's letter for the test folders,
+    // "PC" for This PC.
+    std::string Strip(const AppState& state) const {
+        std::string text;
+        for (const auto& tab : state.tabs.tabs) {
+            if (!text.empty()) text += ",";
+            const std::wstring& path = tab->ActivePane()->path;
+            if (path.empty()) {
+                text += "PC";
+                continue;
+            }
+            bool named = false;
+            for (const std::wstring& folder : folders_) {
+                if (path == fs::ToExtendedPath(folder)) {
+                    text += Narrow(folder.substr(folder.size() - 1));
+                    named = true;
+                }
+            }
+            if (!named) text += path == fs::ToExtendedPath(L"C:\\") ? "C:" : Narrow(path);
+        }
+        return text;
+    }
+
+    // The further window, when exactly one exists.
+    AppState* Other() const {
+        for (const auto& entry : first_->shared.windows.Entries()) {
+            if (entry.second != first_.get()) return entry.second;
+        }
+        return nullptr;
+    }
+
+    TempDir dir_;
+    std::vector<std::wstring> folders_;
+    std::unique_ptr<AppState> first_;
+};
+
+}  // namespace quorl::test

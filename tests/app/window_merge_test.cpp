@@ -1,0 +1,162 @@
+// Tabs moving between windows' strips, and finding the tab that shows a path, on window states
+// without windows.
+
+#include "app/window_merge.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/tab_commands.h"
+#include "tests/support/text.h"
+
+namespace quorl {
+namespace {
+
+// Tabs given as names; a leading '*' pins the tab, a digit after '/' puts it in that group.
+void FillTabs(AppState& state, const std::vector<std::wstring>& names) {
+    state.tabs.tabs.clear();
+    for (const std::wstring& given : names) {
+        auto tab = std::make_unique<app::LayoutTab>();
+        std::wstring name = given;
+        if (!name.empty() && name[0] == L'*') {
+            tab->pinned = true;
+            name.erase(0, 1);
+        }
+        if (const size_t slash = name.find(L'/'); slash != std::wstring::npos) {
+            tab->groupId = std::stoull(name.substr(slash + 1));
+            name.resize(slash);
+        }
+        tab->panes.push_back(std::make_unique<app::Pane>());
+        tab->panes.back()->path = L"C:\\" + name;
+        state.tabs.tabs.push_back(std::move(tab));
+    }
+    state.tabs.activeIndex = 0;
+}
+
+std::wstring Strip(const AppState& state) {
+    std::wstring text;
+    for (const auto& tab : state.tabs.tabs) {
+        if (!text.empty()) text += L",";
+        text += tab ? tab->panes[0]->path.substr(3) : L"-";
+    }
+    return text;
+}
+
+class WindowMergeTest : public ::testing::Test {
+protected:
+    AppState first_;
+    AppState second_{first_.shared};
+};
+
+TEST_F(WindowMergeTest, PinnedTabsJoinThePinnedOnesAndTheRestGoInAtThePosition) {
+    const struct {
+        const char* name;
+        std::vector<std::wstring> target;
+        std::vector<std::wstring> source;
+        size_t position;
+        const wchar_t* expected;
+    } rows[] = {
+        {"pinned in front, the rest at the end", {L"*P1", L"A", L"B"}, {L"*P2", L"C", L"D"}, 3, L"P1,P2,A,B,C,D"},
+        {"after the active tab", {L"A", L"B", L"C"}, {L"X", L"Y"}, 1, L"A,X,Y,B,C"},
+        {"a position past the end is the end", {L"A"}, {L"X"}, 9, L"A,X"},
+        {"a position inside the pinned tabs is raised past them", {L"*P1", L"*P2", L"A"}, {L"X"}, 0, L"P1,P2,X,A"},
+        {"a pinned tab at a position before the target's pinned end", {L"*P1", L"*P2", L"A"}, {L"*Q", L"X"}, 1,
+         L"P1,Q,P2,X,A"},
+        {"a group of the target is not split", {L"A/1", L"B/1", L"C"}, {L"X"}, 1, L"A,B,X,C"},
+        {"into an empty window", {}, {L"X", L"Y"}, 0, L"X,Y"},
+        {"a moved group split by the pinned prefix stands together again", {L"T"}, {L"*P/1", L"C/1"}, 1, L"P,C,T"},
+    };
+    for (const auto& row : rows) {
+        FillTabs(first_, row.target);
+        first_.tabs.groups = {{1, L"g", 0, false}};
+        first_.tabs.nextGroupId = 2;
+        FillTabs(second_, row.source);
+        second_.tabs.groups = {{1, L"moved", 0, false}};
+        const WindowMergeRecord record = MoveWindowTabsInto(second_, first_, row.position);
+        EXPECT_EQ(test::Narrow(Strip(first_)), test::Narrow(row.expected)) << row.name;
+        EXPECT_TRUE(second_.tabs.tabs.empty()) << row.name;
+        EXPECT_EQ(record.movedTabs.size(), row.source.size()) << row.name;
+        EXPECT_EQ(second_.activePane, nullptr) << row.name << ": the emptied window points at no pane";
+    }
+}
+
+TEST_F(WindowMergeTest, MovedGroupsGetFreshIdsAndTheSourcesActiveTabBecomesActive) {
+    FillTabs(first_, {L"A/4", L"B"});
+    first_.tabs.groups = {{4, L"target group", 2, false}};
+    first_.tabs.nextGroupId = 5;
+    FillTabs(second_, {L"X/4", L"Y/4", L"Z/7"});
+    second_.tabs.groups = {{4, L"work", 1, true}, {7, L"home", 3, false}, {9, L"empty", 5, false}};
+    second_.tabs.activeIndex = 1;
+    app::LayoutTab* y = second_.tabs.tabs[1].get();
+
+    const WindowMergeRecord record = MoveWindowTabsInto(second_, first_, 2);
+
+    ASSERT_EQ(test::Narrow(Strip(first_)), "A,B,X,Y,Z");
+    EXPECT_EQ(record.sourceGroupIds, (std::vector<uint64_t>{4, 4, 7}));
+    EXPECT_EQ(record.activeIndex, 1u);
+    // The source's group 4 is not the target's group 4.
+    EXPECT_EQ(first_.tabs.tabs[0]->groupId, 4u);
+    EXPECT_EQ(first_.tabs.tabs[2]->groupId, 5u);
+    EXPECT_EQ(first_.tabs.tabs[3]->groupId, 5u);
+    EXPECT_EQ(first_.tabs.tabs[4]->groupId, 6u);
+    // The group that moved no tab is not kept in the target.
+    ASSERT_EQ(first_.tabs.groups.size(), 3u);
+    EXPECT_EQ(first_.tabs.groups[1].id, 5u);
+    EXPECT_EQ(test::Narrow(first_.tabs.groups[1].name), "work");
+    EXPECT_TRUE(first_.tabs.groups[1].collapsed);
+    EXPECT_EQ(first_.tabs.groups[2].id, 6u);
+    EXPECT_EQ(first_.tabs.nextGroupId, 8u);
+    EXPECT_EQ(first_.tabs.ActiveTab(), y);
+    EXPECT_EQ(first_.activePane, y->panes[0].get());
+}
+
+TEST_F(WindowMergeTest, MoveTabToWindowKeepsTheLastTabUnlessAllowed) {
+    FillTabs(first_, {L"A"});
+    FillTabs(second_, {L"X", L"Y"});
+    second_.tabs.activeIndex = 1;
+    app::LayoutTab* y = second_.tabs.tabs[1].get();
+    EXPECT_FALSE(MoveTabToWindow(first_, 0, second_, 0, false)) << "the last tab stays";
+    EXPECT_FALSE(MoveTabToWindow(second_, 2, first_, 0, false)) << "no such tab";
+    EXPECT_FALSE(MoveTabToWindow(second_, 0, second_, 1, true)) << "the same window";
+    ASSERT_TRUE(MoveTabToWindow(second_, 1, first_, 0, false));
+    EXPECT_EQ(test::Narrow(Strip(first_)), "Y,A");
+    EXPECT_EQ(first_.tabs.ActiveTab(), y);
+    EXPECT_EQ(test::Narrow(Strip(second_)), "X");
+    EXPECT_EQ(second_.tabs.activeIndex, 0u);
+    EXPECT_EQ(second_.activePane, second_.tabs.tabs[0]->panes[0].get());
+    EXPECT_TRUE(MoveTabToWindow(second_, 0, first_, 5, true));
+    EXPECT_EQ(test::Narrow(Strip(first_)), "Y,A,X");
+}
+
+TEST_F(WindowMergeTest, FindTabShowing) {
+    FillTabs(first_, {L"Users", L"Windows"});
+    first_.tabs.tabs[0]->panes[0]->path = L"\\\\?\\C:\\Users";
+    first_.tabs.tabs[1]->panes.push_back(std::make_unique<app::Pane>());
+    first_.tabs.tabs[1]->panes[1]->path = L"C:\\Temp";
+    const struct {
+        const char* name;
+        const wchar_t* path;
+        int32_t expected;
+    } rows[] = {
+        {"other letter case", L"c:\\users", 0},
+        {"extended form", L"\\\\?\\C:\\Users", 0},
+        {"a trailing slash is normalised away", L"C:\\Users\\", 0},
+        {"second pane of a tab", L"C:\\temp", 1},
+        {"not shown", L"C:\\Program Files", -1},
+        {"quorl location", L"quorl:recent", -1},
+        {"empty path", L"", -1},
+        {"a device path cannot be normalised", L"\\\\.\\C:\\Users", -1},
+    };
+    for (const auto& row : rows) {
+        app::Pane* pane = nullptr;
+        EXPECT_EQ(FindTabShowing(first_, row.path, &pane), row.expected) << row.name;
+        EXPECT_EQ(pane != nullptr, row.expected >= 0) << row.name;
+    }
+}
+
+}  // namespace
+}  // namespace quorl
