@@ -17,6 +17,7 @@
 #include "app/settings_store.h"
 #include "app/shot_output.h"
 #include "app/test_hooks.h"
+#include "app/tray_icon.h"
 #include "app/window_dpi.h"
 #include "core/crash_capture.h"
 #include "core/hang_watch.h"
@@ -225,8 +226,10 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
         ShowWindow(window, SW_HIDE);
     } else if (launch.shot) {
         ShowWindow(window, SW_SHOWNORMAL);
-    } else {
+    } else if (launch.menuShot || launch.colorPickShot || launch.colorDialog) {
         ShowWindow(window, show_command);
+    } else {
+        ShowFirstWindow(*state, window, show_command, launch.startup);
     }
     UpdateWindow(window);
 

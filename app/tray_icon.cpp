@@ -202,6 +202,15 @@ bool WantsTrayIcon(const AppState& state, bool window_hidden) {
            (settings.notify_icon_mode != 1 || window_hidden);
 }
 
+bool ShowFirstWindow(AppState& state, HWND window, int show_command, bool at_sign_in) {
+    if (at_sign_in && state.settings.start_in_tray &&
+        state.trayIcon.HideToTray(show_command == SW_SHOWMAXIMIZED, state.settings.notify_icon_mode != 2)) {
+        return true;
+    }
+    ShowWindow(window, show_command);
+    return false;
+}
+
 bool HasStartupSwitch(const std::vector<std::wstring>& arguments) {
     for (size_t index = 1; index < arguments.size(); ++index) {
         if (arguments[index] == L"--startup") return true;

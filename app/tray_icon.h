@@ -114,6 +114,13 @@ bool TakeClosedToTrayFlag(AppState& state);
 // with mode 1 only while the window is hidden.
 bool WantsTrayIcon(const AppState& state, bool window_hidden);
 
+// Shows the first window of a primary instance: a launch at sign-in ("--startup") with
+// "start_in_tray" on hides it into the notification area instead (maximized again when it comes
+// back, if the show command maximizes it; the icon allowed unless "notify_icon_mode" is 2). When
+// that is refused, and in every other launch, the window is shown with the show command. True when
+// it was hidden into the notification area.
+bool ShowFirstWindow(AppState& state, HWND window, int show_command, bool at_sign_in);
+
 // Launch at sign-in.
 // True when an argument after the program name is exactly "--startup".
 bool HasStartupSwitch(const std::vector<std::wstring>& arguments);
