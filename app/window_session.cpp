@@ -7,6 +7,7 @@
 #include "app/app_messages.h"
 #include "app/app_settings.h"
 #include "app/app_state.h"
+#include "app/browser_windows.h"
 #include "app/open_routing.h"
 #include "app/session_file.h"
 #include "app/settings_store.h"
@@ -26,20 +27,6 @@ constexpr int32_t kSearchStoppedTextId = 1939;
 SessionFileWriter& ReplacedSessionWriter() {
     static SessionFileWriter writer;
     return writer;
-}
-
-app::WindowChromeState CaptureChrome(const AppState& state) {
-    app::WindowChromeState chrome;
-    chrome.sidebar_collapsed_bits = static_cast<uint32_t>(state.sidebarCollapsed);
-    chrome.sidebar_hidden_bits = static_cast<uint32_t>(state.sidebarHidden);
-    chrome.sidebar_order = state.sidebarOrder;
-    chrome.quick_access_hidden = static_cast<uint32_t>(state.quickAccessHidden);
-    chrome.starred_expanded = state.starredExpanded;
-    chrome.details_panel = state.detailsPanel;
-    chrome.details_panel_width = static_cast<int32_t>(std::lround(state.detailsPanelWidth));
-    chrome.details_preview_only = state.detailsPreviewOnly;
-    chrome.details_preview = state.detailsPreview;
-    return chrome;
 }
 
 template <typename Record>
@@ -199,7 +186,7 @@ app::WindowSnapshot SnapshotWindow(AppState& state) {
         SetRect(snapshot, placement.normal);
         snapshot.maximized = placement.maximized;
     }
-    ApplyChrome(snapshot, CaptureChrome(state));
+    ApplyChrome(snapshot, CaptureWindowChromeState(state));
     snapshot.active_tab = static_cast<int32_t>(state.tabs.activeIndex);
     snapshot.tab_groups = SnapshotGroups(state);
     snapshot.layout_tabs = SnapshotTabs(state);
@@ -216,7 +203,7 @@ app::ClosedWindow SnapshotClosedWindow(AppState& state, HWND window) {
         closed.maximized = placement.maximized;
     }
     if (window != nullptr && IsZoomed(window)) closed.maximized = true;
-    closed.chrome = CaptureChrome(state);
+    closed.chrome = CaptureWindowChromeState(state);
     closed.activeTab = static_cast<int32_t>(state.tabs.activeIndex);
     closed.groups = SnapshotGroups(state);
     closed.tabs = SnapshotTabs(state);
@@ -270,7 +257,11 @@ app::SessionData CollectSession(AppState& state, HWND window) {
     }
     session.dark = state.dark;
     if (source->activePane != nullptr) session.path = source->activePane->path;
-    ApplyChrome(session, CaptureChrome(*source));
+    // The session carries every sidebar section once, in the window's order, whatever the window
+    // holds.
+    app::WindowChromeState chrome = CaptureWindowChromeState(*source);
+    chrome.sidebar_order = app::NormalizeSidebarOrder(chrome.sidebar_order);
+    ApplyChrome(session, chrome);
     session.tray = state.tray;
     session.active_tab = static_cast<int32_t>(source->tabs.activeIndex);
     session.tab_groups = SnapshotGroups(*source);

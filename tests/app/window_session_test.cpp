@@ -137,6 +137,15 @@ TEST_F(WindowSessionTest, TheSavedSessionReadsBackWithItsWindows) {
     EXPECT_EQ(front.shared.lastSessionText, app::WriteSession(loaded)) << "the text written is the one remembered";
 }
 
+TEST_F(WindowSessionTest, TheSessionCarriesEverySidebarSectionOnce) {
+    SessionWindows windows;
+    AppState& state = windows.Add(L"one");
+    state.sidebarOrder = {3, 1, 3};
+    const app::SessionData session = CollectSession(state, state.hwnd);
+    EXPECT_EQ(session.sidebar_order, (std::vector<int32_t>{3, 1, 0, 2, 4, 5, 6, 7}));
+    EXPECT_EQ(state.sidebarOrder, (std::vector<int32_t>{3, 1, 3})) << "the window keeps its own";
+}
+
 TEST_F(WindowSessionTest, ADamagedSettingsFileIsKeptWhileTheSessionIsWritten) {
     SessionWindows windows;
     AppState& state = windows.Add(L"one");
