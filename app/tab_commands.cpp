@@ -91,7 +91,7 @@ bool ActivateTabShowing(AppState& state, const std::wstring& path) {
     ActivateTab(state, static_cast<size_t>(index));
     app::LayoutTab& tab = *state.tabs.tabs[static_cast<size_t>(index)];
     for (size_t i = 0; i < tab.panes.size(); ++i) {
-        if (tab.panes[i].get() == pane) tab.activeIndex = i;
+        if (tab.panes[i].get() == pane) tab.active_pane_index = static_cast<int32_t>(i);
     }
     SyncActiveTab(state);
     return true;

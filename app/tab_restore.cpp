@@ -20,7 +20,7 @@ LayoutTabSnapshot SnapshotLayoutTab(const LayoutTab& tab) {
         const std::unique_ptr<Pane>& pane = tab.panes[index];
         // A pane slot that is empty (a pane on its way to another tab) is not part of the tab.
         if (!pane) continue;
-        if (index == tab.activeIndex) focused = listed;
+        if (static_cast<int64_t>(index) == tab.active_pane_index) focused = listed;
         PaneSnapshot pane_snapshot;
         pane_snapshot.path = pane->path;
         snapshot.panes.push_back(std::move(pane_snapshot));
@@ -44,7 +44,7 @@ void RestoreLayoutTab(LayoutTab& tab, const LayoutTabSnapshot& snapshot, const P
         if (loader) loader(*tab.panes.back(), L"C:\\");
     }
     const size_t last = tab.panes.size() - 1;
-    tab.activeIndex = snapshot.focused <= 0 ? 0 : std::min(static_cast<size_t>(snapshot.focused), last);
+    tab.active_pane_index = snapshot.focused <= 0 ? 0 : static_cast<int32_t>(std::min(static_cast<size_t>(snapshot.focused), last));
 }
 
 void WindowTabs::RestoreFromSnapshots(const std::vector<LayoutTabSnapshot>& snapshots,

@@ -2,6 +2,7 @@
 
 // The tabs of a main window: layout tabs, each a split tree of panes, and the tab groups.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -10,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/pane_layout.h"
 #include "fs/dir_entry.h"
 
 namespace quorl::app {
@@ -54,6 +56,10 @@ struct Tab {
     uint64_t search_request_id = 0;
     // Full path of the focused row, to be focused again once a re-run search answers.
     std::wstring restore_path;
+    // Set only for the focused pane of its layout tab.
+    bool is_active = false;
+    // Set only for the window's target pane.
+    bool is_current = false;
 
     // The number of rows: the entries of the installed listing, 0 without one.
     uint64_t RowCount() const { return listing ? listing->size() : 0; }
@@ -87,14 +93,42 @@ struct LayoutTab {
     std::wstring title;
     bool pinned = false;
     uint64_t groupId = 0;  // 0: no group
+    // 0 to 4: a preset layout; 5: a custom split tree.
+    int32_t layout_kind = 0;
+    // A pane may be held here without being shown by the tree.
     std::vector<std::unique_ptr<Pane>> panes;
-    size_t activeIndex = 0;
+    // Its leaves point to panes held in `panes`.
+    std::unique_ptr<PaneLayoutNode> layout_root;
+    // Index into `panes` of the pane with the focus inside this tab; may be out of range, readers
+    // clamp it.
+    int32_t active_pane_index = 0;
+    // Index into `panes` of the window's target pane, or -1.
+    int32_t target_pane_index = -1;
+    // Folder compare of the two panes is on, and shows only differing rows.
+    bool compare_folders = false;
+    bool compare_only_differences = false;
 
     // The active pane (index clamped to the panes), null without panes.
     Pane* ActivePane() const {
         if (panes.empty()) return nullptr;
-        return panes[activeIndex < panes.size() ? activeIndex : panes.size() - 1].get();
+        const int64_t last = static_cast<int64_t>(panes.size()) - 1;
+        const int64_t index = active_pane_index < 0 ? 0 : std::min<int64_t>(active_pane_index, last);
+        return panes[static_cast<size_t>(index)].get();
     }
+
+    // Rebuilds the tree as the preset of the layout kind over the panes it should show; a custom
+    // tree stays while every pane it shows is still held.
+    void SyncLayout();
+    // Reorders the panes: first those of `order` (taken from `handed_over` or from `panes`), then
+    // the remaining ones; panes handed over but not named are destroyed. The focus goes to
+    // `focus`, or stays on the focused pane when null, and the target pane stays the target.
+    void AdoptPanes(const std::vector<Pane*>& order, std::vector<std::unique_ptr<Pane>> handed_over, Pane* focus);
+    bool CanAbsorb(const LayoutTab& other) const;
+    bool CanInsertAtTarget(const SplitDropPlan& plan, uint64_t added_count) const;
+    bool CanMergeTab(const LayoutTab& other, const SplitDropPlan& plan) const;
+    // Takes over the other tab's panes as the plan says; the other tab is consumed also when the
+    // merge is refused.
+    bool MergeTab(std::unique_ptr<LayoutTab> other, const SplitDropPlan& plan);
 
     // Kept when the tab moves to another window.
     uint64_t serial = NextLayoutTabSerial();

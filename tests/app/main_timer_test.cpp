@@ -395,7 +395,7 @@ TEST_F(PaneHighlightTest, SwitchingTheActivePaneTwiceEasesFromTheCurrentWeight) 
         {"settled", 2280, 0, 1.0f, 0.0f},
     };
     for (const Step& step : steps) {
-        state_.tabs.tabs[0]->activeIndex = step.activePane;
+        state_.tabs.tabs[0]->active_pane_index = static_cast<int32_t>(step.activePane);
         UpdatePaneHighlights(state_, step.now);
         const PaneHighlight* first = HighlightOf(0, 0);
         const PaneHighlight* second = HighlightOf(0, 1);
@@ -411,7 +411,7 @@ TEST_F(PaneHighlightTest, SwitchingTheActivePaneTwiceEasesFromTheCurrentWeight) 
 TEST_F(PaneHighlightTest, OnlyPanesOfTheActiveLayoutTabAreKeptAndARevisitSnaps) {
     EXPECT_TRUE(UpdatePaneHighlights(state_, 1000)) << "first sightings repaint";
     EXPECT_FALSE(UpdatePaneHighlights(state_, 1100)) << "nothing moves";
-    state_.tabs.tabs[0]->activeIndex = 1;
+    state_.tabs.tabs[0]->active_pane_index = 1;
     UpdatePaneHighlights(state_, 1200);
     UpdatePaneHighlights(state_, 1290);
     ASSERT_NE(HighlightOf(0, 1), nullptr);

@@ -44,7 +44,7 @@ TEST(TabSnapshotTest, ASnapshotKeepsTheTitleFlagsGroupFocusAndPanePaths) {
         tab.panes.push_back(std::make_unique<app::Pane>());
         tab.panes.back()->path = path;
     }
-    tab.activeIndex = 2;
+    tab.active_pane_index = 2;
     const app::LayoutTabSnapshot snapshot = app::SnapshotLayoutTab(tab);
     EXPECT_EQ(snapshot.title, L"Work");
     EXPECT_TRUE(snapshot.pinned);
@@ -127,7 +127,7 @@ TEST(TabSnapshotTest, TheFocusIsClampedAndTheGroupKeepsItsLook) {
     strip.RestoreFromSnapshots({snapshot}, {group}, 0, nullptr);
     ASSERT_EQ(strip.tabs.size(), 1u);
     EXPECT_EQ(strip.tabs[0]->title, L"Reports");
-    EXPECT_EQ(strip.tabs[0]->activeIndex, 1u);
+    EXPECT_EQ(strip.tabs[0]->active_pane_index, 1);
     ASSERT_EQ(strip.groups.size(), 1u);
     EXPECT_EQ(strip.groups[0].name, L"Team");
     EXPECT_EQ(strip.groups[0].color, 0x336699);
