@@ -420,5 +420,73 @@ TEST(PaneLayoutTest, PreviewShowsWhereTheDroppedPanesGo) {
     EXPECT_EQ(PreviewSplitDrop(*tab, too_many, rect, 1.0f, *dragged), std::vector<LayoutRect>{rect});
 }
 
+TEST(PaneLayoutTest, LeavesAreInsertedAndRemovedInPlace) {
+    struct Row {
+        const char* name;
+        const wchar_t* tree;
+        size_t panes;
+        size_t target;    // index of the pane whose leaf is split or removed
+        uint32_t zone;    // 0: remove the leaf instead
+        bool done;
+        const wchar_t* result;
+    };
+    const Row rows[] = {
+        {"above the second of a pair", L"VPP", 2, 1, kDropTop, true, L"VPHPP"},
+        {"below the only pane", L"P", 1, 0, kDropBottom, true, L"HPP"},
+        {"centre is not an edge", L"VPP", 2, 0, kDropCentre, false, L"VPP"},
+        {"remove from deep in the tree", L"VPHPP", 3, 2, 0, true, L"VPP"},
+        {"remove the left of a grid", L"HVPPVPP", 4, 0, 0, true, L"HPVPP"},
+        {"the only leaf stays", L"P", 1, 0, 0, false, L"P"},
+    };
+    for (const Row& row : rows) {
+        std::unique_ptr<LayoutTab> tab = MakeTab(row.panes, row.tree);
+        std::vector<float> ratios(3, 0.25f);
+        tab->layout_root->ApplyRatios(ratios);
+        const Pane* target = tab->panes[row.target].get();
+        Pane added;
+        const bool done = row.zone == 0 ? RemoveLayoutLeaf(&tab->layout_root, target)
+                                        : InsertAtLeaf(&tab->layout_root, target, row.zone, MakeLeaf(&added));
+        EXPECT_EQ(done, row.done) << row.name;
+        EXPECT_EQ(LayoutText(tab->layout_root.get()), row.result) << row.name;
+        std::vector<Pane*> listed;
+        CollectLayoutPanes(tab->layout_root.get(), listed);
+        const bool target_shown = std::find(listed.begin(), listed.end(), target) != listed.end();
+        EXPECT_EQ(target_shown, row.zone != 0 || !row.done) << row.name;
+        if (row.zone == 0 && row.done) {
+            // The sibling that takes the split's place keeps its own ratios.
+            std::vector<float> kept;
+            CollectSplitRatios(tab->layout_root.get(), kept);
+            for (float ratio : kept) EXPECT_NEAR(ratio, 0.25f, kTolerance) << row.name;
+        }
+    }
+}
+
+TEST(PaneLayoutTest, AdoptedPanesFollowTheOrderAndKeepTheTarget) {
+    std::unique_ptr<LayoutTab> tab = MakeTab(2, L"VPP");
+    Pane* a = tab->panes[0].get();
+    Pane* b = tab->panes[1].get();
+    tab->target_pane_index = 0;
+    tab->compare_folders = true;
+    tab->compare_only_differences = true;
+    std::vector<std::unique_ptr<Pane>> handed_over;
+    handed_over.push_back(std::make_unique<Pane>());
+    handed_over.push_back(std::make_unique<Pane>());
+    Pane* c = handed_over[0].get();
+    tab->layout_kind = 3;
+    tab->AdoptPanes({c, b}, std::move(handed_over), c);
+    // The second handed-over pane is named nowhere and goes; the pane left out of the order follows.
+    ASSERT_EQ(tab->panes.size(), 3u);
+    EXPECT_EQ(tab->panes[0].get(), c);
+    EXPECT_EQ(tab->panes[1].get(), b);
+    EXPECT_EQ(tab->panes[2].get(), a);
+    EXPECT_EQ(tab->active_pane_index, 0);
+    EXPECT_EQ(tab->target_pane_index, 2);
+    EXPECT_TRUE(c->is_active);
+    EXPECT_FALSE(a->is_active);
+    EXPECT_FALSE(b->is_active);
+    EXPECT_FALSE(tab->compare_folders) << "compare needs two panes side by side or stacked";
+    EXPECT_FALSE(tab->compare_only_differences);
+}
+
 }  // namespace
 }  // namespace quorl::app
