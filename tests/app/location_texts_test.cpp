@@ -208,4 +208,18 @@ TEST(SelectionSummaryText, PlaceholderAndContentResults) {
     EXPECT_EQ(quorl::SelectionSummaryText(content), L"2 selected");
 }
 
+TEST(SelectionSummaryText, KeepsALongNameToTheLineItFits) {
+    quorl::test::UseTestStrings();
+    auto entries = std::make_shared<std::vector<quorl::fs::DirEntry>>(1);
+    (*entries)[0].name = std::wstring(300, L'n');
+    (*entries)[0].size = 1536;
+    quorl::app::Tab pane;
+    pane.SetListing(entries);
+    pane.selected_rows = {0};
+    pane.caret = 0;
+    const std::wstring text = quorl::SelectionSummaryText(pane);
+    EXPECT_EQ(text.size(), 255u);
+    EXPECT_EQ(text, L"1 selected: " + std::wstring(243, L'n'));
+}
+
 }  // namespace
