@@ -6,13 +6,20 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "app/pane_layout.h"
 #include "fs/dir_entry.h"
+#include "index/content_result_store.h"
+
+namespace quorl::ui {
+struct PaneView;
+}
 
 namespace quorl::app {
 
@@ -29,6 +36,12 @@ struct Tab {
     std::wstring path;
     // Focused row, -1 for none.
     int32_t caret = -1;
+    // Fixed end of a range selection, -1 for none.
+    int32_t anchor = -1;
+    // Every shown row is selected; `selected_rows` is then empty, so selecting a folder of a
+    // million entries costs nothing.
+    bool select_all = false;
+    std::unordered_set<int32_t> selected_rows;
     // Sort of the listing: column 0 name, 1 modified, 2 type, 3 size, 4 path, 5 created,
     // 6 accessed; direction 0 ascending, 1 descending.
     int32_t sort_column = 0;
@@ -40,6 +53,9 @@ struct Tab {
     std::wstring banner_text;
     // The pane's network folder does not answer; it shows its last snapshot read-only.
     bool offline = false;
+    // Show entries with the hidden attribute, and also those that are hidden and system.
+    bool show_hidden = false;
+    bool show_protected_os_files = false;
     // Status line of a virtual location or of an offline folder.
     std::wstring status_text;
     // A listing (or search answer) for `path` is outstanding.
@@ -50,6 +66,8 @@ struct Tab {
     ListingSnapshot listing;
     // The `path` for which `listing` was installed; empty exactly when `listing` is null.
     std::wstring listing_path;
+    // Set while the pane shows content-search results; its rows are then the store's visible rows.
+    std::shared_ptr<index::ContentResultStore> content_results;
     // Owner id of every search request of this pane, given on its first search; 0 before.
     uint64_t search_session_id = 0;
     // Id of the outstanding search request; 0 when none.
@@ -60,15 +78,100 @@ struct Tab {
     bool is_active = false;
     // Set only for the window's target pane.
     bool is_current = false;
+    // Path of the caret row among content results.
+    std::wstring caret_content_path;
+    // The content store's view generation that the selected rows refer to, and the paths of the
+    // selected content-result rows (empty when there are too many or a row is not loaded yet).
+    uint64_t selected_paths_generation = 0;
+    std::vector<std::wstring> selected_content_paths;
+    // Counts every selection change; caches keyed on it are rebuilt only when it moves.
+    uint64_t selection_generation = 0;
+    // Key and totals of the selection statistics, so that drawing a frame does not walk the listing.
+    mutable uint64_t stats_generation = UINT64_MAX;
+    mutable const std::vector<fs::DirEntry>* stats_listing = nullptr;
+    mutable uint64_t stats_row_count = 0;
+    mutable int32_t stats_selected_count = -1;
+    mutable uint64_t stats_bytes = 0;
+    mutable int32_t stats_files = 0;
+    mutable int32_t stats_folders = 0;
+    // Content-result rows resolved for a select-all, by row; read by EntryAt.
+    std::map<uint64_t, index::ContentResultStore::Row> content_selection_rows;
+    bool content_selection_ready = false;
+    uint64_t content_selection_row_count = 0;
+    // The installed listing is only kept on screen (for example while a search over the folder
+    // runs); the pane has no rows while it is set.
+    bool placeholder = false;
+    // `selection_generation` right after the last reset by loading a location: equal to it with
+    // caret -1, the user has selected nothing since the location loaded.
+    uint64_t selection_reset_generation = UINT64_MAX;
 
-    // The number of rows: the entries of the installed listing, 0 without one.
-    uint64_t RowCount() const { return listing ? listing->size() : 0; }
+    // The number of rows, not clamped: the resolved select-all count of content results, else the
+    // store's visible count, else the entries of the listing, else 0.
+    uint64_t RowCount() const {
+        if (content_selection_ready && select_all) return content_selection_row_count;
+        if (content_results) return content_results->VisibleCount();
+        return listing ? listing->size() : 0;
+    }
 
-    // A copy of the entry of a row; an empty entry for a row that does not exist.
+    // 0 while `placeholder` is set, else RowCount limited to the range of a row number.
+    int32_t RowCountClamped() const {
+        if (placeholder) return 0;
+        const uint64_t count = RowCount();
+        return count > INT32_MAX ? INT32_MAX : static_cast<int32_t>(count);
+    }
+
+    // A copy of the entry of a row. A content row that the store has not loaded yet gives an empty
+    // entry marked as placeholder; a row that does not exist gives an empty entry.
     fs::DirEntry EntryAt(uint64_t row) const {
+        if (content_results) {
+            const auto resolved = content_selection_rows.find(row);
+            if (resolved != content_selection_rows.end()) return resolved->second.entry;
+            index::ContentResultStore::Row cached;
+            if (content_results->CachedRow(row, &cached)) return std::move(cached.entry);
+            fs::DirEntry missing;
+            missing.placeholder = true;
+            return missing;
+        }
         if (listing && row < listing->size()) return (*listing)[row];
         return {};
     }
+
+    // Whether an entry with these attributes is shown: hidden entries only with `show_hidden`,
+    // hidden system entries only with `show_protected_os_files` as well; the Recycle Bin shows all.
+    bool IsEntryShown(uint32_t attributes) const;
+    // Whether a row exists and is shown; every content-result row is.
+    bool IsRowVisible(int32_t row) const;
+
+    // Selection. Every operation counts a change in `selection_generation` and keeps the
+    // invariants: `select_all` only with an empty set, and only when the set would hold every row;
+    // the set holds only rows that were visible when added; caret and anchor are -1 or rows.
+    void ClearSelection();
+    // Clears and remembers the generation: used when a location has been loaded.
+    void ResetSelection();
+    void SelectOnly(int32_t row);
+    // Adds or removes one row (the Ctrl+click case).
+    void ToggleSelected(int32_t row);
+    // Replaces the selection by the rows between the two; with a view, by the positions between
+    // them, leaving out rows of collapsed groups.
+    void SelectRange(int32_t anchor_row, int32_t row, const ui::PaneView* view = nullptr);
+    // Moves the caret, selecting the one row or extending from the anchor.
+    void MoveCaret(int32_t row, bool extend, const ui::PaneView* view = nullptr);
+    void SetSelectedRows(const std::vector<int32_t>& rows);
+    // Toggles every listed row: the new selection is the symmetric difference.
+    void ToggleRows(const std::vector<int32_t>& rows);
+    // Selects the rows whose entry name equals one of the names exactly.
+    void SelectNames(const std::vector<std::wstring>& names, const std::wstring& caret_name, bool select_first);
+    // Replaces a select-all by the explicit set of shown rows; caret, anchor and the generation stay.
+    void ExpandSelectAll();
+    bool IsSelected(int32_t row) const;
+    int32_t SelectedCount() const;
+    // The selected rows, ascending.
+    std::vector<int32_t> SelectedRows() const;
+    // Bytes of the selected files and the numbers of selected files and folders; each output may be
+    // null. Cached on the generation, the listing, the row count and the selected count.
+    void SelectionStats(uint64_t* bytes, int32_t* files, int32_t* folders) const;
+    // Rebuilds `selected_content_paths` and `caret_content_path` from the content store's cache.
+    void SyncContentSelection();
 
     // Installs a listing (null removes it); `listing_path` follows so the two always agree.
     void SetListing(ListingSnapshot snapshot) {

@@ -38,6 +38,8 @@ std::wstring FindRepositoryRoot(std::wstring_view path) {
     // slow network path that has none.
     constexpr int kMaxLevels = 12;
     for (int level = 0; level < kMaxLevels; ++level) {
+        // An empty path would test "\.git", the root of whatever drive is current.
+        if (folder.empty()) break;
         const std::wstring marker = folder + L"\\.git";
         if (GetFileAttributesW(marker.c_str()) != INVALID_FILE_ATTRIBUTES) return folder;
 
@@ -47,6 +49,7 @@ std::wstring FindRepositoryRoot(std::wstring_view path) {
         // A separator at the start belongs to a root ("\\server", "\\dir"): there is nothing above.
         if (slash == std::wstring::npos || slash <= 1) break;
         parent.resize(slash);
+        if (parent == folder) break;
         folder = std::move(parent);
     }
     return {};

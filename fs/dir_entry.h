@@ -19,6 +19,9 @@ struct DirEntry {
     FILETIME accessed{};
     uint32_t attributes = 0;
     bool is_directory = false;
+    // The row's data has not been loaded yet (a content result whose page is still on its way);
+    // such rows are left out of the selection totals.
+    bool placeholder = false;
     bool is_reparse_point = false;
     uint32_t reparse_tag = 0;
     // The data lives in the cloud; reading it would download it.

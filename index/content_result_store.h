@@ -1,0 +1,76 @@
+#pragma once
+
+// The rows of one content search as a pane shows them: the visible (filtered and sorted) rows are
+// kept in pages of 256 that arrive from the content agent one by one, so a pane reads a row only
+// when its page is loaded and asks for the rest later.
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fs/dir_entry.h"
+
+namespace quorl::index {
+
+class ContentResultStore {
+public:
+    static constexpr uint64_t kPageRows = 256;
+
+    // One loaded row: the entry, its detail text (line and snippet of a hit) and its hit count.
+    struct Row {
+        fs::DirEntry entry;
+        std::wstring text;
+        uint64_t number = 0;
+    };
+
+    // The number of visible (filtered) result rows, loaded or not.
+    uint64_t VisibleCount() const {
+        std::lock_guard lock(mutex_);
+        return visible_count_;
+    }
+
+    // Changes with every change of the visible view (filter or sort): rows read under an older
+    // generation may now stand at other positions.
+    uint64_t ViewGeneration() const {
+        std::lock_guard lock(mutex_);
+        return view_generation_;
+    }
+
+    // Copies a visible row out of the page cache; false while its page is not loaded or the row
+    // lies past the end of its page.
+    bool CachedRow(uint64_t row, Row* out) const {
+        std::lock_guard lock(mutex_);
+        const auto page = pages_.find(row / kPageRows);
+        if (page == pages_.end()) return false;
+        const uint64_t offset = row % kPageRows;
+        if (offset >= page->second.size()) return false;
+        if (out) *out = page->second[offset];
+        return true;
+    }
+
+    // A new visible view: its row count, a new generation and no page loaded.
+    void ReplaceView(uint64_t visible_count) {
+        std::lock_guard lock(mutex_);
+        visible_count_ = visible_count;
+        ++view_generation_;
+        pages_.clear();
+    }
+
+    // Stores one page of the current view (at most kPageRows rows).
+    void StorePage(uint64_t page, std::vector<Row> rows) {
+        std::lock_guard lock(mutex_);
+        if (rows.size() > kPageRows) rows.resize(kPageRows);
+        pages_[page] = std::move(rows);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    uint64_t visible_count_ = 0;
+    uint64_t view_generation_ = 0;
+    std::map<uint64_t, std::vector<Row>> pages_;
+};
+
+}  // namespace quorl::index
