@@ -13,11 +13,6 @@ namespace quorl::app {
 
 namespace {
 
-constexpr std::array<std::wstring_view, kViewModeCount> kViewModeNames = {
-    L"extra-large-icons", L"large-icons", L"medium-icons", L"small-icons",
-    L"list",              L"details",     L"tiles",        L"content",
-};
-
 constexpr std::array<std::wstring_view, kSortColumnCount> kSortColumnNames = {
     L"name", L"modified", L"type", L"size", L"path", L"created", L"accessed",
 };
@@ -26,10 +21,6 @@ constexpr std::wstring_view kViewDefaultMember = L"folder_view_default";
 constexpr std::wstring_view kViewThisPcMember = L"folder_view_this_pc";
 constexpr std::wstring_view kSortColumnMember = L"sort_default_column";
 constexpr std::wstring_view kSortDirectionMember = L"sort_default_direction";
-
-uint8_t NormalizeViewMode(int32_t mode) {
-    return (mode >= 0 && mode < kViewModeCount) ? static_cast<uint8_t>(mode) : kDefaultViewMode;
-}
 
 bool IsSortChoice(int32_t column, int32_t direction) {
     return column >= 0 && column < kSortColumnCount && direction >= 0 && direction < kSortDirectionCount;
@@ -91,23 +82,7 @@ std::wstring MakeFolderKey(std::wstring_view path) {
 }
 
 std::wstring ViewDefaultsKeyName(uint8_t mode) {
-    return L"folder_view_" + std::wstring(kViewModeNames[NormalizeViewMode(mode)]);
-}
-
-std::wstring_view ViewModeName(uint8_t mode) { return kViewModeNames[NormalizeViewMode(mode)]; }
-
-uint8_t ParseViewMode(std::wstring_view name) {
-    for (uint8_t mode = 0; mode < kViewModeCount; ++mode) {
-        const std::wstring_view candidate = kViewModeNames[mode];
-        if (candidate.size() != name.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < name.size() && same; ++i) {
-            const wchar_t unit = name[i] >= L'A' && name[i] <= L'Z' ? static_cast<wchar_t>(name[i] + 32) : name[i];
-            same = unit == candidate[i];
-        }
-        if (same) return mode;
-    }
-    return kDefaultViewMode;
+    return L"folder_view_" + std::wstring(ui::ViewModeName(mode));
 }
 
 std::wstring SortDefaultsKeyName(int32_t column, int32_t direction) {
@@ -220,14 +195,14 @@ std::optional<uint8_t> FolderViewDefaults::Lookup(std::wstring_view path) const 
 
 void FolderViewDefaults::Reset(int32_t mode) {
     by_folder.clear();
-    default_mode = NormalizeViewMode(mode);
+    default_mode = ui::NormalizeViewMode(mode);
 }
 
 void FolderViewDefaults::AppendJson(std::wstring& out) const {
     out += L",\n  \"folder_view_default\":";
-    out += std::to_wstring(NormalizeViewMode(default_mode));
+    out += std::to_wstring(ui::NormalizeViewMode(default_mode));
     out += L",\n  \"folder_view_this_pc\":";
-    out += this_pc ? std::to_wstring(NormalizeViewMode(*this_pc)) : std::wstring(L"-1");
+    out += this_pc ? std::to_wstring(ui::NormalizeViewMode(*this_pc)) : std::wstring(L"-1");
     std::array<std::vector<const std::wstring*>, kViewModeCount> members;
     for (const auto& [key, mode] : by_folder) {
         if (mode < kViewModeCount) members[mode].push_back(&key);
@@ -244,7 +219,7 @@ void FolderViewDefaults::ReadJson(std::wstring_view app_json) {
 void FolderViewDefaults::ReadJson(const SettingsMembers& members) {
     by_folder.clear();
     this_pc.reset();
-    default_mode = NormalizeViewMode(members.GetInt(kViewDefaultMember, kDefaultViewMode));
+    default_mode = ui::NormalizeViewMode(members.GetInt(kViewDefaultMember, kDefaultViewMode));
     const int32_t this_pc_mode = members.GetInt(kViewThisPcMember, -1);
     if (this_pc_mode >= 0 && this_pc_mode < kViewModeCount) this_pc = static_cast<uint8_t>(this_pc_mode);
     for (uint8_t mode = 0; mode < kViewModeCount; ++mode) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fs/folder_group_modes.h"
+#include "ui/view_mode.h"
 
 namespace quorl::app {
 
@@ -19,8 +20,8 @@ class SettingsMembers;
 
 inline constexpr int32_t kSortColumnCount = 7;  // name, modified, type, size, path, created, accessed
 inline constexpr int32_t kSortDirectionCount = 2;  // ascending, descending
-inline constexpr uint8_t kViewModeCount = 8;       // extra-large icons .. content
-inline constexpr uint8_t kDefaultViewMode = 5;     // details
+inline constexpr uint8_t kViewModeCount = ui::kViewModeCount;
+inline constexpr uint8_t kDefaultViewMode = ui::kDefaultViewMode;
 
 // The key under which a folder's choices are remembered: the display form of a drive or UNC folder
 // with forward slashes turned into backslashes and without trailing backslashes (a drive root keeps
@@ -32,13 +33,6 @@ std::wstring MakeFolderKey(std::wstring_view path);
 // "folder_view_" and the mode's name ("folder_view_extra-large-icons" .. "folder_view_content");
 // a mode of 8 or more names the details view.
 std::wstring ViewDefaultsKeyName(uint8_t mode);
-
-// The view mode whose name ("extra-large-icons", "large-icons", "medium-icons", "small-icons",
-// "list", "details", "tiles", "content") equals `name` with A to Z folded to lower case; details
-// (5) for any other text, the empty one included.
-uint8_t ParseViewMode(std::wstring_view name);
-// The name of a view mode in that list; "details" for a mode of 8 or more.
-std::wstring_view ViewModeName(uint8_t mode);
 
 // "sort_by_folder_", the column's name and "_asc" or "_desc"; empty outside the ranges.
 std::wstring SortDefaultsKeyName(int32_t column, int32_t direction);

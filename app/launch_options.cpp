@@ -7,6 +7,7 @@
 #include <cwchar>
 
 #include "app/folder_defaults.h"
+#include "ui/view_mode.h"
 
 namespace quorl {
 
@@ -104,7 +105,7 @@ void ParseLaunchOptions(const std::vector<std::wstring>& arguments, LaunchOption
             }
         } else if (a == L"--view" && has_value) {
             options.viewName = arguments[++i];
-            options.viewMode = app::ParseViewMode(options.viewName);
+            options.viewMode = ui::ParseViewMode(options.viewName);
         } else if (a == L"--menushot" && has_value) {
             options.menuShot = true;
             options.menuShotPath = arguments[++i];

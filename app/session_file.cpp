@@ -14,6 +14,7 @@
 #include "common/data_folder.h"
 #include "common/json.h"
 #include "common/text_file.h"
+#include "ui/view_mode.h"
 
 namespace quorl::app {
 
@@ -430,7 +431,7 @@ PaneSnapshot ReadPane(const ObjectReader& reader) {
     PaneSnapshot pane;
     pane.path = reader.String(L"path");
     std::wstring storage;
-    pane.view = ParseViewMode(reader.StringView(L"view", storage));
+    pane.view = ui::ParseViewMode(reader.StringView(L"view", storage));
     ReadColumnFractions(reader.StringView(L"cols", storage), pane.cols, 3);
     ReadColumnFractions(reader.StringView(L"searchCols", storage), pane.search_cols, 4);
     pane.col_layout = reader.Bool(L"colLayout", false);
