@@ -177,6 +177,9 @@ struct Tab {
     void SetListing(ListingSnapshot snapshot) {
         listing = std::move(snapshot);
         listing_path = listing ? path : std::wstring();
+        // A new listing may sit where the last one was freed, so its address alone cannot tell the
+        // selection totals that they are stale.
+        stats_generation = UINT64_MAX;
     }
 };
 using Pane = Tab;

@@ -251,6 +251,12 @@ TEST(PaneSelection, SelectAllStatisticsAreCached) {
     EXPECT_EQ(bytes, 5000u);
     EXPECT_EQ(files, 1);
     EXPECT_EQ(folders, 0);
+
+    // A listing installed again, even at the same address and with as many rows, is counted anew.
+    (*entries)[0].size = 7;
+    pane.SetListing(entries);
+    pane.SelectionStats(&bytes, &files, &folders);
+    EXPECT_EQ(bytes, 7u);
 }
 
 TEST(PaneSelection, EveryOperationCountsAGeneration) {
