@@ -64,6 +64,37 @@ std::wstring JoinSidebarOrder(const std::vector<int32_t>& order) {
 
 int32_t ClampPanelWidth(int32_t width) { return std::clamp(width, kMinDetailsPanelWidth, kMaxDetailsPanelWidth); }
 
+// The sidebar and details-panel members, which a window and the top of the file both carry: each
+// key after `indent`, members apart by `comma`, the details panel's members on a line of their own
+// after `group_break`.
+template <typename Record>
+void AppendChromeMembers(std::wstring& out, const Record& record, std::wstring_view indent, std::wstring_view comma,
+                         std::wstring_view group_break) {
+    const auto key = [&](std::wstring_view name, std::wstring_view before) {
+        out += before;
+        out += indent;
+        AppendKey(out, name);
+    };
+    key(L"sidebarCollapsed", {});
+    AppendNumber(out, record.sidebar_collapsed);
+    key(L"sidebarHidden", comma);
+    AppendNumber(out, record.sidebar_hidden);
+    key(L"sidebarOrder", comma);
+    AppendString(out, JoinSidebarOrder(record.sidebar_order));
+    key(L"quickAccessHidden", comma);
+    AppendNumber(out, record.quick_access_hidden);
+    key(L"starredExpanded", comma);
+    AppendBool(out, record.starred_expanded);
+    key(L"detailsPanel", group_break);
+    out += record.details_panel ? L'1' : L'0';
+    key(L"detailsPanelWidth", comma);
+    AppendNumber(out, ClampPanelWidth(record.details_panel_width));
+    key(L"detailsPreviewOnly", comma);
+    AppendBool(out, record.details_preview_only);
+    key(L"detailsPreview", comma);
+    AppendBool(out, record.details_preview);
+}
+
 void AppendPane(std::wstring& out, const PaneSnapshot& pane) {
     out += L'{';
     AppendKey(out, L"path");
@@ -151,32 +182,7 @@ void AppendWindow(std::wstring& out, const WindowSessionSnapshot& window, const 
     AppendKey(out, L"maximized");
     AppendBool(out, window.maximized);
     out += L",\n     ";
-    AppendKey(out, L"sidebarCollapsed");
-    AppendNumber(out, window.sidebar_collapsed);
-    out += L',';
-    AppendKey(out, L"sidebarHidden");
-    AppendNumber(out, window.sidebar_hidden);
-    out += L',';
-    AppendKey(out, L"sidebarOrder");
-    AppendString(out, JoinSidebarOrder(window.sidebar_order));
-    out += L',';
-    AppendKey(out, L"quickAccessHidden");
-    AppendNumber(out, window.quick_access_hidden);
-    out += L',';
-    AppendKey(out, L"starredExpanded");
-    AppendBool(out, window.starred_expanded);
-    out += L",\n     ";
-    AppendKey(out, L"detailsPanel");
-    out += window.details_panel ? L'1' : L'0';
-    out += L',';
-    AppendKey(out, L"detailsPanelWidth");
-    AppendNumber(out, ClampPanelWidth(window.details_panel_width));
-    out += L',';
-    AppendKey(out, L"detailsPreviewOnly");
-    AppendBool(out, window.details_preview_only);
-    out += L',';
-    AppendKey(out, L"detailsPreview");
-    AppendBool(out, window.details_preview);
+    AppendChromeMembers(out, window, {}, L",", L",\n     ");
     out += L",\n     ";
     AppendKey(out, L"windowName");
     AppendString(out, window.window_name);
@@ -268,32 +274,7 @@ std::wstring WriteSession(const SessionData& session) {
     AppendTopKey(out, L"path");
     AppendString(out, session.path);
     out += L",\n";
-    AppendTopKey(out, L"sidebarCollapsed");
-    AppendNumber(out, session.sidebar_collapsed);
-    out += L",\n";
-    AppendTopKey(out, L"sidebarHidden");
-    AppendNumber(out, session.sidebar_hidden);
-    out += L",\n";
-    AppendTopKey(out, L"sidebarOrder");
-    AppendString(out, JoinSidebarOrder(session.sidebar_order));
-    out += L",\n";
-    AppendTopKey(out, L"quickAccessHidden");
-    AppendNumber(out, session.quick_access_hidden);
-    out += L",\n";
-    AppendTopKey(out, L"starredExpanded");
-    AppendBool(out, session.starred_expanded);
-    out += L",\n";
-    AppendTopKey(out, L"detailsPanel");
-    out += session.details_panel ? L'1' : L'0';
-    out += L",\n";
-    AppendTopKey(out, L"detailsPanelWidth");
-    AppendNumber(out, ClampPanelWidth(session.details_panel_width));
-    out += L",\n";
-    AppendTopKey(out, L"detailsPreviewOnly");
-    AppendBool(out, session.details_preview_only);
-    out += L",\n";
-    AppendTopKey(out, L"detailsPreview");
-    AppendBool(out, session.details_preview);
+    AppendChromeMembers(out, session, L"  ", L",\n", L",\n");
     out += L",\n";
     AppendTopKey(out, L"tray");
     std::wstring tray;
