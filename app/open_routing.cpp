@@ -49,11 +49,6 @@ uint64_t ActiveTabSerial(const AppState& state) {
     return tab != nullptr ? tab->serial : 0;
 }
 
-// The title the notice gives the window's active layout tab.
-std::wstring ActiveTabTitle(const AppState& state) {
-    const app::LayoutTab* tab = state.tabs.ActiveTab();
-    return tab != nullptr ? app::LayoutTabTitle(*tab) : std::wstring();
-}
 
 bool IsBusy(const AppState& state) {
     return !IsWindowEnabled(state.hwnd) || GetCapture() != nullptr;

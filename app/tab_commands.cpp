@@ -59,6 +59,11 @@ std::wstring LayoutTabTitle(const LayoutTab& tab) {
 
 }  // namespace app
 
+std::wstring ActiveTabTitle(const AppState& state) {
+    const app::LayoutTab* tab = state.tabs.ActiveTab();
+    return tab != nullptr ? app::LayoutTabTitle(*tab) : std::wstring();
+}
+
 int32_t FindTabShowing(const AppState& state, const std::wstring& path, app::Pane** pane) {
     if (pane != nullptr) *pane = nullptr;
     if (state.tabs.tabs.empty() || path.empty() || fs::IsVirtualPath(path)) return -1;

@@ -22,6 +22,10 @@ namespace app {
 std::wstring LayoutTabTitle(const LayoutTab& tab);
 }  // namespace app
 
+// The title of the window's active layout tab; empty without one. The routing's notice and the
+// closed-window list name a window by it.
+std::wstring ActiveTabTitle(const AppState& state);
+
 // The index of the first layout tab with a pane at the path (both brought to their extended form,
 // ASCII letters compared without case), or -1; -1 also for an empty path and a "quorl:" location.
 // `pane`, when given, receives the pane found.

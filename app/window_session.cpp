@@ -106,11 +106,6 @@ bool HasLayoutTab(const AppState& state) {
     return false;
 }
 
-// The title a closed window is offered under.
-std::wstring ActiveTabTitle(const AppState& state) {
-    const app::LayoutTab* tab = state.tabs.ActiveTab();
-    return tab != nullptr ? app::LayoutTabTitle(*tab) : std::wstring();
-}
 
 app::ClosedWindowSnapshot SessionFormOf(const app::ClosedWindow& closed) {
     app::ClosedWindowSnapshot entry;
