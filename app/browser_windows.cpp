@@ -140,7 +140,7 @@ void OpenPendingRequest(AppState& state) {
         const app::LayoutTab* placeholder = state.tabs.ActiveTab();
         if (MoveTabToWindow(*source, static_cast<size_t>(request->source_tab), state, state.tabs.tabs.size(), false)) {
             std::erase_if(state.tabs.tabs, [&](const std::unique_ptr<app::LayoutTab>& tab) { return tab.get() == placeholder; });
-            state.tabs.activeIndex = state.tabs.tabs.empty() ? 0 : state.tabs.tabs.size() - 1;
+            state.tabs.active_tab = state.tabs.tabs.empty() ? 0 : state.tabs.tabs.size() - 1;
             SyncActiveTab(state);
             return;
         }

@@ -169,7 +169,7 @@ bool FillFolderSizes(AppState& /*state*/) {
 
 bool UpdatePaneHighlights(AppState& state, uint64_t now) {
     const app::LayoutTab* tab = nullptr;
-    if (state.tabs.activeIndex < state.tabs.tabs.size()) tab = state.tabs.tabs[state.tabs.activeIndex].get();
+    if (state.tabs.active_tab < state.tabs.tabs.size()) tab = state.tabs.tabs[state.tabs.active_tab].get();
     std::unordered_set<const app::Pane*> shown;
     bool changed = false;
     if (tab != nullptr) {

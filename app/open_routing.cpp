@@ -332,7 +332,7 @@ void ApplyNewWindowChoice(AppState& window) {
         if (receiver == nullptr) receiver = window.shared.windows.FirstOther(window.hwnd);
         if (receiver == nullptr || receiver == &window || LiveTabCount(window) == 0) return;
         ShowWindow(window.hwnd, SW_HIDE);
-        const size_t position = std::min(receiver->tabs.activeIndex + 1, receiver->tabs.tabs.size());
+        const size_t position = std::min(receiver->tabs.active_tab + 1, receiver->tabs.tabs.size());
         MoveWindowTabsInto(window, *receiver, position);
         if (LiveTabCount(window) != 0) {
             // Some tabs could not move: the window stays, with what it kept.

@@ -33,7 +33,7 @@ void AppendTab(AppState& state, const std::wstring& path) {
     tab->panes.push_back(std::make_unique<app::Pane>());
     app::Pane& pane = *tab->panes.back();
     state.tabs.tabs.push_back(std::move(tab));
-    state.tabs.activeIndex = state.tabs.tabs.size() - 1;
+    state.tabs.active_tab = state.tabs.tabs.size() - 1;
     SyncActiveTab(state);
     LoadTabLocation(state, pane, path, 0);
     Repaint(state);
@@ -84,7 +84,7 @@ int32_t FindTabShowing(const AppState& state, const std::wstring& path, app::Pan
 
 void ActivateTab(AppState& state, size_t index) {
     if (index >= state.tabs.tabs.size() || !state.tabs.tabs[index]) return;
-    state.tabs.activeIndex = index;
+    state.tabs.active_tab = index;
     SyncActiveTab(state);
     Repaint(state);
 }
@@ -126,7 +126,7 @@ bool MoveTabToWindow(AppState& source, size_t index, AppState& target, size_t po
     // outstanding is answered in the target.
     std::unique_ptr<app::LayoutTab> moved = std::move(source.tabs.tabs[index]);
     source.tabs.tabs.erase(source.tabs.tabs.begin() + static_cast<std::ptrdiff_t>(index));
-    size_t& source_active = source.tabs.activeIndex;
+    size_t& source_active = source.tabs.active_tab;
     if (index < source_active) --source_active;
     if (!source.tabs.tabs.empty() && source_active >= source.tabs.tabs.size()) {
         source_active = source.tabs.tabs.size() - 1;
@@ -137,7 +137,7 @@ bool MoveTabToWindow(AppState& source, size_t index, AppState& target, size_t po
 
     const size_t at = std::min(position, target.tabs.tabs.size());
     target.tabs.tabs.insert(target.tabs.tabs.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
-    target.tabs.activeIndex = at;
+    target.tabs.active_tab = at;
     SyncActiveTab(target);
     Repaint(target);
     return true;

@@ -13,7 +13,7 @@ LayoutTabSnapshot SnapshotLayoutTab(const LayoutTab& tab) {
     LayoutTabSnapshot snapshot;
     snapshot.title = tab.title;
     snapshot.pinned = tab.pinned;
-    snapshot.group = static_cast<int32_t>(tab.groupId);
+    snapshot.group = static_cast<int32_t>(tab.group_id);
     int32_t focused = 0;
     int32_t listed = 0;
     for (size_t index = 0; index < tab.panes.size(); ++index) {
@@ -33,7 +33,7 @@ LayoutTabSnapshot SnapshotLayoutTab(const LayoutTab& tab) {
 void RestoreLayoutTab(LayoutTab& tab, const LayoutTabSnapshot& snapshot, const PaneLoader& loader) {
     tab.title = snapshot.title;
     tab.pinned = snapshot.pinned;
-    tab.groupId = snapshot.pinned || snapshot.group <= 0 ? 0 : static_cast<uint64_t>(snapshot.group);
+    tab.group_id = snapshot.pinned || snapshot.group <= 0 ? 0 : static_cast<uint64_t>(snapshot.group);
     tab.panes.clear();
     for (const PaneSnapshot& pane_snapshot : snapshot.panes) {
         tab.panes.push_back(std::make_unique<Pane>());
@@ -62,18 +62,18 @@ void WindowTabs::RestoreFromSnapshots(const std::vector<LayoutTabSnapshot>& snap
         groups.push_back({id, group.name, static_cast<int32_t>(group.color), group.collapsed});
         if (id > largest) largest = id;
     }
-    nextGroupId = largest + 1;
+    next_group_id = largest + 1;
     for (const LayoutTabSnapshot& snapshot : snapshots) {
         auto tab = std::make_unique<LayoutTab>();
         RestoreLayoutTab(*tab, snapshot, loader);
         bool known_group = false;
-        for (const TabGroup& group : groups) known_group = known_group || group.id == tab->groupId;
-        if (!known_group) tab->groupId = 0;
+        for (const TabGroup& group : groups) known_group = known_group || group.id == tab->group_id;
+        if (!known_group) tab->group_id = 0;
         tabs.push_back(std::move(tab));
     }
     // A strip without a snapshot still gets one tab, whose pane starts without a location.
     EnsureTab();
-    activeIndex = active >= 0 && static_cast<size_t>(active) < tabs.size() ? static_cast<size_t>(active) : 0;
+    active_tab = active >= 0 && static_cast<size_t>(active) < tabs.size() ? static_cast<size_t>(active) : 0;
 }
 
 }  // namespace quorl::app

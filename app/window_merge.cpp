@@ -27,16 +27,16 @@ void RegroupTabs(app::WindowTabs& tabs) {
     ordered.reserve(tabs.tabs.size());
     for (size_t index = 0; index < tabs.tabs.size(); ++index) {
         if (!tabs.tabs[index]) continue;
-        const uint64_t group = tabs.tabs[index]->groupId;
+        const uint64_t group = tabs.tabs[index]->group_id;
         ordered.push_back(std::move(tabs.tabs[index]));
         if (group == 0) continue;
         for (size_t later = index + 1; later < tabs.tabs.size(); ++later) {
-            if (tabs.tabs[later] && tabs.tabs[later]->groupId == group) ordered.push_back(std::move(tabs.tabs[later]));
+            if (tabs.tabs[later] && tabs.tabs[later]->group_id == group) ordered.push_back(std::move(tabs.tabs[later]));
         }
     }
     tabs.tabs = std::move(ordered);
     const size_t found = IndexOf(tabs, active);
-    tabs.activeIndex = found < tabs.tabs.size() ? found : 0;
+    tabs.active_tab = found < tabs.tabs.size() ? found : 0;
 }
 
 }  // namespace
@@ -45,17 +45,17 @@ WindowMergeRecord MoveWindowTabsInto(AppState& source, AppState& target, size_t 
     WindowMergeRecord record;
     if (&source == &target) return record;
     record.groups = source.tabs.groups;
-    record.activeIndex = source.tabs.activeIndex;
+    record.activeIndex = source.tabs.active_tab;
     for (const std::unique_ptr<app::LayoutTab>& tab : source.tabs.tabs) {
         if (!tab) continue;
         record.movedTabs.push_back(tab.get());
-        record.sourceGroupIds.push_back(tab->groupId);
+        record.sourceGroupIds.push_back(tab->group_id);
     }
 
     std::vector<std::pair<uint64_t, uint64_t>> new_ids;
     for (const app::TabGroup& group : source.tabs.groups) {
         app::TabGroup copy = group;
-        copy.id = target.tabs.nextGroupId++;
+        copy.id = target.tabs.next_group_id++;
         target.tabs.groups.push_back(copy);
         new_ids.emplace_back(group.id, copy.id);
     }
@@ -67,7 +67,7 @@ WindowMergeRecord MoveWindowTabsInto(AppState& source, AppState& target, size_t 
     size_t unpinned_at = std::max(std::min(position, count), pinned);
     // A group of the target stays together: the unpinned tabs go in after it.
     while (unpinned_at >= 1 && unpinned_at + 1 <= count && strip[unpinned_at - 1] && strip[unpinned_at] &&
-           strip[unpinned_at - 1]->groupId != 0 && strip[unpinned_at]->groupId == strip[unpinned_at - 1]->groupId) {
+           strip[unpinned_at - 1]->group_id != 0 && strip[unpinned_at]->group_id == strip[unpinned_at - 1]->group_id) {
         ++unpinned_at;
     }
     size_t pinned_at = std::min(pinned, position);
@@ -87,8 +87,8 @@ WindowMergeRecord MoveWindowTabsInto(AppState& source, AppState& target, size_t 
         if (landed == target.tabs.tabs.size()) break;
         app::LayoutTab& moved = *target.tabs.tabs[landed];
         for (const auto& [old_id, new_id] : new_ids) {
-            if (moved.groupId == old_id && old_id != 0) {
-                moved.groupId = new_id;
+            if (moved.group_id == old_id && old_id != 0) {
+                moved.group_id = new_id;
                 break;
             }
         }
@@ -99,7 +99,7 @@ WindowMergeRecord MoveWindowTabsInto(AppState& source, AppState& target, size_t 
         const bool fresh = std::any_of(new_ids.begin(), new_ids.end(), [&](const auto& ids) { return ids.second == group.id; });
         if (!fresh) return false;
         return std::none_of(target.tabs.tabs.begin(), target.tabs.tabs.end(),
-                            [&](const std::unique_ptr<app::LayoutTab>& tab) { return tab && tab->groupId == group.id; });
+                            [&](const std::unique_ptr<app::LayoutTab>& tab) { return tab && tab->group_id == group.id; });
     });
 
     RegroupTabs(target.tabs);

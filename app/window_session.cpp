@@ -182,7 +182,7 @@ app::WindowSnapshot SnapshotWindow(AppState& state) {
         snapshot.maximized = placement.maximized;
     }
     ApplyChrome(snapshot, CaptureWindowChromeState(state));
-    snapshot.active_tab = static_cast<int32_t>(state.tabs.activeIndex);
+    snapshot.active_tab = static_cast<int32_t>(state.tabs.active_tab);
     snapshot.tab_groups = SnapshotGroups(state);
     snapshot.layout_tabs = SnapshotTabs(state);
     snapshot.window_name = state.windowName;
@@ -199,7 +199,7 @@ app::ClosedWindow SnapshotClosedWindow(AppState& state, HWND window) {
     }
     if (window != nullptr && IsZoomed(window)) closed.maximized = true;
     closed.chrome = CaptureWindowChromeState(state);
-    closed.activeTab = static_cast<int32_t>(state.tabs.activeIndex);
+    closed.activeTab = static_cast<int32_t>(state.tabs.active_tab);
     closed.groups = SnapshotGroups(state);
     closed.tabs = SnapshotTabs(state);
     closed.windowName = state.windowName;
@@ -258,7 +258,7 @@ app::SessionData CollectSession(AppState& state, HWND window) {
     chrome.sidebar_order = app::NormalizeSidebarOrder(chrome.sidebar_order);
     ApplyChrome(session, chrome);
     session.tray = state.tray;
-    session.active_tab = static_cast<int32_t>(source->tabs.activeIndex);
+    session.active_tab = static_cast<int32_t>(source->tabs.active_tab);
     session.tab_groups = SnapshotGroups(*source);
     session.layout_tabs = SnapshotTabs(*source);
 

@@ -198,7 +198,7 @@ struct LayoutTab {
     // The tab's custom title; empty for the automatic one.
     std::wstring title;
     bool pinned = false;
-    uint64_t groupId = 0;  // 0: no group
+    uint64_t group_id = 0;  // 0: no group
     // 0 to 4: a preset layout; 5: a custom split tree.
     int32_t layout_kind = 0;
     // A pane may be held here without being shown by the tree.
@@ -250,9 +250,9 @@ struct TabGroup {
 struct WindowTabs {
     // Entries may be null while a tab moves between windows.
     std::vector<std::unique_ptr<LayoutTab>> tabs;
-    size_t activeIndex = 0;
+    size_t active_tab = 0;
     std::vector<TabGroup> groups;
-    uint64_t nextGroupId = 1;
+    uint64_t next_group_id = 1;
 
     // Gives a window without tabs its first layout tab with one pane, at This PC until a location
     // is loaded; the active index then points at it.
@@ -264,13 +264,13 @@ struct WindowTabs {
         auto tab = std::make_unique<LayoutTab>();
         tab->panes.push_back(std::make_unique<Pane>());
         tabs.push_back(std::move(tab));
-        activeIndex = 0;
+        active_tab = 0;
     }
 
     // The active layout tab (index clamped to the strip), null when the strip has none.
     LayoutTab* ActiveTab() const {
         if (tabs.empty()) return nullptr;
-        return tabs[activeIndex < tabs.size() ? activeIndex : tabs.size() - 1].get();
+        return tabs[active_tab < tabs.size() ? active_tab : tabs.size() - 1].get();
     }
 
     // Replaces the whole strip with the snapshots: groups with a positive id not seen before, then

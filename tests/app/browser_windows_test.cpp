@@ -117,7 +117,7 @@ TEST_F(BrowserWindowsTest, AWindowRecordRestoresItsTabsChromeAndIdentity) {
     AppState* state = FindRegisteredWindow(window);
     ASSERT_NE(state, nullptr);
     ASSERT_EQ(state->tabs.tabs.size(), 2u);
-    EXPECT_EQ(state->tabs.activeIndex, 1u);
+    EXPECT_EQ(state->tabs.active_tab, 1u);
     EXPECT_TRUE(state->tabs.tabs[1]->pinned);
     EXPECT_EQ(state->tabs.tabs[0]->panes[0]->path, L"\\\\?\\C:\\");
     ASSERT_NE(state->activePane, nullptr);

@@ -417,7 +417,7 @@ TEST_F(PaneHighlightTest, OnlyPanesOfTheActiveLayoutTabAreKeptAndARevisitSnaps) 
     ASSERT_NE(HighlightOf(0, 1), nullptr);
     EXPECT_LT(HighlightOf(0, 1)->active.value, 1.0f) << "still easing";
 
-    state_.tabs.activeIndex = 1;
+    state_.tabs.active_tab = 1;
     EXPECT_TRUE(UpdatePaneHighlights(state_, 1300));
     EXPECT_EQ(HighlightOf(0, 0), nullptr) << "panes of a hidden tab are forgotten";
     EXPECT_EQ(HighlightOf(0, 1), nullptr);
@@ -425,7 +425,7 @@ TEST_F(PaneHighlightTest, OnlyPanesOfTheActiveLayoutTabAreKeptAndARevisitSnaps) 
     EXPECT_EQ(HighlightOf(1, 0)->active.value, 1.0f);
     EXPECT_EQ(HighlightOf(1, 1)->active.value, 0.0f);
 
-    state_.tabs.activeIndex = 0;
+    state_.tabs.active_tab = 0;
     UpdatePaneHighlights(state_, 1310);
     ASSERT_NE(HighlightOf(0, 1), nullptr);
     EXPECT_EQ(HighlightOf(0, 1)->active.value, 1.0f) << "a pane shown again snaps instead of resuming";

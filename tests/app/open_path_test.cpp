@@ -193,7 +193,7 @@ TEST_F(OpenPathFolders, OpenForwardedPath) {
         state_.settings.startup_open = row.startupOpen;
         OpenForwardedPath(state_, row.path);
         EXPECT_EQ(Strip(), row.expected) << row.name;
-        EXPECT_EQ(state_.tabs.activeIndex, row.active) << row.name;
+        EXPECT_EQ(state_.tabs.active_tab, row.active) << row.name;
         EXPECT_FALSE(state_.closedToTray) << row.name << ": the flag is taken";
         EXPECT_EQ(state_.activePane, state_.tabs.ActiveTab()->ActivePane()) << row.name;
     }
@@ -205,7 +205,7 @@ TEST_F(OpenPathFolders, OpenExternalPathStripsQuotesAndUsesTheTabShowingTheFolde
     EXPECT_EQ(Strip(), Extended(folder_) + "|" + Extended(dir_.Path()));
     OpenExternalPath(state_, folder_);
     EXPECT_EQ(Strip(), Extended(folder_) + "|" + Extended(dir_.Path()));
-    EXPECT_EQ(state_.tabs.activeIndex, 0u);
+    EXPECT_EQ(state_.tabs.active_tab, 0u);
 }
 
 }  // namespace

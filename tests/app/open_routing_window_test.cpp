@@ -75,7 +75,7 @@ TEST_F(OpenRoutingWindowTest, AShownPathIsOnlyActivatedAndStartsNoBurst) {
     // Shown in the first window, which is not the front one, in mode 2.
     EXPECT_EQ(RouteOpenRequestAt(*first_, L"\"" + folders_[1] + L"\"", kT + 1000), first_.get());
     EXPECT_EQ(Strip(*first_), "C:,b");
-    EXPECT_EQ(first_->tabs.activeIndex, 1u);
+    EXPECT_EQ(first_->tabs.active_tab, 1u);
     EXPECT_EQ(Strip(*other), "a");
     EXPECT_EQ(first_->shared.routing.memory, RouteMemory{});
     EXPECT_EQ(first_->shared.routing.lastTargetWindow, nullptr);

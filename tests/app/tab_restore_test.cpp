@@ -39,7 +39,7 @@ TEST(TabSnapshotTest, ASnapshotKeepsTheTitleFlagsGroupFocusAndPanePaths) {
     app::LayoutTab tab;
     tab.title = L"Work";
     tab.pinned = true;
-    tab.groupId = 3;
+    tab.group_id = 3;
     for (const wchar_t* path : {L"C:\\a", L"C:\\b", L"C:\\c"}) {
         tab.panes.push_back(std::make_unique<app::Pane>());
         tab.panes.back()->path = path;
@@ -101,16 +101,16 @@ TEST(TabSnapshotTest, RestoringAStripRepairsWhatDoesNotFit) {
         strip.RestoreFromSnapshots(row.tabs, row.groups, row.active,
                                    [&loads](app::Tab&, const std::wstring& path) { loads.push_back(path); });
         EXPECT_EQ(strip.tabs.size(), row.tabCount) << row.name;
-        EXPECT_EQ(strip.activeIndex, row.activeIndex) << row.name;
+        EXPECT_EQ(strip.active_tab, row.activeIndex) << row.name;
         std::vector<uint64_t> group_ids;
         for (const app::TabGroup& group : strip.groups) group_ids.push_back(group.id);
         EXPECT_EQ(group_ids, row.groupIds) << row.name;
-        EXPECT_EQ(strip.nextGroupId, row.nextGroupId) << row.name;
+        EXPECT_EQ(strip.next_group_id, row.nextGroupId) << row.name;
         std::vector<uint64_t> tab_groups;
         for (const auto& tab : strip.tabs) {
             ASSERT_NE(tab, nullptr) << row.name;
             EXPECT_FALSE(tab->panes.empty()) << row.name;
-            tab_groups.push_back(tab->groupId);
+            tab_groups.push_back(tab->group_id);
         }
         EXPECT_EQ(tab_groups, row.tabGroups) << row.name;
         EXPECT_EQ(loads, row.loads) << row.name;

@@ -50,7 +50,7 @@ TEST_F(WindowChoiceTest, MakeItATabMovesTheNewWindowsTabsBackAfterTheActiveTab) 
     Pump();
     EXPECT_FALSE(IsWindow(made_window));
     EXPECT_EQ(Strip(*first_), "C:,a,f");
-    EXPECT_EQ(first_->tabs.activeIndex, 1u);
+    EXPECT_EQ(first_->tabs.active_tab, 1u);
     EXPECT_EQ(first_->shared.routing.notice.kind, 0);
     EXPECT_EQ(first_->shared.routing.memory, RouteMemory{});
     EXPECT_EQ(first_->shared.routing.sameChoice.count, 1);

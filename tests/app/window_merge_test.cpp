@@ -27,14 +27,14 @@ void FillTabs(AppState& state, const std::vector<std::wstring>& names) {
             name.erase(0, 1);
         }
         if (const size_t slash = name.find(L'/'); slash != std::wstring::npos) {
-            tab->groupId = std::stoull(name.substr(slash + 1));
+            tab->group_id = std::stoull(name.substr(slash + 1));
             name.resize(slash);
         }
         tab->panes.push_back(std::make_unique<app::Pane>());
         tab->panes.back()->path = L"C:\\" + name;
         state.tabs.tabs.push_back(std::move(tab));
     }
-    state.tabs.activeIndex = 0;
+    state.tabs.active_tab = 0;
 }
 
 std::wstring Strip(const AppState& state) {
@@ -73,7 +73,7 @@ TEST_F(WindowMergeTest, PinnedTabsJoinThePinnedOnesAndTheRestGoInAtThePosition) 
     for (const auto& row : rows) {
         FillTabs(first_, row.target);
         first_.tabs.groups = {{1, L"g", 0, false}};
-        first_.tabs.nextGroupId = 2;
+        first_.tabs.next_group_id = 2;
         FillTabs(second_, row.source);
         second_.tabs.groups = {{1, L"moved", 0, false}};
         const WindowMergeRecord record = MoveWindowTabsInto(second_, first_, row.position);
@@ -87,10 +87,10 @@ TEST_F(WindowMergeTest, PinnedTabsJoinThePinnedOnesAndTheRestGoInAtThePosition) 
 TEST_F(WindowMergeTest, MovedGroupsGetFreshIdsAndTheSourcesActiveTabBecomesActive) {
     FillTabs(first_, {L"A/4", L"B"});
     first_.tabs.groups = {{4, L"target group", 2, false}};
-    first_.tabs.nextGroupId = 5;
+    first_.tabs.next_group_id = 5;
     FillTabs(second_, {L"X/4", L"Y/4", L"Z/7"});
     second_.tabs.groups = {{4, L"work", 1, true}, {7, L"home", 3, false}, {9, L"empty", 5, false}};
-    second_.tabs.activeIndex = 1;
+    second_.tabs.active_tab = 1;
     app::LayoutTab* y = second_.tabs.tabs[1].get();
 
     const WindowMergeRecord record = MoveWindowTabsInto(second_, first_, 2);
@@ -99,17 +99,17 @@ TEST_F(WindowMergeTest, MovedGroupsGetFreshIdsAndTheSourcesActiveTabBecomesActiv
     EXPECT_EQ(record.sourceGroupIds, (std::vector<uint64_t>{4, 4, 7}));
     EXPECT_EQ(record.activeIndex, 1u);
     // The source's group 4 is not the target's group 4.
-    EXPECT_EQ(first_.tabs.tabs[0]->groupId, 4u);
-    EXPECT_EQ(first_.tabs.tabs[2]->groupId, 5u);
-    EXPECT_EQ(first_.tabs.tabs[3]->groupId, 5u);
-    EXPECT_EQ(first_.tabs.tabs[4]->groupId, 6u);
+    EXPECT_EQ(first_.tabs.tabs[0]->group_id, 4u);
+    EXPECT_EQ(first_.tabs.tabs[2]->group_id, 5u);
+    EXPECT_EQ(first_.tabs.tabs[3]->group_id, 5u);
+    EXPECT_EQ(first_.tabs.tabs[4]->group_id, 6u);
     // The group that moved no tab is not kept in the target.
     ASSERT_EQ(first_.tabs.groups.size(), 3u);
     EXPECT_EQ(first_.tabs.groups[1].id, 5u);
     EXPECT_EQ(test::Narrow(first_.tabs.groups[1].name), "work");
     EXPECT_TRUE(first_.tabs.groups[1].collapsed);
     EXPECT_EQ(first_.tabs.groups[2].id, 6u);
-    EXPECT_EQ(first_.tabs.nextGroupId, 8u);
+    EXPECT_EQ(first_.tabs.next_group_id, 8u);
     EXPECT_EQ(first_.tabs.ActiveTab(), y);
     EXPECT_EQ(first_.activePane, y->panes[0].get());
 }
@@ -117,7 +117,7 @@ TEST_F(WindowMergeTest, MovedGroupsGetFreshIdsAndTheSourcesActiveTabBecomesActiv
 TEST_F(WindowMergeTest, MoveTabToWindowKeepsTheLastTabUnlessAllowed) {
     FillTabs(first_, {L"A"});
     FillTabs(second_, {L"X", L"Y"});
-    second_.tabs.activeIndex = 1;
+    second_.tabs.active_tab = 1;
     app::LayoutTab* y = second_.tabs.tabs[1].get();
     EXPECT_FALSE(MoveTabToWindow(first_, 0, second_, 0, false)) << "the last tab stays";
     EXPECT_FALSE(MoveTabToWindow(second_, 2, first_, 0, false)) << "no such tab";
@@ -126,7 +126,7 @@ TEST_F(WindowMergeTest, MoveTabToWindowKeepsTheLastTabUnlessAllowed) {
     EXPECT_EQ(test::Narrow(Strip(first_)), "Y,A");
     EXPECT_EQ(first_.tabs.ActiveTab(), y);
     EXPECT_EQ(test::Narrow(Strip(second_)), "X");
-    EXPECT_EQ(second_.tabs.activeIndex, 0u);
+    EXPECT_EQ(second_.tabs.active_tab, 0u);
     EXPECT_EQ(second_.activePane, second_.tabs.tabs[0]->panes[0].get());
     EXPECT_TRUE(MoveTabToWindow(second_, 0, first_, 5, true));
     EXPECT_EQ(test::Narrow(Strip(first_)), "Y,A,X");
