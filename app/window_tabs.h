@@ -3,6 +3,7 @@
 // The tabs of a main window: layout tabs, each a split tree of panes, and the tab groups.
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -16,10 +17,7 @@
 #include "app/pane_layout.h"
 #include "fs/dir_entry.h"
 #include "index/content_result_store.h"
-
-namespace quorl::ui {
-struct PaneView;
-}
+#include "ui/pane_view.h"
 
 namespace quorl::app {
 
@@ -42,10 +40,25 @@ struct Tab {
     // million entries costs nothing.
     bool select_all = false;
     std::unordered_set<int32_t> selected_rows;
+    // Scroll offsets of the item area.
+    float scroll_y = 0.0f;
+    float scroll_x = 0.0f;
+    ui::ViewMode view_mode = ui::ViewMode::kDetails;
+    // Grows whenever what the pane lists or how it shows it changes; pending selections and
+    // cached views are stamped with it.
+    uint64_t view_serial = 1;
     // Sort of the listing: column 0 name, 1 modified, 2 type, 3 size, 4 path, 5 created,
     // 6 accessed; direction 0 ascending, 1 descending.
     int32_t sort_column = 0;
     int32_t sort_direction = 0;
+    // Relative widths of the details columns and of the search-result columns.
+    std::array<float, 5> column_fractions{};
+    std::array<float, 4> search_column_fractions{};
+    // Text of the pane's filter: a name pattern and "#" tag terms.
+    std::wstring filter_text;
+    // Column view (the ancestor folders as columns left of the list) and its column widths.
+    bool column_view = false;
+    std::vector<float> column_view_widths;
     // Replaces the automatic pane title when not empty.
     std::wstring title_override;
     // Heading and body of the information banner over the rows.
@@ -101,6 +114,15 @@ struct Tab {
     // The installed listing is only kept on screen (for example while a search over the folder
     // runs); the pane has no rows while it is set.
     bool placeholder = false;
+    // Folder compare: one status per listing entry (0 same, 1 only here, 2 newer, 3 older,
+    // 4 different), the counts of visible entries per status, and whether only the differing
+    // rows are shown, with the cached rows of that view and their keys.
+    std::shared_ptr<const std::vector<uint8_t>> compare_status;
+    std::array<int32_t, 5> compare_counts{};
+    bool compare_differences_only = false;
+    std::shared_ptr<const std::vector<int32_t>> compare_rows_source;
+    std::shared_ptr<const std::vector<uint8_t>> compare_rows_status;
+    std::shared_ptr<const std::vector<int32_t>> compare_rows;
     // `selection_generation` right after the last reset by loading a location: equal to it with
     // caret -1, the user has selected nothing since the location loaded.
     uint64_t selection_reset_generation = UINT64_MAX;
@@ -213,6 +235,10 @@ struct LayoutTab {
     // Folder compare of the two panes is on, and shows only differing rows.
     bool compare_folders = false;
     bool compare_only_differences = false;
+    // The listings and the visibility key the current compare result was computed from; -1: none.
+    ListingSnapshot compare_left;
+    ListingSnapshot compare_right;
+    int32_t compare_key = -1;
 
     // The active pane (index clamped to the panes), null without panes.
     Pane* ActivePane() const {
