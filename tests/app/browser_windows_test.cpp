@@ -15,6 +15,7 @@
 #include "app/main_window.h"
 #include "app/tab_commands.h"
 #include "app/window_registry.h"
+#include "tests/app/first_window_fixture.h"
 #include "tests/app/fixture_monitors.h"
 
 namespace quorl {
@@ -39,34 +40,7 @@ std::string Text(const RECT& r) {
            std::to_string(r.bottom) + ")";
 }
 
-class BrowserWindowsTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        RegisterMainWindowClass(GetModuleHandleW(nullptr), nullptr, nullptr);
-        first_ = std::make_unique<AppState>();
-        first_->testInstance = true;
-        first_->launch.testInstance = true;
-        ASSERT_NE(CreateWindowExW(kMainWindowExStyle, kMainWindowClass, kMainWindowTitle, kMainWindowStyle, 40, 40,
-                                  800, 600, nullptr, nullptr, GetModuleHandleW(nullptr), first_.get()),
-                  nullptr);
-    }
-
-    void TearDown() override {
-        CloseExtraWindows();
-        if (first_->hwnd != nullptr && IsWindow(first_->hwnd)) DestroyWindow(first_->hwnd);
-        Pump();
-        first_.reset();
-    }
-
-    static void Pump() {
-        MSG message{};
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message != WM_QUIT) DispatchMessageW(&message);
-        }
-    }
-
-    std::unique_ptr<AppState> first_;
-};
+using BrowserWindowsTest = test::FirstWindowTest;
 
 TEST_F(BrowserWindowsTest, ANewWindowSharesTheProcessRecordAndLoadsItsStartPath) {
     first_->detailsPanel = true;

@@ -16,6 +16,7 @@
 #include "app/main_window.h"
 #include "app/tab_commands.h"
 #include "fs/path_forms.h"
+#include "tests/app/first_window_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
 
@@ -24,16 +25,11 @@ namespace quorl::test {
 inline constexpr uint64_t kT = 50'000'000;
 inline constexpr wchar_t kThisPc[] = L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
 
-class RoutingWindowTest : public ::testing::Test {
+class RoutingWindowTest : public FirstWindowTest {
 protected:
     void SetUp() override {
-        RegisterMainWindowClass(GetModuleHandleW(nullptr), nullptr, nullptr);
-        first_ = std::make_unique<AppState>();
-        first_->testInstance = true;
-        first_->launch.testInstance = true;
-        ASSERT_NE(CreateWindowExW(kMainWindowExStyle, kMainWindowClass, kMainWindowTitle, kMainWindowStyle, 40, 40,
-                                  800, 600, nullptr, nullptr, GetModuleHandleW(nullptr), first_.get()),
-                  nullptr);
+        FirstWindowTest::SetUp();
+        if (HasFatalFailure()) return;
         ShowWindow(first_->hwnd, SW_SHOWNORMAL);
         for (const wchar_t* name : {L"a", L"b", L"c", L"d", L"e", L"f"}) {
             const std::wstring path = dir_.Child(name);
@@ -41,13 +37,6 @@ protected:
             folders_.push_back(path);
         }
         Reset(0);
-    }
-
-    void TearDown() override {
-        CloseExtraWindows();
-        if (first_->hwnd != nullptr && IsWindow(first_->hwnd)) DestroyWindow(first_->hwnd);
-        Pump();
-        first_.reset();
     }
 
     // The first window alone, showing C:\ in one tab, with no routing memory.
@@ -62,13 +51,6 @@ protected:
         first_->toast = {};
         ShowWindow(first_->hwnd, SW_SHOWNORMAL);
         EnableWindow(first_->hwnd, TRUE);
-    }
-
-    static void Pump() {
-        MSG message{};
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message != WM_QUIT) DispatchMessageW(&message);
-        }
     }
 
     // The locations of a window's tabs: "C:" for C:\, the folder's letter for the test folders,
@@ -104,7 +86,6 @@ protected:
 
     TempDir dir_;
     std::vector<std::wstring> folders_;
-    std::unique_ptr<AppState> first_;
 };
 
 }  // namespace quorl::test
