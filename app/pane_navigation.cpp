@@ -124,19 +124,4 @@ void ReloadActiveTab(AppState& state, int mode) {
     LoadTabLocation(state, *state.activePane, location, mode);
 }
 
-void SyncActiveTab(AppState& state) {
-    const app::LayoutTab* tab = state.tabs.ActiveTab();
-    state.activePane = tab != nullptr ? tab->ActivePane() : nullptr;
-    state.secondPane = nullptr;
-    if (tab != nullptr && tab->panes.size() >= 2) {
-        for (const std::unique_ptr<app::Pane>& pane : tab->panes) {
-            if (pane && pane.get() != state.activePane) {
-                state.secondPane = pane.get();
-                break;
-            }
-        }
-    }
-    // The window title and the folder watches follow the active tab once they exist.
-}
-
 }  // namespace quorl

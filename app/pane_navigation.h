@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/active_tab.h"
 #include "app/window_tabs.h"
 
 namespace quorl {
@@ -28,10 +29,6 @@ void ReloadTabsShowing(AppState& state, const std::wstring& path, int reason);
 
 // Reloads the active pane's location (mode as for LoadTabLocation).
 void ReloadActiveTab(AppState& state, int mode);
-
-// Points the window at the panes of its active layout tab: the active pane, and the second pane
-// of a split.
-void SyncActiveTab(AppState& state);
 
 // Forgets the pane's outstanding listing request in the worker pool unless another pane of the
 // window with a folder path waits for the same generation.

@@ -6,7 +6,6 @@
 
 #include "app/app_state.h"
 #include "app/pane_navigation.h"
-#include "core/ui_language.h"
 #include "fs/path_forms.h"
 
 namespace quorl {
@@ -40,24 +39,6 @@ void AppendTab(AppState& state, const std::wstring& path) {
 }
 
 }  // namespace
-
-namespace app {
-
-std::wstring LayoutTabTitle(const LayoutTab& tab) {
-    if (!tab.title.empty()) return tab.title;
-    const Pane* pane = tab.ActivePane();
-    if (pane == nullptr) return {};
-    if (!pane->title_override.empty()) return pane->title_override;
-    constexpr int32_t kStringThisPc = 1048;
-    if (pane->path.empty()) return ui::LocalizedString(kStringThisPc);
-    std::wstring text = pane->path;
-    while (text.size() > 1 && (text.back() == L'\\' || text.back() == L'/')) text.pop_back();
-    const size_t slash = text.find_last_of(L"\\/");
-    std::wstring name = slash == std::wstring::npos ? text : text.substr(slash + 1);
-    return name.empty() ? pane->path : name;
-}
-
-}  // namespace app
 
 std::wstring ActiveTabTitle(const AppState& state) {
     const app::LayoutTab* tab = state.tabs.ActiveTab();

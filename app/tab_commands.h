@@ -15,15 +15,8 @@ namespace quorl {
 
 class AppState;
 
-namespace app {
-// The title a layout tab goes by: its own title when set, else the title of its active pane (the
-// pane's own, else the name of its location, This PC for the empty path). Also the title a closed
-// window is offered under.
-std::wstring LayoutTabTitle(const LayoutTab& tab);
-}  // namespace app
-
-// The title of the window's active layout tab; empty without one. The routing's notice and the
-// closed-window list name a window by it.
+// The title of the window's active layout tab (app::LayoutTabTitle); empty without one. The
+// routing's notice and the closed-window list name a window by it.
 std::wstring ActiveTabTitle(const AppState& state);
 
 // The index of the first layout tab with a pane at the path (both brought to their extended form,

@@ -1,8 +1,10 @@
 #pragma once
 
 // Layout tabs as plain snapshots and back, and rebuilding a window's tab strip from them. A
-// snapshot keeps the tab's title, its pinned flag, its group and its panes' locations; a restored
-// pane is a new pane that loads its location again through the caller's loader.
+// snapshot keeps the tab's look (title, marker, pinned flag, group), its layout with the split
+// ratios and, for a custom tree, the tree's text, the focused and target positions and, per shown
+// pane, its location and view; a restored pane is a new pane that loads its location again
+// through the caller's loader.
 
 #include <cstdint>
 #include <vector>
@@ -12,13 +14,19 @@
 
 namespace quorl::app {
 
-// The snapshot of a live tab: title, pinned flag, group, the position of the focused pane and one
-// pane snapshot per pane in order.
+// The snapshot of a live tab. The panes are those its tree shows, in leaf order (all panes when it
+// has no tree); the focus and the target are positions in that list (0 and -1 when not listed). A
+// custom tree is saved as its text beside the preset of its pane count, so that a reader without
+// trees still shows the panes.
 LayoutTabSnapshot SnapshotLayoutTab(const LayoutTab& tab);
 
-// Refills a tab from a snapshot. Its panes are replaced by new ones, one per pane snapshot, each
-// handed to the loader with its saved location; a snapshot without panes gives one pane at "C:\".
-// A pinned tab keeps no group. The focused position is clamped to the panes.
+// Refills a tab from a snapshot. Its panes and tree are replaced: one new pane per pane snapshot
+// with the saved view, handed to the loader with its saved location, or one pane at "C:\" for a
+// snapshot without panes. A tree text that fits the panes is rebuilt and kept when it is custom;
+// otherwise the tab takes the preset of the saved layout, and panes that the preset lacks are
+// copies of the first one. A pinned tab keeps no group; the focus is clamped to the panes, a target
+// outside them becomes -1, and the panes' focus and target marks follow. The ratios are left to
+// the caller, which applies them once the tab's tree is built.
 void RestoreLayoutTab(LayoutTab& tab, const LayoutTabSnapshot& snapshot, const PaneLoader& loader);
 
 }  // namespace quorl::app
@@ -28,7 +36,8 @@ namespace quorl {
 class AppState;
 
 // Replaces the window's layout tabs and groups with the snapshots and makes the tab at `active`
-// current; every restored pane starts loading its saved location as a restored location.
+// current; every restored pane starts loading its saved location as a restored location, and
+// every tab gets its tree with the saved split ratios.
 void RestoreTabsFromSnapshots(AppState& state, const std::vector<app::LayoutTabSnapshot>& tabs,
                               const std::vector<app::GroupSessionSnapshot>& groups, int32_t active);
 

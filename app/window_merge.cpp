@@ -19,26 +19,6 @@ size_t IndexOf(const app::WindowTabs& tabs, const app::LayoutTab* tab) {
     return tabs.tabs.size();
 }
 
-// Puts the tabs of each group together, where the group's first tab stands; other tabs keep their
-// order, and the active index follows the active tab.
-void RegroupTabs(app::WindowTabs& tabs) {
-    const app::LayoutTab* active = tabs.ActiveTab();
-    std::vector<std::unique_ptr<app::LayoutTab>> ordered;
-    ordered.reserve(tabs.tabs.size());
-    for (size_t index = 0; index < tabs.tabs.size(); ++index) {
-        if (!tabs.tabs[index]) continue;
-        const uint64_t group = tabs.tabs[index]->group_id;
-        ordered.push_back(std::move(tabs.tabs[index]));
-        if (group == 0) continue;
-        for (size_t later = index + 1; later < tabs.tabs.size(); ++later) {
-            if (tabs.tabs[later] && tabs.tabs[later]->group_id == group) ordered.push_back(std::move(tabs.tabs[later]));
-        }
-    }
-    tabs.tabs = std::move(ordered);
-    const size_t found = IndexOf(tabs, active);
-    tabs.active_tab = found < tabs.tabs.size() ? found : 0;
-}
-
 }  // namespace
 
 WindowMergeRecord MoveWindowTabsInto(AppState& source, AppState& target, size_t position) {
@@ -52,7 +32,7 @@ WindowMergeRecord MoveWindowTabsInto(AppState& source, AppState& target, size_t 
         record.sourceGroupIds.push_back(tab->group_id);
     }
 
-    std::vector<std::pair<uint64_t, uint64_t>> new_ids;
+    std::vector<std::pair<int32_t, int32_t>> new_ids;
     for (const app::TabGroup& group : source.tabs.groups) {
         app::TabGroup copy = group;
         copy.id = target.tabs.next_group_id++;
@@ -102,7 +82,7 @@ WindowMergeRecord MoveWindowTabsInto(AppState& source, AppState& target, size_t 
                             [&](const std::unique_ptr<app::LayoutTab>& tab) { return tab && tab->group_id == group.id; });
     });
 
-    RegroupTabs(target.tabs);
+    target.tabs.RegroupTabs();
     SyncActiveTab(target);
 
     if (record.activeIndex < record.movedTabs.size()) {

@@ -16,7 +16,7 @@ class AppState;
 // id in the source, a copy of the source's groups and the source's active index.
 struct WindowMergeRecord {
     std::vector<app::LayoutTab*> movedTabs;
-    std::vector<uint64_t> sourceGroupIds;
+    std::vector<int32_t> sourceGroupIds;
     std::vector<app::TabGroup> groups;
     size_t activeIndex = 0;
 };

@@ -217,10 +217,13 @@ inline uint64_t NextLayoutTabSerial() {
 }
 
 struct LayoutTab {
-    // The tab's custom title; empty for the automatic one.
+    // The tab's custom title; empty for the automatic one (LayoutTabTitle).
     std::wstring title;
+    // Colour of the tab's marker as 0x00RRGGBB; 0 shows no marker.
+    uint32_t marker_rgb = 0;
     bool pinned = false;
-    uint64_t group_id = 0;  // 0: no group
+    // Id of the tab's TabGroup; 0: no group.
+    int32_t group_id = 0;
     // 0 to 4: a preset layout; 5: a custom split tree.
     int32_t layout_kind = 0;
     // A pane may be held here without being shown by the tree.
@@ -267,31 +270,42 @@ struct LayoutTab {
 };
 
 struct TabGroup {
-    uint64_t id = 0;  // never 0
+    // 1 or more, unique in its window.
+    int32_t id = 0;
     std::wstring name;
-    int32_t color = 0;
+    // 0x00RRGGBB.
+    uint32_t color = 0;
     bool collapsed = false;
 };
 
+// The text a layout tab shows: its own title when set; else the focused pane's title override or
+// the name of its location, followed by a blank, a middle dot, a blank and the number of shown
+// panes when the layout shows more than one ("Music · 2"); empty for a tab without panes.
+std::wstring LayoutTabTitle(const LayoutTab& tab);
+
+// A tab with one new pane at the path ("C:\" for an empty one), focused, under a leaf of ratio 0.5.
+// The pane takes its view mode and column widths from `source` when one is given. No load starts.
+std::unique_ptr<LayoutTab> NewLayoutTab(const std::wstring& path, const Pane* source);
+
+// Turns the pane into a new one at the path (in extended form) that is marked loading and keeps
+// only its view mode, its column fractions, its search-column fractions and its column view with
+// the column widths. The caller starts the load.
+void ResetPaneToPath(Pane& pane, const std::wstring& path);
+
+// The tab strip of one window. Pinned tabs always form a prefix of `tabs`; `active_tab` names an
+// existing tab whenever there is one, and every removal keeps it on the same tab or moves it to the
+// nearest remaining one.
 struct WindowTabs {
     // Entries may be null while a tab moves between windows.
     std::vector<std::unique_ptr<LayoutTab>> tabs;
     size_t active_tab = 0;
     std::vector<TabGroup> groups;
-    uint64_t next_group_id = 1;
+    // Id of the next new group; only ever raised.
+    int32_t next_group_id = 1;
 
-    // Gives a window without tabs its first layout tab with one pane, at This PC until a location
-    // is loaded; the active index then points at it.
-    void EnsureTab() {
-        for (const std::unique_ptr<LayoutTab>& tab : tabs) {
-            if (tab) return;
-        }
-        tabs.clear();
-        auto tab = std::make_unique<LayoutTab>();
-        tab->panes.push_back(std::make_unique<Pane>());
-        tabs.push_back(std::move(tab));
-        active_tab = 0;
-    }
+    // Gives an empty strip its first layout tab: one pane at This PC, focused, under a leaf of
+    // ratio 0.5, made active. No load starts. A strip with tabs stays as it is.
+    void EnsureTab();
 
     // The active layout tab (index clamped to the strip), null when the strip has none.
     LayoutTab* ActiveTab() const {
@@ -299,10 +313,44 @@ struct WindowTabs {
         return tabs[active_tab < tabs.size() ? active_tab : tabs.size() - 1].get();
     }
 
+    // The number of leading pinned tabs.
+    size_t PinnedCount() const;
+
+    // A new tab at the path, with the view settings of the active tab's focused pane, appended or
+    // put at the position (kept behind the pinned tabs and within the strip), and made active. It
+    // joins no group even between two tabs of one. No load starts.
+    LayoutTab* AddTab(const std::wstring& path);
+    LayoutTab* AddTabAt(size_t position, const std::wstring& path);
+
+    // Puts an existing tab into the strip, out of any group: an unpinned tab behind the pinned ones,
+    // a pinned one among them, and never between two tabs of one group. The tab becomes active and
+    // its index is returned; a null tab changes nothing and gives the active index.
+    size_t InsertTab(std::unique_ptr<LayoutTab> tab, size_t position);
+
+    // Moves a tab without crossing the border of the pinned tabs; the active tab stays active.
+    // Groups are left to the caller (RegroupTabs).
+    void MoveTab(size_t from, size_t to);
+
+    // Destroys a tab with its panes; the only tab and pinned tabs are refused. Groups stay.
+    void RemoveTab(size_t index);
+
+    // Takes a tab out of the strip, panes intact and out of its group; a group left without tabs is
+    // dropped. Null when the index names no tab, or the tab is the only one and `allow_last` is not
+    // set.
+    std::unique_ptr<LayoutTab> DetachTab(size_t index, bool allow_last);
+
+    // Makes the tab at the index active; nothing for an index outside the strip.
+    void SetActive(size_t index);
+
+    // Brings the tabs of each group together at the place of the group's first tab, groups in the
+    // order of their first tabs, other tabs in their order; the active tab stays active.
+    void RegroupTabs();
+
     // Replaces the whole strip with the snapshots: groups with a positive id not seen before, then
     // one layout tab per snapshot (a group id that names no restored group becomes 0), and one tab
     // with one pane that loads nothing when no snapshot is given. The active index falls back to 0
-    // when it is out of range. Defined with the tab snapshots.
+    // when it is out of range, and the tabs of each group are brought together. Defined with the
+    // tab snapshots.
     void RestoreFromSnapshots(const std::vector<LayoutTabSnapshot>& tabs, const std::vector<GroupSessionSnapshot>& groups,
                               int32_t active, const PaneLoader& loader);
 

@@ -120,7 +120,7 @@ TEST(AppStateTest, FreshStateHoldsItsInitialValues) {
     EXPECT_EQ(state.activePane, nullptr);
     EXPECT_EQ(state.secondPane, nullptr);
     EXPECT_TRUE(state.tabs.tabs.empty());
-    EXPECT_EQ(state.tabs.next_group_id, 1u);
+    EXPECT_EQ(state.tabs.next_group_id, 1);
     EXPECT_EQ(state.sidebarOrder, (std::vector<int32_t>{6, 7, 1, 0, 2, 4, 3, 5}));
     EXPECT_EQ(state.detailsPanelWidth, 340.0f);
     EXPECT_TRUE(state.detailsPreview);

@@ -67,6 +67,7 @@ TEST(ApplyListingResults, InstallsEachResultInThePanesThatWaitForIt) {
     AppState state;
     state.tabs.EnsureTab();
     state.tabs.tabs[0]->panes.push_back(std::make_unique<quorl::app::Pane>());
+    state.tabs.tabs[0]->target_pane_index = 1;
     quorl::SyncActiveTab(state);
     ASSERT_NE(state.activePane, nullptr);
     ASSERT_NE(state.secondPane, nullptr);

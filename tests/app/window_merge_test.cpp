@@ -27,7 +27,7 @@ void FillTabs(AppState& state, const std::vector<std::wstring>& names) {
             name.erase(0, 1);
         }
         if (const size_t slash = name.find(L'/'); slash != std::wstring::npos) {
-            tab->group_id = std::stoull(name.substr(slash + 1));
+            tab->group_id = std::stoi(name.substr(slash + 1));
             name.resize(slash);
         }
         tab->panes.push_back(std::make_unique<app::Pane>());
@@ -96,20 +96,20 @@ TEST_F(WindowMergeTest, MovedGroupsGetFreshIdsAndTheSourcesActiveTabBecomesActiv
     const WindowMergeRecord record = MoveWindowTabsInto(second_, first_, 2);
 
     ASSERT_EQ(test::Narrow(Strip(first_)), "A,B,X,Y,Z");
-    EXPECT_EQ(record.sourceGroupIds, (std::vector<uint64_t>{4, 4, 7}));
+    EXPECT_EQ(record.sourceGroupIds, (std::vector<int32_t>{4, 4, 7}));
     EXPECT_EQ(record.activeIndex, 1u);
     // The source's group 4 is not the target's group 4.
-    EXPECT_EQ(first_.tabs.tabs[0]->group_id, 4u);
-    EXPECT_EQ(first_.tabs.tabs[2]->group_id, 5u);
-    EXPECT_EQ(first_.tabs.tabs[3]->group_id, 5u);
-    EXPECT_EQ(first_.tabs.tabs[4]->group_id, 6u);
+    EXPECT_EQ(first_.tabs.tabs[0]->group_id, 4);
+    EXPECT_EQ(first_.tabs.tabs[2]->group_id, 5);
+    EXPECT_EQ(first_.tabs.tabs[3]->group_id, 5);
+    EXPECT_EQ(first_.tabs.tabs[4]->group_id, 6);
     // The group that moved no tab is not kept in the target.
     ASSERT_EQ(first_.tabs.groups.size(), 3u);
-    EXPECT_EQ(first_.tabs.groups[1].id, 5u);
+    EXPECT_EQ(first_.tabs.groups[1].id, 5);
     EXPECT_EQ(test::Narrow(first_.tabs.groups[1].name), "work");
     EXPECT_TRUE(first_.tabs.groups[1].collapsed);
-    EXPECT_EQ(first_.tabs.groups[2].id, 6u);
-    EXPECT_EQ(first_.tabs.next_group_id, 8u);
+    EXPECT_EQ(first_.tabs.groups[2].id, 6);
+    EXPECT_EQ(first_.tabs.next_group_id, 8);
     EXPECT_EQ(first_.tabs.ActiveTab(), y);
     EXPECT_EQ(first_.activePane, y->panes[0].get());
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+// The window's view of its active layout tab: the active (focused) pane and the target pane that
+// the window points at, kept in step with the indices that the tab keeps for them, and the panes
+// that the tab's tree shows. Every change of tabs or panes at window level runs
+// RememberActiveTabIndices before and SyncActiveTab after it. UI thread only.
+
+#include <vector>
+
+#include "app/window_tabs.h"
+
+namespace quorl {
+
+class AppState;
+
+// Writes the window's pane pointers back into the tabs that hold them, before the active tab
+// changes: the tab holding the active pane takes its index as `active_pane_index`; the tab holding
+// the target pane takes its index as `target_pane_index`, and without a target pane the tab holding
+// the active pane gets -1.
+void RememberActiveTabIndices(AppState& state);
+
+// Points the window at the active layout tab's panes: the focused pane (its index clamped to the
+// panes) becomes the active pane and the pane at `target_pane_index` the target pane (none when the
+// index is out of range). A tab without a tree gets its preset one. Every pane of the tab is marked
+// active or current from these. Without an active tab or without panes both pointers are null.
+void SyncActiveTab(AppState& state);
+
+// The panes that the active layout tab's tree shows, in leaf order; empty without an active tab.
+std::vector<app::Pane*> ActiveLayoutPanes(const AppState& state);
+
+// Scrolls every pane of the active layout tab back to the top.
+void ScrollLayoutPanesToTop(AppState& state);
+
+}  // namespace quorl
