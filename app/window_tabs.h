@@ -6,32 +6,73 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+#include "app/column_view_record.h"
 #include "app/pane_layout.h"
+#include "app/pending_listing.h"
+#include "app/pending_selections.h"
 #include "fs/dir_entry.h"
 #include "index/content_result_store.h"
 #include "ui/pane_view.h"
+
+namespace quorl::ui {
+class RowPresentationCache;
+}
 
 namespace quorl::app {
 
 struct LayoutTabSnapshot;
 struct GroupSessionSnapshot;
 
-// The browsing state of one file pane: where it is, what it lists and the bookkeeping of the
-// request that is on its way. Code that walks the panes of a layout tab calls it a Pane, code
-// that navigates or selects calls it a Tab; it is one type. Every pane lives on the heap, owned by
-// its layout tab, and is touched on the UI thread only.
+// Panes hold these only through pointers; their own code defines them.
+class PlacesCatalog;
+struct ResultSnapshot;
+struct ContentSessionState;
+
+// An inline rename that a pane committed.
+struct LocalRename {
+    std::wstring old_name;
+    std::wstring new_name;
+};
+
+// The browsing state of one file pane: where it is, how it got there, what it lists and selects,
+// how it sorts, groups, filters and draws it, and the bookkeeping of the requests, searches and
+// caches that show in it. Code that walks the panes of a layout tab calls it a Pane, code that
+// navigates or selects calls it a Tab; it is one type. Every pane lives on the heap, owned by its
+// layout tab, and is touched on the UI thread only.
 struct Tab {
+    Tab() = default;
+    Tab(const Tab&) = delete;
+    Tab& operator=(const Tab&) = delete;
+    Tab(Tab&&) = default;
+    // Member by member in declared order. `pending_listing` comes first, so the target lets go of
+    // its own outstanding request, which cancels it, before anything else is taken over; a reset
+    // that moves a fresh pane over an old one therefore never leaves the old request running.
+    Tab& operator=(Tab&&) = default;
+    ~Tab() = default;
+
+    // The outstanding listing request; releasing it cancels its job unless the job already ended.
+    PendingListing pending_listing;
     // Current location: a folder path, a "quorl:" location, or empty for This PC. The pane's
     // first text member, which the session code relies on.
     std::wstring path;
+    // History, the newest entry at the back of each deque. The origin deques run parallel to the
+    // path deques: the search origin in force for each entry, if any.
+    std::deque<std::wstring> back_paths;
+    std::deque<std::wstring> forward_paths;
+    std::deque<std::optional<std::wstring>> back_search_origins;
+    std::deque<std::optional<std::wstring>> forward_search_origins;
     // Focused row, -1 for none.
     int32_t caret = -1;
     // Fixed end of a range selection, -1 for none.
@@ -47,58 +88,121 @@ struct Tab {
     // Grows whenever what the pane lists or how it shows it changes; pending selections and
     // cached views are stamped with it.
     uint64_t view_serial = 1;
+    // Items that an operation is creating here, to be selected once they appear in the listing.
+    PendingSelections pending_selections;
     // Sort of the listing: column 0 name, 1 modified, 2 type, 3 size, 4 path, 5 created,
     // 6 accessed; direction 0 ascending, 1 descending.
     int32_t sort_column = 0;
     int32_t sort_direction = 0;
+    // Grouping: 0 none, 1 to 6 a group mode.
+    int32_t group_mode = 0;
+    // The keys of the collapsed list groups, per folder, and a counter of every change to them
+    // that the group cache is keyed on.
+    std::map<std::wstring, std::set<std::wstring>> collapsed_groups;
+    uint64_t collapsed_groups_version = 0;
     // Relative widths of the details columns and of the search-result columns.
     std::array<float, 5> column_fractions{};
     std::array<float, 4> search_column_fractions{};
     // Text of the pane's filter: a name pattern and "#" tag terms.
     std::wstring filter_text;
+    // Show entries with the hidden attribute.
+    bool show_hidden = false;
     // Column view (the ancestor folders as columns left of the list) and its column widths.
     bool column_view = false;
     std::vector<float> column_view_widths;
+    // Also show the entries that are both hidden and system.
+    bool show_protected_os_files = false;
     // Replaces the automatic pane title when not empty.
     std::wstring title_override;
     // Heading and body of the information banner over the rows.
     std::wstring banner_title;
     std::wstring banner_text;
+    // The network folder the pane offers to add to the network index, and the one it added.
+    std::wstring network_index_offer;
+    std::wstring network_index_added;
     // The pane's network folder does not answer; it shows its last snapshot read-only.
     bool offline = false;
-    // Show entries with the hidden attribute, and also those that are hidden and system.
-    bool show_hidden = false;
-    bool show_protected_os_files = false;
-    // Status line of a virtual location or of an offline folder.
+    // Time of the network snapshot shown while the fresh listing loads; 0 when none is shown.
+    uint64_t snapshot_cache_time = 0;
+    // Kind filter of the recent-items view: 0 all, 1 folders only, 2 files only.
+    int32_t places_view_index = 0;
+    // The recent-changes view: its time window in days (1, 3 or 7), the change kind it shows (-1
+    // all, 0 created, 1 modified, 2 deleted, 3 renamed, 4 moved in, 5 moved out), the feed position
+    // that its next incremental request passes on (0 none), and the id of its outstanding request:
+    // an answer with another id is dropped.
+    int32_t changes_window_days = 7;
+    int32_t changes_kind_filter = -1;
+    uint64_t changes_cursor = 0;
+    uint32_t changes_request_id = 0;
+    // Status lines of a virtual location or of an offline folder.
     std::wstring status_text;
+    std::wstring status_detail;
     // A listing (or search answer) for `path` is outstanding.
     bool loading = false;
     // Generation of the outstanding listing or search request; 0 when none.
     uint64_t requested_generation = 0;
+    // Generation of the installed listing.
+    int64_t listing_generation = 0;
     // The installed listing, shared and immutable; null when none is installed.
     ListingSnapshot listing;
     // The `path` for which `listing` was installed; empty exactly when `listing` is null.
     std::wstring listing_path;
+    // Shown folder and non-folder entries of the listing; with content results, 0 folders and the
+    // store's visible count as files.
+    uint64_t shown_folder_count = 0;
+    uint64_t shown_file_count = 0;
+    // What to select once the listing arrives: the caret row's name, a row to open for renaming,
+    // and names to select, with the selection generation at the time they were set (-1 none) and
+    // whether they still wait.
+    std::wstring pending_caret_name;
+    std::wstring pending_rename_name;
+    std::vector<std::wstring> pending_select_names;
+    int64_t pending_select_generation = -1;
+    bool pending_select_active = false;
+    // The next listing of the same folder is merged into the shown one instead of replacing it,
+    // and whether the last one was.
+    bool merge_next_result = false;
+    bool last_result_merged = false;
+    // Inline renames committed in this pane, oldest first, until the pane navigates: a reload that
+    // has not seen them yet must not put the old names back.
+    std::vector<LocalRename> local_changes;
+    // Digest of the folder-size map that the last size sort used, and the tick count when it was
+    // taken.
+    uint64_t folder_sizes_version = 0;
+    uint64_t folder_sizes_tick = 0;
+    // The column view: the folder it was built for, its ancestor columns, the column of the current
+    // folder and its horizontal scroll offset.
+    std::wstring column_view_path;
+    std::vector<ColumnViewRecord> column_view_columns;
+    ColumnViewRecord column_view_current;
+    int32_t column_view_scroll = 0;
+    // The working copy that holds the shown folder, in plain form; empty when there is none.
+    std::wstring repository_root;
+    // The pane's last search results.
+    ListingSnapshot search_listing;
     // Set while the pane shows content-search results; its rows are then the store's visible rows.
     std::shared_ptr<index::ContentResultStore> content_results;
-    // Owner id of every search request of this pane, given on its first search; 0 before.
-    uint64_t search_session_id = 0;
-    // Id of the outstanding search request; 0 when none.
-    uint64_t search_request_id = 0;
-    // Full path of the focused row, to be focused again once a re-run search answers.
-    std::wstring restore_path;
-    // Set only for the focused pane of its layout tab.
-    bool is_active = false;
-    // Set only for the window's target pane.
-    bool is_current = false;
-    // Path of the caret row among content results.
-    std::wstring caret_content_path;
-    // The content store's view generation that the selected rows refer to, and the paths of the
-    // selected content-result rows (empty when there are too many or a row is not loaded yet).
-    uint64_t selected_paths_generation = 0;
-    std::vector<std::wstring> selected_content_paths;
+    // Content results kept for a later return to their location, oldest first.
+    std::vector<std::shared_ptr<ResultSnapshot>> result_snapshots;
+    // Identity of the content store last shown; -1 after a content search was stopped.
+    int64_t content_results_id = 0;
+    // The last content search finished completely: done, without error and not cancelled.
+    bool content_search_complete = false;
+    // Final status of the last content search, and the content agent's error with its detail.
+    uint32_t content_search_status = 0;
+    uint32_t content_agent_error = 0;
+    uint32_t content_agent_error_detail = 0;
+    // A sort change of the content results waits to be applied.
+    bool resort_pending = false;
+    // Progress of the running content search: files scanned, and the agent's second counter.
+    uint64_t content_files_scanned = 0;
+    uint64_t content_progress_b = 0;
+    // Shared state of the pane's content-search session.
+    std::shared_ptr<ContentSessionState> content_session;
     // Counts every selection change; caches keyed on it are rebuilt only when it moves.
     uint64_t selection_generation = 0;
+    // The size computation of a content-result selection that is on its way.
+    std::shared_ptr<JobState> content_selection_size_job;
     // Key and totals of the selection statistics, so that drawing a frame does not walk the listing.
     mutable uint64_t stats_generation = UINT64_MAX;
     mutable const std::vector<fs::DirEntry>* stats_listing = nullptr;
@@ -107,13 +211,86 @@ struct Tab {
     mutable uint64_t stats_bytes = 0;
     mutable int32_t stats_files = 0;
     mutable int32_t stats_folders = 0;
-    // Content-result rows resolved for a select-all, by row; read by EntryAt.
+    // Filter text applied to the content results.
+    std::wstring content_filter_text;
+    // Content-result rows resolved for a select-all, by row; read by EntryAt. While the select-all
+    // stands on them, their count is the pane's row count.
     std::map<uint64_t, index::ContentResultStore::Row> content_selection_rows;
     bool content_selection_ready = false;
     uint64_t content_selection_row_count = 0;
+    // Search results available and loaded, result pages asked for since the last request, and
+    // whether more are being fetched.
+    uint64_t search_total = 0;
+    uint64_t search_loaded = 0;
+    uint64_t search_batch_count = 0;
+    bool search_fetching = false;
+    // The query has content terms; a content search runs.
+    bool search_has_content_terms = false;
+    bool content_search_running = false;
+    // The shown results are frozen (the search was stopped or a snapshot restored): no paging and
+    // no re-querying.
+    bool results_frozen = false;
+    // The content index's status when the content search started.
+    uint64_t content_index_status = 0;
+    // Owner id of every search request of this pane, given on its first search; 0 before.
+    uint64_t search_session_id = 0;
+    // Ids of the outstanding content search request and search request; 0 when none.
+    uint64_t content_search_request_id = 0;
+    uint64_t search_request_id = 0;
+    // One detail text per search-result row (for content hits the line and snippet), parallel to
+    // `search_listing`.
+    std::shared_ptr<std::vector<std::wstring>> search_row_details;
+    // Texts of the pane's search query.
+    std::array<std::wstring, 3> search_query_texts;
+    // Search options taken over from the omnibar.
+    bool search_scope_option = false;
+    bool search_content_option = false;
+    // The pane finds text in files: its query text is content.
+    bool content_search_mode = false;
+    // No sort has been chosen here yet: search results come in relevance order, and the first
+    // explicit sort choice applies even when it equals the current one.
+    bool sort_unset = true;
+    // Option passed when a content search starts.
+    bool content_search_option = false;
+    // Full path of the focused row, to be focused again once a re-sort, refresh or re-run search
+    // answers.
+    std::wstring restore_path;
+    // Path of the caret row among content results.
+    std::wstring caret_content_path;
+    // Selection generation and content store identity at the last selection restore of content
+    // results; UINT64_MAX before any.
+    uint64_t restore_generation = UINT64_MAX;
+    uint64_t restore_store_id = UINT64_MAX;
+    // The content store's view generation that the selected rows refer to, and the paths of the
+    // selected content-result rows (empty when there are too many or a row is not loaded yet).
+    uint64_t selected_paths_generation = 0;
+    std::vector<std::wstring> selected_content_paths;
+    // The folder from which the current search location was entered, and whether there is one.
+    std::wstring search_origin;
+    bool has_search_origin = false;
     // The installed listing is only kept on screen (for example while a search over the folder
     // runs); the pane has no rows while it is set.
     bool placeholder = false;
+    // The key of the tag colours: the listing, the places catalog and its generation they were
+    // computed for.
+    ListingSnapshot tag_colours_listing;
+    const PlacesCatalog* tag_colours_places = nullptr;
+    uint64_t tag_colours_places_generation = 0;
+    // The shown rows of the listing, and the filter text they were computed for.
+    std::wstring visible_rows_filter;
+    std::shared_ptr<const std::vector<int32_t>> visible_rows;
+    // Tag colours (RGBA) per row, and the row texts for drawing; both are made for one listing.
+    std::shared_ptr<std::unordered_map<int32_t, std::vector<uint32_t>>> tag_colours;
+    std::shared_ptr<ui::RowPresentationCache> row_presentation;
+    // The list groups of the rows and the keys they were built for: listing, shown rows, group
+    // mode, sort key, group context and `collapsed_groups_version`.
+    std::shared_ptr<const std::vector<ui::ListGroup>> groups;
+    ListingSnapshot groups_listing;
+    std::shared_ptr<const std::vector<int32_t>> groups_rows;
+    uint32_t groups_mode = 0;
+    int32_t groups_sort_key = -1;
+    uint64_t groups_context_key = 0;
+    uint64_t groups_collapsed_version = UINT64_MAX;
     // Folder compare: one status per listing entry (0 same, 1 only here, 2 newer, 3 older,
     // 4 different), the counts of visible entries per status, and whether only the differing
     // rows are shown, with the cached rows of that view and their keys.
@@ -126,6 +303,13 @@ struct Tab {
     // `selection_generation` right after the last reset by loading a location: equal to it with
     // caret -1, the user has selected nothing since the location loaded.
     uint64_t selection_reset_generation = UINT64_MAX;
+    // Set only for the focused pane of its layout tab.
+    bool is_active = false;
+    // Set only for the window's target pane.
+    bool is_current = false;
+    // Two animation values that the pane view hands to drawing.
+    float anim_value_a = 0.0f;
+    float anim_value_b = 0.0f;
 
     // The number of rows, not clamped: the resolved select-all count of content results, else the
     // store's visible count, else the entries of the listing, else 0.
@@ -195,16 +379,17 @@ struct Tab {
     // Rebuilds `selected_content_paths` and `caret_content_path` from the content store's cache.
     void SyncContentSelection();
 
-    // Installs a listing (null removes it); `listing_path` follows so the two always agree.
-    void SetListing(ListingSnapshot snapshot) {
-        listing = std::move(snapshot);
-        listing_path = listing ? path : std::wstring();
-        // A new listing may sit where the last one was freed, so its address alone cannot tell the
-        // selection totals that they are stale.
-        stats_generation = UINT64_MAX;
-    }
+    // Installs a listing (null removes it) and drops what was cached for the old one;
+    // `listing_path` follows so the two always agree. A selection that the new listing no longer
+    // shows is trimmed to the rows that remain, without counting a selection change: callers that
+    // replace the location reset the selection themselves.
+    void SetListing(ListingSnapshot snapshot);
 };
 using Pane = Tab;
+
+// The item count of a pane's status line: the matching files of a content search, else the shown
+// items with their folders and files; empty while the listing loads or without one.
+std::wstring PaneItemCountText(const Tab& pane);
 
 // Called for every pane that a restore makes, with the location the pane is to load; may be empty.
 using PaneLoader = std::function<void(Tab&, const std::wstring&)>;
