@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/pane_navigation.h"
+#include "app/restored_panes.h"
 
 namespace quorl::app {
 
@@ -90,7 +91,7 @@ void RestoreTabsFromSnapshots(AppState& state, const std::vector<app::LayoutTabS
     state.tabs.RestoreFromSnapshots(tabs, groups, active, [&loads](app::Tab& pane, const std::wstring& path) {
         loads.emplace_back(&pane, path);
     });
-    for (auto& [pane, path] : loads) LoadTabLocation(state, *pane, path, 1);
+    for (auto& [pane, path] : loads) LoadRestoredPaneLocation(state, *pane, path);
     SyncActiveTab(state);
 }
 
