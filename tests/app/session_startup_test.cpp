@@ -137,6 +137,24 @@ TEST_F(SessionStartupTest, TheFirstWindowAndTheProcessTakeOverTheSession) {
     EXPECT_EQ(first.shared.closedWindowSeq, 1u);
 }
 
+TEST_F(SessionStartupTest, TheFocusedRecordNamesTheFirstWindowAndTheOthersWaitInTheirOrder) {
+    app::SessionData session;
+    for (const wchar_t* name : {L"zero", L"one", L"two"}) {
+        session.windows.push_back({});
+        session.windows.back().window_name = name;
+        session.windows.back().window_color = static_cast<int32_t>(session.windows.size());
+    }
+    session.focused_window = 1;
+    test::SessionWindows windows;
+    AppState& first = windows.First();
+    ApplyStartupSession(first, std::move(session));
+    EXPECT_EQ(first.windowName, L"one");
+    EXPECT_EQ(first.windowColor, 2);
+    ASSERT_EQ(first.shared.pendingSessionWindows.size(), 2u);
+    EXPECT_EQ(first.shared.pendingSessionWindows[0].window_name, L"zero");
+    EXPECT_EQ(first.shared.pendingSessionWindows[1].window_name, L"two");
+}
+
 TEST_F(SessionStartupTest, ANarrowOrMissingDetailsPanelWidthIsHeldInItsRange) {
     const struct {
         const char* name;
