@@ -26,6 +26,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/app_settings.h"
@@ -169,6 +170,9 @@ public:
     bool crashLoop = false;
     bool sessionPersistence = false;
     bool testInstance = false;
+    // A test instance that asked with "--test-persistent" to read and write the session file of
+    // its data folder like an ordinary run.
+    bool testPersistence = false;
     bool contentIndexObserver = false;
     AccentColor accentColor;
     std::wstring sessionStartPath;
@@ -187,6 +191,13 @@ public:
     // Windows of the restored session not yet opened, and windows kept with the last one closed;
     // written into every saved session until they are opened.
     std::vector<app::WindowSnapshot> pendingSessionWindows;
+    // The undo history of the last session as raw JSON text, carried unread into every saved
+    // session.
+    std::wstring sessionUndo;
+    // Restored panes on network paths that have not been probed or listed yet: they wait until
+    // their layout tab is on screen in a shown window, so that a saved session never makes the
+    // program reach a server nobody looks at. The pointers are only compared, never followed.
+    std::unordered_set<const app::Pane*> networkPanesWaiting;
     // The sidebar model must be read again (a volume arrived or left).
     bool sidebarStale = false;
     // The default the window-choice offer would make: 0 none, 1 always in a tab, 2 always a new
@@ -287,6 +298,10 @@ public:
     bool secondaryWindow = false;
     // What a further window opens when it is created; taken at its WM_CREATE.
     std::unique_ptr<NewWindowRequest> pendingOpen;
+    // The first window's tab strip from the saved session, restored at its WM_CREATE.
+    std::vector<app::LayoutTabSnapshot> pendingLayoutTabs;
+    std::vector<app::GroupSessionSnapshot> pendingTabGroups;
+    int32_t pendingActiveTab = 0;
     AppState* tabOriginWindow = nullptr;
     uint64_t tabOriginIndex = 0;
     std::wstring windowName;

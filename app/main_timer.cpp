@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "app/list_drag_scroll.h"
 #include "app/network_probe_queue.h"
+#include "app/restored_panes.h"
 #include "app/tray.h"
 #include "app/window_dpi.h"
 #include "app/window_session.h"
@@ -231,6 +232,9 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
     }
 
     // The window's pending folder-change notifications are applied here.
+
+    // Restored network panes wait for their tab to be on screen before they reach their server.
+    StartShownNetworkPanes(state, window);
 
     // The update and enhancement-pack hand-off runs here (ready update, installer poll, pack notice).
 

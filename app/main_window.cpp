@@ -17,6 +17,7 @@
 #include "app/browser_windows.h"
 #include "app/network_probe_queue.h"
 #include "app/open_routing.h"
+#include "app/session_startup.h"
 #include "app/share_connect.h"
 #include "app/system_change.h"
 #include "app/tray_icon.h"
@@ -212,12 +213,9 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     }
     // The drop target is registered here once dropping files on a window does something.
     AddClipboardFormatListener(window);
-    if (first && state->activePane != nullptr) {
-        // The session's tabs are restored here instead, once the session is kept.
-        const FirstWindowStart start =
-            ChooseFirstWindowStart(state->launch, state->settings, state->restoreUpdateSession);
-        LoadTabLocation(*state, *state->activePane, start.path, start.mode);
-    } else if (!first) {
+    if (first) {
+        OpenFirstWindowStart(*state);
+    } else {
         OpenPendingRequest(*state);
     }
     state->sessionPersistence = true;

@@ -5,7 +5,10 @@
 
 #include "app/app_messages.h"
 #include "app/app_state.h"
+#include "app/network_access.h"
+#include "fs/drive_type.h"
 #include "fs/network_path_probe.h"
+#include "fs/path_forms.h"
 
 namespace quorl {
 
@@ -37,6 +40,7 @@ void RunNextNetworkPathProbeWith(AppState& state, const NetworkProbeStarter& sta
     // Results are process-wide news (every window shows the folder's state), so they go to the
     // host window, which hands them to the front window.
     HWND target = state.shared.hostWindow.hwnd != nullptr ? state.shared.hostWindow.hwnd : state.hwnd;
+    AnnounceNetworkAccess(NetworkAccess::Probe, path);
     if (!start(target, AppMessage::NetworkPathProbeResult, path, id)) {
         // All probe places are taken; the path keeps its turn at the head of the queue.
         if (state.hwnd != nullptr) SetTimer(state.hwnd, kNetworkProbeRetryTimerId, kNetworkProbeRetryMs, nullptr);
@@ -46,6 +50,23 @@ void RunNextNetworkPathProbeWith(AppState& state, const NetworkProbeStarter& sta
     state.networkProbeInFlight = path;
     state.networkProbes.inFlightWindow = target;
     state.networkProbeQueue.pop_front();
+}
+
+void QueueNetworkPathProbe(AppState& state, const std::wstring& path) {
+    QueueNetworkPathProbeWith(state, path, [](HWND window, UINT message, std::wstring probed, uint64_t id) {
+        return fs::StartNetworkPathProbe(window, message, std::move(probed), id);
+    });
+}
+
+void QueueNetworkPathProbeWith(AppState& state, const std::wstring& path, const NetworkProbeStarter& start) {
+    if (state.hwnd == nullptr) return;
+    const std::wstring folder = fs::ToExtendedPath(path);
+    if (folder.empty() || !fs::IsRemotePath(folder)) return;
+    std::deque<std::wstring>& queue = state.networkProbeQueue;
+    if (state.networkProbeInFlight != folder && std::find(queue.begin(), queue.end(), folder) == queue.end()) {
+        queue.push_back(folder);
+    }
+    RunNextNetworkPathProbeWith(state, start);
 }
 
 void HandNetworkProbesOver(AppState& successor, HWND destroyed_window) {

@@ -35,6 +35,12 @@ void RunNextNetworkPathProbe(AppState& state);
 // The same with the probe start supplied by the caller.
 void RunNextNetworkPathProbeWith(AppState& state, const NetworkProbeStarter& start);
 
+// Puts a network folder (a share or a mapped network drive, taken in its extended-length form) at
+// the end of the queue unless it is the folder in flight or waits already, and runs the queue.
+// Nothing for any other path, or while the window has no handle.
+void QueueNetworkPathProbe(AppState& state, const std::wstring& path);
+void QueueNetworkPathProbeWith(AppState& state, const std::wstring& path, const NetworkProbeStarter& start);
+
 // A main window was destroyed while others remain; `successor` is the state of one of them. A probe
 // in flight that reports to the destroyed window can never be answered, so it is forgotten and its
 // folder goes back to the head of the queue; the retry timer died with the window, so the queue

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/app_state.h"
+#include "app/network_access.h"
 #include "app/virtual_location.h"
 #include "core/ui_language.h"
 #include "fs/listing_request.h"
@@ -87,6 +88,7 @@ void LoadTabLocation(AppState& state, app::Tab& pane, const std::wstring& locati
             return;
         }
     }
+    AnnounceNetworkAccess(NetworkAccess::Listing, target);
     pane.requested_generation = state.workerPool.Submit(target, pane.sort_column, pane.sort_direction, 0);
 }
 
@@ -112,9 +114,12 @@ void ReloadTabsShowing(AppState& state, const std::wstring& path, [[maybe_unused
             return other->requested_generation != 0 && other->sort_column == pane.sort_column &&
                    other->sort_direction == pane.sort_direction;
         });
-        pane.requested_generation = shared != showing.begin() + i
-                                        ? (*shared)->requested_generation
-                                        : state.workerPool.Submit(normalised, pane.sort_column, pane.sort_direction, 0);
+        if (shared != showing.begin() + i) {
+            pane.requested_generation = (*shared)->requested_generation;
+            continue;
+        }
+        AnnounceNetworkAccess(NetworkAccess::Listing, normalised);
+        pane.requested_generation = state.workerPool.Submit(normalised, pane.sort_column, pane.sort_direction, 0);
     }
 }
 

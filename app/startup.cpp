@@ -14,6 +14,7 @@
 #include "app/launch_path.h"
 #include "app/main_window.h"
 #include "app/open_routing.h"
+#include "app/session_startup.h"
 #include "app/settings_store.h"
 #include "app/shot_output.h"
 #include "app/test_hooks.h"
@@ -118,9 +119,14 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     state->crashLoop = crash::CrashLoopDetected();
     LaunchOptions& launch = state->launch;
     state->testInstance = HasArgument(arguments, L"--test-instance");
-    if (state->testInstance) state->contentIndexObserver = HasArgument(arguments, L"--content-index-observer");
+    if (state->testInstance) {
+        state->contentIndexObserver = HasArgument(arguments, L"--content-index-observer");
+        state->shared.testPersistence = HasArgument(arguments, L"--test-persistent");
+    }
 
-    // The saved session ("session.json") is applied here, unless this is a test instance.
+    // The saved session, before the command line: a "--dark" or "--light" still wins over the
+    // session's theme.
+    const FirstWindowPlacement saved_placement = LoadStartupSession(*state);
 
     ParseLaunchOptions(arguments, launch);
     state->restoreUpdateSession = launch.restoreUpdateSession;
@@ -177,6 +183,13 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     WindowPlacement placement;
     placement.width = static_cast<int>(1600 * state->dpiScale);
     placement.height = static_cast<int>(960 * state->dpiScale);
+    if (saved_placement.rect) {
+        const RECT& rect = *saved_placement.rect;
+        placement.x = rect.left;
+        placement.y = rect.top;
+        placement.width = rect.right - rect.left;
+        placement.height = rect.bottom - rect.top;
+    }
     if (launch.shot && launch.shotWidth > 0 && launch.shotHeight > 0) {
         placement.width = launch.shotWidth;
         placement.height = launch.shotHeight;
@@ -218,6 +231,7 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
         return Exit(1);
     }
 
+    if (saved_placement.maximized) show_command = SW_SHOWMAXIMIZED;
     wchar_t hidden[4] = {};
     const bool screenshot = launch.shot || launch.menuShot || launch.colorPickShot;
     launch.hiddenShot = screenshot && GetEnvironmentVariableW(L"QUORL_TEST_HIDDEN_SHOT", hidden, 4) == 1 &&

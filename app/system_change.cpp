@@ -88,7 +88,7 @@ LRESULT ApplySystemChange(AppState& state, int kind, WPARAM wParam) {
             return TRUE;
         case kSystemChangeEnd:
             if (state.sessionPersistence && wParam == TRUE && !state.launch.shot && !state.launch.menuShot &&
-                !state.testInstance) {
+                KeepsSessionFile(state)) {
                 SaveSession(state, state.hwnd, true);
                 // The places catalog and the context-menu configuration are saved here too once
                 // they are kept.

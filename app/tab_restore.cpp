@@ -8,6 +8,7 @@
 #include "app/app_state.h"
 #include "app/layout_text.h"
 #include "app/pane_navigation.h"
+#include "app/restored_panes.h"
 #include "ui/view_mode.h"
 
 namespace quorl::app {
@@ -204,7 +205,7 @@ void RestoreTabsFromSnapshots(AppState& state, const std::vector<app::LayoutTabS
     state.tabs.RestoreFromSnapshots(tabs, groups, active, [&loads](app::Tab& pane, const std::wstring& path) {
         loads.emplace_back(&pane, path);
     });
-    for (auto& [pane, path] : loads) LoadTabLocation(state, *pane, path, 1);
+    for (auto& [pane, path] : loads) LoadRestoredPaneLocation(state, *pane, path);
     // The groups may have moved tabs away from the order of their snapshots. Every restored tab's
     // first pane was the first one its snapshot handed to the loader, so the order of those hand-
     // overs gives back the snapshot of each tab.

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "app/main_timer.h"
+#include "app/network_access.h"
 #include "common/json.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"
@@ -56,6 +57,7 @@ TrayItem MakeItem(uint64_t& next_id, const std::wstring& path, bool skip_network
         item.exists = true;
         return item;
     }
+    AnnounceNetworkAccess(NetworkAccess::Attributes, item.path);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     if (!g_attribute_query.load()(item.path.c_str(), &data)) return item;
     item.exists = true;

@@ -152,8 +152,10 @@ bool WriteSessionFile(AppState& state, const app::SessionData& session, bool for
 
 void SetSessionFileWriter(SessionFileWriter writer) { ReplacedSessionWriter() = std::move(writer); }
 
+bool KeepsSessionFile(const AppState& state) { return !state.testInstance || state.shared.testPersistence; }
+
 bool SaveSession(AppState& state, HWND window, bool force) {
-    if (!state.sessionPersistence || state.launch.shot || state.launch.menuShot || state.testInstance ||
+    if (!state.sessionPersistence || state.launch.shot || state.launch.menuShot || !KeepsSessionFile(state) ||
         state.launch.shellTagCom) {
         return false;
     }
@@ -258,6 +260,8 @@ app::SessionData CollectSession(AppState& state, HWND window) {
     chrome.sidebar_order = app::NormalizeSidebarOrder(chrome.sidebar_order);
     ApplyChrome(session, chrome);
     session.tray = state.tray;
+    // The undo history of the last session goes back as it came until the operations keep their own.
+    session.undo = state.shared.sessionUndo;
     session.active_tab = static_cast<int32_t>(source->tabs.active_tab);
     session.tab_groups = SnapshotGroups(*source);
     session.layout_tabs = SnapshotTabs(*source);
@@ -399,7 +403,7 @@ void RememberClosingWindow(AppState& state) {
 }
 
 void SaveOnLastWindowDestroy(AppState& state) {
-    if (!state.sessionPersistence || state.launch.shot || state.launch.menuShot || state.testInstance) return;
+    if (!state.sessionPersistence || state.launch.shot || state.launch.menuShot || !KeepsSessionFile(state)) return;
     if (!state.sessionSaved && !state.shared.closingAll) SaveSession(state, state.hwnd, true);
     // The places catalog and the context-menu configuration are saved here once they are kept.
     if (state.sessionSaved) return;

@@ -41,6 +41,10 @@ inline constexpr int32_t kWindowClosedStringId = 2583;
 inline constexpr int32_t kRestoreStringId = 2642;
 inline constexpr uint32_t kClosedNoticeDurationMs = 6000;
 
+// Whether this run reads and writes session.json: every run except a test instance that did not
+// ask for persistence with "--test-persistent".
+bool KeepsSessionFile(const AppState& state);
+
 // Saves the session and the settings; true when both are on disk (written now or unchanged). A
 // save is refused, writing nothing, before the first window finished loading its start location,
 // in screenshot and menu-screenshot runs, in a test instance and while the process serves shell tag

@@ -1,0 +1,120 @@
+// The session file of the data folder across one run of quorl.exe: a test instance that asks for
+// persistence places its window from the file and writes the windows it did not open back as they
+// came; a test instance that does not ask neither reads nor writes the file. The program is a child
+// process (tests/app/program_child.h); it uses the data folder of the test prefix, whose session
+// and settings files the fixture keeps and puts back, so this program holds the ctest resource lock
+// of every program that writes there.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/main_window.h"
+#include "app/session_file.h"
+#include "tests/app/program_child.h"
+#include "tests/app/session_test_support.h"
+#include "tests/app/startup_session_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
+
+namespace quorl {
+namespace {
+
+using test::Child;
+using test::Narrow;
+using test::ProgramPath;
+
+constexpr UINT kExitAllWindows = WM_APP + 72;
+
+class SessionProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(test::FileExists(ProgramPath())) << "missing " << Narrow(ProgramPath());
+        ASSERT_FALSE(app::GetUserDataDirectory().empty()) << "no per-user data folder";
+        local_ = folder_.Child(L"kept.txt");
+        ASSERT_TRUE(test::WriteBytes(local_, "tray item"));
+        saved_ = test::SampleSession(local_);
+        text_ = app::WriteSession(saved_);
+        std::string bytes;
+        ASSERT_TRUE(test::ReadBytes(WrittenSample(), bytes));
+        original_ = bytes;
+    }
+
+    // Writes the sample into session.json as the program writes it and gives the path.
+    std::wstring WrittenSample() {
+        EXPECT_TRUE(app::SaveSessionFile(text_));
+        return test::SessionJsonPath();
+    }
+
+    static RECT WindowRect(HWND window) {
+        RECT rect{};
+        GetWindowRect(window, &rect);
+        return rect;
+    }
+
+    test::SaveFilesKeeper keeper_;
+    test::TempDir folder_;
+    std::wstring local_;
+    app::SessionData saved_;
+    std::wstring text_;
+    std::string original_;
+};
+
+TEST_F(SessionProgramTest, APersistentTestRunPlacesItsWindowAndWritesTheSecondWindowBackUnchanged) {
+    Child child(L"--test-instance --test-persistent");
+    ASSERT_TRUE(child.Started());
+    HWND window = child.FindMainWindow();
+    ASSERT_NE(window, nullptr) << "the main window did not appear";
+    const RECT rect = WindowRect(window);
+    EXPECT_EQ(rect.left, saved_.left) << "the window stands where the session put it";
+    EXPECT_EQ(rect.top, saved_.top);
+    EXPECT_EQ(rect.right - rect.left, saved_.right - saved_.left);
+    EXPECT_EQ(rect.bottom - rect.top, saved_.bottom - saved_.top);
+
+    ASSERT_TRUE(PostMessageW(window, kExitAllWindows, 0, 0));
+    ASSERT_EQ(child.Wait(), 0);
+
+    app::SessionData written;
+    ASSERT_TRUE(app::LoadSession(written)) << "the run wrote its session";
+    const app::SessionData expected = test::ReadBack(saved_);
+    ASSERT_EQ(written.windows.size(), 2u);
+    EXPECT_EQ(written.windows[1], expected.windows[1]) << "the window that was never opened comes back as it was";
+    EXPECT_EQ(written.windows[0].window_name, L"first");
+    EXPECT_EQ(written.undo, test::kUndoText) << "the undo history is carried unread";
+    ASSERT_EQ(written.layout_tabs.size(), 2u);
+    ASSERT_EQ(written.layout_tabs[1].panes.size(), 1u);
+    EXPECT_EQ(written.layout_tabs[1].panes[0].path, L"\\\\?\\UNC\\srv\\share\\docs")
+        << "the background tab on the share keeps its folder";
+    ASSERT_EQ(written.tray.groups.size(), 1u);
+    EXPECT_EQ(written.tray.groups[0].items.size(), 2u) << "the tray item on the share stays";
+    EXPECT_TRUE(written.dark);
+    ASSERT_EQ(written.closed_windows.size(), 1u);
+    EXPECT_EQ(written.closed_windows[0].closed_name, L"closed title");
+}
+
+TEST_F(SessionProgramTest, ATestRunThatDoesNotAskNeitherReadsNorWritesTheSession) {
+    const std::wstring path = test::SessionJsonPath();
+    WIN32_FILE_ATTRIBUTE_DATA before{};
+    ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &before));
+
+    Child child(L"--test-instance");
+    ASSERT_TRUE(child.Started());
+    HWND window = child.FindMainWindow();
+    ASSERT_NE(window, nullptr) << "the main window did not appear";
+    const RECT rect = WindowRect(window);
+    EXPECT_NE(rect.right - rect.left, saved_.right - saved_.left) << "the session's rectangle was not used";
+    ASSERT_TRUE(PostMessageW(window, kExitAllWindows, 0, 0));
+    ASSERT_EQ(child.Wait(), 0);
+
+    std::string after;
+    ASSERT_TRUE(test::ReadBytes(path, after));
+    EXPECT_EQ(after, original_) << "the file is left byte for byte";
+    WIN32_FILE_ATTRIBUTE_DATA now{};
+    ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &now));
+    EXPECT_EQ(CompareFileTime(&before.ftLastWriteTime, &now.ftLastWriteTime), 0) << "and never rewritten";
+}
+
+}  // namespace
+}  // namespace quorl
