@@ -64,7 +64,8 @@ PlacesCatalog& Catalog() {
         };
         // Stored as the catalog stores paths: in extended form.
         catalog.tags.push_back(
-            tag(L"finder-red", L"Urgent", {L"\\\\?\\C:\\Data\\urgent.txt", L"\\\\?\\C:\\Data\\both.txt"}));
+            tag(L"finder-red", L"Urgent",
+                {L"\\\\?\\C:\\Data\\urgent.txt", L"\\\\?\\C:\\Data\\both.txt", L"\\\\?\\C:\\urgent.txt"}));
         catalog.tags.push_back(tag(L"finder-orange", L"Design review", {L"\\\\?\\C:\\Data\\review.txt"}));
         catalog.tags.push_back(tag(L"finder-green", L"In progress", {}));
         catalog.tags.push_back(
@@ -261,6 +262,10 @@ TEST(ComputeVisibleRows, FolderPathsWithATrailingBackslashAndVirtualFolders) {
     auto root = PaneAt(L"C:\\Data\\", {Entry(L"urgent.txt"), Entry(L"x.txt")});
     root->filter_text = L"#urgent";
     EXPECT_EQ(VisibleRows(*root, &Catalog()), (std::vector<int32_t>{0}));
+    // An extended path is taken as written, so a second backslash would name no tagged file.
+    auto drive = PaneAt(L"\\\\?\\C:\\", {Entry(L"x.txt"), Entry(L"urgent.txt")});
+    drive->filter_text = L"#urgent";
+    EXPECT_EQ(VisibleRows(*drive, &Catalog()), (std::vector<int32_t>{1}));
 
     // Rows of a program location without their own path carry no tag; those with one do.
     auto recent = PaneAt(L"quorl:recent", {Entry(L"urgent.txt"), Entry(L"u.txt", 0, L"C:\\Data\\urgent.txt")});
