@@ -292,6 +292,10 @@ public:
     int32_t sidebarCollapsed = 0;
     int32_t sidebarHidden = 0;
     std::vector<int32_t> sidebarOrder = app::DefaultSidebarOrder();
+    // The window's place items by sidebar section, whose existence the main timer follows, and the
+    // tick of its last look.
+    std::vector<app::PlaceSection> placeSections;
+    uint64_t placeExistenceTick = 0;
     int32_t quickAccessHidden = 0;
     bool starredExpanded = true;
     bool closedToTray = false;

@@ -13,6 +13,7 @@
 #include "app/list_drag_scroll.h"
 #include "app/network_probe_queue.h"
 #include "app/restored_panes.h"
+#include "app/sidebar_model.h"
 #include "app/tray.h"
 #include "app/window_dpi.h"
 #include "app/window_session.h"
@@ -147,6 +148,12 @@ bool CheckTrayExistence(TrayExistence& record, const app::Tray& tray, uint64_t n
     return changed;
 }
 
+bool CheckPlaceExistence(std::vector<app::PlaceSection>& sections, uint64_t& last_tick, uint64_t now) {
+    if (sections.empty() || now < last_tick + kPlaceExistenceIntervalMs) return false;
+    last_tick = now;
+    return RefreshPlaceExistence(sections);
+}
+
 bool PaneShowsFilter(const app::Pane& /*pane*/) {
     // The pane record has no filter text yet; a pane with a non-empty filter text shows a filter.
     return false;
@@ -235,6 +242,8 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
 
     // Restored network panes wait for their tab to be on screen before they reach their server.
     StartShownNetworkPanes(state, window);
+    // Places of the sidebar that appeared or disappeared are drawn anew.
+    repaint |= CheckPlaceExistence(state.placeSections, state.placeExistenceTick, now);
 
     // The update and enhancement-pack hand-off runs here (ready update, installer poll, pack notice).
 

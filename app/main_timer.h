@@ -14,6 +14,7 @@
 #include <functional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "fs/drive_type.h"
 
@@ -25,6 +26,7 @@ namespace app {
 struct Tab;
 using Pane = Tab;
 class Tray;
+struct PlaceSection;
 }  // namespace app
 
 // Durations of the tick's animations and checks, in milliseconds.
@@ -32,6 +34,7 @@ inline constexpr uint32_t kDetailsPanelAnimationMs = 150;
 inline constexpr uint32_t kActivePaneEaseMs = 180;
 inline constexpr uint32_t kFilterBoxEaseMs = 140;
 inline constexpr uint64_t kTrayExistenceIntervalMs = 2000;
+inline constexpr uint64_t kPlaceExistenceIntervalMs = 2000;
 // How long a tick that repainted keeps the timer at its fast period.
 inline constexpr uint64_t kTickBoostMs = 1000;
 
@@ -118,6 +121,10 @@ bool IsNetworkTrayPath(const std::wstring& path);
 // as "does not exist") and `record` is brought up to date. True when an item's existence changed.
 // Each drive's type is asked once per check: a drive can be mapped between two checks.
 bool CheckTrayExistence(TrayExistence& record, const app::Tray& tray, uint64_t now);
+// The existence pass over a window's place items (RefreshPlaceExistence): while the window has
+// place sections, at most once every 2000 ms; `last_tick` holds the instant of the last pass. True
+// when a place appeared or disappeared.
+bool CheckPlaceExistence(std::vector<app::PlaceSection>& sections, uint64_t& last_tick, uint64_t now);
 
 // Eases the highlight weights of every pane of the active layout tab and forgets the panes that
 // are no longer shown. True when a weight changed.

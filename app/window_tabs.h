@@ -347,6 +347,13 @@ struct Tab {
     bool IsEntryShown(uint32_t attributes) const;
     // Whether a row exists and is shown; every content-result row is.
     bool IsRowVisible(int32_t row) const;
+    // Show or hide hidden entries, and hidden system entries; a change clears the selection,
+    // recounts the listing's shown entries and scrolls back to the top.
+    void SetShowHidden(bool on);
+    void SetShowProtectedOsFiles(bool on);
+    // The rows to display, ascending: the visible rows that pass `filter_text`. Tag terms need the
+    // catalog; without one they let no row pass.
+    void ComputeVisibleRows(const class PlacesCatalog* catalog, std::vector<int32_t>& out) const;
 
     // Selection. Every operation counts a change in `selection_generation` and keeps the
     // invariants: `select_all` only with an empty set, and only when the set would hold every row;

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/places_catalog.h"
 #include "app/tray.h"
 #include "app/window_tabs.h"
 #include "fs/drive_type.h"
+#include "tests/app/place_probe_recorder.h"
 #include "tests/fs/remote_drives.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
@@ -355,6 +357,52 @@ TEST_F(TrayExistenceTest, EmptyTrayIsNotCheckedAndForgetsRemovedItems) {
     ASSERT_TRUE(DeleteFileW(file.c_str()));
     AddGroup({file});
     EXPECT_TRUE(CheckTrayExistence(record_, tray_, 30000));
+}
+
+TEST(PlaceExistenceTest, PlacesAreLookedUpAtMostEveryTwoSecondsAndNetworkPlacesNever) {
+    // N: is mapped to a share; the local place disappears after the first pass.
+    const test::PlaceProbeRecorder recorder(L"N", {L"\\\\?\\C:\\Place"});
+    std::vector<app::PlaceSection> sections(1);
+    for (const wchar_t* path : {L"\\\\?\\C:\\Place", L"\\\\srv\\share", L"\\\\?\\UNC\\srv\\share", L"N:\\docs"}) {
+        app::PlaceItem item;
+        item.path = path;
+        sections[0].items.push_back(item);
+    }
+    uint64_t last = 0;
+    struct Step {
+        const char* name;
+        uint64_t now;
+        bool gone;
+        bool looked;
+        bool changed;
+        bool exists;
+    } steps[] = {
+        {"first tick", 10000, false, true, false, true},
+        {"disappeared, but only 1999 ms later", 11999, true, false, false, true},
+        {"2000 ms after the last pass", 12000, true, true, true, false},
+        {"right after that pass", 12001, true, false, false, false},
+        {"the pass after", 14000, true, true, false, false},
+    };
+    for (const Step& step : steps) {
+        test::PlaceProbeRecorder::SetPresent(L"\\\\?\\C:\\Place", !step.gone);
+        test::PlaceProbeRecorder::ClearCalls();
+        EXPECT_EQ(CheckPlaceExistence(sections, last, step.now), step.changed) << step.name;
+        const std::vector<std::wstring> calls = test::PlaceProbeRecorder::Calls();
+        // A pass looks up the local place and asks the types of C: and N:, nothing else.
+        const std::vector<std::wstring> pass = {L"drive C", L"attributes \\\\?\\C:\\Place", L"drive N"};
+        EXPECT_EQ(calls, step.looked ? pass : std::vector<std::wstring>{}) << step.name;
+        EXPECT_EQ(sections[0].items[0].exists, step.exists) << step.name;
+        for (size_t i = 1; i < sections[0].items.size(); ++i) {
+            EXPECT_TRUE(sections[0].items[i].exists) << step.name << ": network place " << i << " is left alone";
+        }
+    }
+    // A window without place sections makes no pass and keeps its last instant.
+    std::vector<app::PlaceSection> none;
+    uint64_t untouched = 500;
+    test::PlaceProbeRecorder::ClearCalls();
+    EXPECT_FALSE(CheckPlaceExistence(none, untouched, 100000));
+    EXPECT_EQ(untouched, 500u);
+    EXPECT_TRUE(test::PlaceProbeRecorder::Calls().empty());
 }
 
 class PaneHighlightTest : public ::testing::Test {

@@ -6,15 +6,18 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/app_messages.h"
 #include "app/app_state.h"
 #include "app/list_drag_scroll.h"
 #include "app/network_probe_queue.h"
+#include "app/places_catalog.h"
 #include "app/tray.h"
 #include "app/window_dpi.h"
 #include "common/owned_payload.h"
 #include "fs/network_path_probe.h"
+#include "tests/app/place_probe_recorder.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorl {
@@ -205,6 +208,51 @@ TEST_F(TickWindowTest, RemovedTrayFileRepaintsOnTheCheckTwoSecondsLater) {
         EXPECT_EQ(NeedsPaint(), step.repaint) << step.name;
         EXPECT_EQ(state_.tickBoostUntil, step.repaint ? step.now + 1000 : 0u) << step.name;
     }
+}
+
+TEST_F(TickWindowTest, RemovedPlaceFolderRepaintsOnThePassTwoSecondsLater) {
+    Show();
+    test::TempDir folder;
+    const std::wstring place = folder.Child(L"place");
+    ASSERT_TRUE(CreateDirectoryW(place.c_str(), nullptr));
+    // Local places are asked of the system; every question is recorded, so that a question about
+    // the share shows even though no server answers it.
+    const test::PlaceProbeRecorder recorder(std::wstring_view(), {}, true);
+    state_.placeSections.resize(1);
+    for (const std::wstring& path : {place, std::wstring(L"\\\\quorl-no-such-server.invalid\\share")}) {
+        app::PlaceItem item;
+        item.path = path;
+        state_.placeSections[0].items.push_back(item);
+    }
+
+    const uint64_t start = GetTickCount64() + 100000;
+    Settle();
+    RunMainTimerTick(state_, window_, start);
+    EXPECT_FALSE(NeedsPaint()) << "the folder is there and the share is not looked up";
+    ASSERT_TRUE(RemoveDirectoryW(place.c_str()));
+
+    struct Step {
+        const char* name;
+        uint64_t now;
+        bool repaint;
+    } steps[] = {
+        {"1999 ms later", start + 1999, false},
+        {"2000 ms later", start + 2000, true},
+        {"the pass after", start + 4000, false},
+    };
+    for (const Step& step : steps) {
+        Settle();
+        state_.tickBoostUntil = 0;
+        RunMainTimerTick(state_, window_, step.now);
+        EXPECT_EQ(NeedsPaint(), step.repaint) << step.name;
+        EXPECT_EQ(state_.tickBoostUntil, step.repaint ? step.now + 1000 : 0u) << step.name;
+    }
+    EXPECT_FALSE(state_.placeSections[0].items[0].exists);
+    EXPECT_TRUE(state_.placeSections[0].items[1].exists);
+    for (const std::wstring& call : test::PlaceProbeRecorder::Calls()) {
+        EXPECT_EQ(call.find(L"quorl-no-such-server"), std::wstring::npos);
+    }
+    EXPECT_EQ(test::PlaceProbeRecorder::Calls().size(), 3u * 2u) << "three passes of a drive type and a lookup";
 }
 
 TEST_F(TickWindowTest, ProbeRetryTimerStartsTheQueuedProbeWhoseResultReachesTheWindow) {

@@ -1,0 +1,97 @@
+#include "app/places_catalog.h"
+
+#include <windows.h>
+#include <objbase.h>
+
+#include <string>
+
+#include "fs/path_forms.h"
+
+namespace quorl::app {
+
+namespace {
+
+wchar_t FoldAsciiUnit(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+// A GUID in lower case without its braces; "tag-" and the tick count when no GUID can be made, so
+// that a tag is never left without an identity.
+std::wstring NewTagId() {
+    GUID guid{};
+    wchar_t text[40] = {};
+    if (SUCCEEDED(CoCreateGuid(&guid)) && StringFromGUID2(guid, text, 40) == 39) {
+        return FoldAsciiCase(std::wstring_view(text + 1, 36));
+    }
+    return L"tag-" + std::to_wstring(GetTickCount64());
+}
+
+}  // namespace
+
+std::wstring FoldAsciiCase(std::wstring_view text) {
+    std::wstring folded(text);
+    for (wchar_t& c : folded) c = FoldAsciiUnit(c);
+    return folded;
+}
+
+bool EqualFoldingAscii(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (FoldAsciiUnit(a[i]) != FoldAsciiUnit(b[i])) return false;
+    }
+    return true;
+}
+
+std::wstring CatalogPath(const std::wstring& path) {
+    if (path.empty() || fs::IsVirtualPath(path)) return path;
+    return fs::ToExtendedPath(path);
+}
+
+std::wstring PathKey(const std::wstring& path) { return FoldAsciiCase(CatalogPath(path)); }
+
+std::wstring PlacesCatalog::ResolveTagId(const std::wstring& text) const {
+    if (text.empty()) return {};
+    const int32_t named = TagIndex(text);
+    if (named >= 0) return tags[static_cast<size_t>(named)].id;
+    // Only a plain run of digits is a position: a sign, blanks or trailing letters would let texts
+    // such as "2x" or " 2" name a tag by accident.
+    uint64_t position = 0;
+    for (const wchar_t c : text) {
+        if (c < L'0' || c > L'9') return {};
+        position = position * 10 + static_cast<uint64_t>(c - L'0');
+        if (position >= tags.size()) return {};
+    }
+    return tags[static_cast<size_t>(position)].id;
+}
+
+int32_t PlacesCatalog::TagIndex(const std::wstring& id) const {
+    for (size_t i = 0; i < tags.size(); ++i) {
+        if (EqualFoldingAscii(tags[i].id, id)) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
+std::vector<int32_t> PlacesCatalog::PathTags(const std::wstring& path) const {
+    const auto found = path_tags.find(PathKey(path));
+    if (found == path_tags.end()) return {};
+    return found->second;
+}
+
+void PlacesCatalog::RebuildTagIndex() {
+    path_tags.clear();
+    for (size_t i = 0; i < tags.size(); ++i) {
+        TagEntry& tag = tags[i];
+        if (tag.id.empty()) tag.id = NewTagId();
+        for (const std::wstring& path : tag.paths) {
+            const std::wstring key = PathKey(path);
+            // Neither an empty nor a "quorl:" location can carry a tag.
+            if (key.empty() || fs::IsVirtualPath(key)) continue;
+            std::vector<int32_t>& positions = path_tags[key];
+            // A path listed twice by one tag still counts that tag once.
+            if (positions.empty() || positions.back() != static_cast<int32_t>(i)) {
+                positions.push_back(static_cast<int32_t>(i));
+            }
+        }
+    }
+    ++revision;
+}
+
+}  // namespace quorl::app

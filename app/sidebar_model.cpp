@@ -1,0 +1,189 @@
+#include "app/sidebar_model.h"
+
+#include <objbase.h>
+#include <shlobj.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+#include "app/location_texts.h"
+#include "app/main_timer.h"
+#include "fs/drive_type.h"
+#include "fs/path_forms.h"
+
+namespace quorl {
+
+namespace {
+
+std::atomic<FileAttributesQuery> g_attributes{&GetFileAttributesW};
+std::atomic<DiskSpaceQuery> g_disk_space{&GetDiskFreeSpaceExW};
+
+struct TaskMemoryFree {
+    void operator()(wchar_t* memory) const { CoTaskMemFree(memory); }
+};
+
+// Keeps critical-error boxes off for the calling thread while it lives, and then puts back the
+// mode it found.
+class CriticalErrorsSilenced {
+public:
+    CriticalErrorsSilenced() {
+        switched_ = SetThreadErrorMode(GetThreadErrorMode() | SEM_FAILCRITICALERRORS, &previous_) != FALSE;
+    }
+    ~CriticalErrorsSilenced() {
+        if (switched_) SetThreadErrorMode(previous_, nullptr);
+    }
+    CriticalErrorsSilenced(const CriticalErrorsSilenced&) = delete;
+    CriticalErrorsSilenced& operator=(const CriticalErrorsSilenced&) = delete;
+
+private:
+    DWORD previous_ = 0;
+    bool switched_ = false;
+};
+
+bool EqualIgnoringCase(const wchar_t* a, const wchar_t* b, size_t length) {
+    if (length == 0) return true;
+    return CompareStringOrdinal(a, static_cast<int>(length), b, static_cast<int>(length), TRUE) == CSTR_EQUAL;
+}
+
+std::array<float, 4> RgbToColour(uint32_t rgb) {
+    return {static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+            static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f};
+}
+
+}  // namespace
+
+FileAttributesQuery ReplacePlaceAttributesQuery(FileAttributesQuery query) {
+    return g_attributes.exchange(query != nullptr ? query : &GetFileAttributesW);
+}
+
+DiskSpaceQuery ReplaceDiskSpaceQuery(DiskSpaceQuery query) {
+    return g_disk_space.exchange(query != nullptr ? query : &GetDiskFreeSpaceExW);
+}
+
+app::SidebarEntry MakeKnownFolderEntry(const KNOWNFOLDERID& id, const std::wstring& glyph,
+                                       const std::wstring& english_name, const std::array<float, 4>& glyph_colour,
+                                       const std::optional<std::wstring>& title) {
+    app::SidebarEntry entry;
+    entry.glyph = glyph;
+    entry.tag_text = english_name;
+    entry.glyph_colour = glyph_colour;
+    wchar_t* raw = nullptr;
+    const HRESULT result = SHGetKnownFolderPath(id, 0, nullptr, &raw);
+    // The shell's buffer is the caller's also when the call fails.
+    const std::unique_ptr<wchar_t, TaskMemoryFree> folder(raw);
+    std::wstring path;
+    if (SUCCEEDED(result) && folder && folder.get()[0] != L'\0') path = fs::ToExtendedPath(folder.get());
+    // A folder whose path cannot be put in extended form is treated as one the shell did not know,
+    // rather than as an entry for This PC.
+    if (path.empty()) {
+        entry.title = english_name;
+        return entry;
+    }
+    entry.path = std::move(path);
+    entry.title = title ? *title : LocationDisplayName(entry.path);
+    return entry;
+}
+
+void UpdateDriveSpaceTexts(std::vector<app::SidebarEntry>& entries) {
+    const CriticalErrorsSilenced silenced;
+    const DiskSpaceQuery query = g_disk_space.load();
+    for (app::SidebarEntry& entry : entries) {
+        entry.detail.clear();
+        entry.used_fraction = 0.0f;
+        entry.low_space = false;
+        // An empty path would be taken for the current directory's drive.
+        if (entry.path.empty()) continue;
+        ULARGE_INTEGER available{};
+        ULARGE_INTEGER total{};
+        if (!query(entry.path.c_str(), &available, &total, nullptr)) continue;
+        const uint64_t size = total.QuadPart;
+        const uint64_t free = std::min<uint64_t>(available.QuadPart, size);
+        entry.detail = FormatByteSize(free, false, kByteSizeCompact) + L" / " + FormatByteSize(size, false, kByteSizeCompact);
+        if (size == 0) continue;
+        entry.used_fraction = static_cast<float>(static_cast<double>(size - free) / static_cast<double>(size));
+        // Compared in integers, so that exactly a tenth free is never taken for less.
+        entry.low_space = static_cast<unsigned __int128>(free) * 10 < size;
+    }
+}
+
+std::wstring ReadRegistryText(HKEY root, const std::wstring& subkey, const std::wstring& value) {
+    wchar_t buffer[1024];
+    DWORD size = sizeof(buffer);
+    if (RegGetValueW(root, subkey.c_str(), value.c_str(), RRF_RT_REG_SZ, nullptr, buffer, &size) != ERROR_SUCCESS ||
+        size < sizeof(wchar_t)) {
+        return {};
+    }
+    std::wstring text(buffer, size / sizeof(wchar_t));
+    while (!text.empty() && text.back() == L'\0') text.pop_back();
+    return text;
+}
+
+ui::SidebarSection BuildSidebarSection(const std::wstring& title, const std::vector<app::SidebarEntry>& entries,
+                                       bool collapsed) {
+    ui::SidebarSection section;
+    section.title = title;
+    section.collapsed = collapsed;
+    section.items.reserve(entries.size());
+    for (const app::SidebarEntry& entry : entries) {
+        ui::SidebarItem item;
+        item.label = entry.title;
+        item.identifier = entry.path;
+        item.detail = entry.detail;
+        item.glyph = entry.glyph;
+        item.glyph_colour = entry.glyph_colour;
+        item.tag_text = entry.tag_text;
+        item.accent_colour = RgbToColour(entry.accent_rgb);
+        item.low_space = entry.low_space;
+        item.used_fraction = entry.used_fraction;
+        section.items.push_back(std::move(item));
+    }
+    return section;
+}
+
+bool RefreshPlaceExistence(std::vector<app::PlaceSection>& sections) {
+    const FileAttributesQuery query = g_attributes.load();
+    // One drive-type question per letter and pass; a drive can be mapped between two passes.
+    fs::RemotePathTest drives;
+    bool changed = false;
+    for (app::PlaceSection& section : sections) {
+        for (app::PlaceItem& item : section.items) {
+            if (item.path.empty() || fs::IsVirtualPath(item.path)) continue;
+            // The same rule as for the staging tray: shares in any spelling and mapped drives.
+            if (IsNetworkTrayPath(item.path, drives)) continue;
+            const bool exists = query(item.path.c_str()) != INVALID_FILE_ATTRIBUTES;
+            if (exists != item.exists) {
+                item.exists = exists;
+                changed = true;
+            }
+        }
+    }
+    return changed;
+}
+
+void RebasePlacePaths(std::vector<app::PlaceSection>& sections, const std::wstring& old_path,
+                      const std::wstring& new_path) {
+    const std::wstring from = fs::ToExtendedPath(old_path);
+    const std::wstring to = fs::ToExtendedPath(new_path);
+    if (from.empty() || to.empty()) return;
+    std::wstring base = to;
+    while (!base.empty() && base.back() == L'\\') base.pop_back();
+    for (app::PlaceSection& section : sections) {
+        for (app::PlaceItem& item : section.items) {
+            if (!item.special_item.empty()) continue;
+            std::wstring& path = item.path;
+            if (path.size() == from.size() && EqualIgnoringCase(path.c_str(), from.c_str(), from.size())) {
+                path = to;
+                continue;
+            }
+            if (path.size() <= from.size() || !EqualIgnoringCase(path.c_str(), from.c_str(), from.size())) continue;
+            // "C:\Photos" is no folder above "C:\Photos 2024".
+            if (from.back() != L'\\' && path[from.size()] != L'\\') continue;
+            std::wstring rest = path.substr(from.size());
+            if (rest.front() != L'\\') rest.insert(rest.begin(), L'\\');
+            path = base + rest;
+        }
+    }
+}
+
+}  // namespace quorl

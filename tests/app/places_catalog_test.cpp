@@ -1,0 +1,138 @@
+#include "app/places_catalog.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using quorl::app::PlacesCatalog;
+using quorl::app::TagEntry;
+
+TagEntry Tag(std::wstring id, std::wstring name, std::vector<std::wstring> paths = {}) {
+    TagEntry tag;
+    tag.id = std::move(id);
+    tag.name = std::move(name);
+    tag.paths = std::move(paths);
+    return tag;
+}
+
+// Three tags; the file a.txt carries the first and the third, the folder Docs only the second.
+class PlacesCatalogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        catalog_.tags.push_back(Tag(L"finder-red", L"Urgent", {L"\\\\?\\C:\\Data\\a.txt"}));
+        catalog_.tags.push_back(Tag(L"Work", L"Work", {L"C:\\Data\\Docs", L"quorl:recent"}));
+        catalog_.tags.push_back(Tag(L"9f1c", L"Later", {L"c:\\data\\A.TXT", L"\\\\server\\share\\b.txt"}));
+        catalog_.RebuildTagIndex();
+    }
+
+    PlacesCatalog catalog_;
+};
+
+TEST_F(PlacesCatalogTest, PathTagsFindsTheTagsOfAnySpellingOfThePath) {
+    const struct {
+        const char* name;
+        std::wstring path;
+        std::vector<int32_t> positions;
+    } rows[] = {
+        {"plain path", L"C:\\Data\\a.txt", {0, 2}},
+        {"other letter case", L"c:\\DATA\\A.txt", {0, 2}},
+        {"extended form", L"\\\\?\\C:\\Data\\a.txt", {0, 2}},
+        {"forward slashes", L"C:/Data/a.txt", {0, 2}},
+        {"folder with a trailing backslash", L"C:\\Data\\Docs\\", {1}},
+        {"share in plain form", L"\\\\SERVER\\share\\b.txt", {2}},
+        {"share in extended form", L"\\\\?\\UNC\\server\\share\\b.txt", {2}},
+        {"untagged sibling", L"C:\\Data\\b.txt", {}},
+        {"parent of a tagged file", L"C:\\Data", {}},
+        {"empty path", {}, {}},
+        {"a program location listed by a tag", L"quorl:recent", {}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(catalog_.PathTags(row.path), row.positions) << row.name;
+}
+
+TEST_F(PlacesCatalogTest, PathTagsIsACopyOfTheIndex) {
+    std::vector<int32_t> positions = catalog_.PathTags(L"C:\\Data\\a.txt");
+    positions.clear();
+    EXPECT_EQ(catalog_.PathTags(L"C:\\Data\\a.txt"), (std::vector<int32_t>{0, 2}));
+}
+
+TEST_F(PlacesCatalogTest, TagIndexComparesIdsFoldingOnlyAsciiLetters) {
+    catalog_.tags.push_back(Tag(L"\u00C9t\u00E9", L"Summer"));
+    catalog_.tags.push_back(Tag(L"WORK", L"Second work"));
+    const struct {
+        const char* name;
+        std::wstring id;
+        int32_t index;
+    } rows[] = {
+        {"exact id", L"finder-red", 0},
+        {"upper case", L"FINDER-RED", 0},
+        {"the first of two ids equal ignoring case", L"work", 1},
+        {"accented capital does not fold", L"\u00E9t\u00E9", -1},
+        {"accented id as written", L"\u00C9t\u00E9", 3},
+        {"unknown id", L"finder-blue", -1},
+        {"prefix of an id", L"finder", -1},
+        {"empty id", {}, -1},
+    };
+    for (const auto& row : rows) EXPECT_EQ(catalog_.TagIndex(row.id), row.index) << row.name;
+}
+
+TEST_F(PlacesCatalogTest, ResolveTagIdTakesAnIdOrAWholeDecimalPosition) {
+    const struct {
+        const char* name;
+        std::wstring text;
+        std::wstring id;
+    } rows[] = {
+        {"id in another case gives the stored id", L"WORK", L"Work"},
+        {"position 0", L"0", L"finder-red"},
+        {"position 2", L"2", L"9f1c"},
+        {"leading zeros", L"002", L"9f1c"},
+        {"position past the end", L"3", {}},
+        {"position far past the end", L"99999999999999999999999", {}},
+        {"trailing letters", L"2x", {}},
+        {"negative number", L"-1", {}},
+        {"plus sign", L"+1", {}},
+        {"leading blank", L" 1", {}},
+        {"empty text", {}, {}},
+        {"unknown id", L"finder-green", {}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(catalog_.ResolveTagId(row.text), row.id) << row.name;
+}
+
+TEST_F(PlacesCatalogTest, AnIdThatIsADigitNamesItsOwnTagBeforeAPosition) {
+    catalog_.tags.push_back(Tag(L"0", L"Numbered"));
+    EXPECT_EQ(catalog_.ResolveTagId(L"0"), L"0");
+    EXPECT_EQ(catalog_.ResolveTagId(L"1"), L"Work");
+}
+
+TEST_F(PlacesCatalogTest, RebuildingCountsARevisionAndGivesEveryTagAnId) {
+    const uint64_t revision = catalog_.revision;
+    catalog_.tags.push_back(Tag({}, L"New", {L"C:\\Data\\a.txt", L"C:\\DATA\\a.txt"}));
+    catalog_.RebuildTagIndex();
+    EXPECT_EQ(catalog_.revision, revision + 1);
+    const std::wstring id = catalog_.tags[3].id;
+    ASSERT_FALSE(id.empty());
+    EXPECT_EQ(catalog_.TagIndex(id), 3);
+    // A path listed twice by one tag counts that tag once.
+    EXPECT_EQ(catalog_.PathTags(L"C:\\Data\\a.txt"), (std::vector<int32_t>{0, 2, 3}));
+
+    // The index follows the list: with the first tag gone, the others move down one position.
+    catalog_.tags.erase(catalog_.tags.begin());
+    catalog_.RebuildTagIndex();
+    EXPECT_EQ(catalog_.PathTags(L"C:\\Data\\a.txt"), (std::vector<int32_t>{1, 2}));
+    EXPECT_EQ(catalog_.PathTags(L"C:\\Data\\Docs"), (std::vector<int32_t>{0}));
+    EXPECT_EQ(catalog_.tags[2].id, id) << "an id, once given, is kept";
+}
+
+TEST(PlacesCatalogNewTest, StartsEmptyAtTheFirstRevision) {
+    PlacesCatalog catalog;
+    EXPECT_TRUE(catalog.tags.empty());
+    EXPECT_TRUE(catalog.path_tags.empty());
+    EXPECT_EQ(catalog.revision, 1u);
+    EXPECT_EQ(catalog.places_generation, 0u);
+    EXPECT_TRUE(catalog.ResolveTagId(L"0").empty());
+    EXPECT_TRUE(catalog.PathTags(L"C:\\a").empty());
+}
+
+}  // namespace

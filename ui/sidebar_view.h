@@ -1,0 +1,56 @@
+#pragma once
+
+// The sidebar as the window view model holds it for one frame: sections of items, each item ready
+// to draw and to be hit-tested.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorl::ui {
+
+struct SidebarItem {
+    std::wstring label;
+    // The text the hit test reports for the item: its path, its "quorl:" location or the
+    // identifier of a tab item.
+    std::wstring identifier;
+    // Second text, such as the free space of a drive.
+    std::wstring detail;
+    // One character of the icon font and its RGBA colour.
+    std::wstring glyph;
+    std::array<float, 4> glyph_colour{};
+    // A short English name of the kind of item, such as "Desktop".
+    std::wstring tag_text;
+    // A text at the far side of the item and its RGBA colour; all zero for the renderer's default.
+    std::wstring side_text;
+    std::array<float, 4> side_colour{};
+    // RGBA; all zero for none.
+    std::array<float, 4> accent_colour{};
+    bool low_space = false;
+    // Share of a drive in use, 0 to 1.
+    float used_fraction = 0.0f;
+    // The item stands for a layout tab, numbered from 1.
+    bool is_tab = false;
+    int32_t tab_number = 0;
+    bool selected = false;
+    // How strongly the item flashes, 0 to 1.
+    float flash = 0.0f;
+};
+
+struct SidebarSection {
+    // A section id of the sidebar order, 30 for the tabs section; -1 until the builder sets it.
+    int32_t id = -1;
+    std::wstring title;
+    std::wstring glyph;
+    std::vector<SidebarItem> items;
+    bool collapsed = false;
+    // The button at the end of the header: 0 none.
+    int32_t header_button = 0;
+    // The user has hidden the section.
+    bool hidden = false;
+    // A note shown under the header; empty for none.
+    std::wstring note;
+};
+
+}  // namespace quorl::ui
