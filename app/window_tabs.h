@@ -203,6 +203,8 @@ struct Tab {
         // selection totals that they are stale.
         stats_generation = UINT64_MAX;
     }
+    // Drops the pane's folder-compare marks, counts and filtered rows; nothing when it has none.
+    void ClearFolderCompare();
 };
 using Pane = Tab;
 
