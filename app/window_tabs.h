@@ -203,7 +203,7 @@ struct Tab {
         // selection totals that they are stale.
         stats_generation = UINT64_MAX;
     }
-    // Drops the pane's folder-compare marks, counts and filtered rows; nothing when it has none.
+    // Drops the pane's folder-compare marks, counts, differences-only flag and filtered rows, if any.
     void ClearFolderCompare();
 };
 using Pane = Tab;
