@@ -391,6 +391,8 @@ struct Tab {
     // shows is trimmed to the rows that remain, without counting a selection change: callers that
     // replace the location reset the selection themselves.
     void SetListing(ListingSnapshot snapshot);
+    // Drops the pane's folder-compare marks, counts, differences-only flag and filtered rows, if any.
+    void ClearFolderCompare();
 };
 using Pane = Tab;
 
