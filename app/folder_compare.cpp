@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/pane_layout.h"
 
@@ -26,20 +27,6 @@ constexpr int32_t kKeySecondProtected = 8;
 
 void Repaint(const AppState& state) {
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
-
-// The panes that the active layout tab's split tree shows, in leaf order; empty without an active
-// layout tab or without a tree.
-std::vector<app::Pane*> LayoutPanesOfActiveTab(const AppState& state) {
-    const app::LayoutTab* tab = state.tabs.ActiveTab();
-    if (tab == nullptr) return {};
-    return ListLayoutPanes(*tab);
-}
-
-// The rows a pane shows change when only the differing ones are shown or all of them again; the
-// old scroll offset would point into the middle of a different list.
-void ScrollActiveLayoutPanesToTop(AppState& state) {
-    for (app::Pane* pane : LayoutPanesOfActiveTab(state)) pane->scroll_y = 0.0f;
 }
 
 // The two panes to compare: the tree shows exactly two and both exist.
@@ -201,8 +188,8 @@ void UpdateFolderCompare(AppState& state) {
 void SetFolderCompare(AppState& state, bool on) {
     app::LayoutTab* tab = state.tabs.ActiveTab();
     if (tab == nullptr) return;
-    if (on && !ShowsTwoPanes(LayoutPanesOfActiveTab(state))) return;
-    if (tab->compare_only_differences) ScrollActiveLayoutPanesToTop(state);
+    if (on && !ShowsTwoPanes(ActiveLayoutPanes(state))) return;
+    if (tab->compare_only_differences) ScrollLayoutPanesToTop(state);
     tab->compare_folders = on;
     tab->compare_only_differences = false;
     tab->compare_key = -1;
@@ -214,7 +201,7 @@ void ToggleCompareDifferencesOnly(AppState& state) {
     app::LayoutTab* tab = state.tabs.ActiveTab();
     if (tab == nullptr || !tab->compare_folders) return;
     tab->compare_only_differences = !tab->compare_only_differences;
-    ScrollActiveLayoutPanesToTop(state);
+    ScrollLayoutPanesToTop(state);
     UpdateFolderCompare(state);
     Repaint(state);
 }
