@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "app/network_access.h"
 #include "fs/drive_type.h"
+#include "fs/net_snapshot_cache.h"
 #include "fs/network_path_probe.h"
 #include "fs/path_forms.h"
 
@@ -67,6 +68,25 @@ void QueueNetworkPathProbeWith(AppState& state, const std::wstring& path, const 
         queue.push_back(folder);
     }
     RunNextNetworkPathProbeWith(state, start);
+}
+
+void PrefetchNetworkFolder(AppState& state, const std::wstring& path) {
+    PrefetchNetworkFolderWith(state, path, [](HWND window, UINT message, std::wstring probed, uint64_t id) {
+        return fs::StartNetworkPathProbe(window, message, std::move(probed), id);
+    });
+}
+
+void PrefetchNetworkFolderWith(AppState& state, const std::wstring& path, const NetworkProbeStarter& start) {
+    const std::wstring folder = fs::ToExtendedPath(path);
+    if (folder.empty() || fs::IsVirtualPath(folder) || !fs::IsRemotePath(folder)) return;
+    QueueNetworkPathProbeWith(state, folder, start);
+    // A cached listing, fresh or stale, is newer than any snapshot on disk.
+    if (!state.listingCache.Peek(folder)) {
+        app::ListingSnapshot snapshot = fs::NetSnapshotCache::Read(folder);
+        if (snapshot) state.listingCache.PutStamped(folder, 0, std::move(snapshot), {});
+    }
+    AnnounceNetworkAccess(NetworkAccess::Listing, folder);
+    state.workerPool.Submit(folder, 0, 0, 0);
 }
 
 void HandNetworkProbesOver(AppState& successor, HWND destroyed_window) {

@@ -41,6 +41,13 @@ void RunNextNetworkPathProbeWith(AppState& state, const NetworkProbeStarter& sta
 void QueueNetworkPathProbe(AppState& state, const std::wstring& path);
 void QueueNetworkPathProbeWith(AppState& state, const std::wstring& path, const NetworkProbeStarter& start);
 
+// Readies a network folder (a share or a mapped network drive) before a pane opens it: its
+// reachability probe is queued; when the shared listing cache holds no listing of it, the folder's
+// network snapshot (a local file) is put there; and a listing in name order is requested, so that
+// the cache is fresh by the time a pane asks. Nothing for any other path.
+void PrefetchNetworkFolder(AppState& state, const std::wstring& path);
+void PrefetchNetworkFolderWith(AppState& state, const std::wstring& path, const NetworkProbeStarter& start);
+
 // A main window was destroyed while others remain; `successor` is the state of one of them. A probe
 // in flight that reports to the destroyed window can never be answered, so it is forgotten and its
 // folder goes back to the head of the queue; the retry timer died with the window, so the queue

@@ -11,11 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "app/app_state.h"
 #include "app/network_access.h"
+#include "app/network_probe_queue.h"
 #include "app/pane_navigation.h"
 #include "app/restored_panes.h"
 #include "app/session_file.h"
@@ -25,6 +27,7 @@
 #include "core/ui_language.h"
 #include "fs/drive_type.h"
 #include "fs/net_snapshot_cache.h"
+#include "fs/path_forms.h"
 #include "tests/app/fake_tray_query.h"
 #include "tests/app/fixture_monitors.h"
 #include "tests/app/session_test_support.h"
@@ -303,6 +306,44 @@ TEST_F(SessionStartupTest, AWaitingPaneShowsItsSnapshotAndAnUnreachableServerMar
     EXPECT_EQ(pane.title_override, L"Offline");
     ASSERT_TRUE(pane.listing);
     DeleteFileW(fs::NetSnapshotCache::FileFor(folder).c_str());
+}
+
+TEST_F(SessionStartupTest, PrefetchReadiesANetworkFolderAndLeavesOtherPathsAlone) {
+    const std::wstring folder = L"\\\\?\\UNC\\srv\\share\\prefetched";
+    auto rows = std::make_shared<std::vector<fs::DirEntry>>();
+    rows->push_back({});
+    rows->back().name = L"from-snapshot.txt";
+    ASSERT_TRUE(fs::NetSnapshotCache::Write(fs::NetSnapshotCache::AcquireTicket(folder), rows));
+
+    test::SessionWindows windows;
+    AppState& first = windows.Add(L"");
+    NetworkAccessRecorder recorder;
+    PrefetchNetworkFolderWith(first, L"\\\\srv\\share\\prefetched", &PretendProbe);
+    EXPECT_EQ(first.networkProbeInFlight, folder);
+    const app::ListingSnapshot cached = first.listingCache.Peek(folder);
+    ASSERT_TRUE(cached) << "the snapshot fills the cache";
+    ASSERT_EQ(cached->size(), 1u);
+    EXPECT_EQ((*cached)[0].name, L"from-snapshot.txt");
+    EXPECT_NE(std::find(Accesses().begin(), Accesses().end(), Access{NetworkAccess::Listing, folder}), Accesses().end())
+        << Describe(Accesses());
+
+    // A listing already cached, even a stale one, is newer than the snapshot and stays.
+    const std::wstring other = L"\\\\?\\UNC\\srv\\share\\listed";
+    ASSERT_TRUE(fs::NetSnapshotCache::Write(fs::NetSnapshotCache::AcquireTicket(other), rows));
+    auto listed = std::make_shared<std::vector<fs::DirEntry>>(2);
+    first.listingCache.Put(other, listed);
+    first.listingCache.MarkStale(other);
+    PrefetchNetworkFolderWith(first, other, &PretendProbe);
+    EXPECT_EQ(first.listingCache.Peek(other), listed);
+
+    Accesses().clear();
+    for (const wchar_t* path : {L"C:\\windows", L"", L"quorl:recycle"}) {
+        PrefetchNetworkFolderWith(first, path, &PretendProbe);
+        EXPECT_FALSE(first.listingCache.Peek(fs::ToExtendedPath(path))) << Narrow(path);
+    }
+    EXPECT_TRUE(Accesses().empty()) << Describe(Accesses());
+    DeleteFileW(fs::NetSnapshotCache::FileFor(folder).c_str());
+    DeleteFileW(fs::NetSnapshotCache::FileFor(other).c_str());
 }
 
 TEST_F(SessionStartupTest, AClosedPaneLeavesNoWaitingEntryBehind) {
