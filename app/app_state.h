@@ -170,9 +170,6 @@ public:
     bool crashLoop = false;
     bool sessionPersistence = false;
     bool testInstance = false;
-    // A test instance that asked with "--test-persistent" to read and write the session file of
-    // its data folder like an ordinary run.
-    bool testPersistence = false;
     bool contentIndexObserver = false;
     AccentColor accentColor;
     std::wstring sessionStartPath;

@@ -121,7 +121,6 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     state->testInstance = HasArgument(arguments, L"--test-instance");
     if (state->testInstance) {
         state->contentIndexObserver = HasArgument(arguments, L"--content-index-observer");
-        state->shared.testPersistence = HasArgument(arguments, L"--test-persistent");
     }
 
     // The saved session, before the command line: a "--dark" or "--light" still wins over the

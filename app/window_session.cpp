@@ -152,7 +152,7 @@ bool WriteSessionFile(AppState& state, const app::SessionData& session, bool for
 
 void SetSessionFileWriter(SessionFileWriter writer) { ReplacedSessionWriter() = std::move(writer); }
 
-bool KeepsSessionFile(const AppState& state) { return !state.testInstance || state.shared.testPersistence; }
+bool KeepsSessionFile(const AppState& state) { return !state.testInstance; }
 
 bool SaveSession(AppState& state, HWND window, bool force) {
     if (!state.sessionPersistence || state.launch.shot || state.launch.menuShot || !KeepsSessionFile(state) ||

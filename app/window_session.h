@@ -41,8 +41,8 @@ inline constexpr int32_t kWindowClosedStringId = 2583;
 inline constexpr int32_t kRestoreStringId = 2642;
 inline constexpr uint32_t kClosedNoticeDurationMs = 6000;
 
-// Whether this run reads and writes session.json: every run except a test instance that did not
-// ask for persistence with "--test-persistent".
+// Whether this run reads and writes session.json: every run but a test instance, so that test
+// instances can run beside the user's own and never replace the session.
 bool KeepsSessionFile(const AppState& state);
 
 // Saves the session and the settings; true when both are on disk (written now or unchanged). A

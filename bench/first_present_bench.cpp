@@ -211,7 +211,7 @@ double Median(std::vector<double> values) {
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"--bare") return RunBareWindow();
     const std::wstring program = L"\"" + MainProgram() + L"\" --test-instance --size 800x600";
-    const std::wstring with_session = L"\"" + MainProgram() + L"\" --test-instance --test-persistent";
+    const std::wstring with_session = L"\"" + MainProgram() + L"\"";
     const std::wstring bare = L"\"" + ThisProgram() + L"\" --bare";
     if (quorl::app::GetUserDataDirectory().empty()) {
         std::printf("no per-user data folder: the session case cannot run\n");

@@ -1,6 +1,6 @@
-// The session file of the data folder across one run of quorl.exe: a test instance that asks for
-// persistence places its window from the file and writes the windows it did not open back as they
-// came; a test instance that does not ask neither reads nor writes the file. The program is a child
+// The session file of the data folder across one run of quorl.exe: an ordinary run places its
+// window from the file and writes the windows it did not open back as they came; a test instance
+// neither reads nor writes the file. The program is a child
 // process (tests/app/program_child.h); it uses the data folder of the test prefix, whose session
 // and settings files the fixture keeps and puts back, so this program holds the ctest resource lock
 // of every program that writes there.
@@ -62,8 +62,8 @@ protected:
     std::string original_;
 };
 
-TEST_F(SessionProgramTest, APersistentTestRunPlacesItsWindowAndWritesTheSecondWindowBackUnchanged) {
-    Child child(L"--test-instance --test-persistent");
+TEST_F(SessionProgramTest, ARunPlacesItsWindowAndWritesTheSecondWindowBackUnchanged) {
+    Child child(L"");
     ASSERT_TRUE(child.Started());
     HWND window = child.FindMainWindow();
     ASSERT_NE(window, nullptr) << "the main window did not appear";
@@ -94,7 +94,7 @@ TEST_F(SessionProgramTest, APersistentTestRunPlacesItsWindowAndWritesTheSecondWi
     EXPECT_EQ(written.closed_windows[0].closed_name, L"closed title");
 }
 
-TEST_F(SessionProgramTest, ATestRunThatDoesNotAskNeitherReadsNorWritesTheSession) {
+TEST_F(SessionProgramTest, ATestInstanceNeitherReadsNorWritesTheSession) {
     const std::wstring path = test::SessionJsonPath();
     WIN32_FILE_ATTRIBUTE_DATA before{};
     ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &before));

@@ -454,23 +454,20 @@ TEST_F(SessionStartupTest, ThePeriodicSaveWritesTheFileOnlyWhenItsTextChanged) {
     }
 }
 
-TEST_F(SessionStartupTest, ATestInstanceKeepsTheSessionFileOnlyWhenItAsks) {
+TEST_F(SessionStartupTest, OnlyARunThatIsNoTestInstanceKeepsTheSessionFile) {
     const struct {
         const char* name;
         bool test_instance;
-        bool asks;
         bool keeps;
     } cases[] = {
-        {"ordinary run", false, false, true},
-        {"test instance", true, false, false},
-        {"test instance asking for persistence", true, true, true},
+        {"ordinary run", false, true},
+        {"test instance", true, false},
     };
     for (const auto& row : cases) {
         test::SessionWindows windows;
         AppState& state = windows.Add(L"one");
         test::AllowSaving(state);
         state.testInstance = row.test_instance;
-        state.shared.testPersistence = row.asks;
         EXPECT_EQ(KeepsSessionFile(state), row.keeps) << row.name;
         DeleteFileW(test::SessionJsonPath().c_str());
         EXPECT_EQ(SaveSession(state, state.hwnd, true), row.keeps) << row.name;
@@ -480,7 +477,6 @@ TEST_F(SessionStartupTest, ATestInstanceKeepsTheSessionFileOnlyWhenItAsks) {
         test::SessionWindows fresh;
         AppState& starting = fresh.First();
         starting.testInstance = row.test_instance;
-        starting.shared.testPersistence = row.asks;
         LoadStartupSession(starting);
         EXPECT_EQ(starting.windowName, row.keeps ? L"saved" : L"") << row.name << ": the session is read";
     }
