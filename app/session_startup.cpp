@@ -23,17 +23,9 @@ constexpr int32_t kMinDetailsPanelWidth = 300;
 constexpr int32_t kMaxDetailsPanelWidth = 4000;
 
 app::WindowChromeState ChromeOfSession(const app::SessionData& session) {
-    app::WindowChromeState chrome;
-    chrome.sidebar_collapsed_bits = session.sidebar_collapsed;
-    chrome.sidebar_hidden_bits = session.sidebar_hidden;
-    chrome.sidebar_order = session.sidebar_order;
-    chrome.quick_access_hidden = session.quick_access_hidden;
-    chrome.starred_expanded = session.starred_expanded;
-    chrome.details_panel = session.details_panel;
+    app::WindowChromeState chrome = ChromeOfRecord(session);
     chrome.details_panel_width =
         std::clamp(session.details_panel_width, kMinDetailsPanelWidth, kMaxDetailsPanelWidth);
-    chrome.details_preview_only = session.details_preview_only;
-    chrome.details_preview = session.details_preview;
     return chrome;
 }
 

@@ -42,20 +42,6 @@ void ApplyChrome(Record& record, const app::WindowChromeState& chrome) {
     record.details_preview = chrome.details_preview;
 }
 
-app::WindowChromeState ChromeOf(const app::WindowSnapshot& window) {
-    app::WindowChromeState chrome;
-    chrome.sidebar_collapsed_bits = window.sidebar_collapsed;
-    chrome.sidebar_hidden_bits = window.sidebar_hidden;
-    chrome.sidebar_order = window.sidebar_order;
-    chrome.quick_access_hidden = window.quick_access_hidden;
-    chrome.starred_expanded = window.starred_expanded;
-    chrome.details_panel = window.details_panel;
-    chrome.details_panel_width = window.details_panel_width;
-    chrome.details_preview_only = window.details_preview_only;
-    chrome.details_preview = window.details_preview;
-    return chrome;
-}
-
 struct Placement {
     RECT normal{};
     bool maximized = false;
@@ -218,7 +204,7 @@ app::ClosedWindow ClosedWindowFromSession(const app::ClosedWindowSnapshot& entry
     closed.tabs = entry.layout_tabs;
     closed.groups = entry.tab_groups;
     closed.activeTab = entry.active_tab;
-    closed.chrome = ChromeOf(entry);
+    closed.chrome = ChromeOfRecord(entry);
     closed.windowName = entry.window_name;
     closed.windowColor = entry.window_color;
     closed.sequence = sequence;

@@ -41,6 +41,23 @@ inline constexpr int32_t kWindowClosedStringId = 2583;
 inline constexpr int32_t kRestoreStringId = 2642;
 inline constexpr uint32_t kClosedNoticeDurationMs = 6000;
 
+// The sidebar and details-panel state that a session record carries: the top level of the file
+// or one of its windows, which hold the same members.
+template <class Record>
+app::WindowChromeState ChromeOfRecord(const Record& record) {
+    app::WindowChromeState chrome;
+    chrome.sidebar_collapsed_bits = record.sidebar_collapsed;
+    chrome.sidebar_hidden_bits = record.sidebar_hidden;
+    chrome.sidebar_order = record.sidebar_order;
+    chrome.quick_access_hidden = record.quick_access_hidden;
+    chrome.starred_expanded = record.starred_expanded;
+    chrome.details_panel = record.details_panel;
+    chrome.details_panel_width = record.details_panel_width;
+    chrome.details_preview_only = record.details_preview_only;
+    chrome.details_preview = record.details_preview;
+    return chrome;
+}
+
 // Whether this run reads and writes session.json: every run but a test instance, so that test
 // instances can run beside the user's own and never replace the session.
 bool KeepsSessionFile(const AppState& state);

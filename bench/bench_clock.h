@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace quorl::bench {
@@ -28,6 +29,12 @@ struct Timing {
     double min_ms = 0;
 };
 
+// The median and the fastest of measured times.
+inline Timing Summary(std::vector<double> times) {
+    std::sort(times.begin(), times.end());
+    return {times[times.size() / 2], times.front()};
+}
+
 template <typename Work>
 Timing TimeRuns(int runs, Work&& work) {
     std::vector<double> times;
@@ -36,8 +43,7 @@ Timing TimeRuns(int runs, Work&& work) {
         work();
         times.push_back(NowMs() - start);
     }
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front()};
+    return Summary(std::move(times));
 }
 
 }  // namespace quorl::bench

@@ -1,10 +1,12 @@
 // Time from process start to the first presented frame of the main program, against a bare Win32
 // window that presents one frame through the same compositor, all measured in the same run: the
 // program without a session, and the program taking over a saved session of three windows with
-// thirty layout tabs from its data folder (a test instance that asks for persistence; the file is
-// written anew before each run and the one that was there is put back at the end). Each child is
-// started under this program as its debugger, so the moment of its "QuorlFirstPresent" debug line
-// is seen as it is written. Run by hand under Wine; prints the medians of ten runs and their ratios
+// thirty layout tabs from its data folder (the file is written anew before each run and the one
+// that was there is put back at the end). A test instance is started under this program as its
+// debugger, so the moment of its "QuorlFirstPresent" debug line is seen as it is written; a test
+// instance never reads a session, so the session run is an ordinary instance, timed until its
+// window is shown and answers, beside an ordinary run without a session and the bare window timed
+// the same way. Run by hand under Wine; prints the medians of ten runs and their ratios
 // and never fails on speed.
 
 #include <windows.h>
@@ -12,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/session_file.h"
@@ -105,6 +108,59 @@ double TimeToFirstPresent(std::wstring command) {
     return result;
 }
 
+struct ShownWindowSearch {
+    DWORD pid = 0;
+    const wchar_t* class_name = nullptr;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindShownWindow(HWND window, LPARAM parameter) {
+    auto& search = *reinterpret_cast<ShownWindowSearch*>(parameter);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    wchar_t name[64] = {};
+    if (pid == search.pid && IsWindowVisible(window) && GetClassNameW(window, name, 64) > 0 &&
+        std::wstring(name) == search.class_name) {
+        search.found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Starts the command as an ordinary child; the milliseconds until it shows a window of the class
+// whose thread answers a message (so the show and its first paint are behind it), or a negative
+// number when that does not happen within the time-out. An ordinary instance writes no
+// first-present line, so this is how the session run, which only an ordinary instance makes, is
+// timed; the runs it is compared with are timed the same way.
+double TimeToAnsweringWindow(std::wstring command, const wchar_t* class_name) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION info{};
+    const double start = NowMs();
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        return -1;
+    }
+    double result = -1;
+    const double deadline = start + kChildTimeoutMs;
+    // Polled: a benchmark may spend a core on watching, and nothing tells another process that a
+    // window was shown.
+    while (NowMs() < deadline && WaitForSingleObject(info.hProcess, 1) == WAIT_TIMEOUT) {
+        ShownWindowSearch search{info.dwProcessId, class_name, nullptr};
+        EnumWindows(&FindShownWindow, reinterpret_cast<LPARAM>(&search));
+        if (search.found == nullptr) continue;
+        DWORD_PTR answer = 0;
+        if (SendMessageTimeoutW(search.found, WM_NULL, 0, 0, SMTO_NORMAL, kChildTimeoutMs, &answer) != 0) {
+            result = NowMs() - start;
+        }
+        break;
+    }
+    TerminateProcess(info.hProcess, 0);
+    WaitForSingleObject(info.hProcess, 10000);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    return result;
+}
+
 LRESULT CALLBACK BareProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_DESTROY) {
         PostQuitMessage(0);
@@ -137,7 +193,14 @@ int RunBareWindow() {
     compositor.deviceContext->EndDraw();
     compositor.Present();
     OutputDebugStringW(L"QuorlFirstPresent bare\n");
-    Sleep(100);
+    // Answers messages for half a second, long enough for a watcher that polls for the shown window
+    // to see it answer.
+    const ULONGLONG until = GetTickCount64() + 500;
+    for (ULONGLONG now = GetTickCount64(); now < until; now = GetTickCount64()) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(until - now), QS_ALLINPUT);
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
     return 0;
 }
 
@@ -211,6 +274,7 @@ double Median(std::vector<double> values) {
 int wmain(int argc, wchar_t** argv) {
     if (argc >= 2 && std::wstring(argv[1]) == L"--bare") return RunBareWindow();
     const std::wstring program = L"\"" + MainProgram() + L"\" --test-instance --size 800x600";
+    const std::wstring ordinary = L"\"" + MainProgram() + L"\" --size 800x600";
     const std::wstring with_session = L"\"" + MainProgram() + L"\"";
     const std::wstring bare = L"\"" + ThisProgram() + L"\" --bare";
     if (quorl::app::GetUserDataDirectory().empty()) {
@@ -219,29 +283,36 @@ int wmain(int argc, wchar_t** argv) {
     }
     const KeptSessionFile kept;
     const std::wstring session_text = quorl::app::WriteSession(ThirtyTabSession());
-    std::vector<double> quorl_times;
-    std::vector<double> session_times;
-    std::vector<double> bare_times;
+    std::vector<double> quorl_times, bare_times;
+    std::vector<double> ordinary_times, session_times, bare_shown_times;
     for (int i = 0; i < kRuns; ++i) {
-        // Interleaved so that all three see the same state of the machine. The session run saves on
-        // its first tick, so the file is written anew before each of its runs.
+        // Interleaved so that all of them see the same state of the machine. The session run saves
+        // when it closes, so the file is written anew before each of its runs, and the ordinary run
+        // without a session starts from none.
         const double q = TimeToFirstPresent(program);
-        const bool written = quorl::app::SaveSessionFile(session_text);
-        const double s = written ? TimeToFirstPresent(with_session) : -1;
         const double b = TimeToFirstPresent(bare);
-        if (q >= 0) quorl_times.push_back(q);
-        if (s >= 0) session_times.push_back(s);
-        if (b >= 0) bare_times.push_back(b);
-        std::printf("run %d: quorl %.1f ms, quorl with a %d-window %d-tab session %.1f ms, bare window %.1f ms\n", i + 1,
-                    q, kSessionWindows, kSessionWindows * kTabsPerWindow, s, b);
+        DeleteFileW((quorl::app::GetUserDataDirectory() + L"\\session.json").c_str());
+        const double o = TimeToAnsweringWindow(ordinary, L"QuorlMainWindow");
+        const bool written = quorl::app::SaveSessionFile(session_text);
+        const double s = written ? TimeToAnsweringWindow(with_session, L"QuorlMainWindow") : -1;
+        const double bs = TimeToAnsweringWindow(bare, L"QuorlBenchBareWindow");
+        for (auto [value, list] : {std::pair{q, &quorl_times}, std::pair{b, &bare_times}, std::pair{o, &ordinary_times},
+                                   std::pair{s, &session_times}, std::pair{bs, &bare_shown_times}}) {
+            if (value >= 0) list->push_back(value);
+        }
+        std::printf("run %d: first present: quorl %.1f ms, bare %.1f ms; shown and answering: quorl %.1f ms, "
+                    "quorl with a %d-window %d-tab session %.1f ms, bare %.1f ms\n",
+                    i + 1, q, b, o, kSessionWindows, kSessionWindows * kTabsPerWindow, s, bs);
     }
     const double q = Median(quorl_times);
-    const double s = Median(session_times);
     const double b = Median(bare_times);
-    std::printf("median time to first present: quorl %.1f ms (%zu runs), with the session %.1f ms (%zu runs), "
-                "bare window %.1f ms (%zu runs)\n",
-                q, quorl_times.size(), s, session_times.size(), b, bare_times.size());
-    if (q > 0 && b > 0) std::printf("ratio without a session %.2fx (goal: within 1.5x)\n", q / b);
-    if (s > 0 && b > 0) std::printf("ratio with the session %.2fx (goal: within 1.5x)\n", s / b);
+    const double o = Median(ordinary_times);
+    const double s = Median(session_times);
+    const double bs = Median(bare_shown_times);
+    std::printf("medians, first present: quorl (test instance) %.1f ms, bare %.1f ms; ratio %.2fx (goal: within 1.5x)\n",
+                q, b, b > 0 ? q / b : 0.0);
+    std::printf("medians, shown and answering: quorl %.1f ms, with the session %.1f ms, bare %.1f ms; ratios "
+                "%.2fx without and %.2fx with the session (goal: within 1.5x)\n",
+                o, s, bs, bs > 0 ? o / bs : 0.0, bs > 0 ? s / bs : 0.0);
     return 0;
 }

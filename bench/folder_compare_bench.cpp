@@ -62,9 +62,11 @@ void Lower(const std::wstring& name, std::wstring& lowered) {
     if (!lowered.empty()) CharLowerBuffW(lowered.data(), static_cast<DWORD>(lowered.size()));
 }
 
+using NameIndex = std::unordered_map<std::wstring, int32_t>;
+
 // The second side's visible names lower-cased into a map from name to entry index.
-size_t IndexPass(const Pane& second) {
-    std::unordered_map<std::wstring, int32_t> by_name;
+NameIndex IndexNames(const Pane& second) {
+    NameIndex by_name;
     by_name.reserve(second.listing->size());
     std::wstring lowered;
     for (size_t j = 0; j < second.listing->size(); ++j) {
@@ -72,20 +74,16 @@ size_t IndexPass(const Pane& second) {
         Lower((*second.listing)[j].name, lowered);
         by_name.try_emplace(lowered, static_cast<int32_t>(j));
     }
-    return by_name.size();
+    return by_name;
 }
+
+size_t IndexPass(const Pane& second) { return IndexNames(second).size(); }
 
 // The same index, and every visible name of the first side lower-cased and looked up in it: the
 // hashing and lower-casing of the comparison with nothing decided.
 size_t IndexAndLookUpPass(const Pane& first, const Pane& second) {
-    std::unordered_map<std::wstring, int32_t> by_name;
-    by_name.reserve(second.listing->size());
+    const NameIndex by_name = IndexNames(second);
     std::wstring lowered;
-    for (size_t j = 0; j < second.listing->size(); ++j) {
-        if (!second.IsRowVisible(static_cast<int32_t>(j))) continue;
-        Lower((*second.listing)[j].name, lowered);
-        by_name.try_emplace(lowered, static_cast<int32_t>(j));
-    }
     size_t found = 0;
     for (size_t i = 0; i < first.listing->size(); ++i) {
         if (!first.IsRowVisible(static_cast<int32_t>(i))) continue;
@@ -93,11 +91,6 @@ size_t IndexAndLookUpPass(const Pane& first, const Pane& second) {
         found += by_name.find(lowered) != by_name.end() ? 1 : 0;
     }
     return found;
-}
-
-quorl::bench::Timing Summary(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front()};
 }
 
 void MeasureComparison(const Pane& first, const Pane& second) {
@@ -119,9 +112,9 @@ void MeasureComparison(const Pane& first, const Pane& second) {
         compare_ms.push_back(quorl::bench::NowMs() - start);
         sink += last.first_counts[0];
     }
-    const auto index = Summary(index_ms);
-    const auto lookup = Summary(lookup_ms);
-    const auto compare = Summary(compare_ms);
+    const auto index = quorl::bench::Summary(index_ms);
+    const auto lookup = quorl::bench::Summary(lookup_ms);
+    const auto compare = quorl::bench::Summary(compare_ms);
     std::printf("Two listings of %zu entries\n"
                 "    index of the second side             median %7.2f ms, min %7.2f ms\n"
                 "    index and look-up of the first side   median %7.2f ms, min %7.2f ms\n"

@@ -63,12 +63,6 @@ SessionData LargeSession(int windows, int tabs) {
     return session;
 }
 
-// The median and the fastest of a series of runs.
-quorl::bench::Timing Summary(std::vector<double> times) {
-    std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], times.front()};
-}
-
 void Measure(int windows, int tabs) {
     const std::wstring text = quorl::app::WriteSession(LargeSession(windows, tabs));
     SessionData model;
@@ -99,9 +93,9 @@ void Measure(int windows, int tabs) {
         }
         copy_ms.push_back(quorl::bench::NowMs() - start);
     }
-    const auto skip = Summary(skip_ms);
-    const auto parse = Summary(parse_ms);
-    const auto copy = Summary(copy_ms);
+    const auto skip = quorl::bench::Summary(skip_ms);
+    const auto parse = quorl::bench::Summary(parse_ms);
+    const auto copy = quorl::bench::Summary(copy_ms);
     std::printf("%3d windows x %d four-pane tabs: %.2f M units%s\n"
                 "    JsonSkipValue       median %6.1f ms, min %6.1f ms\n"
                 "    ParseSessionJson    median %6.1f ms, min %6.1f ms; ratio to the skip: median %.2f, min %.2f; "

@@ -54,6 +54,28 @@ protected:
         ValidateRect(window_, nullptr);
     }
     bool NeedsPaint() const { return GetUpdateRect(window_, nullptr, FALSE) != FALSE; }
+
+    // A check that ran at `start` and found something changed since: the ticks before 2000 ms have
+    // passed neither look nor repaint, the tick at 2000 ms repaints (and speeds the timer up for a
+    // second), and the check after that finds nothing new.
+    void ExpectRepaintOnlyTwoSecondsAfter(uint64_t start) {
+        struct Step {
+            const char* name;
+            uint64_t now;
+            bool repaint;
+        } steps[] = {
+            {"1999 ms later", start + 1999, false},
+            {"2000 ms later", start + 2000, true},
+            {"the check after", start + 4000, false},
+        };
+        for (const Step& step : steps) {
+            Settle();
+            state_.tickBoostUntil = 0;
+            RunMainTimerTick(state_, window_, step.now);
+            EXPECT_EQ(NeedsPaint(), step.repaint) << step.name;
+            EXPECT_EQ(state_.tickBoostUntil, step.repaint ? step.now + 1000 : 0u) << step.name;
+        }
+    }
     // True when the timer was running; it is stopped either way.
     bool TimerWasRunning(UINT_PTR id) const { return KillTimer(window_, id) != FALSE; }
 
@@ -192,22 +214,7 @@ TEST_F(TickWindowTest, RemovedTrayFileRepaintsOnTheCheckTwoSecondsLater) {
     EXPECT_FALSE(NeedsPaint()) << "the file is there and the network item is not tested";
     ASSERT_TRUE(DeleteFileW(file.c_str()));
 
-    struct Step {
-        const char* name;
-        uint64_t now;
-        bool repaint;
-    } steps[] = {
-        {"1999 ms later", start + 1999, false},
-        {"2000 ms later", start + 2000, true},
-        {"the check after", start + 4000, false},
-    };
-    for (const Step& step : steps) {
-        Settle();
-        state_.tickBoostUntil = 0;
-        RunMainTimerTick(state_, window_, step.now);
-        EXPECT_EQ(NeedsPaint(), step.repaint) << step.name;
-        EXPECT_EQ(state_.tickBoostUntil, step.repaint ? step.now + 1000 : 0u) << step.name;
-    }
+    ExpectRepaintOnlyTwoSecondsAfter(start);
 }
 
 TEST_F(TickWindowTest, RemovedPlaceFolderRepaintsOnThePassTwoSecondsLater) {
@@ -231,22 +238,7 @@ TEST_F(TickWindowTest, RemovedPlaceFolderRepaintsOnThePassTwoSecondsLater) {
     EXPECT_FALSE(NeedsPaint()) << "the folder is there and the share is not looked up";
     ASSERT_TRUE(RemoveDirectoryW(place.c_str()));
 
-    struct Step {
-        const char* name;
-        uint64_t now;
-        bool repaint;
-    } steps[] = {
-        {"1999 ms later", start + 1999, false},
-        {"2000 ms later", start + 2000, true},
-        {"the pass after", start + 4000, false},
-    };
-    for (const Step& step : steps) {
-        Settle();
-        state_.tickBoostUntil = 0;
-        RunMainTimerTick(state_, window_, step.now);
-        EXPECT_EQ(NeedsPaint(), step.repaint) << step.name;
-        EXPECT_EQ(state_.tickBoostUntil, step.repaint ? step.now + 1000 : 0u) << step.name;
-    }
+    ExpectRepaintOnlyTwoSecondsAfter(start);
     EXPECT_FALSE(state_.placeSections[0].items[0].exists);
     EXPECT_TRUE(state_.placeSections[0].items[1].exists);
     for (const std::wstring& call : test::PlaceProbeRecorder::Calls()) {
