@@ -396,27 +396,6 @@ int32_t ReadPanelWidth(const ObjectReader& reader) {
     return width >= kMinDetailsPanelWidth && width <= kMaxDetailsPanelWidth ? width : kSessionDetailsPanelWidth;
 }
 
-bool IsTrimmedSpace(wchar_t unit) { return unit == L' ' || unit == L'\t' || unit == 0x3000; }
-
-// The name a user gave a window, made fit for a title: no control characters, no blanks at either
-// end, at most 48 units and never half of a surrogate pair at the cut.
-std::wstring CleanSessionWindowName(std::wstring_view name) {
-    std::wstring clean;
-    clean.reserve(name.size());
-    for (const wchar_t unit : name) {
-        if (unit >= 32 && unit != 127) clean.push_back(unit);
-    }
-    while (!clean.empty() && IsTrimmedSpace(clean.back())) clean.pop_back();
-    size_t start = 0;
-    while (start < clean.size() && IsTrimmedSpace(clean[start])) ++start;
-    clean.erase(0, start);
-    if (clean.size() > kMaxWindowNameUnits) {
-        clean.resize(kMaxWindowNameUnits);
-        if (clean.back() >= 0xD800 && clean.back() <= 0xDBFF) clean.pop_back();
-    }
-    return clean;
-}
-
 GroupSessionSnapshot ReadGroup(const ObjectReader& reader) {
     GroupSessionSnapshot group;
     group.id = reader.Int(L"id", 0);
@@ -509,7 +488,7 @@ void ReadWindowFields(const ObjectReader& reader, WindowSessionSnapshot& window)
     window.details_preview_only = reader.Bool(L"detailsPreviewOnly", false);
     window.details_preview = reader.Bool(L"detailsPreview", true);
     window.active_tab = reader.Int(L"activeTab", 0);
-    window.window_name = CleanSessionWindowName(reader.String(L"windowName"));
+    window.window_name = quorl::CleanWindowName(reader.String(L"windowName"));
     const int32_t color = reader.Int(L"windowColor", -1);
     window.window_color = color >= 0 && color <= 5 ? color : -1;
 }
@@ -730,3 +709,30 @@ bool SaveSessionFile(const std::wstring& text) {
 }
 
 }  // namespace quorl::app
+
+namespace quorl {
+
+namespace {
+
+bool IsTrimmedSpace(wchar_t unit) { return unit == L' ' || unit == L'\t' || unit == 0x3000; }
+
+}  // namespace
+
+std::wstring CleanWindowName(std::wstring_view name) {
+    std::wstring clean;
+    clean.reserve(name.size());
+    for (const wchar_t unit : name) {
+        if (unit >= 32 && unit != 127) clean.push_back(unit);
+    }
+    while (!clean.empty() && IsTrimmedSpace(clean.back())) clean.pop_back();
+    size_t start = 0;
+    while (start < clean.size() && IsTrimmedSpace(clean[start])) ++start;
+    clean.erase(0, start);
+    if (clean.size() > app::kMaxWindowNameUnits) {
+        clean.resize(app::kMaxWindowNameUnits);
+        if (clean.back() >= 0xD800 && clean.back() <= 0xDBFF) clean.pop_back();
+    }
+    return clean;
+}
+
+}  // namespace quorl
