@@ -114,25 +114,29 @@ void IconFigureWriter::CurveTo(float x1, float y1, float x2, float y2, float x3,
     current_ = D2D1_POINT_2F{x3, y3};
 }
 
-void IconFigureWriter::ArcTo(float x, float y, float r) {
+void IconFigureWriter::ArcTo(float x, float y, float r, D2D1_SWEEP_DIRECTION sweep) {
     if (!arcsAsBeziers_) {
-        sink_->AddArc(D2D1_ARC_SEGMENT{{x, y}, {r, r}, 0.0f, D2D1_SWEEP_DIRECTION_CLOCKWISE, D2D1_ARC_SIZE_SMALL});
+        sink_->AddArc(D2D1_ARC_SEGMENT{{x, y}, {r, r}, 0.0f, sweep, D2D1_ARC_SIZE_SMALL});
         current_ = D2D1_POINT_2F{x, y};
         return;
     }
-    // The centre of the clockwise small arc lies a quarter turn (toward +y, that is clockwise on screen) from
-    // the direction of travel; a radius too small for the chord grows to half the chord, as Direct2D does.
+    // The centre of a clockwise small arc lies a quarter turn clockwise (toward +y on screen) from the
+    // direction of travel, that of a counter-clockwise one a quarter turn the other way; a radius too small for
+    // the chord grows to half the chord, as Direct2D does.
+    const bool clockwise = sweep == D2D1_SWEEP_DIRECTION_CLOCKWISE;
+    const double side = clockwise ? 1.0 : -1.0;
     const double x0 = current_.x, y0 = current_.y;
     const double dx = x - x0, dy = y - y0;
     const double chord = std::sqrt(dx * dx + dy * dy);
     if (chord == 0) return;
     const double radius = std::max<double>(r, chord / 2);
     const double rise = std::sqrt(std::max(0.0, radius * radius - chord * chord / 4));
-    const double cx = (x0 + x) / 2 - dy / chord * rise;
-    const double cy = (y0 + y) / 2 + dx / chord * rise;
+    const double cx = (x0 + x) / 2 - side * dy / chord * rise;
+    const double cy = (y0 + y) / 2 + side * dx / chord * rise;
     double start = std::atan2(y0 - cy, x0 - cx) * 180.0 / std::numbers::pi;
     double end = std::atan2(y - cy, x - cx) * 180.0 / std::numbers::pi;
-    if (end <= start) end += 360.0;
+    if (clockwise && end <= start) end += 360.0;
+    if (!clockwise && end >= start) end -= 360.0;
     BezierArcTo(static_cast<float>(cx), static_cast<float>(cy), static_cast<float>(radius), static_cast<float>(start),
                 static_cast<float>(end));
     // The last Bezier ends where the arc was asked to end, up to rounding; keep the exact point.

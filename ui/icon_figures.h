@@ -28,8 +28,8 @@ public:
     void Begin(float x, float y, bool filled);
     void LineTo(float x, float y);
     void CurveTo(float x1, float y1, float x2, float y2, float x3, float y3);
-    // A clockwise small arc of radius r to (x, y).
-    void ArcTo(float x, float y, float r);
+    // A small arc of radius r to (x, y), clockwise unless told otherwise.
+    void ArcTo(float x, float y, float r, D2D1_SWEEP_DIRECTION sweep = D2D1_SWEEP_DIRECTION_CLOCKWISE);
     // Continues the figure along the circle (cx, cy, r) from startDegrees to endDegrees with cubic Beziers; the
     // figure must stand at the arc's start. Angles grow clockwise on screen (toward +y).
     void BezierArcTo(float cx, float cy, float r, float startDegrees, float endDegrees);
