@@ -29,6 +29,11 @@
 
 namespace quorl::ui {
 
+struct Theme;
+namespace fluent {
+class Painter;
+}  // namespace fluent
+
 // The text engine's state record with its rendered-text cache statistics.
 struct ZintraEngineState;
 
@@ -92,6 +97,14 @@ public:
     // New rendering parameters when the monitor (null: nearest to the window) or the text backend
     // changed; false without a factory or context, or when they cannot be made.
     bool UpdateRenderingParams(HMONITOR monitor);
+
+    // One frame of a borderless popup: BeginDraw, a clear to transparent, the painter's frame, the
+    // background in the theme's colour and the 12-DIP rounded border. The background is translucent
+    // only when the backdrop is active and this compositor presents through composition.
+    void BeginPopupDraw(fluent::Painter& painter, const Theme& theme, bool dark, bool highContrast,
+                        bool backdropActive, float scale);
+    // EndDraw, then Present; a lost device is marked instead and the frame is not presented.
+    void EndPopupDraw();
 
     // Zoom-and-fade of the window's content around a point; false without DirectComposition.
     bool AnimatePopup(float x, float y, bool opening, double seconds);

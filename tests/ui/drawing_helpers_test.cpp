@@ -1,0 +1,311 @@
+// The drawing helpers on a real window: the tab outline's geometry and its limits, the band along its edge,
+// the floating card and its colours.
+
+#include "ui/drawing_helpers.h"
+
+#include "tests/support/render_harness.h"
+#include "tests/support/wine.h"
+#include "ui/compositor.h"
+#include "ui/theme.h"
+
+#include <windows.h>
+#include <wrl/client.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <functional>
+#include <utility>
+#include <vector>
+
+namespace quorl::ui {
+namespace {
+
+using Microsoft::WRL::ComPtr;
+
+constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t kRed = 0xFF0000;
+
+class DrawingHelperTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(window_.Ready()) << window_.Compositor().lastError; }
+
+    ID2D1Factory* Factory() { return window_.Compositor().d2dFactory.Get(); }
+
+    // One frame on white, drawn by the callback with a red brush.
+    test::Pixels Frame(const std::function<void(ID2D1DeviceContext*, ID2D1Brush*)>& draw) {
+        const HRESULT hr = window_.Draw([&](ID2D1DeviceContext* dc) {
+            dc->Clear(D2D1_COLOR_F{1, 1, 1, 1});
+            ComPtr<ID2D1SolidColorBrush> red;
+            ASSERT_HRESULT_SUCCEEDED(dc->CreateSolidColorBrush(D2D1_COLOR_F{1, 0, 0, 1}, &red));
+            draw(dc, red.Get());
+        });
+        EXPECT_HRESULT_SUCCEEDED(hr);
+        return window_.ReadBack();
+    }
+
+    test::ComApartment com_;
+    test::RenderWindow window_{200, 120};
+};
+
+bool IsRed(uint32_t pixel) { return test::NearRgb(pixel, kRed, 8); }
+bool IsWhite(uint32_t pixel) { return test::NearRgb(pixel, kWhite, 8); }
+
+TEST_F(DrawingHelperTest, RoundedRectGeometryResultsAndLimits) {
+    struct Case {
+        const char* name;
+        D2D1_RECT_F rect;
+        CornerRadii radii;
+        HRESULT expected;
+        D2D1_RECT_F bounds;  // when it succeeds
+    };
+    const Case cases[] = {
+        {"1.9 pixels wide", {10, 10, 11.9f, 40}, {4, 0, false}, E_INVALIDARG, {}},
+        {"1.9 pixels high", {10, 10, 60, 11.9f}, {4, 0, false}, E_INVALIDARG, {}},
+        {"plain rounded rectangle", {10, 10, 110, 40}, {40, 0, false}, S_OK, {10, 10, 110, 40}},
+        {"flared bottom is wider by the bottom radius", {20, 10, 120, 40}, {8, 6, true}, S_OK, {14, 10, 126, 40}},
+        {"bottom radius limited to half the height", {20, 10, 120, 20}, {2, 30, true}, S_OK, {15, 10, 125, 20}},
+        {"a 0.4 flare is a straight diagonal", {20, 10, 120, 40}, {8, 0.4f, true}, S_OK, {19.6f, 10, 120.4f, 40}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ID2D1Geometry* out = reinterpret_cast<ID2D1Geometry*>(&out);  // not null before the call
+        EXPECT_EQ(RoundedRectGeometry(Factory(), c.rect, c.radii, &out), c.expected);
+        ComPtr<ID2D1Geometry> geometry;
+        geometry.Attach(c.expected == S_OK ? out : nullptr);
+        if (c.expected != S_OK) {
+            EXPECT_EQ(out, nullptr);
+            continue;
+        }
+        ASSERT_NE(geometry, nullptr);
+        D2D1_RECT_F bounds{};
+        if (c.radii.flaredBottom) {
+            ASSERT_HRESULT_SUCCEEDED(geometry->GetBounds(nullptr, &bounds));
+        } else {
+            // Wine does not measure the bounds of a rounded-rectangle geometry; its rectangle says the same.
+            ComPtr<ID2D1RoundedRectangleGeometry> rounded;
+            ASSERT_HRESULT_SUCCEEDED(geometry.As(&rounded));
+            D2D1_ROUNDED_RECT shape{};
+            rounded->GetRoundedRect(&shape);
+            bounds = shape.rect;
+        }
+        EXPECT_NEAR(bounds.left, c.bounds.left, 0.05f);
+        EXPECT_NEAR(bounds.top, c.bounds.top, 0.05f);
+        EXPECT_NEAR(bounds.right, c.bounds.right, 0.05f);
+        EXPECT_NEAR(bounds.bottom, c.bounds.bottom, 0.05f);
+    }
+    ID2D1Geometry* out = nullptr;
+    EXPECT_EQ(RoundedRectGeometry(nullptr, {0, 0, 10, 10}, {}, &out), E_POINTER);
+    EXPECT_EQ(RoundedRectGeometry(Factory(), {0, 0, 10, 10}, {}, nullptr), E_POINTER);
+}
+
+TEST_F(DrawingHelperTest, TopRadiusIsLimitedToHalfTheHeight) {
+    ComPtr<ID2D1Geometry> geometry;
+    ASSERT_HRESULT_SUCCEEDED(RoundedRectGeometry(Factory(), {0, 0, 100, 30}, {40, 0, false}, &geometry));
+    ComPtr<ID2D1RoundedRectangleGeometry> rounded;
+    ASSERT_HRESULT_SUCCEEDED(geometry.As(&rounded));
+    D2D1_ROUNDED_RECT shape{};
+    rounded->GetRoundedRect(&shape);
+    EXPECT_FLOAT_EQ(shape.radiusX, 15);
+    EXPECT_FLOAT_EQ(shape.radiusY, 15);
+}
+
+TEST_F(DrawingHelperTest, FilledOutlinesRoundTheTopAndFlareTheBottom) {
+    struct Probe {
+        int x, y;
+        bool filled;
+    };
+    struct Case {
+        const char* name;
+        CornerRadii radii;
+        std::vector<Probe> probes;
+    };
+    const D2D1_RECT_F rect{40, 20, 160, 80};
+    const Case cases[] = {
+        {"square top corners", {0, 0, false}, {{40, 20, true}, {159, 20, true}, {100, 50, true}, {39, 50, false}}},
+        {"rounded top, flared bottom",
+         {12, 10, true},
+         {
+             {40, 20, false},   // cut off by the top-left corner
+             {41, 79, true},    // inside the flare, next to the side
+             {38, 79, true},    // in the flare, near the bottom
+             {31, 71, false},   // inside the flare's circle: the flare is concave
+             {36, 60, false},   // beside the side, above the flare
+             {158, 79, true},
+             {162, 79, true},   // the right flare
+             {100, 21, true},
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::Pixels pixels = Frame([&](ID2D1DeviceContext* dc, ID2D1Brush* red) {
+            FillRoundedRectGeometry(dc, red, rect, c.radii);
+        });
+        ASSERT_FALSE(pixels.Empty());
+        for (const Probe& p : c.probes) {
+            SCOPED_TRACE(testing::Message() << "at " << p.x << ", " << p.y);
+            if (p.filled) {
+                EXPECT_TRUE(IsRed(pixels.At(p.x, p.y))) << std::hex << pixels.At(p.x, p.y);
+            } else {
+                EXPECT_TRUE(IsWhite(pixels.At(p.x, p.y))) << std::hex << pixels.At(p.x, p.y);
+            }
+        }
+    }
+}
+
+TEST_F(DrawingHelperTest, EdgeBandPaintsOnlyItsStripOfTheOutline) {
+    const D2D1_RECT_F rect{40, 20, 160, 80};
+    const CornerRadii radii{10, 6, true};
+    struct Case {
+        const char* name;
+        float thickness;
+        bool bottomEdge;
+        int firstRow;  // rows painted, inclusive; firstRow > lastRow: nothing
+        int lastRow;
+        std::vector<std::pair<int, int>> filled;
+        std::vector<std::pair<int, int>> clear;
+    };
+    const Case cases[] = {
+        {"top band of 2", 2, false, 20, 21,
+         {{100, 20}, {100, 21}, {46, 21}, {153, 21}},      // the corners' part of the strip included
+         {{40, 20}, {41, 21}, {159, 21}, {100, 22}}},       // outside the rounded corners, below the band
+        {"bottom band of 2 with the flares", 2, true, 78, 79,
+         {{100, 79}, {100, 78}, {39, 79}, {161, 79}},
+         {{100, 77}, {33, 78}}},
+        {"a band of 0.4 draws nothing", 0.4f, false, 1, 0, {}, {{100, 20}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const test::Pixels pixels = Frame([&](ID2D1DeviceContext* dc, ID2D1Brush* red) {
+            FillRoundedRectEdgeBand(dc, red, rect, radii, c.thickness, c.bottomEdge);
+        });
+        ASSERT_FALSE(pixels.Empty());
+        for (auto [x, y] : c.filled) EXPECT_TRUE(IsRed(pixels.At(x, y))) << x << ", " << y;
+        for (auto [x, y] : c.clear) EXPECT_TRUE(IsWhite(pixels.At(x, y))) << x << ", " << y;
+        // Nothing outside the band's rows is touched, however the platform treats layers.
+        int outside = 0;
+        for (int y = 0; y < pixels.height; ++y) {
+            if (y >= c.firstRow && y <= c.lastRow) continue;
+            for (int x = 0; x < pixels.width; ++x) outside += IsWhite(pixels.At(x, y)) ? 0 : 1;
+        }
+        EXPECT_EQ(outside, 0);
+    }
+}
+
+TEST(CardColorsTest, DarkFromTheBackgroundAndNoTranslucencyInHighContrast) {
+    const D2D1_COLOR_F accent{0.0f, 0.47f, 0.83f, 1.0f};
+    struct Case {
+        const char* name;
+        Theme theme;
+        bool highContrast;
+        bool dark;
+    };
+    const Case cases[] = {
+        {"light", BuildTheme(false, accent), false, false},
+        {"dark", BuildTheme(true, accent), false, true},
+        {"high contrast", BuildHighContrastTheme(), true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const CardColors colours = MakeCardColors(c.theme, c.highContrast);
+        const D2D1_COLOR_F& b = c.theme.background;
+        const bool darkBackground = 0.2126f * b.r + 0.7152f * b.g + 0.0722f * b.b < 0.5f;
+        EXPECT_EQ(colours.dark, darkBackground);
+        if (!c.highContrast) {
+            EXPECT_EQ(colours.dark, c.dark);
+        }
+        EXPECT_FLOAT_EQ(colours.fill.a, 1.0f) << "the fill is opaque";
+        EXPECT_GT(colours.border.a, 0.0f);
+        if (c.highContrast) {
+            EXPECT_EQ(colours.translucentFill.a, 0.0f);
+            EXPECT_EQ(colours.keyShadow.a, 0.0f);
+            EXPECT_EQ(colours.ambientShadow.a, 0.0f);
+        } else {
+            EXPECT_GT(colours.translucentFill.a, 0.0f);
+            EXPECT_LT(colours.translucentFill.a, 1.0f);
+            EXPECT_GT(colours.keyShadow.a, 0.0f);
+            EXPECT_GT(colours.ambientShadow.a, 0.0f);
+        }
+    }
+}
+
+uint32_t ToRgb(const D2D1_COLOR_F& c) {
+    auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    return channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
+}
+
+// A card of distinct colours on white, so that fill, border and any shadow are told apart.
+CardColors TestCardColours() {
+    CardColors colours;
+    colours.fill = {0.2f, 0.6f, 0.3f, 1};
+    colours.translucentFill = {0.2f, 0.6f, 0.3f, 0.5f};
+    colours.border = {0, 0, 0.8f, 1};
+    colours.keyShadow = {0, 0, 0, 0.5f};
+    colours.ambientShadow = {0, 0, 0, 0.5f};
+    return colours;
+}
+
+TEST_F(DrawingHelperTest, FlatCardHasFillAndBorderAndNoShadow) {
+    const CardColors colours = TestCardColours();
+    const D2D1_RECT_F rect{40, 20, 160, 80};
+    const test::Pixels pixels = Frame([&](ID2D1DeviceContext* dc, ID2D1Brush*) {
+        DrawElevatedCard(dc, rect, 8, colours, 1.0f, true);
+    });
+    ASSERT_FALSE(pixels.Empty());
+    EXPECT_TRUE(test::NearRgb(pixels.At(100, 50), ToRgb(colours.fill), 2)) << std::hex << pixels.At(100, 50);
+    EXPECT_TRUE(test::NearRgb(pixels.At(40, 50), ToRgb(colours.border), 8)) << "left border";
+    EXPECT_TRUE(test::NearRgb(pixels.At(100, 79), ToRgb(colours.border), 8)) << "bottom border";
+    EXPECT_TRUE(test::NearRgb(pixels.At(41, 50), ToRgb(colours.fill), 8)) << "the border is one pixel";
+    // No shadow anywhere outside the card.
+    int outside = 0;
+    for (int y = 0; y < pixels.height; ++y) {
+        for (int x = 0; x < pixels.width; ++x) {
+            const bool inCard = x >= 40 && x < 160 && y >= 20 && y < 80;
+            if (!inCard && !IsWhite(pixels.At(x, y))) ++outside;
+        }
+    }
+    EXPECT_EQ(outside, 0);
+}
+
+TEST_F(DrawingHelperTest, RaisedCardKeepsFillAndBorderWithoutMaterial) {
+    const CardColors colours = TestCardColours();
+    const D2D1_RECT_F rect{40, 20, 160, 80};
+    const test::Pixels pixels = Frame([&](ID2D1DeviceContext* dc, ID2D1Brush*) {
+        DrawElevatedCard(dc, rect, 8, colours, 1.0f, false);
+    });
+    ASSERT_FALSE(pixels.Empty());
+    EXPECT_TRUE(test::NearRgb(pixels.At(100, 50), ToRgb(colours.fill), 2)) << std::hex << pixels.At(100, 50);
+    EXPECT_TRUE(test::NearRgb(pixels.At(40, 50), ToRgb(colours.border), 8));
+}
+
+TEST_F(DrawingHelperTest, RaisedCardCastsItsShadowBelow) {
+    QUORL_SKIP_UNDER_WINE("Wine's command lists record nothing, so the shadow's shape is empty; Windows draws "
+                          "the shadow below the card");
+    const CardColors colours = TestCardColours();
+    const D2D1_RECT_F rect{40, 20, 160, 80};
+    const test::Pixels pixels = Frame([&](ID2D1DeviceContext* dc, ID2D1Brush*) {
+        DrawElevatedCard(dc, rect, 8, colours, 1.0f, false);
+    });
+    ASSERT_FALSE(pixels.Empty());
+    const uint32_t below = pixels.At(100, 84);
+    EXPECT_LT(static_cast<int>(below & 0xFF), 250) << "darker than the white under it";
+    EXPECT_TRUE(IsWhite(pixels.At(100, 5))) << "the shadow falls downwards";
+}
+
+TEST_F(DrawingHelperTest, NothingWithoutAreaOrContext) {
+    const CardColors colours = TestCardColours();
+    const test::Pixels pixels = Frame([&](ID2D1DeviceContext* dc, ID2D1Brush* red) {
+        DrawElevatedCard(dc, {40, 20, 40, 80}, 8, colours, 1.0f, true);
+        DrawElevatedCard(dc, {40, 20, 160, 20}, 8, colours, 1.0f, false);
+        DrawElevatedCard(nullptr, {40, 20, 160, 80}, 8, colours, 1.0f, true);
+        FillRoundedRectGeometry(dc, nullptr, {40, 20, 160, 80}, {});
+        FillRoundedRectEdgeBand(dc, red, {40, 20, 41, 80}, {}, 2, false);
+        DrawShadow(dc, nullptr, 4, 2, colours.keyShadow);
+    });
+    ASSERT_FALSE(pixels.Empty());
+    EXPECT_EQ(pixels.Count([](uint32_t p) { return !IsWhite(p); }), 0);
+}
+
+}  // namespace
+}  // namespace quorl::ui
