@@ -212,6 +212,48 @@ TEST(PopupHitTestTest, AWindowLowerThanTwoBandsIsTopWhereBothBandsMeet) {
               static_cast<UINT>(HTTOP));
 }
 
+TEST(CenterPopupWindowTest, CentresOverTheOwnerOrTheWorkAreaAndStaysInside) {
+    TestWindow popup(WS_POPUP | WS_VISIBLE, nullptr, 0, 0, 50, 50);
+    ASSERT_NE(popup.Hwnd(), nullptr);
+    MONITORINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(GetMonitorInfoW(MonitorFromWindow(popup.Hwnd(), MONITOR_DEFAULTTONEAREST), &info));
+    const RECT work = info.rcWork;
+    const int workWidth = work.right - work.left;
+    ASSERT_GT(workWidth, 400);
+    struct Case {
+        const char* name;
+        RECT owner;  // empty: no owner
+        int width;
+        int height;
+        int x;
+        int y;
+    };
+    const Case cases[] = {
+        {"over the owner", {work.left + 100, work.top + 100, work.left + 500, work.top + 400}, 200, 100,
+         work.left + 200, work.top + 200},
+        {"no owner: the work area", {}, 200, 100, work.left + (workWidth - 200) / 2,
+         work.top + (work.bottom - work.top - 100) / 2},
+        {"wider than the work area: at its left edge", {}, workWidth + 100, 100, work.left,
+         work.top + (work.bottom - work.top - 100) / 2},
+        {"an owner at the right edge: kept inside", {work.right - 100, work.top + 100, work.right + 300, work.top + 400},
+         600, 100, work.right - 600, work.top + 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool hasOwner = c.owner.right > c.owner.left;
+        TestWindow owner(WS_POPUP | WS_VISIBLE, nullptr, c.owner.left, c.owner.top, c.owner.right - c.owner.left,
+                         c.owner.bottom - c.owner.top);
+        CenterPopupWindow(popup.Hwnd(), hasOwner ? owner.Hwnd() : nullptr, c.width, c.height, true);
+        RECT placed{};
+        ASSERT_TRUE(GetWindowRect(popup.Hwnd(), &placed));
+        EXPECT_EQ(placed.left, c.x);
+        EXPECT_EQ(placed.top, c.y);
+        EXPECT_EQ(placed.right - placed.left, c.width);
+        EXPECT_EQ(placed.bottom - placed.top, c.height);
+    }
+}
+
 TEST(RedirectKeyToPopupTest, KeysOfTheDisabledOwnerReachThePopupsFocus) {
     TestWindow owner(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 50, 50, 500, 400);
     TestWindow other(WS_OVERLAPPEDWINDOW | WS_VISIBLE, nullptr, 600, 50, 200, 200);
