@@ -7,28 +7,12 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cwctype>
 
 namespace quorl::ui {
 
 using Microsoft::WRL::ComPtr;
-
-namespace {
-
-void MarkRun(std::vector<bool>& marks, size_t start, size_t length) {
-    const size_t end = std::min(marks.size(), start + length);
-    for (size_t i = start; i < end; ++i) marks[i] = true;
-}
-
-// Marks every occurrence of the piece, overlapping ones included.
-void MarkOccurrences(std::vector<bool>& marks, const std::wstring& folded, std::wstring_view piece) {
-    if (piece.empty()) return;
-    for (size_t at = folded.find(piece); at != std::wstring::npos; at = folded.find(piece, at + 1)) {
-        MarkRun(marks, at, piece.size());
-    }
-}
-
-}  // namespace
 
 std::vector<index::QueryTerm> HighlightTerms(std::wstring_view words, std::wstring_view query) {
     std::vector<index::QueryTerm> terms;
@@ -66,31 +50,92 @@ std::vector<index::QueryTerm> HighlightTerms(std::wstring_view words, std::wstri
 
 std::vector<HighlightRange> FindHighlightRanges(std::wstring_view name, const std::vector<index::QueryTerm>& terms) {
     if (name.empty() || terms.empty()) return {};
-    std::vector<bool> marks(name.size(), false);
-    const std::wstring folded = index::FoldCase(name);
-    for (const index::QueryTerm& term : terms) {
-        if (!index::TermMatchesFoldedName(name, folded, term)) continue;
-        if (term.name_match == index::NameMatch::Contains && term.pinyin &&
-            (term.text.size() > folded.size() || folded.find(term.text) == std::wstring::npos)) {
-            const index::FuzzyMatch fuzzy = index::FuzzyNameMatch(name, term.text);
-            if (fuzzy.matched && fuzzy.start <= name.size() && fuzzy.length <= name.size() - fuzzy.start) {
-                MarkRun(marks, fuzzy.start, fuzzy.length);
+    // Names of a list are short: their folded copy and their marks live on the stack, and only a
+    // longer name takes the heap.
+    constexpr size_t kShort = 256;
+    wchar_t shortFolded[kShort];
+    std::wstring longFolded;
+    wchar_t* foldedUnits = shortFolded;
+    if (name.size() > kShort) {
+        longFolded.resize(name.size());
+        foldedUnits = longFolded.data();
+    }
+    for (size_t i = 0; i < name.size(); ++i) foldedUnits[i] = index::FoldUnit(name[i]);
+    const std::wstring_view folded(foldedUnits, name.size());
+    std::bitset<kShort> shortMarks;
+    std::vector<bool> longMarks;
+    if (name.size() > kShort) longMarks.assign(name.size(), false);
+    bool marked = false;
+    auto markRun = [&](size_t start, size_t length) {
+        const size_t end = std::min(name.size(), start + length);
+        for (size_t i = start; i < end; ++i) {
+            if (name.size() > kShort) {
+                longMarks[i] = true;
+            } else {
+                shortMarks[i] = true;
             }
         }
-        if (term.name_match == index::NameMatch::Wildcard) {
-            const std::wstring_view text = term.text;
-            size_t start = 0;
-            while (start <= text.size()) {
-                size_t stop = text.find_first_of(L"*?", start);
-                if (stop == std::wstring_view::npos) stop = text.size();
-                MarkOccurrences(marks, folded, text.substr(start, stop - start));
-                start = stop + 1;
+        marked = marked || start < end;
+    };
+    auto markFrom = [&](size_t first, std::wstring_view piece) {
+        for (size_t at = first; at != std::wstring_view::npos; at = folded.find(piece, at + 1)) markRun(at, piece.size());
+    };
+    auto markPiece = [&](std::wstring_view piece) {
+        if (!piece.empty()) markFrom(folded.find(piece), piece);
+    };
+    for (const index::QueryTerm& term : terms) {
+        switch (term.name_match) {
+            case index::NameMatch::Contains: {
+                // The name test and the first occurrence are one search: a plain term accepts the
+                // name exactly when its text occurs, or through the fuzzy match when it does not.
+                if (term.text.empty()) break;
+                const size_t first = folded.find(term.text);
+                if (first != std::wstring_view::npos) {
+                    markFrom(first, term.text);
+                } else if (term.pinyin) {
+                    const index::FuzzyMatch fuzzy = index::FuzzyNameMatch(name, term.text);
+                    if (fuzzy.matched && fuzzy.start <= name.size() && fuzzy.length <= name.size() - fuzzy.start) {
+                        markRun(fuzzy.start, fuzzy.length);
+                    }
+                }
+                break;
             }
-        } else {
-            MarkOccurrences(marks, folded, term.text);
+            case index::NameMatch::Wildcard: {
+                if (!index::WildcardMatch(folded, term.text)) break;
+                const std::wstring_view text = term.text;
+                size_t start = 0;
+                while (start <= text.size()) {
+                    size_t stop = text.find_first_of(L"*?", start);
+                    if (stop == std::wstring_view::npos) stop = text.size();
+                    markPiece(text.substr(start, stop - start));
+                    start = stop + 1;
+                }
+                break;
+            }
+            case index::NameMatch::Exact:
+                if (folded == term.text) markPiece(term.text);
+                break;
+            default:
+                // A term without a name condition accepts every name; its text, if any, is marked.
+                markPiece(term.text);
+                break;
         }
     }
-    return RangesFromMarks(marks);
+    if (!marked) return {};
+    if (name.size() > kShort) return RangesFromMarks(longMarks);
+    std::vector<HighlightRange> ranges;
+    ranges.reserve(4);
+    size_t i = 0;
+    while (i < name.size()) {
+        if (!shortMarks[i]) {
+            ++i;
+            continue;
+        }
+        const size_t start = i;
+        while (i < name.size() && shortMarks[i]) ++i;
+        ranges.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(i - start)});
+    }
+    return ranges;
 }
 
 std::vector<HighlightRange> MapHighlightRanges(std::wstring_view matched, std::wstring_view displayed,
@@ -106,22 +151,35 @@ std::vector<HighlightRange> MapHighlightRanges(std::wstring_view matched, std::w
            matched[matched.size() - 1 - suffix] == displayed[displayed.size() - 1 - suffix]) {
         ++suffix;
     }
-    auto inRanges = [&ranges](size_t position) {
-        for (const HighlightRange& range : ranges) {
-            if (position >= range.start && position - range.start < range.length) return true;
+    // Each range keeps its part within the common prefix in place and moves its part within the
+    // common suffix with the suffix; the parts are then put in order and touching ones joined, as
+    // marking every displayed unit one by one would.
+    const size_t matchedTail = matched.size() - suffix;
+    const size_t displayedTail = displayed.size() - suffix;
+    std::vector<HighlightRange> mapped;
+    mapped.reserve(ranges.size() + 1);
+    auto add = [&mapped](size_t from, size_t to) {
+        if (from >= to) return;
+        if (!mapped.empty() && from <= static_cast<size_t>(mapped.back().start) + mapped.back().length) {
+            mapped.back().length = static_cast<uint32_t>(std::max<size_t>(
+                                       to, static_cast<size_t>(mapped.back().start) + mapped.back().length)) -
+                                   mapped.back().start;
+            return;
         }
-        return false;
+        mapped.push_back({static_cast<uint32_t>(from), static_cast<uint32_t>(to - from)});
     };
-    std::vector<bool> marks(displayed.size(), false);
-    const size_t tailStart = displayed.size() - suffix;
-    for (size_t k = 0; k < displayed.size(); ++k) {
-        if (k < prefix) {
-            marks[k] = inRanges(k);
-        } else if (k >= tailStart) {
-            marks[k] = inRanges(k - tailStart + (matched.size() - suffix));
-        }
+    // The ranges are ordered, so their parts in the common prefix come first and in order, then
+    // their parts in the common suffix, moved with it; a part that touches the one before joins it,
+    // as marking every displayed unit one by one would.
+    for (const HighlightRange& range : ranges) {
+        add(range.start, std::min<size_t>(static_cast<size_t>(range.start) + range.length, prefix));
     }
-    return RangesFromMarks(marks);
+    for (const HighlightRange& range : ranges) {
+        const size_t from = std::max<size_t>(range.start, matchedTail);
+        const size_t to = std::min<size_t>(static_cast<size_t>(range.start) + range.length, matched.size());
+        if (from < to) add(from - matchedTail + displayedTail, to - matchedTail + displayedTail);
+    }
+    return mapped;
 }
 
 std::vector<HighlightRange> RangesFromMarks(const std::vector<bool>& marks) {

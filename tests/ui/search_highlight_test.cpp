@@ -87,6 +87,8 @@ TEST(FindHighlightRangesTest, MarksEveryMatch) {
         {"empty name", L"", L"report", L"", {}},
         {"no terms", L"Annual Report.pdf", L"", L"", {}},
         {"negated term marks nothing", L"tmp.txt", L"", L"!tmp", {}},
+        {"a name longer than the short buffer", std::wstring(290, L'x') + L"Report", L"report", L"", {{290, 6}}},
+        {"overlaps across a long name", std::wstring(300, L'a'), L"aa", L"", {{0, 300}}},
         {"cjk term", L"\x5E74\x5EA6\x62A5\x544A.pdf", L"\x62A5\x544A", L"", {{2, 2}}},
     };
     for (const FindCase& c : cases) {
