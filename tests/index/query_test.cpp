@@ -10,7 +10,7 @@ namespace {
 
 // One term as the table writes it: text, comparison, path and negation.
 struct ExpectedTerm {
-    std::wstring text;
+    std::wstring_view text;
     NameMatch match;
     bool onPath;
     bool negated;
@@ -19,9 +19,9 @@ struct ExpectedTerm {
 
 struct ParseCase {
     const char* name;
-    std::wstring query;
+    std::wstring_view query;
     std::vector<std::vector<ExpectedTerm>> groups;
-    std::wstring pathScope;
+    std::wstring_view pathScope;
     bool pinyin;
 };
 
@@ -96,8 +96,8 @@ TEST(ParseQueryTest, TermsGroupsAndFlags) {
 TEST(FoldCaseTest, OnlyAsciiCapitalsChange) {
     struct Case {
         const char* name;
-        std::wstring text;
-        std::wstring folded;
+        std::wstring_view text;
+        std::wstring_view folded;
     };
     const std::vector<Case> cases = {
         {"ascii", L"AbC-XyZ 09", L"abc-xyz 09"},
@@ -110,6 +110,7 @@ TEST(FoldCaseTest, OnlyAsciiCapitalsChange) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FoldCase(c.text), c.folded);
+        EXPECT_EQ(FoldCase(c.text).size(), c.text.size());
     }
 }
 
@@ -127,7 +128,7 @@ TEST(TermMatchesNameTest, EachComparison) {
     struct Case {
         const char* name;
         QueryTerm term;
-        std::wstring name_text;
+        std::wstring_view name_text;
         bool matches;
     };
     const std::vector<Case> cases = {
