@@ -1,0 +1,240 @@
+#include "index/query.h"
+
+#include "common/path_text.h"
+
+#include <array>
+#include <cwctype>
+#include <memory>
+
+namespace quorl::index {
+
+namespace {
+
+using FoldTable = std::array<wchar_t, 65536>;
+
+// Built once under the run time's thread-safe static initialisation and read-only afterwards, so
+// every thread that parses or matches shares it without locking.
+const FoldTable& CaseFoldTable() {
+    static const std::unique_ptr<FoldTable> table = [] {
+        auto built = std::make_unique<FoldTable>();
+        for (size_t unit = 0; unit < built->size(); ++unit) {
+            wint_t folded = static_cast<wint_t>(unit);
+            // The C locale lowers only the ASCII capitals; computing it directly keeps the table
+            // independent of whatever locale the process has set.
+            if (unit >= L'A' && unit <= L'Z') folded = static_cast<wint_t>(unit - L'A' + L'a');
+            (*built)[unit] = static_cast<wchar_t>(folded);
+        }
+        return built;
+    }();
+    return *table;
+}
+
+bool IsBlank(wchar_t unit) { return unit == L' ' || unit == L'\t'; }
+bool IsColon(wchar_t unit) { return unit == L':' || unit == L'\xFF1A'; }
+bool IsAsciiLetter(wchar_t unit) { return (unit >= L'a' && unit <= L'z') || (unit >= L'A' && unit <= L'Z'); }
+
+// An absolute folder: a drive letter and a colon, or two backslashes.
+bool IsAbsolutePathValue(std::wstring_view value) {
+    if (value.size() < 2) return false;
+    if (IsAsciiLetter(value[0]) && value[1] == L':') return true;
+    return value[0] == L'\\' && value[1] == L'\\';
+}
+
+bool MatchPathKeyword(std::wstring_view token, std::wstring* value) {
+    return MatchKeyword(token, L"path", value) || MatchKeyword(token, L"\x8DEF\x5F84", value);
+}
+
+// The query-wide switches this form knows: "nopinyin:" and the first absolute path scope. False
+// when the token is a term.
+bool ApplyQuerySwitch(const QueryToken& token, Query& query) {
+    if (token.quoted) return false;
+    if (!token.negated && FoldCase(token.text) == L"nopinyin:") {
+        query.pinyin = false;
+        return true;
+    }
+    std::wstring value;
+    if (MatchPathKeyword(token.text, &value) && !token.negated && query.path_scope.empty() &&
+        IsAbsolutePathValue(value)) {
+        query.path_scope = StripLongPathPrefix(value);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+wchar_t FoldUnit(wchar_t unit) { return CaseFoldTable()[static_cast<uint16_t>(unit)]; }
+
+std::wstring FoldCase(std::wstring_view text) {
+    const FoldTable& table = CaseFoldTable();
+    std::wstring folded(text.size(), L'\0');
+    for (size_t i = 0; i < text.size(); ++i) folded[i] = table[static_cast<uint16_t>(text[i])];
+    return folded;
+}
+
+void QueryTerm::SetName(std::wstring_view value, bool quoted) {
+    std::wstring folded = FoldCase(value);
+    if (folded.empty()) return;
+    if (folded.find_first_of(L"*?") != std::wstring::npos) {
+        name_match = NameMatch::Wildcard;
+    } else {
+        name_match = quoted ? NameMatch::Exact : NameMatch::Contains;
+    }
+    text = std::move(folded);
+}
+
+std::vector<QueryToken> TokenizeQuery(std::wstring_view text, std::vector<size_t>* groupStarts) {
+    std::vector<QueryToken> tokens;
+    size_t at = 0;
+    const size_t end = text.size();
+    while (true) {
+        while (at < end && IsBlank(text[at])) ++at;
+        if (at >= end) break;
+        if (text[at] == L'|') {
+            if (groupStarts) groupStarts->push_back(tokens.size());
+            ++at;
+            continue;
+        }
+        bool negated = false;
+        while (at < end && text[at] == L'!') {
+            negated = !negated;
+            ++at;
+        }
+        if (at >= end) break;
+        while (at < end && IsBlank(text[at])) ++at;
+        if (at >= end) break;
+
+        QueryToken token;
+        token.negated = negated;
+        if (text[at] == L'"') {
+            token.quoted = true;
+            const size_t close = text.find(L'"', at + 1);
+            const size_t stop = close == std::wstring_view::npos ? end : close;
+            token.text.assign(text.substr(at + 1, stop - at - 1));
+            at = close == std::wstring_view::npos ? end : close + 1;
+        } else {
+            const size_t start = at;
+            while (at < end && !IsBlank(text[at]) && text[at] != L'|') {
+                const wchar_t unit = text[at++];
+                if (!IsColon(unit) || at >= end || text[at] != L'"') continue;
+                // A quoted value right after a keyword's colon belongs to the token, blanks and all.
+                const size_t close = text.find(L'"', at + 1);
+                at = close == std::wstring_view::npos ? end : close + 1;
+                break;
+            }
+            token.text.assign(text.substr(start, at - start));
+        }
+        if (!token.text.empty() || token.quoted) tokens.push_back(std::move(token));
+    }
+    return tokens;
+}
+
+bool MatchKeyword(std::wstring_view token, std::wstring_view keyword, std::wstring* value) {
+    if (token.size() < keyword.size()) return false;
+    for (size_t i = 0; i < keyword.size(); ++i) {
+        if (FoldUnit(token[i]) != FoldUnit(keyword[i])) return false;
+    }
+    std::wstring_view rest;
+    if (token.size() > keyword.size()) {
+        if (!IsColon(token[keyword.size()])) return false;
+        rest = token.substr(keyword.size() + 1);
+        if (rest.size() >= 2 && rest.front() == L'"' && rest.back() == L'"') rest = rest.substr(1, rest.size() - 2);
+    }
+    if (value) value->assign(rest);
+    return true;
+}
+
+QueryTerm ParseQueryTerm(std::wstring_view text, bool quoted, bool negated) {
+    QueryTerm term;
+    term.negated = negated;
+    if (quoted) {
+        term.SetName(text, true);
+        return term;
+    }
+    std::wstring value;
+    if (MatchPathKeyword(text, &value)) {
+        term.SetName(value, false);
+        term.on_path = true;
+        return term;
+    }
+    term.SetName(text, false);
+    if (!term.text.empty() && text.find_first_of(L"\\/") != std::wstring_view::npos) term.on_path = true;
+    return term;
+}
+
+bool HasAdjacentAsciiLetters(std::wstring_view text) {
+    for (size_t i = 1; i < text.size(); ++i) {
+        if (IsAsciiLetter(text[i - 1]) && IsAsciiLetter(text[i])) return true;
+    }
+    return false;
+}
+
+Query ParseQuery(std::wstring_view text) {
+    Query query;
+    query.groups.emplace_back();
+    std::vector<size_t> groupStarts;
+    std::vector<QueryToken> tokens = TokenizeQuery(text, &groupStarts);
+    size_t nextStart = 0;
+    for (size_t index = 0; index < tokens.size(); ++index) {
+        for (; nextStart < groupStarts.size() && groupStarts[nextStart] <= index; ++nextStart) {
+            if (groupStarts[nextStart] == index && !query.groups.back().empty()) query.groups.emplace_back();
+        }
+        const QueryToken& token = tokens[index];
+        if (ApplyQuerySwitch(token, query)) continue;
+        query.groups.back().push_back(ParseQueryTerm(token.text, token.quoted, token.negated));
+    }
+    while (!query.groups.empty() && query.groups.back().empty()) query.groups.pop_back();
+    for (auto& group : query.groups) {
+        for (QueryTerm& term : group) {
+            term.pinyin = query.pinyin && !term.on_path && term.name_match == NameMatch::Contains &&
+                          HasAdjacentAsciiLetters(term.text);
+        }
+    }
+    return query;
+}
+
+bool WildcardMatch(std::wstring_view name, std::wstring_view pattern) {
+    // Greedy matching with one remembered star: linear in practice and never recursive.
+    size_t n = 0, p = 0;
+    size_t starAt = std::wstring_view::npos, resumeAt = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == name[n])) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == L'*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (starAt != std::wstring_view::npos) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*') ++p;
+    return p == pattern.size();
+}
+
+bool TermMatchesFoldedName(std::wstring_view name, std::wstring_view foldedName, const QueryTerm& term) {
+    switch (term.name_match) {
+        case NameMatch::Exact:
+            return foldedName == term.text;
+        case NameMatch::Wildcard:
+            return WildcardMatch(foldedName, term.text);
+        case NameMatch::Contains:
+            if (term.text.empty() || foldedName.find(term.text) != std::wstring_view::npos) return true;
+            return term.pinyin && FuzzyNameMatch(name, term.text).matched;
+        default:
+            return true;
+    }
+}
+
+bool TermMatchesName(const wchar_t* name, size_t count, const QueryTerm& term) {
+    const std::wstring_view raw(name ? name : L"", name ? count : 0);
+    if (term.name_match == NameMatch::None) return true;
+    return TermMatchesFoldedName(raw, FoldCase(raw), term);
+}
+
+FuzzyMatch FuzzyNameMatch(std::wstring_view, std::wstring_view) { return {}; }
+
+}  // namespace quorl::index

@@ -1,0 +1,156 @@
+#include "index/query.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace quorl::index {
+namespace {
+
+// One term as the table writes it: text, comparison, path and negation.
+struct ExpectedTerm {
+    std::wstring_view text;
+    NameMatch match;
+    bool onPath;
+    bool negated;
+    bool pinyin;
+};
+
+struct ParseCase {
+    const char* name;
+    std::wstring_view query;
+    std::vector<std::vector<ExpectedTerm>> groups;
+    std::wstring_view pathScope;
+    bool pinyin;
+};
+
+TEST(ParseQueryTest, TermsGroupsAndFlags) {
+    constexpr NameMatch C = NameMatch::Contains, E = NameMatch::Exact, W = NameMatch::Wildcard, N = NameMatch::None;
+    const std::vector<ParseCase> cases = {
+        {"empty text", L"", {}, L"", true},
+        {"blanks and tabs only", L"  \t ", {}, L"", true},
+        {"plain term folded", L"Report", {{{L"report", C, false, false, true}}}, L"", true},
+        {"single letter has no fuzzy match", L"a", {{{L"a", C, false, false, false}}}, L"", true},
+        {"two plain terms in one group", L"Annual report",
+         {{{L"annual", C, false, false, true}, {L"report", C, false, false, true}}}, L"", true},
+        {"quoted term is exact and keeps blanks", L"\"Annual Report\"", {{{L"annual report", E, false, false, false}}},
+         L"", true},
+        {"unclosed quote runs to the end", L"\"a b", {{{L"a b", E, false, false, false}}}, L"", true},
+        {"empty quotes give a term without a condition", L"\"\"", {{{L"", N, false, false, false}}}, L"", true},
+        {"quoted then unquoted", L"\"a\"b", {{{L"a", E, false, false, false}, {L"b", C, false, false, false}}}, L"",
+         true},
+        {"star makes a wildcard", L"Re*RT", {{{L"re*rt", W, false, false, false}}}, L"", true},
+        {"question mark makes a wildcard", L"name?.txt", {{{L"name?.txt", W, false, false, false}}}, L"", true},
+        {"quoted wildcard stays a wildcard", L"\"a*b\"", {{{L"a*b", W, false, false, false}}}, L"", true},
+        {"negated term", L"!tmp", {{{L"tmp", C, false, true, true}}}, L"", true},
+        {"double negation cancels", L"!!tmp", {{{L"tmp", C, false, false, true}}}, L"", true},
+        {"negation across a blank", L"! tmp", {{{L"tmp", C, false, true, true}}}, L"", true},
+        {"lone negation is dropped", L"!", {}, L"", true},
+        {"backslash makes a path term", L"docs\\readme", {{{L"docs\\readme", C, true, false, false}}}, L"", true},
+        {"slash makes a path term", L"docs/readme", {{{L"docs/readme", C, true, false, false}}}, L"", true},
+        {"path keyword", L"PATH:Docs", {{{L"docs", C, true, false, false}}}, L"", true},
+        {"negated path keyword", L"!path:docs", {{{L"docs", C, true, true, false}}}, L"", true},
+        {"absolute path scope", L"path:C:\\Users a", {{{L"a", C, false, false, false}}}, L"C:\\Users", true},
+        {"long unc prefix of the scope", L"path:\\\\?\\UNC\\srv\\share", {}, L"\\\\srv\\share", true},
+        {"second absolute path is a term", L"path:C:\\a path:D:\\b", {{{L"d:\\b", C, true, false, false}}},
+         L"C:\\a", true},
+        {"negated absolute path is a term", L"!path:C:\\x", {{{L"c:\\x", C, true, true, false}}}, L"", true},
+        {"quoted value after a colon stays in the token", L"a ext:\"x y\" z",
+         {{{L"a", C, false, false, false}, {L"ext:\"x y\"", C, false, false, true}, {L"z", C, false, false, false}}},
+         L"", true},
+        {"nopinyin switch", L"nopinyin: report", {{{L"report", C, false, false, false}}}, L"", false},
+        {"nopinyin with a value is a term", L"nopinyin:x", {{{L"nopinyin:x", C, false, false, true}}}, L"", true},
+        {"lone bar gives no group", L"|", {}, L"", true},
+        {"bars without terms give no group", L"| |", {}, L"", true},
+        {"trailing bar", L"a |", {{{L"a", C, false, false, false}}}, L"", true},
+        {"double bar gives two groups", L"a || b",
+         {{{L"a", C, false, false, false}}, {{L"b", C, false, false, false}}}, L"", true},
+        {"leading bar", L"| a | b", {{{L"a", C, false, false, false}}, {{L"b", C, false, false, false}}}, L"", true},
+        {"bar inside quotes is a character", L"\"a|b\"", {{{L"a|b", E, false, false, false}}}, L"", true},
+        {"bar ends an unquoted token", L"ab|cd", {{{L"ab", C, false, false, true}}, {{L"cd", C, false, false, true}}},
+         L"", true},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Query query = ParseQuery(c.query);
+        EXPECT_EQ(query.pinyin, c.pinyin);
+        EXPECT_EQ(query.path_scope, c.pathScope);
+        ASSERT_EQ(query.groups.size(), c.groups.size());
+        for (size_t g = 0; g < c.groups.size(); ++g) {
+            ASSERT_EQ(query.groups[g].size(), c.groups[g].size()) << "group " << g;
+            for (size_t t = 0; t < c.groups[g].size(); ++t) {
+                const QueryTerm& got = query.groups[g][t];
+                const ExpectedTerm& want = c.groups[g][t];
+                SCOPED_TRACE("term " + std::to_string(t));
+                EXPECT_EQ(got.text, want.text);
+                EXPECT_EQ(got.name_match, want.match);
+                EXPECT_EQ(got.on_path, want.onPath);
+                EXPECT_EQ(got.negated, want.negated);
+                EXPECT_EQ(got.pinyin, want.pinyin);
+            }
+        }
+    }
+}
+
+TEST(FoldCaseTest, OnlyAsciiCapitalsChange) {
+    struct Case {
+        const char* name;
+        std::wstring_view text;
+        std::wstring_view folded;
+    };
+    const std::vector<Case> cases = {
+        {"ascii", L"AbC-XyZ 09", L"abc-xyz 09"},
+        {"latin letters with accents stay", L"\x00C4\x00C9", L"\x00C4\x00C9"},
+        {"greek and cyrillic capitals stay", L"\x0391\x0410", L"\x0391\x0410"},
+        {"full-width capital stays", L"\xFF21", L"\xFF21"},
+        {"cjk and surrogates keep their units", L"\x62A5\x544A\xD83D\xDE00", L"\x62A5\x544A\xD83D\xDE00"},
+        {"empty", L"", L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(FoldCase(c.text), c.folded);
+        EXPECT_EQ(FoldCase(c.text).size(), c.text.size());
+    }
+}
+
+TEST(TermMatchesNameTest, EachComparison) {
+    auto term = [](const wchar_t* text, bool quoted) {
+        QueryTerm t;
+        t.SetName(text, quoted);
+        return t;
+    };
+    QueryTerm none;
+    QueryTerm emptyContains;
+    emptyContains.name_match = NameMatch::Contains;
+    QueryTerm fuzzy = term(L"bg", false);
+    fuzzy.pinyin = true;
+    struct Case {
+        const char* name;
+        QueryTerm term;
+        std::wstring_view name_text;
+        bool matches;
+    };
+    const std::vector<Case> cases = {
+        {"contains, folded", term(L"REPORT", false), L"Annual Report.pdf", true},
+        {"contains, absent", term(L"draft", false), L"Annual Report.pdf", false},
+        {"exact equals the whole folded name", term(L"report.pdf", true), L"Report.PDF", true},
+        {"exact rejects a part", term(L"report", true), L"Report.pdf", false},
+        {"wildcard star and question mark", term(L"re*r?.pdf", false), L"Report.pdf", true},
+        {"wildcard must cover the whole name", term(L"re*rt", false), L"Report.pdf", false},
+        {"wildcard star matches nothing too", term(L"report*", false), L"Report", true},
+        {"wildcard backtracks over a false start", term(L"*ab*abc", false), L"xabyabxabc", true},
+        {"question mark needs one unit", term(L"report?", false), L"Report", false},
+        {"no name condition accepts", none, L"anything", true},
+        {"empty contains text accepts", emptyContains, L"anything", true},
+        {"fuzzy match matches nothing yet", fuzzy, L"beige.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TermMatchesName(c.name_text.data(), c.name_text.size(), c.term), c.matches);
+    }
+    EXPECT_FALSE(FuzzyNameMatch(L"Beijing", L"bj").matched);
+}
+
+}  // namespace
+}  // namespace quorl::index
