@@ -33,6 +33,7 @@
 #include "core/ui_language.h"
 #include "fs/sort_listing.h"
 #include "fs/work_result_sink.h"
+#include "ui/popup_window.h"
 #include "ui/text_formats.h"
 #include "ui/theme.h"
 
@@ -380,18 +381,8 @@ LRESULT MainWindowHitTest(AppState* state, HWND window, int x, int y) {
         const int padded = ScaledSystemMetric(SM_CXPADDEDBORDER, dpi);
         const int band = padded + ScaledSystemMetric(SM_CXFRAME, dpi);
         const int vband = padded + ScaledSystemMetric(SM_CYFRAME, dpi);
-        const bool left = x >= rect.left && x < rect.left + band;
-        const bool right = x >= rect.right - band && x < rect.right;
-        const bool top = y >= rect.top && y < rect.top + vband;
-        const bool bottom = y >= rect.bottom - vband && y < rect.bottom;
-        if (top && left) return HTTOPLEFT;
-        if (top && right) return HTTOPRIGHT;
-        if (bottom && left) return HTBOTTOMLEFT;
-        if (bottom && right) return HTBOTTOMRIGHT;
-        if (left) return HTLEFT;
-        if (right) return HTRIGHT;
-        if (top) return HTTOP;
-        if (bottom) return HTBOTTOM;
+        const UINT edge = ui::ResizeEdgeHit(rect, POINT{x, y}, band, vband);
+        if (edge != HTNOWHERE) return edge;
     }
     if (state != nullptr) {
         POINT client{x, y};

@@ -99,15 +99,11 @@ float PopupBackgroundAlpha(bool dark, bool highContrast, bool backdropActive, bo
     return dark ? 0.76f : 0.82f;
 }
 
-UINT PopupHitTest(HWND window, LPARAM lParam, float captionHeight, const D2D1_RECT_F& captionExclusion) {
-    POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-    RECT frame{};
-    GetWindowRect(window, &frame);
-    const FrameBands bands = FrameBandsOf(window);
-    const bool left = point.x < frame.left + bands.horizontal;
-    const bool right = point.x >= frame.right - bands.horizontal;
-    const bool top = point.y < frame.top + bands.vertical;
-    const bool bottom = point.y >= frame.bottom - bands.vertical;
+UINT ResizeEdgeHit(const RECT& frame, POINT point, int horizontal, int vertical) {
+    const bool left = point.x >= frame.left && point.x < frame.left + horizontal;
+    const bool right = point.x >= frame.right - horizontal && point.x < frame.right;
+    const bool top = point.y >= frame.top && point.y < frame.top + vertical;
+    const bool bottom = point.y >= frame.bottom - vertical && point.y < frame.bottom;
     if (top && left) return HTTOPLEFT;
     if (top && right) return HTTOPRIGHT;
     if (bottom && left) return HTBOTTOMLEFT;
@@ -116,6 +112,16 @@ UINT PopupHitTest(HWND window, LPARAM lParam, float captionHeight, const D2D1_RE
     if (right) return HTRIGHT;
     if (top) return HTTOP;
     if (bottom) return HTBOTTOM;
+    return HTNOWHERE;
+}
+
+UINT PopupHitTest(HWND window, LPARAM lParam, float captionHeight, const D2D1_RECT_F& captionExclusion) {
+    POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    const FrameBands bands = FrameBandsOf(window);
+    const UINT edge = ResizeEdgeHit(frame, point, bands.horizontal, bands.vertical);
+    if (edge != HTNOWHERE) return edge;
     ScreenToClient(window, &point);
     const float x = static_cast<float>(point.x);
     const float y = static_cast<float>(point.y);
@@ -151,7 +157,7 @@ float ScaleLength(float length, float scale) { return length * scale; }
 namespace {
 
 // The binary search of FitTextEnd, for a text already known not to fit.
-std::wstring CutAtEnd(const std::wstring& text, float maxWidth, const MeasureTextWidth& measure) {
+std::wstring CutAtEnd(const std::wstring& text, float maxWidth, const TextWidthMeasure& measure) {
     std::size_t lo = 0;
     std::size_t hi = text.size();
     std::wstring probe;
@@ -173,12 +179,12 @@ std::wstring CutAtEnd(const std::wstring& text, float maxWidth, const MeasureTex
 
 }  // namespace
 
-std::wstring FitTextEnd(const std::wstring& text, float maxWidth, const MeasureTextWidth& measure) {
+std::wstring FitTextEnd(const std::wstring& text, float maxWidth, const TextWidthMeasure& measure) {
     if (measure(text) <= maxWidth) return text;
     return CutAtEnd(text, maxWidth, measure);
 }
 
-std::wstring FitPathMiddle(const std::wstring& path, float maxWidth, const MeasureTextWidth& measure) {
+std::wstring FitPathMiddle(const std::wstring& path, float maxWidth, const TextWidthMeasure& measure) {
     if (path.empty() || measure(path) <= maxWidth) return path;
     std::vector<std::wstring> parts;
     for (std::size_t start = 0;;) {

@@ -17,7 +17,7 @@
 namespace quorl::ui {
 
 // The width of a drawn text, in the unit of the width it is compared with.
-using MeasureTextWidth = std::function<float(std::wstring_view)>;
+using TextWidthMeasure = std::function<float(std::wstring_view)>;
 
 // The DWM and system calls of the popup styling, replaceable so that a test can record the attribute calls
 // and refuse one; Wine answers every attribute with S_OK and shows nothing.
@@ -42,6 +42,11 @@ float PopupBackgroundAlpha(bool dark, bool highContrast, bool backdropActive, bo
 // the client area except inside captionExclusion (client pixels), the client area elsewhere.
 UINT PopupHitTest(HWND window, LPARAM lParam, float captionHeight, const D2D1_RECT_F& captionExclusion);
 
+// The resize edge or corner of a window rectangle under a screen point, with resize bands of
+// `horizontal` pixels at the left and right and `vertical` at the top and bottom; HTNOWHERE inside
+// the bands. Corners win over edges.
+UINT ResizeEdgeHit(const RECT& frame, POINT point, int horizontal, int vertical);
+
 // Moves the window of the given outer size to the centre of its owner (or of its monitor's work area), kept
 // inside the work area when clampToWorkArea is set.
 void CenterPopupWindow(HWND window, HWND owner, int width, int height, bool clampToWorkArea);
@@ -52,9 +57,9 @@ float ScaleLength(float length, float scale);
 
 // The path shortened in the middle, at its separators, to fit maxWidth; the head (drive or UNC server) and
 // the parts nearest the file name are kept in preference.
-std::wstring FitPathMiddle(const std::wstring& path, float maxWidth, const MeasureTextWidth& measure);
+std::wstring FitPathMiddle(const std::wstring& path, float maxWidth, const TextWidthMeasure& measure);
 // The text cut at the end with an ellipsis to fit maxWidth; a surrogate pair is never split.
-std::wstring FitTextEnd(const std::wstring& text, float maxWidth, const MeasureTextWidth& measure);
+std::wstring FitTextEnd(const std::wstring& text, float maxWidth, const TextWidthMeasure& measure);
 
 // For a modal popup's message loop, before TranslateMessage: a keyboard message aimed at the owner that the
 // popup disabled goes to the popup's focus instead, and a system key without Alt becomes the plain key, so

@@ -23,7 +23,7 @@ namespace {
 // Every UTF-16 code unit is one unit wide; the measured texts are kept in order.
 struct CountingMeasure {
     std::vector<std::wstring> measured;
-    MeasureTextWidth Function() {
+    TextWidthMeasure Function() {
         return [this](std::wstring_view text) {
             measured.emplace_back(text);
             return static_cast<float>(text.size());
@@ -109,7 +109,7 @@ TEST(FitTextEndTest, CutsAtTheEndWithoutSplittingASurrogatePair) {
 }
 
 TEST(FitTextEndTest, AnEmptyMeasureIsAProgrammingError) {
-    EXPECT_THROW(FitTextEnd(L"text", 3, MeasureTextWidth{}), std::bad_function_call);
+    EXPECT_THROW(FitTextEnd(L"text", 3, TextWidthMeasure{}), std::bad_function_call);
 }
 
 TEST(ScaledRectTest, ScalesOriginAndSize) {
