@@ -58,10 +58,7 @@ void CancelPaneListingRequest(AppState& state, const app::Tab& pane) {
     state.workerPool.Cancel(pane.requested_generation);
 }
 
-void LoadTabLocation(AppState& state, app::Tab& pane, const std::wstring& location, [[maybe_unused]] int mode) {
-    std::wstring target;
-    if (!ResolveNavigationTarget(state, pane, location, target)) return;
-
+void PointPaneAtLocation(AppState& state, app::Tab& pane, const std::wstring& target) {
     CancelPaneListingRequest(state, pane);
     DropSearchKeys(state, pane);
     pane.search_request_id = 0;
@@ -69,14 +66,23 @@ void LoadTabLocation(AppState& state, app::Tab& pane, const std::wstring& locati
     pane.loading = true;
     pane.caret = -1;
     pane.requested_generation = 0;
-    // The loader of "quorl:" locations takes over from here; the Recycle Bin is listed by the
-    // worker pool like a folder.
+    // The loader of "quorl:" locations sets their title and banner itself.
     if (fs::IsVirtualPath(target) && target != app::kRecycleBinLocation) return;
-
     pane.title_override.clear();
     pane.banner_title.clear();
     pane.banner_text.clear();
     pane.offline = false;
+}
+
+void LoadTabLocation(AppState& state, app::Tab& pane, const std::wstring& location, [[maybe_unused]] int mode) {
+    std::wstring target;
+    if (!ResolveNavigationTarget(state, pane, location, target)) return;
+
+    PointPaneAtLocation(state, pane, target);
+    // The loader of "quorl:" locations takes over from here; the Recycle Bin is listed by the
+    // worker pool like a folder.
+    if (fs::IsVirtualPath(target) && target != app::kRecycleBinLocation) return;
+
     // A listing of the same folder stays on screen while the new one loads.
     if (pane.listing_path != target) pane.SetListing(nullptr);
     // A request the pool already runs for this folder and sort is shared: a new one would replace

@@ -34,4 +34,9 @@ void ReloadActiveTab(AppState& state, int mode);
 // window with a folder path waits for the same generation.
 void CancelPaneListingRequest(AppState& state, const app::Tab& pane);
 
+// Points a pane at a resolved location before it is loaded: the request and the search it waited
+// for are given up, the caret is cleared and the pane counts as loading; a folder (not a "quorl:"
+// location, whose loader sets them) also loses the title, banner and offline mark of the old one.
+void PointPaneAtLocation(AppState& state, app::Tab& pane, const std::wstring& target);
+
 }  // namespace quorl

@@ -43,15 +43,7 @@ void LoadRestoredPaneLocation(AppState& state, app::Pane& pane, const std::wstri
         LoadTabLocation(state, pane, location, 1);
         return;
     }
-    CancelPaneListingRequest(state, pane);
-    pane.search_request_id = 0;
-    pane.requested_generation = 0;
-    pane.path = folder;
-    pane.caret = -1;
-    pane.title_override.clear();
-    pane.banner_title.clear();
-    pane.banner_text.clear();
-    pane.offline = false;
+    PointPaneAtLocation(state, pane, folder);
     // The snapshot is a file of the local data folder; reading it reaches no server.
     app::ListingSnapshot snapshot = fs::NetSnapshotCache::Read(folder);
     pane.loading = !snapshot;
