@@ -2,8 +2,9 @@
 
 #include "common/path_text.h"
 
+#include <emmintrin.h>
+
 #include <array>
-#include <cwctype>
 #include <memory>
 
 namespace quorl::index {
@@ -12,18 +13,21 @@ namespace {
 
 using FoldTable = std::array<wchar_t, 65536>;
 
+// The C locale lowers only the ASCII capitals; computing it directly keeps the fold independent
+// of whatever locale the process has set.
+constexpr wchar_t FoldRule(wchar_t unit) {
+    return unit >= L'A' && unit <= L'Z' ? static_cast<wchar_t>(unit - L'A' + L'a') : unit;
+}
+
+// The units one SSE2 register holds.
+constexpr size_t kFoldBlock = sizeof(__m128i) / sizeof(wchar_t);
+
 // Built once under the run time's thread-safe static initialisation and read-only afterwards, so
 // every thread that parses or matches shares it without locking.
 const FoldTable& CaseFoldTable() {
     static const std::unique_ptr<FoldTable> table = [] {
         auto built = std::make_unique<FoldTable>();
-        for (size_t unit = 0; unit < built->size(); ++unit) {
-            wint_t folded = static_cast<wint_t>(unit);
-            // The C locale lowers only the ASCII capitals; computing it directly keeps the table
-            // independent of whatever locale the process has set.
-            if (unit >= L'A' && unit <= L'Z') folded = static_cast<wint_t>(unit - L'A' + L'a');
-            (*built)[unit] = static_cast<wchar_t>(folded);
-        }
+        for (size_t unit = 0; unit < built->size(); ++unit) (*built)[unit] = FoldRule(static_cast<wchar_t>(unit));
         return built;
     }();
     return *table;
@@ -65,10 +69,27 @@ bool ApplyQuerySwitch(const QueryToken& token, Query& query) {
 
 wchar_t FoldUnit(wchar_t unit) { return CaseFoldTable()[static_cast<uint16_t>(unit)]; }
 
+void FoldCaseInto(std::wstring_view text, wchar_t* out) {
+    // The rule the table is built from, applied directly eight units at a time: the same units as
+    // the table gives, without a dependent load per unit into its 128 KB.
+    const __m128i capitalA = _mm_set1_epi16(static_cast<short>(L'A'));
+    const __m128i lastCapital = _mm_set1_epi16(static_cast<short>(L'Z' - L'A'));
+    const __m128i toSmall = _mm_set1_epi16(static_cast<short>(L'a' - L'A'));
+    size_t i = 0;
+    for (; text.size() - i >= kFoldBlock; i += kFoldBlock) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+        // A capital lies at most 'Z' - 'A' above 'A' as an unsigned difference, which the
+        // saturating subtraction turns into zero; every other unit, below 'A' included, stays above.
+        const __m128i capital = _mm_cmpeq_epi16(_mm_subs_epu16(_mm_sub_epi16(units, capitalA), lastCapital),
+                                                _mm_setzero_si128());
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_add_epi16(units, _mm_and_si128(capital, toSmall)));
+    }
+    for (; i < text.size(); ++i) out[i] = FoldRule(text[i]);
+}
+
 std::wstring FoldCase(std::wstring_view text) {
-    const FoldTable& table = CaseFoldTable();
     std::wstring folded(text.size(), L'\0');
-    for (size_t i = 0; i < text.size(); ++i) folded[i] = table[static_cast<uint16_t>(text[i])];
+    FoldCaseInto(text, folded.data());
     return folded;
 }
 

@@ -58,6 +58,10 @@ struct FuzzyMatch {
 std::wstring FoldCase(std::wstring_view text);
 // One unit through the same table.
 wchar_t FoldUnit(wchar_t unit);
+// The same fold written into a buffer of the caller's, which holds at least `text.size()` units,
+// so that a caller folding many short names in a loop pays for no allocation and one call per
+// name rather than one per unit.
+void FoldCaseInto(std::wstring_view text, wchar_t* out);
 
 // Splits a query text into tokens; `groupStarts`, when given, receives the token index at each '|'.
 std::vector<QueryToken> TokenizeQuery(std::wstring_view text, std::vector<size_t>* groupStarts = nullptr);

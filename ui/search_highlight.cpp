@@ -4,10 +4,13 @@
 #include "ui/text_hit_test.h"
 
 #include <dwrite_1.h>
+#include <emmintrin.h>
 #include <wrl/client.h>
 
 #include <algorithm>
-#include <bitset>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <cwctype>
 
 namespace quorl::ui {
@@ -48,40 +51,179 @@ std::vector<index::QueryTerm> HighlightTerms(std::wstring_view words, std::wstri
     return terms;
 }
 
+namespace {
+
+// Marks are kept one bit per code unit in 64-bit words, so that a matched run is set with a mask
+// or two and the runs are read back a word at a time rather than unit by unit.
+constexpr size_t kWordBits = 64;
+constexpr uint64_t kAllBits = ~uint64_t{0};
+
+// Sets the marks of the units from `from` up to, not including, `to`; `from` lies before `to`.
+void SetMarks(uint64_t* words, size_t from, size_t to) {
+    const size_t first = from / kWordBits;
+    const size_t last = (to - 1) / kWordBits;
+    const uint64_t head = kAllBits << (from % kWordBits);
+    const uint64_t tail = kAllBits >> (kWordBits - 1 - (to - 1) % kWordBits);
+    if (first == last) {
+        words[first] |= head & tail;
+        return;
+    }
+    words[first] |= head;
+    for (size_t word = first + 1; word < last; ++word) words[word] = kAllBits;
+    words[last] |= tail;
+}
+
+// Calls `emit(start, end)` for every maximal run of marks among the first `size` units, in order,
+// skipping whole words of clear or set marks at a time.
+template <typename Emit>
+void ForEachMarkRun(const uint64_t* words, size_t count, size_t size, Emit&& emit) {
+    constexpr size_t kNoRun = ~size_t{0};
+    size_t runStart = kNoRun;
+    for (size_t word = 0; word < count; ++word) {
+        const size_t base = word * kWordBits;
+        size_t bit = 0;
+        while (bit < kWordBits) {
+            // The marks still to read in this word, shifted down to `bit`; clear ones sought
+            // while a run is open, set ones otherwise.
+            const uint64_t sought = (runStart == kNoRun ? words[word] : ~words[word]) >> bit;
+            if (sought == 0) break;
+            bit += static_cast<size_t>(std::countr_zero(sought));
+            if (runStart == kNoRun) {
+                runStart = base + bit;
+            } else {
+                emit(runStart, base + bit);
+                runStart = kNoRun;
+            }
+        }
+    }
+    if (runStart != kNoRun) emit(runStart, std::min(size, count * kWordBits));
+}
+
+// Every maximal run of marks among the first `size` units. A short name gathers its runs on the
+// stack first, so that the list is allocated once at its final size; no marks means no
+// allocation at all.
+std::vector<HighlightRange> RangesFromMarkWords(const uint64_t* words, size_t count, size_t size) {
+    // Runs are separated by at least one clear mark.
+    constexpr size_t kShortRuns = 128;
+    std::vector<HighlightRange> ranges;
+    if (size > 2 * kShortRuns) {
+        ForEachMarkRun(words, count, size, [&](size_t start, size_t end) {
+            ranges.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)});
+        });
+        return ranges;
+    }
+    HighlightRange runs[kShortRuns];
+    size_t found = 0;
+    ForEachMarkRun(words, count, size, [&](size_t start, size_t end) {
+        runs[found++] = {static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)};
+    });
+    if (found != 0) ranges.assign(runs, runs + found);
+    return ranges;
+}
+
+// Text is compared and searched four UTF-16 units at a time through 64-bit loads, in which the
+// unit at the lower address is the lower 16 bits.
+static_assert(std::endian::native == std::endian::little);
+constexpr size_t kUnitsPerWord = sizeof(uint64_t) / sizeof(wchar_t);
+// The units one SSE2 register holds.
+constexpr size_t kBlockUnits = sizeof(__m128i) / sizeof(wchar_t);
+
+uint64_t LoadUnits(const wchar_t* units) {
+    uint64_t word;
+    std::memcpy(&word, units, sizeof(word));
+    return word;
+}
+
+// The first position at or after `from` where the non-empty `piece` occurs in `text`, or npos.
+// Eight candidate starts are tested at once: a start is kept only where both the piece's first
+// unit and its last unit stand at their places, and only those are compared in full. The scalar
+// loop takes the last few starts, for which a block would read past the text.
+size_t FindPiece(std::wstring_view text, std::wstring_view piece, size_t from) {
+    if (piece.size() > text.size() || from > text.size() - piece.size()) return std::wstring_view::npos;
+    const size_t lastStart = text.size() - piece.size();
+    const size_t lastOffset = piece.size() - 1;
+    const wchar_t* units = text.data();
+    const std::wstring_view middle = piece.substr(1, lastOffset == 0 ? 0 : lastOffset - 1);
+    const __m128i firstUnits = _mm_set1_epi16(static_cast<short>(piece.front()));
+    const __m128i lastUnits = _mm_set1_epi16(static_cast<short>(piece.back()));
+    size_t at = from;
+    for (; at <= lastStart && lastStart - at >= kBlockUnits - 1; at += kBlockUnits) {
+        const __m128i heads = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at));
+        const __m128i tails = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units + at + lastOffset));
+        // Two mask bits per unit.
+        unsigned candidates = static_cast<unsigned>(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi16(heads, firstUnits), _mm_cmpeq_epi16(tails, lastUnits))));
+        while (candidates != 0) {
+            const size_t lane = static_cast<size_t>(std::countr_zero(candidates)) / 2;
+            if (std::wstring_view(units + at + lane + 1, middle.size()) == middle) return at + lane;
+            candidates &= ~(3u << (2 * lane));
+        }
+    }
+    for (; at <= lastStart; ++at) {
+        if (units[at] == piece.front() && std::wstring_view(units + at, piece.size()) == piece) return at;
+    }
+    return std::wstring_view::npos;
+}
+
+// How many units the two texts share from their starts.
+size_t CommonPrefixLength(std::wstring_view a, std::wstring_view b) {
+    const size_t shorter = std::min(a.size(), b.size());
+    size_t length = 0;
+    for (; shorter - length >= kUnitsPerWord; length += kUnitsPerWord) {
+        const uint64_t differ = LoadUnits(a.data() + length) ^ LoadUnits(b.data() + length);
+        if (differ != 0) return length + static_cast<size_t>(std::countr_zero(differ)) / 16;
+    }
+    while (length < shorter && a[length] == b[length]) ++length;
+    return length;
+}
+
+// How many units, at most `limit`, the two texts share at their ends; `limit` is no longer than
+// either text.
+size_t CommonSuffixLength(std::wstring_view a, std::wstring_view b, size_t limit) {
+    size_t length = 0;
+    for (; limit - length >= kUnitsPerWord; length += kUnitsPerWord) {
+        const uint64_t differ = LoadUnits(a.data() + a.size() - length - kUnitsPerWord) ^
+                                LoadUnits(b.data() + b.size() - length - kUnitsPerWord);
+        // The highest lane holds the unit nearest the end.
+        if (differ != 0) return length + static_cast<size_t>(std::countl_zero(differ)) / 16;
+    }
+    while (length < limit && a[a.size() - 1 - length] == b[b.size() - 1 - length]) ++length;
+    return length;
+}
+
+}  // namespace
+
 std::vector<HighlightRange> FindHighlightRanges(std::wstring_view name, const std::vector<index::QueryTerm>& terms) {
     if (name.empty() || terms.empty()) return {};
     // Names of a list are short: their folded copy and their marks live on the stack, and only a
     // longer name takes the heap.
     constexpr size_t kShort = 256;
     wchar_t shortFolded[kShort];
+    uint64_t shortMarks[kShort / kWordBits] = {};
     std::wstring longFolded;
+    std::vector<uint64_t> longMarks;
     wchar_t* foldedUnits = shortFolded;
+    uint64_t* marks = shortMarks;
+    const size_t markWords = (name.size() + kWordBits - 1) / kWordBits;
     if (name.size() > kShort) {
         longFolded.resize(name.size());
         foldedUnits = longFolded.data();
+        longMarks.assign(markWords, 0);
+        marks = longMarks.data();
     }
-    for (size_t i = 0; i < name.size(); ++i) foldedUnits[i] = index::FoldUnit(name[i]);
+    index::FoldCaseInto(name, foldedUnits);
     const std::wstring_view folded(foldedUnits, name.size());
-    std::bitset<kShort> shortMarks;
-    std::vector<bool> longMarks;
-    if (name.size() > kShort) longMarks.assign(name.size(), false);
-    bool marked = false;
     auto markRun = [&](size_t start, size_t length) {
         const size_t end = std::min(name.size(), start + length);
-        for (size_t i = start; i < end; ++i) {
-            if (name.size() > kShort) {
-                longMarks[i] = true;
-            } else {
-                shortMarks[i] = true;
-            }
-        }
-        marked = marked || start < end;
+        if (start < end) SetMarks(marks, start, end);
     };
     auto markFrom = [&](size_t first, std::wstring_view piece) {
-        for (size_t at = first; at != std::wstring_view::npos; at = folded.find(piece, at + 1)) markRun(at, piece.size());
+        for (size_t at = first; at != std::wstring_view::npos; at = FindPiece(folded, piece, at + 1)) {
+            markRun(at, piece.size());
+        }
     };
     auto markPiece = [&](std::wstring_view piece) {
-        if (!piece.empty()) markFrom(folded.find(piece), piece);
+        if (!piece.empty()) markFrom(FindPiece(folded, piece, 0), piece);
     };
     for (const index::QueryTerm& term : terms) {
         switch (term.name_match) {
@@ -89,7 +231,7 @@ std::vector<HighlightRange> FindHighlightRanges(std::wstring_view name, const st
                 // The name test and the first occurrence are one search: a plain term accepts the
                 // name exactly when its text occurs, or through the fuzzy match when it does not.
                 if (term.text.empty()) break;
-                const size_t first = folded.find(term.text);
+                const size_t first = FindPiece(folded, term.text, 0);
                 if (first != std::wstring_view::npos) {
                     markFrom(first, term.text);
                 } else if (term.pinyin) {
@@ -121,36 +263,17 @@ std::vector<HighlightRange> FindHighlightRanges(std::wstring_view name, const st
                 break;
         }
     }
-    if (!marked) return {};
-    if (name.size() > kShort) return RangesFromMarks(longMarks);
-    std::vector<HighlightRange> ranges;
-    ranges.reserve(4);
-    size_t i = 0;
-    while (i < name.size()) {
-        if (!shortMarks[i]) {
-            ++i;
-            continue;
-        }
-        const size_t start = i;
-        while (i < name.size() && shortMarks[i]) ++i;
-        ranges.push_back({static_cast<uint32_t>(start), static_cast<uint32_t>(i - start)});
-    }
-    return ranges;
+    return RangesFromMarkWords(marks, markWords, name.size());
 }
 
 std::vector<HighlightRange> MapHighlightRanges(std::wstring_view matched, std::wstring_view displayed,
                                                const std::vector<HighlightRange>& ranges) {
     if (ranges.empty()) return {};
-    if (matched == displayed) return ranges;
-    const size_t shorter = std::min(matched.size(), displayed.size());
-    size_t prefix = 0;
-    while (prefix < shorter && matched[prefix] == displayed[prefix]) ++prefix;
+    const size_t prefix = CommonPrefixLength(matched, displayed);
+    if (prefix == matched.size() && prefix == displayed.size()) return ranges;
     // The suffix stops where it would reach into the prefix of either text.
-    size_t suffix = 0;
-    while (suffix < shorter - prefix &&
-           matched[matched.size() - 1 - suffix] == displayed[displayed.size() - 1 - suffix]) {
-        ++suffix;
-    }
+    const size_t shorter = std::min(matched.size(), displayed.size());
+    const size_t suffix = CommonSuffixLength(matched, displayed, shorter - prefix);
     // Each range keeps its part within the common prefix in place and moves its part within the
     // common suffix with the suffix; the parts are then put in order and touching ones joined, as
     // marking every displayed unit one by one would.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorl::index {
@@ -111,6 +112,40 @@ TEST(FoldCaseTest, OnlyAsciiCapitalsChange) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FoldCase(c.text), c.folded);
         EXPECT_EQ(FoldCase(c.text).size(), c.text.size());
+    }
+}
+
+// The block fold must give the table's entry for every unit, whether the unit falls in an
+// eight-unit block or in the tail after the last block, and must write nothing past the text.
+TEST(FoldCaseTest, FoldIntoAgreesWithTheTableForEveryUnit) {
+    std::wstring every(65536, L'\0');
+    for (size_t unit = 0; unit < every.size(); ++unit) every[unit] = static_cast<wchar_t>(unit);
+    for (size_t skip = 0; skip < 9; ++skip) {
+        SCOPED_TRACE("starting " + std::to_string(skip) + " units in");
+        const std::wstring_view text = std::wstring_view(every).substr(skip);
+        constexpr wchar_t kGuard = L'\xFFFF';
+        std::wstring out(text.size() + 1, kGuard);
+        FoldCaseInto(text, out.data());
+        size_t wrong = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            if (out[i] != FoldUnit(text[i])) {
+                ADD_FAILURE() << "unit " << static_cast<unsigned>(text[i]) << " folded to " << static_cast<unsigned>(out[i]);
+                if (++wrong == 5) break;
+            }
+        }
+        EXPECT_EQ(out.back(), kGuard) << "written past the text";
+    }
+    // The table's own entries: only the ASCII capitals move.
+    for (size_t unit = 0; unit < 65536; ++unit) {
+        const wchar_t expected = unit >= L'A' && unit <= L'Z' ? static_cast<wchar_t>(unit + 32) : static_cast<wchar_t>(unit);
+        ASSERT_EQ(FoldUnit(static_cast<wchar_t>(unit)), expected) << "unit " << unit;
+    }
+    // Short texts never reach a block.
+    const std::pair<std::wstring_view, std::wstring_view> shortTexts[] = {{L"Q", L"q"}, {L"AbCdEfG", L"abcdefg"}};
+    for (const auto& [text, folded] : shortTexts) {
+        std::wstring out(text.size(), L'\0');
+        FoldCaseInto(text, out.data());
+        EXPECT_EQ(out, folded);
     }
 }
 

@@ -10,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorl::ui {
@@ -90,11 +93,156 @@ TEST(FindHighlightRangesTest, MarksEveryMatch) {
         {"a name longer than the short buffer", std::wstring(290, L'x') + L"Report", L"report", L"", {{290, 6}}},
         {"overlaps across a long name", std::wstring(300, L'a'), L"aa", L"", {{0, 300}}},
         {"cjk term", L"\x5E74\x5EA6\x62A5\x544A.pdf", L"\x62A5\x544A", L"", {{2, 2}}},
+        {"a run across the first 64 units", std::wstring(60, L'x') + L"Report-x", L"report", L"", {{60, 6}}},
+        {"a run ending the name at 64 units", std::wstring(58, L'x') + L"Report", L"report", L"", {{58, 6}}},
+        {"runs on both sides of unit 64", std::wstring(62, L'x') + L"ab-ab", L"ab", L"", {{62, 2}, {65, 2}}},
+        {"a match past the last block of eight starts", L"abcdefghijreport", L"report", L"", {{10, 6}}},
+        {"first and last units in place, middle not", L"rxxxxt report", L"report", L"", {{7, 6}}},
+        {"a one-unit term", L"banana", L"a", L"", {{1, 1}, {3, 1}, {5, 1}}},
+        {"a one-unit name", L"A", L"a", L"", {{0, 1}}},
+        {"a term longer than the name", L"rep", L"report", L"", {}},
     };
     for (const FindCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(FindHighlightRanges(c.name_text, HighlightTerms(c.words, c.query)), c.ranges);
     }
+}
+
+// A name of alternating marked and unmarked units has as many runs as a name of its length can
+// have; the longest short name and the first long one both give every run.
+TEST(FindHighlightRangesTest, AsManyRunsAsTheNameCanHold) {
+    for (const size_t length : {255u, 256u, 257u, 600u}) {
+        SCOPED_TRACE("length " + std::to_string(length));
+        std::wstring name;
+        Ranges expected;
+        for (size_t i = 0; i < length; ++i) {
+            name += i % 2 == 0 ? L'a' : L'.';
+            if (i % 2 == 0) expected.push_back({static_cast<uint32_t>(i), 1});
+        }
+        EXPECT_EQ(FindHighlightRanges(name, HighlightTerms(L"a", L"")), expected);
+    }
+}
+
+// The marking as written out unit by unit, with plain searches, one bool per unit.
+Ranges ReferenceFind(const std::wstring& name, const std::vector<index::QueryTerm>& terms) {
+    if (name.empty() || terms.empty()) return {};
+    std::vector<bool> marks(name.size(), false);
+    const std::wstring folded = index::FoldCase(name);
+    auto markPiece = [&](const std::wstring& piece) {
+        if (piece.empty()) return;
+        for (size_t at = folded.find(piece); at != std::wstring::npos; at = folded.find(piece, at + 1)) {
+            for (size_t i = at; i < at + piece.size(); ++i) marks[i] = true;
+        }
+    };
+    for (const index::QueryTerm& term : terms) {
+        if (!index::TermMatchesName(name.data(), name.size(), term)) continue;
+        if (term.name_match == index::NameMatch::Contains && term.pinyin && folded.find(term.text) == std::wstring::npos) {
+            const index::FuzzyMatch fuzzy = index::FuzzyNameMatch(name, term.text);
+            if (fuzzy.matched && fuzzy.start + fuzzy.length <= name.size()) {
+                for (size_t i = fuzzy.start; i < fuzzy.start + fuzzy.length; ++i) marks[i] = true;
+            }
+        }
+        if (term.name_match != index::NameMatch::Wildcard) {
+            markPiece(term.text);
+            continue;
+        }
+        std::wstring piece;
+        for (const wchar_t unit : term.text) {
+            if (unit == L'*' || unit == L'?') {
+                markPiece(piece);
+                piece.clear();
+            } else {
+                piece += unit;
+            }
+        }
+        markPiece(piece);
+    }
+    return RangesFromMarks(marks);
+}
+
+// The carrying over as written out: every displayed unit looks up the matched unit it stands for.
+Ranges ReferenceMap(const std::wstring& matched, const std::wstring& displayed, const Ranges& ranges) {
+    if (ranges.empty()) return {};
+    if (matched == displayed) return ranges;
+    const size_t shorter = std::min(matched.size(), displayed.size());
+    size_t prefix = 0;
+    while (prefix < shorter && matched[prefix] == displayed[prefix]) ++prefix;
+    size_t suffix = 0;
+    while (suffix < shorter - prefix &&
+           matched[matched.size() - 1 - suffix] == displayed[displayed.size() - 1 - suffix]) {
+        ++suffix;
+    }
+    std::vector<bool> marks(displayed.size(), false);
+    for (size_t k = 0; k < displayed.size(); ++k) {
+        size_t from = std::wstring::npos;
+        if (k < prefix) {
+            from = k;
+        } else if (k >= displayed.size() - suffix) {
+            from = k + matched.size() - displayed.size();
+        }
+        if (from == std::wstring::npos) continue;
+        for (const HighlightRange& range : ranges) {
+            if (from >= range.start && from < static_cast<size_t>(range.start) + range.length) marks[k] = true;
+        }
+    }
+    return RangesFromMarks(marks);
+}
+
+// A fixed sequence of names and texts, so that every run checks the same ones.
+struct Sequence {
+    uint32_t state = 2024;
+    uint32_t Next(uint32_t bound) {
+        state = state * 1103515245u + 12345u;
+        return (state >> 8) % bound;
+    }
+    // Few distinct units, so that terms occur often, overlap and nearly match; a capital and a
+    // Han character among them.
+    std::wstring Text(size_t length) {
+        static constexpr wchar_t kUnits[] = {L'a', L'b', L'A', L'r', L'.', L'\x62A5'};
+        std::wstring text;
+        for (size_t i = 0; i < length; ++i) text += kUnits[Next(6)];
+        return text;
+    }
+};
+
+// Names of every length up to past the short buffer, against the plain forms above: matches
+// anywhere in a block of eight starts or in the tail after it, runs across 64-unit words, and
+// displayed texts that differ from the name at any place.
+TEST(HighlightRangesAgreementTest, FindAndMapAgreeWithThePlainForms) {
+    const std::vector<std::pair<std::wstring, std::wstring>> queries = {
+        {L"a", L""},        {L"ab", L""},          {L"aba", L""},         {L"r.a", L""},
+        {L"", L"b*a"},      {L"", L"a?b"},         {L"", L"*ar*"},        {L"\x62A5" L"a", L"b"},
+        {L"ab", L"ra bb"},  {L"", L"\"abar\""}, {L"bbbbbbbbb", L"a"},  {L"", L"aaaa*"},
+    };
+    Sequence sequence;
+    size_t marked = 0;
+    for (size_t length = 1; length <= 300; ++length) {
+        for (int variant = 0; variant < 3; ++variant) {
+            const std::wstring name = sequence.Text(length);
+            const auto& [words, query] = queries[sequence.Next(static_cast<uint32_t>(queries.size()))];
+            const std::vector<index::QueryTerm> terms = HighlightTerms(words, query);
+            const Ranges ranges = FindHighlightRanges(name, terms);
+            ASSERT_EQ(ranges, ReferenceFind(name, terms)) << "name " << length << " units, variant " << variant;
+            marked += !ranges.empty();
+
+            // The displayed text: the name with a changed middle, a cut end or a new head.
+            std::wstring displayed = name;
+            const size_t at = sequence.Next(static_cast<uint32_t>(length));
+            switch (sequence.Next(4)) {
+                case 0: {
+                    const size_t removed = sequence.Next(4);
+                    displayed.replace(at, removed, sequence.Text(sequence.Next(5)));
+                    break;
+                }
+                case 1: displayed.resize(at); break;
+                case 2: displayed.insert(0, sequence.Text(1 + sequence.Next(9))); break;
+                default: break;
+            }
+            ASSERT_EQ(MapHighlightRanges(name, displayed, ranges), ReferenceMap(name, displayed, ranges))
+                << "name " << length << " units, variant " << variant;
+        }
+    }
+    EXPECT_GT(marked, 450u) << "most names must have marks for the comparison to show anything";
 }
 
 struct MapCase {
@@ -116,6 +264,12 @@ TEST(MapHighlightRangesTest, CarriesRangesThroughPrefixAndSuffix) {
         {"suffix limited by the shorter text", L"xab", L"ab", {{0, 3}}, {{0, 2}}},
         {"no ranges", L"a", L"b", {}, {}},
         {"ranges past the end mark nothing more", L"abc", L"abcd", {{1, 9}}, {{1, 2}}},
+        {"a long prefix that differs in its second block", L"abcdefghij.pdf", L"abcdeXghij.pdf", {{0, 14}},
+         {{0, 5}, {6, 8}}},
+        {"a long name without its extension", L"Annual Report 2024 final.pdf", L"Annual Report 2024 final",
+         {{7, 6}, {14, 4}}, {{7, 6}, {14, 4}}},
+        {"a long head put before the name", L"Report 2024.pdf", L"Final version of Report 2024.pdf", {{0, 6}, {7, 4}},
+         {{17, 6}, {24, 4}}},
     };
     for (const MapCase& c : cases) {
         SCOPED_TRACE(c.name);
