@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <bit>
 #include <cstdint>
-#include <cstring>
 #include <cwctype>
 
 namespace quorl::ui {
@@ -112,27 +111,25 @@ std::vector<HighlightRange> RangesFromMarkWords(const uint64_t* words, size_t co
         });
         return ranges;
     }
-    HighlightRange runs[kShortRuns];
+    // Left uninitialised: a HighlightRange array would be cleared, a kilobyte for every name.
+    struct Run {
+        uint32_t start;
+        uint32_t end;
+    };
+    Run runs[kShortRuns];
     size_t found = 0;
     ForEachMarkRun(words, count, size, [&](size_t start, size_t end) {
-        runs[found++] = {static_cast<uint32_t>(start), static_cast<uint32_t>(end - start)};
+        runs[found++] = {static_cast<uint32_t>(start), static_cast<uint32_t>(end)};
     });
-    if (found != 0) ranges.assign(runs, runs + found);
+    if (found == 0) return ranges;
+    ranges.reserve(found);
+    for (size_t i = 0; i < found; ++i) ranges.push_back({runs[i].start, runs[i].end - runs[i].start});
     return ranges;
 }
 
-// Text is compared and searched four UTF-16 units at a time through 64-bit loads, in which the
-// unit at the lower address is the lower 16 bits.
-static_assert(std::endian::native == std::endian::little);
-constexpr size_t kUnitsPerWord = sizeof(uint64_t) / sizeof(wchar_t);
-// The units one SSE2 register holds.
+// Text is compared and searched eight UTF-16 units at a time, one SSE2 register's worth, whose
+// mask bits follow the units' addresses upwards.
 constexpr size_t kBlockUnits = sizeof(__m128i) / sizeof(wchar_t);
-
-uint64_t LoadUnits(const wchar_t* units) {
-    uint64_t word;
-    std::memcpy(&word, units, sizeof(word));
-    return word;
-}
 
 // The first position at or after `from` where the non-empty `piece` occurs in `text`, or npos.
 // Eight candidate starts are tested at once: a start is kept only where both the piece's first
@@ -165,27 +162,34 @@ size_t FindPiece(std::wstring_view text, std::wstring_view piece, size_t from) {
     return std::wstring_view::npos;
 }
 
-// How many units the two texts share from their starts.
+// The lanes of two eight-unit blocks that differ, two mask bits per unit.
+unsigned DifferingLanes(const wchar_t* a, const wchar_t* b) {
+    const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a));
+    const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(left, right))) & 0xFFFFu;
+}
+
+// How many units the two texts share from their starts, compared eight at a time.
 size_t CommonPrefixLength(std::wstring_view a, std::wstring_view b) {
     const size_t shorter = std::min(a.size(), b.size());
     size_t length = 0;
-    for (; shorter - length >= kUnitsPerWord; length += kUnitsPerWord) {
-        const uint64_t differ = LoadUnits(a.data() + length) ^ LoadUnits(b.data() + length);
-        if (differ != 0) return length + static_cast<size_t>(std::countr_zero(differ)) / 16;
+    for (; shorter - length >= kBlockUnits; length += kBlockUnits) {
+        const unsigned differ = DifferingLanes(a.data() + length, b.data() + length);
+        if (differ != 0) return length + static_cast<size_t>(std::countr_zero(differ)) / 2;
     }
     while (length < shorter && a[length] == b[length]) ++length;
     return length;
 }
 
-// How many units, at most `limit`, the two texts share at their ends; `limit` is no longer than
-// either text.
+// How many units, at most `limit`, the two texts share at their ends, compared eight at a time;
+// `limit` is no longer than either text.
 size_t CommonSuffixLength(std::wstring_view a, std::wstring_view b, size_t limit) {
     size_t length = 0;
-    for (; limit - length >= kUnitsPerWord; length += kUnitsPerWord) {
-        const uint64_t differ = LoadUnits(a.data() + a.size() - length - kUnitsPerWord) ^
-                                LoadUnits(b.data() + b.size() - length - kUnitsPerWord);
-        // The highest lane holds the unit nearest the end.
-        if (differ != 0) return length + static_cast<size_t>(std::countl_zero(differ)) / 16;
+    for (; limit - length >= kBlockUnits; length += kBlockUnits) {
+        const unsigned differ = DifferingLanes(a.data() + a.size() - length - kBlockUnits,
+                                               b.data() + b.size() - length - kBlockUnits);
+        // The highest lane holds the unit nearest the end; the mask fills the low 16 bits.
+        if (differ != 0) return length + static_cast<size_t>(std::countl_zero(differ) - 16) / 2;
     }
     while (length < limit && a[a.size() - 1 - length] == b[b.size() - 1 - length]) ++length;
     return length;
