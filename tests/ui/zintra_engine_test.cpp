@@ -31,6 +31,21 @@ using namespace zintra_test;
 using Microsoft::WRL::ComPtr;
 using test::RenderWindow;
 
+// A closed, empty command list of the device. A draw into it is begun and ended before it is
+// closed: Wine closes only a command list that a draw has opened, and its EndDraw on one fails
+// (which leaves the list empty).
+ComPtr<ID2D1CommandList> EmptyRecording(ID2D1Device* device) {
+    ComPtr<ID2D1DeviceContext> context;
+    ComPtr<ID2D1CommandList> list;
+    if (FAILED(device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &context))) return nullptr;
+    if (FAILED(context->CreateCommandList(&list))) return nullptr;
+    context->SetTarget(list.Get());
+    context->BeginDraw();
+    context->EndDraw();
+    context->SetTarget(nullptr);
+    return SUCCEEDED(list->Close()) ? list : nullptr;
+}
+
 class ZintraEngineTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -470,6 +485,44 @@ TEST_F(ZintraEngineTest, DrawTextPassesFrameAndDrawRecords) {
     }
 }
 
+TEST_F(ZintraEngineTest, ACachedRecordingIsDrawnWithoutTheLibrary) {
+    auto engine = ReadyEngine();
+    ASSERT_TRUE(engine->IsReady());
+    const ComPtr<IDWriteTextFormat> format = MakeFormat(Factory(), L"Segoe UI", 14);
+    float width = 0;
+    ASSERT_TRUE(engine->MeasureText(L"Report", 6, format.Get(), &width, nullptr));
+    const ZintraLayoutKey layoutKey{L"Report", kZintraLanguageLatin, 400, 14 * 64, 640000, 0};
+    ASSERT_EQ(engine->State().layouts.count(layoutKey), 1u);
+    const zintra::ZtHandle layout = engine->State().layouts.at(layoutKey).layout;
+
+    // A recording stored under the key that the draw below computes: same layout, text, size,
+    // phases, colours and alignment.
+    const D2D1_RECT_F rect{20.25f, 4.5f, 220.25f, 34.5f};
+    const D2D1_COLOR_F text{0, 0, 0, 1};
+    const D2D1_COLOR_F background{0.1f, 0.1f, 0.1f, 1};
+    const ComPtr<ID2D1CommandList> list = EmptyRecording(C().d2dDevice.Get());
+    ASSERT_TRUE(list);
+    engine->StoreRendered(MakeZintraRenderKey(layout, L"Report", rect, text, background, 2), list.Get(), 400);
+    ClearJournal();
+
+    bool drawn = false;
+    ASSERT_HRESULT_SUCCEEDED(window_->Draw([&](ID2D1DeviceContext*) {
+        drawn = engine->DrawText(L"Report", 6, format.Get(), rect, text, &background, 2);
+    }));
+    EXPECT_TRUE(drawn);
+    EXPECT_EQ(engine->State().hits, 1u);
+    EXPECT_EQ(engine->State().misses, 0u);
+    const std::vector<std::string> journal = ReadJournal();
+    EXPECT_TRUE(LinesOf(journal, "zt_text_layout_create").empty());
+    EXPECT_TRUE(LinesOf(journal, "zt_frame_begin").empty()) << "nothing is recorded again";
+
+    // Another alignment of the same text is another recording.
+    ASSERT_HRESULT_SUCCEEDED(window_->Draw([&](ID2D1DeviceContext*) {
+        engine->DrawText(L"Report", 6, format.Get(), rect, text, &background, 0);
+    }));
+    EXPECT_EQ(engine->State().misses, 1u);
+}
+
 TEST_F(ZintraEngineTest, DrawTextDeclinesWhatTheEngineDoesNotDraw) {
     auto engine = ReadyEngine();
     ASSERT_TRUE(engine->IsReady());
@@ -580,12 +633,7 @@ TEST(ZintraKeys, RecordingCostIsFourBytesPerPixelOfTheDrawnBox) {
 
 class ZintraCacheTest : public ZintraEngineTest {
 protected:
-    // A closed, empty command list of the window's device.
-    static ComPtr<ID2D1CommandList> EmptyRecording() {
-        ComPtr<ID2D1CommandList> list;
-        if (SUCCEEDED(C().deviceContext->CreateCommandList(&list))) list->Close();
-        return list;
-    }
+
     static ZintraRenderKey Key(uint64_t layout, int32_t n) {
         ZintraRenderKey key;
         key.layout = layout;
@@ -597,7 +645,7 @@ protected:
 
 TEST_F(ZintraCacheTest, RenderedEntriesAreStoredFoundAndTrimmedOldestFirst) {
     ZintraTextEngine engine;
-    const ComPtr<ID2D1CommandList> list = EmptyRecording();
+    const ComPtr<ID2D1CommandList> list = EmptyRecording(C().d2dDevice.Get());
     ASSERT_TRUE(list);
     ZintraEngineState& s = engine.State();
 
@@ -646,7 +694,7 @@ TEST_F(ZintraCacheTest, The513thLayoutEvictsTheOldestWithItsRecordings) {
     auto engine = ReadyEngine();
     ASSERT_TRUE(engine->IsReady());
     const ComPtr<IDWriteTextFormat> format = MakeFormat(Factory(), L"Segoe UI", 12);
-    const ComPtr<ID2D1CommandList> list = EmptyRecording();
+    const ComPtr<ID2D1CommandList> list = EmptyRecording(C().d2dDevice.Get());
     ASSERT_TRUE(list);
     ZintraEngineState& s = engine->State();
     float width = 0;
