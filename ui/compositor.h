@@ -36,6 +36,7 @@ class Painter;
 
 // The text engine's state record with its rendered-text cache statistics.
 struct ZintraEngineState;
+class ZintraTextEngine;
 
 // The Direct3D device shared by every compositor of one UI thread.
 struct SharedDevice {
@@ -71,7 +72,7 @@ CubicSegment PopupAnimationSegment(double from, double to, double duration, bool
 
 class Compositor {
 public:
-    Compositor() = default;
+    Compositor();
     ~Compositor();
     Compositor(const Compositor&) = delete;
     Compositor& operator=(const Compositor&) = delete;
@@ -173,13 +174,16 @@ public:
     // made (RecoverDevice included); 0 before the first. Objects made for one context (a painter's
     // brushes) compare it, since a new context can have the address of the one it replaced.
     uint64_t deviceGeneration = 0;
+    // Made at the first successful device creation, enabled for every device after it, and kept
+    // until the compositor is destroyed.
+    std::unique_ptr<ZintraTextEngine> textEngine;
 
 private:
     bool CreateDevice();
     bool CreateSwapChain();
     void CaptureFrameCopy();
     void ReleaseTextFormats();
-    // Whether a text engine is attached and ready for this compositor's device.
+    // Whether the text engine exists and is ready for this compositor's device.
     bool EngineReady() const;
 };
 

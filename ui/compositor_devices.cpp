@@ -5,6 +5,7 @@
 #include "ui/compositor_hooks.h"
 #include "ui/fiber_local.h"
 #include "ui/text_formats.h"
+#include "ui/zintra_engine.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -89,6 +90,10 @@ bool Compositor::CreateDevice() {
     if (!LogFailure(hr, L"DWriteCreateFactory")) return false;
 
     UpdateRenderingParams(MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST));
+
+    // The engine only adds to the device: when it cannot be enabled, text goes through DirectWrite.
+    if (!textEngine) textEngine = std::make_unique<ZintraTextEngine>();
+    textEngine->Initialize(dwriteFactory.Get(), deviceContext.Get());
     return true;
 }
 
@@ -97,6 +102,8 @@ void Compositor::ReleaseDeviceResources() {
 
     SharedDevice* shared = SharedDeviceSlot::Peek();
     if (shared && shared->device.Get() == d3dDevice.Get() && --shared->users <= 0) SharedDeviceSlot::Reset();
+
+    if (textEngine) textEngine->ReleaseResources();
 
     frameCopy.Reset();
     targetBitmap.Reset();
@@ -125,6 +132,12 @@ void Compositor::ReleaseDeviceResources() {
     hwnd = nullptr;
 }
 
-Compositor::~Compositor() { ReleaseDeviceResources(); }
+// Out of line, where the text engine's type is complete.
+Compositor::Compositor() = default;
+
+Compositor::~Compositor() {
+    ReleaseDeviceResources();
+    textEngine.reset();
+}
 
 }  // namespace quorl::ui

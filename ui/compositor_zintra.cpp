@@ -1,13 +1,16 @@
-// The compositor's decisions about the optional zintra text engine. The engine is used only when
-// it is attached and ready; otherwise every hook declines and the callers fall back to DirectWrite
-// text and natively painted EDIT controls.
+// The compositor's decisions about its zintra text engine. The engine is used only when it exists
+// and is ready; otherwise every hook declines and the callers fall back to DirectWrite text and
+// natively painted EDIT controls.
 
 #include "ui/compositor.h"
 #include "ui/theme.h"
 
 #include "ui/text_formats.h"
+#include "ui/zintra_engine.h"
 
 #include <commctrl.h>
+
+#include <optional>
 
 namespace quorl::ui {
 namespace {
@@ -39,59 +42,61 @@ bool NeedsWindowDc(HWND edit) {
 
 }  // namespace
 
-bool Compositor::EngineReady() const {
-    // No engine binding is attached to the compositor in this build, so the engine is never
-    // ready; this is the state in which the engine's library is missing.
-    return false;
-}
+bool Compositor::EngineReady() const { return textEngine && textEngine->IsReady(); }
 
 bool Compositor::UsesZintraEdit() const { return EngineReady() && !IsHighContrast(); }
 
 bool Compositor::UsesZintraText() const { return EngineReady() && TextBackend() == 0 && !IsHighContrast(); }
 
-bool Compositor::TryZintraDrawText(std::wstring_view, IDWriteTextFormat*, const D2D1_RECT_F&, const D2D1_COLOR_F&,
-                                   const D2D1_COLOR_F*, uint32_t) {
-    // Only a ready engine under text backend 0 draws here (high contrast does not stop it, the
-    // engine draws with the caller's colours); no engine is attached, so the caller draws the
-    // text with DirectWrite.
-    return false;
+bool Compositor::TryZintraDrawText(std::wstring_view text, IDWriteTextFormat* format, const D2D1_RECT_F& rect,
+                                   const D2D1_COLOR_F& textColor, const D2D1_COLOR_F* background,
+                                   uint32_t alignment) {
+    // High contrast does not stop this path: the engine draws with the caller's colours. After a
+    // failure the caller draws the text with DirectWrite, and the next text tries the engine again.
+    if (!EngineReady() || TextBackend() != 0) return false;
+    return textEngine->DrawText(text.data(), text.size(), format, rect, textColor, background, alignment);
 }
 
-bool Compositor::TryZintraMeasureText(std::wstring_view, IDWriteTextFormat*, float* widthOut, float* heightOut) {
+bool Compositor::TryZintraMeasureText(std::wstring_view text, IDWriteTextFormat* format, float* widthOut,
+                                      float* heightOut) {
     if (widthOut) *widthOut = 0;
     if (heightOut) *heightOut = 0;
-    // Measured by the engine under the same conditions as drawing; without one the caller
-    // measures with DirectWrite.
-    return false;
+    if (!EngineReady() || TextBackend() != 0) return false;
+    return textEngine->MeasureText(text.data(), text.size(), format, widthOut, heightOut);
 }
 
 LRESULT Compositor::ForwardEditMouseMessage(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
-                                            IDWriteTextFormat*) {
+                                            IDWriteTextFormat* format) {
+    if (UsesZintraEdit()) return textEngine->EditMessage(edit, message, wParam, lParam, format);
     // Without the engine the EDIT handles its own mouse input.
     return DefSubclassProc(edit, message, wParam, lParam);
 }
 
-void Compositor::NoteEditSelection(HWND, UINT, WPARAM, LPARAM) {
-    // Only the engine keeps EDIT selections; without one there is nothing to record.
+void Compositor::NoteEditSelection(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (textEngine) textEngine->NoteEditSelection(edit, message, wParam, lParam);
 }
 
-bool Compositor::PaintZintraEdit(HWND edit, IDWriteTextFormat*, const D2D1_COLOR_F&, const D2D1_COLOR_F&) {
+bool Compositor::PaintZintraEdit(HWND edit, IDWriteTextFormat* format, const D2D1_COLOR_F& textColor,
+                                 const D2D1_COLOR_F& background) {
     if (!edit) return false;
+    // The engine shows a translucent EDIT's pixels through its window DC; the other EDITs get
+    // their layered image from the engine itself.
+    std::optional<WindowDc> dc;
     if (NeedsWindowDc(edit)) {
-        // The engine shows a translucent EDIT's pixels through its window DC.
-        const WindowDc dc(edit);
-        if (!dc.Get()) {
+        dc.emplace(edit);
+        if (!dc->Get()) {
             ValidateRect(edit, nullptr);
             return false;
         }
     }
-    // The engine paints only while it is ready and high contrast is off; none is attached, so
-    // nothing was painted. The EDIT is validated in every case so that it does not repaint in a
-    // loop.
+    const bool painted = UsesZintraEdit() &&
+                         textEngine->PaintEdit(edit, dc ? dc->Get() : nullptr, format, textColor, background);
+    dc.reset();
+    // Validated in every case, so that an EDIT the engine did not paint does not repaint in a loop.
     ValidateRect(edit, nullptr);
-    return false;
+    return painted;
 }
 
-const ZintraEngineState* Compositor::ZintraStats() const { return nullptr; }
+const ZintraEngineState* Compositor::ZintraStats() const { return textEngine ? &textEngine->State() : nullptr; }
 
 }  // namespace quorl::ui
