@@ -9,31 +9,32 @@
 
 namespace quorl::ui {
 
-// Classes of code points for word selection.
-enum EditCharClassValue : int {
-    kEditClassSpace = 1,
-    kEditClassWord = 2,
-    kEditClassHan = 3,
-    kEditClassKana = 4,
-    kEditClassHangul = 5,
-    kEditClassPunctuation = 6,
+// Character classes for double-click word selection.
+enum class EditCharClass : uint8_t {
+    Space = 1,
+    Word = 2,
+    Han = 3,
+    Kana = 4,
+    Hangul = 5,
+    Punctuation = 6,
 };
 
 // The class of one code point.
-int EditCharClass(uint32_t codePoint);
+EditCharClass EditCodePointClass(uint32_t codePoint);
 
-// The class of the character at `index` of `text` (0 <= index < text.size()): a combining mark
-// takes the class of the character it belongs to, and either half of a surrogate pair the class
-// of the pair's code point.
-int EditCharClassAt(std::wstring_view text, int32_t index);
+// The class of the character at `index`, stepping back over combining marks to the character they
+// belong to and reading either half of a surrogate pair as the pair's code point. An index out of
+// range is clamped to the text.
+EditCharClass EditCharClassAt(std::wstring_view text, int32_t index);
 
-struct EditWordSpan {
+// A range of character positions, start inclusive, end exclusive.
+struct EditRange {
     int32_t start = 0;
     int32_t end = 0;
 };
 
 // The run of units around `index` that share its class; (0, 0) for an empty text. An index past
 // the end means the last unit and a negative one the first.
-EditWordSpan EditWordRange(std::wstring_view text, int32_t index);
+EditRange EditWordRange(std::wstring_view text, int32_t index);
 
 }  // namespace quorl::ui

@@ -38,7 +38,7 @@ const WordCase kWordCases[] = {
 
 TEST(EditWordRange, SelectsTheRunOfTheClickedClass) {
     for (const WordCase& row : kWordCases) {
-        const EditWordSpan span = EditWordRange(row.text, row.index);
+        const EditRange span = EditWordRange(row.text, row.index);
         EXPECT_EQ(span.start, row.start) << row.name;
         EXPECT_EQ(span.end, row.end) << row.name;
     }
@@ -47,40 +47,40 @@ TEST(EditWordRange, SelectsTheRunOfTheClickedClass) {
 struct ClassCase {
     const char* name;
     uint32_t codePoint;
-    int expected;
+    EditCharClass expected;
 };
 
 const ClassCase kClassCases[] = {
-    {"tab", L'\t', kEditClassSpace},
-    {"no-break space", 0x00A0, kEditClassSpace},
-    {"ideographic space", 0x3000, kEditClassSpace},
-    {"half-width katakana", 0xFF71, kEditClassKana},
-    {"katakana extension", 0x31F0, kEditClassKana},
-    {"Hangul jamo", 0x1100, kEditClassHangul},
-    {"ideographic iteration mark", 0x3005, kEditClassHan},
-    {"CJK radical", 0x2E80, kEditClassHan},
-    {"Han beyond the basic plane", 0x2A700, kEditClassHan},
-    {"underscore", L'_', kEditClassWord},
-    {"ASCII digit", L'7', kEditClassWord},
-    {"ASCII hyphen", L'-', kEditClassPunctuation},
-    {"ideographic full stop", 0x3002, kEditClassPunctuation},
-    {"full-width comma", 0xFF0C, kEditClassPunctuation},
-    {"full-width letter A", 0xFF21, kEditClassWord},
-    {"emoji", 0x1F600, kEditClassPunctuation},
-    {"Latin letter with acute", 0x00E9, kEditClassWord},
-    {"Cyrillic letter", 0x0436, kEditClassWord},
-    {"section sign", 0x00A7, kEditClassPunctuation},
+    {"tab", L'\t', EditCharClass::Space},
+    {"no-break space", 0x00A0, EditCharClass::Space},
+    {"ideographic space", 0x3000, EditCharClass::Space},
+    {"half-width katakana", 0xFF71, EditCharClass::Kana},
+    {"katakana extension", 0x31F0, EditCharClass::Kana},
+    {"Hangul jamo", 0x1100, EditCharClass::Hangul},
+    {"ideographic iteration mark", 0x3005, EditCharClass::Han},
+    {"CJK radical", 0x2E80, EditCharClass::Han},
+    {"Han beyond the basic plane", 0x2A700, EditCharClass::Han},
+    {"underscore", L'_', EditCharClass::Word},
+    {"ASCII digit", L'7', EditCharClass::Word},
+    {"ASCII hyphen", L'-', EditCharClass::Punctuation},
+    {"ideographic full stop", 0x3002, EditCharClass::Punctuation},
+    {"full-width comma", 0xFF0C, EditCharClass::Punctuation},
+    {"full-width letter A", 0xFF21, EditCharClass::Word},
+    {"emoji", 0x1F600, EditCharClass::Punctuation},
+    {"Latin letter with acute", 0x00E9, EditCharClass::Word},
+    {"Cyrillic letter", 0x0436, EditCharClass::Word},
+    {"section sign", 0x00A7, EditCharClass::Punctuation},
 };
 
-TEST(EditCharClass, ClassesInTheirOrder) {
-    for (const ClassCase& row : kClassCases) EXPECT_EQ(EditCharClass(row.codePoint), row.expected) << row.name;
+TEST(EditCodePointClass, ClassesInTheirOrder) {
+    for (const ClassCase& row : kClassCases) EXPECT_EQ(EditCodePointClass(row.codePoint), row.expected) << row.name;
 }
 
 TEST(EditCharClassAt, CombiningMarksAndSurrogateHalves) {
     const std::wstring_view text = L"e\u0301\u0302 \U00020000";
-    EXPECT_EQ(EditCharClassAt(text, 2), kEditClassWord) << "two marks step back to the letter";
-    EXPECT_EQ(EditCharClassAt(text, 5), kEditClassHan) << "the low half belongs to the pair";
-    EXPECT_EQ(EditCharClassAt(L"\xDC00z", 0), kEditClassPunctuation) << "a lone low half";
+    EXPECT_EQ(EditCharClassAt(text, 2), EditCharClass::Word) << "two marks step back to the letter";
+    EXPECT_EQ(EditCharClassAt(text, 5), EditCharClass::Han) << "the low half belongs to the pair";
+    EXPECT_EQ(EditCharClassAt(L"\xDC00z", 0), EditCharClass::Punctuation) << "a lone low half";
 }
 
 }  // namespace
