@@ -83,6 +83,8 @@ struct ZintraRenderKey {
     uint32_t textColor = 0;
     uint32_t backgroundColor = 0;
     uint8_t darkBackground = 0;
+    // The recording holds the text at its aligned origin, so the alignment is part of the key.
+    uint8_t alignment = 0;
 
     bool operator==(const ZintraRenderKey&) const = default;
 };
@@ -95,10 +97,15 @@ struct ZintraRenderKeyHash {
 uint64_t ZintraTextHash(std::wstring_view text);
 // Red in bits 0-7, green 8-15, blue 16-23, alpha 24-31, each clamp(lroundf(c x 255), 0, 255).
 uint32_t PackZintraColor(const D2D1_COLOR_F& colour);
-// The rendered-text key of a layout drawn into `rect`; the phases quantise the rectangle's
-// fractional position.
+// The rendered-text key of a layout drawn into `rect` with an alignment; the phases quantise the
+// rectangle's fractional position.
 ZintraRenderKey MakeZintraRenderKey(uint64_t layout, std::wstring_view text, const D2D1_RECT_F& rect,
-                                    const D2D1_COLOR_F& textColor, const D2D1_COLOR_F& background);
+                                    const D2D1_COLOR_F& textColor, const D2D1_COLOR_F& background,
+                                    uint32_t alignment);
+
+// The bytes a recording is reckoned to cost: 4 per pixel of the drawn box, the layout's width plus
+// 2 (at most the rectangle's width) by the rectangle's height, each at least 1.
+uint64_t ZintraRenderedCost(float layoutWidth, float width, float height);
 
 inline constexpr size_t kZintraLayoutCacheLimit = 512;
 inline constexpr size_t kZintraRenderedCacheLimit = 512;

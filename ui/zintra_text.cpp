@@ -80,6 +80,7 @@ size_t ZintraRenderKeyHash::operator()(const ZintraRenderKey& key) const noexcep
     hash = FnvValue(hash, key.textColor);
     hash = FnvValue(hash, key.backgroundColor);
     hash = FnvValue(hash, key.darkBackground);
+    hash = FnvValue(hash, key.alignment);
     return static_cast<size_t>(hash);
 }
 
@@ -101,7 +102,8 @@ uint32_t PackZintraColor(const D2D1_COLOR_F& colour) {
 }
 
 ZintraRenderKey MakeZintraRenderKey(uint64_t layout, std::wstring_view text, const D2D1_RECT_F& rect,
-                                    const D2D1_COLOR_F& textColor, const D2D1_COLOR_F& background) {
+                                    const D2D1_COLOR_F& textColor, const D2D1_COLOR_F& background,
+                                    uint32_t alignment) {
     ZintraRenderKey key;
     key.layout = layout;
     key.textHash = ZintraTextHash(text);
@@ -113,7 +115,14 @@ ZintraRenderKey MakeZintraRenderKey(uint64_t layout, std::wstring_view text, con
     key.backgroundColor = PackZintraColor(background);
     const float luminance = 0.2126f * background.r + 0.7152f * background.g + 0.0722f * background.b;
     key.darkBackground = luminance < 0.5f ? 1 : 0;
+    key.alignment = static_cast<uint8_t>(alignment <= 2 ? alignment : 0);
     return key;
+}
+
+uint64_t ZintraRenderedCost(float layoutWidth, float width, float height) {
+    const long boxWidth = lroundf(std::ceil(std::min(std::max(layoutWidth + 2.0f, 1.0f), width)));
+    const long boxHeight = lroundf(std::ceil(height));
+    return static_cast<uint64_t>(std::max(boxWidth, 1L)) * static_cast<uint64_t>(std::max(boxHeight, 1L)) * 4;
 }
 
 bool ZintraTextEngine::SelectCascade(IDWriteTextFormat* format, std::wstring_view text, uint32_t* languageCode,
@@ -280,7 +289,7 @@ bool ZintraTextEngine::DrawText(const wchar_t* text, size_t length, IDWriteTextF
     }
 
     const D2D1_COLOR_F backgroundColour = background ? *background : D2D1_COLOR_F{0, 0, 0, 0};
-    const ZintraRenderKey renderKey = MakeZintraRenderKey(layout, view, rect, textColor, backgroundColour);
+    const ZintraRenderKey renderKey = MakeZintraRenderKey(layout, view, rect, textColor, backgroundColour, alignment);
     const float phaseX = static_cast<float>(renderKey.xPhase) / 8.0f;
     const float phaseY = static_cast<float>(renderKey.yPhase) / 4.0f;
     const D2D1_POINT_2F offset{rect.left - phaseX, rect.top - phaseY};
@@ -347,10 +356,7 @@ bool ZintraTextEngine::DrawText(const wchar_t* text, size_t length, IDWriteTextF
     ReleaseHandle(frame);
     if (!drawn || !ended || !recorded || FAILED(commands->Close())) return false;
 
-    const long boxWidth = lroundf(std::ceil(std::min(std::max(metrics.width + 2.0f, 1.0f), w)));
-    const long boxHeight = lroundf(std::ceil(h));
-    const uint64_t cost = static_cast<uint64_t>(std::max(boxWidth, 1L)) * static_cast<uint64_t>(std::max(boxHeight, 1L)) * 4;
-    StoreRendered(renderKey, commands.Get(), cost);
+    StoreRendered(renderKey, commands.Get(), ZintraRenderedCost(metrics.width, w, h));
 
     s.targetContext->DrawImage(commands.Get(), &offset, nullptr, D2D1_INTERPOLATION_MODE_NEAREST_NEIGHBOR,
                                D2D1_COMPOSITE_MODE_SOURCE_OVER);

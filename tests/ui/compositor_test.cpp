@@ -12,6 +12,7 @@
 #include "tests/support/wine.h"
 #include "ui/compositor_hooks.h"
 #include "ui/text_formats.h"
+#include "ui/zintra_engine.h"
 #include "tests/support/text.h"
 
 #include <windows.h>
@@ -519,13 +520,15 @@ TEST_F(CompositorTest, LogFailureWritesOneLinePerFailure) {
     }
 }
 
-TEST_F(CompositorTest, EngineHooksDeclineWithoutAnEngine) {
+TEST_F(CompositorTest, EngineHooksDeclineWithoutTheLibrary) {
     RenderWindow window(100, 40);
     ASSERT_TRUE(window.Ready());
     Compositor& c = window.Compositor();
     EXPECT_FALSE(c.UsesZintraText());
     EXPECT_FALSE(c.UsesZintraEdit());
-    EXPECT_EQ(c.ZintraStats(), nullptr);
+    // The engine exists from the first device on, only never ready without its library.
+    ASSERT_NE(c.ZintraStats(), nullptr);
+    EXPECT_EQ(c.ZintraStats()->hits + c.ZintraStats()->misses, 0u);
     EXPECT_FALSE(c.TryZintraMeasureText(L"", c.bodyFormat.Get(), nullptr, nullptr));
     EXPECT_FALSE(c.PaintZintraEdit(nullptr, c.bodyFormat.Get(), D2D1::ColorF(0), D2D1::ColorF(1, 1, 1)));
 
@@ -556,7 +559,7 @@ LRESULT CALLBACK ForwardingSubclass(HWND edit, UINT message, WPARAM wParam, LPAR
     return DefSubclassProc(edit, message, wParam, lParam);
 }
 
-TEST_F(CompositorTest, ForwardedMouseMessagesReachTheEditWithoutAnEngine) {
+TEST_F(CompositorTest, ForwardedMouseMessagesReachTheEditWithoutTheLibrary) {
     RenderWindow window(200, 40);
     ASSERT_TRUE(window.Ready());
     Compositor& c = window.Compositor();
