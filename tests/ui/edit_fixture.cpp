@@ -126,8 +126,8 @@ HWND EngineEdits::CreateEdit(int width, int height, DWORD style, const wchar_t* 
                                 height, host_, nullptr, GetModuleHandleW(nullptr), nullptr);
     EXPECT_NE(edit, nullptr);
     if (!edit) return nullptr;
-    // Installed after the engine's own subclass would be, so it sees the messages first, as the
-    // window's hooks do.
+    // Installed when the EDIT is made, as the window's own hooks are, and so before the engine's
+    // subclass, which the first paint installs.
     auto* data = new std::pair<ZintraTextEngine*, IDWriteTextFormat*>(engine_.get(), format_.Get());
     SetWindowSubclass(edit, OwnerHook, 1, reinterpret_cast<DWORD_PTR>(data));
     return edit;

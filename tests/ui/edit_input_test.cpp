@@ -124,6 +124,46 @@ TEST_F(EngineEditInput, ShiftClickExtendsFromTheTrackedAnchor) {
     EXPECT_EQ(engine_->State().edit.caret, 3) << "the caret is the clicked end";
 }
 
+// Holds Shift in the thread's key state for the scope, as GetKeyState reads it.
+class ShiftHeld {
+public:
+    ShiftHeld() { Set(0x80); }
+    ~ShiftHeld() { Set(0); }
+    ShiftHeld(const ShiftHeld&) = delete;
+    ShiftHeld& operator=(const ShiftHeld&) = delete;
+
+private:
+    static void Set(BYTE value) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_SHIFT] = value;
+        SetKeyboardState(keys);
+    }
+};
+
+TEST_F(EngineEditInput, ShiftHomePutsTheCaretAtTheStartAndShiftEndAtTheEnd) {
+    HWND edit = PaintedEdit(L"alpha beta");
+    ASSERT_NE(edit, nullptr);
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 5, 5);
+    {
+        const ShiftHeld shift;
+        SendMessageW(edit, WM_KEYDOWN, VK_HOME, 0);
+    }
+    ASSERT_EQ(NativeSelection(edit), std::make_pair(0, 5));
+    EXPECT_EQ(engine_->State().edit.anchor, 5);
+    EXPECT_EQ(engine_->State().edit.caret, 0);
+
+    SendMessageW(edit, EM_SETSEL, 2, 2);
+    {
+        const ShiftHeld shift;
+        SendMessageW(edit, WM_KEYDOWN, VK_END, 0);
+    }
+    ASSERT_EQ(NativeSelection(edit), std::make_pair(2, 10));
+    EXPECT_EQ(engine_->State().edit.anchor, 2);
+    EXPECT_EQ(engine_->State().edit.caret, 10);
+}
+
 class EngineWrappingEdit : public EngineEdits {
 protected:
     // "abcdefgh ij abcdefgh ij" wrapped after each word pair: two equal long lines, each
@@ -179,14 +219,11 @@ TEST_F(EngineWrappingEdit, UpAndDownKeepTheColumnAcrossAShorterLine) {
 
 TEST_F(EngineWrappingEdit, ShiftDownExtendsFromTheAnchor) {
     SendMessageW(edit_, EM_SETSEL, 2, 2);
-    BYTE keys[256] = {};
-    GetKeyboardState(keys);
-    keys[VK_SHIFT] = 0x80;
-    SetKeyboardState(keys);
-    Key(VK_DOWN);
-    Key(VK_DOWN);
-    keys[VK_SHIFT] = 0;
-    SetKeyboardState(keys);
+    {
+        const ShiftHeld shift;
+        Key(VK_DOWN);
+        Key(VK_DOWN);
+    }
     EXPECT_EQ(NativeSelection(edit_), std::make_pair(2, 14));
     EXPECT_EQ(engine_->State().edit.caret, 14) << "the caret is the lower end";
 }

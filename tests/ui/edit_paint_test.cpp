@@ -88,5 +88,75 @@ TEST_F(EngineEdits, AnEmptyEditWithoutCueBannerShowsOnlyItsBackground) {
     EXPECT_EQ(Darkest(pixels), 0);
 }
 
+// Pixels of the selection colour (blue well above red) over a white background.
+int SelectionPixels(const PixelDc& pixels) {
+    int count = 0;
+    for (int y = 0; y < pixels.height(); ++y) {
+        for (int x = 0; x < pixels.width(); ++x) {
+            const uint32_t p = pixels.At(x, y);
+            if (static_cast<int>(p & 0xFF) - static_cast<int>((p >> 16) & 0xFF) > 40) ++count;
+        }
+    }
+    return count;
+}
+
+TEST_F(EngineEdits, ASelectionIsDrawnOnlyWhileTheEditHasFocus) {
+    HWND edit = CreateEdit(200, 26, 0, L"alpha beta");
+    ASSERT_NE(edit, nullptr);
+    SetFocus(host_);
+    SendMessageW(edit, EM_SETSEL, 0, 5);
+    PixelDc pixels(200, 26);
+    ASSERT_TRUE(Paint(edit, pixels));
+    EXPECT_EQ(SelectionPixels(pixels), 0);
+
+    SetFocus(edit);
+    SendMessageW(edit, EM_SETSEL, 0, 5);
+    ASSERT_TRUE(Paint(edit, pixels));
+    const int selectedRight = CaretClientX(edit, 5);
+    EXPECT_GT(SelectionPixels(pixels), selectedRight * 10) << "the box spans the selected word's height";
+    EXPECT_EQ(pixels.At(selectedRight + 6, 2) & 0xFFFFFF, 0xFFFFFFu) << "nothing is selected after the word";
+}
+
+TEST_F(EngineEdits, ASingleLineEditScrollsToKeepTheCaretInside) {
+    const std::wstring text = L"a long file name that does not fit into the box.txt";
+    HWND edit = CreateEdit(120, 24, 0, text.c_str());
+    ASSERT_NE(edit, nullptr);
+    const int32_t n = static_cast<int32_t>(text.size());
+    SendMessageW(edit, EM_SETSEL, n, n);
+    PixelDc pixels(120, 24);
+    ASSERT_TRUE(Paint(edit, pixels));
+    const ComPtr<IDWriteTextLayout> layout = engine_->GetEditLayout(text, format_.Get(), 24, 0);
+    ASSERT_NE(layout, nullptr);
+    DWRITE_TEXT_METRICS metrics{};
+    ASSERT_HRESULT_SUCCEEDED(layout->GetMetrics(&metrics));
+    const float offset = engine_->State().edit.scrollOffsets.at(edit);
+    EXPECT_FLOAT_EQ(offset, metrics.widthIncludingTrailingWhitespace - 118) << "the end of the text at the right edge";
+
+    SendMessageW(edit, EM_SETSEL, 0, 0);
+    ASSERT_TRUE(Paint(edit, pixels));
+    EXPECT_FLOAT_EQ(engine_->State().edit.scrollOffsets.at(edit), 0) << "back to the start with the caret";
+}
+
+TEST_F(EngineEdits, DestroyingAnEditDropsItsSubclassAndItsRecords) {
+    HWND edit = CreateEdit(160, 24, 0, L"alpha");
+    ASSERT_NE(edit, nullptr);
+    SetPropW(edit, L"Quorl.EditWrap", reinterpret_cast<HANDLE>(1));
+    PixelDc pixels(160, 24);
+    ASSERT_TRUE(Paint(edit, pixels));
+    SendMessageW(edit, EM_SETSEL, 1, 3);
+    const ZintraEditState& state = engine_->State().edit;
+    ASSERT_EQ(engine_->SubclassedEdits().size(), 1u);
+    ASSERT_EQ(state.wrappedLayouts.count(edit), 1u);
+    ASSERT_EQ(state.rememberedSelections.count(edit), 1u);
+    ASSERT_EQ(state.scrollOffsets.count(edit), 1u);
+    RemovePropW(edit, L"Quorl.EditWrap");
+    DestroyWindow(edit);
+    EXPECT_TRUE(engine_->SubclassedEdits().empty());
+    EXPECT_EQ(state.wrappedLayouts.count(edit), 0u);
+    EXPECT_EQ(state.rememberedSelections.count(edit), 0u);
+    EXPECT_EQ(state.scrollOffsets.count(edit), 0u);
+    EXPECT_EQ(state.trackedEdit, nullptr);
+}
+
 }  // namespace
 }  // namespace quorl::ui::edit_test
