@@ -5,15 +5,24 @@
 //
 // Each entry of the gallery is a named drawing function laid out in DIPs; the files are named
 // "<entry>-<light|dark>-<scale>.png".
+//
+// The engine-drawn EDIT ("engine-edit-...") is drawn only while the compositor's text engine is
+// ready, which takes a zintra.dll beside the gallery and the engine's font files in the Windows
+// font folder: the build puts no library there (only the test programs get the stand-in), so
+// without one the gallery says that it skipped the page instead of showing a natively painted
+// EDIT under that name.
 
 #include "tests/support/render_harness.h"
 #include "tests/ui/gallery_rows.h"
 #include "ui/compositor.h"
 #include "ui/painter.h"
+#include "ui/text_formats.h"
 #include "ui/theme.h"
+#include "ui/zintra_engine.h"
 
 #include <windows.h>
 #include <shellapi.h>
+#include <wrl/client.h>
 
 #include <cstdio>
 #include <functional>
@@ -24,6 +33,7 @@ namespace {
 
 using namespace quorl::ui;
 using namespace quorl::ui::fluent;
+using Microsoft::WRL::ComPtr;
 
 constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
 
@@ -249,6 +259,65 @@ void AddRowSections(std::vector<GalleryEntry>& entries) {
     }
 }
 
+
+// A real EDIT, painted by the compositor's text engine into a DC and copied into the frame: the
+// text "Annual Report.pdf" with "Report" selected and the caret after it, focused.
+void AddEngineEditEntry(std::vector<GalleryEntry>& entries, quorl::test::RenderWindow& window, float scale,
+                        int& failures) {
+    Compositor& compositor = window.Compositor();
+    if (!compositor.UsesZintraEdit() || !compositor.textEngine) {
+        std::printf("skipped: engine-edit at %.1f: the text engine is not ready (it needs zintra.dll beside the "
+                    "gallery and its font files)\n",
+                    double(scale));
+        return;
+    }
+    const int width = int(260 * scale + 0.5f);
+    const int height = int(30 * scale + 0.5f);
+    entries.push_back({"engine-edit", 284, 54, [&window, &compositor, &failures, width, height, scale](Canvas& c) {
+        HWND edit = CreateWindowExW(0, L"EDIT", L"Annual Report.pdf", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 0, 0,
+                                    width, height, window.Hwnd(), nullptr, GetModuleHandleW(nullptr), nullptr);
+        if (!edit) {
+            std::fprintf(stderr, "failed: no EDIT for the engine to paint\n");
+            ++failures;
+            return;
+        }
+        SetFocus(edit);
+        SendMessageW(edit, EM_SETSEL, 7, 13);
+        ComPtr<IDWriteTextFormat> format;
+        FontSpec spec;
+        spec.size = 14 * scale;
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(info.bmiHeader);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        HDC memory = CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        HBITMAP dib = memory ? CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+        HGDIOBJ previous = dib ? SelectObject(memory, dib) : nullptr;
+        if (dib && SUCCEEDED(CreateTextFormat(compositor.dwriteFactory.Get(), spec, &format)) &&
+            compositor.textEngine->PaintEdit(edit, memory, format.Get(), c.theme.text, c.theme.controlFillFocused)) {
+            GdiFlush();
+            ComPtr<ID2D1Bitmap> image;
+            const D2D1_BITMAP_PROPERTIES properties{{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96};
+            if (SUCCEEDED(compositor.deviceContext->CreateBitmap(D2D1::SizeU(width, height), bits, width * 4,
+                                                                 properties, &image))) {
+                const D2D1_RECT_F place = c.R(12, 12, 260, 30);
+                compositor.deviceContext->DrawBitmap(image.Get(), place);
+            }
+        } else {
+            std::fprintf(stderr, "failed: the engine did not paint the EDIT\n");
+            ++failures;
+        }
+        if (previous) SelectObject(memory, previous);
+        if (dib) DeleteObject(dib);
+        if (memory) DeleteDC(memory);
+        DestroyWindow(edit);
+    }});
+}
+
 }  // namespace
 
 int main() {
@@ -273,6 +342,7 @@ int main() {
         }
         std::vector<GalleryEntry> entries = Gallery();
         AddRowSections(entries);
+        AddEngineEditEntry(entries, window, scale, failures);
         for (const GalleryEntry& entry : entries) {
             window.ResizeClient(int(entry.width * scale + 0.5f), int(entry.height * scale + 0.5f));
             for (const bool dark : {false, true}) {

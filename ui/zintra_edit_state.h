@@ -5,6 +5,8 @@
 // layered EDIT, the tracked selection with its anchor and caret, the per-EDIT maps, the memory of
 // the last vertical caret move and the four round-robin layout slots.
 
+#include "ui/edit_word_range.h"
+
 #include <windows.h>
 #include <d2d1_1.h>
 #include <dwrite_2.h>
@@ -16,29 +18,6 @@
 #include <unordered_map>
 
 namespace quorl::ui {
-
-// Character classes for double-click word selection.
-enum class EditCharClass : uint8_t {
-    Space = 1,
-    Word = 2,
-    Han = 3,
-    Kana = 4,
-    Hangul = 5,
-    Punctuation = 6,
-};
-
-// The class of the character at `index`, stepping back over combining marks and reading a
-// surrogate pair as its code point.
-EditCharClass EditCharClassAt(std::wstring_view text, int32_t index);
-
-// A range of character positions, start inclusive, end exclusive.
-struct EditRange {
-    int32_t start = 0;
-    int32_t end = 0;
-};
-
-// The run of characters of one class around `index`; (0, 0) for an empty text.
-EditRange EditWordRange(std::wstring_view text, int32_t index);
 
 // The two ends of a selection; the caret is the end that moves.
 struct EditSelection {
@@ -145,6 +124,20 @@ struct ZintraEditState {
     EditLayoutSlot slots[kEditLayoutSlotCount];
     int32_t nextSlot = 0;  // 0..3
 };
+
+// Where a caret at `position` of a layout stands: its x, and the top and height of its line, all
+// 0 when the hit test fails. At or past the end it is the last unit's trailing edge.
+struct EditCaretPlace {
+    float x = 0;
+    float top = 0;
+    float height = 0;
+};
+EditCaretPlace EditCaretPlaceAt(IDWriteTextLayout* layout, int32_t position, int32_t length);
+
+// The horizontal scroll offset of a single-line EDIT that keeps the caret visible: starting from
+// the stored offset, the caret stays at least 2 pixels from the left edge and inside the available
+// width, and the offset never runs past the end of the text.
+float EditScrollOffsetFrom(float storedOffset, IDWriteTextLayout* layout, float caretX, float clientWidth);
 
 // The subclass procedure the engine installs on every EDIT it paints or handles; its subclass
 // identifier and reference data are the engine.
