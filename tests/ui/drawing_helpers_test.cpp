@@ -293,6 +293,20 @@ TEST_F(DrawingHelperTest, RaisedCardCastsItsShadowBelow) {
     EXPECT_TRUE(IsWhite(pixels.At(100, 5))) << "the shadow falls downwards";
 }
 
+// A card drawn under a scaled transform cannot capture what lies beneath it, so it is filled with its
+// opaque colour on every system.
+TEST_F(DrawingHelperTest, RaisedCardUnderAScaledTransformKeepsItsOpaqueFill) {
+    const CardColors colours = TestCardColours();
+    const test::Pixels pixels = Frame([&](ID2D1DeviceContext* dc, ID2D1Brush*) {
+        dc->SetTransform(D2D1_MATRIX_3X2_F{2, 0, 0, 2, 0, 0});
+        DrawElevatedCard(dc, {20, 10, 80, 40}, 4, colours, 2.0f, false);
+        dc->SetTransform(D2D1_MATRIX_3X2_F{1, 0, 0, 1, 0, 0});
+    });
+    ASSERT_FALSE(pixels.Empty());
+    EXPECT_TRUE(test::NearRgb(pixels.At(100, 50), ToRgb(colours.fill), 2)) << std::hex << pixels.At(100, 50);
+    EXPECT_TRUE(test::NearRgb(pixels.At(70, 30), ToRgb(colours.fill), 2)) << std::hex << pixels.At(70, 30);
+}
+
 TEST_F(DrawingHelperTest, NothingWithoutAreaOrContext) {
     const CardColors colours = TestCardColours();
     const test::Pixels pixels = Frame([&](ID2D1DeviceContext* dc, ID2D1Brush* red) {
