@@ -19,6 +19,7 @@
 
 #include <cctype>
 #include <functional>
+#include <memory>
 #include <string>
 
 namespace quorl::ui {
@@ -119,6 +120,12 @@ TEST(MaterialGraphTest, RefusesAMissingContextOrSource) {
 
 class MaterialDrawTest : public ::testing::Test {
 protected:
+    // One window keeps the thread's shared device for the whole suite, so that each test's window takes
+    // it instead of building its own.
+    static void SetUpTestSuite() { keeper_ = std::make_unique<test::RenderWindow>(1, 1); }
+    static void TearDownTestSuite() { keeper_.reset(); }
+    static inline std::unique_ptr<test::RenderWindow> keeper_;
+
     void SetUp() override { ASSERT_TRUE(window_.Ready()) << window_.Compositor().lastError; }
 
     ID2D1DeviceContext* Context() { return window_.Compositor().deviceContext.Get(); }

@@ -412,6 +412,12 @@ struct TestDecoder {
 
 class MaterialWorkerTest : public ::testing::Test {
 protected:
+    // One window keeps the thread's shared device for the whole suite, so that each test's window takes
+    // it instead of building its own.
+    static void SetUpTestSuite() { keeper_ = std::make_unique<test::RenderWindow>(1, 1); }
+    static void TearDownTestSuite() { keeper_.reset(); }
+    static inline std::unique_ptr<test::RenderWindow> keeper_;
+
     void SetUp() override {
         ASSERT_TRUE(window_.Ready()) << window_.Compositor().lastError;
         TestDecoder::calls = 0;
