@@ -36,6 +36,7 @@
 #include "ui/popup_window.h"
 #include "ui/text_formats.h"
 #include "ui/theme.h"
+#include "ui/window_material.h"
 
 namespace quorl {
 
@@ -181,7 +182,9 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
         state->accentColor = {0.0f, 120.0f / 255.0f, 212.0f / 255.0f, 1.0f};
     }
     state->dark = ResolveDarkMode(state->themeOverride);
-    ApplyWindowMaterial(*state);
+    // Every new window asks for Mica Alt; ApplyWindowMaterial applies the effect of the settings when the
+    // theme or the effect changes.
+    state->materialApplied = ui::ApplyWindowBackdrop(window, ui::WindowEffect::MicaAlt, state->dark);
 
     if (!state->compositor.Init(window)) {
         const std::wstring text = L"Failed to initialize D3D/D2D/DWrite\n\n" + state->compositor.lastError +

@@ -24,6 +24,7 @@
 #include "core/hang_watch.h"
 #include "core/runtime_log.h"
 #include "core/ui_language.h"
+#include "ui/material_effects.h"
 
 namespace quorl {
 
@@ -106,10 +107,11 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     OleInitialize(nullptr);
     scope.oleInitialized = true;
 
-    // Tool switches; the tools join the program with their subsystems.
+    // Tool switches, the first one found wins. The live picker test and the shell-verb cache join
+    // the program with their subsystems.
     for (size_t i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == L"--material-selftest" || arguments[i] == L"--picker-live" ||
-            arguments[i] == L"--seed-shell-verbs") {
+        if (arguments[i] == L"--material-selftest") return Exit(ui::RunMaterialSelfTest());
+        if (arguments[i] == L"--picker-live" || arguments[i] == L"--seed-shell-verbs") {
             ui::InitUiLanguage(instance, L"system");
             return Exit(1);
         }

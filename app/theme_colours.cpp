@@ -7,6 +7,7 @@
 #include "app/app_state.h"
 #include "common/unique_handle.h"
 #include "ui/accent_motion.h"
+#include "ui/window_material.h"
 
 namespace quorl {
 
@@ -69,9 +70,10 @@ void ApplyAccentColour(AppState& state, bool animate) {
 }
 
 void ApplyWindowMaterial(AppState& state) {
-    // The window effects and backdrops are not part of the program yet, so no window has a
-    // backdrop in effect and every frame paints its own background.
-    state.materialApplied = false;
+    // The frames paint their background translucently only while the system backdrop is really in
+    // force; a refused backdrop, or one the system does not offer, leaves them opaque.
+    state.materialApplied =
+        ui::ApplyWindowBackdrop(state.hwnd, ui::ParseWindowEffect(state.settings.window_effect), state.dark);
 }
 
 namespace app {

@@ -13,4 +13,14 @@ bool CompatibilityMode81() {
     return length == 1 && value[0] == L'1';
 }
 
+bool UseModernGraphics() {
+    if (CompatibilityMode81()) return false;
+    // The program imports user32.dll, so the module is always loaded and only looked up here.
+    static const bool hasDpiForWindow = [] {
+        const HMODULE user32 = GetModuleHandleW(L"user32.dll");
+        return user32 != nullptr && GetProcAddress(user32, "GetDpiForWindow") != nullptr;
+    }();
+    return hasDpiForWindow;
+}
+
 }  // namespace quorl::ui

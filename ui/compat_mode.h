@@ -10,4 +10,9 @@ namespace quorl::ui {
 // included, is off. Read on every call, so a change of the environment takes effect at once.
 bool CompatibilityMode81();
 
+// Whether the newer graphics features (system backdrops, the material effects) are to be used: false
+// in the compatibility mode and on a system whose user32.dll has no GetDpiForWindow (older than
+// Windows 10), true otherwise. Changes nothing.
+bool UseModernGraphics();
+
 }  // namespace quorl::ui

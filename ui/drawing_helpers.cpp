@@ -1,5 +1,7 @@
 #include "ui/drawing_helpers.h"
 
+#include "ui/material_effects.h"
+
 #include <d2d1effects.h>
 #include <wrl/client.h>
 
@@ -30,7 +32,12 @@ void DrawElevatedCard(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect, float rad
     const D2D1_ROUNDED_RECT card{rect, radius, radius};
     const D2D1_ROUNDED_RECT border{{rect.left + 0.5f, rect.top + 0.5f, rect.right - 0.5f, rect.bottom - 0.5f},
                                    radius - 0.5f, radius - 0.5f};
+    D2D1_COLOR_F fill = colours.fill;
     if (!flat) {
+        // What lies beneath the card is copied before its shadows darken it.
+        const float d = 16 * scale;
+        CapturedRegion beneath;
+        const bool captured = CaptureTargetRegion(dc, rect, 2 * d, beneath);
         // One command list holds the card's shape for both shadows. Where command lists do not record
         // (Wine), the list is empty and the shadows draw nothing; the card still gets its fill and border.
         ComPtr<ID2D1CommandList> shape;
@@ -46,8 +53,11 @@ void DrawElevatedCard(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect, float rad
                 DrawShadow(dc, shape.Get(), 1 * scale, 0.5f * scale, colours.ambientShadow);
             }
         }
+        // Over the material the card is translucent; where the material cannot be made (a refused
+        // capture, or a system without the blur, as under Wine) it keeps its opaque colour.
+        if (captured && DrawCardMaterial(dc, beneath, rect, radius, colours.dark, d)) fill = colours.translucentFill;
     }
-    brush->SetColor(colours.fill);
+    brush->SetColor(fill);
     dc->FillRoundedRectangle(card, brush.Get());
     brush->SetColor(colours.border);
     dc->DrawRoundedRectangle(border, brush.Get(), 1.0f);

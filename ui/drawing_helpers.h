@@ -19,7 +19,9 @@ struct CornerRadii {
     bool flaredBottom = false;
 };
 
-// A floating card: the fill, two soft shadows of its shape (unless flat) and a 1-pixel border inside it.
+// A floating card: two soft shadows of its shape (unless flat), the fill and a 1-pixel border inside it. A
+// raised card is filled translucently over the material made from what lies beneath it, or with its opaque
+// colour where that material cannot be made.
 void DrawElevatedCard(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect, float radius, const CardColors& colours,
                       float scale, bool flat);
 

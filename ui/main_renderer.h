@@ -7,6 +7,7 @@
 
 #include "ui/compositor.h"
 #include "ui/renderer_services.h"
+#include "ui/window_material.h"
 
 namespace quorl::ui {
 
@@ -37,6 +38,9 @@ public:
 
     // The window's compositor; null until window creation binds it.
     Compositor* compositor = nullptr;
+
+    // The window's background image with the material made from it, drawn behind the content.
+    WindowMaterial windowMaterial;
 };
 
 }  // namespace quorl::ui

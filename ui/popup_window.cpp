@@ -37,7 +37,7 @@ bool SystemHighContrastOn() {
            (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
 }
 
-const PopupStyleCalls kSystemCalls{SystemSetWindowAttribute, SystemExtendFrame, SystemHighContrastOn};
+const PopupStyleCalls kSystemCalls{SystemSetWindowAttribute, SystemExtendFrame, SystemHighContrastOn, nullptr};
 const PopupStyleCalls* g_styleCalls = &kSystemCalls;
 
 HRESULT SetDword(HWND window, DWORD attribute, DWORD value) {
@@ -80,6 +80,8 @@ bool IsHighSurrogate(wchar_t unit) { return unit >= 0xD800 && unit <= 0xDBFF; }
 }  // namespace
 
 void SetPopupStyleCallsForTesting(const PopupStyleCalls* calls) { g_styleCalls = calls ? calls : &kSystemCalls; }
+
+const PopupStyleCalls& CurrentPopupStyleCalls() { return *g_styleCalls; }
 
 bool ApplyPopupWindowStyle(HWND window, bool dark) {
     // The look is only asked for; a system that refuses it keeps its default, which is not worth reporting.

@@ -19,15 +19,21 @@ namespace quorl::ui {
 // The width of a drawn text, in the unit of the width it is compared with.
 using TextWidthMeasure = std::function<float(std::wstring_view)>;
 
-// The DWM and system calls of the popup styling, replaceable so that a test can record the attribute calls
-// and refuse one; Wine answers every attribute with S_OK and shows nothing.
+// The DWM and system calls of the window styling (the popups' ApplyPopupWindowStyle and the main windows'
+// ApplyWindowBackdrop), replaceable so that a test can record the attribute calls and refuse one; Wine
+// answers every attribute with S_OK and shows nothing.
 struct PopupStyleCalls {
     HRESULT (*setWindowAttribute)(HWND window, DWORD attribute, const void* value, DWORD size) = nullptr;
     HRESULT (*extendFrameIntoClientArea)(HWND window, const MARGINS* margins) = nullptr;
     bool (*highContrastOn)() = nullptr;
+    // Whether the system is Windows 11, which alone offers the system backdrops of ApplyWindowBackdrop;
+    // null keeps the system's answer, decided once per process.
+    bool (*windows11)() = nullptr;
 };
-// Installs the calls used by ApplyPopupWindowStyle; null puts back the system's.
+// Installs the calls used by the styling functions; null puts back the system's.
 void SetPopupStyleCallsForTesting(const PopupStyleCalls* calls);
+// The calls in use: the system's, or those a test installed.
+const PopupStyleCalls& CurrentPopupStyleCalls();
 
 // Styles the popup for the theme and asks for the system backdrop. True only when high contrast is off and
 // the backdrop was accepted; the caller keeps the result and passes it to every BeginPopupDraw.

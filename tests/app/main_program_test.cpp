@@ -12,6 +12,7 @@
 #include "tests/app/program_child.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
+#include "tests/support/wine.h"
 
 namespace quorl {
 namespace {
@@ -25,6 +26,28 @@ class MainProgramTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_TRUE(test::FileExists(ProgramPath())) << "missing " << Narrow(ProgramPath()); }
 };
+
+// The material self-test runs before any window and ends the program with its verdict, which it also
+// writes to the standard error stream.
+TEST_F(MainProgramTest, MaterialSelfTestExitsWithItsVerdict) {
+    test::TempDir folder;
+    const std::wstring errors = folder.Child(L"stderr.txt");
+    Child child(L"--material-selftest", {L"", errors});
+    ASSERT_TRUE(child.Started());
+    const long code = child.Wait();
+    std::string text;
+    ASSERT_TRUE(test::ReadBytes(errors, text));
+    EXPECT_NE(text.find("selftest begin"), std::string::npos) << text;
+    if (test::IsRunningUnderWine()) {
+        // Wine registers no Gaussian blur, so the blur checks fail.
+        EXPECT_EQ(code, 2) << text;
+        EXPECT_NE(text.find("CreateEffect blur hr=0x88990028"), std::string::npos) << text;
+        EXPECT_NE(text.find("verdict bitmap_blur=FAIL"), std::string::npos) << text;
+    } else {
+        EXPECT_EQ(code, 0) << text;
+        EXPECT_NE(text.find("verdict bitmap_blur=PASS cmdlist_blur=PASS mica_graph=PASS"), std::string::npos) << text;
+    }
+}
 
 TEST_F(MainProgramTest, TagSwitchWithoutBothValuesExitsOneBeforeAnyWindow) {
     Child child(L"--test-instance --tag C:\\x");

@@ -16,6 +16,7 @@
 #include "app/app_messages.h"
 #include "app/app_state.h"
 #include "app/window_registry.h"
+#include "ui/popup_window.h"
 #include "tests/app/session_test_support.h"
 
 namespace quorl {
@@ -152,7 +153,25 @@ TEST_F(SystemChangeWindowTest, TheEndOfTheSessionSavesOnlyWhenItReallyEnds) {
     }
 }
 
+// A DWM that offers the system backdrops and accepts every attribute, put in for the scope, so that a
+// window's backdrop flag tells whether the material was applied on any system.
+class AcceptingBackdrops {
+public:
+    AcceptingBackdrops() { ui::SetPopupStyleCallsForTesting(&kCalls); }
+    ~AcceptingBackdrops() { ui::SetPopupStyleCallsForTesting(nullptr); }
+    AcceptingBackdrops(const AcceptingBackdrops&) = delete;
+    AcceptingBackdrops& operator=(const AcceptingBackdrops&) = delete;
+
+private:
+    static HRESULT Accept(HWND, DWORD, const void*, DWORD) { return S_OK; }
+    static HRESULT Extend(HWND, const MARGINS*) { return S_OK; }
+    static bool Off() { return false; }
+    static bool On() { return true; }
+    static constexpr ui::PopupStyleCalls kCalls{Accept, Extend, Off, On};
+};
+
 TEST_F(SystemChangeWindowTest, AColourChangeFollowsTheSystemOnlyWhenTheThemeDoes) {
+    const AcceptingBackdrops backdrops;
     const AccentColor marker{0.25f, 0.5f, 0.75f, 0.5f};
     const struct {
         const char* name;
@@ -170,16 +189,22 @@ TEST_F(SystemChangeWindowTest, AColourChangeFollowsTheSystemOnlyWhenTheThemeDoes
         first_->dark = row.dark;
         first_->settings.accent_rgb = row.accent;
         first_->accentColor = marker;
-        first_->materialApplied = true;
+        first_->settings.window_effect = L"mica";
+        first_->materialApplied = false;
         SendMessageW(first_->hwnd, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
         EXPECT_EQ(first_->dark, row.dark) << row.name;
         const bool kept = first_->accentColor.r == marker.r && first_->accentColor.a == marker.a;
         EXPECT_EQ(kept, row.accentKept) << row.name;
-        EXPECT_FALSE(first_->materialApplied) << row.name << ": the material is applied again";
+        EXPECT_TRUE(first_->materialApplied) << row.name << ": the material is applied again";
     }
     first_->accentColor = marker;
+    first_->materialApplied = false;
     SendMessageW(first_->hwnd, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"Environment"));
     EXPECT_EQ(first_->accentColor.a, marker.a) << "other setting changes are ignored";
+    EXPECT_FALSE(first_->materialApplied) << "nor is the material applied for them";
+    first_->settings.window_effect = L"none";
+    SendMessageW(first_->hwnd, WM_SETTINGCHANGE, 0, reinterpret_cast<LPARAM>(L"ImmersiveColorSet"));
+    EXPECT_FALSE(first_->materialApplied) << "the effect none asks for no backdrop";
 }
 
 TEST(AssociationChangeTest, OneWindowOfTheProcessIsToldOfAssociationChanges) {

@@ -6,6 +6,7 @@
 #include "tests/support/render_harness.h"
 #include "tests/support/wine.h"
 #include "ui/compositor.h"
+#include "ui/material_effects.h"
 #include "ui/theme.h"
 
 #include <windows.h>
@@ -268,14 +269,32 @@ TEST_F(DrawingHelperTest, FlatCardHasFillAndBorderAndNoShadow) {
     EXPECT_EQ(outside, 0);
 }
 
+// Whether this system's Direct2D can make the material a raised card is laid over (Wine cannot: it has no
+// Gaussian blur, flood, opacity or blend effect).
+bool MaterialAvailable(ID2D1DeviceContext* dc) {
+    ComPtr<ID2D1Bitmap1> bitmap;
+    const D2D1_BITMAP_PROPERTIES1 properties{
+        {DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96, 96, D2D1_BITMAP_OPTIONS_NONE, nullptr};
+    if (FAILED(dc->CreateBitmap(D2D1_SIZE_U{4, 4}, nullptr, 0, &properties, &bitmap))) return false;
+    MaterialEffectGraph graph;
+    return SUCCEEDED(CreateMaterialEffectGraph(dc, bitmap.Get(), {0.5f, 0.5f, 0.5f}, 8, 1, 0.8f, graph));
+}
+
 TEST_F(DrawingHelperTest, RaisedCardKeepsFillAndBorderWithoutMaterial) {
     const CardColors colours = TestCardColours();
     const D2D1_RECT_F rect{40, 20, 160, 80};
+    bool material = true;
     const test::Pixels pixels = Frame([&](ID2D1DeviceContext* dc, ID2D1Brush*) {
+        material = MaterialAvailable(dc);
         DrawElevatedCard(dc, rect, 8, colours, 1.0f, false);
     });
     ASSERT_FALSE(pixels.Empty());
-    EXPECT_TRUE(test::NearRgb(pixels.At(100, 50), ToRgb(colours.fill), 2)) << std::hex << pixels.At(100, 50);
+    if (material) {
+        // Over the material the card is filled with its translucent colour, so the opaque one is not seen.
+        EXPECT_FALSE(test::NearRgb(pixels.At(100, 50), ToRgb(colours.fill), 2)) << std::hex << pixels.At(100, 50);
+    } else {
+        EXPECT_TRUE(test::NearRgb(pixels.At(100, 50), ToRgb(colours.fill), 2)) << std::hex << pixels.At(100, 50);
+    }
     EXPECT_TRUE(test::NearRgb(pixels.At(40, 50), ToRgb(colours.border), 8));
 }
 
@@ -291,6 +310,20 @@ TEST_F(DrawingHelperTest, RaisedCardCastsItsShadowBelow) {
     const uint32_t below = pixels.At(100, 84);
     EXPECT_LT(static_cast<int>(below & 0xFF), 250) << "darker than the white under it";
     EXPECT_TRUE(IsWhite(pixels.At(100, 5))) << "the shadow falls downwards";
+}
+
+// A card drawn under a scaled transform cannot capture what lies beneath it, so it is filled with its
+// opaque colour on every system.
+TEST_F(DrawingHelperTest, RaisedCardUnderAScaledTransformKeepsItsOpaqueFill) {
+    const CardColors colours = TestCardColours();
+    const test::Pixels pixels = Frame([&](ID2D1DeviceContext* dc, ID2D1Brush*) {
+        dc->SetTransform(D2D1_MATRIX_3X2_F{2, 0, 0, 2, 0, 0});
+        DrawElevatedCard(dc, {20, 10, 80, 40}, 4, colours, 2.0f, false);
+        dc->SetTransform(D2D1_MATRIX_3X2_F{1, 0, 0, 1, 0, 0});
+    });
+    ASSERT_FALSE(pixels.Empty());
+    EXPECT_TRUE(test::NearRgb(pixels.At(100, 50), ToRgb(colours.fill), 2)) << std::hex << pixels.At(100, 50);
+    EXPECT_TRUE(test::NearRgb(pixels.At(70, 30), ToRgb(colours.fill), 2)) << std::hex << pixels.At(70, 30);
 }
 
 TEST_F(DrawingHelperTest, NothingWithoutAreaOrContext) {
