@@ -53,11 +53,38 @@ constexpr Appearance kAppearances[] = {
 
 int Round(float v) { return static_cast<int>(std::lround(v)); }
 
-// The pixels of one gallery page drawn with the window's device context over the theme's background.
+// One window for each scale serves every page, as the gallery does: a window brings a device of its own,
+// the slowest part of each drawing under Wine.
 class GallerySurfaceTest : public ::testing::Test {
 protected:
-    Pixels Page(RenderWindow& window, const ui::Theme& theme,
-                const std::function<void(ID2D1DeviceContext*)>& draw) {
+    static void SetUpTestSuite() { com_ = new ComApartment(); }
+    static void TearDownTestSuite() {
+        for (RenderWindow*& window : windows_) {
+            delete window;
+            window = nullptr;
+        }
+        delete com_;
+        com_ = nullptr;
+    }
+
+    // The window of the scale, resized to the page; null (with a failure recorded) when it has no compositor.
+    static RenderWindow* Window(float scale, D2D1_SIZE_F page) {
+        RenderWindow*& window = windows_[scale > 1 ? 1 : 0];
+        const int width = Round(page.width * scale);
+        const int height = Round(page.height * scale);
+        if (!window) window = new RenderWindow(width, height, scale);
+        if (!window->Ready()) {
+            ADD_FAILURE() << "no compositor: " << std::string(window->Compositor().lastError.begin(),
+                                                              window->Compositor().lastError.end());
+            return nullptr;
+        }
+        window->ResizeClient(width, height);
+        return window;
+    }
+
+    // The pixels of one page drawn with the window's device context over the theme's background.
+    static Pixels Page(RenderWindow& window, const ui::Theme& theme,
+                       const std::function<void(ID2D1DeviceContext*)>& draw) {
         EXPECT_HRESULT_SUCCEEDED(window.Draw([&](ID2D1DeviceContext* dc) {
             dc->Clear(theme.background);
             draw(dc);
@@ -65,7 +92,9 @@ protected:
         return window.ReadBack();
     }
 
-    ComApartment com_;
+private:
+    static inline ComApartment* com_ = nullptr;
+    static inline RenderWindow* windows_[2] = {nullptr, nullptr};
 };
 
 // Keeps a copy of every presented frame for the scope, so that a test reads what was presented.
@@ -84,8 +113,9 @@ TEST_F(GallerySurfaceTest, PopupFrameIsOpaqueWithARoundedBorder) {
     const FrameCopyScope frameCopy;
     for (const Appearance& a : kAppearances) {
         SCOPED_TRACE(a.name);
-        RenderWindow window(Round(kPopupPageSize.width * a.scale), Round(kPopupPageSize.height * a.scale), a.scale);
-        ASSERT_TRUE(window.Ready()) << window.Compositor().lastError;
+        RenderWindow* const shown = Window(a.scale, kPopupPageSize);
+        ASSERT_NE(shown, nullptr);
+        RenderWindow& window = *shown;
         ui::Compositor& compositor = window.Compositor();
         const ui::Theme theme = ui::BuildTheme(a.dark, kAccent);
         ui::fluent::Painter painter;
@@ -144,8 +174,9 @@ TEST_F(GallerySurfaceTest, PopupFrameIsOpaqueWithARoundedBorder) {
 TEST_F(GallerySurfaceTest, CardsHaveFillAndBorderAndNoShadowWhereNoneIsDrawn) {
     for (const Appearance& a : kAppearances) {
         SCOPED_TRACE(a.name);
-        RenderWindow window(Round(kCardsPageSize.width * a.scale), Round(kCardsPageSize.height * a.scale), a.scale);
-        ASSERT_TRUE(window.Ready()) << window.Compositor().lastError;
+        RenderWindow* const shown = Window(a.scale, kCardsPageSize);
+        ASSERT_NE(shown, nullptr);
+        RenderWindow& window = *shown;
         const ui::Theme theme = ui::BuildTheme(a.dark, kAccent);
         const ui::CardColors colours = ui::MakeCardColors(theme, false);
         const Pixels pixels = Page(window, theme, [&](ID2D1DeviceContext* dc) { DrawCards(dc, theme, a.scale); });
@@ -187,8 +218,9 @@ TEST_F(GallerySurfaceTest, CardsHaveFillAndBorderAndNoShadowWhereNoneIsDrawn) {
 TEST_F(GallerySurfaceTest, FlaredTabCarriesItsBandInsideTheOutline) {
     for (const Appearance& a : kAppearances) {
         SCOPED_TRACE(a.name);
-        RenderWindow window(Round(kTabPageSize.width * a.scale), Round(kTabPageSize.height * a.scale), a.scale);
-        ASSERT_TRUE(window.Ready()) << window.Compositor().lastError;
+        RenderWindow* const shown = Window(a.scale, kTabPageSize);
+        ASSERT_NE(shown, nullptr);
+        RenderWindow& window = *shown;
         const ui::Theme theme = ui::BuildTheme(a.dark, kAccent);
         const Pixels pixels = Page(window, theme, [&](ID2D1DeviceContext* dc) { DrawFlaredTab(dc, theme, a.scale); });
         ASSERT_FALSE(pixels.Empty());
@@ -222,8 +254,9 @@ TEST_F(GallerySurfaceTest, NameRowMarksReportWithBoxAndUnderline) {
               (std::vector<ui::HighlightRange>{{7, 6}}));
     for (const Appearance& a : kAppearances) {
         SCOPED_TRACE(a.name);
-        RenderWindow window(Round(kNamePageSize.width * a.scale), Round(kNamePageSize.height * a.scale), a.scale);
-        ASSERT_TRUE(window.Ready()) << window.Compositor().lastError;
+        RenderWindow* const shown = Window(a.scale, kNamePageSize);
+        ASSERT_NE(shown, nullptr);
+        RenderWindow& window = *shown;
         const ui::Theme theme = ui::BuildTheme(a.dark, kAccent);
         Microsoft::WRL::ComPtr<IDWriteTextLayout> layout;
         const Pixels pixels = Page(window, theme, [&](ID2D1DeviceContext*) {

@@ -23,6 +23,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorl::ui {
@@ -361,8 +362,20 @@ private:
     std::optional<std::wstring> saved_;
 };
 
+// One window serves the whole suite: a window brings a device of its own, which costs seconds under Wine.
 class ThemedSvgIconTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        com_ = new test::ComApartment();
+        shared_ = new test::RenderWindow(160, 80);
+    }
+    static void TearDownTestSuite() {
+        delete shared_;
+        shared_ = nullptr;
+        delete com_;
+        com_ = nullptr;
+    }
+
     void SetUp() override {
         ASSERT_TRUE(window_.Ready()) << window_.Compositor().lastError;
         renderer_.compositor = &window_.Compositor();
@@ -372,10 +385,13 @@ protected:
         return !renderer_.svgContext && renderer_.svgDocuments.empty() && renderer_.failedSvgIcons.empty();
     }
 
-    test::ComApartment com_;
-    test::RenderWindow window_{160, 80};
+    test::RenderWindow& window_ = *shared_;
     RendererServices services_;
     MainRenderer renderer_{services_};
+
+private:
+    static inline test::ComApartment* com_ = nullptr;
+    static inline test::RenderWindow* shared_ = nullptr;
 };
 
 TEST_F(ThemedSvgIconTest, NothingLoadsWithoutADeviceContextOrInCompatibilityMode) {
@@ -474,6 +490,20 @@ TEST_F(ThemedSvgIconTest, LoadsEachIconOnceAndDrawsItCentred) {
         }
         EXPECT_EQ(outside, 0) << c.name;
         EXPECT_EQ(inside > 40, c.drawn) << c.name;
+    }
+
+    // The root's opacity is written on every draw, clamped to 0..1.
+    for (const auto& [given, written] : {std::pair{1.5f, 1.0f}, std::pair{-0.2f, 0.0f}, std::pair{0.4f, 0.4f}}) {
+        ASSERT_HRESULT_SUCCEEDED(window_.Draw([&, given = given](ID2D1DeviceContext*) {
+            EXPECT_TRUE(DrawThemedSvgIcon(renderer_, 112, D2D1_RECT_F{0, 0, 24, 24}, given));
+        }));
+        ComPtr<ID2D1SvgElement> root;
+        renderer_.svgDocuments[112]->GetRoot(&root);
+        ASSERT_NE(root, nullptr);
+        float opacity = -1;
+        ASSERT_HRESULT_SUCCEEDED(root->GetAttributeValue(L"opacity", D2D1_SVG_ATTRIBUTE_POD_TYPE_FLOAT, &opacity,
+                                                         sizeof(opacity)));
+        EXPECT_FLOAT_EQ(opacity, written) << "given " << given;
     }
 
     DiscardThemedSvgIcons(renderer_);
