@@ -23,6 +23,8 @@
 #include <array>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <utility>
 #include <vector>
 #include <string>
 
@@ -53,32 +55,30 @@ constexpr Appearance kAppearances[] = {
 
 int Round(float v) { return static_cast<int>(std::lround(v)); }
 
-// One window for each scale serves every page, as the gallery does: a window brings a device of its own,
-// the slowest part of each drawing under Wine.
+// Each page and scale keeps its window for the whole suite, made at its page's size. The windows share one
+// device, so a further window costs little; resizing one window from page to page instead made this the
+// slowest program of the suite whenever other programs kept the machine busy.
 class GallerySurfaceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { com_ = new ComApartment(); }
     static void TearDownTestSuite() {
-        for (RenderWindow*& window : windows_) {
-            delete window;
-            window = nullptr;
-        }
+        for (auto& [key, window] : windows_) delete window;
+        windows_.clear();
         delete com_;
         com_ = nullptr;
     }
 
-    // The window of the scale, resized to the page; null (with a failure recorded) when it has no compositor.
+    // The window of the page at the scale; null (with a failure recorded) when it has no compositor.
     static RenderWindow* Window(float scale, D2D1_SIZE_F page) {
-        RenderWindow*& window = windows_[scale > 1 ? 1 : 0];
         const int width = Round(page.width * scale);
         const int height = Round(page.height * scale);
+        RenderWindow*& window = windows_[{width, height}];
         if (!window) window = new RenderWindow(width, height, scale);
         if (!window->Ready()) {
             ADD_FAILURE() << "no compositor: " << std::string(window->Compositor().lastError.begin(),
                                                               window->Compositor().lastError.end());
             return nullptr;
         }
-        window->ResizeClient(width, height);
         return window;
     }
 
@@ -94,7 +94,7 @@ protected:
 
 private:
     static inline ComApartment* com_ = nullptr;
-    static inline RenderWindow* windows_[2] = {nullptr, nullptr};
+    static inline std::map<std::pair<int, int>, RenderWindow*> windows_;
 };
 
 // Keeps a copy of every presented frame for the scope, so that a test reads what was presented.
