@@ -1,5 +1,6 @@
-// Draws every painter control, bar, field and panel in light and dark at scales 1.0 and 1.5 into PNG
-// files, one per drawing, so a person can look over the whole set at once:
+// Draws every painter control, bar, field and panel, and the popup frame, cards, tab and highlighted name of
+// the rendering helpers, in light and dark at scales 1.0 and 1.5 into PNG files, one per drawing, so a
+// person can look over the whole set at once:
 //
 //     ui_gallery.exe <output folder>
 //
@@ -14,6 +15,7 @@
 
 #include "tests/support/render_harness.h"
 #include "tests/ui/gallery_rows.h"
+#include "tests/ui/gallery_surfaces.h"
 #include "ui/compositor.h"
 #include "ui/painter.h"
 #include "ui/text_formats.h"
@@ -318,6 +320,54 @@ void AddEngineEditEntry(std::vector<GalleryEntry>& entries, quorl::test::RenderW
     }});
 }
 
+// The rendering helpers' pages (tests/ui/gallery_surfaces.h): flat and raised cards, the flared tab with its
+// edge band and a name row with the marks of a search hit. They draw with the window's device context.
+void AddSurfaceSections(std::vector<GalleryEntry>& entries, quorl::test::RenderWindow& window) {
+    namespace gallery = quorl::test::gallery;
+    entries.push_back({"cards", gallery::kCardsPageSize.width, gallery::kCardsPageSize.height, [&window](Canvas& c) {
+                           gallery::DrawCards(window.Compositor().deviceContext.Get(), c.theme, c.s);
+                       }});
+    entries.push_back({"flared-tab", gallery::kTabPageSize.width, gallery::kTabPageSize.height, [&window](Canvas& c) {
+                           gallery::DrawFlaredTab(window.Compositor().deviceContext.Get(), c.theme, c.s);
+                       }});
+    entries.push_back({"highlighted-name", gallery::kNamePageSize.width, gallery::kNamePageSize.height,
+                       [&window](Canvas& c) { gallery::DrawHighlightedName(window.Compositor(), c.theme, c.s); }});
+}
+
+// The popup's frame in light and dark, as a popup draws and presents it. The presented frame is kept as the
+// compositor's frame copy and drawn back into the back buffer to be saved. Returns the number of failures.
+int SavePopupFrames(quorl::test::RenderWindow& window, const std::wstring& folder, float scale) {
+    namespace gallery = quorl::test::gallery;
+    window.ResizeClient(int(gallery::kPopupPageSize.width * scale + 0.5f),
+                        int(gallery::kPopupPageSize.height * scale + 0.5f));
+    Compositor& compositor = window.Compositor();
+    const bool keptFrameCopy = FrameCopyEnabled();
+    SetFrameCopyEnabled(true);
+    int failures = 0;
+    for (const bool dark : {false, true}) {
+        const Theme theme = BuildTheme(dark, kAccent);
+        Painter painter;
+        gallery::BeginPopupFrame(compositor, painter, theme, dark, scale);
+        compositor.EndPopupDraw();
+        const Microsoft::WRL::ComPtr<ID2D1Bitmap1> presented = compositor.frameCopy;
+        const HRESULT hr = window.Draw([&](ID2D1DeviceContext* dc) {
+            dc->Clear(D2D1_COLOR_F{0, 0, 0, 0});
+            if (presented) dc->DrawBitmap(presented.Get());
+        });
+        wchar_t name[160];
+        swprintf(name, 160, L"popup-frame-%ls-%.1f.png", dark ? L"dark" : L"light", double(scale));
+        const std::wstring path = folder + name;
+        if (!presented || FAILED(hr) || !compositor.SaveBackBufferPng(path)) {
+            std::fprintf(stderr, "failed: %ls (0x%08lX)\n", path.c_str(), static_cast<unsigned long>(hr));
+            ++failures;
+        } else {
+            std::printf("%ls\n", path.c_str());
+        }
+    }
+    SetFrameCopyEnabled(keptFrameCopy);
+    return failures;
+}
+
 }  // namespace
 
 int main() {
@@ -343,6 +393,7 @@ int main() {
         std::vector<GalleryEntry> entries = Gallery();
         AddRowSections(entries);
         AddEngineEditEntry(entries, window, scale, failures);
+        AddSurfaceSections(entries, window);
         for (const GalleryEntry& entry : entries) {
             window.ResizeClient(int(entry.width * scale + 0.5f), int(entry.height * scale + 0.5f));
             for (const bool dark : {false, true}) {
@@ -367,6 +418,7 @@ int main() {
                 }
             }
         }
+        failures += SavePopupFrames(window, folder, scale);
     }
     return failures == 0 ? 0 : 1;
 }

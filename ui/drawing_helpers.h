@@ -8,6 +8,8 @@
 
 #include <d2d1_1.h>
 
+#include <cstdint>
+
 #include "ui/card_colors.h"
 #include "ui/icon_figures.h"
 
@@ -47,5 +49,13 @@ void FillRoundedRectGeometry(ID2D1RenderTarget* dc, ID2D1Brush* brush, const D2D
 // nothing for a thickness below half a pixel.
 void FillRoundedRectEdgeBand(ID2D1DeviceContext* dc, ID2D1Brush* brush, const D2D1_RECT_F& rect,
                              const CornerRadii& radii, float thickness, bool bottomEdge);
+
+// Renders the SVG document of an RCDATA resource of the program, with its element "background" hidden,
+// into a bitmap of pixelSize on the caller's device, the viewport scaled to fill it. The drawing happens on
+// a private software device, so the caller's context keeps its state. E_INVALIDARG without a context or
+// output or for an empty viewport, E_FAIL for a missing resource, E_NOINTERFACE where Direct2D has no SVG
+// documents.
+HRESULT RenderSvgResource(ID2D1RenderTarget* dc, uint16_t resourceId, D2D1_SIZE_U pixelSize, D2D1_SIZE_F viewportSize,
+                          ID2D1Bitmap** out);
 
 }  // namespace quorl::ui
