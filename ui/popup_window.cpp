@@ -1,6 +1,7 @@
 #include "ui/popup_window.h"
 
 #include "ui/compat_mode.h"
+#include "ui/dwm_attributes.h"
 
 #include <windowsx.h>
 
@@ -12,17 +13,6 @@ namespace {
 
 constexpr wchar_t kEllipsis = L'\u2026';
 constexpr wchar_t kSeparator = L'\\';
-
-// Attribute numbers newer than the toolchain's headers.
-constexpr DWORD kImmersiveDarkMode = 20;
-constexpr DWORD kWindowCornerPreference = 33;
-constexpr DWORD kBorderColor = 34;
-constexpr DWORD kSystemBackdropType = 38;
-constexpr DWORD kColorNone = 0xFFFFFFFE;
-constexpr DWORD kCornerRound = 2;
-constexpr DWORD kBackdropNone = 1;
-constexpr DWORD kBackdropMica = 2;
-constexpr DWORD kBackdropMicaAlt = 4;
 
 HRESULT SystemSetWindowAttribute(HWND window, DWORD attribute, const void* value, DWORD size) {
     return DwmSetWindowAttribute(window, attribute, value, size);
@@ -85,12 +75,13 @@ const PopupStyleCalls& CurrentPopupStyleCalls() { return *g_styleCalls; }
 
 bool ApplyPopupWindowStyle(HWND window, bool dark) {
     // The look is only asked for; a system that refuses it keeps its default, which is not worth reporting.
-    SetDword(window, kImmersiveDarkMode, dark ? 1 : 0);
-    SetDword(window, kBorderColor, kColorNone);
-    SetDword(window, kWindowCornerPreference, kCornerRound);
+    SetDword(window, dwm::kImmersiveDarkMode, dark ? 1 : 0);
+    SetDword(window, dwm::kBorderColor, dwm::kColorNone);
+    SetDword(window, dwm::kWindowCornerPreference, dwm::kCornerRound);
     const bool highContrast = g_styleCalls->highContrastOn();
-    HRESULT backdrop = SetDword(window, kSystemBackdropType, highContrast ? kBackdropNone : kBackdropMicaAlt);
-    if (FAILED(backdrop) && !highContrast) backdrop = SetDword(window, kSystemBackdropType, kBackdropMica);
+    HRESULT backdrop =
+        SetDword(window, dwm::kSystemBackdropType, highContrast ? dwm::kBackdropNone : dwm::kBackdropMicaAlt);
+    if (FAILED(backdrop) && !highContrast) backdrop = SetDword(window, dwm::kSystemBackdropType, dwm::kBackdropMica);
     const MARGINS margins{-1, 0, 0, 0};
     g_styleCalls->extendFrameIntoClientArea(window, &margins);
     return !highContrast && SUCCEEDED(backdrop);

@@ -2,6 +2,7 @@
 
 #include "ui/compat_mode.h"
 #include "ui/compositor.h"
+#include "ui/dwm_attributes.h"
 #include "ui/popup_window.h"
 
 #include <atomic>
@@ -12,18 +13,7 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-// Attribute numbers and values newer than the toolchain's headers.
-constexpr DWORD kImmersiveDarkMode = 20;
-constexpr DWORD kWindowCornerPreference = 33;
-constexpr DWORD kBorderColor = 34;
-constexpr DWORD kCaptionColor = 35;
-constexpr DWORD kSystemBackdropType = 38;
-constexpr DWORD kColorNone = 0xFFFFFFFE;
-constexpr DWORD kCornerRound = 2;
-constexpr DWORD kBackdropNone = 1;
-constexpr DWORD kBackdropMica = 2;
-constexpr DWORD kBackdropAcrylic = 3;
-constexpr DWORD kBackdropMicaAlt = 4;
+// The solid caption colours while no backdrop is in force.
 constexpr DWORD kCaptionDark = 0x001A1A1A;
 constexpr DWORD kCaptionLight = 0x00F3F3F3;
 constexpr DWORD kFirstWindows11Build = 22000;
@@ -58,13 +48,13 @@ bool IsWindows11(const PopupStyleCalls& calls) {
 DWORD BackdropTypeFor(WindowEffect effect) {
     switch (effect) {
         case WindowEffect::Acrylic:
-            return kBackdropAcrylic;
+            return dwm::kBackdropAcrylic;
         case WindowEffect::Mica:
-            return kBackdropMica;
+            return dwm::kBackdropMica;
         case WindowEffect::MicaAlt:
-            return kBackdropMicaAlt;
+            return dwm::kBackdropMicaAlt;
         default:
-            return kBackdropNone;
+            return dwm::kBackdropNone;
     }
 }
 
@@ -119,29 +109,29 @@ bool ApplyWindowBackdrop(HWND window, WindowEffect effect, bool dark) {
     if (!window) return false;
     const PopupStyleCalls& calls = CurrentPopupStyleCalls();
     // The look is only asked for; a system that refuses it keeps its default, which is not worth reporting.
-    SetDword(calls, window, kImmersiveDarkMode, dark ? 1 : 0);
-    SetDword(calls, window, kBorderColor, kColorNone);
-    SetDword(calls, window, kWindowCornerPreference, kCornerRound);
+    SetDword(calls, window, dwm::kImmersiveDarkMode, dark ? 1 : 0);
+    SetDword(calls, window, dwm::kBorderColor, dwm::kColorNone);
+    SetDword(calls, window, dwm::kWindowCornerPreference, dwm::kCornerRound);
 
-    DWORD type = kBackdropNone;
+    DWORD type = dwm::kBackdropNone;
     if (calls.highContrastOn() || !UseModernGraphics() || !IsWindows11(calls)) {
         effect = WindowEffect::None;
     } else {
         type = BackdropTypeFor(effect);
         // A value outside the three effects asks for no backdrop, so it cannot report one in force.
-        if (type == kBackdropNone) effect = WindowEffect::None;
+        if (type == dwm::kBackdropNone) effect = WindowEffect::None;
     }
-    bool backdrop = SUCCEEDED(SetDword(calls, window, kSystemBackdropType, type));
-    if (!backdrop && type == kBackdropMicaAlt) {
+    bool backdrop = SUCCEEDED(SetDword(calls, window, dwm::kSystemBackdropType, type));
+    if (!backdrop && type == dwm::kBackdropMicaAlt) {
         // Builds of Windows 11 before Mica Alt know Mica.
-        backdrop = SUCCEEDED(SetDword(calls, window, kSystemBackdropType, kBackdropMica));
+        backdrop = SUCCEEDED(SetDword(calls, window, dwm::kSystemBackdropType, dwm::kBackdropMica));
     }
     if (!backdrop) {
-        SetDword(calls, window, kSystemBackdropType, kBackdropNone);
+        SetDword(calls, window, dwm::kSystemBackdropType, dwm::kBackdropNone);
         effect = WindowEffect::None;
     }
     const bool inForce = effect != WindowEffect::None && backdrop;
-    SetDword(calls, window, kCaptionColor, inForce ? kColorNone : (dark ? kCaptionDark : kCaptionLight));
+    SetDword(calls, window, dwm::kCaptionColor, inForce ? dwm::kColorNone : (dark ? kCaptionDark : kCaptionLight));
     const MARGINS margins{-1, 0, 0, 0};
     calls.extendFrameIntoClientArea(window, &margins);
     return inForce;

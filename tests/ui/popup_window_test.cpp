@@ -5,6 +5,7 @@
 #include "ui/popup_window.h"
 
 #include "tests/support/render_harness.h"
+#include "tests/ui/dwm_style_recorder.h"
 #include "ui/compositor.h"
 #include "ui/painter.h"
 #include "ui/theme.h"
@@ -315,40 +316,11 @@ TEST(RedirectKeyToPopupTest, KeysOfTheDisabledOwnerReachThePopupsFocus) {
 
 // ---- DWM styling through recorded calls ------------------------------------------------------------
 
-struct AttributeCall {
-    DWORD attribute;
-    DWORD value;
-};
-
-struct StyleRecorder {
-    static inline std::vector<AttributeCall> calls;
-    static inline std::vector<DWORD> refusedBackdrops;
-    static inline bool highContrast = false;
-    static inline int extendCalls = 0;
-    static inline MARGINS margins{};
-
-    static HRESULT SetAttribute(HWND, DWORD attribute, const void* value, DWORD size) {
-        EXPECT_EQ(size, 4u);
-        const DWORD v = *static_cast<const DWORD*>(value);
-        calls.push_back({attribute, v});
-        for (DWORD refused : refusedBackdrops) {
-            if (attribute == 38 && v == refused) return E_FAIL;
-        }
-        return S_OK;
-    }
-    static HRESULT Extend(HWND, const MARGINS* m) {
-        ++extendCalls;
-        margins = *m;
-        return S_OK;
-    }
-    static bool HighContrast() { return highContrast; }
-};
-
 class PopupStyleTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        static const PopupStyleCalls calls{StyleRecorder::SetAttribute, StyleRecorder::Extend,
-                                           StyleRecorder::HighContrast};
+        static const PopupStyleCalls calls{test::DwmStyleRecorder::SetAttribute, test::DwmStyleRecorder::Extend,
+                                           test::DwmStyleRecorder::HighContrast};
         SetPopupStyleCallsForTesting(&calls);
     }
     void TearDown() override { SetPopupStyleCallsForTesting(nullptr); }
@@ -372,27 +344,27 @@ TEST_F(PopupStyleTest, AsksForTheBackdropAndReportsWhetherItIsInForce) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        StyleRecorder::calls.clear();
-        StyleRecorder::refusedBackdrops = c.refused;
-        StyleRecorder::highContrast = c.highContrast;
-        StyleRecorder::extendCalls = 0;
+        test::DwmStyleRecorder::calls.clear();
+        test::DwmStyleRecorder::refusedBackdrops = c.refused;
+        test::DwmStyleRecorder::highContrast = c.highContrast;
+        test::DwmStyleRecorder::extendCalls = 0;
         EXPECT_EQ(ApplyPopupWindowStyle(reinterpret_cast<HWND>(1), c.dark), c.expected);
-        ASSERT_EQ(StyleRecorder::calls.size(), 3 + c.backdropsAsked.size());
-        EXPECT_EQ(StyleRecorder::calls[0].attribute, 20u);
-        EXPECT_EQ(StyleRecorder::calls[0].value, c.dark ? 1u : 0u);
-        EXPECT_EQ(StyleRecorder::calls[1].attribute, 34u);
-        EXPECT_EQ(StyleRecorder::calls[1].value, 0xFFFFFFFEu);
-        EXPECT_EQ(StyleRecorder::calls[2].attribute, 33u);
-        EXPECT_EQ(StyleRecorder::calls[2].value, 2u);
+        ASSERT_EQ(test::DwmStyleRecorder::calls.size(), 3 + c.backdropsAsked.size());
+        EXPECT_EQ(test::DwmStyleRecorder::calls[0].attribute, 20u);
+        EXPECT_EQ(test::DwmStyleRecorder::calls[0].value, c.dark ? 1u : 0u);
+        EXPECT_EQ(test::DwmStyleRecorder::calls[1].attribute, 34u);
+        EXPECT_EQ(test::DwmStyleRecorder::calls[1].value, 0xFFFFFFFEu);
+        EXPECT_EQ(test::DwmStyleRecorder::calls[2].attribute, 33u);
+        EXPECT_EQ(test::DwmStyleRecorder::calls[2].value, 2u);
         for (std::size_t i = 0; i < c.backdropsAsked.size(); ++i) {
-            EXPECT_EQ(StyleRecorder::calls[3 + i].attribute, 38u);
-            EXPECT_EQ(StyleRecorder::calls[3 + i].value, c.backdropsAsked[i]);
+            EXPECT_EQ(test::DwmStyleRecorder::calls[3 + i].attribute, 38u);
+            EXPECT_EQ(test::DwmStyleRecorder::calls[3 + i].value, c.backdropsAsked[i]);
         }
-        EXPECT_EQ(StyleRecorder::extendCalls, 1);
-        EXPECT_EQ(StyleRecorder::margins.cxLeftWidth, -1);
-        EXPECT_EQ(StyleRecorder::margins.cxRightWidth, 0);
-        EXPECT_EQ(StyleRecorder::margins.cyTopHeight, 0);
-        EXPECT_EQ(StyleRecorder::margins.cyBottomHeight, 0);
+        EXPECT_EQ(test::DwmStyleRecorder::extendCalls, 1);
+        EXPECT_EQ(test::DwmStyleRecorder::margins.cxLeftWidth, -1);
+        EXPECT_EQ(test::DwmStyleRecorder::margins.cxRightWidth, 0);
+        EXPECT_EQ(test::DwmStyleRecorder::margins.cyTopHeight, 0);
+        EXPECT_EQ(test::DwmStyleRecorder::margins.cyBottomHeight, 0);
     }
 }
 

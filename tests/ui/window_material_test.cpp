@@ -5,6 +5,7 @@
 #include "ui/window_material.h"
 
 #include "tests/support/render_harness.h"
+#include "tests/ui/dwm_style_recorder.h"
 #include "tests/ui/material_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "ui/compat_mode.h"
@@ -89,63 +90,24 @@ TEST(UseModernGraphicsTest, OffOnlyForTheExactCompatibilityValue) {
 
 // ---- The DWM styling through recorded calls -----------------------------------------------------------
 
-struct AttributeCall {
-    DWORD attribute;
-    DWORD value;
-};
-
-struct BackdropRecorder {
-    static inline std::vector<AttributeCall> calls;
-    static inline std::vector<DWORD> refusedBackdrops;
-    static inline bool highContrast = false;
-    static inline bool windows11 = true;
-    static inline int extendCalls = 0;
-    static inline MARGINS margins{};
-
-    static void Reset() {
-        calls.clear();
-        refusedBackdrops.clear();
-        highContrast = false;
-        windows11 = true;
-        extendCalls = 0;
-        margins = {};
-    }
-    static HRESULT SetAttribute(HWND, DWORD attribute, const void* value, DWORD size) {
-        EXPECT_EQ(size, 4u);
-        const DWORD v = *static_cast<const DWORD*>(value);
-        calls.push_back({attribute, v});
-        for (DWORD refused : refusedBackdrops) {
-            if (attribute == 38 && v == refused) return E_FAIL;
-        }
-        return S_OK;
-    }
-    static HRESULT Extend(HWND, const MARGINS* m) {
-        ++extendCalls;
-        margins = *m;
-        return S_OK;
-    }
-    static bool HighContrast() { return highContrast; }
-    static bool Windows11() { return windows11; }
-};
-
 class BackdropTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        BackdropRecorder::Reset();
+        test::DwmStyleRecorder::Reset();
         SetPopupStyleCallsForTesting(&kCalls);
     }
     void TearDown() override { SetPopupStyleCallsForTesting(nullptr); }
 
     static std::vector<DWORD> Values(DWORD attribute) {
         std::vector<DWORD> values;
-        for (const AttributeCall& call : BackdropRecorder::calls) {
+        for (const test::AttributeCall& call : test::DwmStyleRecorder::calls) {
             if (call.attribute == attribute) values.push_back(call.value);
         }
         return values;
     }
 
-    static constexpr PopupStyleCalls kCalls{BackdropRecorder::SetAttribute, BackdropRecorder::Extend,
-                                            BackdropRecorder::HighContrast, BackdropRecorder::Windows11};
+    static constexpr PopupStyleCalls kCalls{test::DwmStyleRecorder::SetAttribute, test::DwmStyleRecorder::Extend,
+                                            test::DwmStyleRecorder::HighContrast, test::DwmStyleRecorder::Windows11};
 };
 
 constexpr DWORD kColorNone = 0xFFFFFFFE;
@@ -187,14 +149,14 @@ TEST_F(BackdropTest, AsksForTheBackdropOfTheEffectAndReportsWhetherOneIsInForce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        BackdropRecorder::Reset();
-        BackdropRecorder::windows11 = c.windows11;
-        BackdropRecorder::highContrast = c.highContrast;
-        BackdropRecorder::refusedBackdrops = c.refused;
+        test::DwmStyleRecorder::Reset();
+        test::DwmStyleRecorder::windows11 = c.windows11;
+        test::DwmStyleRecorder::highContrast = c.highContrast;
+        test::DwmStyleRecorder::refusedBackdrops = c.refused;
         const ScopedEnvironment compat(L"QUORL_COMPAT_81", c.compatibility ? L"1" : nullptr);
         EXPECT_EQ(ApplyWindowBackdrop(reinterpret_cast<HWND>(1), c.effect, c.dark), c.expected);
 
-        const std::vector<AttributeCall>& calls = BackdropRecorder::calls;
+        const std::vector<test::AttributeCall>& calls = test::DwmStyleRecorder::calls;
         ASSERT_EQ(calls.size(), 4 + c.backdropsAsked.size());
         EXPECT_EQ(calls[0].attribute, 20u);
         EXPECT_EQ(calls[0].value, c.dark ? 1u : 0u);
@@ -205,24 +167,24 @@ TEST_F(BackdropTest, AsksForTheBackdropOfTheEffectAndReportsWhetherOneIsInForce)
         EXPECT_EQ(Values(38), c.backdropsAsked);
         EXPECT_EQ(calls.back().attribute, 35u) << "the caption colour follows the backdrop";
         EXPECT_EQ(calls.back().value, c.caption);
-        EXPECT_EQ(BackdropRecorder::extendCalls, 1);
-        EXPECT_EQ(BackdropRecorder::margins.cxLeftWidth, -1);
-        EXPECT_EQ(BackdropRecorder::margins.cxRightWidth, 0);
-        EXPECT_EQ(BackdropRecorder::margins.cyTopHeight, 0);
-        EXPECT_EQ(BackdropRecorder::margins.cyBottomHeight, 0);
+        EXPECT_EQ(test::DwmStyleRecorder::extendCalls, 1);
+        EXPECT_EQ(test::DwmStyleRecorder::margins.cxLeftWidth, -1);
+        EXPECT_EQ(test::DwmStyleRecorder::margins.cxRightWidth, 0);
+        EXPECT_EQ(test::DwmStyleRecorder::margins.cyTopHeight, 0);
+        EXPECT_EQ(test::DwmStyleRecorder::margins.cyBottomHeight, 0);
     }
 }
 
 TEST_F(BackdropTest, ANullWindowIsLeftAlone) {
     EXPECT_FALSE(ApplyWindowBackdrop(nullptr, WindowEffect::Mica, true));
-    EXPECT_TRUE(BackdropRecorder::calls.empty());
-    EXPECT_EQ(BackdropRecorder::extendCalls, 0);
+    EXPECT_TRUE(test::DwmStyleRecorder::calls.empty());
+    EXPECT_EQ(test::DwmStyleRecorder::extendCalls, 0);
 }
 
 // The system's answer, read here the same way, decides the backdrop when the seam leaves it open.
 TEST_F(BackdropTest, TheSystemVersionDecidesWithoutAnAnswerOfTheTest) {
-    static constexpr PopupStyleCalls systemVersion{BackdropRecorder::SetAttribute, BackdropRecorder::Extend,
-                                                   BackdropRecorder::HighContrast, nullptr};
+    static constexpr PopupStyleCalls systemVersion{test::DwmStyleRecorder::SetAttribute, test::DwmStyleRecorder::Extend,
+                                                   test::DwmStyleRecorder::HighContrast, nullptr};
     SetPopupStyleCallsForTesting(&systemVersion);
     using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
     const auto getVersion = reinterpret_cast<RtlGetVersionFunction>(
@@ -308,7 +270,7 @@ TEST_F(BackdropTest, TransparencyFollowsTheUsersSwitchAndHighContrast) {
         if (c.text) {
             ASSERT_TRUE(TransparencyValue::SetText(c.text));
         }
-        BackdropRecorder::highContrast = c.highContrast;
+        test::DwmStyleRecorder::highContrast = c.highContrast;
         EXPECT_EQ(IsTransparencyAllowed(), c.allowed);
     }
 }
