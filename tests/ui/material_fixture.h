@@ -3,6 +3,8 @@
 // Shared pieces of the window material tests: PNG files written with WIC, an environment variable set for
 // a scope, and the wait for the decode worker's invalidation of a window.
 
+#include "tests/support/scoped_environment.h"
+
 #include <windows.h>
 #include <wincodec.h>
 #include <wrl/client.h>
@@ -47,24 +49,6 @@ inline HRESULT WriteSplitPng(const std::wstring& path, UINT width, UINT height, 
 inline HRESULT WritePng(const std::wstring& path, UINT width, UINT height, uint32_t colour) {
     return WriteSplitPng(path, width, height, colour, colour);
 }
-
-// Sets an environment variable (null: removes it) for the scope and puts back what was there.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const wchar_t* name, const wchar_t* value) : name_(name) {
-        wchar_t old[256] = {};
-        const DWORD length = GetEnvironmentVariableW(name, old, 256);
-        if (length > 0 && length < 256) saved_ = std::wstring(old, length);
-        SetEnvironmentVariableW(name, value);
-    }
-    ~ScopedEnvironment() { SetEnvironmentVariableW(name_, saved_ ? saved_->c_str() : nullptr); }
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    const wchar_t* name_;
-    std::optional<std::wstring> saved_;
-};
 
 // Waits until the window has an update region, which the decode worker gives it when it stored a result,
 // and validates it again; false after the time-out. The wait wakes on the thread's paint state.

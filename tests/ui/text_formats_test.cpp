@@ -4,6 +4,7 @@
 #include "ui/text_formats.h"
 
 #include "core/ui_language.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/wine.h"
 #include "ui/compat_mode.h"
 #include "ui/compositor.h"
@@ -166,25 +167,6 @@ std::wstring MappedFamily(IDWriteFontFallback* fallback, const std::wstring& tex
     return FamilyName(family.Get());
 }
 
-// Sets an environment variable for the scope and restores it afterwards.
-class EnvironmentScope {
-public:
-    EnvironmentScope(const wchar_t* name, const wchar_t* value) : name_(name) {
-        wchar_t buffer[256] = {};
-        const DWORD length = GetEnvironmentVariableW(name, buffer, 256);
-        if (length > 0 && length < 256) previous_ = std::wstring(buffer, length);
-        if (length == 0 && GetLastError() != ERROR_ENVVAR_NOT_FOUND) previous_ = std::wstring();
-        SetEnvironmentVariableW(name, value);
-    }
-    ~EnvironmentScope() { SetEnvironmentVariableW(name_, previous_ ? previous_->c_str() : nullptr); }
-    EnvironmentScope(const EnvironmentScope&) = delete;
-    EnvironmentScope& operator=(const EnvironmentScope&) = delete;
-
-private:
-    const wchar_t* name_;
-    std::optional<std::wstring> previous_;
-};
-
 // Every test starts in English at text scale 100 with backend 0 and leaves the process state as
 // it found it.
 class TextStateTest : public testing::Test {
@@ -325,7 +307,7 @@ TEST_F(TextStateTest, CompatibilityModeNeedsExactlyOne) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EnvironmentScope scope(L"QUORL_COMPAT_81", c.value);
+        test::ScopedEnvironment scope(L"QUORL_COMPAT_81", c.value);
         EXPECT_EQ(CompatibilityMode81(), c.on);
     }
 }
@@ -565,7 +547,7 @@ TEST_F(TextStateTest, RenderingParamsFollowTheBackend) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EnvironmentScope scope(L"QUORL_COMPAT_81", c.compat);
+        test::ScopedEnvironment scope(L"QUORL_COMPAT_81", c.compat);
         SetTextBackend(c.backend);
         ComPtr<IDWriteRenderingParams> params;
         ASSERT_HRESULT_SUCCEEDED(CreateRenderingParams(factory_.Get(), c.monitor, &params));
@@ -588,7 +570,7 @@ TEST_F(TextStateTest, RenderingParamsFollowTheBackend) {
 }
 
 TEST_F(TextStateTest, CompatibilityModeParamsKeepTheGridFit) {
-    EnvironmentScope scope(L"QUORL_COMPAT_81", L"1");
+    test::ScopedEnvironment scope(L"QUORL_COMPAT_81", L"1");
     for (int32_t backend : {1, 2}) {
         SetTextBackend(backend);
         ComPtr<IDWriteRenderingParams> params;

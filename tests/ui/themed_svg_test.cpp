@@ -4,6 +4,7 @@
 #include "ui/themed_svg.h"
 
 #include "tests/support/render_harness.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/wine.h"
 #include "ui/d2d1_declarations.h"
 #include "ui/drawing_helpers.h"
@@ -345,23 +346,6 @@ bool PlatformHasSvgDocuments(ID2D1DeviceContext* dc) {
     return dc && SUCCEEDED(dc->QueryInterface(__uuidof(ID2D1DeviceContext5), reinterpret_cast<void**>(svg.GetAddressOf())));
 }
 
-class EnvironmentScope {
-public:
-    EnvironmentScope(const wchar_t* name, const wchar_t* value) : name_(name) {
-        wchar_t saved[64] = {};
-        const DWORD length = GetEnvironmentVariableW(name, saved, 64);
-        if (length > 0 && length < 64) saved_ = saved;
-        SetEnvironmentVariableW(name, value);
-    }
-    ~EnvironmentScope() { SetEnvironmentVariableW(name_, saved_ ? saved_->c_str() : nullptr); }
-    EnvironmentScope(const EnvironmentScope&) = delete;
-    EnvironmentScope& operator=(const EnvironmentScope&) = delete;
-
-private:
-    const wchar_t* name_;
-    std::optional<std::wstring> saved_;
-};
-
 // One window serves the whole suite: a window brings a device of its own, which costs seconds under Wine.
 class ThemedSvgIconTest : public ::testing::Test {
 protected:
@@ -405,7 +389,7 @@ TEST_F(ThemedSvgIconTest, NothingLoadsWithoutADeviceContextOrInCompatibilityMode
     EXPECT_FALSE(LoadThemedSvgIcon(unbound, 112));
     EXPECT_TRUE(unbound.failedSvgIcons.empty());
 
-    EnvironmentScope compat(L"QUORL_COMPAT_81", L"1");
+    test::ScopedEnvironment compat(L"QUORL_COMPAT_81", L"1");
     for (const ShippedIcon& icon : kShippedIcons) {
         EXPECT_FALSE(LoadThemedSvgIcon(renderer_, icon.id)) << icon.name;
         EXPECT_FALSE(DrawThemedSvgIcon(renderer_, icon.id, D2D1_RECT_F{0, 0, 24, 24}, 1)) << icon.name;

@@ -40,16 +40,6 @@ FontFolder::FontFolder(const FontFiles& files) {
 
 FontFolder::~FontFolder() { SetZintraFontFolder({}); }
 
-ScopedEnvironment::ScopedEnvironment(const wchar_t* name, const wchar_t* value) : name_(name) {
-    wchar_t buffer[256];
-    const DWORD length = GetEnvironmentVariableW(name, buffer, 256);
-    hadOld_ = length > 0 && length < 256;
-    if (hadOld_) old_.assign(buffer, length);
-    SetEnvironmentVariableW(name, value);
-}
-
-ScopedEnvironment::~ScopedEnvironment() { SetEnvironmentVariableW(name_.c_str(), hadOld_ ? old_.c_str() : nullptr); }
-
 ComPtr<IDWriteTextFormat> MakeFormat(IDWriteFactory* factory, const wchar_t* family, float size,
                                      DWRITE_FONT_WEIGHT weight, DWRITE_FONT_STYLE style, DWRITE_FONT_STRETCH stretch) {
     ComPtr<IDWriteTextFormat> format;

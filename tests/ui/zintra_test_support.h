@@ -3,6 +3,7 @@
 // Shared by the zintra engine's tests: a folder of font files in chosen states, environment
 // variables set for one scope, text formats of a named family, and the stand-in library's journal.
 
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 
 #include <windows.h>
@@ -14,6 +15,8 @@
 #include <vector>
 
 namespace quorl::ui::zintra_test {
+
+using test::ScopedEnvironment;
 
 enum class FontFile { Present, Empty, Missing };
 
@@ -37,20 +40,6 @@ public:
 
 private:
     test::TempDir dir_;
-};
-
-// Sets (or, with a null value, removes) an environment variable and puts the old value back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(const wchar_t* name, const wchar_t* value);
-    ~ScopedEnvironment();
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::wstring name_;
-    std::wstring old_;
-    bool hadOld_ = false;
 };
 
 Microsoft::WRL::ComPtr<IDWriteTextFormat> MakeFormat(IDWriteFactory* factory, const wchar_t* family, float size,
