@@ -67,7 +67,7 @@ void ReloadCollectedLocations(AppState& window, std::vector<std::wstring> paths)
 
 }  // namespace
 
-void ReloadPanesOnDrive(AppState& window, const BitLockerUnlockResult& result) {
+void ApplyBitLockerUnlockResult(AppState& window, const BitLockerUnlockResult& result) {
     std::vector<std::wstring> paths;
     const std::wstring locked_title = ui::LocalizedString(kStringDriveLocked);
     for (app::Pane* pane : window.tabs.Panes()) {
@@ -80,14 +80,15 @@ void ReloadPanesOnDrive(AppState& window, const BitLockerUnlockResult& result) {
         if (drive.empty() || !EqualsIgnoringCase(drive, result.drive_root)) continue;
         if (result.unlocked) {
             paths.push_back(pane->path);
-        } else if (!locked_title.empty() && pane->banner_title == locked_title) {
+        } else if (!pane->loading && !locked_title.empty() && pane->banner_title == locked_title) {
+            // A pane that is loading again will show what its new answer says.
             pane->banner_text = ui::LocalizedString(kStringDriveStillLocked);
         }
     }
     ReloadCollectedLocations(window, std::move(paths));
 }
 
-void ReloadPanesOnShare(AppState& window, const ShareConnectResult& result) {
+void ApplyShareProbeResult(AppState& window, const ShareConnectResult& result) {
     std::vector<std::wstring> paths;
     for (app::Pane* pane : window.tabs.Panes()) {
         if (pane->loading || !pane->offline) continue;

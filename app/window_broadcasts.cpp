@@ -36,11 +36,11 @@ std::wstring RowFullPath(const app::Tab& pane, const fs::DirEntry& entry) {
 }  // namespace
 
 void ApplyDriveUnlock(AppState& state, const BitLockerUnlockResult& result) {
-    ForEachWindow(state, [&result](AppState& window) { ReloadPanesOnDrive(window, result); });
+    ForEachWindow(state, [&result](AppState& window) { ApplyBitLockerUnlockResult(window, result); });
 }
 
 void ApplyShareProbe(AppState& state, const ShareConnectResult& result) {
-    ForEachWindow(state, [&result](AppState& window) { ReloadPanesOnShare(window, result); });
+    ForEachWindow(state, [&result](AppState& window) { ApplyShareProbeResult(window, result); });
 }
 
 void BroadcastNetworkPathState(AppState& state, const std::wstring& path, bool offline) {

@@ -23,6 +23,7 @@
 #include "app/pending_listing.h"
 #include "app/pending_selections.h"
 #include "fs/dir_entry.h"
+#include "fs/filter_listing.h"
 #include "index/content_result_store.h"
 #include "ui/pane_view.h"
 
@@ -39,12 +40,6 @@ struct GroupSessionSnapshot;
 class PlacesCatalog;
 struct ResultSnapshot;
 struct ContentSessionState;
-
-// An inline rename that a pane committed.
-struct LocalRename {
-    std::wstring old_name;
-    std::wstring new_name;
-};
 
 // The browsing state of one file pane: where it is, how it got there, what it lists and selects,
 // how it sorts, groups, filters and draws it, and the bookkeeping of the requests, searches and

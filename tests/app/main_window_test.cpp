@@ -11,9 +11,12 @@
 
 #include "app/app_messages.h"
 #include "app/app_state.h"
+#include "app/bitlocker_unlock.h"
 #include "app/share_connect.h"
 #include "common/owned_payload.h"
 #include "app/window_registry.h"
+#include "core/ui_language.h"
+#include "tests/app/pane_test_support.h"
 
 namespace quorl {
 namespace {
@@ -158,6 +161,59 @@ TEST_F(MainWindowTest, ResultsStillQueuedForADestroyedWindowAreFreed) {
     ASSERT_EQ(PendingOwnedPayloads(), before + 1);
     DestroyWindow(window);  // before the posted result was handled
     EXPECT_EQ(PendingOwnedPayloads(), before);
+}
+
+// Neither BitLocker nor SMB shares exist under Wine, so the answers of the unlock prompt and of the
+// share probe are posted as their threads post them, and the window procedure hands them on.
+TEST_F(MainWindowTest, PostedUnlockAndShareAnswersReachThePanes) {
+    test::UseTestStrings();
+    const HWND window = Create(*first_);
+    ASSERT_NE(window, nullptr);
+    Pump();
+    const std::wstring& locked_title = ui::LocalizedString(2580);
+    ASSERT_FALSE(locked_title.empty());
+    struct Case {
+        const char* name;
+        std::wstring path;
+        bool drive_answer;  // else a share answer with `error`
+        uint32_t error;
+        std::wstring title;
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"wrong password", L"\\\\?\\UNC\\srv\\share\\docs", false, 1326, ui::LocalizedString(1265),
+         ShareErrorText(1326)},
+        {"server not found", L"\\\\?\\UNC\\srv\\share\\docs", false, 53, ui::LocalizedString(1264),
+         ShareErrorText(53)},
+        {"drive still locked", L"\\\\?\\D:\\Data", true, 0, locked_title, ui::LocalizedString(2582)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.title.empty());
+        ASSERT_FALSE(c.text.empty()) << "the system has a text for the error";
+        app::Pane& pane = *test::AddLayoutTab(*first_, {c.path})[0];
+        pane.offline = !c.drive_answer;
+        pane.banner_title = c.drive_answer ? locked_title : std::wstring(L"before");
+        pane.banner_text = L"before";
+        if (c.drive_answer) {
+            auto result = std::make_unique<BitLockerUnlockResult>();
+            result->drive_root = L"D:\\";
+            result->unlocked = false;
+            ASSERT_TRUE(PostOwnedPayload(window, AppMessage::DriveUnlockDone, std::move(result)));
+        } else {
+            auto result = std::make_unique<ShareConnectResult>();
+            result->share_root = L"\\\\SRV\\share";
+            result->error = c.error;
+            ASSERT_TRUE(PostOwnedPayload(window, AppMessage::ShareProbeDone, std::move(result)));
+        }
+        const size_t pending = PendingOwnedPayloads();
+        Pump();
+        EXPECT_EQ(PendingOwnedPayloads(), pending - 1) << "the handler took the answer";
+        EXPECT_EQ(pane.banner_title, c.title);
+        EXPECT_EQ(pane.banner_text, c.text);
+        EXPECT_FALSE(pane.loading) << "a failed answer loads nothing";
+        first_->tabs.tabs.pop_back();
+    }
 }
 
 TEST_F(MainWindowTest, AnswersThatDifferFromTheDefaultProcedure) {

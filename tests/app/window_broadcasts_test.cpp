@@ -386,6 +386,7 @@ TEST_F(WindowBroadcastsTest, AStillLockedDriveTellsThePanesThatWaitForIt) {
         {false, L"\\\\?\\D:\\Locked", false, 0, false},
         {false, L"\\\\?\\D:\\Other", false, 0, false},
         {false, L"\\\\?\\E:\\Locked", false, 0, false},
+        {false, L"\\\\?\\D:\\Again", true, 55, false},
     };
     ClearPanes();
     RegisterBoth();
@@ -398,13 +399,16 @@ TEST_F(WindowBroadcastsTest, AStillLockedDriveTellsThePanesThatWaitForIt) {
     panes[1]->banner_text = L"kept";
     panes[2]->banner_title = locked;
     panes[2]->banner_text = L"kept too";
+    panes[3]->banner_title = locked;
+    panes[3]->banner_text = L"loading again";
 
     quorl::ApplyDriveUnlock(*a_, quorl::BitLockerUnlockResult{L"D:\\", false});
 
     EXPECT_EQ(panes[0]->banner_text, quorl::ui::LocalizedString(2582));
     EXPECT_EQ(panes[1]->banner_text, L"kept") << "only a pane that says the drive is locked";
     EXPECT_EQ(panes[2]->banner_text, L"kept too") << "another drive";
-    EXPECT_EQ(Reloaded(panes, setups), "...");
+    EXPECT_EQ(panes[3]->banner_text, L"loading again") << "a pane that started loading again";
+    EXPECT_EQ(Reloaded(panes, setups), "....");
 }
 
 TEST_F(WindowBroadcastsTest, AFailedShareProbeSaysWhyInTheBanners) {
