@@ -32,9 +32,10 @@ constexpr int32_t kTextNothingSelected = 1066;
 constexpr int32_t kTextOneSelected = 1067;
 constexpr int32_t kTextCountSelected = 1068;
 
-// Fills the "%s" and "%d" places of a translated text in order ("%%" is a percent sign), cut to
-// the capacity of the buffer the text was made for. Done by hand because wide printf reads "%s"
-// as a narrow string in one C runtime and as a wide one in another.
+}  // namespace
+
+// Done by hand because wide printf reads "%s" as a narrow string in one C runtime and as a wide
+// one in another.
 std::wstring FillText(std::wstring_view format, std::initializer_list<std::wstring_view> values, size_t capacity) {
     std::wstring text;
     auto value = values.begin();
@@ -57,6 +58,8 @@ std::wstring FillText(std::wstring_view format, std::initializer_list<std::wstri
     if (capacity > 0 && text.size() >= capacity) text.resize(capacity - 1);
     return text;
 }
+
+namespace {
 
 bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
@@ -120,6 +123,25 @@ std::wstring PlainPathsInText(std::wstring_view input) {
         }
     }
     return text;
+}
+
+bool IsUncServerPath(std::wstring_view path) {
+    std::wstring_view rest;
+    if (path.starts_with(L"\\\\?\\")) {
+        // The extended form names a server only through "UNC\"; "\\?\C:\" is a drive.
+        const std::wstring_view after = path.substr(4);
+        if (after.size() < 4 || !IsLetter(after[0], L'U') || !IsLetter(after[1], L'N') || !IsLetter(after[2], L'C') ||
+            after[3] != L'\\') {
+            return false;
+        }
+        rest = after.substr(4);
+    } else if (path.starts_with(L"\\\\")) {
+        rest = path.substr(2);
+    } else {
+        return false;
+    }
+    while (!rest.empty() && (rest.back() == L'\\' || rest.back() == L'/')) rest.remove_suffix(1);
+    return !rest.empty() && rest.find_first_of(L"\\/") == std::wstring_view::npos;
 }
 
 std::wstring LocationDisplayName(const std::wstring& path) {

@@ -29,6 +29,16 @@ struct TagEntry {
     std::vector<std::wstring> paths;
 };
 
+// One recently opened file or folder.
+struct RecentItem {
+    // In catalog form.
+    std::wstring path;
+    // 1 file, 2 folder.
+    int32_t kind = 1;
+    // When it was opened, as a FILETIME value.
+    uint64_t time = 0;
+};
+
 // The first positions of the tag list hold the built-in colour tags, red to grey.
 inline constexpr int32_t kBuiltInColourTags = 7;
 
@@ -70,6 +80,10 @@ public:
     // Path key to the ascending positions of the tags that list the path; only RebuildTagIndex
     // writes it.
     std::unordered_map<std::wstring, std::vector<int32_t>> path_tags;
+    // Recently opened items, the newest first.
+    std::vector<RecentItem> recent_items;
+    uint64_t RecentItemCount() const { return recent_items.size(); }
+
     // Grows when what the views show of the tags changes; views compare it with the value they
     // last drew from.
     uint64_t revision = 1;

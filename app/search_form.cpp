@@ -1,5 +1,7 @@
 #include "app/search_form.h"
 
+#include "index/query.h"
+
 namespace quorl::app {
 
 namespace {
@@ -102,6 +104,36 @@ SearchTextParts SplitSearchText(std::wstring_view text) {
         (token.negated ? parts.excluded_content_terms : parts.content_terms).push_back(value);
     }
     return parts;
+}
+
+SearchForm ParseSearchForm(std::wstring_view text, std::wstring_view folder) {
+    SearchForm form;
+    form.scope = index::ParseQuery(text).path_scope;
+    form.folder.assign(folder);
+    return form;
+}
+
+std::wstring SearchNameText(std::wstring_view text) {
+    // The keywords whose tokens are not names: the path scope, the content switches and the
+    // pinyin switch.
+    static constexpr std::wstring_view kKeywords[] = {L"path", L"\x8DEF\x5F84", L"content", L"\x5185\x5BB9",
+                                                      L"\x5305\x542B", L"nopinyin"};
+    std::wstring name;
+    for (const QueryToken& token : TokenizeQuery(text)) {
+        if (token.negated || token.text.empty()) continue;
+        bool keyword = false;
+        std::wstring value;
+        for (std::wstring_view candidate : kKeywords) {
+            if (!token.quoted && MatchKeyword(token.text, candidate, value)) {
+                keyword = true;
+                break;
+            }
+        }
+        if (keyword) continue;
+        if (!name.empty()) name.push_back(L' ');
+        name += token.text;
+    }
+    return name;
 }
 
 }  // namespace quorl::app

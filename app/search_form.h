@@ -22,4 +22,18 @@ struct SearchTextParts {
 // compare with A to Z folded and values keep their case. An empty content value adds nothing.
 SearchTextParts SplitSearchText(std::wstring_view text);
 
+// The structured form of a query as far as the panes read it: the folder its scope names.
+struct SearchForm {
+    // The folder of the query's first absolute "path:" term in plain form; empty when it names
+    // none.
+    std::wstring scope;
+    // The folder the query was typed in, as given.
+    std::wstring folder;
+};
+SearchForm ParseSearchForm(std::wstring_view text, std::wstring_view folder);
+
+// The plain name part of a query: its name terms that are not negated and not keywords, as typed,
+// joined by one blank; empty when there is none.
+std::wstring SearchNameText(std::wstring_view text);
+
 }  // namespace quorl::app

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/location_texts.h"
+#include "app/row_presentation.h"
 #include "fs/path_forms.h"
 
 namespace quorl::app {
@@ -42,7 +43,7 @@ std::wstring LayoutTabTitle(const LayoutTab& tab) {
     if (!tab.title.empty()) return tab.title;
     const Pane* pane = tab.ActivePane();
     if (pane == nullptr) return {};
-    std::wstring name = !pane->title_override.empty() ? pane->title_override : LocationDisplayName(pane->path);
+    std::wstring name = PaneTitle(*pane);
     const uint64_t shown =
         tab.layout_kind == kCustomLayoutKind ? ListLayoutPanes(tab).size() : PresetPaneCount(tab.layout_kind);
     if (shown <= 1) return name;

@@ -134,6 +134,8 @@ thread_local GroupScope* t_top_scope = nullptr;
 
 std::mutex g_snapshot_mutex;
 std::shared_ptr<const TagCatalogSnapshot> g_snapshot;
+// Counts publications; guarded by the mutex.
+uint64_t g_snapshot_serial = 0;
 
 }  // namespace
 
@@ -328,11 +330,18 @@ std::shared_ptr<const TagCatalogSnapshot> GetTagCatalogSnapshot() {
     return g_snapshot;
 }
 
+std::shared_ptr<const TagCatalogSnapshot> GetTagCatalogSnapshot(uint64_t* serial) {
+    std::lock_guard lock(g_snapshot_mutex);
+    if (serial) *serial = g_snapshot ? g_snapshot_serial : 0;
+    return g_snapshot;
+}
+
 void SetTagCatalogSnapshot(std::shared_ptr<const TagCatalogSnapshot> snapshot) {
     // The old snapshot is released outside the lock; a worker may still hold it.
     {
         std::lock_guard lock(g_snapshot_mutex);
         g_snapshot.swap(snapshot);
+        ++g_snapshot_serial;
     }
 }
 

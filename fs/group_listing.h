@@ -107,6 +107,10 @@ std::shared_ptr<const TagGroupMap> BuildTagGroupMap(const std::wstring& folder_p
 // The process-wide current tag catalog snapshot; null until one is published. The tag code replaces
 // it whole whenever the catalog changes.
 std::shared_ptr<const TagCatalogSnapshot> GetTagCatalogSnapshot();
+// The same, with a number that names the snapshot: every publication gets a new one, so a cache
+// keyed on it never mistakes a new snapshot for a freed one that lived at the same address. 0
+// while none is published.
+std::shared_ptr<const TagCatalogSnapshot> GetTagCatalogSnapshot(uint64_t* serial);
 void SetTagCatalogSnapshot(std::shared_ptr<const TagCatalogSnapshot> snapshot);
 
 // Moves the entries so that groups follow each other in group order, keeping the incoming order

@@ -1,0 +1,477 @@
+#include "app/row_presentation.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "app/location_texts.h"
+#include "app/places_catalog.h"
+#include "app/search_form.h"
+#include "app/virtual_location.h"
+#include "app/window_tabs.h"
+#include "core/ui_language.h"
+#include "fs/group_listing.h"
+#include "index/content_result_store.h"
+#include "ui/window_view_model.h"
+
+namespace quorl {
+
+namespace {
+
+constexpr int32_t kTextThisPc = 1048;
+constexpr int32_t kTextSearch = 1051;
+constexpr int32_t kTextDateModified = 1073;
+constexpr int32_t kTextLastOpened = 1074;
+constexpr int32_t kTextDateDeleted = 1317;
+constexpr int32_t kTextSearchTitle = 2113;
+constexpr int32_t kTextCompareCounts = 2135;
+constexpr int32_t kTextCompareMatch = 2136;
+
+// Banner titles, told apart by their text in the current language.
+constexpr int32_t kTitleSearchIncomplete = 1259;
+constexpr int32_t kTitleNoLocalIndexDrives = 1819;
+constexpr int32_t kTitleOutsideSharedIndex = 1821;
+constexpr int32_t kTitleLiveUpdatesPaused = 1941;
+constexpr int32_t kTitleDriveLocked = 2580;
+constexpr int32_t kTitleOffline = 1264;
+constexpr int32_t kTitleCouldNotOpen = 1265;
+constexpr int32_t kTitleSavedSearchFailed = 1254;
+constexpr int32_t kTitleNetworkDiscoveryOff = 2731;
+constexpr int32_t kTitleNetworkIndexAddFailed = 2498;
+constexpr int32_t kTitleNetworkIndexAdded = 2496;
+constexpr int32_t kTitleNetworkNotIndexed = 2491;
+constexpr int32_t kTitleRecycleBin = 1312;
+constexpr int32_t kTitleCache = 1262;
+constexpr int32_t kTextNetworkSnapshot = 2490;
+
+// Banner button codes.
+constexpr int32_t kActionRetry = 1;
+constexpr int32_t kActionUp = 2;
+constexpr int32_t kActionReconnect = 3;
+constexpr int32_t kActionUnlock = 4;
+constexpr int32_t kActionRefresh = 5;
+constexpr int32_t kActionManageIndex = 6;
+constexpr int32_t kActionAddNetworkIndex = 7;
+constexpr int32_t kActionNetworkSettings = 9;
+
+// A search name longer than this is cut in the title.
+constexpr size_t kSearchTitleLongest = 24;
+constexpr size_t kSearchTitleKept = 23;
+
+ui::BannerStyle Style(int32_t tone, int32_t first = 0, int32_t second = 0) {
+    ui::BannerStyle style;
+    style.tone = tone;
+    style.actions = {first, second};
+    return style;
+}
+
+bool IsTitle(const std::wstring& title, int32_t id) { return title == ui::LocalizedString(id); }
+
+// The views that show list groups: details and content.
+bool ShowsGroups(ui::ViewMode mode) { return mode == ui::ViewMode::kDetails || mode == ui::ViewMode::kContent; }
+
+using RowVector = std::shared_ptr<const std::vector<int32_t>>;
+
+// The rows of the differences-only view: the shown rows whose compare status is not "same".
+RowVector DifferingRows(const app::Tab& pane, const RowVector& shown, const std::vector<uint8_t>& status) {
+    auto rows = std::make_shared<std::vector<int32_t>>();
+    if (shown) {
+        for (const int32_t row : *shown) {
+            if (row >= 0 && static_cast<size_t>(row) < status.size() && status[static_cast<size_t>(row)] != 0) {
+                rows->push_back(row);
+            }
+        }
+        return rows;
+    }
+    const uint64_t count = pane.RowCount();
+    for (uint64_t row = 0; row < count; ++row) {
+        if (status[row] != 0 && pane.IsRowVisible(static_cast<int32_t>(row))) rows->push_back(static_cast<int32_t>(row));
+    }
+    return rows;
+}
+
+// Walks the shown rows in order and starts a group wherever the group changes. A key seen in an
+// earlier group means the rows of one group are not together, and then nothing is grouped.
+std::shared_ptr<const std::vector<ui::ListGroup>> BuildGroups(const app::Tab& pane, const RowVector& shown,
+                                                              uint8_t mode, const app::GroupContext& context,
+                                                              const app::TagCatalogSnapshot* tags) {
+    auto groups = std::make_shared<std::vector<ui::ListGroup>>();
+    const std::vector<fs::DirEntry>& listing = *pane.listing;
+    const auto collapsed_entry = pane.collapsed_groups.find(pane.path);
+    const std::set<std::wstring>* collapsed =
+        collapsed_entry != pane.collapsed_groups.end() ? &collapsed_entry->second : nullptr;
+    std::unordered_set<std::wstring> used_keys;
+    const fs::DirEntry* previous = nullptr;
+    const size_t count = shown ? shown->size() : listing.size();
+    for (size_t p = 0; p < count; ++p) {
+        const int64_t source = shown ? (*shown)[p] : static_cast<int64_t>(p);
+        if (source < 0 || static_cast<uint64_t>(source) >= listing.size()) {
+            if (!groups->empty()) ++groups->back().row_count;
+            continue;
+        }
+        const fs::DirEntry& entry = listing[static_cast<size_t>(source)];
+        if (previous == nullptr ||
+            app::CompareGroups(*previous, entry, mode, context, pane.sort_column, pane.sort_direction) != 0) {
+            ui::ListGroup group;
+            group.first_row = static_cast<int32_t>(p);
+            group.group_index = app::GroupOf(entry, mode, context);
+            group.source_index = static_cast<int32_t>(source);
+            group.key = app::GroupKeyOf(entry, mode, context);
+            group.collapsed = collapsed != nullptr && collapsed->contains(group.key);
+            if (mode == 5 && tags != nullptr && group.group_index >= 0 &&
+                static_cast<size_t>(group.group_index) < tags->tags.size()) {
+                const app::TagCatalogTag& tag = tags->tags[static_cast<size_t>(group.group_index)];
+                group.header_text = tag.name;
+                group.colour = static_cast<uint32_t>(tag.color);
+            } else if (mode == 6) {
+                group.header_text = app::EntryLocationText(entry);
+            }
+            if (!used_keys.insert(group.key).second) {
+                groups->clear();
+                return groups;
+            }
+            groups->push_back(std::move(group));
+        }
+        ui::ListGroup& current = groups->back();
+        ++current.row_count;
+        if (!entry.is_directory) current.total_bytes += entry.size;
+        previous = &entry;
+    }
+    return groups;
+}
+
+}  // namespace
+
+std::wstring PaneTitle(const app::Tab& pane) {
+    return !pane.title_override.empty() ? pane.title_override : LocationDisplayName(pane.path);
+}
+
+ui::BannerStyle PaneBannerStyle(const app::Tab& pane, bool up_enabled, bool has_content_terms,
+                                bool offers_network_index) {
+    const std::wstring& title = pane.banner_title;
+    if (has_content_terms) {
+        if (IsTitle(title, kTitleSearchIncomplete)) return Style(3, kActionRetry, kActionManageIndex);
+        if (IsTitle(title, kTitleNoLocalIndexDrives) || IsTitle(title, kTitleOutsideSharedIndex)) {
+            return Style(2, kActionManageIndex);
+        }
+        if (IsTitle(title, kTitleLiveUpdatesPaused)) return Style(0, kActionRefresh, kActionManageIndex);
+        return Style(0, kActionManageIndex);
+    }
+    if (IsTitle(title, kTitleDriveLocked)) return Style(2, kActionUnlock);
+    if (IsTitle(title, kTitleOffline)) return Style(2, kActionReconnect);
+    if (IsTitle(title, kTitleCouldNotOpen)) {
+        const std::wstring_view not_signed_in = ui::PickLocalized(L"未登录", L"Not signed in");
+        const int32_t first = pane.banner_text.starts_with(not_signed_in) ? kActionReconnect : kActionRetry;
+        return Style(3, first, up_enabled ? kActionUp : 0);
+    }
+    if (IsTitle(title, kTitleSearchIncomplete)) return Style(3, kActionRetry);
+    if (IsTitle(title, kTitleSavedSearchFailed)) return Style(3);
+    if (IsTitle(title, kTitleNetworkDiscoveryOff)) return Style(2, kActionNetworkSettings);
+    if (IsTitle(title, kTitleNetworkIndexAddFailed)) return Style(3, offers_network_index ? kActionAddNetworkIndex : 0);
+    if (IsTitle(title, kTitleNetworkIndexAdded)) {
+        ui::BannerStyle style = Style(1);
+        style.flag = 1;
+        return style;
+    }
+    if (IsTitle(title, kTitleNetworkNotIndexed)) return Style(0, offers_network_index ? kActionAddNetworkIndex : 0);
+    if (IsTitle(title, kTitleLiveUpdatesPaused)) return Style(0, kActionRefresh);
+    if (IsTitle(title, kTitleRecycleBin) || IsTitle(title, kTitleCache)) return Style(4);
+    if (title.empty() && IsTitle(pane.banner_text, kTextNetworkSnapshot)) return Style(0, kActionRefresh);
+    if (offers_network_index) return Style(0, kActionAddNetworkIndex);
+    return Style(pane.offline ? 2 : 0);
+}
+
+ui::ColumnViewColumn ToColumnViewColumn(const app::ColumnViewRecord& record) {
+    ui::ColumnViewColumn column;
+    column.path = record.path;
+    column.caption = record.caption;
+    if (record.rows && record.rows_entries) {
+        column.rows = record.rows;
+        column.listing = record.rows_entries;
+    }
+    column.selected_index = record.selected_index;
+    column.scroll_offset = record.scroll_offset;
+    column.auto_scroll = record.auto_scroll;
+    column.loading = !record.result && !record.failed;
+    column.failed = record.failed && !record.result;
+    return column;
+}
+
+void CopyColumnViewState(ui::ColumnViewState& state, const app::Tab& pane) {
+    state.on = pane.column_view;
+    state.widths = pane.column_view_widths;
+    state.scroll = pane.column_view_scroll;
+    state.valid = pane.column_view && !pane.column_view_path.empty() && pane.column_view_path == pane.path;
+    state.columns.clear();
+    state.has_current = false;
+    state.current = {};
+    if (!state.valid) return;
+    state.columns.reserve(pane.column_view_columns.size());
+    for (const app::ColumnViewRecord& record : pane.column_view_columns) state.columns.push_back(ToColumnViewColumn(record));
+    if (!pane.column_view_current.path.empty()) {
+        state.has_current = true;
+        state.current = ToColumnViewColumn(pane.column_view_current);
+    }
+}
+
+void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app::PlacesCatalog* catalog) {
+    if (pane_pointer == nullptr) return;
+    app::Tab& pane = *pane_pointer;
+
+    // Header texts.
+    if (!pane.title_override.empty()) {
+        view.location_text = pane.title_override;
+    } else if (!pane.path.empty()) {
+        view.location_text = PlainPathsInText(pane.path);
+    } else {
+        view.location_text = ui::LocalizedString(kTextThisPc);
+    }
+    view.title = PaneTitle(pane);
+
+    view.filter_text = pane.filter_text;
+    view.anim_value_a = pane.anim_value_a;
+    view.anim_value_b = pane.anim_value_b;
+    view.banner_title = pane.banner_title;
+    view.banner_text = pane.banner_text;
+    view.banner_style = Style(pane.offline ? 2 : 0);
+    view.visible_rows = nullptr;
+    view.tag_colours = nullptr;
+    view.loading = pane.loading;
+    view.placeholder = pane.placeholder;
+    view.can_go_back = !pane.back_paths.empty();
+    view.can_go_forward = !pane.forward_paths.empty();
+
+    // The kind of location.
+    std::wstring kind;
+    std::wstring argument;
+    const bool is_virtual = ParseVirtualLocation(pane.path, &kind, &argument);
+    if (kind == L"recycle") {
+        view.can_go_up = true;
+    } else if (is_virtual) {
+        view.can_go_up = !pane.back_paths.empty();
+    } else {
+        view.can_go_up = !pane.path.empty();
+    }
+    view.is_file_system = !pane.path.empty() && !is_virtual;
+    view.is_regular_folder = view.is_file_system && !pane.offline && !IsUncServerPath(pane.path);
+    view.is_starred = kind == L"starred";
+    view.is_recent = kind == L"recent";
+    view.is_recycle_bin = kind == L"recycle";
+    view.is_search = kind == L"search";
+    view.is_collection = view.is_starred || view.is_recent || kind == L"changes";
+    view.shows_location_column =
+        kind == L"search" || kind == L"saved-search" || kind == L"recycle" || kind == L"changes";
+
+    if (view.is_search) {
+        view.search_query = argument;
+        const app::SearchTextParts parts = app::SplitSearchText(argument);
+        view.search_has_content_terms = !parts.content_terms.empty() || !parts.excluded_content_terms.empty();
+        view.offers_network_index =
+            !view.search_has_content_terms && !pane.network_index_offer.empty() && !pane.banner_text.empty();
+        view.search_info_shown = true;
+        view.search_scope =
+            pane.has_search_origin ? pane.search_origin : app::ParseSearchForm(argument, pane.search_origin).scope;
+        std::wstring name = app::SearchNameText(argument);
+        if (name.size() > kSearchTitleLongest) {
+            name.resize(kSearchTitleKept);
+            name += L"\u2026";
+        }
+        view.search_title = FillText(ui::LocalizedString(kTextSearchTitle), {name}, 0);
+        if (view.search_title.empty()) view.search_title = ui::LocalizedString(kTextSearch);
+        view.location_text = pane.path;
+    }
+
+    if (!pane.banner_text.empty()) {
+        view.banner_style =
+            PaneBannerStyle(pane, view.can_go_up, view.search_has_content_terms, view.offers_network_index);
+    }
+
+    view.content_results = pane.content_results;
+    view.search_row_details = pane.search_row_details;
+    view.recent_kind_filter = pane.places_view_index;
+    view.recent_count = view.is_recent && catalog != nullptr ? catalog->RecentItemCount() : 0;
+
+    if (view.is_recycle_bin) {
+        view.location_text = L"quorl:recycle";
+        view.date_column_title = ui::LocalizedString(kTextDateDeleted);
+    } else if (view.is_recent) {
+        view.date_column_title = ui::LocalizedString(kTextLastOpened);
+    } else {
+        view.date_column_title = ui::LocalizedString(kTextDateModified);
+    }
+
+    // Selection; the set is handed over by pointer.
+    view.caret = pane.caret;
+    if (pane.select_all) {
+        const uint64_t count = pane.RowCount();
+        view.selected_count = pane.placeholder ? 0 : static_cast<int32_t>(std::min<uint64_t>(count, INT32_MAX));
+    } else {
+        view.selected_count = static_cast<int32_t>(std::min<size_t>(pane.selected_rows.size(), INT32_MAX));
+    }
+    view.select_all = pane.select_all;
+    view.selected_rows = pane.select_all ? nullptr : &pane.selected_rows;
+    view.untouched_selection = pane.selection_reset_generation == pane.selection_generation && pane.caret < 0 &&
+                               !pane.placeholder && pane.RowCountClamped() > 0;
+
+    view.scroll_y = pane.scroll_y;
+    view.scroll_x = pane.scroll_x;
+    view.view_mode = pane.view_mode;
+    view.view_serial = pane.view_serial;
+    view.sort_column = pane.sort_column;
+    view.sort_direction = pane.sort_direction;
+    view.column_fractions = pane.column_fractions;
+    view.search_column_fractions = pane.search_column_fractions;
+    CopyColumnViewState(view.column_view, pane);
+    view.is_active = pane.is_active;
+    view.listing = pane.listing;
+    view.places = catalog;
+
+    // What the hit test and the selection code read of the rows.
+    view.shows_content_results = pane.content_results != nullptr;
+    view.content_row_count = pane.content_results ? pane.content_results->VisibleCount() : 0;
+    view.waiting_for_listing = !pane.listing || pane.placeholder;
+    view.listing_size = pane.listing ? pane.listing->size() : 0;
+
+    // The tag colours and row texts belong to one listing and one state of the catalog; the shown
+    // rows depend on the catalog's tags too, so they go with them.
+    const uint64_t places_generation = catalog != nullptr ? catalog->places_generation : 0;
+    if (pane.tag_colours_listing != pane.listing || pane.tag_colours_places != catalog ||
+        pane.tag_colours_places_generation != places_generation || !pane.tag_colours) {
+        pane.tag_colours = std::make_shared<std::unordered_map<int32_t, std::vector<uint32_t>>>();
+        pane.tag_colours_listing = pane.listing;
+        pane.tag_colours_places = catalog;
+        pane.tag_colours_places_generation = places_generation;
+        pane.visible_rows = nullptr;
+        pane.row_presentation = std::make_shared<ui::RowPresentationCache>(pane.listing);
+    }
+    if (!pane.row_presentation) pane.row_presentation = std::make_shared<ui::RowPresentationCache>(pane.listing);
+    view.tag_colours = pane.tag_colours;
+    view.row_presentation = pane.row_presentation;
+
+    // The shown rows, when something is left out.
+    if (!pane.content_results && pane.listing &&
+        (!pane.show_hidden || !pane.show_protected_os_files || !pane.filter_text.empty())) {
+        if (!pane.visible_rows || pane.visible_rows_filter != pane.filter_text) {
+            auto rows = std::make_shared<std::vector<int32_t>>();
+            pane.ComputeVisibleRows(catalog, *rows);
+            pane.visible_rows = std::move(rows);
+        }
+        pane.visible_rows_filter = pane.filter_text;
+        view.visible_rows = pane.visible_rows;
+    }
+
+    // Folder compare.
+    view.compare_status = pane.compare_status;
+    view.compare_active = pane.compare_status != nullptr;
+    view.compare_differences_only = view.compare_active && pane.compare_differences_only;
+    view.compare_counts = view.compare_active ? pane.compare_counts : std::array<int32_t, 5>{};
+    if (view.compare_active) {
+        const std::array<int32_t, 5>& counts = pane.compare_counts;
+        view.banner_title.clear();
+        if (counts[1] == 0 && counts[2] == 0 && counts[3] == 0 && counts[4] == 0) {
+            view.banner_text = ui::LocalizedString(kTextCompareMatch);
+        } else {
+            view.banner_text = FillText(ui::LocalizedString(kTextCompareCounts),
+                                        {std::to_wstring(counts[1]), std::to_wstring(counts[2]),
+                                         std::to_wstring(counts[3]), std::to_wstring(counts[4])},
+                                        0);
+        }
+        view.banner_style = Style(4);
+        if (pane.compare_differences_only && pane.listing && !pane.content_results &&
+            pane.compare_status->size() == pane.RowCount()) {
+            const RowVector shown = view.visible_rows;
+            if (!pane.compare_rows || pane.compare_rows_source != shown ||
+                pane.compare_rows_status != pane.compare_status) {
+                pane.compare_rows = DifferingRows(pane, shown, *pane.compare_status);
+                pane.compare_rows_source = shown;
+                pane.compare_rows_status = pane.compare_status;
+            }
+            view.visible_rows = pane.compare_rows;
+        }
+    }
+
+    // List groups, in the views that show them.
+    view.groups = nullptr;
+    if (!ShowsGroups(pane.view_mode)) {
+        view.group_mode = 0;
+        return;
+    }
+    view.group_mode = pane.group_mode;
+    if (pane.group_mode == 0 || !pane.listing || pane.content_results || view.compare_active) return;
+
+    const uint8_t mode = pane.group_mode >= 1 && pane.group_mode <= 6 ? static_cast<uint8_t>(pane.group_mode) : 0;
+    app::GroupContext context;
+    std::shared_ptr<const app::TagCatalogSnapshot> tags;
+    uint64_t context_key = 0;
+    if (mode == 2) {
+        context = app::DateGroupBoundaries(pane.sort_column);
+        context_key = context.boundaries[0];
+    } else if (mode == 5) {
+        tags = app::GetTagCatalogSnapshot(&context_key);
+    } else {
+        context_key = context.boundaries[0];
+    }
+    const int32_t sort_key = pane.sort_direction + 2 * pane.sort_column;
+    const bool cached = pane.groups && pane.groups_listing == pane.listing && pane.groups_rows == view.visible_rows &&
+                        pane.groups_mode == static_cast<uint32_t>(pane.group_mode) &&
+                        pane.groups_sort_key == sort_key && pane.groups_context_key == context_key &&
+                        pane.groups_collapsed_version == pane.collapsed_groups_version;
+    if (!cached) {
+        if (mode == 5) context.tags = app::BuildTagGroupMap(pane.path);
+        pane.groups = BuildGroups(pane, view.visible_rows, mode, context, tags.get());
+        pane.groups_listing = pane.listing;
+        pane.groups_rows = view.visible_rows;
+        pane.groups_mode = static_cast<uint32_t>(pane.group_mode);
+        pane.groups_sort_key = sort_key;
+        pane.groups_context_key = context_key;
+        pane.groups_collapsed_version = pane.collapsed_groups_version;
+    }
+    view.groups = pane.groups;
+}
+
+}  // namespace quorl
+
+namespace quorl::ui {
+
+void TabStripModel::Fill(const app::WindowTabs& window_tabs) {
+    entries.clear();
+    groups.clear();
+    entries.reserve(window_tabs.tabs.size());
+    groups.reserve(window_tabs.groups.size());
+    for (const app::TabGroup& group : window_tabs.groups) {
+        TabGroupEntry entry;
+        entry.id = group.id;
+        entry.name = group.name;
+        entry.colour = group.color;
+        entry.collapsed = group.collapsed;
+        groups.push_back(std::move(entry));
+    }
+    for (size_t i = 0; i < window_tabs.tabs.size(); ++i) {
+        const app::LayoutTab* tab = window_tabs.tabs[i].get();
+        TabStripEntry entry;
+        entry.active = i == window_tabs.active_tab;
+        if (tab != nullptr) {
+            entry.title = app::LayoutTabTitle(*tab);
+            entry.marker_rgb = tab->marker_rgb;
+            entry.pinned = tab->pinned;
+            if (tab->group_id != 0) {
+                for (size_t g = 0; g < window_tabs.groups.size(); ++g) {
+                    const app::TabGroup& group = window_tabs.groups[g];
+                    if (group.id != tab->group_id) continue;
+                    entry.group_index = static_cast<int32_t>(g);
+                    entry.group_colour = group.color;
+                    entry.hidden = group.collapsed;
+                    break;
+                }
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    active_index = window_tabs.active_tab;
+}
+
+}  // namespace quorl::ui

@@ -1,0 +1,36 @@
+#pragma once
+
+// Turns a pane into the part of the window view model that draws it: header texts, the kind of
+// location, the banner and its buttons, selection and scroll state, the rows to show and their
+// groups. The expensive parts are cached in the pane and made again only when what they are made
+// from changes, because the view model is built again after nearly every change of state.
+
+#include <string>
+
+#include "ui/pane_view.h"
+
+namespace quorl::app {
+struct Tab;
+struct ColumnViewRecord;
+class PlacesCatalog;
+}  // namespace quorl::app
+
+namespace quorl {
+
+// Fills the pane view, which the caller has reset, from the pane. Nothing happens without a pane;
+// the catalog may be null (no recent count, no tag filters).
+void BuildRowPresentation(ui::PaneView& view, app::Tab* pane, const app::PlacesCatalog* catalog);
+
+// The look and the buttons of the pane's banner, chosen by its title.
+ui::BannerStyle PaneBannerStyle(const app::Tab& pane, bool up_enabled, bool has_content_terms,
+                                bool offers_network_index);
+
+// The pane's own title when it has one, else the name of its location.
+std::wstring PaneTitle(const app::Tab& pane);
+
+// The column view of the pane as a frame draws it; the columns are copied only while they belong
+// to the pane's current folder.
+void CopyColumnViewState(ui::ColumnViewState& state, const app::Tab& pane);
+ui::ColumnViewColumn ToColumnViewColumn(const app::ColumnViewRecord& record);
+
+}  // namespace quorl

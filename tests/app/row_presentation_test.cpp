@@ -1,0 +1,502 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/column_view_record.h"
+#include "app/location_texts.h"
+#include "app/places_catalog.h"
+#include "app/row_presentation.h"
+#include "app/search_form.h"
+#include "app/window_tabs.h"
+#include "fs/dir_entry.h"
+#include "fs/group_listing.h"
+#include "pane_test_support.h"
+#include "ui/pane_view.h"
+#include "ui/window_view_model.h"
+
+namespace {
+
+using quorl::app::Tab;
+using quorl::fs::DirEntry;
+using quorl::ui::PaneView;
+
+struct Row {
+    const wchar_t* name;
+    uint64_t size = 1;
+    bool folder = false;
+};
+
+quorl::app::ListingSnapshot Listing(std::initializer_list<Row> rows) {
+    auto entries = std::make_shared<std::vector<DirEntry>>();
+    for (const Row& row : rows) {
+        DirEntry entry;
+        entry.name = row.name;
+        entry.size = row.size;
+        entry.is_directory = row.folder;
+        if (row.folder) entry.attributes = FILE_ATTRIBUTE_DIRECTORY;
+        entries->push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::unique_ptr<Tab> PaneAt(const std::wstring& path, quorl::app::ListingSnapshot listing = nullptr) {
+    auto pane = std::make_unique<Tab>();
+    pane->path = path;
+    if (listing) pane->SetListing(std::move(listing));
+    return pane;
+}
+
+PaneView Present(Tab& pane, const quorl::app::PlacesCatalog* catalog = nullptr) {
+    PaneView view;
+    quorl::BuildRowPresentation(view, &pane, catalog);
+    return view;
+}
+
+class RowPresentation : public testing::Test {
+protected:
+    void SetUp() override { quorl::test::UseTestStrings(); }
+};
+
+TEST_F(RowPresentation, LocationKindsGiveTheirHeaderAndFlags) {
+    struct Case {
+        const char* name;
+        const wchar_t* path;
+        bool with_back;
+        const wchar_t* location_text;
+        bool can_go_up;
+        bool is_file_system;
+        bool is_regular_folder;
+        bool is_recycle_bin;
+        bool is_collection;
+        bool shows_location_column;
+        const wchar_t* date_column;
+    };
+    const Case cases[] = {
+        {"This PC", L"", false, L"This PC", false, false, false, false, false, false, L"Date modified"},
+        {"a folder in extended form", L"\\\\?\\C:\\Data", false, L"C:\\Data", true, true, true, false, false, false,
+         L"Date modified"},
+        {"a server without a share", L"\\\\?\\UNC\\srv", false, L"\\\\srv", true, true, false, false, false, false,
+         L"Date modified"},
+        {"the Recycle Bin", L"quorl:recycle", false, L"quorl:recycle", true, false, false, true, false, true,
+         L"Date deleted"},
+        {"recent items without history", L"quorl:recent", false, L"quorl:recent", false, false, false, false, true,
+         false, L"Last opened"},
+        {"recent changes with history", L"quorl:changes", true, L"quorl:changes", true, false, false, false, true,
+         true, L"Date modified"},
+    };
+    for (const Case& c : cases) {
+        auto pane = PaneAt(c.path);
+        if (c.with_back) pane->back_paths.push_back(L"C:\\");
+        const PaneView view = Present(*pane);
+        EXPECT_EQ(view.location_text, c.location_text) << c.name;
+        EXPECT_EQ(view.can_go_up, c.can_go_up) << c.name;
+        EXPECT_EQ(view.is_file_system, c.is_file_system) << c.name;
+        EXPECT_EQ(view.is_regular_folder, c.is_regular_folder) << c.name;
+        EXPECT_EQ(view.is_recycle_bin, c.is_recycle_bin) << c.name;
+        EXPECT_EQ(view.is_collection, c.is_collection) << c.name;
+        EXPECT_EQ(view.shows_location_column, c.shows_location_column) << c.name;
+        EXPECT_EQ(view.date_column_title, c.date_column) << c.name;
+    }
+}
+
+TEST_F(RowPresentation, TitleOverrideIsTheHeaderAndTheTitle) {
+    auto pane = PaneAt(L"quorl:recent");
+    pane->title_override = L"Recent";
+    const PaneView view = Present(*pane);
+    EXPECT_EQ(view.location_text, L"Recent");
+    EXPECT_EQ(view.title, L"Recent");
+    EXPECT_EQ(quorl::PaneTitle(*PaneAt(L"C:\\Users\\ann")), L"ann");
+}
+
+TEST_F(RowPresentation, SearchLocationsGiveQueryScopeAndTitle) {
+    struct Case {
+        const char* name;
+        const wchar_t* query;
+        const wchar_t* origin;  // null: none
+        const wchar_t* title;
+        const wchar_t* scope;
+        bool content_terms;
+    };
+    const Case cases[] = {
+        {"a 30-character name is cut to 23 and an ellipsis", L"abcdefghijklmnopqrstuvwxyz0123", nullptr,
+         L"Search \u201c" L"abcdefghijklmnopqrstuvw\u2026\u201d", L"", false},
+        {"a 24-character name stays whole", L"abcdefghijklmnopqrstuvwx", nullptr,
+         L"Search \u201c" L"abcdefghijklmnopqrstuvwx\u201d", L"", false},
+        {"keywords and negated terms are not the name", L"report !draft path:C:\\Work content:total", nullptr,
+         L"Search \u201creport\u201d", L"C:\\Work", true},
+        {"the origin wins over the query's scope", L"x path:C:\\Work", L"C:\\Home", L"Search \u201cx\u201d",
+         L"C:\\Home", false},
+        {"an excluded content term counts", L"!content:x", nullptr, L"Search \u201c\u201d", L"", true},
+    };
+    for (const Case& c : cases) {
+        auto pane = PaneAt(std::wstring(L"quorl:search:") + c.query);
+        if (c.origin != nullptr) {
+            pane->search_origin = c.origin;
+            pane->has_search_origin = true;
+        }
+        const PaneView view = Present(*pane);
+        EXPECT_TRUE(view.is_search) << c.name;
+        EXPECT_TRUE(view.search_info_shown) << c.name;
+        EXPECT_EQ(view.search_query, c.query) << c.name;
+        EXPECT_EQ(view.search_title, c.title) << c.name;
+        EXPECT_EQ(view.search_scope, c.scope) << c.name;
+        EXPECT_EQ(view.search_has_content_terms, c.content_terms) << c.name;
+        EXPECT_EQ(view.location_text, pane->path) << c.name;
+        EXPECT_TRUE(view.shows_location_column) << c.name;
+    }
+}
+
+TEST_F(RowPresentation, BannerTitlesChooseToneAndButtons) {
+    struct Case {
+        const char* name;
+        const wchar_t* path;
+        const wchar_t* title;
+        const wchar_t* text;
+        bool offline;
+        int32_t tone;
+        int32_t first;
+        int32_t second;
+        uint8_t flag;
+    };
+    const Case cases[] = {
+        {"could not open, not signed in, up enabled", L"\\\\?\\UNC\\srv\\share", L"Could not open",
+         L"Not signed in to this share.", false, 3, 3, 2, 0},
+        {"could not open at This PC has no up", L"", L"Could not open", L"Access is denied.", false, 3, 1, 0, 0},
+        {"drive is locked", L"\\\\?\\D:\\", L"Drive is locked", L"x", false, 2, 4, 0, 0},
+        {"offline", L"\\\\?\\UNC\\srv\\share", L"Offline", L"x", true, 2, 3, 0, 0},
+        {"added to the network index keeps room", L"\\\\?\\C:\\x", L"Added to the network index", L"x", false, 1, 0,
+         0, 1},
+        {"recycle bin", L"quorl:recycle", L"Recycle Bin", L"x", false, 4, 0, 0, 0},
+        {"network snapshot without a title", L"\\\\?\\C:\\x", L"", L"Network results are a snapshot.", false, 0, 5, 0,
+         0},
+        {"an unknown title offline", L"\\\\?\\C:\\x", L"Something", L"x", true, 2, 0, 0, 0},
+        {"content search incomplete", L"quorl:search:content:x", L"Search incomplete", L"x", false, 3, 1, 6, 0},
+        {"content search, other title", L"quorl:search:content:x", L"Offline", L"x", false, 0, 6, 0, 0},
+        {"no banner text keeps the offline tone", L"\\\\?\\C:\\x", L"Drive is locked", L"", true, 2, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        auto pane = PaneAt(c.path);
+        pane->banner_title = c.title;
+        pane->banner_text = c.text;
+        pane->offline = c.offline;
+        const PaneView view = Present(*pane);
+        EXPECT_EQ(view.banner_style.tone, c.tone) << c.name;
+        EXPECT_EQ(view.banner_style.actions[0], c.first) << c.name;
+        EXPECT_EQ(view.banner_style.actions[1], c.second) << c.name;
+        EXPECT_EQ(view.banner_style.flag, c.flag) << c.name;
+        EXPECT_EQ(view.banner_title, c.title) << c.name;
+    }
+}
+
+TEST_F(RowPresentation, CompareReplacesTheBannerAndFiltersDifferences) {
+    auto pane = PaneAt(L"\\\\?\\C:\\x", Listing({{L"a"}, {L"b"}, {L"c"}, {L"d"}}));
+    pane->banner_title = L"Offline";
+    pane->banner_text = L"x";
+    pane->compare_status = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{0, 0, 0, 0});
+    pane->compare_counts = {4, 0, 0, 0, 0};
+    PaneView same = Present(*pane);
+    EXPECT_TRUE(same.compare_active);
+    EXPECT_EQ(same.banner_title, L"");
+    EXPECT_EQ(same.banner_text, L"Both sides match (name, size, modified time)");
+    EXPECT_EQ(same.banner_style, (quorl::ui::BannerStyle{4, {0, 0}, 0}));
+
+    pane->compare_status = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{1, 0, 4, 2});
+    pane->compare_counts = {1, 1, 1, 0, 1};
+    pane->compare_differences_only = true;
+    const PaneView differing = Present(*pane);
+    EXPECT_EQ(differing.banner_text, L"Only here 1 \u00b7 Newer 1 \u00b7 Older 0 \u00b7 Differ 1");
+    ASSERT_TRUE(differing.visible_rows);
+    EXPECT_EQ(*differing.visible_rows, (std::vector<int32_t>{0, 2, 3}));
+    EXPECT_TRUE(differing.compare_differences_only);
+    // The same inputs reuse the rows.
+    EXPECT_EQ(Present(*pane).visible_rows, differing.visible_rows);
+}
+
+TEST_F(RowPresentation, GroupsOnlyWhenEveryGroupIsTogether) {
+    struct Case {
+        const char* name;
+        quorl::app::ListingSnapshot listing;
+        int32_t group_mode;
+        quorl::ui::ViewMode view_mode;
+        int32_t expected_mode;
+        std::vector<int32_t> group_rows;  // row_count per group; empty: no groups
+    };
+    const Case cases[] = {
+        {"types apart", Listing({{L"a.txt"}, {L"b.png"}, {L"c.txt"}}), 3, quorl::ui::ViewMode::kDetails, 3, {}},
+        {"types together", Listing({{L"a.txt"}, {L"c.txt"}, {L"b.png"}}), 3, quorl::ui::ViewMode::kDetails, 3,
+         {2, 1}},
+        {"content view groups", Listing({{L"d", 0, true}, {L"a.txt", 5}, {L"b.txt", 7}}), 3,
+         quorl::ui::ViewMode::kContent, 3, {1, 2}},
+    };
+    for (const Case& c : cases) {
+        auto pane = PaneAt(L"\\\\?\\C:\\x", c.listing);
+        pane->group_mode = c.group_mode;
+        pane->view_mode = c.view_mode;
+        const PaneView view = Present(*pane);
+        EXPECT_EQ(view.group_mode, c.expected_mode) << c.name;
+        ASSERT_TRUE(view.groups) << c.name;
+        std::vector<int32_t> counts;
+        for (const quorl::ui::ListGroup& group : *view.groups) counts.push_back(group.row_count);
+        EXPECT_EQ(counts, c.group_rows) << c.name;
+    }
+
+    // The folder's bytes are not counted; the files' are.
+    auto pane = PaneAt(L"\\\\?\\C:\\x", Listing({{L"d", 100, true}, {L"a.txt", 5}, {L"b.txt", 7}}));
+    pane->group_mode = 3;
+    const PaneView view = Present(*pane);
+    ASSERT_TRUE(view.groups);
+    ASSERT_EQ(view.groups->size(), 2u);
+    EXPECT_EQ((*view.groups)[0].total_bytes, 0u);
+    EXPECT_EQ((*view.groups)[1].first_row, 1);
+    EXPECT_EQ((*view.groups)[1].source_index, 1);
+    EXPECT_EQ((*view.groups)[1].total_bytes, 12u);
+}
+
+TEST_F(RowPresentation, ListViewNeverGroups) {
+    auto pane = PaneAt(L"\\\\?\\C:\\x", Listing({{L"a.txt"}, {L"c.txt"}, {L"b.png"}}));
+    pane->group_mode = 3;
+    pane->view_mode = quorl::ui::ViewMode::kList;
+    const PaneView view = Present(*pane);
+    EXPECT_EQ(view.group_mode, 0);
+    EXPECT_FALSE(view.groups);
+    EXPECT_FALSE(pane->groups);
+}
+
+TEST_F(RowPresentation, CollapsedGroupsOfTheFolderAreMarked) {
+    auto pane = PaneAt(L"\\\\?\\C:\\x", Listing({{L"a.txt"}, {L"b.png"}}));
+    pane->group_mode = 3;
+    const PaneView before = Present(*pane);
+    ASSERT_TRUE(before.groups);
+    ASSERT_EQ(before.groups->size(), 2u);
+    pane->collapsed_groups[pane->path].insert((*before.groups)[1].key);
+    pane->collapsed_groups[L"\\\\?\\C:\\other"].insert((*before.groups)[0].key);
+    ++pane->collapsed_groups_version;
+    const PaneView after = Present(*pane);
+    ASSERT_TRUE(after.groups);
+    EXPECT_NE(after.groups, before.groups);
+    EXPECT_FALSE((*after.groups)[0].collapsed);
+    EXPECT_TRUE((*after.groups)[1].collapsed);
+}
+
+TEST_F(RowPresentation, TagGroupsTakeTheTagsNameAndColourAndFollowNewSnapshots) {
+    auto snapshot = std::make_shared<quorl::app::TagCatalogSnapshot>();
+    snapshot->tags = {{L"Red", 0xFF0000}, {L"Blue", 0x0000FF}};
+    snapshot->tagged_paths = {{L"\\\\?\\c:\\x\\b.txt", 1}};
+    const std::shared_ptr<const quorl::app::TagCatalogSnapshot> previous = quorl::app::GetTagCatalogSnapshot();
+    quorl::app::SetTagCatalogSnapshot(snapshot);
+    auto pane = PaneAt(L"\\\\?\\C:\\x", Listing({{L"B.txt"}, {L"a.txt"}}));
+    pane->group_mode = 5;
+    const PaneView first = Present(*pane);
+    ASSERT_TRUE(first.groups);
+    ASSERT_EQ(first.groups->size(), 2u);
+    EXPECT_EQ((*first.groups)[0].header_text, L"Blue");
+    EXPECT_EQ((*first.groups)[0].colour, 0x0000FFu);
+    // The untagged group's index is past the tags, so it has no header.
+    EXPECT_EQ((*first.groups)[1].header_text, L"");
+    EXPECT_EQ(Present(*pane).groups, first.groups);
+
+    // A newly published snapshot, even with the same content, groups again.
+    quorl::app::SetTagCatalogSnapshot(std::make_shared<quorl::app::TagCatalogSnapshot>(*snapshot));
+    EXPECT_NE(Present(*pane).groups, first.groups);
+    quorl::app::SetTagCatalogSnapshot(previous);
+}
+
+TEST_F(RowPresentation, UnchangedInputsRebuildNothing) {
+    quorl::app::PlacesCatalog catalog;
+    auto pane = PaneAt(L"\\\\?\\C:\\x", Listing({{L"a.txt"}, {L"c.txt"}, {L"b.png"}}));
+    pane->group_mode = 3;
+    const PaneView first = Present(*pane, &catalog);
+    ASSERT_TRUE(first.visible_rows && first.groups && first.tag_colours && first.row_presentation);
+    EXPECT_EQ(first.row_presentation->Listing(), pane->listing);
+
+    const PaneView again = Present(*pane, &catalog);
+    EXPECT_EQ(again.visible_rows, first.visible_rows);
+    EXPECT_EQ(again.groups, first.groups);
+    EXPECT_EQ(again.tag_colours, first.tag_colours);
+    EXPECT_EQ(again.row_presentation, first.row_presentation);
+
+    // A new filter recomputes the rows and, through them, the groups, but keeps the tag colours.
+    pane->filter_text = L"txt";
+    const PaneView filtered = Present(*pane, &catalog);
+    EXPECT_NE(filtered.visible_rows, first.visible_rows);
+    EXPECT_EQ(*filtered.visible_rows, (std::vector<int32_t>{0, 1}));
+    EXPECT_NE(filtered.groups, first.groups);
+    EXPECT_EQ(filtered.tag_colours, first.tag_colours);
+
+    // A change of the catalog starts the colours, the row texts and the shown rows again.
+    ++catalog.places_generation;
+    const PaneView changed = Present(*pane, &catalog);
+    EXPECT_NE(changed.tag_colours, first.tag_colours);
+    EXPECT_NE(changed.row_presentation, first.row_presentation);
+    EXPECT_NE(changed.visible_rows, filtered.visible_rows);
+
+    // So does a new listing.
+    pane->SetListing(Listing({{L"a.txt"}}));
+    const PaneView relisted = Present(*pane, &catalog);
+    EXPECT_EQ(relisted.row_presentation->Listing(), pane->listing);
+    EXPECT_NE(relisted.row_presentation, changed.row_presentation);
+}
+
+TEST_F(RowPresentation, SelectionCountsAndTheUntouchedState) {
+    auto pane = PaneAt(L"\\\\?\\C:\\x", Listing({{L"a"}, {L"b"}, {L"c"}}));
+    pane->ResetSelection();
+    EXPECT_TRUE(Present(*pane).untouched_selection);
+
+    pane->SetSelectedRows({0, 1, 2});
+    ASSERT_TRUE(pane->select_all);
+    PaneView all = Present(*pane);
+    EXPECT_EQ(all.selected_count, 3);
+    EXPECT_EQ(all.selected_rows, nullptr);
+    EXPECT_FALSE(all.untouched_selection);
+
+    pane->placeholder = true;
+    EXPECT_EQ(Present(*pane).selected_count, 0);
+
+    pane->placeholder = false;
+    pane->SetSelectedRows({1});
+    const PaneView one = Present(*pane);
+    EXPECT_EQ(one.selected_count, 1);
+    EXPECT_EQ(one.selected_rows, &pane->selected_rows);
+}
+
+TEST_F(RowPresentation, RecentViewCountsTheCatalogsItems) {
+    quorl::app::PlacesCatalog catalog;
+    catalog.recent_items.resize(3);
+    auto recent = PaneAt(L"quorl:recent");
+    recent->places_view_index = 2;
+    const PaneView view = Present(*recent, &catalog);
+    EXPECT_EQ(view.recent_count, 3u);
+    EXPECT_EQ(view.recent_kind_filter, 2);
+    EXPECT_EQ(Present(*recent).recent_count, 0u);
+    EXPECT_EQ(Present(*PaneAt(L"quorl:starred"), &catalog).recent_count, 0u);
+}
+
+TEST_F(RowPresentation, NullPaneLeavesTheViewAlone) {
+    PaneView view;
+    view.title = L"kept";
+    quorl::BuildRowPresentation(view, nullptr, nullptr);
+    EXPECT_EQ(view.title, L"kept");
+}
+
+TEST(ColumnViewCopy, ColumnsOnlyForTheCurrentFolder) {
+    Tab pane;
+    pane.path = L"\\\\?\\C:\\x";
+    pane.column_view = true;
+    pane.column_view_widths = {120.0f};
+    pane.column_view_scroll = 7;
+    quorl::app::ColumnViewRecord waiting;
+    waiting.path = L"\\\\?\\C:\\";
+    waiting.caption = L"C:";
+    quorl::app::ColumnViewRecord failed = waiting;
+    failed.failed = true;
+    quorl::app::ColumnViewRecord loaded = waiting;
+    loaded.result = Listing({{L"x", 0, true}});
+    loaded.rows_entries = loaded.result;
+    loaded.rows = std::make_shared<std::vector<int32_t>>(std::vector<int32_t>{0});
+    loaded.selected_index = 0;
+    quorl::app::ColumnViewRecord rows_only = loaded;
+    rows_only.rows_entries = nullptr;
+    pane.column_view_columns = {waiting, failed, loaded, rows_only};
+    pane.column_view_current.path = pane.path;
+
+    quorl::ui::ColumnViewState state;
+    pane.column_view_path = L"\\\\?\\C:\\other";
+    quorl::CopyColumnViewState(state, pane);
+    EXPECT_TRUE(state.on);
+    EXPECT_FALSE(state.valid);
+    EXPECT_TRUE(state.columns.empty());
+    EXPECT_EQ(state.widths, pane.column_view_widths);
+    EXPECT_EQ(state.scroll, 7);
+
+    pane.column_view_path = pane.path;
+    quorl::CopyColumnViewState(state, pane);
+    ASSERT_TRUE(state.valid);
+    ASSERT_EQ(state.columns.size(), 4u);
+    EXPECT_TRUE(state.columns[0].loading);
+    EXPECT_FALSE(state.columns[0].failed);
+    EXPECT_FALSE(state.columns[1].loading);
+    EXPECT_TRUE(state.columns[1].failed);
+    EXPECT_FALSE(state.columns[2].loading);
+    EXPECT_EQ(state.columns[2].rows, loaded.rows);
+    EXPECT_EQ(state.columns[2].listing, loaded.result);
+    EXPECT_EQ(state.columns[2].caption, L"C:");
+    EXPECT_FALSE(state.columns[3].rows);
+    EXPECT_FALSE(state.columns[3].listing);
+    EXPECT_TRUE(state.has_current);
+    EXPECT_EQ(state.current.path, pane.path);
+}
+
+TEST(TabStrip, EntriesFollowTabsAndGroups) {
+    quorl::app::WindowTabs tabs;
+    tabs.AddTab(L"\\\\?\\C:\\a");
+    tabs.AddTab(L"\\\\?\\C:\\b");
+    tabs.AddTab(L"\\\\?\\C:\\c");
+    tabs.groups.push_back({4, L"Work", 0x112233, true});
+    tabs.tabs[1]->group_id = 4;
+    tabs.tabs[2]->group_id = 9;  // names no group
+    tabs.tabs[0]->pinned = true;
+    tabs.tabs[0]->marker_rgb = 0xABCDEF;
+    tabs.SetActive(1);
+    quorl::ui::TabStripModel model;
+    model.entries.resize(9);
+    model.Fill(tabs);
+    ASSERT_EQ(model.entries.size(), 3u);
+    ASSERT_EQ(model.groups.size(), 1u);
+    EXPECT_EQ(model.groups[0].id, 4);
+    EXPECT_EQ(model.groups[0].colour, 0x112233u);
+    EXPECT_TRUE(model.groups[0].collapsed);
+    EXPECT_EQ(model.entries[0].title, L"a");
+    EXPECT_TRUE(model.entries[0].pinned);
+    EXPECT_EQ(model.entries[0].marker_rgb, 0xABCDEFu);
+    EXPECT_EQ(model.entries[0].group_index, -1);
+    EXPECT_TRUE(model.entries[1].active);
+    EXPECT_EQ(model.entries[1].group_index, 0);
+    EXPECT_EQ(model.entries[1].group_colour, 0x112233u);
+    EXPECT_TRUE(model.entries[1].hidden);
+    EXPECT_EQ(model.entries[2].group_index, -1);
+    EXPECT_FALSE(model.entries[2].hidden);
+    EXPECT_EQ(model.active_index, 1u);
+}
+
+TEST(UncServerPath, OnlyAServerWithoutAShare) {
+    struct Case {
+        const char* name;
+        const wchar_t* path;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"plain server", L"\\\\srv", true},
+        {"trailing separators", L"\\\\srv\\\\", true},
+        {"extended server", L"\\\\?\\unc\\srv\\", true},
+        {"a share", L"\\\\srv\\share", false},
+        {"extended share", L"\\\\?\\UNC\\srv\\share", false},
+        {"extended drive", L"\\\\?\\C:\\", false},
+        {"bare double backslash", L"\\\\", false},
+        {"a drive", L"C:\\", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quorl::IsUncServerPath(c.path), c.expected) << c.name;
+}
+
+TEST(SearchNameText, KeepsOnlyPlainNameTerms) {
+    struct Case {
+        const char* name;
+        const wchar_t* query;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"plain terms", L"annual  report", L"annual report"},
+        {"quoted term", L"\"two words\" x", L"two words x"},
+        {"negated and keywords dropped", L"!old path:C:\\a content:\"x y\" nopinyin: new", L"new"},
+        {"only keywords", L"content:x", L""},
+        {"alternatives", L"a|b", L"a b"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quorl::app::SearchNameText(c.query), c.expected) << c.name;
+    EXPECT_EQ(quorl::app::ParseSearchForm(L"x path:\\\\?\\C:\\Work", L"C:\\").scope, L"C:\\Work");
+    EXPECT_EQ(quorl::app::ParseSearchForm(L"x path:rel", L"C:\\").scope, L"");
+}
+
+}  // namespace
