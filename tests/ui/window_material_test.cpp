@@ -404,10 +404,11 @@ protected:
 
     bool WaitForInvalidation(DWORD timeoutMs = 10000) { return test::WaitForInvalidation(window_.Hwnd(), timeoutMs); }
 
-    // Asks for the path until its bitmap comes, each answer after the window was invalidated.
+    // Asks for the path until its bitmap comes or its decode failed, each answer after the window was
+    // invalidated; the display server may invalidate it too, so one wake-up proves nothing.
     ID2D1Bitmap1* AcquireDecoded(WindowMaterial& material, const std::wstring& path) {
         ID2D1Bitmap1* bitmap = material.AcquireSourceBitmap(path);
-        for (int i = 0; !bitmap && i < 3; ++i) {
+        for (int i = 0; !bitmap && material.failedPath != path && i < 3; ++i) {
             if (!WaitForInvalidation()) break;
             bitmap = material.AcquireSourceBitmap(path);
         }
@@ -425,8 +426,7 @@ TEST_F(MaterialWorkerTest, DecodesOnceAndKeepsTheBitmap) {
     WindowMaterial material;
     material.Attach(&window_.Compositor());
     EXPECT_EQ(material.AcquireSourceBitmap(L"30 x 20"), nullptr) << "the first request only starts the decode";
-    ASSERT_TRUE(WaitForInvalidation());
-    ID2D1Bitmap1* bitmap = material.AcquireSourceBitmap(L"30 x 20");
+    ID2D1Bitmap1* bitmap = AcquireDecoded(material, L"30 x 20");
     ASSERT_NE(bitmap, nullptr);
     EXPECT_EQ(bitmap->GetPixelSize().width, 30u);
     EXPECT_EQ(bitmap->GetPixelSize().height, 20u);
@@ -463,6 +463,10 @@ TEST_F(MaterialWorkerTest, DestructionDuringADecodeDoesNotWaitForIt) {
     TestDecoder::heldPath = L"500 x 500";
     material->AcquireSourceBitmap(L"500 x 500");
     ASSERT_EQ(WaitForSingleObject(started_.Get(), 10000), WAIT_OBJECT_0);
+    // Kept so that what the thread does after the material went can be looked at; the window's update
+    // region cannot tell, since the display server may expose the window at any time.
+    const std::shared_ptr<WindowMaterial::DecodeWorker> shared = material->worker;
+    ASSERT_NE(shared, nullptr);
     LARGE_INTEGER frequency{};
     LARGE_INTEGER before{};
     LARGE_INTEGER after{};
@@ -476,8 +480,11 @@ TEST_F(MaterialWorkerTest, DestructionDuringADecodeDoesNotWaitForIt) {
     // The destructor waits for the thread at most 100 ms; the rest is the slack of a loaded machine.
     EXPECT_LT(elapsedMs, 400.0);
     SetEvent(release_.Get());
-    ASSERT_EQ(WaitForSingleObject(finished_.Get(), 10000), WAIT_OBJECT_0);
-    EXPECT_FALSE(WaitForInvalidation(300)) << "an abandoned decode invalidates nothing";
+    ASSERT_EQ(WaitForSingleObject(shared->thread.Get(), 10000), WAIT_OBJECT_0) << "the thread ends after the decode";
+    const std::lock_guard lock(shared->mutex);
+    EXPECT_FALSE(shared->result.has_value()) << "an abandoned decode stores nothing";
+    EXPECT_EQ(shared->window, nullptr) << "and has no window left to invalidate";
+    EXPECT_EQ(shared.use_count(), 1) << "the thread dropped its reference";
 }
 
 TEST_F(MaterialWorkerTest, ADeviceLossKeepsThePixelsAndDecodesNothingNew) {
@@ -506,18 +513,26 @@ TEST_F(MaterialWorkerTest, AFailedImageIsTriedAgainOnlyAfterAnotherChoice) {
     WindowMaterial material;
     material.Attach(&window_.Compositor());
     EXPECT_EQ(material.AcquireSourceBitmap(L"broken"), nullptr);
-    ASSERT_TRUE(WaitForInvalidation());
-    EXPECT_EQ(material.AcquireSourceBitmap(L"broken"), nullptr);
+    EXPECT_EQ(AcquireDecoded(material, L"broken"), nullptr);
     EXPECT_EQ(material.failedPath, L"broken");
+    EXPECT_EQ(TestDecoder::calls.load(), 1);
+    uint64_t generation = 0;
+    {
+        const std::lock_guard lock(material.worker->mutex);
+        generation = material.worker->generation;
+    }
     for (int i = 0; i < 3; ++i) EXPECT_EQ(material.AcquireSourceBitmap(L"broken"), nullptr);
-    EXPECT_FALSE(WaitForInvalidation(200)) << "no second decode";
+    {
+        const std::lock_guard lock(material.worker->mutex);
+        EXPECT_EQ(material.worker->generation, generation) << "no second decode was asked for";
+    }
     EXPECT_EQ(TestDecoder::calls.load(), 1);
 
     material.ClearImage();
     EXPECT_TRUE(material.failedPath.empty());
     EXPECT_EQ(material.AcquireSourceBitmap(L"broken"), nullptr);
-    ASSERT_TRUE(WaitForInvalidation());
-    EXPECT_EQ(material.AcquireSourceBitmap(L"broken"), nullptr);
+    EXPECT_EQ(AcquireDecoded(material, L"broken"), nullptr);
+    EXPECT_EQ(material.failedPath, L"broken");
     EXPECT_EQ(TestDecoder::calls.load(), 2) << "tried again after the image was cleared";
 }
 
