@@ -135,4 +135,24 @@ void ReloadActiveTab(AppState& state, int mode) {
     LoadTabLocation(state, *state.activePane, location, mode);
 }
 
+void NavigateTo(AppState& state, const std::wstring& location) {
+    if (state.activePane == nullptr) return;
+    app::Tab& pane = *state.activePane;
+    std::wstring target;
+    if (!ResolveNavigationTarget(state, pane, location, target) || target == pane.path) return;
+    LoadTabLocation(state, pane, target, 0);
+    if (state.hwnd) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
+
+void ResumeShownFolders(AppState& state) {
+    for (app::Pane* pane : ActiveLayoutPanes(state)) {
+        if (!pane->listing && !pane->loading) {
+            const std::wstring location = pane->path;
+            LoadTabLocation(state, *pane, location, 0);
+        } else {
+            ReloadTabsShowing(state, pane->path, 1);
+        }
+    }
+}
+
 }  // namespace quorl

@@ -39,4 +39,17 @@ void CancelPaneListingRequest(AppState& state, const app::Tab& pane);
 // location, whose loader sets them) also loses the title, banner and offline mark of the old one.
 void PointPaneAtLocation(AppState& state, app::Tab& pane, const std::wstring& target);
 
+// Moves the active pane to a location as a user's navigation: history, load, recent locations.
+void NavigateTo(AppState& state, const std::wstring& location);
+// History and parent moves of the active pane.
+void GoBack(AppState& state);
+void GoForward(AppState& state);
+void GoUp(AppState& state);
+// After the window's tabs or panes changed: every folder shown is loaded and fresh.
+void ResumeShownFolders(AppState& state);
+// Puts a name into the pane's pending selection and selects it now when the listing holds it
+// (a folder row for the first, any visible row for the second).
+void SelectChildAfterNavigation(AppState& state, app::Tab& pane, const std::wstring& name);
+void SelectNameInTab(AppState& state, app::Tab& pane, const std::wstring& name);
+
 }  // namespace quorl

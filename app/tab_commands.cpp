@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/app_state.h"
+#include "app/pane_layout.h"
 #include "app/pane_navigation.h"
 #include "fs/path_forms.h"
 
@@ -122,6 +123,38 @@ bool MoveTabToWindow(AppState& source, size_t index, AppState& target, size_t po
     SyncActiveTab(target);
     Repaint(target);
     return true;
+}
+
+void SetActivePane(AppState& state, app::Pane* pane) {
+    if (pane == nullptr || pane == state.activePane) return;
+    state.activePane = pane;
+    for (app::Pane* shown : ActiveLayoutPanes(state)) shown->is_active = shown == pane;
+    RememberActiveTabIndices(state);
+    Repaint(state);
+}
+
+void SetSplitLayout(AppState& state, int32_t kind) {
+    state.tabs.EnsureTab();
+    app::LayoutTab* tab = state.tabs.ActiveTab();
+    if (tab == nullptr) return;
+    const uint64_t count = app::PresetPaneCount(kind);
+    const std::wstring template_path = state.activePane != nullptr ? state.activePane->path : L"C:\\";
+    while (tab->panes.size() < count) {
+        tab->panes.push_back(std::make_unique<app::Pane>());
+        app::Pane& added = *tab->panes.back();
+        app::ResetPaneToPath(added, template_path);
+        LoadTabLocation(state, added, template_path, 0);
+    }
+    std::vector<app::Pane*> all;
+    for (const std::unique_ptr<app::Pane>& pane : tab->panes) all.push_back(pane.get());
+    const std::vector<app::Pane*> chosen = app::PickLayoutPanes(all, state.activePane, count, ListLayoutPanes(*tab));
+    tab->layout_root = app::BuildPresetLayout(kind, chosen);
+    tab->layout_kind = kind;
+    if (std::find(chosen.begin(), chosen.end(), state.activePane) == chosen.end() && !chosen.empty()) {
+        SetActivePane(state, chosen.front());
+    }
+    RememberActiveTabIndices(state);
+    Repaint(state);
 }
 
 }  // namespace quorl

@@ -41,6 +41,19 @@ void OpenInNewTab(AppState& state, const std::wstring& path);
 // path shows This PC).
 void ResetToSingleTab(AppState& state, const std::wstring& path);
 
+// Focuses a pane of the active layout tab; nothing for null or the active pane.
+void SetActivePane(AppState& state, app::Pane* pane);
+
+// Switches the active layout tab to a preset layout (0 to 4), adding panes at the focused pane's
+// location when the preset needs more than the tab holds.
+void SetSplitLayout(AppState& state, int32_t kind);
+
+// Exchanges the two panes of a two-pane split.
+void SwapSplitPanes(AppState& state);
+
+// Closes a layout tab, or the window when it is the last tab and the settings say so.
+void CloseTab(AppState& state, uint64_t index);
+
 // Moves the layout tab at `index` of `source` into `target`'s strip at `position` (at most the
 // target's tab count) and makes it the target's active tab. Refused when the windows are the same,
 // the index names no tab, or the tab is the source's last one and `allow_last` is not set. The tab

@@ -23,4 +23,15 @@ bool ParseVirtualLocation(std::wstring_view text, std::wstring* kind, std::wstri
     return true;
 }
 
+void LoadVirtualLocation(AppState&, app::Tab& pane, const std::wstring& location, int) {
+    pane.path = location;
+    pane.loading = false;
+    pane.requested_generation = 0;
+}
+
+bool IsSettingsTab(const app::Tab* pane) {
+    std::wstring kind;
+    return pane != nullptr && ParseVirtualLocation(pane->path, &kind, nullptr) && kind == L"settings";
+}
+
 }  // namespace quorl

@@ -1,0 +1,7 @@
+#include "app/visible_watches.h"
+
+namespace quorl {
+
+void SyncVisibleWatches(AppState&) {}
+
+}  // namespace quorl
