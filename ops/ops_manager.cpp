@@ -1,8 +1,93 @@
 #include "ops/ops_manager.h"
 
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <utility>
+
+#include "common/path_text.h"
+#include "common/unique_handle.h"
+
 namespace quorl::ops {
 
+namespace {
+
+// Leaves the apartment that the thread entered, when it entered one.
+class ThreadApartment {
+public:
+    ThreadApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
+    ~ThreadApartment() {
+        if (SUCCEEDED(result_)) CoUninitialize();
+    }
+    ThreadApartment(const ThreadApartment&) = delete;
+    ThreadApartment& operator=(const ThreadApartment&) = delete;
+
+private:
+    HRESULT result_;
+};
+
+std::wstring SystemErrorText(uint32_t error) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
+        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::wstring text = length != 0 && buffer != nullptr ? std::wstring(buffer, length) : std::wstring();
+    if (buffer != nullptr) LocalFree(buffer);
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+    return text;
+}
+
+void ShowOpenFailure(HWND owner, uint32_t error) {
+    const std::wstring text = L"Could not open this file with its default application.\n" + SystemErrorText(error) +
+                              L" (" + std::to_wstring(error) + L")";
+    MessageBoxW(owner, text.c_str(), L"Quorl", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+std::wstring DisplayPath(const std::wstring& path) { return StripLongPathPrefix(path); }
+
+std::wstring ShellOpenWorkingFolder(const std::wstring& path) {
+    const std::wstring shown = DisplayPath(path);
+    if (shown.size() < 3 || shown.compare(0, 2, L"::") == 0) return {};
+    const size_t slash = shown.find_last_of(L"\\/");
+    if (slash == std::wstring::npos) return {};
+    std::wstring folder = shown.substr(0, slash);
+    if (folder.size() == 2 && folder[1] == L':') folder += L'\\';
+    const DWORD attributes = GetFileAttributesW(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return {};
+    return folder;
+}
+
+uint32_t ShellOpenDefault(const std::wstring& path, HWND owner) {
+    const std::wstring target = DisplayPath(path);
+    if (target.empty()) return ERROR_INVALID_PARAMETER;
+    const std::wstring folder = ShellOpenWorkingFolder(path);
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    // The default verb is the one the shell picks for the item, which only the item's ID list knows.
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI | SEE_MASK_INVOKEIDLIST;
+    info.hwnd = owner;
+    info.lpVerb = nullptr;
+    info.lpFile = target.c_str();
+    info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info)) {
+        const DWORD error = GetLastError();
+        return error != 0 ? error : ERROR_FILE_NOT_FOUND;
+    }
+    const common::UniqueKernelHandle process(info.hProcess);
+    return 0;
+}
+
 OpsManager::~OpsManager() { Stop(); }
+
+void OpsManager::Start() {
+    std::lock_guard lock(shellMutex_);
+    if (shellAccepting_ || shellThread_.joinable()) return;
+    shellAccepting_ = true;
+    shellThread_ = std::thread([this] { ShellOpenThread(); });
+}
 
 void OpsManager::Stop() {
     {
@@ -14,9 +99,66 @@ void OpsManager::Stop() {
         if (worker.joinable()) worker.join();
     }
     workers_.clear();
+    {
+        std::lock_guard lock(shellMutex_);
+        shellAccepting_ = false;
+    }
+    shellWake_.notify_all();
+    if (shellThread_.joinable()) shellThread_.join();
     std::lock_guard lock(mutex_);
     notify_ = nullptr;
     stopping_ = false;
+}
+
+uint64_t OpsManager::NextSequence() { return sequence_.fetch_add(1) + 1; }
+
+void OpsManager::QueueOpen(const std::wstring& path) {
+    {
+        std::lock_guard lock(shellMutex_);
+        if (!shellAccepting_) return;
+        shellQueue_.push_back(ShellOpenTask{NextSequence(), path});
+    }
+    shellWake_.notify_one();
+}
+
+void OpsManager::SetShellOpenFunction(ShellOpenFunction function) {
+    std::lock_guard lock(shellMutex_);
+    shellOpen_ = std::move(function);
+}
+
+void OpsManager::ShellOpenThread() {
+    // Shell extensions that the open loads expect an apartment of their own.
+    const ThreadApartment apartment;
+    for (;;) {
+        ShellOpenTask task;
+        ShellOpenFunction open;
+        {
+            std::unique_lock lock(shellMutex_);
+            shellWake_.wait(lock, [this] { return !shellQueue_.empty() || !shellAccepting_; });
+            // What was queued before the stop is still opened; the user asked for it.
+            if (shellQueue_.empty()) return;
+            task = std::move(shellQueue_.front());
+            shellQueue_.pop_front();
+            open = shellOpen_;
+        }
+        HWND owner = ownerWindow.load();
+        if (owner == nullptr || !IsWindow(owner)) owner = GetForegroundWindow();
+        const uint32_t error = open ? open(task.path, owner) : ShellOpenDefault(task.path, owner);
+        if (error != 0 && error != ERROR_CANCELLED) ShowOpenFailure(owner, error);
+    }
+}
+
+uint64_t OpsManager::Enqueue(OpRequest request) {
+    if (request.sources.empty()) return 0;
+    const uint64_t sequence = NextSequence();
+    std::lock_guard lock(mutex_);
+    requests_.push_back(QueueEntry{sequence, std::move(request)});
+    return sequence;
+}
+
+std::vector<QueueEntry> OpsManager::QueuedRequests() const {
+    std::lock_guard lock(mutex_);
+    return std::vector<QueueEntry>(requests_.begin(), requests_.end());
 }
 
 }  // namespace quorl::ops

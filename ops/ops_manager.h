@@ -2,21 +2,65 @@
 
 // The file-operation engine of the process. Built idle: empty queues and tables, no worker
 // threads and an empty notify callback; window creation starts it.
+//
+// Two things reach it from the windows today: file-operation requests, which it numbers and keeps
+// in its queue, and shell opens, which its shell-open thread carries out one after the other so
+// that a program that takes long to start never holds a window.
 
 #include <windows.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
 namespace quorl::ops {
 
+// The kinds of file operation a request asks for.
+enum class OpType : int32_t {
+    Copy = 0,
+    Move = 1,
+    Delete = 2,
+    PermanentDelete = 3,
+    Rename = 4,
+    Restore = 7,
+};
+
+// One file-operation request: what to do, where to, and the items it acts on in selection order.
+struct OpRequest {
+    OpType type = OpType::Copy;
+    std::wstring destination;
+    std::vector<std::wstring> sources;
+};
+
+// A request as the queue holds it, with the number the manager gave it.
+struct QueueEntry {
+    uint64_t sequence = 0;
+    OpRequest request;
+};
+
+// The text of a path as the shell and the user see it: the long-path prefixes removed.
+std::wstring DisplayPath(const std::wstring& path);
+
+// The folder a default open starts the program in: the folder of the path when it exists as a
+// directory; empty for short texts, shell namespace items ("::") and folders that do not exist.
+std::wstring ShellOpenWorkingFolder(const std::wstring& path);
+
+// Opens a path the way the shell opens it on a double click: its default verb, the path as the
+// file, the working folder beside it. Returns 0 or the Win32 error.
+uint32_t ShellOpenDefault(const std::wstring& path, HWND owner);
+
 class OpsManager {
 public:
     using NotifyCallback = std::function<void()>;
+    // What the shell-open thread calls for one path; returns 0 or the Win32 error. Tests put one in
+    // that records the path instead of starting a program.
+    using ShellOpenFunction = std::function<uint32_t(const std::wstring& path, HWND owner)>;
 
     OpsManager() = default;
     // Stops its threads before the queues and callbacks they use are released.
@@ -24,9 +68,28 @@ public:
     OpsManager(const OpsManager&) = delete;
     OpsManager& operator=(const OpsManager&) = delete;
 
-    // Raises the stop flag, wakes and joins the workers and drops the notify callback. Safe when
-    // idle. Must not run on a worker of this engine.
+    // Starts the shell-open thread; nothing when it runs already. Must not run on a thread of this
+    // engine.
+    void Start();
+
+    // Raises the stop flag, wakes and joins the workers and drops the notify callback. The shell-open
+    // thread still carries out what was queued before; later opens are dropped. Safe when idle. Must
+    // not run on a thread of this engine.
     void Stop();
+
+    // Queues a shell open of the path with its default verb; dropped while the shell-open thread is
+    // not running. Any thread.
+    void QueueOpen(const std::wstring& path);
+
+    // Replaces what the shell-open thread calls; null puts the system's open back. Any thread.
+    void SetShellOpenFunction(ShellOpenFunction function);
+
+    // Takes a file-operation request into the queue and returns its number; 0 refuses a request
+    // without sources. Never waits for the work. Any thread.
+    uint64_t Enqueue(OpRequest request);
+
+    // A copy of the requests still queued, oldest first.
+    std::vector<QueueEntry> QueuedRequests() const;
 
     // The window that receives progress, and whether copies are verified; read by the workers.
     std::atomic<HWND> ownerWindow{nullptr};
@@ -35,11 +98,30 @@ public:
     std::atomic<bool> finished{false};
 
 private:
-    std::mutex mutex_;
+    struct ShellOpenTask {
+        uint64_t sequence = 0;
+        std::wstring path;
+    };
+
+    void ShellOpenThread();
+    uint64_t NextSequence();
+
+    mutable std::mutex mutex_;
     std::condition_variable wake_;
     bool stopping_ = false;
     NotifyCallback notify_;
     std::vector<std::thread> workers_;
+    std::deque<QueueEntry> requests_;
+    // One counter numbers file operations and shell opens alike.
+    std::atomic<uint64_t> sequence_{0};
+
+    // The shell-open queue: guarded by its own mutex, which is never held while a program starts.
+    std::mutex shellMutex_;
+    std::condition_variable shellWake_;
+    std::deque<ShellOpenTask> shellQueue_;
+    bool shellAccepting_ = false;
+    ShellOpenFunction shellOpen_;
+    std::thread shellThread_;
 };
 
 }  // namespace quorl::ops

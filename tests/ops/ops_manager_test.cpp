@@ -1,0 +1,146 @@
+#include "ops/ops_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/unique_handle.h"
+
+namespace quorl::ops {
+namespace {
+
+// Records what the shell-open thread would open, on which thread, and signals each call.
+class OpenRecorder {
+public:
+    OpenRecorder() : signal_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+
+    OpsManager::ShellOpenFunction Function() {
+        return [this](const std::wstring& path, HWND) -> uint32_t {
+            {
+                std::lock_guard lock(mutex_);
+                paths_.push_back(path);
+                threads_.push_back(GetCurrentThreadId());
+            }
+            SetEvent(signal_.Get());
+            return 0;
+        };
+    }
+
+    // Waits until `count` opens were recorded; false after ten seconds.
+    bool WaitFor(size_t count) {
+        for (;;) {
+            {
+                std::lock_guard lock(mutex_);
+                if (paths_.size() >= count) return true;
+            }
+            if (WaitForSingleObject(signal_.Get(), 10000) != WAIT_OBJECT_0) return false;
+        }
+    }
+
+    std::vector<std::wstring> Paths() const {
+        std::lock_guard lock(mutex_);
+        return paths_;
+    }
+    std::vector<DWORD> Threads() const {
+        std::lock_guard lock(mutex_);
+        return threads_;
+    }
+
+private:
+    common::UniqueKernelHandle signal_;
+    mutable std::mutex mutex_;
+    std::vector<std::wstring> paths_;
+    std::vector<DWORD> threads_;
+};
+
+TEST(OpsManagerTest, QueuedOpensRunInOrderOnOneThreadThatIsNotTheCaller) {
+    OpsManager manager;
+    OpenRecorder recorder;
+    manager.SetShellOpenFunction(recorder.Function());
+    manager.Start();
+    manager.QueueOpen(L"C:\\a.txt");
+    manager.QueueOpen(L"\\\\?\\C:\\b.txt");
+    manager.QueueOpen(L"C:\\c.txt");
+    ASSERT_TRUE(recorder.WaitFor(3));
+    EXPECT_EQ(recorder.Paths(), (std::vector<std::wstring>{L"C:\\a.txt", L"\\\\?\\C:\\b.txt", L"C:\\c.txt"}));
+    const std::vector<DWORD> threads = recorder.Threads();
+    ASSERT_EQ(threads.size(), 3u);
+    EXPECT_NE(threads[0], GetCurrentThreadId());
+    EXPECT_EQ(threads[1], threads[0]);
+    EXPECT_EQ(threads[2], threads[0]);
+}
+
+TEST(OpsManagerTest, OpensBeforeStartOrAfterStopAreDropped) {
+    OpsManager manager;
+    OpenRecorder recorder;
+    manager.SetShellOpenFunction(recorder.Function());
+    manager.QueueOpen(L"C:\\before.txt");
+    manager.Start();
+    manager.QueueOpen(L"C:\\during.txt");
+    ASSERT_TRUE(recorder.WaitFor(1));
+    manager.Stop();
+    manager.QueueOpen(L"C:\\after.txt");
+    EXPECT_EQ(recorder.Paths(), (std::vector<std::wstring>{L"C:\\during.txt"}));
+}
+
+TEST(OpsManagerTest, StopReturnsOnlyOnceEveryQueuedOpenIsCarriedOut) {
+    OpsManager manager;
+    common::UniqueKernelHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    std::vector<std::wstring> opened;
+    manager.SetShellOpenFunction([&](const std::wstring& path, HWND) -> uint32_t {
+        // The first open holds the thread until both paths are queued.
+        WaitForSingleObject(release.Get(), 10000);
+        opened.push_back(path);
+        return 0;
+    });
+    manager.Start();
+    manager.QueueOpen(L"C:\\one.txt");
+    manager.QueueOpen(L"C:\\two.txt");
+    SetEvent(release.Get());
+    manager.Stop();
+    EXPECT_EQ(opened, (std::vector<std::wstring>{L"C:\\one.txt", L"C:\\two.txt"}));
+}
+
+TEST(OpsManagerTest, EnqueueNumbersRequestsAndRefusesOnesWithoutSources) {
+    OpsManager manager;
+    EXPECT_EQ(manager.Enqueue(OpRequest{OpType::Copy, L"C:\\dest", {}}), 0u);
+    const uint64_t first = manager.Enqueue(OpRequest{OpType::Copy, L"C:\\dest", {L"C:\\a", L"C:\\b"}});
+    const uint64_t second = manager.Enqueue(OpRequest{OpType::Move, L"C:\\other", {L"C:\\c"}});
+    EXPECT_NE(first, 0u);
+    EXPECT_GT(second, first);
+    const std::vector<QueueEntry> queued = manager.QueuedRequests();
+    ASSERT_EQ(queued.size(), 2u);
+    EXPECT_EQ(queued[0].sequence, first);
+    EXPECT_EQ(queued[0].request.type, OpType::Copy);
+    EXPECT_EQ(queued[0].request.sources, (std::vector<std::wstring>{L"C:\\a", L"C:\\b"}));
+    EXPECT_EQ(queued[1].request.type, OpType::Move);
+    EXPECT_EQ(queued[1].request.destination, L"C:\\other");
+}
+
+TEST(OpsManagerTest, WorkingFolderOfADefaultOpen) {
+    wchar_t temp[MAX_PATH];
+    ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+    std::wstring folder = temp;
+    while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
+    const struct {
+        const char* name;
+        std::wstring path;
+        std::wstring expected;
+    } rows[] = {
+        {"a file in an existing folder", folder + L"\\x.txt", folder},
+        {"the long form is shown plain", L"\\\\?\\" + folder + L"\\x.txt", folder},
+        {"a file in a drive root", L"C:\\x.txt", L"C:\\"},
+        {"a folder that does not exist", folder + L"\\no such folder 7f3\\x.txt", std::wstring()},
+        {"a shell namespace item", L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}\\x", std::wstring()},
+        {"too short", L"C:", std::wstring()},
+        {"no separator", L"notes.txt", std::wstring()},
+    };
+    for (const auto& row : rows) EXPECT_EQ(ShellOpenWorkingFolder(row.path), row.expected) << row.name;
+}
+
+}  // namespace
+}  // namespace quorl::ops
