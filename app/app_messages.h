@@ -139,6 +139,8 @@ struct AppMessage {
         OpenPathInWindow = WM_APP + 89,
         // direct; 0 / payload (action kind, drive path, result code, text, "may force" flag).
         DriveActionResult = WM_APP + 90,
+        // direct; 0 / payload (path, attributes, pane asked for): a network path's attributes for an open.
+        OpenPathAttributes = WM_APP + 91,
     };
 };
 

@@ -103,6 +103,9 @@ struct NetworkProbeTable {
     HWND inFlightWindow = nullptr;
 };
 
+// A command that waits for the content-result selection to be resolved; defined with it.
+struct PendingContentSelection;
+
 struct AccentColor {
     float r = 0, g = 0, b = 0, a = 0;
 };
@@ -352,6 +355,18 @@ public:
     uint64_t lastInputTick = 0;
     uint64_t inputRunStart = 0;
     ui::Toast toast;
+
+    // Opening and transferring the selection. The paths marked as cut, drawn dimmed until a move
+    // takes them; the index of the layout tab that background tabs were last opened from and how
+    // many were opened from it, so that they line up in the order they were opened; the layout tab
+    // that flashes and the tick its flash began; and the command waiting for its content-result
+    // rows.
+    std::vector<std::wstring> cutPaths;
+    uint64_t backgroundTabOrigin = UINT64_MAX;
+    uint64_t backgroundTabCount = 0;
+    app::LayoutTab* flashedTab = nullptr;
+    uint64_t flashTick = 0;
+    std::shared_ptr<PendingContentSelection> pendingContentSelection;
 };
 
 }  // namespace quorl

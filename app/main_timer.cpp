@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/content_selection.h"
 #include "app/list_drag_scroll.h"
 #include "app/network_probe_queue.h"
+#include "app/open_selection.h"
 #include "app/restored_panes.h"
 #include "app/sidebar_model.h"
 #include "app/tray.h"
@@ -291,6 +293,12 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
     }
 
     // The sidebar scroll indicator's linger and fades advance here.
+
+    // A tab flashed as already showing a location pulses until its flash ends.
+    repaint |= TickTabFlash(state, now);
+
+    // A command waiting for its content-result rows runs once their pages have arrived.
+    CompleteContentSelection(state);
 
     // A continuous animation of the window wakes the frame pump here.
 

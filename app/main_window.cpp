@@ -16,6 +16,8 @@
 #include "app/bitlocker_unlock.h"
 #include "app/browser_windows.h"
 #include "app/network_probe_queue.h"
+#include "app/open_path.h"
+#include "app/content_selection.h"
 #include "app/open_routing.h"
 #include "app/session_startup.h"
 #include "app/share_connect.h"
@@ -212,6 +214,8 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
         // the index, search, settings and file-operation services start here, in that order,
         // before it, once they exist.
         const HWND owner = ServicesOwner(*state, window);
+        state->ops.ownerWindow = window;
+        state->ops.Start();
         state->workerPool.Start(WorkResultSink(state->listingResults, nullptr, owner));
         diag::RecordEvent("worker_pool_started", {}, kInfo);
     }
@@ -642,6 +646,14 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             if (state != nullptr && result) OnNetworkPathProbeResult(*state, *result);
             return 0;
         }
+        case AppMessage::OpenPathAttributes: {
+            std::unique_ptr<OpenPathAnswer> answer = TakeOwnedPayload<OpenPathAnswer>(message, lParam);
+            if (state != nullptr && answer) OnOpenPathAnswer(*state, *answer);
+            return 0;
+        }
+        case AppMessage::ContentSelectionReady:
+            if (state != nullptr) CompleteContentSelection(*state);
+            return 0;
         case AppMessage::DriveUnlockDone: {
             std::unique_ptr<BitLockerUnlockResult> result = TakeOwnedPayload<BitLockerUnlockResult>(message, lParam);
             if (state != nullptr && result) ApplyDriveUnlock(*state, *result);

@@ -5,16 +5,21 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <system_error>
 #include <thread>
 
+#include "app/app_messages.h"
 #include "app/app_state.h"
 #include "app/launch_path.h"
+#include "app/pane_navigation.h"
+#include "app/pane_paths.h"
 #include "app/tab_commands.h"
 #include "app/tray_icon.h"
+#include "common/owned_payload.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"
 #include "ui/fiber_local.h"
@@ -75,32 +80,45 @@ LaunchAttributeProbe ReplaceLaunchAttributeProbe(LaunchAttributeProbe probe) {
     return g_probe.exchange(probe != nullptr ? probe : SystemAttributeProbe);
 }
 
-uint32_t QueryLaunchArgumentAttributes(const std::wstring& path) {
-    if (!fs::IsRemotePath(path)) return GetFileAttributesW(path.c_str());
-    // A server that does not answer would hold the UI thread for as long as the network takes; the
-    // probe runs on a thread of its own that may outlive the wait. Every forwarded launch can bring
-    // a path, so the threads left waiting on servers are bounded.
+namespace {
+
+// Starts a probe of the path's attributes on a thread of its own, which hands the answer to `done`
+// there. False, with `done` never called, when kMaxLaunchAttributeProbes probes still wait on
+// servers or no thread could be started.
+bool StartAttributeProbe(const std::wstring& path, std::function<void(uint32_t)> done) {
+    // A probe of a server that does not answer outlives whoever asked; every open can bring a path,
+    // so the threads left waiting on servers are bounded.
     if (g_probesInFlight.fetch_add(1) >= kMaxLaunchAttributeProbes) {
         g_probesInFlight.fetch_sub(1);
-        return INVALID_FILE_ATTRIBUTES;
+        return false;
     }
-    auto query = std::make_shared<AttributeQuery>();
-    query->path = path;
     try {
-        std::thread([query, probe = g_probe.load()] {
-            const uint32_t attributes = probe(query->path.c_str());
-            {
-                std::lock_guard<std::mutex> hold(query->lock);
-                query->attributes = attributes;
-                query->answered = true;
-                query->done.notify_all();
-            }
+        std::thread([path, done = std::move(done), probe = g_probe.load()] {
+            done(probe(path.c_str()));
             g_probesInFlight.fetch_sub(1);
         }).detach();
     } catch (const std::system_error&) {
         g_probesInFlight.fetch_sub(1);
-        return INVALID_FILE_ATTRIBUTES;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+uint32_t QueryLaunchArgumentAttributes(const std::wstring& path) {
+    if (!fs::IsRemotePath(path)) return GetFileAttributesW(path.c_str());
+    // A server that does not answer would hold the UI thread for as long as the network takes; the
+    // probe runs on a thread of its own that may outlive the wait.
+    auto query = std::make_shared<AttributeQuery>();
+    query->path = path;
+    const bool started = StartAttributeProbe(path, [query](uint32_t attributes) {
+        std::lock_guard<std::mutex> hold(query->lock);
+        query->attributes = attributes;
+        query->answered = true;
+        query->done.notify_all();
+    });
+    if (!started) return INVALID_FILE_ATTRIBUTES;
     std::unique_lock<std::mutex> hold(query->lock);
     if (!query->done.wait_for(hold, std::chrono::milliseconds(kNetworkProbeWaitMs), [&] { return query->answered; })) {
         return INVALID_FILE_ATTRIBUTES;
@@ -166,6 +184,46 @@ std::wstring StripQuotes(const std::wstring& path) {
         if (begin < end && path[end - 1] == L'"') --end;
     }
     return path.substr(begin, end - begin);
+}
+
+void OpenPath(AppState& state, const std::wstring& path) {
+    if (path.empty()) return;
+    if (!fs::IsRemotePath(path)) {
+        // A local disk answers at once; the open completes here.
+        CompleteOpenPath(state, path, GetFileAttributesW(path.c_str()));
+        return;
+    }
+    // A share that is gone would hold the window for the network's time-out: the attributes are
+    // asked on a probe thread and the open completes when its answer reaches the window, unless the
+    // user has moved the pane on by then.
+    if (state.hwnd == nullptr) return;
+    auto request = std::make_shared<OpenPathAnswer>();
+    request->path = path;
+    request->pane = state.activePane;
+    request->panePath = state.activePane != nullptr ? state.activePane->path : std::wstring();
+    const HWND window = state.hwnd;
+    StartAttributeProbe(path, [request, window](uint32_t attributes) {
+        auto answer = std::make_unique<OpenPathAnswer>(*request);
+        answer->attributes = attributes;
+        PostOwnedPayload(window, AppMessage::OpenPathAttributes, std::move(answer));
+    });
+}
+
+void OnOpenPathAnswer(AppState& state, const OpenPathAnswer& answer) {
+    if (state.activePane != answer.pane || state.activePane == nullptr || state.activePane->path != answer.panePath) {
+        return;
+    }
+    CompleteOpenPath(state, answer.path, answer.attributes);
+}
+
+void CompleteOpenPath(AppState& state, const std::wstring& path, uint32_t attributes) {
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        NavigateTo(state, path);
+        return;
+    }
+    state.ops.QueueOpen(path);
+    NoteRecentPath(state, path, 1);
 }
 
 }  // namespace quorl

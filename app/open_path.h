@@ -49,4 +49,27 @@ int LaunchAttributeProbesInFlight();
 using LaunchAttributeProbe = uint32_t (*)(const wchar_t* path);
 LaunchAttributeProbe ReplaceLaunchAttributeProbe(LaunchAttributeProbe probe);
 
+// Opens one path handed over by another part of the program: a folder is navigated to in the
+// active pane, anything else is opened by the shell and noted as a recent file, and a path that
+// does not exist is ignored. A local path is looked at at once; a network path is asked on a probe
+// thread, and the open completes when its answer reaches the window (OnOpenPathAnswer), so that the
+// UI thread never waits on a server.
+void OpenPath(AppState& state, const std::wstring& path);
+
+// A network path's attributes as a probe found them, with the active pane at the time of the
+// request: the answer is dropped when the pane has moved on since.
+struct OpenPathAnswer {
+    std::wstring path;
+    uint32_t attributes = 0xFFFFFFFFu;
+    // Compared only, never followed.
+    const void* pane = nullptr;
+    std::wstring panePath;
+};
+
+// Completes an OpenPath of a network path when the window's active pane is still where it was.
+void OnOpenPathAnswer(AppState& state, const OpenPathAnswer& answer);
+
+// The open itself once the attributes are known.
+void CompleteOpenPath(AppState& state, const std::wstring& path, uint32_t attributes);
+
 }  // namespace quorl

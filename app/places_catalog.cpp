@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <mutex>
 #include <string>
 
 #include "fs/path_forms.h"
@@ -92,6 +93,30 @@ void PlacesCatalog::RebuildTagIndex() {
         }
     }
     ++revision;
+}
+
+void PlacesCatalog::NoteRecentItem(const std::wstring& path, int32_t kind, uint64_t time) {
+    const std::wstring stored = CatalogPath(path);
+    if (stored.empty()) return;
+    const std::wstring key = PathKey(stored);
+    std::lock_guard<std::mutex> hold(mutex);
+    for (auto item = recent_items.begin(); item != recent_items.end(); ++item) {
+        if (PathKey(item->path) == key) {
+            recent_items.erase(item);
+            break;
+        }
+    }
+    recent_items.insert(recent_items.begin(), RecentItem{stored, kind, time});
+    ++places_generation;
+}
+
+std::vector<std::wstring> PlacesCatalog::RecentFolders(size_t limit) const {
+    std::vector<std::wstring> folders;
+    for (const RecentItem& item : recent_items) {
+        if (folders.size() >= limit) break;
+        if (item.kind == 2) folders.push_back(item.path);
+    }
+    return folders;
 }
 
 }  // namespace quorl::app

@@ -39,6 +39,14 @@ struct RecentItem {
     uint64_t time = 0;
 };
 
+// One workspace: a project folder with the layout and the pane folders it opens.
+struct Workspace {
+    std::wstring root;
+    int32_t layout_kind = 0;
+    std::vector<std::wstring> pane_paths;
+    std::vector<int32_t> pane_view_modes;
+};
+
 // The first positions of the tag list hold the built-in colour tags, red to grey.
 inline constexpr int32_t kBuiltInColourTags = 7;
 
@@ -83,6 +91,15 @@ public:
     // Recently opened items, the newest first.
     std::vector<RecentItem> recent_items;
     uint64_t RecentItemCount() const { return recent_items.size(); }
+    // Puts the path first among the recent items with the kind and time given, replacing the entry
+    // that names the same item; counts a change of the catalog. Empty paths are ignored.
+    void NoteRecentItem(const std::wstring& path, int32_t kind, uint64_t time);
+    // Up to `limit` recent folders, the newest first.
+    std::vector<std::wstring> RecentFolders(size_t limit) const;
+
+    // The workspaces, and the position of the one in use (-1 none).
+    std::vector<Workspace> workspaces;
+    int32_t active_workspace = -1;
 
     // Grows when what the views show of the tags changes; views compare it with the value they
     // last drew from.

@@ -157,4 +157,11 @@ void SetSplitLayout(AppState& state, int32_t kind) {
     Repaint(state);
 }
 
+void FlashLayoutTab(AppState& state, uint64_t index) {
+    if (index >= state.tabs.tabs.size() || !state.tabs.tabs[index]) return;
+    state.flashedTab = state.tabs.tabs[index].get();
+    state.flashTick = GetTickCount64();
+    Repaint(state);
+}
+
 }  // namespace quorl

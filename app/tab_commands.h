@@ -60,4 +60,8 @@ void CloseTab(AppState& state, uint64_t index);
 // keeps its panes, their listings and their outstanding requests.
 bool MoveTabToWindow(AppState& source, size_t index, AppState& target, size_t position, bool allow_last);
 
+// Flashes the layout tab at the index: the tab and the tick are remembered for the tab strip to
+// draw, and the window repaints. Nothing for an index outside the strip.
+void FlashLayoutTab(AppState& state, uint64_t index);
+
 }  // namespace quorl
