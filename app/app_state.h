@@ -356,16 +356,30 @@ public:
     uint64_t inputRunStart = 0;
     ui::Toast toast;
 
+    // Tab and pane commands. The layout tab flashed to show the user where an opened path already
+    // is, with the GetTickCount64 value at which the flash began; the pointer is only compared,
+    // and closing the tab clears it.
+    app::LayoutTab* flashedTab = nullptr;
+    uint64_t flashTick = 0;
+    // The scroll offset that the active pane's smooth scroll heads for, and whether it runs.
+    float smoothScrollTarget = 0.0f;
+    bool smoothScrolling = false;
+    // Two pane positions of the active layout tab that pointer interactions remember between
+    // messages (the pressed pane and the pane under the pointer); -1 for none.
+    int32_t pressedPaneSlot = -1;
+    int32_t hoverPaneSlot = -1;
+    // Which of the window's text edits is open: the omnibar, the inline rename and the filter.
+    bool omnibarEditOpen = false;
+    bool renameEditOpen = false;
+    bool filterEditOpen = false;
+
     // Opening and transferring the selection. The paths marked as cut, drawn dimmed until a move
     // takes them; the index of the layout tab that background tabs were last opened from and how
-    // many were opened from it, so that they line up in the order they were opened; the layout tab
-    // that flashes and the tick its flash began; and the command waiting for its content-result
-    // rows.
+    // many were opened from it, so that they line up in the order they were opened; and the
+    // command waiting for its content-result rows.
     std::vector<std::wstring> cutPaths;
     uint64_t backgroundTabOrigin = UINT64_MAX;
     uint64_t backgroundTabCount = 0;
-    app::LayoutTab* flashedTab = nullptr;
-    uint64_t flashTick = 0;
     std::shared_ptr<PendingContentSelection> pendingContentSelection;
 };
 

@@ -17,6 +17,7 @@
 #include "app/launch_path.h"
 #include "app/pane_navigation.h"
 #include "app/pane_paths.h"
+#include "app/recent_paths.h"
 #include "app/tab_commands.h"
 #include "app/tray_icon.h"
 #include "common/owned_payload.h"

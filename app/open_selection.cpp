@@ -13,6 +13,7 @@
 #include "app/location_texts.h"
 #include "app/pane_navigation.h"
 #include "app/pane_paths.h"
+#include "app/recent_paths.h"
 #include "app/places_catalog.h"
 #include "app/selection_commands.h"
 #include "app/tab_commands.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 // Keyboard and mouse input of a main window's panes, as the window procedure hands it over. Each
-// handler returns what the window procedure returns for the message. The panes do not take input
-// yet: every handler gives the message to the default window procedure, and the type-ahead
-// selection takes no character.
+// handler returns what the window procedure returns for the message. Of the keys only F6 (the next
+// pane takes the focus) and Ctrl+W (the active tab closes) act yet; every other key and every mouse
+// message goes to the default window procedure, and the type-ahead selection takes no character.
 
 #include <windows.h>
 

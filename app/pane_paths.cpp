@@ -31,11 +31,4 @@ bool IsRecycleBinTab(const app::Tab* pane) {
     return pane != nullptr && ParseVirtualLocation(pane->path, &kind, nullptr) && kind == L"recycle";
 }
 
-void NoteRecentPath(AppState& state, const std::wstring& path, int32_t kind) {
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    const uint64_t time = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-    state.places.NoteRecentItem(path, kind, time);
-}
-
 }  // namespace quorl

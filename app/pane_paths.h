@@ -23,8 +23,4 @@ std::vector<std::wstring> SelectedPaths(const app::Tab& pane);
 // Whether the pane shows the Recycle Bin ("quorl:recycle").
 bool IsRecycleBinTab(const app::Tab* pane);
 
-// Records an item the user opened among the recent items of the places catalog: kind 1 a file,
-// 2 a folder.
-void NoteRecentPath(AppState& state, const std::wstring& path, int32_t kind);
-
 }  // namespace quorl

@@ -28,4 +28,7 @@ void StartTabSearch(AppState& state, app::Tab& pane, const std::wstring& text, b
     pane.search_request_id = request_id;
 }
 
+// Live walks of network folders are not started yet, so no owner has one to cancel.
+void CancelLiveNetworkSearch(AppState&, uint64_t) {}
+
 }  // namespace quorl

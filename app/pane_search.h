@@ -2,6 +2,7 @@
 
 // Searching in panes: a pane at "quorl:search:<query>" shows the answer of a file-name search.
 
+#include <cstdint>
 #include <string>
 
 #include "app/window_tabs.h"
@@ -17,5 +18,9 @@ class AppState;
 // starts no name search; when it is not fresh the pane stops loading. Callers that re-run a search
 // first copy the focused row's path into `restore_path`.
 void StartTabSearch(AppState& state, app::Tab& pane, const std::wstring& text, bool fresh);
+
+// Drops the live network walk of a search owner (a pane's search session id) and cancels it.
+// Commands that move a pane away from its results, close it or list it anew call it.
+void CancelLiveNetworkSearch(AppState& state, uint64_t owner_id);
 
 }  // namespace quorl

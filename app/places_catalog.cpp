@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 
@@ -99,14 +100,17 @@ void PlacesCatalog::NoteRecentItem(const std::wstring& path, int32_t kind, uint6
     const std::wstring stored = CatalogPath(path);
     if (stored.empty()) return;
     const std::wstring key = PathKey(stored);
+    RecentItem item{stored, kind == 1 || kind == 2 ? kind : 1, time};
+    // The catalog's save thread reads the list under the lock.
     std::lock_guard<std::mutex> hold(mutex);
-    for (auto item = recent_items.begin(); item != recent_items.end(); ++item) {
-        if (PathKey(item->path) == key) {
-            recent_items.erase(item);
-            break;
-        }
+    const auto existing = std::find_if(recent_items.begin(), recent_items.end(),
+                                       [&key](const RecentItem& r) { return PathKey(r.path) == key; });
+    if (existing != recent_items.end()) {
+        if (kind == 0) item.kind = existing->kind;
+        recent_items.erase(existing);
     }
-    recent_items.insert(recent_items.begin(), RecentItem{stored, kind, time});
+    recent_items.insert(recent_items.begin(), std::move(item));
+    if (recent_items.size() > kRecentItemLimit) recent_items.resize(kRecentItemLimit);
     ++places_generation;
 }
 

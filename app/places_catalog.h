@@ -91,8 +91,11 @@ public:
     // Recently opened items, the newest first.
     std::vector<RecentItem> recent_items;
     uint64_t RecentItemCount() const { return recent_items.size(); }
-    // Puts the path first among the recent items with the kind and time given, replacing the entry
-    // that names the same item; counts a change of the catalog. Empty paths are ignored.
+    // The longest the recent list grows; the oldest items fall off.
+    static constexpr size_t kRecentItemLimit = 100;
+    // Puts the path first among the recent items with the time given, replacing the entry that
+    // names the same item: kind 1 a file, 2 a folder, 0 keeps the kind already stored (a new item
+    // then counts as a file). Counts a change of the catalog. Empty paths are ignored.
     void NoteRecentItem(const std::wstring& path, int32_t kind, uint64_t time);
     // Up to `limit` recent folders, the newest first.
     std::vector<std::wstring> RecentFolders(size_t limit) const;

@@ -4,6 +4,7 @@
 
 #include "app/app_state.h"
 #include "app/pane_navigation.h"
+#include "app/pane_search.h"
 #include "app/settings_store.h"
 #include "app/view_mode_command.h"
 #include "app/virtual_location.h"
@@ -69,6 +70,8 @@ void SetSortOrder(AppState& state, int column, int direction) {
             if (state.settings.folder_sort_defaults.Set(pane->path, column, direction)) {
                 app::SaveAppSettings(state.settings);
             }
+            // A live walk still delivers rows in the old order; the new listing replaces it.
+            CancelLiveNetworkSearch(state, pane->search_session_id);
             ReloadTabsShowing(state, pane->path, 0);
         } else {
             // The result store that the running search delivers is sorted once it arrives.
@@ -114,9 +117,14 @@ void SetGroupMode(AppState& state, int mode) {
     pane->group_mode = mode;
     if (EffectiveGroupMode(*pane) != grouping_before) {
         pane->scroll_y = 0.0f;
+        state.smoothScrollTarget = 0.0f;
+        state.smoothScrolling = false;
         ++pane->view_serial;
         // A grouping change does not list the recent items again.
-        if (!reloaded && place != GroupingPlace::kRecent) ReloadTabsShowing(state, pane->path, 0);
+        if (place != GroupingPlace::kRecent) {
+            CancelLiveNetworkSearch(state, pane->search_session_id);
+            if (!reloaded) ReloadTabsShowing(state, pane->path, 0);
+        }
     }
     Repaint(state);
 }

@@ -1,12 +1,22 @@
 #include "app/tab_commands.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "app/app_state.h"
+#include "app/closed_tabs.h"
+#include "app/network_locations.h"
+#include "app/pane_edits.h"
 #include "app/pane_layout.h"
 #include "app/pane_navigation.h"
+#include "app/pane_search.h"
+#include "app/recent_paths.h"
+#include "app/virtual_location.h"
+#include "app/visible_watches.h"
+#include "app/window_title.h"
 #include "fs/path_forms.h"
 
 namespace quorl {
@@ -27,16 +37,50 @@ void Repaint(const AppState& state) {
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
-// A new layout tab with one pane at the end of the strip, made active; the pane loads the location.
-void AppendTab(AppState& state, const std::wstring& path) {
-    auto tab = std::make_unique<app::LayoutTab>();
-    tab->panes.push_back(std::make_unique<app::Pane>());
-    app::Pane& pane = *tab->panes.back();
-    state.tabs.tabs.push_back(std::move(tab));
-    state.tabs.active_tab = state.tabs.tabs.size() - 1;
-    SyncActiveTab(state);
-    LoadTabLocation(state, pane, path, 0);
+// A typed omnibar location or rename belongs to the pane it was typed for and is dropped; a typed
+// filter is what the user wants to see, so it is applied.
+void EndEditsBeforeFocusChange(AppState& state) {
+    if (state.omnibarEditOpen) EndOmnibarEdit(state, false);
+    if (state.renameEditOpen) EndRenameEdit(state, false);
+    if (state.filterEditOpen) EndFilterEdit(state, true);
+}
+
+// A pane that comes back into focus is listed again in the background when its folder changed while
+// it was not watched, or when an operation created an item in it that waits to be selected. Network
+// folders and panes that load already are left alone: a reload there could block on the server or
+// would duplicate the request in flight.
+void RefreshNewlyFocusedPane(AppState& state, app::Pane& pane) {
+    if (pane.loading || pane.path.empty() || fs::IsVirtualPath(pane.path) || fs::IsUncPath(pane.path) ||
+        pane.requested_generation != 0) {
+        return;
+    }
+    const std::wstring path = pane.path;
+    if (state.listingCache.IsStale(path) || pane.pending_selections.FindFlagged(path, pane.view_serial).has_value()) {
+        ReloadTabsShowing(state, path, 1);
+    }
+}
+
+void FocusPane(AppState& state, app::Pane& pane) {
+    EndEditsBeforeFocusChange(state);
+    state.tabs.EnsureTab();
+    if (app::LayoutTab* tab = state.tabs.ActiveTab()) {
+        for (const std::unique_ptr<app::Pane>& held : tab->panes) {
+            if (held) held->is_active = held.get() == &pane;
+        }
+    }
+    state.activePane = &pane;
+    UpdateWindowTitle(state);
+    RememberActiveTabIndices(state);
+    // The smooth scroll of the previous pane must not carry on in this one.
+    state.smoothScrollTarget = pane.scroll_y;
+    state.smoothScrolling = false;
+    SyncVisibleWatches(state);
+    RefreshNewlyFocusedPane(state, pane);
     Repaint(state);
+}
+
+bool Contains(const std::vector<app::Pane*>& panes, const app::Pane* pane) {
+    return std::find(panes.begin(), panes.end(), pane) != panes.end();
 }
 
 }  // namespace
@@ -54,10 +98,11 @@ int32_t FindTabShowing(const AppState& state, const std::wstring& path, app::Pan
     for (size_t index = 0; index < state.tabs.tabs.size(); ++index) {
         const std::unique_ptr<app::LayoutTab>& tab = state.tabs.tabs[index];
         if (!tab) continue;
-        for (const std::unique_ptr<app::Pane>& candidate : tab->panes) {
-            if (!candidate || candidate->path.empty()) continue;
+        // A pane that the tab holds but its layout hides is not on screen, so it shows nothing.
+        for (app::Pane* candidate : ListLayoutPanes(*tab)) {
+            if (candidate->path.empty()) continue;
             if (!EqualIgnoringAsciiCase(fs::ToExtendedPath(candidate->path), wanted)) continue;
-            if (pane != nullptr) *pane = candidate.get();
+            if (pane != nullptr) *pane = candidate;
             return static_cast<int32_t>(index);
         }
     }
@@ -66,8 +111,11 @@ int32_t FindTabShowing(const AppState& state, const std::wstring& path, app::Pan
 
 void ActivateTab(AppState& state, size_t index) {
     if (index >= state.tabs.tabs.size() || !state.tabs.tabs[index]) return;
-    state.tabs.active_tab = index;
+    if (state.omnibarEditOpen) EndOmnibarEdit(state, false);
+    RememberActiveTabIndices(state);
+    state.tabs.SetActive(index);
     SyncActiveTab(state);
+    ResumeShownFolders(state);
     Repaint(state);
 }
 
@@ -76,20 +124,43 @@ bool ActivateTabShowing(AppState& state, const std::wstring& path) {
     const int32_t index = FindTabShowing(state, path, &pane);
     if (index < 0) return false;
     ActivateTab(state, static_cast<size_t>(index));
-    app::LayoutTab& tab = *state.tabs.tabs[static_cast<size_t>(index)];
-    for (size_t i = 0; i < tab.panes.size(); ++i) {
-        if (tab.panes[i].get() == pane) tab.active_pane_index = static_cast<int32_t>(i);
-    }
-    SyncActiveTab(state);
+    if (pane != nullptr && pane != state.activePane) FocusPane(state, *pane);
+    NoteRecentPath(state, fs::ToExtendedPath(path), 2);
+    FlashLayoutTab(state, static_cast<uint64_t>(index));
+    Repaint(state);
     return true;
 }
 
-void NewTab(AppState& state, const std::wstring& path) { AppendTab(state, path); }
+void NewTab(AppState& state, const std::wstring& path) {
+    if (!path.empty()) {
+        OpenInNewTab(state, path);
+        return;
+    }
+    RememberActiveTabIndices(state);
+    app::LayoutTab* tab = state.tabs.AddTabAt(state.tabs.tabs.size(), std::wstring());
+    // The new tab's pane starts at "C:\"; an empty path is the This PC view.
+    if (tab != nullptr && !tab->panes.empty()) tab->panes.front()->path.clear();
+    SyncActiveTab(state);
+    if (state.activePane != nullptr) LoadTabLocation(state, *state.activePane, std::wstring(), 0);
+    Repaint(state);
+}
 
-void OpenInNewTab(AppState& state, const std::wstring& path) { AppendTab(state, path.empty() ? L"C:\\" : path); }
+void OpenInNewTab(AppState& state, const std::wstring& path) {
+    if (OpenSystemNetworkLocation(state, path)) return;
+    RememberActiveTabIndices(state);
+    state.tabs.AddTab(path.empty() ? std::wstring(L"C:\\") : path);
+    SyncActiveTab(state);
+    if (state.activePane != nullptr) {
+        const std::wstring location = state.activePane->path;
+        LoadTabLocation(state, *state.activePane, location, 0);
+        NoteRecentPath(state, location, 2);
+    }
+    Repaint(state);
+}
 
 void ResetToSingleTab(AppState& state, const std::wstring& path) {
     for (const app::Pane* pane : state.tabs.Panes()) CancelPaneListingRequest(state, *pane);
+    state.flashedTab = nullptr;
     state.tabs.tabs.clear();
     state.tabs.groups.clear();
     state.tabs.EnsureTab();
@@ -107,6 +178,7 @@ bool MoveTabToWindow(AppState& source, size_t index, AppState& target, size_t po
     // Listings are installed by generation in whichever window holds the pane, so a request still
     // outstanding is answered in the target.
     std::unique_ptr<app::LayoutTab> moved = std::move(source.tabs.tabs[index]);
+    if (source.flashedTab == moved.get()) source.flashedTab = nullptr;
     source.tabs.tabs.erase(source.tabs.tabs.begin() + static_cast<std::ptrdiff_t>(index));
     size_t& source_active = source.tabs.active_tab;
     if (index < source_active) --source_active;
@@ -127,39 +199,132 @@ bool MoveTabToWindow(AppState& source, size_t index, AppState& target, size_t po
 
 void SetActivePane(AppState& state, app::Pane* pane) {
     if (pane == nullptr || pane == state.activePane) return;
-    state.activePane = pane;
-    for (app::Pane* shown : ActiveLayoutPanes(state)) shown->is_active = shown == pane;
-    RememberActiveTabIndices(state);
-    Repaint(state);
+    FocusPane(state, *pane);
 }
 
 void SetSplitLayout(AppState& state, int32_t kind) {
+    // The settings page cannot share the window with folders.
+    if (IsSettingsTab(state.activePane) && kind != 0) return;
+    const uint64_t count = app::PresetPaneCount(kind);
+
+    const app::Pane* model = state.activePane;
+    const std::wstring template_path = model != nullptr ? model->path : std::wstring(L"C:\\");
+    const ui::ViewMode view_mode = model != nullptr ? model->view_mode : ui::ViewMode::kDetails;
+    const std::array<float, 5> column_fractions = model != nullptr ? model->column_fractions : std::array<float, 5>{};
+    const std::array<float, 4> search_column_fractions =
+        model != nullptr ? model->search_column_fractions : std::array<float, 4>{};
+
     state.tabs.EnsureTab();
     app::LayoutTab* tab = state.tabs.ActiveTab();
     if (tab == nullptr) return;
-    const uint64_t count = app::PresetPaneCount(kind);
-    const std::wstring template_path = state.activePane != nullptr ? state.activePane->path : L"C:\\";
     while (tab->panes.size() < count) {
-        tab->panes.push_back(std::make_unique<app::Pane>());
-        app::Pane& added = *tab->panes.back();
-        app::ResetPaneToPath(added, template_path);
-        LoadTabLocation(state, added, template_path, 0);
+        auto added = std::make_unique<app::Pane>();
+        app::ResetPaneToPath(*added, template_path);
+        added->view_mode = view_mode;
+        added->column_fractions = column_fractions;
+        added->search_column_fractions = search_column_fractions;
+        app::Pane& pane = *added;
+        tab->panes.push_back(std::move(added));
+        LoadTabLocation(state, pane, template_path, 0);
     }
+
     std::vector<app::Pane*> all;
-    for (const std::unique_ptr<app::Pane>& pane : tab->panes) all.push_back(pane.get());
+    for (const std::unique_ptr<app::Pane>& pane : tab->panes) {
+        if (pane) all.push_back(pane.get());
+    }
     const std::vector<app::Pane*> chosen = app::PickLayoutPanes(all, state.activePane, count, ListLayoutPanes(*tab));
     tab->layout_root = app::BuildPresetLayout(kind, chosen);
     tab->layout_kind = kind;
-    if (std::find(chosen.begin(), chosen.end(), state.activePane) == chosen.end() && !chosen.empty()) {
-        SetActivePane(state, chosen.front());
+    // Folder compare needs exactly two panes side by side.
+    if (count != 2) {
+        tab->compare_folders = false;
+        tab->compare_only_differences = false;
     }
+    if (!chosen.empty() && !Contains(chosen, state.activePane)) SetActivePane(state, chosen.front());
+    if (state.secondPane != nullptr && !Contains(chosen, state.secondPane)) {
+        state.secondPane = nullptr;
+        for (const std::unique_ptr<app::Pane>& pane : tab->panes) {
+            if (pane) pane->is_current = false;
+        }
+    }
+    RememberActiveTabIndices(state);
+    SyncVisibleWatches(state);
+    Repaint(state);
+}
+
+void SwapSplitPanes(AppState& state) {
+    state.tabs.EnsureTab();
+    app::LayoutTab* tab = state.tabs.ActiveTab();
+    if (tab == nullptr || !tab->layout_root) return;
+    app::PaneLayoutNode& root = *tab->layout_root;
+    if (root.is_leaf || !root.first || !root.second || !root.first->is_leaf || !root.second->is_leaf) return;
+    app::Pane* first = root.first->pane;
+    app::Pane* second = root.second->pane;
+    if (first == nullptr || second == nullptr || first == second) return;
+
+    root.first->pane = second;
+    root.second->pane = first;
+    const auto held = [tab](const app::Pane* pane) {
+        return std::find_if(tab->panes.begin(), tab->panes.end(),
+                            [pane](const std::unique_ptr<app::Pane>& candidate) { return candidate.get() == pane; });
+    };
+    const auto first_at = held(first);
+    const auto second_at = held(second);
+    if (first_at != tab->panes.end() && second_at != tab->panes.end()) std::iter_swap(first_at, second_at);
+    // Each compare listing stays with the side it was read for.
+    std::swap(tab->compare_left, tab->compare_right);
+    // A press or hover remembered by position would now name the other pane.
+    state.pressedPaneSlot = -1;
+    state.hoverPaneSlot = -1;
     RememberActiveTabIndices(state);
     Repaint(state);
 }
 
+void CloseTab(AppState& state, uint64_t index) {
+    if (index >= state.tabs.tabs.size()) return;
+    app::LayoutTab* tab = state.tabs.tabs[static_cast<size_t>(index)].get();
+    const bool pinned = tab != nullptr && tab->pinned;
+    if (state.settings.close_window_with_last_tab && state.tabs.tabs.size() == 1 && !pinned) {
+        if (state.hwnd != nullptr) PostMessageW(state.hwnd, WM_CLOSE, 0, 0);
+        return;
+    }
+    RememberActiveTabIndices(state);
+    if (state.tabs.tabs.size() >= 2 && !pinned) {
+        RememberClosedTabs(state, {index});
+        if (tab != nullptr) {
+            for (const std::unique_ptr<app::Pane>& pane : tab->panes) {
+                if (!pane) continue;
+                CancelLiveNetworkSearch(state, pane->search_session_id);
+                // The sets below compare pane pointers only; a later pane may be given the freed
+                // address and must not inherit the entry.
+                state.shared.networkPanesWaiting.erase(pane.get());
+                state.paneHighlights.erase(pane.get());
+            }
+            if (state.flashedTab == tab) state.flashedTab = nullptr;
+        }
+    }
+    state.tabs.RemoveTab(static_cast<size_t>(index));
+    SyncActiveTab(state);
+    ResumeShownFolders(state);
+    Repaint(state);
+}
+
+void FocusNextPane(AppState& state) {
+    const std::vector<app::Pane*> panes = ActiveLayoutPanes(state);
+    if (panes.size() < 2) return;
+    const auto at = std::find(panes.begin(), panes.end(), state.activePane);
+    app::Pane* next = at == panes.end() ? panes[1] : (at + 1 == panes.end() ? panes.front() : *(at + 1));
+    SetActivePane(state, next);
+}
+
+void CloseActiveTab(AppState& state) {
+    if (state.tabs.tabs.empty()) return;
+    CloseTab(state, state.tabs.active_tab);
+}
+
 void FlashLayoutTab(AppState& state, uint64_t index) {
-    if (index >= state.tabs.tabs.size() || !state.tabs.tabs[index]) return;
-    state.flashedTab = state.tabs.tabs[index].get();
+    if (index >= state.tabs.tabs.size() || !state.tabs.tabs[static_cast<size_t>(index)]) return;
+    state.flashedTab = state.tabs.tabs[static_cast<size_t>(index)].get();
     state.flashTick = GetTickCount64();
     Repaint(state);
 }

@@ -19,49 +19,65 @@ class AppState;
 // routing's notice and the closed-window list name a window by it.
 std::wstring ActiveTabTitle(const AppState& state);
 
-// The index of the first layout tab with a pane at the path (both brought to their extended form,
-// ASCII letters compared without case), or -1; -1 also for an empty path and a "quorl:" location.
-// `pane`, when given, receives the pane found.
+// The index of the first layout tab whose tree shows a pane at the path (both brought to their
+// extended form, ASCII letters compared without case), or -1; -1 also for an empty path and a
+// "quorl:" location. Panes that a tab holds but does not show are never found. `pane`, when
+// given, receives the pane found.
 int32_t FindTabShowing(const AppState& state, const std::wstring& path, app::Pane** pane = nullptr);
 
-// Makes a layout tab the active one; nothing for an index outside the strip.
+// Makes a layout tab the active one and loads or refreshes the folders it shows; an open omnibar
+// edit closes first. Nothing for an index outside the strip.
 void ActivateTab(AppState& state, size_t index);
 
-// Activates the tab that shows the path and focuses its pane; false when no tab shows it.
+// Activates the tab that shows the path, focuses its pane, notes the path as a recent folder and
+// flashes the tab; false, changing nothing, when no tab shows it.
 bool ActivateTabShowing(AppState& state, const std::wstring& path);
 
 // Opens a location in a new layout tab at the end of the strip and makes it active; the empty path
 // shows This PC.
 void NewTab(AppState& state, const std::wstring& path);
 
-// As NewTab, with "C:\" in place of an empty path.
+// As NewTab, with "C:\" in place of an empty path; the path is also noted as a recent folder. A
+// system network location that opens in Windows opens no tab.
 void OpenInNewTab(AppState& state, const std::wstring& path);
 
 // Starts the window over: every layout tab is closed and one tab loads the location (the empty
 // path shows This PC).
 void ResetToSingleTab(AppState& state, const std::wstring& path);
 
-// Focuses a pane of the active layout tab; nothing for null or the active pane.
+// Focuses a pane of the active layout tab: open edits close, the pane becomes the active one, its
+// smooth scroll starts over from its offset, the watches follow, and a pane whose folder changed
+// while it was not focused is refreshed. Nothing for null or the active pane.
 void SetActivePane(AppState& state, app::Pane* pane);
 
 // Switches the active layout tab to a preset layout (0 to 4), adding panes at the focused pane's
-// location when the preset needs more than the tab holds.
+// location when the preset needs more than the tab holds. Panes the preset does not show stay in
+// the tab, hidden, and come back with a larger preset. The settings page is shown alone only.
 void SetSplitLayout(AppState& state, int32_t kind);
 
-// Exchanges the two panes of a two-pane split.
+// Exchanges the two panes of a split of two leaves, with their places in the tab and the
+// listings the folder compare was computed from; the focus stays on the same pane.
 void SwapSplitPanes(AppState& state);
 
-// Closes a layout tab, or the window when it is the last tab and the settings say so.
+// Closes a layout tab, or the window when it is the last tab and the settings say so. Pinned tabs
+// and the only tab stay.
 void CloseTab(AppState& state, uint64_t index);
+
+// Keyboard commands: the focus moves to the pane after the active one in the active layout tab's
+// tree (wrapping; the second pane when the active one is not shown), and the active layout tab
+// closes.
+void FocusNextPane(AppState& state);
+void CloseActiveTab(AppState& state);
+
+// Marks a layout tab as flashed from now on, so that the tab strip highlights it for a moment; used
+// to show that a path opened in the background is already shown there. Nothing for an index
+// outside the strip.
+void FlashLayoutTab(AppState& state, uint64_t index);
 
 // Moves the layout tab at `index` of `source` into `target`'s strip at `position` (at most the
 // target's tab count) and makes it the target's active tab. Refused when the windows are the same,
 // the index names no tab, or the tab is the source's last one and `allow_last` is not set. The tab
 // keeps its panes, their listings and their outstanding requests.
 bool MoveTabToWindow(AppState& source, size_t index, AppState& target, size_t position, bool allow_last);
-
-// Flashes the layout tab at the index: the tab and the tick are remembered for the tab strip to
-// draw, and the window repaints. Nothing for an index outside the strip.
-void FlashLayoutTab(AppState& state, uint64_t index);
 
 }  // namespace quorl

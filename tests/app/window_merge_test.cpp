@@ -41,7 +41,9 @@ std::wstring Strip(const AppState& state) {
     std::wstring text;
     for (const auto& tab : state.tabs.tabs) {
         if (!text.empty()) text += L",";
-        text += tab ? tab->panes[0]->path.substr(3) : L"-";
+        // Activating a tab loads its pane, which brings the path to its extended form; the name is
+        // what tells the tabs apart.
+        text += tab ? tab->panes[0]->path.substr(tab->panes[0]->path.find_last_of(L'\\') + 1) : L"-";
     }
     return text;
 }
@@ -137,6 +139,14 @@ TEST_F(WindowMergeTest, FindTabShowing) {
     first_.tabs.tabs[0]->panes[0]->path = L"\\\\?\\C:\\Users";
     first_.tabs.tabs[1]->panes.push_back(std::make_unique<app::Pane>());
     first_.tabs.tabs[1]->panes[1]->path = L"C:\\Temp";
+    // Only panes that a tab's layout shows are found: the first tab shows its pane, the second
+    // both of its panes side by side.
+    for (const auto& tab : first_.tabs.tabs) {
+        std::vector<app::Pane*> panes;
+        for (const auto& pane : tab->panes) panes.push_back(pane.get());
+        tab->layout_kind = panes.size() == 1 ? 0 : 1;
+        tab->layout_root = app::BuildPresetLayout(tab->layout_kind, panes);
+    }
     const struct {
         const char* name;
         const wchar_t* path;

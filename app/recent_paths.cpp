@@ -1,0 +1,26 @@
+#include "app/recent_paths.h"
+
+#include <windows.h>
+
+#include "app/app_state.h"
+#include "app/places_catalog.h"
+#include "fs/path_forms.h"
+
+namespace quorl {
+
+namespace {
+
+uint64_t FileTimeNow() {
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+}
+
+}  // namespace
+
+void NoteRecentPath(AppState& state, const std::wstring& path, int32_t kind) {
+    if (path.empty() || fs::IsVirtualPath(path)) return;
+    state.places.NoteRecentItem(path, kind, FileTimeNow());
+}
+
+}  // namespace quorl
