@@ -385,6 +385,20 @@ TEST_F(PaneHistoryTest, ResumingShownFoldersLoadsIdlePanesAndRefreshesTheOthers)
     EXPECT_TRUE(panes[1]->merge_next_result) << "a background refresh merges into the shown rows";
 }
 
+TEST_F(PaneHistoryTest, ARestoredNetworkPaneThatWaitsForItsTabIsNotReloaded) {
+    const std::wstring share = L"\\\\?\\UNC\\srv\\share";
+    Pane& pane = ActivePaneAt(share);
+    pane.SetListing(ListingOfPaths({L"\\\\srv\\share\\a.txt"}));
+    state_.shared.networkPanesWaiting.insert(&pane);
+
+    // The window has no handle, so it is not on screen: the pane goes on waiting.
+    quorl::ResumeShownFolders(state_);
+
+    EXPECT_EQ(pane.requested_generation, 0u) << "nobody looks at it, so its server is not reached";
+    EXPECT_FALSE(pane.merge_next_result);
+    state_.shared.networkPanesWaiting.clear();
+}
+
 TEST_F(PaneHistoryTest, ActiveTabPaneListsShowEmptySlots) {
     const std::vector<Pane*> panes = AddLayoutTab(state_, {L"\\\\?\\C:\\A", L"\\\\?\\C:\\B"});
     state_.tabs.active_tab = 0;
