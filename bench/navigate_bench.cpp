@@ -2,7 +2,9 @@
 // installed and the pane's first row presentation is built, against the worker pool's own
 // enumeration and sort time of the same result in the same run (the goal is within 1.2 times).
 // The folder's cached listing is dropped before every run, so each navigation lists the disk.
-// Run by hand under Wine; prints its figures and never fails on speed.
+// Run by hand under Wine; prints its figures and never fails on speed. Making the files through
+// Wine takes many minutes, so a folder that already holds them may be named as the only argument
+// ("Quarterly report 0.txt" to "Quarterly report 99999.txt"); it is then left in place.
 
 #include <windows.h>
 
@@ -50,9 +52,10 @@ void RemoveFolder(const std::wstring& folder) {
 
 }  // namespace
 
-int main() {
-    std::printf("creating %d files...\n", kEntries);
-    const std::wstring folder = MakeFolder();
+int wmain(int argc, wchar_t** argv) {
+    const bool given = argc > 1;
+    if (!given) std::printf("creating %d files...\n", kEntries);
+    const std::wstring folder = given ? std::wstring(argv[1]) : MakeFolder();
     const std::wstring target = quorl::fs::ToExtendedPath(folder);
 
     quorl::AppState state;
@@ -104,7 +107,7 @@ int main() {
         pool_times.push_back(pool_ms.load());
     }
     state.workerPool.Stop();
-    RemoveFolder(folder);
+    if (!given) RemoveFolder(folder);
     if (navigate_times.empty()) return 1;
 
     const quorl::bench::Timing navigate = quorl::bench::Summary(navigate_times);
