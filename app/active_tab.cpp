@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/pane_layout.h"
+#include "fs/path_forms.h"
 
 namespace quorl {
 
@@ -23,6 +24,24 @@ int32_t IndexOfPane(const app::LayoutTab& tab, const app::Pane* pane) {
 app::LayoutTab* ActiveTabInRange(const AppState& state) {
     const app::WindowTabs& strip = state.tabs;
     return strip.active_tab < strip.tabs.size() ? strip.tabs[strip.active_tab].get() : nullptr;
+}
+
+// The leaves of a tree in order, null for a leaf without a pane.
+void CollectLeafSlots(const app::PaneLayoutNode* node, std::vector<const app::Pane*>& slots) {
+    if (node == nullptr) return;
+    if (node->is_leaf) {
+        slots.push_back(node->pane);
+        return;
+    }
+    CollectLeafSlots(node->first.get(), slots);
+    CollectLeafSlots(node->second.get(), slots);
+}
+
+std::vector<const app::Pane*> ActiveTabSlots(const AppState& state) {
+    std::vector<const app::Pane*> slots;
+    const app::LayoutTab* tab = ActiveTabInRange(state);
+    if (tab != nullptr) CollectLeafSlots(tab->layout_root.get(), slots);
+    return slots;
 }
 
 }  // namespace
@@ -73,6 +92,35 @@ void ScrollLayoutPanesToTop(AppState& state) {
     for (const std::unique_ptr<app::Pane>& pane : tab->panes) {
         if (pane) pane->scroll_y = 0.0f;
     }
+}
+
+std::vector<std::wstring> ActiveTabPanePaths(const AppState& state) {
+    std::vector<std::wstring> paths;
+    for (const app::Pane* pane : ActiveTabSlots(state)) paths.push_back(pane != nullptr ? pane->path : std::wstring());
+    return paths;
+}
+
+std::vector<uint8_t> ActiveTabPaneViewModes(const AppState& state) {
+    std::vector<uint8_t> modes;
+    for (const app::Pane* pane : ActiveTabSlots(state)) {
+        modes.push_back(static_cast<uint8_t>(pane != nullptr ? pane->view_mode : ui::ViewMode::kDetails));
+    }
+    return modes;
+}
+
+bool ActiveTabHasTwoPanes(const AppState& state) {
+    const std::vector<const app::Pane*> slots = ActiveTabSlots(state);
+    return slots.size() == 2 && slots[0] != nullptr && slots[1] != nullptr;
+}
+
+std::vector<std::wstring> CurrentWindowFolderPaths(const AppState& state) {
+    std::vector<std::wstring> folders;
+    for (const app::Pane* pane : ActiveLayoutPanes(state)) {
+        if (fs::IsVirtualPath(pane->path)) continue;
+        const std::wstring folder = fs::ToExtendedPath(pane->path);
+        if (pane->path.empty() || !folder.empty()) folders.push_back(folder);
+    }
+    return folders;
 }
 
 }  // namespace quorl

@@ -5,6 +5,8 @@
 // that the tab's tree shows. Every change of tabs or panes at window level runs
 // RememberActiveTabIndices before and SyncActiveTab after it. UI thread only.
 
+#include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/window_tabs.h"
@@ -30,5 +32,17 @@ std::vector<app::Pane*> ActiveLayoutPanes(const AppState& state);
 
 // Scrolls every pane of the active layout tab back to the top.
 void ScrollLayoutPanesToTop(AppState& state);
+
+// The locations of the active layout tab's panes in tree order, an empty text for a slot without a
+// pane; empty when the tab has no tree.
+std::vector<std::wstring> ActiveTabPanePaths(const AppState& state);
+// The view modes of the same panes in the same order, 5 (details) for a slot without a pane.
+std::vector<uint8_t> ActiveTabPaneViewModes(const AppState& state);
+// Whether the active layout tab shows exactly two panes and both exist.
+bool ActiveTabHasTwoPanes(const AppState& state);
+
+// The folders that the active layout tab's panes show, in extended-length form and tree order;
+// This PC is the empty text, "quorl:" locations are left out.
+std::vector<std::wstring> CurrentWindowFolderPaths(const AppState& state);
 
 }  // namespace quorl

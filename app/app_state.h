@@ -206,6 +206,11 @@ public:
     // Where the previous open requests from outside went, and the notice about the last one.
     RoutingState routing;
     HostWindow hostWindow;
+
+    // Navigation. The repository root of each folder's last listing that did not fail (an empty
+    // root too), by folder path as an exact text: a pane that starts loading a folder knows its
+    // root before the new listing arrives.
+    std::unordered_map<std::wstring, std::wstring> repositoryRoots;
 };
 
 class AppState {
@@ -381,6 +386,11 @@ public:
     uint64_t backgroundTabOrigin = UINT64_MAX;
     uint64_t backgroundTabCount = 0;
     std::shared_ptr<PendingContentSelection> pendingContentSelection;
+
+    // Navigation: the shared repository-root map, and the places-catalog revision from which this
+    // window last published the tag catalog snapshot (0 before it published one).
+    std::unordered_map<std::wstring, std::wstring>& repositoryRoots;
+    uint64_t publishedTagRevision = 0;
 };
 
 }  // namespace quorl

@@ -22,6 +22,8 @@ struct ColumnViewRecord {
     ListingSnapshot result;
     // The listing of the column failed.
     bool failed = false;
+    // The generation of the listing request the column waits for; 0 when it waits for none.
+    uint64_t requested_generation = 0;
     // The indices of the entries the column shows, and the entries they index; both or neither.
     std::shared_ptr<const std::vector<int32_t>> rows;
     ListingSnapshot rows_entries;

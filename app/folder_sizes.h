@@ -6,6 +6,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -33,6 +37,13 @@ public:
     std::mutex mutex;
     std::condition_variable wake;
     std::vector<std::thread> threads;
+
+    // The sizes known so far, by folder path; written by the workers under `mutex`.
+    std::unordered_map<std::wstring, uint64_t> known_sizes;
+
+    // A copy of the known sizes of the folders below the folder (at any depth, letter case
+    // ignored), for a size sort of its listing on a worker.
+    std::shared_ptr<const std::unordered_map<std::wstring, uint64_t>> CopySizesBelow(const std::wstring& folder);
 };
 
 }  // namespace quorl::app

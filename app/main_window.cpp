@@ -560,6 +560,15 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return HandleKeyDown(*state, window, message, wParam, lParam);
         case WM_SYSKEYDOWN: {
             if (state == nullptr) break;
+            // Alt+Left, Alt+Right and Alt+Up move the active pane through its history and up. The
+            // message itself says whether Alt was down (context bit), also when the key state of
+            // the thread has moved on.
+            if ((lParam & (1 << 29)) != 0 && (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_UP)) {
+                if (wParam == VK_LEFT) GoBack(*state);
+                if (wParam == VK_RIGHT) GoForward(*state);
+                if (wParam == VK_UP) GoUp(*state);
+                return 0;
+            }
             // Alt+D opens the address bar once it exists; these system keys belong to the panes.
             const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
             if (wParam == VK_F10 || (alt && (wParam == VK_RETURN || wParam == VK_LEFT || wParam == VK_UP ||
@@ -615,7 +624,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         }
         case WM_COMMAND:
             if (state != nullptr && wParam == 1001) {
-                ReloadActiveTab(*state, 2);
+                ReloadActiveTab(*state, 0);
                 InvalidateRect(window, nullptr, FALSE);
                 return 0;
             }
@@ -623,9 +632,25 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_APPCOMMAND: {
             if (state == nullptr) break;
             const int command = GET_APPCOMMAND_LPARAM(lParam);
-            // Back and forward move in the active pane's history once panes keep one.
-            if (command == APPCOMMAND_BROWSER_BACKWARD || command == APPCOMMAND_BROWSER_FORWARD) return TRUE;
+            // The browser keys of a keyboard move the active pane through its history.
+            if (command == APPCOMMAND_BROWSER_BACKWARD) {
+                GoBack(*state);
+                return TRUE;
+            }
+            if (command == APPCOMMAND_BROWSER_FORWARD) {
+                GoForward(*state);
+                return TRUE;
+            }
             break;
+        }
+        case WM_XBUTTONUP: {
+            if (state == nullptr) break;
+            // The mouse's back and forward buttons. Handled here, so the default procedure does not
+            // send the same move again as WM_APPCOMMAND.
+            const WORD button = GET_XBUTTON_WPARAM(wParam);
+            if (button == XBUTTON1) GoBack(*state);
+            if (button == XBUTTON2) GoForward(*state);
+            return TRUE;
         }
         case WM_TIMER:
             if (state != nullptr && HandleMainWindowTimer(*state, window, wParam)) return 0;

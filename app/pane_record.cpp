@@ -1,10 +1,13 @@
-// The pane record as a whole: installing a listing and the item count of its status line.
+// The pane record as a whole: installing a listing, the item count of its status line, the
+// back and forward history and the selection remembered by name for a reload.
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "app/pane_navigation.h"
 #include "app/window_tabs.h"
 #include "core/ui_language.h"
 
@@ -112,6 +115,104 @@ std::wstring PaneItemCountText(const Tab& pane) {
     const uint64_t folders = pane.shown_folder_count;
     const uint64_t files = pane.shown_file_count;
     return FillCounts(ui::LocalizedString(kTextItemCount), {folders + files, folders, files});
+}
+
+void AlignHistoryOrigins(const std::deque<std::wstring>& paths, std::deque<std::optional<std::wstring>>& origins) {
+    // The two deques can only drift apart through a bug elsewhere; an origin shifted onto the
+    // wrong entry would be worse than none, so the whole deque starts over.
+    if (origins.size() != paths.size()) origins.assign(paths.size(), std::nullopt);
+}
+
+std::optional<std::wstring> Tab::CurrentSearchOrigin() const {
+    if (has_search_origin && IsSearchLocation(path)) return search_origin;
+    return std::nullopt;
+}
+
+void Tab::RestoreSearchOrigin(const std::optional<std::wstring>& origin) {
+    has_search_origin = IsSearchLocation(path) && origin.has_value();
+    search_origin = has_search_origin ? *origin : std::wstring();
+}
+
+void Tab::PushLocation(const std::wstring& new_path) {
+    ++view_serial;
+    if (!path.empty() || !new_path.empty()) {
+        AlignHistoryOrigins(back_paths, back_search_origins);
+        back_paths.push_back(path);
+        back_search_origins.push_back(CurrentSearchOrigin());
+    }
+    forward_paths.clear();
+    forward_search_origins.clear();
+    const bool into_search = IsSearchLocation(new_path);
+    if (into_search && !IsSearchLocation(path)) {
+        search_origin = path;
+        has_search_origin = true;
+    } else if (!into_search) {
+        search_origin.clear();
+        has_search_origin = false;
+    }
+    path = new_path;
+    ClearSelection();
+    scroll_y = 0.0f;
+    scroll_x = 0.0f;
+    filter_text.clear();
+    title_override.clear();
+    banner_title.clear();
+    banner_text.clear();
+    repository_root.clear();
+    offline = false;
+    snapshot_cache_time = 0;
+    loading = true;
+}
+
+namespace {
+
+// One step through the history from the `from` side to the `to` side.
+std::wstring StepThroughHistory(Tab& pane, std::deque<std::wstring>& from_paths,
+                                std::deque<std::optional<std::wstring>>& from_origins,
+                                std::deque<std::wstring>& to_paths, std::deque<std::optional<std::wstring>>& to_origins) {
+    if (from_paths.empty()) return pane.path;
+    AlignHistoryOrigins(from_paths, from_origins);
+    AlignHistoryOrigins(to_paths, to_origins);
+    to_paths.push_back(pane.path);
+    to_origins.push_back(pane.CurrentSearchOrigin());
+    ++pane.view_serial;
+    pane.path = std::move(from_paths.back());
+    pane.RestoreSearchOrigin(from_origins.back());
+    from_paths.pop_back();
+    from_origins.pop_back();
+    pane.ClearSelection();
+    pane.scroll_y = 0.0f;
+    pane.scroll_x = 0.0f;
+    pane.filter_text.clear();
+    pane.title_override.clear();
+    // The banner, repository root and offline state stay until the load resets them, so that a
+    // failing move does not blank them first.
+    pane.loading = true;
+    return pane.path;
+}
+
+}  // namespace
+
+std::wstring Tab::StepBack() {
+    return StepThroughHistory(*this, back_paths, back_search_origins, forward_paths, forward_search_origins);
+}
+
+std::wstring Tab::StepForward() {
+    return StepThroughHistory(*this, forward_paths, forward_search_origins, back_paths, back_search_origins);
+}
+
+void Tab::RememberSelectionForReload() {
+    pending_select_generation = static_cast<int64_t>(selection_generation);
+    pending_select_names.clear();
+    pending_caret_name.clear();
+    pending_select_active = false;
+    if (!listing || (!select_all && selected_rows.empty())) return;
+    const uint64_t count = listing->size();
+    for (const int32_t row : SelectedRows()) {
+        if (row < 0 || static_cast<uint64_t>(row) >= count) continue;
+        pending_select_names.push_back((*listing)[static_cast<size_t>(row)].name);
+    }
+    if (caret >= 0 && static_cast<uint64_t>(caret) < count) pending_caret_name = (*listing)[static_cast<size_t>(caret)].name;
 }
 
 }  // namespace quorl::app

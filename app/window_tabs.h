@@ -388,6 +388,24 @@ struct Tab {
     void SetListing(ListingSnapshot snapshot);
     // Drops the pane's folder-compare marks, counts, differences-only flag and filtered rows, if any.
     void ClearFolderCompare();
+
+    // History. PushLocation moves the pane to a new location as a navigation: the current one goes
+    // to the back history (unless both are This PC), the forward history is dropped, the search
+    // origin follows the move, and the selection, scroll, filter, title, banner and repository root
+    // of the old location are reset. StepBack and StepForward move one entry through the history,
+    // carrying the search origins along, and return the new path (the old one when there was no
+    // entry).
+    void PushLocation(const std::wstring& new_path);
+    std::wstring StepBack();
+    std::wstring StepForward();
+    // The search origin in force: the folder a search location was entered from, if any.
+    std::optional<std::wstring> CurrentSearchOrigin() const;
+    // Takes an origin recorded in the history for the current path; kept only for a search location.
+    void RestoreSearchOrigin(const std::optional<std::wstring>& origin);
+
+    // Stores the selection by name, stamped with the selection generation, so that the next listing
+    // of the folder can select the same names again.
+    void RememberSelectionForReload();
 };
 using Pane = Tab;
 

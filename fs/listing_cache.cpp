@@ -103,6 +103,14 @@ app::ListingSnapshot ListingCache::Peek(const std::wstring& path) {
     return it == entries_.end() ? nullptr : it->second.listing;
 }
 
+void ListingCache::Erase(const std::wstring& path) {
+    std::wstring key;
+    if (!KeyFor(path, key)) return;
+    std::lock_guard guard(lock_);
+    auto it = entries_.find(key);
+    if (it != entries_.end()) Remove(it);
+}
+
 bool ListingCache::IsStale(const std::wstring& path) {
     std::wstring key;
     if (!KeyFor(path, key)) return false;

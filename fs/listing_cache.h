@@ -40,6 +40,9 @@ public:
     // The stored listing whatever its stale mark, without touching the recency order.
     app::ListingSnapshot Peek(const std::wstring& path);
 
+    // Forgets the folder's entry, so that nothing stored before an explicit reload is served again.
+    void Erase(const std::wstring& path);
+
     bool IsStale(const std::wstring& path);
     void MarkStale(const std::wstring& path);
     void ClearStale(const std::wstring& path);

@@ -10,13 +10,16 @@
 #include <memory>
 
 #include "app/app_messages.h"
+#include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/bitlocker_unlock.h"
 #include "app/share_connect.h"
 #include "common/owned_payload.h"
 #include "app/window_registry.h"
 #include "core/ui_language.h"
+#include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace quorl {
 namespace {
@@ -214,6 +217,58 @@ TEST_F(MainWindowTest, PostedUnlockAndShareAnswersReachThePanes) {
         EXPECT_FALSE(pane.loading) << "a failed answer loads nothing";
         first_->tabs.tabs.pop_back();
     }
+}
+
+// The keys, the mouse's side buttons and the browser keys move the active pane; command 1001 is the
+// user's reload.
+TEST_F(MainWindowTest, HistoryKeysButtonsAndReloadReachTheActivePane) {
+    const HWND window = Create(*first_);
+    ASSERT_NE(window, nullptr);
+    test::TempDir dir;
+    const std::wstring parent = fs::ToExtendedPath(dir.Child(L"A"));
+    const std::wstring child = parent + L"\\B";
+    ASSERT_TRUE(CreateDirectoryW(parent.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(child.c_str(), nullptr));
+    app::Pane& pane = *test::AddLayoutTab(*first_, {child})[0];
+    first_->tabs.active_tab = first_->tabs.tabs.size() - 1;
+    first_->tabs.tabs.back()->SyncLayout();
+    SyncActiveTab(*first_);
+    ASSERT_EQ(first_->activePane, &pane);
+
+    constexpr LPARAM kAltDown = 1 << 29;
+    const LPARAM key_back = MAKELPARAM(0, FAPPCOMMAND_KEY | APPCOMMAND_BROWSER_BACKWARD);
+    const LPARAM key_forward = MAKELPARAM(0, FAPPCOMMAND_KEY | APPCOMMAND_BROWSER_FORWARD);
+    struct Step {
+        const char* name;
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        std::wstring path;
+    };
+    const Step steps[] = {
+        {"Alt+Up", WM_SYSKEYDOWN, VK_UP, kAltDown, parent},
+        {"Alt+Left", WM_SYSKEYDOWN, VK_LEFT, kAltDown, child},
+        {"Alt+Right", WM_SYSKEYDOWN, VK_RIGHT, kAltDown, parent},
+        {"Left without Alt", WM_SYSKEYDOWN, VK_LEFT, 0, parent},
+        {"back button", WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON1), 0, child},
+        {"forward button", WM_XBUTTONUP, MAKEWPARAM(0, XBUTTON2), 0, parent},
+        {"browser back key", WM_APPCOMMAND, 0, key_back, child},
+        {"browser forward key", WM_APPCOMMAND, 0, key_forward, parent},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        SendMessageW(window, step.message, step.wParam, step.lParam);
+        EXPECT_EQ(pane.path, step.path);
+    }
+    EXPECT_EQ(pane.back_paths.size(), 1u) << "the history moves only through its two ends";
+
+    // The user's reload reads the folder again and replaces the rows rather than merging into them.
+    pane.SetListing(test::ListingOfPaths({parent + L"\\old.txt"}));
+    pane.requested_generation = 0;
+    pane.merge_next_result = true;
+    SendMessageW(window, WM_COMMAND, 1001, 0);
+    EXPECT_NE(pane.requested_generation, 0u);
+    EXPECT_FALSE(pane.merge_next_result);
 }
 
 TEST_F(MainWindowTest, AnswersThatDifferFromTheDefaultProcedure) {
