@@ -139,6 +139,8 @@ struct AppMessage {
         OpenPathInWindow = WM_APP + 89,
         // direct; 0 / payload (action kind, drive path, result code, text, "may force" flag).
         DriveActionResult = WM_APP + 90,
+        // direct; 0 / 0: run the workspace open that was put off until a load had ended.
+        OpenDeferredWorkspace = WM_APP + 91,
     };
 };
 

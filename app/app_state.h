@@ -352,6 +352,13 @@ public:
     uint64_t lastInputTick = 0;
     uint64_t inputRunStart = 0;
     ui::Toast toast;
+
+    // Virtual locations. Loads of "quorl:" locations and workspace opens that are running (a
+    // workspace open reached inside one is put off), the workspace whose open was put off (-1
+    // none), and the Recycle Bin occupancy that the Recycle Bin pane's banner shows.
+    int32_t virtualLocationNesting = 0;
+    int32_t deferredWorkspace = -1;
+    fs::RecycleBinTotals recycleOccupancy;
 };
 
 }  // namespace quorl

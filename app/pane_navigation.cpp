@@ -144,6 +144,15 @@ void NavigateTo(AppState& state, const std::wstring& location) {
     if (state.hwnd) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
+void GoUp(AppState& state) {
+    if (state.activePane == nullptr || state.activePane->path.empty() || fs::IsVirtualPath(state.activePane->path)) {
+        return;
+    }
+    const std::wstring parent = fs::ParentDirectory(state.activePane->path);
+    // A root's parent is This PC.
+    NavigateTo(state, parent == state.activePane->path ? std::wstring() : parent);
+}
+
 void ResumeShownFolders(AppState& state) {
     for (app::Pane* pane : ActiveLayoutPanes(state)) {
         if (!pane->listing && !pane->loading) {
