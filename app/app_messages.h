@@ -141,6 +141,8 @@ struct AppMessage {
         DriveActionResult = WM_APP + 90,
         // direct; 0 / payload (path, attributes, pane asked for): a network path's attributes for an open.
         OpenPathAttributes = WM_APP + 91,
+        // direct; 0 / 0: run the workspace open that was put off until a load had ended.
+        OpenDeferredWorkspace = WM_APP + 92,
     };
 };
 

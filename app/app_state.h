@@ -391,6 +391,13 @@ public:
     // window last published the tag catalog snapshot (0 before it published one).
     std::unordered_map<std::wstring, std::wstring>& repositoryRoots;
     uint64_t publishedTagRevision = 0;
+
+    // Virtual locations. Loads of "quorl:" locations and workspace opens that are running (a
+    // workspace open reached inside one is put off), the workspace whose open was put off (-1
+    // none), and the Recycle Bin occupancy that the Recycle Bin pane's banner shows.
+    int32_t virtualLocationNesting = 0;
+    int32_t deferredWorkspace = -1;
+    fs::RecycleBinTotals recycleOccupancy;
 };
 
 }  // namespace quorl

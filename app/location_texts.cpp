@@ -52,6 +52,12 @@ std::wstring FillText(std::wstring_view format, std::initializer_list<std::wstri
                 ++i;
                 continue;
             }
+            // The tables also write counts as "%zu".
+            if (kind == L'z' && i + 2 < format.size() && format[i + 2] == L'u') {
+                if (value != values.end()) text += *value++;
+                i += 2;
+                continue;
+            }
         }
         text += format[i];
     }

@@ -28,7 +28,7 @@ std::wstring FormatByteSize(uint64_t bytes, bool empty_for_zero, int32_t style);
 // whole messages that hold several paths.
 std::wstring PlainPathsInText(std::wstring_view text);
 
-// Fills the "%s" and "%d" places of a translated text in order with the values ("%%" is a percent
+// Fills the "%s", "%d" and "%zu" places of a translated text in order with the values ("%%" is a percent
 // sign), cut to the capacity of the buffer the text was made for (0: not cut).
 std::wstring FillText(std::wstring_view format, std::initializer_list<std::wstring_view> values, size_t capacity);
 

@@ -23,6 +23,7 @@
 #include "app/share_connect.h"
 #include "app/system_change.h"
 #include "app/tray_icon.h"
+#include "app/virtual_location.h"
 #include "common/owned_payload.h"
 #include "fs/network_path_probe.h"
 #include "app/settings_store.h"
@@ -218,6 +219,8 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
         state->ops.Start();
         state->workerPool.Start(WorkResultSink(state->listingResults, nullptr, owner));
         diag::RecordEvent("worker_pool_started", {}, kInfo);
+        // The saved network places are known once the settings and places are read.
+        ProbeNetworkPlaces(*state);
     }
     // The drop target is registered here once dropping files on a window does something.
     AddClipboardFormatListener(window);
@@ -297,8 +300,12 @@ LRESULT OnDestroy(HWND window, AppState* state) {
 void OnNetworkPathProbeResult(AppState& state, const fs::NetworkPathProbeResult& result) {
     const auto pending = state.networkProbes.pending.find(result.path);
     if (pending == state.networkProbes.pending.end() || pending->second != result.token) return;
-    // The state is stored with the network place here once network places exist.
-    BroadcastNetworkPathState(state, result.path, result.state == fs::kProbeUnreachable);
+    const bool unreachable = result.state == fs::kProbeUnreachable;
+    BroadcastNetworkPathState(state, result.path, unreachable);
+    // The sidebar marks a saved network place that stopped or started answering.
+    if (state.places.ReportNetworkPlaceReachable(result.path, !unreachable) && state.hwnd != nullptr) {
+        InvalidateRect(state.hwnd, nullptr, FALSE);
+    }
     if (result.final) state.networkProbes.pending.erase(pending);
     if (state.networkProbeInFlight == result.path) {
         state.networkProbeInFlight.clear();
@@ -720,6 +727,9 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         case AppMessage::MakeWindowChoiceDefault:
             if (state != nullptr) MakeWindowChoiceDefault(*state);
+            return 0;
+        case AppMessage::OpenDeferredWorkspace:
+            if (state != nullptr) RunDeferredWorkspaceOpen(*state);
             return 0;
         default:
             break;

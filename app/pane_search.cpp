@@ -2,8 +2,25 @@
 
 #include "app/app_state.h"
 #include "app/search_form.h"
+#include "core/ui_language.h"
 
 namespace quorl {
+
+namespace {
+
+constexpr int32_t kTextSearchStopped = 1939;
+
+}  // namespace
+
+void app::Tab::StopSearch() {
+    loading = false;
+    search_fetching = false;
+    content_search_running = false;
+    results_frozen = true;
+    content_results_id = -1;
+    banner_title = ui::LocalizedString(kTextSearchStopped);
+    banner_text.clear();
+}
 
 void StartTabSearch(AppState& state, app::Tab& pane, const std::wstring& text, bool fresh) {
     // Session ids and request ids come from one counter, so they never collide across windows.

@@ -123,4 +123,38 @@ std::vector<std::wstring> PlacesCatalog::RecentFolders(size_t limit) const {
     return folders;
 }
 
+std::vector<RecentItem> PlacesCatalog::RecentItems(int32_t sub_view) const {
+    std::vector<RecentItem> items;
+    for (const RecentItem& item : recent_items) {
+        if (sub_view == 1 && item.kind != 2) continue;
+        if (sub_view == 2 && item.kind == 2) continue;
+        items.push_back(item);
+    }
+    return items;
+}
+
+std::vector<std::wstring> PlacesCatalog::StarredPaths() const {
+    std::vector<std::wstring> paths;
+    paths.reserve(starred_items.size());
+    for (const StarredItem& item : starred_items) {
+        if (item.kind == 2) paths.push_back(item.path);
+    }
+    for (const StarredItem& item : starred_items) {
+        if (item.kind != 2) paths.push_back(item.path);
+    }
+    return paths;
+}
+
+bool PlacesCatalog::ReportNetworkPlaceReachable(const std::wstring& path, bool reachable) {
+    const std::wstring key = PathKey(path);
+    bool changed = false;
+    for (NetworkPlace& place : network_places) {
+        if (place.reachable == reachable || PathKey(place.path) != key) continue;
+        place.reachable = reachable;
+        changed = true;
+    }
+    if (changed) ++places_generation;
+    return changed;
+}
+
 }  // namespace quorl::app

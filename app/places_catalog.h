@@ -39,12 +39,27 @@ struct RecentItem {
     uint64_t time = 0;
 };
 
-// One workspace: a project folder with the layout and the pane folders it opens.
+// One starred file or folder.
+struct StarredItem {
+    // In catalog form.
+    std::wstring path;
+    // 1 file, 2 folder, 0 not known yet (the listing of the starred view reports it).
+    int32_t kind = 0;
+};
+
+// A saved set of panes: the folder it belongs to, its layout preset and what each pane shows.
 struct Workspace {
     std::wstring root;
     int32_t layout_kind = 0;
     std::vector<std::wstring> pane_paths;
+    // One view mode per pane path that has one saved; may be shorter than the paths.
     std::vector<int32_t> pane_view_modes;
+};
+
+// A network folder the user keeps in the sidebar, with its last known reachability.
+struct NetworkPlace {
+    std::wstring path;
+    bool reachable = true;
 };
 
 // The first positions of the tag list hold the built-in colour tags, red to grey.
@@ -99,10 +114,23 @@ public:
     void NoteRecentItem(const std::wstring& path, int32_t kind, uint64_t time);
     // Up to `limit` recent folders, the newest first.
     std::vector<std::wstring> RecentFolders(size_t limit) const;
+    // The recent items of a sub-view: 0 all, 1 folders only, 2 files only (others as 0), newest
+    // first.
+    std::vector<RecentItem> RecentItems(int32_t sub_view) const;
 
-    // The workspaces, and the position of the one in use (-1 none).
+    // Starred items in the order they were starred.
+    std::vector<StarredItem> starred_items;
+    // The starred paths: folders first, then the other items, each in catalog order.
+    std::vector<std::wstring> StarredPaths() const;
+
+    // Saved workspaces and the one opened last (-1 none).
     std::vector<Workspace> workspaces;
     int32_t active_workspace = -1;
+
+    // Saved network places.
+    std::vector<NetworkPlace> network_places;
+    // Records whether a network folder answered; true when a place's state changed.
+    bool ReportNetworkPlaceReachable(const std::wstring& path, bool reachable);
 
     // Grows when what the views show of the tags changes; views compare it with the value they
     // last drew from.

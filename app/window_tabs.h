@@ -406,6 +406,16 @@ struct Tab {
     // Stores the selection by name, stamped with the selection generation, so that the next listing
     // of the folder can select the same names again.
     void RememberSelectionForReload();
+
+    // The title of a search location: the name part of the search text (or "Search") with the
+    // number of items found; `limit` is all bits set when there is none, and a count above it is
+    // shown as a total.
+    void SetSearchTitle(const std::wstring& text, size_t count, size_t limit);
+    // The banner that tells the user a network server may ask for a sign-in in a window of its own.
+    void ShowSignInHint();
+    // Ends the pane's search where it stands: nothing more is fetched or re-queried and the banner
+    // says so.
+    void StopSearch();
 };
 using Pane = Tab;
 

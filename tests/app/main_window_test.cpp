@@ -14,9 +14,11 @@
 #include "app/app_state.h"
 #include "app/bitlocker_unlock.h"
 #include "app/share_connect.h"
+#include "app/virtual_location.h"
 #include "common/owned_payload.h"
 #include "app/window_registry.h"
 #include "core/ui_language.h"
+#include "fs/network_path_probe.h"
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -278,6 +280,52 @@ TEST_F(MainWindowTest, AnswersThatDifferFromTheDefaultProcedure) {
     // was erased for a class without a background brush.
     EXPECT_EQ(SendMessageW(window, WM_DEVICECHANGE, 0x8001, 0), 0);
     EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, 0, 0), 1);
+}
+
+TEST_F(MainWindowTest, APostedProbeAnswerMarksTheNetworkPlaceAndFreesTheQueue) {
+    const HWND window = Create(*first_);
+    ASSERT_NE(window, nullptr);
+    Pump();
+    const std::wstring share = L"\\\\?\\UNC\\srv\\share";
+    first_->places.network_places = {{L"\\\\srv\\share", true}, {L"\\\\srv\\other", true}};
+    first_->networkProbes.pending[share] = 7;
+    first_->networkProbeInFlight = share;
+    first_->networkProbes.inFlightWindow = window;
+    const uint64_t generation = first_->places.places_generation;
+
+    auto result = std::make_unique<fs::NetworkPathProbeResult>();
+    result->token = 7;
+    result->path = share;
+    result->state = fs::kProbeUnreachable;
+    result->final = true;
+    ASSERT_TRUE(PostOwnedPayload(window, AppMessage::NetworkPathProbeResult, std::move(result)));
+    Pump();
+
+    EXPECT_FALSE(first_->places.network_places[0].reachable);
+    EXPECT_TRUE(first_->places.network_places[1].reachable);
+    EXPECT_GT(first_->places.places_generation, generation);
+    EXPECT_TRUE(first_->networkProbeInFlight.empty());
+    EXPECT_EQ(first_->networkProbes.pending.count(share), 0u);
+}
+
+TEST_F(MainWindowTest, AWorkspaceOpenedFromALoadOpensOnceTheMessageArrives) {
+    const HWND window = Create(*first_);
+    ASSERT_NE(window, nullptr);
+    Pump();
+    ASSERT_NE(first_->activePane, nullptr);
+    app::Workspace workspace;
+    workspace.root = L"C:\\";
+    workspace.layout_kind = 1;
+    first_->places.workspaces.push_back(workspace);
+    const size_t tabs = first_->tabs.tabs.size();
+
+    LoadVirtualLocation(*first_, *first_->activePane, L"quorl:workspace:0", 0);
+    EXPECT_EQ(first_->tabs.tabs.size(), tabs) << "nothing opens inside the load";
+    Pump();
+    EXPECT_EQ(first_->tabs.tabs.size(), tabs + 1);
+    EXPECT_EQ(first_->places.active_workspace, 0);
+    Pump();
+    EXPECT_EQ(first_->tabs.tabs.size(), tabs + 1) << "the workspace opened once";
 }
 
 }  // namespace

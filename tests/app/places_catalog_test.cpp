@@ -135,4 +135,35 @@ TEST(PlacesCatalogNewTest, StartsEmptyAtTheFirstRevision) {
     EXPECT_TRUE(catalog.PathTags(L"C:\\a").empty());
 }
 
+TEST(PlacesCatalogItemsTest, StarredFoldersFirstAndRecentItemsBySubView) {
+    PlacesCatalog catalog;
+    catalog.starred_items = {{L"a.txt", 1}, {L"B", 2}, {L"unknown", 0}, {L"D", 2}};
+    EXPECT_EQ(catalog.StarredPaths(), (std::vector<std::wstring>{L"B", L"D", L"a.txt", L"unknown"}));
+
+    catalog.recent_items = {{L"f1", 1, 9}, {L"d1", 2, 8}, {L"f2", 1, 7}};
+    struct Case {
+        int32_t sub_view;
+        std::vector<std::wstring> paths;
+    };
+    for (const Case& c : {Case{0, {L"f1", L"d1", L"f2"}}, Case{1, {L"d1"}}, Case{2, {L"f1", L"f2"}},
+                          Case{-3, {L"f1", L"d1", L"f2"}}}) {
+        std::vector<std::wstring> paths;
+        for (const quorl::app::RecentItem& item : catalog.RecentItems(c.sub_view)) paths.push_back(item.path);
+        EXPECT_EQ(paths, c.paths) << c.sub_view;
+    }
+}
+
+TEST(PlacesCatalogItemsTest, NetworkPlaceReachabilityCountsOnlyChanges) {
+    PlacesCatalog catalog;
+    catalog.network_places = {{L"\\\\srv\\share", true}, {L"\\\\srv\\other", true}};
+    const uint64_t generation = catalog.places_generation;
+    EXPECT_FALSE(catalog.ReportNetworkPlaceReachable(L"\\\\?\\UNC\\srv\\share", true));
+    EXPECT_EQ(catalog.places_generation, generation);
+    EXPECT_TRUE(catalog.ReportNetworkPlaceReachable(L"\\\\?\\UNC\\SRV\\Share", false));
+    EXPECT_FALSE(catalog.network_places[0].reachable);
+    EXPECT_TRUE(catalog.network_places[1].reachable);
+    EXPECT_GT(catalog.places_generation, generation);
+    EXPECT_FALSE(catalog.ReportNetworkPlaceReachable(L"\\\\srv\\none", false));
+}
+
 }  // namespace
