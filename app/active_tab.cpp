@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/pane_layout.h"
+#include "app/visible_watches.h"
 
 namespace quorl {
 
@@ -45,7 +46,8 @@ void SyncActiveTab(AppState& state) {
     if (tab == nullptr || tab->panes.empty()) {
         state.activePane = nullptr;
         state.secondPane = nullptr;
-        // The window title and the folder watches follow the active tab once they exist.
+        SyncVisibleWatches(state);
+        // The window title follows the active tab once it exists.
         return;
     }
     const int32_t last = static_cast<int32_t>(tab->panes.size()) - 1;
@@ -59,7 +61,8 @@ void SyncActiveTab(AppState& state) {
         pane->is_active = pane.get() == state.activePane;
         pane->is_current = state.secondPane != nullptr && pane.get() == state.secondPane;
     }
-    // The window title and the folder watches follow the active tab once they exist.
+    SyncVisibleWatches(state);
+    // The window title follows the active tab once it exists.
 }
 
 std::vector<app::Pane*> ActiveLayoutPanes(const AppState& state) {

@@ -34,6 +34,7 @@
 #include "app/browser_windows.h"
 #include "app/context_menu_config.h"
 #include "app/default_settings.h"
+#include "app/directory_changes.h"
 #include "app/duplicate_finder.h"
 #include "app/file_tools.h"
 #include "app/folder_sizes.h"
@@ -56,6 +57,7 @@
 #include "app/software_update.h"
 #include "app/tray.h"
 #include "app/tray_icon.h"
+#include "app/visible_watches.h"
 #include "app/window_registry.h"
 #include "app/window_tabs.h"
 #include "common/unique_handle.h"
@@ -203,6 +205,23 @@ public:
     // Where the previous open requests from outside went, and the notice about the last one.
     RoutingState routing;
     HostWindow hostWindow;
+
+    // Listing results and directory changes. The repository root of each folder's last listing
+    // that did not fail (an empty root included), read when a pane starts loading the folder.
+    std::unordered_map<std::wstring, std::wstring> repositoryRoots;
+    // Change batches of the directory watches, filled by the watch threads under the queue's own
+    // mutex and drained by the main timer.
+    PendingFolderChanges folderChanges;
+    // Modified files whose rows are refreshed once their due tick has passed, so that a burst of
+    // writes to one file refreshes its row once.
+    std::vector<ChangedName> changedNames;
+    // The tick of the last pass over the shown network folders that have no working watch, and
+    // the poll schedule of each such folder.
+    uint64_t lastFullChangePassTick = 0;
+    std::unordered_map<std::wstring, UnwatchedFolderPoll> unwatchedPolls;
+    // Declared last so that it is destroyed first: it stops the watches, whose threads report
+    // into `folderChanges`, before the queue goes.
+    VisibleWatchSync watchSync{dirWatches};
 };
 
 class AppState {
@@ -352,6 +371,9 @@ public:
     uint64_t lastInputTick = 0;
     uint64_t inputRunStart = 0;
     ui::Toast toast;
+
+    // Listing results and directory changes: the process's repository-root map.
+    std::unordered_map<std::wstring, std::wstring>& repositoryRoots;
 };
 
 }  // namespace quorl

@@ -94,4 +94,14 @@ void PlacesCatalog::RebuildTagIndex() {
     ++revision;
 }
 
+void PlacesCatalog::SetRecentItemKind(const std::wstring& path, int32_t kind) {
+    const std::wstring key = PathKey(path);
+    for (RecentItem& item : recent_items) {
+        if (item.kind == kind || PathKey(item.path) != key) continue;
+        std::lock_guard guard(mutex);
+        item.kind = kind;
+        ++places_generation;
+    }
+}
+
 }  // namespace quorl::app

@@ -83,6 +83,9 @@ public:
     // Recently opened items, the newest first.
     std::vector<RecentItem> recent_items;
     uint64_t RecentItemCount() const { return recent_items.size(); }
+    // Records the kind (1 file, 2 folder) that a listing of the recent items found for the item at
+    // the path; a change counts as a change of the catalog.
+    void SetRecentItemKind(const std::wstring& path, int32_t kind);
 
     // Grows when what the views show of the tags changes; views compare it with the value they
     // last drew from.

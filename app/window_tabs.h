@@ -371,6 +371,9 @@ struct Tab {
     void SelectNames(const std::vector<std::wstring>& names, const std::wstring& caret_name, bool select_first);
     // Replaces a select-all by the explicit set of shown rows; caret, anchor and the generation stay.
     void ExpandSelectAll();
+    // Stores the selection by name (the selected rows' names and the caret row's name) with the
+    // current selection generation, so that the next listing can select the same items again.
+    void RememberSelectionForReload();
     bool IsSelected(int32_t row) const;
     int32_t SelectedCount() const;
     // The selected rows, ascending.
