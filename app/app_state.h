@@ -210,8 +210,9 @@ public:
     // that did not fail (an empty root included), read when a pane starts loading the folder.
     std::unordered_map<std::wstring, std::wstring> repositoryRoots;
     // Change batches of the directory watches, filled by the watch threads under the queue's own
-    // mutex and drained by the main timer.
-    PendingFolderChanges folderChanges;
+    // mutex and drained by the main timer. Shared with the watches' callback, so that a watch that
+    // reports while the record is destroyed still reaches a live queue.
+    std::shared_ptr<PendingFolderChanges> folderChanges = std::make_shared<PendingFolderChanges>();
     // Modified files whose rows are refreshed once their due tick has passed, so that a burst of
     // writes to one file refreshes its row once.
     std::vector<ChangedName> changedNames;
@@ -219,8 +220,8 @@ public:
     // the poll schedule of each such folder.
     uint64_t lastFullChangePassTick = 0;
     std::unordered_map<std::wstring, UnwatchedFolderPoll> unwatchedPolls;
-    // Declared last so that it is destroyed first: it stops the watches, whose threads report
-    // into `folderChanges`, before the queue goes.
+    // Declared last so that it is destroyed first: its thread is joined before the watch set it
+    // works on goes.
     VisibleWatchSync watchSync{dirWatches};
 };
 

@@ -376,7 +376,7 @@ bool ApplyDirectoryChangesToWindow(AppState& state, const std::vector<FolderChan
 }
 
 void ProcessDirectoryChanges(AppState& state, uint64_t now) {
-    const std::vector<FolderChangeBatch> batches = state.shared.folderChanges.TakeAll();
+    const std::vector<FolderChangeBatch> batches = state.shared.folderChanges->TakeAll();
 
     std::vector<ChangedName> due;
     std::vector<ChangedName>& waiting = state.shared.changedNames;

@@ -18,16 +18,14 @@ VisibleWatchSync::~VisibleWatchSync() {
     }
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
-    // The watch threads report through a callback that holds the queue; they must be gone first.
-    watches_.Clear();
 }
 
-uint64_t VisibleWatchSync::Request(std::vector<std::wstring> folders, PendingFolderChanges& queue) {
+uint64_t VisibleWatchSync::Request(std::vector<std::wstring> folders, std::shared_ptr<PendingFolderChanges> queue) {
     uint64_t request = 0;
     {
         std::lock_guard lock(mutex_);
         folders_ = std::move(folders);
-        queue_ = &queue;
+        queue_ = std::move(queue);
         request = ++requested_;
         if (!thread_.joinable()) thread_ = std::thread([this] { Run(); });
     }
@@ -59,9 +57,10 @@ void VisibleWatchSync::Run() {
         if (stop_) return;
         const uint64_t request = requested_;
         std::vector<std::wstring> folders = std::move(folders_);
-        PendingFolderChanges* queue = queue_;
+        std::shared_ptr<PendingFolderChanges> queue = queue_;
         lock.unlock();
 
+        // The callback holds the queue, so the queue lives as long as any watch can report.
         watches_.Sync(folders, [queue](const std::wstring& folder, bool reset, std::vector<fs::DirNotifyEvent> events) {
             queue->Push(folder, reset, std::move(events));
         });

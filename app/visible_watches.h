@@ -25,15 +25,14 @@ class PendingFolderChanges;
 class VisibleWatchSync {
 public:
     explicit VisibleWatchSync(fs::DirWatchSet& watches) : watches_(watches) {}
-    // Stops the thread and then every watch, so that no watch thread reports into a queue that is
-    // about to go.
+    // Stops the thread; the watches themselves stop with their set.
     ~VisibleWatchSync();
     VisibleWatchSync(const VisibleWatchSync&) = delete;
     VisibleWatchSync& operator=(const VisibleWatchSync&) = delete;
 
     // Hands over the folders to watch and the queue their batches go to; starts the thread on first
     // use. Returns the number of this request.
-    uint64_t Request(std::vector<std::wstring> folders, PendingFolderChanges& queue);
+    uint64_t Request(std::vector<std::wstring> folders, std::shared_ptr<PendingFolderChanges> queue);
     // Waits until the request of that number (or a newer one) has been applied.
     void WaitApplied(uint64_t request);
     // The number of the newest request; 0 before the first.
@@ -50,7 +49,7 @@ private:
     std::condition_variable wake_;
     std::condition_variable applied_;
     std::vector<std::wstring> folders_;
-    PendingFolderChanges* queue_ = nullptr;
+    std::shared_ptr<PendingFolderChanges> queue_;
     uint64_t requested_ = 0;
     uint64_t applied_request_ = 0;
     // The watches of the last applied list by folder, sorted; their states say whether each runs.

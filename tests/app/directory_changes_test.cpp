@@ -116,7 +116,7 @@ protected:
             kReportTimeout);
     }
 
-    quorl::PendingFolderChanges& Queue() { return state_.shared.folderChanges; }
+    quorl::PendingFolderChanges& Queue() { return *state_.shared.folderChanges; }
 
     quorl::test::TempDir dir_;
     std::wstring folder_;
@@ -298,8 +298,8 @@ TEST_F(QueuedChanges, AChangeNoPaneShowsOnlyMarksTheCachedListingStale) {
     const std::wstring written_in = kHidden + L"2";
     state_.listingCache.Put(added_to, quorl::test::ListingOfPaths({L"x\\old"}));
     state_.listingCache.Put(written_in, quorl::test::ListingOfPaths({L"x\\old"}));
-    state_.shared.folderChanges.Push(added_to, false, {quorl::fs::DirNotifyEvent{1, L"new", {}}});
-    state_.shared.folderChanges.Push(written_in, false, {quorl::fs::DirNotifyEvent{3, L"old", {}}});
+    state_.shared.folderChanges->Push(added_to, false, {quorl::fs::DirNotifyEvent{1, L"new", {}}});
+    state_.shared.folderChanges->Push(written_in, false, {quorl::fs::DirNotifyEvent{3, L"old", {}}});
     quorl::ProcessDirectoryChanges(state_, 5000);
     EXPECT_TRUE(state_.listingCache.IsStale(added_to)) << "a new file";
     EXPECT_FALSE(state_.listingCache.IsStale(written_in)) << "a written file waits until it is due";
@@ -313,13 +313,13 @@ TEST_F(QueuedChanges, AChangeNoPaneShowsOnlyMarksTheCachedListingStale) {
 
 TEST_F(QueuedChanges, ALostReportReloadsTheShownFolderUnlessItIsBeingRead) {
     state_.listingCache.Put(kShown, pane_->listing);
-    state_.shared.folderChanges.Push(kShown, true, {});
+    state_.shared.folderChanges->Push(kShown, true, {});
     quorl::ProcessDirectoryChanges(state_, 5000);
     const uint64_t asked = pane_->requested_generation;
     EXPECT_NE(asked, 0u);
 
     state_.listingCache.ClearStale(kShown);
-    state_.shared.folderChanges.Push(kShown, true, {});
+    state_.shared.folderChanges->Push(kShown, true, {});
     quorl::ProcessDirectoryChanges(state_, 5001);
     EXPECT_EQ(pane_->requested_generation, asked) << "the listing on its way is current";
     EXPECT_TRUE(state_.listingCache.IsStale(kShown));
