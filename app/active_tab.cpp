@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/pane_layout.h"
+#include "app/visible_watches.h"
 #include "fs/path_forms.h"
 
 namespace quorl {
@@ -64,7 +65,8 @@ void SyncActiveTab(AppState& state) {
     if (tab == nullptr || tab->panes.empty()) {
         state.activePane = nullptr;
         state.secondPane = nullptr;
-        // The window title and the folder watches follow the active tab once they exist.
+        SyncVisibleWatches(state);
+        // The window title follows the active tab once it exists.
         return;
     }
     const int32_t last = static_cast<int32_t>(tab->panes.size()) - 1;
@@ -78,7 +80,8 @@ void SyncActiveTab(AppState& state) {
         pane->is_active = pane.get() == state.activePane;
         pane->is_current = state.secondPane != nullptr && pane.get() == state.secondPane;
     }
-    // The window title and the folder watches follow the active tab once they exist.
+    SyncVisibleWatches(state);
+    // The window title follows the active tab once it exists.
 }
 
 std::vector<app::Pane*> ActiveLayoutPanes(const AppState& state) {
@@ -115,10 +118,18 @@ bool ActiveTabHasTwoPanes(const AppState& state) {
 
 std::vector<std::wstring> CurrentWindowFolderPaths(const AppState& state) {
     std::vector<std::wstring> folders;
-    for (const app::Pane* pane : ActiveLayoutPanes(state)) {
-        if (fs::IsVirtualPath(pane->path)) continue;
-        const std::wstring folder = fs::ToExtendedPath(pane->path);
-        if (pane->path.empty() || !folder.empty()) folders.push_back(folder);
+    const app::LayoutTab* tab = state.tabs.ActiveTab();
+    if (tab == nullptr) return folders;
+    std::vector<app::Pane*> panes;
+    if (tab->layout_root) {
+        panes = ListLayoutPanes(*tab);
+    } else {
+        for (const std::unique_ptr<app::Pane>& pane : tab->panes) panes.push_back(pane.get());
+    }
+    for (const app::Pane* pane : panes) {
+        if (pane == nullptr || pane->path.empty() || fs::IsVirtualPath(pane->path)) continue;
+        std::wstring folder = fs::ToExtendedPath(pane->path);
+        if (!folder.empty()) folders.push_back(std::move(folder));
     }
     return folders;
 }

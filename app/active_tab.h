@@ -41,8 +41,9 @@ std::vector<uint8_t> ActiveTabPaneViewModes(const AppState& state);
 // Whether the active layout tab shows exactly two panes and both exist.
 bool ActiveTabHasTwoPanes(const AppState& state);
 
-// The folders that the active layout tab's panes show, in extended-length form and tree order;
-// This PC is the empty text, "quorl:" locations are left out.
+// The real folders (extended form) shown by the panes of the window's current layout tab, in split
+// tree order (its pane list when it has no tree); This PC and "quorl:" locations are left out, and
+// duplicates stay.
 std::vector<std::wstring> CurrentWindowFolderPaths(const AppState& state);
 
 }  // namespace quorl

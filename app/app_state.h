@@ -34,6 +34,7 @@
 #include "app/browser_windows.h"
 #include "app/context_menu_config.h"
 #include "app/default_settings.h"
+#include "app/directory_changes.h"
 #include "app/duplicate_finder.h"
 #include "app/file_tools.h"
 #include "app/folder_sizes.h"
@@ -56,6 +57,7 @@
 #include "app/software_update.h"
 #include "app/tray.h"
 #include "app/tray_icon.h"
+#include "app/visible_watches.h"
 #include "app/window_registry.h"
 #include "app/window_tabs.h"
 #include "common/unique_handle.h"
@@ -207,10 +209,23 @@ public:
     RoutingState routing;
     HostWindow hostWindow;
 
-    // Navigation. The repository root of each folder's last listing that did not fail (an empty
-    // root too), by folder path as an exact text: a pane that starts loading a folder knows its
-    // root before the new listing arrives.
+    // Listing results and directory changes. The repository root of each folder's last listing
+    // that did not fail (an empty root included), read when a pane starts loading the folder.
     std::unordered_map<std::wstring, std::wstring> repositoryRoots;
+    // Change batches of the directory watches, filled by the watch threads under the queue's own
+    // mutex and drained by the main timer. Shared with the watches' callback, so that a watch that
+    // reports while the record is destroyed still reaches a live queue.
+    std::shared_ptr<PendingFolderChanges> folderChanges = std::make_shared<PendingFolderChanges>();
+    // Modified files whose rows are refreshed once their due tick has passed, so that a burst of
+    // writes to one file refreshes its row once.
+    std::vector<ChangedName> changedNames;
+    // The tick of the last pass over the shown network folders that have no working watch, and
+    // the poll schedule of each such folder.
+    uint64_t lastFullChangePassTick = 0;
+    std::unordered_map<std::wstring, UnwatchedFolderPoll> unwatchedPolls;
+    // Declared last so that it is destroyed first: its thread is joined before the watch set it
+    // works on goes.
+    VisibleWatchSync watchSync{dirWatches};
 };
 
 class AppState {

@@ -11,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "app/content_selection.h"
+#include "app/directory_changes.h"
 #include "app/list_drag_scroll.h"
 #include "app/network_probe_queue.h"
 #include "app/open_selection.h"
@@ -240,7 +241,8 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
         repaint = true;
     }
 
-    // The window's pending folder-change notifications are applied here.
+    // The folder changes that the watches queued are applied to the shown listings.
+    ProcessDirectoryChanges(state, now);
 
     // Restored network panes wait for their tab to be on screen before they reach their server.
     StartShownNetworkPanes(state, window);

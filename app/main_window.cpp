@@ -29,6 +29,7 @@
 #include "app/settings_store.h"
 #include "app/theme_colours.h"
 #include "app/window_dpi.h"
+#include "app/visible_watches.h"
 #include "app/window_registry.h"
 #include "app/window_session.h"
 #include "common/path_text.h"
@@ -285,6 +286,8 @@ LRESULT OnDestroy(HWND window, AppState* state) {
         // Probe answers and retries that this window received go to one that remains.
         if (AppState* successor = FrontWindow(); successor != nullptr && successor != state) {
             HandNetworkProbesOver(*successor, window);
+            // The folders only this window showed are no longer watched.
+            SyncVisibleWatches(*successor);
         }
         return 0;
     }

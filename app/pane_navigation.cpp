@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
+#include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/location_texts.h"
 #include "app/network_access.h"

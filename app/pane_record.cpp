@@ -201,18 +201,4 @@ std::wstring Tab::StepForward() {
     return StepThroughHistory(*this, forward_paths, forward_search_origins, back_paths, back_search_origins);
 }
 
-void Tab::RememberSelectionForReload() {
-    pending_select_generation = static_cast<int64_t>(selection_generation);
-    pending_select_names.clear();
-    pending_caret_name.clear();
-    pending_select_active = false;
-    if (!listing || (!select_all && selected_rows.empty())) return;
-    const uint64_t count = listing->size();
-    for (const int32_t row : SelectedRows()) {
-        if (row < 0 || static_cast<uint64_t>(row) >= count) continue;
-        pending_select_names.push_back((*listing)[static_cast<size_t>(row)].name);
-    }
-    if (caret >= 0 && static_cast<uint64_t>(caret) < count) pending_caret_name = (*listing)[static_cast<size_t>(caret)].name;
-}
-
 }  // namespace quorl::app

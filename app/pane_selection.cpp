@@ -266,6 +266,19 @@ void Tab::SelectNames(const std::vector<std::wstring>& names, const std::wstring
     }
 }
 
+void Tab::RememberSelectionForReload() {
+    pending_select_generation = static_cast<int64_t>(selection_generation);
+    pending_select_names.clear();
+    pending_caret_name.clear();
+    pending_select_active = false;
+    if (!listing || SelectedCount() == 0) return;
+    const uint64_t count = RowCount();
+    for (const int32_t row : SelectedRows()) {
+        if (static_cast<uint64_t>(row) < count) pending_select_names.push_back(EntryAt(static_cast<uint64_t>(row)).name);
+    }
+    if (caret >= 0 && static_cast<uint64_t>(caret) < count) pending_caret_name = EntryAt(static_cast<uint64_t>(caret)).name;
+}
+
 void Tab::ExpandSelectAll() {
     if (!select_all) return;
     select_all = false;

@@ -157,4 +157,15 @@ bool PlacesCatalog::ReportNetworkPlaceReachable(const std::wstring& path, bool r
     return changed;
 }
 
+void PlacesCatalog::SetRecentItemKind(const std::wstring& path, int32_t kind) {
+    const std::wstring key = PathKey(path);
+    // The catalog's save thread reads the list under the lock.
+    std::lock_guard guard(mutex);
+    for (RecentItem& item : recent_items) {
+        if (item.kind == kind || PathKey(item.path) != key) continue;
+        item.kind = kind;
+        ++places_generation;
+    }
+}
+
 }  // namespace quorl::app

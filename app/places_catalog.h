@@ -131,6 +131,9 @@ public:
     std::vector<NetworkPlace> network_places;
     // Records whether a network folder answered; true when a place's state changed.
     bool ReportNetworkPlaceReachable(const std::wstring& path, bool reachable);
+    // Records the kind (1 file, 2 folder) that a listing of the recent items found for the item at
+    // the path; a change counts as a change of the catalog.
+    void SetRecentItemKind(const std::wstring& path, int32_t kind);
 
     // Grows when what the views show of the tags changes; views compare it with the value they
     // last drew from.

@@ -545,9 +545,9 @@ bool HandleNetworkBannerCommandWith(AppState& state, int32_t element, int32_t co
             }
             break;
         case 9:
-            if (open(L"ms-settings:network-advancedsettings", L"") <= 32 &&
+            if (open(L"ms-settings:network-advancedsettings", std::wstring()) <= 32 &&
                 open(L"control.exe", L"/name Microsoft.NetworkAndSharingCenter") <= 32) {
-                open(L"ms-settings:network-status", L"");
+                open(L"ms-settings:network-status", std::wstring());
             }
             break;
         default:

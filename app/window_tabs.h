@@ -371,6 +371,9 @@ struct Tab {
     void SelectNames(const std::vector<std::wstring>& names, const std::wstring& caret_name, bool select_first);
     // Replaces a select-all by the explicit set of shown rows; caret, anchor and the generation stay.
     void ExpandSelectAll();
+    // Stores the selection by name (the selected rows' names and the caret row's name) with the
+    // current selection generation, so that the next listing can select the same items again.
+    void RememberSelectionForReload();
     bool IsSelected(int32_t row) const;
     int32_t SelectedCount() const;
     // The selected rows, ascending.
@@ -402,10 +405,6 @@ struct Tab {
     std::optional<std::wstring> CurrentSearchOrigin() const;
     // Takes an origin recorded in the history for the current path; kept only for a search location.
     void RestoreSearchOrigin(const std::optional<std::wstring>& origin);
-
-    // Stores the selection by name, stamped with the selection generation, so that the next listing
-    // of the folder can select the same names again.
-    void RememberSelectionForReload();
 
     // The title of a search location: the name part of the search text (or "Search") with the
     // number of items found; `limit` is all bits set when there is none, and a count above it is

@@ -170,6 +170,8 @@ void DirWatch::CancelOpenUntilLeft(std::shared_ptr<State> state, common::UniqueK
 
 bool DirWatch::IsActive() const { return state_ && state_->watching.load(); }
 
+bool DirWatch::IsStateActive(const State& state) { return state.watching.load(); }
+
 void DirWatch::Deliver(State& state, bool reset, std::vector<DirNotifyEvent> events) {
     std::lock_guard<std::mutex> lock(state.mutex);
     if (state.running.load() && state.callback) state.callback(reset, std::move(events));

@@ -65,6 +65,8 @@ public:
     void Stop();
     // The folder is open and a change read is in place with no error outstanding.
     bool IsActive() const;
+    // The same for a state taken from SharedState, for a thread that does not own the watch.
+    static bool IsStateActive(const State& state);
 
     // Number of watch states alive in the process.
     static uint32_t LiveStateCount();

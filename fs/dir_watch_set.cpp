@@ -45,6 +45,15 @@ bool DirWatchSet::IsWatching(const std::wstring& path) const {
     return it != watches_.end() && it->second->IsActive();
 }
 
+std::vector<std::pair<std::wstring, std::shared_ptr<DirWatch::State>>> DirWatchSet::WatchStates() const {
+    std::vector<std::pair<std::wstring, std::shared_ptr<DirWatch::State>>> states;
+    states.reserve(watches_.size());
+    for (const auto& [key, watch] : watches_) {
+        if (std::shared_ptr<DirWatch::State> state = watch->SharedState()) states.emplace_back(key, std::move(state));
+    }
+    return states;
+}
+
 void DirWatchSet::Clear() {
     watches_.clear();
     std::lock_guard<std::mutex> lock(mutex_);

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "fs/dir_notify_event.h"
@@ -31,6 +32,9 @@ public:
     void Sync(const std::vector<std::wstring>& folders, Callback callback);
     // The set watches the extended form of `path` and that watch is active.
     bool IsWatching(const std::wstring& path) const;
+    // The extended-form key and the shared state of every watch, so that another thread can tell
+    // whether a watch is active (DirWatch::State::watching) without touching the set.
+    std::vector<std::pair<std::wstring, std::shared_ptr<DirWatch::State>>> WatchStates() const;
     // Stops every watch, then forgets the callback.
     void Clear();
 

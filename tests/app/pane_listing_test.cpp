@@ -1,0 +1,406 @@
+// Listing results reaching the panes: stale results, failures and their banners, the selection
+// across a reload, merges, the repository-root map and the poll of unwatched network folders.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/directory_changes.h"
+#include "app/pane_listing.h"
+#include "fs/listing_request.h"
+#include "tests/app/pane_test_support.h"
+#include "tests/support/text.h"
+
+namespace {
+
+using quorl::AppState;
+using quorl::app::ListingSnapshot;
+using quorl::app::Pane;
+using quorl::app::WorkResult;
+using quorl::test::AddLayoutTab;
+using quorl::test::Narrow;
+
+const std::wstring kFolder = L"\\\\?\\C:\\quorl-listing-test";
+const std::wstring kShare = L"\\\\?\\UNC\\srv\\share\\dir";
+
+ListingSnapshot Names(std::initializer_list<std::wstring> names) {
+    auto entries = std::make_shared<std::vector<quorl::fs::DirEntry>>();
+    for (const std::wstring& name : names) {
+        quorl::fs::DirEntry entry;
+        entry.name = name;
+        entry.attributes = FILE_ATTRIBUTE_NORMAL;
+        entries->push_back(std::move(entry));
+    }
+    return entries;
+}
+
+WorkResult ResultOf(const std::wstring& path, uint64_t generation, ListingSnapshot entries) {
+    WorkResult result;
+    result.path = path;
+    result.generation = generation;
+    result.entries = std::move(entries);
+    return result;
+}
+
+WorkResult FailureOf(const std::wstring& path, uint64_t generation) {
+    WorkResult result;
+    result.path = path;
+    result.generation = generation;
+    result.failed = true;
+    return result;
+}
+
+std::vector<std::wstring> SelectedNames(const Pane& pane) {
+    std::vector<std::wstring> names;
+    for (const int32_t row : pane.SelectedRows()) names.push_back(pane.EntryAt(static_cast<uint64_t>(row)).name);
+    return names;
+}
+
+int32_t RowNamed(const Pane& pane, const std::wstring& name) {
+    for (int32_t row = 0; row < pane.RowCountClamped(); ++row) {
+        if (pane.EntryAt(static_cast<uint64_t>(row)).name == name) return row;
+    }
+    return -1;
+}
+
+// A pane that shows a listing of the folder with one row selected and then asks for it again, as
+// a reload does: the selection is remembered by name and a new generation is outstanding.
+Pane& ReloadingPane(AppState& state, const std::wstring& path, ListingSnapshot shown, const std::wstring& selected,
+                    uint64_t generation) {
+    Pane& pane = *AddLayoutTab(state, {path})[0];
+    pane.SetListing(std::move(shown));
+    pane.listing_generation = static_cast<int64_t>(generation - 1);
+    if (!selected.empty()) pane.SelectOnly(RowNamed(pane, selected));
+    pane.RememberSelectionForReload();
+    pane.requested_generation = generation;
+    return pane;
+}
+
+TEST(ApplyListingResults, OfTwoResultsForOneFolderInOneDrainTheNewerIsInstalled) {
+    AppState state;
+    Pane& pane = *AddLayoutTab(state, {kFolder})[0];
+    pane.requested_generation = 12;
+    pane.loading = true;
+    state.listingResults.Append(ResultOf(kFolder, 11, Names({L"a", L"b"})));
+    state.listingResults.Append(ResultOf(kFolder, 12, Names({L"a", L"b", L"c"})));
+    EXPECT_TRUE(quorl::ApplyListingResults(state, 1000));
+    EXPECT_EQ(pane.RowCount(), 3u);
+    EXPECT_EQ(pane.listing_generation, 12);
+    EXPECT_FALSE(pane.loading);
+    EXPECT_EQ(pane.requested_generation, 0u);
+}
+
+TEST(ApplyListingResults, LeavesPanesAloneThatWaitForSomethingElse) {
+    const struct {
+        const char* name;
+        std::wstring panePath;
+        uint64_t requested;
+        int64_t installed;
+        std::wstring resultPath;
+        uint64_t resultGeneration;
+    } cases[] = {
+        {"another folder", kFolder, 5, 0, kFolder + L"\\sub", 5},
+        {"an older generation", kFolder, 5, 0, kFolder, 4},
+        {"a pane that waits for nothing", kFolder, 0, 0, kFolder, 5},
+        {"a newer listing is installed", kFolder, 5, 6, kFolder, 5},
+    };
+    for (const auto& c : cases) {
+        AppState state;
+        Pane& pane = *AddLayoutTab(state, {c.panePath})[0];
+        pane.SetListing(Names({L"kept"}));
+        pane.listing_generation = c.installed;
+        pane.requested_generation = c.requested;
+        state.listingResults.Append(ResultOf(c.resultPath, c.resultGeneration, Names({L"x", L"y"})));
+        EXPECT_FALSE(quorl::ApplyListingResults(state, 1000)) << c.name;
+        EXPECT_EQ(pane.RowCount(), 1u) << c.name;
+        EXPECT_EQ(pane.requested_generation, c.requested) << c.name;
+    }
+}
+
+TEST(ApplyListingResults, AFailureWordsTheBannerAndKeepsTheSnapshotOnScreen) {
+    quorl::test::UseTestStrings();
+    const struct {
+        const char* name;
+        std::wstring path;
+        bool snapshot;
+        bool locked;
+        const wchar_t* title;
+        const wchar_t* text;
+        bool offline;
+    } cases[] = {
+        {"a share over its snapshot", kShare, true, false, L"Offline", L"Browsing the last snapshot read-only", true},
+        {"a share without a snapshot", kShare, false, false, L"Offline",
+         L"This folder can't be opened. It may not exist, may have moved, or you may not have access.", true},
+        {"a local folder over its listing", kFolder, true, false, L"Could not open",
+         L"Browsing the last snapshot read-only", false},
+        {"a local folder without one", kFolder, false, false, L"Could not open",
+         L"This folder can't be opened. It may not exist, may have moved, or you may not have access.", false},
+        {"a locked drive", kFolder, false, true, L"Drive is locked",
+         L"This drive is protected by BitLocker. Enter the password or recovery key in the prompt; it opens as soon "
+         L"as it is unlocked.",
+         false},
+    };
+    for (const auto& c : cases) {
+        AppState state;
+        Pane& pane = *AddLayoutTab(state, {c.path})[0];
+        if (c.snapshot) pane.SetListing(Names({L"one", L"two"}));
+        pane.requested_generation = 3;
+        pane.loading = true;
+        WorkResult failure = FailureOf(c.path, 3);
+        failure.volume_locked = c.locked;
+        state.listingResults.Append(std::move(failure));
+        EXPECT_TRUE(quorl::ApplyListingResults(state, 1000)) << c.name;
+        EXPECT_EQ(Narrow(pane.banner_title), Narrow(c.title)) << c.name;
+        EXPECT_EQ(Narrow(pane.banner_text), Narrow(c.text)) << c.name;
+        EXPECT_EQ(pane.offline, c.offline) << c.name;
+        EXPECT_EQ(pane.RowCount(), c.snapshot ? 2u : 0u) << c.name << ": the rows stay as they were";
+        EXPECT_FALSE(pane.loading) << c.name;
+        EXPECT_EQ(pane.requested_generation, 0u) << c.name;
+    }
+}
+
+TEST(ApplyListingResults, ASuccessClearsTheBannerAndTheOfflineMark) {
+    AppState state;
+    Pane& pane = *AddLayoutTab(state, {kShare})[0];
+    pane.SetListing(Names({L"one"}));
+    pane.offline = true;
+    pane.banner_title = L"Offline";
+    pane.banner_text = L"Browsing the last snapshot read-only";
+    pane.snapshot_cache_time = 77;
+    pane.requested_generation = 4;
+    state.listingResults.Append(ResultOf(kShare, 4, Names({L"one", L"two"})));
+    EXPECT_TRUE(quorl::ApplyListingResults(state, 1000));
+    EXPECT_FALSE(pane.offline);
+    EXPECT_TRUE(pane.banner_title.empty());
+    EXPECT_TRUE(pane.banner_text.empty());
+    EXPECT_EQ(pane.snapshot_cache_time, 0u);
+    EXPECT_EQ(pane.RowCount(), 2u);
+}
+
+TEST(ApplyListingResults, SelectsTheRememberedItemElseItsNearestSurvivor) {
+    const struct {
+        const char* name;
+        ListingSnapshot before;
+        const wchar_t* selected;
+        ListingSnapshot after;
+        const wchar_t* expected;
+    } cases[] = {
+        {"the item survives", Names({L"a", L"b", L"c"}), L"b", Names({L"b", L"c", L"new"}), L"b"},
+        {"the next survivor", Names({L"a", L"b", L"c", L"d", L"e"}), L"c", Names({L"a", L"b", L"e"}), L"e"},
+        {"the last item went: the previous one", Names({L"a", L"b", L"c"}), L"c", Names({L"a", L"b"}), L"b"},
+        {"the nearest previous one", Names({L"a", L"b", L"c", L"d"}), L"c", Names({L"a", L"b", L"x"}), L"b"},
+        {"none survives: the first row", Names({L"a", L"b", L"c"}), L"b", Names({L"x", L"y"}), L"x"},
+    };
+    for (const auto& c : cases) {
+        AppState state;
+        Pane& pane = ReloadingPane(state, kFolder, c.before, c.selected, 8);
+        state.listingResults.Append(ResultOf(kFolder, 8, c.after));
+        ASSERT_TRUE(quorl::ApplyListingResults(state, 1000)) << c.name;
+        EXPECT_EQ(SelectedNames(pane), std::vector<std::wstring>{c.expected}) << c.name;
+        ASSERT_GE(pane.caret, 0) << c.name;
+        EXPECT_EQ(Narrow(pane.EntryAt(static_cast<uint64_t>(pane.caret)).name), Narrow(c.expected)) << c.name;
+    }
+}
+
+TEST(ApplyListingResults, ASelectionMadeDuringTheReloadWins) {
+    AppState state;
+    Pane& pane = ReloadingPane(state, kFolder, Names({L"a", L"b", L"c"}), L"a", 8);
+    pane.SelectOnly(RowNamed(pane, L"c"));
+    state.listingResults.Append(ResultOf(kFolder, 8, Names({L"new", L"a", L"b", L"c"})));
+    ASSERT_TRUE(quorl::ApplyListingResults(state, 1000));
+    EXPECT_EQ(SelectedNames(pane), std::vector<std::wstring>{L"c"});
+
+    // A selection cleared during the reload stays cleared rather than bringing back the old one.
+    Pane& cleared = ReloadingPane(state, kFolder, Names({L"a", L"b"}), L"a", 9);
+    cleared.ClearSelection();
+    state.listingResults.Append(ResultOf(kFolder, 9, Names({L"a", L"b"})));
+    ASSERT_TRUE(quorl::ApplyListingResults(state, 1000));
+    EXPECT_EQ(cleared.SelectedCount(), 0);
+}
+
+TEST(ApplyListingResults, AMergedReloadKeepsTheShownOrderAndTheLocalRenames) {
+    AppState state;
+    Pane& pane = ReloadingPane(state, kFolder, Names({L"b", L"a", L"renamed"}), L"renamed", 5);
+    pane.merge_next_result = true;
+    pane.local_changes.push_back({L"old", L"renamed"});
+    // The listing was read before the rename reached the folder.
+    state.listingResults.Append(ResultOf(kFolder, 5, Names({L"a", L"b", L"c", L"old"})));
+    ASSERT_TRUE(quorl::ApplyListingResults(state, 1000));
+    std::vector<std::wstring> shown;
+    for (int32_t row = 0; row < pane.RowCountClamped(); ++row) shown.push_back(pane.EntryAt(row).name);
+    // The rows shown before keep their places; the renamed row keeps the name the pane gave it.
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0], L"b");
+    EXPECT_EQ(shown[1], L"a");
+    EXPECT_NE(std::find(shown.begin(), shown.end(), L"renamed"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), L"c"), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), L"old"), shown.end());
+    EXPECT_TRUE(pane.last_result_merged);
+    EXPECT_FALSE(pane.merge_next_result);
+    EXPECT_EQ(SelectedNames(pane), std::vector<std::wstring>{L"renamed"});
+    EXPECT_EQ(pane.local_changes.size(), 1u) << "the folder has not shown the rename yet";
+
+    // The next plain result replaces the listing and forgets the renames.
+    pane.requested_generation = 6;
+    state.listingResults.Append(ResultOf(kFolder, 6, Names({L"a", L"renamed"})));
+    ASSERT_TRUE(quorl::ApplyListingResults(state, 1000));
+    EXPECT_FALSE(pane.last_result_merged);
+    EXPECT_TRUE(pane.local_changes.empty());
+}
+
+TEST(ApplyListingResults, TheSelectionFollowsARenameThePaneMadeItself) {
+    AppState state;
+    Pane& pane = ReloadingPane(state, kFolder, Names({L"a", L"draft.txt"}), L"draft.txt", 5);
+    pane.local_changes.push_back({L"draft.txt", L"Final.txt"});
+    state.listingResults.Append(ResultOf(kFolder, 5, Names({L"a", L"final.txt"})));
+    ASSERT_TRUE(quorl::ApplyListingResults(state, 1000));
+    EXPECT_EQ(SelectedNames(pane), std::vector<std::wstring>{L"final.txt"});
+}
+
+TEST(ApplyListingResults, KeepsTheRepositoryRootOfEveryFolderThatListed) {
+    AppState state;
+    Pane& pane = *AddLayoutTab(state, {kFolder})[0];
+    pane.requested_generation = 2;
+    WorkResult result = ResultOf(kFolder, 2, Names({L"a"}));
+    result.git_root = L"C:\\repo";
+    state.listingResults.Append(std::move(result));
+    // Nobody waits for this one; its root is kept all the same.
+    WorkResult unwanted = ResultOf(kFolder + L"\\other", 3, Names({L"b"}));
+    unwanted.git_root = L"C:\\elsewhere";
+    state.listingResults.Append(std::move(unwanted));
+    quorl::ApplyListingResults(state, 1000);
+    EXPECT_EQ(Narrow(pane.repository_root), "C:\\repo");
+    EXPECT_EQ(Narrow(state.repositoryRoots[kFolder]), "C:\\repo");
+    EXPECT_EQ(Narrow(state.repositoryRoots[kFolder + L"\\other"]), "C:\\elsewhere");
+
+    state.listingResults.Append(FailureOf(kFolder, 4));
+    quorl::ApplyListingResults(state, 1000);
+    EXPECT_EQ(Narrow(state.repositoryRoots[kFolder]), "C:\\repo") << "a failure keeps the stored root";
+
+    pane.requested_generation = 5;
+    state.listingResults.Append(ResultOf(kFolder, 5, Names({L"a"})));
+    quorl::ApplyListingResults(state, 1000);
+    EXPECT_TRUE(state.repositoryRoots[kFolder].empty()) << "a listing without a root replaces the old one";
+    EXPECT_TRUE(pane.repository_root.empty());
+}
+
+TEST(ApplyListingResults, AResultForAFolderMarkedStaleIsInstalledAndAskedForAgain) {
+    AppState state;
+    Pane& pane = *AddLayoutTab(state, {kFolder})[0];
+    pane.requested_generation = 2;
+    state.listingCache.Put(kFolder, Names({L"old"}));
+    state.listingCache.MarkStale(kFolder);
+    state.listingResults.Append(ResultOf(kFolder, 2, Names({L"a", L"b"})));
+    ASSERT_TRUE(quorl::ApplyListingResults(state, 1000));
+    EXPECT_EQ(pane.RowCount(), 2u);
+    EXPECT_NE(pane.requested_generation, 0u) << "the folder changed while it was read";
+    EXPECT_EQ(state.listingCache.Peek(kFolder)->size(), 2u);
+}
+
+// The unwatched network folder's listing comes from the listing seam of the request code, so the
+// test decides what the "server" holds.
+class UnwatchedShare : public ::testing::Test {
+protected:
+    void SetUp() override {
+        pane_ = AddLayoutTab(state_, {kShare})[0];
+        source_.list_directory = [this](const std::wstring&, std::vector<quorl::fs::DirEntry>& rows,
+                                        const std::atomic<bool>*) {
+            for (const std::wstring& name : names_) {
+                quorl::fs::DirEntry entry;
+                entry.name = name;
+                entry.attributes = FILE_ATTRIBUTE_NORMAL;
+                rows.push_back(entry);
+            }
+        };
+        source_.query_attributes = [](const std::wstring&, WIN32_FILE_ATTRIBUTE_DATA&) { return false; };
+        source_.is_locked_volume = [](const std::wstring&) { return false; };
+        pane_->requested_generation = state_.workerPool.Submit(kShare, 0, 0, 0);
+    }
+
+    // The listing the pane waits for arrives at the tick, after enumerating for that long.
+    void Arrive(uint64_t tick, double enumeration_ms) {
+        ASSERT_NE(pane_->requested_generation, 0u) << "no listing was asked for";
+        quorl::app::WorkItem item;
+        item.path = kShare;
+        item.generation = pane_->requested_generation;
+        WorkResult result = quorl::app::ProcessListingRequest(item, [] { return false; }, source_);
+        ASSERT_FALSE(result.failed);
+        result.enum_ms = enumeration_ms;
+        state_.listingResults.Append(std::move(result));
+        ASSERT_TRUE(quorl::ApplyListingResults(state_, tick));
+        ASSERT_EQ(pane_->requested_generation, 0u);
+    }
+
+    // Runs the timer step at the tick as a full pass (the passes themselves come once a second; here
+    // the folder's own schedule alone decides); true when it asked for the folder again.
+    bool PolledAt(uint64_t tick) {
+        const uint64_t before = pane_->requested_generation;
+        state_.shared.lastFullChangePassTick = 0;
+        quorl::ProcessDirectoryChanges(state_, tick);
+        return pane_->requested_generation != 0 && pane_->requested_generation != before;
+    }
+
+    AppState state_;
+    Pane* pane_ = nullptr;
+    quorl::app::ListingSource source_;
+    std::vector<std::wstring> names_{L"a", L"b"};
+};
+
+TEST_F(UnwatchedShare, IsListedAgainNoSoonerThanItsScheduleAllows) {
+    Arrive(10000, 20);
+    EXPECT_FALSE(PolledAt(10999)) << "a second must pass after the listing arrived";
+    EXPECT_TRUE(PolledAt(11000));
+    EXPECT_FALSE(PolledAt(13000)) << "no second poll while the first is on its way";
+    Arrive(13500, 20);  // nothing changed: two seconds now
+    EXPECT_FALSE(PolledAt(15499));
+    EXPECT_TRUE(PolledAt(15500));
+    Arrive(16500, 20);  // nothing changed again: four seconds
+    EXPECT_FALSE(PolledAt(20499));
+    EXPECT_TRUE(PolledAt(20500));
+    names_.push_back(L"c");
+    Arrive(21000, 20);  // a change: back to one second
+    EXPECT_FALSE(PolledAt(21999));
+    EXPECT_TRUE(PolledAt(22000));
+}
+
+TEST_F(UnwatchedShare, WaitsTenTimesItsEnumerationAndAtMostThirtySeconds) {
+    Arrive(10000, 350);
+    EXPECT_FALSE(PolledAt(13499)) << "a slow folder waits ten times its enumeration";
+    EXPECT_TRUE(PolledAt(13500));
+    uint64_t tick = 20000;
+    // Each poll that finds nothing new doubles the spacing, up to thirty seconds.
+    for (const uint64_t spacing : {2000u, 4000u, 8000u, 16000u, 30000u, 30000u}) {
+        Arrive(tick, 20);
+        EXPECT_FALSE(PolledAt(tick + spacing - 1)) << spacing;
+        EXPECT_TRUE(PolledAt(tick + spacing)) << spacing;
+        tick += spacing;
+    }
+}
+
+TEST_F(UnwatchedShare, AReloadOfTheUsersBringsTheSpacingBackToOneSecond) {
+    Arrive(10000, 20);
+    ASSERT_TRUE(PolledAt(11000));
+    Arrive(11000, 20);
+    ASSERT_TRUE(PolledAt(13000));
+    Arrive(13000, 20);  // four seconds now
+    ASSERT_FALSE(PolledAt(16999));
+    // The user reloads: the request is not the poll's own.
+    pane_->requested_generation = state_.workerPool.Submit(kShare, 0, 0, 0);
+    Arrive(17000, 20);
+    EXPECT_FALSE(PolledAt(17999));
+    EXPECT_TRUE(PolledAt(18000));
+}
+
+TEST_F(UnwatchedShare, AnOfflineShareIsNotPolled) {
+    Arrive(10000, 20);
+    pane_->offline = true;
+    EXPECT_FALSE(PolledAt(20000));
+}
+
+}  // namespace
