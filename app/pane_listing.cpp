@@ -302,7 +302,17 @@ bool ApplyListingResult(AppState& state, const app::WorkResult& result, uint64_t
     const bool real = IsRealFolder(result.path);
     if (!result.failed && !result.cancelled) {
         if (result.entries && real) {
-            const app::ListingSnapshot previous = state.listingCache.Peek(result.path);
+            app::ListingSnapshot previous = state.listingCache.Peek(result.path);
+            // A reload drops the cached copy before it asks, so what changed is judged against the
+            // rows still on screen.
+            if (!previous) {
+                for (const app::Pane* pane : state.tabs.Panes()) {
+                    if (pane->listing && pane->listing_path == result.path) {
+                        previous = pane->listing;
+                        break;
+                    }
+                }
+            }
             stale = state.listingCache.IsStale(result.path);
             state.listingCache.PutStamped(result.path, result.generation, result.entries, result.identity);
             if (fs::IsUncPath(result.path)) {

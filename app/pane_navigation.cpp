@@ -461,7 +461,8 @@ void ResumeShownFolders(AppState& state) {
         app::Pane* idle = nullptr;
         bool waiting = false;
         for (app::Pane* pane : shown) {
-            if (pane->path != folder) continue;
+            // A pane that was never loaded may still hold its location as it was written.
+            if (pane->path != folder && fs::ToExtendedPath(pane->path) != folder) continue;
             // A pane that still waits to be shown must not reach its server through a reload.
             if (IsWaitingNetworkPane(state, *pane)) waiting = true;
             if (idle == nullptr && !pane->listing && !pane->loading) idle = pane;

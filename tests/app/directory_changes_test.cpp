@@ -318,7 +318,8 @@ TEST_F(QueuedChanges, ALostReportReloadsTheShownFolderUnlessItIsBeingRead) {
     const uint64_t asked = pane_->requested_generation;
     EXPECT_NE(asked, 0u);
 
-    state_.listingCache.ClearStale(kShown);
+    // The reload dropped the cached copy; one that is back in the cache goes stale again.
+    state_.listingCache.Put(kShown, pane_->listing);
     state_.shared.folderChanges->Push(kShown, true, {});
     quorl::ProcessDirectoryChanges(state_, 5001);
     EXPECT_EQ(pane_->requested_generation, asked) << "the listing on its way is current";

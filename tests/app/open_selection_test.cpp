@@ -2,6 +2,7 @@
 // go to a recorder in place of the shell, so no program is started.
 
 #include "app/open_selection.h"
+#include "app/pane_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -106,7 +107,11 @@ protected:
 
     // One layout tab per location, the first active.
     void Tabs(std::initializer_list<std::wstring> locations) {
-        for (const std::wstring& location : locations) test::AddLayoutTab(state_, {location});
+        for (const std::wstring& location : locations) {
+            const std::vector<app::Pane*> panes = test::AddLayoutTab(state_, {location});
+            // Every tab of a window shows its pane through its layout tree.
+            state_.tabs.tabs.back()->layout_root = app::BuildPresetLayout(0, panes);
+        }
         state_.tabs.active_tab = 0;
         SyncActiveTab(state_);
     }

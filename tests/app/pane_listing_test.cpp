@@ -300,7 +300,7 @@ TEST(ApplyListingResults, AResultForAFolderMarkedStaleIsInstalledAndAskedForAgai
     ASSERT_TRUE(quorl::ApplyListingResults(state, 1000));
     EXPECT_EQ(pane.RowCount(), 2u);
     EXPECT_NE(pane.requested_generation, 0u) << "the folder changed while it was read";
-    EXPECT_EQ(state.listingCache.Peek(kFolder)->size(), 2u);
+    EXPECT_EQ(state.listingCache.Peek(kFolder), nullptr) << "the reload drops the copy that is out of date";
 }
 
 // The unwatched network folder's listing comes from the listing seam of the request code, so the

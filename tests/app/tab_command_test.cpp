@@ -103,7 +103,9 @@ TEST_F(TabCommandTest, NewTabWithoutPathOpensThisPcBehindTheTabs) {
     EXPECT_EQ(state_.activePane, added);
     EXPECT_TRUE(added->path.empty()) << "the This PC view, not the C:\\ that a new tab starts at";
     EXPECT_NE(added->requested_generation, 0u) << "the drive list is requested";
-    EXPECT_EQ(added->view_mode, ViewMode::kList) << "the view of the previously focused pane";
+    // The new tab starts from the focused pane's view, and loading the location then applies the
+    // folder view defaults, which decide for This PC.
+    EXPECT_EQ(static_cast<uint8_t>(added->view_mode), state_.settings.folder_view_defaults.default_mode);
     EXPECT_TRUE(added->is_active);
 }
 
@@ -425,6 +427,8 @@ TEST_F(TabCommandTest, SplitLayoutsKeepTheirHiddenPanes) {
     std::vector<Pane*> first = AddTab({Extended(L"D:\\Work")});
     Activate(0);
     first[0]->view_mode = ViewMode::kTiles;
+    // The user chose tiles for this folder, so the added panes keep them when they load it.
+    state_.settings.folder_view_defaults.SetViewMode(Extended(L"D:\\Work"), static_cast<uint8_t>(ViewMode::kTiles));
     first[0]->column_fractions = {0.4f, 0.2f, 0.2f, 0.1f, 0.1f};
     first[0]->search_column_fractions = {0.5f, 0.3f, 0.1f, 0.1f};
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "common/owned_payload.h"
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,7 +56,11 @@ protected:
 
     void TearDown() override {
         for (AppState* state : {a_.get(), b_.get()}) {
-            if (state && state->hwnd) DestroyWindow(state->hwnd);
+            if (!state || !state->hwnd) continue;
+            DestroyWindow(state->hwnd);
+            // Loading a share starts a real reachability probe, whose answer these bare windows
+            // never take; the main window frees such records when it is destroyed, and so do they.
+            quorl::DiscardOwnedPayloads(state->hwnd);
         }
         b_.reset();
         a_.reset();
