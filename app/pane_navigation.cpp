@@ -10,10 +10,14 @@
 #include "app/app_state.h"
 #include "app/location_texts.h"
 #include "app/network_access.h"
+#include "app/network_locations.h"
 #include "app/network_probe_queue.h"
+#include "app/pane_edits.h"
+#include "app/recent_paths.h"
 #include "app/restored_panes.h"
 #include "app/virtual_location.h"
 #include "app/visible_watches.h"
+#include "app/window_title.h"
 #include "core/ui_language.h"
 #include "fs/group_listing.h"
 #include "fs/listing_request.h"
@@ -360,6 +364,8 @@ void ReloadActiveTab(AppState& state, int reason) {
 }
 
 void NavigateTo(AppState& state, const std::wstring& location) {
+    // Network locations that the system opens itself go to the shell.
+    if (OpenSystemNetworkLocation(state, location)) return;
     if (state.activePane == nullptr) return;
     app::Tab& pane = *state.activePane;
     std::wstring target;
@@ -367,6 +373,8 @@ void NavigateTo(AppState& state, const std::wstring& location) {
     // Navigating to the current location records nothing and reloads nothing.
     if (target == pane.path) return;
 
+    // Leaving content results for a folder ends the edit that belongs to them.
+    if (!fs::IsVirtualPath(target) && pane.content_results) EndOmnibarEdit(state, false);
     const std::wstring child = app::ChildNameOnPath(pane.path, target);
     ReleaseRequestBeforeMove(state, pane);
     pane.PushLocation(target);
@@ -378,7 +386,9 @@ void NavigateTo(AppState& state, const std::wstring& location) {
         }
     }
     LoadTabLocation(state, pane, target, 0);
+    UpdateWindowTitle(state);
     SelectChildAfterNavigation(state, pane, child);
+    if (!target.empty() && !fs::IsVirtualPath(target)) NoteRecentPath(state, target, 2);
     Repaint(state);
 }
 
@@ -386,9 +396,11 @@ void GoBack(AppState& state) {
     if (state.activePane == nullptr || state.activePane->back_paths.empty()) return;
     app::Tab& pane = *state.activePane;
     const std::wstring old_path = pane.path;
+    EndOmnibarEdit(state, false);
     ReleaseRequestBeforeMove(state, pane);
     const std::wstring new_path = pane.StepBack();
     LoadTabLocation(state, pane, new_path, 2);
+    NoteRecentPath(state, new_path, 2);
     // Going back to an ancestor puts the caret on the folder one came from.
     SelectChildAfterNavigation(state, pane, app::ChildNameOnPath(old_path, new_path));
     Repaint(state);
@@ -397,9 +409,11 @@ void GoBack(AppState& state) {
 void GoForward(AppState& state) {
     if (state.activePane == nullptr || state.activePane->forward_paths.empty()) return;
     app::Tab& pane = *state.activePane;
+    EndOmnibarEdit(state, false);
     ReleaseRequestBeforeMove(state, pane);
     const std::wstring new_path = pane.StepForward();
     LoadTabLocation(state, pane, new_path, 2);
+    NoteRecentPath(state, new_path, 2);
     Repaint(state);
 }
 

@@ -12,6 +12,7 @@
 #include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/pane_navigation.h"
+#include "app/places_catalog.h"
 #include "fs/group_listing.h"
 #include "fs/listing_request.h"
 #include "fs/path_forms.h"
@@ -104,6 +105,28 @@ TEST_F(PaneHistoryTest, NavigationRecordsTheOldLocationAndDropsTheForwardHistory
         EXPECT_EQ(pane.repository_root, L"") << "the old folder's working copy is not the new one's";
         EXPECT_NE(pane.requested_generation, 0u);
     }
+}
+
+TEST_F(PaneHistoryTest, FoldersMovedToAreNotedAsRecentFolders) {
+    using quorl::app::CatalogPath;
+    using quorl::app::PathKey;
+    ActivePaneAt(L"\\\\?\\C:\\A");
+    const auto newest = [this] {
+        const std::vector<quorl::app::RecentItem>& items = state_.places.recent_items;
+        return items.empty() ? std::wstring() : PathKey(items.front().path) + (items.front().kind == 2 ? L"|folder" : L"|file");
+    };
+
+    quorl::NavigateTo(state_, L"C:\\B");
+    EXPECT_EQ(newest(), PathKey(CatalogPath(L"C:\\B")) + L"|folder");
+    quorl::GoBack(state_);
+    EXPECT_EQ(newest(), PathKey(CatalogPath(L"C:\\A")) + L"|folder") << "a history move is noted too";
+    quorl::GoForward(state_);
+    EXPECT_EQ(newest(), PathKey(CatalogPath(L"C:\\B")) + L"|folder");
+
+    const size_t count = state_.places.recent_items.size();
+    quorl::NavigateTo(state_, L"");
+    quorl::NavigateTo(state_, L"quorl:recent");
+    EXPECT_EQ(state_.places.recent_items.size(), count) << "This PC and the program's own views are no folders";
 }
 
 TEST_F(PaneHistoryTest, ThisPcToThisPcRecordsNoBackEntry) {
