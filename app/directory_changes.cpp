@@ -17,6 +17,7 @@
 #include "app/view_mode_command.h"
 #include "app/visible_watches.h"
 #include "app/window_registry.h"
+#include "common/ordinal_text.h"
 #include "fs/apply_changes.h"
 #include "fs/group_listing.h"
 #include "fs/path_forms.h"
@@ -25,6 +26,8 @@ namespace quorl {
 
 namespace {
 
+using common::EqualsIgnoringCase;
+
 // The reload reasons of the folder code: a change seen on disk, and a finished operation.
 constexpr int kReloadReasonBackground = 1;
 constexpr int kReloadReasonOperation = 3;
@@ -32,11 +35,6 @@ constexpr int kReloadReasonFileChange = 4;
 
 // From this many names on, a batch of changed names is matched through a hash index.
 constexpr size_t kHashedNameLookup = 9;
-
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
 
 // The key of a name in the hash index: the name lower-cased by the system, as the case-insensitive
 // comparison folds it; the index only narrows the candidates, the comparison decides.

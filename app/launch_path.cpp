@@ -5,11 +5,14 @@
 #include <cwctype>
 #include <utility>
 
+#include "common/ordinal_text.h"
 #include "fs/listing_request.h"
 
 namespace quorl {
 
 namespace {
+
+using common::EqualsIgnoringCase;
 
 constexpr std::wstring_view kVirtualPrefix = L"quorl:";
 constexpr std::wstring_view kShellPrefix = L"shell:";
@@ -21,13 +24,6 @@ constexpr std::wstring_view kRecycleBinName = L"RecycleBinFolder";
 
 // The longest path the wide file functions accept, in UTF-16 units without the terminating NUL.
 constexpr size_t kMaxPathUnits = 32767;
-
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    if (a.size() != b.size()) return false;
-    if (a.empty()) return true;
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
 
 bool IsSpace(wchar_t unit) { return std::iswspace(static_cast<wint_t>(unit)) != 0; }
 

@@ -16,6 +16,7 @@
 #include "app/places_catalog.h"
 #include "app/view_mode_command.h"
 #include "app/window_registry.h"
+#include "common/ordinal_text.h"
 #include "core/ui_language.h"
 #include "fs/filter_listing.h"
 #include "fs/group_listing.h"
@@ -24,6 +25,8 @@
 namespace quorl {
 
 namespace {
+
+using common::EqualsIgnoringCase;
 
 // A stale cached listing is refreshed in the background, not as a reload the user asked for.
 constexpr int kReloadReasonBackground = 1;
@@ -39,11 +42,6 @@ constexpr std::wstring_view kRecentLocation = L"quorl:recent";
 
 // A folder on disk, as opposed to This PC (the empty path) and the "quorl:" locations.
 bool IsRealFolder(const std::wstring& path) { return !path.empty() && !fs::IsVirtualPath(path); }
-
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
 
 bool HasEntryNamed(const std::vector<fs::DirEntry>& entries, const std::wstring& name, bool ignore_case) {
     return std::any_of(entries.begin(), entries.end(), [&](const fs::DirEntry& entry) {

@@ -11,11 +11,14 @@
 #include "app/bitlocker_unlock.h"
 #include "app/pane_navigation.h"
 #include "app/share_connect.h"
+#include "common/ordinal_text.h"
 #include "core/ui_language.h"
 
 namespace quorl {
 
 namespace {
+
+using common::EqualsIgnoringCase;
 
 // The reload after an unlock is a background refresh, not one the user asked for.
 constexpr int kReloadReasonBackground = 1;
@@ -25,11 +28,6 @@ constexpr int32_t kStringCouldNotOpen = 1265;
 constexpr int32_t kStringBrowsingSnapshotReadOnly = 1266;
 constexpr int32_t kStringDriveLocked = 2580;
 constexpr int32_t kStringDriveStillLocked = 2582;
-
-bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
-    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
 
 // The drive root ("D:\") of a drive path in plain or extended-length form; empty for any other
 // path.

@@ -32,18 +32,8 @@ using quorl::test::Narrow;
 
 constexpr std::chrono::milliseconds kReportTimeout{20000};
 
-std::vector<std::wstring> SelectedNames(const Pane& pane) {
-    std::vector<std::wstring> names;
-    for (const int32_t row : pane.SelectedRows()) names.push_back(pane.EntryAt(static_cast<uint64_t>(row)).name);
-    return names;
-}
-
-int32_t RowNamed(const Pane& pane, const std::wstring& name) {
-    for (int32_t row = 0; row < pane.RowCountClamped(); ++row) {
-        if (pane.EntryAt(static_cast<uint64_t>(row)).name == name) return row;
-    }
-    return -1;
-}
+using quorl::test::RowNamed;
+using quorl::test::SelectedNames;
 
 bool MakeFile(const std::wstring& path) { return quorl::test::WriteBytes(path, std::string()); }
 

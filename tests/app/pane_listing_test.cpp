@@ -56,18 +56,8 @@ WorkResult FailureOf(const std::wstring& path, uint64_t generation) {
     return result;
 }
 
-std::vector<std::wstring> SelectedNames(const Pane& pane) {
-    std::vector<std::wstring> names;
-    for (const int32_t row : pane.SelectedRows()) names.push_back(pane.EntryAt(static_cast<uint64_t>(row)).name);
-    return names;
-}
-
-int32_t RowNamed(const Pane& pane, const std::wstring& name) {
-    for (int32_t row = 0; row < pane.RowCountClamped(); ++row) {
-        if (pane.EntryAt(static_cast<uint64_t>(row)).name == name) return row;
-    }
-    return -1;
-}
+using quorl::test::RowNamed;
+using quorl::test::SelectedNames;
 
 // A pane that shows a listing of the folder with one row selected and then asks for it again, as
 // a reload does: the selection is remembered by name and a new generation is outstanding.

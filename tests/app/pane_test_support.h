@@ -45,4 +45,19 @@ inline app::ListingSnapshot ListingOfPaths(std::initializer_list<std::wstring> p
 // The notices come from the program's string table, linked into the test program, in English.
 inline void UseTestStrings() { ui::InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
 
+// The names of the pane's selected rows, in row order.
+inline std::vector<std::wstring> SelectedNames(const app::Pane& pane) {
+    std::vector<std::wstring> names;
+    for (const int32_t row : pane.SelectedRows()) names.push_back(pane.EntryAt(static_cast<uint64_t>(row)).name);
+    return names;
+}
+
+// The row whose entry has exactly this name, or -1.
+inline int32_t RowNamed(const app::Pane& pane, const std::wstring& name) {
+    for (int32_t row = 0; row < pane.RowCountClamped(); ++row) {
+        if (pane.EntryAt(static_cast<uint64_t>(row)).name == name) return row;
+    }
+    return -1;
+}
+
 }  // namespace quorl::test
