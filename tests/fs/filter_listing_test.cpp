@@ -7,6 +7,7 @@
 
 #include "fs/dir_entry.h"
 #include "fs/group_listing.h"
+#include "tests/fs/entry_builders.h"
 
 namespace {
 
@@ -14,32 +15,14 @@ using quorl::app::FilterListing;
 using quorl::app::GroupScope;
 using quorl::app::LocalRename;
 using quorl::fs::DirEntry;
-
-DirEntry File(const std::wstring& name, uint64_t size = 0) {
-    DirEntry entry;
-    entry.name = name;
-    entry.size = size;
-    return entry;
-}
-
-DirEntry Folder(const std::wstring& name) {
-    DirEntry entry;
-    entry.name = name;
-    entry.is_directory = true;
-    entry.attributes = FILE_ATTRIBUTE_DIRECTORY;
-    return entry;
-}
+using quorl::test::File;
+using quorl::test::Folder;
+using quorl::test::Names;
 
 std::vector<DirEntry> Files(const std::vector<std::wstring>& names) {
     std::vector<DirEntry> entries;
     for (const std::wstring& name : names) entries.push_back(File(name));
     return entries;
-}
-
-std::vector<std::wstring> Names(const std::vector<DirEntry>& entries) {
-    std::vector<std::wstring> names;
-    for (const DirEntry& entry : entries) names.push_back(entry.name);
-    return names;
 }
 
 TEST(FilterListing, MergesAReloadIntoTheShownOrder) {

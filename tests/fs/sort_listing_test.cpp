@@ -9,6 +9,7 @@
 
 #include "fs/dir_entry.h"
 #include "fs/group_listing.h"
+#include "tests/fs/entry_builders.h"
 
 namespace {
 
@@ -25,26 +26,15 @@ using quorl::app::SortListing;
 using quorl::app::SortListingBySize;
 using quorl::app::SortSizeValue;
 using quorl::fs::DirEntry;
+using quorl::test::File;
+using quorl::test::Folder;
+using quorl::test::Names;
 
 FILETIME Time(uint64_t value) {
     FILETIME time;
     time.dwLowDateTime = static_cast<DWORD>(value);
     time.dwHighDateTime = static_cast<DWORD>(value >> 32);
     return time;
-}
-
-DirEntry File(const std::wstring& name, uint64_t size = 0) {
-    DirEntry entry;
-    entry.name = name;
-    entry.size = size;
-    return entry;
-}
-
-DirEntry Folder(const std::wstring& name) {
-    DirEntry entry;
-    entry.name = name;
-    entry.is_directory = true;
-    return entry;
 }
 
 DirEntry Modified(const std::wstring& name, uint64_t modified) {
@@ -68,12 +58,6 @@ DirEntry Shortcut(const std::wstring& name, bool target_exists_as_folder) {
         entry.link_target_is_directory = true;
     }
     return entry;
-}
-
-std::vector<std::wstring> Names(const std::vector<DirEntry>& listing) {
-    std::vector<std::wstring> names;
-    for (const auto& entry : listing) names.push_back(entry.name);
-    return names;
 }
 
 std::vector<DirEntry> Files(std::initializer_list<const wchar_t*> names) {
