@@ -7,6 +7,7 @@
 
 #include "app/app_messages.h"
 #include "app/app_state.h"
+#include "app/recent_paths.h"
 #include "app/main_window.h"
 #include "app/open_path.h"
 #include "app/pane_navigation.h"
@@ -131,6 +132,7 @@ void OpenPendingRequest(AppState& state) {
     if (!request) return;
     if (request->window && !request->window->tabs.empty()) {
         RestoreTabsFromSnapshots(state, request->window->tabs, request->window->groups, request->window->activeTab);
+        if (state.activePane != nullptr) RecordRecentLocation(state, state.activePane->path);
         return;
     }
     state.tabs.EnsureTab();
@@ -145,7 +147,10 @@ void OpenPendingRequest(AppState& state) {
             return;
         }
     }
-    if (state.activePane != nullptr) LoadTabLocation(state, *state.activePane, ResolveOpenTarget(request->start_path), 1);
+    if (state.activePane != nullptr) {
+        LoadTabLocation(state, *state.activePane, ResolveOpenTarget(request->start_path), 1);
+        RecordRecentLocation(state, state.activePane->path);
+    }
 }
 
 bool RetireWindowState(AppState& state) {

@@ -202,7 +202,11 @@ bool ApplyChangesToPanes(AppState& state, const std::wstring& folder, const std:
     app::ListingSnapshot first_changed;
     for (app::Pane* pane : state.tabs.Panes()) {
         if (pane->path != folder || !pane->listing) continue;
-        auto patched = std::make_shared<std::vector<fs::DirEntry>>(*pane->listing);
+        // The shown listing is shared and immutable: the batch is applied to a copy, with room for
+        // the rows it may add so that they never move the whole copy again.
+        auto patched = std::make_shared<std::vector<fs::DirEntry>>();
+        patched->reserve(pane->listing->size() + events.size());
+        patched->assign(pane->listing->begin(), pane->listing->end());
         {
             const int32_t group_mode = EffectiveGroupMode(*pane);
             const app::GroupScope scope(static_cast<unsigned>(group_mode), folder);

@@ -388,7 +388,10 @@ void NavigateTo(AppState& state, const std::wstring& location) {
     LoadTabLocation(state, pane, target, 0);
     UpdateWindowTitle(state);
     SelectChildAfterNavigation(state, pane, child);
-    if (!target.empty() && !fs::IsVirtualPath(target)) NoteRecentPath(state, target, 2);
+    if (!target.empty() && !fs::IsVirtualPath(target)) {
+        RecordRecentLocation(state, target);
+        NoteRecentPath(state, target, 2);
+    }
     Repaint(state);
 }
 

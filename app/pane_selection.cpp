@@ -249,10 +249,14 @@ void Tab::SelectNames(const std::vector<std::wstring>& names, const std::wstring
     const std::unordered_set<std::wstring> wanted(names.begin(), names.end());
     for (int32_t row = 0; row < count; ++row) {
         if (!IsRowVisible(row)) continue;
-        const fs::DirEntry entry = EntryAt(static_cast<uint64_t>(row));
-        if (!wanted.contains(entry.name)) continue;
+        // Listing rows are read in place: copying every entry of a large folder to look at its
+        // name would cost more than the rest of the selection.
+        const bool listed = !content_results && listing && static_cast<size_t>(row) < listing->size();
+        const std::wstring name = listed ? std::wstring() : EntryAt(static_cast<uint64_t>(row)).name;
+        const std::wstring& row_name = listed ? (*listing)[static_cast<size_t>(row)].name : name;
+        if (!wanted.contains(row_name)) continue;
         selected_rows.insert(row);
-        if (entry.name == caret_name) caret = row;
+        if (row_name == caret_name) caret = row;
     }
     if (!selected_rows.empty()) {
         if (caret == -1) caret = FirstOf(selected_rows);

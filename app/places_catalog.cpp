@@ -114,6 +114,38 @@ void PlacesCatalog::NoteRecentItem(const std::wstring& path, int32_t kind, uint6
     ++places_generation;
 }
 
+void PlacesCatalog::CountWorkspaceVisit(const std::wstring& path) {
+    const std::wstring folder = CatalogPath(path);
+    if (folder.empty() || fs::IsVirtualPath(folder)) return;
+    for (Workspace& workspace : workspaces) {
+        const std::wstring root = CatalogPath(workspace.root);
+        if (root.empty() || root.size() >= folder.size() || folder.compare(0, root.size(), root) != 0) continue;
+        if (folder[root.size()] != L'\\' && root.back() != L'\\') continue;
+        std::vector<FrequentFolder>& folders = workspace.frequent_folders;
+        const auto known = std::find_if(folders.begin(), folders.end(),
+                                        [&folder](const FrequentFolder& f) { return f.path == folder; });
+        if (known != folders.end()) {
+            ++known->count;
+        } else {
+            folders.push_back(FrequentFolder{folder, 1});
+        }
+        // Stable, so that folders with equal counts keep the order in which they were first seen.
+        std::stable_sort(folders.begin(), folders.end(),
+                         [](const FrequentFolder& a, const FrequentFolder& b) { return a.count > b.count; });
+        if (folders.size() > Workspace::kFrequentFolderLimit) folders.resize(Workspace::kFrequentFolderLimit);
+    }
+}
+
+std::vector<std::wstring> PlacesCatalog::WorkspaceFrequentPaths(int32_t index, size_t count) const {
+    std::vector<std::wstring> paths;
+    if (index < 0 || static_cast<size_t>(index) >= workspaces.size()) return paths;
+    for (const FrequentFolder& folder : workspaces[static_cast<size_t>(index)].frequent_folders) {
+        if (paths.size() >= count) break;
+        paths.push_back(folder.path);
+    }
+    return paths;
+}
+
 std::vector<std::wstring> PlacesCatalog::RecentFolders(size_t limit) const {
     std::vector<std::wstring> folders;
     for (const RecentItem& item : recent_items) {

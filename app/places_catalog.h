@@ -47,6 +47,13 @@ struct StarredItem {
     int32_t kind = 0;
 };
 
+// A folder below a workspace's root that panes went to, with how often they did.
+struct FrequentFolder {
+    // In catalog form.
+    std::wstring path;
+    int32_t count = 0;
+};
+
 // A saved set of panes: the folder it belongs to, its layout preset and what each pane shows.
 struct Workspace {
     std::wstring root;
@@ -54,12 +61,18 @@ struct Workspace {
     std::vector<std::wstring> pane_paths;
     // One view mode per pane path that has one saved; may be shorter than the paths.
     std::vector<int32_t> pane_view_modes;
+    // The folders below the root visited most, the highest count first, at most
+    // kFrequentFolderLimit of them.
+    std::vector<FrequentFolder> frequent_folders;
+    static constexpr size_t kFrequentFolderLimit = 24;
 };
 
 // A network folder the user keeps in the sidebar, with its last known reachability.
 struct NetworkPlace {
     std::wstring path;
     bool reachable = true;
+    // Display name; empty shows the path.
+    std::wstring name;
 };
 
 // The first positions of the tag list hold the built-in colour tags, red to grey.
@@ -126,6 +139,13 @@ public:
     // Saved workspaces and the one opened last (-1 none).
     std::vector<Workspace> workspaces;
     int32_t active_workspace = -1;
+    // Counts a visit of the folder in every workspace whose root lies strictly above it (the
+    // comparison is exact, letter case included, on catalog forms); the root itself is never
+    // counted. Neither saves nor counts a change: the counts travel with the next save.
+    void CountWorkspaceVisit(const std::wstring& path);
+    // The paths of the first `count` frequent folders of the workspace at the index, in list order;
+    // empty for an index that names none.
+    std::vector<std::wstring> WorkspaceFrequentPaths(int32_t index, size_t count) const;
 
     // Saved network places.
     std::vector<NetworkPlace> network_places;

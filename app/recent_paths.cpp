@@ -23,4 +23,11 @@ void NoteRecentPath(AppState& state, const std::wstring& path, int32_t kind) {
     state.places.NoteRecentItem(path, kind, FileTimeNow());
 }
 
+void RecordRecentLocation(AppState& state, const std::wstring& path) {
+    if (path.empty() || fs::IsVirtualPath(path)) return;
+    const std::wstring folder = fs::ToExtendedPath(path);
+    if (folder.empty()) return;
+    state.places.CountWorkspaceVisit(folder);
+}
+
 }  // namespace quorl

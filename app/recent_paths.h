@@ -15,4 +15,9 @@ class AppState;
 // already listed moves to the front with the new time, and the list keeps its newest 100 items.
 void NoteRecentPath(AppState& state, const std::wstring& path, int32_t kind);
 
+// Counts a visit of a real folder, in extended form, in every saved workspace whose root holds it,
+// so that the workspace can offer its most visited folders. Empty paths and `quorl:` locations are
+// ignored.
+void RecordRecentLocation(AppState& state, const std::wstring& path);
+
 }  // namespace quorl

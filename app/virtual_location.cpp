@@ -11,9 +11,11 @@
 #include "app/app_messages.h"
 #include "app/app_state.h"
 #include "app/location_texts.h"
+#include "app/network_locations.h"
 #include "app/network_probe_queue.h"
 #include "app/pane_navigation.h"
 #include "app/pane_search.h"
+#include "app/recent_changes.h"
 #include "app/recycle_summary.h"
 #include "app/search_form.h"
 #include "app/tab_commands.h"
@@ -293,9 +295,12 @@ void LoadVirtualLocation(AppState& state, app::Tab& pane, const std::wstring& lo
         LoadSettings(state, pane, argument);
     } else if (kind == L"workspace") {
         LoadWorkspace(state, pane, argument, mode);
+    } else if (kind == L"changes") {
+        RequestFolderChanges(state, pane, argument, false, false);
+    } else if (kind == L"networks") {
+        RequestNetworkLocations(state);
+        FillNetworkLocationRows(state, pane);
     } else {
-        // The recent-changes and network-locations views draw from their own feeds, which are not
-        // part of this program yet; like unknown kinds they show an empty list.
         InstallEmptyListing(pane);
     }
 }

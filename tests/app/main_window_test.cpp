@@ -287,7 +287,7 @@ TEST_F(MainWindowTest, APostedProbeAnswerMarksTheNetworkPlaceAndFreesTheQueue) {
     ASSERT_NE(window, nullptr);
     Pump();
     const std::wstring share = L"\\\\?\\UNC\\srv\\share";
-    first_->places.network_places = {{L"\\\\srv\\share", true}, {L"\\\\srv\\other", true}};
+    first_->places.network_places = {{L"\\\\srv\\share", true, L""}, {L"\\\\srv\\other", true, L""}};
     first_->networkProbes.pending[share] = 7;
     first_->networkProbeInFlight = share;
     first_->networkProbes.inFlightWindow = window;

@@ -129,6 +129,22 @@ TEST_F(PaneHistoryTest, FoldersMovedToAreNotedAsRecentFolders) {
     EXPECT_EQ(state_.places.recent_items.size(), count) << "This PC and the program's own views are no folders";
 }
 
+TEST_F(PaneHistoryTest, ANavigationCountsAVisitInTheWorkspaceAboveIt) {
+    quorl::app::Workspace workspace;
+    workspace.root = L"C:\\Work";
+    state_.places.workspaces.push_back(workspace);
+    ActivePaneAt(L"\\\\?\\C:\\A");
+
+    quorl::NavigateTo(state_, L"C:\\Work\\src");
+    quorl::NavigateTo(state_, L"C:\\A");
+    quorl::GoBack(state_);  // history moves are not visits
+
+    const std::vector<quorl::app::FrequentFolder>& folders = state_.places.workspaces[0].frequent_folders;
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(folders[0].path, L"\\\\?\\C:\\Work\\src");
+    EXPECT_EQ(folders[0].count, 1);
+}
+
 TEST_F(PaneHistoryTest, ThisPcToThisPcRecordsNoBackEntry) {
     Pane pane;
     pane.PushLocation(L"");

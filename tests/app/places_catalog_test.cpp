@@ -155,7 +155,7 @@ TEST(PlacesCatalogItemsTest, StarredFoldersFirstAndRecentItemsBySubView) {
 
 TEST(PlacesCatalogItemsTest, NetworkPlaceReachabilityCountsOnlyChanges) {
     PlacesCatalog catalog;
-    catalog.network_places = {{L"\\\\srv\\share", true}, {L"\\\\srv\\other", true}};
+    catalog.network_places = {{L"\\\\srv\\share", true, L""}, {L"\\\\srv\\other", true, L""}};
     const uint64_t generation = catalog.places_generation;
     EXPECT_FALSE(catalog.ReportNetworkPlaceReachable(L"\\\\?\\UNC\\srv\\share", true));
     EXPECT_EQ(catalog.places_generation, generation);
@@ -167,3 +167,66 @@ TEST(PlacesCatalogItemsTest, NetworkPlaceReachabilityCountsOnlyChanges) {
 }
 
 }  // namespace
+
+namespace {
+
+quorl::app::Workspace WorkspaceAt(std::wstring root) {
+    quorl::app::Workspace workspace;
+    workspace.root = std::move(root);
+    return workspace;
+}
+
+}  // namespace
+
+TEST(PlacesCatalogWorkspaceVisitTest, CountsOnlyFoldersStrictlyBelowTheRoot) {
+    struct Case {
+        const char* name;
+        const wchar_t* visited;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"child", L"C:\\Work\\src", true},
+        {"grandchild in extended form", L"\\\\?\\C:\\Work\\src\\ui", true},
+        {"the root itself", L"C:\\Work", false},
+        {"a sibling sharing the prefix", L"C:\\Workshop", false},
+        {"other letter case", L"C:\\work\\src", false},
+        {"a virtual location", L"quorl:recent", false},
+        {"an empty path", L"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlacesCatalog catalog;
+        catalog.workspaces.push_back(WorkspaceAt(L"C:\\Work"));
+        catalog.CountWorkspaceVisit(c.visited);
+        EXPECT_EQ(catalog.workspaces[0].frequent_folders.size(), c.counted ? 1u : 0u);
+    }
+}
+
+TEST(PlacesCatalogWorkspaceVisitTest, ARootEndingInABackslashCountsItsChildren) {
+    PlacesCatalog catalog;
+    catalog.workspaces.push_back(WorkspaceAt(L"D:\\"));
+    catalog.workspaces.push_back(WorkspaceAt(L"D:\\Media"));
+    catalog.CountWorkspaceVisit(L"D:\\Media\\Films");
+    ASSERT_EQ(catalog.WorkspaceFrequentPaths(0, 24), std::vector<std::wstring>{L"\\\\?\\D:\\Media\\Films"});
+    EXPECT_EQ(catalog.WorkspaceFrequentPaths(1, 24), std::vector<std::wstring>{L"\\\\?\\D:\\Media\\Films"});
+    EXPECT_TRUE(catalog.WorkspaceFrequentPaths(2, 24).empty());
+    EXPECT_TRUE(catalog.WorkspaceFrequentPaths(-1, 24).empty());
+}
+
+TEST(PlacesCatalogWorkspaceVisitTest, KeepsTheMostVisitedFoldersFirstAndAtMostTwentyFour) {
+    PlacesCatalog catalog;
+    catalog.workspaces.push_back(WorkspaceAt(L"C:\\Work"));
+    for (int i = 0; i < 30; ++i) catalog.CountWorkspaceVisit(L"C:\\Work\\f" + std::to_wstring(i));
+    catalog.CountWorkspaceVisit(L"C:\\Work\\f3");
+    catalog.CountWorkspaceVisit(L"C:\\Work\\f3");
+    catalog.CountWorkspaceVisit(L"C:\\Work\\f7");
+    const std::vector<quorl::app::FrequentFolder>& folders = catalog.workspaces[0].frequent_folders;
+    ASSERT_EQ(folders.size(), 24u);
+    EXPECT_EQ(folders[0].path, L"\\\\?\\C:\\Work\\f3");
+    EXPECT_EQ(folders[0].count, 3);
+    EXPECT_EQ(folders[1].path, L"\\\\?\\C:\\Work\\f7");
+    EXPECT_EQ(folders[1].count, 2);
+    EXPECT_EQ(catalog.WorkspaceFrequentPaths(0, 2), (std::vector<std::wstring>{L"\\\\?\\C:\\Work\\f3", L"\\\\?\\C:\\Work\\f7"}));
+    // Counting marks nothing to be saved at once: the counts travel with the next save.
+    EXPECT_EQ(catalog.places_generation, 0u);
+}

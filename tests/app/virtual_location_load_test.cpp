@@ -12,6 +12,7 @@
 #include "app/active_tab.h"
 #include "app/app_messages.h"
 #include "app/app_state.h"
+#include "app/network_locations.h"
 #include "app/network_probe_queue.h"
 #include "app/virtual_location.h"
 #include "tests/app/pane_test_support.h"
@@ -301,6 +302,72 @@ TEST_F(VirtualLocationTest, RecycleBinAndSettingsAndUnknownKinds) {
     EXPECT_TRUE(unknown.listing->empty());
 }
 
+TEST_F(VirtualLocationTest, NetworkLocationsListTheSavedPlacesOnceEachKeepingTheSelectionByPath) {
+    state_.places.network_places = {{L"\\\\nas\\media", true, L"Media"},
+                                    {L"\\\\?\\UNC\\NAS\\Media\\", true, L""},
+                                    {L"\\\\srv\\docs", true, L""}};
+    Pane& pane = *AddLayoutTab(state_, {L"C:\\Old"})[0];
+    pane.sort_column = 0;
+    pane.sort_direction = 0;
+    LoadVirtualLocation(state_, pane, L"quorl:networks", 0);
+
+    EXPECT_EQ(pane.title_override, L"Network locations");
+    EXPECT_FALSE(pane.loading);
+    ASSERT_TRUE(pane.listing);
+    ASSERT_EQ(pane.listing->size(), 2u) << "one share saved in two spellings is one row";
+    EXPECT_EQ((*pane.listing)[0].name, L"\\\\srv\\docs") << "by name; a place without a name shows its path";
+    EXPECT_EQ((*pane.listing)[1].name, L"Media");
+    EXPECT_EQ((*pane.listing)[1].path, L"\\\\nas\\media");
+    EXPECT_TRUE((*pane.listing)[1].is_directory);
+    EXPECT_EQ((*pane.listing)[1].attributes, static_cast<uint32_t>(FILE_ATTRIBUTE_DIRECTORY));
+
+    pane.SelectOnly(1);
+    pane.sort_direction = 1;
+    FillNetworkLocationRows(state_, pane);
+    ASSERT_EQ(pane.listing->size(), 2u);
+    EXPECT_EQ((*pane.listing)[0].name, L"Media");
+    EXPECT_EQ(pane.SelectedRows(), std::vector<int32_t>{0}) << "the selected place stays selected after the re-sort";
+    EXPECT_EQ(pane.caret, 0);
+    EXPECT_EQ(pane.anchor, 0);
+}
+
+TEST(NetworkLocations, MergingKeepsTheFirstOfEachNormalisedPath) {
+    const std::vector<quorl::NetworkLocationEntry> first = {{L"A", L"\\\\srv\\a", false}, {L"Empty", L"", false}};
+    const std::vector<quorl::NetworkLocationEntry> second = {
+        {L"A again", L"//SRV/A/", true}, {L"B", L"\\\\?\\unc\\srv\\b", true}, {L"B twice", L"\\\\srv\\B", false}};
+    const std::vector<quorl::NetworkLocationEntry> merged = quorl::MergeNetworkLocations(first, second);
+    ASSERT_EQ(merged.size(), 2u);
+    EXPECT_EQ(merged[0].name, L"A");
+    EXPECT_EQ(merged[1].name, L"B");
+    EXPECT_TRUE(merged[1].opens_in_windows);
+
+    EXPECT_EQ(quorl::NormalizeNetworkPath(L"\\\\?\\UNC\\srv\\share\\\\"), L"\\\\srv\\share");
+    EXPECT_EQ(quorl::NormalizeNetworkPath(L"C:\\"), L"C:\\") << "a drive root keeps its backslash";
+    EXPECT_EQ(quorl::NormalizeNetworkPath(L"c:/x/"), L"c:\\x");
+}
+
+TEST_F(VirtualLocationTest, RecentChangesViewsTitleTheFolderAndSayWhyTheyAreEmpty) {
+    Pane& pane = *AddLayoutTab(state_, {L"C:\\Old"})[0];
+    pane.scroll_y = 120.0f;
+    pane.changes_cursor = 9;
+    state_.settings.change_tracking_enabled = false;
+    LoadVirtualLocation(state_, pane, L"quorl:changes:\\\\?\\C:\\Projects\\site", 0);
+    EXPECT_EQ(pane.title_override, L"Recent folder changes \u00b7 site");
+    EXPECT_EQ(pane.view_mode, quorl::ui::ViewMode::kDetails);
+    EXPECT_EQ(pane.status_text, L"Recent folder changes are turned off");
+    EXPECT_FALSE(pane.loading);
+    EXPECT_EQ(pane.scroll_y, 0.0f);
+    EXPECT_EQ(pane.changes_cursor, 0u);
+    ASSERT_TRUE(pane.listing);
+    EXPECT_TRUE(pane.listing->empty());
+
+    // With tracking on the read cannot be answered yet, and the pane says so instead of waiting.
+    state_.settings.change_tracking_enabled = true;
+    LoadVirtualLocation(state_, pane, L"quorl:changes:\\\\?\\C:\\Projects\\site", 0);
+    EXPECT_FALSE(pane.loading);
+    EXPECT_EQ(pane.status_text, L"Cannot read change records right now. Please try again later.");
+}
+
 TEST_F(VirtualLocationTest, RecycleResultsAreRecognisedByTheirExactPath) {
     struct Case {
         const wchar_t* path;
@@ -452,7 +519,7 @@ TEST_F(WorkspaceTest, TheSameRootShownInATabActivatesThatTab) {
 }
 
 TEST_F(VirtualLocationTest, TheSameNetworkPlaceQueuedTwiceIsProbedOnce) {
-    state_.places.network_places = {{L"\\\\srv\\share", true}, {L"\\\\?\\UNC\\srv\\share", true}, {L"C:\\Local", true}};
+    state_.places.network_places = {{L"\\\\srv\\share", true, L""}, {L"\\\\?\\UNC\\srv\\share", true, L""}, {L"C:\\Local", true, L""}};
     std::vector<std::wstring> probed;
     const NetworkProbeStarter start = [&probed](HWND, UINT, std::wstring path, uint64_t) {
         probed.push_back(std::move(path));
