@@ -8,13 +8,24 @@
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "ui/compositor.h"
 #include "ui/d2d1_declarations.h"
+#include "ui/painter.h"
+#include "ui/pane_view.h"
+#include "ui/renderer/breadcrumbs.h"
+#include "ui/renderer/pane_geometry.h"
+#include "ui/renderer/sidebar_layout.h"
+#include "ui/renderer/title_bar_layout.h"
+#include "ui/renderer/toolbar_layout.h"
 #include "ui/renderer_services.h"
 #include "ui/window_material.h"
 
 namespace quorl::ui {
+
+struct WindowViewModel;
 
 class MainRenderer {
 public:
@@ -46,6 +57,215 @@ public:
 
     // The window's background image with the material made from it, drawn behind the content.
     WindowMaterial windowMaterial;
+
+    // ---- Metrics ------------------------------------------------------------------------------------
+    // Lengths in pixels at the current scale unless the name says DIP. They start at their DIP values
+    // (scale 1) and follow every SetDpiScale and ConfigurePickerLayout.
+
+    // Stores the scale and recomputes the metrics. A scale equal to the current one keeps the text
+    // caches; any other scale empties this thread's text caches first, since their widths and layouts
+    // were measured at the old size.
+    void SetDpiScale(float s);
+    // The folder picker's own band heights (DIP). It has no vertical tabs and no details pane.
+    void ConfigurePickerLayout(float titleHeightDip, float bottomHeightDip);
+    // The settings the renderer mirrors, clamped as the window stores them: the sidebar width to
+    // 160..4000 DIP, the details pane width to 300..4000 DIP, the tray icon size to 32..64 DIP, and
+    // the row height to 24..48 DIP after raising it for the larger text scales (112 % and 125 %) to
+    // the height that their text needs.
+    void SetSidebarWidthSetting(float dip);
+    void SetDetailsPaneWidthSetting(float dip);
+    void SetTrayIconSize(int32_t dip);
+    void SetRowHeightSetting(int32_t dip, int32_t uiFontScalePercent);
+    void SetVerticalTabs(bool on);
+
+    float scale = 1.0f;
+    float titleBarHeight = 48.0f;
+    float toolbarHeight = 88.0f;
+    float statusBarHeight = 28.0f;
+    float sidebarWidthSettingDip = 224.0f;
+    float sidebarWidthPx = 224.0f;
+    float paneHeaderHeight = 40.0f;
+    float columnHeaderHeight = 32.0f;
+    float rowHeightSettingDip = 34.0f;
+    float rowHeight = 34.0f;
+    // The outer margin between the bands, and the title bar's gap between tabs.
+    float outerMargin = 4.0f;
+    float tabGap = 4.0f;
+    // The details row's name inset.
+    float nameInset = 4.0f;
+    bool pickerLayout = false;
+    float pickerTitleHeightDip = 0.0f;
+    float pickerBottomHeightDip = 0.0f;
+
+    // ---- Settings mirror ----------------------------------------------------------------------------
+    // Written by the window when it is created and whenever the settings change.
+    bool verticalTabs = false;
+    bool listSmartDate = true;
+    bool listZebraRows = true;
+    bool listSizeBar = false;
+    bool listTagNameColor = false;
+    bool listSelectionOutline = false;
+    bool listThumbnailBadges = true;
+    uint32_t nameRowButtons = 7;
+    uint32_t detailsColumns = 28;
+    float trayIconSizeDip = 48.0f;
+    bool detailsPaneShown = false;
+    float detailsPaneWidthSettingDip = 340.0f;
+    bool sidebarCollapsed = false;
+    bool sidebarPeekOpen = false;
+    // The collapse animation: 0 expanded .. 1 rail.
+    float collapseProgress = 0.0f;
+    float collapseFrom = 0.0f;
+    uint64_t collapseStartMs = 0;
+    bool collapseAnimating = false;
+
+    // ---- Frame geometry -----------------------------------------------------------------------------
+    // Widths passed in are client widths in pixels; every rectangle is in client pixels.
+
+    // The sidebar's width with the rail below 900 DIP and the collapse animation blended in.
+    float SidebarWidth(float width) const;
+    // The sidebar's width when expanded, whatever its collapse state.
+    float ExpandedSidebarWidth(float width) const;
+    // The details pane's width with one outer margin; 0 when it is off or the window is below 1000 DIP.
+    float DetailsPaneWidth(float width) const;
+    // The widest details pane and sidebar (DIP) that the window allows while their edges are dragged.
+    float DetailsPaneWidthLimit(float width) const;
+    float SidebarWidthLimit(float width) const;
+    // Not normalised: too small a window gives an empty or inverted rectangle, which callers treat as
+    // empty.
+    D2D1_RECT_F PanesRect(float width, float height) const;
+    // All zero when the details pane has no width.
+    D2D1_RECT_F DetailsPaneRect(float width, float height) const;
+    // The rectangle of the sidebar column, the expanded width while it peeks over the panes.
+    D2D1_RECT_F SidebarRect(float width, float height) const;
+    // A collapsed sidebar shown expanded over the panes.
+    bool SidebarPeeking(float width) const;
+
+    // ---- Title bar ----------------------------------------------------------------------------------
+
+    // The tab strip for the view model's tabs at the window width. Only the kFrame pass (the frame
+    // being drawn, the wheel and the arrow buttons) stores the strip's scroll and the active tab it
+    // brought into view; a hit test sees the same layout without changing either.
+    TitleBarLayout LayoutTitleBar(const WindowViewModel& vm, float width, TitleBarPass pass = TitleBarPass::kHitTest);
+    // Holds the present tab widths while tabs are closed with the mouse, so that the next close button
+    // stays under the pointer.
+    void FreezeTabWidths(const WindowViewModel& vm, float width);
+    // Ends a freeze; false when none was in force.
+    bool UnfreezeTabWidths();
+    // A wheel turn of `notches` (delta / 120) at (x, y); true when it scrolled an overflowing strip.
+    bool ScrollTabStripByWheel(const WindowViewModel& vm, float width, float x, float y, float notches);
+    // One step of the left (-1) or right (+1) arrow.
+    void ScrollTabStrip(const WindowViewModel& vm, float width, int direction);
+    // A 32 DIP square in the title band; all zero below 900 DIP.
+    D2D1_RECT_F SidebarToggleRect(float width) const;
+    IdentityBadgeLayout LayoutIdentityBadge(const WindowViewModel& vm, float width) const;
+
+    float tabStripScroll = 0.0f;
+    int32_t lastActiveTab = -1;
+    float frozenTabWidth = 0.0f;
+    float frozenActiveWidth = 0.0f;
+    uint64_t frozenTabCount = 0;
+    bool frozenCompressed = false;
+
+    // ---- Toolbar ------------------------------------------------------------------------------------
+    // Pixels; `filterExpansion` is the filter box's opening progress, 0 closed to 1 open.
+
+    void LayoutToolbar(ToolbarLayout& out, float width, float newButtonWidth, float filterExpansion);
+    // 60 DIP when compact (less than 600 DIP right of the sidebar), else the New button's label,
+    // glyph and chevron plus 12 DIP.
+    float NewButtonWidth(bool compact);
+    std::wstring NewButtonLabel() const;
+    std::wstring_view NewButtonGlyph() const;
+    // "Group: {g}" with the name of the grouping.
+    std::wstring GroupButtonLabel() const;
+    // The ceiling of the count text's width in the small format; 0 without a count, below 700 DIP
+    // right of the sidebar, or without the format.
+    float SelectedCountTextWidth(float width, int32_t count) const;
+    D2D1_RECT_F AddressBarRect(float width);
+    // Below 480 DIP right of the sidebar the whole navigation row, which the box covers while edited.
+    D2D1_RECT_F SearchBoxRect(float width);
+    D2D1_RECT_F NewButtonRect(float width);
+    D2D1_RECT_F LayoutButtonRect(float width);
+    D2D1_RECT_F FilterBoxRect(const D2D1_RECT_F& client, float expansion);
+    D2D1_RECT_F FilterClearButtonRect(const D2D1_RECT_F& client, float expansion);
+    D2D1_RECT_F FilterEditRect(const D2D1_RECT_F& client, float expansion, bool clearShown);
+    // The drop-down part of the New split button; the whole button in the "New" only mode.
+    D2D1_RECT_F NewButtonMenuRect(const D2D1_RECT_F& button, bool compact) const;
+    void LayoutSelectionBar(SelectionBarLayout& out, const ToolbarLayout& toolbar, float width, int32_t count,
+                            int32_t commandCount) const;
+
+    // ---- Breadcrumbs --------------------------------------------------------------------------------
+    std::vector<BreadcrumbSegment> BreadcrumbSegments(const std::wstring& location) const;
+    // The crumbs in the address box, dropping leading ones that do not fit.
+    void LayoutBreadcrumbs(const BreadcrumbLocation& location, float width, std::vector<BreadcrumbItem>& out);
+
+    // Stored by the view-model builder for each frame.
+    float wideSearchWidthDip = 0.0f;
+    // -1 no grouping offered, 0 not grouped, 1-6 the grouping.
+    int32_t groupMode = -1;
+    int32_t newPrimaryMode = 0;
+    bool lastNewIsText = false;
+    int32_t toolbarItemCount = 0;
+    int32_t pinnedCommandCount = 0;
+    bool appDropActive = false;
+    std::wstring appDropText;
+    int32_t selectedCount = 0;
+    int32_t selectionCommandCount = 0;
+
+    // ---- Sidebar ------------------------------------------------------------------------------------
+
+    // Collapses or expands the sidebar; animated over 200 ms when asked and the system's client-area
+    // animations are on. Collapsing closes a peek.
+    void SetSidebarCollapsed(bool collapsed, bool animate);
+    // Moves the collapse animation to `nowMs` (QpcMilliseconds), eased out; called as a frame starts.
+    void AdvanceSidebarCollapse(uint64_t nowMs);
+    // Lays the sidebar out in SidebarRect for the extents alone.
+    void SidebarElements(const WindowViewModel& vm, float width, float height,
+                         std::vector<SidebarSectionExtent>* extents) const;
+    // The largest sidebar scroll offset, 0 in the rail; `viewport` receives the visible extent.
+    float SidebarScrollRange(const WindowViewModel& vm, float width, float height, float* viewport = nullptr) const;
+    // True when the sidebar can scroll, with its track, thumb and largest offset.
+    bool SidebarScrollbar(const WindowViewModel& vm, float width, float height, D2D1_RECT_F& track,
+                          D2D1_RECT_F& thumb, float& maxOffset) const;
+    // The staging-tray block; all zero when the tray is hidden.
+    D2D1_RECT_F TrayPanelRect(const WindowViewModel& vm, float width, float height) const;
+    // The number of tray cards shown at once, for any window size.
+    static constexpr int32_t TrayCardSlots() { return 4; }
+
+    // ---- Panes --------------------------------------------------------------------------------------
+    // `pane` is a pane's rectangle; indices are displayed positions unless the name says source.
+
+    // The pane rectangle below its header, the bands and, in details view, the column header.
+    D2D1_RECT_F PaneItemsArea(const D2D1_RECT_F& pane, float barsHeight, ViewMode mode) const;
+    D2D1_RECT_F PaneContentRect(const PaneView& view, const D2D1_RECT_F& pane) const;
+    // The row height setting; in details view at least 36 DIP for content results or rows with
+    // a second line.
+    float PaneRowHeightDip(const PaneView& view) const;
+    float PaneRowHeight(const PaneView& view, const D2D1_RECT_F& content) const;
+    // The source index of the item under the point, -1 for none.
+    int32_t PaneItemAt(const PaneView& view, const D2D1_RECT_F& pane, float x, float y) const;
+    // All zero outside the items.
+    D2D1_RECT_F PaneItemRect(const PaneView& view, const D2D1_RECT_F& pane, int32_t index) const;
+    // The first and last item in the viewport; (-1, -1) without items.
+    std::pair<int32_t, int32_t> PaneVisibleRange(const PaneView& view, const D2D1_RECT_F& pane) const;
+    float PaneMaxScrollY(const PaneView& view, const D2D1_RECT_F& pane) const;
+    float PaneMaxScrollX(const PaneView& view, const D2D1_RECT_F& pane) const;
+    // False, with the rectangles untouched, when the content fits.
+    bool PaneScrollbar(const PaneView& view, const D2D1_RECT_F& pane, D2D1_RECT_F& track, D2D1_RECT_F& thumb,
+                       float& maximum) const;
+    // The pane header's three view buttons, from its right end.
+    D2D1_RECT_F PaneHeaderEndButtonRect(const D2D1_RECT_F& pane) const;
+    D2D1_RECT_F PaneHeaderSecondButtonRect(const D2D1_RECT_F& pane) const;
+    D2D1_RECT_F PaneHeaderThirdButtonRect(const D2D1_RECT_F& pane) const;
+
+    // The window's painter, bound to the same compositor; layouts measure through it.
+    fluent::Painter painter;
+
+private:
+    // A row's height in pixels.
+    float PaneRowPitch(const PaneView& view, const D2D1_RECT_F& content) const;
+
+public:
 
     // The sidebar's colour icons (ui/themed_svg.h): the compositor's device context as an SVG-capable
     // one, taken on first need; the documents made so far by resource id; the ids for which no document

@@ -36,6 +36,17 @@ struct SidebarItem {
     bool selected = false;
     // How strongly the item flashes, 0 to 1.
     float flash = 0.0f;
+
+    // ---- Read by the sidebar layout ----
+    // A tag row's reorder slide during a drag, in rows.
+    float slide_offset = 0.0f;
+    // A tag row: one line with a colour dot.
+    bool compact = false;
+    // A drive row: two lines with a usage bar.
+    bool large = false;
+    int32_t indent_level = 0;
+    // Left out in the rail, like the expanded children of the quick-access entry.
+    bool rail_hidden = false;
 };
 
 struct SidebarSection {
@@ -51,6 +62,8 @@ struct SidebarSection {
     bool hidden = false;
     // A note shown under the header; empty for none.
     std::wstring note;
+    // The section is followed by 8 DIP of extra space.
+    bool note_flag = false;
 };
 
 }  // namespace quorl::ui

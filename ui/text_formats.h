@@ -10,6 +10,7 @@
 #include <dwrite_2.h>
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace quorl::ui {
@@ -86,6 +87,22 @@ float ComputeTextWidth(Compositor* compositor, IDWriteTextFormat* format, std::w
 // characters; at most kTextWidthCacheLimit entries before the cache is emptied).
 float CachedTextWidth(Compositor* compositor, IDWriteTextFormat* format, std::wstring_view text);
 inline constexpr size_t kTextWidthCacheLimit = 16384;
+// The width of a one-line layout of the text, as MeasureTextWidth gives it, remembered per thread
+// until the text generation changes. The key holds the format's address together with its family,
+// locale, size, weight, style and stretch, so that a format made at the address of a released one
+// is measured afresh. 0 for a null factory or format or an empty text; a layout that cannot be made
+// gives length times font size, not remembered. More than kMeasureTextCacheLimit entries empty the
+// thread's table before the next width is stored.
+float MeasureTextWidthCached(IDWriteFactory* factory, IDWriteTextFormat* format, const std::wstring& text);
+inline constexpr size_t kMeasureTextCacheLimit = 4095;
+// The hash of a measured width's format address, text (UTF-16 code units as little-endian bytes) and
+// text generation: three FNV-1a values mixed.
+uint64_t TextMeasureKeyHash(uintptr_t formatIdentity, std::wstring_view text, uint64_t generation);
+// The number of widths the calling thread holds.
+size_t ThreadMeasuredWidthCount();
+
+// Empties the calling thread's text widths, after a change that alters every width (a new scale).
+void DropThreadTextWidths();
 inline constexpr size_t kTextWidthCacheMaxLength = 1024;
 
 // max(4, font size / 4); 4 for a null format.

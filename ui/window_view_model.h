@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/d2d1_declarations.h"
+#include "ui/renderer/sidebar_layout.h"
 #include "ui/sidebar_view.h"
 
 namespace quorl::app {
@@ -49,6 +51,37 @@ struct TabStripModel {
     void Fill(const app::WindowTabs& tabs);
 };
 
+// A destination folder of the staging tray.
+struct TrayDestinationView {
+    std::wstring path;
+    std::wstring name;
+    bool missing = false;
+};
+
+// The staging tray block at the bottom of the sidebar.
+struct TrayView {
+    // Shown cards, not counting those still animating out.
+    int32_t card_count = 0;
+    int32_t item_count = 0;
+    int32_t front_index = 0;
+    uint64_t total_size = 0;
+    int32_t group_count = 0;
+    bool newest_group_moves = false;
+    float drop_highlight = 0.0f;
+    float hover_amount = 0.0f;
+    // The "tray_icon_size" setting.
+    float icon_size = 48.0f;
+    int32_t hovered_card = -1;
+    std::vector<TrayDestinationView> destinations;
+    // Items that did not exist when they were collected.
+    int32_t missing_count = 0;
+    // Exactly two items, both existing files.
+    bool compare_available = false;
+    bool compare_open = false;
+    // The block takes no room at all.
+    bool hidden = false;
+};
+
 struct WindowViewModel {
     TabStripModel tab_strip;
     // In the order they are shown.
@@ -61,6 +94,33 @@ struct WindowViewModel {
         }
         return -1;
     }
+
+    // ---- Read by the renderer's title bar, sidebar and tray layouts ---------------------------------
+    // The window shows its name and colour chip.
+    bool has_window_identity = false;
+    std::wstring window_name;
+    // Pinned tabs show their titles.
+    bool show_pinned_tab_names = true;
+    // Sidebar scroll offset in pixels, clamped to [0, largest offset].
+    float sidebar_scroll = 0.0f;
+    // The two values of the sidebar scrollbar's show-and-hide animation.
+    float sidebar_scrollbar_anim_a = 1.0f;
+    float sidebar_scrollbar_anim_b = 1.0f;
+    // The sidebar row being reordered by dragging: its section, its row and the pointer y.
+    int32_t sidebar_drag_section = -1;
+    int32_t sidebar_drag_position = -1;
+    float sidebar_drag_offset = 0.0f;
+    TrayView tray;
+
+    // Lays the sidebar out in `rect` (pixels) at scale `s`: the rail form when the rectangle is at most
+    // 60 DIP wide, else the expanded form, which also appends each section's extent to `extents`.
+    void LayoutSidebar(const D2D1_RECT_F& rect, float s, std::vector<SidebarElement>& out,
+                       std::vector<SidebarSectionExtent>* extents = nullptr) const;
+    // The height of the tray block in pixels; 0 when it is hidden.
+    float TrayBlockHeight(float s) const;
 };
+
+// The sidebar's scroll bar for the rectangle at scale `s`, its offset clamped to what can scroll.
+SidebarScrollState SidebarScrollStateOf(const WindowViewModel& vm, const D2D1_RECT_F& rect, float s);
 
 }  // namespace quorl::ui

@@ -1,0 +1,31 @@
+#pragma once
+
+// A main window's renderer without a device, for the tests of its layouts.
+
+#include <gtest/gtest.h>
+
+#include "ui/main_renderer.h"
+#include "ui/renderer_services.h"
+
+namespace quorl::ui {
+
+struct ExpectedRect {
+    float left, top, right, bottom;
+};
+
+inline void ExpectRect(const D2D1_RECT_F& actual, const ExpectedRect& expected, const char* what) {
+    EXPECT_NEAR(actual.left, expected.left, 0.01f) << what;
+    EXPECT_NEAR(actual.top, expected.top, 0.01f) << what;
+    EXPECT_NEAR(actual.right, expected.right, 0.01f) << what;
+    EXPECT_NEAR(actual.bottom, expected.bottom, 0.01f) << what;
+}
+
+inline bool IsEmptyRect(const D2D1_RECT_F& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
+
+class RendererGeometryTest : public ::testing::Test {
+protected:
+    RendererServices services_;
+    MainRenderer renderer_{services_};
+};
+
+}  // namespace quorl::ui

@@ -1,0 +1,44 @@
+#pragma once
+
+// The address box's breadcrumbs: a location split into the folders a click can go back to.
+
+#include <string>
+#include <vector>
+
+#include "ui/d2d1_declarations.h"
+
+namespace quorl::ui {
+
+struct PaneView;
+
+struct BreadcrumbSegment {
+    std::wstring label;
+    // Where a click goes; empty for "This PC".
+    std::wstring path;
+};
+
+struct BreadcrumbItem {
+    D2D1_RECT_F rect{};
+    std::wstring label;
+    std::wstring path;
+};
+
+// What the address box shows of the active pane.
+struct BreadcrumbLocation {
+    std::wstring location;
+    // The pane shows a search, and its scope or query is known: the crumbs are then the scope's,
+    // followed by the query.
+    bool search_view = false;
+    bool search_context = false;
+    std::wstring scope;
+    std::wstring query;
+};
+
+BreadcrumbLocation BreadcrumbLocationOf(const PaneView& pane);
+
+// The segments of a location: the long-path prefix and trailing backslashes are dropped, a drive
+// path starts with "This PC", a network path with its server and share, a program location is one
+// segment (two for the Recycle Bin).
+std::vector<BreadcrumbSegment> BreadcrumbSegments(const std::wstring& location);
+
+}  // namespace quorl::ui
