@@ -5,7 +5,8 @@
 
 #include "app/app_state.h"
 #include "app/pane_layout.h"
-#include "app/visible_watches.h"
+#include "ui/visible_watches.h"
+#include "ui/window_title.h"
 #include "fs/path_forms.h"
 
 namespace quorl {
@@ -60,14 +61,13 @@ void RememberActiveTabIndices(AppState& state) {
     }
 }
 
-void SyncActiveTab(AppState& state) {
+bool SyncActiveTab(AppState& state) {
     app::LayoutTab* tab = ActiveTabInRange(state);
     if (tab == nullptr || tab->panes.empty()) {
         state.activePane = nullptr;
         state.secondPane = nullptr;
         SyncVisibleWatches(state);
-        // The window title follows the active tab once it exists.
-        return;
+        return UpdateWindowTitle(state);
     }
     const int32_t last = static_cast<int32_t>(tab->panes.size()) - 1;
     tab->active_pane_index = tab->active_pane_index < 0 ? 0 : std::min(tab->active_pane_index, last);
@@ -80,8 +80,11 @@ void SyncActiveTab(AppState& state) {
         pane->is_active = pane.get() == state.activePane;
         pane->is_current = state.secondPane != nullptr && pane.get() == state.secondPane;
     }
+    // A smooth scroll of the pane that was active before must not carry over to this one.
+    state.smoothScrollTarget = state.activePane->scroll_y;
+    state.smoothScrolling = false;
     SyncVisibleWatches(state);
-    // The window title follows the active tab once it exists.
+    return UpdateWindowTitle(state);
 }
 
 std::vector<app::Pane*> ActiveLayoutPanes(const AppState& state) {

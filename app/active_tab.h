@@ -24,8 +24,10 @@ void RememberActiveTabIndices(AppState& state);
 // Points the window at the active layout tab's panes: the focused pane (its index clamped to the
 // panes) becomes the active pane and the pane at `target_pane_index` the target pane (none when the
 // index is out of range). A tab without a tree gets its preset one. Every pane of the tab is marked
-// active or current from these. Without an active tab or without panes both pointers are null.
-void SyncActiveTab(AppState& state);
+// active or current from these, and the active pane's smooth scroll starts over from where it is.
+// Without an active tab or without panes both pointers are null. Then the watches follow the shown
+// folders and the caption the active pane; true when the caption changed.
+bool SyncActiveTab(AppState& state);
 
 // The panes that the active layout tab's tree shows, in leaf order; empty without an active tab.
 std::vector<app::Pane*> ActiveLayoutPanes(const AppState& state);

@@ -57,7 +57,7 @@
 #include "app/software_update.h"
 #include "app/tray.h"
 #include "app/tray_icon.h"
-#include "app/visible_watches.h"
+#include "ui/visible_watches.h"
 #include "app/window_registry.h"
 #include "app/window_tabs.h"
 #include "common/unique_handle.h"
@@ -71,14 +71,18 @@
 #include "index/network_index_client.h"
 #include "ops/ops_manager.h"
 #include "ui/accent_motion.h"
+#include "ui/active_pane_queries.h"
 #include "ui/compositor.h"
 #include "ui/fluent_menu.h"
+#include "ui/folder_totals.h"
 #include "ui/global_search_popup.h"
+#include "ui/item_details.h"
 #include "ui/main_renderer.h"
 #include "ui/operation_window.h"
 #include "ui/painter.h"
 #include "ui/quick_preview_window.h"
 #include "ui/renderer_services.h"
+#include "ui/tag_discovery.h"
 #include "ui/toast.h"
 
 namespace quorl {
@@ -223,6 +227,11 @@ public:
     // the poll schedule of each such folder.
     uint64_t lastFullChangePassTick = 0;
     std::unordered_map<std::wstring, UnwatchedFolderPoll> unwatchedPolls;
+    // Window background tasks. The key sets of the tag discovery, shared with the pool tasks that
+    // may give keys back, and how those tasks read a file's tag stream.
+    std::shared_ptr<TagDiscoverySets> tagDiscovery = std::make_shared<TagDiscoverySets>();
+    TagStreamReader tagStreamReader;
+
     // Declared last so that it is destroyed first: its thread is joined before the watch set it
     // works on goes.
     VisibleWatchSync watchSync{dirWatches};
@@ -350,7 +359,7 @@ public:
     float detailsPanelWidth = app::kDefaultDetailsPanelWidth;
     bool detailsPreviewOnly = false;
     bool detailsPreview = true;
-    FolderTotalsWorker folderTotals;
+    FolderTotalsState folderTotals;
 
     // Start-up values of the command line (the first window's; empty for further windows).
     LaunchOptions launch;
@@ -362,7 +371,7 @@ public:
         // The encoded PNG; empty when the frame drew nothing or the encoding failed.
         std::vector<uint8_t> png;
     } shotCapture;
-    HoverElement hover;
+    HoverStore hover;
     bool maximized = false;
     bool highContrastForced = false;
     // The background brush of the window's native edit controls and the colour it was made in.
@@ -413,6 +422,12 @@ public:
     int32_t virtualLocationNesting = 0;
     int32_t deferredWorkspace = -1;
     fs::RecycleBinTotals recycleOccupancy;
+
+    // Window background tasks. The path the details panel wants details of (empty when none) and
+    // whether `itemDetails` holds the worker's answer for it.
+    std::wstring detailsPath;
+    bool detailsReady = false;
+    ItemDetails itemDetails;
 };
 
 }  // namespace quorl

@@ -15,7 +15,7 @@
 #include "app/pane_navigation.h"
 #include "app/places_catalog.h"
 #include "app/view_mode_command.h"
-#include "app/visible_watches.h"
+#include "ui/visible_watches.h"
 #include "app/window_registry.h"
 #include "common/ordinal_text.h"
 #include "fs/apply_changes.h"
@@ -114,34 +114,6 @@ bool Rebase(const std::wstring& location, const std::wstring& old_path, const st
 }
 
 }  // namespace
-
-void PendingFolderChanges::Push(const std::wstring& folder, bool rescan, std::vector<fs::DirNotifyEvent> events) {
-    std::lock_guard lock(mutex_);
-    const auto same_folder = [&folder](const FolderChangeBatch& batch) { return batch.folder == folder; };
-    if (std::any_of(batches_.begin(), batches_.end(),
-                    [&](const FolderChangeBatch& batch) { return same_folder(batch) && batch.rescan; })) {
-        return;
-    }
-    if (rescan) {
-        std::erase_if(batches_, same_folder);
-        events.clear();
-    }
-    batches_.push_back(FolderChangeBatch{folder, rescan, std::move(events)});
-    queued_.notify_all();
-}
-
-bool PendingFolderChanges::WaitFor(const std::function<bool(const std::vector<FolderChangeBatch>&)>& ready,
-                                   std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    return queued_.wait_for(lock, timeout, [&] { return ready(batches_); });
-}
-
-std::vector<FolderChangeBatch> PendingFolderChanges::TakeAll() {
-    std::vector<FolderChangeBatch> taken;
-    std::lock_guard lock(mutex_);
-    taken.swap(batches_);
-    return taken;
-}
 
 bool AnyPaneShows(const AppState& state, const std::wstring& folder) {
     const std::vector<app::Pane*> panes = state.tabs.Panes();

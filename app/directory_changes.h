@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fs/dir_notify_event.h"
+#include "ui/visible_watches.h"
 
 namespace quorl {
 
@@ -33,34 +34,6 @@ inline constexpr uint64_t kFullChangePassMs = 1000;
 inline constexpr uint64_t kUnwatchedPollMinMs = 1000;
 inline constexpr uint64_t kUnwatchedPollMaxMs = 30000;
 inline constexpr double kUnwatchedPollEnumerationFactor = 10.0;
-
-// One report of a directory watch: its folder (extended form), whether the watch lost events and
-// the folder must be read again, and the events in the order they happened.
-struct FolderChangeBatch {
-    std::wstring folder;
-    bool rescan = false;
-    std::vector<fs::DirNotifyEvent> events;
-};
-
-// The batches of the watch threads, waiting for the UI thread. Only this queue is shared with the
-// watch threads; its mutex guards nothing else.
-class PendingFolderChanges {
-public:
-    // A batch for a folder that already waits for a rescan is dropped; a rescan replaces every
-    // queued batch of its folder and carries no events.
-    void Push(const std::wstring& folder, bool rescan, std::vector<fs::DirNotifyEvent> events);
-    // Takes every queued batch, oldest first, leaving the queue empty.
-    std::vector<FolderChangeBatch> TakeAll();
-    // Waits until `ready` holds for the queued batches or the time-out passes; true when it held.
-    // For code that must know a change has been reported before it goes on, such as tests.
-    bool WaitFor(const std::function<bool(const std::vector<FolderChangeBatch>&)>& ready,
-                 std::chrono::milliseconds timeout);
-
-private:
-    std::mutex mutex_;
-    std::condition_variable queued_;
-    std::vector<FolderChangeBatch> batches_;
-};
 
 // A modified file whose row is refreshed once `due` (a tick count) has passed.
 struct ChangedName {

@@ -29,7 +29,7 @@
 #include "app/settings_store.h"
 #include "app/theme_colours.h"
 #include "app/window_dpi.h"
-#include "app/visible_watches.h"
+#include "ui/visible_watches.h"
 #include "app/window_registry.h"
 #include "app/window_session.h"
 #include "common/path_text.h"
@@ -476,7 +476,9 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 ScreenToClient(window, &client);
                 const int32_t element = TitleBarElementAt(*state, client);
                 if (element != state->hover.element || state->hover.index != -1) {
-                    state->hover = {element, -1, -1, GetTickCount64()};
+                    ui::HitResult hit;
+                    hit.element = static_cast<ui::ElementId>(element);
+                    SetHoveredElement(*state, hit);
                     InvalidateRect(window, nullptr, FALSE);
                 }
                 TRACKMOUSEEVENT track{};
@@ -488,7 +490,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             break;
         case WM_NCMOUSELEAVE:
             if (state == nullptr) break;
-            state->hover = {};
+            SetHoveredElement(*state, ui::HitResult{});
             InvalidateRect(window, nullptr, FALSE);
             return 0;
         case WM_NCLBUTTONDOWN:
@@ -684,6 +686,22 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case AppMessage::OpenPathAttributes: {
             std::unique_ptr<OpenPathAnswer> answer = TakeOwnedPayload<OpenPathAnswer>(message, lParam);
             if (state != nullptr && answer) OnOpenPathAnswer(*state, *answer);
+            return 0;
+        }
+        case AppMessage::ImportedTagsReady: {
+            const std::unique_ptr<std::vector<DiscoveredTags>> found =
+                TakeOwnedPayload<std::vector<DiscoveredTags>>(message, lParam);
+            if (state != nullptr && found) ApplyDiscoveredTags(*state, *found);
+            return 0;
+        }
+        case AppMessage::ItemDetailsReady: {
+            std::unique_ptr<ItemDetails> details = TakeOwnedPayload<ItemDetails>(message, lParam);
+            // An answer for a path the details panel no longer shows is dropped.
+            if (state != nullptr && details && details->path == state->detailsPath) {
+                state->itemDetails = std::move(*details);
+                state->detailsReady = true;
+                InvalidateRect(window, nullptr, FALSE);
+            }
             return 0;
         }
         case AppMessage::ContentSelectionReady:

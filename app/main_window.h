@@ -34,14 +34,6 @@ inline constexpr int32_t kElementClose = 9;
 inline constexpr float kTitleBarHeightDip = 40.0f;
 inline constexpr float kCaptionButtonWidthDip = 46.0f;
 
-// The pointer-hover element of the window.
-struct HoverElement {
-    int32_t element = 0;
-    int32_t index = -1;
-    int32_t subIndex = -1;
-    uint64_t startTick = 0;
-};
-
 // Frame statistics of one window, written only by RenderWindowFrame.
 struct FrameStats {
     double frameMs = 0;

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "core/ui_language.h"
 #include "fs/path_forms.h"
 
 namespace quorl::app {
@@ -94,6 +95,59 @@ void PlacesCatalog::RebuildTagIndex() {
         }
     }
     ++revision;
+}
+
+const std::vector<int32_t>* PlacesCatalog::FindPathTags(const std::wstring& path) const {
+    const auto found = path_tags.find(PathKey(path));
+    return found == path_tags.end() ? nullptr : &found->second;
+}
+
+void PlacesCatalog::ImportStreamTags(const std::wstring& path, const std::vector<TagStreamRecord>& records,
+                                     const std::vector<std::wstring>& legacy_names) {
+    const std::wstring stored = CatalogPath(path);
+    if (stored.empty() || fs::IsVirtualPath(stored)) return;
+    const std::wstring key = PathKey(stored);
+    bool added = false;
+    const auto add_to = [&](TagEntry& tag) {
+        for (const std::wstring& listed : tag.paths) {
+            if (PathKey(listed) == key) return;
+        }
+        tag.paths.push_back(stored);
+        added = true;
+    };
+    for (const TagStreamRecord& record : records) {
+        TagEntry* target = nullptr;
+        for (TagEntry& tag : tags) {
+            if (!record.id.empty() && EqualFoldingAscii(tag.id, record.id)) {
+                target = &tag;
+                break;
+            }
+        }
+        if (target == nullptr && !record.name.empty()) {
+            for (TagEntry& tag : tags) {
+                if (EqualFoldingAscii(tag.name, record.name)) {
+                    target = &tag;
+                    break;
+                }
+            }
+        }
+        if (target == nullptr) {
+            TagEntry made;
+            made.id = record.id.empty() ? NewTagId() : record.id;
+            made.name = record.name.empty() ? std::wstring(ui::PickLocalized(L"\u5bfc\u5165\u7684\u6807\u7b7e", L"Imported tag"))
+                                            : record.name;
+            made.rgb = record.rgb & 0xFFFFFF;
+            tags.push_back(std::move(made));
+            target = &tags.back();
+        }
+        add_to(*target);
+    }
+    for (const std::wstring& name : legacy_names) {
+        for (TagEntry& tag : tags) {
+            if (EqualFoldingAscii(tag.name, name)) add_to(tag);
+        }
+    }
+    if (added) RebuildTagIndex();
 }
 
 void PlacesCatalog::NoteRecentItem(const std::wstring& path, int32_t kind, uint64_t time) {

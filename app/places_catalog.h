@@ -15,6 +15,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/tag_stream.h"
+
 namespace quorl::app {
 
 // One tag: a named, coloured list of files and folders.
@@ -110,6 +112,14 @@ public:
     // Derives `path_tags` from `tags` again, gives a tag without an id a new one and counts a new
     // revision. Every change of a tag's paths ends here.
     void RebuildTagIndex();
+    // The positions of the tags stored for the path, or null when none carries it.
+    const std::vector<int32_t>* FindPathTags(const std::wstring& path) const;
+    // Merges what a file's tag stream holds: each record finds its tag by id, else by name (both
+    // ignoring case), else becomes a new tag at the end; each legacy name adds the path to every tag
+    // of that name. The path joins a tag's list unless it is there already; when anything was added
+    // the index is rebuilt. Empty and "quorl:" paths are ignored.
+    void ImportStreamTags(const std::wstring& path, const std::vector<TagStreamRecord>& records,
+                          const std::vector<std::wstring>& legacy_names);
 
     // The tags in their order; a tag's position is its index everywhere else.
     std::vector<TagEntry> tags;

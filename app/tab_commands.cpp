@@ -15,8 +15,8 @@
 #include "app/pane_search.h"
 #include "app/recent_paths.h"
 #include "app/virtual_location.h"
-#include "app/visible_watches.h"
-#include "app/window_title.h"
+#include "ui/visible_watches.h"
+#include "ui/window_title.h"
 #include "fs/path_forms.h"
 
 namespace quorl {

@@ -20,7 +20,7 @@
 #include "app/search_form.h"
 #include "app/tab_commands.h"
 #include "app/view_mode_command.h"
-#include "app/visible_watches.h"
+#include "ui/visible_watches.h"
 #include "core/ui_language.h"
 #include "fs/drive_type.h"
 #include "fs/listing_request.h"

@@ -101,7 +101,8 @@ public:
         const uint64_t until = GetTickCount64() + timeout_ms;
         while (GetTickCount64() < until) {
             HWND found = nullptr;
-            while ((found = FindWindowExW(nullptr, found, kMainWindowClass, kMainWindowTitle)) != nullptr) {
+            // The caption follows the shown folder, so the window is found by its class alone.
+            while ((found = FindWindowExW(nullptr, found, kMainWindowClass, nullptr)) != nullptr) {
                 DWORD owner = 0;
                 GetWindowThreadProcessId(found, &owner);
                 if (owner == pid_ && IsWindowVisible(found)) return found;

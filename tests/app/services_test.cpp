@@ -17,29 +17,6 @@
 
 namespace {
 
-TEST(ServicesTest, StopFolderTotalsJoinsARunningScanAndClearsTheRequest) {
-    quorl::AppState state;
-    quorl::FolderTotalsWorker& worker = state.folderTotals;
-    worker.path = L"C:\\Windows";
-    const uint64_t generation = worker.generation.load();
-    bool saw_stop = false;
-    // Stands in for the scan thread: it waits until it is told to stop.
-    worker.thread = std::thread([&worker, &saw_stop] {
-        std::unique_lock lock(worker.mutex);
-        worker.wake.wait(lock, [&worker] { return worker.stop; });
-        saw_stop = true;
-    });
-
-    quorl::StopFolderTotals(state);
-    EXPECT_FALSE(worker.thread.joinable()) << "the state holds no folder-totals thread afterwards";
-    EXPECT_TRUE(saw_stop);
-    EXPECT_TRUE(worker.path.empty());
-    EXPECT_GT(worker.generation.load(), generation) << "a scan still finishing must see its result is stale";
-
-    quorl::StopFolderTotals(state);  // stopping an idle worker is harmless
-    EXPECT_FALSE(worker.thread.joinable());
-}
-
 TEST(ServicesTest, PreviewClientShutdownEndsItsHostProcess) {
     wchar_t self[MAX_PATH] = {};
     ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);

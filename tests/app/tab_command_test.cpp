@@ -17,7 +17,7 @@
 #include "app/pane_input.h"
 #include "app/pane_layout.h"
 #include "app/places_catalog.h"
-#include "app/window_title.h"
+#include "ui/window_title.h"
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"
 

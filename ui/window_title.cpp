@@ -1,9 +1,10 @@
-#include "app/window_title.h"
+#include "ui/window_title.h"
 
 #include <windows.h>
 
 #include "app/app_state.h"
 #include "app/row_presentation.h"
+#include "app/window_display_name.h"
 
 namespace quorl {
 
@@ -23,11 +24,15 @@ std::wstring WindowTitleFor(const app::Tab* pane) {
 
 bool UpdateWindowTitle(AppState& state) {
     if (state.hwnd == nullptr) return false;
-    // With several windows open the captions tell the windows apart by their names; a window
-    // without one still names its active location.
-    const std::wstring caption = state.shared.windows.HasSeveral() && !state.windowName.empty()
-                                     ? WithSuffix(state.windowName)
-                                     : WindowTitleFor(state.activePane);
+    // With several windows open the captions tell the windows apart by their names. A window whose
+    // name is only the product's default reads "Quorl", never "Quorl — Quorl".
+    std::wstring caption;
+    if (state.shared.windows.HasSeveral()) {
+        const std::wstring name = WindowDisplayName(state);
+        caption = name == kProductName ? std::wstring(kProductName) : WithSuffix(name);
+    } else {
+        caption = WindowTitleFor(state.activePane);
+    }
     const int length = GetWindowTextLengthW(state.hwnd);
     if (length == static_cast<int>(caption.size())) {
         std::wstring current(static_cast<size_t>(length) + 1, L'\0');

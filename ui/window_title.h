@@ -15,9 +15,11 @@ class AppState;
 // "Quorl" alone without a pane or when the name is empty.
 std::wstring WindowTitleFor(const app::Tab* pane);
 
-// Sets the caption of the window from its active pane; true when a new caption was set. The
-// caption is compared first, so that calling it for every frame sends no WM_SETTEXT while nothing
-// changed.
+// Sets the caption of the window: from its active pane while the process has one main window,
+// from the window's display name followed by " — Quorl" while it has several ("Quorl" alone for a
+// window that has no name of its own to show). True when a new caption was set; false without a
+// window handle, when the caption was already right, or when setting it failed. The caption is
+// compared first, so that calling it for every frame sends no WM_SETTEXT while nothing changed.
 bool UpdateWindowTitle(AppState& state);
 
 }  // namespace quorl

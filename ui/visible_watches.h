@@ -2,7 +2,9 @@
 
 // The directory watches of the folders that the windows show.
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -11,13 +13,47 @@
 #include <utility>
 #include <vector>
 
+#include "fs/dir_notify_event.h"
 #include "fs/dir_watch.h"
 #include "fs/dir_watch_set.h"
 
 namespace quorl {
 
 class AppState;
-class PendingFolderChanges;
+
+// The most events queued for one folder before its batches give way to one rescan.
+inline constexpr size_t kMaxQueuedFolderEvents = 2048;
+
+// One report of a directory watch: its folder (extended form), whether the watch lost events and
+// the folder must be read again, and the events in the order they happened.
+struct FolderChangeBatch {
+    std::wstring folder;
+    bool rescan = false;
+    std::vector<fs::DirNotifyEvent> events;
+};
+
+// The batches of the watch threads, waiting for the UI thread. Only this queue is shared with the
+// watch threads; its mutex guards nothing else.
+class PendingFolderChanges {
+public:
+    // A batch for a folder that already waits for a rescan is dropped; a rescan replaces every
+    // queued batch of its folder and carries no events. A folder whose queued events would pass
+    // kMaxQueuedFolderEvents gets a rescan in their place, so that a burst of changes in one folder
+    // (a build, an unpacked archive) cannot grow the queue without bound.
+    void Push(const std::wstring& folder, bool rescan, std::vector<fs::DirNotifyEvent> events);
+    // Takes every queued batch, oldest first, leaving the queue empty.
+    std::vector<FolderChangeBatch> TakeAll();
+    // Waits until `ready` holds for the queued batches or the time-out passes; true when it held.
+    // For code that must know a change has been reported before it goes on, such as tests.
+    bool WaitFor(const std::function<bool(const std::vector<FolderChangeBatch>&)>& ready,
+                 std::chrono::milliseconds timeout);
+
+private:
+    std::mutex mutex_;
+    std::condition_variable queued_;
+    std::vector<FolderChangeBatch> batches_;
+};
+
 
 // Brings the process's watch set in line with a folder list on a thread of its own, so that opening
 // and closing watches (which may wait on a slow or dead server) never holds the UI thread. Only the

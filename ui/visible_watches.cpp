@@ -1,16 +1,52 @@
-#include "app/visible_watches.h"
+#include "ui/visible_watches.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "app/active_tab.h"
 #include "app/app_state.h"
-#include "app/directory_changes.h"
 #include "app/pane_layout.h"
 #include "app/window_registry.h"
 #include "fs/path_forms.h"
 
 namespace quorl {
+
+void PendingFolderChanges::Push(const std::wstring& folder, bool rescan, std::vector<fs::DirNotifyEvent> events) {
+    std::lock_guard lock(mutex_);
+    const auto same_folder = [&folder](const FolderChangeBatch& batch) { return batch.folder == folder; };
+    if (std::any_of(batches_.begin(), batches_.end(),
+                    [&](const FolderChangeBatch& batch) { return same_folder(batch) && batch.rescan; })) {
+        return;
+    }
+    if (!rescan) {
+        size_t queued = events.size();
+        for (const FolderChangeBatch& batch : batches_) {
+            if (same_folder(batch)) queued += batch.events.size();
+        }
+        // Past the bound the folder is read again instead: one listing costs less than replaying
+        // thousands of events, and the queue stays small however fast the folder changes.
+        if (queued > kMaxQueuedFolderEvents) rescan = true;
+    }
+    if (rescan) {
+        std::erase_if(batches_, same_folder);
+        events.clear();
+    }
+    batches_.push_back(FolderChangeBatch{folder, rescan, std::move(events)});
+    queued_.notify_all();
+}
+
+bool PendingFolderChanges::WaitFor(const std::function<bool(const std::vector<FolderChangeBatch>&)>& ready,
+                                   std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    return queued_.wait_for(lock, timeout, [&] { return ready(batches_); });
+}
+
+std::vector<FolderChangeBatch> PendingFolderChanges::TakeAll() {
+    std::vector<FolderChangeBatch> taken;
+    std::lock_guard lock(mutex_);
+    taken.swap(batches_);
+    return taken;
+}
 
 VisibleWatchSync::~VisibleWatchSync() {
     {

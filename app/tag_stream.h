@@ -1,0 +1,40 @@
+#pragma once
+
+// The copy of a file's tags in its "Quorl.Tag" stream, as read back by the tag discovery. Runs on
+// worker threads and touches no shared state.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorl::app {
+
+// One line of the current stream form: the tag's id, its name and its colour (0xRRGGBB).
+struct TagStreamRecord {
+    std::wstring id;
+    std::wstring name;
+    uint32_t rgb = 0;
+};
+
+inline constexpr wchar_t kTagStreamSuffix[] = L":Quorl.Tag";
+inline constexpr wchar_t kTagStreamHeader[] = L"QUORL_TAGS_V2\r\n";
+
+// Whether the volume that holds the path keeps named streams (FILE_NAMED_STREAMS). A volume without
+// them would take "file:stream" for a file of that literal name, so no stream is opened there.
+bool VolumeHasNamedStreams(const std::wstring& path);
+
+// The raw UTF-16 text of the path's stream; empty without a stream, on a volume without named
+// streams, for an empty or "quorl:" path, and for a stream that is empty, odd in length or longer
+// than 65,536 bytes.
+std::wstring ReadTagStreamText(const std::wstring& path);
+
+// The records of a stream text in the current form; none for the older form or another text.
+std::vector<TagStreamRecord> ParseTagStreamText(const std::wstring& text);
+// The tag names of a stream text: the records' names, else the text split at "," (NUL units
+// dropped, empty pieces skipped, nothing trimmed).
+std::vector<std::wstring> TagNamesOfStreamText(const std::wstring& text);
+
+std::vector<TagStreamRecord> ParseTagStream(const std::wstring& path);
+std::vector<std::wstring> ReadFileTags(const std::wstring& path);
+
+}  // namespace quorl::app

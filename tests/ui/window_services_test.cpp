@@ -1,0 +1,284 @@
+// The window's watches of the shown folders, the path keys, and the caption.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/active_tab.h"
+#include "app/app_state.h"
+#include "app/window_display_name.h"
+#include "fs/path_forms.h"
+#include "tests/app/pane_test_support.h"
+#include "tests/support/temp_dir.h"
+#include "ui/active_pane_queries.h"
+#include "ui/visible_watches.h"
+#include "ui/window_title.h"
+
+namespace {
+
+class MessageWindow {
+public:
+    MessageWindow()
+        : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
+    ~MessageWindow() {
+        if (window_ != nullptr) DestroyWindow(window_);
+    }
+    MessageWindow(const MessageWindow&) = delete;
+    MessageWindow& operator=(const MessageWindow&) = delete;
+    HWND Handle() const { return window_; }
+    std::wstring Caption() const {
+        wchar_t text[128] = {};
+        GetWindowTextW(window_, text, 128);
+        return text;
+    }
+
+private:
+    HWND window_;
+};
+
+TEST(NormalizedPathKey, SpellingsOfOnePathGiveOneKey) {
+    const struct {
+        const char* name;
+        const wchar_t* a;
+        const wchar_t* b;
+    } cases[] = {
+        {"slashes, trailing separator and case", L"c:/A/", L"C:\\a\\"},
+        {"plain and extended", L"C:\\Data\\x.txt", L"\\\\?\\c:\\data\\X.TXT"},
+        {"letters beyond A to Z", L"C:\\\u00C9t\u00E9", L"C:\\\u00E9t\u00E9"},
+        {"Cyrillic", L"C:\\\u0414", L"C:\\\u0434"},
+    };
+    for (const auto& row : cases) {
+        const std::wstring key = quorl::NormalizedPathKey(row.a);
+        EXPECT_FALSE(key.empty()) << row.name;
+        EXPECT_EQ(key, quorl::NormalizedPathKey(row.b)) << row.name;
+    }
+    EXPECT_NE(quorl::NormalizedPathKey(L"C:\\a"), quorl::NormalizedPathKey(L"C:\\b"));
+    EXPECT_EQ(quorl::NormalizedPathKey(L"quorl:recent"), L"quorl:recent") << "own locations pass unchanged";
+}
+
+TEST(PendingFolderChanges, ABurstPastTheBoundBecomesOneRescan) {
+    quorl::PendingFolderChanges queue;
+    const quorl::fs::DirNotifyEvent added{1, L"n", {}};
+    const std::vector<quorl::fs::DirNotifyEvent> batch(quorl::kMaxQueuedFolderEvents / 4, added);
+    for (int i = 0; i < 4; ++i) queue.Push(L"busy", false, batch);
+    queue.Push(L"quiet", false, {added});
+    queue.Push(L"busy", false, {added});  // one past the bound
+    queue.Push(L"busy", false, batch);    // dropped: the rescan stands for it
+    const std::vector<quorl::FolderChangeBatch> batches = queue.TakeAll();
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_EQ(batches[0].folder, L"quiet");
+    EXPECT_EQ(batches[1].folder, L"busy");
+    EXPECT_TRUE(batches[1].rescan);
+    EXPECT_TRUE(batches[1].events.empty());
+}
+
+TEST(PendingFolderChanges, BatchesUpToTheBoundAreKept) {
+    quorl::PendingFolderChanges queue;
+    const quorl::fs::DirNotifyEvent added{1, L"n", {}};
+    const std::vector<quorl::fs::DirNotifyEvent> batch(quorl::kMaxQueuedFolderEvents / 2, added);
+    queue.Push(L"busy", false, batch);
+    queue.Push(L"busy", false, batch);
+    const std::vector<quorl::FolderChangeBatch> batches = queue.TakeAll();
+    ASSERT_EQ(batches.size(), 2u);
+    EXPECT_FALSE(batches[1].rescan);
+    EXPECT_EQ(batches[1].events.size(), batch.size());
+}
+
+// Two windows that show two folders, both watched; when one window goes, the watches follow the
+// window that remains.
+TEST(SyncVisibleWatches, ClosingOneOfTwoWindowsWatchesOnlyWhatTheOtherShows) {
+    quorl::test::TempDir dir;
+    const std::wstring first_folder = quorl::fs::ToExtendedPath(dir.Child(L"first"));
+    const std::wstring second_folder = quorl::fs::ToExtendedPath(dir.Child(L"second"));
+    ASSERT_TRUE(CreateDirectoryW(first_folder.c_str(), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(second_folder.c_str(), nullptr));
+
+    quorl::AppState first;
+    auto second = std::make_unique<quorl::AppState>(first.shared);
+    MessageWindow first_window;
+    MessageWindow second_window;
+    first.hwnd = first_window.Handle();
+    second->hwnd = second_window.Handle();
+    quorl::test::AddLayoutTab(first, {first_folder});
+    quorl::test::AddLayoutTab(*second, {second_folder});
+    quorl::RegisterWindow(first.hwnd, &first);
+    quorl::RegisterWindow(second->hwnd, second.get());
+
+    const auto watching = [&](const std::wstring& folder) { return first.shared.watchSync.IsWatching(folder); };
+    quorl::SyncVisibleWatches(*second);
+    quorl::WaitForVisibleWatches(first);
+    // A new watch reports a rescan of its folder once its first read is in place: the sign it runs.
+    const auto reported = [&](const std::wstring& folder) {
+        return [folder](const std::vector<quorl::FolderChangeBatch>& batches) {
+            for (const quorl::FolderChangeBatch& batch : batches) {
+                if (batch.folder == folder && batch.rescan) return true;
+            }
+            return false;
+        };
+    };
+    ASSERT_TRUE(first.shared.folderChanges->WaitFor(reported(first_folder), std::chrono::seconds(20)));
+    ASSERT_TRUE(first.shared.folderChanges->WaitFor(reported(second_folder), std::chrono::seconds(20)));
+    EXPECT_TRUE(watching(first_folder));
+    EXPECT_TRUE(watching(second_folder));
+
+    // What WM_DESTROY does for a window that is not the last: it leaves the registry and the
+    // remaining window syncs the watches.
+    quorl::UnregisterWindow(second->hwnd);
+    second.reset();
+    quorl::SyncVisibleWatches(first);
+    quorl::WaitForVisibleWatches(first);
+    EXPECT_TRUE(watching(first_folder));
+    EXPECT_FALSE(watching(second_folder));
+
+    quorl::UnregisterWindow(first.hwnd);
+    quorl::SyncVisibleWatches(first);
+    quorl::WaitForVisibleWatches(first);
+}
+
+class WindowTitleTest : public testing::Test {
+protected:
+    void SetUp() override {
+        quorl::test::UseTestStrings();
+        state_.hwnd = window_.Handle();
+    }
+    void TearDown() override {
+        if (other_) quorl::UnregisterWindow(other_window_.Handle());
+        quorl::UnregisterWindow(window_.Handle());
+        state_.hwnd = nullptr;
+    }
+    // Registers this window and a second one, so that the process has several.
+    void OpenSecondWindow() {
+        other_ = std::make_unique<quorl::AppState>(state_.shared);
+        other_->hwnd = other_window_.Handle();
+        quorl::RegisterWindow(window_.Handle(), &state_);
+        quorl::RegisterWindow(other_window_.Handle(), other_.get());
+    }
+
+    quorl::AppState state_;
+    MessageWindow window_;
+    MessageWindow other_window_;
+    std::unique_ptr<quorl::AppState> other_;
+};
+
+TEST_F(WindowTitleTest, SetTwiceTheSecondCallChangesNothing) {
+    quorl::test::AddLayoutTab(state_, {L"C:\\Music"});
+    quorl::SyncActiveTab(state_);
+    SetWindowTextW(window_.Handle(), L"");
+    EXPECT_TRUE(quorl::UpdateWindowTitle(state_));
+    EXPECT_FALSE(quorl::UpdateWindowTitle(state_));
+    EXPECT_EQ(window_.Caption(), L"Music \u2014 Quorl");
+}
+
+TEST_F(WindowTitleTest, WithoutAWindowHandleNothingIsSet) {
+    state_.hwnd = nullptr;
+    EXPECT_FALSE(quorl::UpdateWindowTitle(state_));
+}
+
+TEST_F(WindowTitleTest, SeveralWindowsAreCaptionedByTheirNames) {
+    OpenSecondWindow();
+    const struct {
+        const char* name;
+        const wchar_t* window_name;
+        std::vector<std::wstring> locations;
+        const wchar_t* caption;
+    } cases[] = {
+        {"named by the user", L"Work", {L"C:\\Music"}, L"Work \u2014 Quorl"},
+        {"named after the common folder", L"", {L"C:\\Work\\A", L"C:\\Work\\B"}, L"Work \u2014 Quorl"},
+        {"nothing to name it after", L"", {}, L"Quorl"},
+    };
+    for (const auto& row : cases) {
+        state_.tabs.tabs.clear();
+        state_.activePane = nullptr;
+        state_.windowName = row.window_name;
+        if (!row.locations.empty()) {
+            auto tab = std::make_unique<quorl::app::LayoutTab>();
+            for (const std::wstring& location : row.locations) {
+                tab->panes.push_back(std::make_unique<quorl::app::Pane>());
+                tab->panes.back()->path = location;
+            }
+            state_.tabs.tabs.push_back(std::move(tab));
+        }
+        quorl::UpdateWindowTitle(state_);
+        EXPECT_EQ(window_.Caption(), row.caption) << row.name;
+    }
+}
+
+TEST(AutoWindowName, NamesTheFolderTheLocationsShare) {
+    const struct {
+        const char* name;
+        std::vector<std::wstring> paths;
+        const wchar_t* folder;
+    } cases[] = {
+        {"common folder", {L"C:\\Work\\A", L"C:\\Work\\B"}, L"C:\\Work"},
+        {"one drive root twice", {L"D:\\", L"d:"}, L"D:\\"},
+        {"no common folder", {L"C:\\X", L"D:\\Y"}, L""},
+        {"the fullest folder below a root", {L"C:\\P\\a", L"C:\\P\\b", L"C:\\Q"}, L"C:\\P"},
+        {"own locations are left out", {L"quorl:recent", L"C:\\Only\\"}, L"C:\\Only"},
+    };
+    for (const auto& row : cases) EXPECT_EQ(quorl::AutoWindowName(row.paths), row.folder) << row.name;
+}
+
+TEST(ActivePaneCell, TheRightPaneOfAVerticalSplitStartsEightDipRightOfTheLeft) {
+    quorl::app::Pane left;
+    quorl::app::Pane right;
+    const auto root = quorl::app::MakeSplit(1, 0.5f, quorl::app::MakeLeaf(&left), quorl::app::MakeLeaf(&right));
+    const D2D1_RECT_F panes = D2D1::RectF(100, 50, 1108, 650);
+    for (const float scale : {1.0f, 1.5f}) {
+        const D2D1_RECT_F left_cell = quorl::ActivePaneCell(root.get(), &left, panes, scale);
+        const D2D1_RECT_F right_cell = quorl::ActivePaneCell(root.get(), &right, panes, scale);
+        EXPECT_FLOAT_EQ(right_cell.left - left_cell.right, 8.0f * scale) << scale;
+        EXPECT_FLOAT_EQ(left_cell.left, 100.0f);
+        EXPECT_FLOAT_EQ(right_cell.right, 1108.0f);
+        EXPECT_FLOAT_EQ(right_cell.top, 50.0f);
+    }
+    quorl::app::Pane stranger;
+    const D2D1_RECT_F fallback = quorl::ActivePaneCell(root.get(), &stranger, panes, 1.0f);
+    EXPECT_FLOAT_EQ(fallback.right, quorl::ActivePaneCell(root.get(), &left, panes, 1.0f).right)
+        << "a pane outside the tree gets the first cell";
+    const D2D1_RECT_F whole = quorl::ActivePaneCell(nullptr, &left, panes, 1.0f);
+    EXPECT_FLOAT_EQ(whole.left, panes.left);
+    EXPECT_FLOAT_EQ(whole.right, panes.right);
+}
+
+TEST(SetHoveredElement, StoresTheHitAndStartsTheTooltipDelayAgain) {
+    quorl::AppState state;
+    state.hover.pending_tooltip = L"old tip";
+    quorl::ui::HitResult hit;
+    hit.element = quorl::ui::ElementId::Tab;
+    hit.index = 3;
+    hit.sub_index = 2;
+    hit.text = L"C:\\x";
+    hit.key = L"label";
+    const uint64_t before = GetTickCount64();
+    quorl::SetHoveredElement(state, hit);
+    EXPECT_EQ(state.hover.element, 1);
+    EXPECT_EQ(state.hover.index, 3);
+    EXPECT_EQ(state.hover.sub_index, 2);
+    EXPECT_EQ(state.hover.text, L"C:\\x");
+    EXPECT_EQ(state.hover.key, L"label");
+    EXPECT_GE(state.hover.start_tick, before);
+    EXPECT_TRUE(state.hover.pending_tooltip.empty());
+}
+
+TEST(PaneTabAt, GivesTheCellsPaneOrTheActivePane) {
+    quorl::AppState state;
+    const std::vector<quorl::app::Pane*> panes = quorl::test::AddLayoutTab(state, {L"C:\\a", L"C:\\b"});
+    state.tabs.active_tab = 0;
+    quorl::app::LayoutTab& tab = *state.tabs.tabs[0];
+    tab.layout_root = quorl::app::MakeSplit(1, 0.5f, quorl::app::MakeLeaf(panes[0]), quorl::app::MakeLeaf(panes[1]));
+    tab.active_pane_index = 5;
+    quorl::SyncActiveTab(state);
+    EXPECT_EQ(tab.active_pane_index, 1) << "an index past the panes is clamped and stored";
+    EXPECT_EQ(state.activePane, panes[1]);
+    EXPECT_EQ(quorl::PaneTabAt(state, 0), panes[0]);
+    EXPECT_EQ(quorl::PaneTabAt(state, 1), panes[1]);
+    EXPECT_EQ(quorl::PaneTabAt(state, 2), state.activePane);
+    EXPECT_EQ(quorl::PaneTabAt(state, -1), state.activePane);
+}
+
+}  // namespace

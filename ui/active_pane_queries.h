@@ -1,0 +1,58 @@
+#pragma once
+
+// Questions about a window's active pane and its paths that the input code, the commands and the
+// background tasks ask many times, answered without building a view model, and the element the
+// pointer rests on.
+
+#include <d2d1.h>
+
+#include <cstdint>
+#include <string>
+
+#include "app/pane_layout.h"
+#include "app/window_tabs.h"
+#include "ui/hit_result.h"
+
+namespace quorl {
+
+class AppState;
+
+// The splitter gap between the cells of a split view, in DIP.
+inline constexpr float kPaneSplitterGapDip = 8.0f;
+
+// The element under the pointer, kept until the next SetHoveredElement; `start_tick` times the
+// tooltip, whose text waits in `pending_tooltip` until it is shown.
+struct HoverStore {
+    // An element code (ui::ElementId).
+    int32_t element = 0;
+    int32_t index = -1;
+    int32_t sub_index = -1;
+    std::wstring text;
+    std::wstring key;
+    uint64_t start_tick = 0;
+    std::wstring pending_tooltip;
+};
+
+// Stores the hit's element, indices and texts, starts the hover time anew and drops the pending
+// tooltip, so that the tooltip delay starts again.
+void SetHoveredElement(AppState& state, const ui::HitResult& hit);
+
+// The cell of the active pane when the split tree is laid out in `panes` with the 8 DIP gap: the
+// panes rectangle without a tree or without an active pane, the first leaf's cell when the pane is
+// not in the tree.
+D2D1_RECT_F ActivePaneCell(const app::PaneLayoutNode* root, const app::Tab* active, const D2D1_RECT_F& panes,
+                           float scale);
+
+// The pane shown in cell `index` of the current layout tab's split view; the active pane for an
+// index out of range or a layout tab without a tree.
+app::Tab* PaneTabAt(AppState& state, int32_t index);
+
+// The full path of the active pane's caret row; empty without one.
+std::wstring FocusedRowPath(const AppState& state);
+
+// The key that identifies a path in path lookups: its extended form ("quorl:" locations
+// unchanged, empty when the path cannot be normalised) lower-cased by the system's invariant
+// locale mapping, so that letters beyond A to Z ("É" and "é") fold too.
+std::wstring NormalizedPathKey(const std::wstring& path);
+
+}  // namespace quorl

@@ -1,0 +1,121 @@
+#include "ui/tag_discovery.h"
+
+#include <atomic>
+#include <utility>
+
+#include "app/app_messages.h"
+#include "app/app_state.h"
+#include "app/pane_paths.h"
+#include "common/owned_payload.h"
+#include "fs/drive_type.h"
+#include "fs/path_forms.h"
+#include "ui/active_pane_queries.h"
+
+namespace quorl {
+
+namespace {
+
+constexpr uint64_t kFnvOffsetBasis = 14695981039346656037ull;
+constexpr uint64_t kFnvPrime = 1099511628211ull;
+
+// The drive letter of a plain or extended drive path, or 0.
+wchar_t DriveLetterOf(const std::wstring& path) {
+    std::wstring_view rest(path);
+    if (rest.substr(0, 4) == L"\\\\?\\") rest.remove_prefix(4);
+    if (rest.size() < 2 || rest[1] != L':') return 0;
+    const wchar_t letter = rest[0];
+    if (letter >= L'a' && letter <= L'z') return static_cast<wchar_t>(letter - L'a' + L'A');
+    return letter >= L'A' && letter <= L'Z' ? letter : 0;
+}
+
+// Held by every copy of a posted task. When the pool drops the task without running it, the last
+// copy goes on the UI thread (in the post, or in the pool's stop) and gives the keys back, so that
+// the rows are asked for again instead of staying pending for good.
+struct PendingKeysRelease {
+    std::shared_ptr<TagDiscoverySets> sets;
+    std::vector<std::wstring> keys;
+    DWORD ui_thread = GetCurrentThreadId();
+    std::atomic<bool> ran{false};
+
+    ~PendingKeysRelease() {
+        if (ran.load() || GetCurrentThreadId() != ui_thread) return;
+        for (const std::wstring& key : keys) sets->pending.erase(key);
+    }
+};
+
+}  // namespace
+
+uint64_t PathKeyFnv1a(std::wstring_view key) {
+    uint64_t hash = kFnvOffsetBasis;
+    for (const wchar_t unit : key) {
+        const auto value = static_cast<uint16_t>(unit);
+        hash = (hash ^ (value & 0xFF)) * kFnvPrime;
+        hash = (hash ^ (value >> 8)) * kFnvPrime;
+    }
+    return hash;
+}
+
+void TagDiscoverySets::MarkDone(const std::wstring& key) {
+    if (done.size() >= kTagDiscoveryDoneLimit && done.find(key) == done.end()) done.clear();
+    done.insert(key);
+}
+
+bool IsNetworkPathForTags(const std::wstring& path) {
+    if (fs::IsUncPath(path)) return true;
+    const wchar_t letter = DriveLetterOf(path);
+    return letter != 0 && fs::DriveTypeOf(letter) == DRIVE_REMOTE;
+}
+
+bool QueueTagDiscoveryForRows(AppState& state, const app::Tab& pane, const std::vector<int32_t>& rows) {
+    TagDiscoverySets& sets = *state.shared.tagDiscovery;
+    std::vector<std::wstring> batch;
+    std::vector<std::wstring> keys;
+    for (const int32_t row : rows) {
+        const std::wstring path = TabRowPath(pane, row);
+        if (path.empty() || fs::IsVirtualPath(path) || IsNetworkPathForTags(path)) continue;
+        if (state.places.FindPathTags(path) != nullptr) continue;
+        std::wstring key = NormalizedPathKey(path);
+        if (key.empty() || sets.done.count(key) != 0) continue;
+        if (!sets.pending.insert(key).second) continue;
+        batch.push_back(path);
+        keys.push_back(std::move(key));
+    }
+    if (batch.empty()) return false;
+    const HWND target = state.shared.hostWindow.hwnd != nullptr ? state.shared.hostWindow.hwnd : state.hwnd;
+    auto release = std::make_shared<PendingKeysRelease>();
+    release->sets = state.shared.tagDiscovery;
+    release->keys = std::move(keys);
+    const TagStreamReader reader = state.shared.tagStreamReader;
+    state.workerPool.Post([release, paths = std::move(batch), target, reader] {
+        release->ran.store(true);
+        TagDiscoveryTask(paths, target, reader);
+    });
+    return true;
+}
+
+void TagDiscoveryTask(const std::vector<std::wstring>& paths, HWND target, const TagStreamReader& reader) {
+    auto found = std::make_unique<std::vector<DiscoveredTags>>();
+    found->reserve(paths.size());
+    for (const std::wstring& path : paths) {
+        DiscoveredTags tags;
+        tags.path = path;
+        if (reader.parse) tags.stream_tags = reader.parse(path);
+        if (tags.stream_tags.empty() && reader.read_legacy) tags.legacy_tags = reader.read_legacy(path);
+        found->push_back(std::move(tags));
+    }
+    PostOwnedPayload(target, AppMessage::ImportedTagsReady, std::move(found));
+}
+
+void ApplyDiscoveredTags(AppState& state, const std::vector<DiscoveredTags>& found) {
+    TagDiscoverySets& sets = *state.shared.tagDiscovery;
+    const uint64_t revision = state.places.revision;
+    for (const DiscoveredTags& tags : found) {
+        const std::wstring key = NormalizedPathKey(tags.path);
+        sets.pending.erase(key);
+        sets.MarkDone(key);
+        state.places.ImportStreamTags(tags.path, tags.stream_tags, tags.legacy_tags);
+    }
+    if (state.places.revision != revision && state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
+
+}  // namespace quorl
