@@ -21,6 +21,7 @@
 #include "app/window_dpi.h"
 #include "app/window_session.h"
 #include "app/window_tabs.h"
+#include "ui/tag_discovery.h"
 
 namespace quorl {
 
@@ -314,13 +315,15 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
 
     // The staging tray's existence check. A change is shown at once and ends the tick.
     if (CheckTrayExistence(state.trayExistence, state.tray, now)) {
-        // The visible-row tag discovery is queued and the operation progress display refreshed here.
+        QueueVisibleTagDiscovery(state);
+        // The operation progress display is refreshed here.
         state.tickBoostUntil = now + kTickBoostMs;
         InvalidateRect(window, nullptr, FALSE);
         return;
     }
 
-    // The visible-row tag discovery is queued and the operation progress display refreshed here.
+    QueueVisibleTagDiscovery(state);
+    // The operation progress display is refreshed here.
     // A repaint keeps the timer fast for the animation that follows.
     if (repaint) {
         state.tickBoostUntil = now + kTickBoostMs;

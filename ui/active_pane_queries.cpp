@@ -2,11 +2,16 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "app/app_state.h"
 #include "app/pane_paths.h"
+#include "app/row_presentation.h"
+#include "app/virtual_location.h"
 #include "fs/path_forms.h"
+#include "ui/pane_view.h"
+#include "ui/renderer/pane_geometry.h"
 
 namespace quorl {
 
@@ -37,6 +42,69 @@ D2D1_RECT_F ActivePaneCell(const app::PaneLayoutNode* root, const app::Tab* acti
         }
     }
     return D2D1::RectF(chosen->left, chosen->top, chosen->right, chosen->bottom);
+}
+
+namespace {
+
+const app::PaneLayoutNode* CurrentLayoutTree(const AppState& state) {
+    const app::WindowTabs& strip = state.tabs;
+    if (strip.active_tab >= strip.tabs.size() || !strip.tabs[strip.active_tab]) return nullptr;
+    return strip.tabs[strip.active_tab]->layout_root.get();
+}
+
+}  // namespace
+
+D2D1_RECT_F ActivePaneRect(const AppState& state) {
+    const D2D1_RECT_F panes = state.renderer.PanesRect(static_cast<float>(state.compositor.width),
+                                                       static_cast<float>(state.compositor.height));
+    return ActivePaneCell(CurrentLayoutTree(state), state.activePane, panes, state.renderer.scale);
+}
+
+D2D1_RECT_F ActivePaneListRect(const AppState& state) {
+    const float s = state.renderer.scale;
+    D2D1_RECT_F rect = ActivePaneRect(state);
+    float extra = 0.0f;
+    const app::Tab* pane = state.activePane;
+    if (pane != nullptr) {
+        if (!pane->banner_text.empty()) {
+            // Until a frame has measured the notice bar, its usual height stands in.
+            extra = state.renderer.noticeBarHeight > 0.0f ? state.renderer.noticeBarHeight : 36.0f * s;
+        }
+        std::wstring kind;
+        if (ParseVirtualLocation(pane->path, &kind, nullptr)) {
+            if (kind == L"recent") extra += 40.0f * s;
+            if (kind == L"changes") extra += 36.0f * s;
+        }
+        if (pane->column_view) {
+            ui::PaneView view;
+            BuildRowPresentation(view, const_cast<app::Tab*>(pane), &state.places);
+            rect = ui::PaneBodyRect(view, rect);
+        }
+    }
+    const bool details = pane == nullptr || pane->view_mode == ui::ViewMode::kDetails;
+    const float column = details ? state.renderer.columnHeaderHeight : 0.0f;
+    rect.top += extra + state.renderer.paneHeaderHeight + column;
+    return rect;
+}
+
+bool ActivePaneHScrollbar(const AppState& state, const ui::PaneView& view, D2D1_RECT_F& track, D2D1_RECT_F& thumb,
+                          float& maximum) {
+    const float s = state.renderer.scale;
+    track = ActivePaneListRect(state);
+    const float w = std::max(0.0f, track.right - track.left);
+    maximum = state.renderer.PaneMaxScrollX(view, ActivePaneRect(state));
+    if (maximum <= 0.0f || w <= 0.0f) return false;
+    const float ratio = std::clamp(view.scroll_x / maximum, 0.0f, 1.0f);
+    track.top = track.bottom - 12.0f * s;
+    const float length = std::max(w * w / (w + maximum), 28.0f * s);
+    const float left = track.left + std::max(w - length, 1.0f) * ratio;
+    thumb = D2D1_RECT_F{left, track.top, left + length, track.bottom};
+    return true;
+}
+
+bool ActivePaneScrollbar(const AppState& state, const ui::PaneView& view, D2D1_RECT_F& track, D2D1_RECT_F& thumb,
+                         float& maximum) {
+    return state.renderer.PaneScrollbar(view, ActivePaneRect(state), track, thumb, maximum);
 }
 
 app::Tab* PaneTabAt(AppState& state, int32_t index) {

@@ -17,6 +17,10 @@ namespace quorl {
 
 class AppState;
 
+namespace ui {
+struct PaneView;
+}
+
 // The splitter gap between the cells of a split view, in DIP.
 inline constexpr float kPaneSplitterGapDip = 8.0f;
 
@@ -42,6 +46,23 @@ void SetHoveredElement(AppState& state, const ui::HitResult& hit);
 // not in the tree.
 D2D1_RECT_F ActivePaneCell(const app::PaneLayoutNode* root, const app::Tab* active, const D2D1_RECT_F& panes,
                            float scale);
+
+// The active pane's cell in the panes area of the window's client size; the panes rectangle for a
+// single pane or a window without an active pane.
+D2D1_RECT_F ActivePaneRect(const AppState& state);
+
+// Where the active pane's items start: below its notice bar, the strip of the recent and recent-changes
+// views, the pane header and, in details view, the column header.
+D2D1_RECT_F ActivePaneListRect(const AppState& state);
+
+// The list view's horizontal scroll bar along the bottom of the list: false, with `track` holding the
+// list rectangle, when nothing scrolls sideways. `maximum` receives the largest offset in every case.
+bool ActivePaneHScrollbar(const AppState& state, const ui::PaneView& view, D2D1_RECT_F& track, D2D1_RECT_F& thumb,
+                          float& maximum);
+
+// The vertical scroll bar of the active pane; false when the items fit.
+bool ActivePaneScrollbar(const AppState& state, const ui::PaneView& view, D2D1_RECT_F& track, D2D1_RECT_F& thumb,
+                         float& maximum);
 
 // The pane shown in cell `index` of the current layout tab's split view; the active pane for an
 // index out of range or a layout tab without a tree.

@@ -86,6 +86,8 @@ public:
     float sidebarWidthPx = 224.0f;
     float paneHeaderHeight = 40.0f;
     float columnHeaderHeight = 32.0f;
+    // The height of a pane's notice bar as the last frame measured it; 0 until one was drawn.
+    float noticeBarHeight = 0.0f;
     float rowHeightSettingDip = 34.0f;
     float rowHeight = 34.0f;
     // The outer margin between the bands, and the title bar's gap between tabs.

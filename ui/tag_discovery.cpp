@@ -1,15 +1,18 @@
 #include "ui/tag_discovery.h"
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
 #include "app/app_messages.h"
 #include "app/app_state.h"
 #include "app/pane_paths.h"
+#include "app/row_presentation.h"
 #include "common/owned_payload.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"
 #include "ui/active_pane_queries.h"
+#include "ui/pane_view.h"
 
 namespace quorl {
 
@@ -91,6 +94,44 @@ bool QueueTagDiscoveryForRows(AppState& state, const app::Tab& pane, const std::
         TagDiscoveryTask(paths, target, reader);
     });
     return true;
+}
+
+bool QueueVisibleTagDiscovery(AppState& state) {
+    app::Tab* pane = state.activePane;
+    if (pane == nullptr || pane->placeholder || !pane->listing || pane->RowCount() == 0) return false;
+
+    ui::PaneView view;
+    BuildRowPresentation(view, pane, &state.places);
+    const D2D1_RECT_F cell = ActivePaneRect(state);
+    const D2D1_RECT_F area = state.renderer.PaneContentRect(view, cell);
+    if (!(area.left < area.right) || !(area.top < area.bottom)) return false;
+
+    auto [first, last] = state.renderer.PaneVisibleRange(view, cell);
+    if (first < 0 || last < first) return false;
+    const uint64_t count = ui::PaneViewRowCount(view);
+    if (count == 0) return false;
+    last = static_cast<int32_t>(std::min<uint64_t>(static_cast<uint64_t>(last), count - 1));
+
+    std::vector<int32_t> rows;
+    for (int32_t item = first; item <= last; ++item) {
+        const D2D1_RECT_F rect = state.renderer.PaneItemRect(view, cell, item);
+        if (!(rect.left < rect.right) || !(rect.top < rect.bottom)) continue;
+        if (!(rect.right > area.left && rect.left < area.right && rect.bottom > area.top && rect.top < area.bottom)) {
+            continue;
+        }
+        int32_t row = item;
+        if (!view.shows_content_results) {
+            if (view.visible_rows) {
+                if (static_cast<size_t>(item) >= view.visible_rows->size()) continue;
+                row = (*view.visible_rows)[static_cast<size_t>(item)];
+            } else if (pane->placeholder) {
+                continue;
+            }
+        }
+        rows.push_back(row);
+    }
+    if (rows.empty()) return false;
+    return QueueTagDiscoveryForRows(state, *pane, rows);
 }
 
 void TagDiscoveryTask(const std::vector<std::wstring>& paths, HWND target, const TagStreamReader& reader) {

@@ -69,6 +69,10 @@ bool IsNetworkPathForTags(const std::wstring& path);
 // rest go to one pool task; true when one was posted.
 bool QueueTagDiscoveryForRows(AppState& state, const app::Tab& pane, const std::vector<int32_t>& rows);
 
+// Asks for the tags of the active pane's rows that are on screen now, through
+// QueueTagDiscoveryForRows. Called on every tick of the main timer; true when a task was posted.
+bool QueueVisibleTagDiscovery(AppState& state);
+
 // The task's body: reads every path in order and posts the records to `target` as ImportedTagsReady
 // (the payload is freed when there is no target or the post fails).
 void TagDiscoveryTask(const std::vector<std::wstring>& paths, HWND target, const TagStreamReader& reader);

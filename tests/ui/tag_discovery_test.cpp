@@ -11,12 +11,14 @@
 
 #include "app/app_messages.h"
 #include "app/app_state.h"
+#include "app/row_presentation.h"
 #include "app/tag_stream.h"
 #include "common/owned_payload.h"
 #include "fs/drive_type.h"
 #include "fs/work_result_sink.h"
 #include "tests/app/pane_test_support.h"
 #include "ui/active_pane_queries.h"
+#include "ui/pane_view.h"
 
 namespace {
 
@@ -130,6 +132,43 @@ TEST_F(TagDiscoveryTest, ATaskThePoolDroppedGivesItsKeysBack) {
     ASSERT_TRUE(quorl::QueueTagDiscoveryForRows(state_, *pane_, {1, 2}));
     ASSERT_TRUE(ApplyNextAnswer());
     EXPECT_EQ(reader_.Read().size(), 2u);
+}
+
+TEST_F(TagDiscoveryTest, TheTimerAsksOnlyForTheRowsOnScreen) {
+    StartPool();
+    state_.compositor.width = 1280;
+    state_.compositor.height = 800;
+    auto entries = std::make_shared<std::vector<quorl::fs::DirEntry>>();
+    for (int i = 0; i < 300; ++i) {
+        quorl::fs::DirEntry entry;
+        entry.name = L"f" + std::to_wstring(1000 + i) + L".txt";
+        entries->push_back(std::move(entry));
+    }
+    pane_->SetListing(entries);
+    EXPECT_FALSE(quorl::QueueVisibleTagDiscovery(state_)) << "a window without an active pane asks nothing";
+    state_.activePane = pane_;
+    pane_->scroll_y = 3000.0f;
+
+    ASSERT_TRUE(quorl::QueueVisibleTagDiscovery(state_));
+    ASSERT_TRUE(ApplyNextAnswer());
+    const std::vector<std::wstring> read = reader_.Read();
+    ASSERT_FALSE(read.empty());
+    EXPECT_LT(read.size(), 40u) << "only a window's height of rows";
+    // The rows asked for are the consecutive rows on screen, starting at the first row that the
+    // scrolled viewport still shows.
+    quorl::ui::PaneView view;
+    quorl::BuildRowPresentation(view, pane_, &state_.places);
+    const auto [first, last] = state_.renderer.PaneVisibleRange(view, quorl::ActivePaneRect(state_));
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(read.size(), static_cast<size_t>(last - first + 1));
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i], L"C:\\data\\f" + std::to_wstring(1000 + first + static_cast<int>(i)) + L".txt") << i;
+    }
+    EXPECT_FALSE(quorl::QueueVisibleTagDiscovery(state_)) << "rows already read are not asked for again";
+
+    pane_->placeholder = true;
+    pane_->scroll_y = 0.0f;
+    EXPECT_FALSE(quorl::QueueVisibleTagDiscovery(state_)) << "a loading placeholder shows no rows";
 }
 
 UINT RemoteDrive(wchar_t letter) { return letter == L'N' ? DRIVE_REMOTE : DRIVE_FIXED; }

@@ -16,6 +16,7 @@
 #include "tests/app/pane_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "ui/active_pane_queries.h"
+#include "ui/pane_view.h"
 #include "ui/visible_watches.h"
 #include "ui/window_title.h"
 
@@ -279,6 +280,97 @@ TEST(PaneTabAt, GivesTheCellsPaneOrTheActivePane) {
     EXPECT_EQ(quorl::PaneTabAt(state, 1), panes[1]);
     EXPECT_EQ(quorl::PaneTabAt(state, 2), state.activePane);
     EXPECT_EQ(quorl::PaneTabAt(state, -1), state.activePane);
+}
+
+// A window of 1280 x 800 pixels at scale 1 with one layout tab of the given panes, the last active.
+class ActivePaneGeometryTest : public testing::Test {
+protected:
+    std::vector<quorl::app::Pane*> Show(std::initializer_list<std::wstring> locations) {
+        state_.compositor.width = 1280;
+        state_.compositor.height = 800;
+        const std::vector<quorl::app::Pane*> panes = quorl::test::AddLayoutTab(state_, locations);
+        state_.tabs.active_tab = 0;
+        quorl::app::LayoutTab& tab = *state_.tabs.tabs[0];
+        if (panes.size() == 2) {
+            tab.layout_root =
+                quorl::app::MakeSplit(1, 0.5f, quorl::app::MakeLeaf(panes[0]), quorl::app::MakeLeaf(panes[1]));
+        }
+        tab.active_pane_index = static_cast<int32_t>(panes.size()) - 1;
+        quorl::SyncActiveTab(state_);
+        return panes;
+    }
+    D2D1_RECT_F Panes() const { return state_.renderer.PanesRect(1280.0f, 800.0f); }
+
+    quorl::AppState state_;
+};
+
+TEST_F(ActivePaneGeometryTest, ASinglePaneFillsThePanesAreaAndASplitGivesTheActiveCell) {
+    Show({L"C:\\a"});
+    const D2D1_RECT_F whole = quorl::ActivePaneRect(state_);
+    EXPECT_FLOAT_EQ(whole.left, Panes().left);
+    EXPECT_FLOAT_EQ(whole.top, Panes().top);
+    EXPECT_FLOAT_EQ(whole.right, Panes().right);
+    EXPECT_FLOAT_EQ(whole.bottom, Panes().bottom);
+
+    state_.tabs.tabs.clear();
+    const std::vector<quorl::app::Pane*> panes = Show({L"C:\\a", L"C:\\b"});
+    ASSERT_EQ(state_.activePane, panes[1]);
+    const D2D1_RECT_F right = quorl::ActivePaneRect(state_);
+    state_.activePane = panes[0];
+    const D2D1_RECT_F left = quorl::ActivePaneRect(state_);
+    EXPECT_FLOAT_EQ(right.left - left.right, 8.0f);
+    EXPECT_FLOAT_EQ(right.right, Panes().right);
+    EXPECT_FLOAT_EQ(left.left, Panes().left);
+}
+
+TEST_F(ActivePaneGeometryTest, TheListStartsBelowTheBandsOfTheLocationAndView) {
+    const struct {
+        const char* name;
+        const wchar_t* location;
+        quorl::ui::ViewMode mode;
+        const wchar_t* notice;
+        float notice_height;
+        float below_top;
+    } cases[] = {
+        {"a folder in details view", L"C:\\a", quorl::ui::ViewMode::kDetails, L"", 0.0f, 40.0f + 32.0f},
+        {"a folder in an icon view", L"C:\\a", quorl::ui::ViewMode::kLargeIcons, L"", 0.0f, 40.0f},
+        {"recent changes", L"quorl:changes:C:\\a", quorl::ui::ViewMode::kDetails, L"", 0.0f, 36.0f + 40.0f + 32.0f},
+        {"recent items", L"quorl:recent", quorl::ui::ViewMode::kDetails, L"", 0.0f, 40.0f + 40.0f + 32.0f},
+        {"a notice not measured yet", L"C:\\a", quorl::ui::ViewMode::kDetails, L"3 items", 0.0f,
+         36.0f + 40.0f + 32.0f},
+        {"a measured notice", L"C:\\a", quorl::ui::ViewMode::kDetails, L"3 items", 52.0f, 52.0f + 40.0f + 32.0f},
+    };
+    for (const auto& row : cases) {
+        state_.tabs.tabs.clear();
+        quorl::app::Pane& pane = *Show({row.location})[0];
+        pane.view_mode = row.mode;
+        pane.banner_text = row.notice;
+        state_.renderer.noticeBarHeight = row.notice_height;
+        const D2D1_RECT_F list = quorl::ActivePaneListRect(state_);
+        EXPECT_FLOAT_EQ(list.top - Panes().top, row.below_top) << row.name;
+        EXPECT_FLOAT_EQ(list.bottom, Panes().bottom) << row.name;
+        EXPECT_FLOAT_EQ(list.left, Panes().left) << row.name;
+    }
+}
+
+TEST_F(ActivePaneGeometryTest, WithoutAnActivePaneTheListStartsBelowTheDetailsHeaders) {
+    state_.compositor.width = 1280;
+    state_.compositor.height = 800;
+    const D2D1_RECT_F list = quorl::ActivePaneListRect(state_);
+    EXPECT_FLOAT_EQ(list.top - Panes().top, 72.0f);
+}
+
+TEST_F(ActivePaneGeometryTest, RowsThatSpanTheWidthHaveNoSidewaysScrollBar) {
+    Show({L"C:\\a"});
+    quorl::ui::PaneView view;
+    D2D1_RECT_F track{};
+    D2D1_RECT_F thumb{1, 2, 3, 4};
+    float maximum = -1.0f;
+    EXPECT_FALSE(quorl::ActivePaneHScrollbar(state_, view, track, thumb, maximum));
+    EXPECT_FLOAT_EQ(maximum, 0.0f);
+    const D2D1_RECT_F list = quorl::ActivePaneListRect(state_);
+    EXPECT_FLOAT_EQ(track.top, list.top) << "the track holds the list rectangle";
+    EXPECT_FLOAT_EQ(track.bottom, list.bottom);
 }
 
 }  // namespace
