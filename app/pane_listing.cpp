@@ -1,4 +1,5 @@
 #include "app/pane_listing.h"
+#include "app/pane_scroll.h"
 
 #include <windows.h>
 
@@ -285,6 +286,10 @@ bool ApplyListingToPane(AppState& window, app::Pane& pane, const app::WorkResult
     pane.snapshot_cache_time = 0;
 
     RestoreSelectionAfterReload(pane, memo, &window.places);
+    if (&pane == window.activePane && memo.select_after_load && pane.caret >= 0) {
+        EnsureRowVisible(window, pane, pane.caret);
+        window.smoothScrollTarget = pane.scroll_y;
+    }
     return true;
 }
 

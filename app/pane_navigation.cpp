@@ -1,4 +1,5 @@
 #include "app/pane_navigation.h"
+#include "app/pane_scroll.h"
 
 #include <windows.h>
 
@@ -262,6 +263,10 @@ void LoadTabLocation(AppState& state, app::Tab& pane, const std::wstring& locati
         pane.SetListing(nullptr);
         pane.listing_generation = 0;
     }
+    if (&pane == state.activePane) {
+        state.smoothScrollTarget = 0.0f;
+        state.smoothScrolling = false;
+    }
 
     // A request the pool already runs for this folder, sort and grouping is shared: a new one would
     // supersede it, and the pane that waits for it would never get an answer.
@@ -452,6 +457,11 @@ void SelectChildAfterNavigation(AppState& state, app::Tab& pane, const std::wstr
     if (row < 0) return;
     pane.SelectOnly(row);
     pane.pending_select_generation = static_cast<int64_t>(pane.selection_generation);
+    if (&pane == state.activePane) {
+        EnsureRowVisible(state, pane, row);
+        state.smoothScrollTarget = pane.scroll_y;
+        state.smoothScrolling = false;
+    }
     Repaint(state);
 }
 
@@ -464,6 +474,7 @@ void SelectNameInTab(AppState& state, app::Tab& pane, const std::wstring& name) 
     if (row < 0) return;
     pane.SelectOnly(row);
     pane.pending_select_generation = static_cast<int64_t>(pane.selection_generation);
+    EnsureRowVisible(state, pane, row);
     Repaint(state);
 }
 

@@ -1,0 +1,83 @@
+#include "app/pane_scroll.h"
+
+#include <algorithm>
+
+#include "app/app_state.h"
+#include "app/row_presentation.h"
+#include "app/window_tabs.h"
+#include "ui/active_pane_queries.h"
+#include "ui/pane_view.h"
+
+namespace quorl {
+
+namespace {
+
+// The pane's cell in the current layout tab's split view, or the whole panes area.
+D2D1_RECT_F PaneCell(const AppState& state, const app::Tab& pane) {
+    const D2D1_RECT_F panes = state.renderer.PanesRect(static_cast<float>(state.compositor.width),
+                                                       static_cast<float>(state.compositor.height));
+    const app::WindowTabs& strip = state.tabs;
+    const app::PaneLayoutNode* root = nullptr;
+    if (strip.active_tab < strip.tabs.size() && strip.tabs[strip.active_tab]) {
+        root = strip.tabs[strip.active_tab]->layout_root.get();
+    }
+    return ActivePaneCell(root, &pane, panes, state.renderer.scale);
+}
+
+// Clamps one pane's offsets for the view and cell it is shown in; the smooth-scroll target follows
+// when the pane is the active one.
+void ClampOffsets(AppState& state, app::Tab& pane, const ui::PaneView& view, const D2D1_RECT_F& cell) {
+    const float max_y = state.renderer.PaneMaxScrollY(view, cell);
+    if (pane.scroll_y > max_y) {
+        pane.scroll_y = max_y;
+    } else if (pane.scroll_y < 0.0f) {
+        pane.scroll_y = 0.0f;
+    }
+    const float max_x = std::max(0.0f, state.renderer.PaneMaxScrollX(view, cell));
+    pane.scroll_x = std::clamp(pane.scroll_x, 0.0f, max_x);
+    if (&pane == state.activePane) state.smoothScrollTarget = std::clamp(state.smoothScrollTarget, 0.0f, max_y);
+}
+
+}  // namespace
+
+float MaxVerticalScroll(AppState& state, ui::PaneView* view) {
+    if (state.activePane == nullptr) return 0.0f;
+    ui::PaneView fresh;
+    BuildRowPresentation(fresh, state.activePane, &state.places);
+    const float max_y = state.renderer.PaneMaxScrollY(fresh, ActivePaneRect(state));
+    if (view != nullptr) *view = std::move(fresh);
+    return max_y;
+}
+
+void ClampPaneScroll(AppState& state) {
+    if (state.activePane == nullptr) return;
+    ui::PaneView view;
+    BuildRowPresentation(view, state.activePane, &state.places);
+    ClampOffsets(state, *state.activePane, view, ActivePaneRect(state));
+}
+
+void EnsureRowVisible(AppState& state, app::Tab& pane, int32_t row) {
+    if (row < 0) return;
+    ui::PaneView view;
+    BuildRowPresentation(view, &pane, &state.places);
+    const D2D1_RECT_F cell = PaneCell(state, pane);
+    const D2D1_RECT_F area = state.renderer.PaneContentRect(view, cell);
+
+    const int32_t position = ui::PaneViewVisibleIndex(view, row);
+    if (position < 0 || static_cast<uint64_t>(position) >= ui::PaneViewRowCount(view)) return;
+    const D2D1_RECT_F item = state.renderer.PaneItemRect(view, cell, position);
+
+    if (area.top > item.top) {
+        pane.scroll_y -= area.top - item.top;
+    } else if (item.bottom > area.bottom) {
+        pane.scroll_y += item.bottom - area.bottom;
+    }
+    if (area.left > item.left) {
+        pane.scroll_x -= area.left - item.left;
+    } else if (item.right > area.right) {
+        pane.scroll_x += item.right - area.right;
+    }
+    ClampOffsets(state, pane, view, cell);
+}
+
+}  // namespace quorl
