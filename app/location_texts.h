@@ -28,8 +28,10 @@ std::wstring FormatByteSize(uint64_t bytes, bool empty_for_zero, int32_t style);
 // whole messages that hold several paths.
 std::wstring PlainPathsInText(std::wstring_view text);
 
-// Fills the "%s", "%d" and "%zu" places of a translated text in order with the values ("%%" is a percent
-// sign), cut to the capacity of the buffer the text was made for (0: not cut).
+// Fills the places of a string-table format text ("%s", "%d", "%zu", "%llu", "%.1f" and the
+// like) in order with the values, which the caller formats ("%%" is a percent sign); a place
+// without a value is left empty. The text is cut to fit a buffer of `capacity` characters with its
+// terminator (0: not cut), never inside a surrogate pair. Every table format goes through here.
 std::wstring FillText(std::wstring_view format, std::initializer_list<std::wstring_view> values, size_t capacity);
 
 // Whether the path names only a network server ("\\server" or "\\?\UNC\server", trailing

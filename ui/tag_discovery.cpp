@@ -10,6 +10,7 @@
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"
 #include "ui/active_pane_queries.h"
+#include "ui/view_model_texts.h"
 
 namespace quorl {
 
