@@ -401,6 +401,40 @@ public:
     bool omnibarEditOpen = false;
     bool renameEditOpen = false;
     bool filterEditOpen = false;
+    // The row of the active pane being renamed in place (-1 none) and the rename edit control.
+    int32_t renameRow = -1;
+    HWND renameEdit = nullptr;
+    // The omnibar's search is limited to the current folder, and it searches file contents.
+    bool omnibarScopeCurrent = false;
+    bool omnibarContentSearch = false;
+    // The filter box was opened again on the pane's existing filter text rather than for a new one.
+    bool filterReopened = false;
+
+    // Pointer state that the frame shows. The row under the pointer in pane `hoverPaneSlot` (-1
+    // none); the pane, row and flag of the current drop target (-1 none).
+    int32_t hoverRow = -1;
+    int32_t dropTargetPane = -1;
+    int32_t dropTargetRow = -1;
+    bool dropTargetFlag = false;
+    // A drag of items out of this window runs, and its items come from the staging tray.
+    bool dragOutActive = false;
+    bool dragOutFromTray = false;
+    // A rubber-band selection: the press point, the active pane's scroll offsets at the press and
+    // the current pointer position, in client pixels.
+    bool rubberBandActive = false;
+    POINT rubberBandStart{};
+    float rubberBandStartScrollX = 0.0f;
+    float rubberBandStartScrollY = 0.0f;
+    POINT rubberBandCurrent{};
+    // The column view's drags: a column divider of pane `column_drag_pane` (index among the shown
+    // panes, -1 none) and column `column_drag_column`, or the scroll thumb of its ancestor strip.
+    bool column_divider_drag = false;
+    int32_t column_drag_pane = -1;
+    int32_t column_drag_column = -1;
+    bool column_thumb_drag = false;
+    // The split nodes of the active layout tab in the order of the last frame's dividers, so that a
+    // drag of divider k changes node k. Not owned; rebuilt with every frame.
+    std::vector<app::PaneLayoutNode*> dividerNodes;
 
     // Opening and transferring the selection. The paths marked as cut, drawn dimmed until a move
     // takes them; the index of the layout tab that background tabs were last opened from and how

@@ -64,9 +64,9 @@ void DrawTitleBarFrame(AppState& state, const ui::Theme& theme, bool high_contra
     // The icon geometries fill a 24-unit box; a 20 DIP box gives the caption glyphs their 10 DIP size.
     const float glyph = 10.0f * scale;
     const struct {
-        int32_t element;
+        ui::ElementId element;
         const wchar_t* glyph;
-    } buttons[3] = {{kElementMinimize, L"\xE921"}, {kElementMaximize, L"\xE922"}, {kElementClose, L"\xE8BB"}};
+    } buttons[3] = {{ui::ElementId::Minimize, L"\xE921"}, {ui::ElementId::MaximizeRestore, L"\xE922"}, {ui::ElementId::CloseWindow, L"\xE8BB"}};
     for (int i = 0; i < 3; ++i) {
         const float right = width - button * static_cast<float>(2 - i);
         const float left = right - button;
@@ -75,9 +75,9 @@ void DrawTitleBarFrame(AppState& state, const ui::Theme& theme, bool high_contra
         const bool hovered = state.hover.element == buttons[i].element;
         if (hovered) {
             painter.FillRoundedRect(D2D1::RectF(left, 0, right, band), 0,
-                                    buttons[i].element == kElementClose ? theme.danger : theme.hoverFill);
+                                    buttons[i].element == ui::ElementId::CloseWindow ? theme.danger : theme.hoverFill);
         }
-        const D2D1_COLOR_F ink = hovered && buttons[i].element == kElementClose ? theme.textOnAccent : theme.text;
+        const D2D1_COLOR_F ink = hovered && buttons[i].element == ui::ElementId::CloseWindow ? theme.textOnAccent : theme.text;
         painter.DrawIconGlyph(buttons[i].glyph, D2D1::RectF(cx - glyph, cy - glyph, cx + glyph, cy + glyph), ink);
     }
 }

@@ -7,6 +7,7 @@
 
 #include "app/virtual_location.h"
 #include "app/window_tabs.h"
+#include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 
@@ -33,37 +34,6 @@ constexpr int32_t kTextOneSelected = 1067;
 constexpr int32_t kTextCountSelected = 1068;
 
 }  // namespace
-
-// Done by hand because wide printf reads "%s" as a narrow string in one C runtime and as a wide
-// one in another.
-std::wstring FillText(std::wstring_view format, std::initializer_list<std::wstring_view> values, size_t capacity) {
-    std::wstring text;
-    auto value = values.begin();
-    for (size_t i = 0; i < format.size(); ++i) {
-        if (format[i] == L'%' && i + 1 < format.size()) {
-            const wchar_t kind = format[i + 1];
-            if (kind == L'%') {
-                text += L'%';
-                ++i;
-                continue;
-            }
-            if (kind == L's' || kind == L'd') {
-                if (value != values.end()) text += *value++;
-                ++i;
-                continue;
-            }
-            // The tables also write counts as "%zu".
-            if (kind == L'z' && i + 2 < format.size() && format[i + 2] == L'u') {
-                if (value != values.end()) text += *value++;
-                i += 2;
-                continue;
-            }
-        }
-        text += format[i];
-    }
-    if (capacity > 0 && text.size() >= capacity) text.resize(capacity - 1);
-    return text;
-}
 
 namespace {
 

@@ -5,9 +5,11 @@
 // comparisons of paths behind them. None keeps state.
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
+
+// The table formatter, which these texts and their callers fill the tables' formats with.
+#include "common/fill_text.h"
 
 namespace quorl::app {
 struct Tab;
@@ -27,10 +29,6 @@ std::wstring FormatByteSize(uint64_t bytes, bool empty_for_zero, int32_t style);
 // "\\?\" or "\??\" before a drive letter is dropped; a volume-GUID path keeps its prefix. Works on
 // whole messages that hold several paths.
 std::wstring PlainPathsInText(std::wstring_view text);
-
-// Fills the "%s", "%d" and "%zu" places of a translated text in order with the values ("%%" is a percent
-// sign), cut to the capacity of the buffer the text was made for (0: not cut).
-std::wstring FillText(std::wstring_view format, std::initializer_list<std::wstring_view> values, size_t capacity);
 
 // Whether the path names only a network server ("\\server" or "\\?\UNC\server", trailing
 // separators ignored) without a share.

@@ -72,7 +72,7 @@ bool IsActivityMessage(UINT message) {
 }
 
 // The title bar element under a client point: the view model's hit test takes this over.
-int32_t TitleBarElementAt(AppState& state, POINT client) {
+ui::ElementId TitleBarElementAt(AppState& state, POINT client) {
     return HitTestTitleBar(static_cast<float>(state.compositor.width), state.dpiScale, static_cast<float>(client.x),
                            static_cast<float>(client.y));
 }
@@ -381,13 +381,13 @@ FirstWindowStart ChooseFirstWindowStart(const LaunchOptions& launch, const app::
 
 float TitleBarHeight(float scale) { return kTitleBarHeightDip * scale; }
 
-int32_t HitTestTitleBar(float width, float scale, float x, float y) {
-    if (y < 0 || y >= TitleBarHeight(scale) || x < 0 || x >= width) return kElementNone;
+ui::ElementId HitTestTitleBar(float width, float scale, float x, float y) {
+    if (y < 0 || y >= TitleBarHeight(scale) || x < 0 || x >= width) return ui::ElementId::None;
     const float button = kCaptionButtonWidthDip * scale;
-    if (x >= width - button) return kElementClose;
-    if (x >= width - 2 * button) return kElementMaximize;
-    if (x >= width - 3 * button) return kElementMinimize;
-    return kElementNone;
+    if (x >= width - button) return ui::ElementId::CloseWindow;
+    if (x >= width - 2 * button) return ui::ElementId::MaximizeRestore;
+    if (x >= width - 3 * button) return ui::ElementId::Minimize;
+    return ui::ElementId::None;
 }
 
 LRESULT MainWindowHitTest(AppState* state, HWND window, int x, int y) {
@@ -406,13 +406,13 @@ LRESULT MainWindowHitTest(AppState* state, HWND window, int x, int y) {
         ScreenToClient(window, &client);
         if (client.y >= 0 && static_cast<float>(client.y) < TitleBarHeight(state->dpiScale)) {
             switch (TitleBarElementAt(*state, client)) {
-                case kElementMinimize:
+                case ui::ElementId::Minimize:
                     return HTMINBUTTON;
-                case kElementMaximize:
+                case ui::ElementId::MaximizeRestore:
                     return HTMAXBUTTON;
-                case kElementClose:
+                case ui::ElementId::CloseWindow:
                     return HTCLOSE;
-                case kElementNone:
+                case ui::ElementId::None:
                     return HTCAPTION;
                 default:
                     return HTCLIENT;
@@ -474,10 +474,10 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             if (state != nullptr) {
                 POINT client{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
                 ScreenToClient(window, &client);
-                const int32_t element = TitleBarElementAt(*state, client);
+                const ui::ElementId element = TitleBarElementAt(*state, client);
                 if (element != state->hover.element || state->hover.index != -1) {
                     ui::HitResult hit;
-                    hit.element = static_cast<ui::ElementId>(element);
+                    hit.element = element;
                     SetHoveredElement(*state, hit);
                     InvalidateRect(window, nullptr, FALSE);
                 }

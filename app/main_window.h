@@ -11,6 +11,7 @@
 
 #include "app/app_settings.h"
 #include "app/launch_options.h"
+#include "ui/hit_result.h"
 
 namespace quorl {
 
@@ -23,12 +24,6 @@ inline constexpr DWORD kMainWindowStyle = WS_POPUP | WS_CAPTION | WS_THICKFRAME 
 inline constexpr DWORD kMainWindowExStyle = WS_EX_NOREDIRECTIONBITMAP;
 inline constexpr int kMinTrackWidth = 320;
 inline constexpr int kMinTrackHeight = 420;
-
-// Element codes of the title bar that the non-client hit test maps to caption codes.
-inline constexpr int32_t kElementNone = 0;
-inline constexpr int32_t kElementMinimize = 7;
-inline constexpr int32_t kElementMaximize = 8;
-inline constexpr int32_t kElementClose = 9;
 
 // The title band and its caption buttons in DIP; the full view model takes over this layout.
 inline constexpr float kTitleBarHeightDip = 40.0f;
@@ -73,7 +68,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
 ATOM RegisterMainWindowClass(HINSTANCE instance, HICON large_icon, HICON small_icon);
 
 // The title bar element under a client point of a window `width` pixels wide at `scale`.
-int32_t HitTestTitleBar(float width, float scale, float x, float y);
+ui::ElementId HitTestTitleBar(float width, float scale, float x, float y);
 float TitleBarHeight(float scale);
 // The non-client answer for a screen point (WM_NCHITTEST).
 LRESULT MainWindowHitTest(AppState* state, HWND window, int x, int y);

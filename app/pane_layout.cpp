@@ -237,6 +237,11 @@ void PaneLayoutNode::Layout(const LayoutRect& rect, float splitter_width, std::v
     if (second) second->Layout(second_rect, splitter_width, panes, splitters);
 }
 
+void PaneLayoutNode::LayoutScaled(const LayoutRect& rect, float scale, std::vector<PaneRect>& panes,
+                                  std::vector<SplitterHit>* splitters) {
+    Layout(rect, kSplitterGapDip * scale, panes, splitters);
+}
+
 float ClampSplitRatio(float ratio, const LayoutRect& rect, uint32_t vertical, float splitter_width) {
     const float smallest = SmallestShare(Extent(rect, vertical), splitter_width);
     return std::clamp(ratio, smallest, 1.0f - smallest);
@@ -555,7 +560,7 @@ SplitDropPlan PlanSplitDrop(const LayoutTab& tab, uint64_t added_count, const La
         return {};
     }
     std::vector<PaneRect> laid_out;
-    tab.layout_root->Layout(rect, 8.0f * dpi_scale, laid_out);
+    tab.layout_root->LayoutScaled(rect, dpi_scale, laid_out);
     if (laid_out.empty()) return {};
     const PaneRect* nearest = &laid_out[0];
     for (const PaneRect& candidate : laid_out) {
@@ -585,7 +590,7 @@ std::vector<PaneRect> PreviewPresetDrop(const std::vector<Pane*>& existing, cons
     std::unique_ptr<PaneLayoutNode> tree =
         BuildPresetLayout(static_cast<int32_t>(plan.layout_kind), MergePaneOrder(existing, added, plan));
     std::vector<PaneRect> laid_out;
-    tree->Layout(rect, 8.0f * dpi_scale, laid_out);
+    tree->LayoutScaled(rect, dpi_scale, laid_out);
     return laid_out;
 }
 
@@ -608,7 +613,7 @@ std::vector<LayoutRect> PreviewSplitDrop(const LayoutTab& tab, const SplitDropPl
         std::unique_ptr<PaneLayoutNode> tree = CloneLayout(tab.layout_root.get());
         if (!InsertAtLeaf(&tree, plan.target_pane, plan.zone, std::move(subtree))) return whole;
         std::vector<PaneRect> laid_out;
-        tree->Layout(rect, 8.0f * dpi_scale, laid_out);
+        tree->LayoutScaled(rect, dpi_scale, laid_out);
         std::vector<LayoutRect> rects = RectsOf(laid_out, added);
         return rects.empty() ? whole : rects;
     }

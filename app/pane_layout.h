@@ -63,6 +63,9 @@ struct PaneLayoutNode {
     // asked, the grab band of every splitter in preorder.
     void Layout(const LayoutRect& rect, float splitter_width, std::vector<PaneRect>& panes,
                 std::vector<SplitterHit>* splitters = nullptr);
+    // Layout with the window's splitter gap, 8 DIP at the DPI scale.
+    void LayoutScaled(const LayoutRect& rect, float scale, std::vector<PaneRect>& panes,
+                      std::vector<SplitterHit>* splitters = nullptr);
 
     // Sets the ratio from a pointer over the splitter of this node (which divides `rect`) and
     // returns it, limited as in the layout.
@@ -103,6 +106,9 @@ struct DetachedPaneSlot {
 };
 
 inline constexpr int32_t kCustomLayoutKind = 5;
+
+// The gap between two panes of a split, in DIP.
+inline constexpr float kSplitterGapDip = 8.0f;
 
 // 1 to 4 panes for the presets 0 to 4, 0 for a custom tree, 1 for any other value.
 uint64_t PresetPaneCount(int32_t kind);

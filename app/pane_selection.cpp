@@ -22,11 +22,11 @@ int32_t FirstOf(const std::unordered_set<int32_t>& rows) { return rows.empty() ?
 // The groups of a view apply only to the grouped view modes, and only when they cover exactly the
 // positions the view has; a stale group list is ignored rather than trusted.
 const std::vector<ui::ListGroup>* UsableGroups(const ui::PaneView* view) {
-    if (!view || !view->groups || view->groups->empty()) return nullptr;
+    if (!view || !view->list_groups || view->list_groups->empty()) return nullptr;
     if (view->view_mode != ui::ViewMode::kDetails && view->view_mode != ui::ViewMode::kContent) return nullptr;
-    const ui::ListGroup& last = view->groups->back();
+    const ui::ListGroup& last = view->list_groups->back();
     if (static_cast<uint64_t>(int64_t{last.first_row} + last.row_count) != ui::PaneViewRowCount(*view)) return nullptr;
-    return view->groups.get();
+    return view->list_groups.get();
 }
 
 bool InCollapsedGroup(const std::vector<ui::ListGroup>* groups, int64_t position) {
@@ -41,12 +41,8 @@ bool InCollapsedGroup(const std::vector<ui::ListGroup>* groups, int64_t position
 
 // The row shown at a position of the view, -1 when none.
 int32_t RowAtPosition(const ui::PaneView* view, int64_t position) {
-    if (!view || view->shows_content_results) return static_cast<int32_t>(position);
-    if (view->visible_rows) {
-        return position < static_cast<int64_t>(view->visible_rows->size()) ? (*view->visible_rows)[position] : -1;
-    }
-    if (view->waiting_for_listing) return -1;
-    return static_cast<int32_t>(position);
+    if (!view) return static_cast<int32_t>(position);
+    return ui::PaneViewSourceIndex(*view, position);
 }
 
 // A row that a select-all covers. Read from the listing in place: a select-all of a large folder

@@ -13,6 +13,7 @@
 #include "app/search_form.h"
 #include "app/virtual_location.h"
 #include "app/window_tabs.h"
+#include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "fs/group_listing.h"
 #include "index/content_result_store.h"
@@ -185,8 +186,8 @@ ui::BannerStyle PaneBannerStyle(const app::Tab& pane, bool up_enabled, bool has_
     return Style(pane.offline ? 2 : 0);
 }
 
-ui::ColumnViewColumn ToColumnViewColumn(const app::ColumnViewRecord& record) {
-    ui::ColumnViewColumn column;
+ui::ColumnView ToColumnView(const app::ColumnViewRecord& record) {
+    ui::ColumnView column;
     column.path = record.path;
     column.caption = record.caption;
     if (record.rows && record.rows_entries) {
@@ -201,20 +202,20 @@ ui::ColumnViewColumn ToColumnViewColumn(const app::ColumnViewRecord& record) {
     return column;
 }
 
-void CopyColumnViewState(ui::ColumnViewState& state, const app::Tab& pane) {
-    state.on = pane.column_view;
-    state.widths = pane.column_view_widths;
-    state.scroll = pane.column_view_scroll;
-    state.valid = pane.column_view && !pane.column_view_path.empty() && pane.column_view_path == pane.path;
-    state.columns.clear();
-    state.has_current = false;
-    state.current = {};
-    if (!state.valid) return;
-    state.columns.reserve(pane.column_view_columns.size());
-    for (const app::ColumnViewRecord& record : pane.column_view_columns) state.columns.push_back(ToColumnViewColumn(record));
+void CopyColumnView(ui::PaneView& view, const app::Tab& pane) {
+    view.column_view = pane.column_view;
+    view.column_widths = pane.column_view_widths;
+    view.column_scroll = static_cast<float>(pane.column_view_scroll);
+    view.column_view_ready = pane.column_view && !pane.column_view_path.empty() && pane.column_view_path == pane.path;
+    view.columns.clear();
+    view.has_preview_column = false;
+    view.preview_column = {};
+    if (!view.column_view_ready) return;
+    view.columns.reserve(pane.column_view_columns.size());
+    for (const app::ColumnViewRecord& record : pane.column_view_columns) view.columns.push_back(ToColumnView(record));
     if (!pane.column_view_current.path.empty()) {
-        state.has_current = true;
-        state.current = ToColumnViewColumn(pane.column_view_current);
+        view.has_preview_column = true;
+        view.preview_column = ToColumnView(pane.column_view_current);
     }
 }
 
@@ -224,24 +225,23 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
 
     // Header texts.
     if (!pane.title_override.empty()) {
-        view.location_text = pane.title_override;
+        view.address = pane.title_override;
     } else if (!pane.path.empty()) {
-        view.location_text = PlainPathsInText(pane.path);
+        view.address = PlainPathsInText(pane.path);
     } else {
-        view.location_text = ui::LocalizedString(kTextThisPc);
+        view.address = ui::LocalizedString(kTextThisPc);
     }
     view.title = PaneTitle(pane);
 
     view.filter_text = pane.filter_text;
-    view.anim_value_a = pane.anim_value_a;
-    view.anim_value_b = pane.anim_value_b;
-    view.banner_title = pane.banner_title;
-    view.banner_text = pane.banner_text;
-    view.banner_style = Style(pane.offline ? 2 : 0);
+    view.filter_bar_amount = pane.anim_value_a;
+    view.focus_amount = pane.anim_value_b;
+    view.notice_title = pane.banner_title;
+    view.notice_text = pane.banner_text;
+    ui::BannerStyle notice = Style(pane.offline ? 2 : 0);
     view.visible_rows = nullptr;
-    view.tag_colours = nullptr;
-    view.loading = pane.loading;
-    view.placeholder = pane.placeholder;
+    view.row_marks = nullptr;
+    view.flag_b = pane.placeholder;
     view.can_go_back = !pane.back_paths.empty();
     view.can_go_forward = !pane.forward_paths.empty();
 
@@ -250,29 +250,28 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
     std::wstring argument;
     const bool is_virtual = ParseVirtualLocation(pane.path, &kind, &argument);
     if (kind == L"recycle") {
-        view.can_go_up = true;
+        view.has_location = true;
     } else if (is_virtual) {
-        view.can_go_up = !pane.back_paths.empty();
+        view.has_location = !pane.back_paths.empty();
     } else {
-        view.can_go_up = !pane.path.empty();
+        view.has_location = !pane.path.empty();
     }
-    view.is_file_system = !pane.path.empty() && !is_virtual;
-    view.is_regular_folder = view.is_file_system && !pane.offline && !IsUncServerPath(pane.path);
+    view.is_real_folder = !pane.path.empty() && !is_virtual;
+    view.can_go_up = view.is_real_folder && !pane.offline && !IsUncServerPath(pane.path);
     view.is_starred = kind == L"starred";
     view.is_recent = kind == L"recent";
     view.is_recycle_bin = kind == L"recycle";
     view.is_search = kind == L"search";
-    view.is_collection = view.is_starred || view.is_recent || kind == L"changes";
-    view.shows_location_column =
-        kind == L"search" || kind == L"saved-search" || kind == L"recycle" || kind == L"changes";
+    view.search_view = view.is_search;
+    view.is_starred_recent_or_changes = view.is_starred || view.is_recent || kind == L"changes";
+    view.is_search_like = kind == L"search" || kind == L"saved-search" || kind == L"recycle" || kind == L"changes";
 
     if (view.is_search) {
         view.search_query = argument;
         const app::SearchTextParts parts = app::SplitSearchText(argument);
-        view.search_has_content_terms = !parts.content_terms.empty() || !parts.excluded_content_terms.empty();
-        view.offers_network_index =
-            !view.search_has_content_terms && !pane.network_index_offer.empty() && !pane.banner_text.empty();
-        view.search_info_shown = true;
+        view.search_has_filters = !parts.content_terms.empty() || !parts.excluded_content_terms.empty();
+        view.search_flag =
+            !view.search_has_filters && !pane.network_index_offer.empty() && !pane.banner_text.empty();
         view.search_scope =
             pane.has_search_origin ? pane.search_origin : app::ParseSearchForm(argument, pane.search_origin).scope;
         std::wstring name = app::SearchNameText(argument);
@@ -282,21 +281,20 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
         }
         view.search_title = FillText(ui::LocalizedString(kTextSearchTitle), {name}, 0);
         if (view.search_title.empty()) view.search_title = ui::LocalizedString(kTextSearch);
-        view.location_text = pane.path;
+        view.address = pane.path;
     }
 
     if (!pane.banner_text.empty()) {
-        view.banner_style =
-            PaneBannerStyle(pane, view.can_go_up, view.search_has_content_terms, view.offers_network_index);
+        notice = PaneBannerStyle(pane, view.has_location, view.search_has_filters, view.search_flag);
     }
 
     view.content_results = pane.content_results;
-    view.search_row_details = pane.search_row_details;
-    view.recent_kind_filter = pane.places_view_index;
+    view.aux_snapshot = pane.search_row_details;
+    view.aux_value = pane.places_view_index;
     view.recent_count = view.is_recent && catalog != nullptr ? catalog->RecentItemCount() : 0;
 
     if (view.is_recycle_bin) {
-        view.location_text = L"quorl:recycle";
+        view.address = L"quorl:recycle";
         view.date_column_title = ui::LocalizedString(kTextDateDeleted);
     } else if (view.is_recent) {
         view.date_column_title = ui::LocalizedString(kTextLastOpened);
@@ -313,28 +311,21 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
         view.selected_count = static_cast<int32_t>(std::min<size_t>(pane.selected_rows.size(), INT32_MAX));
     }
     view.select_all = pane.select_all;
-    view.selected_rows = pane.select_all ? nullptr : &pane.selected_rows;
-    view.untouched_selection = pane.selection_reset_generation == pane.selection_generation && pane.caret < 0 &&
+    view.selected_set = pane.select_all ? nullptr : &pane.selected_rows;
+    view.caret_pending = pane.selection_reset_generation == pane.selection_generation && pane.caret < 0 &&
                                !pane.placeholder && pane.RowCountClamped() > 0;
 
     view.scroll_y = pane.scroll_y;
     view.scroll_x = pane.scroll_x;
     view.view_mode = pane.view_mode;
-    view.view_serial = pane.view_serial;
     view.sort_column = pane.sort_column;
     view.sort_direction = pane.sort_direction;
-    view.column_fractions = pane.column_fractions;
-    view.search_column_fractions = pane.search_column_fractions;
-    CopyColumnViewState(view.column_view, pane);
-    view.is_active = pane.is_active;
+    view.column_layout.fractions = pane.column_fractions;
+    view.column_layout.search_fractions = pane.search_column_fractions;
+    CopyColumnView(view, pane);
+    view.is_focused_pane = pane.is_active;
     view.listing = pane.listing;
-    view.places = catalog;
-
-    // What the hit test and the selection code read of the rows.
-    view.shows_content_results = pane.content_results != nullptr;
-    view.content_row_count = pane.content_results ? pane.content_results->VisibleCount() : 0;
-    view.waiting_for_listing = !pane.listing || pane.placeholder;
-    view.listing_size = pane.listing ? pane.listing->size() : 0;
+    view.catalog = catalog;
 
     // The tag colours and row texts belong to one listing and one state of the catalog; the shown
     // rows depend on the catalog's tags too, so they go with them.
@@ -349,8 +340,8 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
         pane.row_presentation = std::make_shared<ui::RowPresentationCache>(pane.listing);
     }
     if (!pane.row_presentation) pane.row_presentation = std::make_shared<ui::RowPresentationCache>(pane.listing);
-    view.tag_colours = pane.tag_colours;
-    view.row_presentation = pane.row_presentation;
+    view.row_marks = pane.tag_colours;
+    view.row_texts = pane.row_presentation;
 
     // The shown rows, when something is left out.
     if (!pane.content_results && pane.listing &&
@@ -365,22 +356,25 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
     }
 
     // Folder compare.
-    view.compare_status = pane.compare_status;
+    view.compare_marks = pane.compare_status;
     view.compare_active = pane.compare_status != nullptr;
     view.compare_differences_only = view.compare_active && pane.compare_differences_only;
-    view.compare_counts = view.compare_active ? pane.compare_counts : std::array<int32_t, 5>{};
+    view.compare_counts = {};
+    view.compare_total = 0;
     if (view.compare_active) {
         const std::array<int32_t, 5>& counts = pane.compare_counts;
-        view.banner_title.clear();
+        view.compare_counts = {counts[1], counts[2], counts[3], counts[4]};
+        for (const int32_t count : counts) view.compare_total += count;
+        view.notice_title.clear();
         if (counts[1] == 0 && counts[2] == 0 && counts[3] == 0 && counts[4] == 0) {
-            view.banner_text = ui::LocalizedString(kTextCompareMatch);
+            view.notice_text = ui::LocalizedString(kTextCompareMatch);
         } else {
-            view.banner_text = FillText(ui::LocalizedString(kTextCompareCounts),
+            view.notice_text = FillText(ui::LocalizedString(kTextCompareCounts),
                                         {std::to_wstring(counts[1]), std::to_wstring(counts[2]),
                                          std::to_wstring(counts[3]), std::to_wstring(counts[4])},
                                         0);
         }
-        view.banner_style = Style(4);
+        notice = Style(4);
         if (pane.compare_differences_only && pane.listing && !pane.content_results &&
             pane.compare_status->size() == pane.RowCount()) {
             const RowVector shown = view.visible_rows;
@@ -394,8 +388,11 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
         }
     }
 
+    view.notice_kind = notice.tone;
+    view.notice_values = {notice.actions[0], notice.actions[1], notice.flag};
+
     // List groups, in the views that show them.
-    view.groups = nullptr;
+    view.list_groups = nullptr;
     if (!ShowsGroups(pane.view_mode)) {
         view.group_mode = 0;
         return;
@@ -430,48 +427,48 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
         pane.groups_context_key = context_key;
         pane.groups_collapsed_version = pane.collapsed_groups_version;
     }
-    view.groups = pane.groups;
+    view.list_groups = pane.groups;
 }
 
 }  // namespace quorl
 
 namespace quorl::ui {
 
-void TabStripModel::Fill(const app::WindowTabs& window_tabs) {
-    entries.clear();
-    groups.clear();
-    entries.reserve(window_tabs.tabs.size());
-    groups.reserve(window_tabs.groups.size());
+void FillTabStrip(WindowViewModel& vm, const app::WindowTabs& window_tabs) {
+    vm.tabs.clear();
+    vm.tab_groups.clear();
+    vm.tabs.reserve(window_tabs.tabs.size());
+    vm.tab_groups.reserve(window_tabs.groups.size());
     for (const app::TabGroup& group : window_tabs.groups) {
         TabGroupEntry entry;
-        entry.id = group.id;
+        entry.group_id = group.id;
         entry.name = group.name;
-        entry.colour = group.color;
+        entry.color = group.color;
         entry.collapsed = group.collapsed;
-        groups.push_back(std::move(entry));
+        vm.tab_groups.push_back(std::move(entry));
     }
     for (size_t i = 0; i < window_tabs.tabs.size(); ++i) {
         const app::LayoutTab* tab = window_tabs.tabs[i].get();
         TabStripEntry entry;
-        entry.active = i == window_tabs.active_tab;
+        entry.is_active = i == window_tabs.active_tab;
         if (tab != nullptr) {
             entry.title = app::LayoutTabTitle(*tab);
-            entry.marker_rgb = tab->marker_rgb;
+            entry.marker_color = tab->marker_rgb;
             entry.pinned = tab->pinned;
             if (tab->group_id != 0) {
                 for (size_t g = 0; g < window_tabs.groups.size(); ++g) {
                     const app::TabGroup& group = window_tabs.groups[g];
                     if (group.id != tab->group_id) continue;
                     entry.group_index = static_cast<int32_t>(g);
-                    entry.group_colour = group.color;
-                    entry.hidden = group.collapsed;
+                    entry.group_color = group.color;
+                    entry.group_collapsed = group.collapsed;
                     break;
                 }
             }
         }
-        entries.push_back(std::move(entry));
+        vm.tabs.push_back(std::move(entry));
     }
-    active_index = window_tabs.active_tab;
+    vm.active_tab = static_cast<int32_t>(window_tabs.active_tab);
 }
 
 }  // namespace quorl::ui

@@ -30,7 +30,7 @@ std::wstring PaneTitle(const app::Tab& pane);
 
 // The column view of the pane as a frame draws it; the columns are copied only while they belong
 // to the pane's current folder.
-void CopyColumnViewState(ui::ColumnViewState& state, const app::Tab& pane);
-ui::ColumnViewColumn ToColumnViewColumn(const app::ColumnViewRecord& record);
+void CopyColumnView(ui::PaneView& view, const app::Tab& pane);
+ui::ColumnView ToColumnView(const app::ColumnViewRecord& record);
 
 }  // namespace quorl

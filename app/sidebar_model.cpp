@@ -124,11 +124,11 @@ ui::SidebarSection BuildSidebarSection(const std::wstring& title, const std::vec
     ui::SidebarSection section;
     section.title = title;
     section.collapsed = collapsed;
-    section.items.reserve(entries.size());
+    section.entries.reserve(entries.size());
     for (const app::SidebarEntry& entry : entries) {
-        ui::SidebarItem item;
+        ui::SidebarEntry item;
         item.label = entry.title;
-        item.identifier = entry.path;
+        item.location = entry.path;
         item.detail = entry.detail;
         item.glyph = entry.glyph;
         item.glyph_colour = entry.glyph_colour;
@@ -136,7 +136,7 @@ ui::SidebarSection BuildSidebarSection(const std::wstring& title, const std::vec
         item.accent_colour = RgbToColour(entry.accent_rgb);
         item.low_space = entry.low_space;
         item.used_fraction = entry.used_fraction;
-        section.items.push_back(std::move(item));
+        section.entries.push_back(std::move(item));
     }
     return section;
 }

@@ -50,8 +50,8 @@ void UpdateDriveSpaceTexts(std::vector<app::SidebarEntry>& entries);
 // missing, of another type or longer.
 std::wstring ReadRegistryText(HKEY root, const std::wstring& subkey, const std::wstring& value);
 
-// The view-model section of a list of entries: id -1, no glyph and no header button, which the
-// caller sets as the section needs.
+// The view-model section of a list of entries: kind -1 and no header button, which the caller
+// sets as the section needs.
 ui::SidebarSection BuildSidebarSection(const std::wstring& title, const std::vector<app::SidebarEntry>& entries,
                                        bool collapsed);
 

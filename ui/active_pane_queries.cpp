@@ -12,12 +12,13 @@
 #include "fs/path_forms.h"
 #include "ui/pane_view.h"
 #include "ui/renderer/pane_geometry.h"
+#include "ui/view_model_texts.h"
 
 namespace quorl {
 
 void SetHoveredElement(AppState& state, const ui::HitResult& hit) {
     HoverStore& hover = state.hover;
-    hover.element = static_cast<int32_t>(hit.element);
+    hover.element = hit.element;
     hover.index = hit.index;
     hover.sub_index = hit.sub_index;
     hover.text = hit.text;
@@ -31,8 +32,8 @@ D2D1_RECT_F ActivePaneCell(const app::PaneLayoutNode* root, const app::Tab* acti
     if (root == nullptr || active == nullptr) return panes;
     std::vector<app::PaneRect> cells;
     // Laying out only reads the tree; the layout function is simply not marked const.
-    const_cast<app::PaneLayoutNode*>(root)->Layout(app::LayoutRect{panes.left, panes.top, panes.right, panes.bottom},
-                                                   kPaneSplitterGapDip * scale, cells);
+    const_cast<app::PaneLayoutNode*>(root)->LayoutScaled(
+        app::LayoutRect{panes.left, panes.top, panes.right, panes.bottom}, scale, cells);
     if (cells.empty()) return panes;
     const app::LayoutRect* chosen = &cells.front().rect;
     for (const app::PaneRect& cell : cells) {

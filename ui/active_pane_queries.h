@@ -21,14 +21,10 @@ namespace ui {
 struct PaneView;
 }
 
-// The splitter gap between the cells of a split view, in DIP.
-inline constexpr float kPaneSplitterGapDip = 8.0f;
-
 // The element under the pointer, kept until the next SetHoveredElement; `start_tick` times the
 // tooltip, whose text waits in `pending_tooltip` until it is shown.
 struct HoverStore {
-    // An element code (ui::ElementId).
-    int32_t element = 0;
+    ui::ElementId element = ui::ElementId::None;
     int32_t index = -1;
     int32_t sub_index = -1;
     std::wstring text;

@@ -1,8 +1,8 @@
 #pragma once
 
-// The part of the window view model that belongs to one pane, as far as code outside the renderer
-// reads it: how the pane shows its rows (view mode, list groups) and which rows stand at which
-// positions.
+// The part of the window view model that belongs to one pane: its header texts, what it lists and
+// how, its selection, its marks and the column view; with the slot that places it in the window and
+// the split handles between the slots. Large per-row data is shared with the pane, never copied.
 
 #include <array>
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fs/dir_entry.h"
+#include "ui/d2d1_declarations.h"
 
 namespace quorl::app {
 class PlacesCatalog;
@@ -74,7 +75,7 @@ private:
 };
 
 // One column of a pane's column view as a frame draws it.
-struct ColumnViewColumn {
+struct ColumnView {
     std::wstring path;
     std::wstring caption;
     // The entries the column's rows were built from, and the indices of the entries it shows; both
@@ -90,118 +91,173 @@ struct ColumnViewColumn {
     bool failed = false;
 };
 
-struct ColumnViewState {
-    bool on = false;
-    // The columns belong to the pane's current folder; when clear they are not shown.
-    bool valid = false;
-    std::vector<ColumnViewColumn> columns;
-    bool has_current = false;
-    ColumnViewColumn current;
-    std::vector<float> widths;
-    int32_t scroll = 0;
+// The values of the recent-changes view's strip.
+struct ChangesStrip {
+    std::wstring first_text;
+    std::wstring second_text;
+    float value = 0.0f;
+    bool flag = false;
+    float second_value = 0.0f;
 };
 
-struct PaneView {
-    ViewMode view_mode = ViewMode::kDetails;
-    // Null or empty: the rows are not grouped.
-    std::shared_ptr<const std::vector<ListGroup>> groups;
-    // Position to row; null when every row of the listing is shown in row order.
-    std::shared_ptr<const std::vector<int32_t>> visible_rows;
-    bool shows_content_results = false;
-    // The content store's visible count while the view shows content results.
-    uint64_t content_row_count = 0;
-    // The pane waits for its first listing and shows no rows yet.
-    bool waiting_for_listing = false;
-    // Entries of the pane's listing.
-    uint64_t listing_size = 0;
+// The details columns as the pane stores them: the relative widths of the folder columns and of
+// the search-result columns.
+struct ColumnLayout {
+    std::array<float, 5> fractions{};
+    std::array<float, 4> search_fractions{};
+};
 
-    // Header texts: the location as shown, the pane title and the filter.
-    std::wstring location_text;
+// Tag colours (RGBA) by row.
+using RowMarks = std::unordered_map<int32_t, std::vector<uint32_t>>;
+
+struct PaneView {
+    PaneView() = default;
+    PaneView(const PaneView&) = default;
+    PaneView(PaneView&&) = default;
+    PaneView& operator=(const PaneView&) = default;
+    PaneView& operator=(PaneView&&) = default;
+    ~PaneView() = default;
+
+    // The location as the header shows it, and the pane title.
+    std::wstring address;
     std::wstring title;
+    // Folder sizes, their status texts and the further bookkeeping of the size service, by row name.
+    std::unordered_map<std::wstring, uint64_t> folder_sizes;
+    std::unordered_map<std::wstring, std::wstring> folder_size_texts;
+    std::array<std::unordered_set<std::wstring>, 6> folder_size_sets;
+    ChangesStrip changes_strip;
+    bool changes_more = false;
+    std::array<std::wstring, 4> changes_texts;
+    bool changes_flag = false;
+    // While the filter is not empty and `visible_rows` is not computed yet, the pane counts no rows.
     std::wstring filter_text;
-    float anim_value_a = 0.0f;
-    float anim_value_b = 0.0f;
-    // The information banner over the rows.
-    std::wstring banner_title;
-    std::wstring banner_text;
-    BannerStyle banner_style;
+    // Eased open amount of the filter bar and focus amount of the pane, 0 to 1.
+    float filter_bar_amount = 0.0f;
+    float focus_amount = 1.0f;
+    // The notice bar over the rows: its title and text, its kind (its tone: 0 neutral to 4) and its
+    // values (the codes of its two buttons and whether room is kept for one more control).
+    std::wstring notice_title;
+    std::wstring notice_text;
+    int32_t notice_kind = 0;
+    std::array<int32_t, 3> notice_values{};
+    // Position to listing index; null when every entry shows in listing order.
+    std::shared_ptr<const std::vector<int32_t>> visible_rows;
+    // Rows of a generated list that has no directory listing.
+    std::vector<fs::DirEntry> item_rows;
     app::ListingSnapshot listing;
     std::shared_ptr<index::ContentResultStore> content_results;
-    // Made for `listing`; the renderer fills both.
-    std::shared_ptr<RowPresentationCache> row_presentation;
-    std::shared_ptr<std::unordered_map<int32_t, std::vector<uint32_t>>> tag_colours;
-    const app::PlacesCatalog* places = nullptr;
-    // Folder compare: one status per listing entry, and the counts of same, only here, newer,
-    // older and different entries.
-    std::shared_ptr<const std::vector<uint8_t>> compare_status;
+    // Made for `listing`.
+    std::shared_ptr<RowPresentationCache> row_texts;
+    const app::PlacesCatalog* catalog = nullptr;
+    // Names of the items of the shown folder that were cut to the clipboard.
+    std::unordered_set<std::wstring> cut_names;
+    // Folder compare: one mark per listing entry (0 same, 1 only here, 2 newer, 3 older,
+    // 4 different), the counts of only here, newer, older and different, and all compared entries.
+    std::shared_ptr<const std::vector<uint8_t>> compare_marks;
     bool compare_active = false;
     bool compare_differences_only = false;
-    std::array<int32_t, 5> compare_counts{};
-    bool loading = false;
-    bool placeholder = false;
+    std::array<int32_t, 4> compare_counts{};
+    int32_t compare_total = 0;
+    // Tag colours by row, shared with the pane.
+    std::shared_ptr<const RowMarks> row_marks;
+    // The pane shows `item_rows` instead of a folder listing.
+    bool is_item_list = false;
+    // The listing is only kept on screen while something else loads: the pane has no rows.
+    bool flag_b = false;
     bool can_go_back = false;
     bool can_go_forward = false;
+    // A "quorl:" location with back history, a folder with a path, or the Recycle Bin.
+    bool has_location = false;
+    // A reachable folder that has a parent to go up to.
     bool can_go_up = false;
-    // What kind of location is shown.
-    bool is_file_system = false;
-    bool is_regular_folder = false;
-    bool is_collection = false;
+    bool is_real_folder = false;
+    bool is_starred_recent_or_changes = false;
     bool is_starred = false;
     bool is_recent = false;
     bool is_recycle_bin = false;
+    // Search, saved search, Recycle Bin or changes: rows from many folders.
+    bool is_search_like = false;
     bool is_search = false;
-    // The rows come from many folders and show their folder.
-    bool shows_location_column = false;
-    // Search locations only.
-    bool search_has_content_terms = false;
-    bool offers_network_index = false;
+    // The query narrows by type, size or date terms.
+    bool search_has_filters = false;
+    // The query looks into file contents.
+    bool search_flag = false;
     std::wstring search_query;
+    bool search_view = false;
     std::wstring search_scope;
     std::wstring search_title;
-    bool search_info_shown = false;
-    std::shared_ptr<std::vector<std::wstring>> search_row_details;
-    // The recent-items view: its kind filter and how many recent items the catalog holds.
-    int32_t recent_kind_filter = 0;
+    // One detail text per search-result row.
+    std::shared_ptr<const std::vector<std::wstring>> aux_snapshot;
+    // Kind filter of the recent-items view.
+    int32_t aux_value = 0;
     uint64_t recent_count = 0;
     std::wstring date_column_title;
-    // Selection; `selected_rows` points into the pane (null with select-all) and is not copied.
+    // Selection; `selected_set` points into the pane (null with select-all) and is not copied.
     int32_t caret = -1;
     int32_t selected_count = 0;
     bool select_all = false;
-    const std::unordered_set<int32_t>* selected_rows = nullptr;
-    // The pane was just loaded and nothing has been chosen in it since.
-    bool untouched_selection = false;
-    float scroll_y = 0.0f;
+    const std::unordered_set<int32_t>* selected_set = nullptr;
+    int32_t hover_row = -1;
+    int32_t drop_row = 0;
+    bool drop_row_flag = false;
+    int32_t rename_row = -1;
+    std::wstring rename_text;
+    // The pane has rows, no caret, and nothing was chosen in it since it loaded.
+    bool caret_pending = false;
     float scroll_x = 0.0f;
-    uint64_t view_serial = 0;
+    float scroll_y = 0.0f;
+    ViewMode view_mode = ViewMode::kDetails;
+    int32_t view_size = 1;
     int32_t sort_column = 0;
     int32_t sort_direction = 0;
-    std::array<float, 5> column_fractions{};
-    std::array<float, 4> search_column_fractions{};
-    // The pane's group mode in the views that show groups (details and content), else 0.
+    ColumnLayout column_layout;
+    // Only in the views that show groups (details and content), else 0.
     int32_t group_mode = 0;
-    bool is_active = false;
-    ColumnViewState column_view;
+    std::shared_ptr<const std::vector<ListGroup>> list_groups;
+    bool is_focused_pane = false;
+    bool marquee_visible = false;
+    D2D1_RECT_F marquee_rect{};
+    // The column view: switched on, built for the shown folder, its ancestor columns, the column of
+    // the shown folder, the saved widths (DIP by width index; 0 or less the default) and the strip
+    // scroll (DIP from the right end).
+    bool column_view = false;
+    bool column_view_ready = false;
+    std::vector<ColumnView> columns;
+    bool has_preview_column = false;
+    ColumnView preview_column;
+    std::vector<float> column_widths;
+    float column_scroll = 0.0f;
+    // The column whose divider is dragged, -1 none; the strip's scroll bar is dragged.
+    int32_t aux_index = -1;
+    bool aux_flag = false;
 };
 
-// The number of positions of the view.
-inline uint64_t PaneViewRowCount(const PaneView& view) {
-    if (view.shows_content_results) return view.content_row_count;
-    if (view.visible_rows) return view.visible_rows->size();
-    if (view.waiting_for_listing) return 0;
-    return view.listing_size;
-}
+// One laid-out pane with its rectangle in client pixels.
+struct PaneSlot {
+    PaneView view;
+    D2D1_RECT_F rect{};
+    bool is_active = false;
+    // The second pane of a two-pane comparison.
+    bool is_second = false;
+};
 
-// The position of a row in the view, -1 when the view does not show it.
-inline int32_t PaneViewVisibleIndex(const PaneView& view, int32_t row) {
-    if (row < 0) return -1;
-    if (view.shows_content_results) return row;
-    if (!view.visible_rows) return view.waiting_for_listing ? -1 : row;
-    const std::vector<int32_t>& rows = *view.visible_rows;
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i] == row) return static_cast<int32_t>(i);
-    }
-    return -1;
-}
+// A split handle between panes: the band it is grabbed in, the area of the split it divides,
+// whether the panes lie side by side, and the swap button (all zero when none).
+struct DividerView {
+    D2D1_RECT_F band{};
+    D2D1_RECT_F area{};
+    bool vertical = false;
+    D2D1_RECT_F swap_button{};
+};
+
+// The number of positions of the view: content results, else the shown rows, else none while a
+// filter waits for them or the listing is only kept on screen, else the listing, else the item rows.
+uint64_t PaneViewRowCount(const PaneView& view);
+
+// The listing index of a position, -1 outside the view.
+int32_t PaneViewSourceIndex(const PaneView& view, int64_t position);
+
+// The position of a listing index in the view, -1 when the view does not show it.
+int32_t PaneViewVisibleIndex(const PaneView& view, int32_t row);
 
 }  // namespace quorl::ui

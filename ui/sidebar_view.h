@@ -1,6 +1,6 @@
 #pragma once
 
-// The sidebar as the window view model holds it for one frame: sections of items, each item ready
+// The sidebar as the window view model holds it for one frame: sections of entries, each entry ready
 // to draw and to be hit-tested.
 
 #include <array>
@@ -10,11 +10,11 @@
 
 namespace quorl::ui {
 
-struct SidebarItem {
+struct SidebarEntry {
     std::wstring label;
-    // The text the hit test reports for the item: its path, its "quorl:" location or the
-    // identifier of a tab item.
-    std::wstring identifier;
+    // The text the hit test reports for the entry: its path, its "quorl:" location or the
+    // identifier of a tab entry.
+    std::wstring location;
     // Second text, such as the free space of a drive.
     std::wstring detail;
     // One character of the icon font and its RGBA colour.
@@ -33,8 +33,9 @@ struct SidebarItem {
     // The item stands for a layout tab, numbered from 1.
     bool is_tab = false;
     int32_t tab_number = 0;
-    bool selected = false;
-    // How strongly the item flashes, 0 to 1.
+    // The entry's location is the sidebar's current location.
+    bool is_current = false;
+    // How strongly the entry flashes, 0 to 1.
     float flash = 0.0f;
 
     // ---- Read by the sidebar layout ----
@@ -50,16 +51,19 @@ struct SidebarItem {
 };
 
 struct SidebarSection {
-    // A section id of the sidebar order, 30 for the tabs section; -1 until the builder sets it.
-    int32_t id = -1;
+    // A section kind of the sidebar order (0 to 7), 30 for the tabs section; -1 until the builder
+    // sets it.
+    int32_t kind = -1;
     std::wstring title;
-    std::wstring glyph;
-    std::vector<SidebarItem> items;
+    std::wstring subtitle;
+    std::vector<SidebarEntry> entries;
     bool collapsed = false;
-    // The button at the end of the header: 0 none.
-    int32_t header_button = 0;
     // The user has hidden the section.
     bool hidden = false;
+    // The button at the end of the header: 0 none.
+    int32_t action_kind = 0;
+    // The header shows a trailing marker.
+    bool flag = false;
     // A note shown under the header; empty for none.
     std::wstring note;
     // The section is followed by 8 DIP of extra space.

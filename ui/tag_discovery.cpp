@@ -13,6 +13,7 @@
 #include "fs/path_forms.h"
 #include "ui/active_pane_queries.h"
 #include "ui/pane_view.h"
+#include "ui/view_model_texts.h"
 
 namespace quorl {
 
@@ -119,15 +120,8 @@ bool QueueVisibleTagDiscovery(AppState& state) {
         if (!(rect.right > area.left && rect.left < area.right && rect.bottom > area.top && rect.top < area.bottom)) {
             continue;
         }
-        int32_t row = item;
-        if (!view.shows_content_results) {
-            if (view.visible_rows) {
-                if (static_cast<size_t>(item) >= view.visible_rows->size()) continue;
-                row = (*view.visible_rows)[static_cast<size_t>(item)];
-            } else if (pane->placeholder) {
-                continue;
-            }
-        }
+        const int32_t row = ui::PaneViewSourceIndex(view, item);
+        if (row < 0) continue;
         rows.push_back(row);
     }
     if (rows.empty()) return false;

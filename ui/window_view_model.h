@@ -1,18 +1,25 @@
 #pragma once
 
 // What one frame of a main window shows, built before the frame is drawn and read by the
-// renderer and the window's hit test.
+// renderer and the window's hit test. A plain value: it owns copies of its texts and lists and
+// shares only the large, immutable per-pane snapshots (listing, content results, row texts, list
+// groups), so that copying it never copies per-row data.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "ui/d2d1_declarations.h"
+#include "ui/pane_view.h"
 #include "ui/renderer/sidebar_layout.h"
 #include "ui/sidebar_view.h"
+#include "ui/toolbar_entries.h"
+#include "ui/tray_view.h"
 
 namespace quorl::app {
 struct WindowTabs;
+struct UpdateInstallStatus;
 }
 
 namespace quorl::ui {
@@ -20,97 +27,298 @@ namespace quorl::ui {
 // One layout tab of the title-bar strip.
 struct TabStripEntry {
     std::wstring title;
-    bool active = false;
+    bool is_active = false;
+    // Offset of the tab's reorder slide in tab slots, 0 when it does not slide.
+    float slide_offset = 0.0f;
     // 0x00RRGGBB of the tab's group, 0 outside a group.
-    uint32_t group_colour = 0;
-    uint32_t marker_rgb = 0;
-    // Index into the strip's group entries, -1 for none.
+    uint32_t group_color = 0;
+    uint32_t marker_color = 0;
+    // Index into `tab_groups`, -1 for none.
     int32_t group_index = -1;
-    // The tab's group is collapsed.
-    bool hidden = false;
+    bool group_collapsed = false;
     bool pinned = false;
-    // How strongly the tab flashes, 0 to 1.
+    // How strongly the tab blinks after it was revealed, 0 to 1.
     float flash = 0.0f;
 };
 
 struct TabGroupEntry {
-    int32_t id = 0;
+    int32_t group_id = 0;
     std::wstring name;
-    uint32_t colour = 0;
+    uint32_t color = 0;
     bool collapsed = false;
-    int32_t reserved = 0;
+    // Offset of the group chip's reorder slide in chip slots.
+    float slide_offset = 0.0f;
 };
 
-// The tab strip as one frame shows it.
-struct TabStripModel {
-    std::vector<TabStripEntry> entries;
-    std::vector<TabGroupEntry> groups;
-    size_t active_index = 0;
-
-    // Rebuilds the entries and groups from the window's tabs. Defined with the pane presentation.
-    void Fill(const app::WindowTabs& tabs);
-};
-
-// A destination folder of the staging tray.
-struct TrayDestinationView {
-    std::wstring path;
+struct TagChip {
     std::wstring name;
-    bool missing = false;
+    // The tag colour's bytes / 255 and alpha 1.
+    std::array<float, 4> color{};
+    int32_t tag_index = -1;
+    // The item carries this tag.
+    bool has_tag = false;
 };
 
-// The staging tray block at the bottom of the sidebar.
-struct TrayView {
-    // Shown cards, not counting those still animating out.
-    int32_t card_count = 0;
-    int32_t item_count = 0;
-    int32_t front_index = 0;
-    uint64_t total_size = 0;
-    int32_t group_count = 0;
-    bool newest_group_moves = false;
-    float drop_highlight = 0.0f;
-    float hover_amount = 0.0f;
-    // The "tray_icon_size" setting.
-    float icon_size = 48.0f;
-    int32_t hovered_card = -1;
-    std::vector<TrayDestinationView> destinations;
-    // Items that did not exist when they were collected.
-    int32_t missing_count = 0;
-    // Exactly two items, both existing files.
-    bool compare_available = false;
-    bool compare_open = false;
-    // The block takes no room at all.
-    bool hidden = false;
+// One item property shown by the details pane.
+struct DetailsProperty {
+    std::wstring name;
+    std::wstring value;
+};
+
+// What the details pane shows about the active pane's selection.
+struct DetailsView {
+    // The single selected item is a symbolic link, a junction or a shortcut file.
+    bool is_link = false;
+    bool has_selection = false;
+    int32_t selected_count = 0;
+    std::wstring name;
+    // The item's full path, or its link target's.
+    std::wstring path;
+    std::wstring kind_text;
+    std::wstring kind_size_text;
+    // For a link: its target is a folder.
+    bool is_directory = false;
+    // 0 none, 1 symbolic link, 2 junction.
+    int32_t link_kind = 0;
+    uint32_t attributes = 0;
+    // FILETIME and byte size, of the link target when there is one.
+    uint64_t modified = 0;
+    uint64_t size = 0;
+    int32_t view_size = 1;
+    // DIP; reset to 0 when another item becomes the single selection.
+    float details_scroll = 0.0f;
+    bool details_collapsed = false;
+    bool preview_shown = true;
+    float preview_expansion = 0.0f;
+    // Bit k set: the details section of kind k is collapsed.
+    int32_t collapsed_sections = 0;
+    std::wstring location;
+    std::wstring size_text;
+    std::wstring totals_text;
+    std::wstring created_text;
+    std::wstring modified_text;
+    std::wstring accessed_text;
+    std::wstring attributes_text;
+    std::vector<DetailsProperty> properties;
+    std::wstring extra_1;
+    std::wstring extra_2;
+    std::wstring extra_3;
+    std::wstring extra_4;
+    std::wstring extra_5;
+    // A folder is selected and its totals are not ready yet.
+    bool totals_pending = false;
+    bool starred = false;
+    std::vector<TagChip> tags;
+};
+
+// The status bar.
+struct StatusView {
+    // The active pane's listing or search is still running.
+    bool loading = false;
+    bool progress_visible = false;
+    float progress = -1.0f;
+    std::wstring progress_text;
+    std::wstring count_text;
+    std::wstring selection_text;
+    std::wstring hint_text;
+    // The label of the hint's action link, ending " →", and which action it runs (0 none).
+    std::wstring hint_action;
+    int32_t hint_kind = 0;
+    // The running file operation or background task, and its progress (-1 none).
+    std::wstring task_text;
+    float task_progress = -1.0f;
+    bool task_is_background = false;
+    bool op_running = false;
+    bool op_has_detail = false;
+    std::wstring perf_text;
+    std::wstring perf_text2;
+
+    // Shows an update install in the task place while nothing loads and no file operation runs.
+    static void ShowInstallStatus(StatusView& status, const app::UpdateInstallStatus& install, bool op_running);
+};
+
+// The label that follows a dragged tab.
+struct TabDragGhost {
+    bool visible = false;
+    float x = 0.0f;
+    float y = 0.0f;
+    std::wstring title;
+    int32_t pane_count = 1;
+    std::wstring path;
+    // A highlighted span of `path`.
+    uint64_t match_start = 0;
+    uint64_t match_length = 0;
+    std::wstring hint;
+};
+
+// The recent-changes popup.
+struct ChangesPopupView {
+    bool visible = false;
+    int32_t first_value = 0;
+    int32_t second_value = 0;
+    std::wstring folder;
 };
 
 struct WindowViewModel {
-    TabStripModel tab_strip;
-    // In the order they are shown.
-    std::vector<SidebarSection> sidebar_sections;
-
-    // The index of the first section with the id, -1 when there is none.
-    int32_t SidebarSectionIndex(int32_t section_id) const {
-        for (size_t i = 0; i < sidebar_sections.size(); ++i) {
-            if (sidebar_sections[i].id == section_id) return static_cast<int32_t>(i);
-        }
-        return -1;
-    }
-
-    // ---- Read by the renderer's title bar, sidebar and tray layouts ---------------------------------
-    // The window shows its name and colour chip.
+    // ---- Window identity ----------------------------------------------------------------------------
+    // The window shows its name and colour chip: at least two main windows are open and its colour
+    // index is 0 to 5.
     bool has_window_identity = false;
     std::wstring window_name;
-    // Pinned tabs show their titles.
-    bool show_pinned_tab_names = true;
-    // Sidebar scroll offset in pixels, clamped to [0, largest offset].
+    // 0xRRGGBB.
+    uint32_t window_color = 0;
+
+    // ---- Tab strip ----------------------------------------------------------------------------------
+    std::vector<TabStripEntry> tabs;
+    std::vector<TabGroupEntry> tab_groups;
+    int32_t active_tab = 0;
+
+    // ---- Active-pane commands -----------------------------------------------------------------------
+    bool can_go_back = false;
+    bool can_go_forward = false;
+    bool can_go_up = false;
+    bool can_paste = false;
+    std::array<bool, 4> selection_traits{};
+    std::vector<CommandEntry> selection_commands;
+    std::vector<CommandEntry> toolbar_commands;
+    std::vector<ToolbarAppButton> toolbar_apps;
+    // Files are dragged over the toolbar's application area.
+    bool app_drop_active = false;
+    int32_t app_drop_target = -1;
+    bool app_drop_forced = false;
+    bool app_drop_pin = false;
+    std::wstring app_drop_text;
+
+    // ---- Panes --------------------------------------------------------------------------------------
+    PaneView active_pane;
+    std::vector<PaneSlot> panes;
+    std::vector<DividerView> dividers;
+
+    // ---- Sidebar ------------------------------------------------------------------------------------
+    // In the order they are shown.
+    std::vector<SidebarSection> sidebar_sections;
+    // Pixels, clamped to [0, largest offset].
     float sidebar_scroll = 0.0f;
     // The two values of the sidebar scrollbar's show-and-hide animation.
     float sidebar_scrollbar_anim_a = 1.0f;
     float sidebar_scrollbar_anim_b = 1.0f;
-    // The sidebar row being reordered by dragging: its section, its row and the pointer y.
+
+    TrayView tray;
+
+    // ---- Details pane -------------------------------------------------------------------------------
+    bool details_visible = false;
+    int32_t layout_kind = 0;
+    DetailsView details;
+
+    StatusView status;
+
+    // ---- Pointer and drag feedback ------------------------------------------------------------------
+    int32_t breadcrumb_hover = -1;
+    int32_t breadcrumb_drop_target = -1;
+    int32_t press_index = -1;
+    int32_t tab_insert_index = -1;
+    int32_t sidebar_flash_index = -1;
+    float sidebar_flash_progress = 0.0f;
+    bool pane_drop_zones_visible = false;
+    bool pane_drop_zone_kind = false;
+    std::vector<D2D1_RECT_F> pane_drop_zones;
+    TabDragGhost tab_drag_ghost;
+    // The section whose entries are reordered by dragging, the dragged entry's position in the new
+    // order, its vertical offset (the pointer y) and the drop value.
     int32_t sidebar_drag_section = -1;
     int32_t sidebar_drag_position = -1;
     float sidebar_drag_offset = 0.0f;
-    TrayView tray;
+    float sidebar_drag_target = 0.0f;
+    int32_t sidebar_drop_section = -1;
+    float sidebar_drop_section_glow = 0.0f;
+    int32_t sidebar_drop_row = -1;
+    float sidebar_drop_row_glow = 0.0f;
+    int32_t tab_drag_first = -1;
+    int32_t tab_drag_count = 1;
+    bool tab_drag_detached = false;
+    float tab_drag_offset = 0.0f;
+    bool drop_hint_visible = false;
+    std::wstring drop_hint_text;
+    int32_t drop_hint_x = 0;
+    int32_t drop_hint_y = 0;
+    bool drop_hint_alternate = false;
+    int32_t hover_element = 0;
+    int32_t hover_index = -1;
+    int32_t hover_sub_index = -1;
+    std::wstring hover_text;
+
+    // ---- Tip card -----------------------------------------------------------------------------------
+    bool tip_visible = false;
+    std::wstring tip_title;
+    std::wstring tip_text;
+    std::wstring tip_action;
+    std::wstring tip_dismiss;
+
+    // ---- Recent-changes popup -----------------------------------------------------------------------
+    ChangesPopupView changes_popup;
+    int32_t changes_popup_pane = 0;
+    int32_t changes_popup_index = 0;
+
+    // ---- Window appearance and state ----------------------------------------------------------------
+    int32_t pointer_x = 0;
+    int32_t pointer_y = 0;
+    bool active_pane_focused = true;
+    bool maximized = false;
+    bool dark_theme = false;
+    int32_t window_effect = 3;
+    std::wstring background_image;
+    int32_t panel_transparency = 50;
+    int32_t wallpaper_blur_px = 14;
+    bool reduced_graphics = false;
+
+    // ---- Omnibar ------------------------------------------------------------------------------------
+    bool omnibar_open = false;
+    bool omnibar_search_mode = false;
+    bool omnibar_scope_current = false;
+    bool omnibar_search_content = false;
+    bool omnibar_has_text = false;
+    std::wstring omnibar_text;
+    std::wstring search_placeholder;
+    std::wstring search_scope_label;
+    float omnibar_anim_a = 0.0f;
+    float omnibar_anim_b = 0.0f;
+    bool filter_open = false;
+    bool splitter_dragging = false;
+    bool details_splitter_dragging = false;
+    bool column_resizing = false;
+    int32_t hover_pane = -1;
+
+    // ---- Settings snapshot: each carries the "app.json" value of the same name ----------------------
+    bool show_pinned_tab_names = true;
+    bool list_smart_date = true;
+    bool list_zebra_rows = true;
+    bool menu_acrylic = true;
+    bool list_size_bar = false;
+    bool list_tag_name_color = false;
+    bool list_selection_outline = false;
+    bool list_thumbnail_badges = true;
+    bool vertical_tabs = false;
+    bool show_hints = true;
+    bool tips_seen_any = false;
+    int32_t folder_sort_mode = 0;
+    int32_t startup_open = 0;
+    int32_t notify_icon_mode = 0;
+    int32_t new_tab_open = 0;
+    int32_t external_open = 0;
+    bool close_window_with_last_tab = false;
+    bool close_tab_on_double_click = false;
+    bool confirm_recycle_delete = false;
+    std::wstring home_folder;
+    int32_t text_render = 0;
+    int32_t ui_font_scale = 100;
+
+    // The position of the first section of the kind, -1 when there is none.
+    int32_t SidebarSectionIndex(int32_t kind) const {
+        for (size_t i = 0; i < sidebar_sections.size(); ++i) {
+            if (sidebar_sections[i].kind == kind) return static_cast<int32_t>(i);
+        }
+        return -1;
+    }
 
     // Lays the sidebar out in `rect` (pixels) at scale `s`: the rail form when the rectangle is at most
     // 60 DIP wide, else the expanded form, which also appends each section's extent to `extents`.
@@ -119,6 +327,9 @@ struct WindowViewModel {
     // The height of the tray block in pixels; 0 when it is hidden.
     float TrayBlockHeight(float s) const;
 };
+
+// Fills `tabs`, `tab_groups` and `active_tab` from the window's tabs.
+void FillTabStrip(WindowViewModel& vm, const app::WindowTabs& tabs);
 
 // The sidebar's scroll bar for the rectangle at scale `s`, its offset clamped to what can scroll.
 SidebarScrollState SidebarScrollStateOf(const WindowViewModel& vm, const D2D1_RECT_F& rect, float s);

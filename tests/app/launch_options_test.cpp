@@ -174,16 +174,16 @@ TEST(TitleBarTest, CaptionButtonsFromTheRight) {
     const struct {
         const char* name;
         float scale, x, y;
-        int32_t element;
+        quorl::ui::ElementId element;
     } cases[] = {
-        {"close at the right edge", 1.0f, 799, 10, kElementClose},
-        {"close starts 46 from the right", 1.0f, 754, 10, kElementClose},
-        {"maximise just left of close", 1.0f, 753, 10, kElementMaximize},
-        {"minimise", 1.0f, 700, 10, kElementMinimize},
-        {"caption left of the buttons", 1.0f, 661, 10, kElementNone},
-        {"below the band", 1.0f, 799, 40, kElementNone},
-        {"scaled band still holds y 59", 1.5f, 799, 59, kElementClose},
-        {"scaled maximise", 1.5f, 800 - 70, 10, kElementMaximize},
+        {"close at the right edge", 1.0f, 799, 10, ui::ElementId::CloseWindow},
+        {"close starts 46 from the right", 1.0f, 754, 10, ui::ElementId::CloseWindow},
+        {"maximise just left of close", 1.0f, 753, 10, ui::ElementId::MaximizeRestore},
+        {"minimise", 1.0f, 700, 10, ui::ElementId::Minimize},
+        {"caption left of the buttons", 1.0f, 661, 10, ui::ElementId::None},
+        {"below the band", 1.0f, 799, 40, ui::ElementId::None},
+        {"scaled band still holds y 59", 1.5f, 799, 59, ui::ElementId::CloseWindow},
+        {"scaled maximise", 1.5f, 800 - 70, 10, ui::ElementId::MaximizeRestore},
     };
     for (const auto& c : cases) EXPECT_EQ(HitTestTitleBar(800, c.scale, c.x, c.y), c.element) << c.name;
 }

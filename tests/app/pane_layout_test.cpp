@@ -58,6 +58,33 @@ TEST(PaneLayoutTest, SplitRatiosAreHeldSoEachChildKeepsItsShare) {
     }
 }
 
+TEST(PaneLayoutTest, ScaledLayoutKeepsAGapOfEightDipAndPreordersTheDividers) {
+    const struct {
+        float scale;
+        float gap;
+    } cases[] = {{1.0f, 8.0f}, {1.5f, 12.0f}, {2.0f, 16.0f}, {0.5f, 4.0f}};
+    for (const auto& c : cases) {
+        std::unique_ptr<LayoutTab> tab = MakeTab(3, L"VPHPP");
+        std::vector<PaneRect> panes;
+        std::vector<SplitterHit> dividers;
+        tab->layout_root->LayoutScaled({0, 0, 1000, 600}, c.scale, panes, &dividers);
+        ASSERT_EQ(panes.size(), 3u) << c.scale;
+        ASSERT_EQ(dividers.size(), 2u) << c.scale;
+        EXPECT_EQ(dividers[0].node, tab->layout_root.get()) << "the root's divider comes first";
+        EXPECT_EQ(dividers[1].node, tab->layout_root->second.get());
+        EXPECT_EQ(dividers[0].vertical, 1u);
+        EXPECT_EQ(dividers[1].vertical, 0u);
+        EXPECT_NEAR(panes[1].rect.left - panes[0].rect.right, c.gap, kTolerance) << c.scale;
+        EXPECT_NEAR(panes[2].rect.top - panes[1].rect.bottom, c.gap, kTolerance) << c.scale;
+        const float band = dividers[0].hit_rect.right - dividers[0].hit_rect.left;
+        EXPECT_NEAR(band, std::max(8.0f, c.gap), kTolerance) << "the band is never narrower than 8 pixels";
+        EXPECT_NEAR((dividers[0].hit_rect.left + dividers[0].hit_rect.right) / 2,
+                    (panes[0].rect.right + panes[1].rect.left) / 2, kTolerance)
+            << "the band is centred on the gap";
+        EXPECT_EQ(dividers[1].parent_rect, (LayoutRect{panes[1].rect.left, 0, 1000, 600}));
+    }
+}
+
 TEST(PaneLayoutTest, LayoutPlacesPanesAndSplitterBandAtTheHeldRatio) {
     std::unique_ptr<LayoutTab> tab = MakeTab(2, L"VPP");
     tab->layout_root->ratio = 0.9f;

@@ -156,9 +156,8 @@ TEST(PaneSelection, RangesSkipCollapsedGroups) {
     (*groups)[2].row_count = 4;
     quorl::ui::PaneView view;
     view.view_mode = quorl::ui::ViewMode::kDetails;
-    view.groups = groups;
+    view.list_groups = groups;
     view.visible_rows = order;
-    view.listing_size = 10;
 
     struct Case {
         const char* name;

@@ -66,13 +66,13 @@ TEST_F(RowPresentation, LocationKindsGiveTheirHeaderAndFlags) {
         const char* name;
         const wchar_t* path;
         bool with_back;
-        const wchar_t* location_text;
+        const wchar_t* address;
+        bool has_location;
+        bool is_real_folder;
         bool can_go_up;
-        bool is_file_system;
-        bool is_regular_folder;
         bool is_recycle_bin;
-        bool is_collection;
-        bool shows_location_column;
+        bool is_starred_recent_or_changes;
+        bool is_search_like;
         const wchar_t* date_column;
     };
     const Case cases[] = {
@@ -92,13 +92,13 @@ TEST_F(RowPresentation, LocationKindsGiveTheirHeaderAndFlags) {
         auto pane = PaneAt(c.path);
         if (c.with_back) pane->back_paths.push_back(L"C:\\");
         const PaneView view = Present(*pane);
-        EXPECT_EQ(view.location_text, c.location_text) << c.name;
+        EXPECT_EQ(view.address, c.address) << c.name;
+        EXPECT_EQ(view.has_location, c.has_location) << c.name;
+        EXPECT_EQ(view.is_real_folder, c.is_real_folder) << c.name;
         EXPECT_EQ(view.can_go_up, c.can_go_up) << c.name;
-        EXPECT_EQ(view.is_file_system, c.is_file_system) << c.name;
-        EXPECT_EQ(view.is_regular_folder, c.is_regular_folder) << c.name;
         EXPECT_EQ(view.is_recycle_bin, c.is_recycle_bin) << c.name;
-        EXPECT_EQ(view.is_collection, c.is_collection) << c.name;
-        EXPECT_EQ(view.shows_location_column, c.shows_location_column) << c.name;
+        EXPECT_EQ(view.is_starred_recent_or_changes, c.is_starred_recent_or_changes) << c.name;
+        EXPECT_EQ(view.is_search_like, c.is_search_like) << c.name;
         EXPECT_EQ(view.date_column_title, c.date_column) << c.name;
     }
 }
@@ -107,7 +107,7 @@ TEST_F(RowPresentation, TitleOverrideIsTheHeaderAndTheTitle) {
     auto pane = PaneAt(L"quorl:recent");
     pane->title_override = L"Recent";
     const PaneView view = Present(*pane);
-    EXPECT_EQ(view.location_text, L"Recent");
+    EXPECT_EQ(view.address, L"Recent");
     EXPECT_EQ(view.title, L"Recent");
     EXPECT_EQ(quorl::PaneTitle(*PaneAt(L"C:\\Users\\ann")), L"ann");
 }
@@ -140,13 +140,13 @@ TEST_F(RowPresentation, SearchLocationsGiveQueryScopeAndTitle) {
         }
         const PaneView view = Present(*pane);
         EXPECT_TRUE(view.is_search) << c.name;
-        EXPECT_TRUE(view.search_info_shown) << c.name;
+        EXPECT_TRUE(view.search_view) << c.name;
         EXPECT_EQ(view.search_query, c.query) << c.name;
         EXPECT_EQ(view.search_title, c.title) << c.name;
         EXPECT_EQ(view.search_scope, c.scope) << c.name;
-        EXPECT_EQ(view.search_has_content_terms, c.content_terms) << c.name;
-        EXPECT_EQ(view.location_text, pane->path) << c.name;
-        EXPECT_TRUE(view.shows_location_column) << c.name;
+        EXPECT_EQ(view.search_has_filters, c.content_terms) << c.name;
+        EXPECT_EQ(view.address, pane->path) << c.name;
+        EXPECT_TRUE(view.is_search_like) << c.name;
     }
 }
 
@@ -184,11 +184,11 @@ TEST_F(RowPresentation, BannerTitlesChooseToneAndButtons) {
         pane->banner_text = c.text;
         pane->offline = c.offline;
         const PaneView view = Present(*pane);
-        EXPECT_EQ(view.banner_style.tone, c.tone) << c.name;
-        EXPECT_EQ(view.banner_style.actions[0], c.first) << c.name;
-        EXPECT_EQ(view.banner_style.actions[1], c.second) << c.name;
-        EXPECT_EQ(view.banner_style.flag, c.flag) << c.name;
-        EXPECT_EQ(view.banner_title, c.title) << c.name;
+        EXPECT_EQ(view.notice_kind, c.tone) << c.name;
+        EXPECT_EQ(view.notice_values[0], c.first) << c.name;
+        EXPECT_EQ(view.notice_values[1], c.second) << c.name;
+        EXPECT_EQ(view.notice_values[2], c.flag) << c.name;
+        EXPECT_EQ(view.notice_title, c.title) << c.name;
     }
 }
 
@@ -200,15 +200,20 @@ TEST_F(RowPresentation, CompareReplacesTheBannerAndFiltersDifferences) {
     pane->compare_counts = {4, 0, 0, 0, 0};
     PaneView same = Present(*pane);
     EXPECT_TRUE(same.compare_active);
-    EXPECT_EQ(same.banner_title, L"");
-    EXPECT_EQ(same.banner_text, L"Both sides match (name, size, modified time)");
-    EXPECT_EQ(same.banner_style, (quorl::ui::BannerStyle{4, {0, 0}, 0}));
+    EXPECT_EQ(same.notice_title, L"");
+    EXPECT_EQ(same.notice_text, L"Both sides match (name, size, modified time)");
+    EXPECT_EQ(same.notice_kind, 4);
+    EXPECT_EQ(same.notice_values, (std::array<int32_t, 3>{0, 0, 0}));
+    EXPECT_EQ(same.compare_counts, (std::array<int32_t, 4>{0, 0, 0, 0}));
+    EXPECT_EQ(same.compare_total, 4);
 
     pane->compare_status = std::make_shared<std::vector<uint8_t>>(std::vector<uint8_t>{1, 0, 4, 2});
     pane->compare_counts = {1, 1, 1, 0, 1};
     pane->compare_differences_only = true;
     const PaneView differing = Present(*pane);
-    EXPECT_EQ(differing.banner_text, L"Only here 1 \u00b7 Newer 1 \u00b7 Older 0 \u00b7 Differ 1");
+    EXPECT_EQ(differing.notice_text, L"Only here 1 \u00b7 Newer 1 \u00b7 Older 0 \u00b7 Differ 1");
+    EXPECT_EQ(differing.compare_counts, (std::array<int32_t, 4>{1, 1, 0, 1}));
+    EXPECT_EQ(differing.compare_total, 4);
     ASSERT_TRUE(differing.visible_rows);
     EXPECT_EQ(*differing.visible_rows, (std::vector<int32_t>{0, 2, 3}));
     EXPECT_TRUE(differing.compare_differences_only);
@@ -238,9 +243,9 @@ TEST_F(RowPresentation, GroupsOnlyWhenEveryGroupIsTogether) {
         pane->view_mode = c.view_mode;
         const PaneView view = Present(*pane);
         EXPECT_EQ(view.group_mode, c.expected_mode) << c.name;
-        ASSERT_TRUE(view.groups) << c.name;
+        ASSERT_TRUE(view.list_groups) << c.name;
         std::vector<int32_t> counts;
-        for (const quorl::ui::ListGroup& group : *view.groups) counts.push_back(group.row_count);
+        for (const quorl::ui::ListGroup& group : *view.list_groups) counts.push_back(group.row_count);
         EXPECT_EQ(counts, c.group_rows) << c.name;
     }
 
@@ -248,12 +253,12 @@ TEST_F(RowPresentation, GroupsOnlyWhenEveryGroupIsTogether) {
     auto pane = PaneAt(L"\\\\?\\C:\\x", Listing({{L"d", 100, true}, {L"a.txt", 5}, {L"b.txt", 7}}));
     pane->group_mode = 3;
     const PaneView view = Present(*pane);
-    ASSERT_TRUE(view.groups);
-    ASSERT_EQ(view.groups->size(), 2u);
-    EXPECT_EQ((*view.groups)[0].total_bytes, 0u);
-    EXPECT_EQ((*view.groups)[1].first_row, 1);
-    EXPECT_EQ((*view.groups)[1].source_index, 1);
-    EXPECT_EQ((*view.groups)[1].total_bytes, 12u);
+    ASSERT_TRUE(view.list_groups);
+    ASSERT_EQ(view.list_groups->size(), 2u);
+    EXPECT_EQ((*view.list_groups)[0].total_bytes, 0u);
+    EXPECT_EQ((*view.list_groups)[1].first_row, 1);
+    EXPECT_EQ((*view.list_groups)[1].source_index, 1);
+    EXPECT_EQ((*view.list_groups)[1].total_bytes, 12u);
 }
 
 TEST_F(RowPresentation, ListViewNeverGroups) {
@@ -262,7 +267,7 @@ TEST_F(RowPresentation, ListViewNeverGroups) {
     pane->view_mode = quorl::ui::ViewMode::kList;
     const PaneView view = Present(*pane);
     EXPECT_EQ(view.group_mode, 0);
-    EXPECT_FALSE(view.groups);
+    EXPECT_FALSE(view.list_groups);
     EXPECT_FALSE(pane->groups);
 }
 
@@ -270,16 +275,16 @@ TEST_F(RowPresentation, CollapsedGroupsOfTheFolderAreMarked) {
     auto pane = PaneAt(L"\\\\?\\C:\\x", Listing({{L"a.txt"}, {L"b.png"}}));
     pane->group_mode = 3;
     const PaneView before = Present(*pane);
-    ASSERT_TRUE(before.groups);
-    ASSERT_EQ(before.groups->size(), 2u);
-    pane->collapsed_groups[pane->path].insert((*before.groups)[1].key);
-    pane->collapsed_groups[L"\\\\?\\C:\\other"].insert((*before.groups)[0].key);
+    ASSERT_TRUE(before.list_groups);
+    ASSERT_EQ(before.list_groups->size(), 2u);
+    pane->collapsed_groups[pane->path].insert((*before.list_groups)[1].key);
+    pane->collapsed_groups[L"\\\\?\\C:\\other"].insert((*before.list_groups)[0].key);
     ++pane->collapsed_groups_version;
     const PaneView after = Present(*pane);
-    ASSERT_TRUE(after.groups);
-    EXPECT_NE(after.groups, before.groups);
-    EXPECT_FALSE((*after.groups)[0].collapsed);
-    EXPECT_TRUE((*after.groups)[1].collapsed);
+    ASSERT_TRUE(after.list_groups);
+    EXPECT_NE(after.list_groups, before.list_groups);
+    EXPECT_FALSE((*after.list_groups)[0].collapsed);
+    EXPECT_TRUE((*after.list_groups)[1].collapsed);
 }
 
 TEST_F(RowPresentation, TagGroupsTakeTheTagsNameAndColourAndFollowNewSnapshots) {
@@ -291,17 +296,17 @@ TEST_F(RowPresentation, TagGroupsTakeTheTagsNameAndColourAndFollowNewSnapshots) 
     auto pane = PaneAt(L"\\\\?\\C:\\x", Listing({{L"B.txt"}, {L"a.txt"}}));
     pane->group_mode = 5;
     const PaneView first = Present(*pane);
-    ASSERT_TRUE(first.groups);
-    ASSERT_EQ(first.groups->size(), 2u);
-    EXPECT_EQ((*first.groups)[0].header_text, L"Blue");
-    EXPECT_EQ((*first.groups)[0].colour, 0x0000FFu);
+    ASSERT_TRUE(first.list_groups);
+    ASSERT_EQ(first.list_groups->size(), 2u);
+    EXPECT_EQ((*first.list_groups)[0].header_text, L"Blue");
+    EXPECT_EQ((*first.list_groups)[0].colour, 0x0000FFu);
     // The untagged group's index is past the tags, so it has no header.
-    EXPECT_EQ((*first.groups)[1].header_text, L"");
-    EXPECT_EQ(Present(*pane).groups, first.groups);
+    EXPECT_EQ((*first.list_groups)[1].header_text, L"");
+    EXPECT_EQ(Present(*pane).list_groups, first.list_groups);
 
     // A newly published snapshot, even with the same content, groups again.
     quorl::app::SetTagCatalogSnapshot(std::make_shared<quorl::app::TagCatalogSnapshot>(*snapshot));
-    EXPECT_NE(Present(*pane).groups, first.groups);
+    EXPECT_NE(Present(*pane).list_groups, first.list_groups);
     quorl::app::SetTagCatalogSnapshot(previous);
 }
 
@@ -310,48 +315,48 @@ TEST_F(RowPresentation, UnchangedInputsRebuildNothing) {
     auto pane = PaneAt(L"\\\\?\\C:\\x", Listing({{L"a.txt"}, {L"c.txt"}, {L"b.png"}}));
     pane->group_mode = 3;
     const PaneView first = Present(*pane, &catalog);
-    ASSERT_TRUE(first.visible_rows && first.groups && first.tag_colours && first.row_presentation);
-    EXPECT_EQ(first.row_presentation->Listing(), pane->listing);
+    ASSERT_TRUE(first.visible_rows && first.list_groups && first.row_marks && first.row_texts);
+    EXPECT_EQ(first.row_texts->Listing(), pane->listing);
 
     const PaneView again = Present(*pane, &catalog);
     EXPECT_EQ(again.visible_rows, first.visible_rows);
-    EXPECT_EQ(again.groups, first.groups);
-    EXPECT_EQ(again.tag_colours, first.tag_colours);
-    EXPECT_EQ(again.row_presentation, first.row_presentation);
+    EXPECT_EQ(again.list_groups, first.list_groups);
+    EXPECT_EQ(again.row_marks, first.row_marks);
+    EXPECT_EQ(again.row_texts, first.row_texts);
 
     // A new filter recomputes the rows and, through them, the groups, but keeps the tag colours.
     pane->filter_text = L"txt";
     const PaneView filtered = Present(*pane, &catalog);
     EXPECT_NE(filtered.visible_rows, first.visible_rows);
     EXPECT_EQ(*filtered.visible_rows, (std::vector<int32_t>{0, 1}));
-    EXPECT_NE(filtered.groups, first.groups);
-    EXPECT_EQ(filtered.tag_colours, first.tag_colours);
+    EXPECT_NE(filtered.list_groups, first.list_groups);
+    EXPECT_EQ(filtered.row_marks, first.row_marks);
 
     // A change of the catalog starts the colours, the row texts and the shown rows again.
     ++catalog.places_generation;
     const PaneView changed = Present(*pane, &catalog);
-    EXPECT_NE(changed.tag_colours, first.tag_colours);
-    EXPECT_NE(changed.row_presentation, first.row_presentation);
+    EXPECT_NE(changed.row_marks, first.row_marks);
+    EXPECT_NE(changed.row_texts, first.row_texts);
     EXPECT_NE(changed.visible_rows, filtered.visible_rows);
 
     // So does a new listing.
     pane->SetListing(Listing({{L"a.txt"}}));
     const PaneView relisted = Present(*pane, &catalog);
-    EXPECT_EQ(relisted.row_presentation->Listing(), pane->listing);
-    EXPECT_NE(relisted.row_presentation, changed.row_presentation);
+    EXPECT_EQ(relisted.row_texts->Listing(), pane->listing);
+    EXPECT_NE(relisted.row_texts, changed.row_texts);
 }
 
 TEST_F(RowPresentation, SelectionCountsAndTheUntouchedState) {
     auto pane = PaneAt(L"\\\\?\\C:\\x", Listing({{L"a"}, {L"b"}, {L"c"}}));
     pane->ResetSelection();
-    EXPECT_TRUE(Present(*pane).untouched_selection);
+    EXPECT_TRUE(Present(*pane).caret_pending);
 
     pane->SetSelectedRows({0, 1, 2});
     ASSERT_TRUE(pane->select_all);
     PaneView all = Present(*pane);
     EXPECT_EQ(all.selected_count, 3);
-    EXPECT_EQ(all.selected_rows, nullptr);
-    EXPECT_FALSE(all.untouched_selection);
+    EXPECT_EQ(all.selected_set, nullptr);
+    EXPECT_FALSE(all.caret_pending);
 
     pane->placeholder = true;
     EXPECT_EQ(Present(*pane).selected_count, 0);
@@ -360,7 +365,7 @@ TEST_F(RowPresentation, SelectionCountsAndTheUntouchedState) {
     pane->SetSelectedRows({1});
     const PaneView one = Present(*pane);
     EXPECT_EQ(one.selected_count, 1);
-    EXPECT_EQ(one.selected_rows, &pane->selected_rows);
+    EXPECT_EQ(one.selected_set, &pane->selected_rows);
 }
 
 TEST_F(RowPresentation, RecentViewCountsTheCatalogsItems) {
@@ -370,7 +375,7 @@ TEST_F(RowPresentation, RecentViewCountsTheCatalogsItems) {
     recent->places_view_index = 2;
     const PaneView view = Present(*recent, &catalog);
     EXPECT_EQ(view.recent_count, 3u);
-    EXPECT_EQ(view.recent_kind_filter, 2);
+    EXPECT_EQ(view.aux_value, 2);
     EXPECT_EQ(Present(*recent).recent_count, 0u);
     EXPECT_EQ(Present(*PaneAt(L"quorl:starred"), &catalog).recent_count, 0u);
 }
@@ -403,18 +408,18 @@ TEST(ColumnViewCopy, ColumnsOnlyForTheCurrentFolder) {
     pane.column_view_columns = {waiting, failed, loaded, rows_only};
     pane.column_view_current.path = pane.path;
 
-    quorl::ui::ColumnViewState state;
+    PaneView state;
     pane.column_view_path = L"\\\\?\\C:\\other";
-    quorl::CopyColumnViewState(state, pane);
-    EXPECT_TRUE(state.on);
-    EXPECT_FALSE(state.valid);
+    quorl::CopyColumnView(state, pane);
+    EXPECT_TRUE(state.column_view);
+    EXPECT_FALSE(state.column_view_ready);
     EXPECT_TRUE(state.columns.empty());
-    EXPECT_EQ(state.widths, pane.column_view_widths);
-    EXPECT_EQ(state.scroll, 7);
+    EXPECT_EQ(state.column_widths, pane.column_view_widths);
+    EXPECT_EQ(state.column_scroll, 7.0f);
 
     pane.column_view_path = pane.path;
-    quorl::CopyColumnViewState(state, pane);
-    ASSERT_TRUE(state.valid);
+    quorl::CopyColumnView(state, pane);
+    ASSERT_TRUE(state.column_view_ready);
     ASSERT_EQ(state.columns.size(), 4u);
     EXPECT_TRUE(state.columns[0].loading);
     EXPECT_FALSE(state.columns[0].failed);
@@ -426,8 +431,8 @@ TEST(ColumnViewCopy, ColumnsOnlyForTheCurrentFolder) {
     EXPECT_EQ(state.columns[2].caption, L"C:");
     EXPECT_FALSE(state.columns[3].rows);
     EXPECT_FALSE(state.columns[3].listing);
-    EXPECT_TRUE(state.has_current);
-    EXPECT_EQ(state.current.path, pane.path);
+    EXPECT_TRUE(state.has_preview_column);
+    EXPECT_EQ(state.preview_column.path, pane.path);
 }
 
 TEST(TabStrip, EntriesFollowTabsAndGroups) {
@@ -441,25 +446,25 @@ TEST(TabStrip, EntriesFollowTabsAndGroups) {
     tabs.tabs[0]->pinned = true;
     tabs.tabs[0]->marker_rgb = 0xABCDEF;
     tabs.SetActive(1);
-    quorl::ui::TabStripModel model;
-    model.entries.resize(9);
-    model.Fill(tabs);
-    ASSERT_EQ(model.entries.size(), 3u);
-    ASSERT_EQ(model.groups.size(), 1u);
-    EXPECT_EQ(model.groups[0].id, 4);
-    EXPECT_EQ(model.groups[0].colour, 0x112233u);
-    EXPECT_TRUE(model.groups[0].collapsed);
-    EXPECT_EQ(model.entries[0].title, L"a");
-    EXPECT_TRUE(model.entries[0].pinned);
-    EXPECT_EQ(model.entries[0].marker_rgb, 0xABCDEFu);
-    EXPECT_EQ(model.entries[0].group_index, -1);
-    EXPECT_TRUE(model.entries[1].active);
-    EXPECT_EQ(model.entries[1].group_index, 0);
-    EXPECT_EQ(model.entries[1].group_colour, 0x112233u);
-    EXPECT_TRUE(model.entries[1].hidden);
-    EXPECT_EQ(model.entries[2].group_index, -1);
-    EXPECT_FALSE(model.entries[2].hidden);
-    EXPECT_EQ(model.active_index, 1u);
+    quorl::ui::WindowViewModel model;
+    model.tabs.resize(9);
+    quorl::ui::FillTabStrip(model, tabs);
+    ASSERT_EQ(model.tabs.size(), 3u);
+    ASSERT_EQ(model.tab_groups.size(), 1u);
+    EXPECT_EQ(model.tab_groups[0].group_id, 4);
+    EXPECT_EQ(model.tab_groups[0].color, 0x112233u);
+    EXPECT_TRUE(model.tab_groups[0].collapsed);
+    EXPECT_EQ(model.tabs[0].title, L"a");
+    EXPECT_TRUE(model.tabs[0].pinned);
+    EXPECT_EQ(model.tabs[0].marker_color, 0xABCDEFu);
+    EXPECT_EQ(model.tabs[0].group_index, -1);
+    EXPECT_TRUE(model.tabs[1].is_active);
+    EXPECT_EQ(model.tabs[1].group_index, 0);
+    EXPECT_EQ(model.tabs[1].group_color, 0x112233u);
+    EXPECT_TRUE(model.tabs[1].group_collapsed);
+    EXPECT_EQ(model.tabs[2].group_index, -1);
+    EXPECT_FALSE(model.tabs[2].group_collapsed);
+    EXPECT_EQ(model.active_tab, 1);
 }
 
 TEST(UncServerPath, OnlyAServerWithoutAShare) {

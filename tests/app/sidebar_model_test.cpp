@@ -51,30 +51,30 @@ TEST(BuildSidebarSection, CarriesEveryEntryOverInOrder) {
 
     for (const bool collapsed : {false, true}) {
         const ui::SidebarSection section = BuildSidebarSection(L"Quick access", {desktop, drive}, collapsed);
-        EXPECT_EQ(section.id, -1);
+        EXPECT_EQ(section.kind, -1);
         EXPECT_EQ(section.title, L"Quick access");
-        EXPECT_EQ(section.glyph, L"");
+        EXPECT_EQ(section.subtitle, L"");
         EXPECT_EQ(section.collapsed, collapsed);
-        EXPECT_EQ(section.header_button, 0);
+        EXPECT_EQ(section.action_kind, 0);
         EXPECT_FALSE(section.hidden);
-        ASSERT_EQ(section.items.size(), 2u);
-        const ui::SidebarItem& first = section.items[0];
+        ASSERT_EQ(section.entries.size(), 2u);
+        const ui::SidebarEntry& first = section.entries[0];
         EXPECT_EQ(first.label, L"Desktop");
-        EXPECT_EQ(first.identifier, desktop.path);
+        EXPECT_EQ(first.location, desktop.path);
         EXPECT_EQ(first.detail, L"note");
         EXPECT_EQ(first.glyph, L"\uE7F4");
         EXPECT_EQ(first.tag_text, L"Desktop");
         EXPECT_EQ(first.glyph_colour, kSky);
         EXPECT_FALSE(first.low_space);
         EXPECT_FALSE(first.is_tab);
-        const ui::SidebarItem& second = section.items[1];
+        const ui::SidebarEntry& second = section.entries[1];
         EXPECT_EQ(second.label, L"Local Disk (C:)");
-        EXPECT_EQ(second.identifier, L"\\\\?\\C:\\");
+        EXPECT_EQ(second.location, L"\\\\?\\C:\\");
         EXPECT_EQ(second.detail, L"5.0G / 100G");
         EXPECT_TRUE(second.low_space);
         EXPECT_FLOAT_EQ(second.used_fraction, 0.95f);
     }
-    EXPECT_TRUE(BuildSidebarSection(L"Empty", {}, false).items.empty());
+    EXPECT_TRUE(BuildSidebarSection(L"Empty", {}, false).entries.empty());
 }
 
 TEST(BuildSidebarSection, AccentColoursBecomeRgbaWithFullAlpha) {
@@ -92,16 +92,16 @@ TEST(BuildSidebarSection, AccentColoursBecomeRgbaWithFullAlpha) {
         app::SidebarEntry entry;
         entry.accent_rgb = row.rgb;
         const ui::SidebarSection section = BuildSidebarSection(L"x", {entry}, false);
-        ASSERT_EQ(section.items.size(), 1u) << row.name;
-        for (size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(section.items[0].accent_colour[i], row.rgba[i]) << row.name << i;
+        ASSERT_EQ(section.entries.size(), 1u) << row.name;
+        for (size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(section.entries[0].accent_colour[i], row.rgba[i]) << row.name << i;
     }
 }
 
-TEST(WindowViewModel, SidebarSectionIndexFindsTheFirstSectionWithTheId) {
+TEST(WindowViewModel, SidebarSectionIndexFindsTheFirstSectionOfTheKind) {
     ui::WindowViewModel model;
     for (const int32_t id : {30, 6, 7, 1, 7}) {
         ui::SidebarSection section;
-        section.id = id;
+        section.kind = id;
         model.sidebar_sections.push_back(section);
     }
     const struct {

@@ -9,6 +9,8 @@
 
 #include <memory>
 
+#include "index/content_result_store.h"
+
 #include "tests/ui/renderer_geometry_fixture.h"
 
 namespace quorl::ui {
@@ -18,7 +20,7 @@ constexpr D2D1_RECT_F kPane{228, 140, 1276, 768};
 
 PaneView Rows(uint64_t count) {
     PaneView view;
-    view.listing_size = count;
+    view.listing = std::make_shared<const std::vector<fs::DirEntry>>(count);
     return view;
 }
 
@@ -38,12 +40,13 @@ TEST_F(RendererGeometryTest, ContentRectBelowHeaderBandsAndColumns) {
 TEST_F(RendererGeometryTest, RowHeights) {
     PaneView view = Rows(10);
     EXPECT_FLOAT_EQ(renderer_.PaneRowHeightDip(view), 34.0f);
-    view.shows_content_results = true;
+    view.content_results = std::make_shared<index::ContentResultStore>();
     EXPECT_FLOAT_EQ(renderer_.PaneRowHeightDip(view), 36.0f);
-    view.shows_content_results = false;
-    view.search_row_details = std::make_shared<std::vector<std::wstring>>(std::vector<std::wstring>{L"", L""});
+    view.content_results.reset();
+    auto details = std::make_shared<std::vector<std::wstring>>(std::vector<std::wstring>{L"", L""});
+    view.aux_snapshot = details;
     EXPECT_FLOAT_EQ(renderer_.PaneRowHeightDip(view), 34.0f);
-    view.search_row_details->push_back(L"C:\\Work");
+    details->push_back(L"C:\\Work");
     EXPECT_FLOAT_EQ(renderer_.PaneRowHeightDip(view), 36.0f);
     view.view_mode = ViewMode::kTiles;
     EXPECT_FLOAT_EQ(renderer_.PaneRowHeightDip(view), 34.0f);
@@ -125,7 +128,7 @@ TEST(PaneRowPathTest, Joins) {
     };
     for (const Row& row : rows) {
         PaneView view;
-        view.location_text = row.folder;
+        view.address = row.folder;
         EXPECT_EQ(PaneRowPath(view, row.entry), row.expected) << row.name;
     }
 }

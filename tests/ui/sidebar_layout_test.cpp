@@ -17,11 +17,11 @@ SidebarSection Section(const wchar_t* title, size_t rows, bool compact = false, 
     SidebarSection section;
     section.title = title;
     for (size_t i = 0; i < rows; ++i) {
-        SidebarItem item;
+        SidebarEntry item;
         item.label = L"row " + std::to_wstring(i);
         item.compact = compact;
         item.large = large;
-        section.items.push_back(item);
+        section.entries.push_back(item);
     }
     return section;
 }
@@ -130,7 +130,7 @@ TEST(SidebarLayoutTest, EmptySectionWithAnAddActionShowsItsHeader) {
     vm.sidebar_sections.push_back(Section(L"Hidden", 2));
     vm.sidebar_sections[1].hidden = true;
     EXPECT_FALSE(Find(Laid(vm, kSidebar), SidebarElementKind::kSectionHeader, 0, -1));
-    vm.sidebar_sections[0].header_button = 1;
+    vm.sidebar_sections[0].action_kind = 1;
     EXPECT_TRUE(Find(Laid(vm, kSidebar), SidebarElementKind::kSectionHeader, 0, -1));
     EXPECT_FALSE(Find(Laid(vm, kSidebar), SidebarElementKind::kSectionHeader, 1, -1));
 }

@@ -15,8 +15,8 @@ WindowViewModel WithTabs(size_t count, size_t active) {
     for (size_t i = 0; i < count; ++i) {
         TabStripEntry entry;
         entry.title = L"Tab " + std::to_wstring(i);
-        entry.active = i == active;
-        vm.tab_strip.entries.push_back(entry);
+        entry.is_active = i == active;
+        vm.tabs.push_back(entry);
     }
     return vm;
 }
@@ -55,7 +55,7 @@ TEST_F(RendererGeometryTest, TabStripEdgeCases) {
         bool overflow;
     };
     WindowViewModel pinnedOnly = WithTabs(2, 9);
-    for (TabStripEntry& entry : pinnedOnly.tab_strip.entries) entry.pinned = true;
+    for (TabStripEntry& entry : pinnedOnly.tabs) entry.pinned = true;
     Row rows[] = {
         {"no tabs", WindowViewModel{}, 1280, 0, 0, false, false},
         {"pinned only", pinnedOnly, 1280, 0, 0, false, false},
@@ -82,9 +82,9 @@ TEST_F(RendererGeometryTest, TabStripEdgeCases) {
 
 TEST_F(RendererGeometryTest, GroupLabelsTakeRoomBeforeTheirRun) {
     WindowViewModel vm = WithTabs(3, 0);
-    vm.tab_strip.groups.push_back(TabGroupEntry{});  // no name: an 8 DIP label
-    vm.tab_strip.entries[1].group_index = 0;
-    vm.tab_strip.entries[2].group_index = 0;
+    vm.tab_groups.push_back(TabGroupEntry{});  // no name: an 8 DIP label
+    vm.tabs[1].group_index = 0;
+    vm.tabs[2].group_index = 0;
     const TitleBarLayout layout = renderer_.LayoutTitleBar(vm, 1280);
     ASSERT_EQ(layout.group_labels.size(), 1u);
     EXPECT_FLOAT_EQ(layout.group_labels[0].width, 8.0f);
@@ -92,8 +92,8 @@ TEST_F(RendererGeometryTest, GroupLabelsTakeRoomBeforeTheirRun) {
     EXPECT_FLOAT_EQ(TabLeft(layout, 1), layout.group_labels[0].x + 12.0f);
 
     // A collapsed group keeps only its label.
-    vm.tab_strip.entries[1].hidden = true;
-    vm.tab_strip.entries[2].hidden = true;
+    vm.tabs[1].group_collapsed = true;
+    vm.tabs[2].group_collapsed = true;
     const TitleBarLayout collapsed = renderer_.LayoutTitleBar(vm, 1280);
     EXPECT_FLOAT_EQ(collapsed.new_tab_x, 228.0f + 240 + 4 + 8 + 4);
 }
@@ -105,8 +105,8 @@ TEST_F(RendererGeometryTest, AHitTestLeavesTheStripStateAlone) {
     EXPECT_FLOAT_EQ(renderer_.tabStripScroll, 0.0f);
 
     // Another tab far right becomes active: the hit test sees it brought into view ...
-    vm.tab_strip.entries[0].active = false;
-    vm.tab_strip.entries[30].active = true;
+    vm.tabs[0].is_active = false;
+    vm.tabs[30].is_active = true;
     const TitleBarLayout tested = renderer_.LayoutTitleBar(vm, 1280);
     EXPECT_GT(tested.scroll, 0.0f);
     // ... but stores nothing: the frame that draws it still scrolls it into view.
@@ -142,11 +142,11 @@ TEST_F(RendererGeometryTest, FreezeHoldsWidthsWhileTabsClose) {
     renderer_.FreezeTabWidths(vm, 1280);
     const float frozen = renderer_.frozenTabWidth;
     EXPECT_GT(frozen, 0.0f);
-    vm.tab_strip.entries.pop_back();
+    vm.tabs.pop_back();
     EXPECT_FLOAT_EQ(renderer_.LayoutTitleBar(vm, 1280).tab_width, frozen);
     // A new tab ends the freeze's effect.
-    vm.tab_strip.entries.push_back(TabStripEntry{});
-    vm.tab_strip.entries.push_back(TabStripEntry{});
+    vm.tabs.push_back(TabStripEntry{});
+    vm.tabs.push_back(TabStripEntry{});
     EXPECT_NE(renderer_.LayoutTitleBar(vm, 1280).tab_width, frozen);
     EXPECT_TRUE(renderer_.UnfreezeTabWidths());
     EXPECT_FALSE(renderer_.UnfreezeTabWidths());

@@ -257,7 +257,7 @@ TEST(SetHoveredElement, StoresTheHitAndStartsTheTooltipDelayAgain) {
     hit.key = L"label";
     const uint64_t before = GetTickCount64();
     quorl::SetHoveredElement(state, hit);
-    EXPECT_EQ(state.hover.element, 1);
+    EXPECT_EQ(state.hover.element, quorl::ui::ElementId::Tab);
     EXPECT_EQ(state.hover.index, 3);
     EXPECT_EQ(state.hover.sub_index, 2);
     EXPECT_EQ(state.hover.text, L"C:\\x");

@@ -41,7 +41,7 @@ void AddComponents(const std::wstring& p, size_t pos, std::wstring accumulated, 
 
 BreadcrumbLocation BreadcrumbLocationOf(const PaneView& pane) {
     BreadcrumbLocation location;
-    location.location = pane.location_text;
+    location.location = pane.address;
     location.search_view = pane.is_search;
     location.search_context = pane.is_search && !(pane.search_scope.empty() && pane.search_query.empty());
     location.scope = pane.search_scope;

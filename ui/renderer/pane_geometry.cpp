@@ -14,22 +14,9 @@ namespace {
 bool IsDetails(const PaneView& view) { return view.view_mode == ViewMode::kDetails; }
 
 bool HasSecondaryTexts(const PaneView& view) {
-    if (!view.search_row_details) return false;
-    return std::any_of(view.search_row_details->begin(), view.search_row_details->end(),
+    if (!view.aux_snapshot) return false;
+    return std::any_of(view.aux_snapshot->begin(), view.aux_snapshot->end(),
                        [](const std::wstring& text) { return !text.empty(); });
-}
-
-// The source index of a displayed position: the content results and an unfiltered listing map one to
-// one, a filtered view through its visible rows; -1 while the filtered rows are not computed yet.
-int32_t SourceIndexOf(const PaneView& view, int32_t displayed) {
-    if (displayed < 0) return -1;
-    if (view.shows_content_results) return displayed;
-    if (view.visible_rows) {
-        const std::vector<int32_t>& rows = *view.visible_rows;
-        if (static_cast<size_t>(displayed) >= rows.size()) return -1;
-        return std::max(rows[static_cast<size_t>(displayed)], -1);
-    }
-    return view.waiting_for_listing || !view.filter_text.empty() ? -1 : displayed;
 }
 
 }  // namespace
@@ -47,7 +34,7 @@ float PaneBandsHeight(const PaneView& view, float scale) {
 }
 
 std::wstring PaneRowPath(const PaneView& view, const std::wstring& name) {
-    const std::wstring& folder = view.location_text;
+    const std::wstring& folder = view.address;
     if (name.empty()) return folder;
     if (folder.empty()) return name;
     if (folder.back() == L'\\' || folder.back() == L'/') return folder + name;
@@ -70,7 +57,7 @@ D2D1_RECT_F MainRenderer::PaneContentRect(const PaneView& view, const D2D1_RECT_
 float MainRenderer::PaneRowHeightDip(const PaneView& view) const {
     const float base = rowHeightSettingDip;
     if (!IsDetails(view)) return base;
-    if (view.shows_content_results || HasSecondaryTexts(view)) return std::max(36.0f, base);
+    if (view.content_results || HasSecondaryTexts(view)) return std::max(36.0f, base);
     return base;
 }
 
@@ -90,7 +77,7 @@ int32_t MainRenderer::PaneItemAt(const PaneView& view, const D2D1_RECT_F& pane, 
     if (!(pitch > 0.0f)) return -1;
     const double position = std::floor((y - content.top + view.scroll_y) / pitch);
     if (position < 0 || position >= static_cast<double>(PaneViewRowCount(view))) return -1;
-    return SourceIndexOf(view, static_cast<int32_t>(position));
+    return PaneViewSourceIndex(view, static_cast<int32_t>(position));
 }
 
 D2D1_RECT_F MainRenderer::PaneItemRect(const PaneView& view, const D2D1_RECT_F& pane, int32_t index) const {

@@ -19,16 +19,16 @@ constexpr uint32_t Kind(SidebarElementKind kind) { return static_cast<uint32_t>(
 
 // A section that takes no room: hidden by the user, or with neither rows nor an add action.
 bool Skipped(const SidebarSection& section) {
-    return section.hidden || (section.items.empty() && section.header_button == 0);
+    return section.hidden || (section.entries.empty() && section.action_kind == 0);
 }
 
-uint32_t RowKind(const SidebarItem& row) {
+uint32_t RowKind(const SidebarEntry& row) {
     if (row.large) return Kind(SidebarElementKind::kDriveRow);
     if (row.compact) return Kind(SidebarElementKind::kTagRow);
     return Kind(SidebarElementKind::kRow);
 }
 
-float ExpandedRowHeight(const SidebarItem& row, float s) {
+float ExpandedRowHeight(const SidebarEntry& row, float s) {
     if (row.large) return 48.0f * s;
     if (row.compact) return 26.0f * s;
     return 32.0f * s;
@@ -65,13 +65,13 @@ void LayoutRail(const WindowViewModel& vm, const D2D1_RECT_F& rect, float s, std
             y += 38.0f * s;
             if (section.collapsed) continue;
         }
-        for (size_t ri = 0; ri < section.items.size(); ++ri) {
-            const SidebarItem& row = section.items[ri];
+        for (size_t ri = 0; ri < section.entries.size(); ++ri) {
+            const SidebarEntry& row = section.entries[ri];
             if (row.rail_hidden) continue;
             const float h = (row.compact ? 32.0f : 38.0f) * s;
             if (y + h > limit) {
                 if (row.compact) {
-                    const int32_t remaining = static_cast<int32_t>(section.items.size() - ri);
+                    const int32_t remaining = static_cast<int32_t>(section.entries.size() - ri);
                     SidebarElement* last = out.empty() ? nullptr : &out.back();
                     if (last && last->kind == Kind(SidebarElementKind::kTagRow) && last->section == sectionIndex) {
                         // The last tag that fitted makes room for the marker that counts it too.
@@ -129,8 +129,8 @@ void LayoutExpanded(const WindowViewModel& vm, const D2D1_RECT_F& rect, float s,
                 continue;
             }
         }
-        for (size_t ri = 0; ri < section.items.size(); ++ri) {
-            const SidebarItem& row = section.items[ri];
+        for (size_t ri = 0; ri < section.entries.size(); ++ri) {
+            const SidebarEntry& row = section.entries[ri];
             const float h = ExpandedRowHeight(row, s);
             const bool dragged = vm.sidebar_drag_section == sectionIndex &&
                                  vm.sidebar_drag_position == static_cast<int32_t>(ri);
@@ -155,12 +155,12 @@ void LayoutExpanded(const WindowViewModel& vm, const D2D1_RECT_F& rect, float s,
 
     const int32_t dragSection = vm.sidebar_drag_section;
     if (dragSection >= 0 && static_cast<size_t>(dragSection) < sections.size() && vm.sidebar_drag_position >= 0 &&
-        static_cast<size_t>(vm.sidebar_drag_position) < sections[dragSection].items.size()) {
+        static_cast<size_t>(vm.sidebar_drag_position) < sections[dragSection].entries.size()) {
         float minTop = std::numeric_limits<float>::max();
         float maxBottom = std::numeric_limits<float>::lowest();
         for (const SidebarElement& element : out) {
             if (element.kind != Kind(SidebarElementKind::kTagRow) || element.section != dragSection) continue;
-            const float slide = sections[dragSection].items[static_cast<size_t>(element.row)].slide_offset;
+            const float slide = sections[dragSection].entries[static_cast<size_t>(element.row)].slide_offset;
             const float restingTop = element.rect.top - 28.0f * s * slide;
             minTop = std::min(minTop, restingTop);
             maxBottom = std::max(maxBottom, restingTop + (element.rect.bottom - element.rect.top));
@@ -215,7 +215,7 @@ SidebarScrollState SidebarScrollStateOf(const WindowViewModel& vm, const D2D1_RE
         if (Skipped(section)) continue;
         if (!section.title.empty()) content += 40.0f * s;
         if (section.title.empty() || !section.collapsed) {
-            for (const SidebarItem& row : section.items) content += 2.0f * s + ExpandedRowHeight(row, s);
+            for (const SidebarEntry& row : section.entries) content += 2.0f * s + ExpandedRowHeight(row, s);
             content += 14.0f * s;
         }
         if (section.note_flag) content += 8.0f * s;

@@ -20,7 +20,7 @@ struct StripState {
 
 float GroupLabelWidth(const MainRenderer& r, const WindowViewModel& vm, int32_t group) {
     const float s = r.scale;
-    const auto& groups = vm.tab_strip.groups;
+    const auto& groups = vm.tab_groups;
     if (group < 0 || static_cast<size_t>(group) >= groups.size() || groups[group].name.empty()) return 8.0f * s;
     IDWriteFactory* factory = r.compositor ? r.compositor->dwriteFactory.Get() : nullptr;
     IDWriteTextFormat* format = r.compositor ? r.compositor->smallFormat.Get() : nullptr;
@@ -36,7 +36,7 @@ bool StartsGroupRun(const std::vector<TabStripEntry>& entries, size_t i) {
 TitleBarLayout ComputeTitleBar(const MainRenderer& r, const WindowViewModel& vm, float width, StripState& state) {
     const float s = r.scale;
     const float g = r.tabGap;
-    const auto& entries = vm.tab_strip.entries;
+    const auto& entries = vm.tabs;
     TitleBarLayout layout;
     layout.strip_left = r.SidebarWidth(width) + r.outerMargin;
     const float e = width - kCaptionAreaDip * s;
@@ -57,12 +57,12 @@ TitleBarLayout ComputeTitleBar(const MainRenderer& r, const WindowViewModel& vm,
     uint64_t ordinary = 0;
     for (size_t i = 0; i < entries.size(); ++i) {
         const TabStripEntry& entry = entries[i];
-        if (entry.hidden) continue;
+        if (entry.group_collapsed) continue;
         if (entry.pinned) {
             ++pinned;
         } else {
             ++ordinary;
-            if (entry.active) layout.active_index = static_cast<int32_t>(i);
+            if (entry.is_active) layout.active_index = static_cast<int32_t>(i);
         }
     }
     const float n = static_cast<float>(ordinary);
@@ -124,7 +124,7 @@ TitleBarLayout ComputeTitleBar(const MainRenderer& r, const WindowViewModel& vm,
             ++label;
         }
         layout.offsets[i] = run;
-        if (entries[i].hidden) {
+        if (entries[i].group_collapsed) {
             run -= layout.stride;
         } else if (entries[i].pinned) {
             run += layout.pinned_width - layout.tab_width;
@@ -182,8 +182,8 @@ void MainRenderer::FreezeTabWidths(const WindowViewModel& vm, float width) {
     frozenActiveWidth = layout.active_width;
     frozenCompressed = layout.compressed;
     frozenTabCount = 0;
-    for (const TabStripEntry& entry : vm.tab_strip.entries) {
-        if (!entry.hidden && !entry.pinned) ++frozenTabCount;
+    for (const TabStripEntry& entry : vm.tabs) {
+        if (!entry.group_collapsed && !entry.pinned) ++frozenTabCount;
     }
 }
 

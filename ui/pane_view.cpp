@@ -1,0 +1,33 @@
+#include "ui/pane_view.h"
+
+#include "index/content_result_store.h"
+
+namespace quorl::ui {
+
+uint64_t PaneViewRowCount(const PaneView& view) {
+    if (view.content_results) return view.content_results->VisibleCount();
+    if (view.visible_rows) return view.visible_rows->size();
+    if (!view.filter_text.empty() || view.flag_b) return 0;
+    if (view.listing) return view.listing->size();
+    return view.item_rows.size();
+}
+
+int32_t PaneViewSourceIndex(const PaneView& view, int64_t position) {
+    if (position < 0 || static_cast<uint64_t>(position) >= PaneViewRowCount(view)) return -1;
+    if (!view.content_results && view.visible_rows) return (*view.visible_rows)[static_cast<size_t>(position)];
+    return position > INT32_MAX ? -1 : static_cast<int32_t>(position);
+}
+
+int32_t PaneViewVisibleIndex(const PaneView& view, int32_t row) {
+    if (row < 0) return -1;
+    if (!view.content_results && view.visible_rows) {
+        const std::vector<int32_t>& rows = *view.visible_rows;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i] == row) return static_cast<int32_t>(i);
+        }
+        return -1;
+    }
+    return static_cast<uint64_t>(row) < PaneViewRowCount(view) ? row : -1;
+}
+
+}  // namespace quorl::ui
