@@ -34,6 +34,10 @@ std::wstring PlainPathsInText(std::wstring_view text);
 // terminator (0: not cut), never inside a surrogate pair. Every table format goes through here.
 std::wstring FillText(std::wstring_view format, std::initializer_list<std::wstring_view> values, size_t capacity);
 
+// A file time as local time "YYYY-MM-DD hh:mm"; the fallback for a zero time or one that cannot be
+// converted.
+std::wstring FormatLocalFileTime(uint64_t file_time, const std::wstring& fallback);
+
 // Whether the path names only a network server ("\\server" or "\\?\UNC\server", trailing
 // separators ignored) without a share.
 bool IsUncServerPath(std::wstring_view path);
