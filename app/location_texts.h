@@ -5,9 +5,11 @@
 // comparisons of paths behind them. None keeps state.
 
 #include <cstdint>
-#include <initializer_list>
 #include <string>
 #include <string_view>
+
+// The table formatter, which these texts and their callers fill the tables' formats with.
+#include "common/fill_text.h"
 
 namespace quorl::app {
 struct Tab;
@@ -27,12 +29,6 @@ std::wstring FormatByteSize(uint64_t bytes, bool empty_for_zero, int32_t style);
 // "\\?\" or "\??\" before a drive letter is dropped; a volume-GUID path keeps its prefix. Works on
 // whole messages that hold several paths.
 std::wstring PlainPathsInText(std::wstring_view text);
-
-// Fills the places of a string-table format text ("%s", "%d", "%zu", "%llu", "%.1f" and the
-// like) in order with the values, which the caller formats ("%%" is a percent sign); a place
-// without a value is left empty. The text is cut to fit a buffer of `capacity` characters with its
-// terminator (0: not cut), never inside a surrogate pair. Every table format goes through here.
-std::wstring FillText(std::wstring_view format, std::initializer_list<std::wstring_view> values, size_t capacity);
 
 // A file time as local time "YYYY-MM-DD hh:mm"; the fallback for a zero time or one that cannot be
 // converted.

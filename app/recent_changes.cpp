@@ -4,8 +4,10 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/virtual_location.h"
 #include "app/window_tabs.h"
 #include "core/ui_language.h"
+#include "ui/pane_view.h"
 #include "ui/view_mode.h"
 
 namespace quorl {
@@ -44,6 +46,14 @@ void RequestFolderChanges(AppState& state, app::Tab& pane, const std::wstring& f
     const bool has_rows = pane.listing && !pane.listing->empty();
     pane.status_text = ui::LocalizedString(has_rows ? kTextCannotUpdateChanges : kTextCannotReadChangeRecords);
     pane.status_detail = has_rows ? pane.status_text : std::wstring();
+}
+
+void FillChangesView([[maybe_unused]] AppState& state, app::Tab& pane, ui::PaneView& view,
+                     [[maybe_unused]] const D2D1_RECT_F& rect) {
+    std::wstring kind;
+    if (!ParseVirtualLocation(pane.path, &kind, nullptr) || kind != L"changes") return;
+    view.changes_texts = {pane.status_text, pane.status_detail, std::wstring(), std::wstring()};
+    view.changes_more = pane.changes_cursor != 0;
 }
 
 }  // namespace quorl

@@ -1,6 +1,7 @@
 #include "app/recycle_summary.h"
 
 #include "app/location_texts.h"
+#include "common/fill_text.h"
 #include "core/ui_language.h"
 
 namespace quorl {

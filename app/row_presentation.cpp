@@ -13,6 +13,7 @@
 #include "app/search_form.h"
 #include "app/virtual_location.h"
 #include "app/window_tabs.h"
+#include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "fs/group_listing.h"
 #include "index/content_result_store.h"

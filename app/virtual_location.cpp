@@ -20,6 +20,7 @@
 #include "app/search_form.h"
 #include "app/tab_commands.h"
 #include "app/view_mode_command.h"
+#include "common/fill_text.h"
 #include "ui/visible_watches.h"
 #include "core/ui_language.h"
 #include "fs/drive_type.h"

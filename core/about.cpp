@@ -1,5 +1,6 @@
 #include "core/about.h"
 
+#include "common/fill_text.h"
 #include "common/unique_handle.h"
 #include "core/chinese_text.h"
 #include "core/ui_language.h"
@@ -115,10 +116,8 @@ std::vector<AboutRow> AboutText(bool index_service_running, bool index_service_i
 
     // std::lround rounds halves away from zero, so 0.996 shows 100 and not 99.
     const long percent = std::lround(static_cast<double>(display_scale) * 100.0);
-    wchar_t display[128] = {};
-    std::swprintf(display, std::size(display), LocalizedString(kAboutDisplayValueFormat).c_str(),
-                  static_cast<int>(percent));
-    rows.push_back({LocalizedString(kAboutDisplayLabel), display});
+    rows.push_back({LocalizedString(kAboutDisplayLabel),
+                    FillText(LocalizedString(kAboutDisplayValueFormat), {std::to_wstring(percent)}, 128)});
     return rows;
 }
 

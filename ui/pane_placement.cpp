@@ -1,10 +1,105 @@
 #include "ui/pane_placement.h"
 
+#include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
+#include "app/app_state.h"
+#include "app/pane_layout.h"
+#include "app/recent_changes.h"
+#include "app/row_presentation.h"
+#include "app/window_tabs.h"
 #include "fs/path_forms.h"
+#include "ui/pane_view.h"
+#include "ui/view_model_texts.h"
+#include "ui/window_view_model.h"
 
 namespace quorl {
+
+namespace {
+
+D2D1_RECT_F ToRect(const app::LayoutRect& rect) { return D2D1_RECT_F{rect.left, rect.top, rect.right, rect.bottom}; }
+
+D2D1_RECT_F SquareAround(float x, float y, float half) { return D2D1_RECT_F{x - half, y - half, x + half, y + half}; }
+
+// The per-pane state of the window that slot `index` (showing `pane`) carries.
+void FillSlotState(AppState& state, int32_t index, app::Tab& pane, ui::PaneSlot& slot) {
+    ui::PaneView& view = slot.view;
+    FillChangesView(state, pane, view, slot.rect);
+    AddCutNames(state.cutPaths, pane.path, view.cut_names);
+    if (index == state.hoverPaneSlot) view.hover_row = state.hoverRow;
+    if (index == state.column_drag_pane) {
+        if (state.column_divider_drag) view.aux_index = state.column_drag_column;
+        view.aux_flag = state.column_thumb_drag;
+    }
+    if (index == state.dropTargetPane) {
+        view.drop_row = state.dropTargetRow;
+        view.drop_row_flag = state.dropTargetFlag;
+    }
+    if (!slot.is_active) return;
+    view.rename_row = state.renameRow;
+    view.rename_text = RenameEditText(state);
+    if (state.rubberBandActive) {
+        view.marquee_visible = true;
+        view.marquee_rect = RubberBandRect(state, pane);
+    }
+}
+
+}  // namespace
+
+void FillPaneAreaAndSettings(AppState& state, ui::WindowViewModel& model) {
+    const float scale = state.dpiScale > 0.0f ? state.dpiScale : 1.0f;
+    const D2D1_RECT_F area =
+        state.renderer.PanesRect(static_cast<float>(state.compositor.width), static_cast<float>(state.compositor.height));
+    std::vector<app::PaneRect> cells;
+    std::vector<app::SplitterHit> splits;
+    const app::LayoutTab* tab = state.tabs.ActiveTab();
+    if (tab != nullptr && tab->layout_root) {
+        tab->layout_root->LayoutScaled(app::LayoutRect{area.left, area.top, area.right, area.bottom}, scale, cells,
+                                       &splits);
+    }
+    model.panes.clear();
+    model.dividers.clear();
+    state.dividerNodes.clear();
+    model.filter_open = state.filterEditOpen;
+
+    const bool swap_button = cells.size() == 2 && splits.size() == 1;
+    for (const app::SplitterHit& split : splits) {
+        ui::DividerView divider;
+        divider.band = ToRect(split.hit_rect);
+        divider.area = ToRect(split.parent_rect);
+        divider.vertical = split.vertical == 1;
+        if (swap_button) {
+            const float half = kSwapButtonHalfDip * scale;
+            divider.swap_button =
+                divider.vertical
+                    ? SquareAround((divider.band.left + divider.band.right) / 2,
+                                   divider.area.top + kSwapButtonDropDip * scale, half)
+                    : SquareAround((divider.area.left + divider.area.right) / 2,
+                                   (divider.band.top + divider.band.bottom) / 2, half);
+        }
+        model.dividers.push_back(divider);
+        state.dividerNodes.push_back(split.node);
+    }
+
+    model.panes.reserve(cells.size());
+    for (size_t i = 0; i < cells.size(); ++i) {
+        app::Tab* pane = cells[i].pane;
+        ui::PaneSlot slot;
+        slot.rect = ToRect(cells[i].rect);
+        slot.is_active = pane != nullptr && pane == state.activePane;
+        slot.is_second = pane != nullptr && pane == state.secondPane;
+        if (pane != nullptr) {
+            if (slot.is_active) {
+                slot.view = model.active_pane;
+            } else {
+                BuildRowPresentation(slot.view, pane, &state.places);
+            }
+            FillSlotState(state, static_cast<int32_t>(i), *pane, slot);
+        }
+        model.panes.push_back(std::move(slot));
+    }
+}
 
 void AddCutNames(const std::vector<std::wstring>& cut_paths, const std::wstring& location,
                  std::unordered_set<std::wstring>& names) {
@@ -23,6 +118,15 @@ void AddCutNames(const std::vector<std::wstring>& cut_paths, const std::wstring&
         std::wstring name = separator == std::wstring::npos ? path : path.substr(separator + 1);
         if (!name.empty()) names.insert(std::move(name));
     }
+}
+
+D2D1_RECT_F RubberBandRect(const AppState& state, const app::Tab& pane) {
+    const float press_x = static_cast<float>(state.rubberBandStart.x) - (pane.scroll_x - state.rubberBandStartScrollX);
+    const float press_y = static_cast<float>(state.rubberBandStart.y) - (pane.scroll_y - state.rubberBandStartScrollY);
+    const float x = static_cast<float>(state.rubberBandCurrent.x);
+    const float y = static_cast<float>(state.rubberBandCurrent.y);
+    return D2D1_RECT_F{std::round(std::min(press_x, x)), std::round(std::min(press_y, y)),
+                       std::round(std::max(press_x, x)), std::round(std::max(press_y, y))};
 }
 
 }  // namespace quorl

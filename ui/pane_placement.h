@@ -3,11 +3,34 @@
 // The panes of the window's active layout tab placed in the panes area: one slot per pane with its
 // view and its share of the window's pointer and edit state, one divider per split. UI thread only.
 
+#include <d2d1.h>
+
 #include <string>
 #include <unordered_set>
 #include <vector>
 
 namespace quorl {
+
+class AppState;
+
+namespace app {
+struct Tab;
+}
+
+namespace ui {
+struct WindowViewModel;
+}
+
+// The swap button of a layout of exactly two panes: a square of 32 DIP on the divider.
+inline constexpr float kSwapButtonHalfDip = 16.0f;
+// How far below the top of the split the swap button's centre sits on a vertical divider, in DIP.
+inline constexpr float kSwapButtonDropDip = 29.0f;
+
+// Places the panes of the active layout tab in the panes area: fills `panes`, `dividers` and
+// `filter_open` of the view model, which must hold the active pane's view already, and refills the
+// window's divider node list in the order of `dividers`. A layout tab without a split tree gives no
+// slots and no dividers.
+void FillPaneAreaAndSettings(AppState& state, ui::WindowViewModel& model);
 
 // Adds to `names` the last component (after the last '\' or '/', the whole path without either) of
 // every cut path whose parent folder is `location`. Both sides are compared in extended form and
@@ -16,5 +39,10 @@ namespace quorl {
 // that cannot be.
 void AddCutNames(const std::vector<std::wstring>& cut_paths, const std::wstring& location,
                  std::unordered_set<std::wstring>& names);
+
+// The rubber band of the window's running rubber-band selection in `pane`: the rectangle between
+// the press point, moved by the pane's scrolling since the press, and the pointer, in whole client
+// pixels.
+D2D1_RECT_F RubberBandRect(const AppState& state, const app::Tab& pane);
 
 }  // namespace quorl
