@@ -426,11 +426,16 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     FillHint(state, vm.status);
 
     AddCutNames(state.cutPaths, pane->path, vm.active_pane.cut_names);
-    if (state.renameEditOpen) vm.active_pane.rename_text = RenameEditText(state);
+    vm.active_pane.drop_row = state.dropTargetRow;
+    vm.active_pane.rename_row = state.renameRow;
+    vm.active_pane.rename_text = RenameEditText(state);
 
     state.renderer.wideSearchWidthDip = state.omnibarEditOpen ? 520.0f : (IsSearchTab(pane) ? 360.0f : 0.0f);
     vm.omnibar_search_mode = state.omnibarEditOpen;
-    vm.filter_open = state.filterEditOpen;
+    if (state.rubberBandActive) {
+        vm.active_pane.marquee_visible = true;
+        vm.active_pane.marquee_rect = RubberBandRect(state, *pane);
+    }
 
     const uint64_t now = GetTickCount64();
     FillTabFlash(state, vm, now);
@@ -444,6 +449,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
 
     FillDetails(state, vm, *pane, refresh_details);
     FillHover(state, vm);
+    FillPaneAreaAndSettings(state, vm);
 
     vm.window_effect = static_cast<int32_t>(ui::ParseWindowEffect(state.settings.window_effect));
     vm.background_image = state.settings.background_image;

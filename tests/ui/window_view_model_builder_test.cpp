@@ -283,16 +283,46 @@ TEST_F(WindowViewModelBuilderTest, ACopySharesTheListingAndOwnsItsTexts) {
     quorl::ui::WindowViewModel vm = quorl::BuildWindowViewModel(state_, false);
     ASSERT_TRUE(vm.active_pane.listing);
     const long uses = vm.active_pane.listing.use_count();
+    long held = 1;
+    for (const quorl::ui::PaneSlot& slot : vm.panes) held += slot.view.listing == vm.active_pane.listing ? 1 : 0;
     quorl::ui::WindowViewModel copy = vm;
     EXPECT_EQ(copy.active_pane.listing.get(), vm.active_pane.listing.get());
     EXPECT_EQ(copy.active_pane.listing.get(), state_.activePane->listing.get());
-    EXPECT_EQ(vm.active_pane.listing.use_count(), uses + 1);
+    EXPECT_EQ(vm.active_pane.listing.use_count(), uses + held) << "each holder of the copy shares the one listing";
     copy.active_pane.address = L"elsewhere";
     copy.sidebar_sections.emplace_back();
     EXPECT_EQ(vm.active_pane.address, L"C:\\Work");
     EXPECT_NE(vm.sidebar_sections.size(), copy.sidebar_sections.size());
     const quorl::ui::WindowViewModel moved = std::move(copy);
     EXPECT_EQ(moved.active_pane.listing.get(), vm.active_pane.listing.get());
+}
+
+TEST_F(WindowViewModelBuilderTest, TheVisiblePanesGetSlotsThatShareTheirListings) {
+    std::vector<quorl::app::Pane*> panes = quorl::test::AddLayoutTab(state_, {L"C:\\a", L"C:\\b"});
+    state_.tabs.tabs.back()->layout_kind = 1;  // side by side
+    state_.tabs.tabs.back()->SyncLayout();
+    quorl::SyncActiveTab(state_);
+    for (quorl::app::Pane* pane : panes) {
+        pane->SetListing(std::make_shared<const std::vector<quorl::fs::DirEntry>>(
+            std::vector<quorl::fs::DirEntry>{File(L"x", 1)}));
+    }
+    state_.compositor.width = 1280;
+    state_.compositor.height = 800;
+    state_.cutPaths = {L"C:\\b\\x"};
+    const quorl::ui::WindowViewModel vm = quorl::BuildWindowViewModel(state_, false);
+    ASSERT_EQ(vm.panes.size(), 2u);
+    EXPECT_EQ(vm.dividers.size(), 1u);
+    int32_t active = 0;
+    for (size_t i = 0; i < 2; ++i) {
+        const quorl::ui::PaneSlot& slot = vm.panes[i];
+        const quorl::app::Pane* pane = panes[i];
+        EXPECT_EQ(slot.view.listing.get(), pane->listing.get()) << i;
+        EXPECT_EQ(slot.view.cut_names.count(L"x"), pane->path == L"C:\\b" ? 1u : 0u) << i;
+        if (slot.is_active) ++active;
+    }
+    EXPECT_EQ(active, 1);
+    const quorl::ui::WindowViewModel copy = vm;
+    EXPECT_EQ(copy.panes[1].view.listing.get(), panes[1]->listing.get());
 }
 
 TEST_F(WindowViewModelBuilderTest, EveryPaneTakesTheHiddenFileSettings) {
