@@ -32,9 +32,11 @@ std::vector<ui::ToolbarAppButton> BuildToolbarAppButtons(AppState& state) {
 }
 
 bool ClipboardHasFiles() {
+    // Registered once: the frame asks on every build.
+    static const UINT id_list = RegisterClipboardFormatW(L"Shell IDList Array");
+    static const UINT descriptor = RegisterClipboardFormatW(L"FileGroupDescriptorW");
     if (IsClipboardFormatAvailable(CF_HDROP)) return true;
-    for (const wchar_t* name : {L"Shell IDList Array", L"FileGroupDescriptorW"}) {
-        const UINT format = RegisterClipboardFormatW(name);
+    for (const UINT format : {id_list, descriptor}) {
         if (format != 0 && IsClipboardFormatAvailable(format)) return true;
     }
     return false;

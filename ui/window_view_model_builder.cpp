@@ -31,13 +31,11 @@ namespace quorl {
 
 namespace {
 
-constexpr int32_t kTextLoading = 1131;
 constexpr int32_t kTextFilesAndFolders = 1246;
 constexpr int32_t kTextFiles = 1247;
 constexpr int32_t kTextFolders = 1248;
 constexpr int32_t kTextMultipleLocations = 1249;
 constexpr int32_t kTextFolderTotals = 1250;
-constexpr int32_t kTextPreparingFileList = 1634;
 constexpr int32_t kTextTabsSection = 2084;
 
 // The kind of the sidebar section that lists the window's tabs.
@@ -250,9 +248,9 @@ void FillSeveralDetails(app::Pane& pane, ui::DetailsView& details) {
     int32_t files = 0;
     int32_t folders = 0;
     if (pane.content_results) {
-        // The sizes of content results are summed elsewhere; until they are, the count stands.
+        // The selected content results count as files. Their sizes are not summed anywhere yet, so
+        // no size is shown rather than a "Loading..." that would never end.
         files = details.selected_count;
-        details.size_text = ui::LocalizedString(kTextLoading);
     } else {
         pane.SelectionStats(&bytes, &files, &folders);
         details.size_text = SpacedSize(bytes);
@@ -432,6 +430,8 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
 
     state.renderer.wideSearchWidthDip = state.omnibarEditOpen ? 520.0f : (IsSearchTab(pane) ? 360.0f : 0.0f);
     vm.omnibar_search_mode = state.omnibarEditOpen;
+    vm.omnibar_scope_current = state.omnibarScopeCurrent;
+    vm.omnibar_search_content = state.omnibarContentSearch;
     if (state.rubberBandActive) {
         vm.active_pane.marquee_visible = true;
         vm.active_pane.marquee_rect = RubberBandRect(state, *pane);

@@ -500,7 +500,7 @@ TEST(WindowFrameTexts, EveryFormatFillsAllItsPlaces) {
             EXPECT_EQ(static_cast<size_t>(std::count(text.begin(), text.end(), L'%')), percents) << row.id;
             for (const std::wstring& value : row.values) EXPECT_NE(text.find(value), std::wstring::npos) << row.id;
         }
-        for (const int32_t id : {1131, 1249, 1271, 1992, 1995, 1996, 1997, 2084, 2518}) {
+        for (const int32_t id : {1249, 1271, 1992, 1995, 1996, 1997, 2084, 2518}) {
             EXPECT_FALSE(quorl::ui::LocalizedString(id).empty()) << id;
         }
     }
