@@ -394,11 +394,6 @@ void ApplyHiddenFileSettings(AppState& state) {
     }
 }
 
-int32_t TrayCardSlotCount(AppState& state) {
-    (void)state;
-    return ui::MainRenderer::TrayCardSlots();
-}
-
 ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) {
     UpdateWindowTitle(state);
     app::Pane* pane = state.activePane;

@@ -26,9 +26,6 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details);
 // settings.
 void ApplyHiddenFileSettings(AppState& state);
 
-// The number of tray cards the sidebar shows at once.
-int32_t TrayCardSlotCount(AppState& state);
-
 // The hovered index that the "QUORL_SHOT_MENU_HOVER" test value names: 'f' with one digit n
 // (0 to 9) gives 99,990 + n, a decimal number n gives 100,000 + n. False for any other value, so
 // that 'f' with more digits never reaches the indices of the plain form.

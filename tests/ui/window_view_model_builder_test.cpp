@@ -351,6 +351,97 @@ TEST_F(WindowViewModelBuilderTest, TheFlashedTabBlinksForItsFirst900Milliseconds
     EXPECT_EQ(quorl::BuildWindowViewModel(state_, false).tabs[1].flash, 0.0f);
 }
 
+// Sets an environment variable for the life of the object.
+class ScopedVariable {
+public:
+    ScopedVariable(const wchar_t* name, const wchar_t* value) : name_(name) { SetEnvironmentVariableW(name, value); }
+    ~ScopedVariable() { SetEnvironmentVariableW(name_, nullptr); }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const wchar_t* name_;
+};
+
+TEST_F(WindowViewModelBuilderTest, TheMenuHoverHookActsOnlyInAShotRunOfATestInstance) {
+    PaneWith(L"C:\\Work", {});
+    state_.hover.element = quorl::ui::ElementId::CloseWindow;
+    state_.hover.index = 4;
+    const struct {
+        const wchar_t* value;
+        bool test_instance;
+        bool shot;
+        int32_t element;
+        int32_t index;
+    } rows[] = {
+        {L"f3", true, true, 103, 99993},
+        {L"25", true, true, 103, 100025},
+        {L"f12", true, true, static_cast<int32_t>(quorl::ui::ElementId::CloseWindow), 4},
+        {L"f3", false, true, static_cast<int32_t>(quorl::ui::ElementId::CloseWindow), 4},
+        {L"f3", true, false, static_cast<int32_t>(quorl::ui::ElementId::CloseWindow), 4},
+    };
+    for (const auto& row : rows) {
+        ScopedVariable variable(L"QUORL_SHOT_MENU_HOVER", row.value);
+        state_.testInstance = row.test_instance;
+        state_.launch.shot = row.shot;
+        const quorl::ui::WindowViewModel vm = quorl::BuildWindowViewModel(state_, false);
+        EXPECT_EQ(vm.hover_element, row.element) << static_cast<const void*>(row.value);
+        EXPECT_EQ(vm.hover_index, row.index) << static_cast<const void*>(row.value);
+    }
+    state_.testInstance = false;
+    state_.launch.shot = false;
+}
+
+TEST_F(WindowViewModelBuilderTest, VerticalTabsListTheTabsInTheSidebar) {
+    PaneWith(L"C:\\a", {});
+    quorl::test::AddLayoutTab(state_, {L"C:\\b"});
+    state_.settings.vertical_tabs = true;
+    const quorl::ui::WindowViewModel vm = quorl::BuildWindowViewModel(state_, false);
+    ASSERT_FALSE(vm.sidebar_sections.empty());
+    const quorl::ui::SidebarSection& tabs = vm.sidebar_sections.front();
+    EXPECT_EQ(tabs.kind, 30);
+    EXPECT_EQ(tabs.title, L"Tabs");
+    ASSERT_EQ(tabs.entries.size(), 2u);
+    EXPECT_EQ(tabs.entries[1].location, L"quorl:tab:1");
+    EXPECT_EQ(tabs.entries[1].label, L"b");
+    EXPECT_TRUE(tabs.entries[0].is_current);
+    EXPECT_TRUE(state_.renderer.verticalTabs);
+    state_.settings.vertical_tabs = false;
+    const quorl::ui::WindowViewModel plain = quorl::BuildWindowViewModel(state_, false);
+    EXPECT_EQ(plain.SidebarSectionIndex(30), -1);
+    EXPECT_EQ(plain.sidebar_sections.size(), 8u) << "the eight place sections, each once";
+}
+
+TEST_F(WindowViewModelBuilderTest, TheRendererReceivesTheToolbarAndHeaderValues) {
+    quorl::app::Pane& pane = PaneWith(L"C:\\Work", {File(L"a", 1)});
+    pane.group_mode = 3;
+    state_.settings.toolbar_apps = {L"C:\\Tools\\Editor.exe", L"D:\\viewer"};
+    state_.settings.toolbar_new_primary = 2;
+    state_.settings.toolbar_last_new = 1;
+    pane.SelectOnly(0);
+    const quorl::ui::WindowViewModel vm = quorl::BuildWindowViewModel(state_, false);
+    ASSERT_EQ(vm.toolbar_apps.size(), 2u);
+    EXPECT_EQ(vm.toolbar_apps[0].name, L"Editor");
+    EXPECT_EQ(vm.toolbar_apps[1].name, L"viewer");
+    const quorl::ui::MainRenderer& renderer = state_.renderer;
+    EXPECT_EQ(renderer.toolbarItemCount, 2);
+    EXPECT_EQ(renderer.newPrimaryMode, 2);
+    EXPECT_TRUE(renderer.lastNewIsText);
+    EXPECT_EQ(renderer.selectedCount, 1);
+    EXPECT_EQ(renderer.groupMode, 3);
+    EXPECT_EQ(renderer.wideSearchWidthDip, 0.0f);
+    state_.omnibarEditOpen = true;
+    pane.view_mode = quorl::ui::ViewMode::kList;
+    const quorl::ui::WindowViewModel editing = quorl::BuildWindowViewModel(state_, false);
+    EXPECT_TRUE(editing.omnibar_search_mode);
+    EXPECT_EQ(renderer.wideSearchWidthDip, 520.0f);
+    EXPECT_EQ(renderer.groupMode, -1) << "the list view shows no groups";
+    state_.omnibarEditOpen = false;
+    pane.path = L"quorl:search:report";
+    quorl::BuildWindowViewModel(state_, false);
+    EXPECT_EQ(renderer.wideSearchWidthDip, 360.0f);
+}
+
 // Holds every existence probe until it is released, and records what was probed.
 struct ProbeGate {
     std::mutex mutex;
