@@ -56,6 +56,7 @@
 #include "app/shell_windows.h"
 #include "app/software_update.h"
 #include "app/tray.h"
+#include "app/tray_destinations.h"
 #include "app/tray_icon.h"
 #include "ui/visible_watches.h"
 #include "app/window_registry.h"
@@ -231,6 +232,8 @@ public:
     // may give keys back, and how those tasks read a file's tag stream.
     std::shared_ptr<TagDiscoverySets> tagDiscovery = std::make_shared<TagDiscoverySets>();
     TagStreamReader tagStreamReader;
+    // Whether the staging tray's destination folders exist, probed off the UI thread.
+    TrayDestinationProbe trayDestinationProbe;
 
     // Declared last so that it is destroyed first: its thread is joined before the watch set it
     // works on goes.
@@ -462,6 +465,14 @@ public:
     std::wstring detailsPath;
     bool detailsReady = false;
     ItemDetails itemDetails;
+
+    // Written back by every frame record: the sidebar scroll offset clamped to what can scroll; the
+    // details panel's scroll offset (DIP), reset when another item becomes the single selection;
+    // whether the item it shows is starred, and that item's last-modified time.
+    float sidebarScroll = 0.0f;
+    float detailsScroll = 0.0f;
+    bool detailsStarred = false;
+    uint64_t detailsModified = 0;
 };
 
 }  // namespace quorl

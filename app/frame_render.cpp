@@ -8,6 +8,7 @@
 #include "ui/compositor.h"
 #include "ui/painter.h"
 #include "ui/theme.h"
+#include "ui/window_view_model_builder.h"
 
 namespace quorl {
 
@@ -113,6 +114,11 @@ void RenderWindowFrame(AppState& state) {
     }
     ID2D1DeviceContext* context = compositor.deviceContext.Get();
     if (context == nullptr) return;
+
+    // The frame's record, built once per frame: it keeps the caption, the details panel's item and
+    // the folder-totals request current even while the title frame is all that is drawn.
+    const ui::WindowViewModel vm = BuildWindowViewModel(state, true);
+    (void)vm;
 
     const int64_t draw_start = SteadyNs();
     context->BeginDraw();

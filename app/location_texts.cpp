@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <iterator>
 #include <stdexcept>
 
 #include "app/virtual_location.h"
@@ -19,6 +20,19 @@
 #endif
 
 namespace quorl {
+
+std::wstring FormatLocalFileTime(uint64_t file_time, const std::wstring& fallback) {
+    if (file_time == 0) return fallback;
+    FILETIME utc{static_cast<DWORD>(file_time), static_cast<DWORD>(file_time >> 32)};
+    FILETIME local{};
+    SYSTEMTIME time{};
+    if (!FileTimeToLocalFileTime(&utc, &local) || !FileTimeToSystemTime(&local, &time)) return fallback;
+    wchar_t text[32] = {};
+    std::swprintf(text, std::size(text), L"%04u-%02u-%02u %02u:%02u", static_cast<unsigned>(time.wYear),
+                  static_cast<unsigned>(time.wMonth), static_cast<unsigned>(time.wDay),
+                  static_cast<unsigned>(time.wHour), static_cast<unsigned>(time.wMinute));
+    return text;
+}
 
 namespace {
 

@@ -30,6 +30,10 @@ std::wstring FormatByteSize(uint64_t bytes, bool empty_for_zero, int32_t style);
 // whole messages that hold several paths.
 std::wstring PlainPathsInText(std::wstring_view text);
 
+// A file time as local time "YYYY-MM-DD hh:mm"; the fallback for a zero time or one that cannot be
+// converted.
+std::wstring FormatLocalFileTime(uint64_t file_time, const std::wstring& fallback);
+
 // Whether the path names only a network server ("\\server" or "\\?\UNC\server", trailing
 // separators ignored) without a share.
 bool IsUncServerPath(std::wstring_view path);

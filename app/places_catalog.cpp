@@ -231,6 +231,17 @@ std::vector<std::wstring> PlacesCatalog::StarredPaths() const {
     return paths;
 }
 
+bool PlacesCatalog::IsStarred(const std::wstring& path) const {
+    const std::wstring key = PathKey(path);
+    return std::any_of(starred_items.begin(), starred_items.end(),
+                       [&key](const StarredItem& item) { return PathKey(item.path) == key; });
+}
+
+bool PlacesCatalog::PathHasTag(const std::wstring& path, int32_t tag) const {
+    const std::vector<int32_t>* tags = FindPathTags(path);
+    return tags != nullptr && std::binary_search(tags->begin(), tags->end(), tag);
+}
+
 bool PlacesCatalog::ReportNetworkPlaceReachable(const std::wstring& path, bool reachable) {
     const std::wstring key = PathKey(path);
     bool changed = false;

@@ -145,6 +145,10 @@ public:
     std::vector<StarredItem> starred_items;
     // The starred paths: folders first, then the other items, each in catalog order.
     std::vector<std::wstring> StarredPaths() const;
+    // Whether the path, in any spelling, is starred.
+    bool IsStarred(const std::wstring& path) const;
+    // Whether the tag at the position carries the path; false for a position that names no tag.
+    bool PathHasTag(const std::wstring& path, int32_t tag) const;
 
     // Saved workspaces and the one opened last (-1 none).
     std::vector<Workspace> workspaces;

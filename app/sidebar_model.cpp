@@ -6,8 +6,16 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string>
 
+#include "app/default_settings.h"
 #include "app/location_texts.h"
+#include "app/row_presentation.h"
+#include "app/selection_commands.h"
+#include "app/toolbar_commands.h"
+#include "app/virtual_location.h"
+#include "app/window_tabs.h"
+#include "core/ui_language.h"
 #include "app/main_timer.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"
@@ -183,6 +191,81 @@ void RebasePlacePaths(std::vector<app::PlaceSection>& sections, const std::wstri
             if (rest.front() != L'\\') rest.insert(rest.begin(), L'\\');
             path = base + rest;
         }
+    }
+}
+
+namespace {
+
+constexpr int32_t kTextItemCount = 1065;
+constexpr int32_t kTextMatchingFiles = 1937;
+constexpr int32_t kTextSearching = 1271;
+constexpr int32_t kTextSearchingCount = 1938;
+
+std::wstring Number(uint64_t value) { return std::to_wstring(value); }
+
+void FillStatus(ui::StatusView& status, const app::Pane& pane) {
+    status.loading = pane.loading;
+    std::wstring kind;
+    const bool is_virtual = ParseVirtualLocation(pane.path, &kind, nullptr);
+    const bool search = kind == L"search" || kind == L"saved-search";
+    if (pane.content_results || (search && pane.listing)) {
+        status.count_text = FillText(ui::LocalizedString(kTextMatchingFiles), {Number(pane.RowCount())}, 64);
+    } else if (pane.listing && !is_virtual) {
+        status.count_text = FillText(ui::LocalizedString(kTextItemCount),
+                                     {Number(pane.shown_folder_count + pane.shown_file_count),
+                                      Number(pane.shown_folder_count), Number(pane.shown_file_count)},
+                                     96);
+    }
+    status.selection_text = SelectionSummaryText(pane);
+    if (!search || !pane.loading) return;
+    const uint64_t done = pane.search_loaded;
+    const uint64_t total = pane.search_total;
+    if (total == 0) {
+        status.progress_text = ui::LocalizedString(kTextSearching);
+        return;
+    }
+    const uint64_t percent = done >= total ? 100 : std::min<uint64_t>(99, done * 100 / total);
+    status.progress_visible = true;
+    status.progress = static_cast<float>(static_cast<double>(std::min(done, total)) / static_cast<double>(total));
+    status.progress_text = Number(percent) + L"% \u00B7 " +
+                           FillText(ui::LocalizedString(kTextSearchingCount), {Number(done), Number(total)}, 96);
+}
+
+}  // namespace
+
+void BuildSidebarAndPaneView(ui::WindowViewModel& vm, app::Pane* pane, const std::vector<app::PlaceSection>& places,
+                             bool active_pane_focused, bool maximized, bool dark_theme,
+                             const app::PlacesCatalog* catalog, int32_t collapsed_mask, int32_t hidden_mask,
+                             const std::vector<int32_t>& order) {
+    vm = ui::WindowViewModel();
+    vm.active_pane_focused = active_pane_focused;
+    vm.maximized = maximized;
+    vm.dark_theme = dark_theme;
+    if (pane != nullptr) {
+        BuildRowPresentation(vm.active_pane, pane, catalog);
+        vm.can_go_back = vm.active_pane.can_go_back;
+        vm.can_go_forward = vm.active_pane.can_go_forward;
+        vm.can_go_up = vm.active_pane.can_go_up;
+        vm.can_paste = ClipboardHasFiles();
+        const SelectionTraits traits = DescribeSelection(*pane, catalog);
+        vm.selection_traits = {traits.can_cut, traits.can_copy, traits.can_rename, traits.can_delete};
+        FillStatus(vm.status, *pane);
+    }
+    for (const int32_t kind : app::NormalizeSidebarOrder(order)) {
+        ui::SidebarSection section;
+        section.kind = kind;
+        const bool in_mask = kind >= 0 && kind < 32;
+        section.collapsed = in_mask && (collapsed_mask >> kind & 1) != 0;
+        section.hidden = in_mask && (hidden_mask >> kind & 1) != 0;
+        if (kind >= 0 && static_cast<size_t>(kind) < places.size()) {
+            for (const app::PlaceItem& item : places[static_cast<size_t>(kind)].items) {
+                ui::SidebarEntry entry;
+                entry.location = item.path;
+                entry.label = LocationDisplayName(item.path);
+                section.entries.push_back(std::move(entry));
+            }
+        }
+        vm.sidebar_sections.push_back(std::move(section));
     }
 }
 

@@ -17,8 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "app/pane_layout.h"
 #include "app/places_catalog.h"
 #include "ui/sidebar_view.h"
+#include "ui/window_view_model.h"
 
 namespace quorl {
 
@@ -54,6 +56,16 @@ std::wstring ReadRegistryText(HKEY root, const std::wstring& subkey, const std::
 // sets as the section needs.
 ui::SidebarSection BuildSidebarSection(const std::wstring& title, const std::vector<app::SidebarEntry>& entries,
                                        bool collapsed);
+
+// Starts the frame record of a window: resets `vm`, sets the window flags, the navigation flags, the
+// clipboard and selection flags and the active pane's view (through BuildRowPresentation), the
+// status bar's count, selection, loading and search-progress texts, and the eight sidebar sections
+// in the window's order (each kind once), each with its collapsed and hidden bit and its place
+// entries. The pane may be null: only the window flags and the sidebar are set then.
+void BuildSidebarAndPaneView(ui::WindowViewModel& vm, app::Pane* pane, const std::vector<app::PlaceSection>& places,
+                             bool active_pane_focused, bool maximized, bool dark_theme,
+                             const app::PlacesCatalog* catalog, int32_t collapsed_mask, int32_t hidden_mask,
+                             const std::vector<int32_t>& order);
 
 // Looks up every local place item again and records whether it exists; true when a flag changed.
 // Network places (shares in either form, and drives mapped to shares) are never looked up: an

@@ -3,7 +3,18 @@
 // The update check and the installer of the program; both idle until the main window's periodic
 // check or the user starts them.
 
+#include <cstdint>
+
 namespace quorl::app {
+
+// Where an install attempt stands: phase 0 idle, 1 connecting, 2 downloading, 3 verifying, 4 and 6
+// starting the installer, 5 waiting for current tasks, 7 installing; bytes received and expected
+// (0 when unknown).
+struct UpdateInstallStatus {
+    int32_t phase = 0;
+    uint64_t done = 0;
+    uint64_t total = 0;
+};
 
 class UpdateChecker {
 public:
@@ -21,6 +32,9 @@ public:
     // True while an installer that this installer started is running. No installer is ever
     // started yet.
     bool InstallerRunning() const { return false; }
+    // The status of the current attempt; all zero while there is none, which is always so until an
+    // installer can be started.
+    UpdateInstallStatus Status() const { return {}; }
 };
 
 }  // namespace quorl::app

@@ -311,6 +311,8 @@ bool IsSettingsTab(const app::Tab* pane) {
     return pane != nullptr && ParseVirtualLocation(pane->path, &kind, nullptr) && kind == L"settings";
 }
 
+bool IsSearchTab(const app::Tab* pane) { return pane != nullptr && pane->path.starts_with(L"quorl:search:"); }
+
 bool IsRecycleResult(const app::WorkResult& result) { return result.path == app::kRecycleBinLocation; }
 
 void OpenSettingsPage(AppState& state, int32_t page) {

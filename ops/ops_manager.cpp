@@ -162,3 +162,12 @@ std::vector<QueueEntry> OpsManager::QueuedRequests() const {
 }
 
 }  // namespace quorl::ops
+
+namespace quorl::ops {
+
+OpStatus OpsManager::GetStatus() const {
+    std::lock_guard lock(mutex_);
+    return status_;
+}
+
+}  // namespace quorl::ops

@@ -38,6 +38,15 @@ struct OpRequest {
     std::vector<std::wstring> sources;
 };
 
+// What the status bar shows of the file operations: whether one runs, its percent, its title and
+// the item it works on.
+struct OpStatus {
+    bool running = false;
+    int32_t percent = 0;
+    std::wstring title;
+    std::wstring detail;
+};
+
 // A request as the queue holds it, with the number the manager gave it.
 struct QueueEntry {
     uint64_t sequence = 0;
@@ -91,6 +100,10 @@ public:
     // A copy of the requests still queued, oldest first.
     std::vector<QueueEntry> QueuedRequests() const;
 
+    // A copy of the operation status. Queued requests are not carried out yet, so nothing runs and
+    // the status stays idle.
+    OpStatus GetStatus() const;
+
     // The window that receives progress, and whether copies are verified; read by the workers.
     std::atomic<HWND> ownerWindow{nullptr};
     std::atomic<bool> verifyCopies{false};
@@ -112,6 +125,7 @@ private:
     NotifyCallback notify_;
     std::vector<std::thread> workers_;
     std::deque<QueueEntry> requests_;
+    OpStatus status_;
     // One counter numbers file operations and shell opens alike.
     std::atomic<uint64_t> sequence_{0};
 

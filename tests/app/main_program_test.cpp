@@ -134,9 +134,14 @@ TEST_F(LiveWindowTest, ClassStylesAndSize) {
     wchar_t class_name[64] = {};
     GetClassNameW(window, class_name, 64);
     EXPECT_STREQ(class_name, L"QuorlMainWindow");
-    wchar_t title[64] = {};
-    GetWindowTextW(window, title, 64);
-    EXPECT_STREQ(title, L"Quorl");
+    // A test instance starts in "C:\"; its first frame gives the caption the folder's name.
+    const auto caption = [window] {
+        wchar_t title[64] = {};
+        GetWindowTextW(window, title, 64);
+        return std::wstring(title);
+    };
+    WaitUntil([&caption] { return caption() == L"C: \u2014 Quorl"; });
+    EXPECT_EQ(caption(), L"C: \u2014 Quorl");
     const DWORD style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
     const DWORD wanted = WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
     EXPECT_EQ(style & wanted, wanted);

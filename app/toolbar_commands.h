@@ -1,0 +1,29 @@
+#pragma once
+
+// The buttons the toolbar offers besides its fixed ones: the selection command bar, the custom
+// command row and the pinned application buttons.
+
+#include <string>
+#include <vector>
+
+#include "ui/toolbar_entries.h"
+
+namespace quorl {
+
+class AppState;
+
+// The commands of the selection bar. No selection command is offered yet: the bar stays empty.
+std::vector<ui::CommandEntry> BuildSelectionCommands(AppState& state);
+
+// The custom command buttons the user pinned ("toolbar_pins"). No pinnable command exists yet, so
+// the row is empty whatever the setting holds.
+std::vector<ui::CommandEntry> BuildToolbarCommands(AppState& state);
+
+// One button per pinned application ("toolbar_apps"), named by the program's file name without
+// its extension.
+std::vector<ui::ToolbarAppButton> BuildToolbarAppButtons(AppState& state);
+
+// True when the clipboard holds files: CF_HDROP, "Shell IDList Array" or "FileGroupDescriptorW".
+bool ClipboardHasFiles();
+
+}  // namespace quorl

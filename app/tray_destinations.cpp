@@ -1,0 +1,98 @@
+#include "app/tray_destinations.h"
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+
+#include "app/app_state.h"
+#include "fs/path_forms.h"
+
+namespace quorl {
+
+std::vector<std::wstring> SplitTrayDestinations(const std::wstring& setting) {
+    std::vector<std::wstring> paths;
+    size_t start = 0;
+    while (start <= setting.size()) {
+        size_t end = setting.find(L'|', start);
+        if (end == std::wstring::npos) end = setting.size();
+        if (end > start) paths.push_back(setting.substr(start, end - start));
+        start = end + 1;
+    }
+    return paths;
+}
+
+std::vector<std::wstring> TrayDestinations(const AppState& state) { return SplitTrayDestinations(state.settings.tray_dests); }
+
+TrayDestinationProbe::TrayDestinationProbe() : core_(std::make_shared<Core>()) {
+    core_->exists = [](const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    core_->drive_type = [](const std::wstring& root) { return GetDriveTypeW(root.c_str()); };
+}
+
+void TrayDestinationProbe::SetFunctions(ExistsFunction exists, DriveTypeFunction drive_type) {
+    std::lock_guard lock(core_->mutex);
+    core_->exists = std::move(exists);
+    core_->drive_type = std::move(drive_type);
+    core_->answers.clear();
+}
+
+bool TrayDestinationProbe::IsNetworkPath(const std::wstring& path) const {
+    if (fs::IsUncPath(path)) return true;
+    std::wstring_view rest = path;
+    if (rest.starts_with(L"\\\\?\\")) rest.remove_prefix(4);
+    if (rest.size() < 2 || rest[1] != L':') return false;
+    const wchar_t letter = rest[0];
+    if (!((letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z'))) return false;
+    DriveTypeFunction drive_type;
+    {
+        std::lock_guard lock(core_->mutex);
+        drive_type = core_->drive_type;
+    }
+    return drive_type && drive_type(std::wstring{letter, L':', L'\\'}) == DRIVE_REMOTE;
+}
+
+bool TrayDestinationProbe::IsMissing(const std::wstring& path, HWND window, uint64_t now) {
+    if (path.empty() || IsNetworkPath(path)) return false;
+    std::shared_ptr<Core> core = core_;
+    ExistsFunction exists;
+    {
+        std::lock_guard lock(core->mutex);
+        Answer& answer = core->answers[path];
+        const bool fresh = answer.known && now - answer.tick < kTrayDestinationProbeMs;
+        if (fresh || answer.probing || !core->exists) return answer.missing;
+        answer.probing = true;
+        ++core->running;
+        exists = core->exists;
+    }
+    try {
+        std::thread([core, exists, path, window, now] {
+            const bool missing = !exists(path);
+            {
+                std::lock_guard lock(core->mutex);
+                Answer& answer = core->answers[path];
+                const bool changed = !answer.known || answer.missing != missing;
+                answer.known = true;
+                answer.missing = missing;
+                answer.probing = false;
+                answer.tick = now;
+                --core->running;
+                if (changed && window != nullptr) InvalidateRect(window, nullptr, FALSE);
+            }
+            core->changed.notify_all();
+        }).detach();
+    } catch (const std::system_error&) {
+        // No thread: the destination keeps its last answer and the next build tries again.
+        std::lock_guard lock(core->mutex);
+        Answer& answer = core->answers[path];
+        answer.probing = false;
+        --core->running;
+    }
+    std::lock_guard lock(core->mutex);
+    return core->answers[path].missing;
+}
+
+bool TrayDestinationProbe::WaitIdle(DWORD timeout_ms) {
+    std::unique_lock lock(core_->mutex);
+    return core_->changed.wait_for(lock, std::chrono::milliseconds(timeout_ms), [this] { return core_->running == 0; });
+}
+
+}  // namespace quorl

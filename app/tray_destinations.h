@@ -1,0 +1,74 @@
+#pragma once
+
+// The destination folders of the staging tray and whether each still exists. A frame must never
+// wait on the file system for them: a destination on a server that does not answer would stall
+// the window. So the existence of a local destination is probed on a thread of its own and cached;
+// until a probe has answered, a destination counts as present. Network destinations (network
+// paths and drive letters mapped to shares) are never probed and always count as present.
+
+#include <windows.h>
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace quorl {
+
+class AppState;
+
+// The "tray_dests" setting split at '|' into folder paths; empty parts are left out.
+std::vector<std::wstring> TrayDestinations(const AppState& state);
+std::vector<std::wstring> SplitTrayDestinations(const std::wstring& setting);
+
+// How long a probe's answer stands before the next build asks again.
+inline constexpr uint64_t kTrayDestinationProbeMs = 2000;
+
+class TrayDestinationProbe {
+public:
+    // Whether the folder exists (GetFileAttributesW in the product), and the type of a drive root
+    // such as "X:\" (GetDriveTypeW); tests put in their own.
+    using ExistsFunction = std::function<bool(const std::wstring& path)>;
+    using DriveTypeFunction = std::function<UINT(const std::wstring& root)>;
+
+    TrayDestinationProbe();
+    TrayDestinationProbe(const TrayDestinationProbe&) = delete;
+    TrayDestinationProbe& operator=(const TrayDestinationProbe&) = delete;
+
+    void SetFunctions(ExistsFunction exists, DriveTypeFunction drive_type);
+
+    // True when the path is on the network: a UNC path in either form, or a drive letter whose
+    // drive is DRIVE_REMOTE.
+    bool IsNetworkPath(const std::wstring& path) const;
+
+    // Whether the destination is known to be missing. Never waits: an unknown or stale answer
+    // starts one probe thread (at most one per path at a time) and the last answer, or false,
+    // is returned. When the answer arrives the window is repainted.
+    bool IsMissing(const std::wstring& path, HWND window, uint64_t now);
+
+    // Waits until no probe runs any more or the time-out passes; true when none runs (tests).
+    bool WaitIdle(DWORD timeout_ms);
+
+private:
+    struct Answer {
+        bool known = false;
+        bool missing = false;
+        bool probing = false;
+        uint64_t tick = 0;
+    };
+    struct Core {
+        std::mutex mutex;
+        std::condition_variable changed;
+        std::unordered_map<std::wstring, Answer> answers;
+        int32_t running = 0;
+        ExistsFunction exists;
+        DriveTypeFunction drive_type;
+    };
+    std::shared_ptr<Core> core_;
+};
+
+}  // namespace quorl

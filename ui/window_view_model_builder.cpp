@@ -1,0 +1,459 @@
+#include "ui/window_view_model_builder.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <utility>
+
+#include "app/app_state.h"
+#include "app/folder_compare.h"
+#include "app/location_texts.h"
+#include "app/sidebar_model.h"
+#include "app/software_update.h"
+#include "app/toolbar_commands.h"
+#include "app/tray_destinations.h"
+#include "app/virtual_location.h"
+#include "app/window_display_name.h"
+#include "core/ui_language.h"
+#include "fs/path_forms.h"
+#include "ui/folder_totals.h"
+#include "ui/item_details.h"
+#include "ui/pane_placement.h"
+#include "ui/update_status.h"
+#include "ui/view_model_texts.h"
+#include "ui/window_material.h"
+#include "ui/window_title.h"
+
+namespace quorl {
+
+namespace {
+
+constexpr int32_t kTextFilesAndFolders = 1246;
+constexpr int32_t kTextFiles = 1247;
+constexpr int32_t kTextFolders = 1248;
+constexpr int32_t kTextMultipleLocations = 1249;
+constexpr int32_t kTextFolderTotals = 1250;
+constexpr int32_t kTextTabsSection = 2084;
+
+// The kind of the sidebar section that lists the window's tabs.
+constexpr int32_t kTabsSectionKind = 30;
+
+// How long the tab that was last revealed blinks.
+constexpr uint64_t kTabFlashMs = 900;
+
+constexpr size_t kCountTextCapacity = 96;
+
+std::wstring SpacedSize(uint64_t bytes) { return FormatByteSize(bytes, true, kByteSizeSpaced); }
+
+uint64_t FileTimeValue(const FILETIME& time) {
+    return static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
+}
+
+// The client size of the window, from its window when it has one, else from its compositor.
+std::pair<float, float> ClientSize(const AppState& state) {
+    if (state.hwnd != nullptr) {
+        RECT client{};
+        if (GetClientRect(state.hwnd, &client)) {
+            return {static_cast<float>(client.right - client.left), static_cast<float>(client.bottom - client.top)};
+        }
+    }
+    return {static_cast<float>(state.compositor.width), static_cast<float>(state.compositor.height)};
+}
+
+bool TestShotRun(const AppState& state) { return state.testInstance && state.launch.shot; }
+
+void CopySettings(ui::WindowViewModel& vm, const app::AppSettings& settings) {
+    vm.show_pinned_tab_names = settings.show_pinned_tab_names;
+    vm.list_smart_date = settings.list_smart_date;
+    vm.list_zebra_rows = settings.list_zebra_rows;
+    vm.menu_acrylic = settings.menu_acrylic;
+    vm.list_size_bar = settings.list_size_bar;
+    vm.list_tag_name_color = settings.list_tag_name_color;
+    vm.list_selection_outline = settings.list_selection_outline;
+    vm.list_thumbnail_badges = settings.list_thumbnail_badges;
+    vm.vertical_tabs = settings.vertical_tabs;
+    vm.show_hints = settings.show_hints;
+    vm.tips_seen_any = settings.tips_seen != 0;
+    vm.folder_sort_mode = settings.folder_sort_mode;
+    vm.startup_open = settings.startup_open;
+    vm.notify_icon_mode = settings.notify_icon_mode;
+    vm.new_tab_open = settings.new_tab_open;
+    vm.external_open = settings.external_open;
+    vm.close_window_with_last_tab = settings.close_window_with_last_tab;
+    vm.close_tab_on_double_click = settings.close_tab_on_double_click;
+    vm.confirm_recycle_delete = settings.confirm_recycle_delete;
+    vm.home_folder = settings.home_folder;
+    vm.text_render = settings.text_render;
+    vm.ui_font_scale = settings.ui_font_scale;
+}
+
+void FillOperationStatus(AppState& state, ui::StatusView& status) {
+    const ops::OpStatus op = state.ops.GetStatus();
+    if (!op.running && op.title.empty() && op.detail.empty()) return;
+    status.task_text = op.detail.empty() ? op.title : op.title + L" \u2014 " + op.detail;
+    status.task_progress = op.running ? static_cast<float>(op.percent) : -1.0f;
+    status.op_running = op.running;
+    status.op_has_detail = !op.detail.empty();
+}
+
+void FillHint(const AppState& state, ui::StatusView& status) {
+    // The hovered element's tooltip takes this place once tooltips are built; until then the
+    // window's context hint stands here.
+    int32_t kind = kHintNone;
+    status.hint_text = StatusHintText(state, kind);
+    if (kind != kHintNone) {
+        status.hint_kind = kind;
+        status.hint_action = StatusHintActionLabel(kind) + L" \u2192";
+    }
+}
+
+// The tab blink: sin²(t·π/450) for the first 900 ms after the reveal.
+float TabFlash(uint64_t start, uint64_t now) {
+    if (start == 0 || now < start || now - start > kTabFlashMs) return 0.0f;
+    const double s = std::sin(static_cast<double>(now - start) * std::numbers::pi / 450.0);
+    return static_cast<float>(s * s);
+}
+
+void FillTabFlash(AppState& state, ui::WindowViewModel& vm, uint64_t now) {
+    if (state.flashedTab == nullptr) return;
+    const std::vector<std::unique_ptr<app::LayoutTab>>& tabs = state.tabs.tabs;
+    for (size_t i = 0; i < tabs.size() && i < vm.tabs.size(); ++i) {
+        if (tabs[i].get() == state.flashedTab) vm.tabs[i].flash = TabFlash(state.flashTick, now);
+    }
+}
+
+void FillTray(AppState& state, ui::TrayView& tray, uint64_t now) {
+    const app::Tray& items = state.tray;
+    tray.icon_size = static_cast<float>(state.settings.tray_icon_size);
+    tray.group_count = static_cast<int32_t>(items.groups.size());
+    tray.newest_group_moves = !items.groups.empty() && items.groups.back().move;
+    int32_t count = 0;
+    int32_t missing = 0;
+    int32_t folders = 0;
+    for (const app::TrayGroup& group : items.groups) {
+        tray.total_size += group.total_bytes;
+        for (const app::TrayItem& item : group.items) {
+            ++count;
+            if (!item.exists) ++missing;
+            if (item.is_directory) ++folders;
+        }
+    }
+    tray.item_count = count;
+    tray.missing_count = missing;
+    tray.compare_available = count == 2 && missing == 0 && folders == 0;
+    for (const std::wstring& path : TrayDestinations(state)) {
+        ui::TrayDestinationView destination;
+        destination.path = path;
+        destination.name = LocationDisplayName(path);
+        destination.missing = state.shared.trayDestinationProbe.IsMissing(path, state.hwnd, now);
+        tray.destinations.push_back(std::move(destination));
+    }
+}
+
+void FillTabsSection(AppState& state, ui::WindowViewModel& vm) {
+    state.renderer.SetVerticalTabs(state.settings.vertical_tabs);
+    if (!state.settings.vertical_tabs || IsSettingsTab(state.activePane)) return;
+    ui::SidebarSection section;
+    section.kind = kTabsSectionKind;
+    section.title = ui::LocalizedString(kTextTabsSection);
+    for (size_t i = 0; i < vm.tabs.size(); ++i) {
+        ui::SidebarEntry entry;
+        entry.label = vm.tabs[i].title;
+        entry.location = L"quorl:tab:" + std::to_wstring(i);
+        entry.is_tab = true;
+        entry.tab_number = static_cast<int32_t>(i + 1);
+        entry.is_current = vm.tabs[i].is_active;
+        section.entries.push_back(std::move(entry));
+    }
+    vm.sidebar_sections.insert(vm.sidebar_sections.begin(), std::move(section));
+}
+
+// The details of the one selected row; returns the folder whose totals are wanted, if it is one.
+std::wstring FillSingleDetails(AppState& state, app::Pane& pane, ui::DetailsView& details, bool refresh_details) {
+    const int32_t row = pane.caret >= 0 ? pane.caret : (pane.SelectedRows().empty() ? -1 : pane.SelectedRows()[0]);
+    if (row < 0 || (!pane.listing && !pane.content_results)) return {};
+    const fs::DirEntry entry = pane.EntryAt(static_cast<uint64_t>(row));
+    const bool has_target = !entry.link_target_path.empty();
+    details.name = entry.name;
+    details.is_directory = has_target ? entry.link_target_is_directory : entry.is_directory;
+    details.attributes = entry.attributes;
+    details.link_kind = LinkKindOf(entry.attributes, entry.reparse_tag);
+    details.is_link = details.link_kind != kLinkNone || (!entry.is_directory && IsShortcutFileName(entry.name));
+    if (has_target && entry.link_target_is_directory) details.attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    details.size = has_target ? entry.link_target_size : entry.size;
+    details.modified = FileTimeValue(has_target ? entry.link_target_modified : entry.modified);
+    details.view_size = 1;
+    details.path = has_target ? entry.link_target_path : TabRowPath(pane, row);
+    if (details.path.empty()) return {};
+    if (state.detailsPath == details.path && details.modified != 0) state.detailsModified = details.modified;
+
+    if (refresh_details && details.path != state.detailsPath) {
+        state.detailsPath = details.path;
+        state.detailsScroll = 0.0f;
+        details.details_scroll = 0.0f;
+        state.detailsReady = false;
+        state.itemDetails = ItemDetails();
+        if (!fs::IsVirtualPath(details.path)) RequestItemDetails(state.hwnd, details.path);
+    }
+    details.starred = state.places.IsStarred(details.path);
+    state.detailsStarred = details.starred;
+    const bool result_is_ours = state.detailsReady && state.itemDetails.path == details.path;
+    if (result_is_ours && state.itemDetails.has_times) {
+        details.created_text = FormatLocalFileTime(FileTimeValue(state.itemDetails.created), std::wstring());
+        details.modified_text = FormatLocalFileTime(FileTimeValue(state.itemDetails.modified), std::wstring());
+        details.accessed_text = FormatLocalFileTime(FileTimeValue(state.itemDetails.accessed), std::wstring());
+    }
+    std::wstring parent;
+    try {
+        parent = fs::ParentDirectory(details.path);
+    } catch (const std::runtime_error&) {
+        parent.clear();
+    }
+    details.location = PlainPathText(parent);
+    details.attributes_text = AttributesText(details.attributes);
+    details.kind_text = details.link_kind != kLinkNone ? LinkKindText(details.link_kind)
+                                                       : (result_is_ours ? state.itemDetails.type_name : std::wstring());
+    if (!details.is_directory) {
+        const std::wstring units = SpacedSize(details.size);
+        details.kind_size_text = details.kind_text.empty() ? units : details.kind_text + L" \u00B7 " + units;
+        details.size_text = SpacedSize(details.size) + L" (" + FormatCount(details.size) +
+                            ui::PickLocalized(L" \u5B57\u8282)", L" bytes)");
+    }
+    if (result_is_ours) {
+        details.extra_1 = state.itemDetails.properties[0];
+        details.extra_2 = state.itemDetails.properties[1];
+        details.extra_3 = state.itemDetails.properties[2];
+        details.extra_4 = state.itemDetails.properties[3];
+        details.extra_5 = state.itemDetails.properties[4];
+    }
+    const std::vector<app::TagEntry>& tags = state.places.tags;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        ui::TagChip chip;
+        chip.name = tags[i].name;
+        chip.color = {static_cast<float>(tags[i].rgb >> 16 & 0xFF) / 255.0f, static_cast<float>(tags[i].rgb >> 8 & 0xFF) / 255.0f,
+                      static_cast<float>(tags[i].rgb & 0xFF) / 255.0f, 1.0f};
+        chip.tag_index = static_cast<int32_t>(i);
+        chip.has_tag = state.places.PathHasTag(details.path, static_cast<int32_t>(i));
+        details.tags.push_back(std::move(chip));
+    }
+    return details.is_directory ? details.path : std::wstring();
+}
+
+void FillSeveralDetails(app::Pane& pane, ui::DetailsView& details) {
+    if (!pane.listing && !pane.content_results) return;
+    uint64_t bytes = 0;
+    int32_t files = 0;
+    int32_t folders = 0;
+    if (pane.content_results) {
+        // The selected content results count as files. Their sizes are not summed anywhere yet, so
+        // no size is shown rather than a "Loading..." that would never end.
+        files = details.selected_count;
+    } else {
+        pane.SelectionStats(&bytes, &files, &folders);
+        details.size_text = SpacedSize(bytes);
+    }
+    const int32_t id = files != 0 && folders != 0 ? kTextFilesAndFolders : (files != 0 ? kTextFiles : kTextFolders);
+    const std::wstring files_text = std::to_wstring(files);
+    const std::wstring folders_text = std::to_wstring(folders);
+    if (id == kTextFilesAndFolders) {
+        details.kind_text = FillText(ui::LocalizedString(id), {files_text, folders_text}, kCountTextCapacity);
+    } else {
+        details.kind_text = FillText(ui::LocalizedString(id), {id == kTextFiles ? files_text : folders_text},
+                                     kCountTextCapacity);
+    }
+    details.location = fs::IsVirtualPath(pane.path) ? ui::LocalizedString(kTextMultipleLocations)
+                                                     : PlainPathText(pane.path);
+}
+
+// The request side of the folder totals: ask for the wanted folder once, show what is known, or
+// cancel a request nobody wants any more.
+void FillFolderTotals(AppState& state, const std::wstring& wanted, ui::DetailsView& details) {
+    FolderTotalsState& totals = state.folderTotals;
+    std::wstring stored;
+    {
+        std::lock_guard lock(totals.mutex);
+        stored = totals.requested_path;
+    }
+    if (wanted.empty()) {
+        if (!stored.empty()) CancelFolderTotals(state);
+        return;
+    }
+    if (stored != wanted) RequestFolderTotals(state, wanted);
+    std::lock_guard lock(totals.mutex);
+    const FolderTotals& result = totals.result;
+    if (result.done && result.path == wanted) {
+        details.size_text = SpacedSize(result.bytes);
+        details.totals_text = FillText(ui::LocalizedString(kTextFolderTotals),
+                                       {std::to_wstring(result.files), std::to_wstring(result.folders)},
+                                       kCountTextCapacity);
+    } else {
+        details.totals_pending = true;
+    }
+}
+
+void FillDetails(AppState& state, ui::WindowViewModel& vm, app::Pane& pane, bool refresh_details) {
+    state.tabs.EnsureTab();
+    vm.details_visible = state.detailsPanel;
+    if (const app::LayoutTab* tab = state.tabs.ActiveTab()) vm.layout_kind = tab->layout_kind;
+    std::wstring wanted;
+    if (vm.details_visible) {
+        ui::DetailsView& details = vm.details;
+        details.details_scroll = state.detailsScroll;
+        details.details_collapsed = state.detailsPreviewOnly;
+        details.preview_shown = state.detailsPreview;
+        const int32_t selected = pane.SelectedCount();
+        if (selected > 0) {
+            details.has_selection = true;
+            details.selected_count = selected;
+            if (selected == 1) {
+                wanted = FillSingleDetails(state, pane, details, refresh_details);
+            } else {
+                FillSeveralDetails(pane, details);
+            }
+        }
+    }
+    FillFolderTotals(state, wanted, vm.details);
+}
+
+void FillHover(const AppState& state, ui::WindowViewModel& vm) {
+    vm.hover_element = static_cast<int32_t>(state.hover.element);
+    vm.hover_index = state.hover.index;
+    vm.hover_sub_index = state.hover.sub_index;
+    if (TestShotRun(state)) {
+        wchar_t value[32] = {};
+        const DWORD length = GetEnvironmentVariableW(L"QUORL_SHOT_MENU_HOVER", value, 32);
+        int32_t index = 0;
+        if (length > 0 && length < 32 && ShotMenuHoverIndex(value, &index)) {
+            vm.hover_element = static_cast<int32_t>(ui::ElementId::SettingsToggle);
+            vm.hover_index = index;
+        }
+    }
+    vm.hover_pane = state.hoverPaneSlot;
+    vm.hover_text = state.hover.text;
+}
+
+// Grouping is offered for real folders and for the program locations that list files, in the
+// views that show groups, without content results and outside a folder compare.
+bool OffersGrouping(const app::Pane& pane, const ui::PaneView& view) {
+    if (pane.content_results || view.compare_active) return false;
+    if (view.view_mode != ui::ViewMode::kDetails && view.view_mode != ui::ViewMode::kContent) return false;
+    std::wstring kind;
+    if (!ParseVirtualLocation(pane.path, &kind, nullptr)) return true;
+    return kind == L"recent" || kind == L"search" || kind == L"saved-search" || kind == L"tag" || kind == L"recycle";
+}
+
+void FillToolbar(AppState& state, ui::WindowViewModel& vm) {
+    ui::MainRenderer& renderer = state.renderer;
+    const bool dropping = vm.app_drop_active;
+    if (vm.active_pane.selected_count > 0 && !dropping) vm.selection_commands = BuildSelectionCommands(state);
+    renderer.selectedCount = dropping ? 0 : vm.active_pane.selected_count;
+    renderer.selectionCommandCount = static_cast<int32_t>(vm.selection_commands.size());
+    if (!dropping) vm.toolbar_commands = BuildToolbarCommands(state);
+    vm.toolbar_apps = BuildToolbarAppButtons(state);
+    renderer.newPrimaryMode = state.settings.toolbar_new_primary;
+    renderer.lastNewIsText = state.settings.toolbar_last_new == 1;
+    renderer.toolbarItemCount = static_cast<int32_t>(vm.toolbar_apps.size() + vm.toolbar_commands.size());
+    renderer.pinnedCommandCount = static_cast<int32_t>(vm.toolbar_commands.size());
+    renderer.appDropActive = dropping;
+    renderer.appDropText = vm.app_drop_text;
+}
+
+}  // namespace
+
+bool ShotMenuHoverIndex(const wchar_t* value, int32_t* index) {
+    if (value == nullptr || value[0] == L'\0') return false;
+    if (value[0] == L'f') {
+        if (value[1] < L'0' || value[1] > L'9' || value[2] != L'\0') return false;
+        *index = 99990 + (value[1] - L'0');
+        return true;
+    }
+    int64_t number = 0;
+    size_t i = 0;
+    while (value[i] >= L'0' && value[i] <= L'9' && number < 100000000) number = number * 10 + (value[i++] - L'0');
+    if (i == 0) return false;
+    *index = static_cast<int32_t>(100000 + number);
+    return true;
+}
+
+uint32_t WindowIdentityColor(int32_t index) {
+    static constexpr uint32_t kPalette[6] = {0x4CC2FF, 0xF5A65B, 0x7FD88F, 0xC9A3FF, 0xFF7FA3, 0xE6CC5C};
+    return index >= 0 && index < 6 ? kPalette[index] : 0;
+}
+
+void ApplyHiddenFileSettings(AppState& state) {
+    for (const std::unique_ptr<app::LayoutTab>& tab : state.tabs.tabs) {
+        if (!tab) continue;
+        for (const std::unique_ptr<app::Pane>& pane : tab->panes) {
+            if (!pane) continue;
+            pane->SetShowHidden(state.settings.show_hidden_files);
+            pane->SetShowProtectedOsFiles(state.settings.show_protected_os_files);
+        }
+    }
+}
+
+ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) {
+    UpdateWindowTitle(state);
+    app::Pane* pane = state.activePane;
+    if (pane == nullptr) return ui::WindowViewModel();
+
+    UpdateFolderCompare(state);
+    ApplyHiddenFileSettings(state);
+
+    ui::WindowViewModel vm;
+    BuildSidebarAndPaneView(vm, pane, state.placeSections, pane->is_active, state.maximized, state.dark, &state.places,
+                            state.sidebarCollapsed, state.sidebarHidden, state.sidebarOrder);
+    ui::FillTabStrip(vm, state.tabs);
+
+    if (state.shared.windows.HasSeveral() && state.windowColor >= 0 && state.windowColor < 6) {
+        vm.has_window_identity = true;
+        vm.window_name = WindowDisplayName(state);
+        vm.window_color = WindowIdentityColor(state.windowColor);
+    }
+    CopySettings(vm, state.settings);
+
+    FillOperationStatus(state, vm.status);
+    ui::StatusView::ShowInstallStatus(vm.status, CurrentUpdateInstallStatus(state), vm.status.op_running);
+    FillHint(state, vm.status);
+
+    AddCutNames(state.cutPaths, pane->path, vm.active_pane.cut_names);
+    vm.active_pane.drop_row = state.dropTargetRow;
+    vm.active_pane.rename_row = state.renameRow;
+    vm.active_pane.rename_text = RenameEditText(state);
+
+    state.renderer.wideSearchWidthDip = state.omnibarEditOpen ? 520.0f : (IsSearchTab(pane) ? 360.0f : 0.0f);
+    vm.omnibar_search_mode = state.omnibarEditOpen;
+    vm.omnibar_scope_current = state.omnibarScopeCurrent;
+    vm.omnibar_search_content = state.omnibarContentSearch;
+    if (state.rubberBandActive) {
+        vm.active_pane.marquee_visible = true;
+        vm.active_pane.marquee_rect = RubberBandRect(state, *pane);
+    }
+
+    const uint64_t now = GetTickCount64();
+    FillTabFlash(state, vm, now);
+    FillTray(state, vm.tray, now);
+    FillTabsSection(state, vm);
+
+    const auto [width, height] = ClientSize(state);
+    const float largest = state.renderer.SidebarScrollRange(vm, width, height);
+    state.sidebarScroll = std::clamp(state.sidebarScroll, 0.0f, largest);
+    vm.sidebar_scroll = state.sidebarScroll;
+
+    FillDetails(state, vm, *pane, refresh_details);
+    FillHover(state, vm);
+    FillPaneAreaAndSettings(state, vm);
+
+    vm.window_effect = static_cast<int32_t>(ui::ParseWindowEffect(state.settings.window_effect));
+    vm.background_image = state.settings.background_image;
+    vm.panel_transparency = state.settings.panel_transparency;
+    vm.wallpaper_blur_px = state.settings.wallpaper_blur_px;
+
+    state.renderer.groupMode = OffersGrouping(*pane, vm.active_pane) ? pane->group_mode : -1;
+    FillToolbar(state, vm);
+    return vm;
+}
+
+}  // namespace quorl
