@@ -26,7 +26,7 @@ uint32_t ToRgb(const D2D1_COLOR_F& c) {
     return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
 }
 
-const D2D1_COLOR_F& Colour(const Theme& theme, int index) { return reinterpret_cast<const D2D1_COLOR_F*>(&theme)[index]; }
+const D2D1_COLOR_F& Colour(const Theme& theme, int index) { return MainRenderer::ThemeColour(theme, index); }
 
 // Whether the pixel differs from the background colour in some channel by more than 24.
 bool Ink(uint32_t pixel, uint32_t background) { return !test::NearRgb(pixel, background, 24); }

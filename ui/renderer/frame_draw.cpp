@@ -15,10 +15,6 @@
 namespace quorl::ui {
 namespace {
 
-const D2D1_COLOR_F& ThemeColour(const Theme& theme, int index) {
-    return reinterpret_cast<const D2D1_COLOR_F*>(&theme)[index];
-}
-
 // The table value at u = 4 x o, o in 0..1, between its five entries.
 float Lerp(const float (&table)[5], float o) {
     const float u = 4.0f * std::clamp(o, 0.0f, 1.0f);

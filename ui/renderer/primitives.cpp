@@ -161,11 +161,11 @@ namespace {
 constexpr int kThemeBrushColours[MainRenderer::kThemeBrushCount] = {0,  1,  2,  3,  4,  5,  6,  11, 15, 16,
                                                                     23, 24, 26, 27, 28, 33, 38, 39, 40, 41};
 
-const D2D1_COLOR_F& ThemeColour(const Theme& theme, int index) {
-    return reinterpret_cast<const D2D1_COLOR_F*>(&theme)[index];
-}
-
 }  // namespace
+
+const D2D1_COLOR_F& MainRenderer::ThemeColour(const Theme& theme, int index) {
+    return reinterpret_cast<const D2D1_COLOR_F*>(&theme)[std::clamp(index, 0, static_cast<int>(kThemeColourCount) - 1)];
+}
 
 void MainRenderer::DropDeviceResources() {
     for (auto& brush : themeBrushes) brush.Reset();
