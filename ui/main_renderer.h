@@ -278,18 +278,6 @@ public:
     Microsoft::WRL::ComPtr<ID2D1DeviceContext> appIconContext;
     std::vector<std::pair<std::shared_ptr<const AppIconPixels>, Microsoft::WRL::ComPtr<ID2D1Bitmap>>> appIcons;
 
-    // The toolbar's icons and texts in the frame's colours.
-    void ToolbarGlyph(const D2D1_RECT_F& box, std::wstring_view glyph, std::wstring_view fallback,
-                      const D2D1_COLOR_F& colour, float factor);
-    void ToolbarIconButton(const D2D1_RECT_F& rect, const Theme& theme, const D2D1_COLOR_F& fill,
-                           std::wstring_view glyph, std::wstring_view fallback, const D2D1_COLOR_F& colour,
-                           float factor);
-    void ToolbarClippedText(IDWriteTextFormat* format, const D2D1_COLOR_F& colour, std::wstring_view text,
-                            const D2D1_RECT_F& box);
-    void DrawToolbarPaneGlyph(const D2D1_RECT_F& rect, int kind, const D2D1_COLOR_F& colour);
-    void ToolbarTrimmedText(IDWriteTextFormat* format, const D2D1_COLOR_F& colour, const std::wstring& text,
-                            const D2D1_RECT_F& box);
-
 private:
     // The address box with its breadcrumbs.
     void DrawAddressBox(const WindowViewModel& vm, const D2D1_RECT_F& box, float width, const Theme& theme);

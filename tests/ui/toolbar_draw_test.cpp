@@ -105,12 +105,14 @@ protected:
     }
     void TearDown() override { renderer_.painter.Attach(nullptr); }
 
-    // One frame cleared to the theme's background with the painter begun, then `draw`.
+    // One frame begun as the window's frame begins it, cleared to the theme's background, then `draw`.
     test::Pixels Paint(const Theme& theme, const std::function<void()>& draw) {
         const HRESULT hr = window_->Draw([&](ID2D1DeviceContext* dc) {
             dc->Clear(theme.background);
             renderer_.painter.Attach(renderer_.compositor);
             renderer_.painter.SetScale(renderer_.scale);
+            renderer_.BindThemeBrushes(theme);
+            renderer_.textBackground = theme.background;
             EXPECT_TRUE(renderer_.painter.BeginFrame(theme, false));
             draw();
         });

@@ -4,6 +4,7 @@
 #include "ui/main_renderer.h"
 
 #include "ui/hit_result.h"
+#include "ui/renderer/toolbar_draw.h"
 #include "ui/theme.h"
 #include "ui/window_view_model.h"
 
@@ -31,6 +32,7 @@ void MainRenderer::DrawAddressBox(const WindowViewModel& vm, const D2D1_RECT_F& 
     LayoutBreadcrumbs(location, width, items);
     const float radius = theme.metrics[Theme::controlCornerRadius] * s;
     const bool searchCrumb = location.search_view && location.search_context;
+    ID2D1SolidColorBrush* text = nullptr;
     for (size_t i = 0; i < items.size(); ++i) {
         const BreadcrumbItem& item = items[i];
         const int32_t index = static_cast<int32_t>(i);
@@ -42,7 +44,7 @@ void MainRenderer::DrawAddressBox(const WindowViewModel& vm, const D2D1_RECT_F& 
             painter.FillRoundedRect(item.rect, radius, theme.hoverFill);
         }
         if (i > 0) {
-            ToolbarGlyph(D2D1_RECT_F{item.rect.left - 14.0f * s, box.top, item.rect.left, box.bottom}, L"\uE76C", L">",
+            DrawGlyphIn(*this, D2D1_RECT_F{item.rect.left - 14.0f * s, box.top, item.rect.left, box.bottom}, L"\uE76C", L">",
                          theme.textSecondary, 0.55f);
         }
         if (searchCrumb && i + 1 == items.size() && !hovered && !dropTarget) {
@@ -50,12 +52,15 @@ void MainRenderer::DrawAddressBox(const WindowViewModel& vm, const D2D1_RECT_F& 
             tint.a *= 0.16f;
             painter.FillRoundedRect(item.rect, radius, tint);
         }
-        ToolbarClippedText(format, theme.text, item.label,
-                           D2D1_RECT_F{item.rect.left + 8.0f * s, item.rect.top, item.rect.right, item.rect.bottom});
+        text = SpareBrush(kToolbarTextBrush, theme.text);
+        DrawIconText(dc, format, text, item.label, item.rect.left + 8.0f * s, item.rect.top,
+                     item.rect.right - item.rect.left - 8.0f * s, item.rect.bottom - item.rect.top,
+                     D2D1_DRAW_TEXT_OPTIONS_CLIP);
     }
     if (items.empty() && !location.location.empty()) {
-        ToolbarClippedText(format, theme.text, location.location,
-                           D2D1_RECT_F{box.left + 12.0f * s, box.top, box.right - 6.0f * s, box.bottom});
+        text = SpareBrush(kToolbarTextBrush, theme.text);
+        DrawIconText(dc, format, text, location.location, box.left + 12.0f * s, box.top, box.right - box.left - 18.0f * s,
+                     box.bottom - box.top, D2D1_DRAW_TEXT_OPTIONS_CLIP);
     }
     dc->PopAxisAlignedClip();
 }

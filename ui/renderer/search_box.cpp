@@ -10,6 +10,7 @@
 #include "ui/address_bar_layout.h"
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
+#include "ui/renderer/toolbar_draw.h"
 #include "ui/text_formats.h"
 #include "ui/theme.h"
 #include "ui/window_view_model.h"
@@ -27,6 +28,14 @@ D2D1_COLOR_F Faded(D2D1_COLOR_F c, float factor) {
 }
 
 int32_t Code(ElementId id) { return static_cast<int32_t>(id); }
+
+void TrimmedText(MainRenderer& renderer, IDWriteTextFormat* format, const D2D1_COLOR_F& colour, const std::wstring& text,
+                 const D2D1_RECT_F& box) {
+    Compositor* compositor = renderer.compositor;
+    DrawTrimmedText(compositor->deviceContext.Get(), compositor->dwriteFactory.Get(), format,
+                    renderer.SpareBrush(kToolbarTextBrush, colour), text, box.left, box.top, box.right - box.left,
+                    box.bottom - box.top);
+}
 
 }  // namespace
 
@@ -53,7 +62,7 @@ void SearchBoxPainter::DrawButton(const D2D1_RECT_F& rect, std::wstring_view lab
     const float g = std::max(0.0f, std::min({20.0f * s, width - 4.0f * s, height - 4.0f * s}));
     const float cx = label.empty() ? (rect.left + rect.right) * 0.5f : rect.left + 18.0f * s;
     const float cy = (rect.top + rect.bottom) * 0.5f;
-    renderer.ToolbarGlyph(D2D1_RECT_F{cx - g * 0.5f, cy - g * 0.5f, cx + g * 0.5f, cy + g * 0.5f}, glyph, L"",
+    DrawGlyphIn(renderer, D2D1_RECT_F{cx - g * 0.5f, cy - g * 0.5f, cx + g * 0.5f, cy + g * 0.5f}, glyph, L"",
                           theme.text, 0.8f);
 }
 
@@ -65,7 +74,7 @@ void SearchBoxPainter::DrawToggleFill(const D2D1_RECT_F& rect, bool on, int32_t 
 
 void MainRenderer::DrawSearchBox(const WindowViewModel& vm, float width, const Theme& theme) {
     ID2D1DeviceContext* dc = painter.deviceContext;
-    if (!dc) return;
+    if (!dc || !compositor) return;
     const float s = scale;
     const float A = width - SidebarWidth(width);
     const D2D1_RECT_F r = SearchBoxRect(width);
@@ -74,7 +83,7 @@ void MainRenderer::DrawSearchBox(const WindowViewModel& vm, float width, const T
     const bool hovered = vm.hover_element == Code(ElementId::SearchBox);
 
     if (A < 480.0f * s && !editing) {
-        ToolbarIconButton(D2D1_RECT_F{r.right - 32.0f * s, r.top, r.right, r.bottom}, theme,
+        DrawIconButton(D2D1_RECT_F{r.right - 32.0f * s, r.top, r.right, r.bottom}, theme,
                           hovered ? theme.hoverFill : D2D1_COLOR_F{0, 0, 0, 0}, L"\uE721", L"", theme.textSecondary,
                           1.0f);
         return;
@@ -96,8 +105,8 @@ void MainRenderer::DrawSearchBox(const WindowViewModel& vm, float width, const T
         const float chip = painter.MeasureChipWidth(kKeyChip);
         const float left = r.left + 36.0f * s;
         const float right = std::max(left, r.right - 14.0f * s - chip);
-        ToolbarTrimmedText(compositor ? compositor->bodyFormat.Get() : nullptr, theme.textSecondary, text,
-                           D2D1_RECT_F{left, r.top, right, r.bottom});
+        TrimmedText(*this, compositor->bodyFormat.Get(), theme.textSecondary, text,
+                    D2D1_RECT_F{left, r.top, right, r.bottom});
     } else {
         painter.DrawInputFrame(r, state, true);
         SearchBoxPainter box{vm, *this, theme};
@@ -106,8 +115,10 @@ void MainRenderer::DrawSearchBox(const WindowViewModel& vm, float width, const T
         if (!vm.omnibar_open) {
             const bool typed = !vm.omnibar_text.empty();
             const std::wstring& text = typed ? vm.omnibar_text : LocalizedString(content ? 1837 : 1836);
-            ToolbarClippedText(compositor ? compositor->wrapFormat.Get() : nullptr,
-                               typed ? theme.text : theme.textSecondary, text, parts.edit);
+            DrawIconText(dc, compositor->wrapFormat.Get(),
+                         SpareBrush(kToolbarTextBrush, typed ? theme.text : theme.textSecondary), text, parts.edit.left,
+                         parts.edit.top, parts.edit.right - parts.edit.left, parts.edit.bottom - parts.edit.top,
+                         D2D1_DRAW_TEXT_OPTIONS_CLIP);
         }
         const float flash = vm.omnibar_anim_b;
         if (flash > 0.0f && Shown(parts.scope)) {
@@ -118,33 +129,35 @@ void MainRenderer::DrawSearchBox(const WindowViewModel& vm, float width, const T
             const bool current = vm.omnibar_scope_current;
             box.DrawToggleFill(t, current, Code(ElementId::SearchScope));
             const std::wstring_view glyph = current ? L"\uE8B7" : L"\uE774";
+            const std::wstring_view fallback = current ? L"." : L"*";
             const D2D1_COLOR_F colour = current ? theme.accent : theme.textSecondary;
             if (!parts.scope_label) {
-                ToolbarGlyph(t, glyph, L"", colour, 0.7f);
+                DrawGlyphIn(*this, t, glyph, fallback, colour, 0.7f);
             } else {
-                ToolbarGlyph(D2D1_RECT_F{t.left + 3.0f * s, t.top, t.left + 21.0f * s, t.bottom}, glyph, L"", colour,
+                DrawGlyphIn(*this, D2D1_RECT_F{t.left + 3.0f * s, t.top, t.left + 21.0f * s, t.bottom}, glyph, fallback, colour,
                              0.7f);
-                ToolbarGlyph(D2D1_RECT_F{t.right - 16.0f * s, t.top, t.right - 2.0f * s, t.bottom}, L"\uE70D", L"v",
+                DrawGlyphIn(*this, D2D1_RECT_F{t.right - 16.0f * s, t.top, t.right - 2.0f * s, t.bottom}, L"\uE70D", L"v",
                              theme.textSecondary, 0.45f);
                 const std::wstring& label = !vm.search_scope_label.empty() ? vm.search_scope_label
                                             : LocalizedString(current ? 1835 : 1834);
-                ToolbarTrimmedText(small, theme.text, label,
-                                   D2D1_RECT_F{t.left + 23.0f * s, t.top, t.right - 18.0f * s, t.bottom});
+                TrimmedText(*this, small, theme.text, label,
+                            D2D1_RECT_F{t.left + 23.0f * s, t.top, t.right - 18.0f * s, t.bottom});
             }
         }
         if (Shown(parts.mode)) {
             const D2D1_RECT_F& t = parts.mode;
             box.DrawToggleFill(t, content, Code(ElementId::SearchModeToggle));
             const std::wstring_view glyph = content ? L"\uE8A5" : L"\uE8D2";
+            const std::wstring_view fallback = content ? L"T" : L"Aa";
             if (!parts.mode_label) {
-                ToolbarGlyph(t, glyph, L"", content ? theme.accent : theme.text, 0.8f);
+                DrawGlyphIn(*this, t, glyph, fallback, content ? theme.accent : theme.text, 0.8f);
             } else {
                 const std::wstring& label = LocalizedString(content ? 1801 : 1800);
                 const float w = compositor ? MeasureTextWidthCached(compositor->dwriteFactory.Get(), small, label) : 0.0f;
                 const float x = std::max(t.left + 4.0f * s, (t.left + t.right - w - 14.0f * s - 3.0f * s) * 0.5f);
-                ToolbarGlyph(D2D1_RECT_F{x, t.top, x + 14.0f * s, t.bottom}, glyph, L"",
+                DrawGlyphIn(*this, D2D1_RECT_F{x, t.top, x + 14.0f * s, t.bottom}, glyph, fallback,
                              content ? theme.accent : theme.textSecondary, 0.6f);
-                ToolbarTrimmedText(small, theme.text, label, D2D1_RECT_F{x + 17.0f * s, t.top, t.right, t.bottom});
+                TrimmedText(*this, small, theme.text, label, D2D1_RECT_F{x + 17.0f * s, t.top, t.right, t.bottom});
             }
         }
         if (Shown(parts.options)) box.DrawButton(parts.options, L"", L"\uE9E9", Code(ElementId::SearchOptions), false);
@@ -160,7 +173,7 @@ void MainRenderer::DrawSearchBox(const WindowViewModel& vm, float width, const T
         const float y = r.bottom - 1.0f * s;
         const float right = r.right - 6.0f * s;
         const float length = (r.right - r.left - 12.0f * s) * progress;
-        if (ID2D1SolidColorBrush* brush = painter.SharedBrush(Faded(theme.accent, progress))) {
+        if (ID2D1SolidColorBrush* brush = SpareBrush(kToolbarTextBrush, Faded(theme.accent, progress))) {
             dc->DrawLine(D2D1_POINT_2F{right - length, y}, D2D1_POINT_2F{right, y}, brush, 2.0f * s);
         }
     }

@@ -9,6 +9,7 @@
 
 #include "core/ui_language.h"
 #include "ui/hit_result.h"
+#include "ui/renderer/toolbar_draw.h"
 #include "ui/theme.h"
 #include "ui/window_view_model.h"
 
@@ -25,10 +26,6 @@ bool Shown(const D2D1_RECT_F& r) { return r.left < r.right; }
 D2D1_COLOR_F Faded(D2D1_COLOR_F c, float factor) {
     c.a *= factor;
     return c;
-}
-
-void FillBar(ID2D1DeviceContext* dc, fluent::Painter& painter, const D2D1_RECT_F& r, const D2D1_COLOR_F& colour) {
-    if (ID2D1SolidColorBrush* brush = painter.SharedBrush(colour)) dc->FillRectangle(r, brush);
 }
 
 }  // namespace
@@ -100,13 +97,13 @@ void MainRenderer::DrawToolbarApps(const WindowViewModel& vm, const ToolbarLayou
         const D2D1_RECT_F wide{area.left - 3.0f * s, area.top - 2.0f * s, area.right + 3.0f * s, area.bottom + 2.0f * s};
         painter.FillRoundedRect(wide, 8.0f * s, Faded(theme.accent, 0.07f));
     }
-    FillBar(dc, painter, D2D1_RECT_F{area.left - 7.0f * s, area.top + 7.0f * s, area.left - 6.0f * s, area.top + 25.0f * s},
-            theme.divider);
+    ID2D1SolidColorBrush* divider = ThemeBrush(16);
+    FillRect(dc, divider, area.left - 7.0f * s, area.top + 7.0f * s, s, 18.0f * s);
 
     if (Shown(hint) && !vm.app_drop_text.empty()) {
         if (vm.app_drop_pin) painter.FillRoundedRect(hint, 7.0f * s, Faded(theme.accent, 0.18f));
-        ToolbarGlyph(D2D1_RECT_F{hint.left + 8.0f * s, hint.top, hint.left + 28.0f * s, hint.bottom},
-                     vm.app_drop_pin ? L"\uE718" : L"\uE8E5", L"", theme.accent, 0.85f);
+        DrawGlyphIn(*this, D2D1_RECT_F{hint.left + 8.0f * s, hint.top, hint.left + 28.0f * s, hint.bottom},
+                     vm.app_drop_pin ? L"\uE718" : L"\uE8E5", L"+", theme.accent, 0.85f);
         painter.DrawText(vm.app_drop_text, D2D1_RECT_F{hint.left + 32.0f * s, hint.top, hint.right - 6.0f * s, hint.bottom},
                          compositor ? compositor->smallFormat.Get() : nullptr, theme.accent, 0);
     }
@@ -116,9 +113,7 @@ void MainRenderer::DrawToolbarApps(const WindowViewModel& vm, const ToolbarLayou
         if (!Shown(item)) continue;
         const ToolbarAppButton& app = vm.toolbar_apps[i];
         if (i == 0 && n > 0) {
-            FillBar(dc, painter,
-                    D2D1_RECT_F{item.left - 6.5f * s, item.top + 9.0f * s, item.left - 5.5f * s, item.top + 23.0f * s},
-                    theme.divider);
+            FillRect(dc, divider, item.left - 6.5f * s, item.top + 9.0f * s, s, 14.0f * s);
         }
         const bool target = static_cast<int32_t>(i) == vm.app_drop_target;
         if (target) {
@@ -138,15 +133,17 @@ void MainRenderer::DrawToolbarApps(const WindowViewModel& vm, const ToolbarLayou
             const D2D1_RECT_F square{cx - half, cy - half, cx + half, cy + half};
             dc->DrawBitmap(bitmap, &square, opacity, D2D1_INTERPOLATION_MODE_LINEAR, nullptr, nullptr);
         } else {
-            ToolbarGlyph(D2D1_RECT_F{item.left, cy - 15.0f * s, item.right, cy + 15.0f * s}, L"\uECAA", L"",
+            DrawGlyphIn(*this, D2D1_RECT_F{item.left, cy - 15.0f * s, item.right, cy + 15.0f * s}, L"\uECAA", app.name.substr(0, 1),
                          Faded(theme.textSecondary, opacity), 0.9f);
         }
         const D2D1_POINT_2F mark{cx, item.bottom - 4.5f * s};
-        if (ID2D1SolidColorBrush* brush = painter.SharedBrush(theme.accent)) {
+        if (ID2D1SolidColorBrush* brush = SpareBrush(kToolbarTextBrush, theme.accent)) {
             if (verdict == 1) {
-                dc->FillEllipse(D2D1_ELLIPSE{mark, 2.0f * s, 2.0f * s}, brush);
+                const D2D1_ELLIPSE dot{mark, 2.0f * s, 2.0f * s};
+                dc->FillEllipse(&dot, brush);
             } else if (verdict == 2) {
-                dc->DrawEllipse(D2D1_ELLIPSE{mark, 1.75f * s, 1.75f * s}, brush, 1.0f * s);
+                const D2D1_ELLIPSE ring{mark, 1.75f * s, 1.75f * s};
+                dc->DrawEllipse(&ring, brush, 1.0f * s, nullptr);
             }
         }
     }
@@ -164,8 +161,8 @@ void MainRenderer::DrawSelectionBar(const WindowViewModel& vm, const ToolbarLayo
     const D2D1_RECT_F& whole = bar[SelectionBarLayout::kBar];
     if (!Shown(whole)) return;
 
-    FillBar(dc, painter, D2D1_RECT_F{whole.left - 7.0f * s, whole.top + 7.0f * s, whole.left - 6.0f * s, whole.top + 25.0f * s},
-            theme.divider);
+    ID2D1SolidColorBrush* divider = ThemeBrush(16);
+    FillRect(dc, divider, whole.left - 7.0f * s, whole.top + 7.0f * s, s, 18.0f * s);
     painter.FillRoundedRect(whole, 7.0f * s, Faded(theme.accent, 0.1f));
     painter.StrokeRoundedRect(whole, 7.0f * s, Faded(theme.accent, 0.28f), 1.0f * s);
     if (Shown(bar[SelectionBarLayout::kText])) {
@@ -186,13 +183,12 @@ void MainRenderer::DrawSelectionBar(const WindowViewModel& vm, const ToolbarLayo
         }
         const bool hovered = vm.hover_element == static_cast<int32_t>(ElementId::SelectionCommand) &&
                              vm.hover_index == static_cast<int32_t>(k);
-        ToolbarIconButton(r, theme, hovered ? Faded(theme.accent, 0.22f) : D2D1_COLOR_F{0, 0, 0, 0}, glyph, fallback,
+        DrawIconButton(r, theme, hovered ? Faded(theme.accent, 0.22f) : D2D1_COLOR_F{0, 0, 0, 0}, glyph, fallback,
                           theme.accent, k == 7 ? 0.6f : 0.85f);
     }
     if (lastCommand) {
         const float x = lastCommand->right + 4.5f * s;
-        FillBar(dc, painter, D2D1_RECT_F{x, lastCommand->top + 7.0f * s, x + s, lastCommand->bottom - 7.0f * s},
-                theme.divider);
+        FillRect(dc, divider, x, lastCommand->top + 7.0f * s, s, lastCommand->bottom - lastCommand->top - 14.0f * s);
     }
 }
 

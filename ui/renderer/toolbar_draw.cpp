@@ -33,15 +33,6 @@ constexpr D2D1_COLOR_F kNoFill{0, 0, 0, 0};
 
 bool Hovered(const WindowViewModel& vm, ElementId id) { return vm.hover_element == static_cast<int32_t>(id); }
 
-// A 1 x `height` separator whose left edge is at x.
-void Separator(ID2D1DeviceContext* dc, fluent::Painter& painter, float x, float top, float width, float height,
-               const D2D1_COLOR_F& colour) {
-    if (!dc) return;
-    if (ID2D1SolidColorBrush* brush = painter.SharedBrush(colour)) {
-        dc->FillRectangle(D2D1_RECT_F{x, top, x + width, top + height}, brush);
-    }
-}
-
 }  // namespace
 
 int SplitLayoutGlyphKind(int32_t layoutKind, const std::vector<PaneSlot>& panes) {
@@ -54,35 +45,6 @@ int SplitLayoutGlyphKind(int32_t layoutKind, const std::vector<PaneSlot>& panes)
     if (n == 2) return panes[1].rect.left >= panes[0].rect.right - 1.0f ? kGlyphOf[1] : kGlyphOf[2];
     if (n > 0 && static_cast<int32_t>(n) != kPanesOf[kind]) kind = n == 1 ? 0 : n == 3 ? 3 : 4;
     return kGlyphOf[kind];
-}
-
-void MainRenderer::ToolbarGlyph(const D2D1_RECT_F& box, std::wstring_view glyph, std::wstring_view fallback,
-                                const D2D1_COLOR_F& colour, float factor) {
-    (void)fallback;
-    const float side = std::max(0.0f, std::min({20.0f * scale * factor, box.right - box.left, box.bottom - box.top}));
-    painter.DrawIconGlyph(glyph, fluent::CenteredSquare(box, side), colour);
-}
-
-void MainRenderer::ToolbarIconButton(const D2D1_RECT_F& rect, const Theme& theme, const D2D1_COLOR_F& fill,
-                                     std::wstring_view glyph, std::wstring_view fallback, const D2D1_COLOR_F& colour,
-                                     float factor) {
-    if (fill.a > 0.0f) painter.FillRoundedRect(rect, theme.metrics[Theme::controlCornerRadius] * scale, fill);
-    ToolbarGlyph(rect, glyph, fallback, colour, factor);
-}
-
-void MainRenderer::ToolbarClippedText(IDWriteTextFormat* format, const D2D1_COLOR_F& colour, std::wstring_view text,
-                                      const D2D1_RECT_F& box) {
-    painter.DrawText(text, box, format, colour, 0);
-}
-
-void MainRenderer::ToolbarTrimmedText(IDWriteTextFormat* format, const D2D1_COLOR_F& colour, const std::wstring& text,
-                                      const D2D1_RECT_F& box) {
-    painter.DrawText(text, box, format, colour, 0);
-}
-
-void MainRenderer::DrawToolbarPaneGlyph(const D2D1_RECT_F& rect, int kind, const D2D1_COLOR_F& colour) {
-    static constexpr int kLayouts[5] = {2, 1, 3, 4, 5};  // kinds 8 to 12
-    if (kind >= 8 && kind <= 12) painter.DrawLayoutGlyph(rect, kLayouts[kind - 8], colour);
 }
 
 void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme) {
@@ -99,6 +61,7 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
 
     ToolbarLayout L;
     LayoutToolbar(L, W, NewButtonWidth(compact), pane.filter_bar_amount);
+    ID2D1SolidColorBrush* divider = ThemeBrush(16);
 
     // Navigation row; a search edited in a narrow window covers it.
     if (!(vm.omnibar_search_mode && A < 480.0f * s)) {
@@ -126,7 +89,7 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
     }
     DrawSearchBox(vm, W, theme);
 
-    Separator(dc, painter, S + P, T + 44.0f * s, W - P - (S + P), s, theme.divider);
+    FillRect(dc, divider, S + P, T + 44.0f * s, W - P - (S + P), s);
     if (pickerLayout) return;
 
     // New, with its drop-down part.
@@ -158,8 +121,8 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
             hoveredPart(menu);
         }
         if (menu.left > newRect.left && Shown(menu)) {
-            Separator(dc, painter, menu.left - 0.5f * s, menu.top + 7.0f * s, s, (menu.bottom - menu.top) - 14.0f * s,
-                      Faded(theme.textOnAccent, 0.35f));
+            FillRect(dc, SpareBrush(kToolbarTextBrush, Faded(theme.textOnAccent, 0.35f)), menu.left - 0.5f * s,
+                     menu.top + 7.0f * s, s, (menu.bottom - menu.top) - 14.0f * s);
         }
     }
 
@@ -190,12 +153,12 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
         const bool hovered = button.enabled && Hovered(vm, button.id);
         const D2D1_COLOR_F fill = hovered ? theme.hoverFill : button.on ? theme.selectionFill : kNoFill;
         const D2D1_COLOR_F colour = !button.enabled ? theme.textTertiary : button.on ? theme.accent : theme.textSecondary;
-        ToolbarIconButton(r, theme, fill, button.glyph, L"", colour, 1.0f);
-        if (button.paneGlyph != 0) DrawToolbarPaneGlyph(r, button.paneGlyph, colour);
+        DrawIconButton(r, theme, fill, button.glyph, L"", colour, 1.0f);
+        if (button.paneGlyph != 0) DrawPaneGlyph(r, button.paneGlyph, colour);
     }
 
     if (Shown(L[T::kMore])) {
-        ToolbarIconButton(L[T::kMore], theme, Hovered(vm, ElementId::ToolbarMore) ? theme.hoverFill : kNoFill,
+        DrawIconButton(L[T::kMore], theme, Hovered(vm, ElementId::ToolbarMore) ? theme.hoverFill : kNoFill,
                           L"\uE712", L"...", theme.textSecondary, 1.0f);
     }
 
@@ -204,11 +167,11 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
     for (size_t j = 0; j < commands; ++j) {
         const D2D1_RECT_F& item = L[T::kFirstItem + j];
         if (!Shown(item)) break;
-        if (j == 0) Separator(dc, painter, item.left - 7.0f * s, item.top + 7.0f * s, s, 18.0f * s, theme.divider);
+        if (j == 0) FillRect(dc, divider, item.left - 7.0f * s, item.top + 7.0f * s, s, 18.0f * s);
         const CommandEntry& command = vm.toolbar_commands[j];
         const bool hovered = command.enabled && Hovered(vm, ElementId::ToolbarAppButton) &&
                              vm.hover_index == static_cast<int32_t>(j);
-        ToolbarIconButton(item, theme, hovered ? theme.hoverFill : kNoFill, command.glyph, command.label,
+        DrawIconButton(item, theme, hovered ? theme.hoverFill : kNoFill, command.glyph, command.label,
                           command.enabled ? theme.textSecondary : theme.textTertiary, 1.0f);
     }
 
@@ -216,13 +179,13 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
 
     // Separators between the groups of the command row.
     if (Shown(L[T::kCut])) {
-        Separator(dc, painter, newRect.right + 6.0f * s, newRect.top + 7.0f * s, s, 18.0f * s, theme.divider);
+        FillRect(dc, divider, newRect.right + 6.0f * s, newRect.top + 7.0f * s, s, 18.0f * s);
     }
     const D2D1_RECT_F& toggleOrMore = Shown(L[T::kSplitLayout]) ? L[T::kSplitLayout] : L[T::kMore];
     const float groupRight = std::max(L[T::kFilter].right, Shown(L[T::kGroup]) ? L[T::kGroup].right : 0.0f);
     const float toggleSeparator = toggleOrMore.left - 7.0f * s;
     if (toggleSeparator > groupRight + 8.0f * s) {
-        Separator(dc, painter, toggleSeparator, toggleOrMore.top + 7.0f * s, s, 18.0f * s, theme.divider);
+        FillRect(dc, divider, toggleSeparator, toggleOrMore.top + 7.0f * s, s, 18.0f * s);
     }
 
     // Sort.
@@ -238,6 +201,7 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
         spec.kind = fluent::kButtonSubtle;
         spec.iconOnly = !labelled;
         spec.chevron = labelled;
+        spec.chevronTurn = popupList.OpenOrClosing() && popupList.sortPanel ? popupList.openProgress : 0.0f;
         spec.hover = Hovered(vm, ElementId::SortBy);
         painter.DrawButton(spec);
     }
@@ -272,7 +236,7 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
             painter.DrawInputField(spec);
             if (!pane.filter_text.empty() && expansion >= 0.985f) {
                 const D2D1_RECT_F clear = FilterClearButtonRect(client, expansion);
-                ToolbarIconButton(clear, theme, Hovered(vm, ElementId::FilterClear) ? theme.hoverFill : kNoFill,
+                DrawIconButton(clear, theme, Hovered(vm, ElementId::FilterClear) ? theme.hoverFill : kNoFill,
                                   L"\uE711", L"x", theme.textSecondary, 0.65f);
             }
         }
@@ -293,22 +257,23 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
             spec.kind = fluent::kButtonSubtle;
             spec.iconOnly = !labelled;
             spec.chevron = labelled;
+            spec.chevronTurn = popupList.OpenOrClosing() && !popupList.sortPanel ? popupList.openProgress : 0.0f;
             spec.hover = hovered;
             painter.DrawButton(spec);
         } else if (width < wideEnough) {
-            ToolbarIconButton(group, theme, hovered ? theme.hoverFill : theme.selectionFill, L"\uF168", L"", theme.accent,
+            DrawIconButton(group, theme, hovered ? theme.hoverFill : theme.selectionFill, L"\uF168", L"#", theme.accent,
                               1.0f);
         } else {
             const float height = group.bottom - group.top;
             painter.FillRoundedRect(group, height * 0.5f, Faded(theme.accent, hovered ? 0.26f : 0.16f));
-            ToolbarGlyph(D2D1_RECT_F{group.left + 6.0f * s, group.top, group.left + 30.0f * s, group.bottom}, L"\uF168",
-                         L"", theme.accent, 0.8f);
+            DrawGlyphIn(*this, D2D1_RECT_F{group.left + 6.0f * s, group.top, group.left + 30.0f * s, group.bottom}, L"\uF168",
+                         L"#", theme.accent, 0.8f);
             const D2D1_RECT_F remove{group.right - 28.0f * s, group.top + 5.0f * s, group.right - 6.0f * s,
                                      group.bottom - 5.0f * s};
             if (Hovered(vm, ElementId::RemoveGrouping)) {
                 painter.FillRoundedRect(remove, (remove.bottom - remove.top) * 0.5f, Faded(theme.accent, 0.28f));
             }
-            ToolbarGlyph(remove, L"\uE711", L"x", theme.accent, 0.5f);
+            DrawGlyphIn(*this, remove, L"\uE711", L"x", theme.accent, 0.5f);
             const D2D1_RECT_F labelBox{group.left + 30.0f * s, group.top, remove.left - 2.0f * s, group.bottom};
             std::wstring label = GroupButtonLabel();
             IDWriteTextFormat* body = compositor ? compositor->bodyFormat.Get() : nullptr;
