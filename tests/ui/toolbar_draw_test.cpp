@@ -553,5 +553,78 @@ TEST_F(ToolbarDrawTest, PinnedAppsShowIconOrFallbackAndDimWhenTheyCannotOpen) {
               3);
 }
 
+TEST_F(ToolbarDrawTest, VerticalTabsPutTheNavigationRowInTheTitleBar) {
+    const Theme theme = BuildTheme(false, kTestAccent);
+    const uint32_t background = ToRgb(theme.background);
+    renderer_.SetVerticalTabs(true);
+    const ToolbarLayout L = Layout();
+    ASSERT_FLOAT_EQ(L[T::kAddress].top, 6.0f);
+    ASSERT_FLOAT_EQ(L[T::kNew].top, 52.0f);
+    const test::Pixels p = PaintToolbar(theme);
+    EXPECT_GT(Ink(p, Inset(L[T::kBack], 2), background), 4);
+    EXPECT_GT(Ink(p, Inset(L[T::kAddress], 2), background), 100);
+    EXPECT_GT(Matching(p, L[T::kNew], ToRgb(theme.accent), 16),
+              static_cast<int>((L[T::kNew].right - L[T::kNew].left) * (L[T::kNew].bottom - L[T::kNew].top)) / 2);
+    // The divider closes the one-row toolbar at y 92; nothing lies between the command row and it.
+    EXPECT_LE(ChannelDistance(test::Rgb(p.At(700, 92)), OverRgb(theme.divider, theme.background)), 3);
+    EXPECT_EQ(Ink(p, D2D1_RECT_F{0, 86, kClient.right, 92}, background, 2), 0);
+}
+
+TEST_F(ToolbarDrawTest, FilterOpensIntoAFieldWithItsClearButton) {
+    const Theme theme = BuildTheme(false, kTestAccent);
+    const uint32_t background = ToRgb(theme.background);
+    vm_.active_pane.filter_text = L"report";
+    vm_.active_pane.filter_bar_amount = 0.5f;
+    vm_.filter_open = true;
+    D2D1_RECT_F half{};
+    D2D1_RECT_F clearHalf{};
+    InFrame([&] {
+        half = renderer_.FilterBoxRect(kClient, 0.5f);
+        clearHalf = renderer_.FilterClearButtonRect(kClient, 0.5f);
+    });
+    const test::Pixels opening = PaintToolbar(theme);
+    // A field already: its own fill across the box, not the window's background.
+    const int y = static_cast<int>(half.top) + 4;
+    EXPECT_NE(test::Rgb(opening.At(static_cast<int>((half.left + half.right) / 2), y)), background);
+    const uint32_t fill = test::Rgb(opening.At(static_cast<int>(clearHalf.left) - 2, y));
+    // No clear button before the box is open.
+    EXPECT_EQ(Ink(opening, Inset(clearHalf, 3), fill, 30), 0);
+
+    vm_.active_pane.filter_bar_amount = 1.0f;
+    D2D1_RECT_F clear{};
+    InFrame([&] { clear = renderer_.FilterClearButtonRect(kClient, 1.0f); });
+    const test::Pixels open = PaintToolbar(theme);
+    EXPECT_GT(Ink(open, Inset(clear, 3), fill, 30), 2);
+    // The typed text shows after the leading icon.
+    D2D1_RECT_F box{};
+    InFrame([&] { box = renderer_.FilterBoxRect(kClient, 1.0f); });
+    EXPECT_GT(Ink(open, D2D1_RECT_F{box.left + 34, box.top + 6, clear.left, box.bottom - 6}, fill, 40), 10);
+}
+
+TEST_F(ToolbarDrawTest, PinnedCommandsFollowTheirSeparator) {
+    const Theme theme = BuildTheme(false, kTestAccent);
+    const uint32_t background = ToRgb(theme.background);
+    vm_.toolbar_commands.push_back(CommandEntry{L"Copy path (Ctrl+Shift+C)", L"\uE8C8", 1, true});
+    vm_.toolbar_commands.push_back(CommandEntry{L"Delete (Del)", L"\uE74D", 2, false});
+    renderer_.toolbarItemCount = 2;
+    renderer_.pinnedCommandCount = 2;
+    const ToolbarLayout L = Layout();
+    const D2D1_RECT_F& first = L[T::kFirstItem];
+    const D2D1_RECT_F& second = L[T::kFirstItem + 1];
+    ASSERT_LT(second.left, second.right);
+    vm_.hover_element = Code(ElementId::ToolbarAppButton);
+    vm_.hover_index = 0;
+    const test::Pixels p = PaintToolbar(theme);
+    EXPECT_LE(ChannelDistance(test::Rgb(p.At(static_cast<int>(first.left) - 7, static_cast<int>(first.top) + 16)),
+                              OverRgb(theme.divider, theme.background)),
+              3);
+    // The hovered enabled command is filled; the disabled one is fainter than it.
+    EXPECT_LE(ChannelDistance(test::Rgb(p.At(static_cast<int>(first.left) + 3, static_cast<int>(first.bottom) - 4)),
+                              OverRgb(theme.hoverFill, theme.background)),
+              3);
+    EXPECT_GT(Ink(p, Inset(second, 2), background), 4);
+    EXPECT_LT(Contrast(p, second, background), Contrast(p, first, OverRgb(theme.hoverFill, theme.background)));
+}
+
 }  // namespace
 }  // namespace quorl::ui
