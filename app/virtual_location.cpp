@@ -310,6 +310,8 @@ bool IsSettingsTab(const app::Tab* pane) {
     return pane != nullptr && ParseVirtualLocation(pane->path, &kind, nullptr) && kind == L"settings";
 }
 
+bool IsSearchTab(const app::Tab* pane) { return pane != nullptr && app::IsSearchLocation(pane->path); }
+
 bool IsRecycleResult(const app::WorkResult& result) { return result.path == app::kRecycleBinLocation; }
 
 void OpenSettingsPage(AppState& state, int32_t page) {

@@ -34,6 +34,8 @@ void LoadVirtualLocation(AppState& state, app::Tab& pane, const std::wstring& lo
 
 // Whether the pane shows a location of kind "settings"; false for null.
 bool IsSettingsTab(const app::Tab* pane);
+// Whether the pane shows a search ("quorl:search:"); false for null.
+bool IsSearchTab(const app::Tab* pane);
 
 // Whether a listing result answers the Recycle Bin location.
 bool IsRecycleResult(const app::WorkResult& result);

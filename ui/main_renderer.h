@@ -28,11 +28,13 @@
 #include "ui/renderer/title_bar_layout.h"
 #include "ui/renderer/toolbar_layout.h"
 #include "ui/renderer_services.h"
+#include "ui/toolbar_entries.h"
 #include "ui/window_material.h"
 
 namespace quorl::ui {
 
 struct WindowViewModel;
+struct Theme;
 
 class MainRenderer {
 public:
@@ -254,6 +256,33 @@ public:
     D2D1_RECT_F PaneHeaderEndButtonRect(const D2D1_RECT_F& pane) const;
     D2D1_RECT_F PaneHeaderSecondButtonRect(const D2D1_RECT_F& pane) const;
     D2D1_RECT_F PaneHeaderThirdButtonRect(const D2D1_RECT_F& pane) const;
+
+
+    // ---- Toolbar drawing ----------------------------------------------------------------------------
+    // Inside the frame: the painter has begun it on the compositor's device context.
+
+    // Both rows of the toolbar (the navigation row only in the folder picker), in every width and in
+    // both forms.
+    void DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    // The search box in its three looks: the narrow button, the collapsed field and the editing form.
+    void DrawSearchBox(const WindowViewModel& vm, float width, const Theme& theme);
+    // The pinned applications with the drag hint.
+    void DrawToolbarApps(const WindowViewModel& vm, const ToolbarLayout& layout, const Theme& theme);
+    // The icon as a bitmap of the device context being drawn on; null without one, for pixels that
+    // are not a whole 1..64 square-or-oblong BGRA image, or when creation failed.
+    ID2D1Bitmap* AppIconBitmap(const std::shared_ptr<const AppIconPixels>& pixels);
+    // Releases the application icon bitmaps with the other device resources.
+    void DropAppIconBitmaps();
+
+    // The application icons made for `appIconContext`, emptied when it changes and at 32 entries.
+    Microsoft::WRL::ComPtr<ID2D1DeviceContext> appIconContext;
+    std::vector<std::pair<std::shared_ptr<const AppIconPixels>, Microsoft::WRL::ComPtr<ID2D1Bitmap>>> appIcons;
+
+private:
+    // The address box with its breadcrumbs.
+    void DrawAddressBox(const WindowViewModel& vm, const D2D1_RECT_F& box, float width, const Theme& theme);
+    void DrawSelectionBar(const WindowViewModel& vm, const ToolbarLayout& layout, float width, const Theme& theme);
+public:
 
     // The window's painter, bound to the same compositor; layouts measure through it.
     fluent::Painter painter;
