@@ -159,6 +159,7 @@ public:
     // A 32 DIP square in the title band; all zero below 900 DIP.
     D2D1_RECT_F SidebarToggleRect(float width) const;
     IdentityBadgeLayout LayoutIdentityBadge(const WindowViewModel& vm, float width) const;
+    TitleBarButtons LayoutTitleBarButtons(float width) const;
 
     float tabStripScroll = 0.0f;
     int32_t lastActiveTab = -1;
