@@ -1,10 +1,13 @@
 #include <psapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "app/window_dpi.h"
+#include "ui/main_renderer.h"
 #include "ui/compositor.h"
 #include "ui/painter.h"
 #include "ui/theme.h"
@@ -158,7 +161,24 @@ void RenderWindowFrame(AppState& state) {
     const int64_t end = SteadyNs();
     stats.frameMs = static_cast<double>(end - start) / 1e6;
     NoteFrameEnd(stats, end);
-    WakePumpAfterFrame(state.framePump, state.renderer.NeedsAnimationFrames(GetTickCount64()));
+    WakePumpAfterFrame(state.framePump, RendererWantsFrame(state.renderer, static_cast<uint64_t>(QpcMilliseconds())));
+}
+
+bool RendererWantsFrame(ui::MainRenderer& renderer, uint64_t nowMs) {
+    bool wanted = renderer.collapseAnimating || renderer.keepAnimating || renderer.keepAnimatingBody ||
+                  renderer.statusSpinnerRunning;
+    if (renderer.statusCompletionMs != 0 && nowMs - std::min(nowMs, renderer.statusCompletionMs) < 2000) wanted = true;
+    if (renderer.clickFlashElement >= 0) {
+        const uint64_t age = nowMs - std::min(nowMs, renderer.clickFlashMs);
+        if (age > 1200) {
+            // An old flash is cleared; the frame that takes it away is the last one it asks for.
+            renderer.clickFlashElement = -1;
+            wanted = true;
+        } else if (age < 272) {
+            wanted = true;
+        }
+    }
+    return wanted || renderer.popupList.WantsFrames();
 }
 
 void WakePumpAfterFrame(FramePump& pump, bool animating) {

@@ -323,7 +323,7 @@ LRESULT OnFrameTick(HWND window, AppState& state) {
         state.framePump.awake.store(false);
         return 0;
     }
-    if (!state.renderer.NeedsAnimationFrames(GetTickCount64())) {
+    if (!RendererWantsFrame(state.renderer, static_cast<uint64_t>(QpcMilliseconds()))) {
         state.framePump.awake.store(false);
         return 0;
     }

@@ -13,6 +13,10 @@
 #include "app/launch_options.h"
 #include "ui/hit_result.h"
 
+namespace quorl::ui {
+class MainRenderer;
+}  // namespace quorl::ui
+
 namespace quorl {
 
 class AppState;
@@ -82,5 +86,11 @@ void NoteFrameEnd(FrameStats& stats, int64_t end_ns);
 // The end of a frame: while something still animates, a running frame pump is woken (also one
 // that went to sleep), so that the next frame follows.
 void WakePumpAfterFrame(FramePump& pump, bool animating);
+
+// Whether the renderer needs another frame without input at `nowMs` (QpcMilliseconds): its sidebar
+// collapse runs, a drawer asked to keep animating, the status spinner turns or its completion mark is
+// younger than 2 s, a click flash is younger than 272 ms (one older than 1200 ms is cleared, with one
+// more frame), or the popup list asks for frames.
+bool RendererWantsFrame(ui::MainRenderer& renderer, uint64_t nowMs);
 
 }  // namespace quorl
