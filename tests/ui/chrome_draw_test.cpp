@@ -243,6 +243,45 @@ TEST_F(ChromeDrawTest, OverflowingTabsStayBetweenTheArrows) {
               3);
 }
 
+TEST_F(ChromeDrawTest, ASettingsTabShowsTheGear) {
+    const Theme theme = BuildTheme(false, fluent::paint_test::kTestAccent);
+    WindowViewModel vm = OneTab(false);
+    const test::Pixels folder = PaintTitleBar(vm, theme);
+    vm.tabs[0].title = LocalizedString(1000);
+    const test::Pixels gear = PaintTitleBar(vm, theme);
+    int differing = 0;
+    for (int y = 4; y < 44; ++y) {
+        for (int x = 234; x < 250; ++x) {
+            if (ChannelDistance(test::Rgb(folder.At(x, y)), test::Rgb(gear.At(x, y))) > 40) ++differing;
+        }
+    }
+    EXPECT_GE(differing, 10);
+}
+
+TEST_F(ChromeDrawTest, ACollapsedSidebarTradesTheIconAndNameForTheToggle) {
+    const Theme theme = BuildTheme(false, fluent::paint_test::kTestAccent);
+    WindowViewModel vm = OneTab(false);
+    vm.has_window_identity = true;
+    vm.window_name = L"Work";
+    vm.window_color = 0x2E8B57;
+    const test::Pixels expanded = PaintTitleBar(vm, theme);
+    EXPECT_GE(InkInBox(expanded, {62, 0, 120, 48}), 10) << "the window's name on its badge";
+    const D2D1_RECT_F badge = renderer_.LayoutIdentityBadge(vm, kWidth).rect;
+    EXPECT_LE(ChannelDistance(test::Rgb(expanded.At(51, 24)), 0x2E8B57), 2) << "the badge's dot";
+    EXPECT_FALSE(renderer_.LayoutIdentityBadge(vm, kWidth).dot_only);
+    EXPECT_GT(badge.right, 62.0f);
+
+    renderer_.SetSidebarCollapsed(true, false);
+    const test::Pixels collapsed = PaintTitleBar(vm, theme);
+    const uint32_t background = ToRgb(ThemeColour(theme, 20));
+    // The 48 px rail leaves no room for a name (the first tab starts at 52, its foot below y 30); the toggle
+    // stands where the icon was.
+    EXPECT_EQ(fluent::paint_test::CountDiffering(collapsed, background, 44, 0, 52, 30, true), 0);
+    EXPECT_GE(InkInBox(collapsed, {8, 8, 40, 40}), 10) << "the toggle";
+    // The badge shrinks to a dot at the toggle's lower right corner.
+    EXPECT_LE(ChannelDistance(test::Rgb(collapsed.At(37, 37)), 0x2E8B57), 2);
+}
+
 TEST_F(ChromeDrawTest, DrawingBringsTheActiveTabIntoView) {
     const Theme theme = BuildTheme(false, fluent::paint_test::kTestAccent);
     WindowViewModel vm;
