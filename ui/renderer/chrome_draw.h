@@ -2,6 +2,7 @@
 
 // Colour and box helpers shared by the title bar and the status bar drawing.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,18 @@
 namespace quorl::ui {
 
 namespace chrome {
+
+// The theme colours the chrome is drawn in, by number.
+inline constexpr size_t kText = 1;
+inline constexpr size_t kSecondaryText = 2;
+inline constexpr size_t kHoverFill = 4;
+inline constexpr size_t kSeparator = 16;
+inline constexpr size_t kWindowBackground = 20;
+inline constexpr size_t kChrome = 21;
+inline constexpr size_t kAccent = 23;
+inline constexpr size_t kTextOnAccent = 26;
+inline constexpr size_t kCloseRed = 27;
+inline constexpr size_t kFolder = 38;
 
 // Straight colour with its alpha multiplied by k.
 inline D2D1_COLOR_F Alpha(D2D1_COLOR_F colour, float k) {

@@ -19,11 +19,7 @@
 namespace quorl::ui {
 namespace {
 
-// Theme colours by number.
-constexpr size_t kText = 1;
-constexpr size_t kSecondaryText = 2;
-constexpr size_t kHoverFill = 4;
-constexpr size_t kAccent = 23;
+using namespace chrome;  // the theme colour numbers
 
 bool HasOperationData(const StatusView& status) {
     return status.loading || !status.task_text.empty() || status.task_progress >= 0.0f;

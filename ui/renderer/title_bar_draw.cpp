@@ -22,17 +22,7 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-// Theme colours by number.
-constexpr size_t kText = 1;
-constexpr size_t kSecondaryText = 2;
-constexpr size_t kHoverFill = 4;
-constexpr size_t kSeparator = 16;
-constexpr size_t kWindowBackground = 20;
-constexpr size_t kChrome = 21;
-constexpr size_t kAccent = 23;
-constexpr size_t kTextOnAccent = 26;
-constexpr size_t kCloseRed = 27;
-constexpr size_t kFolder = 38;
+using namespace chrome;  // the theme colour numbers
 
 constexpr int kProgramIconId = 101;
 constexpr int kFileManagerText = 2034;
