@@ -282,6 +282,34 @@ TEST_F(ChromeDrawTest, ACollapsedSidebarTradesTheIconAndNameForTheToggle) {
     EXPECT_LE(ChannelDistance(test::Rgb(collapsed.At(37, 37)), 0x2E8B57), 2);
 }
 
+TEST_F(ChromeDrawTest, TheThemeToggleTurnsOverInTheDarkTheme) {
+    // The ink of the toggle's glyph, as a mask over its 36 x 32 box (1090..1126, 8..40).
+    const auto mask = [&](bool dark) {
+        const Theme theme = BuildTheme(dark, fluent::paint_test::kTestAccent);
+        const test::Pixels p = PaintTitleBar(OneTab(dark), theme);
+        const uint32_t pill = test::Rgb(p.At(1092, 10));
+        std::vector<bool> ink(36 * 32);
+        for (int y = 0; y < 32; ++y) {
+            for (int x = 0; x < 36; ++x) ink[y * 36 + x] = ChannelDistance(test::Rgb(p.At(1090 + x, 8 + y)), pill) > 60;
+        }
+        return ink;
+    };
+    const std::vector<bool> light = mask(false);
+    const std::vector<bool> dark = mask(true);
+    int same = 0, turned = 0, inked = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 36; ++x) {
+            if (!light[y * 36 + x]) continue;
+            ++inked;
+            if (dark[y * 36 + x]) ++same;
+            if (dark[(31 - y) * 36 + (35 - x)]) ++turned;
+        }
+    }
+    ASSERT_GE(inked, 20);
+    EXPECT_GE(turned, inked * 3 / 4);
+    EXPECT_LT(same, turned);
+}
+
 TEST_F(ChromeDrawTest, DrawingBringsTheActiveTabIntoView) {
     const Theme theme = BuildTheme(false, fluent::paint_test::kTestAccent);
     WindowViewModel vm;
