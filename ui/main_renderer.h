@@ -158,6 +158,7 @@ public:
     // A 32 DIP square in the title band; all zero below 900 DIP.
     D2D1_RECT_F SidebarToggleRect(float width) const;
     IdentityBadgeLayout LayoutIdentityBadge(const WindowViewModel& vm, float width) const;
+    TitleBarButtons LayoutTitleBarButtons(float width) const;
 
     float tabStripScroll = 0.0f;
     int32_t lastActiveTab = -1;
@@ -165,6 +166,39 @@ public:
     float frozenActiveWidth = 0.0f;
     uint64_t frozenTabCount = 0;
     bool frozenCompressed = false;
+
+    // ---- Title bar drawing --------------------------------------------------------------------------
+    // The title bar and the status bar of a main window, drawn from the view model; hover comes from
+    // its hovered element. Drawing the title bar stores the strip's scroll like the wheel and arrows do.
+
+    void DrawTitleBar(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    // One strip entry of the DrawTitleBar call that is running, its left edge at x.
+    void DrawTab(int32_t index, float x, bool dragged);
+    // The program's icon 101 for the current device and scale, made on first need; null when the icon
+    // cannot be loaded or converted.
+    ID2D1Bitmap* ProgramIconBitmap();
+    void DrawStatusBar(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    // The pill of the running file operations in `area`: a spinner while they run, a check mark for a
+    // moment after they end.
+    void DrawOperationIndicator(const WindowViewModel& vm, const D2D1_RECT_F& area, const Theme& theme);
+
+    Microsoft::WRL::ComPtr<ID2D1Bitmap> programIcon;
+    uint64_t programIconDevice = 0;
+    float programIconScale = 0.0f;
+    // The program letter drawn in place of a missing icon, made for `programLetterScale`.
+    Microsoft::WRL::ComPtr<IDWriteTextFormat> programLetterFormat;
+    float programLetterScale = 0.0f;
+
+private:
+    // What DrawTab reads of the DrawTitleBar call that runs it; null outside one.
+    struct TitleBarPaint {
+        const WindowViewModel* vm = nullptr;
+        const Theme* theme = nullptr;
+        const TitleBarLayout* layout = nullptr;
+    };
+    TitleBarPaint titlePaint;
+
+public:
 
     // ---- Toolbar ------------------------------------------------------------------------------------
     // Pixels; `filterExpansion` is the filter box's opening progress, 0 closed to 1 open.
