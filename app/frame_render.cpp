@@ -6,11 +6,14 @@
 
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "app/toolbar_buttons.h"
 #include "app/window_dpi.h"
-#include "ui/main_renderer.h"
+#include "app/window_tabs.h"
 #include "ui/compositor.h"
-#include "ui/painter.h"
+#include "ui/main_renderer.h"
 #include "ui/theme.h"
+#include "ui/window_material.h"
+#include "ui/window_view_model.h"
 
 namespace quorl {
 
@@ -50,39 +53,40 @@ void SampleProcessStatistics(FrameStats& stats) {
     stats.statsSampleTick = now;
 }
 
-// The window until the main renderer draws it: the theme background, the title band with the
-// program's name, and the three caption buttons with their hover fills.
-void DrawTitleBarFrame(AppState& state, const ui::Theme& theme, bool high_contrast, float width, float height) {
-    ui::fluent::Painter& painter = state.titlePainter;
-    painter.Attach(&state.compositor);
-    painter.SetScale(state.dpiScale);
-    if (!painter.BeginFrame(theme, high_contrast)) return;
-    const float scale = state.dpiScale;
-    const float band = TitleBarHeight(scale);
-    painter.FillRoundedRect(D2D1::RectF(0, 0, width, height), 0, theme.background);
-    painter.FillRoundedRect(D2D1::RectF(0, 0, width, band), 0, theme.chromeBackground);
-    painter.DrawTextWithTint(kMainWindowTitle, D2D1::RectF(14.0f * scale, 0, width - 3 * kCaptionButtonWidthDip * scale, band),
-                             painter.BodyFormat(), theme.text, 0, theme.chromeBackground);
-    const float button = kCaptionButtonWidthDip * scale;
-    // The icon geometries fill a 24-unit box; a 20 DIP box gives the caption glyphs their 10 DIP size.
-    const float glyph = 10.0f * scale;
-    const struct {
-        ui::ElementId element;
-        const wchar_t* glyph;
-    } buttons[3] = {{ui::ElementId::Minimize, L"\xE921"}, {ui::ElementId::MaximizeRestore, L"\xE922"}, {ui::ElementId::CloseWindow, L"\xE8BB"}};
-    for (int i = 0; i < 3; ++i) {
-        const float right = width - button * static_cast<float>(2 - i);
-        const float left = right - button;
-        const float cx = (left + right) / 2.0f;
-        const float cy = band / 2.0f;
-        const bool hovered = state.hover.element == buttons[i].element;
-        if (hovered) {
-            painter.FillRoundedRect(D2D1::RectF(left, 0, right, band), 0,
-                                    buttons[i].element == ui::ElementId::CloseWindow ? theme.danger : theme.hoverFill);
-        }
-        const D2D1_COLOR_F ink = hovered && buttons[i].element == ui::ElementId::CloseWindow ? theme.textOnAccent : theme.text;
-        painter.DrawIconGlyph(buttons[i].glyph, D2D1::RectF(cx - glyph, cy - glyph, cx + glyph, cy + glyph), ink);
+// The frame's view model: what the window shows of its state.
+ui::WindowViewModel FrameViewModel(const AppState& state) {
+    ui::WindowViewModel view;
+    view.dark_theme = state.dark;
+    view.maximized = state.maximized;
+    view.window_effect = static_cast<int32_t>(ui::ParseWindowEffect(state.settings.window_effect));
+    view.background_image = state.settings.background_image;
+    view.panel_transparency = state.settings.panel_transparency;
+    view.wallpaper_blur_px = state.settings.wallpaper_blur_px;
+    view.details_visible = state.detailsPanel;
+    view.hover_element = static_cast<int32_t>(state.hover.element);
+    view.vertical_tabs = state.settings.vertical_tabs;
+    for (size_t i = 0; i < state.tabs.tabs.size(); ++i) {
+        ui::TabStripEntry entry;
+        entry.title = app::LayoutTabTitle(*state.tabs.tabs[i]);
+        entry.is_active = i == state.tabs.active_tab;
+        entry.pinned = state.tabs.tabs[i]->pinned;
+        view.tabs.push_back(std::move(entry));
     }
+    view.active_tab = static_cast<int32_t>(state.tabs.active_tab);
+    view.toolbar_apps = BuildToolbarAppButtons(state);
+    view.toolbar_commands = BuildPinnedToolbarCommands(state);
+    view.selection_commands = BuildSelectionCommands(state);
+    if (const app::LayoutTab* tab = state.tabs.ActiveTab(); tab != nullptr) {
+        if (const app::Pane* pane = tab->ActivePane(); pane != nullptr) {
+            view.active_pane.address = pane->path;
+            view.can_go_back = !pane->back_paths.empty();
+            view.can_go_forward = !pane->forward_paths.empty();
+            view.can_go_up = !pane->path.empty();
+            view.status.count_text = pane->path;
+        }
+        view.active_pane.title = app::LayoutTabTitle(*tab);
+    }
+    return view;
 }
 
 }  // namespace
@@ -106,6 +110,8 @@ void RenderWindowFrame(AppState& state) {
     if (compositor.deviceLost) {
         if (!compositor.RecoverDevice()) return;
         compositor.OnDpiChanged(state.dpiScale);
+        state.renderer.AttachCompositor(&compositor);
+        state.renderer.SetDpiScale(state.dpiScale);
     }
     if (state.hwnd != nullptr) {
         RECT client{};
@@ -124,8 +130,10 @@ void RenderWindowFrame(AppState& state) {
     const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b, state.accentColor.a};
     const ui::Theme theme = high_contrast ? ui::BuildHighContrastTheme() : ui::BuildTheme(state.dark, accent);
     SampleProcessStatistics(stats);
-    DrawTitleBarFrame(state, theme, high_contrast, static_cast<float>(compositor.width),
-                      static_cast<float>(compositor.height));
+    UpdateToolbarSearchWidth(state);
+    state.renderer.DrawFrame(FrameViewModel(state),
+                             D2D1::RectF(0, 0, static_cast<float>(compositor.width), static_cast<float>(compositor.height)),
+                             theme);
     const HRESULT drawn = context->EndDraw();
     const int64_t draw_end = SteadyNs();
     stats.drawMs = static_cast<double>(draw_end - draw_start) / 1e6;

@@ -352,8 +352,6 @@ public:
     // The twenty brushes of theme colours 0-6, 11, 15, 16, 23, 24, 26, 27, 28, 33 and 38-41, made on first
     // use and recoloured afterwards.
     void BindThemeBrushes(const Theme& theme);
-    // Theme colour n of the frame's theme: its n-th colour, counted from 0.
-    static const D2D1_COLOR_F& ThemeColour(const Theme& theme, int index);
     // The brush bound to a theme colour in this frame; null for a colour without one or before the first
     // frame.
     ID2D1SolidColorBrush* ThemeBrush(int themeColour) const;

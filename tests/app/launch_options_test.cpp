@@ -183,11 +183,16 @@ TEST(TitleBarTest, CaptionButtonsFromTheRight) {
         {"maximise just left of close", 1.0f, 753, 10, ui::ElementId::MaximizeRestore},
         {"minimise", 1.0f, 700, 10, ui::ElementId::Minimize},
         {"caption left of the buttons", 1.0f, 661, 10, ui::ElementId::None},
-        {"below the band", 1.0f, 799, 40, ui::ElementId::None},
-        {"scaled band still holds y 59", 1.5f, 799, 59, ui::ElementId::CloseWindow},
+        {"below the band", 1.0f, 799, 48, ui::ElementId::None},
+        {"scaled band still holds y 71", 1.5f, 799, 71, ui::ElementId::CloseWindow},
         {"scaled maximise", 1.5f, 800 - 70, 10, ui::ElementId::MaximizeRestore},
     };
-    for (const auto& c : cases) EXPECT_EQ(HitTestTitleBar(800, c.scale, c.x, c.y), c.element) << c.name;
+    ui::RendererServices services;
+    for (const auto& c : cases) {
+        ui::MainRenderer renderer(services);
+        renderer.SetDpiScale(c.scale);
+        EXPECT_EQ(HitTestTitleBar(renderer, 800, c.x, c.y), c.element) << c.name;
+    }
 }
 
 TEST(RendererWantsFrameTest, OnlyWhatMovesAsksForFrames) {

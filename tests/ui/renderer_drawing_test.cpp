@@ -26,7 +26,7 @@ uint32_t ToRgb(const D2D1_COLOR_F& c) {
     return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
 }
 
-const D2D1_COLOR_F& Colour(const Theme& theme, int index) { return MainRenderer::ThemeColour(theme, index); }
+const D2D1_COLOR_F& Colour(const Theme& theme, int index) { return ThemeColour(theme, static_cast<size_t>(index)); }
 
 // Whether the pixel differs from the background colour in some channel by more than 24.
 bool Ink(uint32_t pixel, uint32_t background) { return !test::NearRgb(pixel, background, 24); }
@@ -418,15 +418,28 @@ TEST_F(RendererDrawingTest, ThePickerHasItsOwnBandsAndNoTitleBar) {
     EXPECT_EQ(picker.statusBarHeight, 56.0f);
     EXPECT_EQ(picker.toolbarHeight, 44.0f);
     WindowViewModel vm;
+    vm.status.count_text = L"C:\\Users";  // a location the status bar would show
     const HRESULT hr = window_->Draw([&](ID2D1DeviceContext* dc) {
         dc->Clear(D2D1::ColorF(1, 0, 1));
         picker.DrawFrame(vm, D2D1::RectF(0, 0, kWidth, kHeight), theme_);
     });
     ASSERT_TRUE(SUCCEEDED(hr)) << std::hex << hr;
     const test::Pixels p = window_->ReadBack();
-    // The tints alone: no title text, no caption buttons in the band, no status bar at the bottom.
+    // The picker's toolbar below its 40 pixel band, and the tints alone elsewhere: no title text or
+    // caption buttons in the band, no status bar in the bottom 56 pixels.
     EXPECT_TRUE(FindInk(p, ToRgb(Colour(theme_, 20)), 0, 0, kWidth, 40).Empty());
-    EXPECT_TRUE(FindInk(p, ToRgb(Colour(theme_, 21)), 0, 40, kWidth, kHeight).Empty());
+    EXPECT_FALSE(FindInk(p, ToRgb(Colour(theme_, 21)), 0, 40, kWidth, 84).Empty());
+    EXPECT_TRUE(FindInk(p, ToRgb(Colour(theme_, 21)), 0, 84, kWidth, kHeight).Empty());
+
+    // A main window's renderer draws both in the same frame.
+    const HRESULT main = window_->Draw([&](ID2D1DeviceContext* dc) {
+        dc->Clear(D2D1::ColorF(1, 0, 1));
+        renderer_->DrawFrame(vm, D2D1::RectF(0, 0, kWidth, kHeight), theme_);
+    });
+    ASSERT_TRUE(SUCCEEDED(main)) << std::hex << main;
+    const test::Pixels window = window_->ReadBack();
+    EXPECT_FALSE(FindInk(window, ToRgb(Colour(theme_, 20)), 0, 0, kWidth, 48).Empty());
+    EXPECT_FALSE(FindInk(window, ToRgb(Colour(theme_, 21)), 0, kHeight - 28, kWidth, kHeight).Empty());
     picker.AttachCompositor(nullptr);
 }
 

@@ -61,6 +61,7 @@ void MainRenderer::AttachCompositor(Compositor* target) {
     svgDocuments.clear();
     failedSvgIcons.clear();
     svgContext.Reset();
+    DropAppIconBitmaps();
     compositor = target;
     // Brushes stay across an attach to the same device; a new device gets its own on their next use.
     FollowDevice();
@@ -141,11 +142,12 @@ void MainRenderer::DrawFrame(const WindowViewModel& vm, const D2D1_RECT_F& clien
 
     DrawWindowBackground(vm, client, theme);
 
-    // The title bar is drawn here, unless in the picker.
+    if (!pickerLayout) DrawTitleBar(vm, client, theme);
 
     // The settings page, when shown, replaces toolbar, sidebar, panes and details pane; the view model
     // carries no settings page yet.
-    // The toolbar, then the sidebar (unless it peeks over the panes), then the panes.
+    DrawToolbar(vm, client, theme);
+    // The sidebar (unless it peeks over the panes), then the panes.
     if (vm.details_visible) {
         DrawDetailsPane(vm, client, theme);
     } else {
@@ -153,7 +155,7 @@ void MainRenderer::DrawFrame(const WindowViewModel& vm, const D2D1_RECT_F& clien
     }
     // The peeking sidebar over the panes.
 
-    // The status bar follows the content, unless in the picker.
+    if (!pickerLayout) DrawStatusBar(vm, client, theme);
 
     // The frame's overlays: drop highlights, drag feedback, tooltip, recent-changes card, tip card, info tip.
 

@@ -163,9 +163,6 @@ constexpr int kThemeBrushColours[MainRenderer::kThemeBrushCount] = {0,  1,  2,  
 
 }  // namespace
 
-const D2D1_COLOR_F& MainRenderer::ThemeColour(const Theme& theme, int index) {
-    return reinterpret_cast<const D2D1_COLOR_F*>(&theme)[std::clamp(index, 0, static_cast<int>(kThemeColourCount) - 1)];
-}
 
 void MainRenderer::DropDeviceResources() {
     for (auto& brush : themeBrushes) brush.Reset();
@@ -175,6 +172,7 @@ void MainRenderer::DropDeviceResources() {
     svgDocuments.clear();
     failedSvgIcons.clear();
     svgContext.Reset();
+    DropAppIconBitmaps();
     brushGeneration = compositor ? compositor->deviceGeneration : 0;
 }
 
