@@ -264,6 +264,15 @@ float Distance(const D2D1_COLOR_F& a, const D2D1_COLOR_F& b) {
     return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)}) * 255.0f;
 }
 
+// Pixels of the rectangle [left, right) x [top, bottom) that differ from the colour by more than 40.
+int InkIn(const Picture& p, const D2D1_COLOR_F& ground, UINT left, UINT top, UINT right, UINT bottom) {
+    int count = 0;
+    for (UINT y = top; y < bottom; ++y) {
+        for (UINT x = left; x < right; ++x) count += Distance(p.At(x, y), ground) > 40.0f;
+    }
+    return count;
+}
+
 class ChromeShotTest : public ::testing::Test {
 protected:
     struct Shot {
@@ -297,7 +306,7 @@ protected:
     static inline std::vector<Shot> shots_;
 };
 
-TEST_F(ChromeShotTest, TheBandsShowTheFrameAndContentTints) {
+TEST_F(ChromeShotTest, TheChromeLiesOverTheFrameAndContentTints) {
     const D2D1_COLOR_F accent{0.0f, 120.0f / 255.0f, 212.0f / 255.0f, 1.0f};
     for (const Shot& shot : shots_) {
         ASSERT_EQ(shot.exitCode, 0) << shot.name;
@@ -315,6 +324,20 @@ TEST_F(ChromeShotTest, TheBandsShowTheFrameAndContentTints) {
             EXPECT_LE(Distance(picture.At(x, y), theme.layerBackground), 2.5f)
                 << shot.name << " at " << x << "," << y << ": " << Describe(picture.At(x, y));
         }
+        // The program's name from x 44, and a glyph in each caption button.
+        EXPECT_GT(InkIn(picture, theme.chromeBackground, 44, 12, 200, 36), 20) << shot.name;
+        EXPECT_EQ(InkIn(picture, theme.chromeBackground, 0, 20, 8, 28), 0) << shot.name;
+        // Minimise is a single stroke thinner than a pixel at scale 1, which Wine does not draw; its
+        // place is checked where strokes show.
+        for (const UINT left : {1188u, 1234u}) {
+            EXPECT_GT(InkIn(picture, theme.chromeBackground, left + 12, 12, left + 34, 36), 0)
+                << shot.name << ": caption button at " << left;
+        }
+        // Breadcrumbs in the address box, and the divider under the navigation row at y 92.
+        EXPECT_GT(InkIn(picture, theme.layerBackground, 334, 58, 948, 82), 20) << shot.name;
+        int divider = 0;
+        for (UINT x = 600; x < 700; ++x) divider += Distance(picture.At(x, 92), theme.layerBackground) > 2.5f;
+        EXPECT_GT(divider, 90) << shot.name << ": " << Describe(picture.At(650, 92));
         // The bands meet at y 48.
         EXPECT_LE(Distance(picture.At(4, 48), theme.layerBackground), 2.5f) << shot.name;
         EXPECT_GT(Distance(theme.chromeBackground, theme.layerBackground), 2.5f) << shot.name;
