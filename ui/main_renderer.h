@@ -436,6 +436,9 @@ private:
     explicit MainRenderer(std::unique_ptr<RendererServices>&& owned) : MainRenderer(*owned, std::move(owned)) {}
     // Recolours the brush in the slot, making it on the current device when it has none.
     ID2D1SolidColorBrush* SolidBrush(Microsoft::WRL::ComPtr<ID2D1SolidColorBrush>& slot, const D2D1_COLOR_F& colour);
+    // The stroke style in the slot, made on the current device when it has none.
+    ID2D1StrokeStyle* StrokeStyle(Microsoft::WRL::ComPtr<ID2D1StrokeStyle>& slot,
+                                  const D2D1_STROKE_STYLE_PROPERTIES& properties);
     // The theme colour 1 brush, which the glyph drawers recolour to their glyph's colour.
     ID2D1SolidColorBrush* TextBrush(const D2D1_COLOR_F& colour);
     // Releases the brushes, strokes and bitmaps when the compositor's device is not theirs.

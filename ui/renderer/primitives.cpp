@@ -209,34 +209,27 @@ ID2D1SolidColorBrush* MainRenderer::SpareBrush(int index, const D2D1_COLOR_F& co
     return SolidBrush(spareBrushes[index], colour);
 }
 
-ID2D1StrokeStyle* MainRenderer::RoundStrokeStyle() {
+ID2D1StrokeStyle* MainRenderer::StrokeStyle(ComPtr<ID2D1StrokeStyle>& slot, const D2D1_STROKE_STYLE_PROPERTIES& properties) {
     if (!compositor || !compositor->deviceContext) return nullptr;
     FollowDevice();
-    if (!roundStroke) {
+    if (!slot) {
         ComPtr<ID2D1Factory> factory;
         compositor->deviceContext->GetFactory(&factory);
-        const D2D1_STROKE_STYLE_PROPERTIES properties = D2D1::StrokeStyleProperties(
-            D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND, 10.0f,
-            D2D1_DASH_STYLE_SOLID, 0.0f);
-        if (!factory || FAILED(factory->CreateStrokeStyle(properties, nullptr, 0, &roundStroke))) roundStroke.Reset();
+        if (!factory || FAILED(factory->CreateStrokeStyle(properties, nullptr, 0, &slot))) slot.Reset();
     }
-    return roundStroke.Get();
+    return slot.Get();
+}
+
+ID2D1StrokeStyle* MainRenderer::RoundStrokeStyle() {
+    return StrokeStyle(roundStroke, D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND,
+                                                                D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND, 10.0f,
+                                                                D2D1_DASH_STYLE_SOLID, 0.0f));
 }
 
 ID2D1StrokeStyle* MainRenderer::DashedStrokeStyle() {
-    if (!compositor || !compositor->deviceContext) return nullptr;
-    FollowDevice();
-    if (!dashedStroke) {
-        ComPtr<ID2D1Factory> factory;
-        compositor->deviceContext->GetFactory(&factory);
-        const D2D1_STROKE_STYLE_PROPERTIES properties =
-            D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT,
-                                        D2D1_LINE_JOIN_MITER, 0.0f, D2D1_DASH_STYLE_DASH, 0.0f);
-        if (!factory || FAILED(factory->CreateStrokeStyle(properties, nullptr, 0, &dashedStroke))) {
-            dashedStroke.Reset();
-        }
-    }
-    return dashedStroke.Get();
+    return StrokeStyle(dashedStroke, D2D1::StrokeStyleProperties(D2D1_CAP_STYLE_FLAT, D2D1_CAP_STYLE_FLAT,
+                                                                 D2D1_CAP_STYLE_FLAT, D2D1_LINE_JOIN_MITER, 0.0f,
+                                                                 D2D1_DASH_STYLE_DASH, 0.0f));
 }
 
 ID2D1SolidColorBrush* MainRenderer::TextBrush(const D2D1_COLOR_F& colour) { return SolidBrush(themeBrushes[1], colour); }
