@@ -380,8 +380,6 @@ public:
     // The background brush of the window's native edit controls and the colour it was made in.
     common::UniqueBrush editBrush;
     COLORREF editBrushColour = 0;
-    // Draws the title bar until the main renderer, which owns the window's painter, draws it.
-    ui::fluent::Painter titlePainter;
     // GetTickCount64 of the last input to the window (0 before any), and the last input before the
     // current run of inputs closer than 1500 ms to each other (0 when none).
     uint64_t lastInputTick = 0;

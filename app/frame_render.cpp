@@ -1,14 +1,19 @@
 #include <psapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "app/window_dpi.h"
+#include "app/window_tabs.h"
 #include "ui/compositor.h"
-#include "ui/painter.h"
+#include "ui/main_renderer.h"
 #include "ui/theme.h"
 #include "ui/window_view_model_builder.h"
+#include "ui/window_material.h"
+#include "ui/window_view_model.h"
 
 namespace quorl {
 
@@ -48,41 +53,6 @@ void SampleProcessStatistics(FrameStats& stats) {
     stats.statsSampleTick = now;
 }
 
-// The window until the main renderer draws it: the theme background, the title band with the
-// program's name, and the three caption buttons with their hover fills.
-void DrawTitleBarFrame(AppState& state, const ui::Theme& theme, bool high_contrast, float width, float height) {
-    ui::fluent::Painter& painter = state.titlePainter;
-    painter.Attach(&state.compositor);
-    painter.SetScale(state.dpiScale);
-    if (!painter.BeginFrame(theme, high_contrast)) return;
-    const float scale = state.dpiScale;
-    const float band = TitleBarHeight(scale);
-    painter.FillRoundedRect(D2D1::RectF(0, 0, width, height), 0, theme.background);
-    painter.FillRoundedRect(D2D1::RectF(0, 0, width, band), 0, theme.chromeBackground);
-    painter.DrawTextWithTint(kMainWindowTitle, D2D1::RectF(14.0f * scale, 0, width - 3 * kCaptionButtonWidthDip * scale, band),
-                             painter.BodyFormat(), theme.text, 0, theme.chromeBackground);
-    const float button = kCaptionButtonWidthDip * scale;
-    // The icon geometries fill a 24-unit box; a 20 DIP box gives the caption glyphs their 10 DIP size.
-    const float glyph = 10.0f * scale;
-    const struct {
-        ui::ElementId element;
-        const wchar_t* glyph;
-    } buttons[3] = {{ui::ElementId::Minimize, L"\xE921"}, {ui::ElementId::MaximizeRestore, L"\xE922"}, {ui::ElementId::CloseWindow, L"\xE8BB"}};
-    for (int i = 0; i < 3; ++i) {
-        const float right = width - button * static_cast<float>(2 - i);
-        const float left = right - button;
-        const float cx = (left + right) / 2.0f;
-        const float cy = band / 2.0f;
-        const bool hovered = state.hover.element == buttons[i].element;
-        if (hovered) {
-            painter.FillRoundedRect(D2D1::RectF(left, 0, right, band), 0,
-                                    buttons[i].element == ui::ElementId::CloseWindow ? theme.danger : theme.hoverFill);
-        }
-        const D2D1_COLOR_F ink = hovered && buttons[i].element == ui::ElementId::CloseWindow ? theme.textOnAccent : theme.text;
-        painter.DrawIconGlyph(buttons[i].glyph, D2D1::RectF(cx - glyph, cy - glyph, cx + glyph, cy + glyph), ink);
-    }
-}
-
 }  // namespace
 
 void NoteFrameEnd(FrameStats& stats, int64_t end_ns) {
@@ -104,6 +74,8 @@ void RenderWindowFrame(AppState& state) {
     if (compositor.deviceLost) {
         if (!compositor.RecoverDevice()) return;
         compositor.OnDpiChanged(state.dpiScale);
+        state.renderer.AttachCompositor(&compositor);
+        state.renderer.SetDpiScale(state.dpiScale);
     }
     if (state.hwnd != nullptr) {
         RECT client{};
@@ -115,10 +87,9 @@ void RenderWindowFrame(AppState& state) {
     ID2D1DeviceContext* context = compositor.deviceContext.Get();
     if (context == nullptr) return;
 
-    // The frame's record, built once per frame: it keeps the caption, the details panel's item and
-    // the folder-totals request current even while the title frame is all that is drawn.
+    // The frame's record, built once per frame: it also keeps the caption, the details panel's item
+    // and the folder-totals request current.
     const ui::WindowViewModel vm = BuildWindowViewModel(state, true);
-    (void)vm;
 
     const int64_t draw_start = SteadyNs();
     context->BeginDraw();
@@ -127,8 +98,9 @@ void RenderWindowFrame(AppState& state) {
     const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b, state.accentColor.a};
     const ui::Theme theme = high_contrast ? ui::BuildHighContrastTheme() : ui::BuildTheme(state.dark, accent);
     SampleProcessStatistics(stats);
-    DrawTitleBarFrame(state, theme, high_contrast, static_cast<float>(compositor.width),
-                      static_cast<float>(compositor.height));
+    state.renderer.DrawFrame(vm,
+                             D2D1::RectF(0, 0, static_cast<float>(compositor.width), static_cast<float>(compositor.height)),
+                             theme);
     const HRESULT drawn = context->EndDraw();
     const int64_t draw_end = SteadyNs();
     stats.drawMs = static_cast<double>(draw_end - draw_start) / 1e6;
@@ -164,7 +136,24 @@ void RenderWindowFrame(AppState& state) {
     const int64_t end = SteadyNs();
     stats.frameMs = static_cast<double>(end - start) / 1e6;
     NoteFrameEnd(stats, end);
-    WakePumpAfterFrame(state.framePump, state.renderer.NeedsAnimationFrames(GetTickCount64()));
+    WakePumpAfterFrame(state.framePump, RendererWantsFrame(state.renderer, static_cast<uint64_t>(QpcMilliseconds())));
+}
+
+bool RendererWantsFrame(ui::MainRenderer& renderer, uint64_t nowMs) {
+    bool wanted = renderer.collapseAnimating || renderer.keepAnimating || renderer.keepAnimatingBody ||
+                  renderer.statusSpinnerRunning;
+    if (renderer.statusCompletionMs != 0 && nowMs - std::min(nowMs, renderer.statusCompletionMs) < 2000) wanted = true;
+    if (renderer.clickFlashElement >= 0) {
+        const uint64_t age = nowMs - std::min(nowMs, renderer.clickFlashMs);
+        if (age > 1200) {
+            // An old flash is cleared; the frame that takes it away is the last one it asks for.
+            renderer.clickFlashElement = -1;
+            wanted = true;
+        } else if (age < 272) {
+            wanted = true;
+        }
+    }
+    return wanted || renderer.popupList.WantsFrames();
 }
 
 void WakePumpAfterFrame(FramePump& pump, bool animating) {

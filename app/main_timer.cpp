@@ -13,6 +13,7 @@
 #include "app/content_selection.h"
 #include "app/directory_changes.h"
 #include "app/list_drag_scroll.h"
+#include "app/main_window.h"
 #include "app/network_probe_queue.h"
 #include "app/open_selection.h"
 #include "app/restored_panes.h"
@@ -260,7 +261,7 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
 
     // The renderer's zoom-settle deadline is asked for here. While the renderer still animates,
     // the frame clock delivers the frames; without one the tick repaints.
-    if (state.renderer.NeedsAnimationFrames(now)) {
+    if (RendererWantsFrame(state.renderer, static_cast<uint64_t>(QpcMilliseconds()))) {
         if (state.framePump.Running()) {
             state.framePump.Wake();
         } else {

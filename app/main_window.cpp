@@ -73,7 +73,7 @@ bool IsActivityMessage(UINT message) {
 
 // The title bar element under a client point: the view model's hit test takes this over.
 ui::ElementId TitleBarElementAt(AppState& state, POINT client) {
-    return HitTestTitleBar(static_cast<float>(state.compositor.width), state.dpiScale, static_cast<float>(client.x),
+    return HitTestTitleBar(state.renderer, static_cast<float>(state.compositor.width), static_cast<float>(client.x),
                            static_cast<float>(client.y));
 }
 
@@ -162,6 +162,34 @@ void ApplyWindowSettings(AppState& state) {
     ApplyAccentColour(state, false);
 }
 
+// The renderer's copy of the display settings, as the window stores them.
+void WriteRendererSettings(AppState& state) {
+    ui::MainRenderer& renderer = state.renderer;
+    const app::AppSettings& settings = state.settings;
+    renderer.SetVerticalTabs(settings.vertical_tabs);
+    renderer.listSmartDate = settings.list_smart_date;
+    renderer.listZebraRows = settings.list_zebra_rows;
+    renderer.listSizeBar = settings.list_size_bar;
+    renderer.listTagNameColor = settings.list_tag_name_color;
+    renderer.listSelectionOutline = settings.list_selection_outline;
+    renderer.listThumbnailBadges = settings.list_thumbnail_badges;
+    renderer.detailsColumns = settings.details_columns & 0x7C;
+    renderer.SetTrayIconSize(settings.tray_icon_size);
+    renderer.SetSidebarWidthSetting(static_cast<float>(settings.sidebar_width));
+    renderer.SetRowHeightSetting(settings.row_height, settings.ui_font_scale);
+    renderer.detailsPaneShown = state.detailsPanel;
+    renderer.SetDetailsPaneWidthSetting(state.detailsPanelWidth);
+}
+
+// The settings, then the scale, the compositor and the notify window, in the order the renderer
+// expects them.
+void BindRenderer(AppState& state, HWND window) {
+    WriteRendererSettings(state);
+    state.renderer.SetDpiScale(state.dpiScale);
+    state.renderer.AttachCompositor(&state.compositor);
+    state.renderer.SetNotifyWindow(window);
+}
+
 LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     auto* state = static_cast<AppState*>(create->lpCreateParams);
     if (state == nullptr) return -1;
@@ -197,7 +225,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
         return -1;
     }
     state->compositor.OnDpiChanged(state->dpiScale);
-    state->renderer.compositor = &state->compositor;
+    BindRenderer(*state, window);
     // The first window creates its quick-preview window here.
     if (first) RegisterAssociationChanges(ServicesOwner(*state, window));
     state->tabs.EnsureTab();
@@ -277,7 +305,8 @@ LRESULT OnDestroy(HWND window, AppState* state) {
         UnregisterAssociationChanges();
     }
     if (state != nullptr) {
-        state->renderer.compositor = nullptr;
+        state->renderer.SetNotifyWindow(nullptr);
+        state->renderer.AttachCompositor(nullptr);
         state->compositor.ReleaseDeviceResources();
         UnregisterWindow(window);
         state->hwnd = nullptr;
@@ -323,7 +352,7 @@ LRESULT OnFrameTick(HWND window, AppState& state) {
         state.framePump.awake.store(false);
         return 0;
     }
-    if (!state.renderer.NeedsAnimationFrames(GetTickCount64())) {
+    if (!RendererWantsFrame(state.renderer, static_cast<uint64_t>(QpcMilliseconds()))) {
         state.framePump.awake.store(false);
         return 0;
     }
@@ -379,14 +408,12 @@ FirstWindowStart ChooseFirstWindowStart(const LaunchOptions& launch, const app::
     return start;
 }
 
-float TitleBarHeight(float scale) { return kTitleBarHeightDip * scale; }
-
-ui::ElementId HitTestTitleBar(float width, float scale, float x, float y) {
-    if (y < 0 || y >= TitleBarHeight(scale) || x < 0 || x >= width) return ui::ElementId::None;
-    const float button = kCaptionButtonWidthDip * scale;
-    if (x >= width - button) return ui::ElementId::CloseWindow;
-    if (x >= width - 2 * button) return ui::ElementId::MaximizeRestore;
-    if (x >= width - 3 * button) return ui::ElementId::Minimize;
+ui::ElementId HitTestTitleBar(const ui::MainRenderer& renderer, float width, float x, float y) {
+    if (y < 0 || y >= renderer.titleBarHeight || x < 0 || x >= width) return ui::ElementId::None;
+    const ui::TitleBarButtons buttons = renderer.LayoutTitleBarButtons(width);
+    if (x >= buttons.close.left) return ui::ElementId::CloseWindow;
+    if (x >= buttons.maximize.left) return ui::ElementId::MaximizeRestore;
+    if (x >= buttons.minimize.left) return ui::ElementId::Minimize;
     return ui::ElementId::None;
 }
 
@@ -404,7 +431,7 @@ LRESULT MainWindowHitTest(AppState* state, HWND window, int x, int y) {
     if (state != nullptr) {
         POINT client{x, y};
         ScreenToClient(window, &client);
-        if (client.y >= 0 && static_cast<float>(client.y) < TitleBarHeight(state->dpiScale)) {
+        if (client.y >= 0 && static_cast<float>(client.y) < state->renderer.titleBarHeight) {
             switch (TitleBarElementAt(*state, client)) {
                 case ui::ElementId::Minimize:
                     return HTMINBUTTON;
@@ -540,6 +567,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                          suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
             state->compositor.OnDpiChanged(state->dpiScale);
+            state->renderer.SetDpiScale(state->dpiScale);
             InvalidateRect(window, nullptr, FALSE);
             return 0;
         }

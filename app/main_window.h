@@ -13,6 +13,10 @@
 #include "app/launch_options.h"
 #include "ui/hit_result.h"
 
+namespace quorl::ui {
+class MainRenderer;
+}  // namespace quorl::ui
+
 namespace quorl {
 
 class AppState;
@@ -25,9 +29,6 @@ inline constexpr DWORD kMainWindowExStyle = WS_EX_NOREDIRECTIONBITMAP;
 inline constexpr int kMinTrackWidth = 320;
 inline constexpr int kMinTrackHeight = 420;
 
-// The title band and its caption buttons in DIP; the full view model takes over this layout.
-inline constexpr float kTitleBarHeightDip = 40.0f;
-inline constexpr float kCaptionButtonWidthDip = 46.0f;
 
 // Frame statistics of one window, written only by RenderWindowFrame.
 struct FrameStats {
@@ -67,9 +68,9 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
 // Registers the class `QuorlMainWindow`; the result is not checked by start-up.
 ATOM RegisterMainWindowClass(HINSTANCE instance, HICON large_icon, HICON small_icon);
 
-// The title bar element under a client point of a window `width` pixels wide at `scale`.
-ui::ElementId HitTestTitleBar(float width, float scale, float x, float y);
-float TitleBarHeight(float scale);
+// The caption button under a client point of a window `width` pixels wide, in the title band and the
+// caption buttons the renderer lays out; None elsewhere.
+ui::ElementId HitTestTitleBar(const ui::MainRenderer& renderer, float width, float x, float y);
 // The non-client answer for a screen point (WM_NCHITTEST).
 LRESULT MainWindowHitTest(AppState* state, HWND window, int x, int y);
 
@@ -82,5 +83,11 @@ void NoteFrameEnd(FrameStats& stats, int64_t end_ns);
 // The end of a frame: while something still animates, a running frame pump is woken (also one
 // that went to sleep), so that the next frame follows.
 void WakePumpAfterFrame(FramePump& pump, bool animating);
+
+// Whether the renderer needs another frame without input at `nowMs` (QpcMilliseconds): its sidebar
+// collapse runs, a drawer asked to keep animating, the status spinner turns or its completion mark is
+// younger than 2 s, a click flash is younger than 272 ms (one older than 1200 ms is cleared, with one
+// more frame), or the popup list asks for frames.
+bool RendererWantsFrame(ui::MainRenderer& renderer, uint64_t nowMs);
 
 }  // namespace quorl

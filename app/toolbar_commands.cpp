@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/app_state.h"
+#include "app/virtual_location.h"
 
 namespace quorl {
 
@@ -29,6 +30,10 @@ std::vector<ui::ToolbarAppButton> BuildToolbarAppButtons(AppState& state) {
         buttons.push_back(std::move(button));
     }
     return buttons;
+}
+
+void UpdateToolbarSearchWidth(AppState& state) {
+    state.renderer.wideSearchWidthDip = state.omnibarEditOpen ? 520.0f : IsSearchTab(state.activePane) ? 360.0f : 0.0f;
 }
 
 bool ClipboardHasFiles() {

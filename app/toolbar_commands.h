@@ -23,6 +23,10 @@ std::vector<ui::CommandEntry> BuildToolbarCommands(AppState& state);
 // its extension.
 std::vector<ui::ToolbarAppButton> BuildToolbarAppButtons(AppState& state);
 
+// The renderer's wide search width for the next frame: 520 DIP while the omnibar is edited, 360 DIP
+// while the active tab shows a search, else 0.
+void UpdateToolbarSearchWidth(AppState& state);
+
 // True when the clipboard holds files: CF_HDROP, "Shell IDList Array" or "FileGroupDescriptorW".
 bool ClipboardHasFiles();
 

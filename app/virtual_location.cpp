@@ -311,7 +311,7 @@ bool IsSettingsTab(const app::Tab* pane) {
     return pane != nullptr && ParseVirtualLocation(pane->path, &kind, nullptr) && kind == L"settings";
 }
 
-bool IsSearchTab(const app::Tab* pane) { return pane != nullptr && pane->path.starts_with(L"quorl:search:"); }
+bool IsSearchTab(const app::Tab* pane) { return pane != nullptr && app::IsSearchLocation(pane->path); }
 
 bool IsRecycleResult(const app::WorkResult& result) { return result.path == app::kRecycleBinLocation; }
 

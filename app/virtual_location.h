@@ -34,7 +34,7 @@ void LoadVirtualLocation(AppState& state, app::Tab& pane, const std::wstring& lo
 
 // Whether the pane shows a location of kind "settings"; false for null.
 bool IsSettingsTab(const app::Tab* pane);
-// Whether the pane shows a "quorl:search:" location; false for null.
+// Whether the pane shows a search ("quorl:search:"); false for null.
 bool IsSearchTab(const app::Tab* pane);
 
 // Whether a listing result answers the Recycle Bin location.

@@ -5,7 +5,10 @@
 
 #include <wrl/client.h>
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -17,25 +20,28 @@
 #include "ui/pane_view.h"
 #include "ui/renderer/breadcrumbs.h"
 #include "ui/renderer/pane_geometry.h"
+#include "ui/renderer/primitives.h"
+#include "ui/renderer/surface_alphas.h"
+#include "ui/popup_list.h"
+#include "ui/preview_handler_host.h"
 #include "ui/renderer/sidebar_layout.h"
 #include "ui/renderer/title_bar_layout.h"
 #include "ui/renderer/toolbar_layout.h"
 #include "ui/renderer_services.h"
+#include "ui/toolbar_entries.h"
 #include "ui/window_material.h"
 
 namespace quorl::ui {
 
 struct WindowViewModel;
+struct Theme;
 
 class MainRenderer {
 public:
-    explicit MainRenderer(RendererServices& services)
-        : shellIcons(services.shellIcons),
-          fileTypeIcons(services.fileTypeIcons),
-          thumbnails(services.thumbnails),
-          folderThumbnails(services.folderThumbnails),
-          previews(services.previews),
-          hoverPreviews(services.hoverPreviews) {}
+    // A main window's renderer over the process's shared services, which it does not own.
+    explicit MainRenderer(RendererServices& services) : MainRenderer(services, nullptr) {}
+    // The folder picker's renderer, with icon and preview services of its own.
+    MainRenderer() : MainRenderer(std::make_unique<RendererServices>()) {}
     MainRenderer(const MainRenderer&) = delete;
     MainRenderer& operator=(const MainRenderer&) = delete;
 
@@ -45,13 +51,6 @@ public:
     FolderThumbnailClient& folderThumbnails;
     preview::PreviewClient& previews;
     preview::PreviewClient& hoverPreviews;
-    // Whether anything the renderer draws is still moving at `now` (GetTickCount64), so that the
-    // window's frame clock keeps painting. Nothing it draws animates yet.
-    bool NeedsAnimationFrames(uint64_t now) const {
-        (void)now;
-        return false;
-    }
-
     // The window's compositor; null until window creation binds it.
     Compositor* compositor = nullptr;
 
@@ -161,6 +160,7 @@ public:
     // A 32 DIP square in the title band; all zero below 900 DIP.
     D2D1_RECT_F SidebarToggleRect(float width) const;
     IdentityBadgeLayout LayoutIdentityBadge(const WindowViewModel& vm, float width) const;
+    TitleBarButtons LayoutTitleBarButtons(float width) const;
 
     float tabStripScroll = 0.0f;
     int32_t lastActiveTab = -1;
@@ -168,6 +168,39 @@ public:
     float frozenActiveWidth = 0.0f;
     uint64_t frozenTabCount = 0;
     bool frozenCompressed = false;
+
+    // ---- Title bar drawing --------------------------------------------------------------------------
+    // The title bar and the status bar of a main window, drawn from the view model; hover comes from
+    // its hovered element. Drawing the title bar stores the strip's scroll like the wheel and arrows do.
+
+    void DrawTitleBar(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    // One strip entry of the DrawTitleBar call that is running, its left edge at x.
+    void DrawTab(int32_t index, float x, bool dragged);
+    // The program's icon 101 for the current device and scale, made on first need; null when the icon
+    // cannot be loaded or converted.
+    ID2D1Bitmap* ProgramIconBitmap();
+    void DrawStatusBar(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    // The pill of the running file operations in `area`: a spinner while they run, a check mark for a
+    // moment after they end.
+    void DrawOperationIndicator(const WindowViewModel& vm, const D2D1_RECT_F& area, const Theme& theme);
+
+    Microsoft::WRL::ComPtr<ID2D1Bitmap> programIcon;
+    uint64_t programIconDevice = 0;
+    float programIconScale = 0.0f;
+    // The program letter drawn in place of a missing icon, made for `programLetterScale`.
+    Microsoft::WRL::ComPtr<IDWriteTextFormat> programLetterFormat;
+    float programLetterScale = 0.0f;
+
+private:
+    // What DrawTab reads of the DrawTitleBar call that runs it; null outside one.
+    struct TitleBarPaint {
+        const WindowViewModel* vm = nullptr;
+        const Theme* theme = nullptr;
+        const TitleBarLayout* layout = nullptr;
+    };
+    TitleBarPaint titlePaint;
+
+public:
 
     // ---- Toolbar ------------------------------------------------------------------------------------
     // Pixels; `filterExpansion` is the filter box's opening progress, 0 closed to 1 open.
@@ -260,6 +293,33 @@ public:
     D2D1_RECT_F PaneHeaderSecondButtonRect(const D2D1_RECT_F& pane) const;
     D2D1_RECT_F PaneHeaderThirdButtonRect(const D2D1_RECT_F& pane) const;
 
+
+    // ---- Toolbar drawing ----------------------------------------------------------------------------
+    // Inside the frame: the painter has begun it on the compositor's device context.
+
+    // Both rows of the toolbar (the navigation row only in the folder picker), in every width and in
+    // both forms.
+    void DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    // The search box in its three looks: the narrow button, the collapsed field and the editing form.
+    void DrawSearchBox(const WindowViewModel& vm, float width, const Theme& theme);
+    // The pinned applications with the drag hint.
+    void DrawToolbarApps(const WindowViewModel& vm, const ToolbarLayout& layout, const Theme& theme);
+    // The icon as a bitmap of the device context being drawn on; null without one, for pixels that
+    // are not a whole 1..64 square-or-oblong BGRA image, or when creation failed.
+    ID2D1Bitmap* AppIconBitmap(const std::shared_ptr<const AppIconPixels>& pixels);
+    // Releases the application icon bitmaps with the other device resources.
+    void DropAppIconBitmaps();
+
+    // The application icons made for `appIconContext`, emptied when it changes and at 32 entries.
+    Microsoft::WRL::ComPtr<ID2D1DeviceContext> appIconContext;
+    std::vector<std::pair<std::shared_ptr<const AppIconPixels>, Microsoft::WRL::ComPtr<ID2D1Bitmap>>> appIcons;
+
+private:
+    // The address box with its breadcrumbs.
+    void DrawAddressBox(const WindowViewModel& vm, const D2D1_RECT_F& box, float width, const Theme& theme);
+    void DrawSelectionBar(const WindowViewModel& vm, const ToolbarLayout& layout, float width, const Theme& theme);
+public:
+
     // The window's painter, bound to the same compositor; layouts measure through it.
     fluent::Painter painter;
 
@@ -275,6 +335,124 @@ public:
     Microsoft::WRL::ComPtr<ID2D1DeviceContext5> svgContext;
     std::unordered_map<uint32_t, Microsoft::WRL::ComPtr<ID2D1SvgDocument>> svgDocuments;
     std::unordered_set<uint32_t> failedSvgIcons;
+
+    // ---- Frame ----------------------------------------------------------------------------------------
+    // One frame: the clock, the window background and its tints, then title bar, content, status bar,
+    // overlays and popups in that order. Nothing without a compositor or its device context.
+    void DrawFrame(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    // Binds the renderer (and its material and painter) to a compositor, or detaches it with null. Every
+    // device object and cached text object is released first; brushes made on another device are made
+    // again on their next use.
+    void AttachCompositor(Compositor* target);
+    // The window that the icon and preview services invalidate when a result arrives; null before the
+    // window goes.
+    void SetNotifyWindow(HWND window);
+    // After a font, text-scale or language change.
+    void DropTextCaches();
+    // The details pane right of the panes.
+    void DrawDetailsPane(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    // The twenty brushes of theme colours 0-6, 11, 15, 16, 23, 24, 26, 27, 28, 33 and 38-41, made on first
+    // use and recoloured afterwards.
+    void BindThemeBrushes(const Theme& theme);
+    // The brush bound to a theme colour in this frame; null for a colour without one or before the first
+    // frame.
+    ID2D1SolidColorBrush* ThemeBrush(int themeColour) const;
+    // A brush of the renderer's own recoloured to `colour`, for fills that no theme brush shows (a colour
+    // at another alpha). Borrowed; null without a device or for an index outside the spare brushes.
+    ID2D1SolidColorBrush* SpareBrush(int index, const D2D1_COLOR_F& colour);
+    // The round stroke of the glyphs and the dashed stroke of the second pane's border, made once per
+    // device.
+    ID2D1StrokeStyle* RoundStrokeStyle();
+    ID2D1StrokeStyle* DashedStrokeStyle();
+
+    // One icon glyph centred in the box: its built-in vector geometry, else the icon font's glyph (at
+    // 16 DIP times `factor`), else the fallback text when the icon font is missing.
+    void DrawIconGlyph(float x, float y, float width, float height, std::wstring_view glyph,
+                       std::wstring_view fallback, const D2D1_COLOR_F& colour, float factor = 1.0f);
+    // The button's fill (when it has alpha) with the theme's control radius, then its glyph.
+    void DrawIconButton(const D2D1_RECT_F& rect, const Theme& theme, const D2D1_COLOR_F& fill, std::wstring_view glyph,
+                        std::wstring_view fallback, const D2D1_COLOR_F& colour, float factor = 1.0f);
+    // Text clipped to the box: a vector replacement of an icon glyph, else the text engine over the
+    // frame's text background, else DirectWrite.
+    void DrawIconText(ID2D1DeviceContext* dc, IDWriteTextFormat* format, ID2D1SolidColorBrush* brush,
+                      std::wstring_view text, float x, float y, float width, float height,
+                      D2D1_DRAW_TEXT_OPTIONS options);
+    // A pane glyph kind 0-14 (arrows, view kinds, funnel, more, pane layouts, swaps) centred in the
+    // rectangle in a square of at most 18 DIP; any other kind draws nothing.
+    void DrawPaneGlyph(const D2D1_RECT_F& rect, int kind, const D2D1_COLOR_F& colour);
+
+    static constexpr int kThemeBrushCount = 20;
+    static constexpr int kSpareBrushCount = 4;
+    // The spare brushes the frame itself recolours.
+    static constexpr int kSpareFrameTint = 0;
+    static constexpr int kSpareContentTint = 1;
+    static constexpr int kSpareButtonFill = 2;
+
+    std::array<Microsoft::WRL::ComPtr<ID2D1SolidColorBrush>, kThemeBrushCount> themeBrushes;
+    std::array<Microsoft::WRL::ComPtr<ID2D1SolidColorBrush>, kSpareBrushCount> spareBrushes;
+    // The compositor device generation the brushes, strokes and bitmaps were made for.
+    uint64_t brushGeneration = 0;
+    Microsoft::WRL::ComPtr<ID2D1StrokeStyle> roundStroke;
+    Microsoft::WRL::ComPtr<ID2D1StrokeStyle> dashedStroke;
+    // Icon-font formats by round(size factor x 1000).
+    std::unordered_map<int, Microsoft::WRL::ComPtr<IDWriteTextFormat>> glyphFormats;
+    // Theme colour 0 at the start of every frame; a drawer that puts text on a card sets the card's
+    // colour for that text and restores it.
+    D2D1_COLOR_F textBackground{1, 1, 1, 1};
+    bool highContrast = false;
+    // Of the current frame; tabs fill with the content tint, panes with the pane surface alpha.
+    float contentTintAlpha = 1.0f;
+    float paneSurfaceAlpha = 1.0f;
+
+    // The frame clock: counted and timed (QpcMilliseconds) at the start of every drawn frame.
+    uint64_t frameId = 0;
+    uint64_t frameTimeMs = 0;
+    // Set by drawers that need another frame without input; cleared as every frame starts.
+    bool keepAnimating = false;
+    bool keepAnimatingBody = false;
+    // The status bar's operation indicator.
+    bool statusWasBusy = false;
+    bool statusSpinnerRunning = false;
+    bool statusAnimationsEnabled = true;
+    uint64_t statusCompletionMs = 0;
+    // The click flash of the details pane and the settings pages (element -1: none).
+    int32_t clickFlashElement = -1;
+    int32_t clickFlashIndex = -1;
+    uint64_t clickFlashMs = 0;
+    // Written by the pane pass.
+    int32_t hoveredPaneSlot = -1;
+
+    HWND notifyWindow = nullptr;
+    PreviewHandlerHost previewHost;
+    PopupList popupList;
+
+private:
+    MainRenderer(RendererServices& services, std::unique_ptr<RendererServices>&& owned)
+        : shellIcons(services.shellIcons),
+          fileTypeIcons(services.fileTypeIcons),
+          thumbnails(services.thumbnails),
+          folderThumbnails(services.folderThumbnails),
+          previews(services.previews),
+          hoverPreviews(services.hoverPreviews),
+          ownedServices(std::move(owned)) {}
+    explicit MainRenderer(std::unique_ptr<RendererServices>&& owned) : MainRenderer(*owned, std::move(owned)) {}
+    // Recolours the brush in the slot, making it on the current device when it has none.
+    ID2D1SolidColorBrush* SolidBrush(Microsoft::WRL::ComPtr<ID2D1SolidColorBrush>& slot, const D2D1_COLOR_F& colour);
+    // The stroke style in the slot, made on the current device when it has none.
+    ID2D1StrokeStyle* StrokeStyle(Microsoft::WRL::ComPtr<ID2D1StrokeStyle>& slot,
+                                  const D2D1_STROKE_STYLE_PROPERTIES& properties);
+    // The theme colour 1 brush, which the glyph drawers recolour to their glyph's colour.
+    ID2D1SolidColorBrush* TextBrush(const D2D1_COLOR_F& colour);
+    // Releases the brushes, strokes and bitmaps when the compositor's device is not theirs.
+    void FollowDevice();
+    void DropDeviceResources();
+    // The window background with its tints (the material, the image or theme colour 0).
+    void DrawWindowBackground(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+
+    // The picker's own services; null in a main window. Declared last so that it goes first.
+    std::unique_ptr<RendererServices> ownedServices;
+
+public:
 };
 
 }  // namespace quorl::ui

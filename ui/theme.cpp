@@ -142,6 +142,12 @@ bool IsHighContrast() {
            (contrast.dwFlags & HCF_HIGHCONTRASTON) != 0;
 }
 
+bool AnimationsEnabled() {
+    BOOL animations = TRUE;
+    if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0)) return true;
+    return animations != FALSE;
+}
+
 Theme BuildHighContrastTheme() {
     Theme t{};
     SetMetrics(t);

@@ -70,6 +70,10 @@ inline constexpr std::size_t kThemeColourCount = 42;
 static_assert(offsetof(Theme, metrics) == kThemeColourCount * sizeof(D2D1_COLOR_F));
 static_assert(sizeof(Theme) == kThemeColourCount * sizeof(D2D1_COLOR_F) + Theme::kMetricCount * sizeof(float));
 
+// Theme colour n: the n-th colour field of the record counted from 0 (0 the background, 1 the text, ...);
+// n must be below kThemeColourCount.
+inline const D2D1_COLOR_F& ThemeColour(const Theme& theme, std::size_t n) { return (&theme.background)[n]; }
+
 // The light (dark = false) or dark appearance for an accent colour. Pure: no system calls, no allocation.
 Theme BuildTheme(bool dark, const D2D1_COLOR_F& accent);
 
@@ -78,6 +82,9 @@ Theme BuildHighContrastTheme();
 
 // True when the system's high-contrast mode is on; a failing query counts as off.
 bool IsHighContrast();
+
+// True when the system's client-area animations are on; a failing query counts as on.
+bool AnimationsEnabled();
 
 // True when 0.2126 R + 0.7152 G + 0.0722 B of the colour's stored channels is below 0.5: such a background
 // counts as dark, and such an accent carries white text.

@@ -3,17 +3,35 @@
 // The buttons of the toolbar as one frame shows them: command buttons (of the selection bar and
 // the custom row) and the pinned application buttons.
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace quorl::ui {
 
 struct CommandEntry {
     std::wstring label;
+    // One icon-font character.
+    std::wstring glyph;
+    int32_t command_id = 0;
+    bool enabled = true;
+};
+
+// An application's icon: at most 64 x 64 pixels of premultiplied 32-bit BGRA, row by row.
+struct AppIconPixels {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    std::vector<uint8_t> bgra;
 };
 
 struct ToolbarAppButton {
     std::wstring name;
     std::wstring path;
+    // Shared read-only with the code that resolved the application; null when it has no icon.
+    std::shared_ptr<const AppIconPixels> icon;
+    // For the dragged or selected files: 0 nothing to judge, 1 opens all, 2 opens some, 3 opens none.
+    int32_t open_verdict = 0;
 };
 
 }  // namespace quorl::ui

@@ -423,7 +423,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     vm.active_pane.rename_row = state.renameRow;
     vm.active_pane.rename_text = RenameEditText(state);
 
-    state.renderer.wideSearchWidthDip = state.omnibarEditOpen ? 520.0f : (IsSearchTab(pane) ? 360.0f : 0.0f);
+    UpdateToolbarSearchWidth(state);
     vm.omnibar_search_mode = state.omnibarEditOpen;
     vm.omnibar_scope_current = state.omnibarScopeCurrent;
     vm.omnibar_search_content = state.omnibarContentSearch;

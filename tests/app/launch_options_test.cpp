@@ -9,6 +9,8 @@
 #include "app/main_window.h"
 #include "app/test_hooks.h"
 #include "app/window_dpi.h"
+#include "ui/main_renderer.h"
+#include "ui/renderer_services.h"
 
 namespace quorl {
 namespace {
@@ -181,11 +183,48 @@ TEST(TitleBarTest, CaptionButtonsFromTheRight) {
         {"maximise just left of close", 1.0f, 753, 10, ui::ElementId::MaximizeRestore},
         {"minimise", 1.0f, 700, 10, ui::ElementId::Minimize},
         {"caption left of the buttons", 1.0f, 661, 10, ui::ElementId::None},
-        {"below the band", 1.0f, 799, 40, ui::ElementId::None},
-        {"scaled band still holds y 59", 1.5f, 799, 59, ui::ElementId::CloseWindow},
+        {"below the band", 1.0f, 799, 48, ui::ElementId::None},
+        {"scaled band still holds y 71", 1.5f, 799, 71, ui::ElementId::CloseWindow},
         {"scaled maximise", 1.5f, 800 - 70, 10, ui::ElementId::MaximizeRestore},
     };
-    for (const auto& c : cases) EXPECT_EQ(HitTestTitleBar(800, c.scale, c.x, c.y), c.element) << c.name;
+    ui::RendererServices services;
+    for (const auto& c : cases) {
+        ui::MainRenderer renderer(services);
+        renderer.SetDpiScale(c.scale);
+        EXPECT_EQ(HitTestTitleBar(renderer, 800, c.x, c.y), c.element) << c.name;
+    }
+}
+
+TEST(RendererWantsFrameTest, OnlyWhatMovesAsksForFrames) {
+    ui::RendererServices services;
+    const uint64_t now = 100000;
+    const struct {
+        const char* name;
+        void (*set)(ui::MainRenderer&);
+        bool wanted;
+    } cases[] = {
+        {"a renderer at rest", [](ui::MainRenderer&) {}, false},
+        {"the sidebar collapse runs", [](ui::MainRenderer& r) { r.collapseAnimating = true; }, true},
+        {"a drawer keeps animating", [](ui::MainRenderer& r) { r.keepAnimating = true; }, true},
+        {"the pane body keeps animating", [](ui::MainRenderer& r) { r.keepAnimatingBody = true; }, true},
+        {"the status spinner turns", [](ui::MainRenderer& r) { r.statusSpinnerRunning = true; }, true},
+        {"a completion mark 1999 ms old", [](ui::MainRenderer& r) { r.statusCompletionMs = now - 1999; }, true},
+        {"a completion mark 2000 ms old", [](ui::MainRenderer& r) { r.statusCompletionMs = now - 2000; }, false},
+        {"a click flash 271 ms old", [](ui::MainRenderer& r) { r.clickFlashElement = 5, r.clickFlashMs = now - 271; }, true},
+        {"a click flash 500 ms old", [](ui::MainRenderer& r) { r.clickFlashElement = 5, r.clickFlashMs = now - 500; }, false},
+    };
+    for (const auto& c : cases) {
+        ui::MainRenderer renderer(services);
+        c.set(renderer);
+        EXPECT_EQ(RendererWantsFrame(renderer, now), c.wanted) << c.name;
+    }
+    // A flash older than 1200 ms is cleared and asks for the one frame that takes it away.
+    ui::MainRenderer renderer(services);
+    renderer.clickFlashElement = 5;
+    renderer.clickFlashMs = now - 1201;
+    EXPECT_TRUE(RendererWantsFrame(renderer, now));
+    EXPECT_EQ(renderer.clickFlashElement, -1);
+    EXPECT_FALSE(RendererWantsFrame(renderer, now));
 }
 
 TEST(TickTimerTest, Periods) {

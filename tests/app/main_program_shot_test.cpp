@@ -166,13 +166,14 @@ TEST_F(ShotRunTest, ShotWritesThePictureOfTheWindow) {
         ASSERT_TRUE(ReadPng(c.picture, picture)) << c.name;
         ASSERT_EQ(picture.width, c.width) << c.name;
         ASSERT_EQ(picture.height, c.height) << c.name;
-        // The background and the chrome band are the theme's and do not depend on the accent.
+        // The content tint below the title band and the frame tint of the band are the theme's and do
+        // not depend on the accent.
         const ui::Theme theme = ui::BuildTheme(c.dark, accent);
         const D2D1_COLOR_F body = picture.At(c.width / 2, c.height * 2 / 3);
-        EXPECT_TRUE(Near(body, theme.background)) << c.name << ": " << Describe(body) << " vs "
-                                                  << Describe(theme.background);
-        // The close button's cross is drawn through its centre, 23 px from the right, 20 px down.
-        const D2D1_COLOR_F cross = picture.At(c.width - 23, 20);
+        EXPECT_TRUE(Near(body, theme.layerBackground)) << c.name << ": " << Describe(body) << " vs "
+                                                       << Describe(theme.layerBackground);
+        // The close button's cross is drawn through its centre, 23 px from the right, 24 px down.
+        const D2D1_COLOR_F cross = picture.At(c.width - 23, 24);
         EXPECT_FALSE(Near(cross, theme.chromeBackground)) << c.name << ": no close glyph, " << Describe(cross);
         // The band left of the title text and right of the buttons' glyphs is the chrome colour.
         EXPECT_TRUE(Near(picture.At(4, 4), theme.chromeBackground)) << c.name << ": " << Describe(picture.At(4, 4));
@@ -253,6 +254,94 @@ TEST_F(ShotLinkTest, ShotThroughALinkIsRefused) {
     ASSERT_TRUE(test::ReadBytes(dir.Child(L"target.png"), kept));
     EXPECT_EQ(kept, "keep");
     DeleteFileW(dir.Child(L"link.png").c_str());
+}
+
+// ---- The chrome at 1280 x 800 ---------------------------------------------------------------------------
+// A folder the test makes, shown light and dark: the title band, the toolbar and the status bar over the
+// content tint.
+
+float Distance(const D2D1_COLOR_F& a, const D2D1_COLOR_F& b) {
+    return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)}) * 255.0f;
+}
+
+// Pixels of the rectangle [left, right) x [top, bottom) that differ from the colour by more than 40.
+int InkIn(const Picture& p, const D2D1_COLOR_F& ground, UINT left, UINT top, UINT right, UINT bottom) {
+    int count = 0;
+    for (UINT y = top; y < bottom; ++y) {
+        for (UINT x = left; x < right; ++x) count += Distance(p.At(x, y), ground) > 40.0f;
+    }
+    return count;
+}
+
+class ChromeShotTest : public ::testing::Test {
+protected:
+    struct Shot {
+        const char* name;
+        bool dark;
+        std::wstring picture;
+        long exitCode = -2;
+    };
+
+    static void SetUpTestSuite() {
+        dir_ = std::make_unique<test::TempDir>();
+        folder_ = dir_->Child(L"Chrome folder");
+        CreateDirectoryW(folder_.c_str(), nullptr);
+        shots_ = {{"light", false, dir_->Child(L"light.png")}, {"dark", true, dir_->Child(L"dark.png")}};
+        std::vector<std::unique_ptr<test::Child>> children;
+        for (const Shot& shot : shots_) {
+            children.push_back(std::make_unique<test::Child>(L"--test-instance --shot \"" + shot.picture +
+                                                             L"\" --size 1280x800 " + (shot.dark ? L"--dark" : L"--light") +
+                                                             L" \"" + folder_ + L"\""));
+        }
+        for (size_t i = 0; i < shots_.size(); ++i) {
+            if (children[i]->Started()) shots_[i].exitCode = children[i]->Wait();
+        }
+    }
+    static void TearDownTestSuite() { dir_.reset(); }
+    void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    void TearDown() override { CoUninitialize(); }
+
+    static inline std::unique_ptr<test::TempDir> dir_;
+    static inline std::wstring folder_;
+    static inline std::vector<Shot> shots_;
+};
+
+TEST_F(ChromeShotTest, TheChromeLiesOverTheFrameAndContentTints) {
+    const D2D1_COLOR_F accent{0.0f, 120.0f / 255.0f, 212.0f / 255.0f, 1.0f};
+    for (const Shot& shot : shots_) {
+        ASSERT_EQ(shot.exitCode, 0) << shot.name;
+        Picture picture;
+        ASSERT_TRUE(ReadPng(shot.picture, picture)) << shot.name;
+        ASSERT_EQ(picture.width, 1280u) << shot.name;
+        ASSERT_EQ(picture.height, 800u) << shot.name;
+        const ui::Theme theme = ui::BuildTheme(shot.dark, accent);
+        // Theme colour 20 over the title band, theme colour 21 below it (the panes area is not drawn yet).
+        for (const auto& [x, y] : {std::pair{4u, 4u}, std::pair{4u, 44u}, std::pair{1000u, 2u}}) {
+            EXPECT_LE(Distance(picture.At(x, y), theme.chromeBackground), 2.5f)
+                << shot.name << " at " << x << "," << y << ": " << Describe(picture.At(x, y));
+        }
+        for (const auto& [x, y] : {std::pair{640u, 400u}, std::pair{1000u, 600u}, std::pair{300u, 300u}}) {
+            EXPECT_LE(Distance(picture.At(x, y), theme.layerBackground), 2.5f)
+                << shot.name << " at " << x << "," << y << ": " << Describe(picture.At(x, y));
+        }
+        // The program's name from x 44, and a glyph in each caption button.
+        EXPECT_GT(InkIn(picture, theme.chromeBackground, 44, 12, 200, 36), 20) << shot.name;
+        EXPECT_EQ(InkIn(picture, theme.chromeBackground, 0, 20, 8, 28), 0) << shot.name;
+        // Minimise is a single stroke thinner than a pixel at scale 1, which Wine does not draw; its
+        // place is checked where strokes show.
+        for (const UINT left : {1188u, 1234u}) {
+            EXPECT_GT(InkIn(picture, theme.chromeBackground, left + 12, 12, left + 34, 36), 0)
+                << shot.name << ": caption button at " << left;
+        }
+        // Breadcrumbs in the address box, and the divider under the navigation row at y 92.
+        EXPECT_GT(InkIn(picture, theme.layerBackground, 334, 58, 948, 82), 20) << shot.name;
+        int divider = 0;
+        for (UINT x = 600; x < 700; ++x) divider += Distance(picture.At(x, 92), theme.layerBackground) > 2.5f;
+        EXPECT_GT(divider, 90) << shot.name << ": " << Describe(picture.At(650, 92));
+        // The bands meet at y 48.
+        EXPECT_LE(Distance(picture.At(4, 48), theme.layerBackground), 2.5f) << shot.name;
+        EXPECT_GT(Distance(theme.chromeBackground, theme.layerBackground), 2.5f) << shot.name;
+    }
 }
 
 }  // namespace

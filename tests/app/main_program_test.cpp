@@ -181,8 +181,8 @@ TEST_F(LiveWindowTest, HitTestsOfTheRestoredWindow) {
         {"bottom edge", rect.left + 200, rect.bottom - 1, HTBOTTOM},
         {"top-left corner", rect.left, rect.top, HTTOPLEFT},
         {"bottom-right corner", rect.right - 1, rect.bottom - 1, HTBOTTOMRIGHT},
-        {"first row below the band", rect.right - 23, rect.top + 40, HTCLIENT},
-        {"last row of the band", rect.right - 23, rect.top + 39, HTCLOSE},
+        {"first row below the band", rect.right - 23, rect.top + 48, HTCLIENT},
+        {"last row of the band", rect.right - 23, rect.top + 47, HTCLOSE},
     };
     for (const auto& c : cases) EXPECT_EQ(HitTest(window, c.x, c.y), c.hit) << c.name;
 }

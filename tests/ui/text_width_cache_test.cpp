@@ -106,6 +106,7 @@ TEST(TextMeasureKeyHashTest, MixesTheThreeParts) {
         ht ^= byte;
         ht *= 0x100000001B3ull;
     }
+    EXPECT_EQ(ht, 0xCEC64E155111225Dull);
     uint64_t zero = 0xCBF29CE484222325ull;
     for (int i = 0; i < 8; ++i) zero *= 0x100000001B3ull;
     const uint64_t hf = zero;

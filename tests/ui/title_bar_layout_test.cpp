@@ -1,6 +1,7 @@
 // The title bar's tab strip, sidebar toggle and identity badge at scale 1.
 
 #include "ui/main_renderer.h"
+#include "ui/title_bar_queries.h"
 #include "ui/window_view_model.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +151,96 @@ TEST_F(RendererGeometryTest, FreezeHoldsWidthsWhileTabsClose) {
     EXPECT_NE(renderer_.LayoutTitleBar(vm, 1280).tab_width, frozen);
     EXPECT_TRUE(renderer_.UnfreezeTabWidths());
     EXPECT_FALSE(renderer_.UnfreezeTabWidths());
+}
+
+TEST_F(RendererGeometryTest, OverflowPlacesArrowsAroundTheVisibleStrip) {
+    const TitleBarLayout layout = renderer_.LayoutTitleBar(WithTabs(40, 0), 1280);
+    ASSERT_TRUE(layout.overflow);
+    EXPECT_FLOAT_EQ(layout.arrow_width, 24.0f);
+    // The left arrow takes 228..252; the right arrow and the new-tab button end at 1280 - 235 = 1045.
+    EXPECT_FLOAT_EQ(layout.visible_left, 252.0f);
+    EXPECT_FLOAT_EQ(layout.visible_right, 1045.0f - 32 - 4 - 24);
+    EXPECT_FLOAT_EQ(layout.new_tab_x, 1045.0f - 32);
+    EXPECT_FLOAT_EQ(layout.strip_left, 252.0f);
+    EXPECT_GT(layout.largest_scroll, 0.0f);
+}
+
+TEST_F(RendererGeometryTest, TabStripTabRectAnswersFromTheStoredStrip) {
+    WindowViewModel vm = WithTabs(3, 0);
+    vm.tabs[2].group_collapsed = true;
+    D2D1_RECT_F rect{};
+    ASSERT_TRUE(TabStripTabRect(renderer_, vm, 1280, 0, &rect));
+    ExpectRect(rect, {228, 4, 468, 44}, "the active tab");
+    ASSERT_TRUE(TabStripTabRect(renderer_, vm, 1280, 1, &rect));
+    ExpectRect(rect, {472, 4, 712, 44}, "the next tab");
+
+    const D2D1_RECT_F untouched{1, 2, 3, 4};
+    struct Refused {
+        const char* name;
+        int32_t index;
+        bool withOut;
+    } refused[] = {{"negative", -1, true}, {"past the end", 3, true}, {"collapsed group", 2, true}, {"no out", 0, false}};
+    for (const Refused& row : refused) {
+        rect = untouched;
+        EXPECT_FALSE(TabStripTabRect(renderer_, vm, 1280, row.index, row.withOut ? &rect : nullptr)) << row.name;
+        ExpectRect(rect, {1, 2, 3, 4}, row.name);
+    }
+
+    // A reorder slide is the drawing's, not the rectangle's.
+    vm.tabs[1].slide_offset = 0.5f;
+    ASSERT_TRUE(TabStripTabRect(renderer_, vm, 1280, 1, &rect));
+    EXPECT_FLOAT_EQ(rect.left, 472.0f);
+
+    // In an overflowing strip it sees what a frame would scroll to, and leaves the strip as it was.
+    WindowViewModel many = WithTabs(40, 0);
+    renderer_.LayoutTitleBar(many, 1280, TitleBarPass::kFrame);
+    many.tabs[0].is_active = false;
+    many.tabs[30].is_active = true;
+    ASSERT_TRUE(TabStripTabRect(renderer_, many, 1280, 30, &rect));
+    EXPECT_GT(rect.left, 252.0f);
+    EXPECT_LT(rect.right, 985.0f);
+    EXPECT_FLOAT_EQ(rect.right - rect.left, 120.0f);
+    EXPECT_EQ(renderer_.lastActiveTab, 0);
+    EXPECT_FLOAT_EQ(renderer_.tabStripScroll, 0.0f);
+}
+
+TEST_F(RendererGeometryTest, AFreezeKeepsTheNextCloseButtonUnderThePointer) {
+    // Compressed: 12 tabs of (781 - 124) / 11 - 4 px, the active one 120 px.
+    WindowViewModel vm = WithTabs(12, 0);
+    D2D1_RECT_F closed{};
+    ASSERT_TRUE(TabStripTabRect(renderer_, vm, 1280, 5, &closed));
+    renderer_.FreezeTabWidths(vm, 1280);
+    vm.tabs.erase(vm.tabs.begin() + 5);
+    D2D1_RECT_F next{};
+    ASSERT_TRUE(TabStripTabRect(renderer_, vm, 1280, 5, &next));
+    ExpectRect(next, {closed.left, closed.top, closed.right, closed.bottom}, "frozen");
+
+    // Without the freeze the remaining tabs would have grown into the room.
+    EXPECT_TRUE(renderer_.UnfreezeTabWidths());
+    ASSERT_TRUE(TabStripTabRect(renderer_, vm, 1280, 5, &next));
+    EXPECT_GT(next.right - next.left, closed.right - closed.left + 0.5f);
+}
+
+TEST_F(RendererGeometryTest, TitleBarButtonsAtTheRightEnd) {
+    const TitleBarButtons buttons = renderer_.LayoutTitleBarButtons(1280);
+    struct Row {
+        const char* name;
+        D2D1_RECT_F actual;
+        ExpectedRect expected;
+    } rows[] = {
+        {"minimize", buttons.minimize, {1142, 0, 1188, 48}},
+        {"maximize", buttons.maximize, {1188, 0, 1234, 48}},
+        {"close", buttons.close, {1234, 0, 1280, 48}},
+        {"theme", buttons.theme, {1090, 8, 1126, 40}},
+        {"settings", buttons.settings, {1053, 8, 1089, 40}},
+    };
+    for (const Row& row : rows) ExpectRect(row.actual, row.expected, row.name);
+    EXPECT_FLOAT_EQ(buttons.caption_gap_left, 1128.0f);
+
+    renderer_.SetDpiScale(1.5f);
+    const TitleBarButtons scaled = renderer_.LayoutTitleBarButtons(1920);
+    ExpectRect(scaled.minimize, {1920 - 207, 0, 1920 - 138, 72}, "minimize at 150 %");
+    ExpectRect(scaled.settings, {1579.5f, 12, 1633.5f, 60}, "settings at 150 %");
 }
 
 TEST_F(RendererGeometryTest, SidebarToggleAndIdentityBadge) {

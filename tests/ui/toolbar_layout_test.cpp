@@ -2,7 +2,9 @@
 // measures nothing, so measured buttons take their fallback widths.
 
 #include "ui/main_renderer.h"
+#include "ui/address_bar_layout.h"
 #include "ui/renderer/breadcrumbs.h"
+#include "ui/renderer/toolbar_draw.h"
 #include "ui/renderer/toolbar_layout.h"
 
 #include <gtest/gtest.h>
@@ -150,6 +152,113 @@ TEST_F(RendererGeometryTest, NewButtonParts) {
     renderer_.newPrimaryMode = 1;
     renderer_.lastNewIsText = true;
     EXPECT_EQ(renderer_.NewButtonGlyph(), L"\uE8A5");
+}
+
+TEST_F(RendererGeometryTest, WideSearchWidthKeepsRoomForTheAddress) {
+    struct Row {
+        const char* name;
+        float wideDip;
+        float searchLeft;
+        float addressRight;
+    };
+    // At 1280 the free width is 1056 DIP: 0.27 of it is 285.12, under the 360 and 520 DIP asked for.
+    const Row rows[] = {
+        {"no search", 0, 990.88f, 948.88f},
+        {"a search tab", 360, 916, 874},
+        {"the search edit", 520, 756, 714},
+    };
+    for (const Row& row : rows) {
+        renderer_.wideSearchWidthDip = row.wideDip;
+        ToolbarLayout layout;
+        renderer_.LayoutToolbar(layout, 1280, renderer_.NewButtonWidth(false), 0.0f);
+        EXPECT_NEAR(layout[T::kSearch].left, row.searchLeft, 0.01f) << row.name;
+        EXPECT_NEAR(layout[T::kSearch].right, 1276.0f, 0.01f) << row.name;
+        EXPECT_NEAR(layout[T::kAddress].right, row.addressRight, 0.01f) << row.name;
+        EXPECT_NEAR(renderer_.SearchBoxRect(1280).left, row.searchLeft, 0.01f) << row.name;
+    }
+    // A window with little room keeps the 60 DIP the wide edit leaves the address box.
+    renderer_.wideSearchWidthDip = 520;
+    ToolbarLayout narrow;
+    renderer_.LayoutToolbar(narrow, 700, 60, 0.0f);
+    EXPECT_NEAR(narrow[T::kAddress].right - narrow[T::kAddress].left, 60.0f, 0.01f);
+}
+
+TEST_F(RendererGeometryTest, NewButtonTurnsCompactBelow600) {
+    // 599 DIP right of the rail: the 60 DIP icon button; at 600 the measured one.
+    const D2D1_RECT_F compact = renderer_.NewButtonRect(599 + 48);
+    const D2D1_RECT_F full = renderer_.NewButtonRect(600 + 48);
+    EXPECT_FLOAT_EQ(compact.right - compact.left, 60.0f);
+    EXPECT_FLOAT_EQ(full.right - full.left, renderer_.NewButtonWidth(false));
+    EXPECT_NE(full.right - full.left, 60.0f);
+}
+
+TEST(AddressBarLayoutTest, PartsByWidth) {
+    struct Row {
+        const char* name;
+        float scale;
+        D2D1_RECT_F rect;
+        ExpectedRect scope, mode, edit, options, clear;
+        bool scopeLabel, modeLabel;
+    };
+    const ExpectedRect none{0, 0, 0, 0};
+    const Row rows[] = {
+        {"480: every part with labels", 1, {100, 52, 580, 88},
+         {104, 55, 208, 85}, {434, 55, 526, 85}, {214, 54, 430, 86}, {528, 55, 552, 85}, {552, 55, 576, 85}, true, true},
+        {"300: short scope, icon mode", 1, {100, 52, 400, 88},
+         {104, 55, 192, 85}, {320, 55, 346, 85}, {198, 54, 316, 86}, {348, 55, 372, 85}, {372, 55, 396, 85}, true, false},
+        {"250: scope icon, no options", 1, {100, 52, 350, 88},
+         {104, 55, 132, 85}, {294, 55, 320, 85}, {138, 54, 290, 86}, none, {322, 55, 346, 85}, false, false},
+        {"150: no scope", 1, {100, 52, 250, 88},
+         none, {194, 55, 220, 85}, {104, 54, 190, 86}, none, {222, 55, 246, 85}, false, false},
+        {"120: the smallest mode only", 1, {100, 52, 220, 88},
+         none, {202, 55, 214, 85}, {104, 54, 198, 86}, none, none, false, false},
+        {"300 DIP at scale 2", 2, {0, 0, 600, 72},
+         {8, 6, 184, 66}, {440, 6, 492, 66}, {196, 4, 432, 68}, {496, 6, 544, 66}, {544, 6, 592, 66}, true, false},
+    };
+    for (const Row& row : rows) {
+        const AddressBarLayout parts = LayoutAddressBar(row.rect, row.scale);
+        ExpectRect(parts.scope, row.scope, row.name);
+        ExpectRect(parts.mode, row.mode, row.name);
+        ExpectRect(parts.edit, row.edit, row.name);
+        ExpectRect(parts.options, row.options, row.name);
+        ExpectRect(parts.clear, row.clear, row.name);
+        EXPECT_EQ(parts.scope_label, row.scopeLabel) << row.name;
+        EXPECT_EQ(parts.mode_label, row.modeLabel) << row.name;
+    }
+}
+
+TEST(SplitLayoutGlyphTest, TwoViewsDrawTheirGeometry) {
+    const auto slots = [](std::initializer_list<D2D1_RECT_F> rects) {
+        std::vector<PaneSlot> out;
+        for (const D2D1_RECT_F& r : rects) out.push_back(PaneSlot{PaneView{}, r, false, false});
+        return out;
+    };
+    const D2D1_RECT_F left{228, 140, 740, 768};
+    const D2D1_RECT_F right{744, 140, 1276, 768};
+    const D2D1_RECT_F top{228, 140, 1276, 450};
+    const D2D1_RECT_F bottom{228, 454, 1276, 768};
+    struct Row {
+        const char* name;
+        int32_t kind;
+        std::vector<PaneSlot> panes;
+        int expected;
+    };
+    const Row rows[] = {
+        {"side by side kind", 1, slots({left, right}), 8},
+        {"stored side by side, laid out stacked", 1, slots({top, bottom}), 10},
+        {"stored stacked, laid out side by side", 2, slots({left, right}), 8},
+        {"stacked kind", 2, slots({top, bottom}), 10},
+        {"touching within a pixel is side by side", 2, slots({left, {739.5f, 140, 1276, 768}}), 8},
+        {"one pane", 0, slots({left}), 9},
+        {"one pane of a split kind", 3, slots({left}), 9},
+        {"three panes", 3, slots({left, right, top}), 11},
+        {"three panes of the single kind", 0, slots({left, right, top}), 11},
+        {"four panes", 4, slots({left, right, top, bottom}), 12},
+        {"five panes", 0, slots({left, right, top, bottom, left}), 12},
+        {"no views: the stored kind", 3, {}, 11},
+        {"an unknown kind is clamped", 9, {}, 12},
+    };
+    for (const Row& row : rows) EXPECT_EQ(SplitLayoutGlyphKind(row.kind, row.panes), row.expected) << row.name;
 }
 
 TEST(SelectionBarTest, Widths) {

@@ -21,7 +21,10 @@ constexpr float kDetailsMinWindowDip = 1000.0f;
 
 void MainRenderer::SetDpiScale(float s) {
     const bool changed = s != scale || std::isnan(s) || std::isnan(scale);
-    if (changed) DropThreadTextWidths();
+    if (changed) {
+        DropThreadTextWidths();
+        glyphFormats.clear();
+    }
     scale = s;
     titleBarHeight = (pickerLayout ? pickerTitleHeightDip : 48.0f) * s;
     toolbarHeight = (verticalTabs || pickerLayout ? 44.0f : 88.0f) * s;

@@ -7,6 +7,7 @@
 #include "app/window_dpi.h"
 #include "ui/main_renderer.h"
 #include "ui/painter.h"
+#include "ui/theme.h"
 #include "ui/window_view_model.h"
 
 #include <algorithm>
@@ -232,10 +233,7 @@ void MainRenderer::SetSidebarCollapsed(bool collapsed, bool animate) {
     if (collapsed == sidebarCollapsed) return;
     sidebarCollapsed = collapsed;
     if (collapsed) sidebarPeekOpen = false;
-    BOOL animations = TRUE;
-    // A failed query counts as animations on.
-    if (!SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0)) animations = TRUE;
-    if (animate && animations) {
+    if (animate && AnimationsEnabled()) {
         collapseFrom = collapseProgress;
         collapseStartMs = static_cast<uint64_t>(QpcMilliseconds());
         collapseAnimating = true;

@@ -256,4 +256,21 @@ IdentityBadgeLayout MainRenderer::LayoutIdentityBadge(const WindowViewModel& vm,
     return badge;
 }
 
+TitleBarButtons MainRenderer::LayoutTitleBarButtons(float width) const {
+    const float s = scale;
+    const float H = titleBarHeight;
+    const float caption = 46.0f * s;
+    TitleBarButtons out;
+    out.close = D2D1_RECT_F{width - caption, 0.0f, width, H};
+    out.maximize = D2D1_RECT_F{width - 2.0f * caption, 0.0f, width - caption, H};
+    out.minimize = D2D1_RECT_F{width - 3.0f * caption, 0.0f, width - 2.0f * caption, H};
+    out.caption_gap_left = width - 3.0f * caption - 14.0f * s;
+    out.mid = H / 2.0f;
+    const float themeLeft = out.caption_gap_left - 2.0f * s - 36.0f * s;
+    const float settingsLeft = themeLeft - 1.0f * s - 36.0f * s;
+    out.theme = D2D1_RECT_F{themeLeft, out.mid - 16.0f * s, themeLeft + 36.0f * s, out.mid + 16.0f * s};
+    out.settings = D2D1_RECT_F{settingsLeft, out.mid - 16.0f * s, settingsLeft + 36.0f * s, out.mid + 16.0f * s};
+    return out;
+}
+
 }  // namespace quorl::ui

@@ -50,6 +50,20 @@ struct IdentityBadgeLayout {
     bool dot_only = false;
 };
 
+// The buttons at the right end of the title bar, right to left: close, maximize or restore and minimize
+// (46 DIP each, the full band height), then the theme toggle and the settings button (36 x 32 DIP about
+// the band's middle) with a separator between them.
+struct TitleBarButtons {
+    D2D1_RECT_F close{};
+    D2D1_RECT_F maximize{};
+    D2D1_RECT_F minimize{};
+    D2D1_RECT_F theme{};
+    D2D1_RECT_F settings{};
+    // The left edge of the caption buttons' gap, and the band's middle.
+    float caption_gap_left = 0.0f;
+    float mid = 0.0f;
+};
+
 // Who lays the title bar out. Only the frame that draws it, the wheel and the arrow buttons move the
 // strip: a hit test between two frames must not scroll the tabs it is testing, nor forget which tab
 // was last brought into view.

@@ -1,0 +1,175 @@
+// One frame of a main window (or of the folder picker): the clock, the window background with its tints,
+// then the title bar, the content, the status bar, the overlays and the popups. Also the renderer's
+// binding to its compositor and notify window, and the surface alphas of the window material.
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/window_dpi.h"
+#include "ui/main_renderer.h"
+#include "ui/text_formats.h"
+#include "ui/theme.h"
+#include "ui/window_material.h"
+#include "ui/window_view_model.h"
+
+namespace quorl::ui {
+namespace {
+
+// The table value at u = 4 x o, o in 0..1, between its five entries.
+float Lerp(const float (&table)[5], float o) {
+    const float u = 4.0f * std::clamp(o, 0.0f, 1.0f);
+    const int i = std::min(static_cast<int>(u), 3);
+    return table[i] + (table[i + 1] - table[i]) * (u - static_cast<float>(i));
+}
+
+}  // namespace
+
+SurfaceAlphas ComputeSurfaceAlphas(bool imageMode, bool drawn, bool systemBackdrop, bool dark, float tintPercent,
+                                   float blur) {
+    static constexpr float kDarkImageFrame[5] = {0.85f, 0.70f, 0.55f, 0.40f, 0.25f};
+    static constexpr float kLightImageFrame[5] = {0.70f, 0.60f, 0.50f, 0.40f, 0.30f};
+    static constexpr float kLightImageContent[5] = {0.80f, 0.68f, 0.55f, 0.45f, 0.35f};
+    static constexpr float kLightImagePane[5] = {0.97f, 0.94f, 0.90f, 0.85f, 0.78f};
+    static constexpr float kBackdropStrength[5] = {1.4f, 1.2f, 1.0f, 0.8f, 0.6f};
+    const float o = std::clamp(std::isnan(tintPercent) ? 0.0f : tintPercent, 0.0f, 90.0f) / 100.0f;
+    if (imageMode) {
+        if (!drawn) return SurfaceAlphas{1.0f, 1.0f, 1.0f};
+        if (dark) return SurfaceAlphas{Lerp(kDarkImageFrame, o), 0.0f, 0.0f};
+        SurfaceAlphas light{Lerp(kLightImageFrame, o), Lerp(kLightImageContent, o), Lerp(kLightImagePane, o)};
+        if (!(blur > 0.0f)) {
+            // A sharp image needs more of the tint to keep the text readable.
+            light.frameTint = std::min(light.frameTint + 0.10f, 1.0f);
+            light.contentTint = std::min(light.contentTint + 0.12f, 1.0f);
+        }
+        return light;
+    }
+    SurfaceAlphas alphas;
+    alphas.frameTint = drawn ? 0.0f : (systemBackdrop ? (dark ? 0.72f : 0.78f) : 1.0f);
+    if (systemBackdrop) {
+        const float r = Lerp(kBackdropStrength, o);
+        alphas.contentTint = std::min(r * (dark ? 0.55f : 0.60f), 1.0f);
+        alphas.paneSurface = std::min(r * (dark ? 0.72f : 0.78f), 1.0f);
+    }
+    return alphas;
+}
+
+void MainRenderer::AttachCompositor(Compositor* target) {
+    roundStroke.Reset();
+    dashedStroke.Reset();
+    DropThreadTextWidths();
+    glyphFormats.clear();
+    svgDocuments.clear();
+    failedSvgIcons.clear();
+    svgContext.Reset();
+    DropAppIconBitmaps();
+    compositor = target;
+    // Brushes stay across an attach to the same device; a new device gets its own on their next use.
+    FollowDevice();
+    windowMaterial.Attach(target);
+    painter.Attach(target);
+    if (!target) {
+        if (ownedServices) {
+            shellIcons.Stop();
+            fileTypeIcons.Stop();
+            thumbnails.Shutdown();
+            previews.Shutdown();
+            hoverPreviews.Shutdown();
+            folderThumbnails.Shutdown();
+        }
+        previewHost.Reset();
+    }
+}
+
+void MainRenderer::SetNotifyWindow(HWND window) {
+    notifyWindow = window;
+    previewHost.SetOwner(window);
+}
+
+void MainRenderer::DropTextCaches() {
+    DropThreadTextWidths();
+    glyphFormats.clear();
+    painter.ResetTextCache();
+}
+
+void MainRenderer::DrawWindowBackground(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme) {
+    ID2D1DeviceContext* dc = compositor->deviceContext.Get();
+    const WindowEffect effect = static_cast<WindowEffect>(std::clamp(vm.window_effect, 0, 3));
+    const bool imageMode = effect == WindowEffect::None && !vm.background_image.empty() && !highContrast;
+    const float blurDip = std::clamp(static_cast<float>(vm.wallpaper_blur_px), 0.0f, 40.0f);
+    // The view model has no system-backdrop flag: the window's backdrop never shows through the client
+    // area, so the frame always covers it.
+    const bool systemBackdrop = false;
+    bool drawn = false;
+    if (pickerLayout) {
+        drawn = false;
+    } else if (imageMode) {
+        drawn = windowMaterial.DrawBackgroundImage(dc, client, vm.background_image, blurDip * scale);
+    } else {
+        drawn = windowMaterial.DrawBackdrop(dc, client, effect, vm.dark_theme,
+                                            effect != WindowEffect::None ? vm.background_image : std::wstring());
+    }
+    const SurfaceAlphas alphas = ComputeSurfaceAlphas(imageMode, drawn, systemBackdrop, vm.dark_theme,
+                                                      static_cast<float>(vm.panel_transparency), blurDip);
+    if (!drawn && !systemBackdrop) dc->FillRectangle(client, ThemeBrush(0));
+    contentTintAlpha = alphas.contentTint;
+    paneSurfaceAlpha = alphas.paneSurface;
+    const bool hasArea = client.right > client.left && client.bottom > client.top;
+    if (alphas.frameTint > 0.0f && hasArea) {
+        D2D1_COLOR_F tint = ThemeColour(theme, 20);
+        tint.a = alphas.frameTint;
+        if (ID2D1SolidColorBrush* brush = SpareBrush(kSpareFrameTint, tint)) dc->FillRectangle(client, brush);
+    }
+    const D2D1_RECT_F content{client.left, std::round(titleBarHeight), client.right, client.bottom};
+    if (alphas.contentTint > 0.0f && content.right > content.left && content.bottom > content.top) {
+        D2D1_COLOR_F tint = ThemeColour(theme, 21);
+        tint.a = alphas.contentTint;
+        if (ID2D1SolidColorBrush* brush = SpareBrush(kSpareContentTint, tint)) dc->FillRectangle(content, brush);
+    }
+}
+
+void MainRenderer::DrawFrame(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme) {
+    if (!compositor || !compositor->deviceContext) return;
+    ++frameId;
+    frameTimeMs = static_cast<uint64_t>(QpcMilliseconds());
+    keepAnimating = false;
+    keepAnimatingBody = false;
+    AdvanceSidebarCollapse(frameTimeMs);
+
+    BindThemeBrushes(theme);
+    textBackground = theme.background;
+    highContrast = IsHighContrast();
+    painter.BeginFrame(theme, highContrast);
+
+    DrawWindowBackground(vm, client, theme);
+
+    if (!pickerLayout) DrawTitleBar(vm, client, theme);
+
+    // The settings page, when shown, replaces toolbar, sidebar, panes and details pane; the view model
+    // carries no settings page yet.
+    DrawToolbar(vm, client, theme);
+    // The sidebar (unless it peeks over the panes), then the panes.
+    if (vm.details_visible) {
+        DrawDetailsPane(vm, client, theme);
+    } else {
+        previewHost.Show(notifyWindow, D2D1_RECT_F{}, std::wstring(), vm.dark_theme, theme);
+    }
+    // The peeking sidebar over the panes.
+
+    if (!pickerLayout) DrawStatusBar(vm, client, theme);
+
+    // The frame's overlays: drop highlights, drag feedback, tooltip, recent-changes card, tip card, info tip.
+
+    if (popupList.OpenOrClosing()) {
+        popupList.Draw(compositor->deviceContext.Get(), compositor->dwriteFactory.Get(), compositor->bodyFormat.Get(),
+                       theme);
+    }
+    // The window overview and the window switcher, when open.
+}
+
+void MainRenderer::DrawDetailsPane(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme) {
+    // Until the details pane draws its contents, nothing is previewed in it.
+    previewHost.Show(notifyWindow, D2D1_RECT_F{}, std::wstring(), vm.dark_theme, theme);
+    (void)client;
+}
+
+}  // namespace quorl::ui

@@ -1,0 +1,23 @@
+#include "ui/title_bar_queries.h"
+
+#include "ui/main_renderer.h"
+#include "ui/window_view_model.h"
+
+namespace quorl::ui {
+
+bool TabStripTabRect(MainRenderer& renderer, const WindowViewModel& vm, float width, int32_t index, D2D1_RECT_F* out) {
+    if (out == nullptr || index < 0 || static_cast<size_t>(index) >= vm.tabs.size()) return false;
+    const TabStripEntry& entry = vm.tabs[static_cast<size_t>(index)];
+    if (entry.group_collapsed) return false;
+    const TitleBarLayout layout = renderer.LayoutTitleBar(vm, width, TitleBarPass::kHitTest);
+    const size_t i = static_cast<size_t>(index);
+    const float offset = i < layout.offsets.size() ? layout.offsets[i] : 0.0f;
+    const float x = layout.strip_left + static_cast<float>(index) * layout.stride + offset;
+    const float w = entry.pinned                     ? layout.pinned_width
+                    : index == layout.active_index ? layout.active_width
+                                                   : layout.tab_width;
+    *out = D2D1_RECT_F{x, layout.tab_top, x + w, layout.tab_top + layout.tab_height};
+    return true;
+}
+
+}  // namespace quorl::ui
