@@ -133,7 +133,8 @@ protected:
         ToolbarLayout layout;
         InFrame([&] {
             const bool compact = width - renderer_.SidebarWidth(width) < 600.0f;
-            renderer_.LayoutToolbar(layout, width, renderer_.NewButtonWidth(compact), vm_.active_pane.filter_bar_amount);
+            renderer_.LayoutToolbar(layout, width, renderer_.NewButtonWidth(compact),
+                                    vm_.active_pane.filter_bar_amount);
         });
         return layout;
     }
@@ -163,8 +164,10 @@ TEST_F(ToolbarDrawTest, DefaultToolbarInBothThemes) {
         const D2D1_RECT_F newRect = L[T::kNew];
         const int area = static_cast<int>((newRect.right - newRect.left) * (newRect.bottom - newRect.top));
         EXPECT_GT(Matching(p, newRect, ToRgb(theme.accent), 16), area / 2);
-        EXPECT_LT(ChannelDistance(test::Rgb(p.At(static_cast<int>(newRect.left) + 6, static_cast<int>(newRect.bottom) - 4)),
-                                  ToRgb(theme.accent)), 16);
+        EXPECT_LT(
+            ChannelDistance(test::Rgb(p.At(static_cast<int>(newRect.left) + 6, static_cast<int>(newRect.bottom) - 4)),
+                            ToRgb(theme.accent)),
+            16);
 
         // The divider between the rows lies on y 92 and nowhere above or below it.
         const uint32_t divider = OverRgb(theme.divider, theme.background);
@@ -180,10 +183,20 @@ TEST_F(ToolbarDrawTest, DefaultToolbarInBothThemes) {
             const char* name;
             size_t element;
         } buttons[] = {
-            {"back", T::kBack},     {"forward", T::kForward}, {"up", T::kUp},          {"refresh", T::kRefresh},
-            {"cut", T::kCut},       {"copy", T::kCopy},       {"paste", T::kPaste},    {"rename", T::kRename},
-            {"delete", T::kDelete}, {"split", T::kSplitLayout}, {"details", T::kDetailsPane},
-            {"more", T::kMore},     {"sort", T::kSort},       {"filter", T::kFilter},
+            {"back", T::kBack},
+            {"forward", T::kForward},
+            {"up", T::kUp},
+            {"refresh", T::kRefresh},
+            {"cut", T::kCut},
+            {"copy", T::kCopy},
+            {"paste", T::kPaste},
+            {"rename", T::kRename},
+            {"delete", T::kDelete},
+            {"split", T::kSplitLayout},
+            {"details", T::kDetailsPane},
+            {"more", T::kMore},
+            {"sort", T::kSort},
+            {"filter", T::kFilter},
         };
         for (const auto& button : buttons) {
             EXPECT_GT(Ink(p, Inset(L[button.element], 2), background), 4) << button.name;
@@ -201,14 +214,16 @@ TEST_F(ToolbarDrawTest, BreadcrumbsEachShowTheirLabel) {
     ASSERT_EQ(items.size(), 4u);
     const D2D1_RECT_F box = Layout()[T::kAddress];
     // The box's own fill, read where no crumb reaches.
-    const uint32_t fill = test::Rgb(p.At(static_cast<int>(box.right) - 20, static_cast<int>((box.top + box.bottom) / 2)));
+    const uint32_t fill =
+        test::Rgb(p.At(static_cast<int>(box.right) - 20, static_cast<int>((box.top + box.bottom) / 2)));
     for (size_t i = 0; i < items.size(); ++i) {
-        const D2D1_RECT_F label{items[i].rect.left + 8, items[i].rect.top + 4, items[i].rect.right, items[i].rect.bottom - 4};
+        const D2D1_RECT_F label{items[i].rect.left + 8, items[i].rect.top + 4, items[i].rect.right,
+                                items[i].rect.bottom - 4};
         EXPECT_GT(Ink(p, label, fill, 40), 8) << i;
         // The separator glyph before every crumb but the first.
         if (i > 0) {
-            EXPECT_GT(Ink(p, D2D1_RECT_F{items[i].rect.left - 14, box.top + 4, items[i].rect.left, box.bottom - 4}, fill),
-                      0)
+            EXPECT_GT(
+                Ink(p, D2D1_RECT_F{items[i].rect.left - 14, box.top + 4, items[i].rect.left, box.bottom - 4}, fill), 0)
                 << i;
         }
     }
@@ -234,7 +249,8 @@ TEST_F(ToolbarDrawTest, HoveredAndDropTargetCrumbs) {
               test::Rgb(plain.At(static_cast<int>(items[1].rect.left) + 4, y)));
     const D2D1_RECT_F target = items[2].rect;
     const int middle = static_cast<int>((target.top + target.bottom) / 2);
-    EXPECT_LT(ChannelDistance(test::Rgb(marked.At(static_cast<int>(target.left) + 1, middle)), ToRgb(theme.accent)), 60);
+    EXPECT_LT(ChannelDistance(test::Rgb(marked.At(static_cast<int>(target.left) + 1, middle)), ToRgb(theme.accent)),
+              60);
     EXPECT_EQ(test::Rgb(marked.At(static_cast<int>(target.left) + 5, static_cast<int>(target.bottom) - 5)),
               test::Rgb(plain.At(static_cast<int>(target.left) + 5, static_cast<int>(target.bottom) - 5)));
 }
@@ -320,9 +336,10 @@ TEST_F(ToolbarDrawTest, EditingSearchShowsPlaceholderToggleAndButtons) {
     // The options and clear buttons draw their glyphs; the scope toggle its glyph and label.
     EXPECT_GT(Ink(contents, parts.options, fill), 4);
     EXPECT_GT(Ink(contents, parts.clear, fill), 4);
-    EXPECT_GT(Ink(contents, D2D1_RECT_F{parts.scope.left + 23, parts.scope.top, parts.scope.right - 18, parts.scope.bottom},
-                  scopeFill),
-              8);
+    EXPECT_GT(
+        Ink(contents, D2D1_RECT_F{parts.scope.left + 23, parts.scope.top, parts.scope.right - 18, parts.scope.bottom},
+            scopeFill),
+        8);
 
     // A native edit shows the typed text itself: nothing is drawn in the edit area.
     vm_.omnibar_open = true;
@@ -410,8 +427,8 @@ TEST_F(ToolbarDrawTest, CheckedTogglesAndEnabledEditButtons) {
     const test::Pixels on = PaintToolbar(theme);
     const uint32_t checked = OverRgb(theme.selectionFill, theme.background);
     const D2D1_RECT_F details = L[T::kDetailsPane];
-    EXPECT_LE(ChannelDistance(test::Rgb(on.At(static_cast<int>(details.left) + 4, static_cast<int>(details.bottom) - 4)),
-                              checked),
+    EXPECT_LE(ChannelDistance(
+                  test::Rgb(on.At(static_cast<int>(details.left) + 4, static_cast<int>(details.bottom) - 4)), checked),
               3);
     EXPECT_EQ(test::Rgb(off.At(static_cast<int>(details.left) + 4, static_cast<int>(details.bottom) - 4)), background);
     // Enabled edit buttons draw their glyphs stronger than disabled ones.
@@ -464,7 +481,8 @@ TEST_F(ToolbarDrawTest, GroupedButtonIsAnAccentPill) {
     pill.a *= 0.16f;
     const uint32_t pillRgb = OverRgb(pill, theme.background);
     const int middle = static_cast<int>((group.top + group.bottom) / 2);
-    EXPECT_LE(ChannelDistance(test::Rgb(p.At(static_cast<int>(group.left) + 28, static_cast<int>(group.bottom) - 3)), pillRgb),
+    EXPECT_LE(ChannelDistance(test::Rgb(p.At(static_cast<int>(group.left) + 28, static_cast<int>(group.bottom) - 3)),
+                              pillRgb),
               4);
     // The label and the remove glyph leave ink on the pill.
     EXPECT_GT(Ink(p, D2D1_RECT_F{group.left + 30, group.top + 4, group.right - 30, group.bottom - 4}, pillRgb), 10);

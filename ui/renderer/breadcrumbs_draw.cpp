@@ -44,8 +44,8 @@ void MainRenderer::DrawAddressBox(const WindowViewModel& vm, const D2D1_RECT_F& 
             painter.FillRoundedRect(item.rect, radius, theme.hoverFill);
         }
         if (i > 0) {
-            DrawGlyphIn(*this, D2D1_RECT_F{item.rect.left - 14.0f * s, box.top, item.rect.left, box.bottom}, L"\uE76C", L">",
-                         theme.textSecondary, 0.55f);
+            DrawGlyphIn(*this, D2D1_RECT_F{item.rect.left - 14.0f * s, box.top, item.rect.left, box.bottom}, L"\uE76C",
+                        L">", theme.textSecondary, 0.55f);
         }
         if (searchCrumb && i + 1 == items.size() && !hovered && !dropTarget) {
             D2D1_COLOR_F tint = theme.accent;
@@ -59,8 +59,8 @@ void MainRenderer::DrawAddressBox(const WindowViewModel& vm, const D2D1_RECT_F& 
     }
     if (items.empty() && !location.location.empty()) {
         text = SpareBrush(kToolbarTextBrush, theme.text);
-        DrawIconText(dc, format, text, location.location, box.left + 12.0f * s, box.top, box.right - box.left - 18.0f * s,
-                     box.bottom - box.top, D2D1_DRAW_TEXT_OPTIONS_CLIP);
+        DrawIconText(dc, format, text, location.location, box.left + 12.0f * s, box.top,
+                     box.right - box.left - 18.0f * s, box.bottom - box.top, D2D1_DRAW_TEXT_OPTIONS_CLIP);
     }
     dc->PopAxisAlignedClip();
 }

@@ -29,8 +29,8 @@ D2D1_COLOR_F Faded(D2D1_COLOR_F c, float factor) {
 
 int32_t Code(ElementId id) { return static_cast<int32_t>(id); }
 
-void TrimmedText(MainRenderer& renderer, IDWriteTextFormat* format, const D2D1_COLOR_F& colour, const std::wstring& text,
-                 const D2D1_RECT_F& box) {
+void TrimmedText(MainRenderer& renderer, IDWriteTextFormat* format, const D2D1_COLOR_F& colour,
+                 const std::wstring& text, const D2D1_RECT_F& box) {
     Compositor* compositor = renderer.compositor;
     DrawTrimmedText(compositor->deviceContext.Get(), compositor->dwriteFactory.Get(), format,
                     renderer.SpareBrush(kToolbarTextBrush, colour), text, box.left, box.top, box.right - box.left,
@@ -63,7 +63,7 @@ void SearchBoxPainter::DrawButton(const D2D1_RECT_F& rect, std::wstring_view lab
     const float cx = label.empty() ? (rect.left + rect.right) * 0.5f : rect.left + 18.0f * s;
     const float cy = (rect.top + rect.bottom) * 0.5f;
     DrawGlyphIn(renderer, D2D1_RECT_F{cx - g * 0.5f, cy - g * 0.5f, cx + g * 0.5f, cy + g * 0.5f}, glyph, L"",
-                          theme.text, 0.8f);
+                theme.text, 0.8f);
 }
 
 void SearchBoxPainter::DrawToggleFill(const D2D1_RECT_F& rect, bool on, int32_t element) {
@@ -84,8 +84,7 @@ void MainRenderer::DrawSearchBox(const WindowViewModel& vm, float width, const T
 
     if (A < 480.0f * s && !editing) {
         DrawIconButton(D2D1_RECT_F{r.right - 32.0f * s, r.top, r.right, r.bottom}, theme,
-                          hovered ? theme.hoverFill : D2D1_COLOR_F{0, 0, 0, 0}, L"\uE721", L"", theme.textSecondary,
-                          1.0f);
+                       hovered ? theme.hoverFill : D2D1_COLOR_F{0, 0, 0, 0}, L"\uE721", L"", theme.textSecondary, 1.0f);
         return;
     }
 
@@ -134,12 +133,12 @@ void MainRenderer::DrawSearchBox(const WindowViewModel& vm, float width, const T
             if (!parts.scope_label) {
                 DrawGlyphIn(*this, t, glyph, fallback, colour, 0.7f);
             } else {
-                DrawGlyphIn(*this, D2D1_RECT_F{t.left + 3.0f * s, t.top, t.left + 21.0f * s, t.bottom}, glyph, fallback, colour,
-                             0.7f);
-                DrawGlyphIn(*this, D2D1_RECT_F{t.right - 16.0f * s, t.top, t.right - 2.0f * s, t.bottom}, L"\uE70D", L"v",
-                             theme.textSecondary, 0.45f);
-                const std::wstring& label = !vm.search_scope_label.empty() ? vm.search_scope_label
-                                            : LocalizedString(current ? 1835 : 1834);
+                DrawGlyphIn(*this, D2D1_RECT_F{t.left + 3.0f * s, t.top, t.left + 21.0f * s, t.bottom}, glyph, fallback,
+                            colour, 0.7f);
+                DrawGlyphIn(*this, D2D1_RECT_F{t.right - 16.0f * s, t.top, t.right - 2.0f * s, t.bottom}, L"\uE70D",
+                            L"v", theme.textSecondary, 0.45f);
+                const std::wstring& label =
+                    !vm.search_scope_label.empty() ? vm.search_scope_label : LocalizedString(current ? 1835 : 1834);
                 TrimmedText(*this, small, theme.text, label,
                             D2D1_RECT_F{t.left + 23.0f * s, t.top, t.right - 18.0f * s, t.bottom});
             }
@@ -153,10 +152,11 @@ void MainRenderer::DrawSearchBox(const WindowViewModel& vm, float width, const T
                 DrawGlyphIn(*this, t, glyph, fallback, content ? theme.accent : theme.text, 0.8f);
             } else {
                 const std::wstring& label = LocalizedString(content ? 1801 : 1800);
-                const float w = compositor ? MeasureTextWidthCached(compositor->dwriteFactory.Get(), small, label) : 0.0f;
+                const float w =
+                    compositor ? MeasureTextWidthCached(compositor->dwriteFactory.Get(), small, label) : 0.0f;
                 const float x = std::max(t.left + 4.0f * s, (t.left + t.right - w - 14.0f * s - 3.0f * s) * 0.5f);
                 DrawGlyphIn(*this, D2D1_RECT_F{x, t.top, x + 14.0f * s, t.bottom}, glyph, fallback,
-                             content ? theme.accent : theme.textSecondary, 0.6f);
+                            content ? theme.accent : theme.textSecondary, 0.6f);
                 TrimmedText(*this, small, theme.text, label, D2D1_RECT_F{x + 17.0f * s, t.top, t.right, t.bottom});
             }
         }

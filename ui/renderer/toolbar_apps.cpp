@@ -94,7 +94,8 @@ void MainRenderer::DrawToolbarApps(const WindowViewModel& vm, const ToolbarLayou
 
     const bool dragging = vm.app_drop_active;
     if (dragging) {
-        const D2D1_RECT_F wide{area.left - 3.0f * s, area.top - 2.0f * s, area.right + 3.0f * s, area.bottom + 2.0f * s};
+        const D2D1_RECT_F wide{area.left - 3.0f * s, area.top - 2.0f * s, area.right + 3.0f * s,
+                               area.bottom + 2.0f * s};
         painter.FillRoundedRect(wide, 8.0f * s, Faded(theme.accent, 0.07f));
     }
     ID2D1SolidColorBrush* divider = ThemeBrush(16);
@@ -103,8 +104,9 @@ void MainRenderer::DrawToolbarApps(const WindowViewModel& vm, const ToolbarLayou
     if (Shown(hint) && !vm.app_drop_text.empty()) {
         if (vm.app_drop_pin) painter.FillRoundedRect(hint, 7.0f * s, Faded(theme.accent, 0.18f));
         DrawGlyphIn(*this, D2D1_RECT_F{hint.left + 8.0f * s, hint.top, hint.left + 28.0f * s, hint.bottom},
-                     vm.app_drop_pin ? L"\uE718" : L"\uE8E5", L"+", theme.accent, 0.85f);
-        painter.DrawText(vm.app_drop_text, D2D1_RECT_F{hint.left + 32.0f * s, hint.top, hint.right - 6.0f * s, hint.bottom},
+                    vm.app_drop_pin ? L"\uE718" : L"\uE8E5", L"+", theme.accent, 0.85f);
+        painter.DrawText(vm.app_drop_text,
+                         D2D1_RECT_F{hint.left + 32.0f * s, hint.top, hint.right - 6.0f * s, hint.bottom},
                          compositor ? compositor->smallFormat.Get() : nullptr, theme.accent, 0);
     }
 
@@ -118,8 +120,8 @@ void MainRenderer::DrawToolbarApps(const WindowViewModel& vm, const ToolbarLayou
         const bool target = static_cast<int32_t>(i) == vm.app_drop_target;
         if (target) {
             painter.FillRoundedRect(item, 6.0f * s, Faded(theme.accent, 0.16f));
-            painter.StrokeRoundedRect(D2D1_RECT_F{item.left + s, item.top + s, item.right - s, item.bottom - s}, 6.0f * s,
-                                      theme.accent, 2.0f * s);
+            painter.StrokeRoundedRect(D2D1_RECT_F{item.left + s, item.top + s, item.right - s, item.bottom - s},
+                                      6.0f * s, theme.accent, 2.0f * s);
         } else if (vm.hover_element == static_cast<int32_t>(ElementId::ToolbarAppButton) &&
                    vm.hover_index == static_cast<int32_t>(n + i)) {
             painter.FillRoundedRect(item, 6.0f * s, theme.hoverFill);
@@ -133,8 +135,8 @@ void MainRenderer::DrawToolbarApps(const WindowViewModel& vm, const ToolbarLayou
             const D2D1_RECT_F square{cx - half, cy - half, cx + half, cy + half};
             dc->DrawBitmap(bitmap, &square, opacity, D2D1_INTERPOLATION_MODE_LINEAR, nullptr, nullptr);
         } else {
-            DrawGlyphIn(*this, D2D1_RECT_F{item.left, cy - 15.0f * s, item.right, cy + 15.0f * s}, L"\uECAA", app.name.substr(0, 1),
-                         Faded(theme.textSecondary, opacity), 0.9f);
+            DrawGlyphIn(*this, D2D1_RECT_F{item.left, cy - 15.0f * s, item.right, cy + 15.0f * s}, L"\uECAA",
+                        app.name.substr(0, 1), Faded(theme.textSecondary, opacity), 0.9f);
         }
         const D2D1_POINT_2F mark{cx, item.bottom - 4.5f * s};
         if (ID2D1SolidColorBrush* brush = SpareBrush(kToolbarTextBrush, theme.accent)) {
@@ -184,7 +186,7 @@ void MainRenderer::DrawSelectionBar(const WindowViewModel& vm, const ToolbarLayo
         const bool hovered = vm.hover_element == static_cast<int32_t>(ElementId::SelectionCommand) &&
                              vm.hover_index == static_cast<int32_t>(k);
         DrawIconButton(r, theme, hovered ? Faded(theme.accent, 0.22f) : D2D1_COLOR_F{0, 0, 0, 0}, glyph, fallback,
-                          theme.accent, k == 7 ? 0.6f : 0.85f);
+                       theme.accent, k == 7 ? 0.6f : 0.85f);
     }
     if (lastCommand) {
         const float x = lastCommand->right + 4.5f * s;

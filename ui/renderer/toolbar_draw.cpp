@@ -144,7 +144,8 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
         {T::kRename, L"\uE8AC", vm.selection_traits[2], false, ElementId::Rename, 0},
         {T::kDelete, L"\uE74D", vm.selection_traits[3], false, ElementId::Delete, 0},
         {T::kSplitLayout, L"", true, vm.panes.size() > 1, ElementId::SplitLayout, splitKind},
-        {T::kDetailsPane, vm.details_visible ? L"\uE89F" : L"\uE8A0", true, vm.details_visible, ElementId::DetailsToggle, 0},
+        {T::kDetailsPane, vm.details_visible ? L"\uE89F" : L"\uE8A0", true, vm.details_visible,
+         ElementId::DetailsToggle, 0},
         {T::kColumnView, L"", true, pane.column_view, ElementId::ColumnViewToggle, 3},
     };
     for (const Edit& button : edits) {
@@ -152,14 +153,16 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
         if (!Shown(r)) continue;
         const bool hovered = button.enabled && Hovered(vm, button.id);
         const D2D1_COLOR_F fill = hovered ? theme.hoverFill : button.on ? theme.selectionFill : kNoFill;
-        const D2D1_COLOR_F colour = !button.enabled ? theme.textTertiary : button.on ? theme.accent : theme.textSecondary;
+        const D2D1_COLOR_F colour = !button.enabled ? theme.textTertiary
+                                    : button.on     ? theme.accent
+                                                    : theme.textSecondary;
         DrawIconButton(r, theme, fill, button.glyph, L"", colour, 1.0f);
         if (button.paneGlyph != 0) DrawPaneGlyph(r, button.paneGlyph, colour);
     }
 
     if (Shown(L[T::kMore])) {
-        DrawIconButton(L[T::kMore], theme, Hovered(vm, ElementId::ToolbarMore) ? theme.hoverFill : kNoFill,
-                          L"\uE712", L"...", theme.textSecondary, 1.0f);
+        DrawIconButton(L[T::kMore], theme, Hovered(vm, ElementId::ToolbarMore) ? theme.hoverFill : kNoFill, L"\uE712",
+                       L"...", theme.textSecondary, 1.0f);
     }
 
     // Pinned commands: the first toolbar items.
@@ -169,10 +172,10 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
         if (!Shown(item)) break;
         if (j == 0) FillRect(dc, divider, item.left - 7.0f * s, item.top + 7.0f * s, s, 18.0f * s);
         const CommandEntry& command = vm.toolbar_commands[j];
-        const bool hovered = command.enabled && Hovered(vm, ElementId::ToolbarAppButton) &&
-                             vm.hover_index == static_cast<int32_t>(j);
+        const bool hovered =
+            command.enabled && Hovered(vm, ElementId::ToolbarAppButton) && vm.hover_index == static_cast<int32_t>(j);
         DrawIconButton(item, theme, hovered ? theme.hoverFill : kNoFill, command.glyph, command.label,
-                          command.enabled ? theme.textSecondary : theme.textTertiary, 1.0f);
+                       command.enabled ? theme.textSecondary : theme.textTertiary, 1.0f);
     }
 
     DrawToolbarApps(vm, L, theme);
@@ -188,22 +191,26 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
         FillRect(dc, divider, toggleSeparator, toggleOrMore.top + 7.0f * s, s, 18.0f * s);
     }
 
-    // Sort.
-    const float wideEnough = 60.0f * s;
-    const D2D1_RECT_F& sort = L[T::kSort];
-    if (Shown(sort)) {
-        const bool labelled = sort.right - sort.left >= wideEnough;
-        const std::wstring& label = LocalizedString(2035);
+    // Sort, Filter and Group as subtle buttons: their labels (and chevrons) only when 60 DIP wide.
+    const auto subtleButton = [&](const D2D1_RECT_F& rect, int32_t labelId, std::wstring_view glyph, bool chevron,
+                                  float chevronTurn, bool hovered) {
+        const bool labelled = rect.right - rect.left >= 60.0f * s;
         fluent::ButtonSpec spec;
-        spec.rect = sort;
-        spec.label = labelled ? std::wstring_view(label) : std::wstring_view();
-        spec.icon = L"\uE8CB";
+        spec.rect = rect;
+        spec.label = labelled ? std::wstring_view(LocalizedString(labelId)) : std::wstring_view();
+        spec.icon = glyph;
         spec.kind = fluent::kButtonSubtle;
         spec.iconOnly = !labelled;
-        spec.chevron = labelled;
-        spec.chevronTurn = popupList.OpenOrClosing() && popupList.sortPanel ? popupList.openProgress : 0.0f;
-        spec.hover = Hovered(vm, ElementId::SortBy);
+        spec.chevron = chevron && labelled;
+        spec.chevronTurn = chevronTurn;
+        spec.hover = hovered;
         painter.DrawButton(spec);
+    };
+    const bool listOpen = popupList.OpenOrClosing();
+    const D2D1_RECT_F& sort = L[T::kSort];
+    if (Shown(sort)) {
+        subtleButton(sort, 2035, L"\uE8CB", true, listOpen && popupList.sortPanel ? popupList.openProgress : 0.0f,
+                     Hovered(vm, ElementId::SortBy));
     }
 
     // Filter: a button until it opens into a field.
@@ -212,16 +219,7 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
         const float expansion = pane.filter_bar_amount;
         const bool focused = vm.filter_open;
         if (expansion <= 0.015f && !focused) {
-            const bool labelled = filter.right - filter.left >= wideEnough;
-            const std::wstring& label = LocalizedString(2036);
-            fluent::ButtonSpec spec;
-            spec.rect = filter;
-            spec.label = labelled ? std::wstring_view(label) : std::wstring_view();
-            spec.icon = L"\uE71C";
-            spec.kind = fluent::kButtonSubtle;
-            spec.iconOnly = !labelled;
-            spec.hover = Hovered(vm, ElementId::FilterBox);
-            painter.DrawButton(spec);
+            subtleButton(filter, 2036, L"\uE71C", false, 0.0f, Hovered(vm, ElementId::FilterBox));
         } else {
             const std::wstring& placeholder = LocalizedString(1100);
             fluent::InputFieldSpec spec;
@@ -236,8 +234,8 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
             painter.DrawInputField(spec);
             if (!pane.filter_text.empty() && expansion >= 0.985f) {
                 const D2D1_RECT_F clear = FilterClearButtonRect(client, expansion);
-                DrawIconButton(clear, theme, Hovered(vm, ElementId::FilterClear) ? theme.hoverFill : kNoFill,
-                                  L"\uE711", L"x", theme.textSecondary, 0.65f);
+                DrawIconButton(clear, theme, Hovered(vm, ElementId::FilterClear) ? theme.hoverFill : kNoFill, L"\uE711",
+                               L"x", theme.textSecondary, 0.65f);
             }
         }
     }
@@ -248,26 +246,16 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
         const bool hovered = Hovered(vm, ElementId::GroupBy);
         const float width = group.right - group.left;
         if (groupMode == 0) {
-            const bool labelled = width >= wideEnough;
-            const std::wstring& label = LocalizedString(2302);
-            fluent::ButtonSpec spec;
-            spec.rect = group;
-            spec.label = labelled ? std::wstring_view(label) : std::wstring_view();
-            spec.icon = L"\uF168";
-            spec.kind = fluent::kButtonSubtle;
-            spec.iconOnly = !labelled;
-            spec.chevron = labelled;
-            spec.chevronTurn = popupList.OpenOrClosing() && !popupList.sortPanel ? popupList.openProgress : 0.0f;
-            spec.hover = hovered;
-            painter.DrawButton(spec);
-        } else if (width < wideEnough) {
+            subtleButton(group, 2302, L"\uF168", true, listOpen && !popupList.sortPanel ? popupList.openProgress : 0.0f,
+                         hovered);
+        } else if (width < 60.0f * s) {
             DrawIconButton(group, theme, hovered ? theme.hoverFill : theme.selectionFill, L"\uF168", L"#", theme.accent,
-                              1.0f);
+                           1.0f);
         } else {
             const float height = group.bottom - group.top;
             painter.FillRoundedRect(group, height * 0.5f, Faded(theme.accent, hovered ? 0.26f : 0.16f));
-            DrawGlyphIn(*this, D2D1_RECT_F{group.left + 6.0f * s, group.top, group.left + 30.0f * s, group.bottom}, L"\uF168",
-                         L"#", theme.accent, 0.8f);
+            DrawGlyphIn(*this, D2D1_RECT_F{group.left + 6.0f * s, group.top, group.left + 30.0f * s, group.bottom},
+                        L"\uF168", L"#", theme.accent, 0.8f);
             const D2D1_RECT_F remove{group.right - 28.0f * s, group.top + 5.0f * s, group.right - 6.0f * s,
                                      group.bottom - 5.0f * s};
             if (Hovered(vm, ElementId::RemoveGrouping)) {

@@ -20,7 +20,8 @@ int SplitLayoutGlyphKind(int32_t layoutKind, const std::vector<PaneSlot>& panes)
 // DrawIconGlyph in a rectangle.
 inline void DrawGlyphIn(MainRenderer& renderer, const D2D1_RECT_F& box, std::wstring_view glyph,
                         std::wstring_view fallback, const D2D1_COLOR_F& colour, float factor) {
-    renderer.DrawIconGlyph(box.left, box.top, box.right - box.left, box.bottom - box.top, glyph, fallback, colour, factor);
+    renderer.DrawIconGlyph(box.left, box.top, box.right - box.left, box.bottom - box.top, glyph, fallback, colour,
+                           factor);
 }
 
 // A spare brush of the renderer that the toolbar recolours for each of its texts.
