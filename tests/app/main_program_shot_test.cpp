@@ -338,6 +338,16 @@ TEST_F(ChromeShotTest, TheChromeLiesOverTheFrameAndContentTints) {
         int divider = 0;
         for (UINT x = 600; x < 700; ++x) divider += Distance(picture.At(x, 92), theme.layerBackground) > 2.5f;
         EXPECT_GT(divider, 90) << shot.name << ": " << Describe(picture.At(650, 92));
+        // New is one solid fill above and below its label, through to its drop-down part, and stands
+        // out from the toolbar's ground.
+        const auto fill = picture.At(300, 101);
+        EXPECT_GT(Distance(fill, theme.layerBackground), 40.0f) << shot.name << ": " << Describe(fill);
+        for (const auto& [x, y] : {std::pair{300u, 127u}, std::pair{236u, 101u}, std::pair{365u, 127u}}) {
+            EXPECT_LE(Distance(picture.At(x, y), fill), 2.5f)
+                << shot.name << " at " << x << "," << y << ": " << Describe(picture.At(x, y));
+        }
+        // The edit buttons beside it have no fill of their own.
+        EXPECT_LE(Distance(picture.At(404, 101), theme.layerBackground), 2.5f) << shot.name;
         // The bands meet at y 48.
         EXPECT_LE(Distance(picture.At(4, 48), theme.layerBackground), 2.5f) << shot.name;
         EXPECT_GT(Distance(theme.chromeBackground, theme.layerBackground), 2.5f) << shot.name;
