@@ -6,6 +6,8 @@
 
 #include <vector>
 
+#include "common/path_text.h"
+
 namespace quorl {
 
 namespace {
@@ -14,14 +16,8 @@ std::wstring VolumeRoot(const std::wstring& path) {
     std::vector<wchar_t> root(path.size() + 2, L'\0');
     if (GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size()))) return root.data();
     // Some systems answer only for the plain form of an extended path.
-    std::wstring plain;
-    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) {
-        plain = L"\\\\" + path.substr(8);
-    } else if (path.rfind(L"\\\\?\\", 0) == 0) {
-        plain = path.substr(4);
-    } else {
-        return std::wstring();
-    }
+    const std::wstring plain = StripLongPathPrefix(path);
+    if (plain == path) return std::wstring();
     root.assign(plain.size() + 2, L'\0');
     if (!GetVolumePathNameW(plain.c_str(), root.data(), static_cast<DWORD>(root.size()))) return std::wstring();
     return root.data();

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app/app_state.h"
-#include "fs/path_forms.h"
+#include "fs/drive_type.h"
 
 namespace quorl {
 
@@ -25,33 +25,16 @@ std::vector<std::wstring> TrayDestinations(const AppState& state) { return Split
 
 TrayDestinationProbe::TrayDestinationProbe() : core_(std::make_shared<Core>()) {
     core_->exists = [](const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
-    core_->drive_type = [](const std::wstring& root) { return GetDriveTypeW(root.c_str()); };
 }
 
-void TrayDestinationProbe::SetFunctions(ExistsFunction exists, DriveTypeFunction drive_type) {
+void TrayDestinationProbe::SetExistsFunction(ExistsFunction exists) {
     std::lock_guard lock(core_->mutex);
     core_->exists = std::move(exists);
-    core_->drive_type = std::move(drive_type);
     core_->answers.clear();
 }
 
-bool TrayDestinationProbe::IsNetworkPath(const std::wstring& path) const {
-    if (fs::IsUncPath(path)) return true;
-    std::wstring_view rest = path;
-    if (rest.starts_with(L"\\\\?\\")) rest.remove_prefix(4);
-    if (rest.size() < 2 || rest[1] != L':') return false;
-    const wchar_t letter = rest[0];
-    if (!((letter >= L'A' && letter <= L'Z') || (letter >= L'a' && letter <= L'z'))) return false;
-    DriveTypeFunction drive_type;
-    {
-        std::lock_guard lock(core_->mutex);
-        drive_type = core_->drive_type;
-    }
-    return drive_type && drive_type(std::wstring{letter, L':', L'\\'}) == DRIVE_REMOTE;
-}
-
 bool TrayDestinationProbe::IsMissing(const std::wstring& path, HWND window, uint64_t now) {
-    if (path.empty() || IsNetworkPath(path)) return false;
+    if (path.empty() || fs::IsRemotePath(path)) return false;
     std::shared_ptr<Core> core = core_;
     ExistsFunction exists;
     {

@@ -30,20 +30,14 @@ inline constexpr uint64_t kTrayDestinationProbeMs = 2000;
 
 class TrayDestinationProbe {
 public:
-    // Whether the folder exists (GetFileAttributesW in the product), and the type of a drive root
-    // such as "X:\" (GetDriveTypeW); tests put in their own.
+    // Whether the folder exists (GetFileAttributesW in the product); tests put in their own.
     using ExistsFunction = std::function<bool(const std::wstring& path)>;
-    using DriveTypeFunction = std::function<UINT(const std::wstring& root)>;
 
     TrayDestinationProbe();
     TrayDestinationProbe(const TrayDestinationProbe&) = delete;
     TrayDestinationProbe& operator=(const TrayDestinationProbe&) = delete;
 
-    void SetFunctions(ExistsFunction exists, DriveTypeFunction drive_type);
-
-    // True when the path is on the network: a UNC path in either form, or a drive letter whose
-    // drive is DRIVE_REMOTE.
-    bool IsNetworkPath(const std::wstring& path) const;
+    void SetExistsFunction(ExistsFunction exists);
 
     // Whether the destination is known to be missing. Never waits: an unknown or stale answer
     // starts one probe thread (at most one per path at a time) and the last answer, or false,
@@ -66,7 +60,6 @@ private:
         std::unordered_map<std::wstring, Answer> answers;
         int32_t running = 0;
         ExistsFunction exists;
-        DriveTypeFunction drive_type;
     };
     std::shared_ptr<Core> core_;
 };

@@ -9,14 +9,9 @@
 #include "app/app_messages.h"
 #include "app/drive_properties.h"
 #include "common/owned_payload.h"
+#include "common/path_text.h"
 
 namespace quorl {
-
-std::wstring ItemDetailsDisplayPath(const std::wstring& path) {
-    if (path.rfind(L"\\\\?\\UNC\\", 0) == 0) return L"\\\\" + path.substr(8);
-    if (path.rfind(L"\\\\?\\", 0) == 0) return path.substr(4);
-    return path;
-}
 
 std::unique_ptr<ItemDetails> ReadItemDetails(const std::wstring& path) {
     auto details = std::make_unique<ItemDetails>();
@@ -28,7 +23,7 @@ std::unique_ptr<ItemDetails> ReadItemDetails(const std::wstring& path) {
         details->modified = data.ftLastWriteTime;
         details->accessed = data.ftLastAccessTime;
     }
-    const std::wstring display = ItemDetailsDisplayPath(path);
+    const std::wstring display = StripLongPathPrefix(path);
     SHFILEINFOW info{};
     if (SHGetFileInfoW(display.c_str(), 0, &info, sizeof(info), SHGFI_TYPENAME) != 0 && info.szTypeName[0] != L'\0') {
         details->type_name = info.szTypeName;

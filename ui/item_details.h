@@ -35,9 +35,6 @@ struct ItemDetails {
 // the calling thread.
 std::unique_ptr<ItemDetails> ReadItemDetails(const std::wstring& path);
 
-// The path as the shell reads it: "\\?\UNC\server\x" becomes "\\server\x", "\\?\C:\x" "C:\x".
-std::wstring ItemDetailsDisplayPath(const std::wstring& path);
-
 class ItemDetailsWorker {
 public:
     using Reader = std::function<std::unique_ptr<ItemDetails>(const std::wstring& path)>;

@@ -22,16 +22,6 @@ namespace {
 constexpr uint64_t kFnvOffsetBasis = 14695981039346656037ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 
-// The drive letter of a plain or extended drive path, or 0.
-wchar_t DriveLetterOf(const std::wstring& path) {
-    std::wstring_view rest(path);
-    if (rest.substr(0, 4) == L"\\\\?\\") rest.remove_prefix(4);
-    if (rest.size() < 2 || rest[1] != L':') return 0;
-    const wchar_t letter = rest[0];
-    if (letter >= L'a' && letter <= L'z') return static_cast<wchar_t>(letter - L'a' + L'A');
-    return letter >= L'A' && letter <= L'Z' ? letter : 0;
-}
-
 // Held by every copy of a posted task. When the pool drops the task without running it, the last
 // copy goes on the UI thread (in the post, or in the pool's stop) and gives the keys back, so that
 // the rows are asked for again instead of staying pending for good.
@@ -64,19 +54,15 @@ void TagDiscoverySets::MarkDone(const std::wstring& key) {
     done.insert(key);
 }
 
-bool IsNetworkPathForTags(const std::wstring& path) {
-    if (fs::IsUncPath(path)) return true;
-    const wchar_t letter = DriveLetterOf(path);
-    return letter != 0 && fs::DriveTypeOf(letter) == DRIVE_REMOTE;
-}
-
 bool QueueTagDiscoveryForRows(AppState& state, const app::Tab& pane, const std::vector<int32_t>& rows) {
     TagDiscoverySets& sets = *state.shared.tagDiscovery;
     std::vector<std::wstring> batch;
     std::vector<std::wstring> keys;
+    // Opening one stream per row of a share would wait on the server for each.
+    fs::RemotePathTest remote;
     for (const int32_t row : rows) {
         const std::wstring path = TabRowPath(pane, row);
-        if (path.empty() || fs::IsVirtualPath(path) || IsNetworkPathForTags(path)) continue;
+        if (path.empty() || fs::IsVirtualPath(path) || remote(path)) continue;
         if (state.places.FindPathTags(path) != nullptr) continue;
         std::wstring key = NormalizedPathKey(path);
         if (key.empty() || sets.done.count(key) != 0) continue;

@@ -60,10 +60,6 @@ struct TagStreamReader {
     std::function<std::vector<std::wstring>(const std::wstring&)> read_legacy = app::ReadFileTags;
 };
 
-// Whether the path lies on the network (a UNC path or a drive letter of the remote type), where
-// opening one stream per row would wait on the server.
-bool IsNetworkPathForTags(const std::wstring& path);
-
 // Asks for the tags of the given rows of the pane: rows without a path, "quorl:" rows, network
 // rows, rows whose tags the catalog knows, and rows whose key is pending or done are left out. The
 // rest go to one pool task; true when one was posted.

@@ -6,12 +6,14 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/app_messages.h"
 #include "common/owned_payload.h"
+#include "common/path_text.h"
 #include "common/unique_handle.h"
 #include "tests/support/child_process.h"
 
@@ -95,15 +97,17 @@ TEST(ItemDetailsWorker, OnlyTheLatestOfTwoWaitingRequestsIsReadAndPosted) {
     ASSERT_NE(window.Handle(), nullptr);
     GatedReader reader;
     reader.held_path = L"C:\\busy";
-    quorl::ItemDetailsWorker worker([&reader](const std::wstring& path) { return reader.Read(path); });
+    auto worker = std::make_unique<quorl::ItemDetailsWorker>([&reader](const std::wstring& path) { return reader.Read(path); });
 
-    worker.Submit(window.Handle(), L"C:\\busy");
+    worker->Submit(window.Handle(), L"C:\\busy");
     ASSERT_TRUE(reader.WaitHolding()) << "the worker must be busy before the two requests";
-    worker.Submit(window.Handle(), L"C:\\A");
-    worker.Submit(window.Handle(), L"C:\\B");
+    worker->Submit(window.Handle(), L"C:\\A");
+    worker->Submit(window.Handle(), L"C:\\B");
     reader.Open();
 
     const auto posted = window.Take(2);
+    // Once the worker's thread has ended, whatever it posted is already in the queue.
+    worker.reset();
     ASSERT_EQ(posted.size(), 2u);
     EXPECT_EQ(posted[0]->path, L"C:\\busy");
     EXPECT_EQ(posted[1]->path, L"C:\\B");
@@ -111,7 +115,7 @@ TEST(ItemDetailsWorker, OnlyTheLatestOfTwoWaitingRequestsIsReadAndPosted) {
         std::lock_guard lock(reader.mutex);
         EXPECT_EQ(reader.read, (std::vector<std::wstring>{L"C:\\busy", L"C:\\B"})) << "A is never read";
     }
-    EXPECT_TRUE(window.Take(1, 200).empty()) << "nothing else is posted";
+    EXPECT_TRUE(window.Take(1, 0).empty()) << "nothing else is posted";
 }
 
 TEST(ItemDetailsWorker, IgnoresANullWindowOrAnEmptyPath) {
@@ -157,7 +161,7 @@ TEST(ItemDetailsWorker, AMissingPathStillGivesARecord) {
     for (const std::wstring& text : posted[0]->properties) EXPECT_TRUE(text.empty());
 }
 
-TEST(ItemDetailsDisplayPath, DropsTheExtendedPrefix) {
+TEST(ItemDetailsDisplayPath, TheTypeNameIsAskedForThePlainForm) {
     const struct {
         const char* name;
         const wchar_t* path;
@@ -168,7 +172,7 @@ TEST(ItemDetailsDisplayPath, DropsTheExtendedPrefix) {
         {"plain", L"C:\\dir\\a.txt", L"C:\\dir\\a.txt"},
     };
     for (const auto& row : cases) {
-        EXPECT_EQ(quorl::ItemDetailsDisplayPath(row.path), row.display) << row.name;
+        EXPECT_EQ(quorl::StripLongPathPrefix(row.path), row.display) << row.name;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "app/tray_destinations.h"
 #include "app/window_display_name.h"
 #include "core/ui_language.h"
+#include "fs/drive_type.h"
 #include "tests/app/pane_test_support.h"
 #include "ui/update_status.h"
 #include "ui/window_view_model_builder.h"
@@ -454,14 +455,14 @@ struct ProbeGate {
 TEST_F(WindowViewModelBuilderTest, TrayDestinationsAreProbedOffTheFrameAndNetworkOnesNever) {
     PaneWith(L"C:\\Work", {});
     auto gate = std::make_shared<ProbeGate>();
-    state_.shared.trayDestinationProbe.SetFunctions(
-        [gate](const std::wstring& path) {
-            std::unique_lock lock(gate->mutex);
-            gate->probed.push_back(path);
-            if (!gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; })) gate->timed_out = true;
-            return path != L"C:\\Gone";
-        },
-        [](const std::wstring& root) { return root == L"Z:\\" ? static_cast<UINT>(DRIVE_REMOTE) : static_cast<UINT>(DRIVE_FIXED); });
+    state_.shared.trayDestinationProbe.SetExistsFunction([gate](const std::wstring& path) {
+        std::unique_lock lock(gate->mutex);
+        gate->probed.push_back(path);
+        if (!gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; })) gate->timed_out = true;
+        return path != L"C:\\Gone";
+    });
+    const quorl::fs::DriveTypeQuery previous = quorl::fs::ReplaceDriveTypeQuery(
+        [](wchar_t letter) { return letter == L'Z' ? static_cast<UINT>(DRIVE_REMOTE) : static_cast<UINT>(DRIVE_FIXED); });
     state_.settings.tray_dests = L"C:\\Gone||Z:\\Share|\\\\srv\\share|\\\\?\\UNC\\srv\\x|C:\\Here";
 
     // The build returns while both probes still wait at the gate: nothing is known yet.
@@ -479,6 +480,7 @@ TEST_F(WindowViewModelBuilderTest, TrayDestinationsAreProbedOffTheFrameAndNetwor
     ASSERT_TRUE(state_.shared.trayDestinationProbe.WaitIdle(10000));
 
     const quorl::ui::WindowViewModel second = quorl::BuildWindowViewModel(state_, false);
+    quorl::fs::ReplaceDriveTypeQuery(previous);
     const bool expected[] = {true, false, false, false, false};
     for (size_t i = 0; i < 5; ++i) EXPECT_EQ(second.tray.destinations[i].missing, expected[i]) << i;
     std::lock_guard lock(gate->mutex);

@@ -8,6 +8,7 @@
 
 #include "ui/d2d1_declarations.h"
 #include "ui/main_renderer.h"
+#include "ui/painter_colours.h"
 
 namespace quorl::ui {
 
@@ -25,11 +26,6 @@ inline constexpr size_t kTextOnAccent = 26;
 inline constexpr size_t kCloseRed = 27;
 inline constexpr size_t kFolder = 38;
 
-// Straight colour with its alpha multiplied by k.
-inline D2D1_COLOR_F Alpha(D2D1_COLOR_F colour, float k) {
-    colour.a *= k;
-    return colour;
-}
 
 // A 0x00RRGGBB value at alpha a.
 inline D2D1_COLOR_F FromRgb(uint32_t rgb, float a) {

@@ -110,7 +110,9 @@ void MainRenderer::DrawWindowBackground(const WindowViewModel& vm, const D2D1_RE
     }
     const SurfaceAlphas alphas = ComputeSurfaceAlphas(imageMode, drawn, systemBackdrop, vm.dark_theme,
                                                       static_cast<float>(vm.panel_transparency), blurDip);
-    if (!drawn && !systemBackdrop) dc->FillRectangle(client, ThemeBrush(0));
+    if (!drawn && !systemBackdrop) {
+        if (ID2D1SolidColorBrush* background = ThemeBrush(0)) dc->FillRectangle(client, background);
+    }
     contentTintAlpha = alphas.contentTint;
     paneSurfaceAlpha = alphas.paneSurface;
     const bool hasArea = client.right > client.left && client.bottom > client.top;

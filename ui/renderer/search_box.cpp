@@ -2,6 +2,7 @@
 // collapsed field with the current search and its key chip, and the editing look with the scope and
 // mode toggles, the options button and the clear button around the native edit.
 
+#include "ui/painter_colours.h"
 #include "ui/renderer/search_box.h"
 
 #include <algorithm>
@@ -21,11 +22,6 @@ namespace {
 constexpr std::wstring_view kKeyChip = L"Ctrl+K";
 
 bool Shown(const D2D1_RECT_F& r) { return r.left < r.right; }
-
-D2D1_COLOR_F Faded(D2D1_COLOR_F c, float factor) {
-    c.a *= factor;
-    return c;
-}
 
 int32_t Code(ElementId id) { return static_cast<int32_t>(id); }
 
@@ -67,7 +63,7 @@ void SearchBoxPainter::DrawButton(const D2D1_RECT_F& rect, std::wstring_view lab
 }
 
 void SearchBoxPainter::DrawToggleFill(const D2D1_RECT_F& rect, bool on, int32_t element) {
-    D2D1_COLOR_F colour = on ? Faded(theme.accent, 0.18f) : Faded(theme.text, 0.07f);
+    D2D1_COLOR_F colour = on ? fluent::paint_colours::ScaleAlpha(theme.accent, 0.18f) : fluent::paint_colours::ScaleAlpha(theme.text, 0.07f);
     if (vm.hover_element == element) colour.a = std::min(1.0f, colour.a + 0.06f);
     renderer.painter.FillRoundedRect(rect, 4.0f * renderer.scale, colour);
 }
@@ -121,7 +117,7 @@ void MainRenderer::DrawSearchBox(const WindowViewModel& vm, float width, const T
         }
         const float flash = vm.omnibar_anim_b;
         if (flash > 0.0f && Shown(parts.scope)) {
-            painter.FillRoundedRect(parts.scope, 4.0f * s, Faded(theme.accent, 0.18f * std::min(flash, 1.0f)));
+            painter.FillRoundedRect(parts.scope, 4.0f * s, fluent::paint_colours::ScaleAlpha(theme.accent, 0.18f * std::min(flash, 1.0f)));
         }
         if (Shown(parts.scope)) {
             const D2D1_RECT_F& t = parts.scope;
@@ -173,7 +169,7 @@ void MainRenderer::DrawSearchBox(const WindowViewModel& vm, float width, const T
         const float y = r.bottom - 1.0f * s;
         const float right = r.right - 6.0f * s;
         const float length = (r.right - r.left - 12.0f * s) * progress;
-        if (ID2D1SolidColorBrush* brush = SpareBrush(kToolbarTextBrush, Faded(theme.accent, progress))) {
+        if (ID2D1SolidColorBrush* brush = SpareBrush(kToolbarTextBrush, fluent::paint_colours::ScaleAlpha(theme.accent, progress))) {
             dc->DrawLine(D2D1_POINT_2F{right - length, y}, D2D1_POINT_2F{right, y}, brush, 2.0f * s);
         }
     }

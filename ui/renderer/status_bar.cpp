@@ -11,6 +11,7 @@
 #include "app/location_texts.h"
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
+#include "ui/painter_colours.h"
 #include "ui/renderer/chrome_draw.h"
 #include "ui/text_formats.h"
 #include "ui/theme.h"
@@ -178,7 +179,7 @@ void MainRenderer::DrawStatusBar(const WindowViewModel& vm, const D2D1_RECT_F& c
             if (badge) {
                 const bool hovered = vm.hover_element == static_cast<int32_t>(ElementId::StatusSideText);
                 FillRoundedRect(compositor->deviceContext.Get(),
-                                painter.SharedBrush(chrome::Alpha(accent, hovered ? 0.26f : 0.14f)), L.badge.left,
+                                painter.SharedBrush(fluent::paint_colours::ScaleAlpha(accent, hovered ? 0.26f : 0.14f)), L.badge.left,
                                 L.badge.top, RectWidth(L.badge), L.badge.bottom - L.badge.top, 5.0f * s);
                 chrome::AlignedText(*this, format, status.hint_action, L.badge, accent, DWRITE_TEXT_ALIGNMENT_CENTER);
             }
@@ -249,7 +250,7 @@ void MainRenderer::DrawOperationIndicator(const WindowViewModel& vm, const D2D1_
         const float alpha = done      ? (dark ? 0.24f : 0.14f) * c
                             : hovered ? (dark ? 0.12f : 0.08f)
                                       : (dark ? 0.07f : 0.045f);
-        FillRoundedRect(dc, painter.SharedBrush(chrome::Alpha(done ? accent : text, alpha)), x0, y0 - ph / 2.0f, W, ph,
+        FillRoundedRect(dc, painter.SharedBrush(fluent::paint_colours::ScaleAlpha(done ? accent : text, alpha)), x0, y0 - ph / 2.0f, W, ph,
                         ph / 2.0f);
     }
     float x = x0 + lead;
@@ -257,11 +258,11 @@ void MainRenderer::DrawOperationIndicator(const WindowViewModel& vm, const D2D1_
         const float e = o / 2.0f;
         if (done) {
             DrawIconGlyph(x - 2.0f * s, y0 - e - 2.0f * s, o + 4.0f * s, o + 4.0f * s, L"\uE73E", L"\u2713",
-                          chrome::Alpha(accent, std::max(c, 0.0f)), 0.82f);
+                          fluent::paint_colours::ScaleAlpha(accent, std::max(c, 0.0f)), 0.82f);
         } else {
             const D2D1_POINT_2F centre{x + e, y0};
             const float radius = e - s;
-            if (ID2D1SolidColorBrush* track = painter.SharedBrush(chrome::Alpha(text, dark ? 0.2f : 0.16f))) {
+            if (ID2D1SolidColorBrush* track = painter.SharedBrush(fluent::paint_colours::ScaleAlpha(text, dark ? 0.2f : 0.16f))) {
                 dc->DrawEllipse(D2D1_ELLIPSE{centre, radius, radius}, track, 1.75f * s);
             }
             const SpinnerArc arc = OperationSpinnerArc(status.task_progress, now);

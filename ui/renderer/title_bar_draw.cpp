@@ -12,6 +12,7 @@
 #include "ui/drawing_helpers.h"
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
+#include "ui/painter_colours.h"
 #include "ui/renderer/chrome_draw.h"
 #include "ui/text_formats.h"
 #include "ui/theme.h"
@@ -39,11 +40,6 @@ bool NonEmpty(const D2D1_RECT_F& r) { return r.right > r.left && r.bottom > r.to
 D2D1_COLOR_F White() { return D2D1_COLOR_F{1.0f, 1.0f, 1.0f, 1.0f}; }
 
 // The colour mixed `k` of the way towards white or black, opaque.
-D2D1_COLOR_F MixTowards(const D2D1_COLOR_F& c, bool white, float k) {
-    const float target = white ? 1.0f : 0.0f;
-    return D2D1_COLOR_F{c.r + (target - c.r) * k, c.g + (target - c.g) * k, c.b + (target - c.b) * k, 1.0f};
-}
-
 void FillRoundedBox(ID2D1DeviceContext* dc, ID2D1Brush* brush, const D2D1_RECT_F& r, float radius) {
     FillRoundedRect(dc, brush, r.left, r.top, r.right - r.left, r.bottom - r.top, radius);
 }
@@ -270,7 +266,7 @@ void MainRenderer::DrawTitleBar(const WindowViewModel& vm, const D2D1_RECT_F& cl
             if (named) {
                 chrome::TrimmedText(*this, compositor->smallFormat.Get(), group.name,
                                     chrome::Box(x + 8.0f * s, labelTop, slot.width - 16.0f * s, labelHeight),
-                                    MixTowards(colour, dark, 0.35f));
+                                    fluent::paint_colours::Mix(colour, dark ? fluent::paint_colours::White(1.0f) : fluent::paint_colours::Black(1.0f), 0.35f));
             }
         }
 
@@ -335,7 +331,7 @@ void MainRenderer::DrawTitleBar(const WindowViewModel& vm, const D2D1_RECT_F& cl
             for (const auto& arrow : arrows) {
                 const bool hovered = arrow.enabled && Hovered(vm, ElementId::TabScroll, arrow.index);
                 DrawIconButton(arrow.rect, theme, hovered ? hoverFill : D2D1_COLOR_F{0, 0, 0, 0}, arrow.glyph,
-                               arrow.fallback, chrome::Alpha(secondary, arrow.enabled ? 1.0f : 0.35f), 0.7f);
+                               arrow.fallback, fluent::paint_colours::ScaleAlpha(secondary, arrow.enabled ? 1.0f : 0.35f), 0.7f);
             }
         }
 
@@ -350,10 +346,10 @@ void MainRenderer::DrawTitleBar(const WindowViewModel& vm, const D2D1_RECT_F& cl
     if (!highContrast) {
         const D2D1_RECT_F pill{buttons.settings.left - 2.0f * s, mid - 18.0f * s, buttons.caption_gap_left,
                                mid + 18.0f * s};
-        FillRoundedBox(dc, painter.SharedBrush(chrome::Alpha(text, dark ? 0.06f : 0.045f)), pill, 8.0f * s);
+        FillRoundedBox(dc, painter.SharedBrush(fluent::paint_colours::ScaleAlpha(text, dark ? 0.06f : 0.045f)), pill, 8.0f * s);
     }
     FillRect(dc,
-             painter.SharedBrush(highContrast ? ThemeColour(theme, kSeparator) : chrome::Alpha(text, 0.12f)),
+             painter.SharedBrush(highContrast ? ThemeColour(theme, kSeparator) : fluent::paint_colours::ScaleAlpha(text, 0.12f)),
              buttons.theme.left - 1.0f * s, mid - 8.0f * s, 1.0f * s, 16.0f * s);
     const D2D1_COLOR_F none{0, 0, 0, 0};
     DrawIconButton(buttons.settings, theme, Hovered(vm, ElementId::SettingsButton) ? hoverFill : none, L"\uE713", L"S",
@@ -427,10 +423,10 @@ void MainRenderer::DrawTab(int32_t index, float x, bool dragged) {
         const ComPtr<ID2D1Geometry> shadow =
             TabShape(dc, D2D1_RECT_F{x + 1.0f, top + 2.0f, x + w - 1.0f, bottom + 1.0f * s}, radii);
         FillShape(dc, shadow.Get(), painter.SharedBrush(D2D1_COLOR_F{0, 0, 0, dark ? 0.09f : 0.07f}));
-        FillShape(dc, shape.Get(), painter.SharedBrush(chrome::Alpha(chromeColour, contentTintAlpha)));
+        FillShape(dc, shape.Get(), painter.SharedBrush(fluent::paint_colours::ScaleAlpha(chromeColour, contentTintAlpha)));
     } else if (entry.is_active) {
         FillShape(dc, shape.Get(),
-                  painter.SharedBrush(dark ? chrome::Alpha(chromeColour, contentTintAlpha) : White()));
+                  painter.SharedBrush(dark ? fluent::paint_colours::ScaleAlpha(chromeColour, contentTintAlpha) : White()));
     } else if (entry.group_color != 0) {
         FillShape(dc, shape.Get(), painter.SharedBrush(chrome::FromRgb(entry.group_color, hovered ? 0.16f : 0.1f)));
     } else if (hovered) {
@@ -438,7 +434,7 @@ void MainRenderer::DrawTab(int32_t index, float x, bool dragged) {
     }
     if (entry.flash > 0.0f) {
         FillShape(dc, shape.Get(),
-                  painter.SharedBrush(chrome::Alpha(ThemeColour(theme, kAccent), (dark ? 0.34f : 0.26f) * entry.flash)));
+                  painter.SharedBrush(fluent::paint_colours::ScaleAlpha(ThemeColour(theme, kAccent), (dark ? 0.34f : 0.26f) * entry.flash)));
     }
     if (entry.group_color != 0) {
         FillRoundedRectEdgeBand(dc, painter.SharedBrush(chrome::FromRgb(entry.group_color, entry.is_active ? 1.0f : 0.55f)),

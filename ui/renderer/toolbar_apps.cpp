@@ -2,6 +2,7 @@
 // are dragged over the window, and the selection bar with the count and the commands for the
 // selected rows.
 
+#include "ui/painter_colours.h"
 #include "ui/main_renderer.h"
 
 #include <algorithm>
@@ -22,11 +23,6 @@ constexpr size_t kMaxAppIcons = 32;
 constexpr uint32_t kMaxIconSide = 64;
 
 bool Shown(const D2D1_RECT_F& r) { return r.left < r.right; }
-
-D2D1_COLOR_F Faded(D2D1_COLOR_F c, float factor) {
-    c.a *= factor;
-    return c;
-}
 
 }  // namespace
 
@@ -96,13 +92,13 @@ void MainRenderer::DrawToolbarApps(const WindowViewModel& vm, const ToolbarLayou
     if (dragging) {
         const D2D1_RECT_F wide{area.left - 3.0f * s, area.top - 2.0f * s, area.right + 3.0f * s,
                                area.bottom + 2.0f * s};
-        painter.FillRoundedRect(wide, 8.0f * s, Faded(theme.accent, 0.07f));
+        painter.FillRoundedRect(wide, 8.0f * s, fluent::paint_colours::ScaleAlpha(theme.accent, 0.07f));
     }
     ID2D1SolidColorBrush* divider = ThemeBrush(16);
     FillRect(dc, divider, area.left - 7.0f * s, area.top + 7.0f * s, s, 18.0f * s);
 
     if (Shown(hint) && !vm.app_drop_text.empty()) {
-        if (vm.app_drop_pin) painter.FillRoundedRect(hint, 7.0f * s, Faded(theme.accent, 0.18f));
+        if (vm.app_drop_pin) painter.FillRoundedRect(hint, 7.0f * s, fluent::paint_colours::ScaleAlpha(theme.accent, 0.18f));
         DrawGlyphIn(*this, D2D1_RECT_F{hint.left + 8.0f * s, hint.top, hint.left + 28.0f * s, hint.bottom},
                     vm.app_drop_pin ? L"\uE718" : L"\uE8E5", L"+", theme.accent, 0.85f);
         painter.DrawText(vm.app_drop_text,
@@ -119,7 +115,7 @@ void MainRenderer::DrawToolbarApps(const WindowViewModel& vm, const ToolbarLayou
         }
         const bool target = static_cast<int32_t>(i) == vm.app_drop_target;
         if (target) {
-            painter.FillRoundedRect(item, 6.0f * s, Faded(theme.accent, 0.16f));
+            painter.FillRoundedRect(item, 6.0f * s, fluent::paint_colours::ScaleAlpha(theme.accent, 0.16f));
             painter.StrokeRoundedRect(D2D1_RECT_F{item.left + s, item.top + s, item.right - s, item.bottom - s},
                                       6.0f * s, theme.accent, 2.0f * s);
         } else if (vm.hover_element == static_cast<int32_t>(ElementId::ToolbarAppButton) &&
@@ -136,7 +132,7 @@ void MainRenderer::DrawToolbarApps(const WindowViewModel& vm, const ToolbarLayou
             dc->DrawBitmap(bitmap, &square, opacity, D2D1_INTERPOLATION_MODE_LINEAR, nullptr, nullptr);
         } else {
             DrawGlyphIn(*this, D2D1_RECT_F{item.left, cy - 15.0f * s, item.right, cy + 15.0f * s}, L"\uECAA",
-                        app.name.substr(0, 1), Faded(theme.textSecondary, opacity), 0.9f);
+                        app.name.substr(0, 1), fluent::paint_colours::ScaleAlpha(theme.textSecondary, opacity), 0.9f);
         }
         const D2D1_POINT_2F mark{cx, item.bottom - 4.5f * s};
         if (ID2D1SolidColorBrush* brush = SpareBrush(kToolbarTextBrush, theme.accent)) {
@@ -165,8 +161,8 @@ void MainRenderer::DrawSelectionBar(const WindowViewModel& vm, const ToolbarLayo
 
     ID2D1SolidColorBrush* divider = ThemeBrush(16);
     FillRect(dc, divider, whole.left - 7.0f * s, whole.top + 7.0f * s, s, 18.0f * s);
-    painter.FillRoundedRect(whole, 7.0f * s, Faded(theme.accent, 0.1f));
-    painter.StrokeRoundedRect(whole, 7.0f * s, Faded(theme.accent, 0.28f), 1.0f * s);
+    painter.FillRoundedRect(whole, 7.0f * s, fluent::paint_colours::ScaleAlpha(theme.accent, 0.1f));
+    painter.StrokeRoundedRect(whole, 7.0f * s, fluent::paint_colours::ScaleAlpha(theme.accent, 0.28f), 1.0f * s);
     if (Shown(bar[SelectionBarLayout::kText])) {
         painter.DrawText(SelectedCountText(count), bar[SelectionBarLayout::kText],
                          compositor ? compositor->smallFormat.Get() : nullptr, theme.accent, 0);
@@ -185,7 +181,7 @@ void MainRenderer::DrawSelectionBar(const WindowViewModel& vm, const ToolbarLayo
         }
         const bool hovered = vm.hover_element == static_cast<int32_t>(ElementId::SelectionCommand) &&
                              vm.hover_index == static_cast<int32_t>(k);
-        DrawIconButton(r, theme, hovered ? Faded(theme.accent, 0.22f) : D2D1_COLOR_F{0, 0, 0, 0}, glyph, fallback,
+        DrawIconButton(r, theme, hovered ? fluent::paint_colours::ScaleAlpha(theme.accent, 0.22f) : D2D1_COLOR_F{0, 0, 0, 0}, glyph, fallback,
                        theme.accent, k == 7 ? 0.6f : 0.85f);
     }
     if (lastCommand) {

@@ -3,6 +3,7 @@
 // pinned commands and apps, Sort, Filter, Group and the selection bar). Everything is placed by
 // LayoutToolbar, the same placement the window hit test uses.
 
+#include "ui/painter_colours.h"
 #include "ui/main_renderer.h"
 
 #include <algorithm>
@@ -23,11 +24,6 @@ namespace {
 using T = ToolbarLayout;
 
 bool Shown(const D2D1_RECT_F& r) { return r.left < r.right; }
-
-D2D1_COLOR_F Faded(D2D1_COLOR_F c, float factor) {
-    c.a *= factor;
-    return c;
-}
 
 constexpr D2D1_COLOR_F kNoFill{0, 0, 0, 0};
 
@@ -121,7 +117,7 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
             hoveredPart(menu);
         }
         if (menu.left > newRect.left && Shown(menu)) {
-            FillRect(dc, SpareBrush(kToolbarTextBrush, Faded(theme.textOnAccent, 0.35f)), menu.left - 0.5f * s,
+            FillRect(dc, SpareBrush(kToolbarTextBrush, fluent::paint_colours::ScaleAlpha(theme.textOnAccent, 0.35f)), menu.left - 0.5f * s,
                      menu.top + 7.0f * s, s, (menu.bottom - menu.top) - 14.0f * s);
         }
     }
@@ -253,13 +249,13 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
                            1.0f);
         } else {
             const float height = group.bottom - group.top;
-            painter.FillRoundedRect(group, height * 0.5f, Faded(theme.accent, hovered ? 0.26f : 0.16f));
+            painter.FillRoundedRect(group, height * 0.5f, fluent::paint_colours::ScaleAlpha(theme.accent, hovered ? 0.26f : 0.16f));
             DrawGlyphIn(*this, D2D1_RECT_F{group.left + 6.0f * s, group.top, group.left + 30.0f * s, group.bottom},
                         L"\uF168", L"#", theme.accent, 0.8f);
             const D2D1_RECT_F remove{group.right - 28.0f * s, group.top + 5.0f * s, group.right - 6.0f * s,
                                      group.bottom - 5.0f * s};
             if (Hovered(vm, ElementId::RemoveGrouping)) {
-                painter.FillRoundedRect(remove, (remove.bottom - remove.top) * 0.5f, Faded(theme.accent, 0.28f));
+                painter.FillRoundedRect(remove, (remove.bottom - remove.top) * 0.5f, fluent::paint_colours::ScaleAlpha(theme.accent, 0.28f));
             }
             DrawGlyphIn(*this, remove, L"\uE711", L"x", theme.accent, 0.5f);
             const D2D1_RECT_F labelBox{group.left + 30.0f * s, group.top, remove.left - 2.0f * s, group.bottom};
