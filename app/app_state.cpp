@@ -80,7 +80,7 @@ AppState::AppState(std::unique_ptr<SharedAppState> owned, SharedAppState* other)
       ops(shared.ops),
       shellWindows(shared.shellWindows),
       explorerTakeover(shared.explorerTakeover),
-      renderer(shared.rendererServices),
+      renderer(shared.previewCaches),
       repositoryRoots(shared.repositoryRoots) {}
 
 }  // namespace quorl

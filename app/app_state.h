@@ -82,7 +82,7 @@
 #include "ui/operation_window.h"
 #include "ui/painter.h"
 #include "ui/quick_preview_window.h"
-#include "ui/renderer_services.h"
+#include "ui/preview_cache_bundle.h"
 #include "ui/tag_discovery.h"
 #include "ui/toast.h"
 
@@ -188,7 +188,7 @@ public:
     ops::OpsManager ops;
     std::unique_ptr<app::ShellWindowRegistry> shellWindows;
     std::unique_ptr<app::ExplorerWindowTakeover> explorerTakeover;
-    ui::RendererServices rendererServices;
+    ui::PreviewCacheBundle previewCaches;
     WindowRegistry windows;
     bool windowsCreated = false;
     uint64_t closedWindowSeq = 0;
@@ -351,7 +351,7 @@ public:
     PanelOffsetMotion panelOffset;
     TrayExistence trayExistence;
     float dpiScale = 1.0f;
-    bool materialApplied = true;
+    bool materialApplied = false;
     // The animation springs of the window.
     ui::MotionState motion;
     std::unique_ptr<ui::OperationWindow> operationWindow;

@@ -12,7 +12,7 @@
 #include "tests/support/render_harness.h"
 #include "ui/main_renderer.h"
 #include "ui/painter.h"
-#include "ui/renderer_services.h"
+#include "ui/preview_cache_bundle.h"
 #include "ui/text_formats.h"
 #include "ui/theme.h"
 #include "ui/window_view_model.h"
@@ -88,7 +88,7 @@ int main() {
         return 1;
     }
     Compositor& compositor = window.Compositor();
-    RendererServices services;
+    PreviewCacheBundle services;
     MainRenderer renderer(services);
     renderer.SetDpiScale(1.0f);
     renderer.AttachCompositor(&compositor);

@@ -16,6 +16,7 @@
 
 #include "ui/compositor.h"
 #include "ui/d2d1_declarations.h"
+#include "ui/drawing_helpers.h"
 #include "ui/painter.h"
 #include "ui/pane_view.h"
 #include "ui/renderer/breadcrumbs.h"
@@ -23,11 +24,11 @@
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/surface_alphas.h"
 #include "ui/popup_list.h"
+#include "ui/preview_cache_bundle.h"
 #include "ui/preview_handler_host.h"
 #include "ui/renderer/sidebar_layout.h"
 #include "ui/renderer/title_bar_layout.h"
 #include "ui/renderer/toolbar_layout.h"
-#include "ui/renderer_services.h"
 #include "ui/toolbar_entries.h"
 #include "ui/window_material.h"
 
@@ -39,9 +40,9 @@ struct Theme;
 class MainRenderer {
 public:
     // A main window's renderer over the process's shared services, which it does not own.
-    explicit MainRenderer(RendererServices& services) : MainRenderer(services, nullptr) {}
+    explicit MainRenderer(PreviewCacheBundle& services) : MainRenderer(services, nullptr) {}
     // The folder picker's renderer, with icon and preview services of its own.
-    MainRenderer() : MainRenderer(std::make_unique<RendererServices>()) {}
+    MainRenderer() : MainRenderer(std::make_unique<PreviewCacheBundle>()) {}
     MainRenderer(const MainRenderer&) = delete;
     MainRenderer& operator=(const MainRenderer&) = delete;
 
@@ -184,6 +185,22 @@ public:
     // moment after they end.
     void DrawOperationIndicator(const WindowViewModel& vm, const D2D1_RECT_F& area, const Theme& theme);
 
+    // The outline of a tab of that size and corners at the origin, made on first need; null when it
+    // cannot be made. Geometries belong to the compositor's factory, so they go with the device.
+    ID2D1Geometry* TabOutline(float width, float height, const CornerRadii& radii);
+
+    struct TabOutlineShape {
+        float width = 0.0f;
+        float height = 0.0f;
+        CornerRadii radii;
+        Microsoft::WRL::ComPtr<ID2D1Geometry> shape;
+    };
+    static constexpr size_t kTabOutlineLimit = 16;
+    std::vector<TabOutlineShape> tabOutlines;
+    // The opacity ramp of an overflowing strip, with the stops (f, a0, a1) it was made with.
+    Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> stripFade;
+    std::array<float, 3> stripFadeStops{};
+
     Microsoft::WRL::ComPtr<ID2D1Bitmap> programIcon;
     uint64_t programIconDevice = 0;
     float programIconScale = 0.0f;
@@ -199,6 +216,9 @@ private:
         const TitleBarLayout* layout = nullptr;
     };
     TitleBarPaint titlePaint;
+    // Pushes the layer that fades the sides of an overflowing strip beyond which tabs are hidden; false
+    // when nothing was pushed.
+    bool PushStripFade(const TitleBarLayout& layout, float height);
 
 public:
 
@@ -349,6 +369,8 @@ public:
     void SetNotifyWindow(HWND window);
     // After a font, text-scale or language change.
     void DropTextCaches();
+    // The settings page, which replaces toolbar, sidebar, panes and details pane.
+    void DrawSettingsPage(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
     // The details pane right of the panes.
     void DrawDetailsPane(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
     // The twenty brushes of theme colours 0-6, 11, 15, 16, 23, 24, 26, 27, 28, 33 and 38-41, made on first
@@ -427,7 +449,7 @@ public:
     PopupList popupList;
 
 private:
-    MainRenderer(RendererServices& services, std::unique_ptr<RendererServices>&& owned)
+    MainRenderer(PreviewCacheBundle& services, std::unique_ptr<PreviewCacheBundle>&& owned)
         : shellIcons(services.shellIcons),
           fileTypeIcons(services.fileTypeIcons),
           thumbnails(services.thumbnails),
@@ -435,7 +457,7 @@ private:
           previews(services.previews),
           hoverPreviews(services.hoverPreviews),
           ownedServices(std::move(owned)) {}
-    explicit MainRenderer(std::unique_ptr<RendererServices>&& owned) : MainRenderer(*owned, std::move(owned)) {}
+    explicit MainRenderer(std::unique_ptr<PreviewCacheBundle>&& owned) : MainRenderer(*owned, std::move(owned)) {}
     // Recolours the brush in the slot, making it on the current device when it has none.
     ID2D1SolidColorBrush* SolidBrush(Microsoft::WRL::ComPtr<ID2D1SolidColorBrush>& slot, const D2D1_COLOR_F& colour);
     // The stroke style in the slot, made on the current device when it has none.
@@ -450,7 +472,7 @@ private:
     void DrawWindowBackground(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
 
     // The picker's own services; null in a main window. Declared last so that it goes first.
-    std::unique_ptr<RendererServices> ownedServices;
+    std::unique_ptr<PreviewCacheBundle> ownedServices;
 
 public:
 };

@@ -126,6 +126,14 @@ inline constexpr std::size_t kMeasureLayoutCacheLimit = 256;
 IDWriteTextLayout* GetDrawLayout(Compositor* compositor, IDWriteTextFormat* format, std::wstring_view text,
                                  float width, float height, uint32_t alignment);
 
+// A one-line layout for drawing the text in a box of width x height, from the calling thread's draw
+// cache: the format's own word wrapping, the given text and paragraph alignments, and the format's
+// trimming; with `ellipsis`, no wrapping and character trimming with an ellipsis sign instead. Borrowed
+// and null like GetDrawLayout's.
+IDWriteTextLayout* GetLineLayout(IDWriteFactory* factory, IDWriteTextFormat* format, std::wstring_view text,
+                                 float width, float height, DWRITE_TEXT_ALIGNMENT alignment,
+                                 DWRITE_PARAGRAPH_ALIGNMENT paragraph, bool ellipsis);
+
 // A layout of the text wrapped at maxWidth, leading and top-aligned and untrimmed, from the calling
 // thread's measure cache. Borrowed like GetDrawLayout's; null also when maxWidth is not positive.
 IDWriteTextLayout* GetMeasureLayout(Compositor* compositor, IDWriteTextFormat* format, std::wstring_view text,

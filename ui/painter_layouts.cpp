@@ -208,6 +208,38 @@ IDWriteTextLayout* GetDrawLayout(Compositor* compositor, IDWriteTextFormat* form
     return cache.Insert(key, std::move(layout));
 }
 
+IDWriteTextLayout* GetLineLayout(IDWriteFactory* factory, IDWriteTextFormat* format, std::wstring_view text,
+                                 float width, float height, DWRITE_TEXT_ALIGNMENT alignment,
+                                 DWRITE_PARAGRAPH_ALIGNMENT paragraph, bool ellipsis) {
+    if (!factory || !format || text.empty()) return nullptr;
+    // GetDrawLayout's keys hold the bare text alignment (always centred paragraphs, never an ellipsis),
+    // so the paragraph and the ellipsis in the upper bits keep these layouts apart from its.
+    const uint32_t packed = static_cast<uint32_t>(alignment) | ((static_cast<uint32_t>(paragraph) + 1u) << 8) |
+                            (ellipsis ? 1u << 16 : 0u);
+    const LayoutKeyView key{reinterpret_cast<std::uintptr_t>(format), text, To64ths(width), To64ths(height),
+                            packed, TextGeneration(), LineBreakingOf(format)};
+    LayoutCache& cache = DrawCache();
+    if (IDWriteTextLayout* cached = cache.Find(key)) return cached;
+
+    ComPtr<IDWriteTextLayout> layout;
+    if (FAILED(factory->CreateTextLayout(text.data(), static_cast<UINT32>(text.size()), format, width, height,
+                                         &layout)) ||
+        !layout) {
+        return nullptr;
+    }
+    layout->SetTextAlignment(alignment);
+    layout->SetParagraphAlignment(paragraph);
+    if (ellipsis) {
+        layout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
+        // The layout keeps the sign, so it lives as long as the cached layout.
+        ComPtr<IDWriteInlineObject> sign;
+        factory->CreateEllipsisTrimmingSign(layout.Get(), &sign);
+        const DWRITE_TRIMMING trimming{DWRITE_TRIMMING_GRANULARITY_CHARACTER, 0, 0};
+        layout->SetTrimming(&trimming, sign.Get());
+    }
+    return cache.Insert(key, std::move(layout));
+}
+
 IDWriteTextLayout* GetMeasureLayout(Compositor* compositor, IDWriteTextFormat* format, std::wstring_view text,
                                     float maxWidth) {
     IDWriteFactory* factory = FactoryOf(compositor);

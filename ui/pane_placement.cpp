@@ -8,6 +8,8 @@
 #include "app/pane_layout.h"
 #include "app/recent_changes.h"
 #include "app/row_presentation.h"
+#include "app/settings_controller.h"
+#include "app/virtual_location.h"
 #include "app/window_tabs.h"
 #include "fs/path_forms.h"
 #include "ui/pane_view.h"
@@ -62,6 +64,12 @@ void FillPaneAreaAndSettings(AppState& state, ui::WindowViewModel& model) {
     model.dividers.clear();
     state.dividerNodes.clear();
     model.filter_open = state.filterEditOpen;
+    std::wstring settingsArgument;
+    std::wstring kind;
+    model.settings_shown = state.activePane != nullptr &&
+                           ParseVirtualLocation(state.activePane->path, &kind, &settingsArgument) &&
+                           kind == L"settings";
+    model.settings_page = model.settings_shown ? app::ParseSettingsPage(settingsArgument) : 0;
 
     const bool swap_button = cells.size() == 2 && splits.size() == 1;
     for (const app::SplitterHit& split : splits) {

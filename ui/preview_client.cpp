@@ -3,7 +3,7 @@
 namespace quorl::preview {
 
 void PreviewClient::Shutdown() {
-    stop.store(true);
+    running.store(false);
     if (worker.joinable()) worker.join();
     // The host has no work of value once its client is gone, and a host stuck in a bad decoder
     // would otherwise outlive the program.
@@ -12,7 +12,19 @@ void PreviewClient::Shutdown() {
         WaitForSingleObject(hostProcess.Get(), 1000);
         hostProcess.Reset();
     }
-    stop.store(false);
+    std::lock_guard guard(lock);
+    binding.Bind(nullptr);
+    drawContext = nullptr;
+}
+
+void PreviewClient::SetDeviceContext(ID2D1DeviceContext* context) {
+    std::lock_guard guard(lock);
+    if (binding.Bind(context)) drawContext = binding.Context();
+}
+
+ID2D1DeviceContext* PreviewClient::DrawContext() const {
+    std::lock_guard guard(lock);
+    return drawContext;
 }
 
 }  // namespace quorl::preview

@@ -1,35 +1,64 @@
 #pragma once
 
-// The client of a preview host process: thumbnails and previews are made out of process and kept
-// in a bounded cache. Built with its cache limits, no host process and no worker.
+// The client of a preview host process: thumbnails and previews are made out of process and kept in a
+// bounded cache, whose bitmaps are made through a device context of the client's own on the device of
+// the windows that draw them. Built with its cache limits, unbound, without a host process or worker.
 
 #include <windows.h>
+#include <d2d1_1.h>
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 #include "common/unique_handle.h"
+#include "ui/device_binding.h"
+#include "ui/repaint_targets.h"
 
 namespace quorl::preview {
 
 class PreviewClient {
 public:
+    // A limit of 0 counts as 1.
     PreviewClient(uint64_t cache_bytes, uint32_t cache_entries)
-        : cacheBytes(cache_bytes), cacheEntries(cache_entries) {}
+        : cacheBytes(cache_bytes ? cache_bytes : 1), cacheEntries(cache_entries ? cache_entries : 1) {}
     // Stops and joins the worker and ends the host process.
     ~PreviewClient() { Shutdown(); }
     PreviewClient(const PreviewClient&) = delete;
     PreviewClient& operator=(const PreviewClient&) = delete;
 
-    // Like the destructor, but the client stays usable and starts again on the next request.
+    // Like the destructor, but the client stays usable and starts again on the next request. The device
+    // binding is dropped too.
     void Shutdown();
+    // Binds to the device of `context` (null unbinds). When the device changed, bitmaps are made
+    // through the new own context from now on and those of the old device are released; the answers
+    // themselves stay. Owners call it before they draw with the client.
+    void SetDeviceContext(ID2D1DeviceContext* context);
+    // The context bitmaps are made through; null while unbound.
+    ID2D1DeviceContext* DrawContext() const;
 
     const uint64_t cacheBytes;
     const uint32_t cacheEntries;
-    std::atomic<bool> stop{false};
+    // The windows invalidated after each stored answer.
+    ui::RepaintTargets repaint;
+    // Set by the quick-preview window: full previews of the item in focus.
+    std::atomic<bool> fullPreviewMode{false};
+    // Set by the folder thumbnailer: its host runs below normal priority.
+    std::atomic<bool> lowPriorityHost{false};
+    // Or-ed into the flags of every request.
+    std::atomic<uint32_t> extraFlags{0};
+    // How long a request waits for a newer one of the same item to supersede it; 0 off.
+    std::atomic<uint32_t> supersedeDelayMs{0};
+
+    std::atomic<bool> running{false};
     std::thread worker;
     common::UniqueKernelHandle hostProcess;
+
+private:
+    mutable std::mutex lock;
+    ui::DeviceBinding binding;
+    ID2D1DeviceContext* drawContext = nullptr;
 };
 
 }  // namespace quorl::preview

@@ -172,6 +172,9 @@ struct WindowViewModel {
     std::vector<TabStripEntry> tabs;
     std::vector<TabGroupEntry> tab_groups;
     int32_t active_tab = 0;
+    // The entry that shows a progress highlight (-1 none), and its progress 0..1.
+    int32_t tab_progress_index = -1;
+    float tab_progress = 0.0f;
 
     // ---- Active-pane commands -----------------------------------------------------------------------
     bool can_go_back = false;
@@ -270,6 +273,8 @@ struct WindowViewModel {
     int32_t panel_transparency = 50;
     int32_t wallpaper_blur_px = 14;
     bool reduced_graphics = false;
+    // The system draws the window's backdrop material behind a client area left transparent.
+    bool system_backdrop = false;
 
     // ---- Omnibar ------------------------------------------------------------------------------------
     bool omnibar_open = false;
@@ -287,6 +292,12 @@ struct WindowViewModel {
     bool details_splitter_dragging = false;
     bool column_resizing = false;
     int32_t hover_pane = -1;
+
+    // ---- Settings page ------------------------------------------------------------------------------
+    // The active pane shows a settings location, and which page: 0 general, 1 "index", 2 "context",
+    // 3 "about", 4 "duplicates", 5 "packs", 6 "system-menu".
+    bool settings_shown = false;
+    int32_t settings_page = 0;
 
     // ---- Settings snapshot: each carries the "app.json" value of the same name ----------------------
     bool show_pinned_tab_names = true;

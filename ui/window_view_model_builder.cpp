@@ -450,6 +450,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     vm.background_image = state.settings.background_image;
     vm.panel_transparency = state.settings.panel_transparency;
     vm.wallpaper_blur_px = state.settings.wallpaper_blur_px;
+    vm.system_backdrop = state.materialApplied;
 
     state.renderer.groupMode = OffersGrouping(*pane, vm.active_pane) ? pane->group_mode : -1;
     FillToolbar(state, vm);

@@ -135,8 +135,8 @@ TEST(AppStateTest, FreshStateHoldsItsInitialValues) {
     EXPECT_EQ(state.quickPreview.previews.cacheEntries, 192u);
     EXPECT_EQ(state.operationWindow, nullptr);
     EXPECT_EQ(state.popupMenu, nullptr);
-    EXPECT_EQ(&state.renderer.thumbnails, &state.shared.rendererServices.thumbnails);
-    EXPECT_EQ(&state.renderer.hoverPreviews, &state.shared.rendererServices.hoverPreviews);
+    EXPECT_EQ(&state.renderer.thumbnails, &state.shared.previewCaches.thumbnails);
+    EXPECT_EQ(&state.renderer.hoverPreviews, &state.shared.previewCaches.hoverPreviews);
 
     SharedAppState& shared = state.shared;
     EXPECT_EQ(shared.searchRequestCounter, 1u);
@@ -155,11 +155,11 @@ TEST(AppStateTest, FreshStateHoldsItsInitialValues) {
     EXPECT_EQ(shared.indexClient.statusText, L"索引未连接");
     EXPECT_EQ(shared.indexClient.pipeName, L"\\\\.\\pipe\\QuorlIndex");
     EXPECT_TRUE(shared.windows.Entries().empty());
-    EXPECT_EQ(shared.rendererServices.thumbnails.cacheBytes, 0x6000000u);
-    EXPECT_EQ(shared.rendererServices.thumbnails.cacheEntries, 1024u);
-    EXPECT_EQ(shared.rendererServices.previews.cacheBytes, 0x3000000u);
-    EXPECT_EQ(shared.rendererServices.hoverPreviews.cacheBytes, 0x2000000u);
-    EXPECT_EQ(shared.rendererServices.hoverPreviews.cacheEntries, 24u);
+    EXPECT_EQ(shared.previewCaches.thumbnails.cacheBytes, 0x6000000u);
+    EXPECT_EQ(shared.previewCaches.thumbnails.cacheEntries, 1024u);
+    EXPECT_EQ(shared.previewCaches.previews.cacheBytes, 0x3000000u);
+    EXPECT_EQ(shared.previewCaches.hoverPreviews.cacheBytes, 0x2000000u);
+    EXPECT_EQ(shared.previewCaches.hoverPreviews.cacheEntries, 24u);
     EXPECT_EQ(shared.accentColor.a, 0.0f);
 
     EXPECT_GE(state.nextUpdateCheckTick, before + 15000);

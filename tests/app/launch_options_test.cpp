@@ -10,7 +10,7 @@
 #include "app/test_hooks.h"
 #include "app/window_dpi.h"
 #include "ui/main_renderer.h"
-#include "ui/renderer_services.h"
+#include "ui/preview_cache_bundle.h"
 
 namespace quorl {
 namespace {
@@ -187,7 +187,7 @@ TEST(TitleBarTest, CaptionButtonsFromTheRight) {
         {"scaled band still holds y 71", 1.5f, 799, 71, ui::ElementId::CloseWindow},
         {"scaled maximise", 1.5f, 800 - 70, 10, ui::ElementId::MaximizeRestore},
     };
-    ui::RendererServices services;
+    ui::PreviewCacheBundle services;
     for (const auto& c : cases) {
         ui::MainRenderer renderer(services);
         renderer.SetDpiScale(c.scale);
@@ -196,7 +196,7 @@ TEST(TitleBarTest, CaptionButtonsFromTheRight) {
 }
 
 TEST(RendererWantsFrameTest, OnlyWhatMovesAsksForFrames) {
-    ui::RendererServices services;
+    ui::PreviewCacheBundle services;
     const uint64_t now = 100000;
     const struct {
         const char* name;

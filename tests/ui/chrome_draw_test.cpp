@@ -7,12 +7,15 @@
 #include <memory>
 
 #include "tests/support/render_harness.h"
+#include "tests/ui/chrome_canvas.h"
 #include "tests/ui/painter_canvas.h"
 #include "core/ui_language.h"
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
-#include "ui/renderer_services.h"
+#include "ui/painter_colours.h"
+#include "ui/preview_cache_bundle.h"
 #include "ui/theme.h"
+#include "ui/title_bar_queries.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {
@@ -22,8 +25,6 @@ using fluent::paint_test::ChannelDistance;
 using fluent::paint_test::OverRgb;
 using fluent::paint_test::ToRgb;
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 800;
 
 struct Box {
     int left, top, right, bottom;
@@ -60,36 +61,11 @@ WindowViewModel OneTab(bool dark) {
     return vm;
 }
 
-class ChromeDrawTest : public ::testing::Test {
+class ChromeDrawTest : public chrome_test::ChromeCanvasTest<1280, 800> {
 protected:
-    static void SetUpTestSuite() {
-        com_ = std::make_unique<test::ComApartment>();
-        InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
-        window_ = std::make_unique<test::RenderWindow>(kWidth, kHeight);
-    }
-    static void TearDownTestSuite() {
-        window_.reset();
-        com_.reset();
-    }
-    void SetUp() override {
-        ASSERT_TRUE(window_ && window_->Ready()) << (window_ ? window_->Compositor().lastError : std::wstring());
-        renderer_.AttachCompositor(&window_->Compositor());
-    }
-    void TearDown() override { renderer_.AttachCompositor(nullptr); }
-
-    // One frame over the window background (theme colour 20), the renderer's brushes and painter bound
-    // as a frame binds them, then `draw`.
+    // One frame over the window background (theme colour 20), then `draw`.
     test::Pixels Paint(const Theme& theme, const std::function<void(MainRenderer&)>& draw) {
-        const HRESULT hr = window_->Draw([&](ID2D1DeviceContext* dc) {
-            dc->Clear(ThemeColour(theme, 20));
-            renderer_.BindThemeBrushes(theme);
-            renderer_.painter.Attach(&window_->Compositor());
-            renderer_.painter.SetScale(renderer_.scale);
-            EXPECT_TRUE(renderer_.painter.BeginFrame(theme, false));
-            draw(renderer_);
-        });
-        EXPECT_TRUE(SUCCEEDED(hr)) << std::hex << hr;
-        return window_->ReadBack();
+        return ChromeCanvasTest::Paint(theme, ThemeColour(theme, 20), [&] { draw(renderer_); });
     }
 
     test::Pixels PaintTitleBar(const WindowViewModel& vm, const Theme& theme) {
@@ -99,11 +75,7 @@ protected:
         return Paint(theme, [&](MainRenderer& r) { r.DrawStatusBar(vm, kClient, theme); });
     }
 
-    static constexpr D2D1_RECT_F kClient{0, 0, kWidth, kHeight};
-    static inline std::unique_ptr<test::ComApartment> com_;
-    static inline std::unique_ptr<test::RenderWindow> window_;
-    RendererServices services_;
-    MainRenderer renderer_{services_};
+    static constexpr D2D1_RECT_F kClient{0, 0, 1280, 800};
 };
 
 TEST_F(ChromeDrawTest, EachChromeGlyphLeavesInkInItsBox) {
@@ -317,6 +289,49 @@ TEST_F(ChromeDrawTest, DrawingBringsTheActiveTabIntoView) {
     PaintTitleBar(vm, theme);
     EXPECT_EQ(renderer_.lastActiveTab, 30);
     EXPECT_GT(renderer_.tabStripScroll, 0.0f);
+}
+
+TEST_F(ChromeDrawTest, ATabInProgressShowsItsWashAndAnAccentBarAsFarAsItsProgress) {
+    const Theme theme = BuildTheme(false, fluent::paint_test::kTestAccent);
+    WindowViewModel vm = OneTab(false);
+    TabStripEntry second;
+    second.title = L"Downloads";
+    vm.tabs.push_back(second);
+    D2D1_RECT_F tab{};
+    const test::Pixels plain = PaintTitleBar(vm, theme);
+    ASSERT_TRUE(TabStripTabRect(renderer_, vm, kWidth, 1, &tab));
+
+    vm.tab_progress_index = 1;
+    vm.tab_progress = 0.5f;
+    const test::Pixels busy = PaintTitleBar(vm, theme);
+    const uint32_t accent = ToRgb(theme.accent);
+    const int barTop = static_cast<int>(tab.bottom - 5.5f);
+    const int barLeft = static_cast<int>(tab.left + 9.0f);
+    const int barRight = static_cast<int>(tab.left + 9.0f + (tab.right - tab.left - 18.0f) * 0.5f);
+    const int y = barTop + 1;
+    // The bar is accent from its left end to half the way, and stops there.
+    for (int x = barLeft + 2; x < barRight - 2; x += 7) {
+        EXPECT_LE(ChannelDistance(test::Rgb(busy.At(x, y)), accent), 12) << x;
+    }
+    EXPECT_GT(ChannelDistance(test::Rgb(busy.At(barRight + 6, y)), accent), 60);
+    // The wash tints the tab above the bar, where the plain tab shows the title band's colour.
+    const int washX = static_cast<int>(tab.left) + 6;
+    const int washY = static_cast<int>(tab.top) + 6;
+    const uint32_t wash = test::Rgb(busy.At(washX, washY));
+    EXPECT_GT(ChannelDistance(wash, test::Rgb(plain.At(washX, washY))), 4);
+    const uint32_t under = test::Rgb(plain.At(washX, washY));
+    EXPECT_LE(ChannelDistance(wash, OverRgb(fluent::paint_colours::ScaleAlpha(theme.accent, 0.16f),
+                                            fluent::paint_test::FromRgb(under))),
+              2);
+
+    // No progress, no bar; an index without a tab, nothing at all.
+    vm.tab_progress = 0.0f;
+    const test::Pixels empty = PaintTitleBar(vm, theme);
+    EXPECT_GT(ChannelDistance(test::Rgb(empty.At(barLeft + 4, y)), accent), 60);
+    vm.tab_progress_index = 7;
+    vm.tab_progress = 1.0f;
+    const test::Pixels none = PaintTitleBar(vm, theme);
+    EXPECT_EQ(test::Rgb(none.At(washX, washY)), test::Rgb(plain.At(washX, washY)));
 }
 
 TEST_F(ChromeDrawTest, StatusBarTextsAndCancelButton) {

@@ -3,8 +3,9 @@
 
 #include "tests/support/render_harness.h"
 #include "ui/main_renderer.h"
+#include "ui/painter.h"
 #include "ui/renderer/primitives.h"
-#include "ui/renderer_services.h"
+#include "ui/preview_cache_bundle.h"
 #include "ui/text_formats.h"
 #include "ui/theme.h"
 #include "ui/window_view_model.h"
@@ -18,6 +19,8 @@
 
 namespace quorl::ui {
 namespace {
+
+using Microsoft::WRL::ComPtr;
 
 constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
 
@@ -55,7 +58,7 @@ protected:
     static void SetUpTestSuite() {
         com_ = std::make_unique<test::ComApartment>();
         window_ = std::make_unique<test::RenderWindow>(kWidth, kHeight);
-        services_ = std::make_unique<RendererServices>();
+        services_ = std::make_unique<PreviewCacheBundle>();
     }
     static void TearDownTestSuite() {
         services_.reset();
@@ -101,7 +104,7 @@ protected:
     static constexpr int kHeight = 200;
     static inline std::unique_ptr<test::ComApartment> com_;
     static inline std::unique_ptr<test::RenderWindow> window_;
-    static inline std::unique_ptr<RendererServices> services_;
+    static inline std::unique_ptr<PreviewCacheBundle> services_;
     std::unique_ptr<MainRenderer> renderer_;
     Theme theme_{};
 };
@@ -441,6 +444,181 @@ TEST_F(RendererDrawingTest, ThePickerHasItsOwnBandsAndNoTitleBar) {
     EXPECT_FALSE(FindInk(window, ToRgb(Colour(theme_, 20)), 0, 0, kWidth, 48).Empty());
     EXPECT_FALSE(FindInk(window, ToRgb(Colour(theme_, 21)), 0, kHeight - 28, kWidth, kHeight).Empty());
     picker.AttachCompositor(nullptr);
+}
+
+TEST_F(RendererDrawingTest, UnderASystemBackdropTheFrameLeavesTheWindowToTheTints) {
+    WindowViewModel vm;
+    vm.window_effect = 0;  // no material of the program's own
+    vm.system_backdrop = true;
+    vm.panel_transparency = 0;
+    // Over white, theme colour 20 at 0.78 and theme colour 21 at min(1.4 x 0.60, 1) = 0.84, the light
+    // alphas, and no fill of theme colour 0 beneath them.
+    const uint32_t magenta = 0xFF00FF;
+    const test::Pixels p = Frame(vm);
+    const D2D1_COLOR_F tint20 = Colour(theme_, 20);
+    const D2D1_COLOR_F tint21 = Colour(theme_, 21);
+    const auto over = [](const D2D1_COLOR_F& top, float a, const D2D1_COLOR_F& under) {
+        return D2D1_COLOR_F{top.r * a + under.r * (1 - a), top.g * a + under.g * (1 - a), top.b * a + under.b * (1 - a), 1};
+    };
+    const D2D1_COLOR_F clear{1, 0, 1, 1};
+    const D2D1_COLOR_F band = over(tint20, 0.78f, clear);
+    EXPECT_TRUE(test::NearRgb(p.At(5, 5), ToRgb(band), 3)) << std::hex << p.At(5, 5);
+    EXPECT_TRUE(test::NearRgb(p.At(5, 100), ToRgb(over(tint21, 0.84f, band)), 3)) << std::hex << p.At(5, 100);
+    EXPECT_FALSE(test::NearRgb(p.At(5, 5), magenta, 40));
+
+    // Without the backdrop the same frame is opaque theme colours.
+    vm.system_backdrop = false;
+    const test::Pixels opaque = Frame(vm);
+    EXPECT_TRUE(test::NearRgb(opaque.At(5, 5), ToRgb(tint20), 2));
+    EXPECT_TRUE(test::NearRgb(opaque.At(5, 100), ToRgb(tint21), 2));
+}
+
+TEST_F(RendererDrawingTest, ASettingsPageFrameHasNoToolbarButKeepsTheTitleAndStatusBars) {
+    WindowViewModel vm;
+    vm.status.count_text = L"Settings";
+    const uint32_t content = ToRgb(Colour(theme_, 21));
+    const test::Pixels folder = Frame(vm);
+    // The toolbar's rows (48 to 136) carry its buttons in an ordinary frame.
+    EXPECT_FALSE(FindInk(folder, content, 0, 52, kWidth, 136).Empty());
+
+    vm.settings_shown = true;
+    const test::Pixels settings = Frame(vm);
+    EXPECT_TRUE(FindInk(settings, content, 0, 52, kWidth, kHeight - 28).Empty());
+    EXPECT_FALSE(FindInk(settings, ToRgb(Colour(theme_, 20)), 0, 0, kWidth, 48).Empty());
+    EXPECT_FALSE(FindInk(settings, content, 0, kHeight - 28, kWidth, kHeight).Empty());
+    // Nothing is previewed while a settings page is shown.
+    EXPECT_TRUE(renderer_->previewHost.shownPath.empty());
+}
+
+TEST_F(RendererDrawingTest, AttachingBindsTheCachesToTheDeviceAndDetachingInAMainWindowKeepsThem) {
+    ID2D1DeviceContext* dc = compositor().deviceContext.Get();
+    ComPtr<ID2D1Device> device;
+    dc->GetDevice(&device);
+    const auto onDevice = [&](ID2D1DeviceContext* own) {
+        if (!own) return false;
+        ComPtr<ID2D1Device> ofOwn;
+        own->GetDevice(&ofOwn);
+        return own != dc && ofOwn.Get() == device.Get();
+    };
+    EXPECT_TRUE(onDevice(services_->shellIcons.BoundContext()));
+    EXPECT_TRUE(onDevice(services_->fileTypeIcons.BoundContext()));
+    for (preview::PreviewClient* client : {&services_->thumbnails, &services_->folderThumbnails.client,
+                                           &services_->previews, &services_->hoverPreviews}) {
+        EXPECT_TRUE(onDevice(client->DrawContext()));
+    }
+    EXPECT_EQ(services_->hoverPreviews.extraFlags.load(), 0x80u);
+    EXPECT_EQ(services_->hoverPreviews.supersedeDelayMs.load(), 400u);
+    EXPECT_EQ(services_->thumbnails.extraFlags.load(), 0u);
+
+    // Attaching again to the same device keeps the caches' own contexts.
+    ID2D1DeviceContext* icons = services_->shellIcons.BoundContext();
+    renderer_->AttachCompositor(&compositor());
+    EXPECT_EQ(services_->shellIcons.BoundContext(), icons);
+
+    // A main window's renderer shares the bundle: detaching it stops nothing.
+    renderer_->AttachCompositor(nullptr);
+    EXPECT_NE(services_->shellIcons.BoundContext(), nullptr);
+    EXPECT_NE(services_->thumbnails.DrawContext(), nullptr);
+}
+
+TEST_F(RendererDrawingTest, ThePickerStopsItsOwnCachesWhenDetached) {
+    MainRenderer picker;
+    picker.ConfigurePickerLayout(40.0f, 56.0f);
+    picker.AttachCompositor(&compositor());
+    ASSERT_NE(picker.shellIcons.BoundContext(), nullptr);
+    ASSERT_NE(picker.thumbnails.DrawContext(), nullptr);
+    picker.folderThumbnails.entries[L"C:\\a"] = FolderThumbnailEntry{};
+    picker.AttachCompositor(nullptr);
+    EXPECT_EQ(picker.shellIcons.BoundContext(), nullptr);
+    EXPECT_EQ(picker.fileTypeIcons.BoundContext(), nullptr);
+    EXPECT_EQ(picker.thumbnails.DrawContext(), nullptr);
+    EXPECT_EQ(picker.previews.DrawContext(), nullptr);
+    EXPECT_EQ(picker.hoverPreviews.DrawContext(), nullptr);
+    EXPECT_EQ(picker.folderThumbnails.client.DrawContext(), nullptr);
+    EXPECT_TRUE(picker.folderThumbnails.entries.empty());
+    // The main window's shared caches are not the picker's.
+    EXPECT_NE(services_->shellIcons.BoundContext(), nullptr);
+}
+
+TEST_F(RendererDrawingTest, TheNotifyWindowMovesBetweenEveryCache) {
+    const auto registered = [&](HWND window) {
+        int n = 0;
+        n += services_->shellIcons.Targets().Contains(window);
+        n += services_->fileTypeIcons.repaint.Contains(window);
+        n += services_->thumbnails.repaint.Contains(window);
+        n += services_->folderThumbnails.client.repaint.Contains(window);
+        n += services_->previews.repaint.Contains(window);
+        n += services_->hoverPreviews.repaint.Contains(window);
+        return n;
+    };
+    HWND first = window_->Hwnd();
+    HWND second = GetDesktopWindow();
+    renderer_->SetNotifyWindow(first);
+    EXPECT_EQ(registered(first), 6);
+    EXPECT_EQ(renderer_->previewHost.owner, first);
+    renderer_->SetNotifyWindow(first);
+    EXPECT_EQ(services_->thumbnails.repaint.Count(), 1u);
+    renderer_->SetNotifyWindow(second);
+    EXPECT_EQ(registered(first), 0);
+    EXPECT_EQ(registered(second), 6);
+    renderer_->SetNotifyWindow(nullptr);
+    EXPECT_EQ(registered(second), 0);
+    EXPECT_EQ(renderer_->previewHost.owner, nullptr);
+}
+
+TEST_F(RendererDrawingTest, AFrameLetsGoOfTheFolderThumbnailsItDidNotDraw) {
+    FolderThumbnailClient& folders = services_->folderThumbnails;
+    folders.entries.clear();
+    FolderThumbnailEntry entry;
+    entry.seen = true;
+    entry.requested = true;
+    folders.entries[L"C:\\drawn before"] = entry;
+    WindowViewModel vm;
+    Frame(vm);
+    // Nothing draws folder thumbnails yet, so the frame marked the entry unseen and dropped it.
+    EXPECT_TRUE(folders.entries.empty());
+    EXPECT_TRUE(folders.changed);
+    // A frame with nothing to drop changes nothing.
+    Frame(vm);
+    EXPECT_FALSE(folders.changed);
+}
+
+TEST_F(RendererDrawingTest, AWarmFrameMakesNoTextLayout) {
+    WindowViewModel vm;
+    TabStripEntry tab;
+    tab.title = L"Documents with a title too long for its tab, so that it is trimmed";
+    tab.is_active = true;
+    vm.tabs.push_back(tab);
+    vm.active_pane.address = L"C:\\Users\\Quorl\\Documents";
+    vm.status.count_text = L"12 items";
+    vm.search_placeholder = L"Search";
+    Frame(vm);
+    Frame(vm);
+    const uint64_t made = fluent::DrawLayoutCacheStats().created;
+    const size_t outlines = renderer_->tabOutlines.size();
+    ID2D1Geometry* outline = outlines ? renderer_->tabOutlines.front().shape.Get() : nullptr;
+    Frame(vm);
+    EXPECT_EQ(fluent::DrawLayoutCacheStats().created, made);
+    EXPECT_GT(made, 0u);
+    ASSERT_GT(outlines, 0u);
+    EXPECT_EQ(renderer_->tabOutlines.size(), outlines);
+    EXPECT_EQ(renderer_->tabOutlines.front().shape.Get(), outline);
+}
+
+TEST_F(RendererDrawingTest, TrimmedTextIsLaidOutOnceForRepeatedDraws) {
+    const std::wstring text = L"A label far too long for the narrow box it is drawn into";
+    const auto draw = [&] {
+        Paint([&](ID2D1DeviceContext* dc) {
+            DrawTrimmedText(dc, compositor().dwriteFactory.Get(), compositor().bodyFormat.Get(),
+                            renderer_->ThemeBrush(1), text, 10, 10, 80, 20);
+        });
+    };
+    const uint64_t before = fluent::DrawLayoutCacheStats().created;
+    draw();
+    EXPECT_EQ(fluent::DrawLayoutCacheStats().created, before + 1);
+    draw();
+    draw();
+    EXPECT_EQ(fluent::DrawLayoutCacheStats().created, before + 1);
 }
 
 // ---- Surface alphas ------------------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "ui/main_renderer.h"
-#include "ui/renderer_services.h"
+#include "ui/preview_cache_bundle.h"
 
 namespace quorl::ui {
 
@@ -24,7 +24,7 @@ inline bool IsEmptyRect(const D2D1_RECT_F& r) { return r.left == 0 && r.top == 0
 
 class RendererGeometryTest : public ::testing::Test {
 protected:
-    RendererServices services_;
+    PreviewCacheBundle services_;
     MainRenderer renderer_{services_};
 };
 

@@ -370,7 +370,7 @@ protected:
     }
 
     test::RenderWindow& window_ = *shared_;
-    RendererServices services_;
+    PreviewCacheBundle services_;
     MainRenderer renderer_{services_};
 
 private:

@@ -16,10 +16,11 @@
 
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"
+#include "tests/ui/chrome_canvas.h"
 #include "tests/ui/painter_canvas.h"
 #include "ui/address_bar_layout.h"
 #include "ui/hit_result.h"
-#include "ui/renderer_services.h"
+#include "ui/preview_cache_bundle.h"
 #include "ui/text_formats.h"
 #include "ui/theme.h"
 #include "ui/window_view_model.h"
@@ -33,8 +34,6 @@ using fluent::paint_test::OverRgb;
 using fluent::paint_test::ToRgb;
 using T = ToolbarLayout;
 
-constexpr int kWidth = 1280;
-constexpr int kHeight = 140;
 constexpr D2D1_RECT_F kClient{0, 0, 1280, 800};
 
 int Code(ElementId id) { return static_cast<int>(id); }
@@ -85,44 +84,25 @@ std::pair<int, int> InkSpan(const test::Pixels& p, const D2D1_RECT_F& r, uint32_
 
 D2D1_RECT_F Inset(const D2D1_RECT_F& r, float d) { return {r.left + d, r.top + d, r.right - d, r.bottom - d}; }
 
-class ToolbarDrawTest : public ::testing::Test {
+class ToolbarDrawTest : public chrome_test::ChromeCanvasTest<1280, 140> {
 protected:
-    static void SetUpTestSuite() {
-        com_ = std::make_unique<test::ComApartment>();
-        InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
-        window_ = std::make_unique<test::RenderWindow>(kWidth, kHeight);
-    }
-    static void TearDownTestSuite() {
-        window_.reset();
-        com_.reset();
-    }
     void SetUp() override {
-        ASSERT_TRUE(window_ && window_->Ready()) << (window_ ? window_->Compositor().lastError : std::wstring());
-        renderer_.compositor = &window_->Compositor();
+        ChromeCanvasTest::SetUp();
         vm_.active_pane.address = L"C:\\Users\\demo";
         vm_.active_pane.is_real_folder = true;
         vm_.can_go_up = true;
     }
-    void TearDown() override { renderer_.painter.Attach(nullptr); }
 
-    // One frame begun as the window's frame begins it, cleared to the theme's background, then `draw`.
+    // One frame cleared to the theme's background, then `draw`; saved as a picture when TOOLBAR_SHOT
+    // names a path prefix.
     test::Pixels Paint(const Theme& theme, const std::function<void()>& draw) {
-        const HRESULT hr = window_->Draw([&](ID2D1DeviceContext* dc) {
-            dc->Clear(theme.background);
-            renderer_.painter.Attach(renderer_.compositor);
-            renderer_.painter.SetScale(renderer_.scale);
-            renderer_.BindThemeBrushes(theme);
-            renderer_.textBackground = theme.background;
-            EXPECT_TRUE(renderer_.painter.BeginFrame(theme, false));
-            draw();
-        });
-        EXPECT_TRUE(SUCCEEDED(hr)) << std::hex << hr;
+        test::Pixels pixels = ChromeCanvasTest::Paint(theme, theme.background, draw);
         if (const char* shot = std::getenv("TOOLBAR_SHOT")) {
             static int n = 0;
             const std::string path = std::string(shot) + std::to_string(n++) + ".png";
             window_->Compositor().SaveBackBufferPng(std::wstring(path.begin(), path.end()));
         }
-        return window_->ReadBack();
+        return pixels;
     }
     test::Pixels PaintToolbar(const Theme& theme, float width = kClient.right) {
         return Paint(theme, [&] { renderer_.DrawToolbar(vm_, D2D1_RECT_F{0, 0, width, 800}, theme); });
@@ -144,10 +124,6 @@ protected:
         return r;
     }
 
-    static inline std::unique_ptr<test::ComApartment> com_;
-    static inline std::unique_ptr<test::RenderWindow> window_;
-    RendererServices services_;
-    MainRenderer renderer_{services_};
     WindowViewModel vm_;
 };
 

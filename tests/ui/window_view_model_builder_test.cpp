@@ -132,6 +132,36 @@ TEST_F(WindowViewModelBuilderTest, WithoutAPaneEveryMemberKeepsItsDefault) {
     EXPECT_FALSE(vm.close_window_with_last_tab) << "the record's default, not the setting's";
     EXPECT_EQ(vm.sidebar_scroll, 0.0f);
     EXPECT_EQ(state_.sidebarScroll, 50.0f) << "a build without a pane changes nothing in the window";
+    EXPECT_EQ(vm.tab_progress_index, -1);
+    EXPECT_FALSE(vm.settings_shown);
+    EXPECT_FALSE(vm.system_backdrop);
+}
+
+TEST_F(WindowViewModelBuilderTest, ASettingsLocationShowsItsPageInsteadOfTheFolderViews) {
+    const struct {
+        const wchar_t* location;
+        bool shown;
+        int32_t page;
+    } cases[] = {
+        {L"quorl:settings", true, 0},          {L"quorl:settings:about", true, 3},
+        {L"quorl:settings:system-menu", true, 6}, {L"quorl:settings:unknown", true, 0},
+        {L"quorl:search:settings", false, 0},  {L"C:\\settings", false, 0},
+    };
+    quorl::app::Pane& pane = PaneWith(L"C:\\", {});
+    for (const auto& c : cases) {
+        pane.path = c.location;
+        const quorl::ui::WindowViewModel vm = quorl::BuildWindowViewModel(state_, false);
+        EXPECT_EQ(vm.settings_shown, c.shown) << ::testing::PrintToString(std::wstring(c.location));
+        EXPECT_EQ(vm.settings_page, c.page) << ::testing::PrintToString(std::wstring(c.location));
+    }
+}
+
+TEST_F(WindowViewModelBuilderTest, TheSystemBackdropFlagIsWhatTheWindowObtained) {
+    PaneWith(L"C:\\", {});
+    state_.materialApplied = true;
+    EXPECT_TRUE(quorl::BuildWindowViewModel(state_, false).system_backdrop);
+    state_.materialApplied = false;
+    EXPECT_FALSE(quorl::BuildWindowViewModel(state_, false).system_backdrop);
 }
 
 TEST_F(WindowViewModelBuilderTest, TheIdentityChipShowsOnlyAmongSeveralWindowsWithAPaletteColour) {

@@ -62,26 +62,56 @@ void MainRenderer::AttachCompositor(Compositor* target) {
     failedSvgIcons.clear();
     svgContext.Reset();
     DropAppIconBitmaps();
+    stripFade.Reset();
+    tabOutlines.clear();
     compositor = target;
     // Brushes stay across an attach to the same device; a new device gets its own on their next use.
     FollowDevice();
     windowMaterial.Attach(target);
     painter.Attach(target);
-    if (!target) {
-        if (ownedServices) {
-            shellIcons.Stop();
-            fileTypeIcons.Stop();
-            thumbnails.Shutdown();
-            previews.Shutdown();
-            hoverPreviews.Shutdown();
-            folderThumbnails.Shutdown();
-        }
-        previewHost.Reset();
+    if (target) {
+        ID2D1DeviceContext* dc = target->deviceContext.Get();
+        shellIcons.BindDevice(dc);
+        fileTypeIcons.BindDevice(dc);
+        thumbnails.SetDeviceContext(dc);
+        folderThumbnails.client.SetDeviceContext(dc);
+        previews.SetDeviceContext(dc);
+        hoverPreviews.SetDeviceContext(dc);
+        // The hover card asks only for embedded pictures, and lets a quick succession of hovers settle
+        // on the last item before asking.
+        hoverPreviews.extraFlags.exchange(0x80);
+        hoverPreviews.supersedeDelayMs.exchange(400);
+        return;
     }
+    if (ownedServices) {
+        shellIcons.Stop();
+        fileTypeIcons.Stop();
+        thumbnails.Shutdown();
+        previews.Shutdown();
+        hoverPreviews.Shutdown();
+        folderThumbnails.Shutdown();
+    }
+    previewHost.Reset();
 }
 
 void MainRenderer::SetNotifyWindow(HWND window) {
+    if (notifyWindow && notifyWindow != window) {
+        shellIcons.DetachWindow(notifyWindow);
+        fileTypeIcons.repaint.Remove(notifyWindow);
+        thumbnails.repaint.Remove(notifyWindow);
+        folderThumbnails.client.repaint.Remove(notifyWindow);
+        previews.repaint.Remove(notifyWindow);
+        hoverPreviews.repaint.Remove(notifyWindow);
+    }
     notifyWindow = window;
+    if (window) {
+        shellIcons.AttachWindow(window);
+        fileTypeIcons.repaint.Add(window);
+        thumbnails.repaint.Add(window);
+        folderThumbnails.client.repaint.Add(window);
+        previews.repaint.Add(window);
+        hoverPreviews.repaint.Add(window);
+    }
     previewHost.SetOwner(window);
 }
 
@@ -96,9 +126,7 @@ void MainRenderer::DrawWindowBackground(const WindowViewModel& vm, const D2D1_RE
     const WindowEffect effect = static_cast<WindowEffect>(std::clamp(vm.window_effect, 0, 3));
     const bool imageMode = effect == WindowEffect::None && !vm.background_image.empty() && !highContrast;
     const float blurDip = std::clamp(static_cast<float>(vm.wallpaper_blur_px), 0.0f, 40.0f);
-    // The view model has no system-backdrop flag: the window's backdrop never shows through the client
-    // area, so the frame always covers it.
-    const bool systemBackdrop = false;
+    const bool systemBackdrop = vm.system_backdrop;
     bool drawn = false;
     if (pickerLayout) {
         drawn = false;
@@ -131,12 +159,21 @@ void MainRenderer::DrawWindowBackground(const WindowViewModel& vm, const D2D1_RE
 
 void MainRenderer::DrawFrame(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme) {
     if (!compositor || !compositor->deviceContext) return;
+    ID2D1DeviceContext* dc = compositor->deviceContext.Get();
     ++frameId;
+    folderThumbnails.BeginFrame();
+    // Folder thumbnails not drawn in this frame are let go, whatever way the frame ends.
+    struct FrameEnd {
+        FolderThumbnailClient& folders;
+        ~FrameEnd() { folders.EndFrame(); }
+    } frameEnd{folderThumbnails};
     frameTimeMs = static_cast<uint64_t>(QpcMilliseconds());
     keepAnimating = false;
     keepAnimatingBody = false;
     AdvanceSidebarCollapse(frameTimeMs);
 
+    shellIcons.BindDevice(dc);
+    fileTypeIcons.BindDevice(dc);
     BindThemeBrushes(theme);
     textBackground = theme.background;
     highContrast = IsHighContrast();
@@ -146,26 +183,33 @@ void MainRenderer::DrawFrame(const WindowViewModel& vm, const D2D1_RECT_F& clien
 
     if (!pickerLayout) DrawTitleBar(vm, client, theme);
 
-    // The settings page, when shown, replaces toolbar, sidebar, panes and details pane; the view model
-    // carries no settings page yet.
-    DrawToolbar(vm, client, theme);
-    // The sidebar (unless it peeks over the panes), then the panes.
-    if (vm.details_visible) {
-        DrawDetailsPane(vm, client, theme);
-    } else {
+    if (vm.settings_shown) {
         previewHost.Show(notifyWindow, D2D1_RECT_F{}, std::wstring(), vm.dark_theme, theme);
+        DrawSettingsPage(vm, client, theme);
+    } else {
+        DrawToolbar(vm, client, theme);
+        // The sidebar unless it peeks over the panes, then the panes, go here.
+        if (vm.details_visible) {
+            DrawDetailsPane(vm, client, theme);
+        } else {
+            previewHost.Show(notifyWindow, D2D1_RECT_F{}, std::wstring(), vm.dark_theme, theme);
+        }
+        // The peeking sidebar (SidebarPeeking) is drawn over the panes here.
     }
-    // The peeking sidebar over the panes.
-
     if (!pickerLayout) DrawStatusBar(vm, client, theme);
 
     // The frame's overlays: drop highlights, drag feedback, tooltip, recent-changes card, tip card, info tip.
 
     if (popupList.OpenOrClosing()) {
-        popupList.Draw(compositor->deviceContext.Get(), compositor->dwriteFactory.Get(), compositor->bodyFormat.Get(),
-                       theme);
+        popupList.Draw(dc, compositor->dwriteFactory.Get(), compositor->bodyFormat.Get(), theme);
     }
     // The window overview and the window switcher, when open.
+}
+
+void MainRenderer::DrawSettingsPage(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme) {
+    // The pages are laid out and drawn by the settings window's own code; until then the page area keeps
+    // the content tint of the frame.
+    (void)vm, (void)client, (void)theme;
 }
 
 void MainRenderer::DrawDetailsPane(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme) {

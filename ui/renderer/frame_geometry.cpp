@@ -37,6 +37,7 @@ void MainRenderer::SetDpiScale(float s) {
     columnHeaderHeight = 32.0f * s;
     rowHeight = rowHeightSettingDip * s;
     painter.SetScale(s);
+    shellIcons.SetScale(s);
 }
 
 void MainRenderer::ConfigurePickerLayout(float titleHeightDip, float bottomHeightDip) {

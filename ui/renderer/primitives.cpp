@@ -12,6 +12,7 @@
 #include "ui/icon_figures.h"
 #include "ui/icon_geometry.h"
 #include "ui/main_renderer.h"
+#include "ui/painter.h"
 #include "ui/text_formats.h"
 #include "ui/theme.h"
 
@@ -23,30 +24,37 @@ using Microsoft::WRL::ComPtr;
 // The longest extension, its dot included, that a name keeps in sight.
 constexpr size_t kKeptExtensionLength = 12;
 
+// `text` in the box as one cached layout with the format's alignments; DrawText when no layout can be
+// made.
+void DrawLine(ID2D1DeviceContext* dc, IDWriteFactory* factory, IDWriteTextFormat* format, ID2D1Brush* brush,
+              std::wstring_view text, const D2D1_RECT_F& box, D2D1_DRAW_TEXT_OPTIONS options) {
+    if (IDWriteTextLayout* layout = fluent::GetLineLayout(factory, format, text, box.right - box.left,
+                                                          box.bottom - box.top, format->GetTextAlignment(),
+                                                          format->GetParagraphAlignment(), false)) {
+        dc->DrawTextLayout(D2D1::Point2F(box.left, box.top), layout, brush, options);
+        return;
+    }
+    dc->DrawText(text.data(), static_cast<UINT32>(text.size()), format, box, brush, options,
+                 DWRITE_MEASURING_MODE_NATURAL);
+}
+
 // One line of `text` trimmed with an ellipsis into the width, paragraph centred in the height; the plain
 // clipped text when no layout can be made.
 void DrawTrimmedInto(ID2D1DeviceContext* dc, IDWriteFactory* factory, IDWriteTextFormat* format, ID2D1Brush* brush,
                      std::wstring_view text, float x, float y, float width, float height) {
     if (!(width > 1) || !factory) return;
-    ComPtr<IDWriteTextLayout> layout;
-    if (SUCCEEDED(factory->CreateTextLayout(text.data(), static_cast<UINT32>(text.size()), format, width, height,
-                                            &layout)) &&
-        layout) {
-        layout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
-        layout->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
-        ComPtr<IDWriteInlineObject> sign;
-        factory->CreateEllipsisTrimmingSign(layout.Get(), &sign);
-        const DWRITE_TRIMMING trimming{DWRITE_TRIMMING_GRANULARITY_CHARACTER, 0, 0};
-        layout->SetTrimming(&trimming, sign.Get());
+    const D2D1_RECT_F box = D2D1::RectF(x, y, x + width, y + height);
+    if (IDWriteTextLayout* layout = fluent::GetLineLayout(factory, format, text, width, height,
+                                                          format->GetTextAlignment(),
+                                                          DWRITE_PARAGRAPH_ALIGNMENT_CENTER, true)) {
         // An explicit clip as well: where the layout's own clip is not honoured, the stem must still end
         // before the extension that follows it.
-        dc->PushAxisAlignedClip(D2D1::RectF(x, y, x + width, y + height), D2D1_ANTIALIAS_MODE_ALIASED);
-        dc->DrawTextLayout(D2D1::Point2F(x, y), layout.Get(), brush, D2D1_DRAW_TEXT_OPTIONS_CLIP);
+        dc->PushAxisAlignedClip(box, D2D1_ANTIALIAS_MODE_ALIASED);
+        dc->DrawTextLayout(D2D1::Point2F(x, y), layout, brush, D2D1_DRAW_TEXT_OPTIONS_CLIP);
         dc->PopAxisAlignedClip();
         return;
     }
-    dc->DrawText(text.data(), static_cast<UINT32>(text.size()), format, D2D1::RectF(x, y, x + width, y + height),
-                 brush, D2D1_DRAW_TEXT_OPTIONS_CLIP);
+    dc->DrawText(text.data(), static_cast<UINT32>(text.size()), format, box, brush, D2D1_DRAW_TEXT_OPTIONS_CLIP);
 }
 
 }  // namespace
@@ -73,8 +81,8 @@ void DrawNameKeepingExtension(ID2D1DeviceContext* dc, IDWriteFactory* factory, I
                               float height, float scale) {
     if (!dc || !format || !brush || name.empty() || !(width > 1) || !(height > 1)) return;
     if (width >= MeasureTextWidthCached(factory, format, name)) {
-        dc->DrawText(name.data(), static_cast<UINT32>(name.size()), format, D2D1::RectF(x, y, x + width, y + height),
-                     brush, D2D1_DRAW_TEXT_OPTIONS_CLIP);
+        DrawLine(dc, factory, format, brush, name, D2D1::RectF(x, y, x + width, y + height),
+                 D2D1_DRAW_TEXT_OPTIONS_CLIP);
         return;
     }
     const size_t dot = KeptExtensionStart(name);
@@ -84,9 +92,8 @@ void DrawNameKeepingExtension(ID2D1DeviceContext* dc, IDWriteFactory* factory, I
         if (width > 20.0f * scale + extensionWidth) {
             DrawTrimmedInto(dc, factory, format, brush, std::wstring_view(name).substr(0, dot), x, y,
                             width - extensionWidth, height);
-            dc->DrawText(extension.data(), static_cast<UINT32>(extension.size()), format,
-                         D2D1::RectF(x + width - extensionWidth, y, x + width, y + height), brush,
-                         D2D1_DRAW_TEXT_OPTIONS_CLIP);
+            DrawLine(dc, factory, format, brush, extension,
+                     D2D1::RectF(x + width - extensionWidth, y, x + width, y + height), D2D1_DRAW_TEXT_OPTIONS_CLIP);
             return;
         }
     }
@@ -129,28 +136,18 @@ void DrawArc(ID2D1DeviceContext* dc, ID2D1Brush* brush, D2D1_POINT_2F centre, fl
 void DrawTrimmedText(ID2D1DeviceContext* dc, IDWriteFactory* factory, IDWriteTextFormat* format, ID2D1Brush* brush,
                      const std::wstring& text, float x, float y, float width, float height) {
     if (!dc || !format || !brush || text.empty() || !(width > 1) || !(height > 0)) return;
-    const auto plain = [&] {
-        dc->DrawText(text.data(), static_cast<UINT32>(text.size()), format, D2D1::RectF(x, y, x + width, y + height),
-                     brush, D2D1_DRAW_TEXT_OPTIONS_CLIP, DWRITE_MEASURING_MODE_NATURAL);
-    };
+    const D2D1_RECT_F box = D2D1::RectF(x, y, x + width, y + height);
     if (!factory || width >= MeasureTextWidthCached(factory, format, text)) {
-        plain();
+        DrawLine(dc, factory, format, brush, text, box, D2D1_DRAW_TEXT_OPTIONS_CLIP);
         return;
     }
-    ComPtr<IDWriteTextLayout> layout;
-    if (FAILED(factory->CreateTextLayout(text.data(), static_cast<UINT32>(text.size()), format, width, height,
-                                         &layout)) ||
-        !layout) {
-        plain();
+    if (IDWriteTextLayout* layout = fluent::GetLineLayout(factory, format, text, width, height,
+                                                          format->GetTextAlignment(),
+                                                          format->GetParagraphAlignment(), true)) {
+        dc->DrawTextLayout(D2D1::Point2F(x, y), layout, brush, D2D1_DRAW_TEXT_OPTIONS_CLIP);
         return;
     }
-    layout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
-    layout->SetTextAlignment(format->GetTextAlignment());
-    ComPtr<IDWriteInlineObject> sign;
-    factory->CreateEllipsisTrimmingSign(layout.Get(), &sign);
-    const DWRITE_TRIMMING trimming{DWRITE_TRIMMING_GRANULARITY_CHARACTER, 0, 0};
-    layout->SetTrimming(&trimming, sign.Get());
-    dc->DrawTextLayout(D2D1::Point2F(x, y), layout.Get(), brush, D2D1_DRAW_TEXT_OPTIONS_CLIP);
+    DrawLine(dc, factory, format, brush, text, box, D2D1_DRAW_TEXT_OPTIONS_CLIP);
 }
 
 // ---- The renderer's brushes, stroke style and glyph drawers --------------------------------------------
@@ -173,6 +170,8 @@ void MainRenderer::DropDeviceResources() {
     failedSvgIcons.clear();
     svgContext.Reset();
     DropAppIconBitmaps();
+    stripFade.Reset();
+    tabOutlines.clear();
     brushGeneration = compositor ? compositor->deviceGeneration : 0;
 }
 
@@ -303,8 +302,7 @@ void MainRenderer::DrawIconText(ID2D1DeviceContext* dc, IDWriteTextFormat* forma
             return;
         }
     }
-    dc->DrawText(text.data(), static_cast<UINT32>(text.size()), format, box, brush, options,
-                 DWRITE_MEASURING_MODE_NATURAL);
+    DrawLine(dc, compositor ? compositor->dwriteFactory.Get() : nullptr, format, brush, text, box, options);
 }
 
 void MainRenderer::DrawPaneGlyph(const D2D1_RECT_F& rect, int kind, const D2D1_COLOR_F& colour) {

@@ -12,6 +12,7 @@
 #include "ui/drawing_helpers.h"
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
+#include "ui/title_bar_queries.h"
 #include "ui/painter_colours.h"
 #include "ui/renderer/chrome_draw.h"
 #include "ui/text_formats.h"
@@ -48,53 +49,68 @@ void FillCircle(ID2D1DeviceContext* dc, ID2D1Brush* brush, float x, float y, flo
     if (brush) dc->FillEllipse(D2D1_ELLIPSE{D2D1_POINT_2F{x, y}, radius, radius}, brush);
 }
 
-// The outline of a tab; null when it cannot be made.
-ComPtr<ID2D1Geometry> TabShape(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect, const CornerRadii& radii) {
-    ComPtr<ID2D1Factory> factory;
-    dc->GetFactory(&factory);
+}  // namespace
+
+ID2D1Geometry* MainRenderer::TabOutline(float width, float height, const CornerRadii& radii) {
+    for (const TabOutlineShape& outline : tabOutlines) {
+        if (outline.width == width && outline.height == height && outline.radii.topRadius == radii.topRadius &&
+            outline.radii.bottomRadius == radii.bottomRadius && outline.radii.flaredBottom == radii.flaredBottom) {
+            return outline.shape.Get();
+        }
+    }
+    if (!compositor || !compositor->d2dFactory) return nullptr;
     ComPtr<ID2D1Geometry> shape;
-    if (!factory || FAILED(RoundedRectGeometry(factory.Get(), rect, radii, &shape))) return nullptr;
-    return shape;
+    if (FAILED(RoundedRectGeometry(compositor->d2dFactory.Get(), D2D1_RECT_F{0.0f, 0.0f, width, height}, radii,
+                                   &shape)) ||
+        !shape) {
+        return nullptr;
+    }
+    // A handful of sizes are drawn at rest; while tabs resize, the list is simply started again.
+    if (tabOutlines.size() >= kTabOutlineLimit) tabOutlines.clear();
+    tabOutlines.push_back(TabOutlineShape{width, height, radii, shape});
+    return shape.Get();
 }
 
-void FillShape(ID2D1DeviceContext* dc, ID2D1Geometry* shape, ID2D1Brush* brush) {
-    if (shape && brush) dc->FillGeometry(shape, brush);
-}
-
-// Pushes the opacity ramp that fades the strip's sides beyond which tabs are hidden; false when nothing
-// was pushed.
-bool PushStripFade(ID2D1DeviceContext* dc, const TitleBarLayout& layout, float height, float s) {
+bool MainRenderer::PushStripFade(const TitleBarLayout& layout, float height) {
+    ID2D1DeviceContext* dc = compositor->deviceContext.Get();
     const float visible = layout.visible_right - layout.visible_left;
     if (!layout.overflow || !(visible > 0.0f)) return false;
-    const float f = std::min(0.25f * visible, 24.0f * s) / visible;
+    const float f = std::min(0.25f * visible, 24.0f * scale) / visible;
     const float a0 = layout.scroll > 0.5f ? 0.0f : 1.0f;
     const float a1 = layout.largest_scroll - 0.5f > layout.scroll ? 0.0f : 1.0f;
-    const D2D1_GRADIENT_STOP stops[] = {
-        {0.0f, D2D1_COLOR_F{0, 0, 0, a0}},
-        {f, D2D1_COLOR_F{0, 0, 0, 1}},
-        {1.0f - f, D2D1_COLOR_F{0, 0, 0, 1}},
-        {1.0f, D2D1_COLOR_F{0, 0, 0, a1}},
-    };
-    ComPtr<ID2D1GradientStopCollection> collection;
-    if (FAILED(dc->CreateGradientStopCollection(stops, 4, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP, &collection))) {
-        return false;
+    // Only a side with hidden tabs beyond it fades. The ramp's stops are made again only when they
+    // change; its ends follow the strip.
+    if (!stripFade || stripFadeStops[0] != f || stripFadeStops[1] != a0 || stripFadeStops[2] != a1) {
+        stripFade.Reset();
+        const D2D1_GRADIENT_STOP stops[] = {
+            {0.0f, D2D1_COLOR_F{0, 0, 0, a0}},
+            {f, D2D1_COLOR_F{0, 0, 0, 1}},
+            {1.0f - f, D2D1_COLOR_F{0, 0, 0, 1}},
+            {1.0f, D2D1_COLOR_F{0, 0, 0, a1}},
+        };
+        ComPtr<ID2D1GradientStopCollection> collection;
+        if (FAILED(dc->CreateGradientStopCollection(stops, 4, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP, &collection))) {
+            return false;
+        }
+        const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES line{D2D1_POINT_2F{0.0f, 0.0f}, D2D1_POINT_2F{1.0f, 0.0f}};
+        if (FAILED(dc->CreateLinearGradientBrush(line, collection.Get(), &stripFade))) {
+            stripFade.Reset();
+            return false;
+        }
+        stripFadeStops = {f, a0, a1};
     }
-    ComPtr<ID2D1LinearGradientBrush> ramp;
-    const D2D1_LINEAR_GRADIENT_BRUSH_PROPERTIES line{D2D1_POINT_2F{layout.visible_left, 0.0f},
-                                                     D2D1_POINT_2F{layout.visible_right, 0.0f}};
-    if (FAILED(dc->CreateLinearGradientBrush(line, collection.Get(), &ramp))) return false;
+    stripFade->SetStartPoint(D2D1_POINT_2F{layout.visible_left, 0.0f});
+    stripFade->SetEndPoint(D2D1_POINT_2F{layout.visible_right, 0.0f});
     D2D1_LAYER_PARAMETERS1 parameters{};
     parameters.contentBounds = D2D1_RECT_F{layout.visible_left, 0.0f, layout.visible_right, height};
     parameters.maskAntialiasMode = D2D1_ANTIALIAS_MODE_PER_PRIMITIVE;
     parameters.maskTransform = D2D1_MATRIX_3X2_F{1, 0, 0, 1, 0, 0};
     parameters.opacity = 1.0f;
-    parameters.opacityBrush = ramp.Get();
+    parameters.opacityBrush = stripFade.Get();
     parameters.layerOptions = D2D1_LAYER_OPTIONS1_NONE;
     dc->PushLayer(parameters, nullptr);
     return true;
 }
-
-}  // namespace
 
 ID2D1Bitmap* MainRenderer::ProgramIconBitmap() {
     if (!compositor || !compositor->deviceContext) return nullptr;
@@ -243,7 +259,7 @@ void MainRenderer::DrawTitleBar(const WindowViewModel& vm, const D2D1_RECT_F& cl
             dc->PushAxisAlignedClip(D2D1_RECT_F{layout.visible_left, 0.0f, layout.visible_right, H},
                                     D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
         }
-        const bool faded = clipped && PushStripFade(dc, layout, H, s);
+        const bool faded = clipped && PushStripFade(layout, H);
 
         // Group labels in front of their runs.
         const bool dragging = vm.tab_drag_first >= 0 && static_cast<size_t>(vm.tab_drag_first) < vm.tabs.size();
@@ -307,6 +323,24 @@ void MainRenderer::DrawTitleBar(const WindowViewModel& vm, const D2D1_RECT_F& cl
             const D2D1_RECT_F marker{x - 1.5f * s, layout.tab_top + 0.18f * layout.tab_height, x + 1.5f * s,
                                      layout.tab_top + 0.82f * layout.tab_height};
             FillRoundedBox(dc, painter.SharedBrush(ThemeColour(theme, kAccent)), marker, 1.5f * s);
+        }
+
+        // A tab whose work is in progress.
+        D2D1_RECT_F progressTab{};
+        if (vm.tab_progress_index >= 0 && TabStripTabRect(*this, vm, W, vm.tab_progress_index, &progressTab)) {
+            D2D1_COLOR_F wash = ThemeColour(theme, kAccent);
+            wash.a *= 0.16f;
+            const D2D1_RECT_F inset{progressTab.left + 3.0f * s, progressTab.top + 3.0f * s,
+                                    progressTab.right - 3.0f * s, progressTab.bottom - 3.0f * s};
+            FillRoundedBox(dc, painter.SharedBrush(wash), inset, 6.0f * s);
+            const float p = std::clamp(std::isnan(vm.tab_progress) ? 0.0f : vm.tab_progress, 0.0f, 1.0f);
+            const float barLeft = progressTab.left + 9.0f * s;
+            const float barRight = barLeft + (progressTab.right - progressTab.left - 18.0f * s) * p;
+            if (barRight > barLeft) {
+                FillRoundedBox(dc, painter.SharedBrush(ThemeColour(theme, kAccent)),
+                               D2D1_RECT_F{barLeft, progressTab.bottom - 5.5f * s, barRight, progressTab.bottom - 3.0f * s},
+                               1.25f * s);
+            }
         }
 
         if (faded) dc->PopLayer();
@@ -417,24 +451,32 @@ void MainRenderer::DrawTab(int32_t index, float x, bool dragged) {
 
     const D2D1_RECT_F rect{x, top, x + w, bottom};
     const CornerRadii radii = flared ? CornerRadii{r, r + tabGap, true} : CornerRadii{r, 0.0f, false};
-    const ComPtr<ID2D1Geometry> shape = TabShape(dc, rect, radii);
+    // The outline is made once per size and corners and placed by a translation.
+    const auto fillOutline = [&](const D2D1_RECT_F& box, const D2D1_COLOR_F& colour) {
+        ID2D1Geometry* shape = TabOutline(box.right - box.left, box.bottom - box.top, radii);
+        ID2D1SolidColorBrush* brush = painter.SharedBrush(colour);
+        if (!shape || !brush) return;
+        D2D1_MATRIX_3X2_F saved;
+        dc->GetTransform(&saved);
+        dc->SetTransform(D2D1::Matrix3x2F::Translation(box.left, box.top) * D2D1::Matrix3x2F(
+                             saved._11, saved._12, saved._21, saved._22, saved._31, saved._32));
+        dc->FillGeometry(shape, brush);
+        dc->SetTransform(saved);
+    };
     const D2D1_COLOR_F& chromeColour = ThemeColour(theme, kChrome);
     if (dragged) {
-        const ComPtr<ID2D1Geometry> shadow =
-            TabShape(dc, D2D1_RECT_F{x + 1.0f, top + 2.0f, x + w - 1.0f, bottom + 1.0f * s}, radii);
-        FillShape(dc, shadow.Get(), painter.SharedBrush(D2D1_COLOR_F{0, 0, 0, dark ? 0.09f : 0.07f}));
-        FillShape(dc, shape.Get(), painter.SharedBrush(fluent::paint_colours::ScaleAlpha(chromeColour, contentTintAlpha)));
+        fillOutline(D2D1_RECT_F{x + 1.0f, top + 2.0f, x + w - 1.0f, bottom + 1.0f * s},
+                    D2D1_COLOR_F{0, 0, 0, dark ? 0.09f : 0.07f});
+        fillOutline(rect, fluent::paint_colours::ScaleAlpha(chromeColour, contentTintAlpha));
     } else if (entry.is_active) {
-        FillShape(dc, shape.Get(),
-                  painter.SharedBrush(dark ? fluent::paint_colours::ScaleAlpha(chromeColour, contentTintAlpha) : White()));
+        fillOutline(rect, dark ? fluent::paint_colours::ScaleAlpha(chromeColour, contentTintAlpha) : White());
     } else if (entry.group_color != 0) {
-        FillShape(dc, shape.Get(), painter.SharedBrush(chrome::FromRgb(entry.group_color, hovered ? 0.16f : 0.1f)));
+        fillOutline(rect, chrome::FromRgb(entry.group_color, hovered ? 0.16f : 0.1f));
     } else if (hovered) {
-        FillShape(dc, shape.Get(), painter.SharedBrush(ThemeColour(theme, kHoverFill)));
+        fillOutline(rect, ThemeColour(theme, kHoverFill));
     }
     if (entry.flash > 0.0f) {
-        FillShape(dc, shape.Get(),
-                  painter.SharedBrush(fluent::paint_colours::ScaleAlpha(ThemeColour(theme, kAccent), (dark ? 0.34f : 0.26f) * entry.flash)));
+        fillOutline(rect, fluent::paint_colours::ScaleAlpha(ThemeColour(theme, kAccent), (dark ? 0.34f : 0.26f) * entry.flash));
     }
     if (entry.group_color != 0) {
         FillRoundedRectEdgeBand(dc, painter.SharedBrush(chrome::FromRgb(entry.group_color, entry.is_active ? 1.0f : 0.55f)),
