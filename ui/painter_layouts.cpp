@@ -190,31 +190,19 @@ std::size_t LayoutKeyHash::operator()(const LayoutKey& key) const noexcept {
 
 IDWriteTextLayout* GetDrawLayout(Compositor* compositor, IDWriteTextFormat* format, std::wstring_view text,
                                  float width, float height, uint32_t alignment) {
-    IDWriteFactory* factory = FactoryOf(compositor);
-    if (!factory || !format || text.empty()) return nullptr;
-    const LayoutKeyView key{reinterpret_cast<std::uintptr_t>(format), text, To64ths(width), To64ths(height),
-                            alignment, TextGeneration(), LineBreakingOf(format)};
-    LayoutCache& cache = DrawCache();
-    if (IDWriteTextLayout* cached = cache.Find(key)) return cached;
-
-    ComPtr<IDWriteTextLayout> layout;
-    if (FAILED(factory->CreateTextLayout(text.data(), static_cast<UINT32>(text.size()), format, width, height,
-                                         &layout)) ||
-        !layout) {
-        return nullptr;
-    }
-    layout->SetTextAlignment(static_cast<DWRITE_TEXT_ALIGNMENT>(alignment));
-    layout->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
-    return cache.Insert(key, std::move(layout));
+    return GetLineLayout(FactoryOf(compositor), format, text, width, height,
+                         static_cast<DWRITE_TEXT_ALIGNMENT>(alignment), DWRITE_PARAGRAPH_ALIGNMENT_CENTER, false);
 }
 
 IDWriteTextLayout* GetLineLayout(IDWriteFactory* factory, IDWriteTextFormat* format, std::wstring_view text,
                                  float width, float height, DWRITE_TEXT_ALIGNMENT alignment,
                                  DWRITE_PARAGRAPH_ALIGNMENT paragraph, bool ellipsis) {
     if (!factory || !format || text.empty()) return nullptr;
-    // GetDrawLayout's keys hold the bare text alignment (always centred paragraphs, never an ellipsis),
-    // so the paragraph and the ellipsis in the upper bits keep these layouts apart from its.
-    const uint32_t packed = static_cast<uint32_t>(alignment) | ((static_cast<uint32_t>(paragraph) + 1u) << 8) |
+    // The key's alignment is the text alignment alone for a centred paragraph without an ellipsis, the
+    // common case; another paragraph alignment and the ellipsis go into its upper bits.
+    const uint32_t packed = static_cast<uint32_t>(alignment) |
+                            (paragraph == DWRITE_PARAGRAPH_ALIGNMENT_CENTER ? 0u
+                                                                            : (static_cast<uint32_t>(paragraph) + 1u) << 8) |
                             (ellipsis ? 1u << 16 : 0u);
     const LayoutKeyView key{reinterpret_cast<std::uintptr_t>(format), text, To64ths(width), To64ths(height),
                             packed, TextGeneration(), LineBreakingOf(format)};

@@ -95,22 +95,16 @@ void MainRenderer::AttachCompositor(Compositor* target) {
 }
 
 void MainRenderer::SetNotifyWindow(HWND window) {
+    RepaintTargets* const targets[] = {&fileTypeIcons.repaint, &thumbnails.repaint, &folderThumbnails.client.repaint,
+                                       &previews.repaint, &hoverPreviews.repaint};
     if (notifyWindow && notifyWindow != window) {
         shellIcons.DetachWindow(notifyWindow);
-        fileTypeIcons.repaint.Remove(notifyWindow);
-        thumbnails.repaint.Remove(notifyWindow);
-        folderThumbnails.client.repaint.Remove(notifyWindow);
-        previews.repaint.Remove(notifyWindow);
-        hoverPreviews.repaint.Remove(notifyWindow);
+        for (RepaintTargets* target : targets) target->Remove(notifyWindow);
     }
     notifyWindow = window;
     if (window) {
         shellIcons.AttachWindow(window);
-        fileTypeIcons.repaint.Add(window);
-        thumbnails.repaint.Add(window);
-        folderThumbnails.client.repaint.Add(window);
-        previews.repaint.Add(window);
-        hoverPreviews.repaint.Add(window);
+        for (RepaintTargets* target : targets) target->Add(window);
     }
     previewHost.SetOwner(window);
 }
