@@ -32,7 +32,7 @@ protected:
 TEST_F(MainProgramTest, MaterialSelfTestExitsWithItsVerdict) {
     test::TempDir folder;
     const std::wstring errors = folder.Child(L"stderr.txt");
-    Child child(L"--material-selftest", {L"", errors});
+    Child child(L"--material-selftest", {std::wstring(), errors});
     ASSERT_TRUE(child.Started());
     const long code = child.Wait();
     std::string text;
