@@ -1,8 +1,13 @@
 #include "app/folder_sizes.h"
 
+#include "app/app_state.h"
+#include "app/location_texts.h"
+#include "core/ui_language.h"
+
 #include <pthread.h>
 
 #include <cwctype>
+#include <optional>
 
 namespace quorl::app {
 
@@ -42,3 +47,43 @@ std::shared_ptr<const std::unordered_map<std::wstring, uint64_t>> FolderSizes::C
 }
 
 }  // namespace quorl::app
+
+namespace quorl {
+
+namespace {
+
+// The known size of the folder, matched by path ignoring letter case.
+std::optional<uint64_t> KnownFolderSize(app::FolderSizes& sizes, const std::wstring& path) {
+    std::lock_guard lock(sizes.mutex);
+    const auto exact = sizes.known_sizes.find(path);
+    if (exact != sizes.known_sizes.end()) return exact->second;
+    for (const auto& [known, size] : sizes.known_sizes) {
+        if (CompareStringOrdinal(known.c_str(), static_cast<int>(known.size()), path.c_str(), static_cast<int>(path.size()),
+                                 TRUE) == CSTR_EQUAL) {
+            return size;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::wstring FolderSizeStatusText(AppState& state, const std::wstring& path) {
+    const std::optional<uint64_t> size =
+        state.folderSizes && !path.empty() ? KnownFolderSize(*state.folderSizes, path) : std::nullopt;
+    std::wstring text;
+    if (!size) {
+        text = ui::PickLocalized(L"尚未统计文件夹大小", L"Folder size not calculated");
+    } else {
+        // Nothing records yet how a known size was found, so it counts as an earlier result.
+        text = ui::PickLocalized(L"上次统计 · 待核验", L"Previous calculation · awaiting verification");
+        text += L"\n";
+        text += FormatByteSize(*size, false, kByteSizeSpaced);
+        text += ui::PickLocalized(L" · 不跟随目录链接", L" · directory links excluded");
+    }
+    text += L"\n";
+    text += ui::PickLocalized(L"点击重新统计", L"Click to recalculate");
+    return text;
+}
+
+}  // namespace quorl

@@ -47,3 +47,14 @@ public:
 };
 
 }  // namespace quorl::app
+
+namespace quorl {
+
+class AppState;
+
+// The tooltip of a folder's size cell: what the size is (not calculated yet, or a previous
+// calculation that nothing has verified since), the size when it is known, and what a click does.
+// Known sizes are matched by path with letter case ignored.
+std::wstring FolderSizeStatusText(AppState& state, const std::wstring& path);
+
+}  // namespace quorl

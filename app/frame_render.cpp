@@ -10,6 +10,7 @@
 #include "app/window_tabs.h"
 #include "ui/compositor.h"
 #include "ui/main_renderer.h"
+#include "ui/row_presentation_cache.h"
 #include "ui/theme.h"
 #include "ui/window_view_model_builder.h"
 #include "ui/window_material.h"
@@ -102,6 +103,8 @@ void RenderWindowFrame(AppState& state) {
                              D2D1::RectF(0, 0, static_cast<float>(compositor.width), static_cast<float>(compositor.height)),
                              theme);
     const HRESULT drawn = context->EndDraw();
+    // Nothing reads this frame's row presentations any more.
+    ui::EndRowPresentationFrame(state.renderer, vm);
     const int64_t draw_end = SteadyNs();
     stats.drawMs = static_cast<double>(draw_end - draw_start) / 1e6;
     if (ui::IsDeviceLossResult(drawn)) {

@@ -237,6 +237,34 @@ bool PlacesCatalog::IsStarred(const std::wstring& path) const {
                        [&key](const StarredItem& item) { return PathKey(item.path) == key; });
 }
 
+const StarredItem* PlacesCatalog::FindStarredItem(const std::wstring& path) const {
+    const std::wstring key = PathKey(path);
+    if (key.empty()) return nullptr;
+    for (const StarredItem& item : starred_items) {
+        if (PathKey(item.path) == key) return &item;
+    }
+    return nullptr;
+}
+
+const RecentItem* PlacesCatalog::FindRecentItem(const std::wstring& path) const {
+    const std::wstring key = PathKey(path);
+    if (key.empty()) return nullptr;
+    for (const RecentItem& item : recent_items) {
+        if (PathKey(item.path) == key) return &item;
+    }
+    return nullptr;
+}
+
+const QuickAccessBadge* PlacesCatalog::FindQuickAccessBadge(const std::wstring& path) const {
+    if (path.empty()) return nullptr;
+    const std::wstring catalog_path = CatalogPath(path);
+    if (catalog_path.empty()) return nullptr;
+    for (const QuickAccessBadge& badge : quick_access_badges) {
+        if (EqualFoldingAscii(badge.path, catalog_path)) return &badge;
+    }
+    return nullptr;
+}
+
 bool PlacesCatalog::PathHasTag(const std::wstring& path, int32_t tag) const {
     const std::vector<int32_t>* tags = FindPathTags(path);
     return tags != nullptr && std::binary_search(tags->begin(), tags->end(), tag);

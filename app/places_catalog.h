@@ -47,6 +47,19 @@ struct StarredItem {
     std::wstring path;
     // 1 file, 2 folder, 0 not known yet (the listing of the starred view reports it).
     int32_t kind = 0;
+    // The badge shown with the item (at most 12 characters; empty for none) and its colour as
+    // 0xRRGGBB.
+    std::wstring badge_text;
+    uint32_t badge_colour = 0x0078D4;
+};
+
+// The badge of a Quick access path, kept apart from pinning.
+struct QuickAccessBadge {
+    // In catalog form.
+    std::wstring path;
+    std::wstring badge_text;
+    // 0xRRGGBB.
+    uint32_t badge_colour = 0x0078D4;
 };
 
 // A folder below a workspace's root that panes went to, with how often they did.
@@ -147,6 +160,17 @@ public:
     std::vector<std::wstring> StarredPaths() const;
     // Whether the path, in any spelling, is starred.
     bool IsStarred(const std::wstring& path) const;
+    // The first starred item that names the same item as the path (by path key); null when none
+    // does. Valid until the starred list changes.
+    const StarredItem* FindStarredItem(const std::wstring& path) const;
+    // The first recent item that names the same item as the path; null when none does.
+    const RecentItem* FindRecentItem(const std::wstring& path) const;
+
+    // The badges of Quick access paths.
+    std::vector<QuickAccessBadge> quick_access_badges;
+    // The first badge whose path equals the catalog form of the path, A to Z folded; null for an
+    // empty path or when none does.
+    const QuickAccessBadge* FindQuickAccessBadge(const std::wstring& path) const;
     // Whether the tag at the position carries the path; false for a position that names no tag.
     bool PathHasTag(const std::wstring& path, int32_t tag) const;
 

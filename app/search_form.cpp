@@ -2,6 +2,8 @@
 
 #include "index/query.h"
 
+#include <initializer_list>
+
 namespace quorl::app {
 
 namespace {
@@ -10,6 +12,9 @@ struct QueryToken {
     std::wstring text;
     bool quoted = false;
     bool negated = false;
+    // Where the token stands in the query text, its '!' marks included.
+    size_t begin = 0;
+    size_t end = 0;
 };
 
 bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
@@ -33,6 +38,7 @@ std::vector<QueryToken> TokenizeQuery(std::wstring_view text) {
             continue;
         }
         QueryToken token;
+        token.begin = i;
         while (i < n && text[i] == L'!') {
             token.negated = !token.negated;
             ++i;
@@ -59,6 +65,7 @@ std::vector<QueryToken> TokenizeQuery(std::wstring_view text) {
             }
             token.text.assign(text.substr(start, i - start));
         }
+        token.end = i;
         // A '!' right before '|' leaves an empty unquoted token, which is dropped.
         if (!token.text.empty() || token.quoted) tokens.push_back(std::move(token));
     }
@@ -91,7 +98,120 @@ bool MatchContentKeyword(std::wstring_view token, std::wstring& value) {
     return false;
 }
 
+bool MatchAnyKeyword(std::wstring_view token, std::initializer_list<std::wstring_view> keywords, std::wstring& value) {
+    for (std::wstring_view keyword : keywords) {
+        if (MatchKeyword(token, keyword, value)) return true;
+    }
+    return false;
+}
+
+// What a token of a query is, as far as the suggestions rewrite it.
+enum class TokenKind {
+    kName,          // a name term of the item's own name
+    kFilter,        // an extension, type, date or size condition
+    kFolderOrFile,  // a folder-only or file-only condition, with a name when it has a value
+    kScope,         // the query's path scope
+    kOther,         // content and option switches, path terms and everything else
+};
+
+bool IsAbsoluteFolder(std::wstring_view value) {
+    if (value.size() < 2) return false;
+    const wchar_t first = value[0];
+    const bool letter = (first >= L'A' && first <= L'Z') || (first >= L'a' && first <= L'z');
+    return (letter && value[1] == L':') || (value[0] == L'\\' && value[1] == L'\\');
+}
+
+TokenKind ClassifyToken(const QueryToken& token, bool& scope_seen, std::wstring& value) {
+    value.clear();
+    if (token.quoted) return TokenKind::kName;
+    const std::wstring_view text = token.text;
+    if (MatchContentKeyword(text, value)) return TokenKind::kOther;
+    if (MatchAnyKeyword(text, {L"ext", L"type", L"kind", L"\x7C7B\x578B", L"\x79CD\x7C7B", L"size", L"\x5927\x5C0F", L"dm",
+                               L"datemodified", L"\x4FEE\x6539", L"\x65E5\x671F"},
+                        value)) {
+        return TokenKind::kFilter;
+    }
+    if (MatchAnyKeyword(text, {L"folder", L"\x6587\x4EF6\x5939", L"file", L"\x6587\x4EF6"}, value)) {
+        return TokenKind::kFolderOrFile;
+    }
+    if (MatchAnyKeyword(text, {L"path", L"\x8DEF\x5F84"}, value)) {
+        if (!token.negated && !scope_seen && IsAbsoluteFolder(value)) {
+            scope_seen = true;
+            return TokenKind::kScope;
+        }
+        return TokenKind::kOther;
+    }
+    // The switches: a keyword with its colon.
+    for (const std::wstring_view keyword : {L"nopinyin", L"ww", L"wholeword", L"\x5168\x8BCD", L"case", L"casesensitive",
+                                            L"\x533A\x5206\x5927\x5C0F\x5199", L"contentmode", L"\x5185\x5BB9\x5339\x914D"}) {
+        if (text.size() > keyword.size() && MatchKeyword(text, keyword, value)) return TokenKind::kOther;
+    }
+    value.clear();
+    if (text.find_first_of(L"\\/") != std::wstring_view::npos) return TokenKind::kOther;
+    return TokenKind::kName;
+}
+
+// A value written as one token of a query.
+std::wstring QuotedIfNeeded(std::wstring_view value) {
+    if (value.find_first_of(L" \t|") == std::wstring_view::npos) return std::wstring(value);
+    return L"\"" + std::wstring(value) + L"\"";
+}
+
+// The text with runs of blanks made one and none at either end.
+std::wstring CollapseBlanks(std::wstring_view text) {
+    std::wstring out;
+    for (const wchar_t c : text) {
+        if (IsBlank(c)) {
+            if (!out.empty() && out.back() != L' ') out.push_back(L' ');
+        } else {
+            out.push_back(c);
+        }
+    }
+    while (!out.empty() && out.back() == L' ') out.pop_back();
+    return out;
+}
+
 }  // namespace
+
+std::wstring RewriteSearchForKind(std::wstring_view text, int32_t kind) {
+    if (kind < 0 || kind > 2) return std::wstring(text);
+    const std::vector<QueryToken> tokens = TokenizeQuery(text);
+    // Each token is kept as typed, dropped, or replaced by another text.
+    std::wstring rewritten;
+    std::wstring moved_names;
+    size_t at = 0;
+    bool scope_seen = false;
+    bool changed = false;
+    std::wstring value;
+    for (const QueryToken& token : tokens) {
+        const TokenKind token_kind = ClassifyToken(token, scope_seen, value);
+        bool drop = false;
+        std::wstring replacement;
+        if (kind == 0 && token_kind == TokenKind::kFilter) {
+            drop = true;
+        } else if (kind == 0 && token_kind == TokenKind::kFolderOrFile) {
+            // Without its folder or file condition a named one is left with its name.
+            drop = true;
+            if (!value.empty()) replacement = (token.negated ? L"!" : L"") + QuotedIfNeeded(value);
+        } else if (kind == 1 && token_kind == TokenKind::kName && !token.negated && !token.text.empty()) {
+            drop = true;
+            if (!moved_names.empty()) moved_names.push_back(L' ');
+            moved_names += token.text;
+        } else if (kind == 2 && token_kind == TokenKind::kScope) {
+            drop = true;
+        }
+        if (!drop) continue;
+        changed = true;
+        rewritten.append(text.substr(at, token.begin - at));
+        if (!replacement.empty()) rewritten += L' ' + replacement + L' ';
+        rewritten.push_back(L' ');
+        at = token.end;
+    }
+    if (!changed) return std::wstring(text);
+    rewritten.append(text.substr(at));
+    if (!moved_names.empty()) rewritten += L" content:" + QuotedIfNeeded(moved_names);
+    return CollapseBlanks(rewritten);
+}
 
 SearchTextParts SplitSearchText(std::wstring_view text) {
     SearchTextParts parts;

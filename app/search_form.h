@@ -2,6 +2,7 @@
 
 // Search query texts split into the parts that the searches of the panes need.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,5 +36,12 @@ SearchForm ParseSearchForm(std::wstring_view text, std::wstring_view folder);
 // The plain name part of a query: its name terms that are not negated and not keywords, as typed,
 // joined by one blank; empty when there is none.
 std::wstring SearchNameText(std::wstring_view text);
+
+// The query rewritten for one of the suggestions of an empty search result: kind 0 without its
+// extension, type, folder-only, file-only, date and size conditions (a folder or file condition
+// with a name keeps the name); kind 1 with its name terms moved into one content switch; kind 2
+// without its path scope. The other tokens stay as typed; any other kind, and a query the kind
+// changes nothing in, give the text unchanged.
+std::wstring RewriteSearchForKind(std::wstring_view text, int32_t kind);
 
 }  // namespace quorl::app

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,12 +52,36 @@ public:
         return true;
     }
 
-    // A new visible view: its row count, a new generation and no page loaded.
+    // Whether the row's page is loaded and holds the row.
+    bool IsRowCached(uint64_t row) const { return CachedRow(row, nullptr); }
+
+    // Asks for the page that holds a visible row, unless it is loaded or asked for already or
+    // kMostPendingPages pages are asked for; a row past the visible rows asks for nothing. The
+    // loader of the pages reads the requests with PendingPages; a stored page answers its request.
+    void Prefetch(uint64_t row) const {
+        std::lock_guard lock(mutex_);
+        if (row >= visible_count_) return;
+        const uint64_t page = row / kPageRows;
+        const auto loaded = pages_.find(page);
+        if (loaded != pages_.end() && row % kPageRows < loaded->second.size()) return;
+        if (pending_.size() >= kMostPendingPages || pending_.contains(page)) return;
+        pending_.insert(page);
+    }
+    static constexpr size_t kMostPendingPages = 8;
+
+    // The pages asked for and not stored yet, ascending.
+    std::vector<uint64_t> PendingPages() const {
+        std::lock_guard lock(mutex_);
+        return {pending_.begin(), pending_.end()};
+    }
+
+    // A new visible view: its row count, a new generation and no page loaded or asked for.
     void ReplaceView(uint64_t visible_count) {
         std::lock_guard lock(mutex_);
         visible_count_ = visible_count;
         ++view_generation_;
         pages_.clear();
+        pending_.clear();
     }
 
     // Stores one page of the current view (at most kPageRows rows).
@@ -64,6 +89,7 @@ public:
         std::lock_guard lock(mutex_);
         if (rows.size() > kPageRows) rows.resize(kPageRows);
         pages_[page] = std::move(rows);
+        pending_.erase(page);
     }
 
 private:
@@ -71,6 +97,7 @@ private:
     uint64_t visible_count_ = 0;
     uint64_t view_generation_ = 0;
     std::map<uint64_t, std::vector<Row>> pages_;
+    mutable std::set<uint64_t> pending_;
 };
 
 }  // namespace quorl::index

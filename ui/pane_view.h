@@ -14,6 +14,7 @@
 
 #include "fs/dir_entry.h"
 #include "ui/d2d1_declarations.h"
+#include "ui/row_presentation_cache.h"
 
 namespace quorl::app {
 class PlacesCatalog;
@@ -60,18 +61,6 @@ struct BannerStyle {
     uint8_t flag = 0;
 
     bool operator==(const BannerStyle&) const = default;
-};
-
-// The texts the renderer makes for the rows of one listing, kept beside the listing so that a
-// frame does not make them again. Bound to one listing for its whole life: a new listing gets a
-// new cache.
-class RowPresentationCache {
-public:
-    explicit RowPresentationCache(app::ListingSnapshot listing) : listing_(std::move(listing)) {}
-    const app::ListingSnapshot& Listing() const { return listing_; }
-
-private:
-    app::ListingSnapshot listing_;
 };
 
 // One column of a pane's column view as a frame draws it.
@@ -142,12 +131,13 @@ struct PaneView {
     std::array<int32_t, 3> notice_values{};
     // Position to listing index; null when every entry shows in listing order.
     std::shared_ptr<const std::vector<int32_t>> visible_rows;
-    // Rows of a generated list that has no directory listing.
-    std::vector<fs::DirEntry> item_rows;
+    // Rows of a generated list that has no directory listing, made as presentations.
+    std::vector<::quorl::ui::RowPresentation> item_rows;
     app::ListingSnapshot listing;
     std::shared_ptr<index::ContentResultStore> content_results;
-    // Made for `listing`.
-    std::shared_ptr<RowPresentationCache> row_texts;
+    // Made for `listing`, or for the current view of `content_results`; shared with the pane and
+    // made on the first RowPresentation when missing.
+    mutable std::shared_ptr<RowPresentationCache> row_texts;
     const app::PlacesCatalog* catalog = nullptr;
     // Names of the items of the shown folder that were cut to the clipboard.
     std::unordered_set<std::wstring> cut_names;
@@ -230,6 +220,14 @@ struct PaneView {
     // The column whose divider is dragged, -1 none; the strip's scroll bar is dragged.
     int32_t aux_index = -1;
     bool aux_flag = false;
+
+    // The presentation of the row with this listing index (for content results, this visible
+    // row), made from its entry on first need and kept in `row_texts`. Without a listing and
+    // content results, the row of `item_rows`. A row that does not exist, and a content row whose
+    // page has not loaded yet (which is not kept, so the caller asks again later), give one shared
+    // empty presentation. The reference stays valid until the end of the frame in which the cache
+    // lets the row go (RowPresentationCache::EndFrame); never keep it beyond the current frame.
+    const ::quorl::ui::RowPresentation& RowPresentation(int64_t index) const;
 };
 
 // One laid-out pane with its rectangle in client pixels.

@@ -18,6 +18,15 @@ TagEntry Tag(std::wstring id, std::wstring name, std::vector<std::wstring> paths
     return tag;
 }
 
+quorl::app::StarredItem Starred(std::wstring path, int32_t kind, std::wstring badge = {}, uint32_t colour = 0x0078D4) {
+    quorl::app::StarredItem item;
+    item.path = std::move(path);
+    item.kind = kind;
+    item.badge_text = std::move(badge);
+    item.badge_colour = colour;
+    return item;
+}
+
 // Three tags; the file a.txt carries the first and the third, the folder Docs only the second.
 class PlacesCatalogTest : public ::testing::Test {
 protected:
@@ -137,7 +146,7 @@ TEST(PlacesCatalogNewTest, StartsEmptyAtTheFirstRevision) {
 
 TEST(PlacesCatalogItemsTest, StarredFoldersFirstAndRecentItemsBySubView) {
     PlacesCatalog catalog;
-    catalog.starred_items = {{L"a.txt", 1}, {L"B", 2}, {L"unknown", 0}, {L"D", 2}};
+    catalog.starred_items = {Starred(L"a.txt", 1), Starred(L"B", 2), Starred(L"unknown", 0), Starred(L"D", 2)};
     EXPECT_EQ(catalog.StarredPaths(), (std::vector<std::wstring>{L"B", L"D", L"a.txt", L"unknown"}));
 
     catalog.recent_items = {{L"f1", 1, 9}, {L"d1", 2, 8}, {L"f2", 1, 7}};
@@ -151,6 +160,55 @@ TEST(PlacesCatalogItemsTest, StarredFoldersFirstAndRecentItemsBySubView) {
         for (const quorl::app::RecentItem& item : catalog.RecentItems(c.sub_view)) paths.push_back(item.path);
         EXPECT_EQ(paths, c.paths) << c.sub_view;
     }
+}
+
+TEST(PlacesCatalogItemsTest, StarredAndRecentItemsAreFoundInAnySpelling) {
+    PlacesCatalog catalog;
+    catalog.starred_items = {Starred(L"\\\\?\\C:\\Data\\Plan.docx", 1, L"Tax", 0x336699),
+                             Starred(L"\\\\?\\C:\\Data\\plan.DOCX", 2)};
+    catalog.recent_items = {{L"\\\\?\\D:\\Work", 2, 5}};
+    struct Case {
+        const char* name;
+        std::wstring path;
+        bool starred;
+        bool recent;
+    };
+    const Case cases[] = {
+        {"plain form, other case", L"c:\\data\\PLAN.docx", true, false},
+        {"extended form", L"\\\\?\\C:\\Data\\Plan.docx", true, false},
+        {"a recent folder", L"d:\\work", false, true},
+        {"another file", L"C:\\Data\\Plan.doc", false, false},
+        {"empty", L"", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const quorl::app::StarredItem* starred = catalog.FindStarredItem(c.path);
+        EXPECT_EQ(starred != nullptr, c.starred);
+        EXPECT_EQ(catalog.IsStarred(c.path), c.starred);
+        EXPECT_EQ(catalog.FindRecentItem(c.path) != nullptr, c.recent);
+        if (starred != nullptr) {
+            EXPECT_EQ(starred, &catalog.starred_items[0]) << "the first item of the same key";
+            EXPECT_EQ(starred->badge_text, L"Tax");
+            EXPECT_EQ(starred->badge_colour, 0x336699u);
+        }
+    }
+    const quorl::app::StarredItem fresh;
+    EXPECT_EQ(fresh.badge_colour, 0x0078D4u) << "the default badge colour";
+    EXPECT_EQ(fresh.badge_text, L"");
+    EXPECT_EQ(catalog.FindRecentItem(L"D:\\Work")->kind, 2);
+}
+
+TEST(PlacesCatalogItemsTest, QuickAccessBadgesMatchTheCatalogFormIgnoringAsciiCase) {
+    PlacesCatalog catalog;
+    catalog.quick_access_badges = {{L"\\\\?\\C:\\Projects", L"Work", 0xFF0000},
+                                   {L"\\\\?\\C:\\projects", L"Second", 0x00FF00}};
+    const quorl::app::QuickAccessBadge* badge = catalog.FindQuickAccessBadge(L"c:\\PROJECTS");
+    ASSERT_NE(badge, nullptr);
+    EXPECT_EQ(badge->badge_text, L"Work");
+    EXPECT_EQ(badge->badge_colour, 0xFF0000u);
+    EXPECT_EQ(catalog.FindQuickAccessBadge(L"\\\\?\\C:\\Projects"), badge);
+    EXPECT_EQ(catalog.FindQuickAccessBadge(L"C:\\Projects\\sub"), nullptr);
+    EXPECT_EQ(catalog.FindQuickAccessBadge(L""), nullptr);
 }
 
 TEST(PlacesCatalogItemsTest, NetworkPlaceReachabilityCountsOnlyChanges) {

@@ -207,7 +207,10 @@ TEST_F(VirtualLocationTest, StarredFoldersComeBeforeFilesWhateverTheSort) {
     ASSERT_TRUE(test::WriteBytes(folder.Child(L"c.txt"), "c"));
     ASSERT_TRUE(CreateDirectoryW(folder.Child(L"d").c_str(), nullptr));
     for (const wchar_t* name : {L"a.txt", L"b", L"c.txt", L"d"}) {
-        state_.places.starred_items.push_back({app::CatalogPath(folder.Child(name)), name[1] == L'.' ? 1 : 2});
+        app::StarredItem item;
+        item.path = app::CatalogPath(folder.Child(name));
+        item.kind = name[1] == L'.' ? 1 : 2;
+        state_.places.starred_items.push_back(std::move(item));
     }
     ListedResults listed;
     state_.workerPool.Start(listed.Sink());
