@@ -28,8 +28,14 @@ set(QUORL_PCH_HEADERS
   <windows.h> <string> <string_view> <vector> <memory> <mutex> <atomic> <thread>
   <functional> <algorithm> <cstdint> <optional> <map> <unordered_map>)
 
+# Every target compiles with the same settings, so one precompiled copy of these headers serves them
+# all; a copy per target cost over 100 MB of disk and its own compile each.
+add_library(quorl_pch_host STATIC ${CMAKE_CURRENT_LIST_DIR}/pch_host.cpp)
+target_link_libraries(quorl_pch_host PUBLIC quorl_build_settings)
+target_precompile_headers(quorl_pch_host PRIVATE ${QUORL_PCH_HEADERS})
+
 function(quorl_pch target)
-  target_precompile_headers(${target} PRIVATE ${QUORL_PCH_HEADERS})
+  target_precompile_headers(${target} REUSE_FROM quorl_pch_host)
 endfunction()
 
 # quorl_library(<name> SOURCES ... [DEPS ...]) - one static library per folder of the layout.

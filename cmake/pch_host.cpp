@@ -1,0 +1,1 @@
+// The target that owns the precompiled system headers which every other target reuses.
