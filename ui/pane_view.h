@@ -14,6 +14,7 @@
 
 #include "fs/dir_entry.h"
 #include "ui/d2d1_declarations.h"
+#include "ui/view_mode.h"
 
 namespace quorl::app {
 class PlacesCatalog;
@@ -24,18 +25,6 @@ class ContentResultStore;
 }
 
 namespace quorl::ui {
-
-// Item view modes, stored as one byte.
-enum class ViewMode : uint8_t {
-    kExtraLargeIcons = 0,
-    kLargeIcons = 1,
-    kMediumIcons = 2,
-    kSmallIcons = 3,
-    kList = 4,
-    kDetails = 5,
-    kTiles = 6,
-    kContent = 7,
-};
 
 // One group of rows under a header; first_row and row_count count positions of the view.
 struct ListGroup {
