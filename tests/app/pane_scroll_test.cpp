@@ -80,9 +80,9 @@ TEST_F(PaneScrollTest, ARowBelowTheAreaEndsAtItsBottomAndARowAboveStartsAtItsTop
     EXPECT_NEAR(low.item.bottom, low.area.bottom, 0.01f);
     EXPECT_GE(low.item.top, low.area.top);
 
-    const float scrolled = pane.scroll_y;
+    const double scrolled = pane.scroll_y;
     quorl::EnsureRowVisible(state_, pane, 148);
-    EXPECT_FLOAT_EQ(pane.scroll_y, scrolled) << "a row already in view moves nothing";
+    EXPECT_DOUBLE_EQ(pane.scroll_y, scrolled) << "a row already in view moves nothing";
 
     quorl::EnsureRowVisible(state_, pane, 20);
     Placement high = Place(pane, 20);
@@ -90,7 +90,7 @@ TEST_F(PaneScrollTest, ARowBelowTheAreaEndsAtItsBottomAndARowAboveStartsAtItsTop
     EXPECT_LT(pane.scroll_y, scrolled);
 
     quorl::EnsureRowVisible(state_, pane, 0);
-    EXPECT_FLOAT_EQ(pane.scroll_y, 0.0f);
+    EXPECT_DOUBLE_EQ(pane.scroll_y, 0.0f);
 }
 
 TEST_F(PaneScrollTest, RowsThatAreNotShownLeaveTheOffsetsAlone) {
@@ -102,7 +102,7 @@ TEST_F(PaneScrollTest, RowsThatAreNotShownLeaveTheOffsetsAlone) {
     } cases[] = {{"no row", -1}, {"a hidden row", 7}, {"past the listing", kRows + 5}};
     for (const auto& row : cases) {
         quorl::EnsureRowVisible(state_, pane, row.row);
-        EXPECT_FLOAT_EQ(pane.scroll_y, 500.0f) << row.name;
+        EXPECT_DOUBLE_EQ(pane.scroll_y, 500.0f) << row.name;
     }
 }
 
@@ -116,19 +116,19 @@ TEST_F(PaneScrollTest, AFilteredViewScrollsToTheRowsShownPosition) {
 
 TEST_F(PaneScrollTest, ClampingKeepsOffsetsAndTheSmoothTargetInsideTheRows) {
     Pane& pane = ActivePaneWithRows();
-    const float max_y = quorl::MaxVerticalScroll(state_);
-    ASSERT_GT(max_y, 0.0f);
+    const double max_y = quorl::MaxVerticalScroll(state_);
+    ASSERT_GT(max_y, 0.0);
     pane.scroll_y = max_y + 900.0f;
     state_.smoothScrollTarget = -40.0f;
     quorl::ClampPaneScroll(state_);
-    EXPECT_FLOAT_EQ(pane.scroll_y, max_y);
-    EXPECT_FLOAT_EQ(state_.smoothScrollTarget, 0.0f);
+    EXPECT_DOUBLE_EQ(pane.scroll_y, max_y);
+    EXPECT_DOUBLE_EQ(state_.smoothScrollTarget, 0.0f);
 
     pane.scroll_y = -3.0f;
-    state_.smoothScrollTarget = max_y * 2.0f;
+    state_.smoothScrollTarget = max_y * 2.0;
     quorl::ClampPaneScroll(state_);
-    EXPECT_FLOAT_EQ(pane.scroll_y, 0.0f);
-    EXPECT_FLOAT_EQ(state_.smoothScrollTarget, max_y);
+    EXPECT_DOUBLE_EQ(pane.scroll_y, 0.0f);
+    EXPECT_DOUBLE_EQ(state_.smoothScrollTarget, max_y);
 }
 
 TEST_F(PaneScrollTest, SelectingTheFolderNavigationCameFromBringsItIntoViewAndStopsTheSmoothScroll) {
@@ -139,7 +139,7 @@ TEST_F(PaneScrollTest, SelectingTheFolderNavigationCameFromBringsItIntoViewAndSt
     EXPECT_TRUE(pane.IsSelected(190));
     EXPECT_GT(pane.scroll_y, 0.0f);
     EXPECT_FALSE(state_.smoothScrolling);
-    EXPECT_FLOAT_EQ(state_.smoothScrollTarget, pane.scroll_y);
+    EXPECT_DOUBLE_EQ(state_.smoothScrollTarget, pane.scroll_y);
     Placement row = Place(pane, 190);
     EXPECT_LE(row.item.bottom, row.area.bottom + 0.01f);
 }
@@ -151,7 +151,7 @@ TEST_F(PaneScrollTest, SelectingANameScrollsAPaneThatIsNotActive) {
     quorl::SelectNameInTab(state_, other, L"f180");
     EXPECT_TRUE(other.IsSelected(180));
     EXPECT_GT(other.scroll_y, 0.0f);
-    EXPECT_FLOAT_EQ(active.scroll_y, 0.0f);
+    EXPECT_DOUBLE_EQ(active.scroll_y, 0.0f);
 }
 
 TEST_F(PaneScrollTest, LoadingAFolderInTheActivePaneResetsTheSmoothScroll) {
@@ -160,7 +160,7 @@ TEST_F(PaneScrollTest, LoadingAFolderInTheActivePaneResetsTheSmoothScroll) {
     state_.smoothScrollTarget = 640.0f;
     quorl::LoadTabLocation(state_, pane, L"\\\\?\\C:\\Other", 0);
     EXPECT_FALSE(state_.smoothScrolling);
-    EXPECT_FLOAT_EQ(state_.smoothScrollTarget, 0.0f);
+    EXPECT_DOUBLE_EQ(state_.smoothScrollTarget, 0.0f);
 }
 
 TEST_F(PaneScrollTest, AListingThatSelectsARememberedNameBringsTheCaretIntoView) {
@@ -181,7 +181,7 @@ TEST_F(PaneScrollTest, AListingThatSelectsARememberedNameBringsTheCaretIntoView)
 
     ASSERT_EQ(pane.caret, 150);
     EXPECT_GT(pane.scroll_y, 0.0f);
-    EXPECT_FLOAT_EQ(state_.smoothScrollTarget, pane.scroll_y);
+    EXPECT_DOUBLE_EQ(state_.smoothScrollTarget, pane.scroll_y);
     Placement row = Place(pane, 150);
     EXPECT_NEAR(row.item.bottom, row.area.bottom, 0.01f);
 }

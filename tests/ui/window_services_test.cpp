@@ -365,9 +365,9 @@ TEST_F(ActivePaneGeometryTest, RowsThatSpanTheWidthHaveNoSidewaysScrollBar) {
     quorl::ui::PaneView view;
     D2D1_RECT_F track{};
     D2D1_RECT_F thumb{1, 2, 3, 4};
-    float maximum = -1.0f;
+    double maximum = -1.0;
     EXPECT_FALSE(quorl::ActivePaneHScrollbar(state_, view, track, thumb, maximum));
-    EXPECT_FLOAT_EQ(maximum, 0.0f);
+    EXPECT_DOUBLE_EQ(maximum, 0.0);
     const D2D1_RECT_F list = quorl::ActivePaneListRect(state_);
     EXPECT_FLOAT_EQ(track.top, list.top) << "the track holds the list rectangle";
     EXPECT_FLOAT_EQ(track.bottom, list.bottom);
