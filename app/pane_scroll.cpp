@@ -67,23 +67,26 @@ void EnsureRowVisible(AppState& state, app::Tab& pane, int32_t row) {
     if (position < 0 || static_cast<uint64_t>(position) >= ui::PaneViewRowCount(view)) return;
 
     // A row far from the viewport lies at window coordinates that a float holds only to a pixel or
-    // two; once the first pass has brought it near, the second measures it exactly.
+    // two. The first pass decides which edge to align and brings the row near; the second aligns
+    // that same edge again from coordinates that are exact.
+    int vertical = 0;
+    int horizontal = 0;
     for (int pass = 0; pass < 2; ++pass) {
         view.scroll_y = pane.scroll_y;
         view.scroll_x = pane.scroll_x;
         const D2D1_RECT_F item = state.renderer.PaneItemRect(view, cell, position);
-        if (area.top > item.top) {
-            pane.scroll_y -= static_cast<double>(area.top) - item.top;
-        } else if (item.bottom > area.bottom) {
-            pane.scroll_y += static_cast<double>(item.bottom) - area.bottom;
+        if (pass == 0) {
+            vertical = area.top > item.top ? -1 : item.bottom > area.bottom ? 1 : 0;
+            horizontal = area.left > item.left ? -1 : item.right > area.right ? 1 : 0;
+            if (vertical == 0 && horizontal == 0) break;
         }
-        if (area.left > item.left) {
-            pane.scroll_x -= static_cast<double>(area.left) - item.left;
-        } else if (item.right > area.right) {
-            pane.scroll_x += static_cast<double>(item.right) - area.right;
-        }
-        ClampOffsets(state, pane, view, cell);
+        if (vertical < 0) pane.scroll_y -= static_cast<double>(area.top) - item.top;
+        if (vertical > 0) pane.scroll_y += static_cast<double>(item.bottom) - area.bottom;
+        if (horizontal < 0) pane.scroll_x -= static_cast<double>(area.left) - item.left;
+        if (horizontal > 0) pane.scroll_x += static_cast<double>(item.right) - area.right;
+        if (pass == 0) ClampOffsets(state, pane, view, cell);
     }
+    ClampOffsets(state, pane, view, cell);
 }
 
 }  // namespace quorl

@@ -93,6 +93,31 @@ TEST_F(PaneScrollTest, ARowBelowTheAreaEndsAtItsBottomAndARowAboveStartsAtItsTop
     EXPECT_DOUBLE_EQ(pane.scroll_y, 0.0f);
 }
 
+TEST_F(PaneScrollTest, ARowFarBelowEndsExactlyAtTheAreasBottom) {
+    // Rows of 105.75 pixels (47 DIP at 225 %): the last rows lie beyond 2^24 pixels, where a float
+    // rectangle is off by up to a pixel, so one measured step alone would not align them.
+    state_.renderer.SetDpiScale(2.25f);
+    state_.renderer.SetRowHeightSetting(47, 100);
+    state_.compositor.width = 2000;
+    state_.compositor.height = 1600;
+    constexpr int kFarRows = 170000;
+    Pane& pane = ActivePaneWithRows();
+    auto entries = std::make_shared<std::vector<quorl::fs::DirEntry>>(kFarRows);
+    for (int i = 0; i < kFarRows; ++i) (*entries)[static_cast<size_t>(i)].name = std::to_wstring(i);
+    pane.SetListing(entries);
+
+    quorl::EnsureRowVisible(state_, pane, kFarRows - 2);
+    ASSERT_GT(pane.scroll_y, 16777216.0);
+    Placement placed = Place(pane, kFarRows - 2);
+    EXPECT_EQ(placed.item.bottom, placed.area.bottom);
+    EXPECT_EQ(placed.item.bottom - placed.item.top, 105.75f);
+
+    // And back up to a row that lay 17 million pixels above the viewport.
+    quorl::EnsureRowVisible(state_, pane, 1001);
+    placed = Place(pane, 1001);
+    EXPECT_EQ(placed.item.top, placed.area.top);
+}
+
 TEST_F(PaneScrollTest, RowsThatAreNotShownLeaveTheOffsetsAlone) {
     Pane& pane = ActivePaneWithRows(true);
     pane.scroll_y = 500.0f;
