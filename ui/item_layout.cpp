@@ -48,6 +48,7 @@ int32_t ClampToInt32(double value) {
 }
 
 int32_t ClampIndex(int64_t value, uint64_t count) {
+    if (count == 0) return -1;
     const int64_t last = static_cast<int64_t>(std::min<uint64_t>(count, uint64_t{1} << 31) - 1);
     return static_cast<int32_t>(std::clamp<int64_t>(value, 0, std::min<int64_t>(last, INT32_MAX)));
 }

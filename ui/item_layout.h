@@ -91,7 +91,8 @@ struct ItemLayout {
 };
 
 // The layout of `item_count` items in `area`. The details row height is in DIP (0 or less for 28);
-// the groups are used only in details and content view, and only when there are items.
+// the groups are used only in details and content view, and only when there are items. A mode
+// above content is laid out as details.
 ItemLayout BuildItemLayout(ViewMode mode, const D2D1_RECT_F& area, uint64_t item_count, double scroll_x,
                            double scroll_y, float scale, float details_row_height_dip,
                            const std::vector<ListGroup>* groups);
