@@ -392,7 +392,7 @@ public:
     app::LayoutTab* flashedTab = nullptr;
     uint64_t flashTick = 0;
     // The scroll offset that the active pane's smooth scroll heads for, and whether it runs.
-    float smoothScrollTarget = 0.0f;
+    double smoothScrollTarget = 0.0;
     bool smoothScrolling = false;
     // Two pane positions of the active layout tab that pointer interactions remember between
     // messages (the pressed pane and the pane under the pointer); -1 for none.
@@ -424,8 +424,8 @@ public:
     // the current pointer position, in client pixels.
     bool rubberBandActive = false;
     POINT rubberBandStart{};
-    float rubberBandStartScrollX = 0.0f;
-    float rubberBandStartScrollY = 0.0f;
+    double rubberBandStartScrollX = 0.0;
+    double rubberBandStartScrollY = 0.0;
     POINT rubberBandCurrent{};
     // The column view's drags: a column divider of pane `column_drag_pane` (index among the shown
     // panes, -1 none) and column `column_drag_column`, or the scroll thumb of its ancestor strip.

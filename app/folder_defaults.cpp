@@ -82,7 +82,7 @@ std::wstring MakeFolderKey(std::wstring_view path) {
 }
 
 std::wstring ViewDefaultsKeyName(uint8_t mode) {
-    return L"folder_view_" + std::wstring(ui::ViewModeName(mode));
+    return L"folder_view_" + std::wstring(ui::ViewModeName(ui::NormalizeViewModeByte(mode)));
 }
 
 std::wstring SortDefaultsKeyName(int32_t column, int32_t direction) {
@@ -195,14 +195,14 @@ std::optional<uint8_t> FolderViewDefaults::Lookup(std::wstring_view path) const 
 
 void FolderViewDefaults::Reset(int32_t mode) {
     by_folder.clear();
-    default_mode = ui::NormalizeViewMode(mode);
+    default_mode = static_cast<uint8_t>(ui::NormalizeViewMode(mode));
 }
 
 void FolderViewDefaults::AppendJson(std::wstring& out) const {
     out += L",\n  \"folder_view_default\":";
-    out += std::to_wstring(ui::NormalizeViewMode(default_mode));
+    out += std::to_wstring(static_cast<int>(ui::NormalizeViewModeByte(default_mode)));
     out += L",\n  \"folder_view_this_pc\":";
-    out += this_pc ? std::to_wstring(ui::NormalizeViewMode(*this_pc)) : std::wstring(L"-1");
+    out += this_pc ? std::to_wstring(static_cast<int>(ui::NormalizeViewModeByte(*this_pc))) : std::wstring(L"-1");
     std::array<std::vector<const std::wstring*>, kViewModeCount> members;
     for (const auto& [key, mode] : by_folder) {
         if (mode < kViewModeCount) members[mode].push_back(&key);
@@ -219,7 +219,7 @@ void FolderViewDefaults::ReadJson(std::wstring_view app_json) {
 void FolderViewDefaults::ReadJson(const SettingsMembers& members) {
     by_folder.clear();
     this_pc.reset();
-    default_mode = ui::NormalizeViewMode(members.GetInt(kViewDefaultMember, kDefaultViewMode));
+    default_mode = static_cast<uint8_t>(ui::NormalizeViewMode(members.GetInt(kViewDefaultMember, kDefaultViewMode)));
     const int32_t this_pc_mode = members.GetInt(kViewThisPcMember, -1);
     if (this_pc_mode >= 0 && this_pc_mode < kViewModeCount) this_pc = static_cast<uint8_t>(this_pc_mode);
     for (uint8_t mode = 0; mode < kViewModeCount; ++mode) {

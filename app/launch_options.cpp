@@ -105,7 +105,7 @@ void ParseLaunchOptions(const std::vector<std::wstring>& arguments, LaunchOption
             }
         } else if (a == L"--view" && has_value) {
             options.viewName = arguments[++i];
-            options.viewMode = ui::ParseViewMode(options.viewName);
+            options.viewMode = static_cast<int32_t>(ui::ParseViewMode(options.viewName));
         } else if (a == L"--menushot" && has_value) {
             options.menuShot = true;
             options.menuShotPath = arguments[++i];

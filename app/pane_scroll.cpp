@@ -27,24 +27,24 @@ D2D1_RECT_F PaneCell(const AppState& state, const app::Tab& pane) {
 // Clamps one pane's offsets for the view and cell it is shown in; the smooth-scroll target follows
 // when the pane is the active one.
 void ClampOffsets(AppState& state, app::Tab& pane, const ui::PaneView& view, const D2D1_RECT_F& cell) {
-    const float max_y = state.renderer.PaneMaxScrollY(view, cell);
+    const double max_y = state.renderer.PaneMaxScrollY(view, cell);
     if (pane.scroll_y > max_y) {
         pane.scroll_y = max_y;
-    } else if (pane.scroll_y < 0.0f) {
-        pane.scroll_y = 0.0f;
+    } else if (pane.scroll_y < 0.0) {
+        pane.scroll_y = 0.0;
     }
-    const float max_x = std::max(0.0f, state.renderer.PaneMaxScrollX(view, cell));
-    pane.scroll_x = std::clamp(pane.scroll_x, 0.0f, max_x);
-    if (&pane == state.activePane) state.smoothScrollTarget = std::clamp(state.smoothScrollTarget, 0.0f, max_y);
+    const double max_x = std::max(0.0, state.renderer.PaneMaxScrollX(view, cell));
+    pane.scroll_x = std::clamp(pane.scroll_x, 0.0, max_x);
+    if (&pane == state.activePane) state.smoothScrollTarget = std::clamp(state.smoothScrollTarget, 0.0, max_y);
 }
 
 }  // namespace
 
-float MaxVerticalScroll(AppState& state, ui::PaneView* view) {
-    if (state.activePane == nullptr) return 0.0f;
+double MaxVerticalScroll(AppState& state, ui::PaneView* view) {
+    if (state.activePane == nullptr) return 0.0;
     ui::PaneView fresh;
     BuildRowPresentation(fresh, state.activePane, &state.places);
-    const float max_y = state.renderer.PaneMaxScrollY(fresh, ActivePaneRect(state));
+    const double max_y = state.renderer.PaneMaxScrollY(fresh, ActivePaneRect(state));
     if (view != nullptr) *view = std::move(fresh);
     return max_y;
 }
@@ -65,17 +65,26 @@ void EnsureRowVisible(AppState& state, app::Tab& pane, int32_t row) {
 
     const int32_t position = ui::PaneViewVisibleIndex(view, row);
     if (position < 0 || static_cast<uint64_t>(position) >= ui::PaneViewRowCount(view)) return;
-    const D2D1_RECT_F item = state.renderer.PaneItemRect(view, cell, position);
 
-    if (area.top > item.top) {
-        pane.scroll_y -= area.top - item.top;
-    } else if (item.bottom > area.bottom) {
-        pane.scroll_y += item.bottom - area.bottom;
-    }
-    if (area.left > item.left) {
-        pane.scroll_x -= area.left - item.left;
-    } else if (item.right > area.right) {
-        pane.scroll_x += item.right - area.right;
+    // A row far from the viewport lies at window coordinates that a float holds only to a pixel or
+    // two. The first pass decides which edge to align and brings the row near; the second aligns
+    // that same edge again from coordinates that are exact.
+    int vertical = 0;
+    int horizontal = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        view.scroll_y = pane.scroll_y;
+        view.scroll_x = pane.scroll_x;
+        const D2D1_RECT_F item = state.renderer.PaneItemRect(view, cell, position);
+        if (pass == 0) {
+            vertical = area.top > item.top ? -1 : item.bottom > area.bottom ? 1 : 0;
+            horizontal = area.left > item.left ? -1 : item.right > area.right ? 1 : 0;
+            if (vertical == 0 && horizontal == 0) break;
+        }
+        if (vertical < 0) pane.scroll_y -= static_cast<double>(area.top) - item.top;
+        if (vertical > 0) pane.scroll_y += static_cast<double>(item.bottom) - area.bottom;
+        if (horizontal < 0) pane.scroll_x -= static_cast<double>(area.left) - item.left;
+        if (horizontal > 0) pane.scroll_x += static_cast<double>(item.right) - area.right;
+        if (pass == 0) ClampOffsets(state, pane, view, cell);
     }
     ClampOffsets(state, pane, view, cell);
 }

@@ -18,7 +18,7 @@ class AppState;
 
 // The largest vertical offset of the active pane for a freshly built view of it, handed out in
 // `view` when given; 0 without an active pane.
-float MaxVerticalScroll(AppState& state, ui::PaneView* view = nullptr);
+double MaxVerticalScroll(AppState& state, ui::PaneView* view = nullptr);
 
 // Clamps the active pane's offsets, and the smooth-scroll target with them, to what its rows need.
 void ClampPaneScroll(AppState& state);

@@ -19,14 +19,8 @@ constexpr uint32_t kAttributeSystem = 0x4;
 
 int32_t FirstOf(const std::unordered_set<int32_t>& rows) { return rows.empty() ? -1 : *rows.begin(); }
 
-// The groups of a view apply only to the grouped view modes, and only when they cover exactly the
-// positions the view has; a stale group list is ignored rather than trusted.
 const std::vector<ui::ListGroup>* UsableGroups(const ui::PaneView* view) {
-    if (!view || !view->list_groups || view->list_groups->empty()) return nullptr;
-    if (view->view_mode != ui::ViewMode::kDetails && view->view_mode != ui::ViewMode::kContent) return nullptr;
-    const ui::ListGroup& last = view->list_groups->back();
-    if (static_cast<uint64_t>(int64_t{last.first_row} + last.row_count) != ui::PaneViewRowCount(*view)) return nullptr;
-    return view->list_groups.get();
+    return view ? ui::PaneViewGroupBands(*view) : nullptr;
 }
 
 bool InCollapsedGroup(const std::vector<ui::ListGroup>* groups, int64_t position) {

@@ -410,7 +410,7 @@ PaneSnapshot ReadPane(const ObjectReader& reader) {
     PaneSnapshot pane;
     pane.path = reader.String(L"path");
     std::wstring storage;
-    pane.view = ui::ParseViewMode(reader.StringView(L"view", storage));
+    pane.view = static_cast<uint8_t>(ui::ParseViewMode(reader.StringView(L"view", storage)));
     ReadColumnFractions(reader.StringView(L"cols", storage), pane.cols, 3);
     ReadColumnFractions(reader.StringView(L"searchCols", storage), pane.search_cols, 4);
     pane.col_layout = reader.Bool(L"colLayout", false);

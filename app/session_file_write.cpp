@@ -101,7 +101,7 @@ void AppendPane(std::wstring& out, const PaneSnapshot& pane) {
     AppendString(out, pane.path);
     out += L',';
     AppendKey(out, L"view");
-    AppendString(out, ui::ViewModeName(pane.view));
+    AppendString(out, ui::ViewModeName(ui::NormalizeViewModeByte(pane.view)));
     out += L',';
     AppendKey(out, L"cols");
     AppendString(out, JoinTenThousandths(pane.cols, pane.cols[3] > 0.0f || pane.cols[4] > 0.0f ? 5 : 3));

@@ -113,7 +113,7 @@ void RestoreLayoutTab(LayoutTab& tab, const LayoutTabSnapshot& snapshot, const P
     std::wstring first_location;
     for (const PaneSnapshot& pane_snapshot : snapshot.panes) {
         auto pane = std::make_unique<Pane>();
-        pane->view_mode = static_cast<ui::ViewMode>(ui::NormalizeViewModeByte(pane_snapshot.view));
+        pane->view_mode = ui::NormalizeViewModeByte(pane_snapshot.view);
         pane->column_fractions = pane_snapshot.cols;
         pane->search_column_fractions = pane_snapshot.search_cols;
         pane->column_view = pane_snapshot.col_layout;

@@ -395,7 +395,7 @@ void OpenWorkspace(AppState& state, int32_t index) {
         for (size_t i = 0; i < count; ++i) {
             app::Pane& pane = *panes[i];
             if (i < workspace.pane_view_modes.size()) {
-                pane.view_mode = static_cast<ui::ViewMode>(ui::NormalizeViewMode(workspace.pane_view_modes[i]));
+                pane.view_mode = ui::NormalizeViewMode(workspace.pane_view_modes[i]);
             }
             const std::wstring& path = workspace.pane_paths[i];
             // A pane path that names a workspace is shown empty: a restoring load never opens one.

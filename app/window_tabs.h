@@ -76,9 +76,10 @@ struct Tab {
     // million entries costs nothing.
     bool select_all = false;
     std::unordered_set<int32_t> selected_rows;
-    // Scroll offsets of the item area.
-    float scroll_y = 0.0f;
-    float scroll_x = 0.0f;
+    // Scroll offsets of the item area in pixels; double, so that a million rows down they still
+    // address whole pixels.
+    double scroll_y = 0.0;
+    double scroll_x = 0.0;
     ui::ViewMode view_mode = ui::ViewMode::kDetails;
     // Grows whenever what the pane lists or how it shows it changes; pending selections and
     // cached views are stamped with it.

@@ -79,7 +79,7 @@ D2D1_RECT_F ActivePaneListRect(const AppState& state) {
         if (pane->column_view) {
             ui::PaneView view;
             BuildRowPresentation(view, const_cast<app::Tab*>(pane), &state.places);
-            rect = ui::PaneBodyRect(view, rect);
+            rect = ui::PaneBodyRect(state.renderer, view, rect);
         }
     }
     const bool details = pane == nullptr || pane->view_mode == ui::ViewMode::kDetails;
@@ -89,22 +89,22 @@ D2D1_RECT_F ActivePaneListRect(const AppState& state) {
 }
 
 bool ActivePaneHScrollbar(const AppState& state, const ui::PaneView& view, D2D1_RECT_F& track, D2D1_RECT_F& thumb,
-                          float& maximum) {
+                          double& maximum) {
     const float s = state.renderer.scale;
     track = ActivePaneListRect(state);
     const float w = std::max(0.0f, track.right - track.left);
     maximum = state.renderer.PaneMaxScrollX(view, ActivePaneRect(state));
-    if (maximum <= 0.0f || w <= 0.0f) return false;
-    const float ratio = std::clamp(view.scroll_x / maximum, 0.0f, 1.0f);
+    if (maximum <= 0.0 || w <= 0.0f) return false;
+    const float ratio = static_cast<float>(std::clamp(view.scroll_x / maximum, 0.0, 1.0));
     track.top = track.bottom - 12.0f * s;
-    const float length = std::max(w * w / (w + maximum), 28.0f * s);
+    const float length = static_cast<float>(std::max(w * w / (w + maximum), 28.0 * s));
     const float left = track.left + std::max(w - length, 1.0f) * ratio;
     thumb = D2D1_RECT_F{left, track.top, left + length, track.bottom};
     return true;
 }
 
 bool ActivePaneScrollbar(const AppState& state, const ui::PaneView& view, D2D1_RECT_F& track, D2D1_RECT_F& thumb,
-                         float& maximum) {
+                         double& maximum) {
     return state.renderer.PaneScrollbar(view, ActivePaneRect(state), track, thumb, maximum);
 }
 

@@ -54,11 +54,11 @@ D2D1_RECT_F ActivePaneListRect(const AppState& state);
 // The list view's horizontal scroll bar along the bottom of the list: false, with `track` holding the
 // list rectangle, when nothing scrolls sideways. `maximum` receives the largest offset in every case.
 bool ActivePaneHScrollbar(const AppState& state, const ui::PaneView& view, D2D1_RECT_F& track, D2D1_RECT_F& thumb,
-                          float& maximum);
+                          double& maximum);
 
 // The vertical scroll bar of the active pane; false when the items fit.
 bool ActivePaneScrollbar(const AppState& state, const ui::PaneView& view, D2D1_RECT_F& track, D2D1_RECT_F& thumb,
-                         float& maximum);
+                         double& maximum);
 
 // The pane shown in cell `index` of the current layout tab's split view; the active pane for an
 // index out of range or a layout tab without a tree.

@@ -14,12 +14,16 @@
 #include <utility>
 #include <vector>
 
+#include "ui/column_view_layout.h"
 #include "ui/compositor.h"
 #include "ui/d2d1_declarations.h"
 #include "ui/drawing_helpers.h"
+#include "ui/hit_result.h"
+#include "ui/item_layout.h"
 #include "ui/painter.h"
 #include "ui/pane_view.h"
 #include "ui/renderer/breadcrumbs.h"
+#include "ui/renderer/details_columns.h"
 #include "ui/renderer/pane_geometry.h"
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/surface_alphas.h"
@@ -296,22 +300,57 @@ public:
     // The row height setting; in details view at least 36 DIP for content results or rows with
     // a second line.
     float PaneRowHeightDip(const PaneView& view) const;
+    // PaneRowHeightDip, and at least 42 DIP in a details view of many folders whose columns had no
+    // room for the Path column (the folder then shows under the name).
     float PaneRowHeight(const PaneView& view, const D2D1_RECT_F& content) const;
+    // The item layout of the pane's content rectangle, from which every query below is answered, and
+    // which the drawing and the hit test build the same way.
+    ItemLayout PaneItemLayout(const PaneView& view, const D2D1_RECT_F& pane) const;
     // The source index of the item under the point, -1 for none.
     int32_t PaneItemAt(const PaneView& view, const D2D1_RECT_F& pane, float x, float y) const;
     // All zero outside the items.
     D2D1_RECT_F PaneItemRect(const PaneView& view, const D2D1_RECT_F& pane, int32_t index) const;
-    // The first and last item in the viewport; (-1, -1) without items.
+    // The items to draw, with one line of margin; (-1, -1) without items.
     std::pair<int32_t, int32_t> PaneVisibleRange(const PaneView& view, const D2D1_RECT_F& pane) const;
-    float PaneMaxScrollY(const PaneView& view, const D2D1_RECT_F& pane) const;
-    float PaneMaxScrollX(const PaneView& view, const D2D1_RECT_F& pane) const;
-    // False, with the rectangles untouched, when the content fits.
+    double PaneMaxScrollY(const PaneView& view, const D2D1_RECT_F& pane) const;
+    // Only the list view scrolls sideways.
+    double PaneMaxScrollX(const PaneView& view, const D2D1_RECT_F& pane) const;
+    // The vertical bar along the content's right edge; false, with the rectangles untouched, when the
+    // content fits. `maximum` receives the largest offset in every case.
     bool PaneScrollbar(const PaneView& view, const D2D1_RECT_F& pane, D2D1_RECT_F& track, D2D1_RECT_F& thumb,
-                       float& maximum) const;
+                       double& maximum) const;
     // The pane header's three view buttons, from its right end.
     D2D1_RECT_F PaneHeaderEndButtonRect(const D2D1_RECT_F& pane) const;
     D2D1_RECT_F PaneHeaderSecondButtonRect(const D2D1_RECT_F& pane) const;
     D2D1_RECT_F PaneHeaderThirdButtonRect(const D2D1_RECT_F& pane) const;
+
+    // ---- Details columns ----------------------------------------------------------------------------
+    // `rect` is a pane's item rectangle; the saved widths are DIP, 1 or less meaning automatic.
+
+    // The columns that fit, their order and widths, from the visible-columns mask, the saved widths
+    // and the natural widths; Name (and, for many folders, Path) takes the rest.
+    DetailsColumns ComputeDetailsColumns(const D2D1_RECT_F& rect, const std::array<float, 5>& saved, bool multiFolder,
+                                         const std::array<float, 4>& multiFolderSaved) const;
+    // The columns of a pane as drawn and hit-tested, from its saved widths and its kind of view.
+    DetailsColumns LayoutDetailsColumns(const D2D1_RECT_F& rect, const PaneView& view) const;
+
+    // ---- Column view --------------------------------------------------------------------------------
+
+    // The column layout of a pane that shows its column view (switched on and built for its folder);
+    // else an invalid layout whose list is the whole pane.
+    ColumnViewLayout LayoutColumnView(const PaneView& view, const D2D1_RECT_F& pane) const;
+    // The ancestor strip's scroll bar; false for an invalid layout, one with nothing to scroll or a
+    // strip too narrow for a track.
+    bool ColumnStripScrollbar(const ColumnViewLayout& layout, D2D1_RECT_F& track, D2D1_RECT_F& thumb) const;
+    // The height of a column's list below its title and above its bottom padding.
+    float ColumnListViewport(const D2D1_RECT_F& column) const;
+    float ColumnMaxScroll(const ColumnView& column, float viewport) const;
+    // The column's vertical offset in pixels: its selected row centred while it follows the selection,
+    // else its own scroll; within 0 .. ColumnMaxScroll.
+    float ColumnScrollOffset(const ColumnView& column, float viewport) const;
+    // The strip's scroll bar (150), a divider (148), a row (147) or the rest of a column (149) under
+    // the point; false, with `out` untouched, when the pane shows no column view or no column is hit.
+    bool HitTestColumnView(const PaneView& view, const D2D1_RECT_F& pane, float x, float y, HitResult& out) const;
 
 
     // ---- Toolbar drawing ----------------------------------------------------------------------------
@@ -343,11 +382,6 @@ public:
     // The window's painter, bound to the same compositor; layouts measure through it.
     fluent::Painter painter;
 
-private:
-    // A row's height in pixels.
-    float PaneRowPitch(const PaneView& view, const D2D1_RECT_F& content) const;
-
-public:
 
     // The sidebar's colour icons (ui/themed_svg.h): the compositor's device context as an SVG-capable
     // one, taken on first need; the documents made so far by resource id; the ids for which no document

@@ -129,8 +129,10 @@ void AddCutNames(const std::vector<std::wstring>& cut_paths, const std::wstring&
 }
 
 D2D1_RECT_F RubberBandRect(const AppState& state, const app::Tab& pane) {
-    const float press_x = static_cast<float>(state.rubberBandStart.x) - (pane.scroll_x - state.rubberBandStartScrollX);
-    const float press_y = static_cast<float>(state.rubberBandStart.y) - (pane.scroll_y - state.rubberBandStartScrollY);
+    const float press_x =
+        static_cast<float>(state.rubberBandStart.x - (pane.scroll_x - state.rubberBandStartScrollX));
+    const float press_y =
+        static_cast<float>(state.rubberBandStart.y - (pane.scroll_y - state.rubberBandStartScrollY));
     const float x = static_cast<float>(state.rubberBandCurrent.x);
     const float y = static_cast<float>(state.rubberBandCurrent.y);
     return D2D1_RECT_F{std::round(std::min(press_x, x)), std::round(std::min(press_y, y)),

@@ -30,4 +30,12 @@ int32_t PaneViewVisibleIndex(const PaneView& view, int32_t row) {
     return static_cast<uint64_t>(row) < PaneViewRowCount(view) ? row : -1;
 }
 
+const std::vector<ListGroup>* PaneViewGroupBands(const PaneView& view) {
+    if (!view.list_groups || view.list_groups->empty()) return nullptr;
+    if (view.view_mode != ViewMode::kDetails && view.view_mode != ViewMode::kContent) return nullptr;
+    const ListGroup& last = view.list_groups->back();
+    if (static_cast<uint64_t>(int64_t{last.first_row} + last.row_count) != PaneViewRowCount(view)) return nullptr;
+    return view.list_groups.get();
+}
+
 }  // namespace quorl::ui

@@ -15,6 +15,7 @@
 #include "fs/dir_entry.h"
 #include "ui/d2d1_declarations.h"
 #include "ui/row_presentation_cache.h"
+#include "ui/view_mode.h"
 
 namespace quorl::app {
 class PlacesCatalog;
@@ -25,18 +26,6 @@ class ContentResultStore;
 }
 
 namespace quorl::ui {
-
-// Item view modes, stored as one byte.
-enum class ViewMode : uint8_t {
-    kExtraLargeIcons = 0,
-    kLargeIcons = 1,
-    kMediumIcons = 2,
-    kSmallIcons = 3,
-    kList = 4,
-    kDetails = 5,
-    kTiles = 6,
-    kContent = 7,
-};
 
 // One group of rows under a header; first_row and row_count count positions of the view.
 struct ListGroup {
@@ -194,8 +183,10 @@ struct PaneView {
     std::wstring rename_text;
     // The pane has rows, no caret, and nothing was chosen in it since it loaded.
     bool caret_pending = false;
-    float scroll_x = 0.0f;
-    float scroll_y = 0.0f;
+    // Offsets of the item area in pixels. Double, so that rows a million lines down still land on
+    // whole pixels: a float has no such precision beyond 2^24.
+    double scroll_x = 0.0;
+    double scroll_y = 0.0;
     ViewMode view_mode = ViewMode::kDetails;
     int32_t view_size = 1;
     int32_t sort_column = 0;
@@ -257,5 +248,9 @@ int32_t PaneViewSourceIndex(const PaneView& view, int64_t position);
 
 // The position of a listing index in the view, -1 when the view does not show it.
 int32_t PaneViewVisibleIndex(const PaneView& view, int32_t row);
+
+// The view's groups when its mode groups rows (details and content) and they cover exactly the
+// positions it shows; null otherwise, so that a stale group list is never trusted.
+const std::vector<ListGroup>* PaneViewGroupBands(const PaneView& view);
 
 }  // namespace quorl::ui

@@ -14,15 +14,19 @@ constexpr std::array<std::wstring_view, kViewModeCount> kViewModeNames = {
 
 }  // namespace
 
-uint8_t NormalizeViewMode(int32_t mode) {
-    return (mode >= 0 && mode < kViewModeCount) ? static_cast<uint8_t>(mode) : kDefaultViewMode;
+ViewMode NormalizeViewMode(int32_t mode) {
+    return (mode >= 0 && mode < kViewModeCount) ? static_cast<ViewMode>(mode) : ViewMode::kDetails;
 }
 
-uint8_t NormalizeViewModeByte(uint8_t mode) { return mode < kViewModeCount ? mode : kDefaultViewMode; }
+ViewMode NormalizeViewModeByte(uint8_t mode) {
+    return mode < kViewModeCount ? static_cast<ViewMode>(mode) : ViewMode::kDetails;
+}
 
-std::wstring_view ViewModeName(uint8_t mode) { return kViewModeNames[NormalizeViewModeByte(mode)]; }
+std::wstring_view ViewModeName(ViewMode mode) {
+    return kViewModeNames[static_cast<uint8_t>(NormalizeViewModeByte(static_cast<uint8_t>(mode)))];
+}
 
-uint8_t ParseViewMode(std::wstring_view name) {
+ViewMode ParseViewMode(std::wstring_view name) {
     for (uint8_t mode = 0; mode < kViewModeCount; ++mode) {
         const std::wstring_view candidate = kViewModeNames[mode];
         if (candidate.size() != name.size()) continue;
@@ -31,9 +35,38 @@ uint8_t ParseViewMode(std::wstring_view name) {
             const wchar_t unit = name[i] >= L'A' && name[i] <= L'Z' ? static_cast<wchar_t>(name[i] + 32) : name[i];
             same = unit == candidate[i];
         }
-        if (same) return mode;
+        if (same) return static_cast<ViewMode>(mode);
     }
-    return kDefaultViewMode;
+    return ViewMode::kDetails;
+}
+
+bool IsDetailsView(ViewMode mode) { return mode == ViewMode::kDetails; }
+
+bool ViewModeUsesThumbnails(ViewMode mode) {
+    switch (mode) {
+        case ViewMode::kExtraLargeIcons:
+        case ViewMode::kLargeIcons:
+        case ViewMode::kMediumIcons:
+        case ViewMode::kTiles:
+        case ViewMode::kContent:
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool ViewModeShowsSize(ViewMode mode) {
+    switch (mode) {
+        case ViewMode::kExtraLargeIcons:
+        case ViewMode::kLargeIcons:
+        case ViewMode::kMediumIcons:
+        case ViewMode::kDetails:
+        case ViewMode::kTiles:
+        case ViewMode::kContent:
+            return true;
+        default:
+            return false;
+    }
 }
 
 }  // namespace quorl::ui

@@ -80,9 +80,9 @@ TEST_F(PaneScrollTest, ARowBelowTheAreaEndsAtItsBottomAndARowAboveStartsAtItsTop
     EXPECT_NEAR(low.item.bottom, low.area.bottom, 0.01f);
     EXPECT_GE(low.item.top, low.area.top);
 
-    const float scrolled = pane.scroll_y;
+    const double scrolled = pane.scroll_y;
     quorl::EnsureRowVisible(state_, pane, 148);
-    EXPECT_FLOAT_EQ(pane.scroll_y, scrolled) << "a row already in view moves nothing";
+    EXPECT_DOUBLE_EQ(pane.scroll_y, scrolled) << "a row already in view moves nothing";
 
     quorl::EnsureRowVisible(state_, pane, 20);
     Placement high = Place(pane, 20);
@@ -90,7 +90,32 @@ TEST_F(PaneScrollTest, ARowBelowTheAreaEndsAtItsBottomAndARowAboveStartsAtItsTop
     EXPECT_LT(pane.scroll_y, scrolled);
 
     quorl::EnsureRowVisible(state_, pane, 0);
-    EXPECT_FLOAT_EQ(pane.scroll_y, 0.0f);
+    EXPECT_DOUBLE_EQ(pane.scroll_y, 0.0f);
+}
+
+TEST_F(PaneScrollTest, ARowFarBelowEndsExactlyAtTheAreasBottom) {
+    // Rows of 105.75 pixels (47 DIP at 225 %): the last rows lie beyond 2^24 pixels, where a float
+    // rectangle is off by up to a pixel, so one measured step alone would not align them.
+    state_.renderer.SetDpiScale(2.25f);
+    state_.renderer.SetRowHeightSetting(47, 100);
+    state_.compositor.width = 2000;
+    state_.compositor.height = 1600;
+    constexpr int kFarRows = 170000;
+    Pane& pane = ActivePaneWithRows();
+    auto entries = std::make_shared<std::vector<quorl::fs::DirEntry>>(kFarRows);
+    for (int i = 0; i < kFarRows; ++i) (*entries)[static_cast<size_t>(i)].name = std::to_wstring(i);
+    pane.SetListing(entries);
+
+    quorl::EnsureRowVisible(state_, pane, kFarRows - 2);
+    ASSERT_GT(pane.scroll_y, 16777216.0);
+    Placement placed = Place(pane, kFarRows - 2);
+    EXPECT_EQ(placed.item.bottom, placed.area.bottom);
+    EXPECT_EQ(placed.item.bottom - placed.item.top, 105.75f);
+
+    // And back up to a row that lay 17 million pixels above the viewport.
+    quorl::EnsureRowVisible(state_, pane, 1001);
+    placed = Place(pane, 1001);
+    EXPECT_EQ(placed.item.top, placed.area.top);
 }
 
 TEST_F(PaneScrollTest, RowsThatAreNotShownLeaveTheOffsetsAlone) {
@@ -102,7 +127,7 @@ TEST_F(PaneScrollTest, RowsThatAreNotShownLeaveTheOffsetsAlone) {
     } cases[] = {{"no row", -1}, {"a hidden row", 7}, {"past the listing", kRows + 5}};
     for (const auto& row : cases) {
         quorl::EnsureRowVisible(state_, pane, row.row);
-        EXPECT_FLOAT_EQ(pane.scroll_y, 500.0f) << row.name;
+        EXPECT_DOUBLE_EQ(pane.scroll_y, 500.0f) << row.name;
     }
 }
 
@@ -116,19 +141,19 @@ TEST_F(PaneScrollTest, AFilteredViewScrollsToTheRowsShownPosition) {
 
 TEST_F(PaneScrollTest, ClampingKeepsOffsetsAndTheSmoothTargetInsideTheRows) {
     Pane& pane = ActivePaneWithRows();
-    const float max_y = quorl::MaxVerticalScroll(state_);
-    ASSERT_GT(max_y, 0.0f);
+    const double max_y = quorl::MaxVerticalScroll(state_);
+    ASSERT_GT(max_y, 0.0);
     pane.scroll_y = max_y + 900.0f;
     state_.smoothScrollTarget = -40.0f;
     quorl::ClampPaneScroll(state_);
-    EXPECT_FLOAT_EQ(pane.scroll_y, max_y);
-    EXPECT_FLOAT_EQ(state_.smoothScrollTarget, 0.0f);
+    EXPECT_DOUBLE_EQ(pane.scroll_y, max_y);
+    EXPECT_DOUBLE_EQ(state_.smoothScrollTarget, 0.0f);
 
     pane.scroll_y = -3.0f;
-    state_.smoothScrollTarget = max_y * 2.0f;
+    state_.smoothScrollTarget = max_y * 2.0;
     quorl::ClampPaneScroll(state_);
-    EXPECT_FLOAT_EQ(pane.scroll_y, 0.0f);
-    EXPECT_FLOAT_EQ(state_.smoothScrollTarget, max_y);
+    EXPECT_DOUBLE_EQ(pane.scroll_y, 0.0f);
+    EXPECT_DOUBLE_EQ(state_.smoothScrollTarget, max_y);
 }
 
 TEST_F(PaneScrollTest, SelectingTheFolderNavigationCameFromBringsItIntoViewAndStopsTheSmoothScroll) {
@@ -139,7 +164,7 @@ TEST_F(PaneScrollTest, SelectingTheFolderNavigationCameFromBringsItIntoViewAndSt
     EXPECT_TRUE(pane.IsSelected(190));
     EXPECT_GT(pane.scroll_y, 0.0f);
     EXPECT_FALSE(state_.smoothScrolling);
-    EXPECT_FLOAT_EQ(state_.smoothScrollTarget, pane.scroll_y);
+    EXPECT_DOUBLE_EQ(state_.smoothScrollTarget, pane.scroll_y);
     Placement row = Place(pane, 190);
     EXPECT_LE(row.item.bottom, row.area.bottom + 0.01f);
 }
@@ -151,7 +176,7 @@ TEST_F(PaneScrollTest, SelectingANameScrollsAPaneThatIsNotActive) {
     quorl::SelectNameInTab(state_, other, L"f180");
     EXPECT_TRUE(other.IsSelected(180));
     EXPECT_GT(other.scroll_y, 0.0f);
-    EXPECT_FLOAT_EQ(active.scroll_y, 0.0f);
+    EXPECT_DOUBLE_EQ(active.scroll_y, 0.0f);
 }
 
 TEST_F(PaneScrollTest, LoadingAFolderInTheActivePaneResetsTheSmoothScroll) {
@@ -160,7 +185,7 @@ TEST_F(PaneScrollTest, LoadingAFolderInTheActivePaneResetsTheSmoothScroll) {
     state_.smoothScrollTarget = 640.0f;
     quorl::LoadTabLocation(state_, pane, L"\\\\?\\C:\\Other", 0);
     EXPECT_FALSE(state_.smoothScrolling);
-    EXPECT_FLOAT_EQ(state_.smoothScrollTarget, 0.0f);
+    EXPECT_DOUBLE_EQ(state_.smoothScrollTarget, 0.0f);
 }
 
 TEST_F(PaneScrollTest, AListingThatSelectsARememberedNameBringsTheCaretIntoView) {
@@ -181,7 +206,7 @@ TEST_F(PaneScrollTest, AListingThatSelectsARememberedNameBringsTheCaretIntoView)
 
     ASSERT_EQ(pane.caret, 150);
     EXPECT_GT(pane.scroll_y, 0.0f);
-    EXPECT_FLOAT_EQ(state_.smoothScrollTarget, pane.scroll_y);
+    EXPECT_DOUBLE_EQ(state_.smoothScrollTarget, pane.scroll_y);
     Placement row = Place(pane, 150);
     EXPECT_NEAR(row.item.bottom, row.area.bottom, 0.01f);
 }

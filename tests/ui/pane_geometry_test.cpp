@@ -1,5 +1,5 @@
-// The pane geometry queries with items placed as details rows, in the panes area of a 1280 x 800
-// window at scale 1: (228, 140) to (1276, 768).
+// The pane geometry queries, answered from the pane's item layout, in the panes area of a
+// 1280 x 800 window at scale 1: (228, 140) to (1276, 768).
 
 #include "ui/main_renderer.h"
 #include "ui/pane_view.h"
@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <numeric>
+#include <vector>
 
 #include "index/content_result_store.h"
 
@@ -43,7 +45,7 @@ TEST_F(RendererGeometryTest, RowHeights) {
     view.content_results = std::make_shared<index::ContentResultStore>();
     EXPECT_FLOAT_EQ(renderer_.PaneRowHeightDip(view), 36.0f);
     view.content_results.reset();
-    auto details = std::make_shared<std::vector<std::wstring>>(std::vector<std::wstring>{L"", L""});
+    auto details = std::make_shared<std::vector<std::wstring>>(2);
     view.aux_snapshot = details;
     EXPECT_FLOAT_EQ(renderer_.PaneRowHeightDip(view), 34.0f);
     details->push_back(L"C:\\Work");
@@ -54,13 +56,16 @@ TEST_F(RendererGeometryTest, RowHeights) {
 
 TEST_F(RendererGeometryTest, ItemsAsDetailsRows) {
     PaneView view = Rows(100);
-    ExpectRect(renderer_.PaneItemRect(view, kPane, 0), {228, 212, 1276, 246}, "first");
-    ExpectRect(renderer_.PaneItemRect(view, kPane, 2), {228, 280, 1276, 314}, "third");
+    // The rows keep an 8 DIP gutter on the left and a 22 DIP margin on the right.
+    ExpectRect(renderer_.PaneItemRect(view, kPane, 0), {236, 212, 1254, 246}, "first");
+    ExpectRect(renderer_.PaneItemRect(view, kPane, 2), {236, 280, 1254, 314}, "third");
     EXPECT_TRUE(IsEmptyRect(renderer_.PaneItemRect(view, kPane, 100)));
     EXPECT_TRUE(IsEmptyRect(renderer_.PaneItemRect(view, kPane, -1)));
     EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 300, 250), 1);
     EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 300, 211), -1);  // the column header
     EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 1276, 250), -1);
+    EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 1260, 250), -1) << "the right margin";
+    EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 230, 250), -1) << "the left gutter";
     view.scroll_y = 34;
     EXPECT_FLOAT_EQ(renderer_.PaneItemRect(view, kPane, 0).top, 178.0f);
     EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 300, 250), 2);
@@ -78,11 +83,14 @@ TEST_F(RendererGeometryTest, ItemsAsDetailsRows) {
 
 TEST_F(RendererGeometryTest, VisibleRangeAndScrollLimits) {
     PaneView view = Rows(100);
-    EXPECT_EQ(renderer_.PaneVisibleRange(view, kPane), std::make_pair(0, 16));
+    // 556 pixels of rows of 34 show rows 0 to 16; one more line is drawn on either side.
+    EXPECT_EQ(renderer_.PaneVisibleRange(view, kPane), std::make_pair(0, 17));
     view.scroll_y = 34;
-    EXPECT_EQ(renderer_.PaneVisibleRange(view, kPane), std::make_pair(1, 17));
-    EXPECT_FLOAT_EQ(renderer_.PaneMaxScrollY(view, kPane), 3400.0f - 556.0f);
-    EXPECT_FLOAT_EQ(renderer_.PaneMaxScrollX(view, kPane), 0.0f);
+    EXPECT_EQ(renderer_.PaneVisibleRange(view, kPane), std::make_pair(0, 18));
+    view.scroll_y = 340;
+    EXPECT_EQ(renderer_.PaneVisibleRange(view, kPane), std::make_pair(9, 27));
+    EXPECT_DOUBLE_EQ(renderer_.PaneMaxScrollY(view, kPane), 3400.0 - 556.0);
+    EXPECT_DOUBLE_EQ(renderer_.PaneMaxScrollX(view, kPane), 0.0);
     EXPECT_EQ(renderer_.PaneVisibleRange(Rows(0), kPane), std::make_pair(-1, -1));
     EXPECT_EQ(renderer_.PaneVisibleRange(Rows(3), kPane), std::make_pair(0, 2));
 }
@@ -91,11 +99,11 @@ TEST_F(RendererGeometryTest, PaneScrollbar) {
     PaneView view = Rows(100);
     D2D1_RECT_F track{};
     D2D1_RECT_F thumb{};
-    float maximum = 0;
+    double maximum = 0;
     ASSERT_TRUE(renderer_.PaneScrollbar(view, kPane, track, thumb, maximum));
     ExpectRect(track, {1262, 212, 1276, 768}, "track");
     ExpectRect(thumb, {1262, 212, 1276, 212 + 556.0f * 556.0f / 3400.0f}, "thumb at the top");
-    EXPECT_FLOAT_EQ(maximum, 2844.0f);
+    EXPECT_DOUBLE_EQ(maximum, 2844.0);
     view.scroll_y = 2844;
     ASSERT_TRUE(renderer_.PaneScrollbar(view, kPane, track, thumb, maximum));
     EXPECT_NEAR(thumb.bottom, 768.0f, 0.01f);
@@ -104,6 +112,102 @@ TEST_F(RendererGeometryTest, PaneScrollbar) {
     EXPECT_FALSE(renderer_.PaneScrollbar(Rows(10), kPane, untouched, thumb, maximum));
     ExpectRect(untouched, {1, 2, 3, 4}, "left alone when the rows fit");
     EXPECT_FALSE(renderer_.PaneScrollbar(Rows(0), kPane, untouched, thumb, maximum));
+}
+
+TEST_F(RendererGeometryTest, ListAndIconViewsPlaceTheirCells) {
+    PaneView view = Rows(100);
+    view.view_mode = ViewMode::kList;
+    // No column header: the list starts 40 below the pane's top and holds 24 rows of 24 in 588.
+    ExpectRect(renderer_.PaneItemRect(view, kPane, 25), {448, 204, 668, 228}, "second column, second row");
+    EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 450, 205), 25);
+    EXPECT_DOUBLE_EQ(renderer_.PaneMaxScrollX(view, kPane), 5 * 220.0 - 1048.0);
+    EXPECT_DOUBLE_EQ(renderer_.PaneMaxScrollY(view, kPane), 0.0);
+    D2D1_RECT_F track{};
+    D2D1_RECT_F thumb{};
+    double maximum = -1;
+    EXPECT_FALSE(renderer_.PaneScrollbar(view, kPane, track, thumb, maximum)) << "a list scrolls only sideways";
+    EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 400, 205), 1);
+    view.scroll_x = 52;
+    EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 400, 205), 25) << "scrolled sideways by its largest offset";
+    EXPECT_FLOAT_EQ(renderer_.PaneItemRect(view, kPane, 25).left, 448.0f - 52.0f);
+
+    view.view_mode = ViewMode::kLargeIcons;
+    view.scroll_x = 0;
+    // Nine cells share the 1048 pixels.
+    const float cell = 1048.0f / 9.0f;
+    ExpectRect(renderer_.PaneItemRect(view, kPane, 10), {228 + cell, 328, 228 + 2 * cell, 476}, "second line");
+    EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 228 + cell + 1, 329), 10);
+}
+
+TEST_F(RendererGeometryTest, GroupBandsThatCoverTheRowsPlaceThem) {
+    PaneView view = Rows(10);
+    auto groups = std::make_shared<std::vector<ListGroup>>(2);
+    (*groups)[0].first_row = 0;
+    (*groups)[0].row_count = 5;
+    (*groups)[0].collapsed = true;
+    (*groups)[1].first_row = 5;
+    (*groups)[1].row_count = 5;
+    view.list_groups = groups;
+    // Two headers of 34 above the second group's first row.
+    EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 300, 212 + 68 + 1), 5);
+    EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 300, 212 + 1), -1) << "a header";
+    for (float y = 212; y < 768; y += 2) {
+        const int32_t item = renderer_.PaneItemAt(view, kPane, 300, y);
+        EXPECT_TRUE(item == -1 || item >= 5) << y;
+    }
+    EXPECT_DOUBLE_EQ(renderer_.PaneMaxScrollY(view, kPane), 0.0);
+
+    (*groups)[1].row_count = 3;
+    EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 300, 213), 0) << "bands that miss rows are not trusted";
+    (*groups)[1].row_count = 5;
+    view.view_mode = ViewMode::kTiles;
+    EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 240, 181), 0) << "tiles are never grouped";
+}
+
+TEST_F(RendererGeometryTest, ARowAMillionDownIsPlacedAndHitExactly) {
+    PaneView view;
+    auto rows = std::make_shared<std::vector<int32_t>>(1000002);
+    std::iota(rows->begin(), rows->end(), 0);
+    view.visible_rows = rows;
+    // A float would round this offset to 34,000,000 and shift every row by a pixel.
+    view.scroll_y = 34000001.0;
+    ASSERT_NE(static_cast<double>(static_cast<float>(view.scroll_y)), view.scroll_y);
+    ExpectRect(renderer_.PaneItemRect(view, kPane, 1000000), {236, 211, 1254, 245}, "row 1,000,000");
+    EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 300, 212), 1000000);
+    EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 300, 244.5f), 1000000);
+    EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 300, 245), 1000001);
+    EXPECT_DOUBLE_EQ(renderer_.PaneMaxScrollY(view, kPane), 1000002.0 * 34.0 - 556.0);
+    EXPECT_EQ(renderer_.PaneVisibleRange(view, kPane).first, 999999);
+}
+
+TEST_F(RendererGeometryTest, ViewsOfManyFoldersWithoutRoomForPathsGetTallerRows) {
+    PaneView view = Rows(10);
+    view.is_search_like = true;
+    const D2D1_RECT_F narrow{0, 0, 600, 500};
+    EXPECT_TRUE(renderer_.LayoutDetailsColumns(narrow, view).pathHidden);
+    EXPECT_FLOAT_EQ(renderer_.PaneRowHeight(view, narrow), 42.0f);
+    EXPECT_FLOAT_EQ(renderer_.PaneRowHeight(view, kPane), 34.0f) << "a wide pane keeps its Path column";
+    EXPECT_EQ(renderer_.PaneItemRect(view, D2D1_RECT_F{0, 0, 600, 500}, 1).top, 72.0f + 42.0f);
+    view.content_results = std::make_shared<index::ContentResultStore>();
+    EXPECT_FLOAT_EQ(renderer_.PaneRowHeight(view, narrow), 36.0f) << "content results keep their own height";
+    view.content_results.reset();
+    view.is_search_like = false;
+    EXPECT_FLOAT_EQ(renderer_.PaneRowHeight(view, narrow), 34.0f);
+}
+
+TEST_F(RendererGeometryTest, AColumnViewListsBetweenItsStripAndItsPreview) {
+    PaneView view = Rows(10);
+    const D2D1_RECT_F pane{0, 0, 1200, 800};
+    view.column_view = true;
+    view.columns.resize(3);
+    view.has_preview_column = true;
+    ExpectRect(PaneBodyRect(renderer_, view, pane), {0, 0, 1200, 800}, "not built for the folder yet");
+    view.column_view_ready = true;
+    ExpectRect(PaneBodyRect(renderer_, view, pane), {490, 0, 980, 800}, "between the strip and the preview");
+    ExpectRect(renderer_.PaneContentRect(view, pane), {490, 72, 980, 800}, "its content");
+    ExpectRect(renderer_.PaneItemRect(view, pane, 0), {498, 72, 958, 106}, "its first row");
+    view.column_view = false;
+    ExpectRect(PaneBodyRect(renderer_, view, pane), {0, 0, 1200, 800}, "switched off");
 }
 
 TEST_F(RendererGeometryTest, PaneHeaderButtons) {
@@ -123,8 +227,8 @@ TEST(PaneRowPathTest, Joins) {
         {"drive root", L"C:\\", L"a.txt", L"C:\\a.txt"},
         {"folder", L"D:\\x", L"a.txt", L"D:\\x\\a.txt"},
         {"forward slash", L"D:/x/", L"a.txt", L"D:/x/a.txt"},
-        {"no name", L"D:\\x", L"", L"D:\\x"},
-        {"no folder", L"", L"a.txt", L"a.txt"},
+        {"no name", L"D:\\x", std::wstring(), L"D:\\x"},
+        {"no folder", std::wstring(), L"a.txt", L"a.txt"},
     };
     for (const Row& row : rows) {
         PaneView view;

@@ -154,12 +154,17 @@ TEST_F(TagDiscoveryTest, TheTimerAsksOnlyForTheRowsOnScreen) {
     const std::vector<std::wstring> read = reader_.Read();
     ASSERT_FALSE(read.empty());
     EXPECT_LT(read.size(), 40u) << "only a window's height of rows";
-    // The rows asked for are the consecutive rows on screen, starting at the first row that the
-    // scrolled viewport still shows.
+    // The rows asked for are the consecutive rows on screen, from the row at the top edge of the
+    // scrolled viewport to the row at its bottom edge; the margin rows drawn beyond it are not asked for.
     quorl::ui::PaneView view;
     quorl::BuildRowPresentation(view, pane_, &state_.places);
-    const auto [first, last] = state_.renderer.PaneVisibleRange(view, quorl::ActivePaneRect(state_));
+    const D2D1_RECT_F cell = quorl::ActivePaneRect(state_);
+    const D2D1_RECT_F area = state_.renderer.PaneContentRect(view, cell);
+    const float x = (area.left + area.right) / 2.0f;
+    const int32_t first = state_.renderer.PaneItemAt(view, cell, x, area.top);
+    const int32_t last = state_.renderer.PaneItemAt(view, cell, x, area.bottom - 0.5f);
     ASSERT_GT(first, 0);
+    ASSERT_GT(last, first);
     ASSERT_EQ(read.size(), static_cast<size_t>(last - first + 1));
     for (size_t i = 0; i < read.size(); ++i) {
         EXPECT_EQ(read[i], L"C:\\data\\f" + std::to_wstring(1000 + first + static_cast<int>(i)) + L".txt") << i;

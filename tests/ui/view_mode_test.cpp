@@ -1,4 +1,5 @@
-// View modes by number and by name: the one table that settings and session files share.
+// View modes by number and by name: the one table that settings and session files share, and what
+// each mode shows.
 
 #include "ui/view_mode.h"
 
@@ -13,40 +14,62 @@ TEST(ViewModeTest, NamesReadBackAsTheirModes) {
     const struct {
         const char* name;
         std::wstring text;
-        uint8_t mode;
+        ViewMode mode;
     } rows[] = {
-        {"first", L"extra-large-icons", 0},
-        {"large", L"large-icons", 1},
-        {"medium", L"medium-icons", 2},
-        {"small", L"small-icons", 3},
-        {"list", L"list", 4},
-        {"details", L"details", 5},
-        {"tiles", L"tiles", 6},
-        {"last", L"content", 7},
-        {"letter case is ignored", L"Large-Icons", 1},
-        {"all capitals", L"TILES", 6},
-        {"empty: details", std::wstring(), 5},
-        {"unknown: details", L"thumbnails", 5},
-        {"a prefix is not the name", L"large", 5},
-        {"trailing space is not ignored", L"list ", 5},
-        {"only A to Z fold", L"T\u0130LES", 5},
+        {"first", L"extra-large-icons", ViewMode::kExtraLargeIcons},
+        {"large", L"large-icons", ViewMode::kLargeIcons},
+        {"medium", L"medium-icons", ViewMode::kMediumIcons},
+        {"small", L"small-icons", ViewMode::kSmallIcons},
+        {"list", L"list", ViewMode::kList},
+        {"details", L"details", ViewMode::kDetails},
+        {"tiles", L"tiles", ViewMode::kTiles},
+        {"last", L"content", ViewMode::kContent},
+        {"letter case is ignored", L"Large-Icons", ViewMode::kLargeIcons},
+        {"all capitals", L"TILES", ViewMode::kTiles},
+        {"a leading blank is not the name", L" tiles", ViewMode::kDetails},
+        {"empty: details", std::wstring(), ViewMode::kDetails},
+        {"unknown: details", L"thumbnails", ViewMode::kDetails},
+        {"a prefix is not the name", L"large", ViewMode::kDetails},
+        {"trailing space is not ignored", L"list ", ViewMode::kDetails},
+        {"only A to Z fold", L"T\u0130LES", ViewMode::kDetails},
     };
     for (const auto& row : rows) EXPECT_EQ(ParseViewMode(row.text), row.mode) << row.name;
 }
 
 TEST(ViewModeTest, EveryModeHasTheNameThatParsesToItAndOthersAreDetails) {
     for (uint8_t mode = 0; mode < kViewModeCount; ++mode) {
-        EXPECT_EQ(ParseViewMode(ViewModeName(mode)), mode) << static_cast<int>(mode);
+        const ViewMode view = static_cast<ViewMode>(mode);
+        EXPECT_EQ(ParseViewMode(ViewModeName(view)), view) << static_cast<int>(mode);
     }
-    EXPECT_EQ(ViewModeName(8), L"details");
-    EXPECT_EQ(ViewModeName(255), L"details");
+    EXPECT_EQ(ViewModeName(static_cast<ViewMode>(8)), L"details");
+    EXPECT_EQ(ViewModeName(static_cast<ViewMode>(255)), L"details");
     const struct {
         int32_t value;
-        uint8_t mode;
-    } numbers[] = {{0, 0}, {7, 7}, {8, 5}, {-1, 5}, {255, 5}, {INT32_MIN, 5}};
+        ViewMode mode;
+    } numbers[] = {{0, ViewMode::kExtraLargeIcons}, {7, ViewMode::kContent}, {8, ViewMode::kDetails},
+                   {-1, ViewMode::kDetails},        {255, ViewMode::kDetails}, {INT32_MIN, ViewMode::kDetails}};
     for (const auto& row : numbers) EXPECT_EQ(NormalizeViewMode(row.value), row.mode) << row.value;
-    EXPECT_EQ(NormalizeViewModeByte(6), 6);
-    EXPECT_EQ(NormalizeViewModeByte(9), 5);
+    EXPECT_EQ(NormalizeViewModeByte(6), ViewMode::kTiles);
+    EXPECT_EQ(NormalizeViewModeByte(9), ViewMode::kDetails);
+}
+
+TEST(ViewModeTest, WhatEachModeShows) {
+    const struct {
+        uint8_t mode;
+        bool details;
+        bool thumbnails;
+        bool sizes;
+    } rows[] = {
+        {0, false, true, true},  {1, false, true, true},   {2, false, true, true},   {3, false, false, false},
+        {4, false, false, false}, {5, true, false, true},  {6, false, true, true},   {7, false, true, true},
+        {8, false, false, false}, {200, false, false, false},
+    };
+    for (const auto& row : rows) {
+        const ViewMode mode = static_cast<ViewMode>(row.mode);
+        EXPECT_EQ(IsDetailsView(mode), row.details) << static_cast<int>(row.mode);
+        EXPECT_EQ(ViewModeUsesThumbnails(mode), row.thumbnails) << static_cast<int>(row.mode);
+        EXPECT_EQ(ViewModeShowsSize(mode), row.sizes) << static_cast<int>(row.mode);
+    }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "app/active_tab.h"
 #include "app/app_state.h"
+#include "app/row_presentation.h"
 #include "app/window_display_name.h"
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"
@@ -365,12 +366,31 @@ TEST_F(ActivePaneGeometryTest, RowsThatSpanTheWidthHaveNoSidewaysScrollBar) {
     quorl::ui::PaneView view;
     D2D1_RECT_F track{};
     D2D1_RECT_F thumb{1, 2, 3, 4};
-    float maximum = -1.0f;
+    double maximum = -1.0;
     EXPECT_FALSE(quorl::ActivePaneHScrollbar(state_, view, track, thumb, maximum));
-    EXPECT_FLOAT_EQ(maximum, 0.0f);
+    EXPECT_DOUBLE_EQ(maximum, 0.0);
     const D2D1_RECT_F list = quorl::ActivePaneListRect(state_);
     EXPECT_FLOAT_EQ(track.top, list.top) << "the track holds the list rectangle";
     EXPECT_FLOAT_EQ(track.bottom, list.bottom);
+}
+
+TEST_F(ActivePaneGeometryTest, AListWiderThanThePaneHasASidewaysScrollBarAlongItsBottom) {
+    quorl::app::Pane& pane = *Show({L"C:\\a"})[0];
+    pane.view_mode = quorl::ui::ViewMode::kList;
+    pane.SetListing(std::make_shared<const std::vector<quorl::fs::DirEntry>>(200));
+    quorl::ui::PaneView view;
+    quorl::BuildRowPresentation(view, &pane, &state_.places);
+    D2D1_RECT_F track{};
+    D2D1_RECT_F thumb{};
+    double maximum = 0.0;
+    ASSERT_TRUE(quorl::ActivePaneHScrollbar(state_, view, track, thumb, maximum));
+    // 24 rows of 24 in the 588 pixels below the header: 9 columns of 220 in 1048.
+    EXPECT_DOUBLE_EQ(maximum, 9 * 220.0 - 1048.0);
+    const D2D1_RECT_F list = quorl::ActivePaneListRect(state_);
+    EXPECT_FLOAT_EQ(track.top, list.bottom - 12.0f);
+    EXPECT_FLOAT_EQ(track.bottom, list.bottom);
+    EXPECT_FLOAT_EQ(thumb.left, list.left);
+    EXPECT_NEAR(thumb.right - thumb.left, 1048.0f * 1048.0f / 1980.0f, 0.01f);
 }
 
 }  // namespace

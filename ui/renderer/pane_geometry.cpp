@@ -1,7 +1,9 @@
-// The pane geometry queries of the input code and the window's hit test.
+// The pane geometry queries of the input code and the window's hit test. Each lays the pane out
+// again with the same item layout that its drawing uses.
 
 #include "ui/renderer/pane_geometry.h"
 
+#include "ui/item_layout.h"
 #include "ui/main_renderer.h"
 #include "ui/pane_view.h"
 
@@ -21,9 +23,9 @@ bool HasSecondaryTexts(const PaneView& view) {
 
 }  // namespace
 
-D2D1_RECT_F PaneBodyRect(const PaneView& view, const D2D1_RECT_F& pane) {
-    (void)view;
-    return pane;
+D2D1_RECT_F PaneBodyRect(const MainRenderer& renderer, const PaneView& view, const D2D1_RECT_F& pane) {
+    if (!view.column_view || !view.column_view_ready) return pane;
+    return renderer.LayoutColumnView(view, pane).list_rect;
 }
 
 float PaneBandsHeight(const PaneView& view, float scale) {
@@ -50,7 +52,7 @@ D2D1_RECT_F MainRenderer::PaneItemsArea(const D2D1_RECT_F& pane, float barsHeigh
 }
 
 D2D1_RECT_F MainRenderer::PaneContentRect(const PaneView& view, const D2D1_RECT_F& pane) const {
-    const D2D1_RECT_F body = PaneBodyRect(view, pane);
+    const D2D1_RECT_F body = PaneBodyRect(*this, view, pane);
     return PaneItemsArea(body, PaneBandsHeight(view, scale), view.view_mode);
 }
 
@@ -62,71 +64,56 @@ float MainRenderer::PaneRowHeightDip(const PaneView& view) const {
 }
 
 float MainRenderer::PaneRowHeight(const PaneView& view, const D2D1_RECT_F& content) const {
-    (void)content;
-    return PaneRowHeightDip(view);
+    const float height = PaneRowHeightDip(view);
+    if (IsDetails(view) && view.is_search_like && !view.content_results &&
+        LayoutDetailsColumns(content, view).pathHidden) {
+        return std::max(42.0f, height);
+    }
+    return height;
 }
 
-float MainRenderer::PaneRowPitch(const PaneView& view, const D2D1_RECT_F& content) const {
-    return PaneRowHeight(view, content) * scale;
+ItemLayout MainRenderer::PaneItemLayout(const PaneView& view, const D2D1_RECT_F& pane) const {
+    const D2D1_RECT_F content = PaneContentRect(view, pane);
+    return BuildItemLayout(view.view_mode, content, PaneViewRowCount(view), view.scroll_x, view.scroll_y, scale,
+                           PaneRowHeight(view, content), PaneViewGroupBands(view));
 }
 
 int32_t MainRenderer::PaneItemAt(const PaneView& view, const D2D1_RECT_F& pane, float x, float y) const {
-    const D2D1_RECT_F content = PaneContentRect(view, pane);
-    if (x < content.left || x >= content.right || y < content.top || y >= content.bottom) return -1;
-    const float pitch = PaneRowPitch(view, content);
-    if (!(pitch > 0.0f)) return -1;
-    const double position = std::floor((y - content.top + view.scroll_y) / pitch);
-    if (position < 0 || position >= static_cast<double>(PaneViewRowCount(view))) return -1;
-    return PaneViewSourceIndex(view, static_cast<int32_t>(position));
+    const int32_t position = PaneItemLayout(view, pane).ItemAt(x, y);
+    return position < 0 ? -1 : PaneViewSourceIndex(view, position);
 }
 
 D2D1_RECT_F MainRenderer::PaneItemRect(const PaneView& view, const D2D1_RECT_F& pane, int32_t index) const {
-    if (index < 0 || static_cast<uint64_t>(index) >= PaneViewRowCount(view)) return D2D1_RECT_F{};
-    const D2D1_RECT_F content = PaneContentRect(view, pane);
-    const float pitch = PaneRowPitch(view, content);
-    const float top = content.top + static_cast<float>(index) * pitch - view.scroll_y;
-    return D2D1_RECT_F{content.left, top, content.right, top + pitch};
+    return PaneItemLayout(view, pane).ItemRect(index);
 }
 
 std::pair<int32_t, int32_t> MainRenderer::PaneVisibleRange(const PaneView& view, const D2D1_RECT_F& pane) const {
-    const uint64_t count = PaneViewRowCount(view);
-    const D2D1_RECT_F content = PaneContentRect(view, pane);
-    const float pitch = PaneRowPitch(view, content);
-    const float viewport = content.bottom - content.top;
-    if (count == 0 || !(pitch > 0.0f) || !(viewport > 0.0f)) return {-1, -1};
-    const double last = static_cast<double>(count - 1);
-    const double scroll = std::max(0.0f, view.scroll_y);
-    const double first = std::clamp(std::floor(scroll / pitch), 0.0, last);
-    const double end = std::clamp(std::ceil((scroll + viewport) / pitch) - 1.0, first, last);
-    return {static_cast<int32_t>(first), static_cast<int32_t>(end)};
+    return PaneItemLayout(view, pane).VisibleRange();
 }
 
-float MainRenderer::PaneMaxScrollY(const PaneView& view, const D2D1_RECT_F& pane) const {
-    const D2D1_RECT_F content = PaneContentRect(view, pane);
-    const float height = static_cast<float>(PaneViewRowCount(view)) * PaneRowPitch(view, content);
-    return std::max(0.0f, height - (content.bottom - content.top));
+double MainRenderer::PaneMaxScrollY(const PaneView& view, const D2D1_RECT_F& pane) const {
+    return PaneItemLayout(view, pane).MaxScrollY();
 }
 
-float MainRenderer::PaneMaxScrollX(const PaneView& view, const D2D1_RECT_F& pane) const {
-    // Rows span the whole width; only the list view's columns will scroll sideways.
-    (void)view;
-    (void)pane;
-    return 0.0f;
+double MainRenderer::PaneMaxScrollX(const PaneView& view, const D2D1_RECT_F& pane) const {
+    return PaneItemLayout(view, pane).MaxScrollX();
 }
 
 bool MainRenderer::PaneScrollbar(const PaneView& view, const D2D1_RECT_F& pane, D2D1_RECT_F& track, D2D1_RECT_F& thumb,
-                                 float& maximum) const {
+                                 double& maximum) const {
     const D2D1_RECT_F content = PaneContentRect(view, pane);
-    const float pitch = PaneRowPitch(view, content);
-    maximum = PaneMaxScrollY(view, pane);
-    const float v = content.bottom - content.top;
-    const float c = static_cast<float>(PaneViewRowCount(view)) * pitch;
-    if (!(c > v && v > 0.0f)) return false;
-    const float length = std::min(std::max(v * v / c, pitch), v);
-    const float ratio = std::clamp(view.scroll_y / (c - v), 0.0f, 1.0f);
-    const float offset = (v - length) * ratio;
-    track = D2D1_RECT_F{content.right - 14.0f * scale, content.top, content.right, content.bottom};
-    thumb = D2D1_RECT_F{content.right - 14.0f * scale, content.top + offset, content.right, content.top + offset + length};
+    const ItemLayout layout = PaneItemLayout(view, pane);
+    maximum = layout.MaxScrollY();
+    const double v = content.bottom - content.top;
+    const double c = layout.content_height;
+    const double m = layout.cell_height;
+    if (!(c > v && v > 0.0)) return false;
+    const double length = std::min(std::max(v * v / c, m), v);
+    const double ratio = std::clamp(view.scroll_y / (c - v), 0.0, 1.0);
+    const float offset = static_cast<float>((v - length) * ratio);
+    const float left = content.right - 14.0f * scale;
+    track = D2D1_RECT_F{left, content.top, content.right, content.bottom};
+    thumb = D2D1_RECT_F{left, content.top + offset, content.right, content.top + offset + static_cast<float>(length)};
     return true;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // Where the items of a pane lie: its body and content rectangles, its row height, the item under a
-// point, an item's rectangle, the visible items and the scroll bar. Items are placed as the rows of
-// the details view in every view mode for now.
+// point, an item's rectangle, the visible items and the scroll bars, all answered from the pane's
+// item layout. Declared with the renderer; these are the free helpers they share.
 
 #include <cstdint>
 #include <string>
@@ -12,11 +12,12 @@
 
 namespace quorl::ui {
 
+class MainRenderer;
 struct PaneView;
 
-// The rectangle of the pane's current list. The column view's own columns are not laid out yet, so
-// this is the pane rectangle in every view.
-D2D1_RECT_F PaneBodyRect(const PaneView& view, const D2D1_RECT_F& pane);
+// The rectangle of the pane's current list: in column view the list between the ancestor strip
+// and the preview column, else the pane rectangle.
+D2D1_RECT_F PaneBodyRect(const MainRenderer& renderer, const PaneView& view, const D2D1_RECT_F& pane);
 
 // The height (pixels) of the bands between the pane header and the items: 40 DIP for the recent
 // view's strip and 40 DIP for a search's chip bar.

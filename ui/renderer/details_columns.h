@@ -1,0 +1,45 @@
+#pragma once
+
+// The columns of the details view: their kinds, the layout record and the slot in which the pane
+// saves a column's width.
+
+#include <array>
+#include <cstdint>
+
+namespace quorl::ui {
+
+enum class DetailsColumnKind : uint8_t {
+    kName = 0,
+    kPath = 1,
+    // Date modified, or the pane's own date (last opened, date deleted).
+    kDate = 2,
+    kType = 3,
+    kSize = 4,
+    kCreated = 5,
+    kAccessed = 6,
+};
+
+inline constexpr int32_t kMaxDetailsColumns = 7;
+
+// One layout of the columns in pixels. Column i starts at `left` plus the widths before it.
+struct DetailsColumns {
+    float left = 0.0f;
+    // The right edge of the last column; never left of `left`.
+    float right = 0.0f;
+    std::array<float, kMaxDetailsColumns> widths{};
+    std::array<DetailsColumnKind, kMaxDetailsColumns> kinds{DetailsColumnKind::kName, DetailsColumnKind::kDate,
+                                                            DetailsColumnKind::kType, DetailsColumnKind::kSize,
+                                                            DetailsColumnKind::kSize, DetailsColumnKind::kSize,
+                                                            DetailsColumnKind::kSize};
+    // Columns in use, 1 to 7.
+    int32_t count = 4;
+    // A view of many folders was too narrow for its Path column, which was left out.
+    bool pathHidden = false;
+};
+
+// The slot of a kind's saved width: in an ordinary view date 0, Type 1, Size 2, Date created 3,
+// Date accessed 4; in a view of many folders Name 0, date 1, Type 2, Size 3. -1 for a column that
+// saves no width there (Name and Path take the rest) and for any other kind.
+int32_t DetailsWidthSlot(DetailsColumnKind kind, bool multiFolder);
+
+}  // namespace quorl::ui
