@@ -20,6 +20,7 @@
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "ui/folder_totals.h"
+#include "ui/hover_tooltip.h"
 #include "ui/item_details.h"
 #include "ui/pane_placement.h"
 #include "ui/update_status.h"
@@ -100,8 +101,15 @@ void FillOperationStatus(AppState& state, ui::StatusView& status) {
 }
 
 void FillHint(const AppState& state, ui::StatusView& status) {
-    // The hovered element's tooltip takes this place once tooltips are built; until then the
-    // window's context hint stands here.
+    // The hovered element's tooltip, first line only, unless the pointer rests on something that
+    // already shows its own text or an edit has the line.
+    if (ShowsTooltipInStatusBar(state.hover.element) && !state.omnibarEditOpen && !state.filterEditOpen) {
+        std::wstring tooltip = ui::BuildHoverTooltip(state);
+        const size_t end = tooltip.find(L'\n');
+        if (end != std::wstring::npos) tooltip.resize(end);
+        status.hint_text = std::move(tooltip);
+        if (!status.hint_text.empty()) return;
+    }
     int32_t kind = kHintNone;
     status.hint_text = StatusHintText(state, kind);
     if (kind != kHintNone) {
@@ -442,6 +450,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     state.sidebarScroll = std::clamp(state.sidebarScroll, 0.0f, largest);
     vm.sidebar_scroll = state.sidebarScroll;
 
+    vm.settings_shown = IsSettingsTab(pane);
     FillDetails(state, vm, *pane, refresh_details);
     FillHover(state, vm);
     FillPaneAreaAndSettings(state, vm);
