@@ -172,6 +172,8 @@ void FillTabsSection(AppState& state, ui::WindowViewModel& vm) {
         entry.label = vm.tabs[i].title;
         entry.location = L"quorl:tab:" + std::to_wstring(i);
         entry.is_tab = true;
+        // A tab row closes its tab from the button at its end.
+        entry.closable = true;
         entry.tab_number = static_cast<int32_t>(i + 1);
         entry.is_current = vm.tabs[i].is_active;
         section.entries.push_back(std::move(entry));

@@ -19,6 +19,7 @@
 #include "app/places_catalog.h"
 #include "core/ui_language.h"
 #include "tests/app/pane_test_support.h"
+#include "ui/sidebar_geometry.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl {
@@ -267,6 +268,17 @@ TEST_F(HoverTooltipTest, TheStatusBarShowsTheFirstLineForTheElementsItSelects) {
     state_.hover.element = ElementId::Refresh;
     state_.omnibarEditOpen = true;
     EXPECT_NE(BuildWindowViewModel(state_, false).status.hint_text, L"Refresh");
+}
+
+TEST_F(HoverTooltipTest, TabRowsOfTheSidebarCloseTheirTab) {
+    PaneWith(L"C:\\Docs", {Entry(L"a.txt")});
+    state_.settings.vertical_tabs = true;
+    const ui::WindowViewModel vm = BuildWindowViewModel(state_, false);
+    const int32_t section = vm.SidebarSectionIndex(30);
+    ASSERT_GE(section, 0);
+    const ui::SidebarEntry& row = vm.sidebar_sections[static_cast<size_t>(section)].entries.at(0);
+    EXPECT_TRUE(ui::SidebarRowIsClosable(row));
+    EXPECT_EQ(Tip(ElementId::SidebarItemButton, 0, row.location), L"Close tab");
 }
 
 TEST(HoverTooltipStrings, EveryTooltipTextExistsTranslatedInEveryTable) {

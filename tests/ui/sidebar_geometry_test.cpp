@@ -141,6 +141,27 @@ TEST_F(SidebarHitTest, HeadersRowsButtonsAndBands) {
     EXPECT_EQ(below.section, -1);
 }
 
+TEST_F(SidebarHitTest, AnEmptySectionWithAnActionKeepsItsBand) {
+    WindowViewModel vm;
+    SidebarSection workspaces;
+    workspaces.kind = 1;
+    workspaces.action_kind = 1;
+    vm.sidebar_sections.push_back(workspaces);
+    SidebarSection hidden = Section(L"Hidden", 2);
+    hidden.hidden = true;
+    vm.sidebar_sections.push_back(hidden);
+    vm.sidebar_sections.push_back(Section(L"Places", 1));
+    vm.tray.hidden = true;
+    // The empty section takes 60 to 74; the hidden one nothing; the next header starts at 74.
+    const HitResult band = At(vm, 50, 66);
+    EXPECT_EQ(band.element, ElementId::SidebarBackground);
+    EXPECT_EQ(band.index, 0);
+    EXPECT_EQ(band.section, 1);
+    const HitResult header = At(vm, 50, 76);
+    EXPECT_EQ(header.element, ElementId::SidebarSectionHeader);
+    EXPECT_EQ(header.index, 2);
+}
+
 TEST_F(SidebarHitTest, RowButtonsAndWhoCloses) {
     ExpectRect(SidebarCloseButtonRect(D2D1_RECT_F{8, 100, 216, 132}, 1.0f), {190, 107, 208, 125}, "close");
     ExpectRect(SidebarEjectButtonRect(D2D1_RECT_F{8, 100, 216, 132}, 1.0f), {188, 105, 210, 127}, "eject");
