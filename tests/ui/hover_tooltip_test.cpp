@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -197,11 +200,26 @@ TEST_F(HoverTooltipTest, PinnedApplicationsNameTheirProgram) {
 }
 
 TEST_F(HoverTooltipTest, AGoneDestinationSaysSoFromTheCachedProbe) {
-    // The probe stands for the file system: the destination is gone. The tooltip itself never asks.
-    state_.shared.trayDestinationProbe.SetExistsFunction([](const std::wstring&) { return false; });
+    // The probe stands for the file system and holds its answer until the gate opens: the tooltip
+    // never waits for it, and until it has answered the destination counts as present.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    state_.shared.trayDestinationProbe.SetExistsFunction([gate](const std::wstring&) {
+        std::unique_lock lock(gate->mutex);
+        gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+        return false;
+    });
     const std::wstring path = L"C:\\quorl-tooltip-destination";
-    EXPECT_EQ(Tip(ElementId::TrayDestination, 0, path), path + L"\nClick: copy the tray here  \u00B7  Shift+click: move")
-        << "until the probe answers the destination counts as present";
+    EXPECT_EQ(Tip(ElementId::TrayDestination, 0, path), path + L"\nClick: copy the tray here  \u00B7  Shift+click: move");
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->changed.notify_all();
     ASSERT_TRUE(state_.shared.trayDestinationProbe.WaitIdle(10000));
     EXPECT_EQ(Tip(ElementId::TrayDestination, 0, path), path + L"\nThis folder no longer exists");
 }
