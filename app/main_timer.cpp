@@ -22,6 +22,7 @@
 #include "app/window_dpi.h"
 #include "app/window_session.h"
 #include "app/window_tabs.h"
+#include "ui/hover_tooltip.h"
 #include "ui/tag_discovery.h"
 
 namespace quorl {
@@ -205,6 +206,18 @@ bool UpdatePaneHighlights(AppState& state, uint64_t now) {
     return changed;
 }
 
+bool PopupMenuOpen(const AppState& state) {
+    return state.popupMenu && state.popupMenu->window.Get() != nullptr && IsWindow(state.popupMenu->window.Get());
+}
+
+bool UpdateHoverTooltip(AppState& state, uint64_t now) {
+    HoverStore& hover = state.hover;
+    if (hover.element == ui::ElementId::None || !hover.pending_tooltip.empty() || PopupMenuOpen(state)) return false;
+    if (now < hover.start_tick || now - hover.start_tick < kTooltipDelayMs) return false;
+    hover.pending_tooltip = ui::BuildHoverTooltip(state);
+    return !hover.pending_tooltip.empty();
+}
+
 bool HandleMainWindowTimer(AppState& state, HWND window, UINT_PTR id) {
     switch (id) {
         case kMainTimerId:
@@ -237,9 +250,12 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
     // the tick are seen by the next one.
     if (state.folderSizes && state.folderSizes->updated.exchange(false)) state.folderSizesPending = true;
     if (state.folderSizesPending) {
-        // Over a size cell (element 78) whose tooltip is shown, the tooltip text is rebuilt here
-        // instead of filling; the window shows no tooltips yet, so the sizes are always filled.
         state.folderSizesPending = FillFolderSizes(state);
+        // The size cell's tooltip tells how far its size is, so a shown one follows every change.
+        HoverStore& hover = state.hover;
+        if (hover.element == ui::ElementId::ItemFolderSize && !hover.pending_tooltip.empty()) {
+            hover.pending_tooltip = ui::BuildHoverTooltip(state);
+        }
         repaint = true;
     }
 
@@ -310,7 +326,7 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
 
     // The settings page's theme transition and duplicate scan repaint here.
 
-    // The hover tooltip text is built here once the hover has lasted 150 ms.
+    repaint |= UpdateHoverTooltip(state, now);
 
     // One-time hints are shown here.
 

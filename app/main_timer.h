@@ -37,6 +37,8 @@ inline constexpr uint64_t kTrayExistenceIntervalMs = 2000;
 inline constexpr uint64_t kPlaceExistenceIntervalMs = 2000;
 // How long a tick that repainted keeps the timer at its fast period.
 inline constexpr uint64_t kTickBoostMs = 1000;
+// How long the pointer rests on an element before its tooltip is built.
+inline constexpr uint64_t kTooltipDelayMs = 150;
 
 // The expand and collapse animation of the details panel. The animation runs from `startWeight`
 // toward 1 (expanded) or 0 (collapsed); `weight` is what the panel shows now.
@@ -140,6 +142,13 @@ float PanelOffsetSourceHeight(const AppState& state);
 // Fills the computed folder sizes into the views; true while sizes are still pending. No view
 // shows folder sizes yet, so there is nothing to fill and nothing stays pending.
 bool FillFolderSizes(AppState& state);
+
+// Whether the window shows one of its popup menus.
+bool PopupMenuOpen(const AppState& state);
+// Builds the hovered element's tooltip into the hover store once the hover has lasted
+// kTooltipDelayMs, while no popup menu is open and no text waits there yet. True when a text was
+// stored (the window repaints to show it).
+bool UpdateHoverTooltip(AppState& state, uint64_t now);
 
 // The WM_TIMER handler of a main window for its own timer ids: 1 runs the tick, 0x4D51 the
 // list-drag auto-scroll step, 0x554E retries the network probe queue. False for any other id,

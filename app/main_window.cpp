@@ -71,12 +71,6 @@ bool IsActivityMessage(UINT message) {
            (message >= 0x0200 && message <= 0x020E);
 }
 
-// The title bar element under a client point: the view model's hit test takes this over.
-ui::ElementId TitleBarElementAt(AppState& state, POINT client) {
-    return HitTestTitleBar(state.renderer, static_cast<float>(state.compositor.width), static_cast<float>(client.x),
-                           static_cast<float>(client.y));
-}
-
 // The colours of the window's native edit controls.
 LRESULT OnControlColourEdit(AppState& state, HDC dc) {
     if (state.highContrastForced || ui::IsHighContrast()) {
@@ -408,13 +402,19 @@ FirstWindowStart ChooseFirstWindowStart(const LaunchOptions& launch, const app::
     return start;
 }
 
-ui::ElementId HitTestTitleBar(const ui::MainRenderer& renderer, float width, float x, float y) {
-    if (y < 0 || y >= renderer.titleBarHeight || x < 0 || x >= width) return ui::ElementId::None;
-    const ui::TitleBarButtons buttons = renderer.LayoutTitleBarButtons(width);
-    if (x >= buttons.close.left) return ui::ElementId::CloseWindow;
-    if (x >= buttons.maximize.left) return ui::ElementId::MaximizeRestore;
-    if (x >= buttons.minimize.left) return ui::ElementId::Minimize;
-    return ui::ElementId::None;
+UINT TitleBandHitCode(ui::ElementId element) {
+    switch (element) {
+        case ui::ElementId::Minimize:
+            return HTMINBUTTON;
+        case ui::ElementId::MaximizeRestore:
+            return HTMAXBUTTON;
+        case ui::ElementId::CloseWindow:
+            return HTCLOSE;
+        case ui::ElementId::None:
+            return HTCAPTION;
+        default:
+            return HTCLIENT;
+    }
 }
 
 LRESULT MainWindowHitTest(AppState* state, HWND window, int x, int y) {
@@ -431,19 +431,10 @@ LRESULT MainWindowHitTest(AppState* state, HWND window, int x, int y) {
     if (state != nullptr) {
         POINT client{x, y};
         ScreenToClient(window, &client);
+        // Below the title band everything is client area, which the window's own hit test sorts out
+        // on the mouse messages; only the title band needs the frame's answer here.
         if (client.y >= 0 && static_cast<float>(client.y) < state->renderer.titleBarHeight) {
-            switch (TitleBarElementAt(*state, client)) {
-                case ui::ElementId::Minimize:
-                    return HTMINBUTTON;
-                case ui::ElementId::MaximizeRestore:
-                    return HTMAXBUTTON;
-                case ui::ElementId::CloseWindow:
-                    return HTCLOSE;
-                case ui::ElementId::None:
-                    return HTCAPTION;
-                default:
-                    return HTCLIENT;
-            }
+            return TitleBandHitCode(HitTestClientPoint(*state, client.x, client.y).element);
         }
     }
     return DefWindowProcW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y));
@@ -501,13 +492,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             if (state != nullptr) {
                 POINT client{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
                 ScreenToClient(window, &client);
-                const ui::ElementId element = TitleBarElementAt(*state, client);
-                if (element != state->hover.element || state->hover.index != -1) {
-                    ui::HitResult hit;
-                    hit.element = element;
-                    SetHoveredElement(*state, hit);
-                    InvalidateRect(window, nullptr, FALSE);
-                }
+                UpdateHoveredElement(*state, window, HitTestClientPoint(*state, client.x, client.y));
                 TRACKMOUSEEVENT track{};
                 track.cbSize = sizeof(track);
                 track.dwFlags = TME_LEAVE | TME_NONCLIENT;
@@ -517,8 +502,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             break;
         case WM_NCMOUSELEAVE:
             if (state == nullptr) break;
-            SetHoveredElement(*state, ui::HitResult{});
-            InvalidateRect(window, nullptr, FALSE);
+            UpdateHoveredElement(*state, window, HitUnderCursor(*state, window));
             return 0;
         case WM_NCLBUTTONDOWN:
             if (state == nullptr) break;

@@ -68,10 +68,11 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
 // Registers the class `QuorlMainWindow`; the result is not checked by start-up.
 ATOM RegisterMainWindowClass(HINSTANCE instance, HICON large_icon, HICON small_icon);
 
-// The caption button under a client point of a window `width` pixels wide, in the title band and the
-// caption buttons the renderer lays out; None elsewhere.
-ui::ElementId HitTestTitleBar(const ui::MainRenderer& renderer, float width, float x, float y);
-// The non-client answer for a screen point (WM_NCHITTEST).
+// The non-client code of an element of the title band: the three caption buttons, the caption for
+// None (the free title space), and client area for everything else (tabs, buttons, chips).
+UINT TitleBandHitCode(ui::ElementId element);
+// The non-client answer for a screen point (WM_NCHITTEST): the resize borders of a restored window,
+// then the window's own hit test in the title band.
 LRESULT MainWindowHitTest(AppState* state, HWND window, int x, int y);
 
 // One complete frame of the window.

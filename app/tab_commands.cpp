@@ -85,6 +85,20 @@ bool Contains(const std::vector<app::Pane*>& panes, const app::Pane* pane) {
 
 }  // namespace
 
+bool ParseTabItemId(std::wstring_view text, uint64_t* number) {
+    static constexpr std::wstring_view kPrefix = L"quorl:tab:";
+    if (text.size() <= kPrefix.size() || text.substr(0, kPrefix.size()) != kPrefix) return false;
+    uint64_t value = 0;
+    for (const wchar_t c : text.substr(kPrefix.size())) {
+        if (c < L'0' || c > L'9') return false;
+        const uint64_t digit = static_cast<uint64_t>(c - L'0');
+        if (value > (UINT64_MAX - digit) / 10) return false;
+        value = value * 10 + digit;
+    }
+    if (number != nullptr) *number = value;
+    return true;
+}
+
 std::wstring ActiveTabTitle(const AppState& state) {
     const app::LayoutTab* tab = state.tabs.ActiveTab();
     return tab != nullptr ? app::LayoutTabTitle(*tab) : std::wstring();

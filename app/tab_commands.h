@@ -8,12 +8,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "app/window_tabs.h"
 
 namespace quorl {
 
 class AppState;
+
+// Whether the text names a tab of the window as the sidebar's tab rows do: "quorl:tab:" and a
+// decimal number, which goes to `number` when it is given.
+bool ParseTabItemId(std::wstring_view text, uint64_t* number);
 
 // The title of the window's active layout tab (app::LayoutTabTitle); empty without one. The
 // routing's notice and the closed-window list name a window by it.

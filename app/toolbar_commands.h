@@ -3,6 +3,7 @@
 // The buttons the toolbar offers besides its fixed ones: the selection command bar, the custom
 // command row and the pinned application buttons.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,15 +14,19 @@ namespace quorl {
 class AppState;
 
 // The commands of the selection bar. No selection command is offered yet: the bar stays empty.
-std::vector<ui::CommandEntry> BuildSelectionCommands(AppState& state);
+std::vector<ui::CommandEntry> BuildSelectionCommands(const AppState& state);
 
 // The custom command buttons the user pinned ("toolbar_pins"). No pinnable command exists yet, so
 // the row is empty whatever the setting holds.
-std::vector<ui::CommandEntry> BuildToolbarCommands(AppState& state);
+std::vector<ui::CommandEntry> BuildToolbarCommands(const AppState& state);
 
 // One button per pinned application ("toolbar_apps"), named by the program's file name without
 // its extension.
 std::vector<ui::ToolbarAppButton> BuildToolbarAppButtons(AppState& state);
+
+// The tooltip of pinned application button `index`: "{app}: click to start it, drop files here to
+// open them" with the button's name; empty for an index out of range.
+std::wstring ToolbarAppTooltip(const AppState& state, int32_t index);
 
 // The renderer's wide search width for the next frame: 520 DIP while the omnibar is edited, 360 DIP
 // while the active tab shows a search, else 0.

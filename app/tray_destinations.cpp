@@ -33,7 +33,7 @@ void TrayDestinationProbe::SetExistsFunction(ExistsFunction exists) {
     core_->answers.clear();
 }
 
-bool TrayDestinationProbe::IsMissing(const std::wstring& path, HWND window, uint64_t now) {
+bool TrayDestinationProbe::IsMissing(const std::wstring& path, HWND window, uint64_t now) const {
     if (path.empty() || fs::IsRemotePath(path)) return false;
     std::shared_ptr<Core> core = core_;
     ExistsFunction exists;

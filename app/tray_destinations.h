@@ -42,7 +42,7 @@ public:
     // Whether the destination is known to be missing. Never waits: an unknown or stale answer
     // starts one probe thread (at most one per path at a time) and the last answer, or false,
     // is returned. When the answer arrives the window is repainted.
-    bool IsMissing(const std::wstring& path, HWND window, uint64_t now);
+    bool IsMissing(const std::wstring& path, HWND window, uint64_t now) const;
 
     // Waits until no probe runs any more or the time-out passes; true when none runs (tests).
     bool WaitIdle(DWORD timeout_ms);

@@ -21,6 +21,7 @@ void SetHoveredElement(AppState& state, const ui::HitResult& hit) {
     hover.element = hit.element;
     hover.index = hit.index;
     hover.sub_index = hit.sub_index;
+    hover.pane = hit.pane;
     hover.text = hit.text;
     hover.key = hit.key;
     hover.start_tick = GetTickCount64();

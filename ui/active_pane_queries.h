@@ -27,13 +27,15 @@ struct HoverStore {
     ui::ElementId element = ui::ElementId::None;
     int32_t index = -1;
     int32_t sub_index = -1;
+    // The pane view the element belongs to, -1 outside the panes.
+    int32_t pane = -1;
     std::wstring text;
     std::wstring key;
     uint64_t start_tick = 0;
     std::wstring pending_tooltip;
 };
 
-// Stores the hit's element, indices and texts, starts the hover time anew and drops the pending
+// Stores the hit's element, indices, pane and texts, starts the hover time anew and drops the pending
 // tooltip, so that the tooltip delay starts again.
 void SetHoveredElement(AppState& state, const ui::HitResult& hit);
 

@@ -166,6 +166,11 @@ public:
     D2D1_RECT_F SidebarToggleRect(float width) const;
     IdentityBadgeLayout LayoutIdentityBadge(const WindowViewModel& vm, float width) const;
     TitleBarButtons LayoutTitleBarButtons(float width) const;
+    // The chip of tab group `group` (its position in `tab_groups`), 4 DIP inside the strip at its
+    // top and bottom; false when the strip shows no chip of that group or `out` is null.
+    bool TabGroupChipRect(const WindowViewModel& vm, float width, int32_t group, D2D1_RECT_F* out);
+    // The distance between the left edges of two neighbouring ordinary tabs.
+    float TabPitch(const WindowViewModel& vm, float width);
 
     float tabStripScroll = 0.0f;
     int32_t lastActiveTab = -1;
@@ -290,6 +295,13 @@ public:
     D2D1_RECT_F TrayPanelRect(const WindowViewModel& vm, float width, float height) const;
     // The number of tray cards shown at once, for any window size.
     static constexpr int32_t TrayCardSlots() { return 4; }
+    // The row `row` of the first section of kind `sectionKind` (any row form), and the tag row `row`
+    // of the section at position `section`, as the sidebar lays them out in SidebarRect; false, with
+    // `out` untouched, when the row is not laid out, an index is negative or `out` is null.
+    bool SidebarEntryRect(const WindowViewModel& vm, float width, float height, int32_t sectionKind, int32_t row,
+                          D2D1_RECT_F* out) const;
+    bool SidebarRowRect(const WindowViewModel& vm, float width, float height, int32_t section, int32_t row,
+                        D2D1_RECT_F* out) const;
 
     // ---- Panes --------------------------------------------------------------------------------------
     // `pane` is a pane's rectangle; indices are displayed positions unless the name says source.
@@ -477,6 +489,15 @@ public:
     uint64_t clickFlashMs = 0;
     // Written by the pane pass.
     int32_t hoveredPaneSlot = -1;
+    // Per shown pane (the first eight), written by the pane pass for the item tooltip: the details
+    // columns it shows (bit 2 the folder, bit 4 the date modified; 0 until a pass wrote it), and the
+    // hovered row whose name it drew with whether the name was cut (row -1: none).
+    struct DrawnRowName {
+        int32_t row = -1;
+        bool cut = false;
+    };
+    std::array<uint32_t, 8> paneColumnMasks{};
+    std::array<DrawnRowName, 8> drawnHoverNames{};
 
     HWND notifyWindow = nullptr;
     PreviewHandlerHost previewHost;

@@ -48,6 +48,9 @@ struct SidebarEntry {
     int32_t indent_level = 0;
     // Left out in the rail, like the expanded children of the quick-access entry.
     bool rail_hidden = false;
+    // The row shows a close or unpin button, or an eject button, at its right end.
+    bool closable = false;
+    bool ejectable = false;
 };
 
 struct SidebarSection {

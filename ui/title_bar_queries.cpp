@@ -21,3 +21,23 @@ bool TabStripTabRect(MainRenderer& renderer, const WindowViewModel& vm, float wi
 }
 
 }  // namespace quorl::ui
+
+namespace quorl::ui {
+
+bool MainRenderer::TabGroupChipRect(const WindowViewModel& vm, float width, int32_t group, D2D1_RECT_F* out) {
+    if (out == nullptr) return false;
+    const TitleBarLayout layout = LayoutTitleBar(vm, width, TitleBarPass::kHitTest);
+    for (const GroupLabelSlot& chip : layout.group_labels) {
+        if (chip.group_index != group) continue;
+        *out = D2D1_RECT_F{chip.x, layout.tab_top + 4.0f * scale, chip.x + chip.width,
+                           layout.tab_top + layout.tab_height - 4.0f * scale};
+        return true;
+    }
+    return false;
+}
+
+float MainRenderer::TabPitch(const WindowViewModel& vm, float width) {
+    return LayoutTitleBar(vm, width, TitleBarPass::kHitTest).stride;
+}
+
+}  // namespace quorl::ui

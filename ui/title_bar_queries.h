@@ -1,7 +1,8 @@
 #pragma once
 
 // Questions the window's input code asks about the title bar, answered from the renderer's own layout
-// of it with the same view model and window width that the frame draws.
+// of it with the same view model and window width that the frame draws. The group chip and the tab
+// pitch are asked of the renderer itself (MainRenderer::TabGroupChipRect and TabPitch).
 
 #include <cstdint>
 

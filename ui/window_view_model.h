@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ui/d2d1_declarations.h"
+#include "ui/hit_result.h"
 #include "ui/pane_view.h"
 #include "ui/renderer/sidebar_layout.h"
 #include "ui/sidebar_view.h"
@@ -23,6 +24,8 @@ struct UpdateInstallStatus;
 }
 
 namespace quorl::ui {
+
+class Compositor;
 
 // One layout tab of the title-bar strip.
 struct TabStripEntry {
@@ -337,6 +340,11 @@ struct WindowViewModel {
                        std::vector<SidebarSectionExtent>* extents = nullptr) const;
     // The height of the tray block in pixels; 0 when it is hidden.
     float TrayBlockHeight(float s) const;
+    // The part of the status bar under (x, y): the cancel-search button, the hint's action link, the
+    // operations summary, or the bar itself. Texts are measured with the compositor's small format;
+    // without a compositor nothing is measured.
+    ElementId HitTestStatusBar(const D2D1_RECT_F& client, float x, float y, float s, float statusHeight,
+                               const Compositor* compositor) const;
 };
 
 // Fills `tabs`, `tab_groups` and `active_tab` from the window's tabs.

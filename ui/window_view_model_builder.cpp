@@ -20,6 +20,7 @@
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "ui/folder_totals.h"
+#include "ui/hover_tooltip.h"
 #include "ui/item_details.h"
 #include "ui/pane_placement.h"
 #include "ui/update_status.h"
@@ -100,8 +101,15 @@ void FillOperationStatus(AppState& state, ui::StatusView& status) {
 }
 
 void FillHint(const AppState& state, ui::StatusView& status) {
-    // The hovered element's tooltip takes this place once tooltips are built; until then the
-    // window's context hint stands here.
+    // The hovered element's tooltip, first line only, unless the pointer rests on something that
+    // already shows its own text or an edit has the line.
+    if (ShowsTooltipInStatusBar(state.hover.element) && !state.omnibarEditOpen && !state.filterEditOpen) {
+        std::wstring tooltip = ui::BuildHoverTooltip(state);
+        const size_t end = tooltip.find(L'\n');
+        if (end != std::wstring::npos) tooltip.resize(end);
+        status.hint_text = std::move(tooltip);
+        if (!status.hint_text.empty()) return;
+    }
     int32_t kind = kHintNone;
     status.hint_text = StatusHintText(state, kind);
     if (kind != kHintNone) {
@@ -164,6 +172,8 @@ void FillTabsSection(AppState& state, ui::WindowViewModel& vm) {
         entry.label = vm.tabs[i].title;
         entry.location = L"quorl:tab:" + std::to_wstring(i);
         entry.is_tab = true;
+        // A tab row closes its tab from the button at its end.
+        entry.closable = true;
         entry.tab_number = static_cast<int32_t>(i + 1);
         entry.is_current = vm.tabs[i].is_active;
         section.entries.push_back(std::move(entry));

@@ -11,6 +11,8 @@
 #include "app/window_dpi.h"
 #include "ui/main_renderer.h"
 #include "ui/preview_cache_bundle.h"
+#include "ui/window_hit_test.h"
+#include "ui/window_view_model.h"
 
 namespace quorl {
 namespace {
@@ -183,16 +185,26 @@ TEST(TitleBarTest, CaptionButtonsFromTheRight) {
         {"maximise just left of close", 1.0f, 753, 10, ui::ElementId::MaximizeRestore},
         {"minimise", 1.0f, 700, 10, ui::ElementId::Minimize},
         {"caption left of the buttons", 1.0f, 661, 10, ui::ElementId::None},
-        {"below the band", 1.0f, 799, 48, ui::ElementId::None},
+        {"below the band no caption button", 1.0f, 799, 48, ui::ElementId::None},
         {"scaled band still holds y 71", 1.5f, 799, 71, ui::ElementId::CloseWindow},
         {"scaled maximise", 1.5f, 800 - 70, 10, ui::ElementId::MaximizeRestore},
     };
     ui::PreviewCacheBundle services;
+    const ui::WindowViewModel vm;
     for (const auto& c : cases) {
         ui::MainRenderer renderer(services);
         renderer.SetDpiScale(c.scale);
-        EXPECT_EQ(HitTestTitleBar(renderer, 800, c.x, c.y), c.element) << c.name;
+        EXPECT_EQ(ui::HitTestWindow(renderer, vm, D2D1_RECT_F{0, 0, 800, 600}, c.x, c.y).element, c.element) << c.name;
     }
+}
+
+TEST(TitleBarTest, TitleBandCodes) {
+    EXPECT_EQ(TitleBandHitCode(ui::ElementId::CloseWindow), static_cast<UINT>(HTCLOSE));
+    EXPECT_EQ(TitleBandHitCode(ui::ElementId::MaximizeRestore), static_cast<UINT>(HTMAXBUTTON));
+    EXPECT_EQ(TitleBandHitCode(ui::ElementId::Minimize), static_cast<UINT>(HTMINBUTTON));
+    EXPECT_EQ(TitleBandHitCode(ui::ElementId::None), static_cast<UINT>(HTCAPTION));
+    EXPECT_EQ(TitleBandHitCode(ui::ElementId::Tab), static_cast<UINT>(HTCLIENT));
+    EXPECT_EQ(TitleBandHitCode(ui::ElementId::SettingsButton), static_cast<UINT>(HTCLIENT));
 }
 
 TEST(RendererWantsFrameTest, OnlyWhatMovesAsksForFrames) {

@@ -254,6 +254,7 @@ TEST(SetHoveredElement, StoresTheHitAndStartsTheTooltipDelayAgain) {
     hit.element = quorl::ui::ElementId::Tab;
     hit.index = 3;
     hit.sub_index = 2;
+    hit.pane = 1;
     hit.text = L"C:\\x";
     hit.key = L"label";
     const uint64_t before = GetTickCount64();
@@ -261,6 +262,7 @@ TEST(SetHoveredElement, StoresTheHitAndStartsTheTooltipDelayAgain) {
     EXPECT_EQ(state.hover.element, quorl::ui::ElementId::Tab);
     EXPECT_EQ(state.hover.index, 3);
     EXPECT_EQ(state.hover.sub_index, 2);
+    EXPECT_EQ(state.hover.pane, 1);
     EXPECT_EQ(state.hover.text, L"C:\\x");
     EXPECT_EQ(state.hover.key, L"label");
     EXPECT_GE(state.hover.start_tick, before);

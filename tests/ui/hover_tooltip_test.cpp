@@ -1,0 +1,327 @@
+// The hover tooltips of a main window built from its state, their first line in the status bar, and
+// the main timer's wait before a tooltip is built.
+
+#include "ui/hover_tooltip.h"
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/active_tab.h"
+#include "app/app_state.h"
+#include "app/location_texts.h"
+#include "app/main_timer.h"
+#include "app/toolbar_commands.h"
+#include "app/places_catalog.h"
+#include "core/ui_language.h"
+#include "tests/app/pane_test_support.h"
+#include "ui/sidebar_geometry.h"
+#include "ui/window_view_model_builder.h"
+
+namespace quorl {
+namespace {
+
+using ui::ElementId;
+
+class HoverTooltipTest : public ::testing::Test {
+protected:
+    void SetUp() override { test::UseTestStrings(); }
+    void TearDown() override { ui::SetUiLanguage(L"en-US"); }
+
+    std::wstring Tip(ElementId element, int32_t index = -1, const std::wstring& text = {}, const std::wstring& key = {}) {
+        state_.hover.element = element;
+        state_.hover.index = index;
+        state_.hover.text = text;
+        state_.hover.key = key;
+        return ui::BuildHoverTooltip(state_);
+    }
+
+    // A window whose active pane at `folder` lists the entries.
+    app::Pane& PaneWith(const std::wstring& folder, std::vector<fs::DirEntry> entries) {
+        std::vector<app::Pane*> panes = test::AddLayoutTab(state_, {folder});
+        state_.tabs.active_tab = state_.tabs.tabs.size() - 1;
+        SyncActiveTab(state_);
+        panes[0]->SetListing(std::make_shared<const std::vector<fs::DirEntry>>(std::move(entries)));
+        return *panes[0];
+    }
+
+    static fs::DirEntry Entry(const std::wstring& name) {
+        fs::DirEntry entry;
+        entry.name = name;
+        return entry;
+    }
+
+    void Tag(const std::wstring& name, const std::wstring& path) {
+        app::TagEntry tag;
+        tag.id = L"id-" + name;
+        tag.name = name;
+        tag.paths.push_back(app::CatalogPath(path));
+        state_.places.tags.push_back(tag);
+        state_.places.RebuildTagIndex();
+    }
+
+    AppState state_;
+};
+
+TEST_F(HoverTooltipTest, ATabNamesItsTitleAndLocation) {
+    test::AddLayoutTab(state_, {L"\\\\?\\C:\\Data"});
+    const std::wstring title = app::LayoutTabTitle(*state_.tabs.tabs[0]);
+    ASSERT_FALSE(title.empty());
+    EXPECT_EQ(Tip(ElementId::Tab, 0), title + L" \u2014 C:\\Data");
+    EXPECT_EQ(Tip(ElementId::Tab, -1), L"");
+    EXPECT_EQ(Tip(ElementId::Tab, 1), L"") << "past the end";
+    // This PC has no location to show.
+    test::AddLayoutTab(state_, {L""});
+    EXPECT_EQ(Tip(ElementId::Tab, 1), app::LayoutTabTitle(*state_.tabs.tabs[1]));
+}
+
+TEST_F(HoverTooltipTest, ARowNameDrawnInFullNeedsNoTooltipUnlessItHasMore) {
+    PaneWith(L"C:\\Docs", {Entry(L"report.txt"), Entry(L"b.txt")});
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"report.txt") << "the renderer drew no name yet";
+    state_.renderer.drawnHoverNames[0] = {0, false};
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"");
+    state_.renderer.drawnHoverNames[0] = {0, true};
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"report.txt") << "a cut name";
+    state_.renderer.drawnHoverNames[0] = {1, false};
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"report.txt") << "another row's name was drawn";
+
+    state_.renderer.drawnHoverNames[0] = {0, false};
+    Tag(L"tag", L"C:\\Docs\\report.txt");
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"report.txt\nTags: tag");
+    Tag(L"blue", L"C:\\Docs\\report.txt");
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"report.txt\nTags: tag\u3001blue");
+    EXPECT_EQ(Tip(ElementId::Item, 2), L"") << "no such row";
+    EXPECT_EQ(Tip(ElementId::Item, -1), L"");
+}
+
+TEST_F(HoverTooltipTest, TheRowTellsWhatItsColumnsDoNotShow) {
+    fs::DirEntry dated = Entry(L"a.txt");
+    dated.modified = FILETIME{0x11111111, 0x01D00000};
+    app::Pane& pane = PaneWith(L"C:\\Docs", {dated});
+    const std::wstring date =
+        L" \u00B7 Date modified " + FormatLocalFileTime(0x01D0000011111111ull, std::wstring());
+    pane.view_mode = ui::ViewMode::kDetails;
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"a.txt") << "column mask 0: nothing is known of the columns";
+    state_.renderer.paneColumnMasks[0] = 4;
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"a.txt" + date);
+    state_.renderer.paneColumnMasks[0] = 16;
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"a.txt") << "the date column shows it";
+    state_.renderer.paneColumnMasks[0] = 4;
+    pane.view_mode = ui::ViewMode::kLargeIcons;
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"a.txt") << "only in details view";
+
+    // Compare marks follow the listing row.
+    pane.view_mode = ui::ViewMode::kDetails;
+    state_.renderer.paneColumnMasks[0] = 0;
+    pane.compare_status = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{2});
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"a.txt \u00B7 Newer than the other side");
+}
+
+TEST_F(HoverTooltipTest, ASearchResultNamesItsFolderWhenNoColumnDoes) {
+    fs::DirEntry hit = Entry(L"a.txt");
+    hit.path = L"C:\\Docs\\Sub\\a.txt";
+    app::Pane& pane = PaneWith(L"quorl:search:a", {hit});
+    pane.view_mode = ui::ViewMode::kDetails;
+    state_.renderer.paneColumnMasks[0] = 16;
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"a.txt \u00B7 C:\\Docs\\Sub");
+    state_.renderer.paneColumnMasks[0] = 4 | 16;
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"a.txt");
+
+    fs::DirEntry noted = Entry(L"b.lnk");
+    noted.path = L"C:\\b.lnk";
+    noted.note = L"Shortcut";
+    noted.related_path = L"D:\\target";
+    PaneWith(L"quorl:search:b", {noted});
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"b.lnk \u00B7 Shortcut \u00B7 C:\\b.lnk (D:\\target \u2192 C:\\b.lnk)");
+}
+
+TEST_F(HoverTooltipTest, IndexedElementsOutOfTheirRangeGiveNothing) {
+    EXPECT_EQ(Tip(ElementId::InfoBarAction, 7), L"");
+    EXPECT_EQ(Tip(ElementId::InfoBarAction, 8), L"Close");
+    EXPECT_EQ(Tip(ElementId::DetailsAttribute, 3), L"");
+    EXPECT_EQ(Tip(ElementId::DetailsAttribute, 1), L"Hidden");
+    EXPECT_EQ(Tip(ElementId::SettingsNavItem, 6), L"");
+    EXPECT_EQ(Tip(ElementId::SettingsNavItem, 2), L"Context menu");
+    EXPECT_EQ(Tip(ElementId::SettingsAboutChoice, 2), L"Export diagnostics");
+    EXPECT_EQ(Tip(ElementId::SettingsAboutChoice, 3), L"");
+    EXPECT_EQ(Tip(ElementId::SettingsExclusion, 2), L"");
+    EXPECT_EQ(Tip(ElementId::SelectionCommand, -1), L"");
+    EXPECT_EQ(Tip(ElementId::SelectionCommand, 0), L"") << "no selection commands";
+    EXPECT_EQ(Tip(ElementId::SelectionCommand, 6), L"More actions");
+    EXPECT_EQ(Tip(ElementId::SelectionCommand, 7), L"Clear selection (Esc)");
+    EXPECT_EQ(Tip(ElementId::None), L"");
+    EXPECT_EQ(Tip(ElementId::PaneBackground), L"");
+}
+
+TEST_F(HoverTooltipTest, FixedTextsAndTheirStates) {
+    EXPECT_EQ(Tip(ElementId::MaximizeRestore), L"Maximize");
+    state_.maximized = true;
+    EXPECT_EQ(Tip(ElementId::MaximizeRestore), L"Restore");
+    EXPECT_EQ(Tip(ElementId::SettingsWindowEffect, 2), L"Window effect: Mica");
+    EXPECT_EQ(Tip(ElementId::SettingsWindowEffect, 4), L"Window effect");
+    EXPECT_EQ(Tip(ElementId::SidebarItemButton, -1, L"quorl:tab:3"), L"Close tab");
+    EXPECT_EQ(Tip(ElementId::SidebarItemButton, -1, L"quorl:tab:"), L"Unpin");
+    EXPECT_EQ(Tip(ElementId::SidebarItemButton, -1, L"C:\\x"), L"Unpin");
+    EXPECT_EQ(Tip(ElementId::PaneSplitter, 0), L"Drag to resize panes");
+    test::AddLayoutTab(state_, {L"C:\\a", L"C:\\b"});
+    state_.tabs.tabs[0]->layout_kind = 2;
+    EXPECT_EQ(Tip(ElementId::PaneSplitter, 1000), L"Swap top and bottom");
+    state_.tabs.tabs[0]->layout_kind = 1;
+    EXPECT_EQ(Tip(ElementId::PaneSplitter, 1000), L"Swap left and right");
+    EXPECT_EQ(Tip(ElementId::NewItem), L"New folder (Ctrl+Shift+N)");
+    state_.settings.toolbar_new_primary = 1;
+    state_.settings.toolbar_last_new = 1;
+    EXPECT_EQ(Tip(ElementId::NewItem), L"New text document");
+
+    // With hints on, some elements give a second line.
+    state_.settings.show_hints = true;
+    EXPECT_EQ(Tip(ElementId::ItemOpenInNewTab), L"Open in new tab\nOr middle-click the folder");
+    state_.settings.show_hints = false;
+    EXPECT_EQ(Tip(ElementId::ItemOpenInNewTab), L"Open in new tab");
+    EXPECT_EQ(Tip(ElementId::SidebarToggle), L"Collapse or expand sidebar (Ctrl+B)");
+    state_.settings.show_hints = true;
+    state_.settings.sidebar_collapsed = true;
+    EXPECT_EQ(Tip(ElementId::SidebarToggle), L"Collapse or expand sidebar (Ctrl+B)");
+}
+
+TEST_F(HoverTooltipTest, PinnedApplicationsNameTheirProgram) {
+    state_.settings.toolbar_apps = {L"C:\\Tools\\notepad.exe"};
+    EXPECT_EQ(Tip(ElementId::ToolbarAppButton, 0), L"notepad: click to start it, drop files here to open them");
+    EXPECT_EQ(ToolbarAppTooltip(state_, 0), L"notepad: click to start it, drop files here to open them");
+    EXPECT_EQ(Tip(ElementId::ToolbarAppButton, 1), L"");
+    EXPECT_EQ(Tip(ElementId::ToolbarAppButton, -1), L"");
+}
+
+TEST_F(HoverTooltipTest, AGoneDestinationSaysSoFromTheCachedProbe) {
+    // The probe stands for the file system and holds its answer until the gate opens: the tooltip
+    // never waits for it, and until it has answered the destination counts as present.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool open = false;
+    };
+    auto gate = std::make_shared<Gate>();
+    state_.shared.trayDestinationProbe.SetExistsFunction([gate](const std::wstring&) {
+        std::unique_lock lock(gate->mutex);
+        gate->changed.wait_for(lock, std::chrono::seconds(10), [&] { return gate->open; });
+        return false;
+    });
+    const std::wstring path = L"C:\\quorl-tooltip-destination";
+    EXPECT_EQ(Tip(ElementId::TrayDestination, 0, path), path + L"\nClick: copy the tray here  \u00B7  Shift+click: move");
+    {
+        std::lock_guard lock(gate->mutex);
+        gate->open = true;
+    }
+    gate->changed.notify_all();
+    ASSERT_TRUE(state_.shared.trayDestinationProbe.WaitIdle(10000));
+    EXPECT_EQ(Tip(ElementId::TrayDestination, 0, path), path + L"\nThis folder no longer exists");
+}
+
+TEST_F(HoverTooltipTest, TheRailNamesSectionsAndRows) {
+    state_.compositor.width = 800;
+    state_.compositor.height = 600;
+    EXPECT_TRUE(IsSidebarRail(state_));
+    EXPECT_EQ(Tip(ElementId::SidebarSectionHeader, 0, {}, L"Tags"), L"Tags");
+    EXPECT_EQ(Tip(ElementId::SidebarItem, 0, L"C:\\x", L"Documents"), L"Documents");
+    state_.compositor.width = 1280;
+    state_.compositor.height = 800;
+    EXPECT_FALSE(IsSidebarRail(state_));
+    EXPECT_EQ(Tip(ElementId::SidebarSectionHeader, 0, {}, L"Tags"), L"");
+    state_.renderer.SetSidebarCollapsed(true, false);
+    EXPECT_TRUE(IsSidebarRail(state_));
+}
+
+TEST_F(HoverTooltipTest, TheUiLanguageChoosesTheTable) {
+    ui::SetUiLanguage(L"zh-CN");
+    EXPECT_EQ(Tip(ElementId::SettingsNavItem, 2), L"\u53F3\u952E\u83DC\u5355");
+    EXPECT_EQ(Tip(ElementId::Minimize), L"\u6700\u5C0F\u5316");
+    ui::SetUiLanguage(L"zh-TW");
+    EXPECT_EQ(Tip(ElementId::CloseWindow), L"\u95DC\u9589");
+}
+
+TEST_F(HoverTooltipTest, TheTimerWaits150MsAndBuildsOnce) {
+    state_.hover.element = ElementId::Minimize;
+    state_.hover.start_tick = 1000;
+    EXPECT_FALSE(UpdateHoverTooltip(state_, 1149));
+    EXPECT_EQ(state_.hover.pending_tooltip, L"");
+    EXPECT_TRUE(UpdateHoverTooltip(state_, 1150));
+    EXPECT_EQ(state_.hover.pending_tooltip, L"Minimize");
+    state_.hover.element = ElementId::CloseWindow;
+    EXPECT_FALSE(UpdateHoverTooltip(state_, 2000)) << "a text is pending";
+    EXPECT_EQ(state_.hover.pending_tooltip, L"Minimize");
+
+    ui::HitResult hit;
+    hit.element = ElementId::PaneBackground;
+    SetHoveredElement(state_, hit);
+    EXPECT_FALSE(UpdateHoverTooltip(state_, state_.hover.start_tick + 500)) << "no tooltip for the background";
+    SetHoveredElement(state_, ui::HitResult{});
+    EXPECT_FALSE(UpdateHoverTooltip(state_, state_.hover.start_tick + 500));
+    EXPECT_EQ(state_.hover.pending_tooltip, L"");
+}
+
+TEST_F(HoverTooltipTest, TheStatusBarShowsTheFirstLineForTheElementsItSelects) {
+    PaneWith(L"C:\\Docs", {Entry(L"a.txt")});
+    state_.settings.show_hints = true;
+    state_.hover.element = ElementId::NewTab;
+    EXPECT_EQ(BuildWindowViewModel(state_, false).status.hint_text, L"New tab \u00B7 Ctrl+T");
+    state_.hover.element = ElementId::Refresh;
+    EXPECT_EQ(BuildWindowViewModel(state_, false).status.hint_text, L"Refresh");
+
+    // A tab names itself; the line shows the context hint instead.
+    state_.hover.element = ElementId::Tab;
+    state_.hover.index = 0;
+    const ui::WindowViewModel onTab = BuildWindowViewModel(state_, false);
+    EXPECT_NE(onTab.status.hint_text, ui::BuildHoverTooltip(state_));
+    state_.hover.element = ElementId::None;
+    EXPECT_EQ(onTab.status.hint_text, BuildWindowViewModel(state_, false).status.hint_text);
+
+    // While the omnibar is edited its keys stand there.
+    state_.hover.element = ElementId::Refresh;
+    state_.omnibarEditOpen = true;
+    EXPECT_NE(BuildWindowViewModel(state_, false).status.hint_text, L"Refresh");
+}
+
+TEST_F(HoverTooltipTest, TabRowsOfTheSidebarCloseTheirTab) {
+    PaneWith(L"C:\\Docs", {Entry(L"a.txt")});
+    state_.settings.vertical_tabs = true;
+    const ui::WindowViewModel vm = BuildWindowViewModel(state_, false);
+    const int32_t section = vm.SidebarSectionIndex(30);
+    ASSERT_GE(section, 0);
+    const ui::SidebarEntry& row = vm.sidebar_sections[static_cast<size_t>(section)].entries.at(0);
+    EXPECT_TRUE(ui::SidebarRowIsClosable(row));
+    EXPECT_EQ(Tip(ElementId::SidebarItemButton, 0, row.location), L"Close tab");
+}
+
+TEST(HoverTooltipStrings, EveryTooltipTextExistsTranslatedInEveryTable) {
+    const int32_t ids[] = {
+        1001, 1002, 1005, 1007, 1009, 1010, 1011, 1012, 1013, 1018, 1031, 1037, 1047, 1116,
+        1117, 1118, 1126, 1127, 1129, 1179, 1180, 1181, 1182, 1183, 1184, 1185, 1186, 1187,
+        1188, 1189, 1190, 1191, 1192, 1193, 1194, 1195, 1196, 1197, 1198, 1199, 1200, 1201,
+        1202, 1203, 1205, 1206, 1207, 1209, 1210, 1212, 1213, 1214, 1215, 1240, 1282, 1288,
+        1289, 1290, 1299, 1306, 1345, 1388, 1389, 1427, 1434, 1436, 1566, 1690, 1692, 1693,
+        1802, 1806, 1943, 1990, 1991, 2006, 2007, 2012, 2017, 2029, 2030, 2085, 2119, 2130,
+        2131, 2132, 2141, 2142, 2143, 2144, 2151, 2152, 2199, 2200, 2201, 2202, 2203, 2204,
+        2205, 2255, 2260, 2261, 2273, 2274, 2275, 2304, 2327, 2362, 2364, 2368, 2495, 2507,
+        2519, 2546, 2567, 2568, 2591, 2605, 2665, 2681
+    };
+    const HMODULE module = GetModuleHandleW(nullptr);
+    for (const int32_t id : ids) {
+        const std::wstring english = ui::LoadResourceStringFrom(module, id, ui::kLangIdEnUs);
+        ASSERT_FALSE(english.empty()) << "id " << id;
+        for (const LANGID language : {ui::kLangIdZhCn, ui::kLangIdZhTw}) {
+            const std::wstring text = ui::LoadResourceStringFrom(module, id, language);
+            EXPECT_FALSE(text.empty()) << "id " << id << " table " << language;
+            EXPECT_NE(text, english) << "id " << id << " untranslated in table " << language;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace quorl
