@@ -46,12 +46,17 @@ function(quorl_library name)
   quorl_pch(${name})
 endfunction()
 
-# quorl_test(<name> SOURCES ... [DEPS ...] [WINDOW]) - one test program, registered as one ctest test
-# and run under Wine through the crosscompiling emulator.
+# quorl_test(<name> SOURCES ... [DEPS ...] [WINDOW] [SYMBOLS]) - one test program, registered as one
+# ctest test and run under Wine through the crosscompiling emulator. Test programs are linked without
+# debug information (it made each of them hundreds of megabytes), except those marked SYMBOLS, whose
+# tests read their own symbols back.
 function(quorl_test name)
-  cmake_parse_arguments(ARG "WINDOW" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW;SYMBOLS" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE quorl_build_settings quorl_test_support ${ARG_DEPS} GTest::gmock)
+  if(NOT ARG_SYMBOLS)
+    target_link_options(${name} PRIVATE -Wl,--strip-debug)
+  endif()
   quorl_pch(${name})
   # The program passes only when it exits with 0 and printed the line that its main writes after
   # every test passed (tests/support/test_main.h): a process that died half-way may still exit with 0.
