@@ -101,6 +101,15 @@ struct GdiObjectTraits {
     static void Close(Type h) noexcept { ::DeleteObject(h); }
 };
 
+// An icon or cursor made for the caller (GetIcon of an image list, ExtractIcon and friends); whoever
+// uses one links user32.
+struct IconTraits {
+    using Type = HICON;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type h) noexcept { return h != nullptr; }
+    static void Close(Type h) noexcept { ::DestroyIcon(h); }
+};
+
 // A view of a file mapping from MapViewOfFile.
 struct MappedViewTraits {
     using Type = void*;
@@ -118,5 +127,6 @@ using UniqueServiceHandle = UniqueHandle<ServiceHandleTraits>;
 using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
 using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueMappedView = UniqueHandle<MappedViewTraits>;
+using UniqueIcon = UniqueHandle<IconTraits>;
 
 }  // namespace quorl::common

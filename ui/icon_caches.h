@@ -12,10 +12,11 @@
 
 #include "ui/device_binding.h"
 #include "ui/repaint_targets.h"
+#include "ui/shell_icon_cache.h"
 
 namespace quorl::ui {
 
-// What both caches do with their worker thread.
+// The worker thread of the file-type icon cache.
 class IconCacheWorker {
 public:
     IconCacheWorker() = default;
@@ -33,38 +34,6 @@ public:
     std::thread worker;
 };
 
-// Icons of individual items as the shell draws them, from the system image lists.
-class ShellIconCache {
-public:
-    ShellIconCache() = default;
-    ~ShellIconCache() { Stop(); }
-    ShellIconCache(const ShellIconCache&) = delete;
-    ShellIconCache& operator=(const ShellIconCache&) = delete;
-
-    // Called with each frame's device context: a context of another device drops every bitmap made
-    // for the old one. Null unbinds.
-    void BindDevice(ID2D1DeviceContext* deviceContext);
-    // The window joins the windows invalidated when icons arrive; null is ignored.
-    void AttachWindow(HWND window);
-    void DetachWindow(HWND window);
-    // The display scale the icons are drawn at.
-    void SetScale(float s);
-    // Stops the worker, empties the cache and drops the device binding; the cache stays usable.
-    void Stop();
-
-    // The cache's own context on the bound device; null while unbound.
-    ID2D1DeviceContext* BoundContext() const { return context; }
-    float Scale() const { return scale; }
-    const RepaintTargets& Targets() const { return repaintTargets; }
-
-private:
-    DeviceBinding binding;
-    ID2D1DeviceContext* context = nullptr;
-    RepaintTargets repaintTargets;
-    float scale = 1.0f;
-    IconCacheWorker worker;
-};
-
 // Icons of the applications that open each file type; emptied when the file associations change.
 class FileTypeIconCache {
 public:
@@ -73,7 +42,8 @@ public:
     FileTypeIconCache(const FileTypeIconCache&) = delete;
     FileTypeIconCache& operator=(const FileTypeIconCache&) = delete;
 
-    // As ShellIconCache::BindDevice.
+    // Called with each frame's device context: a context of another device drops every bitmap made
+    // for the old one. Null unbinds.
     void BindDevice(ID2D1DeviceContext* deviceContext);
     // Stops the worker, releases the bitmaps and unbinds the device; the cache stays usable.
     void Stop();
