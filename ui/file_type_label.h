@@ -7,9 +7,10 @@
 
 namespace quorl::ui {
 
-// "Folder" for folders whatever their name; else the extension (after the last '.', which must be
-// neither the first nor the last character) in capitals followed by "File", as in "TXT File"; "File"
-// for a name without one.
+// "Folder" for folders whatever their name. For files the extension after the last '.' (which
+// must be neither the first nor the last character), in any case, names the kind: "Text document",
+// "Image", "Video", "Audio", "Archive", "Application", "AutoCAD File" for drawings; every other
+// extension, and a name without one, is a "File". Localized.
 std::wstring FileTypeLabel(std::wstring_view name, bool is_folder);
 
 }  // namespace quorl::ui

@@ -22,6 +22,7 @@
 #include "ui/item_layout.h"
 #include "ui/painter.h"
 #include "ui/pane_view.h"
+#include "ui/renderer/badges_and_chips.h"
 #include "ui/renderer/breadcrumbs.h"
 #include "ui/renderer/details_columns.h"
 #include "ui/renderer/pane_geometry.h"
@@ -30,7 +31,10 @@
 #include "ui/popup_list.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/preview_handler_host.h"
+#include "ui/row_presentation_cache.h"
+#include "ui/search_highlight.h"
 #include "ui/renderer/sidebar_layout.h"
+#include "ui/renderer/text_fitting.h"
 #include "ui/renderer/title_bar_layout.h"
 #include "ui/renderer/toolbar_layout.h"
 #include "ui/toolbar_entries.h"
@@ -364,6 +368,43 @@ public:
     // the point; false, with `out` untouched, when the pane shows no column view or no column is hit.
     bool HitTestColumnView(const PaneView& view, const D2D1_RECT_F& pane, float x, float y, HitResult& out) const;
 
+
+    // ---- Text measuring and item texts -------------------------------------------------------------
+    // Pixels; `theme` is the frame's theme unless the name says otherwise.
+
+    // The width of the text in the row format (kRowTextRole) or the small format (kSmallTextRole),
+    // remembered until the scale changes or more than MeasuredTextCache::kLimit texts were measured;
+    // the larger of the text engine's and DirectWrite's widths. 0 for an empty text, without a
+    // compositor or without the role's format.
+    float MeasureText(std::wstring_view text, int role);
+    MeasuredTextCache measuredTexts;
+
+    // The overlays of the thumbnail of `row` (its name alone decides) whose image covers `image` in
+    // a thumbnail box of side `boxSide`, with the media duration the preview client reported (0 when
+    // not known): the application icon on its plate when one is given, and the video or GIF badge.
+    void DrawTypeBadge(const RowPresentation& row, const D2D1_RECT_F& image, float boxSide, uint32_t durationMs,
+                       const Theme& theme);
+    void DrawTypeBadge(const RowPresentation& row, const D2D1_RECT_F& image, float boxSide, uint32_t durationMs,
+                       const Theme& theme, const AppIconPlate& appIcon);
+    // The name in one line of the box in theme colour 1 of `theme`, shortened so that its highlighted
+    // matches fit, the matches marked, and with `dimExtension` a short extension in a lighter shade.
+    // True when the name is not shown whole (shortened, or not drawn for a width of 1 or less, or
+    // without a device); false for an empty name.
+    bool DrawItemName(const std::wstring& name, float x, float y, float width, float height, const Theme& theme,
+                      const std::vector<HighlightRange>& ranges, bool dimExtension);
+    // The width in DIP of a type chip holding `text`: at least that of one holding "XLSX", plus 16;
+    // 8 DIP a character (at least four) and 16 without the small format; 0 for an empty text.
+    float TypeChipWidth(std::wstring_view text);
+    // The chip's label centred in the rectangle in the small format.
+    void DrawChipText(ID2D1DeviceContext* dc, std::wstring_view text, const D2D1_RECT_F& rect,
+                      const D2D1_COLOR_F& colour, const Theme& theme);
+    // The unit-square play triangle of the video badge, made once per device; null when it cannot be.
+    ID2D1PathGeometry* PlayGlyph();
+
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> badgeBrush;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> chipTextBrush;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> nameDimBrush;
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> playGlyph;
 
     // ---- Toolbar drawing ----------------------------------------------------------------------------
     // Inside the frame: the painter has begun it on the compositor's device context.

@@ -89,6 +89,20 @@ std::wstring EllipsizeName(Compositor* compositor, IDWriteTextFormat* format, st
     return LongestFittingPrefix(compositor, format, stem, stem.size(), tail, width);
 }
 
+std::wstring FitNameWithHighlights(Compositor* compositor, IDWriteTextFormat* format, std::wstring_view name,
+                                   float width, const std::vector<HighlightRange>& ranges, float scale) {
+    std::wstring shown = EllipsizeName(compositor, format, name, std::max(width, 0.0f));
+    float extra = MatchHighlightExtraWidth(name, shown, ranges, scale);
+    // The highlights widen the name: shorten it by that much for as long as the widening grows.
+    while (extra > 0.0f) {
+        shown = EllipsizeName(compositor, format, name, std::max(width - extra, 0.0f));
+        const float next = MatchHighlightExtraWidth(name, shown, ranges, scale);
+        if (extra >= next) break;
+        extra = next;
+    }
+    return shown;
+}
+
 float MatchHighlightExtraWidth(std::wstring_view full_name, std::wstring_view shown,
                                const std::vector<HighlightRange>& ranges, float scale) {
     if (ranges.empty()) return 0.0f;
@@ -175,19 +189,8 @@ RowNameLine LayoutRowNameLine(const RowNameLineInput& in) {
     const float chip_room = has_chip ? g + chip : 0.0f;
     const float name_room = std::max(right - left - chip_room - dots_width(n), 0.0f);
 
-    std::wstring shown = EllipsizeName(in.compositor, in.format, in.name, name_room);
-    float extra = MatchHighlightExtraWidth(in.name, shown, in.match_ranges, s);
-    if (extra > 0.0f) {
-        // The highlight widens the name: shorten it by that much for as long as the widening grows.
-        float previous = extra;
-        shown = EllipsizeName(in.compositor, in.format, in.name, name_room - previous);
-        extra = MatchHighlightExtraWidth(in.name, shown, in.match_ranges, s);
-        while (extra > previous) {
-            previous = extra;
-            shown = EllipsizeName(in.compositor, in.format, in.name, name_room - previous);
-            extra = MatchHighlightExtraWidth(in.name, shown, in.match_ranges, s);
-        }
-    }
+    const std::wstring shown = FitNameWithHighlights(in.compositor, in.format, in.name, name_room, in.match_ranges, s);
+    const float extra = MatchHighlightExtraWidth(in.name, shown, in.match_ranges, s);
     line.name_width = std::min(CachedTextWidth(in.compositor, in.format, shown) + extra, name_room);
     float name_end = left + line.name_width;
 

@@ -118,6 +118,11 @@ RowNameLine LayoutRowNameLine(const RowNameLineInput& input);
 // Empty for an empty name or a width of 1 or less. A prefix never ends inside a surrogate pair.
 std::wstring EllipsizeName(Compositor* compositor, IDWriteTextFormat* format, std::wstring_view name, float width);
 
+// The name as EllipsizeName shortens it to the width less the extra width of its highlighted
+// matches, shortened again for as long as the highlights that stay in sight keep widening it.
+std::wstring FitNameWithHighlights(Compositor* compositor, IDWriteTextFormat* format, std::wstring_view name,
+                                   float width, const std::vector<HighlightRange>& ranges, float scale);
+
 // How much the match highlighting widens the shown text: 4 DIP for every match segment of the full
 // name that MapHighlightRanges carries over to the shown text.
 float MatchHighlightExtraWidth(std::wstring_view full_name, std::wstring_view shown,

@@ -353,6 +353,26 @@ TEST_F(NameFittingTest, HighlightsWidenTheNameAndItIsShortenedForThem) {
     EXPECT_FLOAT_EQ(LayoutRowNameLine(in).name_width, Width(name)) << "a name that fits is drawn whole";
 }
 
+TEST_F(NameFittingTest, FittingWithHighlightsLeavesRoomForTheMarksThatStay) {
+    const std::wstring name = L"alpha-beta-gamma-delta.txt";
+    const std::vector<HighlightRange> ranges = {{0, 5}, {11, 5}};
+    const auto fit = [&](float width) {
+        return FitNameWithHighlights(&compositor_, format_.Get(), name, width, ranges, 1.0f);
+    };
+    EXPECT_EQ(fit(Width(name) + 8), name) << "the name and its two marks fit";
+    // Two marks add 8: a width that holds only the name shortens it by that much.
+    const std::wstring shown = fit(Width(name));
+    EXPECT_EQ(shown, Fit(name, Width(name) - 8));
+    EXPECT_LE(Width(shown) + MatchHighlightExtraWidth(name, shown, ranges, 1.0f), Width(name));
+    // With the second match cut away only the first one's 4 are kept free.
+    const float narrow = Width(L"alpha-be\u2026.txt") + 4;
+    const std::wstring cut = fit(narrow);
+    EXPECT_EQ(MatchHighlightExtraWidth(name, cut, ranges, 1.0f), 4.0f);
+    EXPECT_EQ(cut, Fit(name, narrow - 4));
+    EXPECT_EQ(fit(-5), L"");
+    EXPECT_EQ(FitNameWithHighlights(&compositor_, format_.Get(), name, 50, {}, 1.0f), Fit(name, 50));
+}
+
 TEST_F(NameFittingTest, ARowWhoseNameLeavesTooLittleRoomShowsFewerDots) {
     RowNameLineInput in;
     in.name = L"a rather long file name.txt";

@@ -96,8 +96,8 @@ TEST_F(RowPresentationTest, LinkKindsComeFromTheReparseTagOrTheShortcutName) {
     tag_without_attribute.reparse_tag = kSymlinkTag;
     fs::DirEntry lnk_folder = Folder(L"x.lnk");
     const Case cases[] = {
-        {"a shortcut named in capitals is a link", File(L"a.LNK"), 1, 0, L"LNK File"},
-        {"an internet shortcut is a link", File(L"site.url"), 1, 0, L"URL File"},
+        {"a shortcut named in capitals is a link", File(L"a.LNK"), 1, 0, L"File"},
+        {"an internet shortcut is a link", File(L"site.url"), 1, 0, L"File"},
         {"a folder named .lnk is not a link", lnk_folder, 0, 0, L"Folder"},
         {"a name of three characters is too short", File(L"lnk"), 0, 0, L"File"},
         {"a symbolic link", symlink, 1, 1, L"Symbolic link"},
@@ -125,6 +125,9 @@ TEST_F(RowPresentationTest, AResolvedShortcutShowsItsTargetsSizeAndKind) {
     EXPECT_EQ(file.size_text, L"2.0 KB");
     EXPECT_EQ(file.size, 900u) << "the entry's own size";
     EXPECT_EQ(file.type_text, L"File") << "typed from the name without .lnk";
+    shortcut.name = L"notes.txt.lnk";
+    EXPECT_EQ(PresentOne(shortcut).type_text, L"Text document") << "the kind of the name without .lnk";
+    shortcut.name = L"Report.LNK";
     EXPECT_EQ(file.link_text, L"C:\\docs\\Report.docx");
     EXPECT_FALSE(file.is_folder);
 
@@ -240,7 +243,7 @@ TEST_F(RowPresentationTest, TheCatalogGivesStarsAndTheKindOfGoneItems) {
     EXPECT_FLOAT_EQ(starred.star_colour[1], 0x66 / 255.0f);
     EXPECT_FLOAT_EQ(starred.star_colour[2], 0x99 / 255.0f);
     EXPECT_FLOAT_EQ(starred.star_colour[3], 1.0f);
-    EXPECT_EQ(starred.type_text, L"TXT File");
+    EXPECT_EQ(starred.type_text, L"Text document");
     EXPECT_FALSE(PresentOne(File(L"other.txt"), &catalog).starred);
     EXPECT_FALSE(PresentOne(File(L"starred.txt")).starred) << "no catalog, no star";
 
@@ -266,7 +269,7 @@ TEST_F(RowPresentationTest, TheCatalogGivesStarsAndTheKindOfGoneItems) {
     }
     fs::DirEntry without_attributes = File(L"plain.txt");
     without_attributes.attributes = 0;
-    EXPECT_EQ(PresentOne(without_attributes).type_text, L"TXT File") << "without a catalog the name decides";
+    EXPECT_EQ(PresentOne(without_attributes).type_text, L"Text document") << "without a catalog the name decides";
 }
 
 TEST_F(RowPresentationTest, FlagsAndDetailTextsAreCopied) {
@@ -451,28 +454,42 @@ TEST(RowIndexHashTest, IsFnv1aOverTheEightLittleEndianBytes) {
     }
 }
 
-TEST_F(RowPresentationTest, FileTypeLabelsAreFolderOrTheExtensionWithFile) {
+TEST_F(RowPresentationTest, FileTypeLabelsNameTheKindOfTheExtension) {
     struct Case {
         std::wstring name;
         bool folder;
         std::wstring label;
     };
     const Case cases[] = {
-        {L"music.mp3", true, L"Folder"},   {L"report.docx", false, L"DOCX File"},
-        {L"archive.tar.7z", false, L"7Z File"}, {L"photo.Jpg", false, L"JPG File"},
-        {L"README", false, L"File"},       {L".gitignore", false, L"File"},
-        {L"trailing.", false, L"File"},    {L"", false, L"File"},
+        {L"music.mp3", true, L"Folder"},          {L"notes.txt", false, L"Text document"},
+        {L"README.MD", false, L"Text document"},  {L"setup.log", false, L"Text document"},
+        {L"photo.JPG", false, L"Image"},          {L"scan.jpeg", false, L"Image"},
+        {L"anim.gif", false, L"Image"},           {L"pic.webp", false, L"Image"},
+        {L"clip.mkv", false, L"Video"},           {L"film.Mov", false, L"Video"},
+        {L"song.flac", false, L"Audio"},          {L"voice.wav", false, L"Audio"},
+        {L"archive.tar.7z", false, L"Archive"},   {L"backup.rar", false, L"Archive"},
+        {L"setup.exe", false, L"Application"},    {L"package.msi", false, L"Application"},
+        {L"plan.dwg", false, L"AutoCAD File"},    {L"report.docx", false, L"File"},
+        {L"archive.tar.gz", false, L"File"},      {L"music.mp3.part", false, L"File"},
+        {L"README", false, L"File"},              {L".gitignore", false, L"File"},
+        {L".txt", false, L"File"},                {L"trailing.", false, L"File"},
+        {L"", false, L"File"},
     };
-    for (const Case& c : cases) EXPECT_EQ(FileTypeLabel(c.name, c.folder), c.label);
+    for (const Case& c : cases) {
+        EXPECT_EQ(FileTypeLabel(c.name, c.folder), c.label) << std::string(c.name.begin(), c.name.end());
+    }
     InitUiLanguage(GetModuleHandleW(nullptr), L"zh-CN");
-    EXPECT_EQ(FileTypeLabel(L"a.txt", false), L"TXT \u6587\u4EF6");
+    EXPECT_EQ(FileTypeLabel(L"a.txt", false), L"\u6587\u672C\u6587\u6863");
+    EXPECT_EQ(FileTypeLabel(L"a.zip", false), L"\u538B\u7F29\u6587\u4EF6");
+    EXPECT_EQ(FileTypeLabel(L"plan.dwg", false), L"AutoCAD \u6587\u4EF6");
     EXPECT_EQ(FileTypeLabel(L"a", true), L"\u6587\u4EF6\u5939");
 }
 
 TEST(RowPresentationStrings, ExistInEveryLanguage) {
     const LANGID languages[] = {kLangIdEnUs, kLangIdZhCn, kLangIdZhTw};
     const HMODULE module = GetModuleHandleW(nullptr);
-    for (const int32_t id : {1080, 1081, 1088, 1054, 1134, 1279, 2379, 2380, 2381, 2446, 2579}) {
+    for (const int32_t id :
+         {1080, 1081, 1082, 1083, 1084, 1085, 1086, 1087, 1088, 1054, 1134, 1279, 2379, 2380, 2381, 2446, 2579}) {
         const std::wstring english = LoadResourceStringFrom(module, id, kLangIdEnUs);
         EXPECT_FALSE(english.empty()) << id;
         for (const LANGID language : languages) {

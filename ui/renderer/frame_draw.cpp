@@ -57,6 +57,7 @@ void MainRenderer::AttachCompositor(Compositor* target) {
     roundStroke.Reset();
     dashedStroke.Reset();
     DropThreadTextWidths();
+    measuredTexts.widths.clear();
     glyphFormats.clear();
     svgDocuments.clear();
     failedSvgIcons.clear();
@@ -64,6 +65,7 @@ void MainRenderer::AttachCompositor(Compositor* target) {
     DropAppIconBitmaps();
     stripFade.Reset();
     tabOutlines.clear();
+    playGlyph.Reset();
     compositor = target;
     // Brushes stay across an attach to the same device; a new device gets its own on their next use.
     FollowDevice();
@@ -111,6 +113,7 @@ void MainRenderer::SetNotifyWindow(HWND window) {
 
 void MainRenderer::DropTextCaches() {
     DropThreadTextWidths();
+    measuredTexts.widths.clear();
     glyphFormats.clear();
     painter.ResetTextCache();
 }

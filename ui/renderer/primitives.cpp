@@ -172,6 +172,10 @@ void MainRenderer::DropDeviceResources() {
     DropAppIconBitmaps();
     stripFade.Reset();
     tabOutlines.clear();
+    badgeBrush.Reset();
+    chipTextBrush.Reset();
+    nameDimBrush.Reset();
+    playGlyph.Reset();
     brushGeneration = compositor ? compositor->deviceGeneration : 0;
 }
 
