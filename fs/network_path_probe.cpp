@@ -1,6 +1,7 @@
 #include "fs/network_path_probe.h"
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <utility>
 
@@ -14,9 +15,13 @@ namespace {
 // time; the cap keeps a flaky network from piling up threads.
 std::atomic<int> g_running_probes{0};
 
-uint32_t ElapsedMs(ULONGLONG since) {
-    const ULONGLONG elapsed = GetTickCount64() - since;
-    return elapsed > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(elapsed);
+using Clock = std::chrono::steady_clock;
+
+// Timed with the performance counter: the tick count moves in steps of 10 to 16 ms and, under Wine, can
+// lag behind by more when the machine is busy, which would make a slow answer look faster than it was.
+uint32_t ElapsedMs(Clock::time_point since) {
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+    return elapsed < 0 ? 0u : (elapsed > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(elapsed));
 }
 
 void PostResult(const NetworkPathProbe& probe, uint32_t state, uint32_t duration_ms, bool final) {
@@ -56,7 +61,7 @@ NetworkPathProbeCalls SystemNetworkPathProbeCalls() {
 
 DWORD WINAPI ProbeAttributesThread(void* parameter) {
     auto* probe = static_cast<NetworkPathProbe*>(parameter);
-    const ULONGLONG start = GetTickCount64();
+    const Clock::time_point start = Clock::now();
     probe->query_result = probe->calls.query(probe->path);
     probe->query_duration_ms = ElapsedMs(start);
     SetEvent(probe->done_event.Get());
@@ -69,7 +74,7 @@ DWORD WINAPI NetworkPathProbeThread(void* parameter) {
     probe->query_thread.Reset(probe->calls.start_query_thread(&ProbeAttributesThread, probe.get()));
     const bool queried = probe->query_thread.IsValid();
     if (queried) {
-        const ULONGLONG start = GetTickCount64();
+        const Clock::time_point start = Clock::now();
         if (WaitForSingleObject(probe->done_event.Get(), kProbeEarlyResultMs) != WAIT_OBJECT_0) {
             // The window learns within 1.5 s that the path does not answer, however long the
             // system call goes on to hang.
