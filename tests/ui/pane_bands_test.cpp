@@ -5,9 +5,12 @@
 #include "ui/pane_bands.h"
 
 #include <windows.h>
+#include <dwrite_2.h>
+#include <wrl/client.h>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +18,10 @@
 #include "core/ui_language.h"
 #include "tests/ui/renderer_geometry_fixture.h"
 #include "ui/empty_state_layout.h"
+#include "ui/compositor.h"
 #include "ui/main_renderer.h"
 #include "ui/renderer/details_columns.h"
+#include "ui/text_formats.h"
 
 namespace quorl::ui {
 namespace {
@@ -292,6 +297,65 @@ TEST_F(PaneBandsTest, ColumnLeftIsTheFirstColumnOfAKind) {
         EXPECT_FLOAT_EQ(laid.ColumnLeft(laid.kinds[static_cast<size_t>(c)]), x) << "column " << c;
         x += laid.widths[static_cast<size_t>(c)];
     }
+}
+
+// The bands measured with the prefix's fonts.
+class MeasuredBandsTest : public PaneBandsTest {
+protected:
+    void SetUp() override {
+        PaneBandsTest::SetUp();
+        ASSERT_TRUE(SUCCEEDED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory2),
+                                                  reinterpret_cast<IUnknown**>(factory_.GetAddressOf()))));
+        compositor_.dwriteFactory = factory_;
+        compositor_.OnDpiChanged(1.0f);
+        ASSERT_TRUE(compositor_.bodyFormat && compositor_.smallFormat);
+    }
+    float Width(std::wstring_view text) { return CachedTextWidth(&compositor_, compositor_.bodyFormat.Get(), text); }
+
+    Microsoft::WRL::ComPtr<IDWriteFactory2> factory_;
+    Compositor compositor_;
+};
+
+TEST_F(MeasuredBandsTest, ANoticeTooLongForItsButtonsTakesTwoLines) {
+    PaneView view;
+    view.notice_title = L"Could not open";
+    view.notice_text = L"This folder can't be opened. It may not exist, may have moved, or you may not have access.";
+    view.notice_values = {1, 2, 0};
+    // Room: W - 56, less 1.06 x each label + 20 and 6; the texts need 1.06 x text + 10 + title.
+    const float labels = 1.06f * Width(L"Try again") + 20 + 1.06f * Width(L"Go up") + 20 + 6;
+    const float texts = 1.06f * Width(view.notice_text) + 10 + Width(view.notice_title);
+    ASSERT_GT(texts, 100.0f);
+    const float fits = std::ceil(texts + labels + 56) + 1;
+    EXPECT_FALSE(view.InfoBarNeedsTwoLines(fits, 1, &compositor_));
+    EXPECT_FLOAT_EQ(view.InfoBarHeight(fits, 1, &compositor_), 36.0f);
+    EXPECT_TRUE(view.InfoBarNeedsTwoLines(fits - 2, 1, &compositor_));
+    EXPECT_FLOAT_EQ(view.InfoBarHeight(fits - 2, 1, &compositor_), 54.0f);
+    view.notice_values[2] = 1;
+    EXPECT_TRUE(view.InfoBarNeedsTwoLines(fits, 1, &compositor_)) << "a close button takes 28 more";
+    EXPECT_FALSE(view.InfoBarNeedsTwoLines(fits + 28, 1, &compositor_));
+    // A bar without a title, a compare bar and the recent-changes view never take two lines.
+    view.notice_title.clear();
+    EXPECT_FALSE(view.InfoBarNeedsTwoLines(200, 1, &compositor_));
+    view.notice_title = L"Could not open";
+    view.compare_active = true;
+    EXPECT_FALSE(view.InfoBarNeedsTwoLines(200, 1, &compositor_));
+    EXPECT_FLOAT_EQ(view.InfoBarHeight(200, 1, &compositor_), 36.0f);
+}
+
+TEST_F(MeasuredBandsTest, TheChangesNoteWrapsToThePaneWidth) {
+    PaneView view;
+    view.is_starred_recent_or_changes = true;
+    view.changes_texts[0] = L"Cannot read the change records";
+    EXPECT_FLOAT_EQ(view.ChangesNoteHeight(1000, 1, &compositor_), 36.0f) << "one short line";
+    view.changes_texts[1] = L"The index service keeps no change feed for this folder yet; reload later.";
+    const float two = view.ChangesNoteHeight(1000, 1, &compositor_);
+    EXPECT_GT(two, 36.0f) << "note and status on two lines";
+    const float narrow = view.ChangesNoteHeight(160, 1, &compositor_);
+    EXPECT_GT(narrow, two) << "wrapped at 128 pixels";
+    EXPECT_FLOAT_EQ(view.InfoBarHeight(160, 1, &compositor_), narrow);
+    EXPECT_FLOAT_EQ(view.BarsHeight(1, 160, &compositor_), narrow + 36.0f);
+    view.notice_title = L"ignored";
+    EXPECT_FLOAT_EQ(view.InfoBarHeight(160, 1, &compositor_), narrow);
 }
 
 }  // namespace
