@@ -99,9 +99,9 @@ using quorl::index::SearchKind;
 TEST(ParseSearchForm, ReadsTheFiltersOfAQuery) {
     struct Case {
         const char* name;
-        std::wstring text;
+        const wchar_t* text;
         SearchKind kind;
-        std::wstring extensions;
+        const wchar_t* extensions;
         SearchDatePreset date;
         SearchSizePreset size;
     };
@@ -176,13 +176,13 @@ TEST(ParseSearchForm, ReadsTheFiltersOfAQuery) {
 TEST(ParseSearchForm, NameWordsContentAndScope) {
     struct Case {
         const char* name;
-        std::wstring text;
-        std::wstring folder;
-        std::wstring name_text;
+        const wchar_t* text;
+        const wchar_t* folder;
+        const wchar_t* name_text;
         SearchNameMode mode;
-        std::wstring content;
+        const wchar_t* content;
         SearchPathMode path;
-        std::wstring scope;
+        const wchar_t* scope;
     };
     const Case cases[] = {
         {"words fold and join", L"Quarterly Report", L"", L"quarterly report", SearchNameMode::Words, L"",
@@ -217,7 +217,7 @@ TEST(ParseSearchForm, NameWordsContentAndScope) {
 TEST(SearchFacetKinds, TheSuggestionsThatFitAQuery) {
     struct Case {
         const char* name;
-        std::wstring text;
+        const wchar_t* text;
         std::vector<uint8_t> kinds;
     };
     const Case cases[] = {
