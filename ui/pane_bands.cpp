@@ -139,23 +139,23 @@ float PaneView::BarsHeight(float scale, float width, Compositor* compositor) con
 
 void PaneView::DescribeInfoBar(const D2D1_RECT_F& rect, int32_t pane, PaneInfoBar& out) const {
     out = PaneInfoBar{};
-    out.spec.rect = rect;
+    out.bar.rect = rect;
     if (ShowsCompareBar(*this)) {
-        out.spec.kind = fluent::kInfoBarNeutral;
-        out.spec.primaryAction = LocalizedString(compare_differences_only ? kTextShowAll : kTextDiffOnly);
-        out.spec.secondaryAction = LocalizedString(kTextExit);
+        out.bar.kind = fluent::kInfoBarNeutral;
+        out.bar.primaryAction = LocalizedString(compare_differences_only ? kTextShowAll : kTextDiffOnly);
+        out.bar.secondaryAction = LocalizedString(kTextExit);
         out.action_elements = {ElementId::CompareDiffOnly, ElementId::CompareExit};
         out.action_indices = {pane, pane};
         return;
     }
-    out.spec.kind = std::clamp(notice_kind, 0, 4);
-    out.spec.title = notice_title;
-    out.spec.message = notice_text;
-    out.spec.hasClose = notice_values[2] != 0;
+    out.bar.kind = std::clamp(notice_kind, 0, 4);
+    out.bar.title = notice_title;
+    out.bar.message = notice_text;
+    out.bar.hasClose = notice_values[2] != 0;
     for (size_t slot = 0; slot < 2; ++slot) {
         const int32_t action = notice_values[slot];
         if (action == 0) continue;
-        (slot == 0 ? out.spec.primaryAction : out.spec.secondaryAction) = InfoBarActionLabel(action);
+        (slot == 0 ? out.bar.primaryAction : out.bar.secondaryAction) = InfoBarActionLabel(action);
         if (action == kActionManageIndex) {
             out.action_elements[slot] = ElementId::InfoBarManageIndex;
             out.action_indices[slot] = pane;

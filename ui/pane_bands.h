@@ -22,7 +22,7 @@ class Compositor;
 // The info bar of a pane as the painter lays it out and draws it, with what its two action buttons
 // answer when hit (slot 0 is the painter's primary action, slot 1 its secondary one).
 struct PaneInfoBar {
-    fluent::InfoBarSpec spec;
+    fluent::InfoBarSpec bar;
     std::array<ElementId, 2> action_elements{ElementId::None, ElementId::None};
     std::array<int32_t, 2> action_indices{-1, -1};
 };

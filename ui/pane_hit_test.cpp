@@ -292,14 +292,14 @@ HitResult& HitTestPane(MainRenderer& renderer, float x, float y, HitResult& resu
         const D2D1_RECT_F bar{P.left + 8.0f * s, P.top + Hh, P.right - 8.0f * s, P.top + Hh + R - 4.0f * s};
         PaneInfoBar info;
         view.DescribeInfoBar(bar, paneIndex, info);
-        const fluent::InfoBarLayout layout = renderer.painter.LayoutInfoBar(info.spec);
+        const fluent::InfoBarLayout layout = renderer.painter.LayoutInfoBar(info.bar);
         const D2D1_RECT_F* buttons[] = {&layout.primaryActionRect, &layout.secondaryActionRect};
         for (size_t slot = 0; slot < 2; ++slot) {
             if (info.action_elements[slot] != ElementId::None && RectContains(*buttons[slot], x, y)) {
                 return Answer(result, info.action_elements[slot], info.action_indices[slot]);
             }
         }
-        if (info.spec.hasClose && RectContains(layout.closeRect, x, y)) {
+        if (info.bar.hasClose && RectContains(layout.closeRect, x, y)) {
             return Answer(result, ElementId::InfoBarAction, kInfoBarCloseAction);
         }
     }

@@ -95,41 +95,41 @@ TEST_F(PaneBandsTest, TheInfoBarDescribesItsActions) {
     PaneInfoBar info;
     const D2D1_RECT_F rect{10, 20, 500, 52};
     view.DescribeInfoBar(rect, 3, info);
-    EXPECT_EQ(info.spec.kind, 4) << "kinds above 4 are 4";
-    EXPECT_EQ(info.spec.title, L"Search incomplete");
-    EXPECT_EQ(info.spec.primaryAction, L"Try again");
-    EXPECT_EQ(info.spec.secondaryAction, L"Manage index");
+    EXPECT_EQ(info.bar.kind, 4) << "kinds above 4 are 4";
+    EXPECT_EQ(info.bar.title, L"Search incomplete");
+    EXPECT_EQ(info.bar.primaryAction, L"Try again");
+    EXPECT_EQ(info.bar.secondaryAction, L"Manage index");
     EXPECT_EQ(info.action_elements[0], ElementId::InfoBarAction);
     EXPECT_EQ(info.action_indices[0], 1);
     EXPECT_EQ(info.action_elements[1], ElementId::InfoBarManageIndex);
     EXPECT_EQ(info.action_indices[1], 3) << "the pane";
-    EXPECT_FALSE(info.spec.hasClose);
-    ExpectRect(info.spec.rect, {10, 20, 500, 52}, "the bar");
+    EXPECT_FALSE(info.bar.hasClose);
+    ExpectRect(info.bar.rect, {10, 20, 500, 52}, "the bar");
 
     view.notice_kind = -2;
     view.notice_values = {7, 0, 1};
     view.DescribeInfoBar(rect, 3, info);
-    EXPECT_EQ(info.spec.kind, 0);
+    EXPECT_EQ(info.bar.kind, 0);
     EXPECT_EQ(info.action_elements[0], ElementId::InfoBarAddNetworkIndex);
     EXPECT_EQ(info.action_indices[0], 3);
     EXPECT_EQ(info.action_elements[1], ElementId::None);
-    EXPECT_TRUE(info.spec.secondaryAction.empty());
-    EXPECT_TRUE(info.spec.hasClose);
+    EXPECT_TRUE(info.bar.secondaryAction.empty());
+    EXPECT_TRUE(info.bar.hasClose);
 
     view.compare_active = true;
     view.DescribeInfoBar(rect, 2, info);
-    EXPECT_EQ(info.spec.kind, 4);
-    EXPECT_TRUE(info.spec.title.empty());
-    EXPECT_TRUE(info.spec.message.empty());
-    EXPECT_EQ(info.spec.primaryAction, L"Diff only");
-    EXPECT_EQ(info.spec.secondaryAction, L"Exit");
+    EXPECT_EQ(info.bar.kind, 4);
+    EXPECT_TRUE(info.bar.title.empty());
+    EXPECT_TRUE(info.bar.message.empty());
+    EXPECT_EQ(info.bar.primaryAction, L"Diff only");
+    EXPECT_EQ(info.bar.secondaryAction, L"Exit");
     EXPECT_EQ(info.action_elements[0], ElementId::CompareDiffOnly);
     EXPECT_EQ(info.action_elements[1], ElementId::CompareExit);
     EXPECT_EQ(info.action_indices[0], 2);
     EXPECT_EQ(info.action_indices[1], 2);
     view.compare_differences_only = true;
     view.DescribeInfoBar(rect, 2, info);
-    EXPECT_EQ(info.spec.primaryAction, L"Show all");
+    EXPECT_EQ(info.bar.primaryAction, L"Show all");
 }
 
 TEST_F(PaneBandsTest, ActionLabels) {
