@@ -249,6 +249,24 @@ TEST_F(PaneHitTest, ScrollBarsAlongTheRightAndTheBottomOfAList) {
     EXPECT_EQ(At(few, 600, 760), ElementId::PaneBackground);
 }
 
+TEST_F(PaneHitTest, AtScale15EverySizeGrows) {
+    renderer_.SetDpiScale(1.5f);
+    PaneView view = Rows(200);
+    // The header is 60 high; details from right - 162 to right - 114, from top + 6 to top + 54.
+    EXPECT_EQ(At(view, 1115, 147), ElementId::ViewDetails);
+    EXPECT_EQ(At(view, 1113, 147), ElementId::PaneHeader);
+    EXPECT_EQ(At(view, 1115, 194), ElementId::PaneHeader);
+    // The column header from 200 to 248, the rows below it; the bar 21 wide at the right.
+    EXPECT_EQ(At(view, 400, 247), ElementId::ColumnHeader);
+    EXPECT_EQ(At(view, 400, 248), ElementId::Item);
+    EXPECT_EQ(Hit(view, 1255, 400).element, ElementId::Scrollbar);
+    EXPECT_EQ(At(view, 1254, 400), ElementId::PaneBackground) << "the rows' right margin of 22 x 1.5";
+    view.view_mode = ViewMode::kList;
+    ASSERT_GT(renderer_.PaneMaxScrollX(view, kPane), 0.0);
+    EXPECT_EQ(Hit(view, 600, 750).sub_index, 1) << "the bottom bar is 18 high";
+    EXPECT_NE(At(view, 600, 749), ElementId::Scrollbar);
+}
+
 TEST_F(PaneHitTest, BandsUnderTheHeader) {
     // The notice bar from 8 in, 36 high less 4; its one action at the right end (labels 0 wide).
     PaneView notice = Rows(20);
