@@ -68,7 +68,7 @@ std::optional<uint64_t> KnownFolderSize(app::FolderSizes& sizes, const std::wstr
 
 }  // namespace
 
-std::wstring FolderSizeStatusText(AppState& state, const std::wstring& path) {
+std::wstring FolderSizeStatusText(const AppState& state, const std::wstring& path) {
     const std::optional<uint64_t> size =
         state.folderSizes && !path.empty() ? KnownFolderSize(*state.folderSizes, path) : std::nullopt;
     std::wstring text;

@@ -55,6 +55,6 @@ class AppState;
 // The tooltip of a folder's size cell: what the size is (not calculated yet, or a previous
 // calculation that nothing has verified since), the size when it is known, and what a click does.
 // Known sizes are matched by path with letter case ignored.
-std::wstring FolderSizeStatusText(AppState& state, const std::wstring& path);
+std::wstring FolderSizeStatusText(const AppState& state, const std::wstring& path);
 
 }  // namespace quorl

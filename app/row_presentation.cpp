@@ -258,6 +258,10 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
     }
     view.is_real_folder = !pane.path.empty() && !is_virtual;
     view.can_go_up = view.is_real_folder && !pane.offline && !IsUncServerPath(pane.path);
+    view.listing_pending = pane.loading;
+    // An offline folder shows a read-only snapshot, and a folder that did not list has nothing to
+    // make items in.
+    view.offers_new_folder = view.is_real_folder && !pane.offline && pane.listing != nullptr;
     view.is_starred = kind == L"starred";
     view.is_recent = kind == L"recent";
     view.is_recycle_bin = kind == L"recycle";
@@ -273,7 +277,7 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
         view.search_flag =
             !view.search_has_filters && !pane.network_index_offer.empty() && !pane.banner_text.empty();
         view.search_scope =
-            pane.has_search_origin ? pane.search_origin : app::ParseSearchForm(argument, pane.search_origin).scope;
+            pane.has_search_origin ? pane.search_origin : app::ParseSearchForm(argument, pane.search_origin).scope_path;
         std::wstring name = app::SearchNameText(argument);
         if (name.size() > kSearchTitleLongest) {
             name.resize(kSearchTitleKept);

@@ -475,7 +475,7 @@ void RunSavedSearch(AppState& state, app::Tab& pane, uint64_t index) {
 index::NameSearchRequest BuildPaneNameQuery(const app::Tab& pane, const std::wstring& text, uint64_t offset) {
     index::NameSearchRequest request;
     request.text = text;
-    request.scope = app::ParseSearchForm(text, L"").scope;
+    request.scope = app::ParseSearchForm(text, L"").scope_path;
     request.offset = offset;
     request.limit = kNameSearchPageLimit;
     request.relevance = pane.sort_unset;

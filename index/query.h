@@ -20,6 +20,19 @@ enum class NameMatch : uint8_t {
     Wildcard = 3,  // the text holds '*' or '?' and matches the whole folded name
 };
 
+// The kinds a type filter names; Custom is an extension list of its own.
+enum class SearchKind : uint8_t {
+    Any = 0,
+    Folder = 1,
+    Document = 2,
+    Image = 3,
+    Video = 4,
+    Audio = 5,
+    Archive = 6,
+    Code = 7,
+    Custom = 8,
+};
+
 // One token of a query text.
 struct QueryToken {
     std::wstring text;  // as typed, without the leading '!' marks and without the quotes

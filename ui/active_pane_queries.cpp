@@ -7,8 +7,8 @@
 
 #include "app/app_state.h"
 #include "app/pane_paths.h"
+#include "app/recent_changes.h"
 #include "app/row_presentation.h"
-#include "app/virtual_location.h"
 #include "fs/path_forms.h"
 #include "ui/pane_view.h"
 #include "ui/renderer/pane_geometry.h"
@@ -63,30 +63,15 @@ D2D1_RECT_F ActivePaneRect(const AppState& state) {
 }
 
 D2D1_RECT_F ActivePaneListRect(const AppState& state) {
-    const float s = state.renderer.scale;
-    D2D1_RECT_F rect = ActivePaneRect(state);
-    float extra = 0.0f;
-    const app::Tab* pane = state.activePane;
-    if (pane != nullptr) {
-        if (!pane->banner_text.empty()) {
-            // Until a frame has measured the notice bar, its usual height stands in.
-            extra = state.renderer.noticeBarHeight > 0.0f ? state.renderer.noticeBarHeight : 36.0f * s;
-        }
-        std::wstring kind;
-        if (ParseVirtualLocation(pane->path, &kind, nullptr)) {
-            if (kind == L"recent") extra += 40.0f * s;
-            if (kind == L"changes") extra += 36.0f * s;
-        }
-        if (pane->column_view) {
-            ui::PaneView view;
-            BuildRowPresentation(view, const_cast<app::Tab*>(pane), &state.places);
-            rect = ui::PaneBodyRect(state.renderer, view, rect);
-        }
+    const D2D1_RECT_F rect = ActivePaneRect(state);
+    // The bands are measured from the pane's view as a frame builds it, so that the list starts
+    // where the frame draws it and the pane hit test finds it.
+    ui::PaneView view;
+    if (app::Tab* pane = state.activePane; pane != nullptr) {
+        BuildRowPresentation(view, pane, &state.places);
+        FillChangesView(const_cast<AppState&>(state), *pane, view, rect);
     }
-    const bool details = pane == nullptr || pane->view_mode == ui::ViewMode::kDetails;
-    const float column = details ? state.renderer.columnHeaderHeight : 0.0f;
-    rect.top += extra + state.renderer.paneHeaderHeight + column;
-    return rect;
+    return state.renderer.PaneContentRect(view, rect);
 }
 
 bool ActivePaneHScrollbar(const AppState& state, const ui::PaneView& view, D2D1_RECT_F& track, D2D1_RECT_F& thumb,

@@ -49,8 +49,9 @@ D2D1_RECT_F ActivePaneCell(const app::PaneLayoutNode* root, const app::Tab* acti
 // single pane or a window without an active pane.
 D2D1_RECT_F ActivePaneRect(const AppState& state);
 
-// Where the active pane's items start: below its notice bar, the strip of the recent and recent-changes
-// views, the pane header and, in details view, the column header.
+// Where the active pane's items start: below its pane header, its info band (notice bar, compare
+// bar or recent-changes note), the strips of the recent items, search and recent-changes views and,
+// in details view, the column header; the pane's content rectangle as the renderer lays it out.
 D2D1_RECT_F ActivePaneListRect(const AppState& state);
 
 // The list view's horizontal scroll bar along the bottom of the list: false, with `track` holding the

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/folder_sizes.h"
 #include "app/location_texts.h"
 #include "app/pane_layout.h"
 #include "app/tab_commands.h"
@@ -66,16 +67,63 @@ uint64_t TimeValue(const FILETIME& time) {
     return static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
 }
 
+// The path of a row: its own path text, else, outside "quorl:" locations, the pane's folder and
+// its name.
+std::wstring ItemPath(const app::Pane& pane, const fs::DirEntry& entry) {
+    std::wstring path = entry.path;
+    if (path.empty() && !IsVirtual(pane.path)) {
+        path = pane.path;
+        if (path.empty() || path.back() != L'\\') path += L'\\';
+        path += entry.name;
+    }
+    return path;
+}
+
+// The hovered row's entry in the pane the hover names, or the active pane; false for a pane without
+// rows or a row it does not have.
+bool HoveredRow(const AppState& state, const app::Pane** pane, int32_t* position, fs::DirEntry* entry) {
+    *pane = HoveredPane(state, position);
+    const int32_t row = state.hover.index;
+    if (*pane == nullptr || (!(*pane)->listing && !(*pane)->content_results) || row < 0 ||
+        static_cast<uint64_t>(row) >= (*pane)->RowCount()) {
+        return false;
+    }
+    *entry = (*pane)->EntryAt(static_cast<uint64_t>(row));
+    return true;
+}
+
+// The folder-size cell (element ItemFolderSize): what is known of the folder's size.
+std::wstring FolderSizeText(const AppState& state) {
+    const app::Pane* pane = nullptr;
+    int32_t position = 0;
+    fs::DirEntry entry;
+    if (!HoveredRow(state, &pane, &position, &entry)) return std::wstring();
+    return FolderSizeStatusText(state, ItemPath(*pane, entry));
+}
+
+// A sidebar row in the rail shows no label, which its tooltip gives; otherwise the tooltip is the
+// note of a starred item, else the badge of a Quick access place.
+std::wstring SidebarRowText(const AppState& state) {
+    const HoverStore& hover = state.hover;
+    if (IsSidebarRail(state) && !hover.key.empty()) return hover.key;
+    if (hover.text.empty()) return std::wstring();
+    if (const app::StarredItem* starred = state.places.FindStarredItem(hover.text);
+        starred != nullptr && !starred->badge_text.empty()) {
+        return starred->badge_text;
+    }
+    if (const app::QuickAccessBadge* badge = state.places.FindQuickAccessBadge(hover.text); badge != nullptr) {
+        return badge->badge_text;
+    }
+    return std::wstring();
+}
+
 // The tooltip of a row (element Item): its name with what the row does not show of it.
 std::wstring ItemText(const AppState& state) {
     int32_t position = 0;
-    const app::Pane* pane = HoveredPane(state, &position);
+    const app::Pane* pane = nullptr;
+    fs::DirEntry entry;
+    if (!HoveredRow(state, &pane, &position, &entry)) return std::wstring();
     const int32_t row = state.hover.index;
-    if (pane == nullptr || (!pane->listing && !pane->content_results) || row < 0 ||
-        static_cast<uint64_t>(row) >= pane->RowCount()) {
-        return std::wstring();
-    }
-    const fs::DirEntry entry = pane->EntryAt(static_cast<uint64_t>(row));
     std::wstring text = entry.name;
     if (!entry.note.empty()) {
         text += L" \u00B7 " + entry.note + L" \u00B7 " + entry.path;
@@ -83,12 +131,7 @@ std::wstring ItemText(const AppState& state) {
             text += L" (" + entry.related_path + L" \u2192 " + entry.path + L")";
         }
     } else {
-        std::wstring path = entry.path;
-        if (path.empty() && !IsVirtual(pane->path)) {
-            path = pane->path;
-            if (path.empty() || path.back() != L'\\') path += L'\\';
-            path += entry.name;
-        }
+        const std::wstring path = ItemPath(*pane, entry);
         const uint32_t mask = position >= 0 && position < 8 ? state.renderer.paneColumnMasks[static_cast<size_t>(position)] : 0;
         if (pane->view_mode == ViewMode::kDetails && mask != 0) {
             std::wstring kind;
@@ -108,6 +151,10 @@ std::wstring ItemText(const AppState& state) {
                 names += state.places.tags[static_cast<size_t>(tag)].name;
             }
             if (!names.empty()) text += Text(1566) + names;
+        }
+        if (const app::StarredItem* starred = state.places.FindStarredItem(path);
+            starred != nullptr && !starred->badge_text.empty()) {
+            text += Text(1567) + starred->badge_text;
         }
         if (pane->compare_status && static_cast<size_t>(row) < pane->compare_status->size()) {
             const uint8_t mark = (*pane->compare_status)[static_cast<size_t>(row)];
@@ -272,9 +319,9 @@ std::wstring BuildHoverTooltip(const AppState& state) {
         case E::SidebarSectionHeader:
             return IsSidebarRail(state) ? hover.key : std::wstring();
         case E::SidebarItem:
-            // Outside the rail the row shows its label itself; the note of a starred row and the
-            // quick-access badge come from the places catalog's starred and badge lookups.
-            return IsSidebarRail(state) && !hover.key.empty() ? hover.key : std::wstring();
+            return SidebarRowText(state);
+        case E::ItemFolderSize:
+            return FolderSizeText(state);
         case E::SidebarItemButton:
             return Text(ParseTabItemId(hover.text, nullptr) ? 1179 : 1215);
         case E::TrayTransfer: {

@@ -5,6 +5,7 @@
 // the split handles between the slots. Large per-row data is shared with the pane, never copied.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +27,9 @@ class ContentResultStore;
 }
 
 namespace quorl::ui {
+
+class Compositor;
+struct PaneInfoBar;
 
 // One group of rows under a header; first_row and row_count count positions of the view.
 struct ListGroup {
@@ -78,6 +82,22 @@ struct ChangesStrip {
     float second_value = 0.0f;
 };
 
+// A folder chip of the recent-changes view: beside the pane title for the folder the view covers,
+// and on a row for the folder that holds the change. It shows only with a label, a count of at
+// least 1 and a state of 0 or 1.
+struct PathChip {
+    std::wstring label;
+    std::wstring folder;
+    int32_t count = 0;
+    // Drawn with the folder icon.
+    bool icon = false;
+    int32_t state = 0;
+};
+
+// The slot of `PaneView::folder_size_sets` that holds the names of the folders whose size is
+// calculated when their size cell is clicked.
+inline constexpr size_t kFolderSizeOfferedSet = 2;
+
 // The details columns as the pane stores them: the relative widths of the folder columns and of
 // the search-result columns.
 struct ColumnLayout {
@@ -107,6 +127,10 @@ struct PaneView {
     bool changes_more = false;
     std::array<std::wstring, 4> changes_texts;
     bool changes_flag = false;
+    // The recent-changes view's chip beside the title, and its row chips by listing index (null for
+    // none).
+    PathChip path_chip;
+    std::shared_ptr<const std::unordered_map<int32_t, PathChip>> row_path_chips;
     // While the filter is not empty and `visible_rows` is not computed yet, the pane counts no rows.
     std::wstring filter_text;
     // Eased open amount of the filter bar and focus amount of the pane, 0 to 1.
@@ -143,6 +167,10 @@ struct PaneView {
     bool is_item_list = false;
     // The listing is only kept on screen while something else loads: the pane has no rows.
     bool flag_b = false;
+    // The listing of the shown location is still being read.
+    bool listing_pending = false;
+    // A file-system folder in which items can be made, whose empty state offers a new folder.
+    bool offers_new_folder = false;
     bool can_go_back = false;
     bool can_go_forward = false;
     // A "quorl:" location with back history, a folder with a path, or the Recycle Bin.
@@ -219,6 +247,24 @@ struct PaneView {
     // empty presentation. The reference stays valid until the end of the frame in which the cache
     // lets the row go (RowPresentationCache::EndFrame); never keep it beyond the current frame.
     const ::quorl::ui::RowPresentation& RowPresentation(int64_t index) const;
+
+    // The bands between the pane header and the items, for a pane (or, in column view, a current
+    // list) `width` pixels wide; the drawing and the hit tests use the same functions. A null
+    // compositor measures every text 0 wide.
+
+    // The info band under the header: the recent-changes note, else the notice or compare bar; 0
+    // when there is none.
+    float InfoBarHeight(float width, float scale, Compositor* compositor) const;
+    // Whether the notice bar takes its two-line form because its texts do not fit beside its
+    // buttons.
+    bool InfoBarNeedsTwoLines(float width, float scale, Compositor* compositor) const;
+    // The recent-changes view's note with its status text, wrapped to the width; 0 without either.
+    float ChangesNoteHeight(float width, float scale, Compositor* compositor) const;
+    // The info band and the strips of the recent items, search and recent-changes views.
+    float BarsHeight(float scale, float width, Compositor* compositor) const;
+    // Describes the info bar in `rect` of pane `pane` for the painter: its kind, texts, buttons and
+    // close button. The record points into this view and the string table.
+    void DescribeInfoBar(const D2D1_RECT_F& rect, int32_t pane, PaneInfoBar& out) const;
 };
 
 // One laid-out pane with its rectangle in client pixels.

@@ -500,8 +500,8 @@ TEST(SearchNameText, KeepsOnlyPlainNameTerms) {
         {"alternatives", L"a|b", L"a b"},
     };
     for (const Case& c : cases) EXPECT_EQ(quorl::app::SearchNameText(c.query), c.expected) << c.name;
-    EXPECT_EQ(quorl::app::ParseSearchForm(L"x path:\\\\?\\C:\\Work", L"C:\\").scope, L"C:\\Work");
-    EXPECT_EQ(quorl::app::ParseSearchForm(L"x path:rel", L"C:\\").scope, L"");
+    EXPECT_EQ(quorl::app::ParseSearchForm(L"x path:\\\\?\\C:\\Work", L"C:\\").scope_path, L"C:\\Work");
+    EXPECT_EQ(quorl::app::ParseSearchForm(L"x path:rel", L"C:\\").scope_path, L"");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
+#include "app/folder_sizes.h"
 #include "app/app_state.h"
 #include "app/location_texts.h"
 #include "app/main_timer.h"
@@ -238,6 +239,63 @@ TEST_F(HoverTooltipTest, TheRailNamesSectionsAndRows) {
     EXPECT_TRUE(IsSidebarRail(state_));
 }
 
+TEST_F(HoverTooltipTest, SidebarRowsOutsideTheRailTellTheirNoteOrBadge) {
+    state_.compositor.width = 1280;
+    state_.compositor.height = 800;
+    ASSERT_FALSE(IsSidebarRail(state_));
+    app::StarredItem starred;
+    starred.path = L"\\\\?\\C:\\Data\\Plan.docx";
+    starred.badge_text = L"Tax";
+    app::StarredItem plain;
+    plain.path = L"\\\\?\\C:\\Data\\Notes.txt";
+    state_.places.starred_items = {starred, plain};
+    state_.places.quick_access_badges = {{L"\\\\?\\C:\\Projects", L"Work", 0xFF0000},
+                                         {L"\\\\?\\C:\\Data\\Plan.docx", L"Ignored", 0x00FF00}};
+    EXPECT_EQ(Tip(ElementId::SidebarItem, 0, L"c:\\data\\PLAN.docx", L"Plan"), L"Tax") << "the starred note first";
+    EXPECT_EQ(Tip(ElementId::SidebarItem, 1, L"C:\\Projects", L"Projects"), L"Work") << "a Quick access badge";
+    EXPECT_EQ(Tip(ElementId::SidebarItem, 2, L"C:\\Data\\Notes.txt", L"Notes"), L"")
+        << "a starred item without a note";
+    EXPECT_EQ(Tip(ElementId::SidebarItem, 3, L"C:\\Other", L"Other"), L"");
+    EXPECT_EQ(Tip(ElementId::SidebarItem, 4, L"", L"Label"), L"");
+    // In the rail the label comes first; without one the note still tells.
+    state_.compositor.width = 800;
+    state_.compositor.height = 600;
+    ASSERT_TRUE(IsSidebarRail(state_));
+    EXPECT_EQ(Tip(ElementId::SidebarItem, 0, L"C:\\Data\\Plan.docx", L"Plan"), L"Plan");
+    EXPECT_EQ(Tip(ElementId::SidebarItem, 0, L"C:\\Data\\Plan.docx", L""), L"Tax");
+}
+
+TEST_F(HoverTooltipTest, ARowTellsTheBadgeOfItsStarredItem) {
+    PaneWith(L"C:\\Docs", {Entry(L"report.txt"), Entry(L"plain.txt")});
+    app::StarredItem starred;
+    starred.path = L"\\\\?\\C:\\Docs\\report.txt";
+    starred.badge_text = L"Q3";
+    app::StarredItem plain;
+    plain.path = L"\\\\?\\C:\\Docs\\plain.txt";
+    state_.places.starred_items = {starred, plain};
+    state_.renderer.drawnHoverNames[0] = {0, false};
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"report.txt\nBadge: Q3") << "drawn in full, yet the badge is more";
+    Tag(L"tag", L"C:\\Docs\\report.txt");
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"report.txt\nTags: tag\nBadge: Q3");
+    state_.renderer.drawnHoverNames[0] = {1, false};
+    EXPECT_EQ(Tip(ElementId::Item, 1), L"") << "a starred item without a badge adds nothing";
+}
+
+TEST_F(HoverTooltipTest, AFolderSizeCellTellsWhatIsKnownOfTheSize) {
+    PaneWith(L"C:\\Docs", {Entry(L"Projects"), Entry(L"b")});
+    const std::wstring unknown = Tip(ElementId::ItemFolderSize, 0);
+    EXPECT_EQ(unknown, FolderSizeStatusText(state_, L"C:\\Docs\\Projects"));
+    EXPECT_EQ(unknown, L"Folder size not calculated\nClick to recalculate");
+    EXPECT_EQ(Tip(ElementId::ItemFolderSize, 2), L"") << "no such row";
+    EXPECT_EQ(Tip(ElementId::ItemFolderSize, -1), L"");
+    state_.folderSizes = std::make_unique<app::FolderSizes>();
+    state_.folderSizes->known_sizes[L"C:\\Docs\\Projects"] = 2048;
+    const std::wstring known = Tip(ElementId::ItemFolderSize, 0);
+    EXPECT_NE(known, unknown);
+    EXPECT_EQ(known, FolderSizeStatusText(state_, L"C:\\Docs\\Projects"));
+    EXPECT_NE(known.find(L"2"), std::wstring::npos) << known;
+}
+
 TEST_F(HoverTooltipTest, TheUiLanguageChoosesTheTable) {
     ui::SetUiLanguage(L"zh-CN");
     EXPECT_EQ(Tip(ElementId::SettingsNavItem, 2), L"\u53F3\u952E\u83DC\u5355");
@@ -309,7 +367,7 @@ TEST(HoverTooltipStrings, EveryTooltipTextExistsTranslatedInEveryTable) {
         1802, 1806, 1943, 1990, 1991, 2006, 2007, 2012, 2017, 2029, 2030, 2085, 2119, 2130,
         2131, 2132, 2141, 2142, 2143, 2144, 2151, 2152, 2199, 2200, 2201, 2202, 2203, 2204,
         2205, 2255, 2260, 2261, 2273, 2274, 2275, 2304, 2327, 2362, 2364, 2368, 2495, 2507,
-        2519, 2546, 2567, 2568, 2591, 2605, 2665, 2681
+        2519, 2546, 2567, 2568, 2591, 2605, 2665, 2681, 1567
     };
     const HMODULE module = GetModuleHandleW(nullptr);
     for (const int32_t id : ids) {

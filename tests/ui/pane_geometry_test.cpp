@@ -39,6 +39,48 @@ TEST_F(RendererGeometryTest, ContentRectBelowHeaderBandsAndColumns) {
     EXPECT_FLOAT_EQ(renderer_.PaneContentRect(view, D2D1_RECT_F{0, 0, 100, 50}).top, 50.0f);
 }
 
+TEST_F(RendererGeometryTest, ContentRectBelowTheInfoBandAndTheChangesStrip) {
+    const struct {
+        const char* name;
+        PaneView view;
+        float top;
+    } cases[] = {
+        {"a notice bar", [] {
+             PaneView view = Rows(5);
+             view.notice_title = L"Offline";
+             return view;
+         }(), 140 + 40 + 36 + 32},
+        {"a compare bar", [] {
+             PaneView view = Rows(5);
+             view.compare_active = true;
+             return view;
+         }(), 140 + 40 + 36 + 32},
+        {"the changes strip", [] {
+             PaneView view = Rows(5);
+             view.is_starred_recent_or_changes = true;
+             return view;
+         }(), 140 + 40 + 36 + 32},
+        {"the changes note over its strip", [] {
+             PaneView view = Rows(5);
+             view.is_starred_recent_or_changes = true;
+             view.changes_texts[0] = L"Reading the change records...";
+             return view;
+         }(), 140 + 40 + 36 + 36 + 32},
+        {"a search with a notice, in an icon view", [] {
+             PaneView view = Rows(5);
+             view.is_search = true;
+             view.notice_title = L"Search incomplete";
+             view.view_mode = ViewMode::kLargeIcons;
+             return view;
+         }(), 140 + 40 + 36 + 40},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(renderer_.PaneContentRect(c.view, kPane).top, c.top) << c.name;
+        // The first row starts where the content does.
+        EXPECT_FLOAT_EQ(renderer_.PaneItemRect(c.view, kPane, 0).top, c.top) << c.name;
+    }
+}
+
 TEST_F(RendererGeometryTest, RowHeights) {
     PaneView view = Rows(10);
     EXPECT_FLOAT_EQ(renderer_.PaneRowHeightDip(view), 34.0f);

@@ -430,8 +430,9 @@ TEST_F(WindowHitTest, PanesSplittersAndTheDetailsPane) {
     EXPECT_EQ(band.element, ElementId::PaneSplitter);
     EXPECT_EQ(band.index, 0);
 
-    // The swap button is there only while its splitter is hovered.
-    EXPECT_EQ(HitTestWindow(renderer_, vm, Client(1280, 800), 692, 210).element, ElementId::PaneBackground);
+    // The swap button is there only while its splitter is hovered; otherwise the left pane's column
+    // header lies under it.
+    EXPECT_EQ(HitTestWindow(renderer_, vm, Client(1280, 800), 692, 210).element, ElementId::ColumnHeader);
     vm.hover_element = static_cast<int32_t>(ElementId::PaneSplitter);
     vm.hover_index = 0;
     const HitResult swap = HitTestWindow(renderer_, vm, Client(1280, 800), 692, 210);
@@ -440,7 +441,7 @@ TEST_F(WindowHitTest, PanesSplittersAndTheDetailsPane) {
     vm.hover_index = 1000;
     EXPECT_EQ(HitTestWindow(renderer_, vm, Client(1280, 800), 692, 210).index, 1000);
     vm.splitter_dragging = true;
-    EXPECT_EQ(HitTestWindow(renderer_, vm, Client(1280, 800), 692, 210).element, ElementId::PaneBackground);
+    EXPECT_EQ(HitTestWindow(renderer_, vm, Client(1280, 800), 692, 210).element, ElementId::ColumnHeader);
 
     // A point of the panes area between the slots is nothing.
     vm.dividers.clear();

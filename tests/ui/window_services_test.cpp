@@ -11,6 +11,7 @@
 
 #include "app/active_tab.h"
 #include "app/app_state.h"
+#include "app/recent_changes.h"
 #include "app/row_presentation.h"
 #include "app/window_display_name.h"
 #include "fs/path_forms.h"
@@ -332,27 +333,45 @@ TEST_F(ActivePaneGeometryTest, TheListStartsBelowTheBandsOfTheLocationAndView) {
         const wchar_t* location;
         quorl::ui::ViewMode mode;
         const wchar_t* notice;
+        const wchar_t* status;
         float notice_height;
         float below_top;
     } cases[] = {
-        {"a folder in details view", L"C:\\a", quorl::ui::ViewMode::kDetails, L"", 0.0f, 40.0f + 32.0f},
-        {"a folder in an icon view", L"C:\\a", quorl::ui::ViewMode::kLargeIcons, L"", 0.0f, 40.0f},
-        {"recent changes", L"quorl:changes:C:\\a", quorl::ui::ViewMode::kDetails, L"", 0.0f, 36.0f + 40.0f + 32.0f},
-        {"recent items", L"quorl:recent", quorl::ui::ViewMode::kDetails, L"", 0.0f, 40.0f + 40.0f + 32.0f},
-        {"a notice not measured yet", L"C:\\a", quorl::ui::ViewMode::kDetails, L"3 items", 0.0f,
+        {"a folder in details view", L"C:\\a", quorl::ui::ViewMode::kDetails, L"", L"", 0.0f, 40.0f + 32.0f},
+        {"a folder in an icon view", L"C:\\a", quorl::ui::ViewMode::kLargeIcons, L"", L"", 0.0f, 40.0f},
+        {"recent changes", L"quorl:changes:C:\\a", quorl::ui::ViewMode::kDetails, L"", L"", 0.0f,
          36.0f + 40.0f + 32.0f},
-        {"a measured notice", L"C:\\a", quorl::ui::ViewMode::kDetails, L"3 items", 52.0f, 52.0f + 40.0f + 32.0f},
+        {"recent changes with their status above the strip", L"quorl:changes:C:\\a", quorl::ui::ViewMode::kDetails,
+         L"", L"Cannot read the change records", 0.0f, 36.0f + 36.0f + 40.0f + 32.0f},
+        {"recent items", L"quorl:recent", quorl::ui::ViewMode::kDetails, L"", L"", 0.0f, 40.0f + 40.0f + 32.0f},
+        {"a search has its chip bar", L"quorl:search:report", quorl::ui::ViewMode::kDetails, L"", L"", 0.0f,
+         40.0f + 40.0f + 32.0f},
+        {"a notice", L"C:\\a", quorl::ui::ViewMode::kDetails, L"3 items", L"", 0.0f, 36.0f + 40.0f + 32.0f},
+        // The band is laid out from the view, as the frame and the pane hit test lay it out, not taken
+        // from what the last frame drew.
+        {"a notice, whatever the last frame measured", L"C:\\a", quorl::ui::ViewMode::kDetails, L"3 items", L"",
+         52.0f, 36.0f + 40.0f + 32.0f},
     };
     for (const auto& row : cases) {
         state_.tabs.tabs.clear();
         quorl::app::Pane& pane = *Show({row.location})[0];
         pane.view_mode = row.mode;
         pane.banner_text = row.notice;
+        pane.status_text = row.status;
         state_.renderer.noticeBarHeight = row.notice_height;
         const D2D1_RECT_F list = quorl::ActivePaneListRect(state_);
         EXPECT_FLOAT_EQ(list.top - Panes().top, row.below_top) << row.name;
         EXPECT_FLOAT_EQ(list.bottom, Panes().bottom) << row.name;
         EXPECT_FLOAT_EQ(list.left, Panes().left) << row.name;
+
+        // The frame's own view of the pane puts its items at the same place.
+        quorl::ui::PaneView view;
+        quorl::BuildRowPresentation(view, &pane, &state_.places);
+        quorl::FillChangesView(state_, pane, view, quorl::ActivePaneRect(state_));
+        const D2D1_RECT_F content = state_.renderer.PaneContentRect(view, quorl::ActivePaneRect(state_));
+        EXPECT_FLOAT_EQ(content.top, list.top) << row.name;
+        EXPECT_FLOAT_EQ(state_.renderer.PaneItemLayout(view, quorl::ActivePaneRect(state_)).area.top, list.top)
+            << row.name;
     }
 }
 

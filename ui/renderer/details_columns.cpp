@@ -79,6 +79,16 @@ int32_t DetailsWidthSlot(DetailsColumnKind kind, bool multiFolder) {
     }
 }
 
+float DetailsColumns::ColumnLeft(DetailsColumnKind kind) const {
+    float x = left;
+    const int32_t n = std::clamp(count, 0, kMaxDetailsColumns);
+    for (int32_t i = 0; i < n; ++i) {
+        if (kinds[static_cast<size_t>(i)] == kind) return x;
+        x += widths[static_cast<size_t>(i)];
+    }
+    return left;
+}
+
 DetailsColumns MainRenderer::ComputeDetailsColumns(const D2D1_RECT_F& rect, const std::array<float, 5>& saved,
                                                    bool multiFolder,
                                                    const std::array<float, 4>& multiFolderSaved) const {

@@ -35,6 +35,9 @@ struct DetailsColumns {
     int32_t count = 4;
     // A view of many folders was too narrow for its Path column, which was left out.
     bool pathHidden = false;
+
+    // The left edge of the first column of that kind; `left` when no column has it.
+    float ColumnLeft(DetailsColumnKind kind) const;
 };
 
 // The slot of a kind's saved width: in an ordinary view date 0, Type 1, Size 2, Date created 3,

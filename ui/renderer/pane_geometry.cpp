@@ -28,13 +28,6 @@ D2D1_RECT_F PaneBodyRect(const MainRenderer& renderer, const PaneView& view, con
     return renderer.LayoutColumnView(view, pane).list_rect;
 }
 
-float PaneBandsHeight(const PaneView& view, float scale) {
-    float height = 0.0f;
-    if (view.is_recent) height += 40.0f * scale;
-    if (view.is_search) height += 40.0f * scale;
-    return height;
-}
-
 std::wstring PaneRowPath(const PaneView& view, const std::wstring& name) {
     const std::wstring& folder = view.address;
     if (name.empty()) return folder;
@@ -52,8 +45,9 @@ D2D1_RECT_F MainRenderer::PaneItemsArea(const D2D1_RECT_F& pane, float barsHeigh
 }
 
 D2D1_RECT_F MainRenderer::PaneContentRect(const PaneView& view, const D2D1_RECT_F& pane) const {
+    // The bands are as wide as the list they stand over: in column view the current list.
     const D2D1_RECT_F body = PaneBodyRect(*this, view, pane);
-    return PaneItemsArea(body, PaneBandsHeight(view, scale), view.view_mode);
+    return PaneItemsArea(body, view.BarsHeight(scale, body.right - body.left, compositor), view.view_mode);
 }
 
 float MainRenderer::PaneRowHeightDip(const PaneView& view) const {

@@ -19,10 +19,6 @@ struct PaneView;
 // and the preview column, else the pane rectangle.
 D2D1_RECT_F PaneBodyRect(const MainRenderer& renderer, const PaneView& view, const D2D1_RECT_F& pane);
 
-// The height (pixels) of the bands between the pane header and the items: 40 DIP for the recent
-// view's strip and 40 DIP for a search's chip bar.
-float PaneBandsHeight(const PaneView& view, float scale);
-
 // The pane's folder joined with an entry's name by one backslash; an empty name gives the folder, an
 // empty folder the name.
 std::wstring PaneRowPath(const PaneView& view, const std::wstring& name);
