@@ -23,6 +23,7 @@
 #include "ui/painter.h"
 #include "ui/pane_view.h"
 #include "ui/renderer/badges_and_chips.h"
+#include "ui/renderer/body_item_state.h"
 #include "ui/renderer/breadcrumbs.h"
 #include "ui/renderer/details_columns.h"
 #include "ui/renderer/pane_geometry.h"
@@ -367,6 +368,48 @@ public:
     // The strip's scroll bar (150), a divider (148), a row (147) or the rest of a column (149) under
     // the point; false, with `out` untouched, when the pane shows no column view or no column is hit.
     bool HitTestColumnView(const PaneView& view, const D2D1_RECT_F& pane, float x, float y, HitResult& out) const;
+
+    // ---- Pane drawing pass --------------------------------------------------------------------------
+    // Every visible pane with its header, strips, body and border, then the splitters.
+
+    void DrawPanes(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    void DrawPane(const WindowViewModel& vm, const PaneView& view, const D2D1_RECT_F& paneRect, int paneIndex,
+                  bool active, bool second, const Theme& theme);
+    // The thin scroll thumb of an item area; returns 0.
+    float DrawPaneScrollIndicator(const PaneView& view, float x, float y, float width, float height);
+    // A row's status chip: a bar, a clock and the text, with a dash when its flag is set.
+    void DrawStatusChip(const Theme& theme, const PathChip& chip, const D2D1_RECT_F& rect, float s);
+    // The inline rename box of the row with listing index `source` in the content rectangle; all zero
+    // when there is none.
+    D2D1_RECT_F RenameBoxRect(const PaneView& view, const D2D1_RECT_F& content, int32_t source) const;
+
+    // ---- Pane body ----------------------------------------------------------------------------------
+
+    // The rows or items of one pane in its body rectangle, with the states of this frame; `slot` is
+    // the pane's position among the visible panes (the first eight keep animation records).
+    void DrawPaneBody(const PaneView& view, float x, float y, float width, float height, const Theme& theme,
+                      int hoverElement, int hoverRow, bool active, int slot);
+
+    // ---- Item icons and thumbnails ------------------------------------------------------------------
+    // Pixels; `side` is the side of the icon's square at (x, y).
+
+    void DrawItemIcon(const RowPresentation& row, float x, float y, float side, const Theme& theme, float opacity);
+    void DrawGenericFolderIcon(float x, float y, float side, float opacity);
+    void DrawGenericFileIcon(float x, float y, float side, float opacity);
+    // 1 drawn (`covered` then holds the image's rectangle), 2 pending, 4 not applicable, other values
+    // the preview clients' failure and notice states.
+    int DrawItemThumbnail(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect, const RowPresentation& row, ViewMode mode,
+                          uint32_t thumbnailSource, int pixelSize, float opacity, bool flag, D2D1_RECT_F* covered,
+                          uint32_t* mediaInfo);
+    void DrawLinkBadge(float x, float y, float side, const Theme& theme, float opacity, std::wstring_view text,
+                       float reveal, float textLimit, const D2D1_RECT_F* box);
+    // The full name of the single selected item over the items below it; `area` gives left, top and
+    // right of the name's place under its picture.
+    void DrawExpandedItemName(const std::wstring& name, const D2D1_RECT_F& area, const D2D1_COLOR_F& colour,
+                              const Theme& theme, const std::vector<HighlightRange>& ranges, bool activePane);
+    // The picture of one body item in the background pass: empty-folder glyph, thumbnail, shell icon
+    // or its placeholder, link overlay and shield.
+    void DrawItemPicture(const BodyItemState& item, const PaneView& view, const Theme& theme);
 
 
     // ---- Text measuring and item texts -------------------------------------------------------------
