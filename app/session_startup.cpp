@@ -97,6 +97,10 @@ void OpenFirstWindowStart(AppState& state) {
         state.shared.pendingSessionWindows.clear();
         if (state.activePane == nullptr) return;
         const FirstWindowStart start = ChooseFirstWindowStart(state.launch, state.settings, state.restoreUpdateSession);
+        // A screenshot's pane shows the view its command line names.
+        if (state.launch.shot && !state.launch.viewName.empty()) {
+            state.activePane->view_mode = static_cast<ui::ViewMode>(state.launch.viewMode);
+        }
         LoadTabLocation(state, *state.activePane, start.path, start.mode);
         return;
     }

@@ -248,7 +248,10 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     }
     UpdateWindow(window);
 
-    if (launch.shot) return Exit(RunShot(*state, window));
+    if (launch.shot) {
+        ApplyShotSwitches(*state);
+        return Exit(RunShot(*state, window));
+    }
     if (launch.menuShot || launch.colorPickShot || launch.colorDialog) {
         // The menu and colour-picker pictures join the program with the menus and the picker.
         DestroyWindow(window);

@@ -7,11 +7,16 @@
 #include <utility>
 #include <vector>
 
+#include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "app/pane_listing.h"
+#include "app/pane_navigation.h"
 #include "app/shot_output.h"
+#include "app/tab_commands.h"
 #include "common/utf8.h"
+#include "ui/active_pane_queries.h"
+#include "ui/hit_result.h"
 
 namespace quorl {
 
@@ -27,6 +32,58 @@ void PumpMessages() {
 
 bool StartFolderShown(const AppState& state) {
     return state.activePane != nullptr && !state.activePane->loading && state.activePane->listing != nullptr;
+}
+
+// Whether the environment variable is set at all, and its value when it fits in `capacity` - 1
+// characters (empty otherwise).
+bool ReadVariable(const wchar_t* name, size_t capacity, std::wstring& value) {
+    std::vector<wchar_t> text(capacity, L'\0');
+    SetLastError(ERROR_SUCCESS);
+    const DWORD length = GetEnvironmentVariableW(name, text.data(), static_cast<DWORD>(capacity));
+    if (length == 0 && GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+    value = length < capacity ? std::wstring(text.data(), length) : std::wstring();
+    return true;
+}
+
+// A two-pane split with the second pane on the folder of QUORL_SHOT_SPLIT_PATH, focused, swapped or
+// with its splitter hovered as the other variables ask; then waits at most 4 s for its listing.
+void StageSplitShot(AppState& state) {
+    std::wstring path;
+    if (!ReadVariable(L"QUORL_SHOT_SPLIT_PATH", 260, path) || path.empty()) return;
+    std::wstring unused;
+    SetSplitLayout(state, ReadVariable(L"QUORL_SHOT_SPLIT_STACKED", 2, unused) ? 2 : 1);
+    state.tabs.EnsureTab();
+    const std::vector<app::Pane*> panes = ActiveLayoutPanes(state);
+    if (panes.size() != 2 || panes[1] == nullptr) return;
+    app::Pane& second = *panes[1];
+    LoadTabLocation(state, second, path, 0);
+    if (ReadVariable(L"QUORL_SHOT_SPLIT_FOCUS", 2, unused)) SetActivePane(state, &second);
+    if (ReadVariable(L"QUORL_SHOT_SPLIT_SWAP", 2, unused)) SwapSplitPanes(state);
+    std::wstring hover;
+    if (ReadVariable(L"QUORL_SHOT_SPLIT_HOVER", 8, hover)) {
+        ui::HitResult hit;
+        hit.element = ui::ElementId::PaneSplitter;
+        hit.index = !hover.empty() && hover[0] == L'2' ? ui::kSplitterSwapButtonBase : 0;
+        SetHoveredElement(state, hit);
+    }
+    const uint64_t until = GetTickCount64() + 4000;
+    while ((second.loading || second.listing == nullptr) && GetTickCount64() < until) {
+        PumpMessages();
+        ApplyListingResults(state);
+        Sleep(20);
+    }
+}
+
+// The first row of the active pane selected, and with the multiple form rows 1 and 2 as well.
+void StageDetailsShot(AppState& state) {
+    app::Pane* pane = state.activePane;
+    if (pane == nullptr) return;
+    const int32_t rows = pane->RowCountClamped();
+    if (rows <= 0) return;
+    pane->SelectOnly(0);
+    if (state.launch.shotDetailsMulti) {
+        for (int32_t row = 1; row < std::min(rows, 3); ++row) pane->ToggleSelected(row);
+    }
 }
 
 }  // namespace
@@ -78,8 +135,24 @@ bool WaitForStartFolder(AppState& state) {
     return true;
 }
 
+void ApplyShotSwitches(AppState& state) {
+    const LaunchOptions& launch = state.launch;
+    if (launch.shotDetails) state.detailsPanel = true;
+    app::Pane* pane = state.activePane;
+    if (pane == nullptr || launch.shotGroup <= 0) return;
+    // The run's grouping is the pane's alone: it is neither remembered for the folder nor saved.
+    pane->group_mode = launch.shotGroup;
+    if (pane->view_mode != ui::ViewMode::kDetails && pane->view_mode != ui::ViewMode::kContent) {
+        pane->view_mode = ui::ViewMode::kDetails;
+    }
+    ++pane->view_serial;
+    if (!pane->path.empty()) ReloadTabsShowing(state, pane->path, 0);
+}
+
 int RunShot(AppState& state, HWND window) {
     WaitForStartFolder(state);
+    if (state.testInstance) StageSplitShot(state);
+    if (state.launch.shotDetails) StageDetailsShot(state);
     for (int i = 0; i < 20; ++i) {
         PumpMessages();
         Sleep(40);

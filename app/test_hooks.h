@@ -14,6 +14,9 @@ class AppState;
 // Waits (pumping messages) until the active pane shows its listing, at most 5 s after launch,
 // then for QUORL_TEST_SHOT_SETTLE_MS more.
 bool WaitForStartFolder(AppState& state);
+// The window-state switches of a screenshot run, applied once the first window has asked for its
+// start folder: the details panel and the active pane's grouping (which lists the folder again).
+void ApplyShotSwitches(AppState& state);
 // The shot run: 0 when the picture was written to `state.launch.shotPath`, a full path that
 // start-up checked (CheckOutputPath), 1 otherwise, with the reason on standard error. The write
 // itself checks the path once more through the handle it writes with. Destroys the window.
