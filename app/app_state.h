@@ -350,6 +350,9 @@ public:
     std::unordered_map<const app::Pane*, PaneHighlight> paneHighlights;
     PanelOffsetMotion panelOffset;
     TrayExistence trayExistence;
+    // The staging tray's card stack is turned by this many cards: the front card's position in the
+    // card order, taken modulo the item count by every reader (TrayFrontIndex).
+    int32_t trayRotation = 0;
     float dpiScale = 1.0f;
     bool materialApplied = false;
     // The animation springs of the window.

@@ -96,6 +96,12 @@ TrayAttributeQuery ReplaceTrayAttributeQuery(TrayAttributeQuery query) {
     return g_attribute_query.exchange(query != nullptr ? query : &SystemAttributeQuery);
 }
 
+int32_t Tray::ItemCount() const {
+    size_t count = 0;
+    for (const TrayGroup& group : groups) count += group.items.size();
+    return static_cast<int32_t>(std::min<size_t>(count, INT32_MAX));
+}
+
 void Tray::Clear() { groups.clear(); }
 
 void Tray::AddGroup(const std::vector<std::wstring>& paths, bool move) {

@@ -60,6 +60,8 @@ public:
 
     bool operator==(const Tray&) const = default;
 
+    // The items of every group together.
+    int32_t ItemCount() const;
     // Removes every group; the id counter and the taken paths stay.
     void Clear();
     // Appends one group for the paths, in their order; nothing for an empty list. Each item's facts

@@ -1,24 +1,29 @@
-// The row presentations of a 3840 x 2160 small-icons view (about 2,000 items on screen): the
-// first frame makes every visible row, the next frame finds them all kept. Goal: the second pass
-// costs at most 10 % of the first. Run by hand under Wine; prints its figures and never fails on
-// speed.
+// The row presentations of a 3840 x 2160 window showing one small-icons pane (about 2,000 items on
+// screen): the first frame makes every row its viewport shows, the frame boundary sizes the cache for
+// that viewport, and the next frame finds every row kept. Goal: the second pass costs at most 10 % of
+// the first. Run by hand under Wine; prints its figures and never fails on speed.
 
 #include <windows.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_clock.h"
 #include "core/ui_language.h"
+#include "ui/main_renderer.h"
 #include "ui/pane_view.h"
+#include "ui/preview_cache_bundle.h"
 #include "ui/row_presentation_cache.h"
+#include "ui/window_view_model.h"
 
 namespace {
 
 constexpr int kRuns = 25;
-constexpr int64_t kVisibleItems = 2000;
+constexpr float kWidth = 3840.0f;
+constexpr float kHeight = 2160.0f;
 
 quorl::app::ListingSnapshot MakeListing(size_t count) {
     auto listing = std::make_shared<std::vector<quorl::fs::DirEntry>>();
@@ -37,10 +42,11 @@ quorl::app::ListingSnapshot MakeListing(size_t count) {
     return listing;
 }
 
-// One frame's pass over the visible items; the sum keeps the work from being optimised away.
-size_t Pass(const quorl::ui::PaneView& view) {
+// One frame's pass over the items the viewport shows; the sum keeps the work from being optimised
+// away.
+size_t Pass(const quorl::ui::PaneView& view, std::pair<int32_t, int32_t> range) {
     size_t characters = 0;
-    for (int64_t row = 0; row < kVisibleItems; ++row) {
+    for (int32_t row = range.first; row <= range.second; ++row) {
         const quorl::ui::RowPresentation& presentation = view.RowPresentation(row);
         characters += presentation.size_text.size() + presentation.type_text.size() + presentation.modified_text.size();
     }
@@ -51,28 +57,47 @@ size_t Pass(const quorl::ui::PaneView& view) {
 
 int main() {
     quorl::ui::InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
-    quorl::ui::PaneView view;
-    view.address = L"C:\\Reports";
-    view.listing = MakeListing(100'000);
+    quorl::ui::PreviewCacheBundle services;
+    quorl::ui::MainRenderer renderer(services);
+
+    quorl::ui::WindowViewModel vm;
+    quorl::ui::PaneSlot slot;
+    slot.rect = renderer.PanesRect(kWidth, kHeight);
+    slot.is_active = true;
+    slot.view.view_mode = quorl::ui::ViewMode::kSmallIcons;
+    slot.view.address = L"C:\\Reports";
+    slot.view.listing = MakeListing(100'000);
+    // Scrolled into the listing, so that the rows shown are not the first ones.
+    slot.view.scroll_y = 20'000.0 * renderer.scale;
+    vm.panes.push_back(std::move(slot));
+    quorl::ui::PaneView& view = vm.panes[0].view;
+    const std::pair<int32_t, int32_t> range = renderer.PaneVisibleRange(view, vm.panes[0].rect);
+    const size_t shown = range.first < 0 ? 0 : static_cast<size_t>(range.second - range.first) + 1;
+
     std::vector<double> first_times;
     std::vector<double> second_times;
     size_t characters = 0;
     for (int run = 0; run < kRuns; ++run) {
-        view.row_texts = std::make_shared<quorl::ui::RowPresentationCache>(view.listing);
+        view.row_texts.reset();
         double start = quorl::bench::NowMs();
-        characters += Pass(view);
+        characters += Pass(view, range);
         first_times.push_back(quorl::bench::NowMs() - start);
-        view.row_texts->EndFrame(static_cast<size_t>(kVisibleItems));
+        // The frame boundary of the window, as a drawn frame ends.
+        quorl::ui::EndRowPresentationFrame(renderer, vm);
         start = quorl::bench::NowMs();
-        characters += Pass(view);
+        characters += Pass(view, range);
         second_times.push_back(quorl::bench::NowMs() - start);
-        if (view.row_texts->Size() != static_cast<size_t>(kVisibleItems)) {
-            std::printf("unexpected: %zu rows kept\n", view.row_texts->Size());
+        quorl::ui::EndRowPresentationFrame(renderer, vm);
+        if (!view.row_texts || view.row_texts->Size() != shown) {
+            std::printf("unexpected: %zu rows kept of %zu shown\n", view.row_texts ? view.row_texts->Size() : 0,
+                        shown);
         }
     }
     const quorl::bench::Timing first = quorl::bench::Summary(first_times);
     const quorl::bench::Timing second = quorl::bench::Summary(second_times);
-    std::printf("Row presentations of %lld visible items, %d runs (%zu characters)\n", static_cast<long long>(kVisibleItems),
+    std::printf("Row presentations of a %.0f x %.0f small-icons pane: rows %d to %d (%zu shown), cache of %zu, %d runs "
+                "(%zu characters)\n",
+                kWidth, kHeight, range.first, range.second, shown, view.row_texts ? view.row_texts->Capacity() : 0,
                 kRuns, characters);
     std::printf("  first pass (every row made): median %.3f ms, fastest %.3f ms\n", first.median_ms, first.min_ms);
     std::printf("  second pass (rows kept):     median %.3f ms, fastest %.3f ms\n", second.median_ms, second.min_ms);

@@ -19,6 +19,7 @@
 #include "common/path_text.h"
 #include "core/ui_language.h"
 #include "ui/main_renderer.h"
+#include "ui/tray_cards.h"
 
 namespace quorl {
 
@@ -202,6 +203,18 @@ std::wstring DestinationText(const AppState& state) {
     return path + L"\n" + Text(missing ? 2255 : 2254);
 }
 
+// The card under the pointer (element TrayCard, index = its place among the cards shown): its path,
+// and how the stack is turned while there is more than one card to turn to.
+std::wstring TrayCardText(const AppState& state) {
+    const int32_t index = state.hover.index;
+    const std::vector<TrayCardRef> cards = TrayCardsFrom(state.tray, static_cast<uint64_t>(TrayFrontIndex(state)),
+                                                         static_cast<uint64_t>(MainRenderer::TrayCardSlots()));
+    if (index < 0 || static_cast<size_t>(index) >= cards.size()) return std::wstring();
+    std::wstring text = PlainPathsInText(cards[static_cast<size_t>(index)].entry->path);
+    if (cards.size() > 1 || state.tray.ItemCount() > 1) text += L"\n" + Text(2031);
+    return text;
+}
+
 std::wstring WindowEffectText(int32_t index) {
     static constexpr int32_t kEffects[] = {1009, 1010, 1011, 1012};
     if (index < 0 || index > 3) return Text(1007);
@@ -328,6 +341,8 @@ std::wstring BuildHoverTooltip(const AppState& state) {
             const bool moves = !state.tray.groups.empty() && state.tray.groups.back().move;
             return Text(moves ? 2132 : 2131);
         }
+        case E::TrayCard:
+            return TrayCardText(state);
         case E::TrayCardMode:
             return Text(2130);
         case E::ItemStar:

@@ -113,8 +113,11 @@ HitResult HitTestSearchBox(const WindowViewModel& vm, const D2D1_RECT_F& box, fl
     const AddressBarLayout parts = LayoutAddressBar(box, s);
     if (RectContains(parts.scope, x, y)) return Code(ElementId::SearchScope);
     if (RectContains(parts.mode, x, y)) return Code(ElementId::SearchModeToggle);
+    // The last button clears the text being edited; otherwise it leaves the search, as drawn.
+    if (RectContains(parts.clear, x, y)) {
+        return Code(vm.omnibar_open && vm.omnibar_has_text ? ElementId::SearchClear : ElementId::SearchBack);
+    }
     if (RectContains(parts.options, x, y)) return Code(ElementId::SearchOptions);
-    if (vm.omnibar_has_text && RectContains(parts.clear, x, y)) return Code(ElementId::SearchClear);
     return Code(ElementId::SearchBoxText);
 }
 
@@ -328,6 +331,8 @@ HitResult HitTestWindow(MainRenderer& renderer, const WindowViewModel& vm, const
     const float height = client.bottom - client.top;
     const float T = renderer.titleBarHeight;
     const float S = renderer.statusBarHeight;
+    // A host that draws its own title and bottom bands answers for them itself.
+    if (renderer.pickerLayout && (y < client.top + T || y >= client.bottom - S)) return HitResult{};
 
     if (vm.changes_popup.visible && RectContains(ChangesPopupRect(vm.changes_popup, client, s), x, y)) {
         HitResult hit = Code(ElementId::ChangesPopup, vm.changes_popup_index);

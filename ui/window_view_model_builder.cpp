@@ -23,6 +23,7 @@
 #include "ui/hover_tooltip.h"
 #include "ui/item_details.h"
 #include "ui/pane_placement.h"
+#include "ui/tray_cards.h"
 #include "ui/update_status.h"
 #include "ui/view_model_texts.h"
 #include "ui/window_material.h"
@@ -150,6 +151,7 @@ void FillTray(AppState& state, ui::TrayView& tray, uint64_t now) {
         }
     }
     tray.item_count = count;
+    tray.front_index = TrayFrontIndex(state);
     tray.missing_count = missing;
     tray.compare_available = count == 2 && missing == 0 && folders == 0;
     for (const std::wstring& path : TrayDestinations(state)) {

@@ -32,7 +32,7 @@ TEST(FolderSizeStatusText, SaysWhetherTheSizeIsKnownAndWhatAClickDoes) {
         {"found ignoring case", L"\\\\?\\c:\\DATA",
          L"Previous calculation \u00B7 awaiting verification\n1.5 KB \u00B7 directory links excluded\nClick to recalculate"},
         {"another folder", L"\\\\?\\C:\\Data\\sub", L"Folder size not calculated\nClick to recalculate"},
-        {"no path", L"", L"Folder size not calculated\nClick to recalculate"},
+        {"no path", std::wstring(), L"Folder size not calculated\nClick to recalculate"},
     };
     for (const Case& c : cases) EXPECT_EQ(quorl::FolderSizeStatusText(state, c.path), c.text) << c.name;
 

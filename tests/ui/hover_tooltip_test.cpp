@@ -24,6 +24,7 @@
 #include "core/ui_language.h"
 #include "tests/app/pane_test_support.h"
 #include "ui/sidebar_geometry.h"
+#include "ui/tray_cards.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl {
@@ -225,6 +226,85 @@ TEST_F(HoverTooltipTest, AGoneDestinationSaysSoFromTheCachedProbe) {
     EXPECT_EQ(Tip(ElementId::TrayDestination, 0, path), path + L"\nThis folder no longer exists");
 }
 
+// A tray group of the paths, as collected: the items exist and are files.
+app::TrayGroup TrayGroupOf(std::initializer_list<const wchar_t*> paths) {
+    app::TrayGroup group;
+    for (const wchar_t* path : paths) {
+        app::TrayItem item;
+        item.path = path;
+        item.exists = true;
+        group.items.push_back(item);
+    }
+    return group;
+}
+
+std::vector<std::wstring> CardPaths(const app::Tray& tray, uint64_t start, uint64_t n) {
+    std::vector<std::wstring> paths;
+    for (const TrayCardRef& card : TrayCardsFrom(tray, start, n)) paths.push_back(card.entry->path);
+    return paths;
+}
+
+TEST(TrayCardsTest, TheNewestGroupComesFirstAndEachPathShowsOnce) {
+    app::Tray tray;
+    EXPECT_TRUE(TrayCardsFrom(tray, 0, 4).empty());
+    tray.groups.push_back(TrayGroupOf({L"C:\\a", L"C:\\b"}));
+    tray.groups.push_back(TrayGroupOf({L"C:\\c", L"C:\\a", L"C:\\d"}));
+    ASSERT_EQ(tray.ItemCount(), 5);
+    // The card order is c, a, d of the newer group, then a, b of the older one.
+    using Paths = std::vector<std::wstring>;
+    EXPECT_EQ(CardPaths(tray, 0, 4), (Paths{L"C:\\c", L"C:\\a", L"C:\\d", L"C:\\b"})) << "the second a is passed over";
+    EXPECT_EQ(CardPaths(tray, 0, 10).size(), 4u) << "every item is visited once, so duplicates shorten the stack";
+    EXPECT_EQ(CardPaths(tray, 3, 4), (Paths{L"C:\\a", L"C:\\b", L"C:\\c", L"C:\\d"}));
+    EXPECT_EQ(CardPaths(tray, 8, 2), (Paths{L"C:\\a", L"C:\\b"})) << "the start is taken modulo the items";
+    EXPECT_EQ(CardPaths(tray, 1, 0), Paths{});
+
+    const std::vector<TrayCardRef> front = TrayCardsFrom(tray, 3, 2);
+    ASSERT_EQ(front.size(), 2u);
+    EXPECT_EQ(front[0].group, 0);
+    EXPECT_EQ(front[0].item, 0);
+    EXPECT_EQ(front[1].group, 0);
+    EXPECT_EQ(front[1].item, 1);
+    EXPECT_EQ(front[1].entry, &tray.groups[0].items[1]);
+}
+
+TEST(TrayCardsTest, TheFrontIndexIsTheRotationWithinTheItems) {
+    AppState state;
+    state.trayRotation = 3;
+    EXPECT_EQ(TrayFrontIndex(state), 0) << "no items";
+    state.tray.groups.push_back(TrayGroupOf({L"C:\\a", L"C:\\b", L"C:\\c", L"C:\\d", L"C:\\e"}));
+    const struct {
+        int32_t rotation;
+        int32_t front;
+    } cases[] = {{0, 0}, {3, 3}, {7, 2}, {-1, 4}, {-6, 4}, {-5, 0}};
+    for (const auto& c : cases) {
+        state.trayRotation = c.rotation;
+        EXPECT_EQ(TrayFrontIndex(state), c.front) << c.rotation;
+    }
+}
+
+TEST_F(HoverTooltipTest, ACardTellsItsPathAndHowTheStackTurns) {
+    const std::wstring hint = L"\nHold a card and fling it sideways to send it to the back";
+    state_.tray.groups.push_back(TrayGroupOf({L"\\\\?\\C:\\docs\\one.txt"}));
+    EXPECT_EQ(Tip(ElementId::TrayCard, 0), L"C:\\docs\\one.txt") << "a single card cannot be turned";
+    EXPECT_EQ(Tip(ElementId::TrayCard, 1), L"") << "no second card";
+    EXPECT_EQ(Tip(ElementId::TrayCard, -1), L"");
+
+    state_.tray.groups.push_back(TrayGroupOf({L"\\\\?\\UNC\\srv\\share\\two.txt"}));
+    EXPECT_EQ(Tip(ElementId::TrayCard, 0), L"\\\\srv\\share\\two.txt" + hint) << "the newest card is in front";
+    EXPECT_EQ(Tip(ElementId::TrayCard, 1), L"C:\\docs\\one.txt" + hint);
+    state_.trayRotation = 1;
+    EXPECT_EQ(Tip(ElementId::TrayCard, 0), L"C:\\docs\\one.txt" + hint) << "the stack has been turned by one";
+    EXPECT_EQ(Tip(ElementId::TrayCard, 4), L"") << "beyond the cards shown";
+
+    // Two items of one path make one card; the tray still holds more than one item.
+    state_.tray.groups.clear();
+    state_.trayRotation = 0;
+    state_.tray.groups.push_back(TrayGroupOf({L"C:\\same.txt"}));
+    state_.tray.groups.push_back(TrayGroupOf({L"C:\\same.txt"}));
+    EXPECT_EQ(Tip(ElementId::TrayCard, 0), L"C:\\same.txt" + hint);
+    EXPECT_EQ(Tip(ElementId::TrayCard, 1), L"");
+}
+
 TEST_F(HoverTooltipTest, TheRailNamesSectionsAndRows) {
     state_.compositor.width = 800;
     state_.compositor.height = 600;
@@ -367,7 +447,7 @@ TEST(HoverTooltipStrings, EveryTooltipTextExistsTranslatedInEveryTable) {
         1802, 1806, 1943, 1990, 1991, 2006, 2007, 2012, 2017, 2029, 2030, 2085, 2119, 2130,
         2131, 2132, 2141, 2142, 2143, 2144, 2151, 2152, 2199, 2200, 2201, 2202, 2203, 2204,
         2205, 2255, 2260, 2261, 2273, 2274, 2275, 2304, 2327, 2362, 2364, 2368, 2495, 2507,
-        2519, 2546, 2567, 2568, 2591, 2605, 2665, 2681, 1567
+        2519, 2546, 2567, 2568, 2591, 2605, 2665, 2681, 1567, 2031
     };
     const HMODULE module = GetModuleHandleW(nullptr);
     for (const int32_t id : ids) {

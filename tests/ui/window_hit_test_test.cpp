@@ -11,8 +11,10 @@
 
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "tests/ui/renderer_geometry_fixture.h"
+#include "ui/address_bar_layout.h"
 #include "ui/compositor.h"
 #include "ui/main_renderer.h"
 #include "ui/window_view_model.h"
@@ -242,6 +244,65 @@ TEST_F(WindowHitTest, ANarrowSearchingWindowCoversTheNavigationButtons) {
     const ElementId searching = At(vm, 500, 700, x, y);
     EXPECT_NE(searching, ElementId::Back);
     EXPECT_TRUE(searching == ElementId::SearchBoxText || searching == ElementId::SearchScope) << static_cast<int>(searching);
+}
+
+TEST_F(WindowHitTest, TheSearchBoxPartsWhileASearchIsEdited) {
+    WindowViewModel vm;
+    vm.omnibar_search_mode = true;
+    const D2D1_RECT_F box = renderer_.SearchBoxRect(1280);
+    const AddressBarLayout parts = LayoutAddressBar(box, 1.0f);
+    ASSERT_FALSE(IsEmptyRect(parts.scope));
+    ASSERT_FALSE(IsEmptyRect(parts.options));
+    ASSERT_FALSE(IsEmptyRect(parts.clear));
+    const auto mid = [](const D2D1_RECT_F& r) { return std::pair{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    const auto at = [&](const D2D1_RECT_F& r) { return At(vm, 1280, 800, mid(r).first, mid(r).second); };
+    EXPECT_EQ(at(parts.scope), ElementId::SearchScope);
+    EXPECT_EQ(at(parts.mode), ElementId::SearchModeToggle);
+    EXPECT_EQ(at(parts.options), ElementId::SearchOptions);
+    EXPECT_EQ(at(parts.edit), ElementId::SearchBoxText);
+
+    // The last button is drawn as Clear only while typed text is being edited, else as Back, and
+    // it answers as it is drawn.
+    const struct {
+        bool open;
+        bool has_text;
+        ElementId expected;
+    } cases[] = {
+        {true, true, ElementId::SearchClear},
+        {true, false, ElementId::SearchBack},
+        {false, true, ElementId::SearchBack},
+        {false, false, ElementId::SearchBack},
+    };
+    for (const auto& c : cases) {
+        vm.omnibar_open = c.open;
+        vm.omnibar_has_text = c.has_text;
+        EXPECT_EQ(at(parts.clear), c.expected) << "open " << c.open << ", text " << c.has_text;
+    }
+
+    // Outside the search mode the whole box is one element.
+    vm.omnibar_search_mode = false;
+    const D2D1_RECT_F idle = [&] {
+        ToolbarLayout layout;
+        renderer_.LayoutToolbar(layout, 1280, renderer_.NewButtonWidth(false), 0.0f);
+        return layout[ToolbarLayout::kSearch];
+    }();
+    EXPECT_EQ(At(vm, 1280, 800, idle.right - 6, mid(idle).second), ElementId::SearchBox);
+}
+
+TEST_F(WindowHitTest, AHostDrawnTitleAndBottomBandAreLeftToTheHost) {
+    renderer_.ConfigurePickerLayout(56.0f, 64.0f);
+    ASSERT_FLOAT_EQ(renderer_.titleBarHeight, 56.0f);
+    ASSERT_FLOAT_EQ(renderer_.statusBarHeight, 64.0f);
+    const WindowViewModel vm = WithTabs(1, 0);
+    // Where the window's own caption buttons and tabs would be, and over the host's bottom band.
+    for (const float y : {0.0f, 20.0f, 55.9f}) {
+        EXPECT_EQ(At(vm, 1000, 700, 990, y), ElementId::None) << y;
+        EXPECT_EQ(At(vm, 1000, 700, 300, y), ElementId::None) << y;
+    }
+    EXPECT_EQ(At(vm, 1000, 700, 500, 636), ElementId::None) << "the host's bottom band";
+    EXPECT_EQ(At(vm, 1000, 700, 500, 699), ElementId::None);
+    // Between them the window answers as usual.
+    EXPECT_NE(At(vm, 1000, 700, 500, 400), ElementId::None);
 }
 
 TEST_F(WindowHitTest, TheGroupChipAndItsClearButton) {
