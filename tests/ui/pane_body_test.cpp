@@ -18,6 +18,7 @@
 #include "fs/path_forms.h"
 #include "tests/ui/chrome_canvas.h"
 #include "ui/file_kind.h"
+#include "ui/hit_result.h"
 #include "ui/item_layout.h"
 #include "ui/main_renderer.h"
 #include "ui/pane_view.h"
@@ -632,6 +633,72 @@ TEST_F(PaneBodyTest, APaneFromTheNinthOnHasNoHoverHighlight) {
     renderer_.listZebraRows = false;
     const test::Pixels p = Body(view, true, 0, -1, 8);
     EXPECT_TRUE(test::NearRgb(p.At(kGutter + 5, kRow + kRow / 2), Background(), 1));
+}
+
+
+TEST_F(PaneBodyTest, AHoveredWideHeaderOffersSelectGroupInsteadOfItsSize) {
+    PaneView view = Folder(Files(2));
+    view.group_mode = 2;
+    ListGroup today;
+    today.row_count = 2;
+    today.group_index = 1;
+    today.header_text = L"Today";
+    today.total_bytes = 5 * 1024 * 1024;
+    view.list_groups = std::make_shared<const std::vector<ListGroup>>(std::vector<ListGroup>{today});
+    renderer_.listZebraRows = false;
+    // The header spans the rows' area, x 8 to 618; the button 94 to 10 DIP before its right end.
+    const int buttonX = 618 - 52;
+    // The button is filled over the hover fill of the header.
+    const D2D1_COLOR_F& bg = theme_.background;
+    const D2D1_COLOR_F& h = theme_.hoverFill;
+    const D2D1_COLOR_F hovered{h.r * h.a + bg.r * (1 - h.a), h.g * h.a + bg.g * (1 - h.a), h.b * h.a + bg.b * (1 - h.a),
+                               1.0f};
+    const uint32_t button = Over(WithAlpha(kAccent, 0.1f), hovered);
+    renderer_.hoveredPaneSlot = 0;
+    test::Pixels p = Body(view, true, 0, -1);
+    EXPECT_GT(InkIn(p, Background(), 618 - 90, 0, 618 - 8, 34).count, 0) << "the group's size at the right";
+    EXPECT_FALSE(test::NearRgb(p.At(buttonX, 8), button, 2)) << "no button while not hovered";
+
+    p = Body(view, true, static_cast<int>(ElementId::GroupHeader), 0);
+    EXPECT_TRUE(test::NearRgb(p.At(618 - 92, 8), button, 2)) << "the button's fill";
+    EXPECT_LE(BestMatch(p, 618 - 94, 5, 618 - 10, 29, ToRgb(kAccent)), 60) << "its label in the accent";
+
+    p = Body(view, true, static_cast<int>(ElementId::GroupHeader), 0, 1);
+    EXPECT_FALSE(test::NearRgb(p.At(618 - 92, 8), button, 2)) << "the mouse is over another pane";
+}
+
+TEST_F(PaneBodyTest, AWrappedNameIsCentredOnItsLinesAndShortenedToThem) {
+    const D2D1_RECT_F box{100, 40, 200, 120};
+    bool shortened = true;
+    float height = 0;
+    bool result = true;
+    test::Pixels p = Paint(theme_, theme_.background, [&] {
+        result = renderer_.DrawWrappedName(L"Project notes 2024.txt", box, theme_.text, theme_, {}, 2, &shortened,
+                                           &height);
+    });
+    EXPECT_FALSE(result);
+    EXPECT_FALSE(shortened);
+    const Ink ink = InkIn(p, Background(), 90, 30, 210, 130);
+    ASSERT_GT(ink.count, 0);
+    EXPECT_GE(ink.left, 100);
+    EXPECT_LE(ink.right, 200);
+    EXPECT_LE(std::abs((ink.left - 100) - (200 - ink.right)), 4) << "centred";
+    // Two lines: ink in the first line's band and in the second's, none below.
+    const float line = height / 2.0f;
+    EXPECT_GT(height, 20.0f);
+    EXPECT_LT(height, 45.0f);
+    EXPECT_GT(InkIn(p, Background(), 100, 40, 200, static_cast<int>(40 + line)).count, 0);
+    EXPECT_GT(InkIn(p, Background(), 100, static_cast<int>(40 + line), 200, static_cast<int>(40 + height) + 2).count, 0);
+    EXPECT_EQ(InkIn(p, Background(), 90, static_cast<int>(40 + height) + 3, 210, 130).count, 0);
+
+    p = Paint(theme_, theme_.background, [&] {
+        result = renderer_.DrawWrappedName(L"A name far too long to be shown whole on a single line.txt", box,
+                                           theme_.text, theme_, {}, 1, &shortened, &height);
+    });
+    EXPECT_TRUE(result);
+    EXPECT_TRUE(shortened);
+    EXPECT_LT(height, 25.0f) << "the shortened text's one line";
+    EXPECT_EQ(InkIn(p, Background(), 90, 40 + 22, 210, 130).count, 0);
 }
 
 }  // namespace
