@@ -22,6 +22,7 @@
 #include "ui/item_layout.h"
 #include "ui/painter.h"
 #include "ui/pane_view.h"
+#include "ui/renderer/animators.h"
 #include "ui/renderer/badges_and_chips.h"
 #include "ui/renderer/body_item_state.h"
 #include "ui/renderer/breadcrumbs.h"
@@ -38,6 +39,7 @@
 #include "ui/renderer/text_fitting.h"
 #include "ui/renderer/title_bar_layout.h"
 #include "ui/renderer/toolbar_layout.h"
+#include "ui/theme.h"
 #include "ui/toolbar_entries.h"
 #include "ui/window_material.h"
 
@@ -45,6 +47,8 @@ namespace quorl::ui {
 
 struct WindowViewModel;
 struct Theme;
+struct BodyFrame;
+class RowSelectionPainter;
 
 class MainRenderer {
 public:
@@ -390,6 +394,64 @@ public:
     void DrawPaneBody(const PaneView& view, float x, float y, float width, float height, const Theme& theme,
                       int hoverElement, int hoverRow, bool active, int slot);
 
+    // The panes from the ninth on are drawn without records.
+    static constexpr int kBodySlots = 8;
+    // Per pane slot: the hover highlight that slides from row to row, the reveal of link targets,
+    // the tick at which the loading placeholder started (0 none) and the one at which the pane's set
+    // of folders being sized became non-empty (0 while it is empty).
+    std::array<RectAnimator, kBodySlots> hoverRectangles{};
+    std::array<FadeTracker, kBodySlots> linkReveals{};
+    std::array<uint64_t, kBodySlots> loadingStartTicks{};
+    std::array<uint64_t, kBodySlots> sizeCalculationStartTicks{};
+    // Whether the system's client-area animations are on; asked once per pane body.
+    bool (*animationsQuery)() = &AnimationsEnabled;
+
+    // The backgrounds of one item in the order they stack: zebra stripe, colour label, selection,
+    // arrival glow, focus ring and the first item's focus cue.
+    void DrawItemBackgrounds(const BodyFrame& frame, const BodyItemState& item, RowSelectionPainter& selection);
+    // The header band of group `group` of the pane in `rect`, pinned at the top when `sticky`; hover
+    // comes from the element (165 the header, 166 its Select group button) and its index, which the
+    // caller passes only for a pane under the mouse.
+    void DrawGroupHeader(const PaneView& view, const std::vector<ListGroup>& groups, int32_t group,
+                         const D2D1_RECT_F& rect, bool sticky, const Theme& theme, int32_t hoverElement,
+                         int32_t hoverIndex);
+    // One cell's text between x and x + width in the row `row` (inset by 1 DIP at the top and bottom),
+    // in the row format and the colour of the body's secondary brush, which the caller sets.
+    void DrawCellText(std::wstring_view text, float x, float width, DWRITE_TEXT_ALIGNMENT alignment,
+                      const D2D1_RECT_F& row);
+    // A row's action button: a hover fill when hot, then its glyph; nothing for an empty rectangle.
+    void DrawRowButton(const D2D1_RECT_F& rect, bool hovered, std::wstring_view glyph, std::wstring_view fallback,
+                       const D2D1_COLOR_F& colour, float factor, const Theme& theme);
+    // An item name wrapped into the rectangle on at most `maxLines` lines, centred, with its search
+    // marks; true when it had to be shortened. `height` receives the height of the shown text.
+    bool DrawWrappedName(const std::wstring& name, const D2D1_RECT_F& rect, const D2D1_COLOR_F& colour,
+                         const Theme& theme, const std::vector<HighlightRange>& ranges, int32_t maxLines,
+                         bool* shortened, float* height);
+    // The texts of one item: its name line, and in details view its cells and buttons.
+    void DrawRowTexts(BodyFrame& frame, const BodyItemState& item);
+    void DrawDetailsCells(BodyFrame& frame, const BodyItemState& item);
+    // The pill of a type label in the Type cell starting at x, `labelWidth` pixels with its gap.
+    void DrawTypePill(const std::wstring& label, float x, float labelWidth, const D2D1_RECT_F& row,
+                      const D2D1_COLOR_F& secondaryColour, bool dimmed, const Theme& theme, bool dark);
+    // The Size cell: the number right-aligned before the last 28 DIP, the unit in them, dimmer.
+    void DrawSizeCell(BodyFrame& frame, const BodyItemState& item, float x, float width);
+    // "Loading..." in the row of a content-search result whose page has not arrived.
+    void DrawLoadingRow(const D2D1_RECT_F& item, const Theme& theme);
+    // The placeholder of a pane whose first listing is still read, over its whole body.
+    void DrawLoadingSkeleton(int slot, const D2D1_RECT_F& body, const Theme& theme);
+    // The texts of the picture-centred views: wrapped names under large icons, tiles' detail lines.
+    void DrawPictureItemTexts(BodyFrame& frame, const BodyItemState& item);
+
+    // The body's brushes, recoloured before every use.
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> bodyNameBrush;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> bodySecondaryBrush;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> bodyHoverBrush;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> bodySelectionBrush;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> bodyFillBrush;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> bodyAccentBrush;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> bodyTagBrush;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> listThumbBrush;
+
     // ---- Item icons and thumbnails ------------------------------------------------------------------
     // Pixels; `side` is the side of the icon's square at (x, y).
 
@@ -578,7 +640,7 @@ public:
     // hovered row whose name it drew with whether the name was cut (row -1: none).
     struct DrawnRowName {
         int32_t row = -1;
-        bool cut = false;
+        bool cut = true;
     };
     std::array<uint32_t, 8> paneColumnMasks{};
     std::array<DrawnRowName, 8> drawnHoverNames{};

@@ -28,7 +28,7 @@ D2D1_RECT_F SquareAround(float x, float y, float half) { return D2D1_RECT_F{x - 
 void FillSlotState(AppState& state, int32_t index, app::Tab& pane, ui::PaneSlot& slot) {
     ui::PaneView& view = slot.view;
     FillChangesView(state, pane, view, slot.rect);
-    AddCutNames(state.cutPaths, pane.path, view.cut_names);
+    AddCutPaths(state.cutPaths, pane.path, view.cut_paths);
     if (index == state.hoverPaneSlot) view.hover_row = state.hoverRow;
     if (index == state.column_drag_pane) {
         if (state.column_divider_drag) view.aux_index = state.column_drag_column;
@@ -109,22 +109,24 @@ void FillPaneAreaAndSettings(AppState& state, ui::WindowViewModel& model) {
     }
 }
 
-void AddCutNames(const std::vector<std::wstring>& cut_paths, const std::wstring& location,
-                 std::unordered_set<std::wstring>& names) {
-    if (cut_paths.empty() || location.empty() || fs::IsVirtualPath(location)) return;
-    const std::wstring folder = fs::ToExtendedPath(location);
-    if (folder.empty()) return;
+void AddCutPaths(const std::vector<std::wstring>& cut_paths, const std::wstring& location,
+                 std::unordered_set<std::wstring>& paths) {
+    if (cut_paths.empty() || location.empty()) return;
+    const bool many_folders = fs::IsVirtualPath(location);
+    const std::wstring folder = many_folders ? std::wstring() : fs::ToExtendedPath(location);
+    if (!many_folders && folder.empty()) return;
     for (const std::wstring& path : cut_paths) {
-        std::wstring parent;
-        try {
-            parent = fs::ParentDirectory(path);
-        } catch (const std::runtime_error&) {
-            continue;
+        if (!many_folders) {
+            std::wstring parent;
+            try {
+                parent = fs::ParentDirectory(path);
+            } catch (const std::runtime_error&) {
+                continue;
+            }
+            if (parent != folder) continue;
         }
-        if (parent != folder) continue;
-        const size_t separator = path.find_last_of(L"\\/");
-        std::wstring name = separator == std::wstring::npos ? path : path.substr(separator + 1);
-        if (!name.empty()) names.insert(std::move(name));
+        std::wstring full = fs::ToExtendedPath(path);
+        if (!full.empty() && !fs::IsVirtualPath(full)) paths.insert(std::move(full));
     }
 }
 

@@ -32,13 +32,14 @@ inline constexpr float kSwapButtonDropDip = 29.0f;
 // slots and no dividers.
 void FillPaneAreaAndSettings(AppState& state, ui::WindowViewModel& model);
 
-// Adds to `names` the last component (after the last '\' or '/', the whole path without either) of
-// every cut path whose parent folder is `location`. Both sides are compared in extended form and
-// case-sensitively, so that "C:\A\b.txt" marks b.txt in a pane at "C:\A" or "\\?\C:\A" but not in
-// one at "C:\a". A cut path that cannot be normalised marks nothing, and neither does a location
-// that cannot be.
-void AddCutNames(const std::vector<std::wstring>& cut_paths, const std::wstring& location,
-                 std::unordered_set<std::wstring>& names);
+// Adds to `paths` the extended form of the cut paths that a pane at `location` shows: in a folder
+// every cut path whose parent folder is `location`, in a "quorl:" location (whose rows come from
+// many folders and carry their own paths) every cut path. Both sides are compared in extended form
+// and case-sensitively, so that "C:\A\b.txt" marks b.txt in a pane at "C:\A" or "\\?\C:\A" but not
+// in one at "C:\a". A cut path that cannot be normalised marks nothing, and neither does a location
+// that cannot be, nor the empty location.
+void AddCutPaths(const std::vector<std::wstring>& cut_paths, const std::wstring& location,
+                 std::unordered_set<std::wstring>& paths);
 
 // The rubber band of the window's running rubber-band selection in `pane`: the rectangle between
 // the press point, moved by the pane's scrolling since the press, and the pointer, in whole client

@@ -97,6 +97,8 @@ struct PathChip {
 // The slot of `PaneView::folder_size_sets` that holds the names of the folders whose size is
 // calculated when their size cell is clicked.
 inline constexpr size_t kFolderSizeOfferedSet = 2;
+// The slot that holds the names of the folders whose size is being calculated now.
+inline constexpr size_t kFolderSizeCalculatingSet = 1;
 
 // The details columns as the pane stores them: the relative widths of the folder columns and of
 // the search-result columns.
@@ -152,8 +154,10 @@ struct PaneView {
     // made on the first RowPresentation when missing.
     mutable std::shared_ptr<RowPresentationCache> row_texts;
     const app::PlacesCatalog* catalog = nullptr;
-    // Names of the items of the shown folder that were cut to the clipboard.
-    std::unordered_set<std::wstring> cut_names;
+    // Full paths, in extended form, of the shown items that were cut to the clipboard: in a folder
+    // its own items, in a location of many folders every cut item. Rows are matched by path, so
+    // that two rows of one name in different folders are told apart.
+    std::unordered_set<std::wstring> cut_paths;
     // Folder compare: one mark per listing entry (0 same, 1 only here, 2 newer, 3 older,
     // 4 different), the counts of only here, newer, older and different, and all compared entries.
     std::shared_ptr<const std::vector<uint8_t>> compare_marks;
@@ -163,6 +167,9 @@ struct PaneView {
     int32_t compare_total = 0;
     // Tag colours by row, shared with the pane.
     std::shared_ptr<const RowMarks> row_marks;
+    // Colour-label bytes by listing index (0 no label, n >= 1 a palette entry); null, or shorter
+    // than the listing, for rows without labels.
+    std::shared_ptr<const std::vector<uint8_t>> colour_labels;
     // The pane shows `item_rows` instead of a folder listing.
     bool is_item_list = false;
     // The listing is only kept on screen while something else loads: the pane has no rows.
@@ -209,8 +216,11 @@ struct PaneView {
     bool drop_row_flag = false;
     int32_t rename_row = -1;
     std::wstring rename_text;
-    // The pane has rows, no caret, and nothing was chosen in it since it loaded.
+    // The pane has rows, no caret, and nothing was chosen in it since it loaded: its first item
+    // shows the cue of where keyboard focus starts.
     bool caret_pending = false;
+    // The row that shows the keyboard focus ring, -1 for none.
+    int32_t focus_ring_row = -1;
     // Offsets of the item area in pixels. Double, so that rows a million lines down still land on
     // whole pixels: a float has no such precision beyond 2^24.
     double scroll_x = 0.0;

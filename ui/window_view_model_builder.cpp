@@ -430,7 +430,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     ui::StatusView::ShowInstallStatus(vm.status, CurrentUpdateInstallStatus(state), vm.status.op_running);
     FillHint(state, vm.status);
 
-    AddCutNames(state.cutPaths, pane->path, vm.active_pane.cut_names);
+    AddCutPaths(state.cutPaths, pane->path, vm.active_pane.cut_paths);
     vm.active_pane.drop_row = state.dropTargetRow;
     vm.active_pane.rename_row = state.renameRow;
     vm.active_pane.rename_text = RenameEditText(state);

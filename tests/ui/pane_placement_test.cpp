@@ -23,40 +23,45 @@ namespace {
 
 using Names = std::unordered_set<std::wstring>;
 
-TEST(CutNames, MarkTheCutItemsOfTheShownFolderOnly) {
+TEST(CutPaths, MarkTheCutItemsOfTheShownFolderOnly) {
     const std::wstring nul_path(L"C:\\A\\x\0y.txt", 12);
     const std::vector<std::wstring> cut = {L"C:\\A\\b.txt", L"C:\\A/c.txt", L"C:\\B\\d.txt", nul_path,
                                            L"\\\\?\\C:\\A\\e.txt", L"C:\\A\\sub"};
-    const Names in_a = {L"b.txt", L"c.txt", L"e.txt", L"sub"};
+    const Names in_a = {L"\\\\?\\C:\\A\\b.txt", L"\\\\?\\C:\\A\\c.txt", L"\\\\?\\C:\\A\\e.txt",
+                        L"\\\\?\\C:\\A\\sub"};
+    const Names every = {L"\\\\?\\C:\\A\\b.txt", L"\\\\?\\C:\\A\\c.txt", L"\\\\?\\C:\\B\\d.txt",
+                         L"\\\\?\\C:\\A\\e.txt", L"\\\\?\\C:\\A\\sub"};
     const struct {
         const char* name;
         const wchar_t* location;
-        Names names;
+        Names paths;
     } cases[] = {
         {"plain form", L"C:\\A", in_a},
         {"extended form", L"\\\\?\\C:\\A", in_a},
         {"trailing separator", L"C:\\A\\", in_a},
         {"forward slash", L"C:/A", in_a},
         {"differs only in case", L"C:\\a", {}},
-        {"another folder", L"C:\\B", {L"d.txt"}},
+        {"another folder", L"C:\\B", {L"\\\\?\\C:\\B\\d.txt"}},
         {"the parent's parent", L"C:\\", {}},
-        {"a virtual location", L"quorl:recent", {}},
+        {"a location of many folders", L"quorl:recent", every},
         {"This PC", L"", {}},
     };
     for (const auto& c : cases) {
-        Names names;
-        quorl::AddCutNames(cut, c.location, names);
-        EXPECT_EQ(names, c.names) << c.name;
+        Names paths;
+        quorl::AddCutPaths(cut, c.location, paths);
+        EXPECT_EQ(paths, c.paths) << c.name;
     }
 }
 
-TEST(CutNames, APathThatCannotBeNormalisedMarksNothingAndThrowsNothing) {
+TEST(CutPaths, APathThatCannotBeNormalisedMarksNothingAndThrowsNothing) {
     const std::vector<std::wstring> cut = {std::wstring(L"C:\\A\\x\0y", 8), std::wstring(40000, L'a')};
-    Names names;
-    EXPECT_NO_THROW(quorl::AddCutNames(cut, L"C:\\A", names));
-    EXPECT_TRUE(names.empty());
+    Names paths;
+    EXPECT_NO_THROW(quorl::AddCutPaths(cut, L"C:\\A", paths));
+    EXPECT_TRUE(paths.empty());
+    EXPECT_NO_THROW(quorl::AddCutPaths(cut, L"quorl:search:a", paths));
+    EXPECT_TRUE(paths.empty()) << "not in a location of many folders either";
     Names kept = {L"old"};
-    quorl::AddCutNames({L"C:\\A\\b.txt"}, std::wstring(L"C:\\A\0", 5), kept);
+    quorl::AddCutPaths({L"C:\\A\\b.txt"}, std::wstring(L"C:\\A\0", 5), kept);
     EXPECT_EQ(kept, (Names{L"old"})) << "a location that cannot be normalised marks nothing and keeps the set";
 }
 
@@ -208,9 +213,10 @@ TEST_F(Placement, ACutFileIsMarkedInEveryPaneOfItsFolderExactly) {
     state_.cutPaths = {L"C:\\A\\b.txt", std::wstring(L"C:\\A\\x\0y", 8)};
     EXPECT_NO_THROW(Place());
     ASSERT_EQ(model_.panes.size(), 3u);
-    EXPECT_EQ(model_.panes[0].view.cut_names, (Names{L"b.txt"})) << "the active pane in plain form";
-    EXPECT_EQ(model_.panes[1].view.cut_names, (Names{L"b.txt"})) << "another pane in extended form";
-    EXPECT_TRUE(model_.panes[2].view.cut_names.empty()) << "a location that differs only in case";
+    const Names b = {L"\\\\?\\C:\\A\\b.txt"};
+    EXPECT_EQ(model_.panes[0].view.cut_paths, b) << "the active pane in plain form";
+    EXPECT_EQ(model_.panes[1].view.cut_paths, b) << "another pane in extended form";
+    EXPECT_TRUE(model_.panes[2].view.cut_paths.empty()) << "a location that differs only in case";
 }
 
 TEST_F(Placement, PointerStateGoesToItsOwnPaneOnly) {

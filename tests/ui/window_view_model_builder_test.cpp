@@ -348,7 +348,7 @@ TEST_F(WindowViewModelBuilderTest, TheVisiblePanesGetSlotsThatShareTheirListings
         const quorl::ui::PaneSlot& slot = vm.panes[i];
         const quorl::app::Pane* pane = panes[i];
         EXPECT_EQ(slot.view.listing.get(), pane->listing.get()) << i;
-        EXPECT_EQ(slot.view.cut_names.count(L"x"), pane->path == L"C:\\b" ? 1u : 0u) << i;
+        EXPECT_EQ(slot.view.cut_paths.count(L"\\\\?\\C:\\b\\x"), pane->path == L"C:\\b" ? 1u : 0u) << i;
         if (slot.is_active) ++active;
     }
     EXPECT_EQ(active, 1);

@@ -176,6 +176,14 @@ void MainRenderer::DropDeviceResources() {
     chipTextBrush.Reset();
     nameDimBrush.Reset();
     playGlyph.Reset();
+    bodyNameBrush.Reset();
+    bodySecondaryBrush.Reset();
+    bodyHoverBrush.Reset();
+    bodySelectionBrush.Reset();
+    bodyFillBrush.Reset();
+    bodyAccentBrush.Reset();
+    bodyTagBrush.Reset();
+    listThumbBrush.Reset();
     brushGeneration = compositor ? compositor->deviceGeneration : 0;
 }
 
