@@ -168,6 +168,8 @@ void WriteRendererSettings(AppState& state) {
     renderer.listSelectionOutline = settings.list_selection_outline;
     renderer.listThumbnailBadges = settings.list_thumbnail_badges;
     renderer.detailsColumns = settings.details_columns & 0x7C;
+    // The date samples and the shown columns may have changed with the settings.
+    renderer.InvalidateDetailsNaturalWidths();
     renderer.SetTrayIconSize(settings.tray_icon_size);
     renderer.SetSidebarWidthSetting(static_cast<float>(settings.sidebar_width));
     renderer.SetRowHeightSetting(settings.row_height, settings.ui_font_scale);

@@ -329,6 +329,7 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
     CopyColumnView(view, pane);
     view.is_focused_pane = pane.is_active;
     view.listing = pane.listing;
+    view.thumbnail_source = static_cast<uint32_t>(pane.listing_generation);
     view.catalog = catalog;
 
     // The tag colours and row texts belong to one listing and one state of the catalog; the shown

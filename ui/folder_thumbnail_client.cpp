@@ -26,6 +26,15 @@ void FolderThumbnailClient::EndFrame() {
     }
 }
 
+int FolderThumbnailClient::DrawFolderThumbnail(ID2D1DeviceContext*, const D2D1_RECT_F& rect, std::wstring_view,
+                                               uint32_t, int32_t, uint64_t, uint64_t, uint64_t, float, bool,
+                                               D2D1_RECT_F* covered, bool) {
+    // Until the host makes folder pictures every folder answers as one without a context, a path or
+    // a usable size does.
+    if (covered) *covered = rect;
+    return preview::kThumbnailNotApplicable;
+}
+
 void FolderThumbnailClient::Shutdown() {
     entries.clear();
     client.Shutdown();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "ui/preview_client.h"
@@ -41,6 +42,14 @@ public:
     void EndFrame();
     // Forgets every entry and ends the client's worker and host; both stay usable.
     void Shutdown();
+
+    // Draws the thumbnail of the folder at `path` into `rect` with the opacity, answering like
+    // PreviewClient::DrawThumbnail; `single` asks for one picture of the folder, otherwise a stack of
+    // its contents. 4 without a device context, for an empty path or a pixel size below 24. The host
+    // does not make folder pictures yet, so every folder answers 4.
+    int DrawFolderThumbnail(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect, std::wstring_view path,
+                            uint32_t attributes, int32_t pixelSize, uint64_t generation, uint64_t modified,
+                            uint64_t size, float opacity, bool flag, D2D1_RECT_F* covered, bool single);
 
     // Set when an entry was added, reset or removed during the frame.
     bool changed = false;

@@ -6,6 +6,8 @@ void FileTypeIconCache::BindDevice(ID2D1DeviceContext* deviceContext) {
     if (binding.Bind(deviceContext)) context = binding.Context();
 }
 
+FileTypeIcon FileTypeIconCache::AppIconFor(std::wstring_view, int32_t) { return FileTypeIcon{}; }
+
 void FileTypeIconCache::Stop() {
     worker.StopWorker();
     binding.Bind(nullptr);

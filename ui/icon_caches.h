@@ -8,6 +8,8 @@
 #include <d2d1_1.h>
 
 #include <atomic>
+#include <cstdint>
+#include <string_view>
 #include <thread>
 
 #include "ui/device_binding.h"
@@ -34,6 +36,12 @@ public:
     std::thread worker;
 };
 
+// The icon of the application that opens a type, and whether it needs a dark plate behind it.
+struct FileTypeIcon {
+    ID2D1Bitmap* bitmap = nullptr;
+    bool darkPlate = false;
+};
+
 // Icons of the applications that open each file type; emptied when the file associations change.
 class FileTypeIconCache {
 public:
@@ -49,6 +57,11 @@ public:
     void Stop();
 
     ID2D1DeviceContext* BoundContext() const { return context; }
+
+    // The icon of the application that opens the name's type at `pixelSize` pixels, owned by the
+    // cache; no bitmap while it is not available. No application icons are looked up yet, so there
+    // never is one.
+    FileTypeIcon AppIconFor(std::wstring_view name, int32_t pixelSize);
 
     // The windows invalidated when icons arrive.
     RepaintTargets repaint;

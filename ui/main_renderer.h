@@ -352,8 +352,32 @@ public:
     // and the natural widths; Name (and, for many folders, Path) takes the rest.
     DetailsColumns ComputeDetailsColumns(const D2D1_RECT_F& rect, const std::array<float, 5>& saved, bool multiFolder,
                                          const std::array<float, 4>& multiFolderSaved) const;
-    // The columns of a pane as drawn and hit-tested, from its saved widths and its kind of view.
+    // The columns of a pane as drawn and hit-tested, from its saved widths and its kind of view; with
+    // no width saved in the array that applies, the date, Type and Size columns are fitted to the
+    // texts of up to 128 rows from the first one in view.
     DetailsColumns LayoutDetailsColumns(const D2D1_RECT_F& rect, const PaneView& view) const;
+    // What the date, Type, Size, Date created and Date accessed columns need (DIP) for their header
+    // texts and widest sample values; measured once per scale and UI language, the constant widths
+    // without a compositor or its formats.
+    std::array<float, 5> DetailsNaturalWidths() const;
+    // Measures the natural widths again on the next layout (after the settings changed).
+    void InvalidateDetailsNaturalWidths() const { detailsNaturalScale = -1.0f; }
+    // Sets the saved widths of the two columns beside divider `divider` (between column `divider` and
+    // the next) back to automatic, in the array that applies to the kind of view.
+    void ResetDetailsColumnPair(const D2D1_RECT_F& rect, std::array<float, 5>& saved,
+                                std::array<float, 4>& multiFolderSaved, bool multiFolder, int32_t divider) const;
+    // The saved widths that result from dragging divider `divider` of the pane's columns to x; the
+    // input code stores them into the pane.
+    std::array<float, 5> ResizeDetailsColumn(const D2D1_RECT_F& rect, const std::array<float, 5>& saved,
+                                             int32_t divider, float x) const;
+    std::array<float, 4> ResizeMultiFolderDetailsColumn(const D2D1_RECT_F& rect, const std::array<float, 4>& saved,
+                                                        int32_t divider, float x) const;
+
+    // The natural widths (DIP) with the scale and the language key ("Folder" followed by "Today" in
+    // the UI language) they were measured for; a scale of -1 measures again.
+    mutable std::array<float, 5> detailsNaturalDip{};
+    mutable float detailsNaturalScale = -1.0f;
+    mutable std::wstring detailsNaturalKey;
 
     // ---- Column view --------------------------------------------------------------------------------
 
@@ -472,6 +496,22 @@ public:
     // The picture of one body item in the background pass: empty-folder glyph, thumbnail, shell icon
     // or its placeholder, link overlay and shield.
     void DrawItemPicture(const BodyItemState& item, const PaneView& view, const Theme& theme);
+    // The program's two-tone folder in the square of side `size` at (x, y): the finer design from
+    // 47.5 DIP on, outlines in the text colour in high contrast.
+    void DrawFolderGlyph(float x, float y, float size, const Theme& theme, float opacity);
+    // The link badge's arrow in a 16-unit box, made on first need; null when it cannot be made.
+    ID2D1PathGeometry* LinkArrow();
+    // The back and front of the folder glyph's two designs, made together on first need; false, with
+    // none kept, when one cannot be made.
+    bool MakeFolderGlyphs();
+
+    // Folders get thumbnails of their contents in the large-icon views.
+    bool folderThumbnailsEnabled = true;
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> linkArrow;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> removedGlyphBrush;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> folderGlyphBrush;
+    // Back and front of the 24-unit design, then of the 96-unit design.
+    std::array<Microsoft::WRL::ComPtr<ID2D1PathGeometry>, 4> folderGlyphs;
 
 
     // ---- Text measuring and item texts -------------------------------------------------------------
@@ -481,8 +521,8 @@ public:
     // remembered until the scale changes or more than MeasuredTextCache::kLimit texts were measured;
     // the larger of the text engine's and DirectWrite's widths. 0 for an empty text, without a
     // compositor or without the role's format.
-    float MeasureText(std::wstring_view text, int role);
-    MeasuredTextCache measuredTexts;
+    float MeasureText(std::wstring_view text, int role) const;
+    mutable MeasuredTextCache measuredTexts;
 
     // The overlays of the thumbnail of `row` (its name alone decides) whose image covers `image` in
     // a thumbnail box of side `boxSide`, with the media duration the preview client reported (0 when
@@ -499,7 +539,7 @@ public:
                       const std::vector<HighlightRange>& ranges, bool dimExtension);
     // The width in DIP of a type chip holding `text`: at least that of one holding "XLSX", plus 16;
     // 8 DIP a character (at least four) and 16 without the small format; 0 for an empty text.
-    float TypeChipWidth(std::wstring_view text);
+    float TypeChipWidth(std::wstring_view text) const;
     // The chip's label centred in the rectangle in the small format.
     void DrawChipText(ID2D1DeviceContext* dc, std::wstring_view text, const D2D1_RECT_F& rect,
                       const D2D1_COLOR_F& colour, const Theme& theme);

@@ -99,6 +99,8 @@ struct PathChip {
 inline constexpr size_t kFolderSizeOfferedSet = 2;
 // The slot that holds the names of the folders whose size is being calculated now.
 inline constexpr size_t kFolderSizeCalculatingSet = 1;
+// The slot that holds the names of the folders known to be empty, which show the empty-folder glyph.
+inline constexpr size_t kFolderSizeEmptySet = 3;
 
 // The details columns as the pane stores them: the relative widths of the folder columns and of
 // the search-result columns.
@@ -221,6 +223,9 @@ struct PaneView {
     bool caret_pending = false;
     // The row that shows the keyboard focus ring, -1 for none.
     int32_t focus_ring_row = -1;
+    // Handed to the thumbnail clients with every request of the pane: the generation of the listing
+    // it shows, so that the host makes thumbnails afresh once the folder was listed again.
+    uint32_t thumbnail_source = 0;
     // Offsets of the item area in pixels. Double, so that rows a million lines down still land on
     // whole pixels: a float has no such precision beyond 2^24.
     double scroll_x = 0.0;

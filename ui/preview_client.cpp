@@ -27,4 +27,12 @@ ID2D1DeviceContext* PreviewClient::DrawContext() const {
     return drawContext;
 }
 
+int PreviewClient::DrawThumbnail(ID2D1DeviceContext*, const D2D1_RECT_F& rect, std::wstring_view, uint32_t,
+                                 int32_t, uint64_t, uint64_t, uint64_t, float, bool, D2D1_RECT_F* covered,
+                                 uint32_t* mediaMs) {
+    if (covered) *covered = rect;
+    if (mediaMs) *mediaMs = 0;
+    return kThumbnailNotApplicable;
+}
+
 }  // namespace quorl::preview

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 #include <thread>
 
 #include "common/unique_handle.h"
@@ -17,6 +18,12 @@
 #include "ui/repaint_targets.h"
 
 namespace quorl::preview {
+
+// The answers of DrawThumbnail that its callers tell apart; any other value is a failure or notice
+// state of the host.
+inline constexpr int kThumbnailDrawn = 1;
+inline constexpr int kThumbnailPending = 2;
+inline constexpr int kThumbnailNotApplicable = 4;
 
 class PreviewClient {
 public:
@@ -37,6 +44,16 @@ public:
     void SetDeviceContext(ID2D1DeviceContext* context);
     // The context bitmaps are made through; null while unbound.
     ID2D1DeviceContext* DrawContext() const;
+
+    // Draws the cached thumbnail of the file at `path` (of those attributes, last-write time and size)
+    // into `rect` with the opacity: 1 drawn (`covered`, which starts as `rect`, receives the rectangle
+    // the image covers, and `mediaMs` the media duration, 0 when none), 2 a request is pending, 4 no
+    // thumbnail applies, other values the host's failure and notice states. `generation` is the
+    // caller's revision of what it shows and `flag` aligns the image to the bottom of the rectangle.
+    // The host is not asked for thumbnails yet: every file answers 4.
+    int DrawThumbnail(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect, std::wstring_view path, uint32_t attributes,
+                      int32_t pixelSize, uint64_t generation, uint64_t modified, uint64_t size, float opacity,
+                      bool flag, D2D1_RECT_F* covered, uint32_t* mediaMs);
 
     const uint64_t cacheBytes;
     const uint32_t cacheEntries;

@@ -14,7 +14,7 @@
 #include "ui/file_type_label.h"
 #include "ui/main_renderer.h"
 #include "ui/pane_view.h"
-#include "ui/renderer/pane_geometry.h"
+#include "ui/renderer/group_texts.h"
 #include "ui/view_model_texts.h"
 #include "ui/window_view_model.h"
 
@@ -81,7 +81,7 @@ RowPresentation Present(const PaneView& view, const fs::DirEntry& entry, std::ws
     if (!entry.path.empty()) {
         row.path = entry.path;
     } else if (!fs::IsVirtualPath(view.address)) {
-        row.path = PaneRowPath(view, entry.name);
+        row.path = JoinRowPath(view.address, entry.name);
     }
 
     row.attributes = entry.attributes;

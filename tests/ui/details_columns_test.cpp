@@ -162,6 +162,170 @@ TEST_F(RendererGeometryTest, ThePaneLayoutReadsThePanesSavedWidthsAndKind) {
                   "many folders");
 }
 
+TEST_F(RendererGeometryTest, WithoutACompositorTheNaturalWidthsAreTheConstants) {
+    const std::array<float, 5> expected = {130, 128, 90, 130, 130};
+    EXPECT_EQ(renderer_.DetailsNaturalWidths(), expected);
+    renderer_.SetDpiScale(2.0f);
+    EXPECT_EQ(renderer_.DetailsNaturalWidths(), expected) << "in DIP at any scale";
+    EXPECT_FLOAT_EQ(renderer_.detailsNaturalScale, 2.0f);
+}
+
+// The default columns of RectWithRoom(1002) at scale 1: Name [12, 666), date [666, 796), Type
+// [796, 924), Size [924, 1014).
+TEST_F(RendererGeometryTest, DraggingADividerStoresTheWidthsBesideIt) {
+    const DetailsColumns columns = renderer_.ComputeDetailsColumns(RectWithRoom(1002), kNoSaved, false, kNoMultiSaved);
+    ASSERT_FLOAT_EQ(columns.left, 12.0f);
+    const struct {
+        const char* name;
+        std::array<float, 5> saved;
+        int32_t divider;
+        float x;
+        std::array<float, 5> expected;
+    } cases[] = {
+        {"Name and date: only the date keeps a width", {}, 0, 700, {96, 0, 0, 0, 0}},
+        {"the Name column keeps at least 80", {}, 0, 0, {704, 0, 0, 0, 0}},
+        {"the date keeps at least 48", {}, 0, 900, {48, 0, 0, 0, 0}},
+        {"two fixed columns share their room", {}, 1, 800, {134, 124, 0, 0, 0}},
+        {"each keeps at least 48", {}, 1, 700, {48, 210, 0, 0, 0}},
+        {"Type and Size", {}, 2, 1000, {0, 170, 48, 0, 0}},
+        {"automatic widths read as 0, saved ones stay", {1.0f, 0.5f, 200, 1.01f, 0}, 0, 700, {96, 0, 200, 1.01f, 0}},
+        {"the last column has no divider after it", {1.0f, 0, 0, 0, 0}, 3, 700, {1.0f, 0, 0, 0, 0}},
+        {"nor does a negative index", {0.5f, 0, 0, 0, 0}, -1, 700, {0.5f, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        const std::array<float, 5> result = DragDetailsDivider(columns, c.saved, false, c.divider, c.x, 1.0f);
+        for (size_t i = 0; i < 5; ++i) EXPECT_NEAR(result[i], c.expected[i], 0.01f) << c.name << ", slot " << i;
+    }
+    EXPECT_EQ(DragDetailsDivider(columns, {0.5f, 0, 0, 0, 0}, false, 1, 800, 0.0f), (std::array<float, 5>{0.5f}))
+        << "no scale, no change";
+
+    // Twice the pixels at scale 2 are the same DIP.
+    renderer_.SetDpiScale(2.0f);
+    const DetailsColumns doubled =
+        renderer_.ComputeDetailsColumns(D2D1_RECT_F{0, 0, 2 * (1002 + 46.0f), 400}, kNoSaved, false, kNoMultiSaved);
+    const std::array<float, 5> result = DragDetailsDivider(doubled, kNoSaved, false, 1, 1600, 2.0f);
+    EXPECT_NEAR(result[0], 134, 0.01f);
+    EXPECT_NEAR(result[1], 124, 0.01f);
+}
+
+TEST_F(RendererGeometryTest, ADragNeverStoresLessThanTheAutomaticThreshold) {
+    // Two columns of half a pixel each: whatever the drag, both are stored just above 1 DIP.
+    DetailsColumns columns;
+    columns.left = 0;
+    columns.count = 3;
+    columns.kinds = {Kind::kName, Kind::kDate, Kind::kType, Kind::kSize, Kind::kSize, Kind::kSize, Kind::kSize};
+    columns.widths = {100, 0.5f, 0.5f};
+    columns.right = 101;
+    for (const float x : {0.0f, 100.5f, 500.0f}) {
+        const std::array<float, 5> result = DragDetailsDivider(columns, kNoSaved, false, 1, x, 1.0f);
+        EXPECT_FLOAT_EQ(result[0], 1.01f) << x;
+        EXPECT_FLOAT_EQ(result[1], 1.01f) << x;
+    }
+}
+
+TEST_F(RendererGeometryTest, DividersOfViewsOfManyFolders) {
+    renderer_.detailsColumns = 0x7C;
+    // Name 0.42 and Path 0.58 of 654, then date 130, Type 128 and Size 90.
+    const DetailsColumns columns = renderer_.ComputeDetailsColumns(RectWithRoom(1002), kNoSaved, true, kNoMultiSaved);
+    ASSERT_EQ(columns.count, 5);
+    const float name = 0.42f * 654;
+    const struct {
+        const char* name;
+        int32_t divider;
+        float x;
+        std::array<float, 4> expected;
+    } cases[] = {
+        {"Name and Path: the Name width is kept", 0, 300, {288, 0, 0, 0}},
+        {"the Path keeps at least 110", 0, 600, {544, 0, 0, 0}},
+        {"the Name keeps at least 80", 0, 20, {80, 0, 0, 0}},
+        {"Path and date: the date's width", 1, 700, {0, 96, 0, 0}},
+        {"the Path keeps at least 110", 1, 300, {0, 796 - (12 + name + 110), 0, 0}},
+        {"date and Type", 2, 800, {0, 134, 124, 0}},
+    };
+    for (const auto& c : cases) {
+        const std::array<float, 4> result = DragDetailsDivider(columns, kNoMultiSaved, true, c.divider, c.x, 1.0f);
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(result[i], c.expected[i], 0.01f) << c.name << ", slot " << i;
+    }
+    // The ordinary array has no slot for a Name width; the multi-folder array none for Date accessed.
+    EXPECT_EQ(DragDetailsDivider(columns, kNoSaved, false, 0, 300, 1.0f), kNoSaved);
+    const DetailsColumns dates = renderer_.ComputeDetailsColumns(RectWithRoom(1002), kNoSaved, false, kNoMultiSaved);
+    ASSERT_EQ(dates.kinds[3], Kind::kAccessed);
+    ASSERT_EQ(dates.kinds[4], Kind::kType);
+    const std::array<float, 4> four = DragDetailsDivider(dates, kNoMultiSaved, false, 3, 804, 1.0f);
+    EXPECT_EQ(four, (std::array<float, 4>{0, 120, 0, 0})) << "Type's slot 1 stored, Date accessed's slot 4 ignored";
+}
+
+TEST_F(RendererGeometryTest, TheResizeQueriesLayOutThePaneAndDragItsDivider) {
+    EXPECT_EQ(renderer_.ResizeDetailsColumn(RectWithRoom(1002), kNoSaved, 1, 800),
+              (std::array<float, 5>{134, 124, 0, 0, 0}));
+    const std::array<float, 5> saved{200, 0, 0, 0, 0};
+    // With the date saved at 200 the Name column is 584 wide: Name [12, 596), date [596, 796).
+    EXPECT_EQ(renderer_.ResizeDetailsColumn(RectWithRoom(1002), saved, 0, 646), (std::array<float, 5>{150, 0, 0, 0, 0}));
+    const std::array<float, 4> multi = renderer_.ResizeMultiFolderDetailsColumn(RectWithRoom(1002), kNoMultiSaved, 0, 300);
+    EXPECT_NEAR(multi[0], 288, 0.01f);
+    EXPECT_EQ(renderer_.ResizeMultiFolderDetailsColumn(RectWithRoom(1002), kNoMultiSaved, 4, 300), kNoMultiSaved);
+}
+
+TEST_F(RendererGeometryTest, ResettingADividerClearsTheSlotsOfItsTwoColumns) {
+    const struct {
+        const char* name;
+        int32_t divider;
+        std::array<float, 5> expected;
+    } ordinary[] = {
+        {"Name and date: the date only", 0, {0, 150, 100, 0, 0}},
+        {"date and Type", 1, {0, 0, 100, 0, 0}},
+        {"Type and Size", 2, {200, 0, 0, 0, 0}},
+        {"after the last column", 3, {200, 150, 100, 0, 0}},
+        {"before the first", -1, {200, 150, 100, 0, 0}},
+    };
+    for (const auto& c : ordinary) {
+        std::array<float, 5> saved{200, 150, 100, 0, 0};
+        std::array<float, 4> multi{300, 150, 120, 100};
+        renderer_.ResetDetailsColumnPair(RectWithRoom(1002), saved, multi, false, c.divider);
+        EXPECT_EQ(saved, c.expected) << c.name;
+        EXPECT_EQ(multi, (std::array<float, 4>{300, 150, 120, 100})) << c.name << ": the other array stays";
+    }
+    std::array<float, 5> saved{200, 150, 100, 0, 0};
+    std::array<float, 4> multi{300, 150, 120, 100};
+    renderer_.ResetDetailsColumnPair(RectWithRoom(1002), saved, multi, true, 0);
+    EXPECT_EQ(multi, (std::array<float, 4>{0, 150, 120, 100})) << "Name beside Path";
+    renderer_.ResetDetailsColumnPair(RectWithRoom(1002), saved, multi, true, 1);
+    EXPECT_EQ(multi, (std::array<float, 4>{0, 0, 120, 100})) << "Path and the date";
+    EXPECT_EQ(saved, (std::array<float, 5>{200, 150, 100, 0, 0}));
+}
+
+TEST(ApplyDetailsAutoFitTest, TheThreeColumnsGiveWayTypeFirstAndNameTakesTheRest) {
+    const struct {
+        const char* name;
+        int32_t count;
+        std::array<float, 7> widths;
+        float date, type, size;
+        std::array<float, 7> expected;
+    } cases[] = {
+        {"room for all three", 4, {600, 130, 128, 90}, 150, 140, 100, {558, 150, 140, 100}},
+        {"Type gives way first", 4, {52, 130, 128, 90}, 150, 140, 100, {80, 150, 70, 100}},
+        {"all three shrink in proportion", 4, {0, 130, 80, 90}, 150, 140, 100,
+         {80, 150 * 220.0f / 390, 140 * 220.0f / 390, 100 * 220.0f / 390}},
+        {"Name and Path keep their proportion", 5, {300, 200, 130, 128, 90}, 150, 140, 100,
+         {274.8f, 183.2f, 150, 140, 100}},
+        {"Path keeps 110", 5, {480, 20, 130, 128, 90}, 150, 140, 100, {348, 110, 150, 140, 100}},
+        {"a narrow rest splits 42 : 58", 5, {60, 60, 100, 100, 80}, 150, 140, 100,
+         {180 * 0.42105263f, 180 * (1 - 0.42105263f), 150 * 220.0f / 390, 140 * 220.0f / 390, 100 * 220.0f / 390}},
+        {"nothing to fit to", 4, {50, 0, 0, 0}, 0, 0, 0, {50, 0, 0, 0}},
+        {"too few columns", 3, {300, 130, 90}, 150, 140, 100, {300, 130, 90}},
+    };
+    for (const auto& c : cases) {
+        std::array<float, 7> widths = c.widths;
+        ApplyDetailsAutoFit(widths, c.count, c.date, c.type, c.size, 1.0f);
+        for (size_t i = 0; i < 7; ++i) EXPECT_NEAR(widths[i], c.expected[i], 0.01f) << c.name << ", column " << i;
+    }
+    // The reserves follow the scale.
+    std::array<float, 7> widths{104, 260, 256, 180};
+    ApplyDetailsAutoFit(widths, 4, 300, 280, 200, 2.0f);
+    EXPECT_NEAR(widths[0], 160, 0.01f);
+    EXPECT_NEAR(widths[2], 140, 0.01f) << "Type gives way to 640 - 300 - 200";
+}
+
 TEST(DetailsWidthSlotTest, SlotsOfEachKindOfView) {
     const struct {
         Kind kind;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/location_texts.h"
+#include "common/fill_text.h"
 #include "app/places_catalog.h"
 #include "core/ui_language.h"
 #include "index/content_result_store.h"
@@ -197,6 +198,26 @@ TEST_F(RowPresentationTest, DriveRowsTellTheirKindLockAndSpace) {
         EXPECT_EQ(row.capacity_text, c.capacity);
         EXPECT_EQ(row.path, L"\\\\?\\C:\\");
     }
+}
+
+TEST_F(RowPresentationTest, TheFreeSpaceFormatIsFilledIntoABoundedBuffer) {
+    // The drive row's text is the string table's format filled into 128 characters with the
+    // terminator: values of any length are cut, never written past the buffer.
+    const std::wstring format = LocalizedString(2446);
+    const std::wstring huge(300, L'9');
+    const std::wstring text = FillText(format, {huge, L"1.0 GB"}, 128);
+    EXPECT_EQ(text.size(), 127u);
+    EXPECT_EQ(text, FillText(format, {huge, L"1.0 GB"}, 0).substr(0, 127));
+
+    fs::DirEntry drive = Folder(L"D:");
+    drive.path = L"\\\\?\\D:\\";
+    drive.drive_type = DRIVE_FIXED;
+    drive.drive_total_bytes = 100 * kGigabyte;
+    drive.drive_free_bytes = 25 * kGigabyte;
+    EXPECT_EQ(PresentOne(drive, nullptr, L"This PC").capacity_text,
+              FillText(format, {FormatByteSize(25 * kGigabyte, false, kByteSizeSpaced),
+                                FormatByteSize(100 * kGigabyte, false, kByteSizeSpaced)},
+                       128));
 }
 
 TEST_F(RowPresentationTest, PathsJoinTheFolderUnlessTheRowCarriesOne) {

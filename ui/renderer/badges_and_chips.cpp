@@ -197,8 +197,14 @@ ID2D1PathGeometry* MainRenderer::PlayGlyph() {
 
 void MainRenderer::DrawTypeBadge(const RowPresentation& row, const D2D1_RECT_F& image, float boxSide,
                                  uint32_t durationMs, const Theme& theme) {
-    // The file-type icon cache does not offer application icons yet, so thumbnails get no plate.
-    DrawTypeBadge(row, image, boxSide, durationMs, theme, AppIconPlate{});
+    if (!compositor || !compositor->deviceContext || !(scale > 0.0f)) return;
+    // The application icon is asked for at the size the badge's class gives it, once the thumbnail
+    // is known to get overlays at all.
+    const auto noMeasure = [](std::wstring_view) { return 0.0f; };
+    const TypeBadgeLayout probe = LayoutTypeBadge(row.name, image, boxSide, durationMs, scale, false, noMeasure);
+    if (!probe.shown) return;
+    const FileTypeIcon icon = fileTypeIcons.AppIconFor(row.name, static_cast<int32_t>(probe.appIconPixels));
+    DrawTypeBadge(row, image, boxSide, durationMs, theme, AppIconPlate{icon.bitmap, icon.darkPlate});
 }
 
 void MainRenderer::DrawTypeBadge(const RowPresentation& row, const D2D1_RECT_F& image, float boxSide,
@@ -330,7 +336,7 @@ bool MainRenderer::DrawItemName(const std::wstring& name, float x, float y, floa
     return shown != name;
 }
 
-float MainRenderer::TypeChipWidth(std::wstring_view text) {
+float MainRenderer::TypeChipWidth(std::wstring_view text) const {
     if (text.empty()) return 0.0f;
     if (compositor && compositor->smallFormat) {
         // Every chip is at least as wide as the widest common one, so that a column of chips lines up.

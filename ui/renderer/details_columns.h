@@ -45,4 +45,21 @@ struct DetailsColumns {
 // saves no width there (Name and Path take the rest) and for any other kind.
 int32_t DetailsWidthSlot(DetailsColumnKind kind, bool multiFolder);
 
+// Fits a layout whose last three columns are the date, Type and Size to the widths found for them
+// (pixels, at scale `s`): they give way when the Name (and Path) columns would keep too little, Type
+// first, and Name (with Path, in the same proportion) takes the rest. Layouts of fewer than four
+// columns are left as they are.
+void ApplyDetailsAutoFit(std::array<float, kMaxDetailsColumns>& widths, int32_t count, float date, float type,
+                         float size, float s);
+
+// The saved widths (DIP) after divider `divider` of the layout, between column `divider` and the
+// next, was dragged to x (pixels, at scale `s`). Widths of 1 DIP or less come back as 0 (automatic);
+// a width stored by the drag is at least 1.01 DIP. The Name column keeps no width of its own except
+// beside the Path column of a view of many folders. Nothing changes for a divider that is not
+// between two columns or a scale of 0 or less.
+std::array<float, 5> DragDetailsDivider(const DetailsColumns& columns, const std::array<float, 5>& saved,
+                                        bool multiFolder, int32_t divider, float x, float s);
+std::array<float, 4> DragDetailsDivider(const DetailsColumns& columns, const std::array<float, 4>& saved,
+                                        bool multiFolder, int32_t divider, float x, float s);
+
 }  // namespace quorl::ui

@@ -58,6 +58,7 @@ void MainRenderer::AttachCompositor(Compositor* target) {
     dashedStroke.Reset();
     DropThreadTextWidths();
     measuredTexts.widths.clear();
+    InvalidateDetailsNaturalWidths();
     glyphFormats.clear();
     svgDocuments.clear();
     failedSvgIcons.clear();
@@ -114,6 +115,7 @@ void MainRenderer::SetNotifyWindow(HWND window) {
 void MainRenderer::DropTextCaches() {
     DropThreadTextWidths();
     measuredTexts.widths.clear();
+    InvalidateDetailsNaturalWidths();
     glyphFormats.clear();
     painter.ResetTextCache();
 }

@@ -3,6 +3,8 @@
 
 #include "ui/renderer/pane_geometry.h"
 
+#include "ui/renderer/group_texts.h"
+
 #include "ui/item_layout.h"
 #include "ui/main_renderer.h"
 #include "ui/pane_view.h"
@@ -28,13 +30,7 @@ D2D1_RECT_F PaneBodyRect(const MainRenderer& renderer, const PaneView& view, con
     return renderer.LayoutColumnView(view, pane).list_rect;
 }
 
-std::wstring PaneRowPath(const PaneView& view, const std::wstring& name) {
-    const std::wstring& folder = view.address;
-    if (name.empty()) return folder;
-    if (folder.empty()) return name;
-    if (folder.back() == L'\\' || folder.back() == L'/') return folder + name;
-    return folder + L'\\' + name;
-}
+std::wstring PaneRowPath(const PaneView& view, const std::wstring& name) { return JoinRowPath(view.address, name); }
 
 D2D1_RECT_F MainRenderer::PaneItemsArea(const D2D1_RECT_F& pane, float barsHeight, ViewMode mode) const {
     D2D1_RECT_F area = pane;

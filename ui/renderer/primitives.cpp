@@ -184,6 +184,10 @@ void MainRenderer::DropDeviceResources() {
     bodyAccentBrush.Reset();
     bodyTagBrush.Reset();
     listThumbBrush.Reset();
+    linkArrow.Reset();
+    removedGlyphBrush.Reset();
+    folderGlyphBrush.Reset();
+    for (auto& glyph : folderGlyphs) glyph.Reset();
     brushGeneration = compositor ? compositor->deviceGeneration : 0;
 }
 

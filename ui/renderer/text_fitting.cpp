@@ -22,7 +22,7 @@ size_t TextKeyHash::operator()(const std::wstring& key) const noexcept {
     return static_cast<size_t>(ZintraTextHash(key));
 }
 
-float MainRenderer::MeasureText(std::wstring_view text, int role) {
+float MainRenderer::MeasureText(std::wstring_view text, int role) const {
     if (text.empty() || !compositor) return 0.0f;
     IDWriteTextFormat* format = nullptr;
     if (role == kRowTextRole) format = compositor->secondaryFormat.Get();
