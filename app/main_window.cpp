@@ -156,27 +156,6 @@ void ApplyWindowSettings(AppState& state) {
     ApplyAccentColour(state, false);
 }
 
-// The renderer's copy of the display settings, as the window stores them.
-void WriteRendererSettings(AppState& state) {
-    ui::MainRenderer& renderer = state.renderer;
-    const app::AppSettings& settings = state.settings;
-    renderer.SetVerticalTabs(settings.vertical_tabs);
-    renderer.listSmartDate = settings.list_smart_date;
-    renderer.listZebraRows = settings.list_zebra_rows;
-    renderer.listSizeBar = settings.list_size_bar;
-    renderer.listTagNameColor = settings.list_tag_name_color;
-    renderer.listSelectionOutline = settings.list_selection_outline;
-    renderer.listThumbnailBadges = settings.list_thumbnail_badges;
-    renderer.detailsColumns = settings.details_columns & 0x7C;
-    // The date samples and the shown columns may have changed with the settings.
-    renderer.InvalidateDetailsNaturalWidths();
-    renderer.SetTrayIconSize(settings.tray_icon_size);
-    renderer.SetSidebarWidthSetting(static_cast<float>(settings.sidebar_width));
-    renderer.SetRowHeightSetting(settings.row_height, settings.ui_font_scale);
-    renderer.detailsPaneShown = state.detailsPanel;
-    renderer.SetDetailsPaneWidthSetting(state.detailsPanelWidth);
-}
-
 // The settings, then the scale, the compositor and the notify window, in the order the renderer
 // expects them.
 void BindRenderer(AppState& state, HWND window) {
@@ -381,6 +360,26 @@ LRESULT OnGetMinMaxInfo(HWND window, AppState* state, MINMAXINFO* info) {
 }
 
 }  // namespace
+
+void WriteRendererSettings(AppState& state) {
+    ui::MainRenderer& renderer = state.renderer;
+    const app::AppSettings& settings = state.settings;
+    renderer.SetVerticalTabs(settings.vertical_tabs);
+    renderer.listSmartDate = settings.list_smart_date;
+    renderer.listZebraRows = settings.list_zebra_rows;
+    renderer.listSizeBar = settings.list_size_bar;
+    renderer.listTagNameColor = settings.list_tag_name_color;
+    renderer.listSelectionOutline = settings.list_selection_outline;
+    renderer.listThumbnailBadges = settings.list_thumbnail_badges;
+    renderer.detailsColumns = settings.details_columns & 0x7C;
+    // The date samples and the shown columns may have changed with the settings.
+    renderer.InvalidateDetailsNaturalWidths();
+    renderer.SetTrayIconSize(settings.tray_icon_size);
+    renderer.SetSidebarWidthSetting(static_cast<float>(settings.sidebar_width));
+    renderer.SetRowHeightSetting(settings.row_height, settings.ui_font_scale);
+    renderer.detailsPaneShown = state.detailsPanel;
+    renderer.SetDetailsPaneWidthSetting(state.detailsPanelWidth);
+}
 
 FirstWindowStart ChooseFirstWindowStart(const LaunchOptions& launch, const app::AppSettings& settings,
                                         bool restore_forced) {

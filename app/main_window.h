@@ -78,6 +78,10 @@ LRESULT MainWindowHitTest(AppState* state, HWND window, int x, int y);
 // One complete frame of the window.
 void RenderWindowFrame(AppState& state);
 
+// Copies the display settings and the window's details-pane state into its renderer. Called when
+// the window is created and again whenever either changes.
+void WriteRendererSettings(AppState& state);
+
 // Adds a frame's end instant (steady-clock ns) to the frame-rate window and updates the rate.
 void NoteFrameEnd(FrameStats& stats, int64_t end_ns);
 

@@ -137,7 +137,10 @@ bool WaitForStartFolder(AppState& state) {
 
 void ApplyShotSwitches(AppState& state) {
     const LaunchOptions& launch = state.launch;
-    if (launch.shotDetails) state.detailsPanel = true;
+    if (launch.shotDetails) {
+        state.detailsPanel = true;
+        WriteRendererSettings(state);
+    }
     app::Pane* pane = state.activePane;
     if (pane == nullptr || launch.shotGroup <= 0) return;
     // The run's grouping is the pane's alone: it is neither remembered for the folder nor saved.

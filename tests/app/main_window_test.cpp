@@ -86,6 +86,25 @@ TEST_F(MainWindowTest, ADpiChangeScalesTheMinimumTrackingSize) {
     EXPECT_EQ(placed.right - placed.left, 1350) << "the window takes the suggested rectangle";
 }
 
+TEST_F(MainWindowTest, SettingsChangedAfterCreationReachTheRenderer) {
+    const HWND window = Create(*first_);
+    ASSERT_NE(window, nullptr);
+    ui::MainRenderer& renderer = first_->renderer;
+    ASSERT_FALSE(renderer.detailsPaneShown);
+    first_->settings.list_zebra_rows = !renderer.listZebraRows;
+    first_->settings.details_columns = 0xFF;
+    first_->settings.row_height = 40;
+    first_->settings.ui_font_scale = 100;
+    first_->detailsPanel = true;
+    first_->detailsPanelWidth = 420.0f;
+    WriteRendererSettings(*first_);
+    EXPECT_EQ(renderer.listZebraRows, first_->settings.list_zebra_rows);
+    EXPECT_EQ(renderer.detailsColumns, 0x7Cu) << "only the optional column kinds are kept";
+    EXPECT_FLOAT_EQ(renderer.rowHeightSettingDip, 40.0f);
+    EXPECT_TRUE(renderer.detailsPaneShown);
+    EXPECT_FLOAT_EQ(renderer.detailsPaneWidthSettingDip, 420.0f);
+}
+
 TEST_F(MainWindowTest, EditControlsTakeTheThemeColours) {
     HIGHCONTRASTW contrast{};
     contrast.cbSize = sizeof(contrast);
