@@ -429,6 +429,9 @@ TEST_F(PaneBodyTest, ANarrowSizeCellShowsTheWholeTextRightAligned) {
 }
 
 TEST_F(PaneBodyTest, TheXlsxTypeLabelStandsOnItsPillInTheKindColour) {
+    // The measured natural widths leave no room for Type beside Name and the date at this body
+    // width: without the date column it stays.
+    renderer_.detailsColumns = 24;
     PaneView view = Folder({File(L"report.xlsx", 1000)});
     float x = 0;
     float width = 0;
@@ -443,7 +446,10 @@ TEST_F(PaneBodyTest, TheXlsxTypeLabelStandsOnItsPillInTheKindColour) {
     // 17 DIP high, centred on the row: from y 9 to 26.
     EXPECT_TRUE(test::NearRgb(p.At(left + 2, kRow / 2), Over(WithAlpha(kind, 0.09f), theme_.background), 3))
         << std::hex << p.At(left + 2, kRow / 2);
-    EXPECT_TRUE(test::NearRgb(p.At(left + 2, 10), Over(WithAlpha(kind, 0.09f), theme_.background), 3));
+    // Past the rounded corner (radius 4), the row under the 1-pixel outline is filled.
+    const int pastCorner = static_cast<int>(std::ceil(x)) + 5;
+    EXPECT_TRUE(test::NearRgb(p.At(pastCorner, 10), Over(WithAlpha(kind, 0.09f), theme_.background), 3))
+        << std::hex << p.At(pastCorner, 10);
     EXPECT_TRUE(test::NearRgb(p.At(left + 2, 5), Background(), 2)) << "above the pill";
     EXPECT_LE(BestMatch(p, left + 3, 10, pillRight - 3, 25, ToRgb(D2D1_COLOR_F{0.7f * kind.r, 0.7f * kind.g, 0.7f * kind.b, 1})),
               40)
@@ -452,6 +458,9 @@ TEST_F(PaneBodyTest, TheXlsxTypeLabelStandsOnItsPillInTheKindColour) {
 }
 
 TEST_F(PaneBodyTest, NoPillWhenTheLabelTakesMostOfTheColumnOrInHighContrast) {
+    // The measured natural widths leave no room for Type beside Name and the date at this body
+    // width: without the date column it stays.
+    renderer_.detailsColumns = 24;
     PaneView view = Folder({File(L"report.xlsx", 1000)});
     float x = 0;
     float width = 0;
@@ -570,6 +579,18 @@ TEST_F(PaneBodyTest, APaneWithoutRowsDrawsNothing) {
     }
 }
 
+// Pixels that differ between two pictures right of x.
+int DifferingRight(const test::Pixels& a, const test::Pixels& b, int x) {
+    int count = 0;
+    for (int y = 0; y < std::min(a.height, b.height); ++y) {
+        for (int column = x; column < std::min(a.width, b.width); ++column) count += a.At(column, y) != b.At(column, y);
+    }
+    return count;
+}
+
+// Details rows draw their icon left of this x.
+constexpr int kIconColumnEnd = 48;
+
 TEST_F(PaneBodyTest, ARubberBandOfNoWidthOrHeightDrawsNothing) {
     renderer_.listZebraRows = false;
     PaneView view = Folder(Files(3));
@@ -579,7 +600,8 @@ TEST_F(PaneBodyTest, ARubberBandOfNoWidthOrHeightDrawsNothing) {
                                    D2D1_RECT_F{300, 150, 100, 50}}) {
         view.marquee_rect = band;
         const test::Pixels p = Body(view);
-        EXPECT_EQ(p.bgra, plain.bgra) << band.left << "," << band.top << "," << band.right << "," << band.bottom;
+        // Right of the icons, which the shell icon cache may deliver between two frames.
+        EXPECT_EQ(DifferingRight(p, plain, kIconColumnEnd), 0) << band.left << "," << band.top << "," << band.right << "," << band.bottom;
     }
     view.marquee_rect = D2D1_RECT_F{100, 50, 300, 150};
     const test::Pixels drawn = Body(view);
