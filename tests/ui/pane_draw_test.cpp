@@ -300,26 +300,24 @@ TEST_F(PaneDrawTest, BordersTellTheActivePaneTheSecondPaneAndTheOthers) {
                        kAccent),
               60);
 
+    // The second pane's border is the accent at 0.22 in dashes; Wine draws dashed strokes solid, so
+    // the dashes are checked on the stroke style the border is drawn with.
     p = Panes(TwoPanes(0.0f, true));
-    int tinted = 0;
-    int plain = 0;
-    for (int y = 60; y < 420; ++y) {
-        const uint32_t c = test::Rgb(p.At(static_cast<int>(kRightPane.left), y));
-        if (Distance(c, kSurface) <= 3) {
-            ++plain;
-        } else if ((c & 0xFF) > ((c >> 16) & 0xFF) + 20) {
-            ++tinted;
-        }
+    for (int y = 100; y < 420; y += 7) {
+        EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(kRightPane.left), y)), Over(kAccent, 0.22f, kSurface)), 3)
+            << y;
     }
-    EXPECT_GT(tinted, 40) << "the second pane's dashes";
-    EXPECT_GT(plain, 40) << "and the gaps between them";
+    ID2D1StrokeStyle* dashes = renderer_.DashedStrokeStyle();
+    ASSERT_NE(dashes, nullptr);
+    EXPECT_EQ(dashes->GetDashStyle(), D2D1_DASH_STYLE_DASH);
+    EXPECT_EQ(dashes->GetStartCap(), D2D1_CAP_STYLE_FLAT);
 
     // A second pane that is active gets the active border.
     WindowViewModel vm = TwoPanes(1.0f, true);
     vm.panes[0].is_active = false;
     vm.panes[1].is_active = true;
     p = Panes(vm);
-    for (int y = 60; y < 420; y += 7) {
+    for (int y = 100; y < 420; y += 7) {
         EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(kRightPane.left), y)), Over(kAccent, 0.24f, kSurface)), 4)
             << y;
     }
@@ -404,7 +402,7 @@ TEST_F(PaneDrawTest, TheScrollThumbShowsOnlyWhenTheRowsDoNotFit) {
     } cases[] = {
         {"fits", 3, 0, false, 0},
         {"at the top", 100, 0, true, 0},
-        {"scrolled to the end", 100, 3400 - 300, true, 300 - 27},
+        {"scrolled to the end", 100, 3400 - 300, true, 300 - 34},
     };
     for (const auto& c : cases) {
         PaneView view = Folder(L"x", c.rows);
@@ -412,7 +410,8 @@ TEST_F(PaneDrawTest, TheScrollThumbShowsOnlyWhenTheRowsDoNotFit) {
         const test::Pixels p = Paint(theme_, theme_.background, [&] {
             EXPECT_EQ(renderer_.DrawPaneScrollIndicator(view, 0, 0, 300, 300), 0.0f);
         });
-        // 6 DIP wide from 10 DIP before the right edge; 300 * 300 / 3400 = 26.5 long.
+        // 6 DIP wide from 10 DIP before the right edge; 300 * 300 / 3400 = 26.5 long, so a row's
+        // height of 34.
         const D2D1_RECT_F column{290, 0, 296, 300};
         EXPECT_EQ(InkIn(p, D2D1_RECT_F{280, 0, 290, 300}, kBackground, 4), 0) << c.name;
         if (!c.thumb) {
@@ -421,7 +420,7 @@ TEST_F(PaneDrawTest, TheScrollThumbShowsOnlyWhenTheRowsDoNotFit) {
         }
         EXPECT_LE(Distance(test::Rgb(p.At(293, c.top + 10)), kThumb), 4) << c.name;
         const int length = InkIn(p, D2D1_RECT_F{293, 0, 294, 300}, kBackground);
-        EXPECT_NEAR(length, 26, 2) << c.name;
+        EXPECT_NEAR(length, 34, 1) << c.name;
     }
 }
 

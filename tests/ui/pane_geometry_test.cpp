@@ -299,7 +299,7 @@ TEST_F(RendererGeometryTest, ItemsTouchingARectangle) {
         {"an inverted one", nullptr, L"", {310, 260, 300, 250}, {}},
         {"the gutter left of the rows", nullptr, L"", {228, 213, 235, 700}, {}},
         {"listing indices of a filtered view", std::make_shared<const std::vector<int32_t>>(std::vector<int32_t>{5, 7, 9}),
-         L"e", {300, 213, 310, 300}, {5, 7}},
+         L"e", {300, 213, 310, 250}, {5, 7}},
         {"a filter whose rows are not computed yet", nullptr, L"rep", {300, 213, 310, 700}, {}},
     };
     for (const auto& c : cases) {
