@@ -293,7 +293,7 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
     }
 
     view.content_results = pane.content_results;
-    view.aux_snapshot = pane.search_row_details;
+    ui::SetSecondaryTexts(view, pane.search_row_details);
     view.aux_value = pane.places_view_index;
     view.recent_count = view.is_recent && catalog != nullptr ? catalog->RecentItemCount() : 0;
 

@@ -315,8 +315,8 @@ public:
     // ---- Panes --------------------------------------------------------------------------------------
     // `pane` is a pane's rectangle; indices are displayed positions unless the name says source.
 
-    // The pane rectangle below its header, the bands and, in details view, the column header.
-    D2D1_RECT_F PaneItemsArea(const D2D1_RECT_F& pane, float barsHeight, ViewMode mode) const;
+    // The body rectangle below its header, the bands and, in details view, the column header.
+    D2D1_RECT_F ContentRectFromBody(const D2D1_RECT_F& body, float barsHeight, ViewMode mode) const;
     D2D1_RECT_F PaneContentRect(const PaneView& view, const D2D1_RECT_F& pane) const;
     // The row height setting; in details view at least 36 DIP for content results or rows with
     // a second line.
@@ -340,6 +340,22 @@ public:
     // content fits. `maximum` receives the largest offset in every case.
     bool PaneScrollbar(const PaneView& view, const D2D1_RECT_F& pane, D2D1_RECT_F& track, D2D1_RECT_F& thumb,
                        double& maximum) const;
+    // The source indices of the items that touch `rect`, in display order; nothing for an empty
+    // rectangle or while a filter waits for its rows.
+    void PaneItemsInRect(const PaneView& view, const D2D1_RECT_F& pane, const D2D1_RECT_F& rect,
+                         std::vector<int32_t>& out) const;
+    // The item reached from `index` by dx columns and dy rows (arrow keys); -1 without items.
+    int32_t PaneMoveIndex(const PaneView& view, const D2D1_RECT_F& pane, int32_t index, int32_t dx, int32_t dy) const;
+    // The items one Page Up or Page Down moves.
+    int32_t PanePageSize(const PaneView& view, const D2D1_RECT_F& pane) const;
+    // The box of item `index`'s name in body `body` with bands `barsHeight` high above the items; in
+    // details view from the saved widths and a row `rowHeightPx` high (0 or less: the setting).
+    D2D1_RECT_F PaneNameRect(const D2D1_RECT_F& body, int32_t index, double scrollY, float barsHeight, ViewMode mode,
+                             double scrollX, uint64_t count, const std::array<float, 5>& saved, bool multiFolder,
+                             const std::array<float, 4>& multiFolderSaved, float rowHeightPx) const;
+    // Whether the point lies on the drawn name text of the row with listing index `source`, with
+    // 2 DIP of slack on either side.
+    bool PointOnItemName(const PaneView& view, const D2D1_RECT_F& pane, int32_t source, float x, float y) const;
     // The pane header's three view buttons, from its right end.
     D2D1_RECT_F PaneHeaderEndButtonRect(const D2D1_RECT_F& pane) const;
     D2D1_RECT_F PaneHeaderSecondButtonRect(const D2D1_RECT_F& pane) const;
@@ -410,6 +426,57 @@ public:
     // The inline rename box of the row with listing index `source` in the content rectangle; all zero
     // when there is none.
     D2D1_RECT_F RenameBoxRect(const PaneView& view, const D2D1_RECT_F& content, int32_t source) const;
+    // One view button of the pane header of the DrawPane call that runs it: its fill when checked or
+    // hovered, then its glyph; hover shows only on the active pane.
+    void DrawHeaderToggle(const D2D1_RECT_F& rect, int elementKind, int glyphKind, bool checked, bool enabled);
+    // What a pane with no rows shows in its body instead of rows.
+    void DrawPaneEmptyState(const WindowViewModel& vm, const PaneView& view, const D2D1_RECT_F& body, int paneIndex,
+                            const Theme& theme);
+    // The ancestor columns (and the trailing column) of a pane that shows its column view.
+    void DrawColumnView(const WindowViewModel& vm, const PaneView& view, const D2D1_RECT_F& paneRect, int paneIndex,
+                        const Theme& theme);
+
+    // ---- Pane strips --------------------------------------------------------------------------------
+    // Between the header band and the body, each from y over the current list (left, width); each
+    // returns the height it takes, which the hit test's bands give as well.
+
+    float DrawInfoArea(const WindowViewModel& vm, const PaneView& view, int paneIndex, bool active, const Theme& theme,
+                       float left, float width, float y);
+    float DrawRecentFilterRow(const WindowViewModel& vm, const PaneView& view, int paneIndex, float left, float width,
+                              float y);
+    float DrawSearchFacetStrip(const WindowViewModel& vm, const PaneView& view, int paneIndex, float left, float y);
+    float DrawChangeViewControls(const PaneView& view, float left, float width, float y);
+    // The details column header; stores the pane's column mask for panes 0 to 7.
+    float DrawDetailsColumnHeader(const WindowViewModel& vm, const PaneView& view, int paneIndex, const Theme& theme,
+                                  float left, float width, float y, float bottom);
+    // One header cell of the DrawDetailsColumnHeader call that runs it, at its running x, which it
+    // advances by `width`.
+    void DrawColumnHeaderCell(const std::wstring& text, int sortKey, float width, bool rightAligned);
+
+    // The active pane's info-area height is `noticeBarHeight`. Per shown pane (the first eight): the
+    // details columns its header showed (bit k for column kind k, bit 8 for two-line rows).
+    static constexpr uint32_t kColumnMaskTwoLine = 1u << 8;
+
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> paneBrush;
+    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> chipBrush;
+
+private:
+    // What DrawHeaderToggle and DrawColumnHeaderCell read of the DrawPane call that runs them.
+    struct PanePaint {
+        const WindowViewModel* vm = nullptr;
+        const PaneView* view = nullptr;
+        const Theme* theme = nullptr;
+        int paneIndex = 0;
+        bool active = false;
+        // The header buttons' fade: their colours' alpha is multiplied by it.
+        float buttonFade = 1.0f;
+        // The running x and the top of the details column header.
+        float headerX = 0.0f;
+        float headerTop = 0.0f;
+    };
+    PanePaint panePaint;
+
+public:
 
     // ---- Pane body ----------------------------------------------------------------------------------
 
@@ -676,8 +743,8 @@ public:
     // Written by the pane pass.
     int32_t hoveredPaneSlot = -1;
     // Per shown pane (the first eight), written by the pane pass for the item tooltip: the details
-    // columns it shows (bit 2 the folder, bit 4 the date modified; 0 until a pass wrote it), and the
-    // hovered row whose name it drew with whether the name was cut (row -1: none).
+    // columns it shows (bit k for column kind k, kColumnMaskTwoLine for two-line rows; 0 until a pass
+    // wrote it), and the hovered row whose name it drew with whether the name was cut (row -1: none).
     struct DrawnRowName {
         int32_t row = -1;
         bool cut = true;

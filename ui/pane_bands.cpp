@@ -78,25 +78,33 @@ bool ShowsCompareBar(const PaneView& view) {
     return parts.content_terms.empty() && parts.excluded_content_terms.empty();
 }
 
-float PaneView::ChangesNoteHeight(float width, float scale, Compositor* compositor) const {
+Microsoft::WRL::ComPtr<IDWriteTextLayout> PaneInfoNoteLayout(const PaneView& view, float width, float scale,
+                                                             Compositor* compositor) {
     const float s = scale;
-    const std::wstring text = ChangesNoteText(*this);
-    if (text.empty()) return 0.0f;
-    IDWriteTextFormat* format = SmallFormat(compositor);
-    if (compositor == nullptr || !compositor->dwriteFactory || format == nullptr) return 36.0f * s;
     Microsoft::WRL::ComPtr<IDWriteTextLayout> layout;
+    const std::wstring text = ChangesNoteText(view);
+    IDWriteTextFormat* format = SmallFormat(compositor);
+    if (text.empty() || compositor == nullptr || !compositor->dwriteFactory || format == nullptr) return layout;
     if (FAILED(compositor->dwriteFactory->CreateTextLayout(text.c_str(), static_cast<UINT32>(text.size()), format,
                                                            std::max(width - 32.0f * s, 1.0f), 10000.0f * s,
                                                            &layout)) ||
         !layout) {
-        return 36.0f * s;
+        layout.Reset();
+        return layout;
     }
     // The small format is made for single lines; the note wraps.
     layout->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP);
     layout->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
     layout->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
+    return layout;
+}
+
+float PaneView::ChangesNoteHeight(float width, float scale, Compositor* compositor) const {
+    const float s = scale;
+    if (ChangesNoteText(*this).empty()) return 0.0f;
+    const Microsoft::WRL::ComPtr<IDWriteTextLayout> layout = PaneInfoNoteLayout(*this, width, scale, compositor);
     DWRITE_TEXT_METRICS metrics{};
-    if (FAILED(layout->GetMetrics(&metrics))) return 36.0f * s;
+    if (!layout || FAILED(layout->GetMetrics(&metrics))) return 36.0f * s;
     return std::max(36.0f * s, 16.0f * s + metrics.height);
 }
 

@@ -5,6 +5,9 @@
 // states: the geometry that the pane's drawing and its hit test share. Sizes are DIP times the
 // scale; texts are measured with CachedTextWidth, so without a compositor every text is 0 wide.
 
+#include <dwrite.h>
+#include <wrl/client.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -40,6 +43,11 @@ bool IsChangesView(const PaneView& view);
 // The pane is in folder-compare mode with its compare bar shown: a search for file contents keeps
 // its own bar.
 bool ShowsCompareBar(const PaneView& view);
+
+// The recent-changes view's note over its strip, wrapped in the 12 DIP format to the width less
+// 32 DIP; null without a note, a compositor or its format, or when no layout can be made.
+Microsoft::WRL::ComPtr<IDWriteTextLayout> PaneInfoNoteLayout(const PaneView& view, float width, float scale,
+                                                             Compositor* compositor);
 
 // The width of a recent-changes path chip: its label in the 12 DIP format and 48 DIP with the icon,
 // else 34 DIP; 0 for a chip without a label, without a count or in a state other than 0 or 1.

@@ -1,8 +1,17 @@
 #include "ui/pane_view.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "index/content_result_store.h"
 
 namespace quorl::ui {
+
+void SetSecondaryTexts(PaneView& view, std::shared_ptr<const std::vector<std::wstring>> texts) {
+    view.has_secondary_texts =
+        texts && std::any_of(texts->begin(), texts->end(), [](const std::wstring& text) { return !text.empty(); });
+    view.aux_snapshot = std::move(texts);
+}
 
 uint64_t PaneViewRowCount(const PaneView& view) {
     if (view.content_results) return view.content_results->VisibleCount();

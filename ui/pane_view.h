@@ -202,8 +202,11 @@ struct PaneView {
     bool search_view = false;
     std::wstring search_scope;
     std::wstring search_title;
-    // One detail text per search-result row.
+    // One detail text per search-result row, and whether any of them is not empty (the rows then
+    // take a second line). Set both with SetSecondaryTexts, so that the row height need not look
+    // through the texts for every question.
     std::shared_ptr<const std::vector<std::wstring>> aux_snapshot;
+    bool has_secondary_texts = false;
     // Kind filter of the recent-items view.
     int32_t aux_value = 0;
     uint64_t recent_count = 0;
@@ -299,6 +302,9 @@ struct DividerView {
     bool vertical = false;
     D2D1_RECT_F swap_button{};
 };
+
+// Hands the view its rows' detail texts and records whether any of them is not empty.
+void SetSecondaryTexts(PaneView& view, std::shared_ptr<const std::vector<std::wstring>> texts);
 
 // The number of positions of the view: content results, else the shown rows, else none while a
 // filter waits for them or the listing is only kept on screen, else the listing, else the item rows.

@@ -1,13 +1,14 @@
 #include "ui/status_chip.h"
 
+#include "ui/pane_bands.h"
 #include "ui/pane_view.h"
 
 namespace quorl::ui {
 
-// Placeholder until the status chip is measured.
+// The chip's clock and bar take 23 DIP before the text and 11 after it, its flag's dash 14 more: the
+// width the row's hit test gives the chip.
 float MeasureStatusChip(const PathChip& chip, float scale, Compositor* compositor) {
-    (void)chip, (void)scale, (void)compositor;
-    return 0.0f;
+    return PathChipWidth(chip, scale, compositor);
 }
 
 }  // namespace quorl::ui

@@ -315,15 +315,19 @@ TEST_F(ChromeShotTest, TheChromeLiesOverTheFrameAndContentTints) {
         ASSERT_EQ(picture.width, 1280u) << shot.name;
         ASSERT_EQ(picture.height, 800u) << shot.name;
         const ui::Theme theme = ui::BuildTheme(shot.dark, accent);
-        // Theme colour 20 over the title band, theme colour 21 below it (the panes area is not drawn yet).
+        // Theme colour 20 over the title band, theme colour 21 below it, and the pane's surface (theme
+        // colour 22) over the panes area, where the empty folder shows nothing but its centred line.
         for (const auto& [x, y] : {std::pair{4u, 4u}, std::pair{4u, 44u}, std::pair{1000u, 2u}}) {
             EXPECT_LE(Distance(picture.At(x, y), theme.chromeBackground), 2.5f)
                 << shot.name << " at " << x << "," << y << ": " << Describe(picture.At(x, y));
         }
         for (const auto& [x, y] : {std::pair{640u, 400u}, std::pair{1000u, 600u}, std::pair{300u, 300u}}) {
-            EXPECT_LE(Distance(picture.At(x, y), theme.layerBackground), 2.5f)
+            EXPECT_LE(Distance(picture.At(x, y), theme.cardBackground), 2.5f)
                 << shot.name << " at " << x << "," << y << ": " << Describe(picture.At(x, y));
         }
+        EXPECT_GT(Distance(theme.cardBackground, theme.layerBackground), 2.5f) << shot.name;
+        // The pane's title in its header band, left of its view buttons.
+        EXPECT_GT(InkIn(picture, theme.cardBackground, 236, 148, 420, 172), 20) << shot.name;
         // The program's name from x 44, and a glyph in each caption button.
         EXPECT_GT(InkIn(picture, theme.chromeBackground, 44, 12, 200, 36), 20) << shot.name;
         EXPECT_EQ(InkIn(picture, theme.chromeBackground, 0, 20, 8, 28), 0) << shot.name;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
 #include <memory>
 #include <numeric>
 #include <vector>
@@ -87,10 +89,11 @@ TEST_F(RendererGeometryTest, RowHeights) {
     view.content_results = std::make_shared<index::ContentResultStore>();
     EXPECT_FLOAT_EQ(renderer_.PaneRowHeightDip(view), 36.0f);
     view.content_results.reset();
-    auto details = std::make_shared<std::vector<std::wstring>>(2);
-    view.aux_snapshot = details;
-    EXPECT_FLOAT_EQ(renderer_.PaneRowHeightDip(view), 34.0f);
-    details->push_back(L"C:\\Work");
+    SetSecondaryTexts(view, std::make_shared<const std::vector<std::wstring>>(2));
+    EXPECT_FLOAT_EQ(renderer_.PaneRowHeightDip(view), 34.0f) << "only empty second lines";
+    SetSecondaryTexts(view, std::make_shared<const std::vector<std::wstring>>(
+                                std::vector<std::wstring>{std::wstring(), std::wstring(), L"C:\\Work"}));
+    EXPECT_TRUE(view.has_secondary_texts);
     EXPECT_FLOAT_EQ(renderer_.PaneRowHeightDip(view), 36.0f);
     view.view_mode = ViewMode::kTiles;
     EXPECT_FLOAT_EQ(renderer_.PaneRowHeightDip(view), 34.0f);
@@ -250,6 +253,156 @@ TEST_F(RendererGeometryTest, AColumnViewListsBetweenItsStripAndItsPreview) {
     ExpectRect(renderer_.PaneItemRect(view, pane, 0), {498, 72, 958, 106}, "its first row");
     view.column_view = false;
     ExpectRect(PaneBodyRect(renderer_, view, pane), {0, 0, 1200, 800}, "switched off");
+}
+
+TEST_F(RendererGeometryTest, DetailsRowsAre34Or36Or42High) {
+    const D2D1_RECT_F narrow{0, 0, 600, 500};
+    const auto texts = [](std::vector<std::wstring> lines) {
+        return std::make_shared<const std::vector<std::wstring>>(std::move(lines));
+    };
+    const struct {
+        const char* name;
+        bool manyFolders;
+        bool contentResults;
+        std::shared_ptr<const std::vector<std::wstring>> secondLines;
+        D2D1_RECT_F content;
+        float height;
+    } cases[] = {
+        {"a folder", false, false, nullptr, kPane, 34},
+        {"empty second lines", false, false, texts({L"", L""}), kPane, 34},
+        {"a second line", false, false, texts({L"", L"L12: hit"}), kPane, 36},
+        {"content results", true, true, nullptr, narrow, 36},
+        {"many folders with their Path column", true, false, nullptr, kPane, 34},
+        {"many folders without room for Path", true, false, nullptr, narrow, 42},
+        {"many folders, second lines, no Path", true, false, texts({L"x"}), narrow, 42},
+    };
+    for (const auto& c : cases) {
+        PaneView view = Rows(10);
+        view.is_search_like = c.manyFolders;
+        if (c.contentResults) view.content_results = std::make_shared<index::ContentResultStore>();
+        SetSecondaryTexts(view, c.secondLines);
+        EXPECT_FLOAT_EQ(renderer_.PaneRowHeight(view, c.content), c.height) << c.name;
+    }
+}
+
+TEST_F(RendererGeometryTest, ItemsTouchingARectangle) {
+    const struct {
+        const char* name;
+        std::shared_ptr<const std::vector<int32_t>> shown;
+        std::wstring filter;
+        D2D1_RECT_F rect;
+        std::vector<int32_t> items;
+    } cases[] = {
+        {"two rows", nullptr, L"", {300, 213, 310, 250}, {0, 1}},
+        {"the edge of a row does not touch it", nullptr, L"", {300, 213, 310, 246}, {0}},
+        {"an empty rectangle", nullptr, L"", {300, 250, 300, 260}, {}},
+        {"an inverted one", nullptr, L"", {310, 260, 300, 250}, {}},
+        {"the gutter left of the rows", nullptr, L"", {228, 213, 235, 700}, {}},
+        {"listing indices of a filtered view", std::make_shared<const std::vector<int32_t>>(std::vector<int32_t>{5, 7, 9}),
+         L"e", {300, 213, 310, 250}, {5, 7}},
+        {"a filter whose rows are not computed yet", nullptr, L"rep", {300, 213, 310, 700}, {}},
+    };
+    for (const auto& c : cases) {
+        PaneView view = Rows(100);
+        view.visible_rows = c.shown;
+        view.filter_text = c.filter;
+        std::vector<int32_t> out{42};
+        renderer_.PaneItemsInRect(view, kPane, c.rect, out);
+        EXPECT_EQ(out, c.items) << c.name;
+    }
+}
+
+TEST_F(RendererGeometryTest, StepsAndPages) {
+    PaneView details = Rows(100);
+    PaneView icons = Rows(100);
+    icons.view_mode = ViewMode::kLargeIcons;
+    const struct {
+        const char* name;
+        const PaneView* view;
+        int32_t from;
+        int32_t dx;
+        int32_t dy;
+        int32_t to;
+    } cases[] = {
+        {"down a row", &details, 0, 0, 1, 1},
+        {"up from the first", &details, 0, 0, -1, 0},
+        {"down from the last", &details, 99, 0, 1, 99},
+        {"right in the icon grid", &icons, 0, 1, 0, 1},
+        {"down a line of nine icons", &icons, 0, 0, 1, 9},
+        {"down past the end", &icons, 95, 0, 1, 99},
+    };
+    for (const auto& c : cases) EXPECT_EQ(renderer_.PaneMoveIndex(*c.view, kPane, c.from, c.dx, c.dy), c.to) << c.name;
+    EXPECT_EQ(renderer_.PaneMoveIndex(Rows(0), kPane, 0, 0, 1), -1);
+    // A page is the whole lines of the viewport less one: 556 / 34 rows, 588 / 148 lines of nine.
+    EXPECT_EQ(renderer_.PanePageSize(details, kPane), 15);
+    EXPECT_EQ(renderer_.PanePageSize(icons, kPane), 18);
+}
+
+TEST_F(RendererGeometryTest, NameRects) {
+    const std::array<float, 5> automatic{};
+    const std::array<float, 4> automaticMany{};
+    const D2D1_RECT_F body{228, 140, 1276, 768};
+    const DetailsColumns columns =
+        renderer_.ComputeDetailsColumns(D2D1_RECT_F{228, 212, 1276, 768}, automatic, false, automaticMany);
+    const float nameRight = 228 + 28 + columns.widths[0] - 28;
+    const struct {
+        const char* name;
+        int32_t index;
+        double scroll;
+        float bars;
+        float rowHeight;
+        ExpectedRect rect;
+    } cases[] = {
+        {"first row", 0, 0, 0, 34, {256, 213, nameRight, 245}},
+        {"third row", 2, 0, 0, 34, {256, 281, nameRight, 313}},
+        {"scrolled", 2, 34, 0, 34, {256, 247, nameRight, 279}},
+        {"below a strip", 0, 0, 36, 34, {256, 249, nameRight, 281}},
+        {"the setting's height", 1, 0, 0, 0, {256, 247, nameRight, 279}},
+        {"taller rows", 1, 0, 0, 42, {256, 255, nameRight, 295}},
+    };
+    for (const auto& c : cases) {
+        ExpectRect(renderer_.PaneNameRect(body, c.index, c.scroll, c.bars, ViewMode::kDetails, 0, 100, automatic, false,
+                                          automaticMany, c.rowHeight),
+                   c.rect, c.name);
+    }
+    // Other views ask their item layout, built without groups.
+    const D2D1_RECT_F content{228, 180, 1276, 768};
+    const ItemLayout icons = BuildItemLayout(ViewMode::kLargeIcons, content, 100, 0, 0, 1.0f, 34, nullptr);
+    const D2D1_RECT_F expected = icons.NameRect(10);
+    ExpectRect(renderer_.PaneNameRect(body, 10, 0, 0, ViewMode::kLargeIcons, 0, 100, automatic, false, automaticMany, 0),
+               {expected.left, expected.top, expected.right, expected.bottom}, "large icons");
+    // Without text measurement nothing is a name.
+    EXPECT_FALSE(renderer_.PointOnItemName(Rows(5), kPane, 1, 300, 260));
+}
+
+TEST_F(RendererGeometryTest, BodyRects) {
+    const D2D1_RECT_F pane{0, 0, 1200, 800};
+    const struct {
+        const char* name;
+        bool on;
+        bool ready;
+        size_t ancestors;
+        bool preview;
+        ExpectedRect body;
+    } cases[] = {
+        {"no column view", false, false, 3, true, {0, 0, 1200, 800}},
+        {"switched on, not built yet", true, false, 3, true, {0, 0, 1200, 800}},
+        {"built but switched off", false, true, 3, true, {0, 0, 1200, 800}},
+        {"between the strip and the preview", true, true, 3, true, {490, 0, 980, 800}},
+        // Without a preview column the strip may take half the pane.
+        {"no preview column", true, true, 3, false, {600, 0, 1200, 800}},
+    };
+    for (const auto& c : cases) {
+        PaneView view = Rows(10);
+        view.column_view = c.on;
+        view.column_view_ready = c.ready;
+        view.columns.resize(c.ancestors);
+        view.has_preview_column = c.preview;
+        ExpectRect(PaneBodyRect(renderer_, view, pane), c.body, c.name);
+        // The content starts below the header and the column header of the same list.
+        const D2D1_RECT_F content = renderer_.PaneContentRect(view, pane);
+        ExpectRect(content, {c.body.left, 72, c.body.right, 800}, c.name);
+    }
 }
 
 TEST_F(RendererGeometryTest, PaneHeaderButtons) {

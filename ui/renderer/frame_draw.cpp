@@ -187,7 +187,8 @@ void MainRenderer::DrawFrame(const WindowViewModel& vm, const D2D1_RECT_F& clien
         DrawSettingsPage(vm, client, theme);
     } else {
         DrawToolbar(vm, client, theme);
-        // The sidebar unless it peeks over the panes, then the panes, go here.
+        // The sidebar unless it peeks over the panes goes here.
+        DrawPanes(vm, client, theme);
         if (vm.details_visible) {
             DrawDetailsPane(vm, client, theme);
         } else {

@@ -5,23 +5,54 @@
 
 #include "ui/renderer/group_texts.h"
 
+#include "app/places_catalog.h"
+#include "ui/compositor.h"
 #include "ui/item_layout.h"
 #include "ui/main_renderer.h"
+#include "ui/painter.h"
 #include "ui/pane_view.h"
+#include "ui/row_name_line.h"
+#include "ui/text_formats.h"
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace quorl::ui {
 namespace {
 
 bool IsDetails(const PaneView& view) { return view.view_mode == ViewMode::kDetails; }
 
-bool HasSecondaryTexts(const PaneView& view) {
-    if (!view.aux_snapshot) return false;
-    return std::any_of(view.aux_snapshot->begin(), view.aux_snapshot->end(),
-                       [](const std::wstring& text) { return !text.empty(); });
+bool IsIconMode(ViewMode mode) {
+    return mode == ViewMode::kExtraLargeIcons || mode == ViewMode::kLargeIcons || mode == ViewMode::kMediumIcons;
 }
+
+// The width of the first Name column of a layout; 0 when it has none.
+float NameWidth(const DetailsColumns& columns) {
+    for (int32_t c = 0; c < std::clamp(columns.count, 0, kMaxDetailsColumns); ++c) {
+        if (columns.kinds[static_cast<size_t>(c)] == DetailsColumnKind::kName) return columns.widths[static_cast<size_t>(c)];
+    }
+    return 0.0f;
+}
+
+// The number of tag dots beside a row's name, at most 3: from the places catalog, else from the
+// tag colours the pane found.
+int32_t TagCount(const PaneView& view, int32_t row, const RowPresentation& presentation) {
+    if (view.catalog != nullptr && !presentation.path.empty()) {
+        if (const std::vector<int32_t>* tags = view.catalog->FindPathTags(presentation.path); tags != nullptr) {
+            return static_cast<int32_t>(std::min<size_t>(tags->size(), 3));
+        }
+    }
+    if (view.row_marks) {
+        const auto found = view.row_marks->find(row);
+        if (found != view.row_marks->end()) return static_cast<int32_t>(std::min<size_t>(found->second.size(), 3));
+    }
+    return 0;
+}
+
+// The width of `k` tag dots side by side, and stacked.
+float DotsSideBySide(int32_t k, float s) { return static_cast<float>(k - 1) * 4.0f * s + static_cast<float>(k) * 8.0f * s; }
+float DotsStacked(int32_t k, float s) { return static_cast<float>(k - 1) * 8.0f * s * 0.52f + 8.0f * s; }
 
 }  // namespace
 
@@ -32,7 +63,7 @@ D2D1_RECT_F PaneBodyRect(const MainRenderer& renderer, const PaneView& view, con
 
 std::wstring PaneRowPath(const PaneView& view, const std::wstring& name) { return JoinRowPath(view.address, name); }
 
-D2D1_RECT_F MainRenderer::PaneItemsArea(const D2D1_RECT_F& pane, float barsHeight, ViewMode mode) const {
+D2D1_RECT_F MainRenderer::ContentRectFromBody(const D2D1_RECT_F& pane, float barsHeight, ViewMode mode) const {
     D2D1_RECT_F area = pane;
     area.top = std::min(pane.top + barsHeight + paneHeaderHeight +
                             (mode == ViewMode::kDetails ? columnHeaderHeight : 0.0f),
@@ -43,13 +74,13 @@ D2D1_RECT_F MainRenderer::PaneItemsArea(const D2D1_RECT_F& pane, float barsHeigh
 D2D1_RECT_F MainRenderer::PaneContentRect(const PaneView& view, const D2D1_RECT_F& pane) const {
     // The bands are as wide as the list they stand over: in column view the current list.
     const D2D1_RECT_F body = PaneBodyRect(*this, view, pane);
-    return PaneItemsArea(body, view.BarsHeight(scale, body.right - body.left, compositor), view.view_mode);
+    return ContentRectFromBody(body, view.BarsHeight(scale, body.right - body.left, compositor), view.view_mode);
 }
 
 float MainRenderer::PaneRowHeightDip(const PaneView& view) const {
     const float base = rowHeightSettingDip;
     if (!IsDetails(view)) return base;
-    if (view.content_results || HasSecondaryTexts(view)) return std::max(36.0f, base);
+    if (view.content_results || view.has_secondary_texts) return std::max(36.0f, base);
     return base;
 }
 
@@ -105,6 +136,166 @@ bool MainRenderer::PaneScrollbar(const PaneView& view, const D2D1_RECT_F& pane, 
     track = D2D1_RECT_F{left, content.top, content.right, content.bottom};
     thumb = D2D1_RECT_F{left, content.top + offset, content.right, content.top + offset + static_cast<float>(length)};
     return true;
+}
+
+void MainRenderer::PaneItemsInRect(const PaneView& view, const D2D1_RECT_F& pane, const D2D1_RECT_F& rect,
+                                   std::vector<int32_t>& out) const {
+    out.clear();
+    if (!(rect.left < rect.right) || !(rect.top < rect.bottom)) return;
+    const ItemLayout layout = PaneItemLayout(view, pane);
+    const auto [first, last] = layout.column_major ? layout.ItemRangeInSpan(rect.left, rect.right)
+                                                   : layout.ItemRangeInSpan(rect.top, rect.bottom);
+    if (first < 0) return;
+    for (int32_t i = first; i <= last; ++i) {
+        const D2D1_RECT_F q = layout.ItemRect(i);
+        if (!(q.top < q.bottom) || !(rect.left < q.right) || !(q.left < rect.right) || !(rect.top < q.bottom) ||
+            !(q.top < rect.bottom)) {
+            continue;
+        }
+        const int32_t source = PaneViewSourceIndex(view, i);
+        if (source >= 0) out.push_back(source);
+    }
+}
+
+int32_t MainRenderer::PaneMoveIndex(const PaneView& view, const D2D1_RECT_F& pane, int32_t index, int32_t dx,
+                                    int32_t dy) const {
+    return PaneItemLayout(view, pane).StepIndex(index, dx, dy);
+}
+
+int32_t MainRenderer::PanePageSize(const PaneView& view, const D2D1_RECT_F& pane) const {
+    return PaneItemLayout(view, pane).PageItemCount();
+}
+
+D2D1_RECT_F MainRenderer::PaneNameRect(const D2D1_RECT_F& body, int32_t index, double scrollY, float barsHeight,
+                                       ViewMode mode, double scrollX, uint64_t count, const std::array<float, 5>& saved,
+                                       bool multiFolder, const std::array<float, 4>& multiFolderSaved,
+                                       float rowHeightPx) const {
+    const float s = scale;
+    const D2D1_RECT_F content = ContentRectFromBody(body, barsHeight, mode);
+    if (mode != ViewMode::kDetails) {
+        return BuildItemLayout(mode, content, count, scrollX, scrollY, s, rowHeightSettingDip, nullptr).NameRect(index);
+    }
+    const DetailsColumns columns = ComputeDetailsColumns(content, saved, multiFolder, multiFolderSaved);
+    const float row = rowHeightPx > 0.0f ? rowHeightPx : rowHeightSettingDip * s;
+    // The row's gutter, its icon and the gaps around it come before the name.
+    const float x = body.left + (4.0f + 16.0f + 4.0f + 4.0f) * s;
+    const float y = static_cast<float>(static_cast<double>(index) * row + content.top - scrollY);
+    return D2D1_RECT_F{x, y + s, x + std::max(NameWidth(columns) - 16.0f * s - 12.0f * s, 40.0f * s), y + row - s};
+}
+
+bool MainRenderer::PointOnItemName(const PaneView& view, const D2D1_RECT_F& pane, int32_t source, float x,
+                                   float y) const {
+    if (!compositor || !compositor->dwriteFactory || source < 0) return false;
+    const int32_t position = PaneViewVisibleIndex(view, source);
+    if (position < 0) return false;
+    const RowPresentation& row = view.RowPresentation(source);
+    if (row.name.empty()) return false;
+    const float s = scale;
+    const D2D1_RECT_F body = PaneBodyRect(*this, view, pane);
+    const float bars = view.BarsHeight(s, body.right - body.left, compositor);
+    const D2D1_RECT_F content = ContentRectFromBody(body, bars, view.view_mode);
+    const float rowHeight = PaneRowHeight(view, content);
+    D2D1_RECT_F name = PaneNameRect(body, position, view.scroll_y, bars, view.view_mode, view.scroll_x,
+                                    PaneViewRowCount(view), view.column_layout.fractions, view.is_search_like,
+                                    view.column_layout.search_fractions, rowHeight * s);
+    if (const std::vector<ListGroup>* groups = PaneViewGroupBands(view)) {
+        const ItemLayout grouped = BuildItemLayout(view.view_mode, content, PaneViewRowCount(view), view.scroll_x,
+                                                   view.scroll_y, s, rowHeight, groups);
+        const D2D1_RECT_F item = grouped.ItemRect(position);
+        if (item.bottom - item.top < 0.5f) return false;
+        const float height = name.bottom - name.top;
+        name.top = item.top + std::max((item.bottom - item.top - height) / 2.0f, 0.0f);
+        name.bottom = name.top + height;
+    }
+    if (view.view_mode == ViewMode::kDetails) {
+        // The drawn Name column may be fitted to the texts, the saved layout not.
+        name.right += NameWidth(LayoutDetailsColumns(body, view)) -
+                      NameWidth(ComputeDetailsColumns(body, view.column_layout.fractions, view.is_search_like,
+                                                      view.column_layout.search_fractions));
+    }
+    const int32_t tags = TagCount(view, source, row);
+    const float boxWidth = name.right - name.left;
+    float room = std::max(boxWidth, 0.0f);
+    float dots = 0.0f;
+    if (tags > 0) {
+        dots = DotsStacked(tags, s);
+        room = std::max(room - dots - 4.0f * s, 24.0f * s);
+    }
+    IDWriteTextFormat* format = compositor->secondaryFormat.Get();
+    const std::wstring shown = EllipsizeName(compositor, format, row.name, room);
+    const float w = CachedTextWidth(compositor, format, shown);
+    float left = name.left;
+    if (IsIconMode(view.view_mode)) {
+        if (tags > 0 && std::max(boxWidth - w - 4.0f * s, 0.0f) + 0.5f >= DotsSideBySide(tags, s)) {
+            dots = DotsSideBySide(tags, s);
+        }
+        left += std::max((boxWidth - ((dots > 0.0f ? dots + 4.0f * s : 0.0f) + w)) / 2.0f, 0.0f);
+    }
+    return left - 2.0f * s <= x && x < left + w + 2.0f * s && name.top <= y && y < name.bottom;
+}
+
+D2D1_RECT_F MainRenderer::RenameBoxRect(const PaneView& view, const D2D1_RECT_F& content, int32_t source) const {
+    if (!compositor || !compositor->dwriteFactory || source < 0) return D2D1_RECT_F{};
+    const int32_t position = PaneViewVisibleIndex(view, source);
+    if (position < 0) return D2D1_RECT_F{};
+    const float s = scale;
+    const ViewMode mode = view.view_mode;
+    const bool details = mode == ViewMode::kDetails;
+    const bool icons = IsIconMode(mode);
+    const ItemLayout layout = BuildItemLayout(mode, content, PaneViewRowCount(view), view.scroll_x, view.scroll_y, s,
+                                              PaneRowHeight(view, content), PaneViewGroupBands(view));
+    const D2D1_RECT_F name = layout.NameRect(position);
+    const float nameWidth = name.right - name.left;
+    const float y = name.top;
+    float e = std::max(name.bottom - name.top, 1.0f);
+    float x = name.left;
+
+    float limit = name.right;
+    if (details) {
+        const DetailsColumns columns = LayoutDetailsColumns(content, view);
+        limit = (columns.count >= 2 ? columns.left + NameWidth(columns) : columns.left) - 4.0f * s;
+    }
+    const RowPresentation& row = view.RowPresentation(source);
+    IDWriteTextFormat* format = compositor->bodyFormat.Get();
+    const int32_t tags = TagCount(view, source, row);
+    if (icons && tags > 0) {
+        const float w = CachedTextWidth(compositor, format, row.name);
+        e = std::min(24.0f * s, e);
+        const float sideBySide = DotsSideBySide(tags, s);
+        const float dots =
+            std::max(nameWidth - w - 4.0f * s, 0.0f) + 0.5f >= sideBySide ? sideBySide : DotsStacked(tags, s);
+        x = name.left + std::max((nameWidth - std::min(4.0f * s + w + dots, nameWidth)) / 2.0f, 0.0f);
+    }
+
+    const float u = content.left + 4.0f * s;
+    const float bound = std::max(content.right - 4.0f * s, u + 40.0f * s);
+    float width = std::max(limit - x, 40.0f * s);
+    const std::wstring& text = source == view.rename_row ? view.rename_text : row.name;
+    float height = 0.0f;
+    if (icons) {
+        const D2D1_RECT_F item = layout.ItemRect(position);
+        const float most = std::max(std::min(bound - u, item.right - item.left), 40.0f * s);
+        const float textWidth = format ? CachedTextWidth(compositor, format, text) : 0.0f;
+        const float wanted = std::ceil(6.0f * s + textWidth + 5.0f + 4.0f * s);
+        width = most < wanted ? most : std::max(wanted, std::min(most, 48.0f * s));
+        x = std::max(u, std::min((item.left + item.right) / 2.0f - width / 2.0f, bound - width));
+        if (compositor->wrapFormat) {
+            float textHeight = 18.0f * s;
+            DWRITE_TEXT_METRICS metrics{};
+            if (IDWriteTextLayout* wrapped = fluent::GetMeasureLayout(compositor, compositor->wrapFormat.Get(), text,
+                                                                      std::max(width - 6.0f * s - 5.0f, 1.0f));
+                wrapped && SUCCEEDED(wrapped->GetMetrics(&metrics))) {
+                textHeight = metrics.height;
+            }
+            height = std::max(std::ceil(textHeight) + 6.0f * s, 24.0f * s);
+        } else {
+            height = std::max(std::min(e, 30.0f * s), 22.0f * s);
+        }
+    } else {
+        if (!details) width = std::max(std::min(bound - x, std::max(360.0f * s, width)), 40.0f * s);
+        height = std::max(std::min(e, 30.0f * s), 22.0f * s);
+    }
+    return D2D1_RECT_F{x, y, x + width, y + height};
 }
 
 D2D1_RECT_F MainRenderer::PaneHeaderEndButtonRect(const D2D1_RECT_F& pane) const {

@@ -184,6 +184,8 @@ void MainRenderer::DropDeviceResources() {
     bodyAccentBrush.Reset();
     bodyTagBrush.Reset();
     listThumbBrush.Reset();
+    paneBrush.Reset();
+    chipBrush.Reset();
     linkArrow.Reset();
     removedGlyphBrush.Reset();
     folderGlyphBrush.Reset();

@@ -1,0 +1,617 @@
+// The pane drawing pass drawn into a real window and read back: the header band with its title and
+// view buttons, the borders of active, second and other panes, the splitters with their swap
+// buttons, a row's status chip, the thin scroll thumb, the details column header and the info strip;
+// with the geometry queries that need text measurement (the rename box, the name under a point).
+// Frames are drawn at scale 1 with animations off, in a theme whose slots have colours of their own.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/ui/chrome_canvas.h"
+#include "ui/hit_result.h"
+#include "ui/main_renderer.h"
+#include "ui/pane_view.h"
+#include "ui/renderer/pane_strips.h"
+#include "ui/theme.h"
+#include "ui/window_view_model.h"
+
+namespace quorl::ui {
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 480;
+constexpr D2D1_RECT_F kLeftPane{10, 10, 390, 470};
+constexpr D2D1_RECT_F kRightPane{410, 10, 790, 470};
+
+D2D1_COLOR_F Opaque(uint32_t rgb) {
+    return D2D1_COLOR_F{((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, 1.0f};
+}
+
+uint32_t ToRgb(const D2D1_COLOR_F& c) {
+    const auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
+    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
+}
+
+// `top` at alpha `a` over the opaque `under`, as 0xRRGGBB.
+uint32_t Over(uint32_t top, float a, uint32_t under) {
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const float t = static_cast<float>((top >> shift) & 0xFF);
+        const float u = static_cast<float>((under >> shift) & 0xFF);
+        out |= static_cast<uint32_t>(std::lround(t * a + u * (1 - a))) << shift;
+    }
+    return out;
+}
+
+int Distance(uint32_t p, uint32_t rgb) {
+    int d = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        d = std::max(d, std::abs(static_cast<int>((p >> shift) & 0xFF) - static_cast<int>((rgb >> shift) & 0xFF)));
+    }
+    return d;
+}
+
+// Pixels of the rectangle that differ from `ground` by more than `margin`.
+int InkIn(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t ground, int margin = 40) {
+    int count = 0;
+    for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y) {
+        for (int x = static_cast<int>(r.left); x < static_cast<int>(r.right); ++x) {
+            count += Distance(test::Rgb(p.At(x, y)), ground) > margin;
+        }
+    }
+    return count;
+}
+
+// The smallest distance to `rgb` of any pixel in the rectangle.
+int BestMatch(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t rgb) {
+    int best = 255;
+    for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y) {
+        for (int x = static_cast<int>(r.left); x < static_cast<int>(r.right); ++x) {
+            best = std::min(best, Distance(test::Rgb(p.At(x, y)), rgb));
+        }
+    }
+    return best;
+}
+
+// The rightmost column of the rectangle holding ink, -1 for none.
+int InkRight(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t ground) {
+    for (int x = static_cast<int>(r.right) - 1; x >= static_cast<int>(r.left); --x) {
+        for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y) {
+            if (Distance(test::Rgb(p.At(x, y)), ground) > 40) return x;
+        }
+    }
+    return -1;
+}
+
+// The slots the pass uses, each a colour of its own so that a pixel tells which slot drew it.
+constexpr uint32_t kBackground = 0xF3F5F1;
+constexpr uint32_t kText = 0x000000;
+constexpr uint32_t kSecondary = 0x909090;
+constexpr uint32_t kSurface = 0xFFFFFF;
+constexpr uint32_t kAccent = 0x0078D4;
+constexpr uint32_t kBorder = 0xE00000;
+constexpr uint32_t kDivider = 0xFF8000;
+constexpr uint32_t kSwapHover = 0x00C000;
+constexpr uint32_t kHeaderFill = 0xFFF0C0;
+constexpr uint32_t kThumb = 0xFF00FF;
+
+Theme PassTheme() {
+    Theme theme = BuildTheme(false, Opaque(kAccent));
+    theme.background = Opaque(kBackground);
+    theme.text = Opaque(kText);
+    theme.textSecondary = Opaque(kSecondary);
+    theme.cardBackground = Opaque(kSurface);
+    theme.accent = Opaque(kAccent);
+    theme.border = Opaque(kBorder);
+    theme.divider = Opaque(kDivider);
+    theme.controlFillHover = Opaque(kSwapHover);
+    theme.controlFill = Opaque(kHeaderFill);
+    theme.scrollThumb = Opaque(kThumb);
+    return theme;
+}
+
+std::vector<fs::DirEntry> Files(int count) {
+    std::vector<fs::DirEntry> entries(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        entries[static_cast<size_t>(i)].name = L"file " + std::to_wstring(i) + L".txt";
+        entries[static_cast<size_t>(i)].attributes = FILE_ATTRIBUTE_ARCHIVE;
+    }
+    return entries;
+}
+
+PaneView Folder(const std::wstring& title, int rows = 3) {
+    PaneView view;
+    view.title = title;
+    view.address = L"C:\\Quorl test";
+    view.is_real_folder = true;
+    view.has_location = true;
+    view.listing = std::make_shared<const std::vector<fs::DirEntry>>(Files(rows));
+    return view;
+}
+
+PaneSlot Slot(PaneView view, const D2D1_RECT_F& rect, bool active, bool second) {
+    PaneSlot slot;
+    slot.view = std::move(view);
+    slot.rect = rect;
+    slot.is_active = active;
+    slot.is_second = second;
+    return slot;
+}
+
+int Code(ElementId id) { return static_cast<int>(id); }
+
+bool IsEmptyRectangle(const D2D1_RECT_F& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
+
+bool AnimationsOff() { return false; }
+
+class PaneDrawTest : public chrome_test::ChromeCanvasTest<kWidth, kHeight> {
+protected:
+    void SetUp() override {
+        ChromeCanvasTest::SetUp();
+        renderer_.SetDpiScale(1.0f);
+        renderer_.animationsQuery = &AnimationsOff;
+        renderer_.frameTimeMs = 1000;
+        theme_ = PassTheme();
+    }
+
+    test::Pixels Panes(const WindowViewModel& vm) {
+        return Paint(theme_, theme_.background, [&] {
+            ++renderer_.frameId;
+            renderer_.DrawPanes(vm, D2D1_RECT_F{0, 0, kWidth, kHeight}, theme_);
+        });
+    }
+
+    // Two panes side by side, the left one active, with a splitter between them.
+    WindowViewModel TwoPanes(float rightActivation, bool rightSecond) {
+        WindowViewModel vm;
+        PaneView left = Folder(L"Left folder");
+        PaneView right = Folder(L"Right folder");
+        right.focus_amount = rightActivation;
+        vm.panes.push_back(Slot(left, kLeftPane, true, false));
+        vm.panes.push_back(Slot(right, kRightPane, false, rightSecond));
+        DividerView divider;
+        divider.band = D2D1_RECT_F{392, 10, 408, 470};
+        divider.vertical = true;
+        divider.swap_button = D2D1_RECT_F{388, 60, 412, 84};
+        vm.dividers.push_back(divider);
+        return vm;
+    }
+
+    Theme theme_{};
+};
+
+// ---- The header band --------------------------------------------------------------------------
+
+TEST_F(PaneDrawTest, OnePaneFillsThePanesAreaWithItsTitleAndItsThreeButtons) {
+    WindowViewModel vm;
+    vm.active_pane = Folder(L"Documents");
+    const test::Pixels p = Panes(vm);
+    const D2D1_RECT_F pane = renderer_.PanesRect(kWidth, kHeight);
+    ASSERT_GT(pane.right - pane.left, 200.0f);
+    // The surface is the pane's own colour where nothing else is drawn.
+    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(pane.left) + 60, static_cast<int>(pane.bottom) - 20)), kSurface),
+              2);
+
+    const D2D1_RECT_F title{pane.left + 8, pane.top, pane.left + 160, pane.top + 40};
+    EXPECT_GT(InkIn(p, title, kSurface), 30) << "title ink";
+    EXPECT_LE(BestMatch(p, title, kText), 48) << "a single pane's title is slot 1";
+
+    const D2D1_RECT_F buttons[] = {renderer_.PaneHeaderEndButtonRect(pane), renderer_.PaneHeaderSecondButtonRect(pane),
+                                   renderer_.PaneHeaderThirdButtonRect(pane)};
+    for (const D2D1_RECT_F& button : buttons) {
+        EXPECT_GT(InkIn(p, D2D1_RECT_F{button.left + 7, button.top + 7, button.right - 7, button.bottom - 7}, kSurface),
+                  10)
+            << "glyph at " << button.left;
+    }
+    // Details is the pane's view: its toggle is filled with the accent at 0.14.
+    const D2D1_RECT_F& details = buttons[2];
+    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(details.left) + 4, static_cast<int>(details.top) + 16)),
+                       Over(kAccent, 0.14f, kSurface)),
+              3);
+    // Medium icons is not checked and not hovered: no fill.
+    const D2D1_RECT_F& medium = buttons[1];
+    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(medium.left) + 4, static_cast<int>(medium.top) + 16)), kSurface),
+              2);
+    // One pane has no activity mark; its border is the accent at 0.24.
+    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(pane.left) + 2, static_cast<int>(pane.top) + 20)), kSurface), 2);
+    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(pane.left), static_cast<int>(pane.top) + 200)),
+                       Over(kAccent, 0.24f, kSurface)),
+              4);
+}
+
+TEST_F(PaneDrawTest, HoveredButtonsOfTheActivePaneAreFilled) {
+    WindowViewModel vm;
+    vm.active_pane = Folder(L"Documents");
+    const D2D1_RECT_F pane = renderer_.PanesRect(kWidth, kHeight);
+    const D2D1_RECT_F medium = renderer_.PaneHeaderSecondButtonRect(pane);
+    const D2D1_RECT_F details = renderer_.PaneHeaderThirdButtonRect(pane);
+    vm.hover_element = Code(ElementId::ViewMediumIcons);
+    vm.hover_index = 0;
+    test::Pixels p = Panes(vm);
+    const uint32_t hover = Over(ToRgb(theme_.hoverFill), theme_.hoverFill.a, kSurface);
+    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(medium.left) + 4, static_cast<int>(medium.top) + 16)), hover), 2);
+    vm.hover_element = Code(ElementId::ViewDetails);
+    p = Panes(vm);
+    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(details.left) + 4, static_cast<int>(details.top) + 16)),
+                       Over(kAccent, 0.24f, kSurface)),
+              3)
+        << "a hovered checked toggle";
+}
+
+TEST_F(PaneDrawTest, AnInactivePaneDimsItsTitleAndHidesItsButtonsUntilItsActivationGrows) {
+    const D2D1_RECT_F title{kRightPane.left + 8, kRightPane.top, kRightPane.left + 160, kRightPane.top + 40};
+    const D2D1_RECT_F buttons[] = {renderer_.PaneHeaderEndButtonRect(kRightPane),
+                                   renderer_.PaneHeaderSecondButtonRect(kRightPane),
+                                   renderer_.PaneHeaderThirdButtonRect(kRightPane)};
+    WindowViewModel vm = TwoPanes(0.0f, false);
+    // Hover over an inactive pane's button shows nothing.
+    vm.hover_element = Code(ElementId::ViewMediumIcons);
+    vm.hover_index = 1;
+    test::Pixels p = Panes(vm);
+    EXPECT_GT(InkIn(p, title, kSurface), 30);
+    EXPECT_LE(BestMatch(p, title, kSecondary), 48) << "slot 2";
+    EXPECT_GT(BestMatch(p, title, kText), 60) << "not slot 1";
+    for (const D2D1_RECT_F& button : buttons) EXPECT_EQ(InkIn(p, button, kSurface, 4), 0) << button.left;
+
+    int faint = 0;
+    int full = 0;
+    for (const float activation : {0.5f, 1.0f}) {
+        WindowViewModel fading = TwoPanes(activation, false);
+        fading.hover_element = Code(ElementId::ViewMediumIcons);
+        fading.hover_index = 1;
+        p = Panes(fading);
+        // The glyphs are black and the accent, both without red: the darkest red tells their alpha.
+        int darkest = 255;
+        for (const D2D1_RECT_F& button : buttons) {
+            EXPECT_GT(InkIn(p, button, kSurface, 20), 5) << activation << " at " << button.left;
+            for (int y = static_cast<int>(button.top); y < static_cast<int>(button.bottom); ++y) {
+                for (int x = static_cast<int>(button.left); x < static_cast<int>(button.right); ++x) {
+                    darkest = std::min(darkest, static_cast<int>((test::Rgb(p.At(x, y)) >> 16) & 0xFF));
+                }
+            }
+        }
+        (activation < 1.0f ? faint : full) = darkest;
+    }
+    EXPECT_GT(faint, full + 40) << "half faded glyphs are lighter";
+    // The medium icons toggle was hovered on an inactive pane: no hover fill, only the faded glyph.
+    const D2D1_RECT_F& medium = buttons[1];
+    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(medium.left) + 4, static_cast<int>(medium.top) + 16)), kSurface),
+              2);
+}
+
+TEST_F(PaneDrawTest, BordersTellTheActivePaneTheSecondPaneAndTheOthers) {
+    const int mid = 240;
+    test::Pixels p = Panes(TwoPanes(0.0f, false));
+    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(kLeftPane.left), mid)), Over(kAccent, 0.24f, kSurface)), 4)
+        << "active";
+    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(kRightPane.left), mid)), kBorder), 6) << "other";
+    // The active one of several panes carries the activity mark in its header.
+    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(kLeftPane.left) + 2, static_cast<int>(kLeftPane.top) + 20)),
+                       kAccent),
+              6);
+    EXPECT_GT(Distance(test::Rgb(p.At(static_cast<int>(kRightPane.left) + 2, static_cast<int>(kRightPane.top) + 20)),
+                       kAccent),
+              60);
+
+    // The second pane's border is the accent at 0.22 in dashes; Wine draws dashed strokes solid, so
+    // the dashes are checked on the stroke style the border is drawn with.
+    p = Panes(TwoPanes(0.0f, true));
+    for (int y = 100; y < 420; y += 7) {
+        EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(kRightPane.left), y)), Over(kAccent, 0.22f, kSurface)), 3)
+            << y;
+    }
+    ID2D1StrokeStyle* dashes = renderer_.DashedStrokeStyle();
+    ASSERT_NE(dashes, nullptr);
+    EXPECT_EQ(dashes->GetDashStyle(), D2D1_DASH_STYLE_DASH);
+    EXPECT_EQ(dashes->GetStartCap(), D2D1_CAP_STYLE_FLAT);
+
+    // A second pane that is active gets the active border.
+    WindowViewModel vm = TwoPanes(1.0f, true);
+    vm.panes[0].is_active = false;
+    vm.panes[1].is_active = true;
+    p = Panes(vm);
+    for (int y = 100; y < 420; y += 7) {
+        EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(kRightPane.left), y)), Over(kAccent, 0.24f, kSurface)), 4)
+            << y;
+    }
+}
+
+// ---- Splitters ----------------------------------------------------------------------------------
+
+TEST_F(PaneDrawTest, AHoveredSplitterShowsItsSwapButtonUnlessItIsDragged) {
+    const int cx = 391;
+    const int cy = 72;
+    const D2D1_RECT_F band{397, 200, 403, 260};
+    const struct {
+        const char* name;
+        int index;
+        bool dragging;
+        uint32_t fill;
+        bool highlight;
+    } cases[] = {
+        {"not hovered", -1, false, kBackground, false},
+        {"the splitter hovered", 0, false, kSurface, true},
+        {"its swap button hovered", 1000, false, kSwapHover, true},
+        {"dragged", 0, true, kBackground, true},
+    };
+    for (const auto& c : cases) {
+        WindowViewModel vm = TwoPanes(0.0f, false);
+        vm.hover_element = c.index < 0 ? 0 : Code(ElementId::PaneSplitter);
+        vm.hover_index = c.index;
+        vm.splitter_dragging = c.dragging;
+        const test::Pixels p = Panes(vm);
+        EXPECT_LE(Distance(test::Rgb(p.At(cx, cy)), c.fill), 3) << c.name;
+        EXPECT_EQ(InkIn(p, band, kBackground, 4) > 0, c.highlight) << c.name;
+        if (c.index == 1000) {
+            // Outline and glyph turn to the accent.
+            EXPECT_LE(BestMatch(p, D2D1_RECT_F{388, 60, 412, 84}, kAccent), 40) << c.name;
+        }
+    }
+}
+
+// ---- Pieces the body borrows ----------------------------------------------------------------------
+
+TEST_F(PaneDrawTest, AStatusChipDrawsItsClockAndTextOnlyWhenItCounts) {
+    // Drawn at a chip scale of 2, so that its one-unit strokes cover whole pixels.
+    const D2D1_RECT_F rect{100, 100, 300, 124};
+    PathChip chip;
+    chip.label = L"src\\tools";
+    chip.count = 2;
+    const auto draw = [&] {
+        return Paint(theme_, theme_.background, [&] { renderer_.DrawStatusChip(theme_, chip, rect, 2.0f); });
+    };
+    test::Pixels p = draw();
+    EXPECT_GT(InkIn(p, D2D1_RECT_F{146, 100, 300, 124}, kBackground), 20) << "text";
+    const D2D1_RECT_F clock{118, 102, 139, 123};
+    EXPECT_GT(InkIn(p, clock, kBackground), 20) << "clock";
+    EXPECT_LE(BestMatch(p, clock, 0x087F99), 12) << "in the chip colour";
+    EXPECT_LE(BestMatch(p, D2D1_RECT_F{102, 104, 106, 120}, kBorder), 12) << "the bar in slot 15";
+    EXPECT_EQ(InkIn(p, D2D1_RECT_F{276, 100, 300, 124}, kBackground, 30), 0) << "no dash without the flag";
+
+    chip.icon = true;
+    p = draw();
+    EXPECT_LE(BestMatch(p, D2D1_RECT_F{282, 111, 290, 113}, 0xC58A38), 12) << "the flag's dash";
+
+    for (const int state : {2, -1}) {
+        chip.state = state;
+        p = draw();
+        EXPECT_EQ(InkIn(p, D2D1_RECT_F{90, 90, 310, 134}, kBackground, 4), 0) << state;
+    }
+    chip.state = 1;
+    p = draw();
+    EXPECT_LE(BestMatch(p, clock, 0x4A7580), 12) << "state 1 in its own colour";
+    chip.count = 0;
+    p = draw();
+    EXPECT_EQ(InkIn(p, D2D1_RECT_F{90, 90, 310, 134}, kBackground, 4), 0) << "no count";
+}
+
+TEST_F(PaneDrawTest, TheScrollThumbShowsOnlyWhenTheRowsDoNotFit) {
+    const struct {
+        const char* name;
+        int rows;
+        double scroll;
+        bool thumb;
+        int top;
+    } cases[] = {
+        {"fits", 3, 0, false, 0},
+        {"at the top", 100, 0, true, 0},
+        {"scrolled to the end", 100, 3400 - 300, true, 300 - 34},
+    };
+    for (const auto& c : cases) {
+        PaneView view = Folder(L"x", c.rows);
+        view.scroll_y = c.scroll;
+        const test::Pixels p = Paint(theme_, theme_.background, [&] {
+            EXPECT_EQ(renderer_.DrawPaneScrollIndicator(view, 0, 0, 300, 300), 0.0f);
+        });
+        // 6 DIP wide from 10 DIP before the right edge; 300 * 300 / 3400 = 26.5 long, so a row's
+        // height of 34.
+        const D2D1_RECT_F column{290, 0, 296, 300};
+        EXPECT_EQ(InkIn(p, D2D1_RECT_F{280, 0, 290, 300}, kBackground, 4), 0) << c.name;
+        if (!c.thumb) {
+            EXPECT_EQ(InkIn(p, column, kBackground, 4), 0) << c.name;
+            continue;
+        }
+        EXPECT_LE(Distance(test::Rgb(p.At(293, c.top + 10)), kThumb), 4) << c.name;
+        const int length = InkIn(p, D2D1_RECT_F{293, 0, 294, 300}, kBackground);
+        EXPECT_NEAR(length, 34, 1) << c.name;
+    }
+}
+
+// ---- Strips -------------------------------------------------------------------------------------
+
+TEST_F(PaneDrawTest, TheColumnHeaderLabelsItsColumnsAndMarksTheSortedOne) {
+    WindowViewModel vm;
+    vm.active_pane = Folder(L"Documents");
+    vm.active_pane.sort_column = 0;
+    const D2D1_RECT_F pane = renderer_.PanesRect(kWidth, kHeight);
+    const test::Pixels p = Panes(vm);
+    const D2D1_RECT_F content = renderer_.PaneContentRect(vm.active_pane, pane);
+    const DetailsColumns columns = renderer_.LayoutDetailsColumns(content, vm.active_pane);
+    ASSERT_GE(columns.count, 3);
+    const float top = pane.top + 40;
+    const uint32_t ground = Over(ToRgb(theme_.controlFill), theme_.controlFill.a, kSurface);
+    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(columns.left) + 2, static_cast<int>(top) + 3)), ground), 3)
+        << "the header's fill";
+    uint32_t mask = 0;
+    float x = columns.left;
+    for (int32_t c = 0; c < columns.count; ++c) {
+        const float w = columns.widths[static_cast<size_t>(c)];
+        const DetailsColumnKind kind = columns.kinds[static_cast<size_t>(c)];
+        mask |= 1u << static_cast<uint32_t>(kind);
+        const D2D1_RECT_F cell{x + 8, top + 6, x + w - 8, top + 26};
+        EXPECT_GT(InkIn(p, cell, ground), 10) << "label of column " << c;
+        if (c == 0) {
+            EXPECT_LE(BestMatch(p, cell, kAccent), 48) << "the sorted column's label is the accent";
+        } else {
+            EXPECT_GT(BestMatch(p, cell, kAccent), 60) << "column " << c;
+        }
+        if (kind == DetailsColumnKind::kSize) {
+            EXPECT_NEAR(InkRight(p, cell, ground), x + w - 8, 8) << "Size is right-aligned";
+        }
+        x += w;
+        if (c + 1 < columns.count) {
+            // One pixel of slot 16 at the column's edge, which may fall between two pixels.
+            bool divider = false;
+            for (int dx = -1; dx <= 1; ++dx) {
+                const uint32_t at = test::Rgb(p.At(static_cast<int>(x) + dx, static_cast<int>(top) + 16));
+                divider = divider || ((at & 0xFF) < 0x90 && ((at >> 16) & 0xFF) > 0xF0);
+            }
+            EXPECT_TRUE(divider) << "divider after column " << c;
+        }
+    }
+    EXPECT_EQ(renderer_.paneColumnMasks[0], mask);
+    EXPECT_EQ(renderer_.paneColumnMasks[0] & 1u, 1u) << "Name";
+}
+
+TEST_F(PaneDrawTest, AHoveredColumnDividerIsLitOnlyInItsOwnPane) {
+    WindowViewModel vm = TwoPanes(0.0f, false);
+    vm.hover_element = Code(ElementId::ColumnDivider);
+    vm.hover_index = 0;
+    vm.hover_pane = 1;
+    const test::Pixels p = Panes(vm);
+    for (const int pane : {0, 1}) {
+        const D2D1_RECT_F rect = vm.panes[static_cast<size_t>(pane)].rect;
+        const PaneView& view = vm.panes[static_cast<size_t>(pane)].view;
+        const DetailsColumns columns = renderer_.LayoutDetailsColumns(renderer_.PaneContentRect(view, rect), view);
+        const int x = static_cast<int>(columns.left + columns.widths[0]);
+        const uint32_t at = test::Rgb(p.At(x, static_cast<int>(rect.top) + 40 + 5));
+        if (pane == 1) {
+            EXPECT_LE(Distance(at, kAccent), 4);
+        } else {
+            EXPECT_GT(Distance(at, kAccent), 60);
+        }
+    }
+}
+
+TEST_F(PaneDrawTest, TheInfoStripShowsTheNoticeAndTheCompareLegend) {
+    WindowViewModel vm;
+    vm.active_pane = Folder(L"Documents");
+    vm.active_pane.notice_title = L"Offline";
+    vm.active_pane.notice_text = L"Browsing the last snapshot";
+    const D2D1_RECT_F pane = renderer_.PanesRect(kWidth, kHeight);
+    const D2D1_RECT_F bar{pane.left + 8, pane.top + 40, pane.right - 8, pane.top + 72};
+    renderer_.noticeBarHeight = -1;
+    test::Pixels p = Panes(vm);
+    EXPECT_FLOAT_EQ(renderer_.noticeBarHeight, 36.0f) << "the active pane's info-area height";
+    // The bar's own fill, left of its icon.
+    const auto fill = [&](const test::Pixels& q) {
+        return test::Rgb(q.At(static_cast<int>(bar.left) + 6, static_cast<int>(bar.top) + 16));
+    };
+    EXPECT_GT(InkIn(p, bar, fill(p)), 60);
+    // The column header moved down by the strip.
+    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(pane.left) + 12, static_cast<int>(pane.top) + 40 + 36 + 3)),
+                       Over(ToRgb(theme_.controlFill), theme_.controlFill.a, kSurface)),
+              3);
+
+    vm.active_pane.notice_title.clear();
+    vm.active_pane.notice_text.clear();
+    vm.active_pane.compare_active = true;
+    vm.active_pane.compare_counts = {12, 0, 3, 0};
+    p = Panes(vm);
+    EXPECT_LE(BestMatch(p, bar, ToRgb(CompareLegendColor(1, false))), 12) << "only here";
+    EXPECT_LE(BestMatch(p, bar, ToRgb(CompareLegendColor(3, false))), 12) << "older";
+    EXPECT_GT(BestMatch(p, bar, ToRgb(CompareLegendColor(4, false))), 30) << "no differing entries";
+
+    vm.active_pane.compare_counts = {};
+    const test::Pixels match = Panes(vm);
+    EXPECT_GT(BestMatch(match, bar, ToRgb(CompareLegendColor(1, false))), 30);
+    EXPECT_GT(InkIn(match, D2D1_RECT_F{bar.left + 36, bar.top, bar.left + 200, bar.bottom}, fill(match)), 40)
+        << "both sides match";
+
+    renderer_.noticeBarHeight = -1;
+    vm.active_pane.compare_active = false;
+    Panes(vm);
+    EXPECT_FLOAT_EQ(renderer_.noticeBarHeight, 0.0f) << "recorded also when there is none";
+}
+
+TEST_F(PaneDrawTest, AnEmptyFolderSaysSo) {
+    WindowViewModel vm;
+    vm.active_pane = Folder(L"Empty", 0);
+    const D2D1_RECT_F pane = renderer_.PanesRect(kWidth, kHeight);
+    const D2D1_RECT_F content = renderer_.PaneContentRect(vm.active_pane, pane);
+    const float cy = (content.top + content.bottom) / 2;
+    const float cx = (content.left + content.right) / 2;
+    test::Pixels p = Panes(vm);
+    EXPECT_GT(InkIn(p, D2D1_RECT_F{cx - 120, cy - 12, cx + 120, cy + 12}, kSurface), 40);
+    // A folder whose listing has not arrived, with its info area explaining why, shows nothing more.
+    vm.active_pane.listing.reset();
+    vm.active_pane.notice_title = L"Offline";
+    p = Panes(vm);
+    const D2D1_RECT_F lower = renderer_.PaneContentRect(vm.active_pane, pane);
+    const float middle = (lower.top + lower.bottom) / 2;
+    EXPECT_EQ(InkIn(p, D2D1_RECT_F{cx - 120, middle - 12, cx + 120, middle + 12}, kSurface, 4), 0);
+}
+
+// ---- Geometry that measures text ----------------------------------------------------------------
+
+TEST_F(PaneDrawTest, TheRenameBoxFollowsTheViewMode) {
+    const D2D1_RECT_F content{0, 72, 800, 480};
+    const struct {
+        const char* name;
+        ViewMode mode;
+        std::wstring text;
+    } cases[] = {
+        {"details", ViewMode::kDetails, L"file 1.txt"},
+        {"medium icons, a short name", ViewMode::kMediumIcons, L"a"},
+        {"medium icons, a long name", ViewMode::kMediumIcons, std::wstring(80, L'w')},
+        {"list, a long name", ViewMode::kList, std::wstring(120, L'w')},
+    };
+    for (const auto& c : cases) {
+        PaneView view = Folder(L"x", 5);
+        view.view_mode = c.mode;
+        view.rename_row = 1;
+        view.rename_text = c.text;
+        const D2D1_RECT_F box = renderer_.RenameBoxRect(view, content, 1);
+        const float width = box.right - box.left;
+        ASSERT_GT(width, 0.0f) << c.name;
+        EXPECT_GE(box.bottom - box.top, 22.0f) << c.name;
+        const ItemLayout layout = BuildItemLayout(c.mode, content, 5, 0, 0, 1.0f, renderer_.PaneRowHeight(view, content),
+                                                  nullptr);
+        const D2D1_RECT_F item = layout.ItemRect(1);
+        switch (c.mode) {
+            case ViewMode::kDetails: {
+                const DetailsColumns columns = renderer_.LayoutDetailsColumns(content, view);
+                EXPECT_FLOAT_EQ(box.right, columns.left + columns.widths[0] - 4) << c.name;
+                EXPECT_FLOAT_EQ(box.top, layout.NameRect(1).top) << c.name;
+                break;
+            }
+            case ViewMode::kMediumIcons:
+                EXPECT_GE(width, std::min(48.0f, item.right - item.left)) << c.name;
+                EXPECT_LE(width, item.right - item.left + 0.01f) << c.name;
+                EXPECT_NEAR((box.left + box.right) / 2, (item.left + item.right) / 2, 0.5f) << c.name;
+                break;
+            default:
+                EXPECT_FLOAT_EQ(width, 360.0f) << c.name;
+                break;
+        }
+    }
+    PaneView view = Folder(L"x", 5);
+    EXPECT_TRUE(IsEmptyRectangle(renderer_.RenameBoxRect(view, content, 9)));
+    EXPECT_TRUE(IsEmptyRectangle(renderer_.RenameBoxRect(view, content, -1)));
+}
+
+TEST_F(PaneDrawTest, APointIsOnANameOnlyOverItsText) {
+    PaneView view = Folder(L"x", 5);
+    const D2D1_RECT_F pane{0, 0, 800, 480};
+    const D2D1_RECT_F name = renderer_.PaneNameRect(pane, 1, 0, 0, ViewMode::kDetails, 0, 5,
+                                                    view.column_layout.fractions, false,
+                                                    view.column_layout.search_fractions, 34);
+    const float middle = (name.top + name.bottom) / 2;
+    EXPECT_TRUE(renderer_.PointOnItemName(view, pane, 1, name.left + 4, middle));
+    EXPECT_TRUE(renderer_.PointOnItemName(view, pane, 1, name.left - 1.5f, middle)) << "2 DIP of slack";
+    EXPECT_FALSE(renderer_.PointOnItemName(view, pane, 1, name.left - 3, middle));
+    EXPECT_FALSE(renderer_.PointOnItemName(view, pane, 1, name.left + 200, middle)) << "beyond the text";
+    EXPECT_FALSE(renderer_.PointOnItemName(view, pane, 1, name.left + 4, name.top - 0.5f)) << "no slack above";
+    EXPECT_FALSE(renderer_.PointOnItemName(view, pane, 2, name.left + 4, middle)) << "another row's name";
+    EXPECT_FALSE(renderer_.PointOnItemName(view, pane, -1, name.left + 4, middle));
+}
+
+}  // namespace
+}  // namespace quorl::ui
