@@ -166,12 +166,12 @@ TEST_F(ShotRunTest, ShotWritesThePictureOfTheWindow) {
         ASSERT_TRUE(ReadPng(c.picture, picture)) << c.name;
         ASSERT_EQ(picture.width, c.width) << c.name;
         ASSERT_EQ(picture.height, c.height) << c.name;
-        // The content tint below the title band and the frame tint of the band are the theme's and do
-        // not depend on the accent.
+        // The pane's surface over the panes area and the frame tint of the title band are the theme's
+        // and do not depend on the accent.
         const ui::Theme theme = ui::BuildTheme(c.dark, accent);
         const D2D1_COLOR_F body = picture.At(c.width / 2, c.height * 2 / 3);
-        EXPECT_TRUE(Near(body, theme.layerBackground)) << c.name << ": " << Describe(body) << " vs "
-                                                       << Describe(theme.layerBackground);
+        EXPECT_TRUE(Near(body, theme.cardBackground)) << c.name << ": " << Describe(body) << " vs "
+                                                      << Describe(theme.cardBackground);
         // The close button's cross is drawn through its centre, 23 px from the right, 24 px down.
         const D2D1_COLOR_F cross = picture.At(c.width - 23, 24);
         EXPECT_FALSE(Near(cross, theme.chromeBackground)) << c.name << ": no close glyph, " << Describe(cross);

@@ -236,7 +236,8 @@ TEST_F(PaneDrawTest, HoveredButtonsOfTheActivePaneAreFilled) {
     vm.hover_index = 0;
     test::Pixels p = Panes(vm);
     const uint32_t hover = Over(ToRgb(theme_.hoverFill), theme_.hoverFill.a, kSurface);
-    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(medium.left) + 4, static_cast<int>(medium.top) + 16)), hover), 2);
+    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(medium.left) + 4, static_cast<int>(medium.top) + 16)), hover),
+              2);
     vm.hover_element = Code(ElementId::ViewDetails);
     p = Panes(vm);
     EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(details.left) + 4, static_cast<int>(details.top) + 16)),
@@ -572,8 +573,8 @@ TEST_F(PaneDrawTest, TheRenameBoxFollowsTheViewMode) {
         const float width = box.right - box.left;
         ASSERT_GT(width, 0.0f) << c.name;
         EXPECT_GE(box.bottom - box.top, 22.0f) << c.name;
-        const ItemLayout layout = BuildItemLayout(c.mode, content, 5, 0, 0, 1.0f, renderer_.PaneRowHeight(view, content),
-                                                  nullptr);
+        const float rowHeight = renderer_.PaneRowHeight(view, content);
+        const ItemLayout layout = BuildItemLayout(c.mode, content, 5, 0, 0, 1.0f, rowHeight, nullptr);
         const D2D1_RECT_F item = layout.ItemRect(1);
         switch (c.mode) {
             case ViewMode::kDetails: {

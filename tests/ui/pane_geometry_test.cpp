@@ -298,8 +298,9 @@ TEST_F(RendererGeometryTest, ItemsTouchingARectangle) {
         {"an empty rectangle", nullptr, L"", {300, 250, 300, 260}, {}},
         {"an inverted one", nullptr, L"", {310, 260, 300, 250}, {}},
         {"the gutter left of the rows", nullptr, L"", {228, 213, 235, 700}, {}},
-        {"listing indices of a filtered view", std::make_shared<const std::vector<int32_t>>(std::vector<int32_t>{5, 7, 9}),
-         L"e", {300, 213, 310, 250}, {5, 7}},
+        {"listing indices of a filtered view",
+         std::make_shared<const std::vector<int32_t>>(std::vector<int32_t>{5, 7, 9}), L"e", {300, 213, 310, 250},
+         {5, 7}},
         {"a filter whose rows are not computed yet", nullptr, L"rep", {300, 213, 310, 700}, {}},
     };
     for (const auto& c : cases) {
@@ -369,8 +370,9 @@ TEST_F(RendererGeometryTest, NameRects) {
     const D2D1_RECT_F content{228, 180, 1276, 768};
     const ItemLayout icons = BuildItemLayout(ViewMode::kLargeIcons, content, 100, 0, 0, 1.0f, 34, nullptr);
     const D2D1_RECT_F expected = icons.NameRect(10);
-    ExpectRect(renderer_.PaneNameRect(body, 10, 0, 0, ViewMode::kLargeIcons, 0, 100, automatic, false, automaticMany, 0),
-               {expected.left, expected.top, expected.right, expected.bottom}, "large icons");
+    ExpectRect(
+        renderer_.PaneNameRect(body, 10, 0, 0, ViewMode::kLargeIcons, 0, 100, automatic, false, automaticMany, 0),
+        {expected.left, expected.top, expected.right, expected.bottom}, "large icons");
     // Without text measurement nothing is a name.
     EXPECT_FALSE(renderer_.PointOnItemName(Rows(5), kPane, 1, 300, 260));
 }

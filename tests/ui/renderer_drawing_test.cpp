@@ -428,11 +428,20 @@ TEST_F(RendererDrawingTest, ThePickerHasItsOwnBandsAndNoTitleBar) {
     });
     ASSERT_TRUE(SUCCEEDED(hr)) << std::hex << hr;
     const test::Pixels p = window_->ReadBack();
-    // The picker's toolbar below its 40 pixel band, and the tints alone elsewhere: no title text or
-    // caption buttons in the band, no status bar in the bottom 56 pixels.
+    // The picker's toolbar below its 40 pixel band, its pane below the toolbar, and the tint alone
+    // under the pane: no title text or caption buttons in the band, no status bar in the bottom 56
+    // pixels.
     EXPECT_TRUE(FindInk(p, ToRgb(Colour(theme_, 20)), 0, 0, kWidth, 40).Empty());
     EXPECT_FALSE(FindInk(p, ToRgb(Colour(theme_, 21)), 0, 40, kWidth, 84).Empty());
-    EXPECT_TRUE(FindInk(p, ToRgb(Colour(theme_, 21)), 0, 84, kWidth, kHeight).Empty());
+    const D2D1_RECT_F panes = picker.PanesRect(kWidth, kHeight);
+    ASSERT_GE(panes.top, 84.0f);
+    ASSERT_LE(panes.bottom, kHeight - 56.0f);
+    EXPECT_FALSE(FindInk(p, ToRgb(Colour(theme_, 21)), static_cast<int>(panes.left), static_cast<int>(panes.top),
+                         static_cast<int>(panes.right), static_cast<int>(panes.bottom))
+                     .Empty())
+        << "the pane";
+    EXPECT_TRUE(FindInk(p, ToRgb(Colour(theme_, 21)), 0, static_cast<int>(std::ceil(panes.bottom)), kWidth, kHeight)
+                    .Empty());
 
     // A main window's renderer draws both in the same frame.
     const HRESULT main = window_->Draw([&](ID2D1DeviceContext* dc) {

@@ -131,8 +131,9 @@ void MainRenderer::DrawPane(const WindowViewModel& vm, const PaneView& view, con
     const float titleLeft = paneRect.left + 8.0f * s;
     const float titleRight = std::max(details.left - 8.0f * s, titleLeft);
     const bool dimTitle = severalPanes && !active;
-    DrawTrimmedText(dc, factory, compositor->titleFormat.Get(), SolidBrush(paneBrush, ThemeColour(theme, dimTitle ? 2 : 1)),
-                    view.title, titleLeft, paneRect.top, titleRight - titleLeft, H);
+    DrawTrimmedText(dc, factory, compositor->titleFormat.Get(),
+                    SolidBrush(paneBrush, ThemeColour(theme, dimTitle ? 2 : 1)), view.title, titleLeft, paneRect.top,
+                    titleRight - titleLeft, H);
 
     const float activation = std::clamp(view.focus_amount, 0.0f, 1.0f);
     if (activation > 0.0f) {

@@ -55,7 +55,8 @@ void MainRenderer::DrawPaneEmptyState(const WindowViewModel& vm, const PaneView&
 
     if (IsChangesView(view)) {
         // The status of the change records, wrapped and centred in the body.
-        const std::wstring text = view.changes_texts[1].empty() ? LocalizedString(kTextNoMatches) : view.changes_texts[1];
+        const std::wstring& status = view.changes_texts[1];
+        const std::wstring text = status.empty() ? LocalizedString(kTextNoMatches) : status;
         IDWriteTextFormat* format = compositor->bodyFormat.Get();
         Microsoft::WRL::ComPtr<IDWriteTextLayout> layout;
         if (!format || text.empty() ||
@@ -70,8 +71,9 @@ void MainRenderer::DrawPaneEmptyState(const WindowViewModel& vm, const PaneView&
         DWRITE_TEXT_METRICS metrics{};
         if (FAILED(layout->GetMetrics(&metrics))) return;
         if (ID2D1SolidColorBrush* brush = SolidBrush(paneBrush, ThemeColour(theme, 2))) {
-            dc->DrawTextLayout(D2D1::Point2F(body.left + 16.0f * s, body.top + std::max(0.0f, (height - metrics.height) / 2.0f)),
-                               layout.Get(), brush, D2D1_DRAW_TEXT_OPTIONS_CLIP);
+            const float top = body.top + std::max(0.0f, (height - metrics.height) / 2.0f);
+            dc->DrawTextLayout(D2D1::Point2F(body.left + 16.0f * s, top), layout.Get(), brush,
+                               D2D1_DRAW_TEXT_OPTIONS_CLIP);
         }
         return;
     }
@@ -81,9 +83,12 @@ void MainRenderer::DrawPaneEmptyState(const WindowViewModel& vm, const PaneView&
     if (title.empty() || !format) return;
     const float boxWidth = std::max(width - 24.0f * s, 1.0f);
     IDWriteTextLayout* line = fluent::GetLineLayout(factory, format, title, boxWidth, height,
-                                                    DWRITE_TEXT_ALIGNMENT_CENTER, DWRITE_PARAGRAPH_ALIGNMENT_CENTER, true);
+                                                    DWRITE_TEXT_ALIGNMENT_CENTER,
+                                                    DWRITE_PARAGRAPH_ALIGNMENT_CENTER, true);
     ID2D1SolidColorBrush* brush = SolidBrush(paneBrush, ThemeColour(theme, 1));
-    if (line && brush) dc->DrawTextLayout(D2D1::Point2F(body.left + 12.0f * s, body.top), line, brush, D2D1_DRAW_TEXT_OPTIONS_CLIP);
+    if (line && brush) {
+        dc->DrawTextLayout(D2D1::Point2F(body.left + 12.0f * s, body.top), line, brush, D2D1_DRAW_TEXT_OPTIONS_CLIP);
+    }
 }
 
 }  // namespace quorl::ui

@@ -30,7 +30,8 @@ bool IsIconMode(ViewMode mode) {
 // The width of the first Name column of a layout; 0 when it has none.
 float NameWidth(const DetailsColumns& columns) {
     for (int32_t c = 0; c < std::clamp(columns.count, 0, kMaxDetailsColumns); ++c) {
-        if (columns.kinds[static_cast<size_t>(c)] == DetailsColumnKind::kName) return columns.widths[static_cast<size_t>(c)];
+        const auto k = static_cast<size_t>(c);
+        if (columns.kinds[k] == DetailsColumnKind::kName) return columns.widths[k];
     }
     return 0.0f;
 }
@@ -51,7 +52,9 @@ int32_t TagCount(const PaneView& view, int32_t row, const RowPresentation& prese
 }
 
 // The width of `k` tag dots side by side, and stacked.
-float DotsSideBySide(int32_t k, float s) { return static_cast<float>(k - 1) * 4.0f * s + static_cast<float>(k) * 8.0f * s; }
+float DotsSideBySide(int32_t k, float s) {
+    return static_cast<float>(k - 1) * 4.0f * s + static_cast<float>(k) * 8.0f * s;
+}
 float DotsStacked(int32_t k, float s) { return static_cast<float>(k - 1) * 8.0f * s * 0.52f + 8.0f * s; }
 
 }  // namespace
