@@ -19,6 +19,7 @@
 #include "common/path_text.h"
 #include "core/ui_language.h"
 #include "ui/main_renderer.h"
+#include "ui/renderer/details_columns.h"
 #include "ui/tray_cards.h"
 
 namespace quorl {
@@ -32,6 +33,11 @@ bool IsSidebarRail(const AppState& state) {
 
 namespace ui {
 namespace {
+
+// The column header records the kinds a pane shows, a bit per kind: a row's tooltip names its folder
+// only while no Path column shows it, and its date only while no date column does.
+constexpr uint32_t kPathColumnBit = 1u << static_cast<uint32_t>(DetailsColumnKind::kPath);
+constexpr uint32_t kDateColumnBit = 1u << static_cast<uint32_t>(DetailsColumnKind::kDate);
 
 using E = ElementId;
 
@@ -136,11 +142,12 @@ std::wstring ItemText(const AppState& state) {
         const uint32_t mask = position >= 0 && position < 8 ? state.renderer.paneColumnMasks[static_cast<size_t>(position)] : 0;
         if (pane->view_mode == ViewMode::kDetails && mask != 0) {
             std::wstring kind;
-            if (ParseVirtualLocation(pane->path, &kind, nullptr) && kind == L"search" && (mask & 4) == 0) {
+            if (ParseVirtualLocation(pane->path, &kind, nullptr) && kind == L"search" &&
+                (mask & kPathColumnBit) == 0) {
                 const size_t slash = path.find_last_of(L'\\');
                 if (slash != std::wstring::npos && slash > 0) text += L" \u00B7 " + path.substr(0, slash);
             }
-            if ((mask & 16) == 0 && HasTime(entry.modified)) {
+            if ((mask & kDateColumnBit) == 0 && HasTime(entry.modified)) {
                 text += L" \u00B7 " + Text(1073) + L" " + FormatLocalFileTime(TimeValue(entry.modified), std::wstring());
             }
         }

@@ -111,11 +111,14 @@ TEST_F(HoverTooltipTest, TheRowTellsWhatItsColumnsDoNotShow) {
         L" \u00B7 Date modified " + FormatLocalFileTime(0x01D0000011111111ull, std::wstring());
     pane.view_mode = ui::ViewMode::kDetails;
     EXPECT_EQ(Tip(ElementId::Item, 0), L"a.txt") << "column mask 0: nothing is known of the columns";
-    state_.renderer.paneColumnMasks[0] = 4;
+    // Bit k for column kind k: Name 0, Path 1, Date modified 2, Type 3, Size 4.
+    state_.renderer.paneColumnMasks[0] = 1 | 8 | 16;
     EXPECT_EQ(Tip(ElementId::Item, 0), L"a.txt" + date);
-    state_.renderer.paneColumnMasks[0] = 16;
+    state_.renderer.paneColumnMasks[0] = 1 | 4 | 8 | 16;
     EXPECT_EQ(Tip(ElementId::Item, 0), L"a.txt") << "the date column shows it";
-    state_.renderer.paneColumnMasks[0] = 4;
+    state_.renderer.paneColumnMasks[0] = 1 | 2 | 16;
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"a.txt" + date) << "a Path column does not show the date";
+    state_.renderer.paneColumnMasks[0] = 1;
     pane.view_mode = ui::ViewMode::kLargeIcons;
     EXPECT_EQ(Tip(ElementId::Item, 0), L"a.txt") << "only in details view";
 
@@ -131,10 +134,10 @@ TEST_F(HoverTooltipTest, ASearchResultNamesItsFolderWhenNoColumnDoes) {
     hit.path = L"C:\\Docs\\Sub\\a.txt";
     app::Pane& pane = PaneWith(L"quorl:search:a", {hit});
     pane.view_mode = ui::ViewMode::kDetails;
-    state_.renderer.paneColumnMasks[0] = 16;
-    EXPECT_EQ(Tip(ElementId::Item, 0), L"a.txt \u00B7 C:\\Docs\\Sub");
-    state_.renderer.paneColumnMasks[0] = 4 | 16;
-    EXPECT_EQ(Tip(ElementId::Item, 0), L"a.txt");
+    state_.renderer.paneColumnMasks[0] = 1 | 4 | 16;
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"a.txt \u00B7 C:\\Docs\\Sub") << "no Path column";
+    state_.renderer.paneColumnMasks[0] = 1 | 2 | 4 | 16;
+    EXPECT_EQ(Tip(ElementId::Item, 0), L"a.txt") << "the Path column shows the folder";
 
     fs::DirEntry noted = Entry(L"b.lnk");
     noted.path = L"C:\\b.lnk";
