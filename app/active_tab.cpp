@@ -92,6 +92,28 @@ std::vector<app::Pane*> ActiveLayoutPanes(const AppState& state) {
     return tab != nullptr ? ListLayoutPanes(*tab) : std::vector<app::Pane*>();
 }
 
+bool StepPaneActivation(app::Pane& pane, bool active, int64_t now_ms, bool animate) {
+    constexpr double kFadeMs = 180.0;
+    const int8_t target = active ? 1 : 0;
+    if (pane.activation_target < 0 || !animate) {
+        pane.activation_target = target;
+        pane.activation_from = static_cast<float>(target);
+        pane.activation_start_ms = now_ms;
+        pane.anim_value_b = static_cast<float>(target);
+        return false;
+    }
+    if (target != pane.activation_target) {
+        pane.activation_target = target;
+        pane.activation_from = pane.anim_value_b;
+        pane.activation_start_ms = now_ms;
+    }
+    const double t = std::clamp(static_cast<double>(now_ms - pane.activation_start_ms) / kFadeMs, 0.0, 1.0);
+    const double eased = 1.0 - (1.0 - t) * (1.0 - t) * (1.0 - t);
+    pane.anim_value_b =
+        static_cast<float>(pane.activation_from + (static_cast<double>(target) - pane.activation_from) * eased);
+    return t < 1.0;
+}
+
 void ScrollLayoutPanesToTop(AppState& state) {
     const app::LayoutTab* tab = ActiveTabInRange(state);
     if (tab == nullptr) return;

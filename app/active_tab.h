@@ -32,6 +32,11 @@ bool SyncActiveTab(AppState& state);
 // The panes that the active layout tab's tree shows, in leaf order; empty without an active tab.
 std::vector<app::Pane*> ActiveLayoutPanes(const AppState& state);
 
+// Moves the pane's activation (`anim_value_b`) toward 1 for an active pane and 0 otherwise over
+// 180 ms, eased out (cubic), at `now_ms` (QpcMilliseconds). A pane shown for the first time, or
+// without animations, takes its end at once. True while the fade still runs.
+bool StepPaneActivation(app::Pane& pane, bool active, int64_t now_ms, bool animate);
+
 // Scrolls every pane of the active layout tab back to the top.
 void ScrollLayoutPanesToTop(AppState& state);
 

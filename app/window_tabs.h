@@ -303,9 +303,15 @@ struct Tab {
     bool is_active = false;
     // Set only for the window's target pane.
     bool is_current = false;
-    // Two animation values that the pane view hands to drawing.
+    // Two animation values that the pane view hands to drawing; the second is the pane's activation,
+    // which fades its header buttons in and out (see StepPaneActivation).
     float anim_value_a = 0.0f;
     float anim_value_b = 0.0f;
+    // Where the activation fade started, when (QpcMilliseconds) and toward which end (-1 before the
+    // pane was first shown).
+    float activation_from = 0.0f;
+    int64_t activation_start_ms = 0;
+    int8_t activation_target = -1;
 
     // The number of rows, not clamped: the resolved select-all count of content results, else the
     // store's visible count, else the entries of the listing, else 0.

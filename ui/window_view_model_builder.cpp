@@ -7,7 +7,9 @@
 #include <numbers>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/folder_compare.h"
 #include "app/location_texts.h"
@@ -17,6 +19,7 @@
 #include "app/tray_destinations.h"
 #include "app/virtual_location.h"
 #include "app/window_display_name.h"
+#include "app/window_dpi.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "ui/folder_totals.h"
@@ -413,6 +416,16 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
 
     UpdateFolderCompare(state);
     ApplyHiddenFileSettings(state);
+
+    // Each shown pane's header buttons fade toward its activation; the pane pass asks for the frames
+    // while a fade runs.
+    const std::vector<app::Pane*> shown = ActiveLayoutPanes(state);
+    const int64_t frameMs = QpcMilliseconds();
+    const bool animate = state.renderer.animationsQuery != nullptr && state.renderer.animationsQuery();
+    for (app::Pane* each : shown) {
+        if (each != nullptr) StepPaneActivation(*each, each == pane || shown.size() <= 1, frameMs, animate);
+    }
+    if (shown.empty()) StepPaneActivation(*pane, true, frameMs, animate);
 
     ui::WindowViewModel vm;
     BuildSidebarAndPaneView(vm, pane, state.placeSections, pane->is_active, state.maximized, state.dark, &state.places,

@@ -186,5 +186,34 @@ TEST(ActiveTabTest, ScrollingToTheTopTouchesOnlyTheActiveTab) {
     EXPECT_TRUE(ActiveLayoutPanes(state).empty()) << "a tab without a tree shows no panes yet";
 }
 
+TEST(StepPaneActivationTest, FadesTowardTheActiveEndOver180MsEasedOut) {
+    app::Pane pane;
+    EXPECT_FALSE(StepPaneActivation(pane, true, 1000, true)) << "a pane shown for the first time starts at its end";
+    EXPECT_FLOAT_EQ(pane.anim_value_b, 1.0f);
+
+    // Deactivated at 2000 ms: 1 - (1 - t)^3 of the way down.
+    const struct {
+        int64_t now;
+        float value;
+        bool running;
+    } fade[] = {{2000, 1.0f, true}, {2090, 0.125f, true}, {2180, 0.0f, false}, {2500, 0.0f, false}};
+    for (const auto& step : fade) {
+        EXPECT_EQ(StepPaneActivation(pane, false, step.now, true), step.running) << step.now;
+        EXPECT_NEAR(pane.anim_value_b, step.value, 1e-5f) << step.now;
+    }
+
+    // Turned back half-way: the fade starts over from where it stands.
+    StepPaneActivation(pane, true, 3000, true);
+    StepPaneActivation(pane, true, 3090, true);
+    EXPECT_NEAR(pane.anim_value_b, 0.875f, 1e-5f);
+    StepPaneActivation(pane, false, 3090, true);
+    EXPECT_TRUE(StepPaneActivation(pane, false, 3180, true));
+    EXPECT_NEAR(pane.anim_value_b, 0.875f * 0.125f, 1e-5f);
+
+    // Without animations the end is taken at once.
+    EXPECT_FALSE(StepPaneActivation(pane, true, 3200, false));
+    EXPECT_FLOAT_EQ(pane.anim_value_b, 1.0f);
+}
+
 }  // namespace
 }  // namespace quorl

@@ -136,6 +136,8 @@ void MainRenderer::DrawPane(const WindowViewModel& vm, const PaneView& view, con
                     titleRight - titleLeft, H);
 
     const float activation = std::clamp(view.focus_amount, 0.0f, 1.0f);
+    // The activation moves between frames: another frame follows until it reaches its end.
+    if (activation > 0.0f && activation < 1.0f) keepAnimating = true;
     if (activation > 0.0f) {
         // A layer's opacity is not honoured everywhere the program runs; the buttons' shapes do not
         // overlap, so fading each colour gives the same picture.
