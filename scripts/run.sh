@@ -34,6 +34,10 @@ fi
 # picture itself (its screenshot switch), then ends.
 shot="$QUORL_BUILD/quorl-screenshot.png"
 rm -f "$shot"
+# With nothing asked for, the picture shows a folder of many kinds of files in the details view.
+if [[ $# -eq 0 ]]; then
+  set -- --size 1280x800 --view details 'C:\windows'
+fi
 status=0
 timeout 120 wine "$exe" --shot "$(winepath -w "$shot")" "$@" </dev/null >/dev/null 2>&1 || status=$?
 [[ -s "$shot" ]] || quorl_die "no screenshot was written (exit status $status)"
