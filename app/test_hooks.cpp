@@ -78,6 +78,13 @@ void StageSplitShot(AppState& state) {
 void StageDetailsShot(AppState& state) {
     app::Pane* pane = state.activePane;
     if (pane == nullptr) return;
+    // On a busy machine the folder may still be listed when the start folder's wait gave up.
+    const uint64_t until = GetTickCount64() + 4000;
+    while ((pane->loading || pane->listing == nullptr) && GetTickCount64() < until) {
+        PumpMessages();
+        ApplyListingResults(state);
+        Sleep(20);
+    }
     const int32_t rows = pane->RowCountClamped();
     if (rows <= 0) return;
     pane->SelectOnly(0);
