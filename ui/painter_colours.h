@@ -1,21 +1,32 @@
 #pragma once
 
 // Small colour helpers shared by the control drawers: fixed colours written with 0..255 channels,
-// alpha scaling, per-channel mixing and compositing over an opaque background.
+// alpha scaling and replacing, per-channel mixing and compositing over an opaque background.
 
 #include <d2d1.h>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace quorl::ui::fluent::paint_colours {
 
 inline D2D1_COLOR_F Rgb(int r, int g, int b, float a = 1.0f) {
     return {r / 255.0f, g / 255.0f, b / 255.0f, a};
 }
+// A 0x00RRGGBB value at alpha a.
+inline D2D1_COLOR_F FromRgb(uint32_t rgb, float a = 1.0f) {
+    return {static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+            static_cast<float>(rgb & 0xFF) / 255.0f, a};
+}
 inline D2D1_COLOR_F White(float a) { return {1, 1, 1, a}; }
 inline D2D1_COLOR_F Black(float a) { return {0, 0, 0, a}; }
 inline D2D1_COLOR_F ScaleAlpha(D2D1_COLOR_F c, float factor) {
     c.a *= factor;
+    return c;
+}
+// The colour with its alpha replaced.
+inline D2D1_COLOR_F WithAlpha(D2D1_COLOR_F c, float alpha) {
+    c.a = alpha;
     return c;
 }
 inline float Luminance(const D2D1_COLOR_F& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }

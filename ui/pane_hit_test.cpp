@@ -138,20 +138,6 @@ const PathChip* RowPathChip(const PaneView& view, int32_t row, float s, Composit
     return *width > 0.0f ? &found->second : nullptr;
 }
 
-// The number of tags of a row, from the places catalog, else from the tag colours the pane found.
-int32_t RowTagCount(const PaneView& view, int32_t row, const RowPresentation& presentation) {
-    if (view.catalog != nullptr && !presentation.path.empty()) {
-        if (const std::vector<int32_t>* tags = view.catalog->FindPathTags(presentation.path); tags != nullptr) {
-            return static_cast<int32_t>(std::min<size_t>(tags->size(), 3));
-        }
-    }
-    if (view.row_marks) {
-        const auto found = view.row_marks->find(row);
-        if (found != view.row_marks->end()) return static_cast<int32_t>(std::min<size_t>(found->second.size(), 3));
-    }
-    return 0;
-}
-
 // Inside a row: its folder-size cell, its changes chip and the buttons of its name line.
 HitResult& HitRowParts(HitResult& result, MainRenderer& renderer, const PaneView& view, const ItemLayout& layout,
                        const D2D1_RECT_F& content, int32_t position, int32_t row, float x, float y) {
@@ -241,6 +227,19 @@ HitResult& HitRowParts(HitResult& result, MainRenderer& renderer, const PaneView
 }
 
 }  // namespace
+
+int32_t RowTagCount(const PaneView& view, int32_t row, const RowPresentation& presentation) {
+    if (view.catalog != nullptr && !presentation.path.empty()) {
+        if (const std::vector<int32_t>* tags = view.catalog->FindPathTags(presentation.path); tags != nullptr) {
+            return static_cast<int32_t>(std::min<size_t>(tags->size(), 3));
+        }
+    }
+    if (view.row_marks) {
+        const auto found = view.row_marks->find(row);
+        if (found != view.row_marks->end()) return static_cast<int32_t>(std::min<size_t>(found->second.size(), 3));
+    }
+    return 0;
+}
 
 HitResult& HitTestPane(MainRenderer& renderer, float x, float y, HitResult& result, const PaneView& view,
                        const D2D1_RECT_F& pane, int32_t paneIndex, bool active) {

@@ -27,11 +27,7 @@ inline constexpr size_t kCloseRed = 27;
 inline constexpr size_t kFolder = 38;
 
 
-// A 0x00RRGGBB value at alpha a.
-inline D2D1_COLOR_F FromRgb(uint32_t rgb, float a) {
-    return D2D1_COLOR_F{static_cast<float>((rgb >> 16) & 0xFF) / 255.0f, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
-                        static_cast<float>(rgb & 0xFF) / 255.0f, a};
-}
+using fluent::paint_colours::FromRgb;
 
 inline D2D1_RECT_F Box(float x, float y, float width, float height) { return D2D1_RECT_F{x, y, x + width, y + height}; }
 

@@ -19,6 +19,7 @@
 #include "ui/search_highlight.h"
 #include "ui/text_formats.h"
 #include "ui/theme.h"
+#include "ui/painter_colours.h"
 
 namespace quorl::ui {
 
@@ -26,12 +27,8 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-D2D1_COLOR_F WithAlpha(D2D1_COLOR_F colour, float alpha) {
-    colour.a = alpha;
-    return colour;
-}
-
-float Luminance(const D2D1_COLOR_F& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+using fluent::paint_colours::Luminance;
+using fluent::paint_colours::WithAlpha;
 
 bool IsLargeIconMode(ViewMode mode) {
     return mode == ViewMode::kExtraLargeIcons || mode == ViewMode::kLargeIcons || mode == ViewMode::kMediumIcons;

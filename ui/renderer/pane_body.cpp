@@ -19,10 +19,13 @@
 #include "ui/status_chip.h"
 #include "ui/theme.h"
 #include "ui/zintra_engine.h"
+#include "ui/painter_colours.h"
 
 namespace quorl::ui {
 
 namespace {
+
+using fluent::paint_colours::WithAlpha;
 
 constexpr int32_t kTextClickToCalculate = 2022;
 constexpr int32_t kTextCalculating = 1137;
@@ -31,11 +34,6 @@ constexpr uint64_t kSizeCalculationTimeoutMs = 10000;
 // The hover highlight slides to a newly hovered row in this time.
 constexpr uint32_t kHoverSlideMs = 100;
 constexpr uint32_t kHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-
-D2D1_COLOR_F WithAlpha(D2D1_COLOR_F colour, float alpha) {
-    colour.a = alpha;
-    return colour;
-}
 
 bool IsLargeIconMode(ViewMode mode) {
     return mode == ViewMode::kExtraLargeIcons || mode == ViewMode::kLargeIcons || mode == ViewMode::kMediumIcons;

@@ -14,9 +14,13 @@
 #include "ui/status_chip.h"
 #include "ui/theme.h"
 #include "ui/window_view_model.h"
+#include "ui/painter_colours.h"
 
 namespace quorl::ui {
 namespace {
+
+using fluent::paint_colours::WithAlpha;
+using fluent::paint_colours::ScaleAlpha;
 
 // The pane glyphs of the header and of the swap buttons.
 constexpr int kGlyphIcons = 4;
@@ -26,16 +30,6 @@ constexpr int kGlyphSwapSideBySide = 13;
 constexpr int kGlyphSwapStacked = 14;
 
 int Code(ElementId id) { return static_cast<int>(id); }
-
-D2D1_COLOR_F WithAlpha(D2D1_COLOR_F colour, float alpha) {
-    colour.a = alpha;
-    return colour;
-}
-
-D2D1_COLOR_F Faded(D2D1_COLOR_F colour, float fade) {
-    colour.a *= fade;
-    return colour;
-}
 
 // Pushes an axis-aligned clip for the life of the scope.
 class ScopedClip {
@@ -51,10 +45,7 @@ private:
     ID2D1DeviceContext* dc_;
 };
 
-bool IsDarkBackground(const Theme& theme) {
-    const D2D1_COLOR_F& c = theme.background;
-    return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b < 0.5f;
-}
+bool IsDarkBackground(const Theme& theme) { return fluent::paint_colours::Luminance(theme.background) < 0.5f; }
 
 }  // namespace
 
@@ -146,10 +137,10 @@ void MainRenderer::DrawPane(const WindowViewModel& vm, const PaneView& view, con
         DrawHeaderToggle(medium, Code(ElementId::ViewMediumIcons), kGlyphIcons,
                          view.view_mode == ViewMode::kMediumIcons, true);
         if (active && vm.hover_element == Code(ElementId::ViewMore) && vm.hover_index == paneIndex) {
-            FillRoundedRect(dc, SolidBrush(paneBrush, Faded(ThemeColour(theme, 4), activation)), more.left, more.top,
+            FillRoundedRect(dc, SolidBrush(paneBrush, ScaleAlpha(ThemeColour(theme, 4), activation)), more.left, more.top,
                             more.right - more.left, more.bottom - more.top, radius);
         }
-        DrawPaneGlyph(more, kGlyphMore, Faded(ThemeColour(theme, 1), activation));
+        DrawPaneGlyph(more, kGlyphMore, ScaleAlpha(ThemeColour(theme, 1), activation));
     }
 
     // The column view takes the left of the pane; the strips and the body stand over its current list.
@@ -232,7 +223,7 @@ void MainRenderer::DrawHeaderToggle(const D2D1_RECT_F& rect, int elementKind, in
                         rect.right - rect.left, rect.bottom - rect.top, radius);
     }
     const int glyphColour = !enabled ? 3 : checked ? 23 : 1;
-    DrawPaneGlyph(rect, glyphKind, Faded(ThemeColour(theme, glyphColour), fade));
+    DrawPaneGlyph(rect, glyphKind, ScaleAlpha(ThemeColour(theme, glyphColour), fade));
 }
 
 void MainRenderer::DrawStatusChip(const Theme& theme, const PathChip& chip, const D2D1_RECT_F& rect, float s) {

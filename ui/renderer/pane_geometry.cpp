@@ -10,6 +10,7 @@
 #include "ui/item_layout.h"
 #include "ui/main_renderer.h"
 #include "ui/painter.h"
+#include "ui/pane_hit_test.h"
 #include "ui/pane_view.h"
 #include "ui/row_name_line.h"
 #include "ui/text_formats.h"
@@ -34,21 +35,6 @@ float NameWidth(const DetailsColumns& columns) {
         if (columns.kinds[k] == DetailsColumnKind::kName) return columns.widths[k];
     }
     return 0.0f;
-}
-
-// The number of tag dots beside a row's name, at most 3: from the places catalog, else from the
-// tag colours the pane found.
-int32_t TagCount(const PaneView& view, int32_t row, const RowPresentation& presentation) {
-    if (view.catalog != nullptr && !presentation.path.empty()) {
-        if (const std::vector<int32_t>* tags = view.catalog->FindPathTags(presentation.path); tags != nullptr) {
-            return static_cast<int32_t>(std::min<size_t>(tags->size(), 3));
-        }
-    }
-    if (view.row_marks) {
-        const auto found = view.row_marks->find(row);
-        if (found != view.row_marks->end()) return static_cast<int32_t>(std::min<size_t>(found->second.size(), 3));
-    }
-    return 0;
 }
 
 // The width of `k` tag dots side by side, and stacked.
@@ -216,7 +202,7 @@ bool MainRenderer::PointOnItemName(const PaneView& view, const D2D1_RECT_F& pane
                       NameWidth(ComputeDetailsColumns(body, view.column_layout.fractions, view.is_search_like,
                                                       view.column_layout.search_fractions));
     }
-    const int32_t tags = TagCount(view, source, row);
+    const int32_t tags = RowTagCount(view, source, row);
     const float boxWidth = name.right - name.left;
     float room = std::max(boxWidth, 0.0f);
     float dots = 0.0f;
@@ -260,7 +246,7 @@ D2D1_RECT_F MainRenderer::RenameBoxRect(const PaneView& view, const D2D1_RECT_F&
     }
     const RowPresentation& row = view.RowPresentation(source);
     IDWriteTextFormat* format = compositor->bodyFormat.Get();
-    const int32_t tags = TagCount(view, source, row);
+    const int32_t tags = RowTagCount(view, source, row);
     if (icons && tags > 0) {
         const float w = CachedTextWidth(compositor, format, row.name);
         e = std::min(24.0f * s, e);

@@ -10,6 +10,7 @@
 #include "ui/renderer/body_frame.h"
 #include "ui/renderer/primitives.h"
 #include "ui/theme.h"
+#include "ui/painter_colours.h"
 
 namespace quorl::ui {
 
@@ -17,10 +18,7 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-D2D1_COLOR_F WithAlpha(D2D1_COLOR_F colour, float alpha) {
-    colour.a = alpha;
-    return colour;
-}
+using fluent::paint_colours::WithAlpha;
 
 // A row's backgrounds are inset by 4 DIP at the sides and 1 DIP at the top and bottom.
 D2D1_RECT_F RowPlate(const D2D1_RECT_F& item, float s) { return InsetRowRect(item, 4.0f * s, s); }

@@ -19,6 +19,7 @@
 #include "ui/search_highlight.h"
 #include "ui/text_formats.h"
 #include "ui/theme.h"
+#include "ui/painter_colours.h"
 
 namespace quorl::ui {
 
@@ -26,22 +27,14 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
+using fluent::paint_colours::FromRgb;
+using fluent::paint_colours::WithAlpha;
+
 constexpr int32_t kTextItems = 2300;
 constexpr int32_t kTextItem = 2301;
 constexpr int32_t kTextSelectGroup = 2299;
 // Groups by tag colour their headers with a dot.
 constexpr int32_t kGroupByTag = 5;
-
-D2D1_COLOR_F WithAlpha(D2D1_COLOR_F colour, float alpha) {
-    colour.a = alpha;
-    return colour;
-}
-
-D2D1_COLOR_F FromRgb(uint32_t rgb) {
-    return D2D1_COLOR_F{static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
-                        static_cast<float>((rgb >> 8) & 0xFF) / 255.0f, static_cast<float>(rgb & 0xFF) / 255.0f,
-                        1.0f};
-}
 
 }  // namespace
 

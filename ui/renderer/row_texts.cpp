@@ -20,25 +20,18 @@
 #include "ui/status_chip.h"
 #include "ui/text_formats.h"
 #include "ui/theme.h"
+#include "ui/painter_colours.h"
 
 namespace quorl::ui {
 
 namespace {
 
+using fluent::paint_colours::FromRgb;
+using fluent::paint_colours::WithAlpha;
+
 constexpr int32_t kTextDeleted = 1734;
 // The colour of the type text of a row whose item was deleted, in the recent-changes view.
 constexpr D2D1_COLOR_F kDeletedTypeColour{0.772549f, 0.541176f, 0.219608f, 1.0f};
-
-D2D1_COLOR_F WithAlpha(D2D1_COLOR_F colour, float alpha) {
-    colour.a = alpha;
-    return colour;
-}
-
-D2D1_COLOR_F FromRgb(uint32_t rgb, float alpha = 1.0f) {
-    return D2D1_COLOR_F{static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
-                        static_cast<float>((rgb >> 8) & 0xFF) / 255.0f, static_cast<float>(rgb & 0xFF) / 255.0f,
-                        alpha};
-}
 
 bool IsLargeIconMode(ViewMode mode) {
     return mode == ViewMode::kExtraLargeIcons || mode == ViewMode::kLargeIcons || mode == ViewMode::kMediumIcons;
