@@ -2,8 +2,6 @@
 // and the refusals of paths that must not be written.
 
 #include <gtest/gtest.h>
-#include <wincodec.h>
-#include <wrl/client.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "tests/app/program_child.h"
+#include "tests/app/shot_picture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
 #include "tests/support/wine.h"
@@ -20,53 +19,23 @@
 namespace quorl {
 namespace {
 
-using Microsoft::WRL::ComPtr;
 using test::Child;
 using test::ChildOptions;
 using test::Narrow;
+using test::Describe;
+using test::Distance;
+using test::InkIn;
+using test::Picture;
+using test::ReadPng;
 
 bool ShowsAsReparsePoint(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-struct Picture {
-    UINT width = 0;
-    UINT height = 0;
-    std::vector<uint8_t> bgra;
-    D2D1_COLOR_F At(UINT x, UINT y) const {
-        const uint8_t* p = &bgra[(static_cast<size_t>(y) * width + x) * 4];
-        return {p[2] / 255.0f, p[1] / 255.0f, p[0] / 255.0f, p[3] / 255.0f};
-    }
-};
-
-bool ReadPng(const std::wstring& path, Picture& picture) {
-    ComPtr<IWICImagingFactory> factory;
-    ComPtr<IWICBitmapDecoder> decoder;
-    ComPtr<IWICBitmapFrameDecode> frame;
-    ComPtr<IWICFormatConverter> converter;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) ||
-        FAILED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ, WICDecodeMetadataCacheOnLoad,
-                                                  &decoder)) ||
-        FAILED(decoder->GetFrame(0, &frame)) || FAILED(factory->CreateFormatConverter(&converter)) ||
-        FAILED(converter->Initialize(frame.Get(), GUID_WICPixelFormat32bppBGRA, WICBitmapDitherTypeNone, nullptr, 0,
-                                     WICBitmapPaletteTypeCustom)) ||
-        FAILED(converter->GetSize(&picture.width, &picture.height)) || picture.width == 0 || picture.height == 0) {
-        return false;
-    }
-    picture.bgra.resize(static_cast<size_t>(picture.width) * picture.height * 4);
-    return SUCCEEDED(converter->CopyPixels(nullptr, picture.width * 4, static_cast<UINT>(picture.bgra.size()),
-                                           picture.bgra.data()));
-}
-
 bool Near(const D2D1_COLOR_F& a, const D2D1_COLOR_F& b) {
     const float tolerance = 2.5f / 255.0f;
     return std::fabs(a.r - b.r) <= tolerance && std::fabs(a.g - b.g) <= tolerance && std::fabs(a.b - b.b) <= tolerance;
-}
-
-std::string Describe(const D2D1_COLOR_F& c) {
-    return std::to_string(std::lround(c.r * 255)) + "," + std::to_string(std::lround(c.g * 255)) + "," +
-           std::to_string(std::lround(c.b * 255));
 }
 
 // The shot runs that the tests below read. Each run spends most of its time waiting for its own
@@ -259,19 +228,6 @@ TEST_F(ShotLinkTest, ShotThroughALinkIsRefused) {
 // ---- The chrome at 1280 x 800 ---------------------------------------------------------------------------
 // A folder the test makes, shown light and dark: the title band, the toolbar and the status bar over the
 // content tint.
-
-float Distance(const D2D1_COLOR_F& a, const D2D1_COLOR_F& b) {
-    return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)}) * 255.0f;
-}
-
-// Pixels of the rectangle [left, right) x [top, bottom) that differ from the colour by more than 40.
-int InkIn(const Picture& p, const D2D1_COLOR_F& ground, UINT left, UINT top, UINT right, UINT bottom) {
-    int count = 0;
-    for (UINT y = top; y < bottom; ++y) {
-        for (UINT x = left; x < right; ++x) count += Distance(p.At(x, y), ground) > 40.0f;
-    }
-    return count;
-}
 
 class ChromeShotTest : public ::testing::Test {
 protected:
