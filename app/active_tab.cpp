@@ -81,8 +81,8 @@ bool SyncActiveTab(AppState& state) {
         pane->is_current = state.secondPane != nullptr && pane.get() == state.secondPane;
     }
     // A smooth scroll of the pane that was active before must not carry over to this one.
-    state.smoothScrollTarget = state.activePane->scroll_y;
-    state.smoothScrolling = false;
+    state.smoothScroll.targetY = state.activePane->scroll_y;
+    state.smoothScroll.active = false;
     SyncVisibleWatches(state);
     return UpdateWindowTitle(state);
 }

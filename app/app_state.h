@@ -48,6 +48,7 @@
 #include "app/open_routing.h"
 #include "app/window_session.h"
 #include "app/places_catalog.h"
+#include "app/pointer_state.h"
 #include "app/saved_searches.h"
 #include "app/search_history.h"
 #include "app/services.h"
@@ -252,6 +253,10 @@ public:
     AppState(AppState&&) = delete;
     AppState& operator=(AppState&&) = delete;
 
+    // Applies the selection rules of a click on row `row` of the active tab without a pointer: no
+    // capture, no slow click, the deferred row cleared first.
+    void ClickRow(int32_t row, bool ctrl, bool shift);
+
 private:
     AppState(std::unique_ptr<SharedAppState> owned, SharedAppState* other);
 
@@ -394,13 +399,10 @@ public:
     // and closing the tab clears it.
     app::LayoutTab* flashedTab = nullptr;
     uint64_t flashTick = 0;
-    // The scroll offset that the active pane's smooth scroll heads for, and whether it runs.
-    double smoothScrollTarget = 0.0;
-    bool smoothScrolling = false;
-    // Two pane positions of the active layout tab that pointer interactions remember between
-    // messages (the pressed pane and the pane under the pointer); -1 for none.
+    // The active pane's smooth scroll.
+    SmoothScroll smoothScroll;
+    // The pane position of the active layout tab that a press went down on; -1 for none.
     int32_t pressedPaneSlot = -1;
-    int32_t hoverPaneSlot = -1;
     // Which of the window's text edits is open: the omnibar, the inline rename and the filter.
     bool omnibarEditOpen = false;
     bool renameEditOpen = false;
@@ -414,22 +416,18 @@ public:
     // The filter box was opened again on the pane's existing filter text rather than for a new one.
     bool filterReopened = false;
 
-    // Pointer state that the frame shows. The row under the pointer in pane `hoverPaneSlot` (-1
-    // none); the pane, row and flag of the current drop target (-1 none).
-    int32_t hoverRow = -1;
+    // The records of a left-button press and what it became.
+    PointerState pointer;
+    // The wheel turned over the staging tray's card stack and not yet spent on whole notches, in
+    // units of WHEEL_DELTA.
+    int32_t trayWheelRemainder = 0;
+    // The pane, row and flag of the current drop target (-1 none).
     int32_t dropTargetPane = -1;
     int32_t dropTargetRow = -1;
     bool dropTargetFlag = false;
     // A drag of items out of this window runs, and its items come from the staging tray.
     bool dragOutActive = false;
     bool dragOutFromTray = false;
-    // A rubber-band selection: the press point, the active pane's scroll offsets at the press and
-    // the current pointer position, in client pixels.
-    bool rubberBandActive = false;
-    POINT rubberBandStart{};
-    double rubberBandStartScrollX = 0.0;
-    double rubberBandStartScrollY = 0.0;
-    POINT rubberBandCurrent{};
     // The column view's drags: a column divider of pane `column_drag_pane` (index among the shown
     // panes, -1 none) and column `column_drag_column`, or the scroll thumb of its ancestor strip.
     bool column_divider_drag = false;

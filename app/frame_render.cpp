@@ -6,6 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "app/pane_hover.h"
 #include "app/window_dpi.h"
 #include "app/window_tabs.h"
 #include "ui/compositor.h"
@@ -139,7 +140,7 @@ void RenderWindowFrame(AppState& state) {
     const int64_t end = SteadyNs();
     stats.frameMs = static_cast<double>(end - start) / 1e6;
     NoteFrameEnd(stats, end);
-    WakePumpAfterFrame(state.framePump, RendererWantsFrame(state.renderer, static_cast<uint64_t>(QpcMilliseconds())));
+    WakePumpAfterFrame(state.framePump, WindowWantsFrame(state, static_cast<uint64_t>(QpcMilliseconds())));
 }
 
 bool RendererWantsFrame(ui::MainRenderer& renderer, uint64_t nowMs) {
@@ -163,6 +164,12 @@ void WakePumpAfterFrame(FramePump& pump, bool animating) {
     // While something still moves the frame clock keeps delivering frames, also when it went to
     // sleep before this frame; otherwise it stays idle until the window is invalidated.
     if (animating && pump.Running()) pump.Wake();
+}
+
+bool WindowWantsFrame(AppState& state, uint64_t nowMs) {
+    const bool pointerMoving = state.smoothScroll.active || state.pointer.empty.autoScrollRunning ||
+                               PointerAnimating(state);
+    return RendererWantsFrame(state.renderer, nowMs) || pointerMoving;
 }
 
 }  // namespace quorl

@@ -277,7 +277,7 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
 
     // The renderer's zoom-settle deadline is asked for here. While the renderer still animates,
     // the frame clock delivers the frames; without one the tick repaints.
-    if (RendererWantsFrame(state.renderer, static_cast<uint64_t>(QpcMilliseconds()))) {
+    if (WindowWantsFrame(state, static_cast<uint64_t>(QpcMilliseconds()))) {
         if (state.framePump.Running()) {
             state.framePump.Wake();
         } else {

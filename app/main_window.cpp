@@ -10,7 +10,11 @@
 #include "app/app_state.h"
 #include "app/main_timer.h"
 #include "app/launch_path.h"
+#include "app/key_input.h"
+#include "app/marquee.h"
+#include "app/pane_hover.h"
 #include "app/pane_input.h"
+#include "app/pane_scroll.h"
 #include "app/pane_listing.h"
 #include "app/pane_navigation.h"
 #include "app/bitlocker_unlock.h"
@@ -327,7 +331,11 @@ LRESULT OnFrameTick(HWND window, AppState& state) {
         state.framePump.awake.store(false);
         return 0;
     }
-    if (!RendererWantsFrame(state.renderer, static_cast<uint64_t>(QpcMilliseconds()))) {
+    // The pointer's motions step before the frame that shows them.
+    if (state.smoothScroll.active) StepSmoothScroll(state, SystemCursorServices());
+    StepMarqueeAutoScroll(state);
+    StepScrollbarStrip(state);
+    if (!WindowWantsFrame(state, static_cast<uint64_t>(QpcMilliseconds()))) {
         state.framePump.awake.store(false);
         return 0;
     }
@@ -581,8 +589,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             if (state == nullptr) break;
             return HandleCaptureChanged(*state, window, message, wParam, lParam);
         case WM_KEYDOWN:
-            if (state == nullptr) break;
-            return HandleKeyDown(*state, window, message, wParam, lParam);
+            return HandleKeyDown(state, window, message, wParam, lParam);
         case WM_SYSKEYDOWN: {
             if (state == nullptr) break;
             // Alt+Left, Alt+Right and Alt+Up move the active pane through its history and up. The
@@ -598,7 +605,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
             if (wParam == VK_F10 || (alt && (wParam == VK_RETURN || wParam == VK_LEFT || wParam == VK_UP ||
                                              wParam == VK_RIGHT))) {
-                return HandleKeyDown(*state, window, message, wParam, lParam);
+                return HandleKeyDown(state, window, message, wParam, lParam);
             }
             break;
         }
@@ -655,17 +662,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             }
             break;
         case WM_APPCOMMAND: {
-            if (state == nullptr) break;
-            const int command = GET_APPCOMMAND_LPARAM(lParam);
-            // The browser keys of a keyboard move the active pane through its history.
-            if (command == APPCOMMAND_BROWSER_BACKWARD) {
-                GoBack(*state);
-                return TRUE;
-            }
-            if (command == APPCOMMAND_BROWSER_FORWARD) {
-                GoForward(*state);
-                return TRUE;
-            }
+            if (state != nullptr && HandleAppCommand(*state, lParam)) return TRUE;
             break;
         }
         case WM_XBUTTONUP: {

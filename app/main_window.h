@@ -94,5 +94,7 @@ void WakePumpAfterFrame(FramePump& pump, bool animating);
 // younger than 2 s, a click flash is younger than 272 ms (one older than 1200 ms is cleared, with one
 // more frame), or the popup list asks for frames.
 bool RendererWantsFrame(ui::MainRenderer& renderer, uint64_t nowMs);
+// The renderer's wish, or a smooth scroll, marquee auto-scroll or pointer animation in progress.
+bool WindowWantsFrame(AppState& state, uint64_t nowMs);
 
 }  // namespace quorl

@@ -13,4 +13,18 @@ void EndRenameEdit(AppState& state, [[maybe_unused]] bool commit) { state.rename
 
 void EndFilterEdit(AppState& state, [[maybe_unused]] bool commit) { state.filterEditOpen = false; }
 
+void BeginOmnibarEdit(AppState&) {}
+
+void BeginFilterEdit(AppState&, bool) {}
+
+void ShowRenameOverlay(AppState&, int32_t) {}
+
+void BeginTagRenameEdit(AppState&, uint32_t) {}
+
+void EndTagRenameEdit(AppState&, bool) {}
+
+void PlaceRenameEdit(AppState&) {}
+
+void CancelAddressEditOnPress(AppState&, int, int) {}
+
 }  // namespace quorl

@@ -6,6 +6,8 @@
 // not built yet: each edit is an open flag of the window, and closing it clears the flag.
 // UI thread only.
 
+#include <cstdint>
+
 namespace quorl {
 
 class AppState;
@@ -18,5 +20,19 @@ void EndRenameEdit(AppState& state, bool commit);
 
 // Closes an open filter edit; with `commit` the typed filter would be applied to the pane.
 void EndFilterEdit(AppState& state, bool commit);
+
+// Opening the edits. Until the edit controls exist, opening one does nothing.
+void BeginOmnibarEdit(AppState& state);
+// The filter box of the active pane; `pattern` opens it to select by pattern instead.
+void BeginFilterEdit(AppState& state, bool pattern);
+// The inline rename of the active pane's row `row`.
+void ShowRenameOverlay(AppState& state, int32_t row);
+// The in-place rename of the sidebar tag `tagId`, and its end.
+void BeginTagRenameEdit(AppState& state, uint32_t tagId);
+void EndTagRenameEdit(AppState& state, bool commit);
+// Puts an open rename edit over its row again after the row moved.
+void PlaceRenameEdit(AppState& state);
+// A press at client point (x, y) outside the address box cancels an open address edit.
+void CancelAddressEditOnPress(AppState& state, int x, int y);
 
 }  // namespace quorl

@@ -1,41 +1,39 @@
 #pragma once
 
-// Keyboard and mouse input of a main window's panes, as the window procedure hands it over. Each
-// handler returns what the window procedure returns for the message. Of the keys only F6 (the next
-// pane takes the focus) and Ctrl+W (the active tab closes) act yet; a mouse move keeps the hovered
-// element up to date and leaving the window clears it. Every other key and mouse message goes to the
-// default window procedure, and the type-ahead selection takes no character.
+// The mouse buttons over a main window's panes: the start of a left-button press, the selection
+// rules of a click on a row, the slow click that renames, the press on empty space that becomes a
+// marquee, the order in which a release ends what is in progress, the double click and the loss of
+// capture. Each handler returns what the window procedure returns for the message.
 
 #include <windows.h>
 
 #include "ui/hit_result.h"
 
+namespace quorl::ui {
+struct WindowViewModel;
+}
+
 namespace quorl {
 
 class AppState;
 
-// The element under a client point, hit-tested on a view model built for this question (one that
-// starts no background request), so that what is hit is what the frame drew.
-ui::HitResult HitTestClientPoint(AppState& state, int x, int y);
-
-// The element under the pointer while it is over the window, else None: what a leave notice leaves
-// hovered, since the pointer may have left one area of the window for the other.
-ui::HitResult HitUnderCursor(AppState& state, HWND window);
-
-// Makes `hit` the hovered element when it differs from the one kept, and repaints the window then;
-// true when it changed.
-bool UpdateHoveredElement(AppState& state, HWND window, const ui::HitResult& hit);
-
-LRESULT HandleKeyDown(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT HandleLButtonDown(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT HandleLButtonUp(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT HandleRButtonDown(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT HandleRButtonUp(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT HandleMouseMove(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT HandleMouseWheel(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT HandleMouseLeave(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT HandleCaptureChanged(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Clears the slow-click rename state that a press arms.
+void ClearPressState(AppState& state);
+
+// True when the client point lies in the active pane's list rectangle (left and top edges in,
+// right and bottom out).
+bool PointInActiveList(const AppState& state, int x, int y);
+
+// True when the hit is a row and the point lies on the row's name text.
+bool HitsRowName(AppState& state, const ui::WindowViewModel& vm, const ui::HitResult& hit, int x, int y);
 
 // True when the active pane's type-ahead selection took the character (WM_CHAR).
 bool HandleTypeAhead(AppState& state, wchar_t character);

@@ -288,7 +288,7 @@ bool ApplyListingToPane(AppState& window, app::Pane& pane, const app::WorkResult
     RestoreSelectionAfterReload(pane, memo, &window.places);
     if (&pane == window.activePane && memo.select_after_load && pane.caret >= 0) {
         EnsureRowVisible(window, pane, pane.caret);
-        window.smoothScrollTarget = pane.scroll_y;
+        window.smoothScroll.targetY = pane.scroll_y;
     }
     return true;
 }

@@ -264,8 +264,8 @@ void LoadTabLocation(AppState& state, app::Tab& pane, const std::wstring& locati
         pane.listing_generation = 0;
     }
     if (&pane == state.activePane) {
-        state.smoothScrollTarget = 0.0f;
-        state.smoothScrolling = false;
+        state.smoothScroll.targetY = 0.0f;
+        state.smoothScroll.active = false;
     }
 
     // A request the pool already runs for this folder, sort and grouping is shared: a new one would
@@ -459,8 +459,8 @@ void SelectChildAfterNavigation(AppState& state, app::Tab& pane, const std::wstr
     pane.pending_select_generation = static_cast<int64_t>(pane.selection_generation);
     if (&pane == state.activePane) {
         EnsureRowVisible(state, pane, row);
-        state.smoothScrollTarget = pane.scroll_y;
-        state.smoothScrolling = false;
+        state.smoothScroll.targetY = pane.scroll_y;
+        state.smoothScroll.active = false;
     }
     Repaint(state);
 }
@@ -557,6 +557,8 @@ const app::PaneLayoutNode& ActiveTabLayoutRoot(const AppState& state) {
                                     : nullptr;
     return tab != nullptr && tab->layout_root ? *tab->layout_root : kEmptyTree;
 }
+
+void RefreshActiveTab(AppState&) {}
 
 }  // namespace quorl
 

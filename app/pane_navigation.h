@@ -37,6 +37,10 @@ void ReloadTabsShowing(AppState& state, const std::wstring& path, int reason);
 // Reloads the active pane's location for the reason (as for ReloadTabsShowing).
 void ReloadActiveTab(AppState& state, int reason);
 
+// Lets a content-result or search pane fetch further rows when its view nears the end. Result
+// panes are not paged yet, so a plain folder and every other pane have nothing to fetch.
+void RefreshActiveTab(AppState& state);
+
 // Forgets the pane's outstanding listing request in the worker pool, unless another pane of the
 // window with a folder path, or a column of a column view, waits for the same generation. Of the
 // "quorl:" locations only tags, starred and recent items are listed by the pool.

@@ -35,7 +35,7 @@ void ClampOffsets(AppState& state, app::Tab& pane, const ui::PaneView& view, con
     }
     const double max_x = std::max(0.0, state.renderer.PaneMaxScrollX(view, cell));
     pane.scroll_x = std::clamp(pane.scroll_x, 0.0, max_x);
-    if (&pane == state.activePane) state.smoothScrollTarget = std::clamp(state.smoothScrollTarget, 0.0, max_y);
+    if (&pane == state.activePane) state.smoothScroll.targetY = std::clamp(state.smoothScroll.targetY, 0.0, max_y);
 }
 
 }  // namespace
@@ -88,5 +88,15 @@ void EnsureRowVisible(AppState& state, app::Tab& pane, int32_t row) {
     }
     ClampOffsets(state, pane, view, cell);
 }
+
+void ScrollActivePaneBy(AppState&, float, bool) {}
+
+void StepSmoothScroll(AppState& state, const CursorServices&) {
+    if (state.activePane == nullptr) state.smoothScroll.active = false;
+}
+
+void StopSmoothScroll(AppState& state) { state.smoothScroll.active = false; }
+
+void ToggleListGroup(AppState&, int32_t, int32_t, bool) {}
 
 }  // namespace quorl

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "app/hover_refresh.h"
+
 namespace quorl::app {
 struct Tab;
 }
@@ -27,5 +29,18 @@ void ClampPaneScroll(AppState& state);
 // pane's own cell of the split view. A negative row, a row the filter hides and a pane still
 // waiting for its listing leave the offsets as they are.
 void EnsureRowVisible(AppState& state, app::Tab& pane, int32_t row);
+
+// Moves the smooth-scroll target of the active pane by `delta` pixels on one axis.
+void ScrollActivePaneBy(AppState& state, float delta, bool horizontal);
+
+// One step of the running smooth scroll; the frame tick takes one for every frame while it runs.
+void StepSmoothScroll(AppState& state, const CursorServices& services);
+
+// Ends the smooth scroll, for code that takes over the offsets itself.
+void StopSmoothScroll(AppState& state);
+
+// A click on the header of list group `group` of pane `pane_index`: selects the group's rows with
+// `select`, otherwise collapses or expands it.
+void ToggleListGroup(AppState& state, int32_t pane_index, int32_t group, bool select);
 
 }  // namespace quorl

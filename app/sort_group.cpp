@@ -117,8 +117,8 @@ void SetGroupMode(AppState& state, int mode) {
     pane->group_mode = mode;
     if (EffectiveGroupMode(*pane) != grouping_before) {
         pane->scroll_y = 0.0f;
-        state.smoothScrollTarget = 0.0f;
-        state.smoothScrolling = false;
+        state.smoothScroll.targetY = 0.0f;
+        state.smoothScroll.active = false;
         ++pane->view_serial;
         // A grouping change does not list the recent items again.
         if (place != GroupingPlace::kRecent) {

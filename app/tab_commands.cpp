@@ -72,8 +72,8 @@ void FocusPane(AppState& state, app::Pane& pane) {
     UpdateWindowTitle(state);
     RememberActiveTabIndices(state);
     // The smooth scroll of the previous pane must not carry on in this one.
-    state.smoothScrollTarget = pane.scroll_y;
-    state.smoothScrolling = false;
+    state.smoothScroll.targetY = pane.scroll_y;
+    state.smoothScroll.active = false;
     SyncVisibleWatches(state);
     RefreshNewlyFocusedPane(state, pane);
     Repaint(state);
@@ -289,7 +289,8 @@ void SwapSplitPanes(AppState& state) {
     std::swap(tab->compare_left, tab->compare_right);
     // A press or hover remembered by position would now name the other pane.
     state.pressedPaneSlot = -1;
-    state.hoverPaneSlot = -1;
+    state.hover.row = -1;
+    state.hover.row_pane = -1;
     RememberActiveTabIndices(state);
     Repaint(state);
 }

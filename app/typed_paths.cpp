@@ -39,7 +39,9 @@ std::wstring VolumeRootOf(std::wstring path) {
         path.erase(0, 4);
     }
     if (path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == L':') {
-        // The drive's root whatever separator follows, so that "C:/x" and "C:\y" share one volume.
+        // "C:foo" is relative to the drive's current folder and names no root. Either separator
+        // after the colon gives the one root form, so that "C:/x" and "C:\y" share one volume.
+        if (path[2] != L'\\' && path[2] != L'/') return std::wstring();
         return path.substr(0, 2) + L'\\';
     }
     if (path.size() >= 5 && path.starts_with(L"\\\\")) {

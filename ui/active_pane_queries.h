@@ -33,6 +33,21 @@ struct HoverStore {
     std::wstring key;
     uint64_t start_tick = 0;
     std::wstring pending_tooltip;
+    // The row under the pointer for a row or one of its inline buttons (-1 none), the pane view it
+    // is in, and GetTickCount64 when it became the hovered row (0 with none).
+    int32_t row = -1;
+    int32_t row_pane = -1;
+    uint64_t row_since = 0;
+    // The hovered breadcrumb segment of the address box (-1 none), and whether the pointer is over
+    // the sidebar's scroll bar.
+    int32_t breadcrumb = -1;
+    bool sidebar_bar = false;
+    // The client point of the last hover applied.
+    POINT last_point{};
+    // The pointer is over the right edge of the panes, where the scroll bar widens, and the extra
+    // width the frame tick moves toward the widened bar.
+    bool scrollbar_strip = false;
+    float extra_scrollbar_width = 0.0f;
 };
 
 // Stores the hit's element, indices, pane and texts, starts the hover time anew and drops the pending

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "app/app_state.h"
+#include "app/marquee.h"
 #include "app/pane_layout.h"
 #include "app/recent_changes.h"
 #include "app/row_presentation.h"
@@ -29,7 +30,7 @@ void FillSlotState(AppState& state, int32_t index, app::Tab& pane, ui::PaneSlot&
     ui::PaneView& view = slot.view;
     FillChangesView(state, pane, view, slot.rect);
     AddCutPaths(state.cutPaths, pane.path, view.cut_paths);
-    if (index == state.hoverPaneSlot) view.hover_row = state.hoverRow;
+    if (index == state.hover.row_pane) view.hover_row = state.hover.row;
     if (index == state.column_drag_pane) {
         if (state.column_divider_drag) view.aux_index = state.column_drag_column;
         view.aux_flag = state.column_thumb_drag;
@@ -41,9 +42,9 @@ void FillSlotState(AppState& state, int32_t index, app::Tab& pane, ui::PaneSlot&
     if (!slot.is_active) return;
     view.rename_row = state.renameRow;
     view.rename_text = RenameEditText(state);
-    if (state.rubberBandActive) {
+    if (state.pointer.empty.marqueeActive) {
         view.marquee_visible = true;
-        view.marquee_rect = RubberBandRect(state, pane);
+        view.marquee_rect = MarqueeRect(state);
     }
 }
 
@@ -128,17 +129,6 @@ void AddCutPaths(const std::vector<std::wstring>& cut_paths, const std::wstring&
         std::wstring full = fs::ToExtendedPath(path);
         if (!full.empty() && !fs::IsVirtualPath(full)) paths.insert(std::move(full));
     }
-}
-
-D2D1_RECT_F RubberBandRect(const AppState& state, const app::Tab& pane) {
-    const float press_x =
-        static_cast<float>(state.rubberBandStart.x - (pane.scroll_x - state.rubberBandStartScrollX));
-    const float press_y =
-        static_cast<float>(state.rubberBandStart.y - (pane.scroll_y - state.rubberBandStartScrollY));
-    const float x = static_cast<float>(state.rubberBandCurrent.x);
-    const float y = static_cast<float>(state.rubberBandCurrent.y);
-    return D2D1_RECT_F{std::round(std::min(press_x, x)), std::round(std::min(press_y, y)),
-                       std::round(std::max(press_x, x)), std::round(std::max(press_y, y))};
 }
 
 }  // namespace quorl

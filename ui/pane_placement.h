@@ -41,9 +41,4 @@ void FillPaneAreaAndSettings(AppState& state, ui::WindowViewModel& model);
 void AddCutPaths(const std::vector<std::wstring>& cut_paths, const std::wstring& location,
                  std::unordered_set<std::wstring>& paths);
 
-// The rubber band of the window's running rubber-band selection in `pane`: the rectangle between
-// the press point, moved by the pane's scrolling since the press, and the pointer, in whole client
-// pixels.
-D2D1_RECT_F RubberBandRect(const AppState& state, const app::Tab& pane);
-
 }  // namespace quorl

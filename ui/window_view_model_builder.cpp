@@ -11,6 +11,7 @@
 
 #include "app/active_tab.h"
 #include "app/app_state.h"
+#include "app/marquee.h"
 #include "app/folder_compare.h"
 #include "app/location_texts.h"
 #include "app/sidebar_model.h"
@@ -346,7 +347,7 @@ void FillHover(const AppState& state, ui::WindowViewModel& vm) {
             vm.hover_index = index;
         }
     }
-    vm.hover_pane = state.hoverPaneSlot;
+    vm.hover_pane = state.hover.row_pane;
     vm.hover_text = state.hover.text;
 }
 
@@ -452,9 +453,9 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     vm.omnibar_search_mode = state.omnibarEditOpen;
     vm.omnibar_scope_current = state.omnibarScopeCurrent;
     vm.omnibar_search_content = state.omnibarContentSearch;
-    if (state.rubberBandActive) {
+    if (state.pointer.empty.marqueeActive) {
         vm.active_pane.marquee_visible = true;
-        vm.active_pane.marquee_rect = RubberBandRect(state, *pane);
+        vm.active_pane.marquee_rect = MarqueeRect(state);
     }
 
     const uint64_t now = GetTickCount64();

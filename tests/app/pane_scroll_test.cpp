@@ -144,27 +144,27 @@ TEST_F(PaneScrollTest, ClampingKeepsOffsetsAndTheSmoothTargetInsideTheRows) {
     const double max_y = quorl::MaxVerticalScroll(state_);
     ASSERT_GT(max_y, 0.0);
     pane.scroll_y = max_y + 900.0f;
-    state_.smoothScrollTarget = -40.0f;
+    state_.smoothScroll.targetY = -40.0f;
     quorl::ClampPaneScroll(state_);
     EXPECT_DOUBLE_EQ(pane.scroll_y, max_y);
-    EXPECT_DOUBLE_EQ(state_.smoothScrollTarget, 0.0f);
+    EXPECT_DOUBLE_EQ(state_.smoothScroll.targetY, 0.0f);
 
     pane.scroll_y = -3.0f;
-    state_.smoothScrollTarget = max_y * 2.0;
+    state_.smoothScroll.targetY = max_y * 2.0;
     quorl::ClampPaneScroll(state_);
     EXPECT_DOUBLE_EQ(pane.scroll_y, 0.0f);
-    EXPECT_DOUBLE_EQ(state_.smoothScrollTarget, max_y);
+    EXPECT_DOUBLE_EQ(state_.smoothScroll.targetY, max_y);
 }
 
 TEST_F(PaneScrollTest, SelectingTheFolderNavigationCameFromBringsItIntoViewAndStopsTheSmoothScroll) {
     Pane& pane = ActivePaneWithRows();
-    state_.smoothScrolling = true;
-    state_.smoothScrollTarget = 0.0f;
+    state_.smoothScroll.active = true;
+    state_.smoothScroll.targetY = 0.0f;
     quorl::SelectChildAfterNavigation(state_, pane, L"F190");
     EXPECT_TRUE(pane.IsSelected(190));
     EXPECT_GT(pane.scroll_y, 0.0f);
-    EXPECT_FALSE(state_.smoothScrolling);
-    EXPECT_DOUBLE_EQ(state_.smoothScrollTarget, pane.scroll_y);
+    EXPECT_FALSE(state_.smoothScroll.active);
+    EXPECT_DOUBLE_EQ(state_.smoothScroll.targetY, pane.scroll_y);
     Placement row = Place(pane, 190);
     EXPECT_LE(row.item.bottom, row.area.bottom + 0.01f);
 }
@@ -181,11 +181,11 @@ TEST_F(PaneScrollTest, SelectingANameScrollsAPaneThatIsNotActive) {
 
 TEST_F(PaneScrollTest, LoadingAFolderInTheActivePaneResetsTheSmoothScroll) {
     Pane& pane = ActivePaneWithRows();
-    state_.smoothScrolling = true;
-    state_.smoothScrollTarget = 640.0f;
+    state_.smoothScroll.active = true;
+    state_.smoothScroll.targetY = 640.0f;
     quorl::LoadTabLocation(state_, pane, L"\\\\?\\C:\\Other", 0);
-    EXPECT_FALSE(state_.smoothScrolling);
-    EXPECT_DOUBLE_EQ(state_.smoothScrollTarget, 0.0f);
+    EXPECT_FALSE(state_.smoothScroll.active);
+    EXPECT_DOUBLE_EQ(state_.smoothScroll.targetY, 0.0f);
 }
 
 TEST_F(PaneScrollTest, AListingThatSelectsARememberedNameBringsTheCaretIntoView) {
@@ -196,7 +196,7 @@ TEST_F(PaneScrollTest, AListingThatSelectsARememberedNameBringsTheCaretIntoView)
     pane.pending_caret_name = L"f150";
     pane.pending_select_names = {L"f150"};
     pane.pending_select_active = true;
-    state_.smoothScrollTarget = 0.0f;
+    state_.smoothScroll.targetY = 0.0f;
 
     quorl::app::WorkResult result;
     result.path = pane.path;
@@ -206,7 +206,7 @@ TEST_F(PaneScrollTest, AListingThatSelectsARememberedNameBringsTheCaretIntoView)
 
     ASSERT_EQ(pane.caret, 150);
     EXPECT_GT(pane.scroll_y, 0.0f);
-    EXPECT_DOUBLE_EQ(state_.smoothScrollTarget, pane.scroll_y);
+    EXPECT_DOUBLE_EQ(state_.smoothScroll.targetY, pane.scroll_y);
     Placement row = Place(pane, 150);
     EXPECT_NEAR(row.item.bottom, row.area.bottom, 0.01f);
 }

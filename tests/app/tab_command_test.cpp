@@ -14,7 +14,7 @@
 
 #include "app/active_tab.h"
 #include "app/app_state.h"
-#include "app/pane_input.h"
+#include "app/key_input.h"
 #include "app/pane_layout.h"
 #include "app/places_catalog.h"
 #include "ui/window_title.h"
@@ -298,8 +298,8 @@ TEST_F(TabCommandTest, SetActivePaneEndsEditsAndStartsItsOwnScroll) {
     std::vector<Pane*> panes = AddTab({L"C:\\Left", L"C:\\Right"}, 1, 2);
     Activate(0);
     panes[1]->scroll_y = 120.0f;
-    state_.smoothScrollTarget = 40.0f;
-    state_.smoothScrolling = true;
+    state_.smoothScroll.targetY = 40.0f;
+    state_.smoothScroll.active = true;
     state_.omnibarEditOpen = true;
     state_.renameEditOpen = true;
     state_.filterEditOpen = true;
@@ -310,8 +310,8 @@ TEST_F(TabCommandTest, SetActivePaneEndsEditsAndStartsItsOwnScroll) {
     EXPECT_TRUE(panes[1]->is_active);
     EXPECT_FALSE(panes[0]->is_active);
     EXPECT_EQ(Tab(0).active_pane_index, 1);
-    EXPECT_EQ(state_.smoothScrollTarget, 120.0f);
-    EXPECT_FALSE(state_.smoothScrolling);
+    EXPECT_EQ(state_.smoothScroll.targetY, 120.0f);
+    EXPECT_FALSE(state_.smoothScroll.active);
     EXPECT_FALSE(state_.omnibarEditOpen);
     EXPECT_FALSE(state_.renameEditOpen);
     EXPECT_FALSE(state_.filterEditOpen);
@@ -394,7 +394,7 @@ TEST_F(TabCommandTest, KeysMoveTheFocusAndCloseTheTab) {
     AddTab({L"C:\\Second"});
     Activate(0);
 
-    EXPECT_EQ(quorl::HandleKeyDown(state_, window.get(), WM_KEYDOWN, VK_F6, 0), 0);
+    EXPECT_EQ(quorl::HandleKeyDown(&state_, window.get(), WM_KEYDOWN, VK_F6, 0), 0);
     EXPECT_EQ(state_.activePane, panes[1]);
 
     BYTE keys[256]{};
@@ -415,7 +415,7 @@ TEST_F(TabCommandTest, KeysMoveTheFocusAndCloseTheTab) {
         held[VK_CONTROL] = 0x80;
         held[VK_SHIFT] = c.shift ? 0x80 : 0;
         ASSERT_TRUE(SetKeyboardState(held));
-        quorl::HandleKeyDown(state_, window.get(), WM_KEYDOWN, 'W', 0);
+        quorl::HandleKeyDown(&state_, window.get(), WM_KEYDOWN, 'W', 0);
         EXPECT_EQ(state_.tabs.tabs.size(), c.tabs_after);
     }
     SetKeyboardState(keys);
@@ -545,7 +545,7 @@ TEST_F(TabCommandTest, SwapSplitPanes) {
         tab.compare_right = right;
         Activate(0);
         state_.pressedPaneSlot = 1;
-        state_.hoverPaneSlot = 0;
+        state_.hover.row_pane = 0;
         const std::wstring before = quorl::app::LayoutText(tab.layout_root.get());
         const std::vector<Pane*> shown_before = ListLayoutPanes(tab);
 
@@ -561,7 +561,7 @@ TEST_F(TabCommandTest, SwapSplitPanes) {
             EXPECT_EQ(tab.compare_right, left);
             EXPECT_EQ(tab.active_pane_index, 1) << "the focused pane's new place";
             EXPECT_EQ(state_.pressedPaneSlot, -1);
-            EXPECT_EQ(state_.hoverPaneSlot, -1);
+            EXPECT_EQ(state_.hover.row_pane, -1);
         } else {
             EXPECT_EQ(ListLayoutPanes(tab), shown_before);
             EXPECT_EQ(tab.panes[0].get(), panes[0]);

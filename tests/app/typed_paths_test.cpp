@@ -70,6 +70,8 @@ TEST(VolumeRootOfTest, DrivesAndShares) {
         {"a long drive path", L"\\\\?\\C:\\Users\\a.txt", L"C:\\"},
         {"forward slashes on a drive", L"C:/Users/a.txt", L"C:\\"},
         {"a bare drive", L"C:", L""},
+        {"a drive-relative path", L"C:foo", L""},
+        {"a long drive-relative path", L"\\\\?\\C:foo\\bar", L""},
         {"a share path", L"\\\\server\\share\\folder\\a.txt", L"\\\\server\\share"},
         {"the same share in its long form", L"\\\\?\\UNC\\server\\share\\folder\\a.txt", L"\\\\server\\share"},
         {"a share root", L"\\\\server\\share", L"\\\\server\\share"},

@@ -222,8 +222,8 @@ TEST_F(Placement, ACutFileIsMarkedInEveryPaneOfItsFolderExactly) {
 TEST_F(Placement, PointerStateGoesToItsOwnPaneOnly) {
     SizeArea(1.0f);
     Panes({L"C:\\A", L"D:\\B"}, 1);
-    state_.hoverPaneSlot = 1;
-    state_.hoverRow = 2;
+    state_.hover.row_pane = 1;
+    state_.hover.row = 2;
     state_.dropTargetPane = 1;
     state_.dropTargetRow = 1;
     state_.dropTargetFlag = true;
@@ -262,11 +262,11 @@ TEST_F(Placement, TheActivePaneCopiesItsViewAndCarriesTheEdits) {
     ASSERT_NE(edit, nullptr);
     state_.renameEdit = edit;
     state_.renameRow = 1;
-    state_.rubberBandActive = true;
-    state_.rubberBandStart = POINT{300, 400};
-    state_.rubberBandStartScrollY = 10.0f;
+    state_.pointer.empty.marqueeActive = true;
+    state_.pointer.empty.press = POINT{300, 400};
+    state_.pointer.empty.scrollYAtPress = 10.0f;
     panes[0]->scroll_y = 50.0f;
-    state_.rubberBandCurrent = POINT{250, 500};
+    state_.pointer.empty.current = POINT{250, 500};
     state_.filterEditOpen = true;
     Place();
     DestroyWindow(edit);

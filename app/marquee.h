@@ -1,0 +1,40 @@
+#pragma once
+
+// The marquee: a press on empty list space dragged past the drag threshold draws a rectangle that
+// selects every row it touches, and scrolls the list on its own while the pointer is at or beyond
+// an edge of the list, faster the further beyond.
+
+#include <windows.h>
+
+#include <d2d1.h>
+
+namespace quorl {
+
+class AppState;
+
+// Recomputes the active pane's selection from the marquee.
+void ApplyMarqueeSelection(AppState& state);
+
+// The press point, moved by the active pane's scrolling since the press, so that it stays on the
+// same content.
+POINT MarqueeStartPoint(const AppState& state);
+
+// The rectangle between the start point and the current pointer point.
+D2D1_RECT_F MarqueeRect(const AppState& state);
+
+// How far the current point lies beyond the edge zone of the active list (0 inside it).
+void MarqueeEdgeOvershoot(const AppState& state, float* x, float* y);
+
+// Starts or stops the auto-scroll timer after a pointer move.
+void UpdateMarqueeAutoScroll(AppState& state);
+
+// One scroll step of the auto-scroll, taken by every frame tick.
+void StepMarqueeAutoScroll(AppState& state);
+
+// Ends the empty-space press and the marquee.
+void EndMarquee(AppState& state);
+
+// Kills the auto-scroll timer when it runs.
+void StopMarqueeTimer(AppState& state);
+
+}  // namespace quorl

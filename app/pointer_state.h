@@ -1,0 +1,112 @@
+#pragma once
+
+// The pointer state of a main window: the records of a left-button press and of the drags it can
+// become, the smooth scroll of the active pane and the marquee selection. At most one left-button
+// record is pressed at a time. Positions are client pixels. Only the UI thread touches them; the
+// main timer and the frame tick read them to know whether a press is in progress.
+
+#include <windows.h>
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <unordered_set>
+
+namespace quorl::app {
+struct Tab;
+}
+
+namespace quorl {
+
+// The left button went down on a file row.
+struct RowPress {
+    // From the press until the release, the start of a drag out or a capture loss.
+    bool pressed = false;
+    POINT press{};
+    // The row whose selection change waits for the release (-1 none), and whether the release
+    // toggles it (Ctrl) rather than selecting only it.
+    int32_t deferredRow = -1;
+    bool deferredToggle = false;
+};
+
+// A second single click on the name of the only selected row renames it once the double-click time
+// has passed, unless anything else happens first.
+struct SlowClick {
+    bool armed = false;
+    app::Tab* tabAtPress = nullptr;
+    // The same tab, kept apart for the comparison at the release.
+    app::Tab* rowTab = nullptr;
+    int32_t row = -1;
+    // GetTickCount64 value at which the rename starts; 0 until the release sets it.
+    uint64_t dueTick = 0;
+    uint64_t pressTick = 0;
+    // Full path of the row at the press.
+    std::wstring rowPath;
+    uint64_t listingStamp = 0;
+};
+
+// A press on empty list space, which a move past the drag threshold turns into a marquee.
+struct EmptyPress {
+    bool pressed = false;
+    bool marqueeActive = false;
+    // Ctrl was down at the press: the marquee adds to the selection saved then.
+    bool additive = false;
+    app::Tab* tabAtPress = nullptr;
+    // The tab when this press may be the first half of the double click on empty space.
+    app::Tab* doubleClickCandidate = nullptr;
+    uint64_t generation = 0;
+    // Set when a double click replays a press as the gesture's second click.
+    bool secondClick = false;
+    // The last release, for the double-click test.
+    app::Tab* lastClickTab = nullptr;
+    app::Tab* lastClickCandidate = nullptr;
+    uint64_t lastClickGeneration = 0;
+    int32_t lastClickTime = 0;
+    int32_t lastClickX = 0;
+    int32_t lastClickY = 0;
+    POINT press{};
+    POINT current{};
+    std::unordered_set<int32_t> savedSelection;
+    double scrollXAtPress = 0.0;
+    double scrollYAtPress = 0.0;
+    // The selection must be computed again: the pointer moved or the pane scrolled under it.
+    bool dirty = false;
+    // Timer 0x4D51 runs, and when the auto-scroll last stepped.
+    bool autoScrollRunning = false;
+    std::chrono::steady_clock::time_point lastAutoScrollStep{};
+};
+
+// The press flags of window parts that a release and a capture loss end.
+struct PartPress {
+    bool scrollbarDrag = false;
+    bool sidebarScrollbarDrag = false;
+    bool paneSplitterDrag = false;
+    int32_t splitterIndex = -1;
+    bool detailsSplitterDrag = false;
+    bool columnResize = false;
+    int32_t resizeColumn = -1;
+    int32_t resizePane = -1;
+    bool tabPressed = false;
+    bool tabDragging = false;
+    int32_t pressedTab = -1;
+    // A press on a pane header of a split layout, which may become a pane drag.
+    bool paneHeaderPress = false;
+};
+
+struct PointerState {
+    RowPress row;
+    SlowClick slowClick;
+    EmptyPress empty;
+    PartPress parts;
+};
+
+// The active pane's smooth scroll, on one axis at a time.
+struct SmoothScroll {
+    bool active = false;
+    double targetY = 0.0;
+    double targetX = 0.0;
+    bool horizontal = false;
+    std::chrono::steady_clock::time_point lastStep{};
+};
+
+}  // namespace quorl
