@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace quorl::app {
 struct WindowTabs;
@@ -16,7 +18,8 @@ namespace quorl {
 
 class AppState;
 
-// A window-level chord: `kind` 0 means the key is none.
+// A window-level chord: `kind` 0 means the key is none. `index` is the digit's place (0 for the
+// key 1) and `flag` is 1 when Shift turns a delete permanent.
 struct KeyChord {
     int32_t kind = 0;
     int32_t index = 0;
@@ -24,6 +27,15 @@ struct KeyChord {
 };
 
 KeyChord ClassifyKeyChord(UINT key, bool ctrl, bool shift, bool alt);
+
+// The rule of the key table that a key which is no window-level chord reaches: 1 to 33, or 34 when
+// no rule takes it. Without `ctrlAltRules` the rules that need Ctrl and Alt held together are not
+// tried, so that the key falls through to the rules after them.
+int32_t KeyRuleRow(UINT key, bool ctrl, bool shift, bool alt, bool ctrlAltRules = true);
+
+// The layout tabs that the tab strip shows, in strip order: no empty entries and no tabs of a
+// collapsed tab group.
+std::vector<size_t> VisibleTabIndices(const app::WindowTabs& tabs);
 
 // The next (or previous) visible layout tab after the active one, wrapping at both ends.
 struct VisibleTabChoice {
@@ -34,6 +46,13 @@ VisibleTabChoice NextVisibleTab(const app::WindowTabs& tabs, bool backwards);
 
 // WM_KEYDOWN, and of WM_SYSKEYDOWN the keys the window procedure hands over. `state` may be null.
 LRESULT HandleKeyDown(AppState* state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Opens the context menu of the selection, or of the folder background when nothing is selected,
+// beside the caret row or at the top left of the active list.
+void ShowContextMenuFromKeyboard(AppState& state);
+
+// Adds the tag to the active pane's selected paths, or removes it when all of them carry it.
+void ToggleTagOnSelection(const std::wstring& tagId, AppState& state);
 
 // WM_APPCOMMAND: the browser back and forward keys; true when handled.
 bool HandleAppCommand(AppState& state, LPARAM lParam);

@@ -11,6 +11,7 @@
 #include "app/main_timer.h"
 #include "app/launch_path.h"
 #include "app/key_input.h"
+#include "app/menu_commands.h"
 #include "app/marquee.h"
 #include "app/pane_hover.h"
 #include "app/pane_input.h"
@@ -592,17 +593,14 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return HandleKeyDown(state, window, message, wParam, lParam);
         case WM_SYSKEYDOWN: {
             if (state == nullptr) break;
-            // Alt+Left, Alt+Right and Alt+Up move the active pane through its history and up. The
-            // message itself says whether Alt was down (context bit), also when the key state of
-            // the thread has moved on.
-            if ((lParam & (1 << 29)) != 0 && (wParam == VK_LEFT || wParam == VK_RIGHT || wParam == VK_UP)) {
-                if (wParam == VK_LEFT) GoBack(*state);
-                if (wParam == VK_RIGHT) GoForward(*state);
-                if (wParam == VK_UP) GoUp(*state);
+            // The message says itself whether Alt was down (context bit), also when the key state
+            // of the thread has moved on. Of the system keys only these belong to the panes; the
+            // rest (Alt+F4, Alt+Space, the menu letters) stay with the default procedure.
+            const bool alt = (lParam & (LPARAM{1} << 29)) != 0 || (GetKeyState(VK_MENU) & 0x8000) != 0;
+            if (alt && wParam == 'D') {
+                ShowOmnibar(*state, 0);
                 return 0;
             }
-            // Alt+D opens the address bar once it exists; these system keys belong to the panes.
-            const bool alt = (GetKeyState(VK_MENU) & 0x8000) != 0;
             if (wParam == VK_F10 || (alt && (wParam == VK_RETURN || wParam == VK_LEFT || wParam == VK_UP ||
                                              wParam == VK_RIGHT))) {
                 return HandleKeyDown(state, window, message, wParam, lParam);

@@ -344,8 +344,11 @@ public:
     // rectangle or while a filter waits for its rows.
     void PaneItemsInRect(const PaneView& view, const D2D1_RECT_F& pane, const D2D1_RECT_F& rect,
                          std::vector<int32_t>& out) const;
-    // The item reached from `index` by dx columns and dy rows (arrow keys); -1 without items.
-    int32_t PaneMoveIndex(const PaneView& view, const D2D1_RECT_F& pane, int32_t index, int32_t dx, int32_t dy) const;
+    // The position next to position `index` in direction (dx, dy) in the item layout (arrow keys):
+    // dx items and dy rows of items in row-major views, dx columns of items and dy items in the
+    // column-major list view; clamped to the first and last item, collapsed groups skipped; -1
+    // without items.
+    int32_t PaneNeighbourItem(const PaneView& view, const D2D1_RECT_F& pane, int32_t index, int32_t dx, int32_t dy) const;
     // The items one Page Up or Page Down moves.
     int32_t PanePageSize(const PaneView& view, const D2D1_RECT_F& pane) const;
     // The box of item `index`'s name in body `body` with bands `barsHeight` high above the items; in

@@ -332,8 +332,8 @@ TEST_F(RendererGeometryTest, StepsAndPages) {
         {"down a line of nine icons", &icons, 0, 0, 1, 9},
         {"down past the end", &icons, 95, 0, 1, 99},
     };
-    for (const auto& c : cases) EXPECT_EQ(renderer_.PaneMoveIndex(*c.view, kPane, c.from, c.dx, c.dy), c.to) << c.name;
-    EXPECT_EQ(renderer_.PaneMoveIndex(Rows(0), kPane, 0, 0, 1), -1);
+    for (const auto& c : cases) EXPECT_EQ(renderer_.PaneNeighbourItem(*c.view, kPane, c.from, c.dx, c.dy), c.to) << c.name;
+    EXPECT_EQ(renderer_.PaneNeighbourItem(Rows(0), kPane, 0, 0, 1), -1);
     // A page is the whole lines of the viewport less one: 556 / 34 rows, 588 / 148 lines of nine.
     EXPECT_EQ(renderer_.PanePageSize(details, kPane), 15);
     EXPECT_EQ(renderer_.PanePageSize(icons, kPane), 18);

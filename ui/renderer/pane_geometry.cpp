@@ -146,7 +146,7 @@ void MainRenderer::PaneItemsInRect(const PaneView& view, const D2D1_RECT_F& pane
     }
 }
 
-int32_t MainRenderer::PaneMoveIndex(const PaneView& view, const D2D1_RECT_F& pane, int32_t index, int32_t dx,
+int32_t MainRenderer::PaneNeighbourItem(const PaneView& view, const D2D1_RECT_F& pane, int32_t index, int32_t dx,
                                     int32_t dy) const {
     return PaneItemLayout(view, pane).StepIndex(index, dx, dy);
 }

@@ -1,0 +1,24 @@
+#include "app/pane_commands.h"
+
+#include "app/app_state.h"
+#include "app/settings_store.h"
+#include "app/window_tabs.h"
+
+namespace quorl {
+
+void ToggleSidebar(AppState& state) {
+    const bool collapsed = !state.settings.sidebar_collapsed;
+    state.settings.sidebar_collapsed = collapsed;
+    state.renderer.SetSidebarCollapsed(collapsed, true);
+    // A record that is not persistent (a test instance) or whose file could not be read is not
+    // written; the save function knows both.
+    app::SaveAppSettings(state.settings);
+    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
+
+// The closed tabs are remembered but cannot be reopened yet.
+void ReopenLastClosed(AppState&) {}
+
+void StopTabContentSearch(AppState&, app::Tab& pane) { pane.StopSearch(); }
+
+}  // namespace quorl

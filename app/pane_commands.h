@@ -1,0 +1,24 @@
+#pragma once
+
+// Window commands of the tab strip, the sidebar and the panes' searches that the keys run.
+// UI thread only.
+
+namespace quorl::app {
+struct Tab;
+}
+
+namespace quorl {
+
+class AppState;
+
+// Collapses the sidebar or brings it back: flips the "sidebar_collapsed" setting, hands it to the
+// renderer, saves the settings and repaints.
+void ToggleSidebar(AppState& state);
+
+// Reopens the most recently closed tab or window.
+void ReopenLastClosed(AppState& state);
+
+// Ends the pane's content search and stops its result rows from growing.
+void StopTabContentSearch(AppState& state, app::Tab& pane);
+
+}  // namespace quorl

@@ -1,0 +1,10 @@
+#include "app/system_menu_editor.h"
+
+#include "app/app_state.h"
+
+namespace quorl {
+
+// The editor page takes no presses yet, so there is never one to cancel.
+bool CancelSystemCtxPress(AppState&) { return false; }
+
+}  // namespace quorl
