@@ -12,6 +12,7 @@
 #include "app/launch_path.h"
 #include "app/key_input.h"
 #include "app/marquee.h"
+#include "app/hover_refresh.h"
 #include "app/pane_hover.h"
 #include "app/pane_input.h"
 #include "app/pane_scroll.h"
@@ -501,7 +502,9 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             if (state != nullptr) {
                 POINT client{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
                 ScreenToClient(window, &client);
-                UpdateHoveredElement(*state, window, HitTestClientPoint(*state, client.x, client.y));
+                if (ApplyHover(*state, HitTestClientPoint(*state, client.x, client.y), client)) {
+                    InvalidateRect(window, nullptr, FALSE);
+                }
                 TRACKMOUSEEVENT track{};
                 track.cbSize = sizeof(track);
                 track.dwFlags = TME_LEAVE | TME_NONCLIENT;
@@ -511,7 +514,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             break;
         case WM_NCMOUSELEAVE:
             if (state == nullptr) break;
-            UpdateHoveredElement(*state, window, HitUnderCursor(*state, window));
+            if (ApplyHover(*state, ui::HitResult{}, state->hover.last_point)) InvalidateRect(window, nullptr, FALSE);
             return 0;
         case WM_NCLBUTTONDOWN:
             if (state == nullptr) break;

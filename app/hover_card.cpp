@@ -1,0 +1,10 @@
+#include "app/hover_card.h"
+
+namespace quorl {
+
+// No hover card is shown yet, so there is nothing to reset or to time.
+void ResetHoverPreview(AppState&) {}
+
+void ScheduleHoverCard(AppState&, const ui::HitResult&, POINT) {}
+
+}  // namespace quorl
