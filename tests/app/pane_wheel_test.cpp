@@ -95,6 +95,7 @@ protected:
     // One pane showing the fixture folder in details view at the top, nothing scrolling.
     void SetUp() override {
         ASSERT_NE(window_, nullptr);
+        SetWindowPos(window_, nullptr, 0, 0, kWidth, kHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         AppState& state = *state_;
         SetSplitLayout(state, 0);
         ASSERT_NE(state.activePane, nullptr);
@@ -182,6 +183,9 @@ TEST_F(PaneWheelTest, AScreenPerNotchScrollsNineTenthsOfTheList) {
 }
 
 TEST_F(PaneWheelTest, TheListViewScrollsSidewaysBy220Dip) {
+    // A low window stacks few rows per column, so that the sixty files overflow sideways.
+    SetWindowPos(window_, nullptr, 0, 0, kWidth, kHeight / 2, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump();
     SetViewMode(*state_, 4);
     ASSERT_TRUE(WaitForRows(*state_->activePane));
     ASSERT_EQ(state_->activePane->view_mode, ui::ViewMode::kList);
