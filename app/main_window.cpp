@@ -512,10 +512,15 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 TrackMouseEvent(&track);
             }
             break;
-        case WM_NCMOUSELEAVE:
+        case WM_NCMOUSELEAVE: {
             if (state == nullptr) break;
-            if (ApplyHover(*state, ui::HitResult{}, state->hover.last_point)) InvalidateRect(window, nullptr, FALSE);
+            // Leaving the frame clears its hover, unless the pointer went on into the client part,
+            // whose move came first.
+            POINT point = state->hover.last_point;
+            const ui::HitResult client = HitInWindowPart(*state, window, true, &point);
+            if (ApplyHover(*state, client, point)) InvalidateRect(window, nullptr, FALSE);
             return 0;
+        }
         case WM_NCLBUTTONDOWN:
             if (state == nullptr) break;
             if (wParam == HTMINBUTTON) {

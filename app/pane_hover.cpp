@@ -140,6 +140,17 @@ ui::HitResult HitUnderCursor(AppState& state, HWND window) {
     return HitTestClientPoint(state, point.x, point.y);
 }
 
+ui::HitResult HitInWindowPart(AppState& state, HWND window, bool client, POINT* point) {
+    POINT screen{};
+    if (!GetCursorPos(&screen) || WindowFromPoint(screen) != window) return ui::HitResult{};
+    const LRESULT code = SendMessageW(window, WM_NCHITTEST, 0, MAKELPARAM(screen.x, screen.y));
+    if ((code == HTCLIENT) != client) return ui::HitResult{};
+    POINT local = screen;
+    if (!ScreenToClient(window, &local)) return ui::HitResult{};
+    if (point != nullptr) *point = local;
+    return HitTestClientPoint(state, local.x, local.y);
+}
+
 bool UpdateHoveredElement(AppState& state, HWND window, const ui::HitResult& hit) {
     if (SameHover(state.hover, hit)) return false;
     SetHoveredElement(state, hit);
@@ -280,6 +291,11 @@ LRESULT HandleMouseLeave(AppState& state, HWND window, UINT, WPARAM, LPARAM) {
     // A press whose capture this window still holds goes on outside it; without the capture its
     // release will never come here.
     if (GetCapture() != window) state.pointer.row.pressed = false;
+    // Into the frame (the caption buttons and the tab strip's free space), the pointer is still
+    // over the window, and the frame sends no further move until it moves again.
+    POINT point{};
+    const ui::HitResult frame = HitInWindowPart(state, window, false, &point);
+    if (frame.element != ui::ElementId::None) ApplyHover(state, frame, point);
     Repaint(window);
     return 0;
 }

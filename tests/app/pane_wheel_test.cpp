@@ -1,6 +1,6 @@
 // The wheel over a real main window showing a folder of sixty files: how far one notch scrolls the
-// pane under the pointer, Ctrl+wheel through the view modes, the pane it activates, and the row
-// hover that follows the rows under a pointer at rest.
+// pane under the pointer, Ctrl+wheel through the view modes, the pane it activates, the row hover
+// that follows the rows under a pointer at rest, and what the leave notices leave hovered.
 
 #include <windows.h>
 
@@ -260,6 +260,56 @@ TEST_F(PaneWheelTest, TheHoveredRowFollowsTheRowsUnderAPointerAtRest) {
     EXPECT_FLOAT_EQ(static_cast<float>(state_->activePane->scroll_y), 3.0f * state_->renderer.rowHeight);
     EXPECT_EQ(state_->hover.row, ui::PaneViewSourceIndex(view, 5));
     EXPECT_EQ(state_->hover.element, ui::ElementId::Item);
+}
+
+TEST_F(PaneWheelTest, LeavingTheClientPartClearsTheHoverAndEndsARowPressOnlyWithoutTheCapture) {
+    g_cursor = RowCentre(2);
+    RefreshHoverFromCursor(*state_, kRestingPointer);
+    ASSERT_EQ(state_->hover.element, ui::ElementId::Item);
+    // The pointer itself has left the window.
+    ASSERT_TRUE(SetCursorPos(kWidth / 2, kHeight + 100));
+    ASSERT_NE(WindowFromPoint(POINT{kWidth / 2, kHeight + 100}), window_);
+
+    // A press that holds the capture goes on outside the window.
+    state_->pointer.row.pressed = true;
+    SetCapture(window_);
+    SendMessageW(window_, WM_MOUSELEAVE, 0, 0);
+    EXPECT_TRUE(state_->pointer.row.pressed);
+    EXPECT_EQ(state_->hover.element, ui::ElementId::None);
+    EXPECT_EQ(state_->hover.row, -1);
+    EXPECT_EQ(state_->hover.row_since, 0u);
+    ReleaseCapture();
+    state_->pointer.row.pressed = true;
+    SendMessageW(window_, WM_MOUSELEAVE, 0, 0);
+    EXPECT_FALSE(state_->pointer.row.pressed);
+}
+
+TEST_F(PaneWheelTest, ALeaveNoticeKeepsTheHoverOfThePartThePointerWentOnTo) {
+    // From the rows up onto the close button: the client part's leave notice comes after the
+    // frame's move and must not take the button's hover away.
+    POINT close{kWidth - 20, 24};
+    ClientToScreen(window_, &close);
+    ASSERT_TRUE(SetCursorPos(close.x, close.y));
+    ASSERT_EQ(SendMessageW(window_, WM_NCHITTEST, 0, MAKELPARAM(close.x, close.y)), HTCLOSE);
+    SendMessageW(window_, WM_MOUSELEAVE, 0, 0);
+    EXPECT_EQ(state_->hover.element, ui::ElementId::CloseWindow);
+    EXPECT_EQ(state_->hover.row, -1);
+
+    // From the frame down onto a row: the frame's leave notice keeps the row the pointer is on.
+    const POINT row = RowCentre(3);
+    ASSERT_TRUE(SetCursorPos(row.x, row.y));
+    SendMessageW(window_, WM_NCMOUSELEAVE, 0, 0);
+    ui::PaneView view;
+    BuildRowPresentation(view, state_->activePane, &state_->places);
+    EXPECT_EQ(state_->hover.element, ui::ElementId::Item);
+    EXPECT_EQ(state_->hover.row, ui::PaneViewSourceIndex(view, 3));
+
+    // Off the window altogether, the frame's leave notice clears the hover.
+    ASSERT_TRUE(SetCursorPos(kWidth / 2, kHeight + 100));
+    ASSERT_NE(WindowFromPoint(POINT{kWidth / 2, kHeight + 100}), window_);
+    SendMessageW(window_, WM_NCMOUSELEAVE, 0, 0);
+    EXPECT_EQ(state_->hover.element, ui::ElementId::None);
+    EXPECT_EQ(state_->hover.row, -1);
 }
 
 }  // namespace
