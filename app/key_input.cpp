@@ -6,7 +6,7 @@
 #include "app/app_messages.h"
 #include "app/app_state.h"
 #include "app/content_selection.h"
-#include "app/hover_preview.h"
+#include "app/hover_card.h"
 #include "app/marquee.h"
 #include "app/menu_commands.h"
 #include "app/open_selection.h"

@@ -13,6 +13,7 @@
 #include "app/key_input.h"
 #include "app/menu_commands.h"
 #include "app/marquee.h"
+#include "app/hover_refresh.h"
 #include "app/pane_hover.h"
 #include "app/pane_input.h"
 #include "app/pane_scroll.h"
@@ -502,7 +503,9 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             if (state != nullptr) {
                 POINT client{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
                 ScreenToClient(window, &client);
-                UpdateHoveredElement(*state, window, HitTestClientPoint(*state, client.x, client.y));
+                if (ApplyHover(*state, HitTestClientPoint(*state, client.x, client.y), client)) {
+                    InvalidateRect(window, nullptr, FALSE);
+                }
                 TRACKMOUSEEVENT track{};
                 track.cbSize = sizeof(track);
                 track.dwFlags = TME_LEAVE | TME_NONCLIENT;
@@ -510,10 +513,15 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 TrackMouseEvent(&track);
             }
             break;
-        case WM_NCMOUSELEAVE:
+        case WM_NCMOUSELEAVE: {
             if (state == nullptr) break;
-            UpdateHoveredElement(*state, window, HitUnderCursor(*state, window));
+            // Leaving the frame clears its hover, unless the pointer went on into the client part,
+            // whose move came first.
+            POINT point = state->hover.last_point;
+            const ui::HitResult client = HitInWindowPart(*state, window, true, &point);
+            if (ApplyHover(*state, client, point)) InvalidateRect(window, nullptr, FALSE);
             return 0;
+        }
         case WM_NCLBUTTONDOWN:
             if (state == nullptr) break;
             if (wParam == HTMINBUTTON) {

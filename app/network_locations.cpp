@@ -121,4 +121,8 @@ void FillNetworkLocationRows(AppState& state, app::Tab& pane) {
 // every path stays with the panes.
 bool OpenSystemNetworkLocation(AppState&, const std::wstring&) { return false; }
 
+// The known network locations are the saved places and the system's list; this program keeps no
+// list of its own that a hovered path could join yet.
+void RememberNetworkLocation(AppState&, const std::wstring&) {}
+
 }  // namespace quorl

@@ -48,4 +48,8 @@ void FillNetworkLocationRows(AppState& state, app::Tab& pane);
 // the shell-open queue and returns true; false for every other path.
 bool OpenSystemNetworkLocation(AppState& state, const std::wstring& path);
 
+// Adds a network path the user came across (a hovered sidebar entry) to the known network
+// locations when it is new.
+void RememberNetworkLocation(AppState& state, const std::wstring& path);
+
 }  // namespace quorl

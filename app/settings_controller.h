@@ -27,9 +27,19 @@ public:
     // 6 system menu; other numbers are clamped into that range.
     void SelectPage(int32_t number) { page = number < 0 ? 0 : (number > 6 ? 6 : number); }
 
+    // A wheel turn of `notches` over the settings page: 48 DIP a notch, kept within 0 and `limit`
+    // (pixels).
+    void ScrollPage(float notches, float scale, float limit) {
+        const float moved = scroll - notches * 48.0f * scale;
+        scroll = moved > limit ? limit : moved;
+        if (scroll < 0.0f) scroll = 0.0f;
+    }
+
     std::shared_ptr<TaskState> taskState;
     // The page the settings view shows.
     int32_t page = 0;
+    // How far the settings page is scrolled, in pixels.
+    float scroll = 0.0f;
     // Status of the global search shortcut registration; empty while it is fine.
     std::wstring shortcutStatusText;
 };

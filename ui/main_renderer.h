@@ -304,6 +304,13 @@ public:
     D2D1_RECT_F TrayPanelRect(const WindowViewModel& vm, float width, float height) const;
     // The number of tray cards shown at once, for any window size.
     static constexpr int32_t TrayCardSlots() { return 4; }
+    // The largest scroll offset of the settings page for the client size, in pixels.
+    float SettingsScrollLimit(const WindowViewModel& vm, float width, float height) const;
+    // The height of what the details pane shows below its preview, in DIP.
+    float DetailsContentHeight(const WindowViewModel& vm, float width, float height) const;
+    // A wheel turn of `notches` over the details pane's preview at the client point; true when the
+    // preview took it.
+    bool ZoomPreview(float notches, float x, float y, bool horizontal);
     // The row `row` of the first section of kind `sectionKind` (any row form), and the tag row `row`
     // of the section at position `section`, as the sidebar lays them out in SidebarRect; false, with
     // `out` untouched, when the row is not laid out, an index is negative or `out` is null.

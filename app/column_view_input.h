@@ -1,0 +1,16 @@
+#pragma once
+
+// Input over the column view of a pane (its ancestor columns left of the list).
+
+#include "ui/hit_result.h"
+#include "ui/window_view_model.h"
+
+namespace quorl {
+
+class AppState;
+
+// A wheel turn of `delta` (WHEEL_DELTA units) over the column view; true when the column view
+// took it.
+bool HandleColumnViewWheel(AppState& state, const ui::WindowViewModel& view, const ui::HitResult& hit, int delta);
+
+}  // namespace quorl

@@ -1,0 +1,10 @@
+#include "app/tray_card_motion.h"
+
+namespace quorl {
+
+// The card stack has no swap animation yet; the stack stays as it is.
+void StartTrayCardSwap(AppState&, int32_t, float, float) {}
+
+void TrayCardBack(AppState&) {}
+
+}  // namespace quorl
