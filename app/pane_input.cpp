@@ -18,6 +18,7 @@
 #include "core/runtime_log.h"
 #include "ui/active_pane_queries.h"
 #include "ui/pane_view.h"
+#include "ui/renderer/pane_geometry.h"
 #include "ui/view_model_texts.h"
 #include "ui/window_hit_test.h"
 #include "ui/window_view_model_builder.h"
@@ -483,9 +484,27 @@ LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT, WPARAM wPar
                 InvalidateRect(window, nullptr, FALSE);
             }
             return 0;
+        case ui::ElementId::ColumnDivider: {
+            PartPress& parts = state.pointer.parts;
+            parts.columnResize = false;
+            parts.resizeColumn = -1;
+            parts.resizePane = -1;
+            ReleaseOwnCapture(window);
+            app::Tab* pane = HitPane(state, hit);
+            if (pane != nullptr && static_cast<size_t>(hit.pane) < vm.panes.size()) {
+                // Both columns beside the divider go back to their automatic widths.
+                const ui::PaneSlot& slot = vm.panes[static_cast<size_t>(hit.pane)];
+                state.renderer.ResetDetailsColumnPair(ui::PaneBodyRect(state.renderer, slot.view, slot.rect),
+                                                      pane->column_fractions, pane->search_column_fractions,
+                                                      slot.view.is_search_like, hit.index);
+            }
+            PlaceRenameEdit(state);
+            InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        }
         default:
-            // The column dividers, the details preview and the sidebar tags have their own double
-            // clicks, which come with their drags.
+            // The column view, the details preview and the sidebar tags have their own double clicks,
+            // which come with their drags.
             return 0;
     }
 }
