@@ -375,6 +375,7 @@ LRESULT HandleMouseMove(AppState& state, HWND window, UINT, WPARAM wParam, LPARA
             // The release was lost outside the window.
             if (empty.marqueeActive) ApplyMarqueeSelection(state);
             EndMarquee(state);
+            ReleaseOwnCapture(window);
             InvalidateRect(window, nullptr, FALSE);
             return 0;
         }
@@ -405,6 +406,7 @@ LRESULT HandleMouseMove(AppState& state, HWND window, UINT, WPARAM wParam, LPARA
         } else {
             row.pressed = false;
             if (state.pointer.slowClick.armed && state.pointer.slowClick.dueTick == 0) ClearPressState(state);
+            ReleaseOwnCapture(window);
         }
     }
     HoverOnPointerMove(state, window, x, y);

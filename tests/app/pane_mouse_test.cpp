@@ -519,14 +519,17 @@ TEST_F(PaneMouseTest, DoubleClickOnEmptySpaceGoesBackOrUpAsTheSettingSays) {
         Mods mods;
         bool search;
         bool history;
+        // The listing is replaced between the two clicks.
+        bool relisted;
         const std::wstring* expected;
     } cases[] = {
-        {"setting 1 goes back", 1, {}, false, true, &tall},
-        {"setting 1 without history goes up", 1, {}, false, false, &docs},
-        {"setting 2 goes up", 2, {}, false, true, &docs},
-        {"setting 0 does nothing", 0, {}, false, true, &deeper},
-        {"with Ctrl nothing happens", 1, {true, false}, false, true, &deeper},
-        {"in a search tab nothing happens", 2, {}, true, true, &deeper},
+        {"setting 1 goes back", 1, {}, false, true, false, &tall},
+        {"setting 1 without history goes up", 1, {}, false, false, false, &docs},
+        {"setting 2 goes up", 2, {}, false, true, false, &docs},
+        {"setting 0 does nothing", 0, {}, false, true, false, &deeper},
+        {"with Ctrl nothing happens", 1, {true, false}, false, true, false, &deeper},
+        {"in a search tab nothing happens", 2, {}, true, true, false, &deeper},
+        {"a listing replaced between the clicks stops it", 2, {}, false, true, true, &deeper},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -538,7 +541,10 @@ TEST_F(PaneMouseTest, DoubleClickOnEmptySpaceGoesBackOrUpAsTheSettingSays) {
         ASSERT_EQ(HitTestClientPoint(*state_, p.x, p.y).element, ui::ElementId::PaneBackground);
         const std::wstring shown = Pane().path;
         if (c.search) Pane().path = L"quorl:search:deeper";
-        DoubleClick(p, c.mods);
+        Click(p, c.mods);
+        if (c.relisted) ++Pane().listing_generation;
+        Send(WM_LBUTTONDBLCLK, p, c.mods, true);
+        Release(p, c.mods);
         if (c.search) {
             EXPECT_EQ(Pane().path, L"quorl:search:deeper");
             Pane().path = shown;
@@ -597,6 +603,27 @@ TEST_F(PaneMouseTest, ACtrlMarqueeKeepsTheRowsSelectedBefore) {
     ASSERT_TRUE(WaitFor([] { return Selected() == Positions{0, 6, 7}; })) << "also when the rectangle shrinks";
     Release(Centre(RowRect(6)), ctrl);
     EXPECT_EQ(Selected(), (Positions{0, 6, 7}));
+}
+
+TEST_F(PaneMouseTest, AMoveWithTheButtonFoundUpEndsThePressThatLostItsRelease) {
+    Press(EmptyPoint());
+    Move(Centre(RowRect(5)));
+    ASSERT_TRUE(state_->pointer.empty.marqueeActive);
+    Send(WM_MOUSEMOVE, Centre(RowRect(4)), {}, false);
+    EXPECT_FALSE(state_->pointer.empty.marqueeActive);
+    EXPECT_FALSE(state_->pointer.empty.pressed);
+    EXPECT_EQ(Selected(), (Positions{5, 6, 7})) << "the last rectangle before the lost release";
+    EXPECT_EQ(GetCapture(), nullptr);
+
+    const POINT name = NamePoint(2);
+    SelectPositions({2});
+    Press(name);
+    ASSERT_TRUE(state_->pointer.row.pressed);
+    ASSERT_TRUE(state_->pointer.slowClick.armed);
+    Send(WM_MOUSEMOVE, name, {}, false);
+    EXPECT_FALSE(state_->pointer.row.pressed);
+    EXPECT_FALSE(state_->pointer.slowClick.armed) << "a slow click without its release never renames";
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 TEST_F(PaneMouseTest, ACaptureTakenByAnotherWindowAppliesAndEndsTheMarquee) {
