@@ -25,6 +25,7 @@
 #include "app/pane_input.h"
 #include "app/pane_navigation.h"
 #include "app/row_presentation.h"
+#include "app/window_dpi.h"
 #include "core/runtime_log.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/core/runtime_log_lines.h"
@@ -434,7 +435,7 @@ TEST_F(PaneMouseTest, NoSlowClickOnTheIconWithAModifierAsADoubleClickOrAfterACle
     const POINT name = NamePoint(3);
     const POINT icon = IconPoint(3);
     ASSERT_GE(name.x, 0);
-    ASSERT_GE(icon.x, 0) << "the row has a part left of its name";
+    ASSERT_GE(icon.x, 0) << "the row shows its icon left of its name";
     const struct {
         const char* name;
         std::function<void()> act;
@@ -650,6 +651,19 @@ TEST_F(PaneMouseTest, ACaptureTakenByAnotherWindowAppliesAndEndsTheMarquee) {
     EXPECT_FALSE(state_->pointer.row.pressed);
     ReleaseCapture();
     DestroyWindow(thief);
+}
+
+TEST_F(PaneMouseTest, PressFeedbackNamesTheElementAndEndsAfter1200Ms) {
+    ui::MainRenderer& renderer = state_->renderer;
+    renderer.NotePressFeedback(static_cast<int32_t>(ui::ElementId::DetailsCopyPath), 0);
+    const uint64_t now = static_cast<uint64_t>(QpcMilliseconds());
+    EXPECT_EQ(renderer.clickFlashElement, static_cast<int32_t>(ui::ElementId::DetailsCopyPath));
+    EXPECT_EQ(renderer.clickFlashIndex, 0);
+    EXPECT_LE(renderer.clickFlashMs, now);
+    EXPECT_LT(now - renderer.clickFlashMs, 1000u) << "recorded just now on the frames' clock";
+    EXPECT_TRUE(RendererWantsFrame(renderer, now)) << "a fresh flash asks for frames";
+    EXPECT_TRUE(RendererWantsFrame(renderer, renderer.clickFlashMs + 1201));
+    EXPECT_EQ(renderer.clickFlashElement, -1) << "it ends after 1200 ms";
 }
 
 TEST(MarqueeScrollSpeed, GrowsWithTheOvershootBetweenItsLimits) {
