@@ -500,64 +500,62 @@ TEST_F(PaneMouseTest, ADoubleClickOnAColumnDividerGivesBothNeighboursTheirAutoma
 }
 
 TEST_F(PaneMouseTest, DoubleClickOnEmptySpaceGoesBackOrUpAsTheSettingSays) {
-    Open(tall_->Path());
-    const std::wstring tall = Pane().path;
-    Open(folder_->Child(L"docs"));
-    const std::wstring docs = Pane().path;
+    const std::wstring root = Pane().path;
     Open(folder_->Child(L"docs\\deeper"));
     const std::wstring deeper = Pane().path;
+    const std::wstring docs = deeper.substr(0, deeper.find_last_of(L'\\'));
     ASSERT_FALSE(Pane().back_paths.empty());
-    // Without its newest entry, the parent folder itself, going back and going up end in different
-    // folders.
-    std::deque<std::wstring> history = Pane().back_paths;
-    ASSERT_GE(history.size(), 2u);
-    history.pop_back();
-    ASSERT_EQ(history.back(), tall);
+    ASSERT_EQ(Pane().back_paths.back(), root);
 
+    // One walk from the innermost folder: the cases that go nowhere first, then up to the folder
+    // above, up again without a history, and back into the innermost folder, which going up from
+    // there would not reach.
     const struct {
         const char* name;
         int setting;
         Mods mods;
         bool search;
-        bool history;
         // The listing is replaced between the two clicks.
         bool relisted;
+        std::deque<std::wstring> history;
         const std::wstring* expected;
     } cases[] = {
-        {"setting 1 goes back", 1, {}, false, true, false, &tall},
-        {"setting 1 without history goes up", 1, {}, false, false, false, &docs},
-        {"setting 2 goes up", 2, {}, false, true, false, &docs},
-        {"setting 0 does nothing", 0, {}, false, true, false, &deeper},
-        {"with Ctrl nothing happens", 1, {true, false}, false, true, false, &deeper},
-        {"in a search tab nothing happens", 2, {}, true, true, false, &deeper},
-        {"a listing replaced between the clicks stops it", 2, {}, false, true, true, &deeper},
+        {"setting 0 does nothing", 0, {}, false, false, {root}, &deeper},
+        {"with Ctrl nothing happens", 1, {true, false}, false, false, {root}, &deeper},
+        {"in a search tab nothing happens", 2, {}, true, false, {root}, &deeper},
+        {"a listing replaced between the clicks stops it", 2, {}, false, true, {root}, &deeper},
+        {"setting 2 goes up", 2, {}, false, false, {root}, &docs},
+        {"setting 1 without history goes up", 1, {}, false, false, {}, &root},
+        {"setting 1 goes back", 1, {}, false, false, {deeper}, &deeper},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (Pane().path != deeper) Open(deeper);
-        Pane().back_paths = c.history ? history : std::deque<std::wstring>{};
-        Pane().back_search_origins.assign(Pane().back_paths.size(), std::nullopt);
+        const std::wstring shown = Pane().path;
+        Pane().back_paths = c.history;
+        Pane().back_search_origins.assign(c.history.size(), std::nullopt);
         state_->settings.blank_click_action = c.setting;
         const POINT p = EmptyPoint();
         ASSERT_EQ(HitTestClientPoint(*state_, p.x, p.y).element, ui::ElementId::PaneBackground);
-        const std::wstring shown = Pane().path;
         if (c.search) Pane().path = L"quorl:search:deeper";
         Click(p, c.mods);
         if (c.relisted) ++Pane().listing_generation;
         Send(WM_LBUTTONDBLCLK, p, c.mods, true);
         Release(p, c.mods);
+        EXPECT_FALSE(state_->pointer.empty.secondClick);
+        EXPECT_EQ(GetCapture(), nullptr);
         if (c.search) {
             EXPECT_EQ(Pane().path, L"quorl:search:deeper");
             Pane().path = shown;
             continue;
         }
-        if (c.expected == &deeper) {
-            EXPECT_EQ(Pane().path, deeper);
-        } else {
-            EXPECT_TRUE(WaitFor([&] { return Pane().path == *c.expected; })) << "the pane moved elsewhere";
+        if (*c.expected == shown) {
+            EXPECT_EQ(Pane().path, shown);
+            continue;
         }
-        EXPECT_FALSE(state_->pointer.empty.secondClick);
-        EXPECT_EQ(GetCapture(), nullptr);
+        ASSERT_TRUE(WaitFor([&] {
+            const app::Tab& pane = Pane();
+            return pane.path == *c.expected && !pane.loading && pane.listing && pane.listing_path == pane.path;
+        })) << "the pane moved elsewhere";
     }
 }
 
@@ -773,7 +771,6 @@ TEST_F(PaneMouseTest, TheFrameShowsTheSelectionOfCtrlClicksAndTheMarquee) {
     Click(Centre(RowRect(3)), {true, false});
     ASSERT_EQ(Selected(), (Positions{1, 3}));
     state_->hover = HoverStore{};
-    Frame();
     const test::Pixels selected = Frame();
     ASSERT_FALSE(selected.Empty());
     // Pixels of a row's band that the frame changed.
@@ -800,10 +797,9 @@ TEST_F(PaneMouseTest, TheFrameShowsTheSelectionOfCtrlClicksAndTheMarquee) {
     }
     EXPECT_EQ(changed(calm, selected, RowRect(2)), 0) << "row 2 stays as it was";
 
-    // The marquee's rectangle, drawn over empty space below the rows.
+    // The marquee's rectangle, drawn over empty space below the rows, against the frame before.
     Pane().ClearSelection();
-    state_->hover = HoverStore{};
-    const test::Pixels before = Frame();
+    const test::Pixels& before = calm;
     const POINT start = EmptyPoint();
     const POINT end{start.x + 120, start.y + 30};
     Press(start);
