@@ -1,10 +1,23 @@
 #include "app/list_drag_scroll.h"
 
+#include "app/app_state.h"
+#include "app/marquee.h"
+
 namespace quorl {
 
-void AutoScrollStep(AppState& /*state*/, HWND window) {
-    // Rows cannot be dragged yet, so no drag is ever active: a timer left over from one would
-    // only wake the window for nothing.
+void AutoScrollStep(AppState& state, HWND window) {
+    const EmptyPress& empty = state.pointer.empty;
+    if (empty.marqueeActive && state.activePane != nullptr && GetKeyState(VK_LBUTTON) < 0) {
+        // The frame tick scrolls; the timer only keeps the frames coming.
+        if (state.framePump.Running()) {
+            state.framePump.Wake();
+        } else {
+            InvalidateRect(window, nullptr, FALSE);
+        }
+        return;
+    }
+    StopMarqueeTimer(state);
+    // A timer that outlived its marquee is killed as well.
     KillTimer(window, kListDragScrollTimerId);
 }
 

@@ -16,6 +16,8 @@
 #include "app/main_window.h"
 #include "app/network_probe_queue.h"
 #include "app/open_selection.h"
+#include "app/pane_edits.h"
+#include "app/pane_input.h"
 #include "app/restored_panes.h"
 #include "app/sidebar_model.h"
 #include "app/tray.h"
@@ -24,6 +26,7 @@
 #include "app/window_tabs.h"
 #include "ui/hover_tooltip.h"
 #include "ui/tag_discovery.h"
+#include "ui/view_model_texts.h"
 
 namespace quorl {
 
@@ -218,6 +221,27 @@ bool UpdateHoverTooltip(AppState& state, uint64_t now) {
     return !hover.pending_tooltip.empty();
 }
 
+bool StartDueSlowClickRename(AppState& state, uint64_t now) {
+    SlowClick& slow = state.pointer.slowClick;
+    if (!slow.armed || slow.dueTick == 0 || now < slow.dueTick) return false;
+    const app::Tab* tab = state.activePane;
+    const PointerState& pointer = state.pointer;
+    // The rename starts only on the row that was clicked, still alone in its selection, and never
+    // while anything else holds the pointer or the keyboard.
+    const bool unchanged = tab != nullptr && tab == slow.tabAtPress && tab == slow.rowTab &&
+                           tab->SelectedCount() == 1 && tab->caret == slow.row && tab->IsSelected(slow.row) &&
+                           TabRowPath(*tab, slow.row) == slow.rowPath;
+    const bool busy = state.renameEditOpen || state.omnibarEditOpen || state.filterEditOpen || pointer.row.pressed ||
+                      pointer.empty.pressed || pointer.empty.marqueeActive || pointer.parts.scrollbarDrag ||
+                      pointer.parts.sidebarScrollbarDrag || pointer.parts.paneSplitterDrag ||
+                      pointer.parts.detailsSplitterDrag;
+    const int32_t row = slow.row;
+    ClearPressState(state);
+    if (!unchanged || busy) return false;
+    ShowRenameOverlay(state, row);
+    return true;
+}
+
 bool HandleMainWindowTimer(AppState& state, HWND window, UINT_PTR id) {
     switch (id) {
         case kMainTimerId:
@@ -296,7 +320,8 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
 
     // The Recycle Bin refresh, the quick-look hover step and the deferred places save run here.
 
-    // A pending slow-click rename starts here once its deadline has passed.
+    // A pending slow-click rename starts once its deadline has passed.
+    repaint |= StartDueSlowClickRename(state, now);
 
     // Highlight animations of the panes of the active layout tab.
     repaint |= UpdatePaneHighlights(state, now);

@@ -150,8 +150,13 @@ bool PopupMenuOpen(const AppState& state);
 // stored (the window repaints to show it).
 bool UpdateHoverTooltip(AppState& state, uint64_t now);
 
+// Starts the inline rename of the slow-clicked row once its due tick has passed at `now`, when the
+// tab, its single selection and the row's path are as at the click and no edit, press or drag is in
+// progress; a due slow click is cleared in any case. True when the rename started.
+bool StartDueSlowClickRename(AppState& state, uint64_t now);
+
 // The WM_TIMER handler of a main window for its own timer ids: 1 runs the tick, 0x4D51 the
-// list-drag auto-scroll step, 0x554E retries the network probe queue. False for any other id,
+// marquee auto-scroll step, 0x554E retries the network probe queue. False for any other id,
 // which belongs to another part of the window.
 bool HandleMainWindowTimer(AppState& state, HWND window, UINT_PTR id);
 

@@ -1,10 +1,19 @@
 #include "app/marquee.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <vector>
 
 #include "app/app_state.h"
+#include "app/hover_refresh.h"
 #include "app/list_drag_scroll.h"
+#include "app/pane_navigation.h"
+#include "app/pane_scroll.h"
+#include "app/recent_changes.h"
+#include "app/row_presentation.h"
+#include "ui/active_pane_queries.h"
+#include "ui/pane_view.h"
 
 namespace quorl {
 
@@ -23,16 +32,170 @@ D2D1_RECT_F MarqueeRect(const AppState& state) {
                        static_cast<float>(std::max(start.x, current.x)), static_cast<float>(std::max(start.y, current.y))};
 }
 
-void ApplyMarqueeSelection(AppState& state) { state.pointer.empty.dirty = false; }
+namespace {
 
-void MarqueeEdgeOvershoot(const AppState&, float* x, float* y) {
-    if (x != nullptr) *x = 0.0f;
-    if (y != nullptr) *y = 0.0f;
+// The active pane's view as a frame builds it, with the bands that move its list down.
+ui::PaneView FreshActiveView(AppState& state, const D2D1_RECT_F& cell) {
+    ui::PaneView view;
+    BuildRowPresentation(view, state.activePane, &state.places);
+    FillChangesView(state, *state.activePane, view, cell);
+    return view;
 }
 
-void UpdateMarqueeAutoScroll(AppState&) {}
+// The list view scrolls sideways, every other view up and down.
+bool ScrollsHorizontally(const AppState& state) {
+    return state.activePane != nullptr && state.activePane->view_mode == ui::ViewMode::kList;
+}
 
-void StepMarqueeAutoScroll(AppState&) {}
+void WakeFrames(AppState& state) {
+    if (state.framePump.Running()) {
+        state.framePump.Wake();
+    } else if (state.hwnd != nullptr) {
+        InvalidateRect(state.hwnd, nullptr, FALSE);
+    }
+}
+
+}  // namespace
+
+void ApplyMarqueeSelection(AppState& state) {
+    EmptyPress& empty = state.pointer.empty;
+    empty.dirty = false;
+    app::Tab* pane = state.activePane;
+    if (pane == nullptr || (!pane->listing && !pane->content_results)) return;
+
+    uint64_t n = 0;
+    if (pane->select_all && !pane->filter_text.empty() && pane->visible_rows) {
+        n = pane->visible_rows->size();
+    } else if (pane->content_results) {
+        n = pane->content_results->VisibleCount();
+    } else {
+        n = pane->listing->size();
+    }
+
+    const D2D1_RECT_F list = ActivePaneListRect(state);
+    const float cx = std::clamp(static_cast<float>(empty.current.x), list.left, std::max(list.left, list.right));
+    const float cy = std::clamp(static_cast<float>(empty.current.y), list.top, std::max(list.top, list.bottom));
+    const POINT start = MarqueeStartPoint(state);
+    const D2D1_RECT_F r{std::min(static_cast<float>(start.x), cx), std::min(static_cast<float>(start.y), cy),
+                        std::max(static_cast<float>(start.x), cx), std::max(static_cast<float>(start.y), cy)};
+
+    ++pane->selection_generation;
+    pane->select_all = false;
+    pane->selected_rows.clear();
+    if (empty.additive) pane->selected_rows = empty.savedSelection;
+
+    const D2D1_RECT_F cell = ActivePaneRect(state);
+    const ui::PaneView view = FreshActiveView(state, cell);
+    if (n > 0 && r.right > r.left && r.bottom > r.top) {
+        std::vector<int32_t> rows;
+        state.renderer.PaneItemsInRect(view, cell, r, rows);
+        pane->selected_rows.insert(rows.begin(), rows.end());
+    }
+
+    if (pane->selected_rows.empty()) {
+        pane->caret = -1;
+    } else {
+        const int32_t under = state.renderer.PaneItemAt(view, cell, cx, cy);
+        pane->caret = pane->selected_rows.contains(under) ? under : *pane->selected_rows.begin();
+        if (pane->anchor < 0) pane->anchor = pane->caret;
+        if (pane->selected_rows.size() == n) {
+            pane->select_all = true;
+            pane->selected_rows.clear();
+        }
+    }
+    pane->SyncContentSelection();
+}
+
+float MarqueeScrollSpeed(float overshoot, float scale) {
+    return std::clamp(std::fabs(overshoot) * 0.022f, 0.125f * scale, 3.75f * scale);
+}
+
+void MarqueeEdgeOvershoot(const AppState& state, float* x, float* y) {
+    const D2D1_RECT_F list = ActivePaneListRect(state);
+    const float m = 12.0f * state.dpiScale;
+    const float px = static_cast<float>(state.pointer.empty.current.x);
+    const float py = static_cast<float>(state.pointer.empty.current.y);
+    float dx = 0.0f;
+    float dy = 0.0f;
+    if (px < list.left + m) {
+        dx = px - (list.left + m);
+    } else if (px > list.right - m) {
+        dx = px - (list.right - m);
+    }
+    if (py < list.top + m) {
+        dy = py - (list.top + m);
+    } else if (py > list.bottom - m) {
+        dy = py - (list.bottom - m);
+    }
+    if (x != nullptr) *x = dx;
+    if (y != nullptr) *y = dy;
+}
+
+namespace {
+
+float AxisOvershoot(const AppState& state) {
+    float dx = 0.0f;
+    float dy = 0.0f;
+    MarqueeEdgeOvershoot(state, &dx, &dy);
+    return ScrollsHorizontally(state) ? dx : dy;
+}
+
+}  // namespace
+
+void UpdateMarqueeAutoScroll(AppState& state) {
+    EmptyPress& empty = state.pointer.empty;
+    const bool wanted = empty.marqueeActive && AxisOvershoot(state) != 0.0f;
+    if (wanted == empty.autoScrollRunning || state.hwnd == nullptr) return;
+    if (!wanted) {
+        StopMarqueeTimer(state);
+        return;
+    }
+    empty.autoScrollRunning = true;
+    empty.lastAutoScrollStep = std::chrono::steady_clock::now();
+    SetTimer(state.hwnd, kListDragScrollTimerId, 16, nullptr);
+    WakeFrames(state);
+}
+
+void StepMarqueeAutoScroll(AppState& state) {
+    EmptyPress& empty = state.pointer.empty;
+    if (empty.autoScrollRunning) {
+        if (empty.marqueeActive && state.activePane != nullptr && GetKeyState(VK_LBUTTON) < 0) {
+            POINT cursor{};
+            if (state.hwnd != nullptr && GetCursorPos(&cursor) && ScreenToClient(state.hwnd, &cursor)) {
+                empty.current = cursor;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            const double dt = std::clamp(
+                std::chrono::duration<double, std::milli>(now - empty.lastAutoScrollStep).count(), 0.0, 50.0);
+            empty.lastAutoScrollStep = now;
+            const float e = AxisOvershoot(state);
+            if (e != 0.0f) {
+                StopSmoothScroll(state);
+                app::Tab& pane = *state.activePane;
+                const bool horizontal = ScrollsHorizontally(state);
+                double& offset = horizontal ? pane.scroll_x : pane.scroll_y;
+                const double before = offset;
+                const double step = dt * MarqueeScrollSpeed(e, state.dpiScale);
+                offset += e < 0.0f ? -step : step;
+                ClampPaneScroll(state);
+                state.smoothScroll.targetX = pane.scroll_x;
+                state.smoothScroll.targetY = pane.scroll_y;
+                if ((horizontal ? pane.scroll_x : pane.scroll_y) != before) {
+                    empty.dirty = true;
+                    RefreshHoverFromCursor(state, SystemCursorServices());
+                    RefreshActiveTab(state);
+                }
+            }
+        } else {
+            StopMarqueeTimer(state);
+        }
+    }
+    if (empty.dirty && empty.marqueeActive) {
+        ApplyMarqueeSelection(state);
+        // The new selection is drawn also when nothing else asks for a frame.
+        if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+    }
+}
 
 void StopMarqueeTimer(AppState& state) {
     EmptyPress& empty = state.pointer.empty;

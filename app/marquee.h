@@ -25,6 +25,10 @@ D2D1_RECT_F MarqueeRect(const AppState& state);
 // How far the current point lies beyond the edge zone of the active list (0 inside it).
 void MarqueeEdgeOvershoot(const AppState& state, float* x, float* y);
 
+// The auto-scroll speed in pixels per millisecond for a pointer `overshoot` pixels beyond the edge
+// zone: faster the further out, within 0.125 and 3.75 pixels per millisecond at scale 1.
+float MarqueeScrollSpeed(float overshoot, float scale);
+
 // Starts or stops the auto-scroll timer after a pointer move.
 void UpdateMarqueeAutoScroll(AppState& state);
 

@@ -2,20 +2,277 @@
 
 #include <windowsx.h>
 
+#include <cstdlib>
+
 #include "app/app_state.h"
+#include "app/drag_out.h"
+#include "app/marquee.h"
+#include "app/open_selection.h"
+#include "app/pane_edits.h"
 #include "app/pane_hover.h"
+#include "app/pane_navigation.h"
+#include "app/pane_scroll.h"
+#include "app/row_presentation.h"
+#include "app/tab_commands.h"
+#include "app/virtual_location.h"
+#include "core/runtime_log.h"
+#include "ui/active_pane_queries.h"
+#include "ui/pane_view.h"
+#include "ui/renderer/pane_geometry.h"
+#include "ui/view_model_texts.h"
+#include "ui/window_hit_test.h"
+#include "ui/window_view_model_builder.h"
 
 namespace quorl {
 
 namespace {
 
-LRESULT Default(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProcW(window, message, wParam, lParam);
+bool KeyDown(int key) { return GetKeyState(key) < 0; }
+
+struct Modifiers {
+    bool ctrl = false;
+    bool shift = false;
+    bool alt = false;
+    bool Any() const { return ctrl || shift || alt; }
+};
+
+Modifiers ReadModifiers() { return Modifiers{KeyDown(VK_CONTROL), KeyDown(VK_SHIFT), KeyDown(VK_MENU)}; }
+
+D2D1_RECT_F ClientRectOf(const AppState& state, HWND window) {
+    RECT client{};
+    if (window != nullptr && GetClientRect(window, &client)) {
+        return D2D1_RECT_F{0.0f, 0.0f, static_cast<float>(client.right - client.left),
+                           static_cast<float>(client.bottom - client.top)};
+    }
+    return D2D1_RECT_F{0.0f, 0.0f, static_cast<float>(state.compositor.width),
+                       static_cast<float>(state.compositor.height)};
+}
+
+ui::HitResult HitAt(AppState& state, HWND window, const ui::WindowViewModel& vm, int x, int y) {
+    return ui::HitTestWindow(state.renderer, vm, ClientRectOf(state, window), static_cast<float>(x),
+                             static_cast<float>(y));
+}
+
+// The pane a hit names, or null when it names none.
+app::Tab* HitPane(AppState& state, const ui::HitResult& hit) {
+    return hit.pane >= 0 ? PaneTabAt(state, hit.pane) : nullptr;
+}
+
+bool IsEmptySpace(const ui::HitResult& hit) {
+    return hit.element == ui::ElementId::PaneBackground || hit.element == ui::ElementId::None;
+}
+
+uint64_t ListingGeneration(const app::Tab* tab) {
+    return tab != nullptr ? static_cast<uint64_t>(tab->listing_generation) : 0;
+}
+
+void ReleaseOwnCapture(HWND window) {
+    if (window != nullptr && GetCapture() == window) ReleaseCapture();
+}
+
+// The selection change of a press on row `row` (the button-down column of the click rules); true
+// when the release still has a change to make.
+bool ApplyRowPress(AppState& state, app::Tab& tab, int32_t row, bool ctrl, bool shift) {
+    RowPress& press = state.pointer.row;
+    press.deferredRow = -1;
+    press.deferredToggle = false;
+    if (shift) {
+        // The range follows the displayed order and groups.
+        ui::PaneView view;
+        BuildRowPresentation(view, &tab, &state.places);
+        const int32_t anchor = tab.anchor >= 0 ? tab.anchor : tab.caret >= 0 ? tab.caret : row;
+        tab.SelectRange(anchor, row, &view);
+        return false;
+    }
+    const bool selected = tab.IsSelected(row);
+    if (ctrl) {
+        if (!selected) {
+            tab.ToggleSelected(row);
+            return false;
+        }
+        // Removing it waits for the release, so that a drag from it still carries it.
+        tab.caret = row;
+        press.deferredRow = row;
+        press.deferredToggle = true;
+        return true;
+    }
+    if (selected && tab.SelectedCount() >= 2) {
+        // The selection stays for a drag of all of it; a release without a drag keeps only this row.
+        tab.caret = row;
+        press.deferredRow = row;
+        return true;
+    }
+    tab.SelectOnly(row);
+    return false;
+}
+
+// The release's half of a row click: the deferred change.
+void ApplyDeferredRow(AppState& state) {
+    RowPress& press = state.pointer.row;
+    if (press.deferredRow >= 0 && state.activePane != nullptr) {
+        if (press.deferredToggle) {
+            state.activePane->ToggleSelected(press.deferredRow);
+        } else {
+            state.activePane->SelectOnly(press.deferredRow);
+        }
+    }
+    press.deferredRow = -1;
+    press.deferredToggle = false;
+}
+
+void PressRow(AppState& state, HWND window, const ui::WindowViewModel& vm, const ui::HitResult& hit, int x, int y) {
+    const int32_t row = hit.index;
+    const Modifiers mods = ReadModifiers();
+    app::Tab* tab = state.activePane;
+    if (tab != nullptr) {
+        // Decided on the selection before this press changes it.
+        const bool arm = !mods.Any() && !tab->offline && !state.renameEditOpen && tab->SelectedCount() == 1 &&
+                         tab->caret == row && tab->IsSelected(row) && HitsRowName(state, vm, hit, x, y);
+        ApplyRowPress(state, *tab, row, mods.ctrl, mods.shift);
+        if (arm && state.activePane == tab) {
+            SlowClick& slow = state.pointer.slowClick;
+            slow.armed = true;
+            slow.pressTick = GetTickCount64();
+            slow.tabAtPress = tab;
+            slow.rowTab = tab;
+            slow.row = row;
+            slow.rowPath = TabRowPath(*tab, row);
+        }
+    } else {
+        state.pointer.row.deferredRow = -1;
+        state.pointer.row.deferredToggle = false;
+    }
+    state.pointer.row.pressed = true;
+    state.pointer.row.press = POINT{x, y};
+    SetCapture(window);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void PressEmptySpace(AppState& state, HWND window, int x, int y) {
+    const Modifiers mods = ReadModifiers();
+    app::Tab* tab = state.activePane;
+    if (!mods.ctrl && tab != nullptr) tab->ClearSelection();
+    EmptyPress& empty = state.pointer.empty;
+    empty.pressed = true;
+    empty.marqueeActive = false;
+    empty.additive = mods.ctrl;
+    empty.tabAtPress = tab;
+    const bool candidate = state.settings.blank_click_action != 0 && tab != nullptr && !IsSearchTab(tab) &&
+                           !mods.Any() && PointInActiveList(state, x, y);
+    empty.doubleClickCandidate = candidate ? tab : nullptr;
+    empty.generation = ListingGeneration(tab);
+    empty.press = POINT{x, y};
+    empty.current = POINT{x, y};
+    empty.scrollXAtPress = tab != nullptr ? tab->scroll_x : 0.0;
+    empty.scrollYAtPress = tab != nullptr ? tab->scroll_y : 0.0;
+    empty.savedSelection.clear();
+    if (empty.additive && tab != nullptr) {
+        tab->ExpandSelectAll();
+        empty.savedSelection = tab->selected_rows;
+    }
+    SetCapture(window);
+    InvalidateRect(window, nullptr, FALSE);
+}
+
+void ReleaseEmptyPress(AppState& state, HWND window, int x, int y) {
+    EmptyPress& empty = state.pointer.empty;
+    app::Tab* tab = state.activePane;
+    const bool same = tab != nullptr && empty.tabAtPress == tab && empty.doubleClickCandidate == tab &&
+                      empty.generation == ListingGeneration(tab);
+    const bool held = GetCapture() == window;
+    const Modifiers mods = ReadModifiers();
+    const int setting = state.settings.blank_click_action;
+    bool counts = false;
+    bool second = false;
+    if (setting != 0 && !IsSearchTab(tab) && empty.pressed && !empty.marqueeActive && held && same && !mods.Any() &&
+        PointInActiveList(state, x, y) && std::abs(x - empty.press.x) < GetSystemMetrics(SM_CXDRAG) &&
+        std::abs(y - empty.press.y) < GetSystemMetrics(SM_CYDRAG)) {
+        const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
+        const ui::HitResult hit = HitAt(state, window, vm, x, y);
+        const app::Tab* pane = HitPane(state, hit);
+        counts = IsEmptySpace(hit) && (pane == nullptr || pane == tab);
+        second = empty.secondClick;
+        empty.secondClick = false;
+        empty.lastClickCandidate = counts && !second ? tab : nullptr;
+    } else {
+        second = empty.secondClick;
+        empty.secondClick = false;
+        empty.lastClickCandidate = nullptr;
+    }
+    empty.lastClickTab = tab;
+    empty.lastClickGeneration = ListingGeneration(tab);
+    empty.lastClickTime = static_cast<int32_t>(GetMessageTime());
+    empty.lastClickX = empty.press.x;
+    empty.lastClickY = empty.press.y;
+
+    if (empty.marqueeActive) ApplyMarqueeSelection(state);
+    EndMarquee(state);
+
+    // The gesture runs on the second release; its first click has already cleared the selection.
+    if (counts && second && tab != nullptr) {
+        if (setting == 1 && !tab->back_paths.empty()) {
+            GoBack(state);
+        } else if (!ParseVirtualLocation(tab->path, nullptr, nullptr)) {
+            GoUp(state);
+        }
+    }
+}
+
+// The slow click's release: the rename gets its due time when the release lands on the name of the
+// same single selected row.
+void ReleaseSlowClick(AppState& state, HWND window, int x, int y) {
+    SlowClick& slow = state.pointer.slowClick;
+    if (!slow.armed || slow.dueTick != 0) return;
+    const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
+    const ui::HitResult hit = HitAt(state, window, vm, x, y);
+    app::Tab* tab = state.activePane;
+    const bool keep = tab != nullptr && tab == slow.tabAtPress && tab == slow.rowTab && tab->SelectedCount() == 1 &&
+                      slow.row == tab->caret && hit.element == ui::ElementId::Item && hit.index == slow.row &&
+                      HitsRowName(state, vm, hit, x, y);
+    if (keep) {
+        slow.dueTick = slow.pressTick + GetDoubleClickTime();
+    } else {
+        ClearPressState(state);
+    }
+}
+
+void ResetPressRecords(AppState& state) {
+    PointerState& pointer = state.pointer;
+    pointer.row.deferredRow = -1;
+    pointer.row.pressed = false;
+    PartPress& parts = pointer.parts;
+    parts.scrollbarDrag = false;
+    parts.sidebarScrollbarDrag = false;
+    parts.paneSplitterDrag = false;
+    parts.splitterIndex = -1;
+    parts.detailsSplitterDrag = false;
+    parts.columnResize = false;
+    parts.resizeColumn = -1;
+    parts.tabPressed = false;
+    parts.tabDragging = false;
+    parts.pressedTab = -1;
+}
+
+// The marquee follows the pointer; the selection is recomputed on the next frame tick, or at once
+// when the window has no frame clock to deliver one.
+void RedrawMarquee(AppState& state, HWND window) {
+    if (state.framePump.Running()) {
+        state.framePump.Wake();
+    } else if (state.pointer.empty.dirty && state.pointer.empty.marqueeActive) {
+        ApplyMarqueeSelection(state);
+    }
+    InvalidateRect(window, nullptr, FALSE);
 }
 
 }  // namespace
 
-void AppState::ClickRow(int32_t, bool, bool) { pointer.row.deferredRow = -1; }
+void AppState::ClickRow(int32_t row, bool ctrl, bool shift) {
+    pointer.row.deferredRow = -1;
+    pointer.row.deferredToggle = false;
+    if (activePane == nullptr || row < 0) return;
+    // A click without a pointer is a press and a release without a drag in one.
+    if (ApplyRowPress(*this, *activePane, row, ctrl, shift)) ApplyDeferredRow(*this);
+}
 
 void ClearPressState(AppState& state) {
     SlowClick& slow = state.pointer.slowClick;
@@ -29,40 +286,258 @@ void ClearPressState(AppState& state) {
     slow.listingStamp = 0;
 }
 
-bool PointInActiveList(const AppState&, int, int) { return false; }
-
-bool HitsRowName(AppState&, const ui::WindowViewModel&, const ui::HitResult&, int, int) { return false; }
-
-LRESULT HandleLButtonDown(AppState&, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return Default(window, message, wParam, lParam);
+bool PointInActiveList(const AppState& state, int x, int y) {
+    if (state.activePane == nullptr) return false;
+    const D2D1_RECT_F list = ActivePaneListRect(state);
+    const float px = static_cast<float>(x);
+    const float py = static_cast<float>(y);
+    return px >= list.left && px < list.right && py >= list.top && py < list.bottom;
 }
 
-LRESULT HandleLButtonUp(AppState&, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return Default(window, message, wParam, lParam);
+bool HitsRowName(AppState& state, const ui::WindowViewModel& vm, const ui::HitResult& hit, int x, int y) {
+    if (hit.element != ui::ElementId::Item || hit.index < 0) return false;
+    const float px = static_cast<float>(x);
+    const float py = static_cast<float>(y);
+    if (hit.pane >= 0 && static_cast<size_t>(hit.pane) < vm.panes.size()) {
+        const ui::PaneSlot& slot = vm.panes[static_cast<size_t>(hit.pane)];
+        return state.renderer.PointOnItemName(slot.view, slot.rect, hit.index, px, py);
+    }
+    if (state.activePane == nullptr) return false;
+    ui::PaneView view;
+    BuildRowPresentation(view, state.activePane, &state.places);
+    return state.renderer.PointOnItemName(view, ActivePaneRect(state), hit.index, px, py);
 }
 
-LRESULT HandleLButtonDoubleClick(AppState&, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return Default(window, message, wParam, lParam);
+LRESULT HandleLButtonDown(AppState& state, HWND window, UINT, WPARAM, LPARAM lParam) {
+    const int x = GET_X_LPARAM(lParam);
+    const int y = GET_Y_LPARAM(lParam);
+    EmptyPress& empty = state.pointer.empty;
+    empty.doubleClickCandidate = nullptr;
+    empty.secondClick = false;
+
+    if (state.omnibarEditOpen) CancelAddressEditOnPress(state, x, y);
+    ClearPressState(state);
+    StopSmoothScroll(state);
+    if (state.renameEditOpen) EndRenameEdit(state, true);
+
+    const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
+    const ui::HitResult hit = HitAt(state, window, vm, x, y);
+
+    // An open omnibar edit is its search (the view model draws it so); a press outside the search
+    // box ends it without running anything.
+    const int32_t code = static_cast<int32_t>(hit.element);
+    const bool search_part = (code >= 32 && code <= 39) || hit.element == ui::ElementId::SearchClear ||
+                             hit.element == ui::ElementId::SearchBack;
+    if (state.omnibarEditOpen && !search_part) EndOmnibarEdit(state, false);
+    if (state.filterEditOpen && hit.element != ui::ElementId::FilterBox && hit.element != ui::ElementId::FilterClear) {
+        EndFilterEdit(state, true);
+    }
+    if (hit.pane >= 0) {
+        app::Tab* pane = PaneTabAt(state, hit.pane);
+        if (pane != nullptr && pane != state.activePane) SetActivePane(state, pane);
+    }
+    if (hit.element == ui::ElementId::PaneHeader && vm.panes.size() >= 2) state.pointer.parts.paneHeaderPress = true;
+
+    // The recent-changes view, the window identity chip and the location banner would take the
+    // press here before the element's own action.
+
+    switch (hit.element) {
+        case ui::ElementId::Item:
+            if (hit.index >= 0) PressRow(state, window, vm, hit, x, y);
+            return 0;
+        case ui::ElementId::DetailsCopyPath:
+            state.renderer.NotePressFeedback(static_cast<int32_t>(hit.element), 0);
+            InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        default:
+            break;
+    }
+    if ((hit.element == ui::ElementId::PaneBackground ||
+         (hit.element == ui::ElementId::None && PointInActiveList(state, x, y))) &&
+        !IsSettingsTab(state.activePane)) {
+        PressEmptySpace(state, window, x, y);
+        return 0;
+    }
+    // The press actions and drags of the other window parts start here.
+    return 0;
 }
 
-LRESULT HandleRButtonDown(AppState&, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return Default(window, message, wParam, lParam);
-}
-
-LRESULT HandleRButtonUp(AppState&, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return Default(window, message, wParam, lParam);
-}
-
-LRESULT HandleMouseMove(AppState& state, HWND window, UINT, WPARAM, LPARAM lParam) {
+LRESULT HandleMouseMove(AppState& state, HWND window, UINT, WPARAM wParam, LPARAM lParam) {
     const int x = GET_X_LPARAM(lParam);
     const int y = GET_Y_LPARAM(lParam);
     BeginPointerMove(state, window, x, y);
+
+    // The drags of window parts take the move here.
+
+    EmptyPress& empty = state.pointer.empty;
+    if (empty.pressed || empty.marqueeActive) {
+        if ((wParam & MK_LBUTTON) == 0) {
+            // The release was lost outside the window.
+            if (empty.marqueeActive) ApplyMarqueeSelection(state);
+            EndMarquee(state);
+            ReleaseOwnCapture(window);
+            InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        }
+        empty.current = POINT{x, y};
+        if (ReadModifiers().Any()) empty.doubleClickCandidate = nullptr;
+        if (empty.pressed && !empty.marqueeActive &&
+            (std::abs(x - empty.press.x) >= GetSystemMetrics(SM_CXDRAG) ||
+             std::abs(y - empty.press.y) >= GetSystemMetrics(SM_CYDRAG))) {
+            empty.pressed = false;
+            empty.marqueeActive = true;
+        }
+        if (empty.marqueeActive) empty.dirty = true;
+        UpdateMarqueeAutoScroll(state);
+        if (empty.marqueeActive) RedrawMarquee(state, window);
+        return 0;
+    }
+
+    RowPress& row = state.pointer.row;
+    if (row.pressed) {
+        if (KeyDown(VK_LBUTTON)) {
+            if (std::abs(x - row.press.x) >= GetSystemMetrics(SM_CXDRAG) ||
+                std::abs(y - row.press.y) >= GetSystemMetrics(SM_CYDRAG)) {
+                row.pressed = false;
+                ClearPressState(state);
+                StartDragOut(state);
+                return 0;
+            }
+        } else {
+            row.pressed = false;
+            if (state.pointer.slowClick.armed && state.pointer.slowClick.dueTick == 0) ClearPressState(state);
+            ReleaseOwnCapture(window);
+        }
+    }
     HoverOnPointerMove(state, window, x, y);
     return 0;
 }
 
-LRESULT HandleCaptureChanged(AppState&, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    return Default(window, message, wParam, lParam);
+LRESULT HandleLButtonUp(AppState& state, HWND window, UINT, WPARAM, LPARAM lParam) {
+    const int x = GET_X_LPARAM(lParam);
+    const int y = GET_Y_LPARAM(lParam);
+    state.pointer.parts.paneHeaderPress = false;
+
+    // The settings sliders and lists, the staging-tray card, the accent swatches, the sidebar entries
+    // and the tab strip end their own presses here.
+
+    EmptyPress& empty = state.pointer.empty;
+    if (empty.pressed || empty.marqueeActive) {
+        ReleaseEmptyPress(state, window, x, y);
+    } else if (state.pointer.row.deferredRow >= 0 && state.activePane != nullptr) {
+        ApplyDeferredRow(state);
+    }
+    ReleaseSlowClick(state, window, x, y);
+    ResetPressRecords(state);
+    ReleaseOwnCapture(window);
+    InvalidateRect(window, nullptr, FALSE);
+    return 0;
+}
+
+LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT, WPARAM wParam, LPARAM lParam) {
+    const int x = GET_X_LPARAM(lParam);
+    const int y = GET_Y_LPARAM(lParam);
+    EmptyPress& empty = state.pointer.empty;
+    app::Tab* active = state.activePane;
+
+    // The second click of the double click on empty space: same pane and listing, in time and in
+    // place.
+    const bool matched =
+        active != nullptr && empty.lastClickCandidate == active && empty.lastClickTab == active &&
+        empty.lastClickGeneration == ListingGeneration(active) &&
+        static_cast<uint32_t>(static_cast<int32_t>(GetMessageTime()) - empty.lastClickTime) <= GetDoubleClickTime() &&
+        std::abs(x - empty.lastClickX) <= GetSystemMetrics(SM_CXDOUBLECLK) / 2 &&
+        std::abs(y - empty.lastClickY) <= GetSystemMetrics(SM_CYDOUBLECLK) / 2;
+
+    empty.lastClickCandidate = nullptr;
+    empty.doubleClickCandidate = nullptr;
+    ClearPressState(state);
+    state.pointer.row.pressed = false;
+
+    const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
+    const ui::HitResult hit = HitAt(state, window, vm, x, y);
+
+    const bool details = active != nullptr && active->view_mode == ui::ViewMode::kDetails;
+    const bool columns = active != nullptr && active->column_view;
+    diag::RecordEvent("file_double_click",
+                      {{"row_hit", hit.element == ui::ElementId::Item ? 1u : 0u},
+                       {"details_view", details ? 1u : 0u},
+                       {"column_layout", columns ? 1u : 0u},
+                       {"has_index", hit.index >= 0 ? 1u : 0u},
+                       {"item_index", hit.index >= 0 ? static_cast<uint64_t>(hit.index) : 0u}},
+                      0);
+
+    // The window identity chip and the tabs would take their double clicks here.
+
+    if (IsEmptySpace(hit)) {
+        const app::Tab* pane = HitPane(state, hit);
+        if (PointInActiveList(state, x, y) && (pane == nullptr || pane == state.activePane)) {
+            HandleLButtonDown(state, window, WM_LBUTTONDOWN, wParam, lParam);
+            empty.secondClick = matched && empty.doubleClickCandidate != nullptr;
+            return 0;
+        }
+    }
+    switch (hit.element) {
+        case ui::ElementId::Item:
+        case ui::ElementId::ItemFolderSize:
+            if (hit.index >= 0 && state.activePane != nullptr) {
+                state.activePane->SelectOnly(hit.index);
+                OpenSelected(state);
+                InvalidateRect(window, nullptr, FALSE);
+            }
+            return 0;
+        case ui::ElementId::ColumnDivider: {
+            PartPress& parts = state.pointer.parts;
+            parts.columnResize = false;
+            parts.resizeColumn = -1;
+            parts.resizePane = -1;
+            ReleaseOwnCapture(window);
+            app::Tab* pane = HitPane(state, hit);
+            if (pane != nullptr && static_cast<size_t>(hit.pane) < vm.panes.size()) {
+                // Both columns beside the divider go back to their automatic widths.
+                const ui::PaneSlot& slot = vm.panes[static_cast<size_t>(hit.pane)];
+                state.renderer.ResetDetailsColumnPair(ui::PaneBodyRect(state.renderer, slot.view, slot.rect),
+                                                      pane->column_fractions, pane->search_column_fractions,
+                                                      slot.view.is_search_like, hit.index);
+            }
+            PlaceRenameEdit(state);
+            InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        }
+        default:
+            // The column view, the details preview and the sidebar tags have their own double clicks,
+            // which come with their drags.
+            return 0;
+    }
+}
+
+LRESULT HandleRButtonDown(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    // A right press never lets a slow click turn into a rename.
+    ClearPressState(state);
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT HandleRButtonUp(AppState&, HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+LRESULT HandleCaptureChanged(AppState& state, HWND window, UINT, WPARAM, LPARAM) {
+    PartPress& parts = state.pointer.parts;
+    parts.columnResize = false;
+    parts.resizeColumn = -1;
+    parts.resizePane = -1;
+    state.hover.pending_tooltip.clear();
+    InvalidateRect(window, nullptr, FALSE);
+
+    // The capture released at the end of the qualifying click keeps the slow click.
+    if (state.pointer.slowClick.armed && state.pointer.slowClick.dueTick == 0) ClearPressState(state);
+
+    // The sidebar's presses and drags end here once they exist.
+
+    if (state.pointer.empty.marqueeActive) ApplyMarqueeSelection(state);
+    EndMarquee(state);
+
+    ResetPressRecords(state);
+    parts.paneHeaderPress = false;
+    return 0;
 }
 
 bool HandleTypeAhead(AppState&, wchar_t) { return false; }

@@ -746,6 +746,9 @@ public:
     bool statusSpinnerRunning = false;
     bool statusAnimationsEnabled = true;
     uint64_t statusCompletionMs = 0;
+    // Starts the press feedback of an element: the click flash shows on it for 1200 ms, timed on
+    // the clock that the frames read (QpcMilliseconds).
+    void NotePressFeedback(int32_t element, int32_t index);
     // The click flash of the details pane and the settings pages (element -1: none).
     int32_t clickFlashElement = -1;
     int32_t clickFlashIndex = -1;

@@ -13,6 +13,15 @@
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {
+
+void MainRenderer::NotePressFeedback(int32_t element, int32_t index) {
+    clickFlashElement = element;
+    clickFlashIndex = index;
+    // The frames age the flash against QpcMilliseconds; a time from another clock would make it
+    // look new for ever or already over.
+    clickFlashMs = static_cast<uint64_t>(QpcMilliseconds());
+}
+
 namespace {
 
 // The table value at u = 4 x o, o in 0..1, between its five entries.
