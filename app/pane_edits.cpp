@@ -19,7 +19,7 @@ void BeginFilterEdit(AppState&, bool) {}
 
 void ShowRenameOverlay(AppState&, int32_t) {}
 
-void BeginTagRenameEdit(AppState&, uint32_t) {}
+void BeginTagRenameEdit(AppState&, const std::wstring&) {}
 
 void EndTagRenameEdit(AppState&, bool) {}
 

@@ -7,6 +7,7 @@
 // UI thread only.
 
 #include <cstdint>
+#include <string>
 
 namespace quorl {
 
@@ -28,7 +29,7 @@ void BeginFilterEdit(AppState& state, bool pattern);
 // The inline rename of the active pane's row `row`.
 void ShowRenameOverlay(AppState& state, int32_t row);
 // The in-place rename of the sidebar tag `tagId`, and its end.
-void BeginTagRenameEdit(AppState& state, uint32_t tagId);
+void BeginTagRenameEdit(AppState& state, const std::wstring& tagId);
 void EndTagRenameEdit(AppState& state, bool commit);
 // Puts an open rename edit over its row again after the row moved.
 void PlaceRenameEdit(AppState& state);

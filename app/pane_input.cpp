@@ -5,8 +5,11 @@
 #include <cstdlib>
 
 #include "app/app_state.h"
+#include "app/column_view_input.h"
+#include "app/details_preview_input.h"
 #include "app/drag_out.h"
 #include "app/marquee.h"
+#include "app/menu_commands.h"
 #include "app/open_selection.h"
 #include "app/pane_edits.h"
 #include "app/pane_hover.h"
@@ -15,6 +18,7 @@
 #include "app/row_presentation.h"
 #include "app/tab_commands.h"
 #include "app/virtual_location.h"
+#include "app/window_identity.h"
 #include "core/runtime_log.h"
 #include "ui/active_pane_queries.h"
 #include "ui/pane_view.h"
@@ -308,6 +312,23 @@ bool HitsRowName(AppState& state, const ui::WindowViewModel& vm, const ui::HitRe
     return state.renderer.PointOnItemName(view, ActivePaneRect(state), hit.index, px, py);
 }
 
+void ResetColumnPairAt(app::Tab& pane, const ui::PaneView& view, const ui::MainRenderer& renderer,
+                       const D2D1_RECT_F& body, int32_t divider) {
+    renderer.ResetDetailsColumnPair(body, pane.column_fractions, pane.search_column_fractions, view.is_search_like,
+                                    divider);
+}
+
+void SetColumnWidthAt(app::Tab& pane, const ui::PaneView& view, const ui::MainRenderer& renderer,
+                      const D2D1_RECT_F& body, int32_t divider, float x) {
+    // Result views list files of many folders and keep widths of their own.
+    if (view.is_search_like) {
+        pane.search_column_fractions =
+            renderer.ResizeMultiFolderDetailsColumn(body, pane.search_column_fractions, divider, x);
+    } else {
+        pane.column_fractions = renderer.ResizeDetailsColumn(body, pane.column_fractions, divider, x);
+    }
+}
+
 LRESULT HandleLButtonDown(AppState& state, HWND window, UINT, WPARAM, LPARAM lParam) {
     const int x = GET_X_LPARAM(lParam);
     const int y = GET_Y_LPARAM(lParam);
@@ -338,8 +359,13 @@ LRESULT HandleLButtonDown(AppState& state, HWND window, UINT, WPARAM, LPARAM lPa
     }
     if (hit.element == ui::ElementId::PaneHeader && vm.panes.size() >= 2) state.pointer.parts.paneHeaderPress = true;
 
-    // The recent-changes view, the window identity chip and the location banner would take the
-    // press here before the element's own action.
+    // The recent-changes view and the location banner would take the press here too, before the
+    // element's own action.
+    if (HandleWindowIdentityPress(state, hit, POINT{x, y})) {
+        state.pointer.row.pressed = false;
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    }
 
     switch (hit.element) {
         case ui::ElementId::Item:
@@ -467,7 +493,7 @@ LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT, WPARAM wPar
                        {"item_index", hit.index >= 0 ? static_cast<uint64_t>(hit.index) : 0u}},
                       0);
 
-    // The window identity chip and the tabs would take their double clicks here.
+    if (HandleWindowIdentityDoubleClick(state, hit, POINT{x, y}) || HandleTabDoubleClick(state, hit)) return 0;
 
     if (IsEmptySpace(hit)) {
         const app::Tab* pane = HitPane(state, hit);
@@ -496,17 +522,42 @@ LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT, WPARAM wPar
             if (pane != nullptr && static_cast<size_t>(hit.pane) < vm.panes.size()) {
                 // Both columns beside the divider go back to their automatic widths.
                 const ui::PaneSlot& slot = vm.panes[static_cast<size_t>(hit.pane)];
-                state.renderer.ResetDetailsColumnPair(ui::PaneBodyRect(state.renderer, slot.view, slot.rect),
-                                                      pane->column_fractions, pane->search_column_fractions,
-                                                      slot.view.is_search_like, hit.index);
+                ResetColumnPairAt(*pane, slot.view, state.renderer,
+                                  ui::PaneBodyRect(state.renderer, slot.view, slot.rect), hit.index);
             }
             PlaceRenameEdit(state);
             InvalidateRect(window, nullptr, FALSE);
             return 0;
         }
+        case ui::ElementId::ColumnViewDivider: {
+            app::Tab* pane = HitPane(state, hit);
+            if (pane == nullptr) pane = state.activePane;
+            if (pane != nullptr) {
+                ResetColumnViewColumn(state, *pane, hit.index);
+            } else {
+                state.column_divider_drag = false;
+            }
+            ReleaseOwnCapture(window);
+            return 0;
+        }
+        case ui::ElementId::DetailsPreviewBox:
+            HandleDetailsPreviewDoubleClick(state.renderer, x, y);
+            InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        case ui::ElementId::SidebarItem: {
+            // A tag of the sidebar is renamed in place; other entries take no double click.
+            if (hit.text.size() <= 9 || !hit.text.starts_with(L"quorl:tag:")) return 0;
+            ReleaseOwnCapture(window);
+            std::wstring argument;
+            if (!ParseVirtualLocation(hit.text, nullptr, &argument)) return 0;
+            BeginTagRenameEdit(state, state.places.ResolveTagId(argument));
+            return 0;
+        }
+        case ui::ElementId::AddressBox:
+        case ui::ElementId::BreadcrumbSegment:
+            ShowOmnibar(state, 0);
+            return 0;
         default:
-            // The column view, the details preview and the sidebar tags have their own double clicks,
-            // which come with their drags.
             return 0;
     }
 }

@@ -7,9 +7,19 @@
 
 #include <windows.h>
 
+#include <d2d1.h>
+
+#include <cstdint>
+
 #include "ui/hit_result.h"
 
+namespace quorl::app {
+struct Tab;
+}
+
 namespace quorl::ui {
+class MainRenderer;
+struct PaneView;
 struct WindowViewModel;
 }
 
@@ -34,6 +44,15 @@ bool PointInActiveList(const AppState& state, int x, int y);
 
 // True when the hit is a row and the point lies on the row's name text.
 bool HitsRowName(AppState& state, const ui::WindowViewModel& vm, const ui::HitResult& hit, int x, int y);
+
+// Gives the two details columns beside divider `divider` of `pane` their automatic widths again; a
+// divider outside the columns does nothing. `body` is the pane's body rectangle.
+void ResetColumnPairAt(app::Tab& pane, const ui::PaneView& view, const ui::MainRenderer& renderer,
+                       const D2D1_RECT_F& body, int32_t divider);
+
+// Stores the column widths that placing divider `divider` at client x gives.
+void SetColumnWidthAt(app::Tab& pane, const ui::PaneView& view, const ui::MainRenderer& renderer,
+                      const D2D1_RECT_F& body, int32_t divider, float x);
 
 // True when the active pane's type-ahead selection took the character (WM_CHAR).
 bool HandleTypeAhead(AppState& state, wchar_t character);

@@ -344,4 +344,8 @@ void FlashLayoutTab(AppState& state, uint64_t index) {
     Repaint(state);
 }
 
+// The tab strip keeps no record yet of which tab a first click hit, so no double click can be
+// known to have hit one tab twice.
+bool HandleTabDoubleClick(AppState&, const ui::HitResult&) { return false; }
+
 }  // namespace quorl

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "app/window_tabs.h"
+#include "ui/hit_result.h"
 
 namespace quorl {
 
@@ -73,6 +74,10 @@ void CloseTab(AppState& state, uint64_t index);
 // closes.
 void FocusNextPane(AppState& state);
 void CloseActiveTab(AppState& state);
+
+// A double click on a tab, or on a tab's sidebar entry, closes that tab when the settings ask for it
+// and both clicks hit the same tab; true when it acted.
+bool HandleTabDoubleClick(AppState& state, const ui::HitResult& hit);
 
 // Marks a layout tab as flashed from now on, so that the tab strip highlights it for a moment; used
 // to show that a path opened in the background is already shown there. Nothing for an index

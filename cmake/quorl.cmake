@@ -46,12 +46,12 @@ function(quorl_library name)
   quorl_pch(${name})
 endfunction()
 
-# quorl_test(<name> SOURCES ... [DEPS ...] [WINDOW] [SYMBOLS]) - one test program, registered as one
+# quorl_test(<name> SOURCES ... [DEPS ...] [WINDOW] [SYMBOLS] [POINTER]) - one test program, registered as one
 # ctest test and run under Wine through the crosscompiling emulator. Test programs are linked without
 # debug information (it made each of them hundreds of megabytes), except those marked SYMBOLS, whose
 # tests read their own symbols back.
 function(quorl_test name)
-  cmake_parse_arguments(ARG "WINDOW;SYMBOLS" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW;SYMBOLS;POINTER" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE quorl_build_settings quorl_test_support ${ARG_DEPS} GTest::gmock)
   if(NOT ARG_SYMBOLS)
@@ -69,5 +69,10 @@ function(quorl_test name)
   set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
   if(ARG_WINDOW)
     set_tests_properties(${name} PROPERTIES LABELS window)
+  endif()
+  # Programs that move the one pointer of the display (SetCursorPos, SendInput) or ask where it is
+  # run one at a time, so that no other program's pointer moves land in their tests.
+  if(ARG_POINTER)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK pointer)
   endif()
 endfunction()

@@ -33,6 +33,7 @@
 #include "tests/support/temp_dir.h"
 #include "ui/active_pane_queries.h"
 #include "ui/pane_view.h"
+#include "ui/renderer/pane_geometry.h"
 #include "ui/view_model_texts.h"
 
 namespace quorl {
@@ -497,6 +498,35 @@ TEST_F(PaneMouseTest, ADoubleClickOnAColumnDividerGivesBothNeighboursTheirAutoma
     EXPECT_EQ(reset, 2) << "the two columns beside the divider";
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_FALSE(state_->pointer.parts.columnResize);
+}
+
+TEST_F(PaneMouseTest, ColumnWidthsAtADividerGoToTheArrayOfTheirKindOfView) {
+    const std::array<float, 5> saved{260.0f, 170.0f, 150.0f, 110.0f, 120.0f};
+    const std::array<float, 4> saved_results{300.0f, 200.0f, 150.0f, 100.0f};
+    Pane().column_fractions = saved;
+    Pane().search_column_fractions = saved_results;
+    ui::PaneView view;
+    BuildRowPresentation(view, &Pane(), &state_->places);
+    const D2D1_RECT_F body = ui::PaneBodyRect(state_->renderer, view, ActivePaneRect(*state_));
+
+    // A divider beyond the last column and one before the first change nothing.
+    for (const int32_t outside : {-1, 40}) {
+        ResetColumnPairAt(Pane(), view, state_->renderer, body, outside);
+        SetColumnWidthAt(Pane(), view, state_->renderer, body, outside, body.left + 200.0f);
+        EXPECT_EQ(Pane().column_fractions, saved) << outside;
+    }
+    SetColumnWidthAt(Pane(), view, state_->renderer, body, 0, body.left + 200.0f);
+    EXPECT_NE(Pane().column_fractions, saved) << "the name column's divider moved";
+    EXPECT_EQ(Pane().search_column_fractions, saved_results) << "a folder's view keeps the result widths";
+
+    Pane().column_fractions = saved;
+    view.is_search_like = true;
+    SetColumnWidthAt(Pane(), view, state_->renderer, body, 0, body.left + 200.0f);
+    EXPECT_EQ(Pane().column_fractions, saved) << "a result view keeps the folder widths";
+    EXPECT_NE(Pane().search_column_fractions, saved_results);
+    ResetColumnPairAt(Pane(), view, state_->renderer, body, 0);
+    EXPECT_GE(std::count(Pane().search_column_fractions.begin(), Pane().search_column_fractions.end(), 0.0f), 1)
+        << "a reset gives the result view's columns their automatic widths";
 }
 
 TEST_F(PaneMouseTest, DoubleClickOnEmptySpaceGoesBackOrUpAsTheSettingSays) {
