@@ -1,6 +1,7 @@
 #include "app/key_input.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 #include "app/app_messages.h"
@@ -36,7 +37,18 @@ namespace quorl {
 
 namespace {
 
-bool KeyHeld(int key) { return (GetKeyState(key) & 0x8000) != 0; }
+// The thread's key state, read once per key: every read is a round trip to the window system on
+// some platforms, and one snapshot also keeps the modifiers consistent with each other.
+class KeySnapshot {
+public:
+    KeySnapshot() {
+        if (!GetKeyboardState(keys_)) std::fill(std::begin(keys_), std::end(keys_), BYTE{0});
+    }
+    bool Held(int key) const { return (keys_[key & 0xFF] & 0x80) != 0; }
+
+private:
+    BYTE keys_[256];
+};
 
 bool IsDigit(UINT key, UINT last) { return key >= '1' && key <= last; }
 
@@ -44,7 +56,9 @@ bool IsDigit(UINT key, UINT last) { return key >= '1' && key <= last; }
 // While it is down, Ctrl and Alt are held only to type a character ("@" is AltGr+Q, "€" AltGr+E),
 // and a Ctrl+Alt chord must not run: AltGr+C would otherwise copy the selection away. A real right
 // Ctrl or a left Alt held as well means the user holds the chord on purpose.
-bool AltGrHeld() { return KeyHeld(VK_RMENU) && !KeyHeld(VK_RCONTROL) && !KeyHeld(VK_LMENU); }
+bool AltGrHeld(const KeySnapshot& keys) {
+    return keys.Held(VK_RMENU) && !keys.Held(VK_RCONTROL) && !keys.Held(VK_LMENU);
+}
 
 // The kinds of window-level chords that need Ctrl and Alt held together.
 bool ChordNeedsCtrlAlt(int32_t kind) { return kind == 2 || kind == 6 || kind == 8; }
@@ -440,12 +454,13 @@ VisibleTabChoice NextVisibleTab(const app::WindowTabs& tabs, bool backwards) {
 LRESULT HandleKeyDown(AppState* state, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (state == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     const UINT key = static_cast<UINT>(wParam);
-    const bool ctrl = KeyHeld(VK_CONTROL);
-    const bool shift = KeyHeld(VK_SHIFT);
+    const KeySnapshot keys;
+    const bool ctrl = keys.Held(VK_CONTROL);
+    const bool shift = keys.Held(VK_SHIFT);
     // A system key message says itself whether Alt was down when it was sent (its context bit),
     // also when the thread's key state has moved on since.
-    const bool alt = KeyHeld(VK_MENU) || (message == WM_SYSKEYDOWN && (lParam & (LPARAM{1} << 29)) != 0);
-    const bool ctrl_alt_chords = !(ctrl && alt && AltGrHeld());
+    const bool alt = keys.Held(VK_MENU) || (message == WM_SYSKEYDOWN && (lParam & (LPARAM{1} << 29)) != 0);
+    const bool ctrl_alt_chords = !(ctrl && alt && AltGrHeld(keys));
 
     if (key == VK_ESCAPE && CancelSystemCtxPress(*state)) return 0;
     if (HandleWindowSwitchKey(*state, lParam)) return 0;

@@ -57,6 +57,38 @@ void WakeFrames(AppState& state) {
 
 }  // namespace
 
+void UpdateMarqueeRows(std::unordered_set<int32_t>& selected, const std::vector<int32_t>& rows,
+                       const std::unordered_set<int32_t>* kept) {
+    // Every move of the pointer recomputes the selection, and a move changes few rows of a large
+    // one: the set is brought to the new rows rather than built again.
+    int32_t highest = -1;
+    for (const int32_t row : rows) highest = std::max(highest, row);
+    constexpr uint8_t kWanted = 1;
+    constexpr uint8_t kPresent = 2;
+    std::vector<uint8_t> marks(static_cast<size_t>(highest + 1), 0);
+    for (const int32_t row : rows) {
+        if (row >= 0) marks[static_cast<size_t>(row)] |= kWanted;
+    }
+    for (auto it = selected.begin(); it != selected.end();) {
+        const int32_t row = *it;
+        const bool inside = row >= 0 && row <= highest;
+        if ((inside && (marks[static_cast<size_t>(row)] & kWanted) != 0) || (kept != nullptr && kept->contains(row))) {
+            if (inside) marks[static_cast<size_t>(row)] |= kPresent;
+            ++it;
+        } else {
+            it = selected.erase(it);
+        }
+    }
+    for (const int32_t row : rows) {
+        if (row < 0) continue;
+        uint8_t& mark = marks[static_cast<size_t>(row)];
+        if ((mark & kPresent) != 0) continue;
+        selected.insert(row);
+        mark |= kPresent;
+    }
+    if (kept != nullptr) selected.insert(kept->begin(), kept->end());
+}
+
 void ApplyMarqueeSelection(AppState& state) {
     EmptyPress& empty = state.pointer.empty;
     empty.dirty = false;
@@ -79,18 +111,16 @@ void ApplyMarqueeSelection(AppState& state) {
     const D2D1_RECT_F r{std::min(static_cast<float>(start.x), cx), std::min(static_cast<float>(start.y), cy),
                         std::max(static_cast<float>(start.x), cx), std::max(static_cast<float>(start.y), cy)};
 
-    ++pane->selection_generation;
-    pane->select_all = false;
-    pane->selected_rows.clear();
-    if (empty.additive) pane->selected_rows = empty.savedSelection;
-
     const D2D1_RECT_F cell = ActivePaneRect(state);
     const ui::PaneView view = FreshActiveView(state, cell);
-    if (n > 0 && r.right > r.left && r.bottom > r.top) {
-        std::vector<int32_t> rows;
-        state.renderer.PaneItemsInRect(view, cell, r, rows);
-        pane->selected_rows.insert(rows.begin(), rows.end());
-    }
+    std::vector<int32_t> rows;
+    if (n > 0 && r.right > r.left && r.bottom > r.top) state.renderer.PaneItemsInRect(view, cell, r, rows);
+
+    ++pane->selection_generation;
+    // A select-all holds no rows of its own to keep.
+    if (pane->select_all) pane->selected_rows.clear();
+    pane->select_all = false;
+    UpdateMarqueeRows(pane->selected_rows, rows, empty.additive ? &empty.savedSelection : nullptr);
 
     if (pane->selected_rows.empty()) {
         pane->caret = -1;

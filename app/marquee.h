@@ -8,12 +8,20 @@
 
 #include <d2d1.h>
 
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
 namespace quorl {
 
 class AppState;
 
 // Recomputes the active pane's selection from the marquee.
 void ApplyMarqueeSelection(AppState& state);
+
+// Makes `selected` hold exactly `rows` and, when given, the rows of `kept`.
+void UpdateMarqueeRows(std::unordered_set<int32_t>& selected, const std::vector<int32_t>& rows,
+                       const std::unordered_set<int32_t>* kept);
 
 // The press point, moved by the active pane's scrolling since the press, so that it stays on the
 // same content.

@@ -99,6 +99,8 @@ int main() {
 
     // A marquee from the list's top-left corner to the middle row's bottom edge, scrolled so that
     // half of the rows lie between.
+    // From the top of the list, so that the middle row's place is its distance from the first.
+    pane.scroll_y = 0.0;
     quorl::ui::PaneView view;
     quorl::BuildRowPresentation(view, &pane, &state.places);
     const D2D1_RECT_F cell = quorl::ActivePaneRect(state);
