@@ -57,10 +57,44 @@ void WakeFrames(AppState& state) {
 
 }  // namespace
 
+namespace {
+
+// Changes the set from the rows of the last time to the new ones: a row that left goes unless it is
+// kept, a row that came joins.
+void ChangeMarqueeRows(std::unordered_set<int32_t>& selected, const std::vector<int32_t>& rows,
+                       const std::unordered_set<int32_t>* kept, const std::vector<int32_t>& previous) {
+    int32_t highest = -1;
+    for (const int32_t row : rows) highest = std::max(highest, row);
+    for (const int32_t row : previous) highest = std::max(highest, row);
+    constexpr uint8_t kBefore = 1;
+    constexpr uint8_t kNow = 2;
+    std::vector<uint8_t> marks(static_cast<size_t>(highest + 1), 0);
+    for (const int32_t row : previous) {
+        if (row >= 0) marks[static_cast<size_t>(row)] |= kBefore;
+    }
+    for (const int32_t row : rows) {
+        if (row >= 0) marks[static_cast<size_t>(row)] |= kNow;
+    }
+    for (const int32_t row : previous) {
+        if (row >= 0 && (marks[static_cast<size_t>(row)] & kNow) == 0 && (kept == nullptr || !kept->contains(row))) {
+            selected.erase(row);
+        }
+    }
+    for (const int32_t row : rows) {
+        if (row >= 0 && (marks[static_cast<size_t>(row)] & kBefore) == 0) selected.insert(row);
+    }
+}
+
+}  // namespace
+
 void UpdateMarqueeRows(std::unordered_set<int32_t>& selected, const std::vector<int32_t>& rows,
-                       const std::unordered_set<int32_t>* kept) {
+                       const std::unordered_set<int32_t>* kept, const std::vector<int32_t>* previous) {
     // Every move of the pointer recomputes the selection, and a move changes few rows of a large
     // one: the set is brought to the new rows rather than built again.
+    if (previous != nullptr) {
+        ChangeMarqueeRows(selected, rows, kept, *previous);
+        return;
+    }
     int32_t highest = -1;
     for (const int32_t row : rows) highest = std::max(highest, row);
     constexpr uint8_t kWanted = 1;
@@ -116,11 +150,16 @@ void ApplyMarqueeSelection(AppState& state) {
     std::vector<int32_t> rows;
     if (n > 0 && r.right > r.left && r.bottom > r.top) state.renderer.PaneItemsInRect(view, cell, r, rows);
 
+    // The last rows are a base only while nothing but the marquee changed this tab's selection.
+    const bool based = !pane->select_all && empty.marqueeTab == pane &&
+                       empty.marqueeGeneration == pane->selection_generation;
     ++pane->selection_generation;
     // A select-all holds no rows of its own to keep.
     if (pane->select_all) pane->selected_rows.clear();
     pane->select_all = false;
-    UpdateMarqueeRows(pane->selected_rows, rows, empty.additive ? &empty.savedSelection : nullptr);
+    UpdateMarqueeRows(pane->selected_rows, rows, empty.additive ? &empty.savedSelection : nullptr,
+                      based ? &empty.marqueeRows : nullptr);
+    empty.marqueeRows = std::move(rows);
 
     if (pane->selected_rows.empty()) {
         pane->caret = -1;
@@ -134,6 +173,8 @@ void ApplyMarqueeSelection(AppState& state) {
         }
     }
     pane->SyncContentSelection();
+    empty.marqueeTab = pane;
+    empty.marqueeGeneration = pane->selection_generation;
 }
 
 float MarqueeScrollSpeed(float overshoot, float scale) {
@@ -245,6 +286,9 @@ void EndMarquee(AppState& state) {
     empty.tabAtPress = nullptr;
     empty.doubleClickCandidate = nullptr;
     empty.generation = 0;
+    empty.marqueeRows.clear();
+    empty.marqueeTab = nullptr;
+    empty.marqueeGeneration = 0;
 }
 
 }  // namespace quorl

@@ -19,9 +19,10 @@ class AppState;
 // Recomputes the active pane's selection from the marquee.
 void ApplyMarqueeSelection(AppState& state);
 
-// Makes `selected` hold exactly `rows` and, when given, the rows of `kept`.
+// Makes `selected` hold exactly `rows` and, when given, the rows of `kept`. With `previous`, the
+// rows that made `selected` (with `kept`) last time, only the rows that differ are changed.
 void UpdateMarqueeRows(std::unordered_set<int32_t>& selected, const std::vector<int32_t>& rows,
-                       const std::unordered_set<int32_t>* kept);
+                       const std::unordered_set<int32_t>* kept, const std::vector<int32_t>* previous = nullptr);
 
 // The press point, moved by the active pane's scrolling since the press, so that it stays on the
 // same content.

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace quorl::app {
 struct Tab;
@@ -74,6 +75,11 @@ struct EmptyPress {
     // Timer 0x4D51 runs, and when the auto-scroll last stepped.
     bool autoScrollRunning = false;
     std::chrono::steady_clock::time_point lastAutoScrollStep{};
+    // The rows the marquee touched when it last set the selection, the tab and that tab's
+    // selection generation right after, so that the next move can change only what differs.
+    std::vector<int32_t> marqueeRows;
+    const app::Tab* marqueeTab = nullptr;
+    uint64_t marqueeGeneration = 0;
 };
 
 // The press flags of window parts that a release and a capture loss end.

@@ -124,12 +124,22 @@ int main() {
         state.renderer.PaneItemsInRect(fresh, cell, rect, rows);
     });
     const quorl::bench::Timing marquee = quorl::bench::TimeRuns(kRuns, [&state] { quorl::ApplyMarqueeSelection(state); });
+    // The pointer moving one row down and back: every run changes one row of the selection.
+    const LONG still = empty.current.y;
+    const LONG below = still + static_cast<LONG>(middle.bottom - middle.top);
+    const quorl::bench::Timing moving = quorl::bench::TimeRuns(kRuns, [&state, &empty, still, below] {
+        empty.current.y = empty.current.y == still ? below : still;
+        quorl::ApplyMarqueeSelection(state);
+    });
+    empty.current.y = still;
     std::printf("Marquee over half of %zu rows, %d runs each\n", kRows, kRuns);
     std::printf("  rows in the rectangle: median %.3f ms, fastest %.3f ms (%zu rows)\n", query.median_ms, query.min_ms,
                 rows.size());
     std::printf("  marquee selection:     median %.3f ms, fastest %.3f ms (%zu rows selected, all %d)\n",
                 marquee.median_ms, marquee.min_ms, pane.selected_rows.size(), pane.select_all ? 1 : 0);
     std::printf("  ratio of the medians: %.2f (goal: at most 2.00)\n", marquee.median_ms / query.median_ms);
+    std::printf("  moving one row a run:  median %.3f ms, fastest %.3f ms, ratio %.2f\n", moving.median_ms,
+                moving.min_ms, moving.median_ms / query.median_ms);
     DestroyWindow(window);
     return 0;
 }

@@ -70,9 +70,9 @@ function(quorl_test name)
   if(ARG_WINDOW)
     set_tests_properties(${name} PROPERTIES LABELS window)
   endif()
-  # Programs that move the one pointer of the display (SetCursorPos, SendInput) or ask where it is
-  # run one at a time, so that no other program's pointer moves land in their tests.
+  # Programs that move the one pointer of the display (SetCursorPos, SendInput) or ask which window
+  # lies under it run alone, so that no other program's pointer moves or windows land in their tests.
   if(ARG_POINTER)
-    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK pointer)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
 endfunction()
