@@ -133,13 +133,6 @@ ui::HitResult HitTestClientPoint(AppState& state, int x, int y) {
                              static_cast<float>(x), static_cast<float>(y));
 }
 
-ui::HitResult HitUnderCursor(AppState& state, HWND window) {
-    POINT point{};
-    if (!GetCursorPos(&point) || WindowFromPoint(point) != window) return ui::HitResult{};
-    ScreenToClient(window, &point);
-    return HitTestClientPoint(state, point.x, point.y);
-}
-
 ui::HitResult HitInWindowPart(AppState& state, HWND window, bool client, POINT* point) {
     POINT screen{};
     if (!GetCursorPos(&screen) || WindowFromPoint(screen) != window) return ui::HitResult{};
@@ -149,13 +142,6 @@ ui::HitResult HitInWindowPart(AppState& state, HWND window, bool client, POINT* 
     if (!ScreenToClient(window, &local)) return ui::HitResult{};
     if (point != nullptr) *point = local;
     return HitTestClientPoint(state, local.x, local.y);
-}
-
-bool UpdateHoveredElement(AppState& state, HWND window, const ui::HitResult& hit) {
-    if (SameHover(state.hover, hit)) return false;
-    SetHoveredElement(state, hit);
-    InvalidateRect(window, nullptr, FALSE);
-    return true;
 }
 
 void BeginPointerMove(AppState& state, HWND window, int x, int y) {

@@ -14,18 +14,10 @@ class AppState;
 // starts no background request), so that what is hit is what the frame drew.
 ui::HitResult HitTestClientPoint(AppState& state, int x, int y);
 
-// The element under the pointer while it is over the window, else None: what a leave notice leaves
-// hovered, since the pointer may have left one area of the window for the other.
-ui::HitResult HitUnderCursor(AppState& state, HWND window);
-
 // The element under the pointer while it is over the window in its client part (`client`) or in
 // its frame, with the client point in `point`; None elsewhere. A leave notice of one part arrives
 // after the pointer crossed into the other, where what it is over now stays hovered.
 ui::HitResult HitInWindowPart(AppState& state, HWND window, bool client, POINT* point);
-
-// Makes `hit` the hovered element when it differs from the one kept, and repaints the window then;
-// true when it changed.
-bool UpdateHoveredElement(AppState& state, HWND window, const ui::HitResult& hit);
 
 // The start of every pointer move, before any drag sees it: the point is remembered.
 void BeginPointerMove(AppState& state, HWND window, int x, int y);

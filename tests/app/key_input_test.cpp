@@ -25,6 +25,7 @@
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/support/render_harness.h"
+#include "tests/app/shown_window.h"
 #include "tests/support/temp_dir.h"
 #include "ui/main_renderer.h"
 #include "ui/pane_view.h"
@@ -106,25 +107,10 @@ protected:
 
     void TearDown() override { HoldKeys(kNone); }
 
-    static void Pump() {
-        MSG message{};
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message != WM_QUIT) DispatchMessageW(&message);
-        }
-    }
+    static void Pump() { test::PumpWindowMessages(); }
 
     // Handles the window's messages until `done` holds or five seconds have passed.
-    template <typename Done>
-    static bool PumpUntil(Done done) {
-        const ULONGLONG deadline = GetTickCount64() + 5000;
-        for (;;) {
-            Pump();
-            if (done()) return true;
-            const ULONGLONG now = GetTickCount64();
-            if (now >= deadline) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
-        }
-    }
+    static bool PumpUntil(const std::function<bool()>& done) { return test::PumpMessagesUntil(done, 5000); }
 
     static LRESULT Press(UINT key, unsigned held, UINT message = WM_KEYDOWN, LPARAM lParam = 0) {
         HoldKeys(held);

@@ -30,6 +30,7 @@
 #include "tests/app/pane_test_support.h"
 #include "tests/core/runtime_log_lines.h"
 #include "tests/support/render_harness.h"
+#include "tests/app/shown_window.h"
 #include "tests/support/temp_dir.h"
 #include "ui/active_pane_queries.h"
 #include "ui/pane_view.h"
@@ -119,25 +120,10 @@ protected:
 
     static app::Tab& Pane() { return *state_->activePane; }
 
-    static void Pump() {
-        MSG message{};
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message != WM_QUIT) DispatchMessageW(&message);
-        }
-    }
+    static void Pump() { test::PumpWindowMessages(); }
 
     // Handles the window's messages until `done` holds or five seconds have passed.
-    static bool WaitFor(const std::function<bool()>& done) {
-        const ULONGLONG deadline = GetTickCount64() + 5000;
-        for (;;) {
-            Pump();
-            if (done()) return true;
-            const ULONGLONG now = GetTickCount64();
-            if (now >= deadline) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 50)),
-                                      QS_ALLINPUT);
-        }
-    }
+    static bool WaitFor(const std::function<bool()>& done) { return test::PumpMessagesUntil(done, 5000); }
 
     // Navigates the active pane and waits for the folder's listing.
     static void Open(const std::wstring& path) {
@@ -281,15 +267,7 @@ protected:
         return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
     }
 
-    test::Pixels Frame() {
-        state_->shotCapture.requested = true;
-        RenderWindowFrame(*state_);
-        if (state_->shotCapture.png.empty()) return {};
-        const std::wstring file = logs_->Child(L"frame.png");
-        const std::string bytes(state_->shotCapture.png.begin(), state_->shotCapture.png.end());
-        if (!test::WriteBytes(file, bytes)) return {};
-        return test::DecodePng(file);
-    }
+    test::Pixels Frame() { return test::DrawnFrame(*state_, logs_->Child(L"frame.png")); }
 
     static inline std::unique_ptr<test::ComApartment> com_;
     static inline std::unique_ptr<test::TempDir> folder_;

@@ -20,6 +20,7 @@
 #include "app/tab_commands.h"
 #include "app/view_mode_command.h"
 #include "fs/path_forms.h"
+#include "tests/app/shown_window.h"
 #include "tests/support/temp_dir.h"
 #include "ui/active_pane_queries.h"
 #include "ui/pane_view.h"
@@ -110,24 +111,13 @@ protected:
         state.pointer.empty.marqueeActive = false;
     }
 
-    static void Pump() {
-        MSG message{};
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message != WM_QUIT) DispatchMessageW(&message);
-        }
-    }
+    static void Pump() { test::PumpWindowMessages(); }
 
     // Handles the window's messages until the pane lists the fixture's files, for ten seconds at
     // most.
     static bool WaitForRows(const app::Pane& pane) {
-        const ULONGLONG deadline = GetTickCount64() + 10000;
-        for (;;) {
-            Pump();
-            if (pane.listing && pane.RowCountClamped() == kFiles && !pane.loading) return true;
-            const ULONGLONG now = GetTickCount64();
-            if (now >= deadline) return false;
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now), QS_ALLINPUT);
-        }
+        return test::PumpMessagesUntil(
+            [&pane] { return pane.listing && pane.RowCountClamped() == kFiles && !pane.loading; }, 10000);
     }
 
     // The centre of the row at view position `position` of the active pane, in screen coordinates.

@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "app/main_window.h"
 #include "tests/support/render_harness.h"
+#include "tests/app/shown_window.h"
 #include "tests/support/temp_dir.h"
 #include "ui/theme.h"
 
@@ -59,12 +60,7 @@ protected:
         ASSERT_EQ(client.bottom, kHeight);
     }
 
-    static void Pump() {
-        MSG message{};
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message != WM_QUIT) DispatchMessageW(&message);
-        }
-    }
+    static void Pump() { test::PumpWindowMessages(); }
 
     static POINT Screen(int x, int y) {
         POINT point{x, y};
@@ -98,15 +94,7 @@ protected:
     }
 
     // The next frame of the window, drawn now and read back before it is presented.
-    test::Pixels Frame() {
-        state_->shotCapture.requested = true;
-        RenderWindowFrame(*state_);
-        if (state_->shotCapture.png.empty()) return {};
-        const std::wstring file = folder_->Child(L"frame.png");
-        const std::string bytes(state_->shotCapture.png.begin(), state_->shotCapture.png.end());
-        if (!test::WriteBytes(file, bytes)) return {};
-        return test::DecodePng(file);
-    }
+    test::Pixels Frame() { return test::DrawnFrame(*state_, folder_->Child(L"frame.png")); }
 
     static inline std::unique_ptr<test::ComApartment> com_;
     static inline std::unique_ptr<test::TempDir> folder_;
