@@ -43,6 +43,7 @@
 #include "core/ui_language.h"
 #include "fs/sort_listing.h"
 #include "fs/work_result_sink.h"
+#include "ui/modal_loops.h"
 #include "ui/popup_window.h"
 #include "ui/text_formats.h"
 #include "ui/theme.h"
@@ -584,6 +585,8 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         case WM_CLOSE:
             if (state == nullptr) break;
+            // A menu or dialog running its loop over this window closes it once that loop returned.
+            if (ui::DeferWhileModal(window, message, wParam, lParam)) return 0;
             HandleCloseRequest(*state);
             return 0;
         case WM_ACTIVATEAPP:

@@ -5,8 +5,20 @@
 #include "app/pane_paths.h"
 #include "common/path_text.h"
 #include "core/about.h"
+#include "ui/fluent_menu.h"
+
+#include <memory>
 
 namespace quorl {
+
+bool EnsureFluentMenu(AppState& state) {
+    if (!state.popupMenu) state.popupMenu = std::make_unique<ui::FluentMenu>();
+    if (!state.popupMenu->Create(state.hwnd, &state.compositor, state.dpiScale)) {
+        state.popupMenu.reset();
+        return false;
+    }
+    return true;
+}
 
 // The omnibar's popup and its address edit are not built yet; opening it does nothing.
 void ShowOmnibar(AppState&, int32_t) {}

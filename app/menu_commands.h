@@ -12,6 +12,11 @@ namespace quorl {
 
 class AppState;
 
+// Creates the window's popup menu on first use (bound to the window, its compositor and scale) and
+// binds it again on later uses; false when its window cannot be created (the menu is then dropped and
+// made again on the next use).
+bool EnsureFluentMenu(AppState& state);
+
 // Opens the omnibar: mode 0 the address edit, 1 the command list, 3 the project folders.
 void ShowOmnibar(AppState& state, int32_t mode);
 

@@ -49,13 +49,13 @@ void DrawElevatedCard(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect, float rad
             dc->FillRoundedRectangle(card, brush.Get());
             dc->SetTarget(target.Get());
             if (SUCCEEDED(shape->Close())) {
-                DrawShadow(dc, shape.Get(), 8 * scale, 6 * scale, colours.keyShadow);
-                DrawShadow(dc, shape.Get(), 1 * scale, 0.5f * scale, colours.ambientShadow);
+                DrawShadow(dc, shape.Get(), 8 * scale, 6 * scale, colours.shadowLarge);
+                DrawShadow(dc, shape.Get(), 1 * scale, 0.5f * scale, colours.shadowSmall);
             }
         }
         // Over the material the card is translucent; where the material cannot be made (a refused
         // capture, or a system without the blur, as under Wine) it keeps its opaque colour.
-        if (captured && DrawCardMaterial(dc, beneath, rect, radius, colours.dark, d)) fill = colours.translucentFill;
+        if (captured && DrawCardMaterial(dc, beneath, rect, radius, colours.dark, d)) fill = colours.fillOverMaterial;
     }
     brush->SetColor(fill);
     dc->FillRoundedRectangle(card, brush.Get());

@@ -194,41 +194,92 @@ TEST_F(DrawingHelperTest, EdgeBandPaintsOnlyItsStripOfTheOutline) {
     }
 }
 
-TEST(CardColorsTest, DarkFromTheBackgroundAndNoTranslucencyInHighContrast) {
-    const D2D1_COLOR_F accent{0.0f, 0.47f, 0.83f, 1.0f};
+TEST(CardColorsTest, DarknessCountsHalfLuminanceAsLight) {
+    Theme theme = BuildTheme(false, D2D1_COLOR_F{0, 0.47f, 0.84f, 1});
     struct Case {
-        const char* name;
-        Theme theme;
-        bool highContrast;
+        D2D1_COLOR_F background;
         bool dark;
     };
+    // 0.5 / 0.7152 green alone gives a luminance of exactly 0.5 on the stored components.
     const Case cases[] = {
-        {"light", BuildTheme(false, accent), false, false},
-        {"dark", BuildTheme(true, accent), false, true},
-        {"high contrast", BuildHighContrastTheme(), true, false},
+        {{0, 0.5f / 0.7152f, 0, 1}, false},
+        {{0, 0.49f / 0.7152f, 0, 1}, true},
+        {{1, 1, 1, 1}, false},
+        {{0.1f, 0.1f, 0.1f, 1}, true},
+    };
+    for (const Case& c : cases) {
+        theme.background = c.background;
+        EXPECT_EQ(MakeCardColors(theme, false).dark, c.dark) << c.background.g;
+    }
+}
+
+TEST(CardColorsTest, AccentIsPushedAwayFromTheCard) {
+    const float fiveMoves = std::pow(0.84f, 5.0f);
+    struct Case {
+        const char* name;
+        bool dark;
+        D2D1_COLOR_F accent;
+        D2D1_COLOR_F expected;
+    };
+    const Case cases[] = {
+        {"black on dark: five moves", true, {0, 0, 0, 1}, {1 - fiveMoves, 1 - fiveMoves, 1 - fiveMoves, 1}},
+        {"white on light: five moves", false, {1, 1, 1, 1}, {fiveMoves, fiveMoves, fiveMoves, 1}},
+        {"blue on dark: three moves", true, {0, 0.47f, 0.84f, 1}, {0.407f, 0.686f, 0.905f, 1}},
+        {"blue on light: unchanged", false, {0, 0.47f, 0.84f, 1}, {0, 0.47f, 0.84f, 1}},
+        {"light on dark: unchanged, alpha 1", true, {0.9f, 0.9f, 0.6f, 0.3f}, {0.9f, 0.9f, 0.6f, 1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const CardColors colours = MakeCardColors(c.theme, c.highContrast);
-        const D2D1_COLOR_F& b = c.theme.background;
-        const bool darkBackground = 0.2126f * b.r + 0.7152f * b.g + 0.0722f * b.b < 0.5f;
-        EXPECT_EQ(colours.dark, darkBackground);
-        if (!c.highContrast) {
-            EXPECT_EQ(colours.dark, c.dark);
-        }
-        EXPECT_FLOAT_EQ(colours.fill.a, 1.0f) << "the fill is opaque";
-        EXPECT_GT(colours.border.a, 0.0f);
-        if (c.highContrast) {
-            EXPECT_EQ(colours.translucentFill.a, 0.0f);
-            EXPECT_EQ(colours.keyShadow.a, 0.0f);
-            EXPECT_EQ(colours.ambientShadow.a, 0.0f);
-        } else {
-            EXPECT_GT(colours.translucentFill.a, 0.0f);
-            EXPECT_LT(colours.translucentFill.a, 1.0f);
-            EXPECT_GT(colours.keyShadow.a, 0.0f);
-            EXPECT_GT(colours.ambientShadow.a, 0.0f);
-        }
+        const CardColors colours = MakeCardColors(BuildTheme(c.dark, c.accent), false);
+        ASSERT_EQ(colours.dark, c.dark);
+        EXPECT_NEAR(colours.accent.r, c.expected.r, 0.002f);
+        EXPECT_NEAR(colours.accent.g, c.expected.g, 0.002f);
+        EXPECT_NEAR(colours.accent.b, c.expected.b, 0.002f);
+        EXPECT_FLOAT_EQ(colours.accent.a, 1.0f);
+        EXPECT_NEAR(colours.accentWash.r, colours.accent.r, 1e-6f);
+        EXPECT_FLOAT_EQ(colours.accentWash.a, c.dark ? 0.16f : 0.1f);
+        EXPECT_FLOAT_EQ(colours.themeAccent.r, c.accent.r) << "the theme accent is kept";
+        EXPECT_FLOAT_EQ(colours.themeAccent.a, 1.0f);
     }
+}
+
+TEST(CardColorsTest, FixedSurfacesOfTheTwoThemes) {
+    const D2D1_COLOR_F accent{0, 0.47f, 0.84f, 1};
+    const CardColors dark = MakeCardColors(BuildTheme(true, accent), false);
+    const CardColors light = MakeCardColors(BuildTheme(false, accent), false);
+    EXPECT_FLOAT_EQ(dark.fill.r, 44.0f / 255);
+    EXPECT_FLOAT_EQ(dark.fill.a, 1.0f);
+    EXPECT_FLOAT_EQ(dark.fillOverMaterial.a, 0.28f);
+    EXPECT_FLOAT_EQ(light.fill.g, 249.0f / 255);
+    EXPECT_FLOAT_EQ(light.fillOverMaterial.r, 1.0f);
+    EXPECT_FLOAT_EQ(light.fillOverMaterial.a, 0.32f);
+    EXPECT_FLOAT_EQ(dark.shadowLarge.a, 0.36f);
+    EXPECT_FLOAT_EQ(dark.shadowSmall.a, 0.22f);
+    EXPECT_FLOAT_EQ(light.shadowLarge.a, 0.16f);
+    EXPECT_FLOAT_EQ(light.shadowSmall.a, 0.1f);
+    EXPECT_FLOAT_EQ(dark.border.r, 1.0f);
+    EXPECT_FLOAT_EQ(light.border.r, 0.0f);
+    EXPECT_FLOAT_EQ(light.divider.a, 0.1f);
+    EXPECT_FLOAT_EQ(dark.hoverFill.a, 0.07f);
+    const Theme theme = BuildTheme(true, accent);
+    EXPECT_FLOAT_EQ(dark.text.r, theme.text.r);
+    EXPECT_FLOAT_EQ(dark.secondaryText.g, theme.textSecondary.g);
+}
+
+TEST(CardColorsTest, HighContrastTakesTheThemeAndDrawsNoShadow) {
+    Theme theme = BuildHighContrastTheme();
+    theme.accent.a = 0.6f;
+    const CardColors colours = MakeCardColors(theme, true);
+    EXPECT_FLOAT_EQ(colours.accent.a, 0.6f) << "the accent keeps the theme's alpha";
+    EXPECT_FLOAT_EQ(colours.themeAccent.a, 0.6f);
+    EXPECT_EQ(colours.shadowLarge.a, 0.0f);
+    EXPECT_EQ(colours.shadowSmall.a, 0.0f);
+    EXPECT_EQ(colours.fillOverMaterial.a, 0.0f);
+    EXPECT_EQ(colours.accentWash.a, 0.0f);
+    EXPECT_FLOAT_EQ(colours.fill.r, theme.flyoutBackground.r);
+    EXPECT_FLOAT_EQ(colours.border.g, theme.text.g);
+    EXPECT_FLOAT_EQ(colours.divider.b, theme.border.b);
+    EXPECT_FLOAT_EQ(colours.hoverFill.a, theme.hoverFill.a);
 }
 
 uint32_t ToRgb(const D2D1_COLOR_F& c) {
@@ -240,10 +291,10 @@ uint32_t ToRgb(const D2D1_COLOR_F& c) {
 CardColors TestCardColours() {
     CardColors colours;
     colours.fill = {0.2f, 0.6f, 0.3f, 1};
-    colours.translucentFill = {0.2f, 0.6f, 0.3f, 0.5f};
+    colours.fillOverMaterial = {0.2f, 0.6f, 0.3f, 0.5f};
     colours.border = {0, 0, 0.8f, 1};
-    colours.keyShadow = {0, 0, 0, 0.5f};
-    colours.ambientShadow = {0, 0, 0, 0.5f};
+    colours.shadowLarge = {0, 0, 0, 0.5f};
+    colours.shadowSmall = {0, 0, 0, 0.5f};
     return colours;
 }
 
@@ -334,7 +385,7 @@ TEST_F(DrawingHelperTest, NothingWithoutAreaOrContext) {
         DrawElevatedCard(nullptr, {40, 20, 160, 80}, 8, colours, 1.0f, true);
         FillRoundedRectGeometry(dc, nullptr, {40, 20, 160, 80}, {});
         FillRoundedRectEdgeBand(dc, red, {40, 20, 41, 80}, {}, 2, false);
-        DrawShadow(dc, nullptr, 4, 2, colours.keyShadow);
+        DrawShadow(dc, nullptr, 4, 2, colours.shadowLarge);
     });
     ASSERT_FALSE(pixels.Empty());
     EXPECT_EQ(pixels.Count([](uint32_t p) { return !IsWhite(p); }), 0);
