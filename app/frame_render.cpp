@@ -144,7 +144,10 @@ void RenderWindowFrame(AppState& state) {
 }
 
 bool RendererWantsFrame(ui::MainRenderer& renderer, uint64_t nowMs) {
-    bool wanted = renderer.collapseAnimating || renderer.keepAnimating || renderer.keepAnimatingBody ||
+    // The popup list steps its fade and wheel on every call, so it is asked before anything can
+    // short-circuit the question.
+    const bool listMoving = renderer.popupList.Tick(nowMs);
+    bool wanted = listMoving || renderer.collapseAnimating || renderer.keepAnimating || renderer.keepAnimatingBody ||
                   renderer.statusSpinnerRunning;
     if (renderer.statusCompletionMs != 0 && nowMs - std::min(nowMs, renderer.statusCompletionMs) < 2000) wanted = true;
     if (renderer.clickFlashElement >= 0) {
@@ -157,7 +160,7 @@ bool RendererWantsFrame(ui::MainRenderer& renderer, uint64_t nowMs) {
             wanted = true;
         }
     }
-    return wanted || renderer.popupList.WantsFrames();
+    return wanted;
 }
 
 void WakePumpAfterFrame(FramePump& pump, bool animating) {

@@ -17,6 +17,7 @@
 #include "app/pane_hover.h"
 #include "app/pane_input.h"
 #include "app/pane_scroll.h"
+#include "app/popup_list_input.h"
 #include "app/pane_listing.h"
 #include "app/pane_navigation.h"
 #include "app/bitlocker_unlock.h"
@@ -473,6 +474,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         state->tickBoostUntil = GetTickCount64() + 1000;
         ScheduleTickTimer(*state, window, IsVisibleAndNotMinimized(window));
     }
+    if (state != nullptr && HandlePopupListKey(*state, window, message, wParam, lParam)) return 0;
 
     switch (message) {
         case WM_CREATE:

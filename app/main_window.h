@@ -92,7 +92,7 @@ void WakePumpAfterFrame(FramePump& pump, bool animating);
 // Whether the renderer needs another frame without input at `nowMs` (QpcMilliseconds): its sidebar
 // collapse runs, a drawer asked to keep animating, the status spinner turns or its completion mark is
 // younger than 2 s, a click flash is younger than 272 ms (one older than 1200 ms is cleared, with one
-// more frame), or the popup list asks for frames.
+// more frame), or the popup list, which steps its motion to `nowMs`, still moves.
 bool RendererWantsFrame(ui::MainRenderer& renderer, uint64_t nowMs);
 // The renderer's wish, or a smooth scroll, marquee auto-scroll or pointer animation in progress.
 bool WindowWantsFrame(AppState& state, uint64_t nowMs);

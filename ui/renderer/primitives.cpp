@@ -187,6 +187,7 @@ void MainRenderer::DropDeviceResources() {
     paneBrush.Reset();
     chipBrush.Reset();
     linkArrow.Reset();
+    popupList.ReleaseDeviceResources();
     removedGlyphBrush.Reset();
     folderGlyphBrush.Reset();
     for (auto& glyph : folderGlyphs) glyph.Reset();

@@ -205,7 +205,7 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
     const bool listOpen = popupList.OpenOrClosing();
     const D2D1_RECT_F& sort = L[T::kSort];
     if (Shown(sort)) {
-        subtleButton(sort, 2035, L"\uE8CB", true, listOpen && popupList.sortPanel ? popupList.openProgress : 0.0f,
+        subtleButton(sort, 2035, L"\uE8CB", true, listOpen && popupList.sortMode ? popupList.fade : 0.0f,
                      Hovered(vm, ElementId::SortBy));
     }
 
@@ -242,7 +242,7 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
         const bool hovered = Hovered(vm, ElementId::GroupBy);
         const float width = group.right - group.left;
         if (groupMode == 0) {
-            subtleButton(group, 2302, L"\uF168", true, listOpen && !popupList.sortPanel ? popupList.openProgress : 0.0f,
+            subtleButton(group, 2302, L"\uF168", true, listOpen && !popupList.sortMode ? popupList.fade : 0.0f,
                          hovered);
         } else if (width < 60.0f * s) {
             DrawIconButton(group, theme, hovered ? theme.hoverFill : theme.selectionFill, L"\uF168", L"#", theme.accent,
