@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/main_window.h"
@@ -237,6 +238,20 @@ TEST(RendererWantsFrameTest, OnlyWhatMovesAsksForFrames) {
     EXPECT_TRUE(RendererWantsFrame(renderer, now));
     EXPECT_EQ(renderer.clickFlashElement, -1);
     EXPECT_FALSE(RendererWantsFrame(renderer, now));
+
+    // An opening popup list is stepped by the question itself and asks for frames until it stands still.
+    ui::MainRenderer withList(services);
+    ui::PopupListSpec spec;
+    spec.rows.resize(3);
+    spec.currentIndex = 1;
+    withList.popupList.Show(std::move(spec), D2D1_RECT_F{0, 0, 10, 10}, D2D1_RECT_F{0, 0, 800, 600}, 1.0f, true);
+    const uint64_t opened = withList.popupList.fadeStart;
+    EXPECT_TRUE(RendererWantsFrame(withList, opened + 16));
+    EXPECT_GT(withList.popupList.fade, 0.0f) << "the fade was stepped";
+    int frames = 1;
+    while (frames < 200 && RendererWantsFrame(withList, opened + 16 + 17 * static_cast<uint64_t>(frames))) ++frames;
+    EXPECT_LT(frames, 200) << "a list at rest asks for no more frames";
+    EXPECT_FLOAT_EQ(withList.popupList.position, 1.0f);
 }
 
 TEST(TickTimerTest, Periods) {
