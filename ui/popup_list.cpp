@@ -54,7 +54,8 @@ void PopupList::Show(PopupListSpec&& spec, const D2D1_RECT_F& anchor, const D2D1
 
     const float s = scale;
     const float width = std::max(std::min(area.right - area.left - 24 * s, 480 * s), 360 * s);
-    rect.left = std::min(std::max(anchor.left, area.left + 12 * s), std::max(area.right - width - 12 * s, area.left + 12 * s));
+    rect.left =
+        std::min(std::max(anchor.left, area.left + 12 * s), std::max(area.right - width - 12 * s, area.left + 12 * s));
     rect.right = rect.left + width;
     rect.top = anchor.bottom + 6 * s;
     const float height = std::max(std::min(area.bottom - rect.top - 12 * s, 300 * s), 220 * s);

@@ -84,8 +84,8 @@ void Text(const std::wstring& text, const D2D1_RECT_F& r, IDWriteTextFormat* for
 HRESULT MakeFormat(IDWriteFactory* factory, const wchar_t* family, const wchar_t* locale, DWRITE_FONT_WEIGHT weight,
                    float size, DWRITE_TEXT_ALIGNMENT alignment, ComPtr<IDWriteTextFormat>& out) {
     ComPtr<IDWriteTextFormat> format;
-    HRESULT hr = factory->CreateTextFormat(family, nullptr, weight, DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
-                                           size, locale, &format);
+    HRESULT hr = factory->CreateTextFormat(family, nullptr, weight, DWRITE_FONT_STYLE_NORMAL,
+                                           DWRITE_FONT_STRETCH_NORMAL, size, locale, &format);
     if (FAILED(hr)) return hr;
     format->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
     format->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
@@ -121,21 +121,22 @@ void PopupList::EnsureTextFormats(IDWriteFactory* factory, IDWriteTextFormat* ba
     wchar_t locale[86] = L"zh-cn";
     if (baseFormat != nullptr) {
         wchar_t name[129] = {};
-        if (SUCCEEDED(baseFormat->GetFontFamilyName(name, 129)) && name[0] != 0) std::copy(std::begin(name), std::end(name), family);
+        if (SUCCEEDED(baseFormat->GetFontFamilyName(name, 129)) && name[0] != 0) {
+            std::copy(std::begin(name), std::end(name), family);
+        }
         wchar_t place[86] = {};
         if (SUCCEEDED(baseFormat->GetLocaleName(place, 86))) std::copy(std::begin(place), std::end(place), locale);
     }
-    const bool made =
-        SUCCEEDED(MakeFormat(factory, family, locale, DWRITE_FONT_WEIGHT_SEMI_BOLD, 14 * f, DWRITE_TEXT_ALIGNMENT_LEADING,
-                             titleFormat)) &&
-        SUCCEEDED(MakeFormat(factory, family, locale, DWRITE_FONT_WEIGHT_NORMAL, 12 * f, DWRITE_TEXT_ALIGNMENT_LEADING,
-                             bodyFormat)) &&
-        SUCCEEDED(MakeFormat(factory, family, locale, DWRITE_FONT_WEIGHT_SEMI_BOLD, 12 * f,
-                             DWRITE_TEXT_ALIGNMENT_LEADING, groupHeaderFormat)) &&
-        SUCCEEDED(MakeFormat(factory, L"Consolas", locale, DWRITE_FONT_WEIGHT_NORMAL, 11.5f * f,
-                             DWRITE_TEXT_ALIGNMENT_CENTER, keyCapFormat)) &&
-        SUCCEEDED(MakeFormat(factory, family, locale, DWRITE_FONT_WEIGHT_NORMAL, 11.5f * f,
-                             DWRITE_TEXT_ALIGNMENT_CENTER, segmentFormat));
+    const bool made = SUCCEEDED(MakeFormat(factory, family, locale, DWRITE_FONT_WEIGHT_SEMI_BOLD, 14 * f,
+                                           DWRITE_TEXT_ALIGNMENT_LEADING, titleFormat)) &&
+                      SUCCEEDED(MakeFormat(factory, family, locale, DWRITE_FONT_WEIGHT_NORMAL, 12 * f,
+                                           DWRITE_TEXT_ALIGNMENT_LEADING, bodyFormat)) &&
+                      SUCCEEDED(MakeFormat(factory, family, locale, DWRITE_FONT_WEIGHT_SEMI_BOLD, 12 * f,
+                                           DWRITE_TEXT_ALIGNMENT_LEADING, groupHeaderFormat)) &&
+                      SUCCEEDED(MakeFormat(factory, L"Consolas", locale, DWRITE_FONT_WEIGHT_NORMAL, 11.5f * f,
+                                           DWRITE_TEXT_ALIGNMENT_CENTER, keyCapFormat)) &&
+                      SUCCEEDED(MakeFormat(factory, family, locale, DWRITE_FONT_WEIGHT_NORMAL, 11.5f * f,
+                                           DWRITE_TEXT_ALIGNMENT_CENTER, segmentFormat));
     // A set with a missing format is made again on the next frame.
     fontScale = made ? f : 0.0f;
 }
@@ -144,7 +145,7 @@ float PopupList::MeasureTextWidth(const std::wstring& text, IDWriteTextFormat* f
     if (text.empty() || format == nullptr || g_scratch.factory == nullptr) return 0.0f;
     ComPtr<IDWriteTextLayout> layout;
     if (FAILED(g_scratch.factory->CreateTextLayout(text.c_str(), static_cast<UINT32>(text.size()), format, 4096.0f,
-                                                    256.0f, &layout))) {
+                                                   256.0f, &layout))) {
         return 0.0f;
     }
     DWRITE_TEXT_METRICS metrics{};
@@ -162,9 +163,12 @@ void PopupList::Draw(ID2D1DeviceContext* dc, IDWriteFactory* factory, IDWriteTex
     if (!strokeStyle) {
         ComPtr<ID2D1Factory> d2d;
         dc->GetFactory(&d2d);
-        const D2D1_STROKE_STYLE_PROPERTIES properties{D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND,
-                                                      D2D1_CAP_STYLE_ROUND, D2D1_LINE_JOIN_ROUND,
-                                                      10.0f,                D2D1_DASH_STYLE_SOLID,
+        const D2D1_STROKE_STYLE_PROPERTIES properties{D2D1_CAP_STYLE_ROUND,
+                                                      D2D1_CAP_STYLE_ROUND,
+                                                      D2D1_CAP_STYLE_ROUND,
+                                                      D2D1_LINE_JOIN_ROUND,
+                                                      10.0f,
+                                                      D2D1_DASH_STYLE_SOLID,
                                                       0.0f};
         if (d2d) d2d->CreateStrokeStyle(properties, nullptr, 0, &strokeStyle);
     }
@@ -178,13 +182,15 @@ void PopupList::Draw(ID2D1DeviceContext* dc, IDWriteFactory* factory, IDWriteTex
 
     D2D1_MATRIX_3X2_F kept{};
     dc->GetTransform(&kept);
-    const D2D1_MATRIX_3X2_F card = D2D1::Matrix3x2F::Translation(0, -6 * s * (1 - a)) * *D2D1::Matrix3x2F::ReinterpretBaseType(&kept);
+    const D2D1_MATRIX_3X2_F card =
+        D2D1::Matrix3x2F::Translation(0, -6 * s * (1 - a)) * *D2D1::Matrix3x2F::ReinterpretBaseType(&kept);
     dc->SetTransform(card);
 
     // Six widening layers of faint black make a soft shadow 8 DIP under the card.
     for (int n = 6; n >= 1; --n) {
         const float e = 2.5f * static_cast<float>(n) * s;
-        FillRounded(D2D1_RECT_F{L - e, T - e + 8 * s, R + e, B + e + 8 * s}, e + 14 * s, D2D1_COLOR_F{0, 0, 0, 0.035f * a});
+        FillRounded(D2D1_RECT_F{L - e, T - e + 8 * s, R + e, B + e + 8 * s}, e + 14 * s,
+                    D2D1_COLOR_F{0, 0, 0, 0.035f * a});
     }
 
     const D2D1_COLOR_F& base = ThemeColour(theme, kBackgroundSlot);
@@ -308,7 +314,8 @@ void PopupList::DrawPreviewGlow(const Theme& theme, const D2D1_RECT_F& area, int
     for (const Glow& glow : glows) {
         const D2D1_GRADIENT_STOP stops[] = {{0.0f, FromRgb(glow.colour, q * g)}, {1.0f, FromRgb(glow.colour, 0.0f)}};
         ComPtr<ID2D1GradientStopCollection> collection;
-        if (FAILED(dc->CreateGradientStopCollection(stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP, &collection))) continue;
+        if (FAILED(dc->CreateGradientStopCollection(stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP, &collection)))
+            continue;
         ComPtr<ID2D1RadialGradientBrush> radial;
         const D2D1_RADIAL_GRADIENT_BRUSH_PROPERTIES properties{
             D2D1_POINT_2F{area.left + glow.cx * aw, area.top + glow.cy * ah}, D2D1_POINT_2F{0, 0}, glow.rx * aw,
@@ -353,7 +360,8 @@ void PopupList::DrawPreview(const Theme& theme, const D2D1_RECT_F& area, int32_t
         for (int k2 = 0; k2 < 11; ++k2) {
             if (!(y + 15 * s < area.bottom - 8 * s)) break;
             const int o = 37 * k2;
-            placeholder(static_cast<float>(o % 38 + 58) / 100.0f, kPreviewPalette[static_cast<size_t>(k2) % kPaletteSize]);
+            placeholder(static_cast<float>(o % 38 + 58) / 100.0f,
+                        kPreviewPalette[static_cast<size_t>(k2) % kPaletteSize]);
         }
         return;
     }
@@ -441,7 +449,7 @@ void PopupList::DrawFooter(const Theme& theme, float a) {
     full.push_back({false, applyHint + dot});
     full.push_back({true, L"Esc"});
     full.push_back({false, cancelHint});
-    const std::vector<Item> compact{{true, L"\u2191"}, {true, L"\u2193"}, {false, L"\u00B7"},
+    const std::vector<Item> compact{{true, L"\u2191"}, {true, L"\u2193"},  {false, L"\u00B7"},
                                     {true, L"Enter"},  {false, L"\u00B7"}, {true, L"Esc"}};
 
     const auto widthOf = [&](const Item& item) {
@@ -465,7 +473,8 @@ void PopupList::DrawFooter(const Theme& theme, float a) {
             StrokeRounded(cap, 4 * s, Slot(theme, kSecondarySlot, 0.45f * a), std::max(s, 1.0f));
             Text(item.text, cap, keyCapFormat.Get(), Slot(theme, kSecondarySlot, a));
         } else {
-            Text(item.text, D2D1_RECT_F{x, y0, x + width + 2 * s, y1}, bodyFormat.Get(), Slot(theme, kSecondarySlot, a));
+            Text(item.text, D2D1_RECT_F{x, y0, x + width + 2 * s, y1}, bodyFormat.Get(),
+                 Slot(theme, kSecondarySlot, a));
         }
         x += width + 4 * s;
     }
