@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -49,7 +50,16 @@ int Differing(const test::Pixels& a, const test::Pixels& b) {
 
 class PopupListDrawTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(window_.Ready()) << window_.Compositor().lastError; }
+    // One window for the whole suite: making a window and its device is the slow part of each test.
+    static void SetUpTestSuite() {
+        com_ = std::make_unique<test::ComApartment>();
+        window_ = std::make_unique<test::RenderWindow>(kWidth, kHeight);
+    }
+    static void TearDownTestSuite() {
+        window_.reset();
+        com_.reset();
+    }
+    void SetUp() override { ASSERT_TRUE(window_->Ready()) << window_->Compositor().lastError; }
 
     // Opens the list without animation under an anchor at (20, 10, 80, 30): card (20, 36, 500, 336).
     void Open(PopupList& list, PopupListSpec spec) {
@@ -57,23 +67,26 @@ protected:
     }
 
     test::Pixels Frame(PopupList& list) {
-        const HRESULT hr = window_.Draw([&](ID2D1DeviceContext* dc) {
+        const HRESULT hr = window_->Draw([&](ID2D1DeviceContext* dc) {
             dc->Clear(D2D1_COLOR_F{1, 1, 1, 1});
-            list.Draw(dc, window_.Compositor().dwriteFactory.Get(), window_.Compositor().bodyFormat.Get(), theme_);
+            list.Draw(dc, window_->Compositor().dwriteFactory.Get(), window_->Compositor().bodyFormat.Get(), theme_);
         });
         EXPECT_HRESULT_SUCCEEDED(hr);
-        return window_.ReadBack();
+        return window_->ReadBack();
     }
 
     test::Pixels Blank() {
-        window_.Draw([](ID2D1DeviceContext* dc) { dc->Clear(D2D1_COLOR_F{1, 1, 1, 1}); });
-        return window_.ReadBack();
+        window_->Draw([](ID2D1DeviceContext* dc) { dc->Clear(D2D1_COLOR_F{1, 1, 1, 1}); });
+        return window_->ReadBack();
     }
 
-    test::ComApartment com_;
-    test::RenderWindow window_{kWidth, kHeight};
+    static std::unique_ptr<test::ComApartment> com_;
+    static std::unique_ptr<test::RenderWindow> window_;
     const Theme theme_ = BuildTheme(false, D2D1_COLOR_F{0.0f, 0.37f, 0.72f, 1.0f});
 };
+
+std::unique_ptr<test::ComApartment> PopupListDrawTest::com_;
+std::unique_ptr<test::RenderWindow> PopupListDrawTest::window_;
 
 TEST_F(PopupListDrawTest, RowsFartherThan88DegreesAreLeftOut) {
     // Row 3 of four differs from a list of three only by itself; at 2.75 rows from the position (88 degrees)
