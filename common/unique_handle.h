@@ -118,14 +118,6 @@ struct MappedViewTraits {
     static void Close(Type view) noexcept { ::UnmapViewOfFile(view); }
 };
 
-// A memory block from GlobalAlloc, until it is handed to the system (the clipboard takes its own).
-struct GlobalMemoryTraits {
-    using Type = HGLOBAL;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type h) noexcept { return h != nullptr; }
-    static void Close(Type h) noexcept { ::GlobalFree(h); }
-};
-
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
@@ -136,6 +128,5 @@ using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
 using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
 using UniqueMappedView = UniqueHandle<MappedViewTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;
-using UniqueGlobalMemory = UniqueHandle<GlobalMemoryTraits>;
 
 }  // namespace quorl::common

@@ -106,11 +106,6 @@ public:
                         bool backdropActive, float scale);
     // EndDraw, then Present; a lost device is marked instead and the frame is not presented.
     void EndPopupDraw();
-    // A word-wrapped, untrimmed block of text at the rectangle's top-left corner, wrapped at its width
-    // and laid out no taller than its height; nothing without a factory, context or format, for an
-    // empty text or a rectangle without width.
-    void DrawWrappedText(IDWriteTextFormat* format, const D2D1_RECT_F& rect, const wchar_t* text, uint32_t length,
-                         const D2D1_COLOR_F& colour);
 
     // Zoom-and-fade of the window's content around a point; false without DirectComposition.
     bool AnimatePopup(float x, float y, bool opening, double seconds);

@@ -6,8 +6,6 @@
 #include "ui/popup_window.h"
 #include "ui/theme.h"
 
-#include <algorithm>
-
 namespace quorl::ui {
 
 void Compositor::BeginPopupDraw(fluent::Painter& painter, const Theme& theme, bool dark, bool highContrast,
@@ -35,22 +33,6 @@ void Compositor::EndPopupDraw() {
         return;
     }
     Present();
-}
-
-void Compositor::DrawWrappedText(IDWriteTextFormat* format, const D2D1_RECT_F& rect, const wchar_t* text,
-                                 uint32_t length, const D2D1_COLOR_F& colour) {
-    if (!dwriteFactory || !deviceContext || !format || text == nullptr || length == 0) return;
-    const float maxWidth = rect.right - rect.left;
-    if (!(maxWidth > 0)) return;
-    const float maxHeight = std::max(rect.bottom - rect.top, 1.0f);
-    Microsoft::WRL::ComPtr<IDWriteTextLayout> layout;
-    if (FAILED(dwriteFactory->CreateTextLayout(text, length, format, maxWidth, maxHeight, &layout))) return;
-    layout->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP);
-    layout->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
-    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush;
-    if (FAILED(deviceContext->CreateSolidColorBrush(colour, &brush))) return;
-    deviceContext->DrawTextLayout(D2D1_POINT_2F{rect.left, rect.top}, layout.Get(), brush.Get(),
-                                  D2D1_DRAW_TEXT_OPTIONS_NONE);
 }
 
 }  // namespace quorl::ui

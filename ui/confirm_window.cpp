@@ -16,6 +16,15 @@
 namespace quorl::ui {
 namespace {
 
+// A memory block from GlobalAlloc, owned until the clipboard takes it.
+struct GlobalMemoryTraits {
+    using Type = HGLOBAL;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type h) noexcept { return h != nullptr; }
+    static void Close(Type h) noexcept { ::GlobalFree(h); }
+};
+using UniqueGlobalMemory = common::UniqueHandle<GlobalMemoryTraits>;
+
 // Bit 30 of a key message's lParam: the key was already down (an auto-repeat).
 constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;
 
@@ -75,7 +84,7 @@ void CopyToClipboard(const ConfirmWindow& dialog) {
     if (!OpenClipboard(dialog.window)) return;
     EmptyClipboard();
     const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-    common::UniqueGlobalMemory block(GlobalAlloc(GMEM_MOVEABLE, bytes));
+    UniqueGlobalMemory block(GlobalAlloc(GMEM_MOVEABLE, bytes));
     if (block) {
         if (void* memory = GlobalLock(block.Get())) {
             std::memcpy(memory, text.c_str(), bytes);

@@ -31,8 +31,15 @@ constexpr D2D1_COLOR_F kAccent{0.0f, 0.4706f, 0.8314f, 1.0f};
 
 class ConfirmDialogTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        // The thread's Direct3D device lives while any compositor holds it; one kept for the whole
+        // suite spares every dialog the device creation, which is slow under Wine.
+        keeper_ = std::make_unique<test::RenderWindow>(8, 8);
+    }
+    static void TearDownTestSuite() { keeper_.reset(); }
     void SetUp() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
     test::ComApartment com_;
+    static inline std::unique_ptr<test::RenderWindow> keeper_;
 };
 
 ConfirmDialogSpec QuestionSpec() {
