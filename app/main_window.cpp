@@ -587,8 +587,6 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         case WM_CLOSE:
             if (state == nullptr) break;
-            // A menu or dialog running its loop over this window closes it once that loop returned.
-            if (ui::DeferWhileModal(window, message, wParam, lParam)) return 0;
             HandleCloseRequest(*state);
             return 0;
         case WM_ACTIVATEAPP:
@@ -759,6 +757,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         case AppMessage::ExitAllWindows:
             if (state == nullptr) {
+                if (ui::DeferWhileModal(window, message, wParam, lParam)) return 0;
                 DestroyWindow(window);
                 return 0;
             }

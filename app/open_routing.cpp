@@ -15,6 +15,7 @@
 #include "app/window_rects.h"
 #include "app/window_registry.h"
 #include "core/ui_language.h"
+#include "ui/modal_loops.h"
 
 namespace quorl {
 
@@ -318,6 +319,9 @@ void ShowNewWindowNotice(AppState& window, int32_t kind) {
 void ApplyNewWindowChoice(AppState& window) {
     RoutingState& routing = window.shared.routing;
     if (routing.notice.kind == 0 || window.hwnd == nullptr || routing.notice.window != window.hwnd) return;
+    // Making the window a tab destroys it; while a menu or dialog runs its loop over it the choice
+    // waits for that loop to return.
+    if (ui::DeferWhileModal(window.hwnd, AppMessage::ApplyWindowChoice, 0, 0)) return;
     const PendingWindowNotice notice = routing.notice;
     ClearNotice(routing);
     routing.memory = {};

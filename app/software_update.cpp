@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/window_session.h"
 #include "core/runtime_log.h"
+#include "ui/modal_loops.h"
 
 namespace quorl {
 
@@ -17,7 +18,11 @@ int CloseForUpdate(AppState& state) {
     const uint64_t started = GetTickCount64();
     diag::RecordEvent("update_shutdown_request", {{"operation", operation}}, kInfo);
     int answer = kCloseForUpdateBusy;
-    if (state.updateInstaller.InstallerRunning()) {
+    static const UINT request = RegisterWindowMessageW(L"Quorl.PrepareUpdateShutdown.v1");
+    // A menu or dialog running its loop over the window keeps it for now (refused); the request is
+    // carried out once that loop returned.
+    const bool waits = state.updateInstaller.InstallerRunning() && ui::DeferWhileModal(state.hwnd, request, 0, 0);
+    if (state.updateInstaller.InstallerRunning() && !waits) {
         // The settings tasks and the hold of file operations are asked here once they exist.
         diag::RecordEvent("update_session_save_start", {{"operation", operation}}, kInfo);
         const bool saved = SaveSessionBeforeUpdate(state);

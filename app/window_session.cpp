@@ -17,6 +17,7 @@
 #include "app/window_registry.h"
 #include "core/runtime_log.h"
 #include "core/ui_language.h"
+#include "ui/modal_loops.h"
 
 namespace quorl {
 
@@ -335,6 +336,8 @@ void KeepRecentlyClosedWindows(AppState& state, uint64_t now) {
 void HandleCloseRequest(AppState& state) {
     const HWND window = state.hwnd;
     if (window == nullptr) return;
+    // A menu or dialog running its loop over the window closes it once that loop returned.
+    if (ui::DeferWhileModal(window, WM_CLOSE, 0, 0)) return;
     if (OthersRegistered(window)) {
         DestroyWindow(window);
         return;
@@ -347,6 +350,12 @@ void HandleCloseRequest(AppState& state) {
 }
 
 void ExitAllWindows(AppState& state) {
+    // No window goes while a menu or dialog runs its loop over one of them: the request waits for
+    // that loop and then starts again from the window that ran it, saving the session afresh.
+    for (HWND window : RegisteredHandlesBackToFront()) {
+        if (ui::DeferWhileModal(window, AppMessage::ExitAllWindows, 0, 0)) return;
+    }
+    if (state.hwnd != nullptr && ui::DeferWhileModal(state.hwnd, AppMessage::ExitAllWindows, 0, 0)) return;
     if (!state.sessionSaved) SaveSession(state, state.hwnd, true);
     state.shared.closingAll = true;
     const HWND own = state.hwnd;

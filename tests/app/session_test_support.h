@@ -105,6 +105,10 @@ inline LRESULT CALLBACK SessionWindowProc(HWND window, UINT message, WPARAM wPar
         HandleCloseRequest(*state);
         return 0;
     }
+    if (message == AppMessage::ExitAllWindows && state != nullptr) {
+        ExitAllWindows(*state);
+        return 0;
+    }
     if (message == WM_DESTROY) {
         DestroyedWindows().push_back(window);
         if (state != nullptr) {

@@ -26,6 +26,7 @@
 #include "common/unique_handle.h"
 #include "core/ui_language.h"
 #include "tests/app/session_test_support.h"
+#include "ui/modal_loops.h"
 
 namespace quorl {
 namespace {
@@ -440,6 +441,58 @@ TEST_F(WindowSessionTest, ExitSavesOnceMakesNoNoticesAndDestroysTheOwnWindowLast
     EXPECT_FALSE(test::ShowsClosedWindowNotice(own));
     EXPECT_FALSE(test::ShowsClosedWindowNotice(middle));
     EXPECT_TRUE(windows.Shared().closingAll);
+}
+
+// Handles the thread's messages until `done` holds or two seconds have passed; whether it holds.
+bool HandleMessagesUntil(const std::function<bool()>& done) {
+    const ULONGLONG deadline = GetTickCount64() + 2000;
+    for (;;) {
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message != WM_QUIT) DispatchMessageW(&message);
+        }
+        if (done()) return true;
+        if (GetTickCount64() >= deadline) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+    }
+}
+
+TEST_F(WindowSessionTest, ExitWaitsWhileAMenuOrDialogRunsItsLoopOverAnyWindow) {
+    SessionWindows windows;
+    AppState& own = windows.Add(L"own");
+    AppState& middle = windows.Add(L"middle");
+    windows.Add(L"front");
+    AllowSaving(own);
+    AllowSaving(middle);
+    SessionRecorder recorder;
+    const HWND looping = middle.hwnd;
+    {
+        const ui::ModalLoopScope loop(looping);
+        ExitAllWindows(own);
+        EXPECT_TRUE(DestroyedWindows().empty()) << "no window goes under the loop";
+        EXPECT_TRUE(recorder.saves.empty()) << "the session is saved when the exit is carried out";
+        EXPECT_FALSE(windows.Shared().closingAll);
+    }
+    EXPECT_TRUE(HandleMessagesUntil([] { return DestroyedWindows().size() == 3; }));
+    EXPECT_EQ(DestroyedWindows().back(), looping) << "the exit starts again from the window that ran the loop";
+    ASSERT_EQ(recorder.saves.size(), 1u);
+    EXPECT_TRUE(windows.Shared().closingAll);
+}
+
+TEST_F(WindowSessionTest, ACloseRequestWaitsWhileAMenuOrDialogRunsItsLoopOverTheWindow) {
+    SessionWindows windows;
+    AppState& stays = windows.Add(L"stays");
+    AppState& closes = windows.Add(L"closes");
+    const HWND closing = closes.hwnd;
+    {
+        const ui::ModalLoopScope loop(closing);
+        HandleCloseRequest(closes);
+        EXPECT_TRUE(IsWindow(closing));
+        EXPECT_TRUE(windows.Shared().closedWindows.empty());
+    }
+    EXPECT_TRUE(HandleMessagesUntil([&] { return !IsWindow(closing); }));
+    EXPECT_TRUE(IsWindow(stays.hwnd));
+    EXPECT_EQ(windows.Shared().closedWindows.size(), 1u);
 }
 
 TEST_F(WindowSessionTest, TheLastWindowSavesOnceAndNotAgainAfterASaveBeforeAnUpdate) {
