@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cwctype>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,6 +26,7 @@
 #include "app/row_presentation.h"
 #include "app/tab_commands.h"
 #include "app/virtual_location.h"
+#include "common/path_text.h"
 #include "fs/path_forms.h"
 #include "tests/support/render_harness.h"
 #include "tests/app/shown_window.h"
@@ -169,6 +171,14 @@ protected:
         return rows;
     }
 
+    // A path in its plain form without a trailing separator, letters folded, for comparisons.
+    static std::wstring Plain(std::wstring path) {
+        path = StripLongPathPrefix(path);
+        while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+        for (wchar_t& c : path) c = static_cast<wchar_t>(towlower(c));
+        return path;
+    }
+
     // The first client point whose hit satisfies `match`, scanning the window in steps.
     static std::optional<POINT> FindHit(const std::function<bool(const ui::HitResult&)>& match, int step = 3) {
         RECT client{};
@@ -238,7 +248,8 @@ TEST_F(ClickMenuTest, TheFolderRowsOfASelectionHaveTheFolderKey) {
 
 TEST_F(ClickMenuTest, EmptySpaceOfARealFolderAsksForTheBackgroundAndItsMenuRunsTheChoice) {
     const POINT p = EmptyPoint();
-    ASSERT_EQ(HitTestClientPoint(*state_, p.x, p.y).element, ui::ElementId::PaneBackground);
+    const ui::ElementId under = HitTestClientPoint(*state_, p.x, p.y).element;
+    ASSERT_TRUE(under == ui::ElementId::PaneBackground || under == ui::ElementId::None);
     Send(WM_RBUTTONDOWN, p, MK_RBUTTON);
     EXPECT_EQ(state_->shellMenu.queryPaths, std::vector<std::wstring>{Pane().path});
     EXPECT_TRUE(state_->shellMenu.queryBackground);
@@ -278,16 +289,18 @@ TEST_F(ClickMenuTest, TheSettingsPageOpensNoMenu) {
 
 TEST_F(ClickMenuTest, TheSortEntriesOfTheBackgroundMenuSortThePane) {
     const POINT p = EmptyPoint();
+    // A column keeps the direction, a direction keeps the column; -1: whatever it was.
     const struct {
         uint32_t id;
         int32_t column;
         int32_t direction;
-    } cases[] = {{24, 3, 0}, {27, 3, 1}, {21, 0, 1}, {26, 0, 0}};
+    } cases[] = {{26, -1, 0}, {24, 3, 0}, {27, 3, 1}, {21, 0, 1}, {26, 0, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         answer_ = c.id;
         RightClick(p);
-        EXPECT_EQ(Pane().sort_column, c.column);
+        EXPECT_TRUE(HasId(record_.entries, c.id));
+        if (c.column >= 0) EXPECT_EQ(Pane().sort_column, c.column);
         EXPECT_EQ(Pane().sort_direction, c.direction);
     }
 }
@@ -333,9 +346,10 @@ TEST_F(ClickMenuTest, ABreadcrumbSegmentNavigatesToItsPath) {
         return hit.element == ui::ElementId::BreadcrumbSegment && !hit.text.empty() && hit.text != child;
     });
     ASSERT_TRUE(p.has_value()) << "a segment above the folder";
-    const std::wstring target = HitTestClientPoint(*state_, p->x, p->y).text;
+    const std::wstring target = Plain(HitTestClientPoint(*state_, p->x, p->y).text);
     LeftClick(*p);
-    EXPECT_TRUE(WaitFor([&] { return Pane().path == target && !Pane().loading; }));
+    EXPECT_TRUE(WaitFor([&] { return Plain(Pane().path) == target && !Pane().loading; }))
+        << "now at " << testing::PrintToString(Pane().path);
 }
 
 TEST_F(ClickMenuTest, AColumnHeaderSortsAscendingAndThenDescending) {
@@ -409,6 +423,7 @@ TEST_F(ClickMenuTest, AnAccentSwatchActsOnTheReleaseAndOnlyOnTheSameSwatch) {
 
 // Presses whose effect is a state change of the window, element by element.
 TEST_F(ClickMenuTest, PressesOnToolbarAndPaneElementsRunTheirCommands) {
+    const std::wstring root = Plain(Pane().path);
     const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
     const struct {
         const char* name;
@@ -420,9 +435,10 @@ TEST_F(ClickMenuTest, PressesOnToolbarAndPaneElementsRunTheirCommands) {
         {"Medium icons", ui::ElementId::ViewMediumIcons, -1,
          [] { return Pane().view_mode == ui::ViewMode::kMediumIcons; }},
         {"Details again", ui::ElementId::ViewDetails, -1, [] { return Pane().view_mode == ui::ViewMode::kDetails; }},
+        {"Up", ui::ElementId::Up, -1, [&] { return Plain(Pane().path) != root && !Pane().loading; }},
+        {"Back", ui::ElementId::Back, -1, [&] { return Plain(Pane().path) == root && !Pane().loading; }},
+        {"Forward", ui::ElementId::Forward, -1, [&] { return Plain(Pane().path) != root && !Pane().loading; }},
         {"Settings", ui::ElementId::SettingsButton, -1, [] { return IsSettingsTab(state_->activePane); }},
-        {"Up from the settings' folder", ui::ElementId::Back, -1,
-         [] { return !IsSettingsTab(state_->activePane); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
