@@ -300,7 +300,9 @@ TEST_F(ClickMenuTest, TheSortEntriesOfTheBackgroundMenuSortThePane) {
         answer_ = c.id;
         RightClick(p);
         EXPECT_TRUE(HasId(record_.entries, c.id));
-        if (c.column >= 0) EXPECT_EQ(Pane().sort_column, c.column);
+        if (c.column >= 0) {
+            EXPECT_EQ(Pane().sort_column, c.column);
+        }
         EXPECT_EQ(Pane().sort_direction, c.direction);
     }
 }
