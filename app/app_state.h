@@ -55,6 +55,7 @@
 #include "app/settings_controller.h"
 #include "app/shell_menu_session.h"
 #include "app/shell_windows.h"
+#include "app/tab_controller.h"
 #include "app/software_update.h"
 #include "app/tray.h"
 #include "app/tray_destinations.h"
@@ -364,6 +365,8 @@ public:
     ui::MotionState motion;
     std::unique_ptr<ui::OperationWindow> operationWindow;
     std::unique_ptr<ui::FluentMenu> popupMenu;
+    // The menus of the tab strip.
+    app::TabController tabController{*this};
     std::unique_ptr<app::TrayCompareMetadata> trayCompare;
     std::unique_ptr<diff::TextDiffWindow> textDiff;
     bool detailsPanel = false;

@@ -2,14 +2,266 @@
 
 #include "app/app_state.h"
 #include "app/content_selection.h"
+#include "app/folder_compare.h"
+#include "app/open_selection.h"
+#include "app/pane_edits.h"
+#include "app/pane_navigation.h"
 #include "app/pane_paths.h"
+#include "app/pane_scroll.h"
+#include "app/selection_commands.h"
+#include "app/sort_group.h"
+#include "app/tab_commands.h"
+#include "app/toolbar_commands.h"
+#include "app/view_mode_command.h"
+#include "app/virtual_location.h"
 #include "common/path_text.h"
 #include "core/about.h"
+#include "core/ui_language.h"
+#include "fs/path_forms.h"
 #include "ui/fluent_menu.h"
+#include "ui/view_mode.h"
+#include "ui/view_model_texts.h"
 
+#include <algorithm>
+#include <cwctype>
 #include <memory>
+#include <utility>
 
 namespace quorl {
+
+namespace {
+
+ui::FluentMenuItem MenuEntry(uint32_t id, const std::wstring& label, const wchar_t* glyph = L"",
+                             const wchar_t* detail = L"", bool enabled = true) {
+    ui::FluentMenuItem item;
+    item.id = id;
+    item.label = label;
+    item.icon = glyph;
+    item.detail = detail;
+    item.enabled = enabled;
+    return item;
+}
+
+ui::FluentMenuItem Separated(ui::FluentMenuItem item) {
+    item.separatorAfter = true;
+    return item;
+}
+
+ui::FluentMenuItem Checked(ui::FluentMenuItem item, bool checked) {
+    item.isChecked = checked;
+    return item;
+}
+
+const std::wstring& Text(int32_t id) { return ui::LocalizedString(id); }
+
+// Shows the window's menu at a screen point; 0 when it cannot be made or nothing was chosen.
+uint32_t PopupAt(AppState& state, POINT screen, std::vector<ui::FluentMenuItem>&& entries) {
+    if (!EnsureFluentMenu(state)) return 0;
+    return state.popupMenu->Popup(screen, std::move(entries));
+}
+
+bool IsDriveRoot(const std::wstring& path) {
+    if (path.size() == 2) return path[1] == L':';
+    return path.size() == 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
+}
+
+std::wstring LowerAscii(std::wstring text) {
+    for (wchar_t& c : text) {
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+    }
+    return text;
+}
+
+// The folder a path names as it would be shown, for the clipboard and the terminal.
+std::wstring DisplayForm(const std::wstring& path) { return StripLongPathPrefix(path); }
+
+// A pane shows an ordinary folder: a real path it could reach.
+bool ShowsOrdinaryFolder(const app::Tab& tab) {
+    return !tab.path.empty() && !fs::IsVirtualPath(tab.path) && !tab.offline;
+}
+
+// The virtual-location kind of the pane, empty for a real folder.
+std::wstring LocationKind(const app::Tab& tab) {
+    std::wstring kind;
+    if (!ParseVirtualLocation(tab.path, &kind, nullptr)) return std::wstring();
+    return kind;
+}
+
+std::vector<ui::FluentMenuItem> ViewSubmenu(const app::Tab& tab) {
+    static constexpr struct {
+        int32_t text;
+        const wchar_t* glyph;
+        const wchar_t* keys;
+    } kModes[] = {{1236, L"\uE7F4", L"Ctrl+Shift+1"}, {1237, L"\uE7F4", L"Ctrl+Shift+2"},
+                  {1203, L"\uE7F4", L"Ctrl+Shift+3"}, {1238, L"\uECA5", L"Ctrl+Shift+4"},
+                  {1239, L"\uEA37", L"Ctrl+Shift+5"}, {1240, L"\uE8A5", L"Ctrl+Shift+6"},
+                  {1241, L"\uECA5", L"Ctrl+Shift+7"}, {1242, L"\uE8FD", L"Ctrl+Shift+8"}};
+    std::vector<ui::FluentMenuItem> items;
+    const int32_t current = static_cast<int32_t>(tab.view_mode);
+    for (int32_t mode = 0; mode < 8; ++mode) {
+        items.push_back(Checked(MenuEntry(80 + static_cast<uint32_t>(mode), Text(kModes[mode].text),
+                                          kModes[mode].glyph, kModes[mode].keys),
+                                mode == current));
+    }
+    return items;
+}
+
+std::vector<ui::FluentMenuItem> SortSubmenu(const app::Tab& tab, bool multiFolder, bool typeAndPathOff) {
+    std::vector<ui::FluentMenuItem> items;
+    auto column = [&](uint32_t id, int32_t text, int32_t value, bool enabled) {
+        items.push_back(Checked(MenuEntry(id, Text(text), L"", L"", enabled), tab.sort_column == value));
+    };
+    column(21, 1071, 0, true);
+    column(22, 1073, 1, true);
+    if (!multiFolder) {
+        column(31, 2371, 5, true);
+        column(32, 2372, 6, true);
+    }
+    column(23, 1075, 2, !typeAndPathOff);
+    column(24, 1076, 3, true);
+    if (multiFolder) column(25, 1072, 4, !typeAndPathOff);
+    items.back().separatorAfter = true;
+    items.push_back(Checked(MenuEntry(26, Text(1437)), tab.sort_direction == 0));
+    items.push_back(Checked(MenuEntry(27, Text(1438)), tab.sort_direction != 0));
+    return items;
+}
+
+std::vector<ui::FluentMenuItem> GroupSubmenu(const app::Tab& tab, bool locationGrouping) {
+    std::vector<ui::FluentMenuItem> items;
+    auto mode = [&](uint32_t id, int32_t text, int32_t value) {
+        ui::FluentMenuItem item = MenuEntry(id, Text(text));
+        item.dot = tab.group_mode == value;
+        items.push_back(std::move(item));
+    };
+    mode(187, 2277, 1);
+    mode(188, 2278, 2);
+    mode(189, 2279, 3);
+    mode(190, 2280, 4);
+    if (locationGrouping) {
+        mode(192, 1120, 6);
+    } else {
+        mode(191, 2328, 5);
+    }
+    items.back().separatorAfter = true;
+    mode(186, 2276, 0);
+    return items;
+}
+
+// The View, Sort by and Group by entries and Refresh, which the background menu starts with.
+void AddViewEntries(std::vector<ui::FluentMenuItem>& items, const app::Tab& tab) {
+    const std::wstring kind = LocationKind(tab);
+    const bool searchLike = kind == L"search" || kind == L"saved-search";
+    const bool multiFolder = searchLike || kind == L"recycle";
+    const bool sortEnabled = kind != L"starred" && kind != L"recent";
+    const bool typeAndPathOff = searchLike && !tab.content_results;
+    const bool realFolder = !tab.path.empty() && !fs::IsVirtualPath(tab.path);
+    const bool groupingEnabled = !tab.content_results && (realFolder || searchLike || kind == L"tag" ||
+                                                          kind == L"recycle" || kind == L"recent");
+    const bool locationGrouping = searchLike || kind == L"tag" || kind == L"recycle";
+
+    ui::FluentMenuItem view = MenuEntry(0, Text(1204), L"\uE890");
+    view.mnemonic = L'V';
+    view.submenu = ViewSubmenu(tab);
+    items.push_back(std::move(view));
+    ui::FluentMenuItem sort = MenuEntry(0, Text(1436), L"\uE8CB", L"", sortEnabled);
+    sort.mnemonic = L'O';
+    sort.submenu = SortSubmenu(tab, multiFolder, typeAndPathOff);
+    items.push_back(std::move(sort));
+    if (groupingEnabled) {
+        ui::FluentMenuItem group = MenuEntry(0, Text(2275), L"\uF168");
+        group.mnemonic = L'P';
+        group.submenu = GroupSubmenu(tab, locationGrouping);
+        items.push_back(std::move(group));
+    }
+    items.push_back(Separated(MenuEntry(19, Text(1194), L"\uE72C", L"F5")));
+}
+
+// The own entries of the item menu for the pane's selection.
+std::vector<ui::FluentMenuItem> ItemMenuEntries(AppState& state, const app::Tab* tab) {
+    std::vector<ui::FluentMenuItem> items;
+    if (tab != nullptr && IsRecycleBinTab(tab)) {
+        items.push_back(MenuEntry(175, Text(1189), L"\uE777"));
+        items.push_back(MenuEntry(5, Text(1332), L"\uE74D"));
+        return items;
+    }
+    const SelectionTraits traits = tab != nullptr ? DescribeSelection(*tab, &state.places) : SelectionTraits{};
+    items.push_back(MenuEntry(1, Text(1115), L"\uE8E5"));
+    ui::FluentMenuItem row;
+    row.id = 0;
+    auto button = [&](int32_t id, const wchar_t* glyph, wchar_t key) {
+        ui::FluentMenuButton b;
+        b.id = id;
+        b.glyph = glyph;
+        b.mnemonic = key;
+        row.buttons.push_back(std::move(b));
+    };
+    if (traits.can_cut) button(2, L"\uE8C6", L'T');
+    if (traits.can_copy) button(3, L"\uE8C8", L'C');
+    if (traits.can_delete) button(5, L"\uE74D", L'D');
+    if (traits.can_rename) button(6, L"\uE8AC", L'M');
+    if (!row.buttons.empty()) {
+        row.separatorAfter = true;
+        items.push_back(std::move(row));
+    } else {
+        items.back().separatorAfter = true;
+    }
+    bool folder = false;
+    if (tab != nullptr) {
+        for (const int32_t selected : tab->SelectedRows()) {
+            if (tab->EntryAt(static_cast<uint64_t>(selected)).is_directory) folder = true;
+        }
+    }
+    if (folder) items.push_back(MenuEntry(15, Text(1116), L"\uE8A7"));
+    items.push_back(Separated(MenuEntry(9, Text(1117), L"\uE71B", L"Ctrl+Shift+C")));
+    return items;
+}
+
+std::vector<ui::FluentMenuItem> BackgroundMenuEntries(AppState& state, const app::Tab& tab) {
+    std::vector<ui::FluentMenuItem> items;
+    AddViewEntries(items, tab);
+    if (IsRecycleBinTab(&tab)) return items;
+    if (ShowsOrdinaryFolder(tab)) {
+        items.push_back(MenuEntry(11, Text(1099), L"\uE8F4", L"Ctrl+Shift+N"));
+        items.push_back(Separated(MenuEntry(12, Text(1226), L"\uE8A5")));
+        const bool paste = state.tray.ItemCount() > 0 || ClipboardHasFiles();
+        ui::FluentMenuItem item = MenuEntry(4, Text(1219), L"\uE77F", L"Ctrl+V", paste);
+        item.mnemonic = L'P';
+        items.push_back(std::move(item));
+    }
+    ui::FluentMenuItem copyPath = Separated(MenuEntry(9, Text(1117), L"\uE71B", L"Ctrl+Shift+C"));
+    copyPath.mnemonic = L'A';
+    items.push_back(std::move(copyPath));
+    items.push_back(MenuEntry(16, Text(1311), L"\uE8B3", L"Ctrl+A"));
+    items.push_back(MenuEntry(17, Text(1333), L"", L"Ctrl+I"));
+    return items;
+}
+
+void SelectAllRows(AppState& state, bool invert) {
+    app::Tab* tab = state.activePane;
+    if (tab == nullptr) return;
+    std::vector<int32_t> rows;
+    tab->ComputeVisibleRows(&state.places, rows);
+    if (invert) {
+        tab->ToggleRows(rows);
+    } else {
+        tab->SetSelectedRows(rows);
+    }
+    if (tab->caret >= 0) EnsureRowVisible(state, *tab, tab->caret);
+}
+
+void OpenSelectedFoldersInTabs(AppState& state) {
+    app::Tab* tab = state.activePane;
+    if (tab == nullptr) return;
+    std::vector<std::wstring> folders;
+    for (const int32_t row : tab->SelectedRows()) {
+        if (!tab->EntryAt(static_cast<uint64_t>(row)).is_directory) continue;
+        std::wstring path = TabRowPath(*tab, row);
+        if (!path.empty()) folders.push_back(std::move(path));
+    }
+    for (const std::wstring& folder : folders) OpenInTab(state, folder);
+}
+
+}  // namespace
 
 bool EnsureFluentMenu(AppState& state) {
     if (!state.popupMenu) state.popupMenu = std::make_unique<ui::FluentMenu>();
@@ -23,9 +275,76 @@ bool EnsureFluentMenu(AppState& state) {
 // The omnibar's popup and its address edit are not built yet; opening it does nothing.
 void ShowOmnibar(AppState&, int32_t) {}
 
-// The command table, the file commands, the tray, the tags and the menus are not built yet: each
-// command exists so that its keys and clicks reach it, and does nothing.
-void DispatchMenuCommand(AppState&, int32_t) {}
+void DispatchMenuCommand(AppState& state, int32_t id) {
+    app::Tab* tab = state.activePane;
+    switch (id) {
+        case 1: OpenSelected(state); break;
+        case 2: CollectToTray(state, true); break;
+        case 3: CollectToTray(state, false); break;
+        case 4: PasteFromClipboard(state); break;
+        case 5: DeleteSelected(state, GetKeyState(VK_SHIFT) < 0); break;
+        case 6:
+            if (tab != nullptr && DescribeSelection(*tab, &state.places).can_rename) {
+                ShowRenameOverlay(state, tab->caret);
+            }
+            break;
+        case 9:
+            if (tab != nullptr && tab->SelectedCount() > 0) {
+                CopySelectedPath(state);
+            } else if (tab != nullptr && !tab->path.empty()) {
+                CopyTextToClipboard(state.hwnd, DisplayForm(tab->path));
+            }
+            break;
+        case 11: CreateNewItem(state, true); break;
+        case 12: CreateNewItem(state, false); break;
+        case 15: OpenSelectedFoldersInTabs(state); break;
+        case 16: SelectAllRows(state, false); break;
+        case 17: SelectAllRows(state, true); break;
+        case 18: BeginFilterEdit(state, true); break;
+        case 19:
+            if (tab != nullptr) {
+                state.listingCache.MarkStale(tab->path);
+                ReloadActiveTab(state, 0);
+            }
+            break;
+        case 21: case 22: case 23: case 24: case 25:
+            if (tab != nullptr) SetSortOrder(state, id - 21, tab->sort_direction);
+            break;
+        case 26: case 27:
+            if (tab != nullptr) SetSortOrder(state, tab->sort_column, id - 26);
+            break;
+        case 31: case 32:
+            if (tab != nullptr) SetSortOrder(state, id == 31 ? 5 : 6, tab->sort_direction);
+            break;
+        case 50: case 51: case 52: case 53: case 54: SetSplitLayout(state, id - 50); break;
+        case 55: case 56: TransferToTarget(state, id == 56); break;
+        case 61: OpenSettingsPage(state, 0); break;
+        case 62: OpenSettingsPage(state, 2); break;
+        case 173: ShowBatchRename(state); break;
+        case 174: ShowAdvancedSearch(state); break;
+        case 175: RestoreSelectedFromRecycleBin(state); break;
+        case 177: NavigateTo(state, L"quorl:recycle"); break;
+        case 183: CompareSelectedFolders(state); break;
+        case 184: {
+            const app::LayoutTab* layout = state.tabs.ActiveTab();
+            SetFolderCompare(state, !(layout != nullptr && layout->compare_folders));
+            break;
+        }
+        case 185: ToggleCompareDifferencesOnly(state); break;
+        default:
+            if (id >= 80 && id <= 87) {
+                SetViewMode(state, static_cast<int>(ui::NormalizeViewMode(id - 80)));
+            } else if (id >= 186 && id <= 192) {
+                SetGroupMode(state, id - 186);
+            } else if (id >= 200 && id <= 999) {
+                const std::vector<std::wstring> recent = state.places.RecentFolders(16);
+                if (static_cast<size_t>(id - 200) < recent.size()) NavigateTo(state, recent[static_cast<size_t>(id - 200)]);
+            }
+            break;
+    }
+    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
+
 void DeleteSelected(AppState&, bool) {}
 void CreateNewItem(AppState&, bool) {}
 void CollectToTray(AppState&, bool) {}
@@ -35,8 +354,240 @@ void ShowBatchRename(AppState&) {}
 void ShowAdvancedSearch(AppState&) {}
 void ToggleQuickPreview(AppState&) {}
 void ToggleTagOnPaths(AppState&, const std::wstring&, const std::vector<std::wstring>&) {}
-void ShowBackgroundMenu(AppState&, POINT) {}
-void ShowItemContextMenu(AppState&, POINT, bool) {}
+void StartCtxQuery(AppState& state, const std::vector<std::wstring>& paths, bool background,
+                   const std::wstring& key) {
+    // The shell host is not connected yet: the query waits here for it, and the menus show the
+    // program's own entries meanwhile.
+    app::ShellMenuSession& session = state.shellMenu;
+    session.queryPaths = paths;
+    session.queryBackground = background;
+    session.queryKey = key;
+    session.queryPending = true;
+}
+
+std::wstring CommonSelectionExtension(const app::Tab& tab, const std::vector<int32_t>& rows) {
+    std::wstring common;
+    const uint64_t count = tab.RowCount();
+    for (const int32_t row : rows) {
+        if (row < 0 || static_cast<uint64_t>(row) >= count) return std::wstring();
+        const fs::DirEntry entry = tab.EntryAt(static_cast<uint64_t>(row));
+        if (entry.is_directory) return std::wstring();
+        const size_t dot = entry.name.rfind(L'.');
+        if (dot == std::wstring::npos || dot == 0 || dot + 1 == entry.name.size()) return std::wstring();
+        std::wstring extension = LowerAscii(entry.name.substr(dot));
+        if (common.empty()) {
+            common = std::move(extension);
+        } else if (extension != common) {
+            return std::wstring();
+        }
+    }
+    return common;
+}
+
+std::wstring ShellVerbContextKey(const app::Tab& tab, const std::vector<int32_t>& rows) {
+    std::wstring extension = CommonSelectionExtension(tab, rows);
+    if (!extension.empty()) return extension;
+    if (!tab.listing || rows.empty()) return std::wstring();
+    const uint64_t count = tab.RowCount();
+    bool drives = true;
+    for (const int32_t row : rows) {
+        if (row < 0 || static_cast<uint64_t>(row) >= count) return std::wstring();
+        if (!tab.EntryAt(static_cast<uint64_t>(row)).is_directory) return std::wstring();
+        if (!IsDriveRoot(DisplayForm(TabRowPath(tab, row)))) drives = false;
+    }
+    return drives ? L":drive" : L":folder";
+}
+
+void ShowItemContextMenu(AppState& state, POINT screen, bool background) {
+    if (DeferContentSelection(
+            state, [screen, background](AppState& later) { ShowItemContextMenu(later, screen, background); },
+            false)) {
+        return;
+    }
+    if (!EnsureFluentMenu(state)) return;
+    app::Tab* tab = state.activePane;
+    const std::vector<std::wstring> paths = tab != nullptr ? SelectedPaths(*tab) : std::vector<std::wstring>();
+    if (!paths.empty() && !IsRecycleBinTab(tab)) {
+        StartCtxQuery(state, paths, false, ShellVerbContextKey(*tab, tab->SelectedRows()));
+    }
+    std::vector<ui::FluentMenuItem> entries = ItemMenuEntries(state, tab);
+    const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));
+    // The menu consumed the verbs of this query.
+    state.shellMenu.End();
+    if (id != 0) DispatchMenuCommand(state, static_cast<int32_t>(id));
+}
+
+void ShowBackgroundMenu(AppState& state, POINT screen) {
+    if (!EnsureFluentMenu(state)) return;
+    app::Tab* tab = state.activePane;
+    if (tab == nullptr) return;
+    if (!tab->path.empty() && !fs::IsVirtualPath(tab->path) && !IsRecycleBinTab(tab)) {
+        StartCtxQuery(state, {tab->path}, true, L":bg");
+    } else {
+        state.shellMenu.End();
+    }
+    std::vector<ui::FluentMenuItem> entries = BackgroundMenuEntries(state, *tab);
+    const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));
+    state.shellMenu.End();
+    if (id != 0) DispatchMenuCommand(state, static_cast<int32_t>(id));
+}
+
+void ShowBreadcrumbMenu(AppState& state, const std::wstring& path, POINT screen) {
+    state.shellMenu.End();
+    if (path.empty()) return;
+    std::vector<ui::FluentMenuItem> entries;
+    entries.push_back(MenuEntry(1, Text(1115), L"\uE8E5"));
+    entries.push_back(MenuEntry(15, Text(1116), L"\uE8A7"));
+    entries.push_back(MenuEntry(9, Text(1117), L"\uE71B"));
+    switch (PopupAt(state, screen, std::move(entries))) {
+        case 1: NavigateTo(state, path); break;
+        case 15: OpenInTab(state, path); break;
+        case 9: CopyTextToClipboard(state.hwnd, DisplayForm(path)); break;
+        default: break;
+    }
+    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
+
+void ShowStarredRecentItemMenu(AppState& state, const std::wstring& path, bool recent, POINT screen) {
+    state.shellMenu.End();
+    if (path.empty()) return;
+    std::vector<ui::FluentMenuItem> entries;
+    // The short menu of a place: its badge, star and recent-list entries join it with their
+    // commands.
+    (void)recent;
+    entries.push_back(MenuEntry(1, Text(1115), L"\uE8E5"));
+    const uint32_t id = PopupAt(state, screen, std::move(entries));
+    if (id == 1) {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES) {
+            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                NavigateTo(state, path);
+            } else {
+                state.ops.QueueOpen(path);
+            }
+        }
+    }
+    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
+
+void ShowRecycleBinMenu(AppState& state, POINT screen) {
+    state.shellMenu.End();
+    std::vector<ui::FluentMenuItem> entries;
+    entries.push_back(MenuEntry(177, Text(1115), L"\uE8E5"));
+    const uint32_t id = PopupAt(state, screen, std::move(entries));
+    if (id != 0) DispatchMenuCommand(state, static_cast<int32_t>(id));
+}
+
+void ShowTrayMenu(AppState& state, POINT screen) {
+    state.shellMenu.End();
+    std::vector<std::wstring> paths;
+    for (const app::TrayGroup& group : state.tray.groups) {
+        for (const app::TrayItem& item : group.items) {
+            if (!item.path.empty() && GetFileAttributesW(item.path.c_str()) != INVALID_FILE_ATTRIBUTES) {
+                paths.push_back(item.path);
+            }
+        }
+    }
+    const bool any = !paths.empty();
+    std::vector<ui::FluentMenuItem> entries;
+    entries.push_back(MenuEntry(4, Text(2249), L"\uE8C8", L"", any));
+    entries.push_back(Separated(MenuEntry(6, Text(2251), L"\uE838", L"", any)));
+    entries.push_back(MenuEntry(7, Text(1108), L"\uE74D", L"", !state.tray.groups.empty()));
+    const uint32_t id = PopupAt(state, screen, std::move(entries));
+    if (id == 4 && any) {
+        std::wstring text;
+        for (const std::wstring& path : paths) {
+            if (!text.empty()) text += L"\r\n";
+            text += DisplayForm(path);
+        }
+        CopyTextToClipboard(state.hwnd, text);
+    } else if (id == 6 && any) {
+        const size_t slash = paths.front().find_last_of(L"\\/");
+        const std::wstring folder = slash == std::wstring::npos ? std::wstring() : paths.front().substr(0, slash);
+        if (!folder.empty()) {
+            std::vector<std::wstring> names;
+            for (const std::wstring& path : paths) {
+                const size_t cut = path.find_last_of(L"\\/");
+                if (cut != std::wstring::npos && app::EqualFoldingAscii(path.substr(0, cut), folder)) {
+                    names.push_back(path.substr(cut + 1));
+                }
+            }
+            NavigateTo(state, folder);
+            if (state.activePane != nullptr && !names.empty()) {
+                app::Tab& pane = *state.activePane;
+                pane.pending_caret_name = names.front();
+                pane.pending_select_names = names;
+                pane.pending_select_active = true;
+                pane.pending_select_generation = static_cast<int64_t>(pane.selection_generation);
+            }
+        }
+    } else if (id == 7) {
+        state.tray.Clear();
+    }
+    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
+
+void ShowSplitLayoutMenu(AppState& state, POINT screen) {
+    static constexpr struct {
+        const wchar_t* chinese;
+        const wchar_t* english;
+        const wchar_t* keys;
+    } kLayouts[] = {{L"单窗格", L"Single pane", L"Ctrl+Alt+1"},
+                    {L"左右并排", L"Side by side", L"Ctrl+Alt+2"},
+                    {L"上下堆叠", L"Stacked panes", L""},
+                    {L"三窗格", L"Three panes", L"Ctrl+Alt+3"},
+                    {L"四窗格网格", L"Four-pane grid", L"Ctrl+Alt+4"}};
+    std::vector<ui::FluentMenuItem> entries;
+    for (int32_t i = 0; i < 5; ++i) {
+        ui::FluentMenuItem item = MenuEntry(50 + static_cast<uint32_t>(i),
+                                            ui::PickLocalized(kLayouts[i].chinese, kLayouts[i].english), L"",
+                                            kLayouts[i].keys);
+        item.layoutIcon = i + 1;
+        entries.push_back(std::move(item));
+    }
+    const uint32_t id = PopupAt(state, screen, std::move(entries));
+    if (id != 0) DispatchMenuCommand(state, static_cast<int32_t>(id));
+}
+
+void ShowSortMenu(AppState& state, POINT screen) {
+    app::Tab* tab = state.activePane;
+    if (tab == nullptr) return;
+    const std::wstring kind = LocationKind(*tab);
+    const bool searchLike = kind == L"search" || kind == L"saved-search";
+    std::vector<ui::FluentMenuItem> entries =
+        SortSubmenu(*tab, searchLike || kind == L"recycle", searchLike && !tab->content_results);
+    const uint32_t id = PopupAt(state, screen, std::move(entries));
+    if (id != 0) DispatchMenuCommand(state, static_cast<int32_t>(id));
+}
+
+void ShowGroupByMenu(AppState& state, POINT screen) {
+    app::Tab* tab = state.activePane;
+    if (tab == nullptr) return;
+    const std::wstring kind = LocationKind(*tab);
+    const bool locationGrouping = kind == L"search" || kind == L"saved-search" || kind == L"tag" || kind == L"recycle";
+    const uint32_t id = PopupAt(state, screen, GroupSubmenu(*tab, locationGrouping));
+    if (id != 0) DispatchMenuCommand(state, static_cast<int32_t>(id));
+}
+
+// The button's choice is not configurable yet: it makes a folder, the common case.
+bool NewButtonMakesFolder(const AppState&) { return true; }
+
+void ShowColumnHeaderMenu(AppState& state, POINT screen, uint32_t mask, int32_t) {
+    state.shellMenu.End();
+    // The shown columns are not kept per window yet: the menu lists them, and Name cannot be hidden.
+    std::vector<ui::FluentMenuItem> entries;
+    ui::FluentMenuItem name = Checked(MenuEntry(33000, Text(1071), L"\uE73E", L"", false), true);
+    entries.push_back(std::move(name));
+    static constexpr struct {
+        uint32_t bit;
+        int32_t text;
+    } kColumns[] = {{2, 1073}, {3, 1075}, {4, 1076}, {5, 2371}, {6, 2372}};
+    for (const auto& column : kColumns) {
+        const bool shown = (mask & (1u << column.bit)) != 0;
+        entries.push_back(Checked(MenuEntry(33000 + column.bit, Text(column.text), shown ? L"\uE73E" : L""), shown));
+    }
+    PopupAt(state, screen, std::move(entries));
+}
 
 void CopySelectedPath(AppState& state) {
     // Content results whose selected rows have not all arrived yet copy once they have.

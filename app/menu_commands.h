@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+namespace quorl::app {
+struct Tab;
+}
+
 namespace quorl {
 
 class AppState;
@@ -42,7 +46,41 @@ void ToggleQuickPreview(AppState& state);
 void ToggleTagOnPaths(AppState& state, const std::wstring& tagId, const std::vector<std::wstring>& paths);
 
 // The context menus opened at a screen point: of the folder background, and of the selection.
+// Both consume the pending shell-verb query.
 void ShowBackgroundMenu(AppState& state, POINT screen);
 void ShowItemContextMenu(AppState& state, POINT screen, bool background);
+
+// Asks the shell host for the verbs of the paths (a folder background when `background` is set),
+// keyed by `key` for the layout cache; the answer arrives later and joins the menu that opens.
+// Records the query in the window's shell menu session, replacing any earlier one.
+void StartCtxQuery(AppState& state, const std::vector<std::wstring>& paths, bool background,
+                   const std::wstring& key);
+
+// The context key of a row set of a tab: the extension the rows share (".txt"), ":drive" when all
+// are drive roots, ":folder" when all are folders, else empty.
+std::wstring ShellVerbContextKey(const app::Tab& tab, const std::vector<int32_t>& rows);
+
+// The extension, lower-cased with its dot, that every row of the set has; empty when a row is out
+// of range, a folder, has no extension after its first character or ends with a dot, or when two
+// rows differ.
+std::wstring CommonSelectionExtension(const app::Tab& tab, const std::vector<int32_t>& rows);
+
+// The smaller menus of a right click, each at a screen point and running its choice: a path of the
+// address bar, an item of the starred or recent views, the Recycle Bin entry, the staging tray.
+void ShowBreadcrumbMenu(AppState& state, const std::wstring& path, POINT screen);
+void ShowStarredRecentItemMenu(AppState& state, const std::wstring& path, bool recent, POINT screen);
+void ShowRecycleBinMenu(AppState& state, POINT screen);
+void ShowTrayMenu(AppState& state, POINT screen);
+// The drop-down menus of the toolbar: the split layouts, the sort and the grouping of the active
+// pane.
+void ShowSplitLayoutMenu(AppState& state, POINT screen);
+void ShowSortMenu(AppState& state, POINT screen);
+void ShowGroupByMenu(AppState& state, POINT screen);
+
+// Whether the toolbar's New button makes a folder (else a text document).
+bool NewButtonMakesFolder(const AppState& state);
+
+// The shown-columns menu of the details header; `mask` has one bit per column kind.
+void ShowColumnHeaderMenu(AppState& state, POINT screen, uint32_t mask, int32_t layoutKind);
 
 }  // namespace quorl

@@ -4,7 +4,9 @@
 
 #include <cstdlib>
 
+#include "app/active_tab.h"
 #include "app/app_state.h"
+#include "app/click_actions.h"
 #include "app/column_view_input.h"
 #include "app/details_preview_input.h"
 #include "app/drag_out.h"
@@ -14,11 +16,14 @@
 #include "app/pane_edits.h"
 #include "app/pane_hover.h"
 #include "app/pane_navigation.h"
+#include "app/pane_paths.h"
 #include "app/pane_scroll.h"
 #include "app/row_presentation.h"
+#include "app/sidebar_menus.h"
 #include "app/tab_commands.h"
 #include "app/virtual_location.h"
 #include "app/window_identity.h"
+#include "fs/path_forms.h"
 #include "core/runtime_log.h"
 #include "ui/active_pane_queries.h"
 #include "ui/pane_view.h"
@@ -268,6 +273,135 @@ void RedrawMarquee(AppState& state, HWND window) {
     InvalidateRect(window, nullptr, FALSE);
 }
 
+bool PointInPanes(AppState& state, HWND window, int x, int y) {
+    const D2D1_RECT_F client = ClientRectOf(state, window);
+    const D2D1_RECT_F panes = state.renderer.PanesRect(client.right, client.bottom);
+    const float px = static_cast<float>(x);
+    const float py = static_cast<float>(y);
+    return px >= panes.left && px < panes.right && py >= panes.top && py < panes.bottom;
+}
+
+// The folder background's menu, where a right release on empty space shows one; false when it
+// shows none.
+bool BackgroundRightClick(AppState& state, HWND window, const ui::HitResult& hit, POINT screen, int x, int y) {
+    if (IsSettingsTab(state.activePane)) return false;
+    if (hit.pane < 0 && !PointInPanes(state, window, x, y)) return false;
+    ShowBackgroundMenu(state, screen);
+    return true;
+}
+
+// The kind of the virtual location a tab shows; empty for a real folder.
+std::wstring VirtualKind(const app::Tab& tab) {
+    std::wstring kind;
+    if (!ParseVirtualLocation(tab.path, &kind, nullptr)) return std::wstring();
+    return kind;
+}
+
+// The menu of the element under a right release; false when none was shown.
+bool ShowRightClickMenu(AppState& state, HWND window, const ui::WindowViewModel& vm, const ui::HitResult& hit,
+                        POINT screen, int x, int y) {
+    using E = ui::ElementId;
+    switch (hit.element) {
+        case E::Tab:
+            if (hit.index < 0 || static_cast<size_t>(hit.index) >= state.tabs.tabs.size() ||
+                state.tabs.ActiveTab() == nullptr || !EnsureFluentMenu(state)) {
+                return false;
+            }
+            state.shellMenu.End();
+            state.tabController.ShowTabMenu(hit.index, screen, *state.popupMenu);
+            SyncActiveTab(state);
+            return true;
+        case E::TabGroupChip:
+            if (hit.index < 0 || static_cast<size_t>(hit.index) >= vm.tab_groups.size() ||
+                state.tabs.ActiveTab() == nullptr || !EnsureFluentMenu(state)) {
+                return false;
+            }
+            state.shellMenu.End();
+            state.tabController.ShowGroupMenu(vm.tab_groups[static_cast<size_t>(hit.index)].group_id, screen,
+                                              *state.popupMenu);
+            SyncActiveTab(state);
+            return true;
+        case E::SelectionCommand:
+            ShowItemContextMenu(state, screen, false);
+            return true;
+        case E::BreadcrumbSegment:
+            if (hit.text.empty()) return false;
+            ShowBreadcrumbMenu(state, hit.text, screen);
+            return true;
+        case E::Item: {
+            app::Tab* tab = state.activePane;
+            if (tab == nullptr || hit.index < 0 || hit.index >= tab->RowCountClamped()) return false;
+            // The row joins the selection before its menu opens.
+            if (tab->IsSelected(hit.index)) {
+                tab->caret = hit.index;
+            } else {
+                tab->SelectOnly(hit.index);
+            }
+            InvalidateRect(window, nullptr, FALSE);
+            const std::wstring kind = VirtualKind(*tab);
+            if (kind == L"starred" || kind == L"recent") {
+                ShowStarredRecentItemMenu(state, TabRowPath(*tab, hit.index), kind == L"recent", screen);
+            } else {
+                ShowItemContextMenu(state, screen, false);
+            }
+            return true;
+        }
+        case E::SidebarItem:
+            if (hit.text == L"quorl:recycle") {
+                ShowRecycleBinMenu(state, screen);
+                return true;
+            }
+            // The starred folders and the Quick access entries share the short menu of a place; the
+            // menus of tags, workspaces, network places and OneDrive are not offered yet.
+            if (!hit.text.empty() && !fs::IsVirtualPath(hit.text) && (hit.section == 1 || state.places.FindStarredItem(hit.text) != nullptr)) {
+                ShowStarredRecentItemMenu(state, hit.text, false, screen);
+                return true;
+            }
+            return false;
+        case E::SidebarSectionHeader:
+        case E::SidebarBackground:
+            if (hit.element == E::SidebarSectionHeader && hit.section >= 0 && hit.section < 8) {
+                ShowSidebarSectionMenu(state, hit.section, screen);
+            } else {
+                ShowSidebarBackgroundMenu(state, screen);
+            }
+            return true;
+        case E::TrayCardRemove:
+        case E::TrayCard:
+        case E::TrayCardMode:
+        case E::TrayPrevious:
+        case E::TrayNext:
+            ShowTrayMenu(state, screen);
+            return true;
+        case E::WindowIdentity:
+            ShowWindowIdentityMenu(state, screen);
+            return true;
+        case E::ColumnHeader: {
+            if (hit.pane < 0) return BackgroundRightClick(state, window, hit, screen, x, y);
+            state.shellMenu.End();
+            uint32_t mask = 0xFFFFFFFFu;
+            int32_t layout = 0;
+            if (static_cast<size_t>(hit.pane) < vm.panes.size()) {
+                const ui::PaneSlot& slot = vm.panes[static_cast<size_t>(hit.pane)];
+                const ui::DetailsColumns columns =
+                    state.renderer.LayoutDetailsColumns(ui::PaneBodyRect(state.renderer, slot.view, slot.rect), slot.view);
+                mask = 0;
+                for (int32_t i = 0; i < columns.count; ++i) mask |= 1u << static_cast<uint32_t>(columns.kinds[static_cast<size_t>(i)]);
+                layout = slot.view.is_search_like ? 1 : 0;
+            }
+            ShowColumnHeaderMenu(state, screen, mask, layout);
+            return true;
+        }
+        case E::None:
+        case E::FilterBox:
+        case E::PaneBackground:
+        case E::PaneHeader:
+            return BackgroundRightClick(state, window, hit, screen, x, y);
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 void AppState::ClickRow(int32_t row, bool ctrl, bool shift) {
@@ -367,24 +501,17 @@ LRESULT HandleLButtonDown(AppState& state, HWND window, UINT, WPARAM, LPARAM lPa
         return 0;
     }
 
-    switch (hit.element) {
-        case ui::ElementId::Item:
-            if (hit.index >= 0) PressRow(state, window, vm, hit, x, y);
-            return 0;
-        case ui::ElementId::DetailsCopyPath:
-            state.renderer.NotePressFeedback(static_cast<int32_t>(hit.element), 0);
-            InvalidateRect(window, nullptr, FALSE);
-            return 0;
-        default:
-            break;
+    if (hit.element == ui::ElementId::Item) {
+        if (hit.index >= 0) PressRow(state, window, vm, hit, x, y);
+        return 0;
     }
+    if (HandleElementPress(state, window, vm, hit, x, y)) return 0;
     if ((hit.element == ui::ElementId::PaneBackground ||
          (hit.element == ui::ElementId::None && PointInActiveList(state, x, y))) &&
         !IsSettingsTab(state.activePane)) {
         PressEmptySpace(state, window, x, y);
         return 0;
     }
-    // The press actions and drags of the other window parts start here.
     return 0;
 }
 
@@ -444,8 +571,13 @@ LRESULT HandleLButtonUp(AppState& state, HWND window, UINT, WPARAM, LPARAM lPara
     const int y = GET_Y_LPARAM(lParam);
     state.pointer.parts.paneHeaderPress = false;
 
-    // The settings sliders and lists, the staging-tray card, the accent swatches, the sidebar entries
-    // and the tab strip end their own presses here.
+    // The settings sliders and lists, the staging-tray card, the sidebar entries and the tab strip
+    // end their own presses here.
+    if (state.motion.pressedSwatch >= 0) {
+        const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
+        ReleaseAccentSwatch(state, window, HitAt(state, window, vm, x, y));
+        return 0;
+    }
 
     EmptyPress& empty = state.pointer.empty;
     if (empty.pressed || empty.marqueeActive) {
@@ -563,12 +695,53 @@ LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT, WPARAM wPar
 }
 
 LRESULT HandleRButtonDown(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    const int x = GET_X_LPARAM(lParam);
+    const int y = GET_Y_LPARAM(lParam);
+    if (state.omnibarEditOpen) CancelAddressEditOnPress(state, x, y);
+    if (state.filterEditOpen) EndFilterEdit(state, true);
     // A right press never lets a slow click turn into a rename.
     ClearPressState(state);
+
+    // The verbs are asked for now, so that the answer may be there when the menu opens at the
+    // release; the selection itself changes only then.
+    const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
+    const ui::HitResult hit = HitAt(state, window, vm, x, y);
+    app::Tab* tab = HitPane(state, hit);
+    if (tab == nullptr) tab = state.activePane;
+    if (tab != nullptr && hit.element == ui::ElementId::Item && hit.index >= 0) {
+        std::vector<std::wstring> paths;
+        std::vector<int32_t> rows;
+        if (!tab->IsSelected(hit.index) || tab->content_results) {
+            std::wstring path = TabRowPath(*tab, hit.index);
+            if (!path.empty()) paths.push_back(std::move(path));
+            rows.push_back(hit.index);
+        } else {
+            paths = SelectedPaths(*tab);
+            rows = tab->SelectedRows();
+        }
+        if (!paths.empty()) StartCtxQuery(state, paths, false, ShellVerbContextKey(*tab, rows));
+    } else if (tab != nullptr && !tab->path.empty() && !fs::IsVirtualPath(tab->path) &&
+               (IsEmptySpace(hit) || hit.element == ui::ElementId::PaneHeader) &&
+               (hit.pane >= 0 || PointInPanes(state, window, x, y))) {
+        StartCtxQuery(state, {tab->path}, true, L":bg");
+    }
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-LRESULT HandleRButtonUp(AppState&, HWND, UINT, WPARAM, LPARAM) { return 0; }
+LRESULT HandleRButtonUp(AppState& state, HWND window, UINT, WPARAM, LPARAM lParam) {
+    const int x = GET_X_LPARAM(lParam);
+    const int y = GET_Y_LPARAM(lParam);
+    const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
+    const ui::HitResult hit = HitAt(state, window, vm, x, y);
+    if (hit.pane >= 0) {
+        app::Tab* pane = PaneTabAt(state, hit.pane);
+        if (pane != nullptr && pane != state.activePane) SetActivePane(state, pane);
+    }
+    POINT screen{x, y};
+    ClientToScreen(window, &screen);
+    if (!ShowRightClickMenu(state, window, vm, hit, screen, x, y)) state.shellMenu.End();
+    return 0;
+}
 
 LRESULT HandleCaptureChanged(AppState& state, HWND window, UINT, WPARAM, LPARAM) {
     PartPress& parts = state.pointer.parts;

@@ -3,8 +3,11 @@
 #include <windows.h>
 #include <dwmapi.h>
 
+#include <cwchar>
+
 #include "app/app_settings.h"
 #include "app/app_state.h"
+#include "app/settings_store.h"
 #include "common/unique_handle.h"
 #include "ui/accent_motion.h"
 #include "ui/window_material.h"
@@ -59,6 +62,21 @@ bool WantsSystemAccent(const app::AppSettings& settings, bool dark) {
 
 bool ResolveDarkMode(int theme_mode) {
     return app::ResolveDarkModeFrom(theme_mode, app::ExportedAppsUseDarkMode, app::RegistryAppsUseDarkMode);
+}
+
+void ChooseAccentSwatch(AppState& state, int32_t index) {
+    if (index < 0 || index >= ui::kAccentSwatchCount) return;
+    if (index == 0) {
+        state.settings.accent_follow_system = true;
+        state.settings.accent_rgb.clear();
+    } else {
+        wchar_t text[8]{};
+        swprintf(text, 8, L"%06X", static_cast<unsigned>(ui::AccentSwatchColor(index) & 0xFFFFFF));
+        state.settings.accent_follow_system = false;
+        state.settings.accent_rgb = text;
+    }
+    app::SaveAppSettings(state.settings);
+    ApplyAccentColour(state, true);
 }
 
 void ApplyAccentColour(AppState& state, bool animate) {

@@ -40,6 +40,10 @@ bool ResolveDarkMode(int theme_mode);
 // colour rather than jump to it.
 void ApplyAccentColour(AppState& state, bool animate);
 
+// The accent chosen on the settings page's swatch `index`: 0 follows the Windows accent, 1 to 18
+// take that swatch's colour. The choice is saved and shown at once; other indices do nothing.
+void ChooseAccentSwatch(AppState& state, int32_t index);
+
 // Applies the window effect and backdrop for the dark flag and records whether a backdrop is in
 // effect for the window's frames.
 void ApplyWindowMaterial(AppState& state);

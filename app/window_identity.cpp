@@ -1,10 +1,33 @@
 #include "app/window_identity.h"
 
+#include <utility>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/menu_commands.h"
+#include "core/ui_language.h"
+#include "ui/fluent_menu.h"
+
 namespace quorl {
 
 // The title bar shows no identity chip yet, so nothing is ever pressed on it.
 bool HandleWindowIdentityPress(AppState&, const ui::HitResult&, POINT) { return false; }
 
 bool HandleWindowIdentityDoubleClick(AppState&, const ui::HitResult&, POINT) { return false; }
+
+void ShowWindowIdentityMenu(AppState& state, POINT screen) {
+    if (state.hwnd == nullptr || !EnsureFluentMenu(state)) return;
+    std::vector<ui::FluentMenuItem> entries;
+    ui::FluentMenuItem automatic;
+    automatic.id = 1;
+    automatic.label = ui::LocalizedString(2604);
+    automatic.icon = L"\uE72C";
+    automatic.enabled = !state.windowName.empty();
+    entries.push_back(std::move(automatic));
+    if (state.popupMenu->Popup(screen, std::move(entries)) == 1) {
+        state.windowName.clear();
+        InvalidateRect(state.hwnd, nullptr, FALSE);
+    }
+}
 
 }  // namespace quorl

@@ -16,4 +16,7 @@ bool HandleWindowIdentityPress(AppState& state, const ui::HitResult& hit, POINT 
 // A double click on the identity chip edits the window's name and colour. True when taken.
 bool HandleWindowIdentityDoubleClick(AppState& state, const ui::HitResult& hit, POINT client);
 
+// The menu of the identity chip at a screen point: going back to the automatic name.
+void ShowWindowIdentityMenu(AppState& state, POINT screen);
+
 }  // namespace quorl

@@ -1,0 +1,134 @@
+#include "app/sidebar_menus.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/default_settings.h"
+#include "app/menu_commands.h"
+#include "core/ui_language.h"
+#include "ui/fluent_menu.h"
+#include "ui/window_view_model_builder.h"
+
+namespace quorl {
+
+namespace {
+
+constexpr const wchar_t* kCheckGlyph = L"\uE73E";
+
+// The sections' titles as the sidebar shows them, by section id; a section the view model lacks
+// keeps its number.
+std::vector<std::wstring> SectionTitles(AppState& state) {
+    std::vector<std::wstring> titles(8);
+    const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
+    for (const ui::SidebarSection& section : vm.sidebar_sections) {
+        if (section.kind >= 0 && section.kind < 8) titles[static_cast<size_t>(section.kind)] = section.title;
+    }
+    for (size_t id = 0; id < titles.size(); ++id) {
+        if (titles[id].empty()) titles[id] = std::to_wstring(id + 1);
+    }
+    return titles;
+}
+
+bool Bit(int32_t mask, int32_t id) { return (mask & (1 << id)) != 0; }
+
+void SetBit(int32_t& mask, int32_t id, bool on) {
+    if (on) {
+        mask |= 1 << id;
+    } else {
+        mask &= ~(1 << id);
+    }
+}
+
+// Showing Quick access again brings back every fixed place that was switched off.
+void ShowSection(AppState& state, int32_t id) {
+    SetBit(state.sidebarHidden, id, false);
+    if (id == 1) state.quickAccessHidden = 0;
+}
+
+ui::FluentMenuItem Entry(uint32_t id, const std::wstring& label) {
+    ui::FluentMenuItem item;
+    item.id = id;
+    item.label = label;
+    return item;
+}
+
+void Repaint(AppState& state) {
+    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
+
+}  // namespace
+
+void ShowSidebarSectionMenu(AppState& state, int32_t section, POINT screen) {
+    state.shellMenu.End();
+    if (section < 0 || section > 7 || !EnsureFluentMenu(state)) return;
+    const std::vector<std::wstring> titles = SectionTitles(state);
+    std::vector<ui::FluentMenuItem> entries;
+    if (section <= 5) {
+        entries.push_back(Bit(state.sidebarCollapsed, section)
+                              ? Entry(kSidebarExpandSection, ui::PickLocalized(L"展开此分区", L"Expand this section"))
+                              : Entry(kSidebarCollapseSection, ui::PickLocalized(L"折叠此分区", L"Collapse this section")));
+    }
+    entries.push_back(Entry(kSidebarHideSection, ui::PickLocalized(L"隐藏此分区", L"Hide this section")));
+    std::vector<ui::FluentMenuItem> hidden;
+    for (const int32_t id : app::NormalizeSidebarOrder(state.sidebarOrder)) {
+        if (id >= 0 && id < 8 && Bit(state.sidebarHidden, id)) {
+            hidden.push_back(Entry(kSidebarShowSectionBase + static_cast<uint32_t>(id), titles[static_cast<size_t>(id)]));
+        }
+    }
+    if (!hidden.empty()) {
+        entries.back().separatorAfter = true;
+        ui::FluentMenuItem show = Entry(0, ui::PickLocalized(L"显示隐藏的分区", L"Show hidden sections"));
+        show.submenu = std::move(hidden);
+        entries.push_back(std::move(show));
+    }
+    const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));
+    if (id == kSidebarCollapseSection) {
+        SetBit(state.sidebarCollapsed, section, true);
+    } else if (id == kSidebarExpandSection) {
+        SetBit(state.sidebarCollapsed, section, false);
+    } else if (id == kSidebarHideSection) {
+        SetBit(state.sidebarHidden, section, true);
+    } else if (id >= kSidebarShowSectionBase && id < kSidebarShowSectionBase + 8) {
+        ShowSection(state, static_cast<int32_t>(id - kSidebarShowSectionBase));
+    } else {
+        return;
+    }
+    Repaint(state);
+}
+
+void ShowSidebarBackgroundMenu(AppState& state, POINT screen) {
+    state.shellMenu.End();
+    if (!EnsureFluentMenu(state)) return;
+    const std::vector<std::wstring> titles = SectionTitles(state);
+    std::vector<ui::FluentMenuItem> entries;
+    for (const int32_t id : app::NormalizeSidebarOrder(state.sidebarOrder)) {
+        if (id < 0 || id >= 8) continue;
+        ui::FluentMenuItem item = Entry(kSidebarShowSectionBase + static_cast<uint32_t>(id), titles[static_cast<size_t>(id)]);
+        item.isChecked = !Bit(state.sidebarHidden, id);
+        if (item.isChecked) item.icon = kCheckGlyph;
+        entries.push_back(std::move(item));
+    }
+    if (!entries.empty()) entries.back().separatorAfter = true;
+    entries.push_back(Entry(kSidebarExpandAll, ui::PickLocalized(L"展开所有分区", L"Expand all sections")));
+    entries.push_back(Entry(kSidebarCollapseAll, ui::PickLocalized(L"折叠所有分区", L"Collapse all sections")));
+    const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));
+    if (id >= kSidebarShowSectionBase && id < kSidebarShowSectionBase + 8) {
+        const int32_t section = static_cast<int32_t>(id - kSidebarShowSectionBase);
+        if (Bit(state.sidebarHidden, section)) {
+            ShowSection(state, section);
+        } else {
+            SetBit(state.sidebarHidden, section, true);
+        }
+    } else if (id == kSidebarExpandAll) {
+        state.sidebarCollapsed = 0;
+    } else if (id == kSidebarCollapseAll) {
+        state.sidebarCollapsed = 255;
+    } else {
+        return;
+    }
+    Repaint(state);
+}
+
+}  // namespace quorl

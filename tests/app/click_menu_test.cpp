@@ -1,0 +1,459 @@
+// The right button and the press actions over a shown main window: which shell verbs a right
+// press asks for, which menu the release opens with which entries and what a chosen entry runs;
+// the presses on breadcrumbs, column headers, tab close buttons and accent swatches. The popup
+// menu's test hook stands in for its window: it sees the entries and answers with a choice.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/click_actions.h"
+#include "app/main_window.h"
+#include "app/menu_commands.h"
+#include "app/pane_hover.h"
+#include "app/pane_input.h"
+#include "app/pane_navigation.h"
+#include "app/pane_paths.h"
+#include "app/row_presentation.h"
+#include "app/tab_commands.h"
+#include "app/virtual_location.h"
+#include "common/path_text.h"
+#include "fs/path_forms.h"
+#include "tests/support/render_harness.h"
+#include "tests/app/shown_window.h"
+#include "tests/support/temp_dir.h"
+#include "ui/accent_motion.h"
+#include "ui/active_pane_queries.h"
+#include "ui/fluent_menu.h"
+#include "ui/pane_view.h"
+#include "ui/view_model_texts.h"
+#include "ui/window_view_model_builder.h"
+
+namespace quorl {
+namespace {
+
+constexpr int kWidth = 1000;
+constexpr int kHeight = 680;
+
+// What the menu would have shown, and the id the test answers with.
+struct MenuRecord {
+    int shown = 0;
+    std::vector<ui::FluentMenuItem> entries;
+    // Selected rows of the active pane when the menu opened.
+    std::vector<int32_t> selectionAtOpen;
+};
+
+bool HasId(const std::vector<ui::FluentMenuItem>& entries, uint32_t id) {
+    for (const ui::FluentMenuItem& entry : entries) {
+        if (entry.id == id || HasId(entry.submenu, id)) return true;
+        for (const ui::FluentMenuButton& button : entry.buttons) {
+            if (button.id == static_cast<int32_t>(id)) return true;
+        }
+    }
+    return false;
+}
+
+class ClickMenuTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        com_ = std::make_unique<test::ComApartment>();
+        folder_ = std::make_unique<test::TempDir>();
+        CreateDirectoryW(folder_->Child(L"docs").c_str(), nullptr);
+        for (int i = 1; i <= 6; ++i) test::WriteBytes(folder_->Child(L"file" + std::to_wstring(i) + L".txt"), "x");
+        RegisterMainWindowClass(GetModuleHandleW(nullptr), nullptr, nullptr);
+        state_ = std::make_unique<AppState>();
+        state_->testInstance = true;
+        state_->launch.testInstance = true;
+        window_ = CreateWindowExW(kMainWindowExStyle, kMainWindowClass, kMainWindowTitle, kMainWindowStyle, 20, 20,
+                                  kWidth, kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), state_.get());
+        if (window_ == nullptr) return;
+        ShowWindow(window_, SW_SHOWNORMAL);
+        UpdateWindow(window_);
+        test::PumpWindowMessages();
+        state_->settings.save_blocked = true;
+    }
+
+    static void TearDownTestSuite() {
+        ui::SetFluentMenuPopupHookForTesting({});
+        if (window_ != nullptr && IsWindow(window_)) DestroyWindow(window_);
+        test::PumpWindowMessages();
+        window_ = nullptr;
+        state_.reset();
+        folder_.reset();
+        com_.reset();
+    }
+
+    void SetUp() override {
+        ASSERT_NE(window_, nullptr);
+        SetCursorPos(2, 2);
+        record_ = MenuRecord{};
+        answer_ = 0;
+        ui::SetFluentMenuPopupHookForTesting(
+            [this](ui::FluentMenu&, POINT, const std::vector<ui::FluentMenuItem>& entries) -> uint32_t {
+                ++record_.shown;
+                record_.entries = entries;
+                record_.selectionAtOpen = state_->activePane != nullptr ? Selected() : std::vector<int32_t>{};
+                return answer_;
+            });
+        // One tab at the test folder.
+        while (state_->tabs.tabs.size() > 1) CloseTab(*state_, state_->tabs.tabs.size() - 1);
+        Open(folder_->Path());
+        ASSERT_EQ(Pane().RowCountClamped(), 7);
+        Pane().ClearSelection();
+        state_->shellMenu.End();
+    }
+
+    void TearDown() override {
+        ui::SetFluentMenuPopupHookForTesting({});
+        if (GetCapture() == window_) ReleaseCapture();
+    }
+
+    static app::Tab& Pane() { return *state_->activePane; }
+
+    static bool WaitFor(const std::function<bool()>& done) { return test::PumpMessagesUntil(done, 5000); }
+
+    static void Open(const std::wstring& path) {
+        NavigateTo(*state_, path);
+        ASSERT_TRUE(WaitFor([] {
+            const app::Tab& pane = Pane();
+            return !pane.loading && pane.listing && pane.listing_path == pane.path;
+        })) << "the listing arrives";
+    }
+
+    static void Send(UINT message, POINT p, WPARAM flags = 0) {
+        SendMessageW(window_, message, flags, MAKELPARAM(p.x, p.y));
+    }
+    static void RightClick(POINT p) {
+        Send(WM_RBUTTONDOWN, p, MK_RBUTTON);
+        Send(WM_RBUTTONUP, p);
+    }
+    static void LeftClick(POINT p) {
+        Send(WM_LBUTTONDOWN, p, MK_LBUTTON);
+        Send(WM_LBUTTONUP, p);
+    }
+
+    static ui::PaneView View() {
+        ui::PaneView view;
+        BuildRowPresentation(view, &Pane(), &state_->places);
+        return view;
+    }
+    static int32_t RowAt(int32_t position) { return ui::PaneViewSourceIndex(View(), position); }
+    static POINT RowPoint(int32_t position) {
+        const D2D1_RECT_F r = state_->renderer.PaneItemRect(View(), ActivePaneRect(*state_), position);
+        return POINT{static_cast<LONG>(r.left + 40), static_cast<LONG>((r.top + r.bottom) / 2)};
+    }
+    static POINT EmptyPoint() {
+        const D2D1_RECT_F list = ActivePaneListRect(*state_);
+        return POINT{static_cast<LONG>(list.left + 200), static_cast<LONG>(list.bottom - 20)};
+    }
+    static std::vector<int32_t> Selected() {
+        std::vector<int32_t> rows = Pane().SelectedRows();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    static void SelectPositions(const std::vector<int32_t>& positions) {
+        Pane().ClearSelection();
+        for (const int32_t position : positions) Pane().ToggleSelected(RowAt(position));
+    }
+    static std::vector<int32_t> Rows(const std::vector<int32_t>& positions) {
+        std::vector<int32_t> rows;
+        for (const int32_t position : positions) rows.push_back(RowAt(position));
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+
+    // A path in its plain form without a trailing separator, letters folded, for comparisons.
+    static std::wstring Plain(std::wstring path) {
+        path = StripLongPathPrefix(path);
+        while (path.size() > 3 && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+        for (wchar_t& c : path) c = static_cast<wchar_t>(towlower(c));
+        return path;
+    }
+
+    // The first client point whose hit satisfies `match`, scanning the window in steps.
+    static std::optional<POINT> FindHit(const std::function<bool(const ui::HitResult&)>& match, int step = 3) {
+        RECT client{};
+        GetClientRect(window_, &client);
+        for (int y = 0; y < client.bottom; y += step) {
+            for (int x = 0; x < client.right; x += step) {
+                if (match(HitTestClientPoint(*state_, x, y))) return POINT{x, y};
+            }
+        }
+        return std::nullopt;
+    }
+
+    static inline std::unique_ptr<test::ComApartment> com_;
+    static inline std::unique_ptr<test::TempDir> folder_;
+    static inline std::unique_ptr<AppState> state_;
+    static inline HWND window_ = nullptr;
+    MenuRecord record_;
+    uint32_t answer_ = 0;
+};
+
+TEST_F(ClickMenuTest, ARightPressOnAnUnselectedRowAsksForThatRowAloneAndTheReleaseSelectsOnlyIt) {
+    SelectPositions({2, 3, 4});
+    const POINT p = RowPoint(5);
+    ASSERT_EQ(HitTestClientPoint(*state_, p.x, p.y).index, RowAt(5));
+    Send(WM_RBUTTONDOWN, p, MK_RBUTTON);
+    const app::ShellMenuSession& session = state_->shellMenu;
+    EXPECT_TRUE(session.queryPending);
+    EXPECT_EQ(session.queryPaths, std::vector<std::wstring>{TabRowPath(Pane(), RowAt(5))});
+    EXPECT_FALSE(session.queryBackground);
+    EXPECT_EQ(session.queryKey, L".txt");
+    EXPECT_EQ(Selected(), Rows({2, 3, 4})) << "the press changes no selection";
+    EXPECT_EQ(GetCapture(), nullptr) << "the right button holds no capture";
+
+    Send(WM_RBUTTONUP, p);
+    EXPECT_EQ(record_.shown, 1);
+    EXPECT_EQ(record_.selectionAtOpen, Rows({5})) << "the row is the only selection when its menu opens";
+    EXPECT_TRUE(HasId(record_.entries, 1)) << "Open";
+    EXPECT_TRUE(HasId(record_.entries, 9)) << "Copy path";
+    EXPECT_FALSE(HasId(record_.entries, 11)) << "no New folder in an item menu";
+    EXPECT_FALSE(state_->shellMenu.queryPending) << "the menu consumed the query";
+    EXPECT_EQ(Selected(), Rows({5}));
+}
+
+TEST_F(ClickMenuTest, ARightPressOnASelectedRowAsksForTheWholeSelection) {
+    SelectPositions({2, 3, 4});
+    const POINT p = RowPoint(3);
+    Send(WM_RBUTTONDOWN, p, MK_RBUTTON);
+    std::vector<std::wstring> expected = SelectedPaths(Pane());
+    EXPECT_EQ(expected.size(), 3u);
+    EXPECT_EQ(state_->shellMenu.queryPaths, expected);
+    EXPECT_EQ(state_->shellMenu.queryKey, L".txt");
+    Send(WM_RBUTTONUP, p);
+    EXPECT_EQ(record_.shown, 1);
+    EXPECT_EQ(record_.selectionAtOpen, Rows({2, 3, 4}));
+    EXPECT_EQ(Pane().caret, RowAt(3)) << "the pressed row becomes the caret";
+}
+
+TEST_F(ClickMenuTest, TheFolderRowsOfASelectionHaveTheFolderKey) {
+    // "docs" sorts first; with a file beside it the rows share no key.
+    const int32_t docs = RowAt(0);
+    ASSERT_TRUE(Pane().EntryAt(static_cast<uint64_t>(docs)).is_directory);
+    EXPECT_EQ(ShellVerbContextKey(Pane(), {docs}), L":folder");
+    EXPECT_EQ(ShellVerbContextKey(Pane(), {docs, RowAt(1)}), L"");
+    EXPECT_EQ(ShellVerbContextKey(Pane(), {RowAt(1), RowAt(2)}), L".txt");
+    EXPECT_EQ(ShellVerbContextKey(Pane(), {RowAt(1), 999}), L"") << "a row out of range";
+}
+
+TEST_F(ClickMenuTest, EmptySpaceOfARealFolderAsksForTheBackgroundAndItsMenuRunsTheChoice) {
+    const POINT p = EmptyPoint();
+    const ui::ElementId under = HitTestClientPoint(*state_, p.x, p.y).element;
+    ASSERT_TRUE(under == ui::ElementId::PaneBackground || under == ui::ElementId::None);
+    Send(WM_RBUTTONDOWN, p, MK_RBUTTON);
+    EXPECT_EQ(state_->shellMenu.queryPaths, std::vector<std::wstring>{Pane().path});
+    EXPECT_TRUE(state_->shellMenu.queryBackground);
+    EXPECT_EQ(state_->shellMenu.queryKey, L":bg");
+    answer_ = 16;  // Select all
+    Send(WM_RBUTTONUP, p);
+    EXPECT_EQ(record_.shown, 1);
+    EXPECT_TRUE(HasId(record_.entries, 11)) << "New folder in a real folder";
+    EXPECT_TRUE(HasId(record_.entries, 85)) << "the View submenu";
+    EXPECT_EQ(Pane().SelectedCount(), 7) << "the chosen Select all ran";
+    EXPECT_FALSE(state_->shellMenu.queryPending);
+}
+
+TEST_F(ClickMenuTest, EmptySpaceOfAVirtualLocationAsksNothingButStillOpensTheBackgroundMenu) {
+    Open(L"quorl:starred");
+    ASSERT_TRUE(fs::IsVirtualPath(Pane().path));
+    const POINT p = EmptyPoint();
+    Send(WM_RBUTTONDOWN, p, MK_RBUTTON);
+    EXPECT_FALSE(state_->shellMenu.queryPending) << "no shell query for a virtual location";
+    EXPECT_TRUE(state_->shellMenu.queryPaths.empty());
+    Send(WM_RBUTTONUP, p);
+    EXPECT_EQ(record_.shown, 1) << "the background menu opens";
+    EXPECT_TRUE(HasId(record_.entries, 19)) << "Refresh";
+    EXPECT_FALSE(HasId(record_.entries, 11)) << "no New folder outside a real folder";
+    EXPECT_FALSE(HasId(record_.entries, 4)) << "no Paste outside a real folder";
+}
+
+TEST_F(ClickMenuTest, TheSettingsPageOpensNoMenu) {
+    OpenSettingsPage(*state_, 0);
+    ASSERT_TRUE(IsSettingsTab(state_->activePane));
+    const D2D1_RECT_F list = ActivePaneRect(*state_);
+    const POINT p{static_cast<LONG>((list.left + list.right) / 2), static_cast<LONG>((list.top + list.bottom) / 2)};
+    RightClick(p);
+    EXPECT_EQ(record_.shown, 0);
+    EXPECT_FALSE(state_->shellMenu.queryPending);
+}
+
+TEST_F(ClickMenuTest, TheSortEntriesOfTheBackgroundMenuSortThePane) {
+    const POINT p = EmptyPoint();
+    // A column keeps the direction, a direction keeps the column; -1: whatever it was.
+    const struct {
+        uint32_t id;
+        int32_t column;
+        int32_t direction;
+    } cases[] = {{26, -1, 0}, {24, 3, 0}, {27, 3, 1}, {21, 0, 1}, {26, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        answer_ = c.id;
+        RightClick(p);
+        EXPECT_TRUE(HasId(record_.entries, c.id));
+        if (c.column >= 0) {
+            EXPECT_EQ(Pane().sort_column, c.column);
+        }
+        EXPECT_EQ(Pane().sort_direction, c.direction);
+    }
+}
+
+TEST_F(ClickMenuTest, TheTabMenuOpensANewTabRightOfTheClickedOne) {
+    NewTab(*state_, folder_->Child(L"docs"));
+    ASSERT_EQ(state_->tabs.tabs.size(), 2u);
+    const app::LayoutTab* second = state_->tabs.tabs[1].get();
+    const std::optional<POINT> first = FindHit([](const ui::HitResult& hit) {
+        return hit.element == ui::ElementId::Tab && hit.index == 0;
+    });
+    ASSERT_TRUE(first.has_value());
+    answer_ = app::TabController::kNewTabToTheRight;
+    RightClick(*first);
+    EXPECT_EQ(record_.shown, 1);
+    EXPECT_TRUE(HasId(record_.entries, app::TabController::kCloseTab));
+    ASSERT_EQ(state_->tabs.tabs.size(), 3u);
+    EXPECT_EQ(state_->tabs.tabs[2].get(), second) << "the new tab went between the two";
+
+    answer_ = app::TabController::kCloseOtherTabs;
+    RightClick(*first);
+    EXPECT_EQ(state_->tabs.tabs.size(), 1u);
+}
+
+TEST_F(ClickMenuTest, TheSidebarBackgroundMenuCollapsesAndExpandsAllSections) {
+    const std::optional<POINT> p =
+        FindHit([](const ui::HitResult& hit) { return hit.element == ui::ElementId::SidebarBackground; }, 4);
+    ASSERT_TRUE(p.has_value());
+    answer_ = 32101;
+    RightClick(*p);
+    EXPECT_EQ(record_.shown, 1);
+    EXPECT_TRUE(HasId(record_.entries, 32100));
+    EXPECT_EQ(state_->sidebarCollapsed, 255);
+    answer_ = 32100;
+    RightClick(*p);
+    EXPECT_EQ(state_->sidebarCollapsed, 0);
+}
+
+TEST_F(ClickMenuTest, ABreadcrumbSegmentNavigatesToItsPath) {
+    Open(folder_->Child(L"docs"));
+    const std::wstring child = Pane().path;
+    const std::optional<POINT> p = FindHit([&](const ui::HitResult& hit) {
+        return hit.element == ui::ElementId::BreadcrumbSegment && !hit.text.empty() && hit.text != child;
+    });
+    ASSERT_TRUE(p.has_value()) << "a segment above the folder";
+    const std::wstring target = Plain(HitTestClientPoint(*state_, p->x, p->y).text);
+    LeftClick(*p);
+    EXPECT_TRUE(WaitFor([&] { return Plain(Pane().path) == target && !Pane().loading; }))
+        << "now at " << testing::PrintToString(Pane().path);
+}
+
+TEST_F(ClickMenuTest, AColumnHeaderSortsAscendingAndThenDescending) {
+    const std::optional<POINT> p = FindHit([](const ui::HitResult& hit) {
+        return hit.element == ui::ElementId::ColumnHeader && hit.column == 3;
+    });
+    ASSERT_TRUE(p.has_value()) << "the Size header";
+    LeftClick(*p);
+    EXPECT_EQ(Pane().sort_column, 3);
+    EXPECT_EQ(Pane().sort_direction, 0);
+    LeftClick(*p);
+    EXPECT_EQ(Pane().sort_column, 3);
+    EXPECT_EQ(Pane().sort_direction, 1);
+}
+
+TEST_F(ClickMenuTest, ClosingTabsWithTheMouseKeepsTheirWidthsUntilThePointerLeavesTheTitleBar) {
+    for (int i = 0; i < 3; ++i) NewTab(*state_, folder_->Path());
+    ASSERT_EQ(state_->tabs.tabs.size(), 4u);
+    const std::optional<POINT> p = FindHit([](const ui::HitResult& hit) {
+        return hit.element == ui::ElementId::TabClose && hit.index == 1;
+    }, 2);
+    ASSERT_TRUE(p.has_value());
+    LeftClick(*p);
+    EXPECT_EQ(state_->tabs.tabs.size(), 3u);
+    EXPECT_GT(state_->renderer.frozenTabCount, 0u) << "the widths are held";
+    // The next tab's close button is under the pointer now.
+    Send(WM_MOUSEMOVE, *p);
+    const ui::HitResult again = HitTestClientPoint(*state_, p->x, p->y);
+    EXPECT_EQ(again.element, ui::ElementId::TabClose);
+    LeftClick(*p);
+    EXPECT_EQ(state_->tabs.tabs.size(), 2u);
+    EXPECT_GT(state_->renderer.frozenTabCount, 0u) << "still held inside the title bar";
+    Send(WM_MOUSEMOVE, POINT{p->x, static_cast<LONG>(state_->renderer.titleBarHeight + 30)});
+    EXPECT_FALSE(state_->renderer.UnfreezeTabWidths()) << "the move below the title bar let them go";
+}
+
+TEST_F(ClickMenuTest, AnAccentSwatchActsOnTheReleaseAndOnlyOnTheSameSwatch) {
+    const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+    state_->settings.accent_follow_system = false;
+    state_->settings.accent_rgb = L"123456";
+    ui::HitResult swatch;
+    swatch.element = ui::ElementId::SettingsAccent;
+    swatch.index = 3;
+
+    ASSERT_TRUE(HandleElementPress(*state_, window_, vm, swatch, 10, 10));
+    EXPECT_EQ(state_->motion.pressedSwatch, 3);
+    EXPECT_EQ(state_->settings.accent_rgb, L"123456") << "the press changes nothing";
+    EXPECT_EQ(GetCapture(), window_);
+
+    ui::HitResult other = swatch;
+    other.index = 5;
+    EXPECT_TRUE(ReleaseAccentSwatch(*state_, window_, other));
+    EXPECT_EQ(state_->settings.accent_rgb, L"123456") << "a release on another swatch changes nothing";
+    EXPECT_EQ(state_->motion.pressedSwatch, -1);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_FALSE(ReleaseAccentSwatch(*state_, window_, swatch)) << "no swatch is pressed any more";
+
+    HandleElementPress(*state_, window_, vm, swatch, 10, 10);
+    EXPECT_TRUE(ReleaseAccentSwatch(*state_, window_, swatch));
+    wchar_t expected[8]{};
+    swprintf(expected, 8, L"%06X", static_cast<unsigned>(ui::AccentSwatchColor(3)));
+    EXPECT_EQ(state_->settings.accent_rgb, expected);
+    EXPECT_FALSE(state_->settings.accent_follow_system);
+
+    swatch.index = 0;
+    HandleElementPress(*state_, window_, vm, swatch, 10, 10);
+    ReleaseAccentSwatch(*state_, window_, swatch);
+    EXPECT_TRUE(state_->settings.accent_follow_system);
+    EXPECT_TRUE(state_->settings.accent_rgb.empty());
+}
+
+// Presses whose effect is a state change of the window, element by element.
+TEST_F(ClickMenuTest, PressesOnToolbarAndPaneElementsRunTheirCommands) {
+    const std::wstring root = Plain(Pane().path);
+    const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+    const struct {
+        const char* name;
+        ui::ElementId element;
+        int32_t index;
+        std::function<bool()> done;
+    } cases[] = {
+        {"Details view", ui::ElementId::ViewDetails, -1, [] { return Pane().view_mode == ui::ViewMode::kDetails; }},
+        {"Medium icons", ui::ElementId::ViewMediumIcons, -1,
+         [] { return Pane().view_mode == ui::ViewMode::kMediumIcons; }},
+        {"Details again", ui::ElementId::ViewDetails, -1, [] { return Pane().view_mode == ui::ViewMode::kDetails; }},
+        {"Up", ui::ElementId::Up, -1, [&] { return Plain(Pane().path) != root && !Pane().loading; }},
+        {"Back", ui::ElementId::Back, -1, [&] { return Plain(Pane().path) == root && !Pane().loading; }},
+        {"Forward", ui::ElementId::Forward, -1, [&] { return Plain(Pane().path) != root && !Pane().loading; }},
+        {"Settings", ui::ElementId::SettingsButton, -1, [] { return IsSettingsTab(state_->activePane); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::HitResult hit;
+        hit.element = c.element;
+        hit.index = c.index;
+        EXPECT_TRUE(HandleElementPress(*state_, window_, vm, hit, 10, 10));
+        EXPECT_TRUE(WaitFor(c.done));
+    }
+    ui::HitResult nothing;
+    nothing.element = ui::ElementId::PaneBackground;
+    EXPECT_FALSE(HandleElementPress(*state_, window_, vm, nothing, 10, 10)) << "empty space is left to the marquee";
+}
+
+}  // namespace
+}  // namespace quorl
