@@ -473,6 +473,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         state->tickBoostUntil = GetTickCount64() + 1000;
         ScheduleTickTimer(*state, window, IsVisibleAndNotMinimized(window));
     }
+    if (state != nullptr && state->toast.HandleMouse(window, message, wParam, lParam)) return 0;
 
     switch (message) {
         case WM_CREATE:
