@@ -34,15 +34,19 @@ void Invalidate(HWND window) {
     if (window != nullptr) InvalidateRect(window, nullptr, FALSE);
 }
 
-// Draws a layout at `origin`, clipped to the given box.
+// Draws a layout at (x, y), clipped to its box. The explicit clip also holds where the text engine
+// neither trims the lines that overflow the box nor honours the clip option (Wine), so that a long
+// message never runs out of the card.
 void DrawLayout(ID2D1DeviceContext* dc, fluent::Painter& painter, IDWriteTextLayout* layout, float x, float y,
                 float width, float height, const D2D1_COLOR_F& colour) {
     if (dc == nullptr || layout == nullptr || !(width > 0) || !(height > 0)) return;
     layout->SetMaxWidth(width);
     layout->SetMaxHeight(height);
-    if (ID2D1SolidColorBrush* brush = painter.SharedBrush(colour)) {
-        dc->DrawTextLayout(D2D1::Point2F(x, y), layout, brush, D2D1_DRAW_TEXT_OPTIONS_CLIP);
-    }
+    ID2D1SolidColorBrush* brush = painter.SharedBrush(colour);
+    if (brush == nullptr) return;
+    dc->PushAxisAlignedClip(D2D1::RectF(x, y, x + width, y + height), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+    dc->DrawTextLayout(D2D1::Point2F(x, y), layout, brush, D2D1_DRAW_TEXT_OPTIONS_CLIP);
+    dc->PopAxisAlignedClip();
 }
 
 D2D1_COLOR_F WithAlpha(D2D1_COLOR_F colour, float alpha) {

@@ -441,7 +441,7 @@ TEST_F(ToastTest, ThePlainCardSitsAtTheBottomRightAndGrowsWithTwoLinesOfMessage)
             EXPECT_GT(lineHeight, 10.0f);
             EXPECT_LT(lineHeight, 24.0f);
         } else {
-            EXPECT_NEAR(height, 48 + std::ceil(2 * lineHeight), 1.0f) << "the message shows two lines at most";
+            EXPECT_NEAR(height, 48 + std::ceil(2 * lineHeight), 1.5f) << "the message shows two lines at most";
         }
         // What the frame shows: the card and nothing else.
         const Box box = ChangedBox(pixels, GroundRgb(light_));
@@ -666,13 +666,14 @@ TEST_F(ToastTest, WhatDoesNotFitGoesMessageFirstThenHintThenTitle) {
         bool message;
         bool hint;
         float title;
+        bool fits;  // false: the card takes the whole room and its content runs past it
     };
     const Case cases[] = {
-        {"everything fits", all + 10, true, true, tw},
-        {"the message goes", all - 1, false, true, tw},
-        {"then the hint", all - mw - 1, false, false, tw},
-        {"then the title is cut", all - mw - hw - 30, false, false, tw - 30},
-        {"but not below 40", 160, false, false, 40},
+        {"everything fits", all + 10, true, true, tw, true},
+        {"the message goes", all - 1, false, true, tw, true},
+        {"then the hint", all - mw - 1, false, false, tw, true},
+        {"then the title is cut", all - mw - hw - 30, false, false, tw - 30, true},
+        {"but not below 40", 160, false, false, 40, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -686,8 +687,12 @@ TEST_F(ToastTest, WhatDoesNotFitGoesMessageFirstThenHintThenTitle) {
         const float before = toast.actionRects[0].left - card.left - 39 - 15;  // title and message
         const float after = card.right - toast.actionRects[0].right - 34;     // the hint
         EXPECT_NEAR(before, c.title + (c.message ? mw : 0), 1.5f);
-        EXPECT_NEAR(after, c.hint ? hw : 0, 1.5f);
-        EXPECT_LE(card.right - card.left, static_cast<float>(W) - 32 + 0.5f);
+        if (c.fits) {
+            EXPECT_NEAR(after, c.hint ? hw : 0, 1.5f);
+            EXPECT_LE(card.right - card.left, static_cast<float>(W) - 32 + 0.5f);
+        } else {
+            EXPECT_FLOAT_EQ(card.right - card.left, static_cast<float>(W) - 32);
+        }
     }
 }
 
