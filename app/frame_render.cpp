@@ -103,6 +103,7 @@ void RenderWindowFrame(AppState& state) {
     state.renderer.DrawFrame(vm,
                              D2D1::RectF(0, 0, static_cast<float>(compositor.width), static_cast<float>(compositor.height)),
                              theme);
+    state.toast.Draw(compositor, theme, state.dpiScale, high_contrast);
     const HRESULT drawn = context->EndDraw();
     // Nothing reads this frame's row presentations any more.
     ui::EndRowPresentationFrame(state.renderer, vm);

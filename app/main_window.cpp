@@ -474,6 +474,8 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         state->tickBoostUntil = GetTickCount64() + 1000;
         ScheduleTickTimer(*state, window, IsVisibleAndNotMinimized(window));
     }
+    // The toast sees every message first, then the open popup list.
+    if (state != nullptr && state->toast.HandleMouse(window, message, wParam, lParam)) return 0;
     if (state != nullptr && HandlePopupListKey(*state, window, message, wParam, lParam)) return 0;
 
     switch (message) {

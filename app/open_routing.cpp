@@ -83,7 +83,7 @@ void OfferWindowChoiceDefault(AppState& receiver, uint8_t kind) {
                                ui::LocalizedString(kStringThreeTimesInARow),
                                {{ui::LocalizedString(kStringMakeDefault), AppMessage::MakeWindowChoiceDefault},
                                 {ui::LocalizedString(kStringNotNow), 0}},
-                               {}, kWindowChoiceOfferMs, GetTickCount64());
+                               {}, kWindowChoiceOfferMs);
 }
 
 void CountChoice(AppState& receiver, uint8_t kind) {
@@ -313,7 +313,7 @@ void ShowNewWindowNotice(AppState& window, int32_t kind) {
                              ActiveTabTitle(window),
                              {{ui::LocalizedString(new_window ? kStringMakeItATab : kStringMoveToNewWindow),
                                AppMessage::ApplyWindowChoice}},
-                             {}, kWindowNoticeMs, GetTickCount64());
+                             {}, kWindowNoticeMs);
 }
 
 void ApplyNewWindowChoice(AppState& window) {

@@ -296,17 +296,16 @@ void ShowClosedWindowNotice(AppState& window, const std::wstring& title) {
     std::vector<ui::ToastAction> actions;
     actions.push_back({ui::LocalizedString(kRestoreStringId), AppMessage::ReopenClosedWindow});
     window.toast.ShowActions(window.hwnd, kClosedNoticeStatusKind, ui::LocalizedString(kWindowClosedStringId), title,
-                             std::move(actions), L"Ctrl+Shift+T", kClosedNoticeDurationMs, GetTickCount64());
+                             std::move(actions), L"Ctrl+Shift+T", kClosedNoticeDurationMs);
     if (window.hwnd != nullptr) InvalidateRect(window.hwnd, nullptr, FALSE);
 }
 
 void DismissNotices(AppState& state, UINT message) {
     for (const auto& [handle, window] : state.shared.windows.Entries()) {
         if (window == nullptr || !window->toast.visible || !window->toast.PostsMessage(message)) continue;
-        window->toast.Hide();
-        if (handle != nullptr) InvalidateRect(handle, nullptr, FALSE);
+        window->toast.Hide(handle);
     }
-    if (state.toast.visible && state.toast.PostsMessage(message)) state.toast.Hide();
+    if (state.toast.visible && state.toast.PostsMessage(message)) state.toast.Hide(state.hwnd);
 }
 
 void ReopenClosedWindow(AppState& state) {

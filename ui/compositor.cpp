@@ -2,6 +2,8 @@
 
 #include "ui/compositor.h"
 
+#include <d2d1helper.h>
+
 #include "ui/compositor_hooks.h"
 #include "ui/text_formats.h"
 
@@ -134,6 +136,27 @@ void Compositor::OnDpiChanged(float scale) {
         iconFormat->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
         iconFormat->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
     }
+}
+
+void Compositor::DrawWrappedText(IDWriteTextFormat* format, const D2D1_RECT_F& rect, const wchar_t* text,
+                                 uint32_t length, const D2D1_COLOR_F& colour) {
+    const float width = rect.right - rect.left;
+    if (!dwriteFactory || !deviceContext || format == nullptr || text == nullptr || length == 0 || !(width > 0)) return;
+    ComPtr<IDWriteTextLayout> layout;
+    if (FAILED(dwriteFactory->CreateTextLayout(text, length, format, width, std::max(rect.bottom - rect.top, 1.0f),
+                                               &layout)) ||
+        !layout) {
+        return;
+    }
+    layout->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP);
+    layout->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
+    // The shared formats cut their single line; a wrapped block shows every line it has.
+    const DWRITE_TRIMMING none{DWRITE_TRIMMING_GRANULARITY_NONE, 0, 0};
+    layout->SetTrimming(&none, nullptr);
+    ComPtr<ID2D1SolidColorBrush> brush;
+    if (FAILED(deviceContext->CreateSolidColorBrush(colour, &brush)) || !brush) return;
+    deviceContext->DrawTextLayout(D2D1::Point2F(rect.left, rect.top), layout.Get(), brush.Get(),
+                                  D2D1_DRAW_TEXT_OPTIONS_NONE);
 }
 
 bool Compositor::UpdateRenderingParams(HMONITOR monitor) {

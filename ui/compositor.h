@@ -119,6 +119,12 @@ public:
     // and checked itself; false, and `png` empty, when it cannot be made.
     bool EncodeBackBufferPng(std::vector<uint8_t>& png);
 
+    // A block of text wrapped at word boundaries to the rectangle's width, from its top-left corner,
+    // not cut. Nothing without a factory, device context or format, for empty text or for a
+    // rectangle without width.
+    void DrawWrappedText(IDWriteTextFormat* format, const D2D1_RECT_F& rect, const wchar_t* text, uint32_t length,
+                         const D2D1_COLOR_F& colour);
+
     // True for a success. A failure is formatted as "<step> failed (HRESULT 0x%08X)" into
     // `lastError` and appended to "%LOCALAPPDATA%\Quorl\quorl_graphics.log"; then false.
     bool LogFailure(HRESULT result, const wchar_t* step);

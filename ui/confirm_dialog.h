@@ -111,13 +111,6 @@ ConfirmDialogLayout ComputeConfirmLayout(const ConfirmDialogSpec& spec, fluent::
                                          IDWriteFactory* factory, const ConfirmDialogFormats& formats, float scale);
 uint32_t ConfirmHitTest(const ConfirmDialogLayout& layout, bool hasAlternate, float x, float y);
 
-// A word-wrapped, untrimmed block of text at the rectangle's top-left corner, wrapped at its width and
-// laid out no taller than its height, in the compositor's frame; nothing without a factory, context or
-// format, for an empty text or a rectangle without width. Also used by the other popups that show
-// wrapped text.
-void DrawWrappedText(Compositor& compositor, IDWriteTextFormat* format, const D2D1_RECT_F& rect, const wchar_t* text,
-                     uint32_t length, const D2D1_COLOR_F& colour);
-
 // One frame of the dialog, drawn between Compositor::BeginPopupDraw and Compositor::EndPopupDraw.
 void DrawConfirmDialog(Compositor& compositor, fluent::Painter& painter, const Theme& theme,
                        const ConfirmDialogSpec& spec, const ConfirmDialogLayout& layout,

@@ -43,26 +43,10 @@ D2D1_COLOR_F WithAlpha(D2D1_COLOR_F colour, float alpha) {
 
 void DrawBlock(Compositor& compositor, IDWriteTextFormat* format, const D2D1_RECT_F& rect, const std::wstring& text,
               const D2D1_COLOR_F& colour) {
-    DrawWrappedText(compositor, format, rect, text.c_str(), static_cast<uint32_t>(text.size()), colour);
+    compositor.DrawWrappedText(format, rect, text.c_str(), static_cast<uint32_t>(text.size()), colour);
 }
 
 }  // namespace
-
-void DrawWrappedText(Compositor& compositor, IDWriteTextFormat* format, const D2D1_RECT_F& rect, const wchar_t* text,
-                     uint32_t length, const D2D1_COLOR_F& colour) {
-    ID2D1DeviceContext* context = compositor.deviceContext.Get();
-    if (!compositor.dwriteFactory || !context || !format || text == nullptr || length == 0) return;
-    const float maxWidth = rect.right - rect.left;
-    if (!(maxWidth > 0)) return;
-    const float maxHeight = std::max(rect.bottom - rect.top, 1.0f);
-    Microsoft::WRL::ComPtr<IDWriteTextLayout> layout;
-    if (FAILED(compositor.dwriteFactory->CreateTextLayout(text, length, format, maxWidth, maxHeight, &layout))) return;
-    layout->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP);
-    layout->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
-    Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush;
-    if (FAILED(context->CreateSolidColorBrush(colour, &brush))) return;
-    context->DrawTextLayout(D2D1_POINT_2F{rect.left, rect.top}, layout.Get(), brush.Get(), D2D1_DRAW_TEXT_OPTIONS_NONE);
-}
 
 void DrawConfirmDialog(Compositor& compositor, fluent::Painter& painter, const Theme& theme,
                        const ConfirmDialogSpec& spec, const ConfirmDialogLayout& layout,

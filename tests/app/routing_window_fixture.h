@@ -48,7 +48,7 @@ protected:
         first_->shared.routing = {};
         first_->shared.pendingWindowChoice = 0;
         first_->lastInputTick = 0;
-        first_->toast = {};
+        first_->toast.Hide(first_->hwnd);
         ShowWindow(first_->hwnd, SW_SHOWNORMAL);
         EnableWindow(first_->hwnd, TRUE);
     }

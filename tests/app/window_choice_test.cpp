@@ -38,7 +38,7 @@ TEST_F(WindowChoiceTest, MakeItATabMovesTheNewWindowsTabsBackAfterTheActiveTab) 
     ASSERT_EQ(made->toast.actions.size(), 1u);
     EXPECT_EQ(test::Narrow(made->toast.actions[0].label), test::Narrow(ui::LocalizedString(2638)));
     EXPECT_FALSE(ui::LocalizedString(2638).empty());
-    EXPECT_EQ(made->toast.actions[0].message, static_cast<UINT>(AppMessage::ApplyWindowChoice));
+    EXPECT_EQ(made->toast.actions[0].messageId, static_cast<UINT>(AppMessage::ApplyWindowChoice));
 
     // Only the notice's own window acts on the choice.
     SendMessageW(first_->hwnd, AppMessage::ApplyWindowChoice, 0, 0);
@@ -46,7 +46,7 @@ TEST_F(WindowChoiceTest, MakeItATabMovesTheNewWindowsTabsBackAfterTheActiveTab) 
     EXPECT_EQ(first_->shared.routing.notice.kind, 1);
 
     // The action of the toast, as a click posts it.
-    ASSERT_TRUE(made->toast.ClickAction(0));
+    ASSERT_TRUE(made->toast.ClickAction(made_window, 0));
     Pump();
     EXPECT_FALSE(IsWindow(made_window));
     EXPECT_EQ(Strip(*first_), "C:,a,f");
@@ -97,12 +97,12 @@ TEST_F(WindowChoiceTest, ThreeEqualChoicesOfferTheDefaultAndAnotherChoiceRestart
     ASSERT_TRUE(first_->toast.visible);
     EXPECT_EQ(test::Narrow(first_->toast.title), test::Narrow(ui::LocalizedString(2600)));
     EXPECT_EQ(test::Narrow(first_->toast.message), test::Narrow(ui::LocalizedString(2644)));
-    EXPECT_EQ(first_->toast.durationMs, 9000u);
+    EXPECT_EQ(first_->toast.lifetime, 9000u);
     ASSERT_EQ(first_->toast.actions.size(), 2u);
-    EXPECT_EQ(first_->toast.actions[0].message, static_cast<UINT>(AppMessage::MakeWindowChoiceDefault));
-    EXPECT_EQ(first_->toast.actions[1].message, 0u);
+    EXPECT_EQ(first_->toast.actions[0].messageId, static_cast<UINT>(AppMessage::MakeWindowChoiceDefault));
+    EXPECT_EQ(first_->toast.actions[1].messageId, 0u);
 
-    ASSERT_TRUE(first_->toast.ClickAction(0));
+    ASSERT_TRUE(first_->toast.ClickAction(first_->hwnd, 0));
     Pump();
     EXPECT_EQ(first_->settings.external_open, 1);
     EXPECT_EQ(first_->shared.pendingWindowChoice, 0);

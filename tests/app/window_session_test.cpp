@@ -290,15 +290,14 @@ TEST_F(WindowSessionTest, ClosingOneOfTwoWindowsRemembersItAndAnnouncesItInTheOt
 
     ASSERT_TRUE(test::ShowsClosedWindowNotice(stays));
     const ui::Toast& notice = stays.toast;
-    EXPECT_EQ(notice.owner, stays.hwnd);
-    EXPECT_EQ(notice.iconKind, 2) << "an information";
+    EXPECT_EQ(notice.icon, 2) << "an information";
     EXPECT_EQ(notice.title, ui::LocalizedString(2583));
     EXPECT_EQ(notice.message, L"Kept");
     ASSERT_EQ(notice.actions.size(), 1u);
     EXPECT_EQ(notice.actions[0].label, ui::LocalizedString(2642));
-    EXPECT_EQ(notice.actions[0].message, static_cast<UINT>(AppMessage::ReopenClosedWindow));
-    EXPECT_EQ(notice.extraText, L"Ctrl+Shift+T");
-    EXPECT_EQ(notice.durationMs, 6000u);
+    EXPECT_EQ(notice.actions[0].messageId, static_cast<UINT>(AppMessage::ReopenClosedWindow));
+    EXPECT_EQ(notice.hint, L"Ctrl+Shift+T");
+    EXPECT_EQ(notice.lifetime, 6000u);
     EXPECT_EQ(stays.trayIcon.ownerWindow, stays.hwnd) << "the icon moves to the window that remains";
 }
 
