@@ -544,8 +544,9 @@ LRESULT CALLBACK FluentMenu::MenuWindowProc(HWND hwnd, UINT message, WPARAM wPar
     const bool searchMode = static_cast<bool>(menu->itemProvider);
     switch (message) {
         case WM_MOUSEACTIVATE:
-            if (menu->attachedEdit) return MA_NOACTIVATE;
-            if (!searchMode) break;
+            // A plain menu answers for its no-activate style itself: some systems (Wine) activate such a
+            // window on a click all the same, and the keyboard would leave the owner.
+            if (menu->attachedEdit || !searchMode) return MA_NOACTIVATE;
             SetFocus(menu->searchEdit ? menu->searchEdit : hwnd);
             return MA_ACTIVATE;
         case WM_ERASEBKGND:

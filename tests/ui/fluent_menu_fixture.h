@@ -28,7 +28,7 @@ inline constexpr UINT_PTR kStepTimer = 7;
 class MenuOwner {
 public:
     struct Record {
-        std::vector<UINT> keys;        // WM_KEYDOWN keys with Ctrl held
+        std::vector<UINT> keys;        // WM_KEYDOWN keys other than Ctrl and Shift pressed with Ctrl held
         int leftPresses = 0;
         int closeRequests = 0;
         bool closed = false;
@@ -64,6 +64,13 @@ public:
     MenuOwner& operator=(const MenuOwner&) = delete;
 
     bool Ready() const { return ready_; }
+    // Shown, in front and with the keyboard focus again, with nothing seen yet.
+    void Reset() {
+        record_ = Record{};
+        ShowWindow(hwnd_, SW_SHOW);
+        SetForegroundWindow(hwnd_);
+        SetFocus(hwnd_);
+    }
     HWND Hwnd() const { return hwnd_; }
     ui::Compositor& Compositor() { return compositor_; }
     Record& Seen() { return record_; }
@@ -86,6 +93,13 @@ public:
         SetTimer(hwnd_, kStepTimer, 5, nullptr);
     }
     bool StepsDone() const { return step_ >= steps_.size(); }
+    // Forgets the menu and its steps (the menu of a test goes with the test).
+    void StopSteps() {
+        KillTimer(hwnd_, kStepTimer);
+        menu_ = nullptr;
+        steps_.clear();
+        step_ = 0;
+    }
     bool timedOut = false;
 
 private:
@@ -104,7 +118,7 @@ private:
                 }
                 break;
             case WM_KEYDOWN:
-                if (GetKeyState(VK_CONTROL) < 0) {
+                if (GetKeyState(VK_CONTROL) < 0 && wParam != VK_CONTROL && wParam != VK_SHIFT) {
                     self->record_.keys.push_back(static_cast<UINT>(wParam));
                     // Ctrl+Shift+W closes the window, as in a main window.
                     if (wParam == 'W' && GetKeyState(VK_SHIFT) < 0) SendMessageW(hwnd, WM_CLOSE, 0, 0);
@@ -126,7 +140,8 @@ private:
     }
 
     void Tick() {
-        if (StepsDone()) {
+        // After the last step the timer keeps watching the deadline until the menu has closed.
+        if (StepsDone() && (!menu_ || !menu_->isOpen)) {
             KillTimer(hwnd_, kStepTimer);
             return;
         }
@@ -138,7 +153,7 @@ private:
             return;
         }
         // A step may run a nested Popup; the timer must not re-enter the step while it does.
-        if (inStep_) return;
+        if (inStep_ || StepsDone()) return;
         inStep_ = true;
         const bool done = steps_[step_]();
         inStep_ = false;
@@ -238,20 +253,45 @@ inline POINT RowCentre(const FluentMenu& menu, int32_t row, float xFraction = 0.
                  frame.top + 20 + static_cast<LONG>(top + menu.mainLayout.rowHeight / 2)};
 }
 
-// Puts the menu switches and the text state back after each test.
+// One owner for all tests of a program (its graphics device is made once), a fresh menu for each test,
+// and the menu switches and the text state put back after each test.
 class MenuTestBase : public testing::Test {
 protected:
+    static void SetUpTestSuite() {
+        com_ = new test::ComApartment();
+        owner_ = new MenuOwner();
+    }
+    static void TearDownTestSuite() {
+        delete owner_;
+        owner_ = nullptr;
+        delete com_;
+        com_ = nullptr;
+    }
     void SetUp() override {
         previousScale_ = SetTextScalePercent(100);
         SetPopupTranslucency(false);
+        ASSERT_TRUE(owner_->Ready()) << owner_->Compositor().lastError;
+        owner_->Reset();
+        ASSERT_TRUE(menu_.Create(owner_->Hwnd(), &owner_->Compositor(), 1.0f));
     }
     void TearDown() override {
+        owner_->StopSteps();
         SetFluentMenuPopupHookForTesting(nullptr);
         SetPopupTranslucency(false);
         SetTextScalePercent(previousScale_);
     }
 
-    test::ComApartment com_;
+    // Opens the menu and runs the steps while it is open; the last step should end the menu.
+    uint32_t PopupWith(POINT point, std::vector<FluentMenuItem> entries, std::vector<std::function<bool()>> steps) {
+        owner_->RunSteps(menu_, std::move(steps));
+        const uint32_t chosen = menu_.Popup(point, std::move(entries));
+        EXPECT_FALSE(owner_->timedOut);
+        return chosen;
+    }
+
+    static inline test::ComApartment* com_ = nullptr;
+    static inline MenuOwner* owner_ = nullptr;
+    FluentMenu menu_;
 
 private:
     int32_t previousScale_ = 100;

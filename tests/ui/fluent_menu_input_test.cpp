@@ -17,17 +17,8 @@ class MenuInputTest : public MenuTestBase {
 protected:
     void SetUp() override {
         MenuTestBase::SetUp();
-        ASSERT_TRUE(owner_.Ready()) << owner_.Compositor().lastError;
-        ASSERT_TRUE(menu_.Create(owner_.Hwnd(), &owner_.Compositor(), 1.0f));
         // The pointer starts away from where the menus open.
         MovePointerTo(POINT{5, 5});
-    }
-
-    uint32_t PopupWith(POINT point, std::vector<FluentMenuItem> entries, std::vector<std::function<bool()>> steps) {
-        owner_.RunSteps(menu_, std::move(steps));
-        const uint32_t chosen = menu_.Popup(point, std::move(entries));
-        EXPECT_FALSE(owner_.timedOut);
-        return chosen;
     }
 
     // A step that waits until the opening animation has ended.
@@ -35,8 +26,6 @@ protected:
         return [this] { return menu_.isOpen && menu_.alpha == 255; };
     }
 
-    MenuOwner owner_;
-    FluentMenu menu_;
 };
 
 TEST_F(MenuInputTest, TheSubmenuOpensAfterThePointerRestsAndEscClosesItFirst) {
@@ -107,7 +96,7 @@ TEST_F(MenuInputTest, AnAccessKeyOfTwoEntriesMovesTheHighlightAndChoosesNothing)
     EXPECT_EQ(chosen, 0u);
     EXPECT_EQ(highlights, (std::vector<int32_t>{1, 3, 1}));
     EXPECT_TRUE(stillOpen);
-    EXPECT_TRUE(owner_.Seen().keys.empty());
+    EXPECT_TRUE(owner_->Seen().keys.empty());
 }
 
 TEST_F(MenuInputTest, AnAccessKeyOfOneEntryChoosesIt) {
@@ -161,7 +150,7 @@ TEST_F(MenuInputTest, AClickChoosesTheEntryUnderThePointer) {
                                            return true;
                                        }});
     EXPECT_EQ(chosen, 3u);
-    EXPECT_EQ(owner_.Seen().leftPresses, 0);
+    EXPECT_EQ(owner_->Seen().leftPresses, 0);
 }
 
 TEST_F(MenuInputTest, AWheelNotchScrollsThreeRows) {
@@ -190,7 +179,7 @@ TEST_F(MenuInputTest, AWheelNotchScrollsThreeRows) {
 
 TEST_F(MenuInputTest, AClickInTheOwnerOutsideTheMenuCancelsWithoutFadeAndReachesTheOwner) {
     RECT ownerFrame{};
-    GetWindowRect(owner_.Hwnd(), &ownerFrame);
+    GetWindowRect(owner_->Hwnd(), &ownerFrame);
     const uint32_t chosen = PopupWith(POINT{ownerFrame.left + 20, ownerFrame.top + 20}, Entries(3),
                                       {Opened(), [&] {
                                            MovePointerTo(POINT{ownerFrame.right - 30, ownerFrame.bottom - 30});
@@ -200,7 +189,7 @@ TEST_F(MenuInputTest, AClickInTheOwnerOutsideTheMenuCancelsWithoutFadeAndReaches
     EXPECT_EQ(chosen, 0u);
     EXPECT_FALSE(menu_.closing);  // gone at once, no fade
     EXPECT_FALSE(IsWindowVisible(menu_.window.Get()));
-    EXPECT_EQ(owner_.Seen().leftPresses, 1);
+    EXPECT_EQ(owner_->Seen().leftPresses, 1);
 }
 
 TEST_F(MenuInputTest, KeysWithCtrlReachTheOwnerAndItsCloseChordWaitsForTheMenu) {
@@ -212,32 +201,32 @@ TEST_F(MenuInputTest, KeysWithCtrlReachTheOwnerAndItsCloseChordWaitsForTheMenu) 
                                            return true;
                                        },
                                        [&] {
-                                           if (owner_.Seen().keys.empty()) return false;
+                                           if (owner_->Seen().keys.empty()) return false;
                                            PressKey('W', {VK_CONTROL, VK_SHIFT});
                                            return true;
                                        },
                                        [&] {
-                                           if (owner_.Seen().closeRequests == 0) return false;
-                                           closedWhileOpen = owner_.Seen().closed || !menu_.isOpen;
+                                           if (owner_->Seen().closeRequests == 0) return false;
+                                           closedWhileOpen = owner_->Seen().closed || !menu_.isOpen;
                                            PressKey(VK_ESCAPE);
                                            return true;
                                        }});
     EXPECT_EQ(chosen, 0u);
-    ASSERT_GE(owner_.Seen().keys.size(), 2u);
-    EXPECT_EQ(owner_.Seen().keys[0], static_cast<UINT>('C'));
-    EXPECT_EQ(owner_.Seen().keys[1], static_cast<UINT>('W'));
+    ASSERT_GE(owner_->Seen().keys.size(), 2u);
+    EXPECT_EQ(owner_->Seen().keys[0], static_cast<UINT>('C'));
+    EXPECT_EQ(owner_->Seen().keys[1], static_cast<UINT>('W'));
     EXPECT_FALSE(closedWhileOpen);
-    EXPECT_FALSE(owner_.Seen().closed);
+    EXPECT_FALSE(owner_->Seen().closed);
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    EXPECT_TRUE(owner_.Seen().closed);
+    EXPECT_TRUE(owner_->Seen().closed);
 }
 
 TEST_F(MenuInputTest, ActivatingAnotherWindowCancelsTheMenu) {
     HWND other = CreateWindowExW(0, L"STATIC", L"Other", WS_POPUP | WS_VISIBLE, 700, 500, 80, 60, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(other, nullptr);
-    SetForegroundWindow(owner_.Hwnd());
+    SetForegroundWindow(owner_->Hwnd());
     const uint32_t chosen = PopupWith(POINT{120, 120}, Entries(3), {Opened(), [&] {
                                                                         SetForegroundWindow(other);
                                                                         return true;

@@ -121,7 +121,7 @@ TEST_F(MenuLayoutTest, RowsAndGapsAreHitByTheirTopEdges) {
     EXPECT_FLOAT_EQ(layout.RowTop(2), 81);
     EXPECT_FLOAT_EQ(layout.RowTop(3), 117);
     EXPECT_FLOAT_EQ(layout.RowTop(-3), 4);
-    EXPECT_EQ(layout.height, 125);  // 8 + 3 × 36 + 5
+    EXPECT_EQ(layout.height, 121);  // 8 + 3 × 36 + 5
     EXPECT_EQ(layout.RowAt(3.9f), -1);
     EXPECT_EQ(layout.RowAt(4), 0);
     EXPECT_EQ(layout.RowAt(40), 1);   // the bottom edge of row 0 is row 1

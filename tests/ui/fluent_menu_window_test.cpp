@@ -16,25 +16,7 @@ namespace {
 
 using test::Pixels;
 
-class MenuWindowTest : public MenuTestBase {
-protected:
-    void SetUp() override {
-        MenuTestBase::SetUp();
-        ASSERT_TRUE(owner_.Ready()) << owner_.Compositor().lastError;
-        ASSERT_TRUE(menu_.Create(owner_.Hwnd(), &owner_.Compositor(), 1.0f));
-    }
-
-    // Opens the menu and runs the steps while it is open; the last step should end the menu.
-    uint32_t PopupWith(POINT point, std::vector<FluentMenuItem> entries, std::vector<std::function<bool()>> steps) {
-        owner_.RunSteps(menu_, std::move(steps));
-        const uint32_t chosen = menu_.Popup(point, std::move(entries));
-        EXPECT_FALSE(owner_.timedOut);
-        return chosen;
-    }
-
-    MenuOwner owner_;
-    FluentMenu menu_;
-};
+class MenuWindowTest : public MenuTestBase {};
 
 TEST_F(MenuWindowTest, OpensANonActivatingLayeredPopupAndLeavesTheOwnerInFront) {
     HWND found = nullptr;
@@ -57,8 +39,8 @@ TEST_F(MenuWindowTest, OpensANonActivatingLayeredPopupAndLeavesTheOwnerInFront) 
     EXPECT_EQ(style & WS_POPUP, WS_POPUP);
     const LONG_PTR wanted = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW;
     EXPECT_EQ(exStyle & wanted, wanted);
-    EXPECT_EQ(GetWindow(found, GW_OWNER), owner_.Hwnd());
-    EXPECT_EQ(foreground, owner_.Hwnd());
+    EXPECT_EQ(GetWindow(found, GW_OWNER), owner_->Hwnd());
+    EXPECT_EQ(foreground, owner_->Hwnd());
     EXPECT_FALSE(IsWindowVisible(menu_.window.Get()));
     EXPECT_FALSE(menu_.isOpen);
     // Labels are measured in the very format the rows are drawn in.
@@ -77,7 +59,7 @@ TEST_F(MenuWindowTest, KeepsInsideTheWorkAreaAndOpensDropDownsAboveTheirAnchorNe
     EXPECT_EQ(frame.right - frame.left, menu_.mainLayout.width + 40);
 
     const RECT anchor{200, work.bottom - 40, 320, work.bottom - 10};
-    owner_.RunSteps(menu_, {[&] {
+    owner_->RunSteps(menu_, {[&] {
         frame = RECT{menu_.windowX, menu_.windowY, 0, 0};
         RECT shown{};
         GetWindowRect(menu_.window.Get(), &shown);
@@ -156,22 +138,22 @@ TEST_F(MenuWindowTest, ASecondPopupOnTheOpenMenuAnswersAtOnceAndTheOwnerClosesAf
     bool closedWhileOpen = true;
     PopupWith(POINT{100, 100}, Entries(3), {[&] {
                   nested = menu_.Popup(POINT{200, 200}, Entries(2));
-                  SendMessageW(owner_.Hwnd(), WM_CLOSE, 0, 0);
+                  SendMessageW(owner_->Hwnd(), WM_CLOSE, 0, 0);
                   return true;
               },
                                             [&] {
-                                                closedWhileOpen = owner_.Seen().closed;
+                                                closedWhileOpen = owner_->Seen().closed;
                                                 menu_.Dismiss();
                                                 return true;
                                             }});
     EXPECT_EQ(nested, 0u);
     EXPECT_EQ(menu_.mainLayout.Count(), 3);  // the open menu kept its entries
     EXPECT_FALSE(closedWhileOpen);
-    EXPECT_EQ(owner_.Seen().closeRequests, 1);
+    EXPECT_EQ(owner_->Seen().closeRequests, 1);
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-    EXPECT_TRUE(owner_.Seen().closed);
-    EXPECT_EQ(owner_.Seen().closeRequests, 2);
+    EXPECT_TRUE(owner_->Seen().closed);
+    EXPECT_EQ(owner_->Seen().closeRequests, 2);
 }
 
 TEST_F(MenuWindowTest, AQuitMessageEndsTheMenuAndIsPostedAgain) {
@@ -190,8 +172,8 @@ TEST_F(MenuWindowTest, OpensOpaqueWhereTheTranslucentBackdropCannotBeMade) {
     // The owner's presented frame is kept for the backdrop; where the blur is missing (Wine) or command
     // lists record nothing, the panel is drawn without shadow or backdrop, and the menu still opens.
     SetPopupTranslucency(true);
-    owner_.DrawFrame(D2D1_COLOR_F{0.9f, 0.1f, 0.1f, 1});
-    ASSERT_TRUE(owner_.Compositor().frameCopy);
+    owner_->DrawFrame(D2D1_COLOR_F{0.9f, 0.1f, 0.1f, 1});
+    ASSERT_TRUE(owner_->Compositor().frameCopy);
     bool opened = false;
     PopupWith(POINT{100, 100}, Entries(3), {[&] {
         opened = menu_.isOpen && IsWindowVisible(menu_.window.Get());
