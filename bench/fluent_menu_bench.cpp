@@ -116,6 +116,18 @@ int main() {
     menu.Place(POINT{100, 100});
     ShowWindow(menu.window.Get(), SW_HIDE);
     const Timing render = TimeRuns(runs, [&] { menu.RenderMain(); });
+    // The steps of an opening besides the Render, for where the time goes.
+    const Timing measure = TimeRuns(runs, [&] {
+        menu.mainLayout.items = Entries(20);
+        menu.mainLayout.Measure(menu.compositor->dwriteFactory.Get(), menu.scale, 0, menu.painter.BodyFormat(),
+                                menu.painter.SmallTextFormat());
+    });
+    const Timing place = TimeRuns(runs, [&] { menu.Place(POINT{100, 100}); });
+    const Timing present = TimeRuns(runs, [&] { menu.Present(255, 0); });
+    ShowWindow(menu.window.Get(), SW_HIDE);
+    Print("  Measure, 20 entries", measure);
+    Print("  Place (SetWindowPos, shown)", place);
+    Print("  Present (UpdateLayeredWindow)", present);
     Print("Popup to first present, 20 entries", popup);
     Print("Render, 20 entries", render);
     std::printf("  ratio Popup / Render: %.2f (fastest %.2f)\n", popup.median_ms / render.median_ms,

@@ -44,7 +44,7 @@ TEST(MenuShot, WritesTheSampleMenuWithTheNamedVerb) {
     ASSERT_TRUE(test::ReadPng(withoutVerbPath, plain));
     // The 20-pixel margins around a panel at least 160 wide; one more row for the verb.
     EXPECT_GE(picture.width, 200u);
-    EXPECT_EQ(picture.width, plain.width);
+    EXPECT_GE(picture.width, plain.width);  // the verb's label may widen the panel
     EXPECT_GT(picture.height, plain.height);
     EXPECT_EQ(picture.At(0, 0).a, 0.0f);
     EXPECT_EQ(picture.At(picture.width - 1, picture.height - 1).a, 0.0f);
