@@ -13,6 +13,7 @@
 #include "app/launch_options.h"
 #include "app/launch_path.h"
 #include "app/main_window.h"
+#include "app/menu_commands.h"
 #include "app/open_routing.h"
 #include "app/session_startup.h"
 #include "app/settings_store.h"
@@ -24,6 +25,7 @@
 #include "core/hang_watch.h"
 #include "core/runtime_log.h"
 #include "core/ui_language.h"
+#include "ui/fluent_menu.h"
 #include "ui/material_effects.h"
 
 namespace quorl {
@@ -50,6 +52,52 @@ void ShowBusyMessage(HINSTANCE instance) {
     const wchar_t* picked = ui::PickLocalized(kBusyMessageChinese, kBusyMessageEnglish);
     const std::wstring text = picked == kBusyMessageChinese ? ui::LocalizeChineseText(picked) : std::wstring(picked);
     MessageBoxW(nullptr, text.c_str(), L"Quorl", MB_ICONINFORMATION);
+}
+
+// A small square icon in one colour, as a sample archiver's verbs carry.
+std::shared_ptr<const common::MenuIconPixels> SampleVerbIcon(uint32_t bgra) {
+    auto icon = std::make_shared<common::MenuIconPixels>();
+    icon->width = 16;
+    icon->height = 16;
+    icon->pixels.assign(16 * 16, bgra);
+    return icon;
+}
+
+// The menu screenshot: fixed sample entries (an undo entry and two verbs of a sample archiver, and the
+// verb named by QUORL_TEST_MENU_VERB when it holds 1 to 255 characters) rendered by the window's popup
+// menu into the picture file. 0 when the picture was written.
+int RunMenuShot(AppState& state, const std::wstring& path) {
+    if (!EnsureFluentMenu(state)) return 1;
+    ui::FluentMenu& menu = *state.popupMenu;
+    menu.SetAccent(state.dark, D2D1_COLOR_F{state.accentColor.r, state.accentColor.g, state.accentColor.b,
+                                            state.accentColor.a > 0 ? state.accentColor.a : 1.0f});
+    std::vector<ui::FluentMenuItem> entries;
+    ui::FluentMenuItem undo;
+    undo.id = 1;
+    undo.label = L"Undo";
+    undo.icon = L"\uE7A7";
+    undo.detail = L"Ctrl+Z";
+    undo.separatorAfter = true;
+    entries.push_back(std::move(undo));
+    ui::FluentMenuItem add;
+    add.id = 2;
+    add.label = L"Add to archive...";
+    add.iconPixels = SampleVerbIcon(0xFF1E66C8u);
+    entries.push_back(std::move(add));
+    ui::FluentMenuItem extract;
+    extract.id = 3;
+    extract.label = L"Extract here";
+    extract.iconPixels = SampleVerbIcon(0xFF2E9E4Fu);
+    entries.push_back(std::move(extract));
+    wchar_t verb[257] = {};
+    const DWORD length = GetEnvironmentVariableW(L"QUORL_TEST_MENU_VERB", verb, 257);
+    if (length >= 1 && length <= 255) {
+        ui::FluentMenuItem named;
+        named.id = 4;
+        named.label.assign(verb, length);
+        entries.push_back(std::move(named));
+    }
+    return menu.RenderToPng(path, std::move(entries), -1) ? 0 : 1;
 }
 
 // Process-wide DPI awareness: per-monitor version 2, else per-monitor through shcore, else
@@ -252,8 +300,13 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
         ApplyShotSwitches(*state);
         return Exit(RunShot(*state, window));
     }
-    if (launch.menuShot || launch.colorPickShot || launch.colorDialog) {
-        // The menu and colour-picker pictures join the program with the menus and the picker.
+    if (launch.menuShot) {
+        const int code = RunMenuShot(*state, launch.menuShotPath);
+        DestroyWindow(window);
+        return Exit(code);
+    }
+    if (launch.colorPickShot || launch.colorDialog) {
+        // The colour-picker pictures join the program with the picker.
         DestroyWindow(window);
         return Exit(1);
     }

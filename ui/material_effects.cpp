@@ -393,6 +393,23 @@ bool DrawMaterialRegion(ID2D1DeviceContext* dc, const CapturedRegion& captured, 
     return true;
 }
 
+bool DrawAcrylicLayer(ID2D1DeviceContext* dc, ID2D1Bitmap* source, D2D1_POINT_2F offset, const D2D1_RECT_F& destination,
+                      bool dark, float standardDeviation, float luminosityOpacity, float colourOpacity) {
+    if (!dc || !source || !(destination.right > destination.left) || !(destination.bottom > destination.top)) {
+        return false;
+    }
+    MaterialEffectGraph graph;
+    if (FAILED(CreateMaterialEffectGraph(dc, source, Grey(dark ? 44 : 252), standardDeviation, luminosityOpacity,
+                                         colourOpacity, graph))) {
+        return false;
+    }
+    dc->PushAxisAlignedClip(destination, D2D1_ANTIALIAS_MODE_ALIASED);
+    DrawEffectOutput(dc, graph.colorBlend.Get(), offset, D2D1_INTERPOLATION_MODE_LINEAR,
+                     D2D1_COMPOSITE_MODE_SOURCE_OVER);
+    dc->PopAxisAlignedClip();
+    return true;
+}
+
 bool DrawCardMaterial(ID2D1DeviceContext* dc, const CapturedRegion& captured, const D2D1_RECT_F& rect, float radius,
                       bool dark, float standardDeviation) {
     return DrawMaterialRegion(dc, captured, rect, radius, dark, standardDeviation, dark ? 0.96f : 0.85f,

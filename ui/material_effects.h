@@ -76,6 +76,11 @@ bool CaptureTargetRegion(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect, float 
 // The material made from a captured region, drawn into the rounded rectangle.
 bool DrawMaterialRegion(ID2D1DeviceContext* dc, const CapturedRegion& captured, const D2D1_RECT_F& rect, float radius,
                         bool dark, float standardDeviation, float luminosityOpacity, float colourOpacity);
+// The acrylic material of a popup: `source` drawn at `offset`, blurred, with a luminosity tint and a colour
+// tint of #2C2C2C (dark) or #FCFCFC (light) at the two opacities, into the destination rectangle. False
+// when an effect cannot be made (nothing is drawn then).
+bool DrawAcrylicLayer(ID2D1DeviceContext* dc, ID2D1Bitmap* source, D2D1_POINT_2F offset, const D2D1_RECT_F& destination,
+                      bool dark, float standardDeviation, float luminosityOpacity, float colourOpacity);
 // DrawMaterialRegion with the card opacities.
 bool DrawCardMaterial(ID2D1DeviceContext* dc, const CapturedRegion& captured, const D2D1_RECT_F& rect, float radius,
                       bool dark, float standardDeviation);

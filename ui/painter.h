@@ -455,6 +455,7 @@ struct MenuItemSpec {
     bool swatch = false;
     bool checked = false;
     bool swatchHovered = false;
+    bool partial = false;        // a swatch in the mixed state: thin rings outside and inside the dot
     bool toggle = false;
     bool secondary = false;
     bool showCheckDot = false;
@@ -498,6 +499,9 @@ public:
     // Drops the thread's layouts and the painter's text formats, so that the next BeginFrame builds them
     // again (after a font or language change, or a rebuilt device).
     void ResetTextCache();
+    // Builds the text formats for the scale and text generation when they are missing or stale, as
+    // BeginFrame does; for a surface that measures its texts in the painter's formats before it draws.
+    void EnsureTextFormats();
 
     // ---- Shapes -----------------------------------------------------------------------------------
 
@@ -529,6 +533,8 @@ public:
     void DrawIconGlyph(std::wstring_view glyph, const D2D1_RECT_F& rect, const D2D1_COLOR_F& colour);
     // The 13 px format, else the 14 px one, else the compositor's body format.
     IDWriteTextFormat* BodyFormat() const;
+    // Text format 3, else the compositor's 12 px small format.
+    IDWriteTextFormat* SmallTextFormat() const;
     // The 13 px semibold format, else the 12 px one, else the compositor's small format.
     IDWriteTextFormat* TitleFormat() const;
 
@@ -623,14 +629,11 @@ public:
 private:
     // Binds to the compositor as it is now, dropping every device and text resource.
     void Rebind(Compositor* target);
-    void EnsureTextFormats();
     void EnsureStrokeStyle();
     void ReleaseTextFormats();
     void ReleaseDeviceResources();
     // Text format 0, else the compositor's 14 px body format.
     IDWriteTextFormat* BodyTextFormat() const;
-    // Text format 3, else the compositor's 12 px small format.
-    IDWriteTextFormat* SmallTextFormat() const;
 
     // ---- Helpers of the control drawers -----------------------------------------------------------
     void FillCircle(D2D1_POINT_2F centre, float radius, const D2D1_COLOR_F& colour);

@@ -132,7 +132,7 @@ void Painter::DrawMenuItem(const MenuItemSpec& spec) {
                                       D2D1_INTERPOLATION_MODE_HIGH_QUALITY_CUBIC, nullptr, nullptr);
         }
     } else if (spec.swatch) {
-        DrawColorSwatch(Centre(place), 5, spec.swatchColour, spec.checked, spec.swatchHovered, false);
+        DrawColorSwatch(Centre(place), 5, spec.swatchColour, spec.checked, spec.swatchHovered || spec.partial, false);
     } else if (spec.layoutGlyph != 0) {
         DrawLayoutGlyph(place, spec.layoutGlyph, foreground);
     } else if (spec.showCheckDot && !spec.checkColumn) {
