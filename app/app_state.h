@@ -373,7 +373,13 @@ public:
     float detailsPanelWidth = app::kDefaultDetailsPanelWidth;
     bool detailsPreviewOnly = false;
     bool detailsPreview = true;
+    // Bit k set: the details panel's section k is collapsed.
+    int32_t detailsCollapsedSections = 0;
     FolderTotalsState folderTotals;
+    // The folder whose size a click on its size cell asked for, with the GetMessageTime of the
+    // click, for the size cell's feedback.
+    std::wstring folderSizeClickPath;
+    LONG folderSizeClickTime = 0;
 
     // Start-up values of the command line (the first window's; empty for further windows).
     LaunchOptions launch;

@@ -1,17 +1,27 @@
 #include "app/click_actions.h"
 
+#include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/folder_compare.h"
+#include "app/folder_sizes.h"
+#include "app/main_timer.h"
+#include "app/main_window.h"
 #include "app/menu_commands.h"
+#include "app/network_locations.h"
 #include "app/open_selection.h"
 #include "app/pane_commands.h"
 #include "app/pane_edits.h"
+#include "app/pane_hover.h"
 #include "app/pane_navigation.h"
 #include "app/pane_scroll.h"
+#include "app/settings_controller.h"
+#include "app/settings_store.h"
+#include "app/sidebar_menus.h"
 #include "app/sort_group.h"
 #include "app/tab_commands.h"
 #include "app/theme_colours.h"
@@ -20,6 +30,11 @@
 #include "app/virtual_location.h"
 #include "common/path_text.h"
 #include "core/about.h"
+#include "core/ui_language.h"
+#include "fs/path_forms.h"
+#include "ui/active_pane_queries.h"
+#include "ui/fluent_menu.h"
+#include "ui/folder_totals.h"
 #include "ui/view_model_texts.h"
 #include "ui/window_view_model.h"
 
@@ -64,6 +79,7 @@ bool PressTitleBar(AppState& state, HWND window, const ui::WindowViewModel& vm, 
     switch (hit.element) {
         case E::Tab:
             if (hit.index < 0 || static_cast<size_t>(hit.index) >= state.tabs.tabs.size()) return true;
+            NoteTabPress(state, static_cast<uint64_t>(hit.index));
             ActivateTab(state, static_cast<size_t>(hit.index));
             // The press of the strip, which a move may turn into a tab drag.
             state.pointer.parts.tabPressed = true;
@@ -80,6 +96,9 @@ bool PressTitleBar(AppState& state, HWND window, const ui::WindowViewModel& vm, 
             return true;
         case E::NewTab:
             OpenDefaultNewTab(state);
+            return true;
+        case E::ThemeToggle:
+            ToggleTheme(state);
             return true;
         case E::SettingsButton:
             OpenSettingsPage(state, 0);
@@ -100,6 +119,11 @@ bool PressTitleBar(AppState& state, HWND window, const ui::WindowViewModel& vm, 
     }
 }
 
+// The search box's parts start the omnibar's search when it is not searching yet.
+void EnsureOmnibarSearch(AppState& state) {
+    if (!state.omnibarEditOpen) BeginOmnibarEdit(state);
+}
+
 bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x, int y) {
     app::Tab* active = state.activePane;
     switch (hit.element) {
@@ -108,17 +132,25 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::Up: GoUp(state); return true;
         case E::Refresh: ReloadActiveTab(state, 0); return true;
         case E::NewItem: CreateNewItem(state, NewButtonMakesFolder(state)); return true;
+        case E::NewItemMenu: ShowNewMenu(state, ToScreen(window, x, y)); return true;
         case E::Cut: CollectToTray(state, true); return true;
         case E::Copy: CollectToTray(state, false); return true;
         case E::Paste: PasteFromClipboard(state); return true;
         case E::Rename: RenameSelected(state); return true;
         case E::Delete: DeleteSelected(state, GetKeyState(VK_SHIFT) < 0); return true;
         case E::SplitLayout: ShowSplitLayoutMenu(state, ToScreen(window, x, y)); return true;
+        case E::DetailsToggle:
+            state.detailsPanel = !state.detailsPanel;
+            state.renderer.detailsPaneShown = state.detailsPanel;
+            return true;
         case E::ViewMediumIcons: SetViewMode(state, 2); return true;
         case E::ViewDetails: SetViewMode(state, 5); return true;
         case E::SortBy: ShowSortMenu(state, ToScreen(window, x, y)); return true;
         case E::GroupBy: ShowGroupByMenu(state, ToScreen(window, x, y)); return true;
         case E::RemoveGrouping: SetGroupMode(state, 0); return true;
+        case E::ToolbarMore: ShowToolbarActionsMenu(state, ToScreen(window, x, y)); return true;
+        case E::SelectionCommand: RunToolbarItem(state, false, hit.index); return true;
+        case E::ToolbarAppButton: RunToolbarItem(state, true, hit.index); return true;
         case E::AddressBox: ShowOmnibar(state, 0); return true;
         case E::BreadcrumbSegment:
             if (hit.text.empty()) return true;
@@ -130,7 +162,50 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             }
             return true;
         case E::SearchBox: BeginOmnibarEdit(state); return true;
+        case E::SearchBoxText:
+            // While searching, the press belongs to the edit control under it.
+            if (!state.omnibarEditOpen) ActivateOmnibarAt(state, x, y);
+            return true;
+        case E::SearchScope:
+            EnsureOmnibarSearch(state);
+            ShowOmnibarScopeMenu(state);
+            return true;
+        case E::SearchModeToggle: {
+            EnsureOmnibarSearch(state);
+            const bool content = state.omnibarContentSearch;
+            SetOmnibarContentSearch(state, !content);
+            return true;
+        }
+        case E::SearchContents:
+            EnsureOmnibarSearch(state);
+            SetOmnibarContentSearch(state, true);
+            return true;
+        case E::SearchOptions:
+            EnsureOmnibarSearch(state);
+            ShowContentSearchOptions(state, false);
+            return true;
+        case E::InfoBarManageIndex: ShowContentSearchOptions(state, true); return true;
+        case E::SettingsManageIndex: ShowContentSearchOptions(state, false); return true;
+        case E::InfoBarAddNetworkIndex: {
+            app::Tab* tab = hit.pane >= 0 ? PaneTabAt(state, hit.pane) : active;
+            if (tab != nullptr) AddToNetworkIndex(state, *tab);
+            return true;
+        }
+        case E::SearchClear:
+            // Emptying, raising and focusing the edit wait for the edit control itself.
+            EnsureOmnibarSearch(state);
+            return true;
+        case E::SearchBack: CancelOmnibarSearch(state); return true;
         case E::FilterBox: BeginFilterEdit(state, false); return true;
+        case E::FilterClear: ClearFilter(state); return true;
+        case E::SearchFilterChip: {
+            if (hit.index < 0) return true;
+            RECT chip{static_cast<LONG>(hit.rect[0]), static_cast<LONG>(hit.rect[1]), static_cast<LONG>(hit.rect[2]),
+                      static_cast<LONG>(hit.rect[3])};
+            if (window != nullptr) MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&chip), 2);
+            ShowSearchChipMenu(state, hit.index, chip);
+            return true;
+        }
         case E::SearchSuggestion:
             if (!hit.text.empty()) NavigateTo(state, L"quorl:search:" + hit.text);
             return true;
@@ -138,7 +213,43 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
     }
 }
 
-bool PressPanePart(AppState& state, HWND window, const ui::HitResult& hit, int x, int y) {
+// The size cell of a folder row: the row becomes the selection unless a modifier extends it, then
+// the folder's size is calculated again or at once.
+void PressFolderSize(AppState& state, const ui::HitResult& hit) {
+    app::Tab* active = state.activePane;
+    if (active == nullptr || hit.index < 0 || hit.index >= active->RowCountClamped()) return;
+    if (GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_SHIFT) >= 0 && !active->IsSelected(hit.index)) {
+        active->SelectOnly(hit.index);
+    }
+    const std::wstring path = TabRowPath(*active, hit.index);
+    if (path.empty()) return;
+    if (!state.folderSizes) state.folderSizes = std::make_unique<app::FolderSizes>();
+    std::wstring detail;
+    const int32_t job = state.folderSizes->JobState(path, &detail);
+    if ((job == 1 || job == 3) && !detail.empty()) {
+        state.folderSizes->InvalidateSubtree(path);
+    } else {
+        state.folderSizes->RequestNow(path);
+        state.folderSizeClickPath = path;
+        state.folderSizeClickTime = GetMessageTime();
+    }
+    state.hover.pending_tooltip.clear();
+}
+
+// The action link of the status line's keyboard hint, by the hint's kind.
+void RunStatusHint(AppState& state, int32_t kind) {
+    static constexpr int32_t kCommands[] = {184, 185, 185, 174, 182, 14};
+    if (kind == 1) {
+        CollectToTray(state, false);
+    } else if (kind >= 2 && kind <= 7) {
+        DispatchMenuCommand(state, kCommands[kind - 2]);
+    } else if (kind == 8) {
+        SearchEverywhereForFilter(state);
+    }
+}
+
+bool PressPanePart(AppState& state, HWND window, const ui::WindowViewModel& vm, const ui::HitResult& hit, int x,
+                   int y) {
     app::Tab* active = state.activePane;
     switch (hit.element) {
         case E::ColumnHeader: ToggleSortColumn(state, hit.column); return true;
@@ -163,7 +274,43 @@ bool PressPanePart(AppState& state, HWND window, const ui::HitResult& hit, int x
                 ShowItemContextMenu(state, ToScreen(window, x, y), false);
             }
             return true;
+        case E::ItemStar:
+            if (active != nullptr && active->listing && hit.index >= 0 && hit.index < active->RowCountClamped()) {
+                const std::wstring path = TabRowPath(*active, hit.index);
+                if (!path.empty()) {
+                    const bool folder = active->EntryAt(static_cast<uint64_t>(hit.index)).is_directory;
+                    SetPathStarred(state, path, folder ? 2 : 1);
+                }
+            }
+            return true;
+        case E::ItemFolderSize: PressFolderSize(state, hit); return true;
+        case E::RecentRangeChip:
+            if (active != nullptr) {
+                const int32_t filter = std::clamp(hit.index, 0, 2);
+                if (filter != active->places_view_index) {
+                    active->places_view_index = filter;
+                    const std::wstring location = active->path;
+                    LoadVirtualLocation(state, *active, location, 0);
+                }
+            }
+            return true;
+        case E::RecentClear:
+            if (ConfirmClearRecentHistory(state) && state.places.ClearRecent()) RefreshRecentTabs(state);
+            return true;
         case E::StatusBar: return true;
+        case E::StatusOperations: ShowOperationWindow(state); return true;
+        case E::StatusSideText: RunStatusHint(state, vm.status.hint_kind); return true;
+        case E::EmptyStateAction:
+            if (hit.index == 0) {
+                SearchEverywhereForFilter(state);
+            } else {
+                ClearFilter(state);
+            }
+            return true;
+        case E::TipAction: DismissTipCard(state, 0); return true;
+        case E::TipClose: DismissTipCard(state, 1); return true;
+        case E::TipsOff: DismissTipCard(state, 2); return true;
+        case E::TipCard: return true;
         case E::StatusCancelSearch:
             if (active != nullptr) StopTabContentSearch(state, *active);
             return true;
@@ -175,12 +322,80 @@ bool PressPanePart(AppState& state, HWND window, const ui::HitResult& hit, int x
     }
 }
 
-bool PressDetailsPane(AppState& state, HWND window, const ui::WindowViewModel& vm, const ui::HitResult& hit) {
+// The details pane's "More actions" menu for its item.
+void ShowDetailsMoreMenu(AppState& state, HWND window, const ui::WindowViewModel& vm, POINT screen) {
+    const std::wstring path = vm.details.path;
+    if (path.empty() || !EnsureFluentMenu(state)) return;
+    std::vector<ui::FluentMenuItem> entries;
+    ui::FluentMenuItem terminal;
+    terminal.id = 8;
+    terminal.label = ui::PickLocalized(L"在终端中打开", L"Open in terminal");
+    terminal.icon = L"\uE756";
+    entries.push_back(std::move(terminal));
+    if (vm.details.is_directory) {
+        ui::FluentMenuItem size;
+        size.id = 102;
+        size.label = ui::PickLocalized(L"统计大小", L"Calculate size");
+        entries.push_back(std::move(size));
+    }
+    ui::FluentMenuItem properties;
+    properties.id = 7;
+    properties.label = ui::PickLocalized(L"属性", L"Properties");
+    properties.separatorAfter = true;
+    entries.push_back(std::move(properties));
+    ui::FluentMenuItem system;
+    system.id = 103;
+    system.label = ui::PickLocalized(L"系统菜单...", L"System menu...");
+    entries.push_back(std::move(system));
+
+    switch (state.popupMenu->Popup(screen, std::move(entries))) {
+        case 8: {
+            const std::wstring folder = vm.details.is_directory ? path : fs::ParentDirectory(path);
+            if (!folder.empty()) state.ops.QueueOpenTerminal(StripLongPathPrefix(folder));
+            break;
+        }
+        case 102:
+            RequestFolderTotals(state, path);
+            Repaint(window);
+            break;
+        case 7: DispatchMenuCommand(state, 7); break;
+        case 103: ShowItemContextMenu(state, screen, false); break;
+        default: break;
+    }
+}
+
+bool PressDetailsPane(AppState& state, HWND window, const ui::WindowViewModel& vm, const ui::HitResult& hit, int x,
+                      int y) {
     const std::wstring& path = vm.details.path;
     switch (hit.element) {
         case E::EmptyStateButton: CreateNewItem(state, true); return true;
         case E::DetailsOpen: OpenSelected(state); return true;
         case E::DetailsRename: RenameSelected(state); return true;
+        case E::DetailsFavorite: {
+            const std::wstring focused = FocusedRowPath(state);
+            if (!focused.empty()) SetPathStarred(state, focused, vm.details.is_directory ? 2 : 1);
+            return true;
+        }
+        case E::DetailsMore: ShowDetailsMoreMenu(state, window, vm, ToScreen(window, x, y)); return true;
+        case E::DetailsAddTag: ShowTagPicker(state, ToScreen(window, x, y)); return true;
+        case E::DetailsSectionToggle:
+            if (hit.index >= 0 && hit.index < 32) state.detailsCollapsedSections ^= static_cast<int32_t>(1u << hit.index);
+            return true;
+        case E::DetailsTagChip:
+            // One item: the tag goes when the item has it and comes when it has not.
+            if (!path.empty() && hit.index >= 0 && static_cast<size_t>(hit.index) < state.places.tags.size()) {
+                ToggleTagOnPaths(state, state.places.tags[static_cast<size_t>(hit.index)].id, {path});
+            }
+            return true;
+        case E::DetailsCollapse:
+            state.detailsPreviewOnly = !state.detailsPreviewOnly;
+            StartDetailsPanelMotion(state.detailsPanelMotion, GetTickCount64());
+            state.detailsScroll = 0.0f;
+            return true;
+        case E::DetailsPreviewToggle:
+            state.detailsPreview = !state.detailsPreview;
+            state.detailsScroll = 0.0f;
+            return true;
         case E::DetailsOpenInNewTab:
             if (path.empty()) return true;
             if (vm.details.is_directory) {
@@ -212,14 +427,17 @@ bool PressDetailsPane(AppState& state, HWND window, const ui::WindowViewModel& v
     }
 }
 
-bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit) {
+bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit, int x, int y) {
     uint64_t number = 0;
     switch (hit.element) {
         case E::SidebarItem:
             if (hit.text == L"quorl:tab:new") {
                 OpenDefaultNewTab(state);
             } else if (ParseTabItemId(hit.text, &number)) {
-                if (number < state.tabs.tabs.size()) ActivateTab(state, static_cast<size_t>(number));
+                if (number < state.tabs.tabs.size()) {
+                    NoteTabPress(state, number);
+                    ActivateTab(state, static_cast<size_t>(number));
+                }
             } else if (hit.text.starts_with(L"quorl:workspace:")) {
                 const std::wstring argument = hit.text.substr(16);
                 if (!argument.empty() && argument.find_first_not_of(L"0123456789") == std::wstring::npos &&
@@ -246,6 +464,40 @@ bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit) {
             }
             return true;
         case E::SidebarBackground: return true;
+        case E::SidebarSectionButton:
+            if (hit.flags == 4) {
+                OpenDefaultNewTab(state);
+            } else if (hit.flags == 1) {
+                ShowCreateTagPicker(state, ToScreen(window, x, y));
+            } else if (hit.flags == 3) {
+                ShowQuickAccessAddMenu(state, ToScreen(window, x, y));
+            }
+            // Kind 2, choosing a server folder to index, comes with the network index.
+            return true;
+        case E::TrayTransfer:
+            if (hit.index >= 0 && static_cast<size_t>(hit.index) < state.tray.groups.size()) {
+                TransferTrayGroupHere(state, hit.index);
+            }
+            return true;
+        case E::TrayDestination:
+            if (!hit.text.empty()) TransferTrayHere(state, hit.text, GetKeyState(VK_SHIFT) < 0);
+            return true;
+        case E::TrayMissingAction:
+            if (hit.index == 0) {
+                SearchMissingTrayItem(state);
+            } else if (hit.index == 1) {
+                RemoveMissingTrayItems(state);
+            }
+            return true;
+        case E::TrayCompare:
+            if (hit.index == 0) {
+                ToggleTrayCompareView(state);
+            } else if (hit.index == 1) {
+                CompareTrayFilesBinary(state);
+            } else if (hit.index == 2) {
+                CompareTrayFiles(state);
+            }
+            return true;
         case E::TrayCardRemove:
             if (hit.index >= 0 && hit.sub_index >= 0) {
                 state.tray.RemoveItem(static_cast<size_t>(hit.index), static_cast<size_t>(hit.sub_index));
@@ -269,7 +521,17 @@ bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit) {
     }
 }
 
+// Saves a changed setting and shows it.
+void SettingChanged(AppState& state, bool changed) {
+    if (!changed) return;
+    app::SaveAppSettings(state.settings);
+    WriteRendererSettings(state);
+}
+
 bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
+    if (HandleSettingsPageClick(state, hit)) return true;
+    app::SettingsController& controller = state.settingsController;
+    const int32_t code = static_cast<int32_t>(hit.element);
     switch (hit.element) {
         case E::SettingsNavItem:
         case E::SettingsNavSystemMenu:
@@ -282,8 +544,29 @@ bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
                 SetCapture(window);
             }
             return true;
-        default: return false;
+        case E::SettingsToggle: SettingChanged(state, controller.Toggle(state.settings, hit.index)); return true;
+        case E::SettingsWindowEffect:
+            if (controller.SetWindowEffect(state.settings, hit.index)) {
+                app::SaveAppSettings(state.settings);
+                ApplyWindowMaterial(state);
+            }
+            return true;
+        case E::SettingsUpdate:
+            // The update check itself runs from the about page, which is not built yet.
+            if (hit.index == 1) StartOrCancelUpdateInstall(state);
+            return true;
+        default: break;
     }
+    if (code >= static_cast<int32_t>(E::SettingsBackgroundImage) && code <= static_cast<int32_t>(E::SettingsStagingIconSize)) {
+        SettingChanged(state, controller.ChooseSegment(state.settings, code, hit.index));
+        return true;
+    }
+    if (code >= static_cast<int32_t>(E::SettingsVolumeRow) && code <= static_cast<int32_t>(E::SettingsAboutChoice)) {
+        SettingChanged(state, controller.ChooseSegment(state.settings, code, hit.index));
+        return true;
+    }
+    // The duplicate finder's page is not built yet; its controls take the press and do nothing.
+    return code >= static_cast<int32_t>(E::DuplicatesScope) && code <= static_cast<int32_t>(E::DuplicatesApply);
 }
 
 }  // namespace
@@ -291,8 +574,8 @@ bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
 bool HandleElementPress(AppState& state, HWND window, const ui::WindowViewModel& vm, const ui::HitResult& hit, int x,
                         int y) {
     const bool taken = PressTitleBar(state, window, vm, hit) || PressToolbar(state, window, hit, x, y) ||
-                       PressPanePart(state, window, hit, x, y) || PressDetailsPane(state, window, vm, hit) ||
-                       PressSettingsPage(state, window, hit) || PressSidebar(state, window, hit);
+                       PressPanePart(state, window, vm, hit, x, y) || PressDetailsPane(state, window, vm, hit, x, y) ||
+                       PressSettingsPage(state, window, hit) || PressSidebar(state, window, hit, x, y);
     if (taken) Repaint(window);
     return taken;
 }

@@ -46,6 +46,31 @@ std::shared_ptr<const std::unordered_map<std::wstring, uint64_t>> FolderSizes::C
     return below;
 }
 
+int32_t FolderSizes::JobState(const std::wstring&, std::wstring* detail) const {
+    if (detail != nullptr) detail->clear();
+    return 0;
+}
+
+void FolderSizes::InvalidateSubtree(const std::wstring& path) {
+    std::wstring root = path;
+    while (root.size() > 1 && root.back() == L'\\') root.pop_back();
+    if (root.empty()) return;
+    // The folder itself, or a path that continues it after a separator.
+    const auto inside = [&root](const std::wstring& known) {
+        if (known.size() < root.size()) return false;
+        for (size_t i = 0; i < root.size(); ++i) {
+            if (std::towlower(known[i]) != std::towlower(root[i])) return false;
+        }
+        return known.size() == root.size() || known[root.size()] == L'\\';
+    };
+    std::lock_guard lock(mutex);
+    for (auto it = known_sizes.begin(); it != known_sizes.end();) {
+        it = inside(it->first) ? known_sizes.erase(it) : std::next(it);
+    }
+}
+
+void FolderSizes::RequestNow(const std::wstring&) {}
+
 }  // namespace quorl::app
 
 namespace quorl {

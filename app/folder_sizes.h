@@ -44,6 +44,16 @@ public:
     // A copy of the known sizes of the folders below the folder (at any depth, letter case
     // ignored), for a size sort of its listing on a worker.
     std::shared_ptr<const std::unordered_map<std::wstring, uint64_t>> CopySizesBelow(const std::wstring& folder);
+
+    // The state of the folder's calculation: 0 none, 1 queued or running, 3 stale; `detail`, when
+    // given, says what is known of it. No calculation is queued yet, so every folder reports 0.
+    int32_t JobState(const std::wstring& path, std::wstring* detail) const;
+    // Forgets the known sizes of the folder and of every folder below it (letter case ignored), so
+    // that they are calculated again.
+    void InvalidateSubtree(const std::wstring& path);
+    // Queues the folder's calculation ahead of the others; the workers that take it are not built
+    // yet.
+    void RequestNow(const std::wstring& path);
 };
 
 }  // namespace quorl::app

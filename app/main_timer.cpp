@@ -314,7 +314,7 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
     // The tag verb server's idle exit is checked here.
 
     // The details panel's expand and collapse animation.
-    repaint |= AdvanceDetailsPanelMotion(state.detailsPanelMotion, state.detailsPanel, now);
+    repaint |= AdvanceDetailsPanelMotion(state.detailsPanelMotion, !state.detailsPreviewOnly, now);
 
     // Omnibar, content-results and context-menu deadlines run here; each that fired reloads the tab.
 

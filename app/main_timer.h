@@ -92,7 +92,8 @@ float EaseOutCubic(float t);
 float ElapsedFraction(uint64_t start, uint64_t now, uint32_t duration_ms);
 
 // Starts the details panel's animation toward its new state from the weight it shows now; the
-// command that expands or collapses the panel calls it after changing `AppState::detailsPanel`.
+// command that collapses or expands the panel's details calls it after changing
+// `AppState::detailsPreviewOnly`.
 void StartDetailsPanelMotion(DetailsPanelMotion& motion, uint64_t now);
 // Advances a running animation to `now`: along the smoothstep from the start weight toward 1 when
 // `expanded`, else 0; ends it once the whole duration has passed. True when it ran (the panel

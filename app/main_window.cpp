@@ -243,7 +243,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     }
     state->sessionPersistence = true;
     // A details panel restored open starts open, without its opening animation.
-    state->detailsPanelMotion.weight = state->detailsPanel ? 1.0f : 0.0f;
+    state->detailsPanelMotion.weight = state->detailsPreviewOnly ? 0.0f : 1.0f;
     state->tickTimerPeriod = 16;
     SetTimer(window, kMainTimerId, state->tickTimerPeriod, nullptr);
     state->framePump.Start(window, AppMessage::FrameTick);

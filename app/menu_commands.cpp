@@ -18,6 +18,7 @@
 #include "core/about.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
+#include "ui/confirm_dialog.h"
 #include "ui/fluent_menu.h"
 #include "ui/view_mode.h"
 #include "ui/view_model_texts.h"
@@ -601,6 +602,51 @@ void CopySelectedPath(AppState& state) {
         text += StripLongPathPrefix(path);
     }
     CopyTextToClipboard(state.hwnd, text);
+}
+
+// Menus and tools whose contents are built with their own features; until then a press on them
+// does nothing.
+void ShowToolbarActionsMenu(AppState&, POINT) {}
+void ShowNewMenu(AppState&, POINT) {}
+void OpenSelectionWithToolbarApp(AppState&, int32_t) {}
+void ShowSearchChipMenu(AppState&, int32_t, const RECT&) {}
+void ShowContentSearchOptions(AppState&, bool) {}
+void ShowTagPicker(AppState&, POINT) {}
+void ShowCreateTagPicker(AppState&, POINT) {}
+void TransferTrayGroupHere(AppState&, int32_t) {}
+void TransferTrayHere(AppState&, const std::wstring&, bool) {}
+void SearchMissingTrayItem(AppState&) {}
+void ToggleTrayCompareView(AppState&) {}
+void CompareTrayFilesBinary(AppState&) {}
+void CompareTrayFiles(AppState&) {}
+void ShowOperationWindow(AppState&) {}
+
+void RunToolbarItem(AppState& state, bool toolbar, int32_t index) {
+    if (index < 0) return;
+    const std::vector<ui::CommandEntry> commands =
+        toolbar ? BuildToolbarCommands(state) : BuildSelectionCommands(state);
+    if (static_cast<size_t>(index) < commands.size()) {
+        const ui::CommandEntry& entry = commands[static_cast<size_t>(index)];
+        if (entry.enabled) DispatchMenuCommand(state, entry.command_id);
+        return;
+    }
+    if (!toolbar) return;
+    const size_t app = static_cast<size_t>(index) - commands.size();
+    if (app < state.settings.toolbar_apps.size()) OpenSelectionWithToolbarApp(state, static_cast<int32_t>(app));
+}
+
+void RemoveMissingTrayItems(AppState& state) {
+    if (state.tray.RemoveMissingItems() > 0 && state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
+
+bool ConfirmClearRecentHistory(AppState& state) {
+    ui::ConfirmDialogSpec spec;
+    spec.title = ui::PickLocalized(L"清除全部最近记录？", L"Clear all recent history?");
+    spec.destructive = true;
+    // The safe answer is the one Enter gives.
+    spec.default_button = 2;
+    const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b, state.accentColor.a};
+    return ui::Confirm(state.hwnd, spec, state.dark, accent);
 }
 
 }  // namespace quorl

@@ -80,6 +80,38 @@ void ShowGroupByMenu(AppState& state, POINT screen);
 // Whether the toolbar's New button makes a folder (else a text document).
 bool NewButtonMakesFolder(const AppState& state);
 
+// The toolbar's own menus at a screen point, each running its choice: the actions and
+// customisation menu of its "More" button, and the drop-down of its New button.
+void ShowToolbarActionsMenu(AppState& state, POINT screen);
+void ShowNewMenu(AppState& state, POINT screen);
+// Runs the button at `index` of the toolbar (`toolbar`) or of the selection bar: an enabled command
+// button runs its command; on the toolbar the indices past the command buttons are the pinned
+// applications. An index that names no button does nothing.
+void RunToolbarItem(AppState& state, bool toolbar, int32_t index);
+// Opens the selection with pinned application `app` of the "toolbar_apps" list.
+void OpenSelectionWithToolbarApp(AppState& state, int32_t app);
+// The menu of search filter chip `chip`, below `screen` (the chip's rectangle on the screen).
+void ShowSearchChipMenu(AppState& state, int32_t chip, const RECT& screen);
+// The search box's options menu; `manageIndex` opens it at the content index's management.
+void ShowContentSearchOptions(AppState& state, bool manageIndex);
+// The tag pickers at a screen point: tags for the selection, and a new tag.
+void ShowTagPicker(AppState& state, POINT screen);
+void ShowCreateTagPicker(AppState& state, POINT screen);
+// The staging tray's transfers and tools: one group, or the whole tray, copied (or moved) into
+// the active folder or the given one; the missing items searched for or removed; the two staged
+// files compared side by side, byte by byte, or as text.
+void TransferTrayGroupHere(AppState& state, int32_t group);
+void TransferTrayHere(AppState& state, const std::wstring& folder, bool move);
+void SearchMissingTrayItem(AppState& state);
+void RemoveMissingTrayItems(AppState& state);
+void ToggleTrayCompareView(AppState& state);
+void CompareTrayFilesBinary(AppState& state);
+void CompareTrayFiles(AppState& state);
+// The window of the running file operations.
+void ShowOperationWindow(AppState& state);
+// Asks "Clear all recent history?"; true when the user confirmed.
+bool ConfirmClearRecentHistory(AppState& state);
+
 // The shown-columns menu of the details header; `mask` has one bit per column kind.
 void ShowColumnHeaderMenu(AppState& state, POINT screen, uint32_t mask, int32_t layoutKind);
 

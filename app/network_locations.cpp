@@ -125,4 +125,6 @@ bool OpenSystemNetworkLocation(AppState&, const std::wstring&) { return false; }
 // list of its own that a hovered path could join yet.
 void RememberNetworkLocation(AppState&, const std::wstring&) {}
 
+void AddToNetworkIndex(AppState&, app::Tab&) {}
+
 }  // namespace quorl

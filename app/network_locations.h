@@ -51,5 +51,8 @@ bool OpenSystemNetworkLocation(AppState& state, const std::wstring& path);
 // Adds a network path the user came across (a hovered sidebar entry) to the known network
 // locations when it is new.
 void RememberNetworkLocation(AppState& state, const std::wstring& path);
+// Adds the tab's network folder to the network index and reports the result. The network index
+// is not built yet, so nothing is added.
+void AddToNetworkIndex(AppState& state, app::Tab& tab);
 
 }  // namespace quorl

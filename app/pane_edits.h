@@ -36,4 +36,19 @@ void PlaceRenameEdit(AppState& state);
 // A press at client point (x, y) outside the address box cancels an open address edit.
 void CancelAddressEditOnPress(AppState& state, int x, int y);
 
+// The omnibar's search. While the omnibar edit is open it searches; these act on that search.
+// Starts the search and puts the caret under client point (x, y) of the main window.
+void ActivateOmnibarAt(AppState& state, int x, int y);
+// The scope menu: the current folder (only with a folder to search in), the entire index, or a
+// chosen folder. Only while searching.
+void ShowOmnibarScopeMenu(AppState& state);
+// Searches file contents (`content`) or file names; starts the search first when none runs.
+void SetOmnibarContentSearch(AppState& state, bool content);
+// Leaves the search mode without running anything.
+void CancelOmnibarSearch(AppState& state);
+
+// The clear button of the filter box: ends an open filter edit without applying it, empties the
+// active pane's filter and scrolls the pane back to the top.
+void ClearFilter(AppState& state);
+
 }  // namespace quorl

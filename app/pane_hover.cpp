@@ -286,4 +286,6 @@ LRESULT HandleMouseLeave(AppState& state, HWND window, UINT, WPARAM, LPARAM) {
     return 0;
 }
 
+void DismissTipCard(AppState&, int32_t) {}
+
 }  // namespace quorl

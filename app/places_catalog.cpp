@@ -282,6 +282,35 @@ bool PlacesCatalog::ReportNetworkPlaceReachable(const std::wstring& path, bool r
     return changed;
 }
 
+bool PlacesCatalog::ToggleStarred(const std::wstring& path, int32_t kind) {
+    if (path.empty() || path.starts_with(L"quorl:")) return false;
+    const std::wstring stored = CatalogPath(path);
+    if (stored.empty()) return false;
+    const std::wstring key = PathKey(stored);
+    // The catalog's save thread reads the list under the lock.
+    std::lock_guard<std::mutex> hold(mutex);
+    const auto existing = std::find_if(starred_items.begin(), starred_items.end(),
+                                       [&key](const StarredItem& item) { return PathKey(item.path) == key; });
+    ++places_generation;
+    if (existing != starred_items.end()) {
+        starred_items.erase(existing);
+        return false;
+    }
+    StarredItem item;
+    item.path = stored;
+    item.kind = kind == 1 || kind == 2 ? kind : 0;
+    starred_items.push_back(std::move(item));
+    return true;
+}
+
+bool PlacesCatalog::ClearRecent() {
+    std::lock_guard<std::mutex> hold(mutex);
+    if (recent_items.empty()) return false;
+    recent_items.clear();
+    ++places_generation;
+    return true;
+}
+
 void PlacesCatalog::SetRecentItemKind(const std::wstring& path, int32_t kind) {
     const std::wstring key = PathKey(path);
     // The catalog's save thread reads the list under the lock.

@@ -165,6 +165,11 @@ public:
     const StarredItem* FindStarredItem(const std::wstring& path) const;
     // The first recent item that names the same item as the path; null when none does.
     const RecentItem* FindRecentItem(const std::wstring& path) const;
+    // Stars the path with its kind (1 file, 2 folder), or unstars it when it is starred already;
+    // true when it is starred now. Empty and "quorl:" paths change nothing (false). Counts a change.
+    bool ToggleStarred(const std::wstring& path, int32_t kind);
+    // Forgets every recent item; true when there were any.
+    bool ClearRecent();
 
     // The badges of Quick access paths.
     std::vector<QuickAccessBadge> quick_access_badges;

@@ -99,11 +99,19 @@ struct PartPress {
     bool paneHeaderPress = false;
 };
 
+// The last left press on a tab of the strip, kept for the double click that may follow it.
+struct TabClick {
+    int64_t tab = -1;
+    // GetMessageTime of the press.
+    LONG time = 0;
+};
+
 struct PointerState {
     RowPress row;
     SlowClick slowClick;
     EmptyPress empty;
     PartPress parts;
+    TabClick tabClick;
 };
 
 // The active pane's smooth scroll, on one axis at a time.

@@ -8,7 +8,16 @@
 #include <string>
 #include <string_view>
 
+namespace quorl {
+class AppState;
+namespace ui {
+struct HitResult;
+}
+}  // namespace quorl
+
 namespace quorl::app {
+
+struct AppSettings;
 
 class SettingsController {
 public:
@@ -35,6 +44,17 @@ public:
         if (scroll < 0.0f) scroll = 0.0f;
     }
 
+    // The operations of the page's controls. Each takes the clicked index, maps it through the
+    // control's values and writes the setting; true when the setting changed (the caller saves
+    // and shows it). An index outside the control's values changes nothing.
+    // The toggle switch of setting `index`.
+    bool Toggle(AppSettings& settings, int32_t index);
+    // "Window effect": none, acrylic, Mica, Mica Alt.
+    bool SetWindowEffect(AppSettings& settings, int32_t index);
+    // A segmented choice of the appearance, behaviour, index and about pages, named by its
+    // element code (`ui::ElementId`).
+    bool ChooseSegment(AppSettings& settings, int32_t control, int32_t index);
+
     std::shared_ptr<TaskState> taskState;
     // The page the settings view shows.
     int32_t page = 0;
@@ -58,3 +78,14 @@ inline int32_t ParseSettingsPage(std::wstring_view name) {
 inline const wchar_t* SettingsPageName(int32_t page) { return page >= 1 && page < 7 ? kSettingsPageNames[page] : L"general"; }
 
 }  // namespace quorl::app
+
+namespace quorl {
+
+// The settings page's own handling of a press, before the common element actions; true when it
+// took the press.
+bool HandleSettingsPageClick(AppState& state, const ui::HitResult& hit);
+
+// Starts the downloaded update's install, or cancels one that runs.
+void StartOrCancelUpdateInstall(AppState& state);
+
+}  // namespace quorl

@@ -131,4 +131,6 @@ void ShowSidebarBackgroundMenu(AppState& state, POINT screen) {
     Repaint(state);
 }
 
+void ShowQuickAccessAddMenu(AppState&, POINT) {}
+
 }  // namespace quorl

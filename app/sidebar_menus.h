@@ -18,6 +18,9 @@ void ShowSidebarSectionMenu(AppState& state, int32_t section, POINT screen);
 // The menu of the sidebar's background: one check entry per section (shown or hidden), then
 // "Expand all sections" and "Collapse all sections".
 void ShowSidebarBackgroundMenu(AppState& state, POINT screen);
+// The quick-access section's add menu: the current folder, or a folder to choose. Quick access
+// keeps no paths of its own yet, so there is nothing to add to and no menu opens.
+void ShowQuickAccessAddMenu(AppState& state, POINT screen);
 
 // The command ids of the two menus.
 inline constexpr uint32_t kSidebarShowSectionBase = 32000;

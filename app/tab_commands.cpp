@@ -344,8 +344,28 @@ void FlashLayoutTab(AppState& state, uint64_t index) {
     Repaint(state);
 }
 
-// The tab strip keeps no record yet of which tab a first click hit, so no double click can be
-// known to have hit one tab twice.
-bool HandleTabDoubleClick(AppState&, const ui::HitResult&) { return false; }
+void NoteTabPress(AppState& state, uint64_t index) {
+    state.pointer.tabClick.tab = static_cast<int64_t>(index);
+    state.pointer.tabClick.time = GetMessageTime();
+}
+
+bool HandleTabDoubleClick(AppState& state, const ui::HitResult& hit) {
+    uint64_t index = 0;
+    if (hit.element == ui::ElementId::Tab) {
+        if (hit.index < 0) return false;
+        index = static_cast<uint64_t>(hit.index);
+    } else if (hit.element != ui::ElementId::SidebarItem || !ParseTabItemId(hit.text, &index)) {
+        return false;
+    }
+    TabClick& press = state.pointer.tabClick;
+    const bool same_tab = press.tab == static_cast<int64_t>(index);
+    // Message times wrap; the unsigned difference stays right across the wrap.
+    const DWORD elapsed = static_cast<DWORD>(GetMessageTime()) - static_cast<DWORD>(press.time);
+    press.tab = -1;
+    if (!state.settings.close_tab_on_double_click || !same_tab || elapsed > GetDoubleClickTime()) return false;
+    if (index >= state.tabs.tabs.size()) return false;
+    CloseTab(state, index);
+    return true;
+}
 
 }  // namespace quorl

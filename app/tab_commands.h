@@ -75,8 +75,12 @@ void CloseTab(AppState& state, uint64_t index);
 void FocusNextPane(AppState& state);
 void CloseActiveTab(AppState& state);
 
+// Remembers a left press on layout tab `index` and its message time, so that a double click can
+// tell that both of its clicks hit the same tab.
+void NoteTabPress(AppState& state, uint64_t index);
+
 // A double click on a tab, or on a tab's sidebar entry, closes that tab when the settings ask for it
-// and both clicks hit the same tab; true when it acted.
+// and both clicks hit the same tab within the double-click time; true when it acted.
 bool HandleTabDoubleClick(AppState& state, const ui::HitResult& hit);
 
 // Marks a layout tab as flashed from now on, so that the tab strip highlights it for a moment; used

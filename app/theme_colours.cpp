@@ -79,6 +79,16 @@ void ChooseAccentSwatch(AppState& state, int32_t index) {
     ApplyAccentColour(state, true);
 }
 
+void ToggleTheme(AppState& state) {
+    state.themeOverride = state.dark ? kThemeModeLight : kThemeModeDark;
+    state.dark = !state.dark;
+    state.settings.theme_mode = state.themeOverride;
+    app::SaveAppSettings(state.settings);
+    ApplyAccentColour(state, true);
+    ApplyWindowMaterial(state);
+    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
+
 void ApplyAccentColour(AppState& state, bool animate) {
     state.accentColor = app::ResolveAccentColour(state.settings, state.dark, app::DwmColorization);
     app::ApplyAccentToMotion(state.motion, state.settings, state.dark, animate);

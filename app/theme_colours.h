@@ -44,6 +44,9 @@ void ApplyAccentColour(AppState& state, bool animate);
 // take that swatch's colour. The choice is saved and shown at once; other indices do nothing.
 void ChooseAccentSwatch(AppState& state, int32_t index);
 
+// The title bar's theme button: dark becomes light and light becomes dark, chosen from now on
+// instead of following the system; the choice is saved and shown at once.
+void ToggleTheme(AppState& state);
 // Applies the window effect and backdrop for the dark flag and records whether a backdrop is in
 // effect for the window's frames.
 void ApplyWindowMaterial(AppState& state);

@@ -7,4 +7,8 @@ void StartTrayCardSwap(AppState&, int32_t, float, float) {}
 
 void TrayCardBack(AppState&) {}
 
+void MarkTrayCardsByPath(AppState&, const std::vector<std::wstring>&, bool) {}
+
+void SpawnTrayThrowParticles(AppState&) {}
+
 }  // namespace quorl

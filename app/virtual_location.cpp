@@ -13,6 +13,7 @@
 #include "app/location_texts.h"
 #include "app/network_locations.h"
 #include "app/network_probe_queue.h"
+#include "app/pane_edits.h"
 #include "app/pane_navigation.h"
 #include "app/pane_search.h"
 #include "app/recent_changes.h"
@@ -304,6 +305,47 @@ void LoadVirtualLocation(AppState& state, app::Tab& pane, const std::wstring& lo
     } else {
         InstallEmptyListing(pane);
     }
+}
+
+namespace {
+
+void ReloadPanesOfKind(AppState& state, std::wstring_view wanted) {
+    // A load may open or close nothing, but keep to a copy of the panes all the same.
+    std::vector<app::Pane*> panes;
+    for (const std::unique_ptr<app::LayoutTab>& tab : state.tabs.tabs) {
+        if (!tab) continue;
+        for (const std::unique_ptr<app::Pane>& pane : tab->panes) {
+            std::wstring kind;
+            if (pane && ParseVirtualLocation(pane->path, &kind, nullptr) && kind == wanted) panes.push_back(pane.get());
+        }
+    }
+    for (app::Pane* pane : panes) {
+        const std::wstring location = pane->path;
+        LoadVirtualLocation(state, *pane, location, 0);
+    }
+}
+
+}  // namespace
+
+void RefreshRecentTabs(AppState& state) { ReloadPanesOfKind(state, L"recent"); }
+
+void RefreshStarredTabs(AppState& state) { ReloadPanesOfKind(state, L"starred"); }
+
+bool SetPathStarred(AppState& state, const std::wstring& path, int32_t kind) {
+    if (path.empty() || fs::IsVirtualPath(path)) return false;
+    const bool starred = state.places.ToggleStarred(path, kind);
+    state.detailsStarred = starred;
+    RefreshStarredTabs(state);
+    Repaint(state);
+    return starred;
+}
+
+void SearchEverywhereForFilter(AppState& state) {
+    const app::Tab* tab = state.activePane;
+    if (tab == nullptr || tab->filter_text.empty()) return;
+    const std::wstring text = tab->filter_text;
+    ClearFilter(state);
+    NavigateTo(state, L"quorl:search:" + text);
 }
 
 bool IsSettingsTab(const app::Tab* pane) {

@@ -32,6 +32,16 @@ class AppState;
 // location opened by the user opens its workspace once the load has ended, never inside it.
 void LoadVirtualLocation(AppState& state, app::Tab& pane, const std::wstring& location, int mode);
 
+// Load every pane of this window that shows the recent items ("quorl:recent"), or the starred
+// items ("quorl:starred"), again from its own location.
+void RefreshRecentTabs(AppState& state);
+void RefreshStarredTabs(AppState& state);
+// Stars or unstars a path of kind 1 (file) or 2 (folder), reloads the starred views and repaints;
+// true when the path is starred now. Empty paths and "quorl:" locations change nothing.
+bool SetPathStarred(AppState& state, const std::wstring& path, int32_t kind);
+// Searches the whole index for the active pane's filter text; nothing without one.
+void SearchEverywhereForFilter(AppState& state);
+
 // Whether the pane shows a location of kind "settings"; false for null.
 bool IsSettingsTab(const app::Tab* pane);
 // Whether the pane shows a search ("quorl:search:"); false for null.

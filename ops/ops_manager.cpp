@@ -121,6 +121,8 @@ void OpsManager::QueueOpen(const std::wstring& path) {
     shellWake_.notify_one();
 }
 
+void OpsManager::QueueOpenTerminal(const std::wstring&) {}
+
 void OpsManager::SetShellOpenFunction(ShellOpenFunction function) {
     std::lock_guard lock(shellMutex_);
     shellOpen_ = std::move(function);

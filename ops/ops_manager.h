@@ -90,6 +90,10 @@ public:
     // not running. Any thread.
     void QueueOpen(const std::wstring& path);
 
+    // Queues opening a terminal in the folder. The terminal launcher is not built yet; nothing is
+    // queued.
+    void QueueOpenTerminal(const std::wstring& folder);
+
     // Replaces what the shell-open thread calls; null puts the system's open back. Any thread.
     void SetShellOpenFunction(ShellOpenFunction function);
 

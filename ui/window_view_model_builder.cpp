@@ -320,6 +320,7 @@ void FillDetails(AppState& state, ui::WindowViewModel& vm, app::Pane& pane, bool
         details.details_scroll = state.detailsScroll;
         details.details_collapsed = state.detailsPreviewOnly;
         details.preview_shown = state.detailsPreview;
+        details.collapsed_sections = state.detailsCollapsedSections;
         const int32_t selected = pane.SelectedCount();
         if (selected > 0) {
             details.has_selection = true;

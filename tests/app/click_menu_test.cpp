@@ -23,6 +23,8 @@
 #include "app/pane_input.h"
 #include "app/pane_navigation.h"
 #include "app/pane_paths.h"
+#include "app/places_catalog.h"
+#include "app/settings_controller.h"
 #include "app/row_presentation.h"
 #include "app/tab_commands.h"
 #include "app/virtual_location.h"
@@ -453,6 +455,283 @@ TEST_F(ClickMenuTest, PressesOnToolbarAndPaneElementsRunTheirCommands) {
     ui::HitResult nothing;
     nothing.element = ui::ElementId::PaneBackground;
     EXPECT_FALSE(HandleElementPress(*state_, window_, vm, nothing, 10, 10)) << "empty space is left to the marquee";
+}
+
+// Presses whose effect is a flag or setting of the window, element by element. Each case runs on
+// the state the previous one left.
+TEST_F(ClickMenuTest, PressesFlipTheWindowsFlagsAndSettings) {
+    const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+    const app::AppSettings saved = state_->settings;
+    const bool dark = state_->dark;
+    const bool details = state_->detailsPanel;
+    const struct {
+        const char* name;
+        ui::ElementId element;
+        int32_t index;
+        std::function<bool()> done;
+    } cases[] = {
+        {"Toggle theme", ui::ElementId::ThemeToggle, -1,
+         [&] { return state_->dark != dark && state_->settings.theme_mode == (dark ? 1 : 2); }},
+        {"Toggle theme back", ui::ElementId::ThemeToggle, -1,
+         [&] { return state_->dark == dark && state_->settings.theme_mode == (dark ? 2 : 1); }},
+        {"Details pane", ui::ElementId::DetailsToggle, -1,
+         [&] { return state_->detailsPanel != details && state_->renderer.detailsPaneShown != details; }},
+        {"Details pane back", ui::ElementId::DetailsToggle, -1,
+         [&] { return state_->detailsPanel == details && state_->renderer.detailsPaneShown == details; }},
+        {"Details section 3", ui::ElementId::DetailsSectionToggle, 3, [] { return state_->detailsCollapsedSections == 8; }},
+        {"Details section 0", ui::ElementId::DetailsSectionToggle, 0, [] { return state_->detailsCollapsedSections == 9; }},
+        {"Details section 3 again", ui::ElementId::DetailsSectionToggle, 3,
+         [] { return state_->detailsCollapsedSections == 1; }},
+        {"Details section 32 is no section", ui::ElementId::DetailsSectionToggle, 32,
+         [] { return state_->detailsCollapsedSections == 1; }},
+        {"Collapse details", ui::ElementId::DetailsCollapse, -1,
+         [] { return state_->detailsPreviewOnly && state_->detailsPanelMotion.startTick != 0 && state_->detailsScroll == 0.0f; }},
+        {"Expand details", ui::ElementId::DetailsCollapse, -1, [] { return !state_->detailsPreviewOnly; }},
+        {"Hide preview", ui::ElementId::DetailsPreviewToggle, -1,
+         [] { return !state_->detailsPreview && state_->detailsScroll == 0.0f; }},
+        {"Show preview", ui::ElementId::DetailsPreviewToggle, -1, [] { return state_->detailsPreview; }},
+        {"Contents switch on", ui::ElementId::SearchModeToggle, -1, [] { return state_->omnibarContentSearch; }},
+        {"Contents switch off", ui::ElementId::SearchModeToggle, -1, [] { return !state_->omnibarContentSearch; }},
+        {"Contents", ui::ElementId::SearchContents, -1, [] { return state_->omnibarContentSearch; }},
+        {"Contents stays on", ui::ElementId::SearchContents, -1, [] { return state_->omnibarContentSearch; }},
+        {"Row height 28", ui::ElementId::SettingsRowHeight, 0, [] { return state_->settings.row_height == 28; }},
+        {"Row height 40", ui::ElementId::SettingsRowHeight, 2, [] { return state_->settings.row_height == 40; }},
+        {"Row height out of range", ui::ElementId::SettingsRowHeight, 3, [] { return state_->settings.row_height == 40; }},
+        {"Font size 125", ui::ElementId::SettingsFontSize, 3, [] { return state_->settings.ui_font_scale == 125; }},
+        {"Font size 90", ui::ElementId::SettingsFontSize, 0, [] { return state_->settings.ui_font_scale == 90; }},
+        {"Staging icons 56", ui::ElementId::SettingsStagingIconSize, 2, [] { return state_->settings.tray_icon_size == 56; }},
+        {"Double-click empty: up", ui::ElementId::SettingsDoubleClickEmpty, 2,
+         [] { return state_->settings.blank_click_action == 2; }},
+        {"Folders mixed", ui::ElementId::SettingsFoldersFirst, 2, [] { return state_->settings.folder_sort_mode == 2; }},
+        {"External folders in a window", ui::ElementId::SettingsExternalFolders, 2,
+         [] { return state_->settings.external_open == 2; }},
+        {"Start with the default location", ui::ElementId::SettingsStartup, 1,
+         [] { return state_->settings.startup_open == 1; }},
+        {"New tabs at the default location", ui::ElementId::SettingsNewTabs, 1,
+         [] { return state_->settings.new_tab_open == 1; }},
+        {"No window effect", ui::ElementId::SettingsWindowEffect, 0, [] { return state_->settings.window_effect == L"none"; }},
+        {"Mica", ui::ElementId::SettingsWindowEffect, 2, [] { return state_->settings.window_effect == L"mica"; }},
+        {"Effect out of range", ui::ElementId::SettingsWindowEffect, 4, [] { return state_->settings.window_effect == L"mica"; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ui::HitResult hit;
+        hit.element = c.element;
+        hit.index = c.index;
+        EXPECT_TRUE(HandleElementPress(*state_, window_, vm, hit, 10, 10));
+        EXPECT_TRUE(c.done());
+    }
+    state_->settings = saved;
+    state_->detailsCollapsedSections = 0;
+    state_->omnibarContentSearch = false;
+    WriteRendererSettings(*state_);
+}
+
+TEST_F(ClickMenuTest, TheSearchBoxsBackLeavesTheSearchAndItsScopeChipOpensTheScopeMenu) {
+    const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+    ui::HitResult hit;
+    state_->omnibarEditOpen = true;
+    state_->omnibarScopeCurrent = false;
+    hit.element = ui::ElementId::SearchScope;
+    answer_ = 1;
+    EXPECT_TRUE(HandleElementPress(*state_, window_, vm, hit, 10, 10));
+    ASSERT_EQ(record_.shown, 1);
+    ASSERT_EQ(record_.entries.size(), 3u);
+    EXPECT_EQ(record_.entries[0].id, 1u);
+    EXPECT_TRUE(record_.entries[0].enabled) << "a real folder can be searched in";
+    EXPECT_FALSE(record_.entries[0].isChecked);
+    EXPECT_TRUE(record_.entries[1].isChecked) << "the entire index was the scope";
+    EXPECT_EQ(record_.entries[2].id, 3u);
+    EXPECT_TRUE(state_->omnibarScopeCurrent) << "the chosen current folder";
+
+    answer_ = 2;
+    HandleElementPress(*state_, window_, vm, hit, 10, 10);
+    EXPECT_FALSE(state_->omnibarScopeCurrent);
+    EXPECT_TRUE(record_.entries[0].isChecked) << "the menu showed the current folder as the scope";
+    EXPECT_FALSE(record_.entries[1].isChecked);
+
+    hit.element = ui::ElementId::SearchBack;
+    EXPECT_TRUE(HandleElementPress(*state_, window_, vm, hit, 10, 10));
+    EXPECT_FALSE(state_->omnibarEditOpen);
+    hit.element = ui::ElementId::SearchScope;
+    HandleElementPress(*state_, window_, vm, hit, 10, 10);
+    EXPECT_EQ(record_.shown, 2) << "no scope menu without a search";
+}
+
+TEST_F(ClickMenuTest, TheFilterClearAndTheEmptyResultHintsEmptyTheFilter) {
+    const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+    ui::HitResult hit;
+    for (const ui::ElementId element : {ui::ElementId::FilterClear, ui::ElementId::EmptyStateAction}) {
+        Pane().filter_text = L"file1";
+        Pane().scroll_y = 40.0;
+        state_->filterEditOpen = true;
+        hit.element = element;
+        hit.index = 1;
+        EXPECT_TRUE(HandleElementPress(*state_, window_, vm, hit, 10, 10));
+        EXPECT_TRUE(Pane().filter_text.empty());
+        EXPECT_EQ(Pane().scroll_y, 0.0);
+        EXPECT_FALSE(state_->filterEditOpen);
+    }
+
+    // The first hint, and the status line's hint of kind 8, search everywhere for the filter.
+    ui::WindowViewModel with_hint = vm;
+    with_hint.status.hint_kind = 8;
+    const struct {
+        ui::ElementId element;
+        const ui::WindowViewModel* view;
+    } everywhere[] = {{ui::ElementId::EmptyStateAction, &vm}, {ui::ElementId::StatusSideText, &with_hint}};
+    for (const auto& c : everywhere) {
+        Open(folder_->Path());
+        Pane().filter_text = L"file2";
+        hit.element = c.element;
+        hit.index = 0;
+        EXPECT_TRUE(HandleElementPress(*state_, window_, *c.view, hit, 10, 10));
+        EXPECT_EQ(Pane().path, L"quorl:search:file2");
+        EXPECT_TRUE(Pane().filter_text.empty());
+    }
+}
+
+TEST_F(ClickMenuTest, TheStarButtonsStarAndUnstarTheirItem) {
+    const int32_t row = RowAt(1);
+    const std::wstring path = TabRowPath(Pane(), row);
+    ASSERT_FALSE(state_->places.IsStarred(path));
+    const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+    ui::HitResult star;
+    star.element = ui::ElementId::ItemStar;
+    star.index = row;
+    EXPECT_TRUE(HandleElementPress(*state_, window_, vm, star, 10, 10));
+    EXPECT_TRUE(state_->places.IsStarred(path));
+    ASSERT_NE(state_->places.FindStarredItem(path), nullptr);
+    EXPECT_EQ(state_->places.FindStarredItem(path)->kind, 1) << "a file";
+    HandleElementPress(*state_, window_, vm, star, 10, 10);
+    EXPECT_FALSE(state_->places.IsStarred(path));
+    star.index = 999;
+    HandleElementPress(*state_, window_, vm, star, 10, 10);
+    EXPECT_TRUE(state_->places.starred_items.empty()) << "a row out of range";
+
+    // The details pane's Favorite stars the caret row, a folder here.
+    const int32_t docs = RowAt(0);
+    Pane().SelectOnly(docs);
+    ui::WindowViewModel folder_vm = vm;
+    folder_vm.details.is_directory = true;
+    ui::HitResult favorite;
+    favorite.element = ui::ElementId::DetailsFavorite;
+    EXPECT_TRUE(HandleElementPress(*state_, window_, folder_vm, favorite, 10, 10));
+    const app::StarredItem* item = state_->places.FindStarredItem(TabRowPath(Pane(), docs));
+    ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->kind, 2);
+    EXPECT_TRUE(state_->detailsStarred);
+    HandleElementPress(*state_, window_, folder_vm, favorite, 10, 10);
+    EXPECT_TRUE(state_->places.starred_items.empty());
+}
+
+TEST_F(ClickMenuTest, AFolderSizeCellSelectsItsRowAndAsksForTheSize) {
+    SelectPositions({2, 3});
+    const int32_t docs = RowAt(0);
+    const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+    ui::HitResult hit;
+    hit.element = ui::ElementId::ItemFolderSize;
+    hit.index = docs;
+    EXPECT_TRUE(HandleElementPress(*state_, window_, vm, hit, 10, 10));
+    EXPECT_EQ(Selected(), std::vector<int32_t>{docs});
+    EXPECT_EQ(state_->folderSizeClickPath, TabRowPath(Pane(), docs));
+    SelectPositions({0, 2});
+    HandleElementPress(*state_, window_, vm, hit, 10, 10);
+    EXPECT_EQ(Selected(), Rows({0, 2})) << "a selected row keeps the selection";
+}
+
+TEST_F(ClickMenuTest, TheRecentViewsFilterReloadsOnlyOnAChange) {
+    Open(L"quorl:recent");
+    ASSERT_EQ(Pane().places_view_index, 0);
+    const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+    ui::HitResult hit;
+    hit.element = ui::ElementId::RecentRangeChip;
+    hit.index = 7;
+    EXPECT_TRUE(HandleElementPress(*state_, window_, vm, hit, 10, 10));
+    EXPECT_EQ(Pane().places_view_index, 2) << "clamped to the last segment";
+    EXPECT_TRUE(Pane().loading) << "reloaded";
+    ASSERT_TRUE(WaitFor([] { return !Pane().loading; }));
+    HandleElementPress(*state_, window_, vm, hit, 10, 10);
+    EXPECT_FALSE(Pane().loading) << "the same segment loads nothing";
+    hit.index = 1;
+    HandleElementPress(*state_, window_, vm, hit, 10, 10);
+    EXPECT_EQ(Pane().places_view_index, 1);
+    EXPECT_TRUE(WaitFor([] { return !Pane().loading; }));
+}
+
+TEST_F(ClickMenuTest, TheDetailsMoreMenuOffersTheSizeOnlyForFolders) {
+    ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+    ui::HitResult hit;
+    hit.element = ui::ElementId::DetailsMore;
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder);
+        vm.details.path = folder ? folder_->Child(L"docs") : folder_->Child(L"file1.txt");
+        vm.details.is_directory = folder;
+        const int before = record_.shown;
+        EXPECT_TRUE(HandleElementPress(*state_, window_, vm, hit, 10, 10));
+        ASSERT_EQ(record_.shown, before + 1);
+        std::vector<uint32_t> ids;
+        for (const ui::FluentMenuItem& entry : record_.entries) ids.push_back(entry.id);
+        const std::vector<uint32_t> expected = folder ? std::vector<uint32_t>{8, 102, 7, 103} : std::vector<uint32_t>{8, 7, 103};
+        EXPECT_EQ(ids, expected);
+        EXPECT_TRUE(record_.entries[ids.size() - 2].separatorAfter) << "Properties ends its group";
+    }
+    vm.details.path.clear();
+    const int before = record_.shown;
+    HandleElementPress(*state_, window_, vm, hit, 10, 10);
+    EXPECT_EQ(record_.shown, before) << "no item, no menu";
+}
+
+TEST_F(ClickMenuTest, ADoubleClickClosesTheTabOnlyWhenItsPressHitTheSameTab) {
+    const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+    NewTab(*state_, folder_->Path());
+    NewTab(*state_, folder_->Path());
+    ASSERT_EQ(state_->tabs.tabs.size(), 3u);
+    ui::HitResult tab;
+    tab.element = ui::ElementId::Tab;
+    tab.index = 1;
+    state_->settings.close_tab_on_double_click = false;
+    EXPECT_TRUE(HandleElementPress(*state_, window_, vm, tab, 10, 10));
+    if (GetCapture() == window_) ReleaseCapture();
+    state_->pointer.parts.tabPressed = false;
+    EXPECT_EQ(state_->tabs.active_tab, 1u);
+    EXPECT_FALSE(HandleTabDoubleClick(*state_, tab)) << "the setting is off";
+    EXPECT_EQ(state_->tabs.tabs.size(), 3u);
+
+    state_->settings.close_tab_on_double_click = true;
+    NoteTabPress(*state_, 2);
+    EXPECT_FALSE(HandleTabDoubleClick(*state_, tab)) << "the press hit another tab";
+    HandleElementPress(*state_, window_, vm, tab, 10, 10);
+    if (GetCapture() == window_) ReleaseCapture();
+    state_->pointer.parts.tabPressed = false;
+    EXPECT_TRUE(HandleTabDoubleClick(*state_, tab));
+    EXPECT_EQ(state_->tabs.tabs.size(), 2u);
+    EXPECT_FALSE(HandleTabDoubleClick(*state_, tab)) << "one press closes one tab";
+
+    // A tab's sidebar entry counts as the tab.
+    ui::HitResult entry;
+    entry.element = ui::ElementId::SidebarItem;
+    entry.text = L"quorl:tab:1";
+    HandleElementPress(*state_, window_, vm, entry, 10, 10);
+    EXPECT_TRUE(HandleTabDoubleClick(*state_, entry));
+    EXPECT_EQ(state_->tabs.tabs.size(), 1u);
+    state_->settings.close_tab_on_double_click = false;
+}
+
+TEST_F(ClickMenuTest, TheMissingItemsButtonEmptiesTheTrayOfMissingItems) {
+    state_->tray.Clear();
+    state_->tray.AddGroup({folder_->Child(L"file1.txt")}, false);
+    state_->tray.AddGroup({folder_->Child(L"gone.txt")}, false);
+    ASSERT_EQ(state_->tray.ItemCount(), 2);
+    const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+    ui::HitResult hit;
+    hit.element = ui::ElementId::TrayMissingAction;
+    hit.index = 1;
+    EXPECT_TRUE(HandleElementPress(*state_, window_, vm, hit, 10, 10));
+    EXPECT_EQ(state_->tray.ItemCount(), 1);
+    ASSERT_EQ(state_->tray.groups.size(), 1u);
+    EXPECT_EQ(Plain(state_->tray.groups[0].items[0].path), Plain(folder_->Child(L"file1.txt")));
+    state_->tray.Clear();
 }
 
 }  // namespace
