@@ -351,8 +351,31 @@ bool ShowRightClickMenu(AppState& state, HWND window, const ui::WindowViewModel&
                 ShowRecycleBinMenu(state, screen);
                 return true;
             }
+            if (hit.text.size() > 9 && hit.text.starts_with(L"quorl:tag:")) {
+                const std::wstring tagId = state.places.ResolveTagId(hit.text.substr(10));
+                if (tagId.empty()) {
+                    state.shellMenu.End();
+                    return false;
+                }
+                ShowTagSidebarMenu(state, tagId, screen);
+                return true;
+            }
+            if (hit.text.starts_with(L"quorl:workspace:")) {
+                const std::wstring number = hit.text.substr(16);
+                int32_t index = number.empty() ? -1 : 0;
+                for (const wchar_t c : number) {
+                    if (c < L'0' || c > L'9' || index > 100000) {
+                        index = -1;
+                        break;
+                    }
+                    index = index * 10 + (c - L'0');
+                }
+                if (index < 0) return false;
+                ShowWorkspaceMenu(state, index, screen);
+                return true;
+            }
             // The starred folders and the Quick access entries share the short menu of a place; the
-            // menus of tags, workspaces, network places and OneDrive are not offered yet.
+            // menus of network places and OneDrive are not offered yet.
             if (!hit.text.empty() && !fs::IsVirtualPath(hit.text) && (hit.section == 1 || state.places.FindStarredItem(hit.text) != nullptr)) {
                 ShowStarredRecentItemMenu(state, hit.text, false, screen);
                 return true;

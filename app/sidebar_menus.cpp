@@ -7,6 +7,9 @@
 #include "app/app_state.h"
 #include "app/default_settings.h"
 #include "app/menu_commands.h"
+#include "app/open_selection.h"
+#include "app/pane_navigation.h"
+#include "app/virtual_location.h"
 #include "core/ui_language.h"
 #include "ui/fluent_menu.h"
 #include "ui/window_view_model_builder.h"
@@ -128,6 +131,34 @@ void ShowSidebarBackgroundMenu(AppState& state, POINT screen) {
     } else {
         return;
     }
+    Repaint(state);
+}
+
+void ShowTagSidebarMenu(AppState& state, const std::wstring& tagId, POINT screen) {
+    state.shellMenu.End();
+    if (tagId.empty() || !EnsureFluentMenu(state)) return;
+    const std::wstring location = L"quorl:tag:" + tagId;
+    std::vector<ui::FluentMenuItem> entries;
+    entries.push_back(Entry(kSidebarOpenPlace, ui::LocalizedString(1115)));
+    entries.push_back(Entry(kSidebarOpenPlaceInTab, ui::LocalizedString(1116)));
+    const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));
+    if (id == kSidebarOpenPlace) {
+        NavigateTo(state, location);
+    } else if (id == kSidebarOpenPlaceInTab) {
+        OpenInTab(state, location);
+    } else {
+        return;
+    }
+    Repaint(state);
+}
+
+void ShowWorkspaceMenu(AppState& state, int32_t index, POINT screen) {
+    state.shellMenu.End();
+    if (index < 0 || !EnsureFluentMenu(state)) return;
+    std::vector<ui::FluentMenuItem> entries;
+    entries.push_back(Entry(kSidebarOpenPlace, ui::LocalizedString(1115)));
+    if (state.popupMenu->Popup(screen, std::move(entries)) != kSidebarOpenPlace) return;
+    OpenWorkspace(state, index);
     Repaint(state);
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <string>
 
 namespace quorl {
 
@@ -18,6 +19,11 @@ void ShowSidebarSectionMenu(AppState& state, int32_t section, POINT screen);
 // The menu of the sidebar's background: one check entry per section (shown or hidden), then
 // "Expand all sections" and "Collapse all sections".
 void ShowSidebarBackgroundMenu(AppState& state, POINT screen);
+// The menu of a tag's sidebar entry (`tagId` resolved): open the tag's files here or in a new tab.
+void ShowTagSidebarMenu(AppState& state, const std::wstring& tagId, POINT screen);
+// The menu of workspace `index`'s sidebar entry: open the workspace.
+void ShowWorkspaceMenu(AppState& state, int32_t index, POINT screen);
+
 // The quick-access section's add menu: the current folder, or a folder to choose. Quick access
 // keeps no paths of its own yet, so there is nothing to add to and no menu opens.
 void ShowQuickAccessAddMenu(AppState& state, POINT screen);
@@ -29,5 +35,7 @@ inline constexpr uint32_t kSidebarCollapseAll = 32101;
 inline constexpr uint32_t kSidebarCollapseSection = 32300;
 inline constexpr uint32_t kSidebarExpandSection = 32301;
 inline constexpr uint32_t kSidebarHideSection = 32302;
+inline constexpr uint32_t kSidebarOpenPlace = 32400;
+inline constexpr uint32_t kSidebarOpenPlaceInTab = 32401;
 
 }  // namespace quorl

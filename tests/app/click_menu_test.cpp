@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/sidebar_menus.h"
 #include "app/click_actions.h"
 #include "app/main_window.h"
 #include "app/menu_commands.h"
@@ -341,6 +342,29 @@ TEST_F(ClickMenuTest, TheSidebarBackgroundMenuCollapsesAndExpandsAllSections) {
     answer_ = 32100;
     RightClick(*p);
     EXPECT_EQ(state_->sidebarCollapsed, 0);
+}
+
+TEST_F(ClickMenuTest, TheMenuOfATagEntryOpensTheTagHereOrInANewTab) {
+    if (state_->places.tags.empty()) {
+        app::TagEntry tag;
+        tag.id = L"test-tag";
+        tag.name = L"Test tag";
+        state_->places.tags.push_back(tag);
+    }
+    const std::wstring tagId = state_->places.tags.front().id;
+    const size_t tabsBefore = state_->tabs.tabs.size();
+    answer_ = 32401;
+    ShowTagSidebarMenu(*state_, tagId, POINT{100, 100});
+    EXPECT_EQ(record_.shown, 1);
+    EXPECT_TRUE(HasId(record_.entries, 32400)) << "open here is offered";
+    EXPECT_EQ(state_->tabs.tabs.size(), tabsBefore + 1) << "the tag opened in a new tab";
+    answer_ = 32400;
+    ShowTagSidebarMenu(*state_, tagId, POINT{100, 100});
+    ASSERT_NE(state_->activePane, nullptr);
+    EXPECT_EQ(state_->activePane->path, L"quorl:tag:" + tagId);
+    answer_ = 0;
+    ShowTagSidebarMenu(*state_, std::wstring(), POINT{100, 100});
+    EXPECT_EQ(record_.shown, 2) << "no menu for an unresolved tag";
 }
 
 TEST_F(ClickMenuTest, ABreadcrumbSegmentNavigatesToItsPath) {

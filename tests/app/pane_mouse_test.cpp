@@ -33,6 +33,7 @@
 #include "tests/app/shown_window.h"
 #include "tests/support/temp_dir.h"
 #include "ui/active_pane_queries.h"
+#include "ui/fluent_menu.h"
 #include "ui/pane_view.h"
 #include "ui/renderer/pane_geometry.h"
 #include "ui/view_model_texts.h"
@@ -424,8 +425,17 @@ TEST_F(PaneMouseTest, NoSlowClickOnTheIconWithAModifierAsADoubleClickOrAfterACle
         {"cleared as a wheel turn clears it", [&] { Press(name); Release(name); ClearPressState(*state_); }},
         {"cleared by a right press", [&] {
              Click(name);
+             // The release opens the row's menu: answered at once instead of running its loop.
+             int32_t menus = 0;
+             ui::SetFluentMenuPopupHookForTesting(
+                 [&](ui::FluentMenu&, POINT, const std::vector<ui::FluentMenuItem>&) -> uint32_t {
+                     ++menus;
+                     return 0;
+                 });
              SendMessageW(window_, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(name.x, name.y));
              SendMessageW(window_, WM_RBUTTONUP, 0, MAKELPARAM(name.x, name.y));
+             ui::SetFluentMenuPopupHookForTesting(nullptr);
+             EXPECT_EQ(menus, 1);
          }},
     };
     for (const auto& c : cases) {

@@ -122,7 +122,7 @@ protected:
 
     // A warning toast (it never expires) drawn once, so that its card has its place.
     static void ShowDrawnToast(int32_t command) {
-        state_->toast.Show(window_, L"Copy stopped", L"", true, command);
+        state_->toast.Show(window_, L"Copy stopped", std::wstring(), true, command);
         state_->toast.shownAt -= 1000;
         ASSERT_FALSE(Frame(L"toast.png").Empty());
         ASSERT_GT(state_->toast.cardRect.right, state_->toast.cardRect.left);
@@ -140,7 +140,7 @@ TEST_F(ToastWindowTest, TheFrameShowsThePlainCardAtTheBottomRight) {
     state_->highContrastForced = true;
     const test::Pixels calm = Frame(L"calm.png");
     ASSERT_EQ(calm.width, kWidth);
-    state_->toast.Show(window_, L"Copied", L"", false, 0);
+    state_->toast.Show(window_, L"Copied", std::wstring(), false, 0);
     const test::Pixels shown = Frame(L"shown.png");
     ASSERT_EQ(shown.width, kWidth);
     int left = kWidth, right = -1, top = kHeight, bottom = -1;
