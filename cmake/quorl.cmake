@@ -46,12 +46,12 @@ function(quorl_library name)
   quorl_pch(${name})
 endfunction()
 
-# quorl_test(<name> SOURCES ... [DEPS ...] [WINDOW] [SYMBOLS] [POINTER]) - one test program, registered as one
+# quorl_test(<name> SOURCES ... [DEPS ...] [WINDOW] [SYMBOLS] [POINTER] [FOREGROUND]) - one test program, registered as one
 # ctest test and run under Wine through the crosscompiling emulator. Test programs are linked without
 # debug information (it made each of them hundreds of megabytes), except those marked SYMBOLS, whose
 # tests read their own symbols back.
 function(quorl_test name)
-  cmake_parse_arguments(ARG "WINDOW;SYMBOLS;POINTER" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW;SYMBOLS;POINTER;FOREGROUND" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE quorl_build_settings quorl_test_support ${ARG_DEPS} GTest::gmock)
   if(NOT ARG_SYMBOLS)
@@ -72,7 +72,10 @@ function(quorl_test name)
   endif()
   # Programs that move the one pointer of the display (SetCursorPos, SendInput) or ask which window
   # lies under it run alone, so that no other program's pointer moves or windows land in their tests.
-  if(ARG_POINTER)
+  # Programs whose windows must stay the active ones (an open popup menu closes when its owner is
+  # deactivated) run alone too: without a window manager, any other program's new window takes the
+  # foreground of the shared display.
+  if(ARG_POINTER OR ARG_FOREGROUND)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
   endif()
 endfunction()
