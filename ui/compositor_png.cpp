@@ -1,6 +1,7 @@
 // Back buffer 0 written to a PNG file, for screenshots and self-tests.
 
 #include "ui/compositor.h"
+#include "ui/png_writer.h"
 
 #include <objbase.h>
 #include <wincodec.h>
@@ -36,6 +37,25 @@ private:
     bool mapped_ = false;
 };
 
+// Encodes the pixels as a PNG (32 bpp BGRA, straight or premultiplied alpha) into `target`.
+bool EncodePixels(IWICImagingFactory2* wic, IStream* target, UINT width, UINT height, UINT pitch, const void* pixels,
+                  bool premultiplied) {
+    ComPtr<IWICBitmapEncoder> encoder;
+    ComPtr<IWICBitmapFrameEncode> frame;
+    if (FAILED(wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) ||
+        FAILED(encoder->Initialize(target, WICBitmapEncoderNoCache)) ||
+        FAILED(encoder->CreateNewFrame(&frame, nullptr)) || FAILED(frame->Initialize(nullptr)) ||
+        FAILED(frame->SetSize(width, height))) {
+        return false;
+    }
+    WICPixelFormatGUID format = premultiplied ? GUID_WICPixelFormat32bppPBGRA : GUID_WICPixelFormat32bppBGRA;
+    if (FAILED(frame->SetPixelFormat(&format))) return false;
+    if (FAILED(frame->WritePixels(height, pitch, pitch * height, static_cast<BYTE*>(const_cast<void*>(pixels))))) {
+        return false;
+    }
+    return SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+}
+
 // Encodes back buffer 0 of the swap chain as a PNG (32 bpp BGRA) into `target`.
 bool EncodeBackBuffer(IDXGISwapChain1* swapChain, ID3D11Device* d3dDevice, IWICImagingFactory2* wic,
                       IStream* target) {
@@ -56,22 +76,7 @@ bool EncodeBackBuffer(IDXGISwapChain1* swapChain, ID3D11Device* d3dDevice, IWICI
     MappedTexture mapped(immediate.Get(), staging.Get());
     if (!mapped.Mapped()) return false;
 
-    ComPtr<IWICBitmapEncoder> encoder;
-    ComPtr<IWICBitmapFrameEncode> frame;
-    if (FAILED(wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) ||
-        FAILED(encoder->Initialize(target, WICBitmapEncoderNoCache)) ||
-        FAILED(encoder->CreateNewFrame(&frame, nullptr)) || FAILED(frame->Initialize(nullptr)) ||
-        FAILED(frame->SetSize(desc.Width, desc.Height))) {
-        return false;
-    }
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
-    if (FAILED(frame->SetPixelFormat(&format))) return false;
-    const UINT pitch = mapped.Data().RowPitch;
-    const HRESULT written = frame->WritePixels(desc.Height, pitch, pitch * desc.Height,
-                                               static_cast<BYTE*>(mapped.Data().pData));
-    mapped.Unmap();
-    if (FAILED(written)) return false;
-    return SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+    return EncodePixels(wic, target, desc.Width, desc.Height, mapped.Data().RowPitch, mapped.Data().pData, false);
 }
 
 ComPtr<IWICImagingFactory2> CreateWic() {
@@ -83,6 +88,17 @@ ComPtr<IWICImagingFactory2> CreateWic() {
 }
 
 }  // namespace
+
+bool WritePixelsPng(const std::wstring& path, UINT width, UINT height, UINT pitch, const void* pixels,
+                    bool premultiplied) {
+    if (pixels == nullptr || width == 0 || height == 0) return false;
+    ComPtr<IWICImagingFactory2> wic = CreateWic();
+    ComPtr<IWICStream> stream;
+    if (!wic || FAILED(wic->CreateStream(&stream)) || FAILED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE))) {
+        return false;
+    }
+    return EncodePixels(wic.Get(), stream.Get(), width, height, pitch, pixels, premultiplied);
+}
 
 bool Compositor::SaveBackBufferPng(const std::wstring& path) {
     if (!swapChain || !d3dDevice) return false;

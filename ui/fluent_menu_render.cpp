@@ -3,6 +3,7 @@
 // translucent backdrop, the icon bitmaps, the tooltip, and the picture written as PNG.
 
 #include "ui/fluent_menu.h"
+#include "ui/png_writer.h"
 
 #include "core/ui_language.h"
 #include "ui/compositor.h"
@@ -12,7 +13,6 @@
 #include "ui/theme.h"
 
 #include <objbase.h>
-#include <wincodec.h>
 
 #include <algorithm>
 #include <cmath>
@@ -607,30 +607,8 @@ bool FluentMenu::RenderToPng(const std::wstring& path, std::vector<FluentMenuIte
     highlightButton = -1;
     if (!RenderMain() || !mainSurface.bits) return false;
 
-    ComPtr<IWICImagingFactory2> wic;
-    if (FAILED(CoCreateInstance(CLSID_WICImagingFactory2, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic))) || !wic) {
-        return false;
-    }
-    ComPtr<IWICStream> stream;
-    ComPtr<IWICBitmapEncoder> encoder;
-    ComPtr<IWICBitmapFrameEncode> frame;
-    if (FAILED(wic->CreateStream(&stream)) || FAILED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) ||
-        FAILED(wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) ||
-        FAILED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)) ||
-        FAILED(encoder->CreateNewFrame(&frame, nullptr)) || FAILED(frame->Initialize(nullptr)) ||
-        FAILED(frame->SetSize(static_cast<UINT>(mainSurface.pixelWidth), static_cast<UINT>(mainSurface.pixelHeight)))) {
-        return false;
-    }
-    WICPixelFormatGUID format = GUID_WICPixelFormat32bppPBGRA;
-    if (FAILED(frame->SetPixelFormat(&format))) return false;
-    const UINT stride = static_cast<UINT>(mainSurface.pixelWidth) * 4;
-    if (FAILED(frame->WritePixels(static_cast<UINT>(mainSurface.pixelHeight), stride,
-                                  stride * static_cast<UINT>(mainSurface.pixelHeight),
-                                  static_cast<BYTE*>(mainSurface.bits))) ||
-        FAILED(frame->Commit())) {
-        return false;
-    }
-    return SUCCEEDED(encoder->Commit());
+    const UINT width = static_cast<UINT>(mainSurface.pixelWidth);
+    return WritePixelsPng(path, width, static_cast<UINT>(mainSurface.pixelHeight), width * 4, mainSurface.bits, true);
 }
 
 }  // namespace quorl::ui

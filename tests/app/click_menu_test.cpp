@@ -72,12 +72,8 @@ protected:
         folder_ = std::make_unique<test::TempDir>();
         CreateDirectoryW(folder_->Child(L"docs").c_str(), nullptr);
         for (int i = 1; i <= 6; ++i) test::WriteBytes(folder_->Child(L"file" + std::to_wstring(i) + L".txt"), "x");
-        RegisterMainWindowClass(GetModuleHandleW(nullptr), nullptr, nullptr);
-        state_ = std::make_unique<AppState>();
-        state_->testInstance = true;
-        state_->launch.testInstance = true;
-        window_ = CreateWindowExW(kMainWindowExStyle, kMainWindowClass, kMainWindowTitle, kMainWindowStyle, 20, 20,
-                                  kWidth, kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), state_.get());
+        state_ = test::MakeTestWindowState();
+        window_ = test::CreateTestMainWindow(*state_, 20, 20, kWidth, kHeight);
         if (window_ == nullptr) return;
         ShowWindow(window_, SW_SHOWNORMAL);
         UpdateWindow(window_);

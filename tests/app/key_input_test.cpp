@@ -75,12 +75,8 @@ protected:
         for (const wchar_t* name : {L"T1", L"T2", L"T3", L"T4"}) {
             CreateDirectoryW(tabFolders_->Child(name).c_str(), nullptr);
         }
-        RegisterMainWindowClass(GetModuleHandleW(nullptr), nullptr, nullptr);
-        state_ = std::make_unique<AppState>();
-        state_->testInstance = true;
-        state_->launch.testInstance = true;
-        window_ = CreateWindowExW(kMainWindowExStyle, kMainWindowClass, kMainWindowTitle, kMainWindowStyle, 40, 40, 900,
-                                  640, nullptr, nullptr, GetModuleHandleW(nullptr), state_.get());
+        state_ = test::MakeTestWindowState();
+        window_ = test::CreateTestMainWindow(*state_, 40, 40, 900, 640);
         if (window_ == nullptr) return;
         ShowWindow(window_, SW_SHOWNORMAL);
         SetForegroundWindow(window_);

@@ -70,12 +70,8 @@ protected:
         for (int i = 0; i < 60; ++i) MakeFile(tall_->Child(L"row" + std::to_wstring(100 + i) + L".txt"));
         diag::StartRuntimeLog(logs_->Path(), "test");
 
-        RegisterMainWindowClass(GetModuleHandleW(nullptr), nullptr, nullptr);
-        state_ = std::make_unique<AppState>();
-        state_->testInstance = true;
-        state_->launch.testInstance = true;
-        window_ = CreateWindowExW(kMainWindowExStyle, kMainWindowClass, kMainWindowTitle, kMainWindowStyle, 40, 40,
-                                  kWidth, kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), state_.get());
+        state_ = test::MakeTestWindowState();
+        window_ = test::CreateTestMainWindow(*state_, 40, 40, kWidth, kHeight);
         if (window_ == nullptr) return;
         ShowWindow(window_, SW_SHOWNORMAL);
         SetWindowPos(window_, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);

@@ -70,12 +70,8 @@ protected:
             swprintf(name, 64, L"quarterly report draft %02d.txt", i);
             test::WriteBytes(folder_->Child(name), "q");
         }
-        RegisterMainWindowClass(GetModuleHandleW(nullptr), nullptr, nullptr);
-        state_ = std::make_unique<AppState>();
-        state_->testInstance = true;
-        state_->launch.testInstance = true;
-        window_ = CreateWindowExW(kMainWindowExStyle, kMainWindowClass, kMainWindowTitle, kMainWindowStyle, 0, 0, kWidth,
-                                  kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), state_.get());
+        state_ = test::MakeTestWindowState();
+        window_ = test::CreateTestMainWindow(*state_, 0, 0, kWidth, kHeight);
         if (window_ == nullptr) return;
         g_window = window_;
         ShowWindow(window_, SW_SHOWNORMAL);

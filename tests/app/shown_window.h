@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "app/app_state.h"
@@ -15,6 +16,23 @@
 #include "tests/support/temp_dir.h"
 
 namespace quorl::test {
+
+// The state of a main window made by a test: a test instance, which neither registers nor publishes
+// itself as the program's instance.
+inline std::unique_ptr<AppState> MakeTestWindowState() {
+    auto state = std::make_unique<AppState>();
+    state->testInstance = true;
+    state->launch.testInstance = true;
+    return state;
+}
+
+// Registers the main window class and creates (not shows) a main window of that outer rectangle bound to
+// the state; null when it cannot be made.
+inline HWND CreateTestMainWindow(AppState& state, int x, int y, int width, int height) {
+    RegisterMainWindowClass(GetModuleHandleW(nullptr), nullptr, nullptr);
+    return CreateWindowExW(kMainWindowExStyle, kMainWindowClass, kMainWindowTitle, kMainWindowStyle, x, y, width,
+                           height, nullptr, nullptr, GetModuleHandleW(nullptr), &state);
+}
 
 // Handles every message waiting for this thread; a quit request is not the test's to act on.
 inline void PumpWindowMessages() {

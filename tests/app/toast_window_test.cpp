@@ -48,12 +48,8 @@ protected:
         folder_ = std::make_unique<test::TempDir>();
         for (int i = 1; i <= 2; ++i) test::WriteBytes(folder_->Child(L"file" + std::to_wstring(i) + L".txt"), "x");
         files_ = std::make_unique<test::TempDir>();
-        RegisterMainWindowClass(GetModuleHandleW(nullptr), nullptr, nullptr);
-        state_ = std::make_unique<AppState>();
-        state_->testInstance = true;
-        state_->launch.testInstance = true;
-        window_ = CreateWindowExW(kMainWindowExStyle, kMainWindowClass, kMainWindowTitle, kMainWindowStyle, 40, 40,
-                                  kWidth, kHeight, nullptr, nullptr, GetModuleHandleW(nullptr), state_.get());
+        state_ = test::MakeTestWindowState();
+        window_ = test::CreateTestMainWindow(*state_, 40, 40, kWidth, kHeight);
         if (window_ == nullptr) return;
         ShowWindow(window_, SW_SHOWNORMAL);
         // The client area is what the card is placed in; the frame may take some of the window.
