@@ -36,6 +36,7 @@
 #include "app/default_settings.h"
 #include "app/directory_changes.h"
 #include "app/duplicate_finder.h"
+#include "app/edit_state.h"
 #include "app/file_tools.h"
 #include "app/folder_sizes.h"
 #include "app/frame_pump.h"
@@ -394,9 +395,8 @@ public:
     HoverStore hover;
     bool maximized = false;
     bool highContrastForced = false;
-    // The background brush of the window's native edit controls and the colour it was made in.
-    common::UniqueBrush editBrush;
-    COLORREF editBrushColour = 0;
+    // The font and brush of the window's inline edit controls.
+    InlineEditResources editResources;
     // GetTickCount64 of the last input to the window (0 before any), and the last input before the
     // current run of inputs closer than 1500 ms to each other (0 when none).
     uint64_t lastInputTick = 0;
@@ -412,18 +412,12 @@ public:
     SmoothScroll smoothScroll;
     // The pane position of the active layout tab that a press went down on; -1 for none.
     int32_t pressedPaneSlot = -1;
-    // Which of the window's text edits is open: the omnibar, the inline rename and the filter.
-    bool omnibarEditOpen = false;
-    bool renameEditOpen = false;
-    bool filterEditOpen = false;
-    // The row of the active pane being renamed in place (-1 none) and the rename edit control.
-    int32_t renameRow = -1;
-    HWND renameEdit = nullptr;
-    // The omnibar's search is limited to the current folder, and it searches file contents.
-    bool omnibarScopeCurrent = false;
-    bool omnibarContentSearch = false;
-    // The filter box was opened again on the pane's existing filter text rather than for a new one.
-    bool filterReopened = false;
+    // The window's text edits: the omnibar, the filter box, the inline rename of a row and the
+    // rename of a sidebar tag.
+    OmnibarState omnibar;
+    FilterEditState filterEdit;
+    RenameEditState rename;
+    TagRenameEditState tagRename;
 
     // The records of a left-button press and what it became.
     PointerState pointer;

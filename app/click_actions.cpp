@@ -121,7 +121,7 @@ bool PressTitleBar(AppState& state, HWND window, const ui::WindowViewModel& vm, 
 
 // The search box's parts start the omnibar's search when it is not searching yet.
 void EnsureOmnibarSearch(AppState& state) {
-    if (!state.omnibarEditOpen) BeginOmnibarEdit(state);
+    if (!state.omnibar.searching) BeginOmnibarEdit(state);
 }
 
 bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x, int y) {
@@ -164,7 +164,7 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::SearchBox: BeginOmnibarEdit(state); return true;
         case E::SearchBoxText:
             // While searching, the press belongs to the edit control under it.
-            if (!state.omnibarEditOpen) ActivateOmnibarAt(state, x, y);
+            if (!state.omnibar.searching) ActivateOmnibarAt(state, x, y);
             return true;
         case E::SearchScope:
             EnsureOmnibarSearch(state);
@@ -172,7 +172,7 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             return true;
         case E::SearchModeToggle: {
             EnsureOmnibarSearch(state);
-            const bool content = state.omnibarContentSearch;
+            const bool content = state.omnibar.contentSearch;
             SetOmnibarContentSearch(state, !content);
             return true;
         }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/app_state.h"
+#include "app/inline_edits.h"
 #include "app/main_window.h"
 #include "app/pane_hover.h"
 #include "app/window_dpi.h"
@@ -92,6 +93,8 @@ void RenderWindowFrame(AppState& state) {
     // The frame's record, built once per frame: it also keeps the caption, the details panel's item
     // and the folder-totals request current.
     const ui::WindowViewModel vm = BuildWindowViewModel(state, true);
+    // The edit boxes follow the fields this frame draws.
+    PlaceOpenInlineEdits(state);
 
     const int64_t draw_start = SteadyNs();
     context->BeginDraw();

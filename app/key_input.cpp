@@ -82,9 +82,9 @@ int32_t CaretPosition(const ui::PaneView& view, const app::Tab& pane) {
 
 // Ends the edits that belong to the tab being left and shows another layout tab.
 void SwitchToTab(AppState& state, HWND window, size_t index) {
-    if (state.renameEditOpen) EndRenameEdit(state, false);
+    if (state.rename.row >= 0) EndRenameEdit(state, false);
     EndTagRenameEdit(state, false);
-    if (state.filterEditOpen) EndFilterEdit(state, true);
+    if (state.filterEdit.open) EndFilterEdit(state, true);
     EndOmnibarEdit(state, false);
     SetFocus(window);
     ActivateTab(state, index);

@@ -12,6 +12,7 @@
 #include "app/app_state.h"
 #include "app/content_selection.h"
 #include "app/directory_changes.h"
+#include "app/omnibar_search.h"
 #include "app/list_drag_scroll.h"
 #include "app/main_window.h"
 #include "app/network_probe_queue.h"
@@ -231,14 +232,13 @@ bool StartDueSlowClickRename(AppState& state, uint64_t now) {
     const bool unchanged = tab != nullptr && tab == slow.tabAtPress && tab == slow.rowTab &&
                            tab->SelectedCount() == 1 && tab->caret == slow.row && tab->IsSelected(slow.row) &&
                            TabRowPath(*tab, slow.row) == slow.rowPath;
-    const bool busy = state.renameEditOpen || state.omnibarEditOpen || state.filterEditOpen || pointer.row.pressed ||
+    const bool busy = state.rename.row >= 0 || state.omnibar.shown || state.filterEdit.open || pointer.row.pressed ||
                       pointer.empty.pressed || pointer.empty.marqueeActive || pointer.parts.scrollbarDrag ||
                       pointer.parts.sidebarScrollbarDrag || pointer.parts.paneSplitterDrag ||
                       pointer.parts.detailsSplitterDrag;
-    const int32_t row = slow.row;
     ClearPressState(state);
     if (!unchanged || busy) return false;
-    ShowRenameOverlay(state, row);
+    ShowRenameOverlay(state);
     return true;
 }
 
@@ -316,7 +316,10 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
     // The details panel's expand and collapse animation.
     repaint |= AdvanceDetailsPanelMotion(state.detailsPanelMotion, !state.detailsPreviewOnly, now);
 
-    // Omnibar, content-results and context-menu deadlines run here; each that fired reloads the tab.
+    // The omnibar's live search, history entry, content status refresh and animation.
+    repaint |= TickOmnibar(state, now);
+
+    // Content-results and context-menu deadlines run here; each that fired reloads the tab.
 
     // The Recycle Bin refresh, the quick-look hover step and the deferred places save run here.
 

@@ -14,6 +14,9 @@
 #include "app/menu_commands.h"
 #include "app/marquee.h"
 #include "app/hover_refresh.h"
+#include "app/inline_edits.h"
+#include "app/pane_edits.h"
+#include "app/search_history_popup.h"
 #include "app/pane_hover.h"
 #include "app/pane_input.h"
 #include "app/pane_scroll.h"
@@ -77,26 +80,6 @@ bool IsActivityMessage(UINT message) {
     }
     return (message >= 0x00A0 && message <= 0x00AD) || (message >= 0x0100 && message <= 0x0109) ||
            (message >= 0x0200 && message <= 0x020E);
-}
-
-// The colours of the window's native edit controls.
-LRESULT OnControlColourEdit(AppState& state, HDC dc) {
-    if (state.highContrastForced || ui::IsHighContrast()) {
-        SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(dc, GetSysColor(COLOR_WINDOW));
-        SetBkMode(dc, OPAQUE);
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-    }
-    const COLORREF background = state.dark ? RGB(0x1E, 0x1E, 0x1E) : RGB(0xFF, 0xFF, 0xFF);
-    SetTextColor(dc, state.dark ? RGB(0xFF, 0xFF, 0xFF) : RGB(0x1A, 0x1A, 0x1A));
-    SetBkColor(dc, background);
-    SetBkMode(dc, OPAQUE);
-    // The brush follows the theme: a window that turned dark gets a dark edit background.
-    if (!state.editBrush || state.editBrushColour != background) {
-        state.editBrush.Reset(CreateSolidBrush(background));
-        state.editBrushColour = background;
-    }
-    return reinterpret_cast<LRESULT>(state.editBrush.Get());
 }
 
 // The owner of the process-wide services: the host window when one exists, else this window.
@@ -275,6 +258,7 @@ LRESULT OnDestroy(HWND window, AppState* state) {
         diag::RecordEvent("worker_pool_stopped", {}, kInfo);
     }
     if (state != nullptr) {
+        DestroyInlineEdits(*state);
         StopFolderTotals(*state);
         RemoveClipboardFormatListener(window);
         KillTimer(window, kMainTimerId);
@@ -339,7 +323,10 @@ LRESULT OnFrameTick(HWND window, AppState& state) {
     if (state.smoothScroll.active) StepSmoothScroll(state, SystemCursorServices());
     StepMarqueeAutoScroll(state);
     StepScrollbarStrip(state);
-    if (!WindowWantsFrame(state, static_cast<uint64_t>(QpcMilliseconds()))) {
+    const bool filter_boxes_moving = StepFilterBoxes(state, static_cast<uint64_t>(QpcMilliseconds()));
+    // Asked in every tick: it steps the popup list.
+    const bool wanted = WindowWantsFrame(state, static_cast<uint64_t>(QpcMilliseconds()));
+    if (!wanted && !filter_boxes_moving) {
         state.framePump.awake.store(false);
         return 0;
     }
@@ -556,6 +543,10 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             state->compositor.Resize(LOWORD(lParam), HIWORD(lParam));
             state->maximized = wParam == SIZE_MAXIMIZED;
             if (wParam != SIZE_MINIMIZED && IsWindowVisible(window)) BoostTickTimer(*state, window, true);
+            // The edit boxes follow their fields at once, before the next frame is drawn.
+            if (state->omnibar.shown) PlaceOmnibarEdit(*state);
+            if (state->filterEdit.open && !state->filterEdit.showPending) PlaceFilterEdit(*state);
+            if (!state->tagRename.tagId.empty()) PlaceTagRenameEdit(*state);
             InvalidateRect(window, nullptr, FALSE);
             return 0;
         case WM_MOVE:
@@ -575,6 +566,9 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
                          suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
             state->compositor.OnDpiChanged(state->dpiScale);
             state->renderer.SetDpiScale(state->dpiScale);
+            RefreshInlineEditFonts(*state);
+            PlaceOmnibarEdit(*state);
+            PlaceTagRenameEdit(*state);
             InvalidateRect(window, nullptr, FALSE);
             return 0;
         }
@@ -654,7 +648,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return HandleMouseLeave(*state, window, message, wParam, lParam);
         case WM_CTLCOLOREDIT:
             if (state == nullptr) break;
-            return OnControlColourEdit(*state, reinterpret_cast<HDC>(wParam));
+            return AnswerInlineEditColours(*state, reinterpret_cast<HDC>(wParam));
         case WM_QUERYENDSESSION:
         case WM_ENDSESSION:
         case WM_SETTINGCHANGE:
@@ -666,6 +660,17 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return result;
         }
         case WM_COMMAND:
+            if (state != nullptr && HIWORD(wParam) == EN_CHANGE && lParam != 0) {
+                const HWND source = reinterpret_cast<HWND>(lParam);
+                if (source == state->filterEdit.edit) {
+                    OnFilterEditChanged(*state);
+                    return 0;
+                }
+                if (source == state->omnibar.edit) {
+                    UpdateOmnibarSearchScope(*state);
+                    return 0;
+                }
+            }
             if (state != nullptr && wParam == 1001) {
                 ReloadActiveTab(*state, 0);
                 InvalidateRect(window, nullptr, FALSE);
@@ -725,6 +730,12 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             }
             return 0;
         }
+        case AppMessage::ShowAddressHistory:
+            if (state != nullptr && state->omnibar.searching && state->omnibar.edit != nullptr &&
+                GetFocus() == state->omnibar.edit) {
+                ShowAddressSearchHistory(*state);
+            }
+            return 0;
         case AppMessage::ContentSelectionReady:
             if (state != nullptr) CompleteContentSelection(*state);
             return 0;

@@ -286,7 +286,7 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
         case 5: DeleteSelected(state, GetKeyState(VK_SHIFT) < 0); break;
         case 6:
             if (tab != nullptr && DescribeSelection(*tab, &state.places).can_rename) {
-                ShowRenameOverlay(state, tab->caret);
+                ShowRenameOverlay(state);
             }
             break;
         case 9:
@@ -301,7 +301,7 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
         case 15: OpenSelectedFoldersInTabs(state); break;
         case 16: SelectAllRows(state, false); break;
         case 17: SelectAllRows(state, true); break;
-        case 18: BeginFilterEdit(state, true); break;
+        case 18: BeginPatternSelect(state); break;
         case 19:
             if (tab != nullptr) {
                 state.listingCache.MarkStale(tab->path);

@@ -135,7 +135,7 @@ void PressRow(AppState& state, HWND window, const ui::WindowViewModel& vm, const
     app::Tab* tab = state.activePane;
     if (tab != nullptr) {
         // Decided on the selection before this press changes it.
-        const bool arm = !mods.Any() && !tab->offline && !state.renameEditOpen && tab->SelectedCount() == 1 &&
+        const bool arm = !mods.Any() && !tab->offline && state.rename.row < 0 && tab->SelectedCount() == 1 &&
                          tab->caret == row && tab->IsSelected(row) && HitsRowName(state, vm, hit, x, y);
         ApplyRowPress(state, *tab, row, mods.ctrl, mods.shift);
         if (arm && state.activePane == tab) {
@@ -493,10 +493,10 @@ LRESULT HandleLButtonDown(AppState& state, HWND window, UINT, WPARAM, LPARAM lPa
     empty.doubleClickCandidate = nullptr;
     empty.secondClick = false;
 
-    if (state.omnibarEditOpen) CancelAddressEditOnPress(state, x, y);
+    if (state.omnibar.shown) CancelAddressEditOnPress(state, x, y);
     ClearPressState(state);
     StopSmoothScroll(state);
-    if (state.renameEditOpen) EndRenameEdit(state, true);
+    if (state.rename.row >= 0) EndRenameEdit(state, true);
 
     const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
     const ui::HitResult hit = HitAt(state, window, vm, x, y);
@@ -506,8 +506,8 @@ LRESULT HandleLButtonDown(AppState& state, HWND window, UINT, WPARAM, LPARAM lPa
     const int32_t code = static_cast<int32_t>(hit.element);
     const bool search_part = (code >= 32 && code <= 39) || hit.element == ui::ElementId::SearchClear ||
                              hit.element == ui::ElementId::SearchBack;
-    if (state.omnibarEditOpen && !search_part) EndOmnibarEdit(state, false);
-    if (state.filterEditOpen && hit.element != ui::ElementId::FilterBox && hit.element != ui::ElementId::FilterClear) {
+    if (state.omnibar.searching && !search_part) EndOmnibarEdit(state, false);
+    if (state.filterEdit.open && hit.element != ui::ElementId::FilterBox && hit.element != ui::ElementId::FilterClear) {
         EndFilterEdit(state, true);
     }
     if (hit.pane >= 0) {
@@ -720,8 +720,8 @@ LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT, WPARAM wPar
 LRESULT HandleRButtonDown(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     const int x = GET_X_LPARAM(lParam);
     const int y = GET_Y_LPARAM(lParam);
-    if (state.omnibarEditOpen) CancelAddressEditOnPress(state, x, y);
-    if (state.filterEditOpen) EndFilterEdit(state, true);
+    if (state.omnibar.shown) CancelAddressEditOnPress(state, x, y);
+    if (state.filterEdit.open) EndFilterEdit(state, true);
     // A right press never lets a slow click turn into a rename.
     ClearPressState(state);
 

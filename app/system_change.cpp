@@ -8,6 +8,7 @@
 
 #include "app/app_messages.h"
 #include "app/app_state.h"
+#include "app/inline_edits.h"
 #include "app/sidebar_refresh.h"
 #include "app/theme_colours.h"
 #include "app/window_registry.h"
@@ -71,7 +72,11 @@ int ClassifySystemMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT ApplySystemChange(AppState& state, int kind, WPARAM wParam) {
     switch (kind) {
         case kSystemChangeColours:
-            if (state.themeOverride == 0) state.dark = ResolveDarkMode(0);
+            if (state.themeOverride == 0 && state.dark != ResolveDarkMode(0)) {
+                state.dark = !state.dark;
+                // The edit boxes take the background of the new theme.
+                ApplyThemeMode(state);
+            }
             ForFrontOrSelf(state, [](AppState& window) {
                 if (window.settings.accent_rgb.empty()) ApplyAccentColour(window, true);
                 ApplyWindowMaterial(window);

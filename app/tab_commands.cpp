@@ -40,9 +40,9 @@ void Repaint(const AppState& state) {
 // A typed omnibar location or rename belongs to the pane it was typed for and is dropped; a typed
 // filter is what the user wants to see, so it is applied.
 void EndEditsBeforeFocusChange(AppState& state) {
-    if (state.omnibarEditOpen) EndOmnibarEdit(state, false);
-    if (state.renameEditOpen) EndRenameEdit(state, false);
-    if (state.filterEditOpen) EndFilterEdit(state, true);
+    if (state.omnibar.shown) EndOmnibarEdit(state, false);
+    if (state.rename.row >= 0) EndRenameEdit(state, false);
+    if (state.filterEdit.open) EndFilterEdit(state, true);
 }
 
 // A pane that comes back into focus is listed again in the background when its folder changed while
@@ -125,7 +125,7 @@ int32_t FindTabShowing(const AppState& state, const std::wstring& path, app::Pan
 
 void ActivateTab(AppState& state, size_t index) {
     if (index >= state.tabs.tabs.size() || !state.tabs.tabs[index]) return;
-    if (state.omnibarEditOpen) EndOmnibarEdit(state, false);
+    if (state.omnibar.shown) EndOmnibarEdit(state, false);
     RememberActiveTabIndices(state);
     state.tabs.SetActive(index);
     SyncActiveTab(state);

@@ -7,6 +7,7 @@
 
 #include "app/app_settings.h"
 #include "app/app_state.h"
+#include "app/inline_edits.h"
 #include "app/settings_store.h"
 #include "common/unique_handle.h"
 #include "ui/accent_motion.h"
@@ -86,6 +87,7 @@ void ToggleTheme(AppState& state) {
     app::SaveAppSettings(state.settings);
     ApplyAccentColour(state, true);
     ApplyWindowMaterial(state);
+    ApplyThemeMode(state);
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 

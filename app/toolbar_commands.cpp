@@ -52,10 +52,6 @@ std::wstring ToolbarAppTooltip(const AppState& state, int32_t index) {
     return text;
 }
 
-void UpdateToolbarSearchWidth(AppState& state) {
-    state.renderer.wideSearchWidthDip = state.omnibarEditOpen ? 520.0f : IsSearchTab(state.activePane) ? 360.0f : 0.0f;
-}
-
 bool ClipboardHasFiles() {
     // Registered once: the frame asks on every build.
     static const UINT id_list = RegisterClipboardFormatW(L"Shell IDList Array");

@@ -28,10 +28,6 @@ std::vector<ui::ToolbarAppButton> BuildToolbarAppButtons(AppState& state);
 // open them" with the button's name; empty for an index out of range.
 std::wstring ToolbarAppTooltip(const AppState& state, int32_t index);
 
-// The renderer's wide search width for the next frame: 520 DIP while the omnibar is edited, 360 DIP
-// while the active tab shows a search, else 0.
-void UpdateToolbarSearchWidth(AppState& state);
-
 // True when the clipboard holds files: CF_HDROP, "Shell IDList Array" or "FileGroupDescriptorW".
 bool ClipboardHasFiles();
 

@@ -238,9 +238,19 @@ struct Tab {
     std::shared_ptr<std::vector<std::wstring>> search_row_details;
     // Texts of the pane's search query.
     std::array<std::wstring, 3> search_query_texts;
-    // Search options taken over from the omnibar.
+    // The omnibar's search state of the pane, derived from its search location or stored when the
+    // omnibar searched here: the location it belongs to, the text the omnibar shows for it, the
+    // scope folder, whether the search is limited to that folder (`search_scope_option`) and looks
+    // into file contents (`search_content_option`), and whether the next run restarts the search
+    // even for the same location.
+    std::wstring search_state_location;
+    std::wstring search_text;
+    std::wstring search_scope_folder;
     bool search_scope_option = false;
     bool search_content_option = false;
+    bool search_restart_pending = false;
+    // The status notice over the rows of a content search stays while that search runs.
+    bool keep_index_notice = false;
     // The pane finds text in files: its query text is content.
     bool content_search_mode = false;
     // No sort has been chosen here yet: search results come in relevance order, and the first
@@ -422,6 +432,10 @@ struct Tab {
     // Ends the pane's search where it stands: nothing more is fetched or re-queried and the banner
     // says so.
     void StopSearch();
+    // Re-derives the omnibar's search state of the pane (search text, scope folder and the two
+    // flags) from its location when the location changed since the state was derived or stored.
+    // Defined with the omnibar's search runs.
+    void SyncSearchState();
 };
 using Pane = Tab;
 

@@ -123,6 +123,9 @@ void OpsManager::QueueOpen(const std::wstring& path) {
 
 void OpsManager::QueueOpenTerminal(const std::wstring&) {}
 
+// The launcher of programs with arguments is not built yet; nothing is queued.
+void OpsManager::QueueOpenWith(const std::wstring&, const std::wstring&, const std::wstring&) {}
+
 void OpsManager::SetShellOpenFunction(ShellOpenFunction function) {
     std::lock_guard lock(shellMutex_);
     shellOpen_ = std::move(function);

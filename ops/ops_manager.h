@@ -36,6 +36,12 @@ struct OpRequest {
     OpType type = OpType::Copy;
     std::wstring destination;
     std::vector<std::wstring> sources;
+    // The new name of a rename.
+    std::wstring name;
+    // Operations that the user made with one command share a linked id (0 none) and a label, so
+    // that the journal and undo treat them as one.
+    uint64_t linkedOperationId = 0;
+    std::wstring operationLabel;
 };
 
 // What the status bar shows of the file operations: whether one runs, its percent, its title and
@@ -93,6 +99,11 @@ public:
     // Queues opening a terminal in the folder. The terminal launcher is not built yet; nothing is
     // queued.
     void QueueOpenTerminal(const std::wstring& folder);
+
+    // Queues starting a program with the verb "open", the argument string and the working folder on
+    // the shell-open thread; for wt.exe the folder goes to Windows Terminal ahead of the arguments.
+    // An empty program does nothing. Any thread.
+    void QueueOpenWith(const std::wstring& program, const std::wstring& folder, const std::wstring& arguments);
 
     // Replaces what the shell-open thread calls; null puts the system's open back. Any thread.
     void SetShellOpenFunction(ShellOpenFunction function);

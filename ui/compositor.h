@@ -148,6 +148,32 @@ public:
                          const D2D1_COLOR_F& background);
     const ZintraEngineState* ZintraStats() const;
 
+    // The drawing of the native EDIT controls of the window's own subclass procedures. An EDIT is
+    // drawn by the text engine while the engine is ready, high contrast is off and no engine paint
+    // of it has failed; otherwise the system draws it. Four window properties on the EDIT record
+    // which drawing is in force ("Quorl.NativeEditFallback", "Quorl.NativeEditPolicy",
+    // "Quorl.EditRestoreUploaded", "Quorl.EditMigrating"); timer 71 on the EDIT blinks the caret
+    // that the engine draws.
+    //
+    // Decides the EDIT's drawing and switches it over when the decision differs from the drawing in
+    // force; true for engine drawing.
+    bool SyncEditRenderMode(HWND edit);
+    // False for a null handle, else SyncEditRenderMode.
+    bool IsEditComposited(HWND edit);
+    // The first step of an EDIT's subclass procedure: true when the message was handled, with its
+    // result in `*result`; the procedure then returns it and does nothing else.
+    bool HandleEditMessage(IDWriteTextFormat* format, const D2D1_COLOR_F& text, const D2D1_COLOR_F& background,
+                           HWND edit, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+    // The default processing that ends an EDIT's subclass procedure, instead of a bare
+    // DefSubclassProc: it repaints an engine-drawn EDIT after every message that can change what it
+    // shows.
+    LRESULT ForwardEditMessage(IDWriteTextFormat* format, const D2D1_COLOR_F& text, const D2D1_COLOR_F& background,
+                               HWND edit, UINT message, WPARAM wParam, LPARAM lParam);
+    // Paints an engine-drawn EDIT now; false when it is not engine-drawn or the paint failed.
+    bool DrawEdit(IDWriteTextFormat* format, const D2D1_COLOR_F& text, const D2D1_COLOR_F& background, HWND edit);
+    // One engine paint; a failure turns the EDIT over to system drawing for the rest of its life.
+    bool RepaintEdit(HWND edit, IDWriteTextFormat* format, const D2D1_COLOR_F& text, const D2D1_COLOR_F& background);
+
     std::wstring lastError;
     HWND hwnd = nullptr;
     int32_t width = 0;
@@ -192,5 +218,9 @@ private:
     // Whether the text engine exists and is ready for this compositor's device.
     bool EngineReady() const;
 };
+
+// Shows the system caret again for an EDIT that goes back to system drawing, at the place the
+// engine's caret had; only while the EDIT has the focus.
+void RestoreNativeCaret(HWND edit);
 
 }  // namespace quorl::ui

@@ -194,7 +194,7 @@ std::wstring TabText(const AppState& state) {
 // The search of the active pane decides the scope and mode while the pane shows one and the search
 // box is not being edited; otherwise the window's own choice.
 bool PaneSearchRules(const AppState& state) {
-    return state.activePane != nullptr && IsSearchTab(state.activePane) && !state.omnibarEditOpen;
+    return state.activePane != nullptr && IsSearchTab(state.activePane) && !state.omnibar.searching;
 }
 
 std::wstring CommandLabel(const std::vector<CommandEntry>& commands, int32_t index) {
@@ -305,12 +305,12 @@ std::wstring BuildHoverTooltip(const AppState& state) {
         case E::SearchBox:
             return Text(tips ? 2204 : 1051);
         case E::SearchScope: {
-            const bool current = PaneSearchRules(state) ? state.activePane->search_scope_option : state.omnibarScopeCurrent;
+            const bool current = PaneSearchRules(state) ? state.activePane->search_scope_option : state.omnibar.scopeIsCurrentFolder;
             return Text(current ? 1389 : 1388);
         }
         case E::SearchModeToggle: {
             const bool contents =
-                PaneSearchRules(state) ? state.activePane->search_content_option : state.omnibarContentSearch;
+                PaneSearchRules(state) ? state.activePane->search_content_option : state.omnibar.contentSearch;
             return Text(contents ? 2152 : 2151);
         }
         case E::SearchContents:

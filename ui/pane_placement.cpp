@@ -40,7 +40,7 @@ void FillSlotState(AppState& state, int32_t index, app::Tab& pane, ui::PaneSlot&
         view.drop_row_flag = state.dropTargetFlag;
     }
     if (!slot.is_active) return;
-    view.rename_row = state.renameRow;
+    view.rename_row = state.rename.row;
     view.rename_text = RenameEditText(state);
     if (state.pointer.empty.marqueeActive) {
         view.marquee_visible = true;
@@ -64,7 +64,7 @@ void FillPaneAreaAndSettings(AppState& state, ui::WindowViewModel& model) {
     model.panes.clear();
     model.dividers.clear();
     state.dividerNodes.clear();
-    model.filter_open = state.filterEditOpen;
+    model.filter_open = state.filterEdit.open;
     std::wstring settingsArgument;
     std::wstring kind;
     model.settings_shown = state.activePane != nullptr &&

@@ -71,8 +71,8 @@ const std::wstring* HoverHint(ui::ElementId element) {
 
 std::wstring OmnibarHint(const AppState& state, const app::Tab& pane) {
     std::wstring text = Text(kTextEnterSearch);
-    if (state.omnibarScopeCurrent) text += kHintSeparator + Text(kTextSearchEverywhere);
-    if (!state.omnibarContentSearch) text += kHintSeparator + Text(kTextSearchContents);
+    if (state.omnibar.scopeIsCurrentFolder) text += kHintSeparator + Text(kTextSearchEverywhere);
+    if (!state.omnibar.contentSearch) text += kHintSeparator + Text(kTextSearchContents);
     text += kHintSeparator + Text(kTextTabScope);
     text += kHintSeparator + Text(IsSearchTab(pane) ? kTextGoToResults : kTextHistory);
     return text;
@@ -101,7 +101,7 @@ std::wstring SelectionHint(const AppState& state, const app::Tab& pane, int32_t&
         const bool folder = pane.caret >= 0 && pane.EntryAt(static_cast<uint64_t>(pane.caret)).is_directory;
         return Text(folder ? kTextFolderSelected : kTextFileSelected);
     }
-    if (pane.filter_text.empty() || (state.filterEditOpen && state.filterReopened)) {
+    if (pane.filter_text.empty() || (state.filterEdit.open && state.filterEdit.reopened)) {
         if (IsSearchTab(pane)) {
             kind = kHintAdvancedSearch;
             return Text(kTextSearchFilterWords);
@@ -125,7 +125,7 @@ std::wstring StatusHintText(const AppState& state, int32_t& kind) {
     if (IsSettingsTab(pane)) return Text(kTextSettings);
     if (!state.settings.show_hints) return {};
     if (state.dragOutActive) return Text(state.dragOutFromTray ? kTextTrayDrag : kTextItemDrag);
-    if (state.omnibarEditOpen) {
+    if (state.omnibar.searching) {
         kind = kHintAdvancedSearch;
         return OmnibarHint(state, *pane);
     }
@@ -136,7 +136,7 @@ std::wstring StatusHintText(const AppState& state, int32_t& kind) {
         kind = tab->compare_only_differences ? kHintShowAll : kHintDifferencesOnly;
         return Text(kTextCompareColours);
     }
-    if (!state.filterEditOpen || state.filterReopened) return SelectionHint(state, *pane, kind);
+    if (!state.filterEdit.open || state.filterEdit.reopened) return SelectionHint(state, *pane, kind);
     return FilterHint(*pane, kind);
 }
 
@@ -234,11 +234,11 @@ std::wstring TabRowPath(const app::Tab& tab, int32_t row) {
 }
 
 std::wstring RenameEditText(const AppState& state) {
-    if (state.renameRow < 0 || state.renameEdit == nullptr || !IsWindow(state.renameEdit)) return {};
-    const int length = GetWindowTextLengthW(state.renameEdit);
+    if (state.rename.row < 0 || state.rename.edit == nullptr || !IsWindow(state.rename.edit)) return {};
+    const int length = GetWindowTextLengthW(state.rename.edit);
     if (length <= 0) return {};
     std::vector<wchar_t> buffer(static_cast<size_t>(length) + 1, L'\0');
-    const int copied = GetWindowTextW(state.renameEdit, buffer.data(), length + 1);
+    const int copied = GetWindowTextW(state.rename.edit, buffer.data(), length + 1);
     return std::wstring(buffer.data(), copied > 0 ? static_cast<size_t>(copied) : 0);
 }
 

@@ -16,6 +16,7 @@
 #include "app/location_texts.h"
 #include "app/sidebar_model.h"
 #include "app/software_update.h"
+#include "app/omnibar_search.h"
 #include "app/toolbar_commands.h"
 #include "app/tray_destinations.h"
 #include "app/virtual_location.h"
@@ -108,7 +109,7 @@ void FillOperationStatus(AppState& state, ui::StatusView& status) {
 void FillHint(const AppState& state, ui::StatusView& status) {
     // The hovered element's tooltip, first line only, unless the pointer rests on something that
     // already shows its own text or an edit has the line.
-    if (ShowsTooltipInStatusBar(state.hover.element) && !state.omnibarEditOpen && !state.filterEditOpen) {
+    if (ShowsTooltipInStatusBar(state.hover.element) && !state.omnibar.shown && !state.filterEdit.open) {
         std::wstring tooltip = ui::BuildHoverTooltip(state);
         const size_t end = tooltip.find(L'\n');
         if (end != std::wstring::npos) tooltip.resize(end);
@@ -447,13 +448,11 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
 
     AddCutPaths(state.cutPaths, pane->path, vm.active_pane.cut_paths);
     vm.active_pane.drop_row = state.dropTargetRow;
-    vm.active_pane.rename_row = state.renameRow;
+    vm.active_pane.rename_row = state.rename.row;
     vm.active_pane.rename_text = RenameEditText(state);
 
-    UpdateToolbarSearchWidth(state);
-    vm.omnibar_search_mode = state.omnibarEditOpen;
-    vm.omnibar_scope_current = state.omnibarScopeCurrent;
-    vm.omnibar_search_content = state.omnibarContentSearch;
+    UpdateSearchBoxWidth(state);
+    FillSearchBoxView(state, vm);
     if (state.pointer.empty.marqueeActive) {
         vm.active_pane.marquee_visible = true;
         vm.active_pane.marquee_rect = MarqueeRect(state);

@@ -510,10 +510,10 @@ TEST_F(ClickMenuTest, PressesFlipTheWindowsFlagsAndSettings) {
         {"Hide preview", ui::ElementId::DetailsPreviewToggle, -1,
          [] { return !state_->detailsPreview && state_->detailsScroll == 0.0f; }},
         {"Show preview", ui::ElementId::DetailsPreviewToggle, -1, [] { return state_->detailsPreview; }},
-        {"Contents switch on", ui::ElementId::SearchModeToggle, -1, [] { return state_->omnibarContentSearch; }},
-        {"Contents switch off", ui::ElementId::SearchModeToggle, -1, [] { return !state_->omnibarContentSearch; }},
-        {"Contents", ui::ElementId::SearchContents, -1, [] { return state_->omnibarContentSearch; }},
-        {"Contents stays on", ui::ElementId::SearchContents, -1, [] { return state_->omnibarContentSearch; }},
+        {"Contents switch on", ui::ElementId::SearchModeToggle, -1, [] { return state_->omnibar.contentSearch; }},
+        {"Contents switch off", ui::ElementId::SearchModeToggle, -1, [] { return !state_->omnibar.contentSearch; }},
+        {"Contents", ui::ElementId::SearchContents, -1, [] { return state_->omnibar.contentSearch; }},
+        {"Contents stays on", ui::ElementId::SearchContents, -1, [] { return state_->omnibar.contentSearch; }},
         {"Row height 28", ui::ElementId::SettingsRowHeight, 0, [] { return state_->settings.row_height == 28; }},
         {"Row height 40", ui::ElementId::SettingsRowHeight, 2, [] { return state_->settings.row_height == 40; }},
         {"Row height out of range", ui::ElementId::SettingsRowHeight, 3, [] { return state_->settings.row_height == 40; }},
@@ -543,15 +543,16 @@ TEST_F(ClickMenuTest, PressesFlipTheWindowsFlagsAndSettings) {
     }
     state_->settings = saved;
     state_->detailsCollapsedSections = 0;
-    state_->omnibarContentSearch = false;
+    state_->omnibar.contentSearch = false;
     WriteRendererSettings(*state_);
 }
 
 TEST_F(ClickMenuTest, TheSearchBoxsBackLeavesTheSearchAndItsScopeChipOpensTheScopeMenu) {
     const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
     ui::HitResult hit;
-    state_->omnibarEditOpen = true;
-    state_->omnibarScopeCurrent = false;
+    state_->omnibar.shown = true;
+    state_->omnibar.searching = true;
+    state_->omnibar.scopeIsCurrentFolder = false;
     hit.element = ui::ElementId::SearchScope;
     answer_ = 1;
     EXPECT_TRUE(HandleElementPress(*state_, window_, vm, hit, 10, 10));
@@ -562,17 +563,17 @@ TEST_F(ClickMenuTest, TheSearchBoxsBackLeavesTheSearchAndItsScopeChipOpensTheSco
     EXPECT_FALSE(record_.entries[0].isChecked);
     EXPECT_TRUE(record_.entries[1].isChecked) << "the entire index was the scope";
     EXPECT_EQ(record_.entries[2].id, 3u);
-    EXPECT_TRUE(state_->omnibarScopeCurrent) << "the chosen current folder";
+    EXPECT_TRUE(state_->omnibar.scopeIsCurrentFolder) << "the chosen current folder";
 
     answer_ = 2;
     HandleElementPress(*state_, window_, vm, hit, 10, 10);
-    EXPECT_FALSE(state_->omnibarScopeCurrent);
+    EXPECT_FALSE(state_->omnibar.scopeIsCurrentFolder);
     EXPECT_TRUE(record_.entries[0].isChecked) << "the menu showed the current folder as the scope";
     EXPECT_FALSE(record_.entries[1].isChecked);
 
     hit.element = ui::ElementId::SearchBack;
     EXPECT_TRUE(HandleElementPress(*state_, window_, vm, hit, 10, 10));
-    EXPECT_FALSE(state_->omnibarEditOpen);
+    EXPECT_FALSE(state_->omnibar.searching);
     hit.element = ui::ElementId::SearchScope;
     HandleElementPress(*state_, window_, vm, hit, 10, 10);
     EXPECT_EQ(record_.shown, 2) << "no scope menu without a search";
@@ -584,13 +585,13 @@ TEST_F(ClickMenuTest, TheFilterClearAndTheEmptyResultHintsEmptyTheFilter) {
     for (const ui::ElementId element : {ui::ElementId::FilterClear, ui::ElementId::EmptyStateAction}) {
         Pane().filter_text = L"file1";
         Pane().scroll_y = 40.0;
-        state_->filterEditOpen = true;
+        state_->filterEdit.open = true;
         hit.element = element;
         hit.index = 1;
         EXPECT_TRUE(HandleElementPress(*state_, window_, vm, hit, 10, 10));
         EXPECT_TRUE(Pane().filter_text.empty());
         EXPECT_EQ(Pane().scroll_y, 0.0);
-        EXPECT_FALSE(state_->filterEditOpen);
+        EXPECT_FALSE(state_->filterEdit.open);
     }
 
     // The first hint, and the status line's hint of kind 8, search everywhere for the filter.

@@ -12,6 +12,7 @@
 #include "app/app_messages.h"
 #include "app/active_tab.h"
 #include "app/app_state.h"
+#include "app/inline_edits.h"
 #include "app/bitlocker_unlock.h"
 #include "app/share_connect.h"
 #include "app/virtual_location.h"
@@ -126,7 +127,9 @@ TEST_F(MainWindowTest, EditControlsTakeTheThemeColours) {
         {"dark", true, RGB(0xFF, 0xFF, 0xFF), RGB(0x1E, 0x1E, 0x1E)},
     };
     for (const auto& c : cases) {
+        // As a theme change does: the flag, then the edit boxes' brush.
         first_->dark = c.dark;
+        quorl::ApplyThemeMode(*first_);
         const auto brush = reinterpret_cast<HBRUSH>(SendMessageW(window, WM_CTLCOLOREDIT,
                                                                  reinterpret_cast<WPARAM>(dc), 0));
         ASSERT_NE(brush, nullptr) << c.name;

@@ -184,9 +184,9 @@ TEST_F(TabCommandTest, ActivateTabShowingFocusesFlashesAndNotesTheFolder) {
     AddTab({L"C:\\Two"});
     std::vector<Pane*> third = AddTab({L"E:\\Left", L"E:\\Right"}, 1, 2);
     Activate(0);
-    state_.omnibarEditOpen = true;
-    state_.renameEditOpen = true;
-    state_.filterEditOpen = true;
+    state_.omnibar.shown = true;
+    state_.rename.row = 0;
+    state_.filterEdit.open = true;
 
     const uint64_t before = GetTickCount64();
     ASSERT_TRUE(quorl::ActivateTabShowing(state_, L"e:\\right"));
@@ -197,9 +197,9 @@ TEST_F(TabCommandTest, ActivateTabShowingFocusesFlashesAndNotesTheFolder) {
     EXPECT_TRUE(third[1]->is_active);
     EXPECT_FALSE(third[0]->is_active);
     EXPECT_EQ(Tab(3).active_pane_index, 1);
-    EXPECT_FALSE(state_.omnibarEditOpen);
-    EXPECT_FALSE(state_.renameEditOpen);
-    EXPECT_FALSE(state_.filterEditOpen);
+    EXPECT_FALSE(state_.omnibar.shown);
+    EXPECT_EQ(state_.rename.row, -1);
+    EXPECT_FALSE(state_.filterEdit.open);
     ASSERT_FALSE(state_.places.recent_items.empty());
     EXPECT_EQ(quorl::app::PathKey(state_.places.recent_items.front().path), quorl::app::PathKey(L"E:\\Right"));
     EXPECT_EQ(state_.places.recent_items.front().kind, 2);
@@ -300,9 +300,9 @@ TEST_F(TabCommandTest, SetActivePaneEndsEditsAndStartsItsOwnScroll) {
     panes[1]->scroll_y = 120.0f;
     state_.smoothScroll.targetY = 40.0f;
     state_.smoothScroll.active = true;
-    state_.omnibarEditOpen = true;
-    state_.renameEditOpen = true;
-    state_.filterEditOpen = true;
+    state_.omnibar.shown = true;
+    state_.rename.row = 0;
+    state_.filterEdit.open = true;
 
     quorl::SetActivePane(state_, panes[1]);
 
@@ -312,15 +312,15 @@ TEST_F(TabCommandTest, SetActivePaneEndsEditsAndStartsItsOwnScroll) {
     EXPECT_EQ(Tab(0).active_pane_index, 1);
     EXPECT_EQ(state_.smoothScroll.targetY, 120.0f);
     EXPECT_FALSE(state_.smoothScroll.active);
-    EXPECT_FALSE(state_.omnibarEditOpen);
-    EXPECT_FALSE(state_.renameEditOpen);
-    EXPECT_FALSE(state_.filterEditOpen);
+    EXPECT_FALSE(state_.omnibar.shown);
+    EXPECT_EQ(state_.rename.row, -1);
+    EXPECT_FALSE(state_.filterEdit.open);
 
     // Null and the active pane change nothing.
-    state_.omnibarEditOpen = true;
+    state_.omnibar.shown = true;
     quorl::SetActivePane(state_, nullptr);
     quorl::SetActivePane(state_, panes[1]);
-    EXPECT_TRUE(state_.omnibarEditOpen);
+    EXPECT_TRUE(state_.omnibar.shown);
     EXPECT_EQ(state_.activePane, panes[1]);
 }
 
@@ -576,13 +576,13 @@ TEST_F(TabCommandTest, ActivateTabLoadsTheShownPanesOnce) {
     AddTab({L"C:\\First"});
     std::vector<Pane*> second = AddTab({L"C:\\Never", L"C:\\Hidden"}, 0, 1);
     Activate(0);
-    state_.omnibarEditOpen = true;
+    state_.omnibar.shown = true;
 
     quorl::ActivateTab(state_, 1);
 
     EXPECT_EQ(state_.tabs.active_tab, 1u);
     EXPECT_EQ(state_.activePane, second[0]);
-    EXPECT_FALSE(state_.omnibarEditOpen);
+    EXPECT_FALSE(state_.omnibar.shown);
     EXPECT_NE(second[0]->requested_generation, 0u) << "a pane never loaded starts loading";
     EXPECT_EQ(second[1]->requested_generation, 0u) << "a hidden pane is not loaded";
 

@@ -105,11 +105,19 @@ TEST(OpsManagerTest, StopReturnsOnlyOnceEveryQueuedOpenIsCarriedOut) {
     EXPECT_EQ(opened, (std::vector<std::wstring>{L"C:\\one.txt", L"C:\\two.txt"}));
 }
 
+OpRequest Request(OpType type, const std::wstring& destination, std::vector<std::wstring> sources) {
+    OpRequest request;
+    request.type = type;
+    request.destination = destination;
+    request.sources = std::move(sources);
+    return request;
+}
+
 TEST(OpsManagerTest, EnqueueNumbersRequestsAndRefusesOnesWithoutSources) {
     OpsManager manager;
-    EXPECT_EQ(manager.Enqueue(OpRequest{OpType::Copy, L"C:\\dest", {}}), 0u);
-    const uint64_t first = manager.Enqueue(OpRequest{OpType::Copy, L"C:\\dest", {L"C:\\a", L"C:\\b"}});
-    const uint64_t second = manager.Enqueue(OpRequest{OpType::Move, L"C:\\other", {L"C:\\c"}});
+    EXPECT_EQ(manager.Enqueue(Request(OpType::Copy, L"C:\\dest", {})), 0u);
+    const uint64_t first = manager.Enqueue(Request(OpType::Copy, L"C:\\dest", {L"C:\\a", L"C:\\b"}));
+    const uint64_t second = manager.Enqueue(Request(OpType::Move, L"C:\\other", {L"C:\\c"}));
     EXPECT_NE(first, 0u);
     EXPECT_GT(second, first);
     const std::vector<QueueEntry> queued = manager.QueuedRequests();

@@ -425,7 +425,8 @@ TEST_F(HoverTooltipTest, TheStatusBarShowsTheFirstLineForTheElementsItSelects) {
 
     // While the omnibar is edited its keys stand there.
     state_.hover.element = ElementId::Refresh;
-    state_.omnibarEditOpen = true;
+    state_.omnibar.shown = true;
+    state_.omnibar.searching = true;
     EXPECT_NE(BuildWindowViewModel(state_, false).status.hint_text, L"Refresh");
 }
 

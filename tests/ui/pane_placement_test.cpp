@@ -260,14 +260,14 @@ TEST_F(Placement, TheActivePaneCopiesItsViewAndCarriesTheEdits) {
     const HWND edit = CreateWindowExW(0, L"EDIT", L"renamed.txt", WS_POPUP, 0, 0, 100, 20, nullptr, nullptr,
                                       GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(edit, nullptr);
-    state_.renameEdit = edit;
-    state_.renameRow = 1;
+    state_.rename.edit = edit;
+    state_.rename.row = 1;
     state_.pointer.empty.marqueeActive = true;
     state_.pointer.empty.press = POINT{300, 400};
     state_.pointer.empty.scrollYAtPress = 10.0f;
     panes[0]->scroll_y = 50.0f;
     state_.pointer.empty.current = POINT{250, 500};
-    state_.filterEditOpen = true;
+    state_.filterEdit.open = true;
     Place();
     DestroyWindow(edit);
     ASSERT_EQ(model_.panes.size(), 2u);

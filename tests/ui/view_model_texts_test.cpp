@@ -214,14 +214,14 @@ TEST_F(StatusHint, SettingsAlwaysShowAndHintsOffSilenceTheRest) {
     state_.settings.show_hints = false;
     EXPECT_EQ(Hint(0, "settings, hints off"), T(1000));
     pane->path = L"C:\\x";
-    state_.omnibarEditOpen = true;
+    state_.omnibar.searching = true;
     EXPECT_EQ(Hint(0, "omnibar edited, hints off"), L"");
 }
 
 TEST_F(StatusHint, DragsTellHowTheyTransfer) {
     quorl::app::Pane* pane = Panes({L"C:\\x"}).front();
     Select(*pane, {1, 2});
-    state_.omnibarEditOpen = true;
+    state_.omnibar.searching = true;
     state_.dragOutActive = true;
     EXPECT_EQ(Hint(0, "drag of rows"), T(2187));
     EXPECT_NE(T(2187).find(L"Ctrl copy"), std::wstring::npos);
@@ -231,12 +231,12 @@ TEST_F(StatusHint, DragsTellHowTheyTransfer) {
 
 TEST_F(StatusHint, OmnibarListsItsKeys) {
     quorl::app::Pane* pane = Panes({L"C:\\x"}).front();
-    state_.omnibarEditOpen = true;
+    state_.omnibar.searching = true;
     state_.hover.element = ElementId::TrayCard;
     EXPECT_EQ(Hint(5, "everywhere, names"),
               L"Enter search  \u00B7  Alt+Enter search contents  \u00B7  Tab scope  \u00B7  \u2193 history");
-    state_.omnibarScopeCurrent = true;
-    state_.omnibarContentSearch = true;
+    state_.omnibar.scopeIsCurrentFolder = true;
+    state_.omnibar.contentSearch = true;
     pane->path = L"quorl:search:report";
     EXPECT_EQ(Hint(5, "this folder, contents, in a search"),
               L"Enter search  \u00B7  Shift+Enter search everywhere  \u00B7  Tab scope  \u00B7  \u2193 go to results");
@@ -310,10 +310,10 @@ TEST_F(StatusHint, FilterTextAndTheFilterBox) {
     pane->path = L"quorl:recent";
     EXPECT_EQ(Hint(0, "filtered virtual location"), T(2241));
     pane->path = L"C:\\x";
-    state_.filterEditOpen = true;
-    state_.filterReopened = true;
+    state_.filterEdit.open = true;
+    state_.filterEdit.reopened = true;
     EXPECT_EQ(Hint(6, "box reopened on the filter"), T(1429));
-    state_.filterReopened = false;
+    state_.filterEdit.reopened = false;
     Select(*pane, {1, 2});
     EXPECT_EQ(Hint(8, "box open for a new filter beats the selection"), T(2241));
 }
@@ -323,9 +323,9 @@ TEST(RenameEditText, ReadsTheBoxWhileARowIsRenamed) {
     const HWND edit = CreateWindowExW(0, L"EDIT", L"new name.txt", WS_POPUP, 0, 0, 100, 20, nullptr, nullptr,
                                       GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(edit, nullptr);
-    state.renameEdit = edit;
+    state.rename.edit = edit;
     EXPECT_EQ(quorl::RenameEditText(state), L"") << "no row is renamed";
-    state.renameRow = 3;
+    state.rename.row = 3;
     EXPECT_EQ(quorl::RenameEditText(state), L"new name.txt");
     SetWindowTextW(edit, L"");
     EXPECT_EQ(quorl::RenameEditText(state), L"") << "empty box";

@@ -461,13 +461,13 @@ TEST_F(WindowViewModelBuilderTest, TheRendererReceivesTheToolbarAndHeaderValues)
     EXPECT_EQ(renderer.selectedCount, 1);
     EXPECT_EQ(renderer.groupMode, 3);
     EXPECT_EQ(renderer.wideSearchWidthDip, 0.0f);
-    state_.omnibarEditOpen = true;
+    state_.omnibar.searching = true;
     pane.view_mode = quorl::ui::ViewMode::kList;
     const quorl::ui::WindowViewModel editing = quorl::BuildWindowViewModel(state_, false);
     EXPECT_TRUE(editing.omnibar_search_mode);
     EXPECT_EQ(renderer.wideSearchWidthDip, 520.0f);
     EXPECT_EQ(renderer.groupMode, -1) << "the list view shows no groups";
-    state_.omnibarEditOpen = false;
+    state_.omnibar.searching = false;
     pane.path = L"quorl:search:report";
     quorl::BuildWindowViewModel(state_, false);
     EXPECT_EQ(renderer.wideSearchWidthDip, 360.0f);
