@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <cstdint>
 
 namespace quorl::ui {
@@ -135,7 +136,17 @@ Theme BuildTheme(bool dark, const D2D1_COLOR_F& acc) {
     return t;
 }
 
+namespace {
+
+// -1: ask the system; 0 or 1: the answer a test set.
+std::atomic<int> g_highContrastForTesting{-1};
+
+}  // namespace
+
+void SetHighContrastForTesting(std::optional<bool> on) { g_highContrastForTesting = on ? (*on ? 1 : 0) : -1; }
+
 bool IsHighContrast() {
+    if (const int forced = g_highContrastForTesting.load(); forced >= 0) return forced == 1;
     HIGHCONTRASTW contrast{};
     contrast.cbSize = sizeof(contrast);
     return SystemParametersInfoW(SPI_GETHIGHCONTRAST, sizeof(contrast), &contrast, 0) &&

@@ -3,6 +3,7 @@
 #include <d2d1.h>
 
 #include <cstddef>
+#include <optional>
 
 namespace quorl::ui {
 
@@ -82,6 +83,11 @@ Theme BuildHighContrastTheme();
 
 // True when the system's high-contrast mode is on; a failing query counts as off.
 bool IsHighContrast();
+
+// Tests only: makes IsHighContrast answer `on` instead of the system, or ask the system again
+// (std::nullopt). The system's own switch cannot serve tests: SPI_SETHIGHCONTRAST fails under Wine,
+// and on Windows it changes the whole session.
+void SetHighContrastForTesting(std::optional<bool> on);
 
 // True when the system's client-area animations are on; a failing query counts as on.
 bool AnimationsEnabled();
