@@ -172,6 +172,8 @@ public:
     // Paints an engine-drawn EDIT now; false when it is not engine-drawn or the paint failed.
     bool DrawEdit(IDWriteTextFormat* format, const D2D1_COLOR_F& text, const D2D1_COLOR_F& background, HWND edit);
     // One engine paint; a failure turns the EDIT over to system drawing for the rest of its life.
+    // While the engine may not draw the EDIT (not ready, high contrast) nothing is painted and the
+    // EDIT goes to system drawing only until the engine may again.
     bool RepaintEdit(HWND edit, IDWriteTextFormat* format, const D2D1_COLOR_F& text, const D2D1_COLOR_F& background);
 
     std::wstring lastError;
