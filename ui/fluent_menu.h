@@ -333,8 +333,8 @@ private:
     void MoveSubmenuHighlight(int32_t direction);
     void OpenSubmenuWithFirst(int32_t row);
     bool IsMenuWindow(HWND candidate) const;
-    // Step 12 of Popup: the attached edit's subclass is installed by Popup itself; this prepares the
-    // own search edit of a search menu, or hides it.
+    // Prepares the own search edit of a search menu as it opens (font, brush, text, place, focus), or
+    // hides it for a plain menu and for a search through the caller's edit.
     void SetUpSearchEdit();
     void EnsureSearchEditFont();
     bool CreateSearchEdit();

@@ -391,14 +391,18 @@ TEST_F(MenuSearchTest, WithoutAnEditTheLoopTypesIntoTheQueryAndKeepsTheKeysFromT
                                      Type(owner_->Hwnd(), L"e");
                                  }),
                                  AskedFor(L"ae"), Do([&] {
+                                     // A character sent to the menu window itself.
+                                     SendMessageW(menu_.window.Get(), WM_CHAR, L'x', 1);
+                                 }),
+                                 AskedFor(L"aex"), Do([&] {
                                      keyUps = owner_->Seen().keyUps;
                                      keys = owner_->Seen().allKeys;
                                      Press(owner_->Hwnd(), VK_RETURN);
                                  })});
     EXPECT_EQ(searchEdit, nullptr);
-    EXPECT_EQ(catalogue_.asked, (std::vector<std::wstring>{L"a", L"ab", L"a", L"ae"}));
-    EXPECT_EQ(menu_.query, L"ae");
-    EXPECT_EQ(chosen, 0u);  // nothing matches "ae"
+    EXPECT_EQ(catalogue_.asked, (std::vector<std::wstring>{L"a", L"ab", L"a", L"ae", L"aex"}));
+    EXPECT_EQ(menu_.query, L"aex");
+    EXPECT_EQ(chosen, 0u);  // nothing matches "aex"
     EXPECT_TRUE(menu_.enterWithoutChoice);
     // Until the menu closed (the fade dispatches every message) none of the keys reached the owner.
     EXPECT_TRUE(keys.empty());
