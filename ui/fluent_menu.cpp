@@ -3,11 +3,11 @@
 
 #include "ui/fluent_menu.h"
 
-#include "core/ui_language.h"
 #include "ui/compositor.h"
 #include "ui/modal_loops.h"
 #include "ui/window_material.h"
 
+#include <commctrl.h>
 #include <imm.h>
 
 #include <algorithm>
@@ -111,6 +111,29 @@ private:
     HWND focused_ = nullptr;
     HIMC previous_ = nullptr;
     bool active_ = false;
+};
+
+// The caller's edit drives the search while the menu is open: its subclass is removed however the loop
+// ends, and never outlives the popup.
+constexpr UINT_PTR kAttachedEditSubclassId = 2;
+
+class AttachedEditSubclass {
+public:
+    AttachedEditSubclass(HWND edit, FluentMenu* menu) : edit_(edit) {
+        installed_ = edit_ && SetWindowSubclass(edit_, &FluentMenu::AttachedEditSubclassProc, kAttachedEditSubclassId,
+                                                reinterpret_cast<DWORD_PTR>(menu));
+    }
+    ~AttachedEditSubclass() {
+        if (installed_ && IsWindow(edit_)) {
+            RemoveWindowSubclass(edit_, &FluentMenu::AttachedEditSubclassProc, kAttachedEditSubclassId);
+        }
+    }
+    AttachedEditSubclass(const AttachedEditSubclass&) = delete;
+    AttachedEditSubclass& operator=(const AttachedEditSubclass&) = delete;
+
+private:
+    HWND edit_ = nullptr;
+    bool installed_ = false;
 };
 
 }  // namespace
@@ -230,6 +253,7 @@ uint32_t FluentMenu::Popup(POINT point, std::vector<FluentMenuItem>&& entries, F
     enterWithoutChoice = false;
     imeComposing = false;
     ctrlTabPressed = false;
+    pendingHighSurrogate_ = 0;
     popupPoint = point;
     centreUnderCaption = centre;
     scrollOffset = 0;
@@ -274,12 +298,12 @@ uint32_t FluentMenu::Popup(POINT point, std::vector<FluentMenuItem>&& entries, F
     const bool noSlide = hasEditRect && itemProvider;
     Present(0, noSlide ? 0 : static_cast<int32_t>(std::lround(static_cast<float>(slideDirection) * 8 * scale)));
 
-    // The search edit and the attached edit of a search menu are added by the search mode; a plain menu
-    // keeps the keyboard focus in its owner.
-    if (searchEdit && (!itemProvider || attachedEdit)) ShowWindow(searchEdit, SW_HIDE);
-
     uint32_t chosen = 0;
     {
+        // Text typed into the caller's edit drives the search; otherwise a search menu types into its
+        // own edit, and a plain menu keeps the keyboard focus in its owner.
+        const AttachedEditSubclass attached(attachedEdit, this);
+        SetUpSearchEdit();
         const InputMethodScope inputMethod(window.Get(), !itemProvider && !attachedEdit);
         const ModalLoopScope modal(owner);
         chosen = RunModalLoop();
@@ -481,25 +505,6 @@ bool FluentMenu::UpdateItems(std::vector<FluentMenuItem>&& entries) {
 
 void FluentMenu::RequestRefresh() {
     if (window.Get() && isOpen) PostMessageW(window.Get(), WM_APP, 0, 0);
-}
-
-void FluentMenu::Requery() {
-    if (!itemProvider || !compositor) return;
-    std::vector<FluentMenuItem> answer = itemProvider(query);
-    scrollOffset = 0;
-    HideTip();
-    if (answer.empty()) {
-        FluentMenuItem none;
-        none.enabled = false;
-        none.label = LocalizedString(query.empty() ? 1550 : 1551);
-        answer.push_back(std::move(none));
-    }
-    mainLayout.items = std::move(answer);
-    MeasureLayout(mainLayout, (widthDip > 0 ? widthDip : 440) * scale);
-    highlight = mainLayout.FirstEnabled();
-    highlightButton = -1;
-    Place(popupPoint);
-    if (RenderMain()) Present(alpha, slideOffset);
 }
 
 }  // namespace quorl::ui

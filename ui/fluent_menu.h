@@ -10,6 +10,7 @@
 // window positions include it. Everything runs on the owner's UI thread.
 
 #include "common/menu_icon_pixels.h"
+#include "common/unique_handle.h"
 #include "ui/owned_window.h"
 #include "ui/painter.h"
 
@@ -72,6 +73,10 @@ struct FluentMenuItem {
 
 // The entries a search menu shows for a query.
 using FluentMenuItemProvider = std::function<std::vector<FluentMenuItem>(const std::wstring& query)>;
+
+// The longest query a search menu without an edit takes from typed and pasted characters: as long as
+// the longest query the search history keeps. Characters beyond it are dropped.
+inline constexpr size_t kMaxMenuQueryLength = 4096;
 
 // The access key of an entry: its mnemonic, else the letter or digit of a label that ends in "(X)" or
 // "（X）" (trailing spaces, full stops and ellipses ignored), else 0. Not upper-cased.
@@ -223,7 +228,23 @@ public:
     void ShowTip(int32_t row);
     void HandleMainPointer(POINT client, bool buttonUp);
     void HandleSubmenuPointer(POINT client, bool buttonUp);
+
+    // ---- Search mode -------------------------------------------------------------------------------
+    // Asks the item provider again for `query` and shows the answer; an empty answer shows one
+    // disabled row.
     void Requery();
+    // Takes the text of the attached edit, else of the own search edit, into `query` and asks again
+    // when it changed.
+    void SyncQueryFromEdit();
+    // The keys and characters of search mode (WM_KEYDOWN, WM_SYSKEYDOWN, WM_CHAR, WM_SYSCHAR); true
+    // when the key was used up.
+    bool HandleSearchKey(UINT message, WPARAM key);
+    // Lays the own search edit over the drawn search field of the picture presented at yOffset.
+    void PlaceSearchEdit(int32_t yOffset);
+    static LRESULT CALLBACK SearchEditSubclassProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                                   DWORD_PTR data);
+    static LRESULT CALLBACK AttachedEditSubclassProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam,
+                                                     UINT_PTR id, DWORD_PTR data);
 
     HWND owner = nullptr;
     OwnedWindow window;
@@ -256,7 +277,12 @@ public:
     bool topmost = false;
     bool translucent = false;
     HWND attachedEdit = nullptr;
+    // A child of the menu window, kept hidden between popups and destroyed with the menu.
     HWND searchEdit = nullptr;
+    common::UniqueHandle<common::GdiObjectTraits<HFONT>> editFont;
+    uint64_t editFontGeneration = 0;
+    float editFontScale = 0;
+    common::UniqueHandle<common::GdiObjectTraits<HBRUSH>> editBrush;
     int32_t slideOffset = 0;
     uint8_t alpha = 0;
     int32_t slideDirection = -1;
@@ -307,6 +333,28 @@ private:
     void MoveSubmenuHighlight(int32_t direction);
     void OpenSubmenuWithFirst(int32_t row);
     bool IsMenuWindow(HWND candidate) const;
+    // Prepares the own search edit of a search menu as it opens (font, brush, text, place, focus), or
+    // hides it for a plain menu and for a search through the caller's edit.
+    void SetUpSearchEdit();
+    void EnsureSearchEditFont();
+    bool CreateSearchEdit();
+    // Whether typed text goes through an edit (attached or own) rather than through the loop.
+    bool SearchHasEdit() const { return attachedEdit != nullptr || searchEdit != nullptr; }
+    // The loop's part of search mode for one message of the thread: true when it was used up; a
+    // message that belongs to the menu rather than to its target is re-addressed to the menu window.
+    bool HandleSearchLoopMessage(MSG& message);
+    // Appends typed or pasted text to the query, without control characters and up to the longest
+    // query; true when the query changed.
+    bool AppendToQuery(std::wstring_view text);
+    bool PasteIntoQuery();
+    LRESULT AnswerSearchEditColours(HDC dc);
+    // Text height of the edit's font, measured once per font.
+    int32_t SearchEditTextHeight();
+    HFONT measuredFont_ = nullptr;
+    int32_t measuredTextHeight_ = 0;
+    // The first half of a character outside the basic plane typed without an edit, until its second
+    // half arrives.
+    wchar_t pendingHighSurrogate_ = 0;
     // Measures the layout in the formats the painter draws its labels and details in.
     void MeasureLayout(FluentMenuLayout& layout, float minWidth);
     // The rows, their buttons and the scroll arrows of a panel, inside the painter's frame.

@@ -211,7 +211,17 @@ uint32_t FluentMenu::RunModalLoop() {
                     break;
                 case WM_KEYDOWN:
                 case WM_SYSKEYDOWN:
-                    if (!itemProvider && !imeComposing && HandlePlainKey(message)) continue;
+                    if (itemProvider) {
+                        if (HandleSearchLoopMessage(message)) continue;
+                    } else if (!imeComposing && HandlePlainKey(message)) {
+                        continue;
+                    }
+                    break;
+                case WM_KEYUP:
+                case WM_SYSKEYUP:
+                case WM_CHAR:
+                case WM_SYSCHAR:
+                    if (itemProvider && HandleSearchLoopMessage(message)) continue;
                     break;
                 case WM_MOUSEWHEEL:
                     if (maxRows > 0 || scrollable) {
@@ -554,6 +564,27 @@ LRESULT CALLBACK FluentMenu::MenuWindowProc(HWND hwnd, UINT message, WPARAM wPar
         case WM_GETDLGCODE:
             if (searchMode) return DLGC_WANTARROWS | DLGC_WANTALLKEYS | DLGC_WANTCHARS;
             break;
+        case WM_CHAR:
+            if (searchMode && !submenu && menu->HandleSearchKey(message, wParam)) return 0;
+            break;
+        case WM_COMMAND:
+            if (HIWORD(wParam) == EN_CHANGE && menu->searchEdit &&
+                reinterpret_cast<HWND>(lParam) == menu->searchEdit) {
+                menu->SyncQueryFromEdit();
+                return 0;
+            }
+            break;
+        case WM_CTLCOLOREDIT:
+            if (menu->searchEdit && reinterpret_cast<HWND>(lParam) == menu->searchEdit) {
+                return menu->AnswerSearchEditColours(reinterpret_cast<HDC>(wParam));
+            }
+            break;
+        case WM_CLOSE:
+            // Alt+F4 in the search edit, or a key redirected here, asks the menu window to close. The
+            // windows belong to the menu record and live as long as it does: the menu is cancelled,
+            // its window is never destroyed under the running loop.
+            if (menu->isOpen && !menu->closing) menu->Cancel();
+            return 0;
         case WM_MOUSEMOVE: {
             const POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             if (submenu) {

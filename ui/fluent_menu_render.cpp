@@ -447,6 +447,8 @@ void FluentMenu::Present(uint8_t constantAlpha, int32_t yOffset) {
     alpha = constantAlpha;
     slideOffset = yOffset;
     PresentSurface(window.Get(), mainSurface, windowX, windowY + yOffset, constantAlpha);
+    // The edit is a window of its own over the picture: it follows the opening glide and every move.
+    if (searchEdit && isOpen && !closing) PlaceSearchEdit(yOffset);
 }
 
 void FluentMenu::PresentSubmenu(uint8_t constantAlpha) {

@@ -29,6 +29,8 @@ class MenuOwner {
 public:
     struct Record {
         std::vector<UINT> keys;        // WM_KEYDOWN keys other than Ctrl and Shift pressed with Ctrl held
+        std::vector<UINT> allKeys;     // every WM_KEYDOWN key
+        int keyUps = 0;                // WM_KEYUP messages
         int leftPresses = 0;
         int closeRequests = 0;
         bool closed = false;
@@ -84,6 +86,8 @@ public:
 
     // Runs the steps one after another from a 5-ms timer while the menu's loop runs: a step returns true
     // when it is done. When the deadline passes first, `timedOut` is set and the menu is dismissed.
+    // WM_TIMER is retrieved only while no posted message waits, so a step runs after every message
+    // that the steps before it posted to the thread was handled.
     void RunSteps(FluentMenu& menu, std::vector<std::function<bool()>> steps, ULONGLONG timeoutMs = 8000) {
         menu_ = &menu;
         steps_ = std::move(steps);
@@ -117,7 +121,11 @@ private:
                     return 0;
                 }
                 break;
+            case WM_KEYUP:
+                ++self->record_.keyUps;
+                return 0;
             case WM_KEYDOWN:
+                self->record_.allKeys.push_back(static_cast<UINT>(wParam));
                 if (GetKeyState(VK_CONTROL) < 0 && wParam != VK_CONTROL && wParam != VK_SHIFT) {
                     self->record_.keys.push_back(static_cast<UINT>(wParam));
                     // Ctrl+Shift+W closes the window, as in a main window.
