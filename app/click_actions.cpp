@@ -151,7 +151,14 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::ToolbarMore: ShowToolbarActionsMenu(state, ToScreen(window, x, y)); return true;
         case E::SelectionCommand: RunToolbarItem(state, false, hit.index); return true;
         case E::ToolbarAppButton: RunToolbarItem(state, true, hit.index); return true;
-        case E::AddressBox: ShowOmnibar(state, 0); return true;
+        case E::AddressBox:
+            // While searching the address box is covered by the search's own EDIT.
+            if (state.omnibar.searching) {
+                FocusOmnibarEdit(state);
+            } else {
+                ShowOmnibar(state, 0);
+            }
+            return true;
         case E::BreadcrumbSegment:
             if (hit.text.empty()) return true;
             // The search tab's own segment edits its search.
@@ -163,8 +170,11 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             return true;
         case E::SearchBox: BeginOmnibarEdit(state); return true;
         case E::SearchBoxText:
-            // While searching, the press belongs to the edit control under it.
-            if (!state.omnibar.searching) ActivateOmnibarAt(state, x, y);
+            if (state.omnibar.searching) {
+                FocusOmnibarEdit(state);
+            } else {
+                ActivateOmnibarAt(state, x, y);
+            }
             return true;
         case E::SearchScope:
             EnsureOmnibarSearch(state);
@@ -192,8 +202,9 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             return true;
         }
         case E::SearchClear:
-            // Emptying, raising and focusing the edit wait for the edit control itself.
             EnsureOmnibarSearch(state);
+            if (state.omnibar.edit != nullptr) SetWindowTextW(state.omnibar.edit, L"");
+            FocusOmnibarEdit(state);
             return true;
         case E::SearchBack: CancelOmnibarSearch(state); return true;
         case E::FilterBox: BeginFilterEdit(state, false); return true;

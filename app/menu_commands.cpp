@@ -273,8 +273,17 @@ bool EnsureFluentMenu(AppState& state) {
     return true;
 }
 
-// The omnibar's popup and its address edit are not built yet; opening it does nothing.
-void ShowOmnibar(AppState&, int32_t) {}
+void ShowOmnibar(AppState& state, int32_t mode) {
+    // A new omnibar replaces the one that is up, whose typing is dropped.
+    EndOmnibarEdit(state, false);
+    // The address edit is the omnibar's first mode. Its suggestions, the command list (1) and the
+    // project folders (3) are the popup's, which does not exist yet: asking for them only closes
+    // what was open.
+    if (mode == 0) BeginAddressEdit(state);
+}
+
+// The folder picker is not built yet: every request ends as if the user cancelled it.
+bool PickFolder(AppState&, std::wstring&, const std::wstring&) { return false; }
 
 void DispatchMenuCommand(AppState& state, int32_t id) {
     app::Tab* tab = state.activePane;

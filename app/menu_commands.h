@@ -21,8 +21,13 @@ class AppState;
 // made again on the next use).
 bool EnsureFluentMenu(AppState& state);
 
-// Opens the omnibar: mode 0 the address edit, 1 the command list, 3 the project folders.
+// Opens the omnibar: mode 0 the address edit, 1 the command list, 3 the project folders. An open
+// omnibar edit is ended first without acting on its text.
 void ShowOmnibar(AppState& state, int32_t mode);
+
+// Asks the user for a folder with the folder picker, owned by the main window and titled `title`;
+// true with the chosen folder in `folder`, false when the picker was cancelled.
+bool PickFolder(AppState& state, std::wstring& folder, const std::wstring& title);
 
 // Runs one command of the program's command table by its id.
 void DispatchMenuCommand(AppState& state, int32_t id);

@@ -19,8 +19,9 @@ class AppState;
 // the omnibar stays closed when the EDIT cannot be made.
 void BeginAddressEdit(AppState& state);
 
-// Closes the edit; with `commit`, acts on the typed text: a terminal name starts that terminal, any
-// other text is navigated to. Hides the EDIT and gives the focus back to the main window.
+// Closes the edit (running what its search has due first); with `commit`, acts on the whole typed
+// text: a terminal name starts that terminal, any other text is navigated to. Hides the EDIT and
+// gives the focus back to the main window. Nothing without an EDIT.
 void EndOmnibarEdit(AppState& state, bool commit);
 
 // Puts the EDIT over the address box (path mode) or the search box's text box (search mode) for
@@ -30,6 +31,10 @@ void PlaceOmnibarEdit(AppState& state);
 // A press at client point (x, y) outside the address box cancels an open address edit (path mode
 // only).
 void CancelAddressEditOnPress(AppState& state, int x, int y);
+
+// Raises the window that holds the EDIT and gives the EDIT the keyboard focus; nothing without an
+// EDIT.
+void FocusOmnibarEdit(AppState& state);
 
 // The EDIT's subclass procedure.
 LRESULT CALLBACK OmnibarEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);

@@ -108,7 +108,7 @@ TerminalCommand ParseTerminalCommand(std::wstring_view text) {
     return command;
 }
 
-const wchar_t* TerminalExecutable(int32_t kind) {
+const wchar_t* TerminalProgramName(int32_t kind) {
     for (const TerminalName& terminal : kTerminals) {
         if (terminal.kind == kind) return terminal.executable;
     }

@@ -30,7 +30,7 @@ struct TypedLocation {
 TerminalCommand ParseTerminalCommand(std::wstring_view text);
 
 // "cmd.exe", "powershell.exe", "pwsh.exe" or "wt.exe" for kinds 1 to 4; null for any other kind.
-const wchar_t* TerminalExecutable(int32_t kind);
+const wchar_t* TerminalProgramName(int32_t kind);
 
 // Interprets environment variables and "shell:" names in typed text.
 TypedLocation ResolveTypedLocation(std::wstring_view text);

@@ -43,6 +43,46 @@ void ShowOpenFailure(HWND owner, uint32_t error) {
     MessageBoxW(owner, text.c_str(), L"Quorl", MB_OK | MB_ICONERROR);
 }
 
+void ShowStartFailure(HWND owner, const std::wstring& program, uint32_t error) {
+    const std::wstring text = L"Could not start " + program + L".\n" + SystemErrorText(error) + L" (" +
+                              std::to_wstring(error) + L")";
+    MessageBoxW(owner, text.c_str(), L"Quorl", MB_OK | MB_ICONERROR);
+}
+
+wchar_t FoldAscii(wchar_t ch) { return ch >= L'A' && ch <= L'Z' ? static_cast<wchar_t>(ch - L'A' + L'a') : ch; }
+
+// Whether the program's file name (after any folder) is wt.exe, in any letter case.
+bool IsWindowsTerminal(const std::wstring& program) {
+    const size_t slash = program.find_last_of(L"\\/");
+    const std::wstring_view name = std::wstring_view(program).substr(slash == std::wstring::npos ? 0 : slash + 1);
+    constexpr std::wstring_view kTerminal = L"wt.exe";
+    if (name.size() != kTerminal.size()) return false;
+    for (size_t i = 0; i < name.size(); ++i) {
+        if (FoldAscii(name[i]) != kTerminal[i]) return false;
+    }
+    return true;
+}
+
+// One argument as the command-line parser of a program reads it back: quoted when it holds blanks
+// or quotes, with the backslashes before a quote doubled.
+std::wstring QuoteArgument(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t ch : argument) {
+        if (ch == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(ch == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        quoted += ch;
+        backslashes = 0;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted += L'"';
+    return quoted;
+}
+
 }  // namespace
 
 std::wstring DisplayPath(const std::wstring& path) { return StripLongPathPrefix(path); }
@@ -71,6 +111,40 @@ uint32_t ShellOpenDefault(const std::wstring& path, HWND owner) {
     info.lpVerb = nullptr;
     info.lpFile = target.c_str();
     info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    if (!ShellExecuteExW(&info)) {
+        const DWORD error = GetLastError();
+        return error != 0 ? error : ERROR_FILE_NOT_FOUND;
+    }
+    const common::UniqueKernelHandle process(info.hProcess);
+    return 0;
+}
+
+ProgramStart ProgramStartFor(const std::wstring& program, const std::wstring& folder, const std::wstring& arguments) {
+    ProgramStart start{program, arguments, folder};
+    if (!folder.empty() && IsWindowsTerminal(program)) {
+        // Windows Terminal reads ";" as the start of its next command; "\;" is a plain semicolon.
+        std::wstring escaped;
+        for (const wchar_t ch : folder) {
+            if (ch == L';') escaped += L'\\';
+            escaped += ch;
+        }
+        start.arguments = L"-d " + QuoteArgument(escaped);
+        if (!arguments.empty()) start.arguments += L" " + arguments;
+    }
+    return start;
+}
+
+uint32_t StartProgram(const ProgramStart& start, HWND owner) {
+    if (start.program.empty()) return ERROR_INVALID_PARAMETER;
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.hwnd = owner;
+    info.lpVerb = L"open";
+    info.lpFile = start.program.c_str();
+    info.lpParameters = start.arguments.empty() ? nullptr : start.arguments.c_str();
+    info.lpDirectory = start.folder.empty() ? nullptr : start.folder.c_str();
     info.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&info)) {
         const DWORD error = GetLastError();
@@ -112,23 +186,33 @@ void OpsManager::Stop() {
 
 uint64_t OpsManager::NextSequence() { return sequence_.fetch_add(1) + 1; }
 
-void OpsManager::QueueOpen(const std::wstring& path) {
+void OpsManager::QueueShellTask(ShellOpenTask task) {
     {
         std::lock_guard lock(shellMutex_);
         if (!shellAccepting_) return;
-        shellQueue_.push_back(ShellOpenTask{NextSequence(), path});
+        task.sequence = NextSequence();
+        shellQueue_.push_back(std::move(task));
     }
     shellWake_.notify_one();
 }
 
+void OpsManager::QueueOpen(const std::wstring& path) { QueueShellTask(ShellOpenTask{0, path, std::nullopt}); }
+
 void OpsManager::QueueOpenTerminal(const std::wstring&) {}
 
-// The launcher of programs with arguments is not built yet; nothing is queued.
-void OpsManager::QueueOpenWith(const std::wstring&, const std::wstring&, const std::wstring&) {}
+void OpsManager::QueueOpenWith(const std::wstring& program, const std::wstring& folder, const std::wstring& arguments) {
+    if (program.empty()) return;
+    QueueShellTask(ShellOpenTask{0, std::wstring(), ProgramStartFor(program, folder, arguments)});
+}
 
 void OpsManager::SetShellOpenFunction(ShellOpenFunction function) {
     std::lock_guard lock(shellMutex_);
     shellOpen_ = std::move(function);
+}
+
+void OpsManager::SetProgramStartFunction(ProgramStartFunction function) {
+    std::lock_guard lock(shellMutex_);
+    programStart_ = std::move(function);
 }
 
 void OpsManager::ShellOpenThread() {
@@ -137,6 +221,7 @@ void OpsManager::ShellOpenThread() {
     for (;;) {
         ShellOpenTask task;
         ShellOpenFunction open;
+        ProgramStartFunction start;
         {
             std::unique_lock lock(shellMutex_);
             shellWake_.wait(lock, [this] { return !shellQueue_.empty() || !shellAccepting_; });
@@ -145,9 +230,15 @@ void OpsManager::ShellOpenThread() {
             task = std::move(shellQueue_.front());
             shellQueue_.pop_front();
             open = shellOpen_;
+            start = programStart_;
         }
         HWND owner = ownerWindow.load();
         if (owner == nullptr || !IsWindow(owner)) owner = GetForegroundWindow();
+        if (task.start) {
+            const uint32_t error = start ? start(*task.start, owner) : StartProgram(*task.start, owner);
+            if (error != 0 && error != ERROR_CANCELLED) ShowStartFailure(owner, task.start->program, error);
+            continue;
+        }
         const uint32_t error = open ? open(task.path, owner) : ShellOpenDefault(task.path, owner);
         if (error != 0 && error != ERROR_CANCELLED) ShowOpenFailure(owner, error);
     }

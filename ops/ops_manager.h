@@ -4,8 +4,8 @@
 // threads and an empty notify callback; window creation starts it.
 //
 // Two things reach it from the windows today: file-operation requests, which it numbers and keeps
-// in its queue, and shell opens, which its shell-open thread carries out one after the other so
-// that a program that takes long to start never holds a window.
+// in its queue, and shell opens and program starts, which its shell-open thread carries out one
+// after the other so that a program that takes long to start never holds a window.
 
 #include <windows.h>
 
@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,12 +71,31 @@ std::wstring ShellOpenWorkingFolder(const std::wstring& path);
 // file, the working folder beside it. Returns 0 or the Win32 error.
 uint32_t ShellOpenDefault(const std::wstring& path, HWND owner);
 
+// A program start on the shell-open thread: the program file, started with the verb "open", its
+// argument string and its working folder (empty: the program's own).
+struct ProgramStart {
+    std::wstring program;
+    std::wstring arguments;
+    std::wstring folder;
+};
+
+// What QueueOpenWith starts for a program, a working folder and typed arguments. Windows Terminal
+// opens its tab in the folder it is told on its command line, not in its own working folder, so for
+// wt.exe the folder also goes ahead of the arguments as "-d <folder>".
+ProgramStart ProgramStartFor(const std::wstring& program, const std::wstring& folder, const std::wstring& arguments);
+
+// Starts the program with ShellExecuteExW and the verb "open". Returns 0 or the Win32 error.
+uint32_t StartProgram(const ProgramStart& start, HWND owner);
+
 class OpsManager {
 public:
     using NotifyCallback = std::function<void()>;
     // What the shell-open thread calls for one path; returns 0 or the Win32 error. Tests put one in
     // that records the path instead of starting a program.
     using ShellOpenFunction = std::function<uint32_t(const std::wstring& path, HWND owner)>;
+    // What the shell-open thread calls for one program start; returns 0 or the Win32 error. Tests
+    // put one in that records the start instead of starting the program.
+    using ProgramStartFunction = std::function<uint32_t(const ProgramStart& start, HWND owner)>;
 
     OpsManager() = default;
     // Stops its threads before the queues and callbacks they use are released.
@@ -101,12 +121,15 @@ public:
     void QueueOpenTerminal(const std::wstring& folder);
 
     // Queues starting a program with the verb "open", the argument string and the working folder on
-    // the shell-open thread; for wt.exe the folder goes to Windows Terminal ahead of the arguments.
-    // An empty program does nothing. Any thread.
+    // the shell-open thread (ProgramStartFor); for wt.exe the folder goes to Windows Terminal ahead
+    // of the arguments. An empty program does nothing; dropped while the shell-open thread is not
+    // running. A start that fails is reported to the user. Any thread.
     void QueueOpenWith(const std::wstring& program, const std::wstring& folder, const std::wstring& arguments);
 
-    // Replaces what the shell-open thread calls; null puts the system's open back. Any thread.
+    // Replaces what the shell-open thread calls for a path, and for a program start; null puts the
+    // system's back. Any thread.
     void SetShellOpenFunction(ShellOpenFunction function);
+    void SetProgramStartFunction(ProgramStartFunction function);
 
     // Takes a file-operation request into the queue and returns its number; 0 refuses a request
     // without sources. Never waits for the work. Any thread.
@@ -126,10 +149,14 @@ public:
     std::atomic<bool> finished{false};
 
 private:
+    // A path to open with its default verb, or (with `start` set) a program to start.
     struct ShellOpenTask {
         uint64_t sequence = 0;
         std::wstring path;
+        std::optional<ProgramStart> start;
     };
+
+    void QueueShellTask(ShellOpenTask task);
 
     void ShellOpenThread();
     uint64_t NextSequence();
@@ -150,6 +177,7 @@ private:
     std::deque<ShellOpenTask> shellQueue_;
     bool shellAccepting_ = false;
     ShellOpenFunction shellOpen_;
+    ProgramStartFunction programStart_;
     std::thread shellThread_;
 };
 

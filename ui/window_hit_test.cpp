@@ -107,15 +107,15 @@ bool OnCompactNavigation(MainRenderer& renderer, const WindowViewModel& vm, floa
     return vm.omnibar_search_mode && RectContains(renderer.SearchBoxRect(width), x, y);
 }
 
-// The search box, and its parts while a search is being edited.
-HitResult HitTestSearchBox(const WindowViewModel& vm, const D2D1_RECT_F& box, float s, float x, float y) {
-    if (!vm.omnibar_search_mode) return Code(ElementId::SearchBox);
+// The search box, and its parts while it shows a search (`shows_search`), as they are drawn.
+HitResult HitTestSearchBox(const WindowViewModel& vm, const D2D1_RECT_F& box, bool shows_search, float s, float x,
+                           float y) {
+    if (!shows_search) return Code(ElementId::SearchBox);
     const AddressBarLayout parts = LayoutAddressBar(box, s);
     if (RectContains(parts.scope, x, y)) return Code(ElementId::SearchScope);
     if (RectContains(parts.mode, x, y)) return Code(ElementId::SearchModeToggle);
-    // The last button clears the text being edited; otherwise it leaves the search, as drawn.
-    if (RectContains(parts.clear, x, y)) {
-        return Code(vm.omnibar_open && vm.omnibar_has_text ? ElementId::SearchClear : ElementId::SearchBack);
+    if (RectContains(parts.last_button, x, y)) {
+        return Code(SearchLastButtonClears(vm) ? ElementId::SearchClear : ElementId::SearchBack);
     }
     if (RectContains(parts.options, x, y)) return Code(ElementId::SearchOptions);
     return Code(ElementId::SearchBoxText);
@@ -136,8 +136,10 @@ HitResult HitTestToolbar(MainRenderer& renderer, const WindowViewModel& vm, floa
         }
     }
 
-    const D2D1_RECT_F search = vm.omnibar_search_mode ? renderer.SearchBoxRect(width) : layout[T::kSearch];
-    if (RectContains(search, x, y)) return HitTestSearchBox(vm, search, s, x, y);
+    // Where the search box is drawn: with the parts of a search it may cover the navigation row.
+    const bool shows_search = SearchBoxShowsSearch(vm, room < 480.0f * s);
+    const D2D1_RECT_F search = shows_search ? renderer.SearchBoxRect(width) : layout[T::kSearch];
+    if (RectContains(search, x, y)) return HitTestSearchBox(vm, search, shows_search, s, x, y);
 
     const D2D1_RECT_F& address = layout[T::kAddress];
     if (RectContains(address, x, y)) {

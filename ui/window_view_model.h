@@ -280,16 +280,27 @@ struct WindowViewModel {
     bool system_backdrop = false;
 
     // ---- Omnibar ------------------------------------------------------------------------------------
+    // The omnibar EDIT is up, over the address box or the search box; and it edits a search.
     bool omnibar_open = false;
     bool omnibar_search_mode = false;
+    // The omnibar is not up and the active pane shows a search: the search box keeps the look of a
+    // search with that search's text and scope.
+    bool search_tab = false;
+    // The search is limited to the scope folder, and looks into file contents.
     bool omnibar_scope_current = false;
     bool omnibar_search_content = false;
-    bool omnibar_has_text = false;
+    // The search tab's text, and whether it has any.
     std::wstring omnibar_text;
-    std::wstring search_placeholder;
+    bool omnibar_has_text = false;
+    // The omnibar EDIT holds text.
+    bool omnibar_edit_has_text = false;
+    // The scope chip's text: the scope folder's name, or "All"; and the text of the idle search box,
+    // "Search" with that name.
     std::wstring search_scope_label;
-    float omnibar_anim_a = 0.0f;
-    float omnibar_anim_b = 0.0f;
+    std::wstring search_placeholder;
+    // 0 to 1: the search box's widening towards search mode, and the flash after a scope was chosen.
+    float omnibar_expansion = 0.0f;
+    float omnibar_scope_flash = 0.0f;
     bool filter_open = false;
     bool splitter_dragging = false;
     bool details_splitter_dragging = false;
@@ -346,6 +357,19 @@ struct WindowViewModel {
     ElementId HitTestStatusBar(const D2D1_RECT_F& client, float x, float y, float s, float statusHeight,
                                const Compositor* compositor) const;
 };
+
+// The search box shows the parts of a search (scope chip, text box, mode chip, buttons): while a
+// search is edited, and for a search tab unless the window is `narrow` (under 480 DIP beside the
+// sidebar), where only a search being edited may cover the navigation row.
+inline bool SearchBoxShowsSearch(const WindowViewModel& vm, bool narrow) {
+    return vm.omnibar_search_mode || (vm.search_tab && !narrow);
+}
+
+// The search box's last button clears text (else it leaves the search): the EDIT's text while a
+// search is edited, a search tab's own text otherwise.
+inline bool SearchLastButtonClears(const WindowViewModel& vm) {
+    return vm.omnibar_search_mode ? vm.omnibar_edit_has_text : vm.search_tab && vm.omnibar_has_text;
+}
 
 // Fills `tabs`, `tab_groups` and `active_tab` from the window's tabs.
 void FillTabStrip(WindowViewModel& vm, const app::WindowTabs& tabs);

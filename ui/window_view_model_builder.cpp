@@ -451,6 +451,12 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     vm.active_pane.rename_row = state.rename.row;
     vm.active_pane.rename_text = RenameEditText(state);
 
+    const OmnibarState& omnibar = state.omnibar;
+    vm.omnibar_open = omnibar.shown;
+    vm.omnibar_search_mode = omnibar.searching;
+    vm.omnibar_edit_has_text = omnibar.shown && omnibar.edit != nullptr && GetWindowTextLengthW(omnibar.edit) > 0;
+    vm.omnibar_expansion = omnibar.expansion;
+    vm.omnibar_scope_flash = omnibar.scopeFlash;
     UpdateSearchBoxWidth(state);
     FillSearchBoxView(state, vm);
     if (state.pointer.empty.marqueeActive) {

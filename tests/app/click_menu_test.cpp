@@ -20,6 +20,8 @@
 #include "app/click_actions.h"
 #include "app/main_window.h"
 #include "app/menu_commands.h"
+#include "app/omnibar_edit.h"
+#include "app/omnibar_search.h"
 #include "app/pane_hover.h"
 #include "app/pane_input.h"
 #include "app/pane_navigation.h"
@@ -550,9 +552,10 @@ TEST_F(ClickMenuTest, PressesFlipTheWindowsFlagsAndSettings) {
 TEST_F(ClickMenuTest, TheSearchBoxsBackLeavesTheSearchAndItsScopeChipOpensTheScopeMenu) {
     const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
     ui::HitResult hit;
-    state_->omnibar.shown = true;
-    state_->omnibar.searching = true;
-    state_->omnibar.scopeIsCurrentFolder = false;
+    state_->settings.address_search_current = false;
+    BeginOmnibarEdit(*state_);
+    ASSERT_TRUE(state_->omnibar.searching);
+    ASSERT_FALSE(state_->omnibar.scopeIsCurrentFolder);
     hit.element = ui::ElementId::SearchScope;
     answer_ = 1;
     EXPECT_TRUE(HandleElementPress(*state_, window_, vm, hit, 10, 10));
@@ -576,7 +579,10 @@ TEST_F(ClickMenuTest, TheSearchBoxsBackLeavesTheSearchAndItsScopeChipOpensTheSco
     EXPECT_FALSE(state_->omnibar.searching);
     hit.element = ui::ElementId::SearchScope;
     HandleElementPress(*state_, window_, vm, hit, 10, 10);
-    EXPECT_EQ(record_.shown, 2) << "no scope menu without a search";
+    EXPECT_TRUE(state_->omnibar.searching) << "the scope chip begins a search first";
+    EXPECT_EQ(record_.shown, 3) << "and then shows its menu";
+    EndOmnibarEdit(*state_, false);
+    state_->settings.address_search_current = false;
 }
 
 TEST_F(ClickMenuTest, TheFilterClearAndTheEmptyResultHintsEmptyTheFilter) {

@@ -15,6 +15,7 @@
 #include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/key_input.h"
+#include "app/omnibar_edit.h"
 #include "app/pane_layout.h"
 #include "app/places_catalog.h"
 #include "ui/window_title.h"
@@ -83,6 +84,12 @@ protected:
     }
 
     LayoutTab& Tab(size_t index) { return *state_.tabs.tabs[index]; }
+
+    // Opens the address edit over `window`, so that the commands find an edit to end.
+    void OpenAddressEdit(const PlainWindow& window) {
+        state_.hwnd = window.get();
+        quorl::BeginAddressEdit(state_);
+    }
 
     AppState state_;
 };
@@ -184,7 +191,9 @@ TEST_F(TabCommandTest, ActivateTabShowingFocusesFlashesAndNotesTheFolder) {
     AddTab({L"C:\\Two"});
     std::vector<Pane*> third = AddTab({L"E:\\Left", L"E:\\Right"}, 1, 2);
     Activate(0);
-    state_.omnibar.shown = true;
+    const PlainWindow window;
+    OpenAddressEdit(window);
+    ASSERT_TRUE(state_.omnibar.shown);
     state_.rename.row = 0;
     state_.filterEdit.open = true;
 
@@ -300,7 +309,9 @@ TEST_F(TabCommandTest, SetActivePaneEndsEditsAndStartsItsOwnScroll) {
     panes[1]->scroll_y = 120.0f;
     state_.smoothScroll.targetY = 40.0f;
     state_.smoothScroll.active = true;
-    state_.omnibar.shown = true;
+    const PlainWindow window;
+    OpenAddressEdit(window);
+    ASSERT_TRUE(state_.omnibar.shown);
     state_.rename.row = 0;
     state_.filterEdit.open = true;
 
@@ -576,7 +587,9 @@ TEST_F(TabCommandTest, ActivateTabLoadsTheShownPanesOnce) {
     AddTab({L"C:\\First"});
     std::vector<Pane*> second = AddTab({L"C:\\Never", L"C:\\Hidden"}, 0, 1);
     Activate(0);
-    state_.omnibar.shown = true;
+    const PlainWindow window;
+    OpenAddressEdit(window);
+    ASSERT_TRUE(state_.omnibar.shown);
 
     quorl::ActivateTab(state_, 1);
 

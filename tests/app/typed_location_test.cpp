@@ -16,7 +16,7 @@ namespace {
 
 using quorl::ParseTerminalCommand;
 using quorl::ResolveTypedLocation;
-using quorl::TerminalExecutable;
+using quorl::TerminalProgramName;
 using quorl::test::ScopedEnvironment;
 
 // The shell parses "shell:" names through COM, as on the UI thread.
@@ -70,7 +70,7 @@ TEST(TypedLocation, TerminalNames) {
     }
 }
 
-TEST(TypedLocation, TerminalExecutables) {
+TEST(TypedLocation, TerminalProgramNames) {
     struct Case {
         int32_t kind;
         const wchar_t* executable;
@@ -79,7 +79,7 @@ TEST(TypedLocation, TerminalExecutables) {
                           {0, nullptr},    {5, nullptr},           {-1, nullptr}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
-        const wchar_t* executable = TerminalExecutable(c.kind);
+        const wchar_t* executable = TerminalProgramName(c.kind);
         if (c.executable == nullptr) {
             EXPECT_EQ(executable, nullptr);
         } else {

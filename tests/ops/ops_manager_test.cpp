@@ -129,6 +129,63 @@ TEST(OpsManagerTest, EnqueueNumbersRequestsAndRefusesOnesWithoutSources) {
     EXPECT_EQ(queued[1].request.destination, L"C:\\other");
 }
 
+TEST(OpsManagerTest, ProgramStartsCarryTheFolderAndTheArguments) {
+    const struct {
+        const char* name;
+        std::wstring program, folder, arguments;
+        std::wstring expected_arguments;
+    } rows[] = {
+        {"a terminal starts in its working folder", L"cmd.exe", L"C:\\Work", L"/k dir", L"/k dir"},
+        {"no arguments", L"pwsh.exe", L"C:\\Work", L"", L""},
+        {"Windows Terminal is told the folder first", L"wt.exe", L"C:\\Work", L"-p x", L"-d C:\\Work -p x"},
+        {"in any letter case", L"WT.EXE", L"C:\\Work", L"-p x", L"-d C:\\Work -p x"},
+        {"also by its full path", L"C:\\Apps\\Wt.exe", L"D:\\", L"", L"-d D:\\"},
+        {"a folder with blanks is one argument", L"wt.exe", L"C:\\My Work\\", L"nt",
+         L"-d \"C:\\My Work\\\\\" nt"},
+        {"a semicolon in the folder starts no second command", L"wt.exe", L"C:\\a;b", L"", L"-d C:\\a\\;b"},
+        {"without a folder the terminal's own", L"wt.exe", L"", L"-p x", L"-p x"},
+        {"a name that only ends like it", L"newt.exe", L"C:\\Work", L"-p x", L"-p x"},
+    };
+    for (const auto& row : rows) {
+        const ProgramStart start = ProgramStartFor(row.program, row.folder, row.arguments);
+        EXPECT_EQ(start.program, row.program) << row.name;
+        EXPECT_EQ(start.folder, row.folder) << row.name;
+        EXPECT_EQ(start.arguments, row.expected_arguments) << row.name;
+    }
+}
+
+TEST(OpsManagerTest, QueuedProgramStartsRunOnTheShellOpenThreadInOrderWithOpens) {
+    OpsManager manager;
+    OpenRecorder opens;
+    std::mutex mutex;
+    std::vector<ProgramStart> starts;
+    std::vector<DWORD> threads;
+    manager.SetShellOpenFunction(opens.Function());
+    manager.SetProgramStartFunction([&](const ProgramStart& start, HWND) -> uint32_t {
+        std::lock_guard lock(mutex);
+        starts.push_back(start);
+        threads.push_back(GetCurrentThreadId());
+        return 0;
+    });
+    manager.QueueOpenWith(L"cmd.exe", L"C:\\early", L"");
+    manager.Start();
+    manager.QueueOpenWith(L"", L"C:\\Work", L"-p x");
+    manager.QueueOpenWith(L"wt.exe", L"C:\\Work", L"-p x");
+    manager.QueueOpen(L"C:\\after.txt");
+    ASSERT_TRUE(opens.WaitFor(1));
+    manager.Stop();
+    manager.QueueOpenWith(L"cmd.exe", L"C:\\late", L"");
+
+    std::lock_guard lock(mutex);
+    ASSERT_EQ(starts.size(), 1u) << "an empty program and starts outside the running thread are dropped";
+    EXPECT_EQ(starts[0].program, L"wt.exe");
+    EXPECT_EQ(starts[0].folder, L"C:\\Work");
+    EXPECT_EQ(starts[0].arguments, L"-d C:\\Work -p x");
+    ASSERT_EQ(threads.size(), 1u);
+    EXPECT_NE(threads[0], GetCurrentThreadId());
+    EXPECT_EQ(opens.Threads(), (std::vector<DWORD>{threads[0]})) << "one thread starts programs and opens paths";
+}
+
 TEST(OpsManagerTest, WorkingFolderOfADefaultOpen) {
     wchar_t temp[MAX_PATH];
     ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);

@@ -251,8 +251,8 @@ TEST_F(ToolbarDrawTest, CollapsedSearchShowsItsTextAndKeyChip) {
     // The leading magnifier.
     EXPECT_GT(Ink(p, D2D1_RECT_F{r.left + 10, r.top + 6, r.left + 28, r.bottom - 6}, fill), 4);
 
-    // A search summary is shown instead of "Search".
-    vm_.omnibar_text = L"quarterly report draft";
+    // The idle text that names the scope is shown instead of "Search".
+    vm_.search_placeholder = L"Search quarterly reports";
     const test::Pixels summary = PaintToolbar(theme);
     const auto [sFirst, sLast] =
         InkSpan(summary, D2D1_RECT_F{r.left + 34, r.top + 8, r.right - 14 - chip, r.bottom - 8}, fill);
@@ -311,7 +311,7 @@ TEST_F(ToolbarDrawTest, EditingSearchShowsPlaceholderToggleAndButtons) {
     EXPECT_GT(ChannelDistance(modeFill, fill), 4);
     // The options and clear buttons draw their glyphs; the scope toggle its glyph and label.
     EXPECT_GT(Ink(contents, parts.options, fill), 4);
-    EXPECT_GT(Ink(contents, parts.clear, fill), 4);
+    EXPECT_GT(Ink(contents, parts.last_button, fill), 4);
     EXPECT_GT(
         Ink(contents, D2D1_RECT_F{parts.scope.left + 23, parts.scope.top, parts.scope.right - 18, parts.scope.bottom},
             scopeFill),
@@ -321,6 +321,32 @@ TEST_F(ToolbarDrawTest, EditingSearchShowsPlaceholderToggleAndButtons) {
     vm_.omnibar_open = true;
     const test::Pixels native = PaintToolbar(theme);
     EXPECT_EQ(Ink(native, Inset(parts.edit, 2), fill), 0);
+}
+
+TEST_F(ToolbarDrawTest, ASearchTabShowsItsSearchUnlessTheWindowIsNarrow) {
+    const Theme theme = BuildTheme(false, kTestAccent);
+    vm_.search_tab = true;
+    vm_.omnibar_text = L"quarterly report draft";
+    vm_.omnibar_has_text = true;
+    renderer_.wideSearchWidthDip = 360;
+    const D2D1_RECT_F r = SearchBox();
+    const AddressBarLayout parts = LayoutAddressBar(r, 1.0f);
+    const test::Pixels tab = PaintToolbar(theme);
+    const uint32_t fill = test::Rgb(tab.At(static_cast<int>(parts.edit.right) - 4, static_cast<int>(r.top) + 5));
+    const auto [first, last] = InkSpan(tab, parts.edit, fill);
+    ASSERT_GE(first, 0);
+    const float width = MeasureTextWidthCached(renderer_.compositor->dwriteFactory.Get(),
+                                               renderer_.compositor->wrapFormat.Get(), vm_.omnibar_text);
+    EXPECT_NEAR(static_cast<float>(last - first), std::min(width, parts.edit.right - parts.edit.left), 6.0f)
+        << "the search's own text in the text box";
+    // With text, its last button clears: drawn like the editing search's.
+    EXPECT_GT(Ink(tab, parts.last_button, fill), 4);
+
+    // In a narrow window only a search being edited covers the navigation row.
+    const float narrow = 479 + 48;
+    const test::Pixels small = PaintToolbar(theme, narrow);
+    const ToolbarLayout L = Layout(narrow);
+    EXPECT_GT(Ink(small, Inset(L[T::kBack], 2), ToRgb(theme.background)), 4) << "Back is still drawn";
 }
 
 TEST_F(ToolbarDrawTest, SearchProgressLineGrowsFromTheRight) {

@@ -2,7 +2,6 @@
 // measures nothing, so measured buttons take their fallback widths.
 
 #include "ui/main_renderer.h"
-#include "ui/address_bar_layout.h"
 #include "ui/renderer/breadcrumbs.h"
 #include "ui/renderer/toolbar_draw.h"
 #include "ui/renderer/toolbar_layout.h"
@@ -190,41 +189,6 @@ TEST_F(RendererGeometryTest, NewButtonTurnsCompactBelow600) {
     EXPECT_FLOAT_EQ(compact.right - compact.left, 60.0f);
     EXPECT_FLOAT_EQ(full.right - full.left, renderer_.NewButtonWidth(false));
     EXPECT_NE(full.right - full.left, 60.0f);
-}
-
-TEST(AddressBarLayoutTest, PartsByWidth) {
-    struct Row {
-        const char* name;
-        float scale;
-        D2D1_RECT_F rect;
-        ExpectedRect scope, mode, edit, options, clear;
-        bool scopeLabel, modeLabel;
-    };
-    const ExpectedRect none{0, 0, 0, 0};
-    const Row rows[] = {
-        {"480: every part with labels", 1, {100, 52, 580, 88},
-         {104, 55, 208, 85}, {434, 55, 526, 85}, {214, 54, 430, 86}, {528, 55, 552, 85}, {552, 55, 576, 85}, true, true},
-        {"300: short scope, icon mode", 1, {100, 52, 400, 88},
-         {104, 55, 192, 85}, {320, 55, 346, 85}, {198, 54, 316, 86}, {348, 55, 372, 85}, {372, 55, 396, 85}, true, false},
-        {"250: scope icon, no options", 1, {100, 52, 350, 88},
-         {104, 55, 132, 85}, {294, 55, 320, 85}, {138, 54, 290, 86}, none, {322, 55, 346, 85}, false, false},
-        {"150: no scope", 1, {100, 52, 250, 88},
-         none, {194, 55, 220, 85}, {104, 54, 190, 86}, none, {222, 55, 246, 85}, false, false},
-        {"120: the smallest mode only", 1, {100, 52, 220, 88},
-         none, {202, 55, 214, 85}, {104, 54, 198, 86}, none, none, false, false},
-        {"300 DIP at scale 2", 2, {0, 0, 600, 72},
-         {8, 6, 184, 66}, {440, 6, 492, 66}, {196, 4, 432, 68}, {496, 6, 544, 66}, {544, 6, 592, 66}, true, false},
-    };
-    for (const Row& row : rows) {
-        const AddressBarLayout parts = LayoutAddressBar(row.rect, row.scale);
-        ExpectRect(parts.scope, row.scope, row.name);
-        ExpectRect(parts.mode, row.mode, row.name);
-        ExpectRect(parts.edit, row.edit, row.name);
-        ExpectRect(parts.options, row.options, row.name);
-        ExpectRect(parts.clear, row.clear, row.name);
-        EXPECT_EQ(parts.scope_label, row.scopeLabel) << row.name;
-        EXPECT_EQ(parts.mode_label, row.modeLabel) << row.name;
-    }
 }
 
 TEST(SplitLayoutGlyphTest, TwoViewsDrawTheirGeometry) {

@@ -253,7 +253,7 @@ TEST_F(WindowHitTest, TheSearchBoxPartsWhileASearchIsEdited) {
     const AddressBarLayout parts = LayoutAddressBar(box, 1.0f);
     ASSERT_FALSE(IsEmptyRect(parts.scope));
     ASSERT_FALSE(IsEmptyRect(parts.options));
-    ASSERT_FALSE(IsEmptyRect(parts.clear));
+    ASSERT_FALSE(IsEmptyRect(parts.last_button));
     const auto mid = [](const D2D1_RECT_F& r) { return std::pair{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
     const auto at = [&](const D2D1_RECT_F& r) { return At(vm, 1280, 800, mid(r).first, mid(r).second); };
     EXPECT_EQ(at(parts.scope), ElementId::SearchScope);
@@ -261,23 +261,32 @@ TEST_F(WindowHitTest, TheSearchBoxPartsWhileASearchIsEdited) {
     EXPECT_EQ(at(parts.options), ElementId::SearchOptions);
     EXPECT_EQ(at(parts.edit), ElementId::SearchBoxText);
 
-    // The last button is drawn as Clear only while typed text is being edited, else as Back, and
-    // it answers as it is drawn.
+    // The last button is drawn as Clear while there is text to clear (the EDIT's while a search is
+    // edited, a search tab's own otherwise), else as Back, and it answers as it is drawn.
     const struct {
-        bool open;
+        const char* name;
+        bool editing;
+        bool search_tab;
+        bool edit_has_text;
         bool has_text;
         ElementId expected;
     } cases[] = {
-        {true, true, ElementId::SearchClear},
-        {true, false, ElementId::SearchBack},
-        {false, true, ElementId::SearchBack},
-        {false, false, ElementId::SearchBack},
+        {"typed text being edited", true, false, true, false, ElementId::SearchClear},
+        {"an empty EDIT over a search tab with text", true, false, false, true, ElementId::SearchBack},
+        {"a search tab with text", false, true, false, true, ElementId::SearchClear},
+        {"a search tab without text", false, true, false, false, ElementId::SearchBack},
     };
     for (const auto& c : cases) {
-        vm.omnibar_open = c.open;
+        vm.omnibar_search_mode = c.editing;
+        vm.omnibar_open = c.editing;
+        vm.search_tab = c.search_tab;
+        vm.omnibar_edit_has_text = c.edit_has_text;
         vm.omnibar_has_text = c.has_text;
-        EXPECT_EQ(at(parts.clear), c.expected) << "open " << c.open << ", text " << c.has_text;
+        EXPECT_EQ(at(parts.last_button), c.expected) << c.name;
+        // A search tab shows its search's parts without being edited.
+        EXPECT_EQ(at(parts.scope), ElementId::SearchScope) << c.name;
     }
+    vm.search_tab = false;
 
     // Outside the search mode the whole box is one element.
     vm.omnibar_search_mode = false;
@@ -287,6 +296,21 @@ TEST_F(WindowHitTest, TheSearchBoxPartsWhileASearchIsEdited) {
         return layout[ToolbarLayout::kSearch];
     }();
     EXPECT_EQ(At(vm, 1280, 800, idle.right - 6, mid(idle).second), ElementId::SearchBox);
+
+    // In a narrow window a search tab shows the plain search button: its last-button place is the
+    // whole box.
+    const float narrow = 479 + 48;
+    const D2D1_RECT_F small = [&] {
+        ToolbarLayout layout;
+        renderer_.LayoutToolbar(layout, narrow, renderer_.NewButtonWidth(true), 0.0f);
+        return layout[ToolbarLayout::kSearch];
+    }();
+    vm.search_tab = true;
+    vm.omnibar_has_text = true;
+    EXPECT_EQ(At(vm, narrow, 800, small.right - 6, mid(small).second), ElementId::SearchBox);
+    vm.omnibar_search_mode = true;
+    EXPECT_NE(At(vm, narrow, 800, small.right - 6, mid(small).second), ElementId::SearchBox)
+        << "a search being edited covers the row with its parts";
 }
 
 TEST_F(WindowHitTest, AHostDrawnTitleAndBottomBandAreLeftToTheHost) {

@@ -1,5 +1,5 @@
 // The search box of the toolbar in its three looks: a square button in a narrow window, the
-// collapsed field with the current search and its key chip, and the editing look with the scope and
+// collapsed field with the idle text and its key chip, and the look of a search with the scope and
 // mode toggles, the options button and the clear button around the native edit.
 
 #include "ui/painter_colours.h"
@@ -75,10 +75,13 @@ void MainRenderer::DrawSearchBox(const WindowViewModel& vm, float width, const T
     const float A = width - SidebarWidth(width);
     const D2D1_RECT_F r = SearchBoxRect(width);
     if (!Shown(r)) return;
-    const bool editing = vm.omnibar_search_mode;
+    // A search tab keeps the look of a search; only a search being edited covers the navigation row
+    // of a narrow window, so there a search tab shows the plain button.
+    const bool narrow = A < 480.0f * s;
+    const bool showsSearch = SearchBoxShowsSearch(vm, narrow);
     const bool hovered = vm.hover_element == Code(ElementId::SearchBox);
 
-    if (A < 480.0f * s && !editing) {
+    if (!showsSearch && narrow) {
         DrawIconButton(D2D1_RECT_F{r.right - 32.0f * s, r.top, r.right, r.bottom}, theme,
                        hovered ? theme.hoverFill : D2D1_COLOR_F{0, 0, 0, 0}, L"\uE721", L"", theme.textSecondary, 1.0f);
         return;
@@ -86,9 +89,9 @@ void MainRenderer::DrawSearchBox(const WindowViewModel& vm, float width, const T
 
     fluent::InputState state;
     state.hover = hovered;
-    state.focused = editing;
+    state.focused = vm.omnibar_search_mode;
     IDWriteTextFormat* small = compositor ? compositor->smallFormat.Get() : nullptr;
-    if (!editing) {
+    if (!showsSearch) {
         fluent::InputFieldSpec field;
         field.rect = r;
         field.state = state;
@@ -96,7 +99,7 @@ void MainRenderer::DrawSearchBox(const WindowViewModel& vm, float width, const T
         field.chip = kKeyChip;
         field.hideText = true;
         painter.DrawInputField(field);
-        const std::wstring& text = vm.omnibar_text.empty() ? LocalizedString(1051) : vm.omnibar_text;
+        const std::wstring& text = vm.search_placeholder.empty() ? LocalizedString(1051) : vm.search_placeholder;
         const float chip = painter.MeasureChipWidth(kKeyChip);
         const float left = r.left + 36.0f * s;
         const float right = std::max(left, r.right - 14.0f * s - chip);
@@ -107,15 +110,16 @@ void MainRenderer::DrawSearchBox(const WindowViewModel& vm, float width, const T
         SearchBoxPainter box{vm, *this, theme};
         const AddressBarLayout parts = LayoutAddressBar(r, s);
         const bool content = vm.omnibar_search_content;
+        // While the omnibar is up its EDIT shows the text itself.
         if (!vm.omnibar_open) {
-            const bool typed = !vm.omnibar_text.empty();
+            const bool typed = vm.omnibar_has_text;
             const std::wstring& text = typed ? vm.omnibar_text : LocalizedString(content ? 1837 : 1836);
             DrawIconText(dc, compositor->wrapFormat.Get(),
                          SpareBrush(kToolbarTextBrush, typed ? theme.text : theme.textSecondary), text, parts.edit.left,
                          parts.edit.top, parts.edit.right - parts.edit.left, parts.edit.bottom - parts.edit.top,
                          D2D1_DRAW_TEXT_OPTIONS_CLIP);
         }
-        const float flash = vm.omnibar_anim_b;
+        const float flash = vm.omnibar_scope_flash;
         if (flash > 0.0f && Shown(parts.scope)) {
             painter.FillRoundedRect(parts.scope, 4.0f * s, fluent::paint_colours::ScaleAlpha(theme.accent, 0.18f * std::min(flash, 1.0f)));
         }
@@ -157,10 +161,9 @@ void MainRenderer::DrawSearchBox(const WindowViewModel& vm, float width, const T
             }
         }
         if (Shown(parts.options)) box.DrawButton(parts.options, L"", L"\uE9E9", Code(ElementId::SearchOptions), false);
-        if (Shown(parts.clear)) {
-            const bool clears = vm.omnibar_open && vm.omnibar_has_text;
-            box.DrawButton(parts.clear, L"", L"\uE711", Code(clears ? ElementId::SearchClear : ElementId::SearchBack),
-                           false);
+        if (Shown(parts.last_button)) {
+            box.DrawButton(parts.last_button, L"", L"\uE711",
+                           Code(SearchLastButtonClears(vm) ? ElementId::SearchClear : ElementId::SearchBack), false);
         }
     }
 
