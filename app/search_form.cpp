@@ -4,6 +4,7 @@
 #include "index/query.h"
 
 #include <algorithm>
+#include <cwctype>
 #include <initializer_list>
 #include <iterator>
 #include <utility>
@@ -356,9 +357,51 @@ bool IsPrefixPattern(const std::wstring& text) {
     return !text.empty() && text.find(L'?') == std::wstring::npos && text.find(L'*') == text.size() - 1;
 }
 
+// What the query-wide switches of a query set: its content words with their mode, the words the
+// content must not hold, and the whole-word and case switches.
+struct FormSwitches {
+    std::vector<std::wstring> content;
+    std::vector<std::wstring> excluded_content;
+    index::ContentMode content_mode = index::ContentMode::All;
+    bool whole_word = false;
+    bool match_case = false;
+};
+
+// The switch keywords: the token must be longer than the keyword, so that the bare words stay
+// names and "ww:" alone is a switch. A leading '!' does not change them.
+bool ReadOptionSwitch(std::wstring_view text, FormSwitches& switches) {
+    std::wstring value;
+    for (const std::wstring_view keyword : {L"ww", L"wholeword", L"\x5168\x8BCD"}) {
+        if (text.size() > keyword.size() && MatchKeyword(text, keyword, value)) {
+            switches.whole_word = true;
+            return true;
+        }
+    }
+    for (const std::wstring_view keyword : {L"case", L"casesensitive", L"\x533A\x5206\x5927\x5C0F\x5199"}) {
+        if (text.size() > keyword.size() && MatchKeyword(text, keyword, value)) {
+            switches.match_case = true;
+            return true;
+        }
+    }
+    for (const std::wstring_view keyword : {L"contentmode", L"\x5185\x5BB9\x5339\x914D"}) {
+        if (text.size() > keyword.size() && MatchKeyword(text, keyword, value)) {
+            const std::wstring mode = index::FoldCase(value);
+            if (mode == L"any" || mode == L"or" || mode == L"\x4EFB\x4E00") {
+                switches.content_mode = index::ContentMode::Any;
+            } else if (mode == L"phrase" || mode == L"\x77ED\x8BED") {
+                switches.content_mode = index::ContentMode::Phrase;
+            } else {
+                switches.content_mode = index::ContentMode::All;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
 // Reads one token as the query parser does: the switches, content values and the path scope are
-// consumed (content values go to `content`); any other token is a term. False for a consumed token.
-bool ReadFormTerm(const QueryToken& token, bool& scope_seen, std::vector<std::wstring>& content, FormTerm& term) {
+// consumed (into `switches`); any other token is a term. False for a consumed token.
+bool ReadFormTerm(const QueryToken& token, bool& scope_seen, FormSwitches& switches, FormTerm& term) {
     term.negated = token.negated;
     if (token.quoted) {
         SetName(term, token.text, true);
@@ -367,12 +410,9 @@ bool ReadFormTerm(const QueryToken& token, bool& scope_seen, std::vector<std::ws
     const std::wstring_view text = token.text;
     std::wstring value;
     if (!token.negated && index::FoldCase(text) == L"nopinyin:") return false;
-    for (const std::wstring_view keyword : {L"ww", L"wholeword", L"\x5168\x8BCD", L"case", L"casesensitive",
-                                            L"\x533A\x5206\x5927\x5C0F\x5199", L"contentmode", L"\x5185\x5BB9\x5339\x914D"}) {
-        if (text.size() > keyword.size() && MatchKeyword(text, keyword, value)) return false;
-    }
+    if (ReadOptionSwitch(text, switches)) return false;
     if (MatchContentKeyword(text, value)) {
-        if (!value.empty() && !token.negated) content.push_back(value);
+        if (!value.empty()) (token.negated ? switches.excluded_content : switches.content).push_back(value);
         return false;
     }
     if (MatchAnyKeyword(text, {L"path", L"\x8DEF\x5F84"}, value) && !token.negated && !scope_seen &&
@@ -451,6 +491,262 @@ SearchDatePreset DatePresetOfText(std::wstring_view text) {
     return SearchDatePreset::None;
 }
 
+// ---- The plain composition of a form ----------------------------------------------------------------
+
+bool IsSpace(wchar_t c) { return iswspace(c) != 0; }
+
+void TrimWhitespace(std::wstring& text) {
+    size_t end = text.size();
+    while (end > 0 && IsSpace(text[end - 1])) --end;
+    size_t begin = 0;
+    while (begin < end && IsSpace(text[begin])) ++begin;
+    text = text.substr(begin, end - begin);
+}
+
+std::wstring Trimmed(std::wstring_view text) {
+    std::wstring copy(text);
+    TrimWhitespace(copy);
+    return copy;
+}
+
+// The maximal runs of characters that are not white space.
+std::vector<std::wstring> SplitWhitespace(std::wstring_view text) {
+    std::vector<std::wstring> words;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && IsSpace(text[i])) ++i;
+        const size_t start = i;
+        while (i < text.size() && !IsSpace(text[i])) ++i;
+        if (i > start) words.emplace_back(text.substr(start, i - start));
+    }
+    return words;
+}
+
+std::wstring WithoutQuotes(std::wstring_view text) {
+    std::wstring out;
+    for (const wchar_t c : text) {
+        if (c != L'"') out.push_back(c);
+    }
+    return out;
+}
+
+// A value written so that the parser reads it back as one term: quoted when it would otherwise
+// negate, split or read as a keyword. Quotes inside cannot be written and are dropped.
+std::wstring QuoteTermIfNeeded(std::wstring_view text) {
+    if (text.empty()) return {};
+    const bool needs = text.front() == L'!' || text.find_first_of(L" \t\":|\xFF1A") != std::wstring_view::npos;
+    if (!needs) return std::wstring(text);
+    return L"\"" + WithoutQuotes(text) + L"\"";
+}
+
+// A scope folder in plain form; a colon is part of every drive path and needs no quotes here.
+std::wstring QuotePathIfNeeded(std::wstring_view path) {
+    std::wstring plain = StripLongPathPrefix(path);
+    TrimWhitespace(plain);
+    if (plain.find_first_of(L"\t \"|") == std::wstring::npos) return plain;
+    return L"\"" + WithoutQuotes(plain) + L"\"";
+}
+
+// Items separated by white space, commas or semicolons, stars and full stops around them dropped
+// (a star inside an item stays), joined by ';'; letter case is kept.
+std::wstring NormalizeExtensionList(std::wstring_view text) {
+    const auto separates = [](wchar_t c) { return IsSpace(c) || c == L',' || c == L';'; };
+    std::vector<std::wstring> items;
+    size_t i = 0;
+    while (i < text.size()) {
+        while (i < text.size() && (separates(text[i]) || text[i] == L'*')) ++i;
+        const size_t start = i;
+        while (i < text.size() && !separates(text[i])) ++i;
+        std::wstring_view item = text.substr(start, i - start);
+        while (!item.empty() && item.front() == L'.') item.remove_prefix(1);
+        while (!item.empty() && item.back() == L'.') item.remove_suffix(1);
+        if (!item.empty()) items.emplace_back(item);
+    }
+    return JoinItems(items, L";");
+}
+
+std::wstring_view SearchKindName(index::SearchKind kind) {
+    switch (kind) {
+        case index::SearchKind::Document:
+            return L"document";
+        case index::SearchKind::Image:
+            return L"image";
+        case index::SearchKind::Video:
+            return L"video";
+        case index::SearchKind::Audio:
+            return L"audio";
+        case index::SearchKind::Archive:
+            return L"archive";
+        case index::SearchKind::Code:
+            return L"code";
+        default:
+            return {};
+    }
+}
+
+// The folder that the form's path mode selects.
+const std::wstring& SelectedScopeFolder(const SearchForm& form) {
+    static const std::wstring kNone;
+    switch (form.path_mode) {
+        case SearchPathMode::CurrentFolder:
+            return form.current_folder;
+        case SearchPathMode::ChosenPath:
+            return form.scope_path;
+        default:
+            return kNone;
+    }
+}
+
+// The members of a form written as query text, part by part, in the parser's language.
+std::wstring ComposeSearchForm(const SearchForm& form) {
+    std::vector<std::wstring> parts;
+
+    const std::wstring name = Trimmed(form.name_text);
+    if (!name.empty()) {
+        switch (form.name_mode) {
+            case SearchNameMode::Exact:
+                parts.push_back(L"\"" + name + L"\"");
+                break;
+            case SearchNameMode::Wildcard:
+                parts.push_back(QuoteTermIfNeeded(name.find_first_of(L"*?") == std::wstring::npos ? name + L"*" : name));
+                break;
+            default:
+                for (const std::wstring& word : SplitWhitespace(name)) parts.push_back(QuoteTermIfNeeded(word));
+                break;
+        }
+    }
+
+    const std::wstring excluded_name = Trimmed(form.excluded_name);
+    if (!excluded_name.empty()) parts.push_back(L"!" + QuoteTermIfNeeded(excluded_name));
+
+    if (form.kind == index::SearchKind::Folder) {
+        parts.push_back(L"folder:");
+    } else if (form.kind == index::SearchKind::Custom) {
+        const std::wstring list = NormalizeExtensionList(form.extensions);
+        if (!list.empty()) parts.push_back(L"ext:" + list);
+    } else if (!SearchKindName(form.kind).empty()) {
+        parts.push_back(L"type:" + std::wstring(SearchKindName(form.kind)));
+    }
+
+    const std::wstring folder = Trimmed(SelectedScopeFolder(form));
+    if (!folder.empty()) parts.push_back(L"path:" + QuotePathIfNeeded(folder));
+
+    switch (form.date_preset) {
+        case SearchDatePreset::Today:
+            parts.push_back(L"dm:today");
+            break;
+        case SearchDatePreset::Yesterday:
+            parts.push_back(L"dm:yesterday");
+            break;
+        case SearchDatePreset::ThisWeek:
+            parts.push_back(L"dm:thisweek");
+            break;
+        case SearchDatePreset::ThisMonth:
+            parts.push_back(L"dm:thismonth");
+            break;
+        case SearchDatePreset::ThisYear:
+            parts.push_back(L"dm:thisyear");
+            break;
+        case SearchDatePreset::Custom: {
+            const std::wstring from = Trimmed(form.date_from);
+            const std::wstring to = Trimmed(form.date_to);
+            if (!from.empty() && !to.empty()) {
+                parts.push_back(L"dm:" + from + L".." + to);
+            } else if (!from.empty() || !to.empty()) {
+                parts.push_back(L"dm:" + from + to);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+
+    switch (form.size_preset) {
+        case SearchSizePreset::Empty:
+            parts.push_back(L"size:empty");
+            break;
+        case SearchSizePreset::Under1MB:
+            parts.push_back(L"size:<1mb");
+            break;
+        case SearchSizePreset::From1To10MB:
+            parts.push_back(L"size:>=1mb");
+            parts.push_back(L"size:<=10mb");
+            break;
+        case SearchSizePreset::Over10MB:
+            parts.push_back(L"size:>10mb");
+            break;
+        case SearchSizePreset::Over100MB:
+            parts.push_back(L"size:>100mb");
+            break;
+        case SearchSizePreset::Over1GB:
+            parts.push_back(L"size:>1gb");
+            break;
+        case SearchSizePreset::Custom: {
+            const std::wstring size = Trimmed(form.size_text);
+            // Size tokens collected from a query already carry their keyword, in any letter case.
+            const std::wstring folded = index::FoldCase(size);
+            if (folded.find(L"size:") != std::wstring::npos || folded.find(L"\x5927\x5C0F:") != std::wstring::npos) {
+                parts.push_back(size);
+            } else if (!size.empty()) {
+                parts.push_back(L"size:" + size);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+
+    const std::wstring content = Trimmed(form.content_text);
+    if (!content.empty()) {
+        if (form.content_mode == index::ContentMode::Phrase) {
+            parts.push_back(L"content:" + QuoteTermIfNeeded(content));
+            parts.push_back(L"contentmode:phrase");
+        } else {
+            if (form.content_mode == index::ContentMode::Any) parts.push_back(L"contentmode:any");
+            for (const std::wstring& word : SplitWhitespace(content)) parts.push_back(L"content:" + QuoteTermIfNeeded(word));
+        }
+    }
+    for (const std::wstring& word : SplitWhitespace(form.excluded_content)) {
+        parts.push_back(L"!content:" + QuoteTermIfNeeded(word));
+    }
+
+    if (form.whole_word) parts.push_back(L"ww:");
+    if (form.match_case) parts.push_back(L"case:");
+    if (!form.pinyin) parts.push_back(L"nopinyin:");
+    return JoinItems(parts, L" ");
+}
+
+// The size tokens of a query as typed, joined by single blanks. Quotes are not looked at.
+std::wstring CollectSizeTokens(std::wstring_view text) {
+    std::vector<std::wstring> kept;
+    for (std::wstring& token : SplitWhitespace(text)) {
+        const std::wstring folded = index::FoldCase(token);
+        if (folded.starts_with(L"size:") || folded.starts_with(L"\x5927\x5C0F:")) kept.push_back(std::move(token));
+    }
+    return JoinItems(kept, L" ");
+}
+
+// The range of a Custom date: the value of the first date keyword that has a colon, split at its
+// first "..".
+void ReadCustomDateRange(std::wstring_view text, SearchForm& form) {
+    std::wstring value;
+    for (const QueryToken& token : TokenizeQuery(text)) {
+        if (token.quoted || token.negated) continue;
+        const std::wstring_view body = token.text;
+        if (body.find_first_of(L":\xFF1A") == std::wstring_view::npos) continue;
+        if (!MatchAnyKeyword(body, {L"dm", L"datemodified", L"\x4FEE\x6539", L"\x65E5\x671F"}, value)) continue;
+        const size_t range = value.find(L"..");
+        if (range == std::wstring::npos) {
+            form.date_from = value;
+            form.date_to.clear();
+        } else {
+            form.date_from = value.substr(0, range);
+            form.date_to = value.substr(range + 2);
+        }
+        return;
+    }
+}
+
 }  // namespace
 
 std::wstring RewriteSearchForKind(std::wstring_view text, int32_t kind) {
@@ -509,7 +805,9 @@ SearchTextParts SplitSearchText(std::wstring_view text) {
 SearchForm ParseSearchForm(std::wstring_view text, std::wstring_view folder) {
     SearchForm form;
     form.current_folder = StripLongPathPrefix(folder);
-    form.scope_path = index::ParseQuery(text).path_scope;
+    const index::Query query = index::ParseQuery(text);
+    form.pinyin = query.pinyin;
+    form.scope_path = query.path_scope;
     if (!form.scope_path.empty()) {
         form.path_mode = !form.current_folder.empty() && EqualsFolded(form.current_folder, form.scope_path)
                              ? SearchPathMode::CurrentFolder
@@ -520,10 +818,10 @@ SearchForm ParseSearchForm(std::wstring_view text, std::wstring_view folder) {
     bool first_name = true;
     bool at_least_1mb = false;
     bool at_most_10mb = false;
-    std::vector<std::wstring> content;
+    FormSwitches switches;
     for (const QueryToken& token : TokenizeQuery(text)) {
         FormTerm term;
-        if (!ReadFormTerm(token, scope_seen, content, term)) continue;
+        if (!ReadFormTerm(token, scope_seen, switches, term)) continue;
 
         // Kind: a folder condition alone, or an extension list while the kind is not Folder.
         if (term.folders_only && term.name_match == index::NameMatch::None && term.extensions.empty()) {
@@ -579,9 +877,13 @@ SearchForm ParseSearchForm(std::wstring_view text, std::wstring_view folder) {
                 break;
         }
 
-        // Name: the first positive name term sets the text and its mode; later plain words join it
-        // only while it is made of words.
-        if (term.name_match == index::NameMatch::None || term.on_path || term.negated) continue;
+        // Name: the last negated name is the excluded one; the first positive name term sets the
+        // text and its mode, and later plain words join it only while it is made of words.
+        if (term.name_match == index::NameMatch::None || term.on_path) continue;
+        if (term.negated) {
+            form.excluded_name = term.text;
+            continue;
+        }
         if (first_name) {
             first_name = false;
             form.name_text = term.text;
@@ -598,9 +900,56 @@ SearchForm ParseSearchForm(std::wstring_view text, std::wstring_view folder) {
         }
     }
     if (at_least_1mb && at_most_10mb) form.size_preset = SearchSizePreset::From1To10MB;
+    if (form.size_preset == SearchSizePreset::Custom) form.size_text = CollectSizeTokens(text);
     form.date_preset = DatePresetOfText(text);
-    form.content_text = JoinItems(content, L" ");
+    if (form.date_preset == SearchDatePreset::Custom) ReadCustomDateRange(text, form);
+
+    // One content value with a blank in it is a phrase unless a mode says otherwise.
+    form.content_mode = switches.content_mode;
+    if (switches.content.size() == 1 && switches.content.front().find(L' ') != std::wstring::npos &&
+        form.content_mode == index::ContentMode::All) {
+        form.content_mode = index::ContentMode::Phrase;
+    }
+    form.content_text = JoinItems(switches.content, L" ");
+    form.excluded_content = JoinItems(switches.excluded_content, L" ");
+    form.whole_word = switches.whole_word;
+    form.match_case = switches.match_case;
     return form;
+}
+
+std::wstring FormatSearchForm(const SearchForm& form) {
+    if (!form.keep_raw_text) return ComposeSearchForm(form);
+    // The raw text stands first and the other members follow it.
+    SearchForm members = form;
+    members.name_text.clear();
+    members.keep_raw_text = false;
+    const std::wstring composed = ComposeSearchForm(members);
+    const std::wstring raw = Trimmed(form.name_text);
+    if (composed.empty()) return raw;
+    return raw.empty() ? composed : raw + L" " + composed;
+}
+
+std::wstring QueryWithScopePath(std::wstring_view text, std::wstring_view folder) {
+    if (folder.empty()) return std::wstring(text);
+    SearchForm form = ParseSearchForm(text, std::wstring_view());
+    form.path_mode = SearchPathMode::ChosenPath;
+    form.scope_path = std::wstring(folder);
+    return FormatSearchForm(form);
+}
+
+std::wstring QueryWithoutScopePath(std::wstring_view text) {
+    SearchForm form = ParseSearchForm(text, std::wstring_view());
+    form.path_mode = SearchPathMode::None;
+    form.current_folder.clear();
+    form.scope_path.clear();
+    return FormatSearchForm(form);
+}
+
+bool ExtractNaturalFilters(std::wstring_view text, SearchForm& form, std::wstring& rest) {
+    // No plain word is read as a filter yet: everything typed stays search text.
+    form = SearchForm();
+    rest.assign(text);
+    return false;
 }
 
 int32_t SearchFacetKinds(std::wstring_view text, std::array<uint8_t, 3>& kinds) {
@@ -616,26 +965,8 @@ int32_t SearchFacetKinds(std::wstring_view text, std::array<uint8_t, 3>& kinds) 
 }
 
 std::wstring SearchNameText(std::wstring_view text) {
-    // The keywords whose tokens are not names: the path scope, the content switches and the
-    // pinyin switch.
-    static constexpr std::wstring_view kKeywords[] = {L"path", L"\x8DEF\x5F84", L"content", L"\x5185\x5BB9",
-                                                      L"\x5305\x542B", L"nopinyin"};
-    std::wstring name;
-    for (const QueryToken& token : TokenizeQuery(text)) {
-        if (token.negated || token.text.empty()) continue;
-        bool keyword = false;
-        std::wstring value;
-        for (std::wstring_view candidate : kKeywords) {
-            if (!token.quoted && MatchKeyword(token.text, candidate, value)) {
-                keyword = true;
-                break;
-            }
-        }
-        if (keyword) continue;
-        if (!name.empty()) name.push_back(L' ');
-        name += token.text;
-    }
-    return name;
+    SearchForm form = ParseSearchForm(text, std::wstring_view());
+    return !form.content_text.empty() ? std::move(form.content_text) : std::move(form.name_text);
 }
 
 }  // namespace quorl::app

@@ -62,12 +62,14 @@ enum class SearchSizePreset : uint8_t {
 };
 
 // The structured form of a query: its name words, its type, date and size filters, its content
-// words and the folder it is limited to.
+// words with their mode, the folder it is limited to and its query-wide switches.
 struct SearchForm {
     // The positive name words, folded as the query compares them; with `keep_raw_text`, a raw query
     // text instead.
     std::wstring name_text;
     bool keep_raw_text = false;
+    // Pinyin matching of names; false is written as "nopinyin:".
+    bool pinyin = true;
     SearchNameMode name_mode = SearchNameMode::Words;
     index::SearchKind kind = index::SearchKind::Any;
     // The extension list of a Custom kind, items joined with ';'.
@@ -75,26 +77,58 @@ struct SearchForm {
     SearchPathMode path_mode = SearchPathMode::None;
     // The folder the query was typed in, long-path prefix removed.
     std::wstring current_folder;
-    // The folder of the query's first absolute "path:" term in plain form; empty when it names
-    // none.
+    // The folder of the query's first absolute "path:" term in plain form, or a folder chosen by
+    // the user; empty when there is none.
     std::wstring scope_path;
     SearchDatePreset date_preset = SearchDatePreset::None;
+    // The two ends of a Custom date as typed; not checked here.
+    std::wstring date_from;
+    std::wstring date_to;
     SearchSizePreset size_preset = SearchSizePreset::None;
-    // The content words joined by single blanks, letter case kept.
+    // The size tokens of a Custom size as typed.
+    std::wstring size_text;
+    // The content words joined by single blanks, letter case kept, and how they combine.
     std::wstring content_text;
+    index::ContentMode content_mode = index::ContentMode::All;
+    // The words the content must not hold, joined by single blanks.
+    std::wstring excluded_content;
+    bool whole_word = false;
+    bool match_case = false;
+    // The text of the last negated name term.
+    std::wstring excluded_name;
 };
 
 // Reads a query typed in `folder` (which may be empty) into its form. Text that names no filter
 // sets nothing; no text fails.
 SearchForm ParseSearchForm(std::wstring_view text, std::wstring_view folder);
 
+// Writes a form as query text: its members in a fixed order (name, excluded name, kind, path,
+// date, size, content, excluded content, switches) joined by single blanks, each value quoted
+// where the parser would otherwise split it or read a keyword. A form with `keep_raw_text` gives
+// its trimmed raw text followed by the composition of its other members. A parsed form is written
+// the same way: the text it was parsed from is not kept, so terms the form cannot hold (words
+// after a quoted name, alternatives, terms on the path) are not written back.
+std::wstring FormatSearchForm(const SearchForm& form);
+
+// The query limited to `folder` as its "path:" scope; the text unchanged for an empty folder.
+std::wstring QueryWithScopePath(std::wstring_view text, std::wstring_view folder);
+
+// The query without its folder scope.
+std::wstring QueryWithoutScopePath(std::wstring_view text);
+
+// Splits plain words that name filters (kinds, extensions, dates, sizes) off a typed text into
+// `form`, the other words into `rest`; true when at least one was recognised. No word is
+// recognised yet: `form` is a default form, `rest` the whole text, and the result false.
+bool ExtractNaturalFilters(std::wstring_view text, SearchForm& form, std::wstring& rest);
+
 // The suggestions that fit a query whose search found nothing, in this order: 0 when it has a type,
 // date or size filter, 1 when it has name words and no content words, 2 when it is limited to a
 // folder. Writes their codes into `kinds` and returns how many there are (0 to 3).
 int32_t SearchFacetKinds(std::wstring_view text, std::array<uint8_t, 3>& kinds);
 
-// The plain name part of a query: its name terms that are not negated and not keywords, as typed,
-// joined by one blank; empty when there is none.
+// What a search looks for, as its title shows it (tab titles, the search history): the content
+// words when it has any, else its name words (folded as the query compares them); empty for a
+// query of switches and filters only.
 std::wstring SearchNameText(std::wstring_view text);
 
 // The query rewritten for one of the suggestions of an empty search result: kind 0 without its

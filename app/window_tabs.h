@@ -251,6 +251,9 @@ struct Tab {
     bool search_restart_pending = false;
     // The status notice over the rows of a content search stays while that search runs.
     bool keep_index_notice = false;
+    // GetTickCount64 when the content status refresh last restarted the pane's content search
+    // because the index had moved on; 0 before it did.
+    uint64_t content_restart_tick = 0;
     // The pane finds text in files: its query text is content.
     bool content_search_mode = false;
     // No sort has been chosen here yet: search results come in relevance order, and the first

@@ -33,6 +33,13 @@ enum class SearchKind : uint8_t {
     Custom = 8,
 };
 
+// How the content words of a query combine: all of them, as one phrase, or any of them.
+enum class ContentMode : uint8_t {
+    All = 0,
+    Phrase = 1,
+    Any = 2,
+};
+
 // One token of a query text.
 struct QueryToken {
     std::wstring text;  // as typed, without the leading '!' marks and without the quotes

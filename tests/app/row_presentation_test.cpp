@@ -126,8 +126,10 @@ TEST_F(RowPresentation, SearchLocationsGiveQueryScopeAndTitle) {
          L"Search \u201c" L"abcdefghijklmnopqrstuvw\u2026\u201d", L"", false},
         {"a 24-character name stays whole", L"abcdefghijklmnopqrstuvwx", nullptr,
          L"Search \u201c" L"abcdefghijklmnopqrstuvwx\u201d", L"", false},
-        {"keywords and negated terms are not the name", L"report !draft path:C:\\Work content:total", nullptr,
-         L"Search \u201creport\u201d", L"C:\\Work", true},
+        {"keywords and negated terms are not the name", L"report !draft path:C:\\Work", nullptr,
+         L"Search \u201creport\u201d", L"C:\\Work", false},
+        {"a content search is named by its content", L"report path:C:\\Work content:total", nullptr,
+         L"Search \u201ctotal\u201d", L"C:\\Work", true},
         {"the origin wins over the query's scope", L"x path:C:\\Work", L"C:\\Home", L"Search \u201cx\u201d",
          L"C:\\Home", false},
         {"an excluded content term counts", L"!content:x", nullptr, L"Search \u201c\u201d", L"", true},
@@ -486,7 +488,7 @@ TEST(UncServerPath, OnlyAServerWithoutAShare) {
     for (const Case& c : cases) EXPECT_EQ(quorl::IsUncServerPath(c.path), c.expected) << c.name;
 }
 
-TEST(SearchNameText, KeepsOnlyPlainNameTerms) {
+TEST(SearchNameText, NamesTheContentWordsElseTheNameWords) {
     struct Case {
         const char* name;
         const wchar_t* query;
@@ -494,9 +496,12 @@ TEST(SearchNameText, KeepsOnlyPlainNameTerms) {
     };
     const Case cases[] = {
         {"plain terms", L"annual  report", L"annual report"},
-        {"quoted term", L"\"two words\" x", L"two words x"},
-        {"negated and keywords dropped", L"!old path:C:\\a content:\"x y\" nopinyin: new", L"new"},
-        {"only keywords", L"content:x", L""},
+        {"names are folded", L"Annual Report", L"annual report"},
+        {"a quoted name takes no further words", L"\"two words\" x", L"two words"},
+        {"content words win over names", L"!old path:C:\\a content:\"x y\" nopinyin: new", L"x y"},
+        {"content words alone", L"content:x", L"x"},
+        {"switches and filters only", L"ext:pdf ww: dm:today", L""},
+        {"excluded content is not what is searched for", L"!content:x", L""},
         {"alternatives", L"a|b", L"a b"},
     };
     for (const Case& c : cases) EXPECT_EQ(quorl::app::SearchNameText(c.query), c.expected) << c.name;

@@ -240,3 +240,288 @@ TEST(SearchFacetKinds, TheSuggestionsThatFitAQuery) {
 }
 
 }  // namespace form_tests
+
+namespace compose_tests {
+
+using quorl::app::FormatSearchForm;
+using quorl::app::ParseSearchForm;
+using quorl::app::SearchDatePreset;
+using quorl::app::SearchForm;
+using quorl::app::SearchNameMode;
+using quorl::app::SearchPathMode;
+using quorl::app::SearchSizePreset;
+using quorl::index::ContentMode;
+using quorl::index::SearchKind;
+
+SearchForm Named(std::wstring text, SearchNameMode mode) {
+    SearchForm form;
+    form.name_text = std::move(text);
+    form.name_mode = mode;
+    return form;
+}
+
+TEST(FormatSearchForm, ComposesAFormMemberByMember) {
+    struct Case {
+        const char* name;
+        SearchForm form;
+        std::wstring expected;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"a default form", SearchForm{}, L""});
+    cases.push_back({"name words", Named(L"  quarterly   report ", SearchNameMode::Words), L"quarterly report"});
+    cases.push_back({"a word with a colon is quoted", Named(L"a:b c", SearchNameMode::Words), L"\"a:b\" c"});
+    cases.push_back({"a word that would negate is quoted", Named(L"!x", SearchNameMode::Words), L"\"!x\""});
+    cases.push_back({"a full-width colon is quoted", Named(L"a\xFF1A" L"b", SearchNameMode::Words), L"\"a\xFF1A" L"b\""});
+    cases.push_back({"an exact name", Named(L"budget 2024", SearchNameMode::Exact), L"\"budget 2024\""});
+    cases.push_back({"a prefix gets its star", Named(L"rep", SearchNameMode::Wildcard), L"rep*"});
+    cases.push_back({"a pattern keeps its own wildcard", Named(L"re?p", SearchNameMode::Wildcard), L"re?p"});
+    cases.push_back({"a prefix with a blank is quoted whole", Named(L"my rep", SearchNameMode::Wildcard), L"\"my rep*\""});
+    {
+        SearchForm form;
+        form.excluded_name = L" old draft ";
+        cases.push_back({"an excluded name is one part", form, L"!\"old draft\""});
+    }
+    {
+        SearchForm form;
+        form.kind = SearchKind::Folder;
+        cases.push_back({"folders", form, L"folder:"});
+        form.kind = SearchKind::Image;
+        cases.push_back({"a kind", form, L"type:image"});
+        form.kind = SearchKind::Custom;
+        form.extensions = L"*.JPG, .png..;";
+        cases.push_back({"an extension list is normalised", form, L"ext:JPG;png"});
+        form.extensions = L" ;, *";
+        cases.push_back({"an empty extension list writes nothing", form, L""});
+    }
+    {
+        SearchForm form;
+        form.path_mode = SearchPathMode::CurrentFolder;
+        form.current_folder = L"\\\\?\\C:\\My Docs";
+        form.scope_path = L"D:\\Other";
+        cases.push_back({"the current folder, quoted for its blank", form, L"path:\"C:\\My Docs\""});
+        form.path_mode = SearchPathMode::ChosenPath;
+        cases.push_back({"the chosen folder", form, L"path:D:\\Other"});
+        form.scope_path = L"\\\\?\\UNC\\srv\\share";
+        cases.push_back({"a network folder in plain form", form, L"path:\\\\srv\\share"});
+        form.path_mode = SearchPathMode::None;
+        cases.push_back({"no scope without its mode", form, L""});
+    }
+    {
+        SearchForm form;
+        form.date_preset = SearchDatePreset::ThisWeek;
+        cases.push_back({"a date preset", form, L"dm:thisweek"});
+        form.date_preset = SearchDatePreset::Custom;
+        form.date_from = L" 2024-01 ";
+        form.date_to = L"2024-03";
+        cases.push_back({"a date range", form, L"dm:2024-01..2024-03"});
+        form.date_from.clear();
+        cases.push_back({"a date range with only an end", form, L"dm:2024-03"});
+        form.date_to.clear();
+        cases.push_back({"a custom date without ends", form, L""});
+    }
+    {
+        SearchForm form;
+        form.size_preset = SearchSizePreset::From1To10MB;
+        cases.push_back({"1 to 10 MB is two parts", form, L"size:>=1mb size:<=10mb"});
+        form.size_preset = SearchSizePreset::Over1GB;
+        cases.push_back({"over a gigabyte", form, L"size:>1gb"});
+        form.size_preset = SearchSizePreset::Custom;
+        form.size_text = L"SIZE:>5mb \x5927\x5C0F:<9mb";
+        cases.push_back({"size tokens as typed", form, L"SIZE:>5mb \x5927\x5C0F:<9mb"});
+        form.size_text = L" >5mb ";
+        cases.push_back({"a bare size gets its keyword", form, L"size:>5mb"});
+    }
+    {
+        SearchForm form;
+        form.content_text = L"hello  world";
+        cases.push_back({"content words, one part each", form, L"content:hello content:world"});
+        form.content_mode = ContentMode::Phrase;
+        cases.push_back({"a phrase", form, L"content:\"hello  world\" contentmode:phrase"});
+        form.content_mode = ContentMode::Any;
+        cases.push_back({"any of the words", form, L"contentmode:any content:hello content:world"});
+    }
+    {
+        SearchForm form;
+        form.excluded_content = L"draft old";
+        form.whole_word = true;
+        form.match_case = true;
+        form.pinyin = false;
+        cases.push_back({"excluded content and the switches", form, L"!content:draft !content:old ww: case: nopinyin:"});
+    }
+    {
+        SearchForm form = Named(L"report", SearchNameMode::Words);
+        form.kind = SearchKind::Code;
+        form.path_mode = SearchPathMode::ChosenPath;
+        form.scope_path = L"C:\\x";
+        form.date_preset = SearchDatePreset::Today;
+        form.size_preset = SearchSizePreset::Empty;
+        form.content_text = L"q";
+        form.whole_word = true;
+        form.excluded_name = L"tmp";
+        cases.push_back({"the order of the parts", form, L"report !tmp type:code path:C:\\x dm:today size:empty content:q ww:"});
+    }
+    {
+        SearchForm form;
+        form.keep_raw_text = true;
+        form.name_text = L"  a|b  ";
+        cases.push_back({"a raw text alone", form, L"a|b"});
+        form.kind = SearchKind::Folder;
+        cases.push_back({"a raw text before the other members", form, L"a|b folder:"});
+    }
+    for (const Case& c : cases) EXPECT_EQ(FormatSearchForm(c.form), c.expected) << c.name;
+}
+
+TEST(ParseSearchForm, ReadsTheSwitchesAndTheExcludedParts) {
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        bool pinyin;
+        ContentMode mode;
+        const wchar_t* content;
+        const wchar_t* excluded_content;
+        bool whole_word;
+        bool match_case;
+        const wchar_t* name_text;
+        const wchar_t* excluded_name;
+    };
+    const Case cases[] = {
+        {"nothing", L"report", true, ContentMode::All, L"", L"", false, false, L"report", L""},
+        {"pinyin off", L"nopinyin: x", false, ContentMode::All, L"", L"", false, false, L"x", L""},
+        {"one value with a blank is a phrase", L"content:\"hello world\"", true, ContentMode::Phrase, L"hello world",
+         L"", false, false, L"", L""},
+        {"two values stay all", L"content:a content:\"b c\"", true, ContentMode::All, L"a b c", L"", false, false, L"",
+         L""},
+        {"any of them", L"contentmode:any content:a content:b", true, ContentMode::Any, L"a b", L"", false, false, L"",
+         L""},
+        {"the last mode wins", L"contentmode:any \x5185\x5BB9\x5339\x914D:\x77ED\x8BED content:a", true,
+         ContentMode::Phrase, L"a", L"", false, false, L"", L""},
+        {"excluded content", L"!content:draft !content:\"old copy\"", true, ContentMode::All, L"", L"draft old copy",
+         false, false, L"", L""},
+        {"whole words and case", L"ww: CASE:yes x", true, ContentMode::All, L"", L"", true, true, L"x", L""},
+        {"a negation does not stop a switch", L"!wholeword:1 x", true, ContentMode::All, L"", L"", true, false, L"x",
+         L""},
+        {"bare switch words are names", L"ww case", true, ContentMode::All, L"", L"", false, false, L"ww case", L""},
+        {"the last negated name is excluded", L"!old !Draft x", true, ContentMode::All, L"", L"", false, false, L"x",
+         L"draft"},
+        {"a negated folder name", L"!folder:tmp", true, ContentMode::All, L"", L"", false, false, L"", L"tmp"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchForm form = ParseSearchForm(c.text, L"");
+        EXPECT_EQ(form.pinyin, c.pinyin);
+        EXPECT_EQ(form.content_mode, c.mode);
+        EXPECT_EQ(form.content_text, c.content);
+        EXPECT_EQ(form.excluded_content, c.excluded_content);
+        EXPECT_EQ(form.whole_word, c.whole_word);
+        EXPECT_EQ(form.match_case, c.match_case);
+        EXPECT_EQ(form.name_text, c.name_text);
+        EXPECT_EQ(form.excluded_name, c.excluded_name);
+    }
+}
+
+TEST(ParseSearchForm, KeepsTheTextOfACustomDateAndSize) {
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        SearchDatePreset date;
+        const wchar_t* from;
+        const wchar_t* to;
+        SearchSizePreset size;
+        const wchar_t* size_text;
+    };
+    const Case cases[] = {
+        {"a date range", L"dm:2024-01..2024-03 x", SearchDatePreset::Custom, L"2024-01", L"2024-03",
+         SearchSizePreset::None, L""},
+        {"a quoted range", L"dm:\"2024-01..2024-03\"", SearchDatePreset::Custom, L"2024-01", L"2024-03",
+         SearchSizePreset::None, L""},
+        {"one date fills the start", L"\x4FEE\x6539:2024", SearchDatePreset::Custom, L"2024", L"",
+         SearchSizePreset::None, L""},
+        {"a negated date is passed over", L"!dm:2024 dm:2023", SearchDatePreset::Custom, L"2023", L"",
+         SearchSizePreset::None, L""},
+        {"a preset keeps no text", L"dm:today", SearchDatePreset::Today, L"", L"", SearchSizePreset::None, L""},
+        {"a custom size", L"x size:>5mb", SearchDatePreset::None, L"", L"", SearchSizePreset::Custom, L"size:>5mb"},
+        {"every size token as typed", L"SIZE:huge \x5927\x5C0F:>2mb", SearchDatePreset::None, L"", L"",
+         SearchSizePreset::Custom, L"SIZE:huge \x5927\x5C0F:>2mb"},
+        {"at least a megabyte alone", L"size:>=1mb", SearchDatePreset::None, L"", L"", SearchSizePreset::Custom,
+         L"size:>=1mb"},
+        {"a preset keeps no size text", L"size:>1gb", SearchDatePreset::None, L"", L"", SearchSizePreset::Over1GB, L""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchForm form = ParseSearchForm(c.text, L"");
+        EXPECT_EQ(form.date_preset, c.date);
+        EXPECT_EQ(form.date_from, c.from);
+        EXPECT_EQ(form.date_to, c.to);
+        EXPECT_EQ(form.size_preset, c.size);
+        EXPECT_EQ(form.size_text, c.size_text);
+    }
+}
+
+TEST(FormatSearchForm, WritesBackWhatAParsedFormHolds) {
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"a name and its scope", L"report path:C:\\Docs", L"report path:C:\\Docs"},
+        {"names are folded", L"Quarterly  REPORT", L"quarterly report"},
+        {"a prefix pattern", L"rep*", L"rep*"},
+        {"a leading star stays a word", L"*rep", L"*rep"},
+        {"a quoted name", L"\"Budget 2024\"", L"\"budget 2024\""},
+        {"a quoted content value is a phrase", L"content:\"Q3 plan\"", L"content:\"Q3 plan\" contentmode:phrase"},
+        {"a custom size", L"size:>=1mb", L"size:>=1mb"},
+        {"1 to 10 MB", L"size:<=10mb size:>=1mb", L"size:>=1mb size:<=10mb"},
+        {"a kind's own list is the kind", L"ext:mp3;wav;flac;aac;ogg;m4a;wma;aiff;opus", L"type:audio"},
+        {"another order stays a list", L"ext:wav;mp3", L"ext:wav;mp3"},
+        {"switches last", L"nopinyin: case: x ww:", L"x ww: case: nopinyin:"},
+        {"a date range", L"dm:2024-01..2024-03", L"dm:2024-01..2024-03"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FormatSearchForm(ParseSearchForm(c.text, L"")), c.expected) << c.name;
+}
+
+TEST(QueryWithScopePath, SetsOrKeepsTheFolderScope) {
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        const wchar_t* folder;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"no folder keeps the text", L"  Report  ", L"", L"  Report  "},
+        {"no folder keeps a scope too", L"report path:D:\\x", L"", L"report path:D:\\x"},
+        {"a folder is added", L"report", L"C:\\Docs", L"report path:C:\\Docs"},
+        {"a folder replaces the scope", L"report path:D:\\Old", L"C:\\Docs", L"report path:C:\\Docs"},
+        {"a long-path folder in plain form, quoted", L"report", L"\\\\?\\C:\\My Docs", L"report path:\"C:\\My Docs\""},
+        {"an empty text gets only the scope", L"", L"C:\\Docs", L"path:C:\\Docs"},
+        {"content stays after the scope", L"content:budget", L"C:\\x", L"path:C:\\x content:budget"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quorl::app::QueryWithScopePath(c.text, c.folder), c.expected) << c.name;
+}
+
+TEST(QueryWithoutScopePath, DropsTheFolderScope) {
+    struct Case {
+        const char* name;
+        const wchar_t* text;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {"a name search", L"report path:C:\\Docs", L"report"},
+        {"a content search", L"path:\"C:\\My Docs\" content:budget", L"content:budget"},
+        {"no scope", L"report ext:pdf", L"report ext:pdf"},
+        {"empty", L"", L""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quorl::app::QueryWithoutScopePath(c.text), c.expected) << c.name;
+}
+
+TEST(ExtractNaturalFilters, RecognisesNoFilterWordYet) {
+    SearchForm form;
+    form.kind = SearchKind::Image;
+    std::wstring rest = L"old";
+    EXPECT_FALSE(quorl::app::ExtractNaturalFilters(L"pdf report this week", form, rest));
+    EXPECT_EQ(rest, L"pdf report this week");
+    EXPECT_EQ(form.kind, SearchKind::Any) << "the form out holds no filter";
+    EXPECT_EQ(FormatSearchForm(form), L"");
+}
+
+}  // namespace compose_tests

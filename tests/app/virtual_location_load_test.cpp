@@ -187,7 +187,7 @@ TEST_F(VirtualLocationTest, ARestoredContentSearchIsShownStoppedWithNoItems) {
     EXPECT_TRUE(pane.results_frozen);
     EXPECT_FALSE(pane.loading);
     EXPECT_EQ(pane.search_request_id, 0u);
-    EXPECT_EQ(pane.title_override, L"Search \u201creport\u201d \u00b7 0 items");
+    EXPECT_EQ(pane.title_override, L"Search \u201cbudget\u201d \u00b7 0 items");
     EXPECT_EQ(pane.banner_title, L"Search stopped");
     ASSERT_TRUE(pane.listing);
     EXPECT_TRUE(pane.listing->empty());
@@ -594,8 +594,10 @@ TEST(SearchTitle, NamesTheSearchAndCountsItsItems) {
         std::wstring title;
     };
     const Case cases[] = {
-        {"name part only", L"report content:budget", 12, kNoLimit, L"Search \u201creport\u201d \u00b7 12 items"},
-        {"no name part", L"content:budget", 0, kNoLimit, L"Search \u201cSearch\u201d \u00b7 0 items"},
+        {"name part only", L"report ext:pdf", 12, kNoLimit, L"Search \u201creport\u201d \u00b7 12 items"},
+        {"content words name a content search", L"report content:budget", 3, kNoLimit,
+         L"Search \u201cbudget\u201d \u00b7 3 items"},
+        {"nothing to name", L"ext:pdf", 0, kNoLimit, L"Search \u201cSearch\u201d \u00b7 0 items"},
         {"within the limit", L"a", 5, 5, L"Search \u201ca\u201d \u00b7 5 items"},
         {"over the limit", L"a", 6, 5, L"Search \u201ca\u201d \u00b7 6 items"},
     };
