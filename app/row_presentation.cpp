@@ -234,7 +234,7 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
     view.title = PaneTitle(pane);
 
     view.filter_text = pane.filter_text;
-    view.filter_bar_amount = pane.anim_value_a;
+    view.filter_bar_amount = pane.filter_box_progress;
     view.focus_amount = pane.anim_value_b;
     view.notice_title = pane.banner_title;
     view.notice_text = pane.banner_text;

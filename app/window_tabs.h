@@ -313,9 +313,15 @@ struct Tab {
     bool is_active = false;
     // Set only for the window's target pane.
     bool is_current = false;
-    // Two animation values that the pane view hands to drawing; the second is the pane's activation,
-    // which fades its header buttons in and out (see StepPaneActivation).
-    float anim_value_a = 0.0f;
+    // How far the toolbar's filter box is open while this pane is active, 0 closed to 1 open: the
+    // one value the toolbar draws and the filter EDIT is placed by. It eases from `filter_box_start`
+    // toward `filter_box_target` from the instant `filter_box_start_ms` (QpcMilliseconds) on.
+    float filter_box_progress = 0.0f;
+    float filter_box_start = 0.0f;
+    float filter_box_target = 0.0f;
+    uint64_t filter_box_start_ms = 0;
+    // The pane's activation, which the pane view hands to drawing: it fades the header buttons in and
+    // out (see StepPaneActivation).
     float anim_value_b = 0.0f;
     // Where the activation fade started, when (QpcMilliseconds) and toward which end (-1 before the
     // pane was first shown).
