@@ -108,7 +108,15 @@ void BeginPatternSelect(AppState& state) { BeginFilterEdit(state, true); }
 
 void EndFilterEdit(AppState& state, bool commit) {
     FilterEditState& filter = state.filterEdit;
-    if (!EditExists(filter) || !filter.open) return;
+    if (!EditExists(filter)) {
+        // Without an EDIT there is no text to apply; the edit is only marked closed.
+        filter.open = false;
+        filter.showPending = false;
+        filter.patternMode = false;
+        filter.savedFilter.clear();
+        return;
+    }
+    if (!filter.open) return;
     const HWND focus = GetFocus();
     const bool pattern = filter.patternMode;
     const std::wstring saved = filter.savedFilter;

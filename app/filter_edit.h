@@ -25,6 +25,7 @@ void BeginFilterEdit(AppState& state, bool pattern);
 // "Select by pattern".
 void BeginPatternSelect(AppState& state);
 // Closes the edit; with `commit` the typed text is applied (filter, or selection by pattern).
+// Without an EDIT it only marks the edit closed.
 void EndFilterEdit(AppState& state, bool commit);
 // The clear button of the filter box: ends an open edit without applying it, empties the active
 // pane's filter and scrolls the pane back to the top.
