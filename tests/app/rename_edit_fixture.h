@@ -89,8 +89,6 @@ protected:
         test::UseTestStrings();
         state_ = test::MakeTestWindowState();
         state_->settings.save_blocked = true;
-        // ".gitignore" is a dot file, which the file system reports hidden.
-        state_->settings.show_hidden_files = true;
         window_ = test::CreateTestMainWindow(*state_, 40, 40, kWidth, kHeight);
         if (window_ == nullptr) return;
         ShowWindow(window_, SW_SHOWNORMAL);
@@ -140,7 +138,10 @@ protected:
         SyncActiveTab(*state_);
         pane->view_mode = ui::ViewMode::kDetails;
         // The frame record gives a new pane the hidden-file settings, which clears its selection;
-        // they are given here, before a test selects anything.
+        // they are given here, before a test selects anything. Whatever the settings the window
+        // read at its creation say, hidden files are shown: ".gitignore" is a dot file, which the
+        // file system reports hidden.
+        state_->settings.show_hidden_files = true;
         ApplyHiddenFileSettings(*state_);
         LoadTabLocation(*state_, *pane, fs::ToExtendedPath(folder_->Path()), 0);
         const size_t expected = ListedCount();
