@@ -372,6 +372,12 @@ struct Tab {
     // The rows to display, ascending: the visible rows that pass `filter_text`. Tag terms need the
     // catalog; without one they let no row pass.
     void ComputeVisibleRows(const class PlacesCatalog* catalog, std::vector<int32_t>& out) const;
+    // The rows ComputeVisibleRows would give, taken from `previous`, the shown rows of this listing
+    // for `previous_filter`, when the current filter can only keep fewer of them: both texts are
+    // name patterns without wildcards or tag terms, and the current one contains the previous one
+    // (as when a character is typed at the end). False, with `out` untouched, when it cannot.
+    bool NarrowVisibleRows(const std::wstring& previous_filter, const std::vector<int32_t>& previous,
+                           std::vector<int32_t>& out) const;
 
     // Selection. Every operation counts a change in `selection_generation` and keeps the
     // invariants: `select_all` only with an empty set, and only when the set would hold every row;
