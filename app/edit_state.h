@@ -64,6 +64,19 @@ struct OmnibarState {
     uint64_t endTick = 0;
 };
 
+// Where the filter EDIT was last put: the EDIT, the inline-edit font it was given, the DPI scale
+// and the box's rectangle in client pixels.
+struct FilterEditPlacement {
+    HWND edit = nullptr;
+    HFONT font = nullptr;
+    float scale = 0.0f;
+    float left = 0.0f;
+    float top = 0.0f;
+    float right = 0.0f;
+    float bottom = 0.0f;
+    bool operator==(const FilterEditPlacement&) const = default;
+};
+
 // The filter box of the toolbar, which filters the active pane (or selects by pattern).
 struct FilterEditState {
     // Made on first use and then reused; hidden while the edit is closed.
@@ -81,6 +94,9 @@ struct FilterEditState {
     std::wstring cueText;
     // The box was opened on the tab's existing filter text rather than for a new one.
     bool reopened = false;
+    // The last placement, so that a typed character that leaves the box as it was does not measure
+    // and move the EDIT again.
+    FilterEditPlacement placed;
 };
 
 // The inline rename of a row of the active pane.

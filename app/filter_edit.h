@@ -13,11 +13,19 @@ namespace quorl {
 
 class AppState;
 
+namespace app {
+struct Tab;
+}
+
+// How long the filter box takes to open or close, in milliseconds.
+inline constexpr uint32_t kFilterBoxEaseMs = 140;
+
 // Opens the filter edit (`pattern`: to select by pattern), or focuses it when it is open.
 void BeginFilterEdit(AppState& state, bool pattern);
 // "Select by pattern".
 void BeginPatternSelect(AppState& state);
 // Closes the edit; with `commit` the typed text is applied (filter, or selection by pattern).
+// Without an EDIT it only marks the edit closed.
 void EndFilterEdit(AppState& state, bool commit);
 // The clear button of the filter box: ends an open edit without applying it, empties the active
 // pane's filter and scrolls the pane back to the top.
@@ -31,9 +39,17 @@ void SetFilterCueBanner(AppState& state);
 // The EDIT's subclass procedure.
 LRESULT CALLBACK FilterEditProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
 
+// Where a pane's filter box is headed: open (1) while the filter edit is open on the active pane or
+// while the pane has a filter text, else closed (0).
+float FilterBoxTarget(const AppState& state, const app::Tab& pane);
+
 // The frame tick's step of the filter boxes at QpcMilliseconds `nowMs`: every tab's box progress
 // towards open or closed, and the EDIT shown once the active tab's box has opened. True while a box
-// still moves.
+// still moves or the EDIT still waits to be shown.
 bool StepFilterBoxes(AppState& state, uint64_t nowMs);
+
+// Whether a filter box still has to move, or the EDIT waits for its box: the frame clock keeps
+// delivering frames until neither holds.
+bool FilterBoxesWantFrames(const AppState& state);
 
 }  // namespace quorl

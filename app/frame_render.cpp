@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/app_state.h"
+#include "app/filter_edit.h"
 #include "app/inline_edits.h"
 #include "app/main_window.h"
 #include "app/pane_hover.h"
@@ -176,7 +177,9 @@ void WakePumpAfterFrame(FramePump& pump, bool animating) {
 bool WindowWantsFrame(AppState& state, uint64_t nowMs) {
     const bool pointerMoving = state.smoothScroll.active || state.pointer.empty.autoScrollRunning ||
                                PointerAnimating(state);
-    return RendererWantsFrame(state.renderer, nowMs) || pointerMoving;
+    // Asked first: the popup list steps on every call.
+    const bool rendererMoving = RendererWantsFrame(state.renderer, nowMs);
+    return rendererMoving || pointerMoving || FilterBoxesWantFrames(state);
 }
 
 }  // namespace quorl

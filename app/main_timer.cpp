@@ -164,16 +164,6 @@ bool CheckPlaceExistence(std::vector<app::PlaceSection>& sections, uint64_t& las
     return RefreshPlaceExistence(sections);
 }
 
-bool PaneShowsFilter(const app::Pane& /*pane*/) {
-    // The pane record has no filter text yet; a pane with a non-empty filter text shows a filter.
-    return false;
-}
-
-bool FilterBoxOpen(const AppState& /*state*/) {
-    // The window has no filter edit yet, so its filter box is never open.
-    return false;
-}
-
 float PanelOffsetSourceHeight(const AppState& /*state*/) {
     // The renderer does not lay out the panel yet, so the panel has no height to follow.
     return 0.0f;
@@ -192,15 +182,12 @@ bool UpdatePaneHighlights(AppState& state, uint64_t now) {
     bool changed = false;
     if (tab != nullptr) {
         const app::Pane* active = tab->ActivePane();
-        const bool filter_box = FilterBoxOpen(state);
         for (const auto& pane : tab->panes) {
             if (!pane) continue;
             shown.insert(pane.get());
             PaneHighlight& highlight = state.paneHighlights[pane.get()];
             const bool is_active = pane.get() == active;
-            const bool filter = PaneShowsFilter(*pane) || (is_active && filter_box);
             changed |= AdvanceEasedWeight(highlight.active, is_active ? 1.0f : 0.0f, now, kActivePaneEaseMs);
-            changed |= AdvanceEasedWeight(highlight.filter, filter ? 1.0f : 0.0f, now, kFilterBoxEaseMs);
         }
     }
     // A pane that is shown again later (its tab activated, a pane put back) snaps to its state.
@@ -329,7 +316,9 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
     // Highlight animations of the panes of the active layout tab.
     repaint |= UpdatePaneHighlights(state, now);
 
-    // The filter edit is placed, shown and focused here once the active pane's filter weight is 1.
+    // The filter boxes move with the frame clock, which also shows the filter EDIT once its box has
+    // opened; a window without a running clock has them stepped here at the timer's pace.
+    if (!state.framePump.Running()) repaint |= StepFilterBoxes(state, static_cast<uint64_t>(QpcMilliseconds()));
 
     // The panel offset follows its target.
     const float offset_target =

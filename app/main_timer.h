@@ -32,7 +32,6 @@ struct PlaceSection;
 // Durations of the tick's animations and checks, in milliseconds.
 inline constexpr uint32_t kDetailsPanelAnimationMs = 150;
 inline constexpr uint32_t kActivePaneEaseMs = 180;
-inline constexpr uint32_t kFilterBoxEaseMs = 140;
 inline constexpr uint64_t kTrayExistenceIntervalMs = 2000;
 inline constexpr uint64_t kPlaceExistenceIntervalMs = 2000;
 // How long a tick that repainted keeps the timer at its fast period.
@@ -61,11 +60,10 @@ struct EasedWeight {
     bool seen = false;
 };
 
-// The highlight weights of one pane: how much it is drawn as the active pane, and how far its
-// filter box is shown.
+// The highlight weight of one pane: how much it is drawn as the active pane. (How far its filter
+// box is open is the pane's own filter-box progress, which the frame tick steps.)
 struct PaneHighlight {
     EasedWeight active;
-    EasedWeight filter;
 };
 
 // A panel offset of the window that follows its target by a quarter of the distance each tick.
@@ -133,11 +131,6 @@ bool CheckPlaceExistence(std::vector<app::PlaceSection>& sections, uint64_t& las
 // are no longer shown. True when a weight changed.
 bool UpdatePaneHighlights(AppState& state, uint64_t now);
 
-// Whether a pane shows a filter: its filter text is not empty. The pane record carries no filter
-// text yet, so no pane shows one.
-bool PaneShowsFilter(const app::Pane& pane);
-// Whether the window's filter box is open for its active pane. The window has no filter edit yet.
-bool FilterBoxOpen(const AppState& state);
 // The renderer height that drives the panel offset; 0 until the renderer lays out that panel.
 float PanelOffsetSourceHeight(const AppState& state);
 // Fills the computed folder sizes into the views; true while sizes are still pending. No view

@@ -359,7 +359,9 @@ void DeleteSelected(AppState&, bool) {}
 void CreateNewItem(AppState&, bool) {}
 void CollectToTray(AppState&, bool) {}
 void PasteFromClipboard(AppState&) {}
-void RenameSelected(AppState&) {}
+// The rename command renames the caret row in place, or opens the batch rename window for several
+// selected rows.
+void RenameSelected(AppState& state) { ShowRenameOverlay(state); }
 void ShowBatchRename(AppState&) {}
 void ShowAdvancedSearch(AppState&) {}
 void ToggleQuickPreview(AppState&) {}

@@ -2,7 +2,11 @@
 
 #include "app/pane_filter.h"
 
+#include <windows.h>
+
+#include <algorithm>
 #include <cwctype>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 
@@ -36,22 +40,24 @@ bool IsFilterSpace(wchar_t c) { return iswspace(static_cast<wint_t>(c)) != 0; }
 
 bool HasWildcard(const std::wstring& pattern) { return pattern.find_first_of(L"*?") != std::wstring::npos; }
 
-// Whole-name match of a pattern with "*" (any run, also none) and "?" (one unit). On a mismatch the
-// match goes back to the last "*" and lets it take one more unit, so the cost stays proportional to
-// the name times the pattern at worst.
-bool WildcardMatches(const std::wstring& name, const std::wstring& pattern) {
+wchar_t FoldUnit(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
+
+// Whole-name match of a folded pattern with "*" (any run, also none) and "?" (one unit), the name
+// folded unit by unit. On a mismatch the match goes back to the last "*" and lets it take one more
+// unit, so the cost stays proportional to the name times the pattern at worst.
+bool WildcardMatches(std::wstring_view name, std::wstring_view pattern) {
     size_t n = 0;
     size_t p = 0;
-    size_t star = std::wstring::npos;
+    size_t star = std::wstring_view::npos;
     size_t star_name = 0;
     while (n < name.size()) {
         if (p < pattern.size() && pattern[p] == L'*') {
             star = p++;
             star_name = n;
-        } else if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == name[n])) {
+        } else if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == FoldUnit(name[n]))) {
             ++p;
             ++n;
-        } else if (star != std::wstring::npos) {
+        } else if (star != std::wstring_view::npos) {
             p = star + 1;
             n = ++star_name;
         } else {
@@ -60,6 +66,27 @@ bool WildcardMatches(const std::wstring& name, const std::wstring& pattern) {
     }
     while (p < pattern.size() && pattern[p] == L'*') ++p;
     return p == pattern.size();
+}
+
+// Whether a folded pattern occurs in a name, the name folded unit by unit where it stands: the
+// filter runs over every row at each typed character, so it copies nothing.
+bool ContainsFolded(std::wstring_view name, std::wstring_view pattern) {
+    if (pattern.size() > name.size()) return false;
+    const wchar_t first = pattern.front();
+    const size_t last_start = name.size() - pattern.size();
+    for (size_t start = 0; start <= last_start; ++start) {
+        if (FoldUnit(name[start]) != first) continue;
+        size_t i = 1;
+        while (i < pattern.size() && FoldUnit(name[start + i]) == pattern[i]) ++i;
+        if (i == pattern.size()) return true;
+    }
+    return false;
+}
+
+// NameMatchesFilter for a pattern folded already, and told whether it holds a wildcard.
+bool FoldedPatternMatches(std::wstring_view name, std::wstring_view pattern, bool wildcard) {
+    if (pattern.empty()) return true;
+    return wildcard ? WildcardMatches(name, pattern) : ContainsFolded(name, pattern);
 }
 
 // A text of white space alone parses to nothing; it is then matched as it stands, so that such a
@@ -103,11 +130,8 @@ void ParseFilterText(const std::wstring& text, std::wstring& pattern, std::vecto
 }
 
 bool NameMatchesFilter(const std::wstring& name, const std::wstring& pattern) {
-    if (pattern.empty()) return true;
-    const std::wstring folded_name = FoldAsciiCase(name);
     const std::wstring folded_pattern = FoldAsciiCase(pattern);
-    if (HasWildcard(folded_pattern)) return WildcardMatches(folded_name, folded_pattern);
-    return folded_name.find(folded_pattern) != std::wstring::npos;
+    return FoldedPatternMatches(name, folded_pattern, HasWildcard(folded_pattern));
 }
 
 bool TagMatchesTerm(const TagEntry& tag, int32_t position, const std::wstring& term) {
@@ -136,8 +160,9 @@ std::function<bool(const fs::DirEntry&)> ContentFilter(const std::wstring& text,
         }
     }
     const bool has_terms = !terms.empty();
-    return [pattern = std::move(pattern), has_terms, allowed = std::move(allowed)](const fs::DirEntry& entry) {
-        if (!NameMatchesFilter(entry.name, pattern)) return false;
+    const bool wildcard = HasWildcard(pattern);
+    return [pattern = std::move(pattern), wildcard, has_terms, allowed = std::move(allowed)](const fs::DirEntry& entry) {
+        if (!FoldedPatternMatches(entry.name, pattern, wildcard)) return false;
         // Both sides in the catalog's key form: result paths come in plain as well as in extended
         // form, while the catalog keeps only the extended one.
         return !has_terms || allowed.count(PathKey(entry.path)) != 0;
@@ -185,6 +210,7 @@ void Tab::ComputeVisibleRows(const PlacesCatalog* catalog, std::vector<int32_t>&
     std::vector<std::wstring> terms;
     ParseFilterText(filter_text, parsed, terms);
     const std::wstring pattern = NamePatternOf(filter_text, std::move(parsed), terms);
+    const bool wildcard = HasWildcard(pattern);
     // Whether each tag answers to a term is the same for every row, so it is decided once.
     std::vector<bool> tag_matches;
     if (!terms.empty() && catalog != nullptr) {
@@ -198,10 +224,23 @@ void Tab::ComputeVisibleRows(const PlacesCatalog* catalog, std::vector<int32_t>&
             }
         }
     }
-    for (int32_t row = 0; row < count; ++row) {
-        if (!IsRowVisible(row)) continue;
-        const fs::DirEntry& entry = (*listing)[static_cast<size_t>(row)];
-        if (!NameMatchesFilter(entry.name, pattern)) continue;
+    // The filter runs over every row at each typed character: the attribute rule, which reads only
+    // the hidden and the system attribute, is asked once for each of their four combinations, and
+    // the rows are read from the listing directly.
+    constexpr uint32_t kRuleAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const bool shown_with[4] = {IsEntryShown(0), IsEntryShown(FILE_ATTRIBUTE_HIDDEN),
+                                IsEntryShown(FILE_ATTRIBUTE_SYSTEM), IsEntryShown(kRuleAttributes)};
+    auto shown = [&shown_with](uint32_t attributes) {
+        const uint32_t bits = attributes & kRuleAttributes;
+        return shown_with[((bits & FILE_ATTRIBUTE_HIDDEN) != 0 ? 1 : 0) | ((bits & FILE_ATTRIBUTE_SYSTEM) != 0 ? 2 : 0)];
+    };
+    const int32_t listed = static_cast<int32_t>(std::min<uint64_t>(static_cast<uint64_t>(count), listing->size()));
+    const std::vector<fs::DirEntry>& entries = *listing;
+    const std::wstring_view folded_pattern = pattern;
+    for (int32_t row = 0; row < listed; ++row) {
+        const fs::DirEntry& entry = entries[static_cast<size_t>(row)];
+        if (!shown(entry.attributes)) continue;
+        if (!FoldedPatternMatches(entry.name, folded_pattern, wildcard)) continue;
         if (!terms.empty()) {
             if (catalog == nullptr) continue;
             bool tagged = false;
@@ -215,6 +254,32 @@ void Tab::ComputeVisibleRows(const PlacesCatalog* catalog, std::vector<int32_t>&
         }
         out.push_back(row);
     }
+}
+
+bool Tab::NarrowVisibleRows(const std::wstring& previous_filter, const std::vector<int32_t>& previous,
+                            std::vector<int32_t>& out) const {
+    if (content_results || !listing) return false;
+    std::wstring parsed;
+    std::vector<std::wstring> terms;
+    ParseFilterText(previous_filter, parsed, terms);
+    if (!terms.empty()) return false;
+    const std::wstring previous_pattern = NamePatternOf(previous_filter, std::move(parsed), terms);
+    ParseFilterText(filter_text, parsed, terms);
+    if (!terms.empty()) return false;
+    const std::wstring pattern = NamePatternOf(filter_text, std::move(parsed), terms);
+    // A name that holds the new pattern holds every part of it, the previous pattern among them.
+    if (HasWildcard(previous_pattern) || HasWildcard(pattern)) return false;
+    if (pattern.find(previous_pattern) == std::wstring::npos) return false;
+
+    out.clear();
+    out.reserve(previous.size());
+    const std::vector<fs::DirEntry>& entries = *listing;
+    const std::wstring_view folded_pattern = pattern;
+    for (const int32_t row : previous) {
+        if (row < 0 || static_cast<size_t>(row) >= entries.size()) continue;
+        if (FoldedPatternMatches(entries[static_cast<size_t>(row)].name, folded_pattern, false)) out.push_back(row);
+    }
+    return true;
 }
 
 }  // namespace quorl::app

@@ -15,6 +15,7 @@
 #include "app/directory_changes.h"
 #include "app/pane_navigation.h"
 #include "app/places_catalog.h"
+#include "app/rename_edit.h"
 #include "app/view_mode_command.h"
 #include "app/window_registry.h"
 #include "common/ordinal_text.h"
@@ -289,6 +290,12 @@ bool ApplyListingToPane(AppState& window, app::Pane& pane, const app::WorkResult
     if (&pane == window.activePane && memo.select_after_load && pane.caret >= 0) {
         EnsureRowVisible(window, pane, pane.caret);
         window.smoothScroll.targetY = pane.scroll_y;
+    }
+    if (&pane == window.activePane) {
+        // An open rename stays on its item, wherever the new listing puts it; a new item waiting
+        // for its name is renamed once it is listed.
+        if (window.rename.row >= 0) FollowRenamedRow(window);
+        StartPendingRename(window, pane);
     }
     return true;
 }

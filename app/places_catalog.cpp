@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "common/text_trim.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 
@@ -70,6 +71,34 @@ int32_t PlacesCatalog::TagIndex(const std::wstring& id) const {
         if (EqualFoldingAscii(tags[i].id, id)) return static_cast<int32_t>(i);
     }
     return -1;
+}
+
+const TagEntry* PlacesCatalog::FindTag(const std::wstring& id) const {
+    const int32_t index = TagIndex(id);
+    return index < 0 ? nullptr : &tags[static_cast<size_t>(index)];
+}
+
+std::vector<std::wstring> PlacesCatalog::TagPaths(const std::wstring& id) const {
+    const TagEntry* tag = FindTag(id);
+    return tag != nullptr ? tag->paths : std::vector<std::wstring>();
+}
+
+bool PlacesCatalog::RenameTag(const std::wstring& id, const std::wstring& name) {
+    const int32_t index = TagIndex(id);
+    if (index < 0) return false;
+    std::wstring normalised = TrimBlanks(name);
+    if (normalised.empty()) return false;
+    for (size_t i = 0; i < tags.size(); ++i) {
+        if (static_cast<int32_t>(i) != index && EqualFoldingAscii(tags[i].name, normalised)) return false;
+    }
+    TagEntry& tag = tags[static_cast<size_t>(index)];
+    if (tag.name == normalised) return true;
+    // The catalog's save thread reads the tags under the lock.
+    std::lock_guard<std::mutex> hold(mutex);
+    tag.name = std::move(normalised);
+    ++revision;
+    ++places_generation;
+    return true;
 }
 
 std::vector<int32_t> PlacesCatalog::PathTags(const std::wstring& path) const {

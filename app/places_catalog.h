@@ -120,6 +120,15 @@ public:
     std::wstring ResolveTagId(const std::wstring& text) const;
     // The position of the first tag whose id equals the id ignoring case; -1 when none does.
     int32_t TagIndex(const std::wstring& id) const;
+    // The first tag whose id equals the id ignoring case; null when none does. Valid until the tag
+    // list changes.
+    const TagEntry* FindTag(const std::wstring& id) const;
+    // A copy of that tag's paths; empty when no tag has the id.
+    std::vector<std::wstring> TagPaths(const std::wstring& id) const;
+    // Gives the tag the name without its surrounding blanks. False, changing nothing, when no tag
+    // has the id, when the name is empty then, or when another tag has that name already (A to Z
+    // folded, as tag names are compared everywhere). A new name counts a change of the views.
+    bool RenameTag(const std::wstring& id, const std::wstring& name);
     // A copy of the positions, ascending, of the tags that carry the path; empty when none does.
     std::vector<int32_t> PathTags(const std::wstring& path) const;
     // Derives `path_tags` from `tags` again, gives a tag without an id a new one and counts a new

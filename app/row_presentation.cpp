@@ -234,7 +234,7 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
     view.title = PaneTitle(pane);
 
     view.filter_text = pane.filter_text;
-    view.filter_bar_amount = pane.anim_value_a;
+    view.filter_bar_amount = pane.filter_box_progress;
     view.focus_amount = pane.anim_value_b;
     view.notice_title = pane.banner_title;
     view.notice_text = pane.banner_text;
@@ -352,8 +352,11 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
     if (!pane.content_results && pane.listing &&
         (!pane.show_hidden || !pane.show_protected_os_files || !pane.filter_text.empty())) {
         if (!pane.visible_rows || pane.visible_rows_filter != pane.filter_text) {
+            // While a filter is typed, each character narrows the rows the last one kept.
             auto rows = std::make_shared<std::vector<int32_t>>();
-            pane.ComputeVisibleRows(catalog, *rows);
+            if (!pane.visible_rows || !pane.NarrowVisibleRows(pane.visible_rows_filter, *pane.visible_rows, *rows)) {
+                pane.ComputeVisibleRows(catalog, *rows);
+            }
             pane.visible_rows = std::move(rows);
         }
         pane.visible_rows_filter = pane.filter_text;

@@ -316,9 +316,15 @@ struct Tab {
     bool is_active = false;
     // Set only for the window's target pane.
     bool is_current = false;
-    // Two animation values that the pane view hands to drawing; the second is the pane's activation,
-    // which fades its header buttons in and out (see StepPaneActivation).
-    float anim_value_a = 0.0f;
+    // How far the toolbar's filter box is open while this pane is active, 0 closed to 1 open: the
+    // one value the toolbar draws and the filter EDIT is placed by. It eases from `filter_box_start`
+    // toward `filter_box_target` from the instant `filter_box_start_ms` (QpcMilliseconds) on.
+    float filter_box_progress = 0.0f;
+    float filter_box_start = 0.0f;
+    float filter_box_target = 0.0f;
+    uint64_t filter_box_start_ms = 0;
+    // The pane's activation, which the pane view hands to drawing: it fades the header buttons in and
+    // out (see StepPaneActivation).
     float anim_value_b = 0.0f;
     // Where the activation fade started, when (QpcMilliseconds) and toward which end (-1 before the
     // pane was first shown).
@@ -369,6 +375,12 @@ struct Tab {
     // The rows to display, ascending: the visible rows that pass `filter_text`. Tag terms need the
     // catalog; without one they let no row pass.
     void ComputeVisibleRows(const class PlacesCatalog* catalog, std::vector<int32_t>& out) const;
+    // The rows ComputeVisibleRows would give, taken from `previous`, the shown rows of this listing
+    // for `previous_filter`, when the current filter can only keep fewer of them: both texts are
+    // name patterns without wildcards or tag terms, and the current one contains the previous one
+    // (as when a character is typed at the end). False, with `out` untouched, when it cannot.
+    bool NarrowVisibleRows(const std::wstring& previous_filter, const std::vector<int32_t>& previous,
+                           std::vector<int32_t>& out) const;
 
     // Selection. Every operation counts a change in `selection_generation` and keeps the
     // invariants: `select_all` only with an empty set, and only when the set would hold every row;

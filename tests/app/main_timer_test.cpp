@@ -136,25 +136,6 @@ TEST(MainTimerEasingTest, EasedWeightSnapsFirstAndEasesFromTheValueAtEachChange)
     }
 }
 
-TEST(MainTimerEasingTest, FilterWeightEasesOverItsOwnDuration) {
-    struct Row {
-        const char* name;
-        uint64_t now;
-        float expected;
-    } rows[] = {
-        {"at the change", 3000, 0.0f},
-        {"half of 140 ms", 3070, 0.875f},
-        {"140 ms", 3140, 1.0f},
-    };
-    for (const Row& row : rows) {
-        EasedWeight weight;
-        AdvanceEasedWeight(weight, 0.0f, 1000, kFilterBoxEaseMs);
-        AdvanceEasedWeight(weight, 1.0f, 3000, kFilterBoxEaseMs);
-        AdvanceEasedWeight(weight, 1.0f, row.now, kFilterBoxEaseMs);
-        EXPECT_NEAR(weight.value, row.expected, kTolerance) << row.name;
-    }
-}
-
 TEST(MainTimerEasingTest, PanelOffsetTargetAndStep) {
     struct TargetRow {
         const char* name;
@@ -451,8 +432,6 @@ TEST_F(PaneHighlightTest, SwitchingTheActivePaneTwiceEasesFromTheCurrentWeight) 
         ASSERT_NE(second, nullptr) << step.name;
         EXPECT_NEAR(first->active.value, step.first, kTolerance) << step.name;
         EXPECT_NEAR(second->active.value, step.second, kTolerance) << step.name;
-        EXPECT_EQ(first->filter.value, 0.0f) << step.name << ": no pane shows a filter";
-        EXPECT_EQ(second->filter.value, 0.0f) << step.name;
     }
 }
 

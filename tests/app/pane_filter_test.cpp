@@ -297,6 +297,78 @@ TEST(ComputeVisibleRows, ContentResultsGiveEveryRowAndNoListingGivesNone) {
     EXPECT_EQ(VisibleRows(empty, &Catalog()), (std::vector<int32_t>{}));
 }
 
+TEST(NarrowVisibleRows, EachTypedCharacterNarrowsTheRowsTheLastOneKept) {
+    auto pane = PaneAt(L"C:\\Data", {
+                                         Entry(L"Quarterly Report 4.docx"),   // 0
+                                         Entry(L"report 41.txt"),             // 1
+                                         Entry(L"REPORTS"),                   // 2
+                                         Entry(L"report 4 hidden", kHidden),  // 3
+                                         Entry(L"meeting notes"),             // 4
+                                         Entry(L"Report  4.txt"),             // 5: two blanks
+                                     });
+    const std::wstring typed = L"Report 4";
+    std::wstring previous_filter;
+    pane->filter_text.clear();
+    std::vector<int32_t> previous = VisibleRows(*pane, nullptr);
+    for (size_t length = 1; length <= typed.size(); ++length) {
+        pane->filter_text = typed.substr(0, length);
+        std::vector<int32_t> narrowed = {-7};
+        ASSERT_TRUE(pane->NarrowVisibleRows(previous_filter, previous, narrowed)) << Narrow(pane->filter_text);
+        EXPECT_EQ(narrowed, VisibleRows(*pane, nullptr)) << Narrow(pane->filter_text);
+        previous_filter = pane->filter_text;
+        previous = narrowed;
+    }
+    EXPECT_EQ(previous, (std::vector<int32_t>{0, 1})) << "hidden rows stay out and the blank is not doubled";
+
+    // Only the rows it is given are read again: a row the last filter left out never comes back.
+    pane->filter_text = L"report 41";
+    std::vector<int32_t> narrowed;
+    ASSERT_TRUE(pane->NarrowVisibleRows(L"report 4", {0}, narrowed));
+    EXPECT_EQ(narrowed, (std::vector<int32_t>{})) << "row 1 was not among the previous rows";
+    // Blanks around the words change nothing in the pattern, and the rows stay as they were.
+    pane->filter_text = L" report 4 ";
+    ASSERT_TRUE(pane->NarrowVisibleRows(L"report 4", {0, 1}, narrowed));
+    EXPECT_EQ(narrowed, (std::vector<int32_t>{0, 1}));
+    // A character typed in front keeps the earlier pattern inside the new one as well.
+    pane->filter_text = L"report";
+    ASSERT_TRUE(pane->NarrowVisibleRows(L"eport", {0, 2, 4}, narrowed));
+    EXPECT_EQ(narrowed, (std::vector<int32_t>{0, 2}));
+}
+
+TEST(NarrowVisibleRows, RefusesTextsThatCouldLetMoreRowsThrough) {
+    auto pane = PaneAt(L"C:\\Data", {Entry(L"report.txt"), Entry(L"urgent.txt"), Entry(L"repair.txt")});
+    const struct {
+        const char* name;
+        std::wstring previous;
+        std::wstring current;
+    } cases[] = {
+        {"a character taken away", L"repo", L"rep"},
+        {"not the previous text at all", L"repo", L"urg"},
+        {"the new text has a wildcard", L"rep", L"rep*"},
+        {"the previous text had one", L"rep?", L"rep?r"},
+        {"a tag term now", L"rep", L"rep #urgent"},
+        {"a tag term before", L"#urgent", L"#urgent r"},
+        {"white space alone before", L"  ", L"  r"},
+    };
+    for (const auto& c : cases) {
+        pane->filter_text = c.current;
+        std::vector<int32_t> out = {-7};
+        EXPECT_FALSE(pane->NarrowVisibleRows(c.previous, {0, 2}, out)) << c.name;
+        EXPECT_EQ(out, (std::vector<int32_t>{-7})) << c.name << ": left untouched";
+    }
+
+    // Content results are filtered by their store, and a pane without a listing has no rows.
+    pane->filter_text = L"repo";
+    auto store = std::make_shared<quorl::index::ContentResultStore>();
+    store->ReplaceView(3);
+    pane->content_results = store;
+    std::vector<int32_t> out;
+    EXPECT_FALSE(pane->NarrowVisibleRows(L"rep", {0, 2}, out)) << "content results";
+    pane->content_results = nullptr;
+    pane->SetListing(nullptr);
+    EXPECT_FALSE(pane->NarrowVisibleRows(L"rep", {0, 2}, out)) << "no listing";
+}
+
 TEST(PaneVisibilitySwitches, AChangeClearsTheSelectionAndScrollsToTheTop) {
     auto pane = PaneAt(L"C:\\x", {Entry(L"a"), Entry(L"b", kHidden), Entry(L"c", kHiddenSystem)});
     const auto listing = pane->listing;
