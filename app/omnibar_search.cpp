@@ -42,21 +42,12 @@ constexpr int32_t kStringSearchNames = 1836;
 // The pause after the last change before the live search runs: content searches cost more.
 constexpr uint64_t kLiveNameDelayMs = 100;
 constexpr uint64_t kLiveContentDelayMs = 150;
-constexpr uint64_t kStatusRefreshPeriodMs = 750;
 
 void Repaint(AppState& state) {
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
 bool EditExists(const AppState& state) { return state.omnibar.edit != nullptr && IsWindow(state.omnibar.edit); }
-
-// The prompt inside the empty EDIT: what a file-name or a content search looks for. It stays while
-// the EDIT has the focus.
-void SetSearchCue(AppState& state) {
-    if (!EditExists(state)) return;
-    const std::wstring& cue = ui::LocalizedString(kStringSearchNames + (state.omnibar.contentSearch ? 1 : 0));
-    SendMessageW(state.omnibar.edit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(cue.c_str()));
-}
 
 // The tab's own search state belongs to the location it shows. A state never derived (no location
 // recorded) belongs to none, also not to This PC, whose location is empty too.
@@ -72,6 +63,12 @@ void DismissPopupMenu(AppState& state) {
 }
 
 }  // namespace
+
+void SetOmnibarSearchCue(AppState& state) {
+    if (!EditExists(state)) return;
+    const std::wstring& cue = ui::LocalizedString(kStringSearchNames + (state.omnibar.contentSearch ? 1 : 0));
+    SendMessageW(state.omnibar.edit, EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(cue.c_str()));
+}
 
 void BeginOmnibarEdit(AppState& state) {
     OmnibarState& omnibar = state.omnibar;
@@ -104,7 +101,7 @@ void BeginOmnibarEdit(AppState& state) {
     SetWindowTextW(omnibar.edit, text.c_str());
     SendMessageW(omnibar.edit, EM_SETSEL, 0, -1);
     omnibar.textAtBegin = text;
-    SetSearchCue(state);
+    SetOmnibarSearchCue(state);
     PlaceOmnibarEdit(state);
     Repaint(state);
     // The history popup opens once the EDIT has the focus (the window procedure checks it); typed
@@ -165,7 +162,7 @@ void SetOmnibarContentSearch(AppState& state, bool content) {
     if (omnibar.contentSearch == content) return;
     if (omnibar.historyOpen) DismissPopupMenu(state);
     omnibar.contentSearch = content;
-    SetSearchCue(state);
+    SetOmnibarSearchCue(state);
     UpdateOmnibarSearchScope(state);
     Repaint(state);
 }
@@ -320,9 +317,8 @@ bool TickOmnibar(AppState& state, uint64_t now) {
         return true;
     }
 
-    if (now < omnibar.lastStatusRefresh || now - omnibar.lastStatusRefresh >= kStatusRefreshPeriodMs) {
-        repaint |= RefreshContentStatus(state, now);
-    }
+    // Runs at most every 750 ms; it keeps its own time of the last refresh.
+    repaint |= RefreshContentStatus(state, now);
 
     if (omnibar.liveQueryDue != 0 && now >= omnibar.liveQueryDue && !omnibar.composing) {
         omnibar.liveQueryDue = 0;

@@ -23,6 +23,10 @@ struct WindowViewModel;
 // already searching, focuses the EDIT and selects its text.
 void BeginOmnibarEdit(AppState& state);
 
+// The prompt inside the empty EDIT: what a file-name or a content search looks for. It stays while
+// the EDIT has the focus.
+void SetOmnibarSearchCue(AppState& state);
+
 // Enters search mode and puts the caret under client point (x, y) of the main window.
 void ActivateOmnibarAt(AppState& state, int x, int y);
 

@@ -17,8 +17,26 @@ namespace quorl {
 
 class AppState;
 
-// Shows the popup while the omnibar searches and acts on the choice.
+// Shows the popup while the omnibar searches and acts on the choice. It stays open across removing
+// entries and clearing the history (reopening with a fresh copy and the typed text); every other
+// choice closes it.
 void ShowAddressSearchHistory(AppState& state);
+
+// The suggestion rows under construction: the list, and the two values their labels are filled
+// with (the scope's name and the trimmed typed text).
+struct SearchHistoryRowBuilder {
+    std::vector<ui::FluentMenuItem> list;
+    std::wstring scopeName;
+    std::wstring text;
+};
+
+// Appends one suggestion row whose label is the string formatted with (scope name, text), or with
+// the text alone when `withScope` is false; the key hint goes to the row's end.
+void AddHistoryActionRow(SearchHistoryRowBuilder& rows, uint32_t id, uint32_t stringId, const wchar_t* icon,
+                         const wchar_t* keyHint, bool withScope);
+
+// Appends a heading row: not a choice.
+void AddMenuHeading(std::vector<ui::FluentMenuItem>& list, uint32_t stringId);
 
 // The rows of the popup for the typed text, over a copy of the history.
 std::vector<ui::FluentMenuItem> BuildSearchHistoryItems(AppState& state,

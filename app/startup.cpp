@@ -297,6 +297,7 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     UpdateWindow(window);
 
     if (launch.shot) {
+        StageHistoryShot(*state);
         ApplyShotSwitches(*state);
         return Exit(RunShot(*state, window));
     }

@@ -10,8 +10,10 @@
 #include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "app/omnibar_search.h"
 #include "app/pane_listing.h"
 #include "app/pane_navigation.h"
+#include "app/search_history_popup.h"
 #include "app/shot_output.h"
 #include "app/tab_commands.h"
 #include "common/utf8.h"
@@ -157,6 +159,16 @@ void ApplyShotSwitches(AppState& state) {
     }
     ++pane->view_serial;
     if (!pane->path.empty()) ReloadTabsShowing(state, pane->path, 0);
+}
+
+void StageHistoryShot(AppState& state) {
+    if (!state.launch.shot || !state.testInstance) return;
+    if (GetEnvironmentVariableW(L"QUORL_TEST_HISTORY_SHOT", nullptr, 0) == 0) return;
+    state.searchHistory.Add(L"quarterly report", std::wstring(app::kSearchLocationPrefix) +
+                                                     L"quarterly report path:C:\\Users\\Public\\Documents");
+    state.searchHistory.Add(L"invoice", std::wstring(app::kSearchLocationPrefix) + L"invoice content:total");
+    BeginOmnibarEdit(state);
+    ShowAddressSearchHistory(state);
 }
 
 int RunShot(AppState& state, HWND window) {

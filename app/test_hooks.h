@@ -17,6 +17,10 @@ bool WaitForStartFolder(AppState& state);
 // The window-state switches of a screenshot run, applied once the first window has asked for its
 // start folder: the details panel and the active pane's grouping (which lists the folder again).
 void ApplyShotSwitches(AppState& state);
+// A test instance's screenshot run with QUORL_TEST_HISTORY_SHOT set: two sample searches join the
+// (not persisted) history, the omnibar enters search mode and its history popup writes its picture
+// to the file the variable names. Nothing otherwise.
+void StageHistoryShot(AppState& state);
 // The shot run: 0 when the picture was written to `state.launch.shotPath`, a full path that
 // start-up checked (CheckOutputPath), 1 otherwise, with the reason on standard error. The write
 // itself checks the path once more through the handle it writes with. Destroys the window.

@@ -21,6 +21,7 @@
 #include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "app/omnibar_edit.h"
 #include "app/pane_layout.h"
 #include "app/pane_navigation.h"
 #include "app/rename_edit.h"
@@ -401,9 +402,13 @@ TEST_F(FilterEditTest, OpeningTheFilterEndsARenameAndTheOmnibarEditWithoutApplyi
     EXPECT_TRUE(state_->filterEdit.open);
     EndFilterEdit(*state_, false);
 
-    state_->omnibar.shown = true;
+    BeginAddressEdit(*state_);
+    ASSERT_TRUE(state_->omnibar.shown);
+    SendMessageW(state_->omnibar.edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"C:\\Elsewhere"));
+    const std::wstring before = pane_->path;
     Press('E', kCtrl);
     EXPECT_FALSE(state_->omnibar.shown);
+    EXPECT_EQ(pane_->path, before) << "the typed location was not gone to";
     EXPECT_TRUE(state_->filterEdit.open);
 }
 

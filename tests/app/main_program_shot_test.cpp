@@ -11,6 +11,7 @@
 
 #include "tests/app/program_child.h"
 #include "tests/app/shot_picture.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
 #include "tests/support/wine.h"
@@ -88,7 +89,17 @@ protected:
         AddRefusal({"a device name in a folder", "\"CON.png\" is the name of a device", L"", 0}, refused + L"\\CON.png");
         AddRefusal({"the object namespace", "names a device", L"", 0}, L"\\\\?\\GLOBALROOT\\Device\\Null");
         AddRefusal({"a missing folder", "does not exist", L"", 0}, refused + L"\\missing\\x.png");
-        for (Run& run : runs_) run.child = std::make_unique<Child>(run.arguments, run.options);
+        historyRun_ = runs_.size();
+        runs_.push_back({"history popup", L"--test-instance --shot \"" + dir_->Child(L"window-history.png") +
+                                              L"\" --size 900x600 --light",
+                         {}, nullptr});
+        for (Run& run : runs_) {
+            // Only the history run's child inherits the variable that asks for the popup's picture.
+            const bool history = &run == &runs_[historyRun_];
+            const test::ScopedEnvironment picture(L"QUORL_TEST_HISTORY_SHOT",
+                                                  history ? dir_->Child(L"history.png").c_str() : nullptr);
+            run.child = std::make_unique<Child>(run.arguments, run.options);
+        }
         for (Run& run : runs_) {
             if (run.child->Started()) run.exitCode = run.child->Wait();
         }
@@ -115,6 +126,7 @@ protected:
     static const Run& RunOf(size_t index) { return runs_[index]; }
 
     static std::unique_ptr<test::TempDir> dir_;
+    static inline size_t historyRun_ = 0;
     static std::vector<Run> runs_;
     static std::vector<PictureRun> pictures_;
     static std::vector<RefusedRun> refusals_;
@@ -184,6 +196,25 @@ TEST_F(ShotRunTest, ShotToARelativePathLandsInTheCurrentFolder) {
     for (const std::wstring& name : test::FilesIn(dir_->Path())) {
         EXPECT_EQ(name.find(L"dark"), std::wstring::npos) << "nothing of the dark run outside its folder: " << Narrow(name);
     }
+}
+
+TEST_F(ShotRunTest, HistoryShotWritesThePopupWithTheSampleSearches) {
+    const Run& run = RunOf(historyRun_);
+    ASSERT_TRUE(run.child->Started());
+    EXPECT_EQ(run.exitCode, 0) << "the window's own picture is still taken";
+    EXPECT_TRUE(test::FileExists(dir_->Child(L"window-history.png")));
+    Picture picture;
+    ASSERT_TRUE(ReadPng(dir_->Child(L"history.png"), picture)) << "no picture of the history popup";
+    // At least 360 DIP wide between the 20-pixel shadow margins; a heading, the two searches and the
+    // clearing row are at least four rows of 32 pixels.
+    EXPECT_GE(picture.width, 400u);
+    EXPECT_GE(picture.height, 40u + 4u * 32u);
+    EXPECT_EQ(picture.At(0, 0).a, 0.0f);
+    const D2D1_COLOR_F inset = picture.At(picture.width / 2, 22);
+    EXPECT_EQ(inset.a, 1.0f);
+    EXPECT_LE(Distance(inset, D2D1_COLOR_F{249 / 255.0f, 249 / 255.0f, 249 / 255.0f, 1}), 2) << Describe(inset);
+    // Text is drawn on the panel: the rows are not empty.
+    EXPECT_GT(InkIn(picture, inset, 28, 28, picture.width - 28, picture.height - 28), 50);
 }
 
 TEST_F(ShotRunTest, ShotRefusesDevicePathsAndSaysWhy) {

@@ -10,6 +10,7 @@
 
 #include "app/app_messages.h"
 #include "app/app_state.h"
+#include "app/content_notices.h"
 #include "app/list_drag_scroll.h"
 #include "app/network_probe_queue.h"
 #include "app/places_catalog.h"
@@ -37,6 +38,8 @@ protected:
                                   nullptr, wc.hInstance, nullptr);
         ASSERT_NE(window_, nullptr);
         state_.hwnd = window_;
+        // The window already shows the content index's status line, so its first refresh is no news.
+        state_.omnibar.contentStatusText = ContentIndexStatusText(state_);
     }
     void TearDown() override {
         state_.hwnd = nullptr;

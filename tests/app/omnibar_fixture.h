@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
+#include "app/app_messages.h"
 #include "app/app_state.h"
 #include "app/omnibar_edit.h"
 #include "app/pane_layout.h"
@@ -40,6 +41,13 @@ inline void HoldKeys(unsigned held) {
     if ((held & kShiftKey) != 0) keys[VK_SHIFT] = keys[VK_LSHIFT] = 0x80;
     if ((held & kAltKey) != 0) keys[VK_MENU] = keys[VK_LMENU] = 0x80;
     SetKeyboardState(keys);
+}
+
+// Drops the history popup requests the omnibar posted, so that no popup opens behind a test's back.
+inline void DropHistoryRequests(HWND window) {
+    MSG message{};
+    while (PeekMessageW(&message, window, AppMessage::ShowAddressHistory, AppMessage::ShowAddressHistory, PM_REMOVE)) {
+    }
 }
 
 // The visible EDIT children of the window.

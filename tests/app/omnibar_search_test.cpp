@@ -45,12 +45,6 @@ bool HistoryRequested(HWND window) {
                         PM_NOREMOVE) != FALSE;
 }
 
-void DropHistoryRequests(HWND window) {
-    MSG message{};
-    while (PeekMessageW(&message, window, AppMessage::ShowAddressHistory, AppMessage::ShowAddressHistory, PM_REMOVE)) {
-    }
-}
-
 class OmnibarSearchTest : public test::OmnibarWindowTest {
 protected:
     void SetUp() override {
@@ -58,14 +52,14 @@ protected:
         state_->settings.address_search_current = false;
         state_->settings.address_search_content = false;
         state_->renderer.animationsQuery = nullptr;
-        DropHistoryRequests(window_);
+        test::DropHistoryRequests(window_);
     }
 
     void TearDown() override {
         ui::SetFluentMenuPopupHookForTesting(nullptr);
         OmnibarWindowTest::TearDown();
         state_->renderer.animationsQuery = &ui::AnimationsEnabled;
-        DropHistoryRequests(window_);
+        test::DropHistoryRequests(window_);
     }
 
     // A search tab whose search state was derived from its location: "report" in names, scoped to
