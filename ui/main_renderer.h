@@ -304,6 +304,8 @@ public:
     D2D1_RECT_F TrayPanelRect(const WindowViewModel& vm, float width, float height) const;
     // The number of tray cards shown at once, for any window size.
     static constexpr int32_t TrayCardSlots() { return 4; }
+    // The inside of the staging-tray block: its empty state, its card stack or the comparison.
+    void DrawTrayPanel(const WindowViewModel& vm, const D2D1_RECT_F& panel, const Theme& theme);
     // The largest scroll offset of the settings page for the client size, in pixels.
     float SettingsScrollLimit(const WindowViewModel& vm, float width, float height) const;
     // The height of what the details pane shows below its preview, in DIP.

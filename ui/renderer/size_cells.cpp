@@ -7,6 +7,7 @@
 #include "ui/main_renderer.h"
 #include "ui/renderer/body_frame.h"
 #include "ui/renderer/primitives.h"
+#include "ui/renderer/size_text_split.h"
 #include "ui/renderer/text_fitting.h"
 #include "ui/theme.h"
 
@@ -39,9 +40,9 @@ void MainRenderer::DrawSizeCell(BodyFrame& frame, const BodyItemState& item, flo
     const std::wstring& text = item.row->size_text;
     if (text.empty()) return;
 
-    const size_t space = text.rfind(L' ');
-    const std::wstring number = space == std::wstring::npos ? std::wstring() : text.substr(0, space);
-    const std::wstring unit = space == std::wstring::npos ? text : text.substr(space + 1);
+    const auto [numberPart, unitPart] = SplitSizeText(text);
+    const std::wstring number(numberPart);
+    const std::wstring unit(unitPart);
     const float unitWidth = kUnitWidthDip * s;
     if (!number.empty() && StartsWithNumber(number) && width > 1.8f * unitWidth &&
         width - unitWidth >= MeasureText(number, kRowTextRole)) {
