@@ -48,6 +48,7 @@ namespace quorl::ui {
 struct WindowViewModel;
 struct Theme;
 struct BodyFrame;
+struct TrayCardView;
 class RowSelectionPainter;
 
 class MainRenderer {
@@ -306,6 +307,40 @@ public:
     static constexpr int32_t TrayCardSlots() { return 4; }
     // The inside of the staging-tray block: its empty state, its card stack or the comparison.
     void DrawTrayPanel(const WindowViewModel& vm, const D2D1_RECT_F& panel, const Theme& theme);
+
+    // ---- Staging tray panel: its card drawer and its two text formats ---------------------------------
+    // One card of the stack of the DrawTrayPanel call that runs it; `interactive` for the front card when
+    // it is not departing (its remove button, pill outline and hover room).
+    void DrawTrayCard(const TrayCardView& card, bool interactive);
+    // The card titles (13 DIP, weight 600) and details (11 DIP), made for `trayFormatScale`; the
+    // compositor's body and small formats stand in while they cannot be made.
+    Microsoft::WRL::ComPtr<IDWriteTextFormat> trayTitleFormat;
+    Microsoft::WRL::ComPtr<IDWriteTextFormat> trayDetailFormat;
+    float trayFormatScale = 0.0f;
+
+private:
+    // What DrawTrayCard and the comparison read of the DrawTrayPanel call that runs them.
+    struct TrayPaint {
+        const WindowViewModel* vm = nullptr;
+        const Theme* theme = nullptr;
+        // The panel's own brush for this call, recoloured before every use.
+        ID2D1SolidColorBrush* brush = nullptr;
+        // The card rectangle at rest and the transform current when the panel began.
+        D2D1_RECT_F card{};
+        D2D1_MATRIX_3X2_F saved{1, 0, 0, 1, 0, 0};
+        bool dark = false;
+        bool highContrast = false;
+    };
+    TrayPaint trayPaint;
+    // Makes the two tray formats when the scale changed or one is missing.
+    void EnsureTrayFormats();
+    IDWriteTextFormat* TrayTitleFormat() const;
+    IDWriteTextFormat* TrayDetailFormat() const;
+    // The two-file comparison in place of the cards, and the footer under them.
+    void DrawTrayCompare(const D2D1_RECT_F& panel);
+    void DrawTrayFooter(const D2D1_RECT_F& panel);
+
+public:
     // The largest scroll offset of the settings page for the client size, in pixels.
     float SettingsScrollLimit(const WindowViewModel& vm, float width, float height) const;
     // The height of what the details pane shows below its preview, in DIP.

@@ -35,4 +35,8 @@ int PreviewClient::DrawThumbnail(ID2D1DeviceContext*, const D2D1_RECT_F& rect, s
     return kThumbnailNotApplicable;
 }
 
+int PreviewClient::DrawPreview(ID2D1DeviceContext*, const D2D1_RECT_F&, std::wstring_view, int32_t, int32_t) {
+    return kThumbnailNotApplicable;
+}
+
 }  // namespace quorl::preview

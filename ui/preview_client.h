@@ -24,6 +24,8 @@ namespace quorl::preview {
 inline constexpr int kThumbnailDrawn = 1;
 inline constexpr int kThumbnailPending = 2;
 inline constexpr int kThumbnailNotApplicable = 4;
+// The kinds of picture DrawPreview draws.
+inline constexpr int32_t kPreviewThumbnail = 0;
 
 class PreviewClient {
 public:
@@ -54,6 +56,13 @@ public:
     int DrawThumbnail(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect, std::wstring_view path, uint32_t attributes,
                       int32_t pixelSize, uint64_t generation, uint64_t modified, uint64_t size, float opacity,
                       bool flag, D2D1_RECT_F* covered, uint32_t* mediaMs);
+
+    // Draws the cached preview picture of `kind` (kPreviewThumbnail: the item's thumbnail) of the file at
+    // `path` into `rect`, asking for `requestedSize` pixels: 1 drawn, other values pending or not
+    // applicable, when a request is queued. Never waits. The host is not asked for previews yet: every
+    // file answers 4, and callers draw their icons instead.
+    int DrawPreview(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect, std::wstring_view path, int32_t kind,
+                    int32_t requestedSize);
 
     const uint64_t cacheBytes;
     const uint32_t cacheEntries;

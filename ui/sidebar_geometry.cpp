@@ -12,6 +12,7 @@
 
 #include "ui/main_renderer.h"
 #include "ui/rect_contains.h"
+#include "ui/renderer/tray_panel.h"
 #include "ui/text_formats.h"
 #include "ui/window_view_model.h"
 
@@ -88,8 +89,8 @@ HitResult HitTestTrayBlock(MainRenderer& renderer, const TrayView& tray, const D
 
     const D2D1_RECT_F area = TrayCardArea(block, tray, s);
     const int32_t pages = tray.compare_open ? 1 : tray.item_count;
-    const TrayNavigationLayout pager =
-        LayoutTrayNavigation(area, s, pages, CounterWidth(renderer, TrayCounterText(tray)), tray.compare_available);
+    const TrayFooter pager =
+        TrayFooterLayout(area, s, pages, CounterWidth(renderer, TrayCounterText(tray)), tray.compare_available);
     if (tray.compare_available && RectContains(pager.compare, x, y)) return Hit(ElementId::TrayCompare, 0);
     if (pager.pager) {
         if (RectContains(pager.previous, x, y)) return Hit(ElementId::TrayPrevious);
@@ -183,26 +184,28 @@ D2D1_RECT_F TrayMissingButtonRect(const D2D1_RECT_F& block, const TrayView& tray
     return D2D1_RECT_F{right - 52.0f * s, bottom - 22.0f * s, right, bottom};
 }
 
-TrayNavigationLayout LayoutTrayNavigation(const D2D1_RECT_F& area, float s, int32_t count, float counterWidth,
-                                          bool compareAvailable) {
-    TrayNavigationLayout out;
-    out.strip = D2D1_RECT_F{area.left + 10.0f * s, area.bottom - 30.0f * s, area.right - 10.0f * s, area.bottom - 8.0f * s};
-    const float top = out.strip.top;
-    const float bottom = out.strip.bottom;
-    float x = out.strip.left;
-    if (count > 1) {
+TrayFooter TrayFooterLayout(const D2D1_RECT_F& area, float s, int32_t pages, float pagerTextWidth,
+                            bool compareAvailable) {
+    TrayFooter out;
+    out.row = D2D1_RECT_F{area.left + 10.0f * s, area.bottom - 30.0f * s, area.right - 10.0f * s, area.bottom - 8.0f * s};
+    const float top = out.row.top;
+    const float bottom = out.row.bottom;
+    float x = out.row.left;
+    if (pages > 1) {
         out.pager = true;
-        const float start = out.strip.left - 4.0f * s;
+        const float start = out.row.left - 4.0f * s;
         out.previous = D2D1_RECT_F{start, top, start + 22.0f * s, bottom};
-        out.counter = D2D1_RECT_F{out.previous.right, top, out.previous.right + counterWidth + 4.0f * s, bottom};
-        out.next = D2D1_RECT_F{out.counter.right, top, out.counter.right + 22.0f * s, bottom};
-        x = out.next.right;
+        out.pagerText = D2D1_RECT_F{out.previous.right, top, out.previous.right + pagerTextWidth + 4.0f * s, bottom};
+        out.next = D2D1_RECT_F{out.pagerText.right, top, out.pagerText.right + 22.0f * s, bottom};
+        x = out.next.right + 4.0f * s;
     }
-    out.label = D2D1_RECT_F{x, top, std::max(x, area.right - 86.0f * s), bottom};
+    float totalRight = out.row.right - 76.0f * s;
     if (compareAvailable) {
-        const float right = area.right - 88.0f * s;
+        const float right = out.row.right - 78.0f * s;
         out.compare = D2D1_RECT_F{right - 76.0f * s, top, right, bottom};
+        totalRight = std::min(totalRight, out.compare.left - 4.0f * s);
     }
+    out.total = D2D1_RECT_F{x, top, std::max(x, totalRight), bottom};
     return out;
 }
 
@@ -214,10 +217,10 @@ D2D1_RECT_F LayoutTrayCard(const D2D1_RECT_F& area, float iconSizeDip, float s) 
 TrayCompareLayout LayoutTrayCompare(const D2D1_RECT_F& area, float iconSizeDip, float s) {
     TrayCompareLayout out;
     const float top = area.top + 38.0f * s;
-    const float height = std::max(98.0f, CardIconDip(iconSizeDip) + 42.0f) * s;
+    const float height = TrayCompareHeight(iconSizeDip) * s;
     out.panel = D2D1_RECT_F{area.left + 10.0f * s, top, area.right - 10.0f * s, top + height};
     out.row_height = std::min((height - 8.0f * s) / 5.0f, 20.0f * s);
-    out.column_width = (Width(out.panel) - 84.0f * s) / 2.0f;
+    out.column_width = std::max(0.0f, (Width(out.panel) - 64.0f * s) / 2.0f);
     return out;
 }
 
@@ -227,7 +230,7 @@ D2D1_RECT_F TrayCompareCellRect(const TrayCompareLayout& layout, float s, int32_
     const float bottom = top + layout.row_height;
     switch (column) {
         case -1:
-            return D2D1_RECT_F{panel.left + 10.0f * s, top, panel.left + 10.0f * s + 58.0f * s - 4.0f * s, bottom};
+            return D2D1_RECT_F{panel.left + 10.0f * s, top, panel.left + 58.0f * s, bottom};
         case 0:
         case 1: {
             const float left = panel.left + 58.0f * s + static_cast<float>(column) * layout.column_width;

@@ -43,27 +43,30 @@ D2D1_RECT_F TrayDestinationRect(const D2D1_RECT_F& block, const TrayView& tray, 
 // all zero without the row.
 D2D1_RECT_F TrayMissingButtonRect(const D2D1_RECT_F& block, const TrayView& tray, float s, int32_t button);
 
-// The pager row at the bottom of the card area. The previous and next buttons and the counter are
-// laid out only for more than one page; the compare button only when the tray offers a comparison.
-struct TrayNavigationLayout {
-    D2D1_RECT_F strip{};
+// The footer row at the bottom of the card area: 10 DIP in from both sides, from 30 DIP to 8 DIP
+// above the bottom. The previous and next buttons and the pager text are laid out only for more than
+// one page; the Compare button only when the tray offers a comparison. The total takes the rest up to
+// 76 DIP before the row's end, and ends 4 DIP before the Compare button.
+struct TrayFooter {
+    D2D1_RECT_F row{};
     bool pager = false;
     D2D1_RECT_F previous{};
-    D2D1_RECT_F counter{};
+    D2D1_RECT_F pagerText{};
     D2D1_RECT_F next{};
-    D2D1_RECT_F label{};
+    D2D1_RECT_F total{};
     D2D1_RECT_F compare{};
 };
-// `count` pages (1 while the two-file comparison is open, else the item count); `counterWidth` is
-// the measured width of TrayCounterText in pixels.
-TrayNavigationLayout LayoutTrayNavigation(const D2D1_RECT_F& area, float s, int32_t count, float counterWidth,
-                                          bool compareAvailable);
+// `pages` is 1 while the two-file comparison is shown, else the item count; `pagerTextWidth` is the
+// measured width of TrayCounterText in pixels.
+TrayFooter TrayFooterLayout(const D2D1_RECT_F& area, float s, int32_t pages, float pagerTextWidth,
+                            bool compareAvailable);
 
 // The card of the stack: 10 DIP inside the area, 38 DIP below its top, as tall as the icon size
 // setting (`iconSizeDip`, plus 2 and limited to 40..66) and 20 DIP more.
 D2D1_RECT_F LayoutTrayCard(const D2D1_RECT_F& area, float iconSizeDip, float s);
 
-// The two-file compare panel: a label column of 58 DIP, two value columns and five rows.
+// The two-file compare panel, TrayCompareHeight high: a label column of 58 DIP, two value columns that
+// share the rest up to 6 DIP before the right edge, and five rows of at most 20 DIP.
 struct TrayCompareLayout {
     D2D1_RECT_F panel{};
     float row_height = 0.0f;

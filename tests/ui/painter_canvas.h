@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace quorl::ui::fluent::paint_test {
 
@@ -64,6 +65,50 @@ inline std::pair<int, int> InkColumns(const test::Pixels& p, uint32_t background
     for (int x = 0; x < p.width; ++x) {
         for (int y = 0; y < p.height; ++y) {
             if (ChannelDistance(test::Rgb(p.At(x, y)), background) > tolerance) {
+                if (first < 0) first = x;
+                last = x;
+                break;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// Pixels in the rectangle that differ from `rgb` by more than the tolerance.
+inline int Ink(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t rgb, int tolerance = 24) {
+    int count = 0;
+    for (int y = static_cast<int>(std::ceil(r.top)); y < static_cast<int>(r.bottom); ++y) {
+        for (int x = static_cast<int>(std::ceil(r.left)); x < static_cast<int>(r.right); ++x) {
+            if (ChannelDistance(test::Rgb(p.At(x, y)), rgb) > tolerance) ++count;
+        }
+    }
+    return count;
+}
+
+// The largest difference from `rgb` of any pixel in the rectangle.
+inline int Contrast(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t rgb) {
+    int most = 0;
+    for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y) {
+        for (int x = static_cast<int>(r.left); x < static_cast<int>(r.right); ++x) {
+            most = std::max(most, ChannelDistance(test::Rgb(p.At(x, y)), rgb));
+        }
+    }
+    return most;
+}
+
+// Pixels within the tolerance of `rgb`.
+inline int Matching(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t rgb, int tolerance = 10) {
+    const int all = static_cast<int>((r.right - r.left) * (r.bottom - r.top));
+    return all - Ink(p, r, rgb, tolerance);
+}
+
+// The first and last column in the rectangle holding a pixel that differs from `rgb`.
+inline std::pair<int, int> InkSpan(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t rgb, int tolerance = 24) {
+    int first = -1;
+    int last = -1;
+    for (int x = static_cast<int>(r.left); x < static_cast<int>(r.right); ++x) {
+        for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y) {
+            if (ChannelDistance(test::Rgb(p.At(x, y)), rgb) > tolerance) {
                 if (first < 0) first = x;
                 last = x;
                 break;

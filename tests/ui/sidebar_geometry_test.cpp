@@ -368,17 +368,21 @@ TEST_F(TrayBlockTest, PagerCompareAndTheBlockButtons) {
     EXPECT_EQ(transfer.index, 0);
     EXPECT_EQ(At(vm, 300, 740).element, ElementId::TrayClear);
 
-    TrayNavigationLayout one = LayoutTrayNavigation(D2D1_RECT_F{8, 596, 352, 760}, 1.0f, 1, 30, false);
+    TrayFooter one = TrayFooterLayout(D2D1_RECT_F{8, 596, 352, 760}, 1.0f, 1, 30, false);
     EXPECT_FALSE(one.pager);
     EXPECT_TRUE(IsEmptyRect(one.previous));
     EXPECT_TRUE(IsEmptyRect(one.compare));
-    ExpectRect(one.strip, {18, 730, 342, 752}, "strip");
-    ExpectRect(one.label, {18, 730, 266, 752}, "label");
-    const TrayNavigationLayout two = LayoutTrayNavigation(D2D1_RECT_F{8, 596, 352, 760}, 1.0f, 2, 24, true);
+    ExpectRect(one.row, {18, 730, 342, 752}, "row");
+    ExpectRect(one.total, {18, 730, 266, 752}, "total");
+    const TrayFooter two = TrayFooterLayout(D2D1_RECT_F{8, 596, 352, 760}, 1.0f, 2, 24, true);
     ExpectRect(two.previous, {14, 730, 36, 752}, "previous");
-    ExpectRect(two.counter, {36, 730, 64, 752}, "counter");
+    ExpectRect(two.pagerText, {36, 730, 64, 752}, "pager text");
     ExpectRect(two.next, {64, 730, 86, 752}, "next");
     ExpectRect(two.compare, {188, 730, 264, 752}, "compare");
+    // The total starts 4 DIP after Next and stops 4 DIP before Compare.
+    ExpectRect(two.total, {90, 730, 184, 752}, "total between the pager and Compare");
+    const TrayFooter narrow = TrayFooterLayout(D2D1_RECT_F{0, 0, 200, 100}, 1.0f, 3, 40, true);
+    EXPECT_FLOAT_EQ(narrow.total.left, narrow.total.right) << "no room left: an empty total, never inverted";
 }
 
 TEST_F(TrayBlockTest, DestinationsAndMissingItems) {
@@ -424,11 +428,12 @@ TEST_F(TrayBlockTest, TheTwoFileComparison) {
     const TrayCompareLayout panel = LayoutTrayCompare(D2D1_RECT_F{8, 590, 352, 760}, 48, 1.0f);
     ExpectRect(panel.panel, {18, 628, 342, 726}, "panel");
     EXPECT_FLOAT_EQ(panel.row_height, 18.0f);
-    EXPECT_FLOAT_EQ(panel.column_width, 120.0f);
+    // The columns share the 260 DIP from the label column to 6 DIP before the right edge.
+    EXPECT_FLOAT_EQ(panel.column_width, 130.0f);
     ExpectRect(TrayCompareCellRect(panel, 1.0f, 4, 2), {76, 704, 336, 722}, "row 4 across");
-    ExpectRect(TrayCompareCellRect(panel, 1.0f, 0, -1), {28, 632, 82, 650}, "a label");
-    ExpectRect(TrayCompareCellRect(panel, 1.0f, 1, 0), {76, 650, 192, 668}, "first column");
-    ExpectRect(TrayCompareCellRect(panel, 1.0f, 1, 1), {196, 650, 312, 668}, "second column");
+    ExpectRect(TrayCompareCellRect(panel, 1.0f, 0, -1), {28, 632, 76, 650}, "a label");
+    ExpectRect(TrayCompareCellRect(panel, 1.0f, 1, 0), {76, 650, 202, 668}, "first column");
+    ExpectRect(TrayCompareCellRect(panel, 1.0f, 1, 1), {206, 650, 332, 668}, "second column");
 
     const HitResult start = At(vm, 200, 713);
     EXPECT_EQ(start.element, ElementId::TrayCompare);

@@ -29,6 +29,10 @@ namespace quorl::ui {
 namespace {
 
 using fluent::paint_test::ChannelDistance;
+using fluent::paint_test::Contrast;
+using fluent::paint_test::Ink;
+using fluent::paint_test::InkSpan;
+using fluent::paint_test::Matching;
 using fluent::paint_test::kTestAccent;
 using fluent::paint_test::OverRgb;
 using fluent::paint_test::ToRgb;
@@ -37,50 +41,6 @@ using T = ToolbarLayout;
 constexpr D2D1_RECT_F kClient{0, 0, 1280, 800};
 
 int Code(ElementId id) { return static_cast<int>(id); }
-
-// Pixels in the rectangle that differ from `rgb` by more than the tolerance.
-int Ink(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t rgb, int tolerance = 24) {
-    int count = 0;
-    for (int y = static_cast<int>(std::ceil(r.top)); y < static_cast<int>(r.bottom); ++y) {
-        for (int x = static_cast<int>(std::ceil(r.left)); x < static_cast<int>(r.right); ++x) {
-            if (ChannelDistance(test::Rgb(p.At(x, y)), rgb) > tolerance) ++count;
-        }
-    }
-    return count;
-}
-
-// The largest difference from `rgb` of any pixel in the rectangle.
-int Contrast(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t rgb) {
-    int most = 0;
-    for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y) {
-        for (int x = static_cast<int>(r.left); x < static_cast<int>(r.right); ++x) {
-            most = std::max(most, ChannelDistance(test::Rgb(p.At(x, y)), rgb));
-        }
-    }
-    return most;
-}
-
-// Pixels within the tolerance of `rgb`.
-int Matching(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t rgb, int tolerance = 10) {
-    const int all = static_cast<int>((r.right - r.left) * (r.bottom - r.top));
-    return all - Ink(p, r, rgb, tolerance);
-}
-
-// The first and last column in the rectangle holding a pixel that differs from `rgb`.
-std::pair<int, int> InkSpan(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t rgb, int tolerance = 24) {
-    int first = -1;
-    int last = -1;
-    for (int x = static_cast<int>(r.left); x < static_cast<int>(r.right); ++x) {
-        for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y) {
-            if (ChannelDistance(test::Rgb(p.At(x, y)), rgb) > tolerance) {
-                if (first < 0) first = x;
-                last = x;
-                break;
-            }
-        }
-    }
-    return {first, last};
-}
 
 D2D1_RECT_F Inset(const D2D1_RECT_F& r, float d) { return {r.left + d, r.top + d, r.right - d, r.bottom - d}; }
 

@@ -69,6 +69,8 @@ void MainRenderer::AttachCompositor(Compositor* target) {
     measuredTexts.widths.clear();
     InvalidateDetailsNaturalWidths();
     glyphFormats.clear();
+    trayTitleFormat.Reset();
+    trayDetailFormat.Reset();
     svgDocuments.clear();
     failedSvgIcons.clear();
     svgContext.Reset();
@@ -126,6 +128,8 @@ void MainRenderer::DropTextCaches() {
     measuredTexts.widths.clear();
     InvalidateDetailsNaturalWidths();
     glyphFormats.clear();
+    trayTitleFormat.Reset();
+    trayDetailFormat.Reset();
     painter.ResetTextCache();
 }
 
