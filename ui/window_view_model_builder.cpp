@@ -159,6 +159,27 @@ void FillTray(AppState& state, ui::TrayView& tray, uint64_t now) {
     tray.front_index = TrayFrontIndex(state);
     tray.missing_count = missing;
     tray.compare_available = count == 2 && missing == 0 && folders == 0;
+    // The cards of the stack at rest, one depth apart from the front card; the stack's turning and
+    // throwing motion is not built, so no card moves, hovers or departs yet.
+    const std::vector<TrayCardRef> cards = TrayCardsFrom(items, static_cast<uint64_t>(tray.front_index),
+                                                         static_cast<uint64_t>(ui::MainRenderer::TrayCardSlots()));
+    for (const TrayCardRef& ref : cards) {
+        const app::TrayItem& item = *ref.entry;
+        ui::TrayCardView card;
+        card.path = PlainPathsInText(item.path);
+        card.name = LocationDisplayName(card.path);
+        card.folder = ParentFolderPath(card.path);
+        card.attributes = item.attributes;
+        card.is_folder = item.is_directory;
+        card.missing = !item.exists;
+        card.move_group = items.groups[static_cast<size_t>(ref.group)].move;
+        card.group = ref.group;
+        card.item = ref.item;
+        card.size = item.size;
+        card.depth = static_cast<float>(tray.cards.size());
+        tray.cards.push_back(std::move(card));
+    }
+    tray.card_count = static_cast<int32_t>(tray.cards.size());
     for (const std::wstring& path : TrayDestinations(state)) {
         ui::TrayDestinationView destination;
         destination.path = path;

@@ -520,6 +520,59 @@ TEST_F(WindowViewModelBuilderTest, TrayDestinationsAreProbedOffTheFrameAndNetwor
     EXPECT_EQ(probed, (std::vector<std::wstring>{L"C:\\Gone", L"C:\\Here"})) << "each local folder once, no network one";
 }
 
+TEST_F(WindowViewModelBuilderTest, TrayCardsAreTheStackFromTheFrontCard) {
+    PaneWith(L"C:\\Work", {});
+    const auto item = [](const wchar_t* path, bool exists, bool folder, uint64_t size) {
+        quorl::app::TrayItem entry;
+        entry.path = path;
+        entry.exists = exists;
+        entry.is_directory = folder;
+        entry.size = size;
+        return entry;
+    };
+    quorl::app::TrayGroup copied;
+    copied.items = {item(L"\\\\?\\C:\\Work\\a.txt", true, false, 10), item(L"\\\\?\\C:\\Work\\Photos", true, true, 0)};
+    quorl::app::TrayGroup moved;
+    moved.move = true;
+    moved.items = {item(L"\\\\?\\D:\\gone.pdf", false, false, 0), item(L"\\\\?\\D:\\b.txt", true, false, 20),
+                   item(L"\\\\?\\D:\\c.txt", true, false, 30)};
+    state_.tray.groups = {copied, moved};
+    state_.trayRotation = 1;
+
+    const quorl::ui::WindowViewModel vm = quorl::BuildWindowViewModel(state_, false);
+    const quorl::ui::TrayView& tray = vm.tray;
+    // The newest group first, from the second card on, at most four cards.
+    ASSERT_EQ(tray.cards.size(), 4u);
+    EXPECT_EQ(tray.card_count, 4);
+    EXPECT_EQ(tray.item_count, 5);
+    const wchar_t* names[] = {L"b.txt", L"c.txt", L"a.txt", L"Photos"};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(tray.cards[i].name, names[i]) << i;
+        EXPECT_FLOAT_EQ(tray.cards[i].depth, static_cast<float>(i)) << i;
+        EXPECT_FALSE(tray.cards[i].leaving) << i;
+    }
+    EXPECT_EQ(tray.cards[0].path, L"D:\\b.txt");
+    EXPECT_EQ(tray.cards[0].folder, L"D:\\");
+    EXPECT_TRUE(tray.cards[0].move_group);
+    EXPECT_EQ(tray.cards[0].group, 1);
+    EXPECT_EQ(tray.cards[0].item, 1);
+    EXPECT_EQ(tray.cards[0].size, 20u);
+    EXPECT_EQ(tray.cards[3].folder, L"C:\\Work");
+    EXPECT_TRUE(tray.cards[3].is_folder);
+    EXPECT_FALSE(tray.cards[3].move_group);
+
+    state_.trayRotation = 0;
+    const quorl::ui::WindowViewModel front = quorl::BuildWindowViewModel(state_, false);
+    ASSERT_FALSE(front.tray.cards.empty());
+    EXPECT_EQ(front.tray.cards[0].name, L"gone.pdf");
+    EXPECT_TRUE(front.tray.cards[0].missing);
+
+    state_.tray.Clear();
+    const quorl::ui::WindowViewModel empty = quorl::BuildWindowViewModel(state_, false);
+    EXPECT_TRUE(empty.tray.cards.empty());
+    EXPECT_EQ(empty.tray.card_count, 0);
+}
+
 TEST(SplitTrayDestinations, EmptyPartsAreLeftOut) {
     EXPECT_EQ(quorl::SplitTrayDestinations(L""), std::vector<std::wstring>{});
     EXPECT_EQ(quorl::SplitTrayDestinations(L"|a||b|"), (std::vector<std::wstring>{L"a", L"b"}));
