@@ -95,6 +95,17 @@ void StageDetailsShot(AppState& state) {
     }
 }
 
+// The sidebar row "Project" hovered with the pointer resting at (60, 320), its tooltip already up.
+void StageTooltipShot(AppState& state) {
+    ui::HitResult hit;
+    hit.element = ui::ElementId::SidebarItem;
+    hit.text = L"Project";
+    hit.key = L"Project";
+    SetHoveredElement(state, hit);
+    state.hover.last_point = POINT{60, 320};
+    state.hover.pending_tooltip = L"Project";
+}
+
 }  // namespace
 
 std::wstring TimingFilePath(const std::wstring& shot_path) {
@@ -179,6 +190,8 @@ int RunShot(AppState& state, HWND window) {
         PumpMessages();
         Sleep(40);
     }
+    // Staged after the pumping, so that no pointer message replaces the hovered element first.
+    if (state.launch.shotTooltip) StageTooltipShot(state);
     // The frame encodes its back buffer before it presents it: after Present the back buffer of a
     // flip-model swap chain holds no defined picture.
     state.shotCapture.requested = true;

@@ -39,6 +39,8 @@
 #include "ui/renderer/text_fitting.h"
 #include "ui/renderer/title_bar_layout.h"
 #include "ui/renderer/toolbar_layout.h"
+#include "ui/renderer/window_overview.h"
+#include "ui/renderer/window_switcher.h"
 #include "ui/theme.h"
 #include "ui/toolbar_entries.h"
 #include "ui/window_material.h"
@@ -805,6 +807,23 @@ public:
     HWND notifyWindow = nullptr;
     PreviewHandlerHost previewHost;
     PopupList popupList;
+
+    // ---- Frame overlays, window overview and window switcher ----------------------------------------
+    // The floating cards of a frame over its content, in this order: the drop zones, the pill and drop
+    // hint of a dragged tab, the hover tooltip, the recent-changes card, the tip card (not while a
+    // tooltip shows) and the info tip (not while a tooltip, the recent-changes card, the popup list,
+    // the overview or the switcher shows).
+    void DrawFrameOverlays(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    // The tip card over the lower right corner, laid out as the hit test lays it out (LayoutTipCard).
+    void DrawTipCard(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    // The overlays over everything else while they are open, in formats of their own made in the
+    // family and locale of `reference`.
+    void DrawWindowOverview(ID2D1DeviceContext* dc, IDWriteFactory* factory, IDWriteTextFormat* reference,
+                            const Theme& theme);
+    void DrawWindowSwitcher(ID2D1DeviceContext* dc, IDWriteFactory* factory, IDWriteTextFormat* reference,
+                            const Theme& theme);
+    WindowOverviewView windowOverview;
+    WindowSwitcherView windowSwitcher;
 
 private:
     MainRenderer(PreviewCacheBundle& services, std::unique_ptr<PreviewCacheBundle>&& owned)

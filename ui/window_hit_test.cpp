@@ -264,15 +264,19 @@ TipCardLayout LayoutTipCard(const D2D1_RECT_F& client, float statusHeight, float
     return out;
 }
 
-D2D1_RECT_F ChangesPopupRect(const ChangesPopupView& popup, const D2D1_RECT_F& client, float s) {
-    const int32_t breaks = static_cast<int32_t>(std::count(popup.folder.begin(), popup.folder.end(), L'\n'));
-    const int32_t lines = std::clamp(breaks + 1, 1, 8);
+int32_t ChangesCardView::LineCount() const {
+    const int32_t breaks = static_cast<int32_t>(std::count(text.begin(), text.end(), L'\n'));
+    return std::min(breaks + 1, 8);
+}
+
+D2D1_RECT_F ChangesPopupRect(const ChangesCardView& popup, const D2D1_RECT_F& client, float s) {
+    const int32_t lines = popup.LineCount();
     const float width = std::min(Width(client) - 16.0f * s, 320.0f * s);
     const float height = (static_cast<float>(lines) * 24.0f + 54.0f) * s;
     // The lower bound wins when the client is too small for both.
     const auto clampLow = [](float v, float lo, float hi) { return std::max(std::min(v, hi), lo); };
-    const float left = clampLow(static_cast<float>(popup.first_value), client.left + 8.0f * s, client.right - width - 8.0f * s);
-    const float top = clampLow(static_cast<float>(popup.second_value) + 10.0f * s, client.top + 8.0f * s,
+    const float left = clampLow(static_cast<float>(popup.anchor_x), client.left + 8.0f * s, client.right - width - 8.0f * s);
+    const float top = clampLow(static_cast<float>(popup.anchor_y) + 10.0f * s, client.top + 8.0f * s,
                                client.bottom - height - 8.0f * s);
     return D2D1_RECT_F{left, top, left + width, top + height};
 }

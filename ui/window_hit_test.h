@@ -13,7 +13,7 @@
 namespace quorl::ui {
 
 class MainRenderer;
-struct ChangesPopupView;
+struct ChangesCardView;
 struct TitleBarLayout;
 struct WindowViewModel;
 
@@ -33,9 +33,10 @@ struct TipCardLayout {
 // card leaves it less than 200 DIP wide, and such a card is neither drawn nor hit.
 TipCardLayout LayoutTipCard(const D2D1_RECT_F& client, float statusHeight, float s);
 
-// The recent-changes popup below its anchor: 24 DIP per line of its text (one to eight lines) and
-// 54 DIP more, at most 320 DIP wide, kept 8 DIP inside the client rectangle where it fits.
-D2D1_RECT_F ChangesPopupRect(const ChangesPopupView& popup, const D2D1_RECT_F& client, float s);
+// The recent-changes card below its anchor: 24 DIP per line of its text (one to eight lines) and
+// 54 DIP more, at most 320 DIP wide, kept 8 DIP inside the client rectangle where it fits. The frame
+// draws the card in this rectangle.
+D2D1_RECT_F ChangesPopupRect(const ChangesCardView& popup, const D2D1_RECT_F& client, float s);
 
 // Tab `index` of the strip laid out in `layout`: Tab, TabClose over its close button, or false
 // when the point misses it (a tab of a collapsed group is never hit).

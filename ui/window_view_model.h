@@ -154,12 +154,16 @@ struct TabDragGhost {
     std::wstring hint;
 };
 
-// The recent-changes popup.
-struct ChangesPopupView {
+// The recent-changes card: its lines (separated by line feeds) below its anchor point, in client
+// pixels.
+struct ChangesCardView {
     bool visible = false;
-    int32_t first_value = 0;
-    int32_t second_value = 0;
-    std::wstring folder;
+    int32_t anchor_x = 0;
+    int32_t anchor_y = 0;
+    std::wstring text;
+
+    // 1 + the line feeds of the text, at most the 8 lines the card shows.
+    int32_t LineCount() const;
 };
 
 struct WindowViewModel {
@@ -252,6 +256,15 @@ struct WindowViewModel {
     int32_t hover_index = -1;
     int32_t hover_sub_index = -1;
     std::wstring hover_text;
+    // The floating tips of the hovered element: the one-line tooltip beside the pointer (its card
+    // outlined in amber with the warning flag), and the info tip of up to six lines. Client pixels.
+    std::wstring tooltip_text;
+    int32_t tooltip_x = 0;
+    int32_t tooltip_y = 0;
+    bool tooltip_warning = false;
+    std::wstring info_tip_text;
+    int32_t info_tip_x = 0;
+    int32_t info_tip_y = 0;
 
     // ---- Tip card -----------------------------------------------------------------------------------
     bool tip_visible = false;
@@ -261,7 +274,7 @@ struct WindowViewModel {
     std::wstring tip_dismiss;
 
     // ---- Recent-changes popup -----------------------------------------------------------------------
-    ChangesPopupView changes_popup;
+    ChangesCardView changes_popup;
     int32_t changes_popup_pane = 0;
     int32_t changes_popup_index = 0;
 

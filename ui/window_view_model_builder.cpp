@@ -357,6 +357,27 @@ void FillDetails(AppState& state, ui::WindowViewModel& vm, app::Pane& pane, bool
     FillFolderTotals(state, wanted, vm.details);
 }
 
+// The tooltip of the element the pointer rests on, once the window has built it, anchored at the
+// pointer. One line goes on the tooltip card; a text of several lines, and the texts of the
+// folder-size cell and the cancel-search button (whose tips open where they leave the cell and the
+// status bar visible), go on the info tip.
+void FillHoverTips(const AppState& state, ui::WindowViewModel& vm) {
+    const HoverStore& hover = state.hover;
+    if (hover.pending_tooltip.empty()) return;
+    const bool info = hover.pending_tooltip.find(L'\n') != std::wstring::npos ||
+                      hover.element == ui::ElementId::ItemFolderSize ||
+                      hover.element == ui::ElementId::StatusCancelSearch;
+    if (info) {
+        vm.info_tip_text = hover.pending_tooltip;
+        vm.info_tip_x = hover.last_point.x;
+        vm.info_tip_y = hover.last_point.y;
+    } else {
+        vm.tooltip_text = hover.pending_tooltip;
+        vm.tooltip_x = hover.last_point.x;
+        vm.tooltip_y = hover.last_point.y;
+    }
+}
+
 void FillHover(const AppState& state, ui::WindowViewModel& vm) {
     vm.hover_element = static_cast<int32_t>(state.hover.element);
     vm.hover_index = state.hover.index;
@@ -372,6 +393,7 @@ void FillHover(const AppState& state, ui::WindowViewModel& vm) {
     }
     vm.hover_pane = state.hover.row_pane;
     vm.hover_text = state.hover.text;
+    FillHoverTips(state, vm);
 }
 
 // Grouping is offered for real folders and for the program locations that list files, in the

@@ -396,30 +396,30 @@ TEST_F(WindowHitTest, TheChangesPopupGrowsWithItsLinesUpToEight) {
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
-        ChangesPopupView popup;
-        popup.folder = c.text;
-        popup.first_value = 100;
-        popup.second_value = 100;
+        ChangesCardView popup;
+        popup.text = c.text;
+        popup.anchor_x = 100;
+        popup.anchor_y = 100;
         const D2D1_RECT_F rect = ChangesPopupRect(popup, Client(1000, 700), 1.0f);
         EXPECT_FLOAT_EQ(rect.bottom - rect.top, c.height) << "case " << i;
         EXPECT_FLOAT_EQ(rect.right - rect.left, 320.0f);
         EXPECT_FLOAT_EQ(rect.left, 100.0f);
         EXPECT_FLOAT_EQ(rect.top, 110.0f);
     }
-    ChangesPopupView popup;
-    popup.first_value = 990;
-    popup.second_value = 690;
+    ChangesCardView popup;
+    popup.anchor_x = 990;
+    popup.anchor_y = 690;
     ExpectRect(ChangesPopupRect(popup, Client(1000, 700), 1.0f), {672, 614, 992, 692}, "kept inside");
-    popup.first_value = -50;
-    popup.second_value = -50;
+    popup.anchor_x = -50;
+    popup.anchor_y = -50;
     ExpectRect(ChangesPopupRect(popup, Client(1000, 700), 1.0f), {8, 8, 328, 86}, "kept inside at the top left");
     ExpectRect(ChangesPopupRect(popup, Client(200, 50), 1.0f), {8, 8, 192, 86}, "the lower bound wins");
     ExpectRect(ChangesPopupRect(popup, Client(2000, 1400), 2.0f), {16, 16, 656, 172}, "scaled");
 
     WindowViewModel vm;
     vm.changes_popup.visible = true;
-    vm.changes_popup.first_value = 400;
-    vm.changes_popup.second_value = 300;
+    vm.changes_popup.anchor_x = 400;
+    vm.changes_popup.anchor_y = 300;
     vm.changes_popup_index = 4;
     vm.changes_popup_pane = 1;
     const HitResult hit = HitTestWindow(renderer_, vm, Client(1000, 700), 500, 350);

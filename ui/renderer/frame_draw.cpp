@@ -78,6 +78,10 @@ void MainRenderer::AttachCompositor(Compositor* target) {
     stripFade.Reset();
     tabOutlines.clear();
     playGlyph.Reset();
+    // The overlays' formats and layout were made with the old compositor's factory.
+    windowOverview.ReleaseFormats();
+    windowOverview.layoutFactory.Reset();
+    windowSwitcher.ReleaseFormats();
     compositor = target;
     // Brushes stay across an attach to the same device; a new device gets its own on their next use.
     FollowDevice();
@@ -211,12 +215,17 @@ void MainRenderer::DrawFrame(const WindowViewModel& vm, const D2D1_RECT_F& clien
     }
     if (!pickerLayout) DrawStatusBar(vm, client, theme);
 
-    // The frame's overlays: drop highlights, drag feedback, tooltip, recent-changes card, tip card, info tip.
+    DrawFrameOverlays(vm, client, theme);
 
     if (popupList.OpenOrClosing()) {
         popupList.Draw(dc, compositor->dwriteFactory.Get(), compositor->bodyFormat.Get(), theme);
     }
-    // The window overview and the window switcher, when open.
+    if (windowOverview.open) {
+        DrawWindowOverview(dc, compositor->dwriteFactory.Get(), compositor->bodyFormat.Get(), theme);
+    }
+    if (windowSwitcher.open) {
+        DrawWindowSwitcher(dc, compositor->dwriteFactory.Get(), compositor->bodyFormat.Get(), theme);
+    }
 }
 
 void MainRenderer::DrawSettingsPage(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme) {
