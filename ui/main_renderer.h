@@ -29,6 +29,7 @@
 #include "ui/renderer/details_columns.h"
 #include "ui/renderer/pane_geometry.h"
 #include "ui/renderer/primitives.h"
+#include "ui/renderer/size_states.h"
 #include "ui/renderer/surface_alphas.h"
 #include "ui/popup_list.h"
 #include "ui/preview_cache_bundle.h"
@@ -41,6 +42,7 @@
 #include "ui/renderer/toolbar_layout.h"
 #include "ui/renderer/window_overview.h"
 #include "ui/renderer/window_switcher.h"
+#include "ui/renderer/wrapped_name_layouts.h"
 #include "ui/theme.h"
 #include "ui/toolbar_entries.h"
 #include "ui/window_material.h"
@@ -537,12 +539,14 @@ public:
     // The panes from the ninth on are drawn without records.
     static constexpr int kBodySlots = 8;
     // Per pane slot: the hover highlight that slides from row to row, the reveal of link targets,
-    // the tick at which the loading placeholder started (0 none) and the one at which the pane's set
-    // of folders being sized became non-empty (0 while it is empty).
+    // the tick at which the loading placeholder started (0 none) and when each of the pane's folders
+    // being sized entered that set.
     std::array<RectAnimator, kBodySlots> hoverRectangles{};
     std::array<FadeTracker, kBodySlots> linkReveals{};
     std::array<uint64_t, kBodySlots> loadingStartTicks{};
-    std::array<uint64_t, kBodySlots> sizeCalculationStartTicks{};
+    std::array<FolderSizeClock, kBodySlots> sizeCalculationClocks{};
+    // The clock of the folder-size states (GetTickCount64); read once per pane body.
+    uint64_t (*sizeStateClock)() = &SizeStateTicks;
     // Whether the system's client-area animations are on; asked once per pane body.
     bool (*animationsQuery)() = &AnimationsEnabled;
 
@@ -573,14 +577,27 @@ public:
     // The pill of a type label in the Type cell starting at x, `labelWidth` pixels with its gap.
     void DrawTypePill(const std::wstring& label, float x, float labelWidth, const D2D1_RECT_F& row,
                       const D2D1_COLOR_F& secondaryColour, bool dimmed, const Theme& theme, bool dark);
-    // The Size cell: the number right-aligned before the last 28 DIP, the unit in them, dimmer.
+    // The Size cell: the number right-aligned before the last 28 DIP, the unit in them, dimmer; a
+    // folder's size states; the size bar of files.
     void DrawSizeCell(BodyFrame& frame, const BodyItemState& item, float x, float width);
+    // The pill at the right end of a Size cell under a calculation that takes long, `fade` of its
+    // strength, with a highlight sweeping over it while animations run.
+    void DrawCalculatingBar(const BodyFrame& frame, const D2D1_RECT_F& item, float x, float width, float fade);
+    // The logarithmic bar of a file's size along the bottom of its Size cell.
+    void DrawSizeBar(const D2D1_RECT_F& item, float x, float width, uint64_t bytes, const Theme& theme);
     // "Loading..." in the row of a content-search result whose page has not arrived.
     void DrawLoadingRow(const D2D1_RECT_F& item, const Theme& theme);
     // The placeholder of a pane whose first listing is still read, over its whole body.
     void DrawLoadingSkeleton(int slot, const D2D1_RECT_F& body, const Theme& theme);
-    // The texts of the picture-centred views: wrapped names under large icons, tiles' detail lines.
-    void DrawPictureItemTexts(BodyFrame& frame, const BodyItemState& item);
+    // The name of an item of the large-icon views without tags, wrapped under its picture in `colour`
+    // (on one line for a folder that shows its size below it), noted for the expanded full name and
+    // the hovered-name report.
+    void DrawWrappedItemName(BodyFrame& frame, const BodyItemState& item, const D2D1_COLOR_F& colour,
+                             const std::vector<HighlightRange>& ranges);
+    // A folder's size, or "Click to calculate", centred under its large icon's name.
+    void DrawLargeIconFolderSize(BodyFrame& frame, const BodyItemState& item);
+    // A drive tile's usage bar with its free space, or the detail line of tiles and content view.
+    void DrawItemDetailLine(BodyFrame& frame, const BodyItemState& item);
 
     // The body's brushes, recoloured before every use.
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> bodyNameBrush;
@@ -591,6 +608,8 @@ public:
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> bodyAccentBrush;
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> bodyTagBrush;
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> listThumbBrush;
+    // The text layouts of the names wrapped under large icons, kept across frames.
+    WrappedNameLayouts wrappedNameLayouts;
 
     // ---- Item icons and thumbnails ------------------------------------------------------------------
     // Pixels; `side` is the side of the icon's square at (x, y).

@@ -101,6 +101,9 @@ inline constexpr size_t kFolderSizeOfferedSet = 2;
 inline constexpr size_t kFolderSizeCalculatingSet = 1;
 // The slot that holds the names of the folders known to be empty, which show the empty-folder glyph.
 inline constexpr size_t kFolderSizeEmptySet = 3;
+// The slot that holds the names of the folders whose size text is only approximate (a lower bound)
+// or tells that they are empty; their texts are shown in the secondary colour.
+inline constexpr size_t kFolderSizeSecondarySet = 0;
 
 // The details columns as the pane stores them: the relative widths of the folder columns and of
 // the search-result columns.

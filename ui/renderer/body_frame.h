@@ -16,6 +16,7 @@
 
 namespace quorl::ui {
 
+class FolderSizeClock;
 struct PaneView;
 struct Theme;
 
@@ -48,9 +49,10 @@ struct BodyFrame {
     int32_t slot = -1;
     // Animations may run: the system's client-area animations are on and high contrast is off.
     bool animations = false;
-    // Milliseconds since the pane's set of folders being sized became non-empty; 0 when it is empty
-    // or the pane keeps no records.
-    uint64_t size_elapsed_ms = 0;
+    // The size states' clock at the start of the call, and when each folder of the pane entered
+    // the set being sized (null for a pane that keeps no records: nothing is timed there).
+    uint64_t size_now_ms = 0;
+    const FolderSizeClock* size_clock = nullptr;
     // "Click to calculate" and "Calculating...".
     std::wstring click_to_calculate;
     std::wstring calculating;

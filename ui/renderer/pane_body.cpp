@@ -16,6 +16,7 @@
 #include "ui/renderer/body_frame.h"
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/row_backgrounds.h"
+#include "ui/renderer/size_states.h"
 #include "ui/status_chip.h"
 #include "ui/theme.h"
 #include "ui/zintra_engine.h"
@@ -29,8 +30,6 @@ using fluent::paint_colours::WithAlpha;
 
 constexpr int32_t kTextClickToCalculate = 2022;
 constexpr int32_t kTextCalculating = 1137;
-// Sizing folders keeps frames coming for this long after the set of folders being sized filled.
-constexpr uint64_t kSizeCalculationTimeoutMs = 10000;
 // The hover highlight slides to a newly hovered row in this time.
 constexpr uint32_t kHoverSlideMs = 100;
 constexpr uint32_t kHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
@@ -116,15 +115,13 @@ void MainRenderer::DrawPaneBody(const PaneView& view, float x, float y, float wi
         return;
     }
 
+    frame.size_now_ms = sizeStateClock();
     if (recorded) {
         loadingStartTicks[k] = 0;
-        uint64_t& start = sizeCalculationStartTicks[k];
-        if (view.folder_size_sets[kFolderSizeCalculatingSet].empty()) {
-            start = 0;
-        } else {
-            if (start == 0) start = frameTimeMs;
-            frame.size_elapsed_ms = frameTimeMs - start;
-            if (frame.size_elapsed_ms <= kSizeCalculationTimeoutMs) keepAnimatingBody = true;
+        // Each folder is timed from its own entry into the set being sized.
+        frame.size_clock = &sizeCalculationClocks[k];
+        if (sizeCalculationClocks[k].Follow(view.folder_size_sets[kFolderSizeCalculatingSet], frame.size_now_ms)) {
+            keepAnimatingBody = true;
         }
     }
     const bool systemAnimations = animationsQuery ? animationsQuery() : true;

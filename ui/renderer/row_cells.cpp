@@ -23,8 +23,6 @@
 
 namespace quorl::ui {
 
-using Microsoft::WRL::ComPtr;
-
 namespace {
 
 using fluent::paint_colours::FromRgb;
@@ -186,27 +184,16 @@ bool MainRenderer::DrawWrappedName(const std::wstring& name, const D2D1_RECT_F& 
     const FittedIconName fitted = FitIconName(compositor, factory, format, name, w, std::max(maxLines, 1), ranges);
     if (shortened) *shortened = fitted.truncated;
 
-    ComPtr<IDWriteTextLayout> layout;
-    if (FAILED(factory->CreateTextLayout(fitted.displayText.c_str(), static_cast<UINT32>(fitted.displayText.size()),
-                                         format, w, h, &layout)) ||
-        !layout) {
-        if (height) *height = h;
-        return fitted.truncated;
-    }
-    layout->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
-    layout->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
-    layout->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP);
-    const DWRITE_TRIMMING none{DWRITE_TRIMMING_GRANULARITY_NONE, 0, 0};
-    layout->SetTrimming(&none, nullptr);
-    if (height) {
-        DWRITE_TEXT_METRICS metrics{};
-        *height = SUCCEEDED(layout->GetMetrics(&metrics)) ? metrics.height : h;
-    }
+    // Laid out once for its text and box, and drawn from the kept layout in the frames after.
+    const WrappedNameLayouts::Layout laid =
+        wrappedNameLayouts.Get(factory, format, fitted.displayText, w, h, fitted.ranges);
+    if (height) *height = laid.layout ? laid.height : h;
+    if (!laid.layout) return fitted.truncated;
     const D2D1_POINT_2F origin{rect.left, rect.top};
     const D2D1_RECT_F clip{rect.left, rect.top, rect.left + w, rect.top + h};
-    if (!fitted.ranges.empty()) DrawNameHighlights(compositor, layout.Get(), origin, clip, fitted.ranges, theme, scale);
+    if (!fitted.ranges.empty()) DrawNameHighlights(compositor, laid.layout, origin, clip, fitted.ranges, theme, scale);
     if (ID2D1SolidColorBrush* brush = SolidBrush(bodyNameBrush, colour)) {
-        dc->DrawTextLayout(origin, layout.Get(), brush, D2D1_DRAW_TEXT_OPTIONS_CLIP);
+        dc->DrawTextLayout(origin, laid.layout, brush, D2D1_DRAW_TEXT_OPTIONS_CLIP);
     }
     return fitted.truncated;
 }

@@ -15,6 +15,7 @@
 #include "ui/renderer/body_frame.h"
 #include "ui/renderer/friendly_dates.h"
 #include "ui/renderer/group_texts.h"
+#include "ui/renderer/picture_item_texts.h"
 #include "ui/renderer/text_fitting.h"
 #include "ui/row_name_line.h"
 #include "ui/status_chip.h"
@@ -68,6 +69,30 @@ RowTags TagsOfRow(const PaneView& view, int32_t source, const RowPresentation& r
     return tags;
 }
 
+// The colour of a row's name: the text colour, or with "list_tag_name_color" its first tag's colour
+// drawn towards it; fainter when the row is dimmed, the secondary colour for hidden entries.
+D2D1_COLOR_F RowNameColour(const Theme& theme, const RowTags& tags, const RowPresentation& row, bool dimmed,
+                           bool tagColour, bool highContrast, bool darkByRed) {
+    constexpr uint32_t kHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    D2D1_COLOR_F colour = ThemeColour(theme, 1);
+    if (tagColour && tags.count > 0 && !highContrast && tags.colours[0].a > 0.0f) {
+        const float k = darkByRed ? 0.22f : 0.3f;
+        const D2D1_COLOR_F& tag = tags.colours[0];
+        const D2D1_COLOR_F& text = ThemeColour(theme, 1);
+        colour = D2D1_COLOR_F{tag.r + (text.r - tag.r) * k, tag.g + (text.g - tag.g) * k,
+                              tag.b + (text.b - tag.b) * k, 1.0f};
+    }
+    if (dimmed) {
+        colour.a = 0.55f;
+    } else if (!highContrast && (row.attributes & kHiddenSystem) == kHiddenSystem) {
+        colour = ThemeColour(theme, 2);
+        colour.a *= 0.78f;
+    } else if (!highContrast && (row.attributes & FILE_ATTRIBUTE_HIDDEN) != 0) {
+        colour = ThemeColour(theme, 2);
+    }
+    return colour;
+}
+
 }  // namespace
 
 void MainRenderer::DrawRowTexts(BodyFrame& frame, const BodyItemState& item) {
@@ -82,17 +107,29 @@ void MainRenderer::DrawRowTexts(BodyFrame& frame, const BodyItemState& item) {
     const bool largeIcons = IsLargeIconMode(mode);
     const bool renaming = item.source_index >= 0 && item.source_index == view.rename_row;
     const D2D1_RECT_F& r = item.item_rect;
-    const uint32_t hiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-    // Names of the large-icon views wrap under their pictures; their texts have a painter of their own.
     const RowTags tags = TagsOfRow(view, item.source_index, row);
+    const std::vector<HighlightRange> ranges = FindHighlightRanges(row.name, frame.terms);
+    // Names of the large-icon views without tags wrap under their pictures.
     if (largeIcons && tags.count == 0) {
-        DrawPictureItemTexts(frame, item);
+        if (!renaming) {
+            DrawWrappedItemName(frame, item,
+                                RowNameColour(theme, tags, row, item.dimmed, listTagNameColor, highContrast,
+                                              frame.dark_by_red),
+                                ranges);
+        }
+        DrawLargeIconFolderSize(frame, item);
         return;
     }
 
     // 1-3: the name box, the tags and the buttons.
     D2D1_RECT_F n = item.name_rect;
+    // A tagged name under a large icon stands on one line, centred under the picture with its dots.
+    if (largeIcons) {
+        const float textWidth = CachedTextWidth(compositor, compositor->secondaryFormat.Get(), row.name) +
+                                MatchHighlightExtraWidth(row.name, row.name, ranges, s);
+        n = TaggedLargeIconNameRect(n, textWidth, tags.count, s);
+    }
     const float nameHeight = std::max(n.bottom - n.top, 1.0f);
     const bool onlySelected = item.selected && view.selected_count == 1;
     const bool buttonsShown = details && !renaming && (item.hovered || onlySelected || row.starred);
@@ -121,8 +158,7 @@ void MainRenderer::DrawRowTexts(BodyFrame& frame, const BodyItemState& item) {
         nameTop = t0;
     }
 
-    // 5-7: the marks, the chip and the layout of the line.
-    const std::vector<HighlightRange> ranges = FindHighlightRanges(row.name, frame.terms);
+    // 6-7: the chip and the layout of the line.
     float chipWidth = 0.0f;
     if (item.chip != nullptr && !largeIcons) {
         chipWidth = MeasureStatusChip(*item.chip, s, compositor);
@@ -158,22 +194,8 @@ void MainRenderer::DrawRowTexts(BodyFrame& frame, const BodyItemState& item) {
 
     // 8-15, left out while the row is renamed in place.
     if (!renaming) {
-        D2D1_COLOR_F nameColour = ThemeColour(theme, 1);
-        if (listTagNameColor && tags.count > 0 && !highContrast && tags.colours[0].a > 0.0f) {
-            const float k = frame.dark_by_red ? 0.22f : 0.3f;
-            const D2D1_COLOR_F& tag = tags.colours[0];
-            const D2D1_COLOR_F& text = ThemeColour(theme, 1);
-            nameColour = D2D1_COLOR_F{tag.r + (text.r - tag.r) * k, tag.g + (text.g - tag.g) * k,
-                                      tag.b + (text.b - tag.b) * k, 1.0f};
-        }
-        if (item.dimmed) {
-            nameColour.a = 0.55f;
-        } else if (!highContrast && (row.attributes & hiddenSystem) == hiddenSystem) {
-            nameColour = ThemeColour(theme, 2);
-            nameColour.a *= 0.78f;
-        } else if (!highContrast && (row.attributes & FILE_ATTRIBUTE_HIDDEN) != 0) {
-            nameColour = ThemeColour(theme, 2);
-        }
+        const D2D1_COLOR_F nameColour =
+            RowNameColour(theme, tags, row, item.dimmed, listTagNameColor, highContrast, frame.dark_by_red);
         SolidBrush(bodyNameBrush, nameColour);
 
         Theme named = theme;
@@ -251,8 +273,9 @@ void MainRenderer::DrawRowTexts(BodyFrame& frame, const BodyItemState& item) {
     SolidBrush(bodySecondaryBrush, secondaryColour);
 
     if (details) DrawDetailsCells(frame, item);
+    if (largeIcons) DrawLargeIconFolderSize(frame, item);
     // The detail lines of tiles and content view.
-    if (mode == ViewMode::kTiles || mode == ViewMode::kContent) DrawPictureItemTexts(frame, item);
+    if (mode == ViewMode::kTiles || mode == ViewMode::kContent) DrawItemDetailLine(frame, item);
 
     if (line.star_shown == 0 && line.open_shown == 0 && line.more_shown == 0) return;
     const bool hoveredRow = frame.hover_index == item.source_index;
