@@ -17,6 +17,7 @@
 
 #include "core/ui_language.h"
 #include "tests/ui/chrome_canvas.h"
+#include "tests/ui/item_view_pixels.h"
 #include "ui/item_layout.h"
 #include "ui/main_renderer.h"
 #include "ui/pane_view.h"
@@ -29,55 +30,13 @@
 namespace quorl::ui {
 namespace {
 
+using namespace item_pixels;
+
 constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
 constexpr int kWidth = 640;
 constexpr int kHeight = 420;
 
 bool AnimationsOff() { return false; }
-
-uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    const auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
-
-int Luma(uint32_t p) {
-    return (static_cast<int>((p >> 16) & 0xFF) * 2126 + static_cast<int>((p >> 8) & 0xFF) * 7152 +
-            static_cast<int>(p & 0xFF) * 722) /
-           10000;
-}
-
-int ChannelDistance(uint32_t a, uint32_t b) {
-    int d = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
-    }
-    return d;
-}
-
-// The pixels of a box that differ from the background by more than `margin` in some channel.
-struct Ink {
-    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
-    int count = 0;
-    int darkest = 255;
-};
-Ink InkIn(const test::Pixels& p, uint32_t background, float x0, float y0, float x1, float y1, int margin = 40) {
-    Ink ink;
-    for (int y = std::max(static_cast<int>(std::floor(y0)), 0); y < std::min(static_cast<int>(std::ceil(y1)), p.height);
-         ++y) {
-        for (int x = std::max(static_cast<int>(std::floor(x0)), 0);
-             x < std::min(static_cast<int>(std::ceil(x1)), p.width); ++x) {
-            const uint32_t pixel = test::Rgb(p.At(x, y));
-            if (ChannelDistance(pixel, background) <= margin) continue;
-            ++ink.count;
-            ink.left = std::min(ink.left, x);
-            ink.top = std::min(ink.top, y);
-            ink.right = std::max(ink.right, x);
-            ink.bottom = std::max(ink.bottom, y);
-            ink.darkest = std::min(ink.darkest, Luma(pixel));
-        }
-    }
-    return ink;
-}
 
 int CountNear(const test::Pixels& p, uint32_t rgb, float x0, float y0, float x1, float y1, int tolerance) {
     int count = 0;
@@ -89,26 +48,7 @@ int CountNear(const test::Pixels& p, uint32_t rgb, float x0, float y0, float x1,
     return count;
 }
 
-fs::DirEntry File(const std::wstring& name, uint64_t size = 2048) {
-    fs::DirEntry entry;
-    entry.name = name;
-    entry.size = size;
-    entry.attributes = FILE_ATTRIBUTE_ARCHIVE;
-    // 2024-11-02 08:00 UTC.
-    const uint64_t time = 133749216000000000ull;
-    entry.modified = {static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
-    return entry;
-}
-
-fs::DirEntry Directory(const std::wstring& name) {
-    fs::DirEntry entry;
-    entry.name = name;
-    entry.is_directory = true;
-    entry.attributes = FILE_ATTRIBUTE_DIRECTORY;
-    return entry;
-}
-
-PaneView Folder(std::vector<fs::DirEntry> entries, ViewMode mode) {
+PaneView Pane(std::vector<fs::DirEntry> entries, ViewMode mode) {
     PaneView view;
     view.address = L"C:\\Pictures test";
     view.is_real_folder = true;
@@ -223,9 +163,9 @@ protected:
 
 TEST_F(PictureItemsTest, FoldersKnownToBeEmptyHaveTheirGlyphInTheLayoutsIconSquares) {
     std::vector<fs::DirEntry> entries;
-    for (int i = 0; i < 6; ++i) entries.push_back(Directory(L"Empty " + std::to_wstring(i)));
+    for (int i = 0; i < 6; ++i) entries.push_back(Folder(L"Empty " + std::to_wstring(i)));
     for (const ViewMode mode : {ViewMode::kLargeIcons, ViewMode::kTiles, ViewMode::kContent, ViewMode::kList}) {
-        PaneView view = Folder(entries, mode);
+        PaneView view = Pane(entries, mode);
         for (int i = 0; i < 6; ++i) view.folder_size_sets[kFolderSizeEmptySet].insert(L"Empty " + std::to_wstring(i));
         const ItemLayout layout = Layout(view);
         const test::Pixels p = Body(view);
@@ -250,7 +190,7 @@ TEST_F(PictureItemsTest, FilesShowTheShellsIconInTheLayoutsIconSquaresOnceItIsLo
     };
     const HWND hwnd = window_->Hwnd();
     renderer_.SetNotifyWindow(hwnd);
-    PaneView view = Folder({File(L"a.txt"), File(L"b.bin"), File(L"c.dat"), File(L"d.log")}, ViewMode::kMediumIcons);
+    PaneView view = Pane({File(L"a.txt"), File(L"b.bin"), File(L"c.dat"), File(L"d.log")}, ViewMode::kMediumIcons);
     const ItemLayout layout = Layout(view);
 
     // The generic icon stands in until the worker has the icons; the frames go on until it has.
@@ -281,7 +221,7 @@ TEST_F(PictureItemsTest, FilesShowTheShellsIconInTheLayoutsIconSquaresOnceItIsLo
 }
 
 TEST_F(PictureItemsTest, ALargeIconsNameWrapsOnTwoLinesAndAFolderWithASizeOnOneAboveIt) {
-    PaneView view = Folder({File(L"Quarterly planning notes.docx"), Directory(L"Quarterly planning notes")},
+    PaneView view = Pane({File(L"Quarterly planning notes.docx"), Folder(L"Quarterly planning notes")},
                            ViewMode::kLargeIcons);
     view.folder_size_texts[L"Quarterly planning notes"] = L"12.3 MB";
     view.folder_size_sets[kFolderSizeSecondarySet] = {L"Quarterly planning notes"};
@@ -310,7 +250,7 @@ TEST_F(PictureItemsTest, ALargeIconsNameWrapsOnTwoLinesAndAFolderWithASizeOnOneA
 TEST_F(PictureItemsTest, TheFullNameOfTheSingleSelectedItemIsShownOverTheItemsBelow) {
     const std::wstring longName =
         L"A very long name of a document that needs many more lines than two under its icon.docx";
-    PaneView view = Folder({File(longName)}, ViewMode::kLargeIcons);
+    PaneView view = Pane({File(longName)}, ViewMode::kLargeIcons);
     const ItemLayout layout = Layout(view);
     const D2D1_RECT_F cell = layout.ItemRect(0);
     const D2D1_RECT_F name = layout.NameRect(0);
@@ -338,7 +278,7 @@ TEST_F(PictureItemsTest, TheFullNameOfTheSingleSelectedItemIsShownOverTheItemsBe
     view.marquee_visible = true;
     EXPECT_EQ(boxBelow(Body(view)), 0) << "while a rubber band is drawn";
     view.marquee_visible = false;
-    PaneView shortView = Folder({File(L"Short.txt")}, ViewMode::kLargeIcons);
+    PaneView shortView = Pane({File(L"Short.txt")}, ViewMode::kLargeIcons);
     shortView.caret = 0;
     shortView.selected_count = 1;
     EXPECT_EQ(boxBelow(Body(shortView)), 0) << "a name that fits needs no box";
@@ -347,7 +287,7 @@ TEST_F(PictureItemsTest, TheFullNameOfTheSingleSelectedItemIsShownOverTheItemsBe
 TEST_F(PictureItemsTest, NamesUnderLargeIconsAreLaidOutOnceAndDrawnAgainFromTheirLayouts) {
     std::vector<fs::DirEntry> entries;
     for (int i = 0; i < 12; ++i) entries.push_back(File(L"Holiday photo number " + std::to_wstring(i) + L".jpg"));
-    PaneView view = Folder(std::move(entries), ViewMode::kLargeIcons);
+    PaneView view = Pane(std::move(entries), ViewMode::kLargeIcons);
     const ItemLayout layout = Layout(view);
     const auto [first, last] = layout.VisibleRange();
     int visible = 0;
@@ -384,12 +324,12 @@ TEST_F(PictureItemsTest, NamesUnderLargeIconsAreLaidOutOnceAndDrawnAgainFromThei
 }
 
 TEST_F(PictureItemsTest, TilesShowTheirDetailLineAndDrivesTheirUsage) {
-    fs::DirEntry drive = Directory(L"Local Disk (C:)");
+    fs::DirEntry drive = Folder(L"Local Disk (C:)");
     drive.path = L"C:\\";
     drive.drive_type = 3;
     drive.drive_total_bytes = 100ull << 30;
     drive.drive_free_bytes = 25ull << 30;
-    PaneView view = Folder({File(L"notes.txt", 2048), drive, Directory(L"Archive")}, ViewMode::kTiles);
+    PaneView view = Pane({File(L"notes.txt", 2048), drive, Folder(L"Archive")}, ViewMode::kTiles);
     view.folder_size_texts[L"Archive"] = L"12.3 MB";
     const ItemLayout layout = Layout(view);
     const test::Pixels p = Body(view);
@@ -430,7 +370,7 @@ TEST_F(PictureItemsTest, TilesShowTheirDetailLineAndDrivesTheirUsage) {
 }
 
 TEST_F(PictureItemsTest, ContentRowsAddTheDateToTheirLine) {
-    PaneView view = Folder({File(L"notes.txt", 2048)}, ViewMode::kContent);
+    PaneView view = Pane({File(L"notes.txt", 2048)}, ViewMode::kContent);
     const ItemLayout layout = Layout(view);
     const test::Pixels p = Body(view);
     const RowPresentation& row = view.RowPresentation(0);

@@ -16,18 +16,20 @@
 
 #include "core/ui_language.h"
 #include "index/content_result_store.h"
+#include "tests/support/wine.h"
 #include "tests/ui/chrome_canvas.h"
+#include "tests/ui/item_view_pixels.h"
 #include "ui/item_layout.h"
 #include "ui/main_renderer.h"
 #include "ui/pane_view.h"
 #include "ui/renderer/size_states.h"
 #include "ui/text_formats.h"
 #include "ui/theme.h"
-#include "tests/support/wine.h"
-#include "ui/popup_window.h"
 
 namespace quorl::ui {
 namespace {
+
+using namespace item_pixels;
 
 constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
 constexpr int kWidth = 640;
@@ -40,61 +42,10 @@ uint64_t TestNow() { return gNow; }
 bool AnimationsOff() { return false; }
 bool AnimationsOn() { return true; }
 
-uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    const auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
-
 // `top` at its own alpha over the opaque `under`, as 0xRRGGBB.
 uint32_t Over(const D2D1_COLOR_F& top, float alpha, const D2D1_COLOR_F& under) {
     return ToRgb(D2D1_COLOR_F{top.r * alpha + under.r * (1 - alpha), top.g * alpha + under.g * (1 - alpha),
                               top.b * alpha + under.b * (1 - alpha), 1.0f});
-}
-
-int Luma(uint32_t p) {
-    return (static_cast<int>((p >> 16) & 0xFF) * 2126 + static_cast<int>((p >> 8) & 0xFF) * 7152 +
-            static_cast<int>(p & 0xFF) * 722) /
-           10000;
-}
-
-int ChannelDistance(uint32_t a, uint32_t b) {
-    int d = 0;
-    for (int shift = 0; shift <= 16; shift += 8) {
-        d = std::max(d, std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)));
-    }
-    return d;
-}
-
-// The pixels of a box darker than the background by more than `margin`.
-struct Ink {
-    int left = 1 << 20;
-    int right = -1;
-    int count = 0;
-    int darkest = 255;
-};
-Ink InkIn(const test::Pixels& p, uint32_t background, int x0, int y0, int x1, int y1, int margin = 40) {
-    Ink ink;
-    const int base = Luma(background);
-    for (int y = std::max(y0, 0); y < std::min(y1, p.height); ++y) {
-        for (int x = std::max(x0, 0); x < std::min(x1, p.width); ++x) {
-            const int luma = Luma(p.At(x, y));
-            if (base - luma <= margin) continue;
-            ++ink.count;
-            ink.left = std::min(ink.left, x);
-            ink.right = std::max(ink.right, x);
-            ink.darkest = std::min(ink.darkest, luma);
-        }
-    }
-    return ink;
-}
-
-// The smallest channel distance to `rgb` of any pixel in the box.
-int BestMatch(const test::Pixels& p, int x0, int y0, int x1, int y1, uint32_t rgb) {
-    int best = 255;
-    for (int y = y0; y < y1; ++y) {
-        for (int x = x0; x < x1; ++x) best = std::min(best, ChannelDistance(test::Rgb(p.At(x, y)), rgb));
-    }
-    return best;
 }
 
 // The box of the pixels of columns [x0, x1) that differ between two frames. Tests look at their
@@ -116,22 +67,6 @@ Difference Differing(const test::Pixels& a, const test::Pixels& b, float x0, flo
         }
     }
     return d;
-}
-
-fs::DirEntry File(const std::wstring& name, uint64_t size) {
-    fs::DirEntry entry;
-    entry.name = name;
-    entry.size = size;
-    entry.attributes = FILE_ATTRIBUTE_ARCHIVE;
-    return entry;
-}
-
-fs::DirEntry Directory(const std::wstring& name) {
-    fs::DirEntry entry;
-    entry.name = name;
-    entry.is_directory = true;
-    entry.attributes = FILE_ATTRIBUTE_DIRECTORY;
-    return entry;
 }
 
 PaneView Details(std::vector<fs::DirEntry> entries) {
@@ -306,6 +241,15 @@ protected:
         ADD_FAILURE() << "no Size column";
     }
 
+    // A folder "Photos" being sized, and its Size cell's text box.
+    PaneView CalculatingPhotos(float* x, float* width) {
+        PaneView view = Details({Folder(L"Photos")});
+        view.folder_size_texts[L"Photos"] = LocalizedString(1137);
+        view.folder_size_sets[kFolderSizeCalculatingSet] = {L"Photos"};
+        SizeCell(view, x, width);
+        return view;
+    }
+
     uint32_t Background() const { return ToRgb(theme_.background); }
     // The calculating bar's track over the background, at `fade` of its strength.
     uint32_t Track(float fade) const { return Over(theme_.text, 0.06f * fade, theme_.background); }
@@ -355,12 +299,9 @@ TEST_F(SizeColumnTest, TheSizeBarGrowsFromTheRightEdgeFromTwoPercentToTheWholeCe
 }
 
 TEST_F(SizeColumnTest, CalculatingShowsItsBarOnlyAfter150MsAtFullStrengthWithoutAnimations) {
-    PaneView view = Details({Directory(L"Photos")});
-    view.folder_size_texts[L"Photos"] = LocalizedString(1137);
-    view.folder_size_sets[kFolderSizeCalculatingSet] = {L"Photos"};
     float x = 0;
     float width = 0;
-    SizeCell(view, &x, &width);
+    PaneView view = CalculatingPhotos(&x, &width);
     const int right = static_cast<int>(std::lround(x + width));
 
     const test::Pixels queued = BodyAt(view, 5000);
@@ -402,12 +343,9 @@ TEST_F(SizeColumnTest, WithAnimationsTheBarFadesInUnderItsSweep) {
     QUORL_SKIP_UNDER_WINE("Wine blends a gradient's stops as if they were premultiplied, so the sweep's transparent "
                           "ends paint the whole pill light; Windows leaves the track beside the highlight as it is");
     renderer_.animationsQuery = &AnimationsOn;
-    PaneView view = Details({Directory(L"Photos")});
-    view.folder_size_texts[L"Photos"] = LocalizedString(1137);
-    view.folder_size_sets[kFolderSizeCalculatingSet] = {L"Photos"};
     float x = 0;
     float width = 0;
-    SizeCell(view, &x, &width);
+    PaneView view = CalculatingPhotos(&x, &width);
     const int right = static_cast<int>(std::lround(x + width));
     const int left = right - 46;
 
@@ -433,12 +371,9 @@ TEST_F(SizeColumnTest, WithAnimationsTheBarFadesInUnderItsSweep) {
 
 TEST_F(SizeColumnTest, WithAnimationsCalculatingPulsesAndKeepsFramesComing) {
     renderer_.animationsQuery = &AnimationsOn;
-    PaneView view = Details({Directory(L"Photos")});
-    view.folder_size_texts[L"Photos"] = LocalizedString(1137);
-    view.folder_size_sets[kFolderSizeCalculatingSet] = {L"Photos"};
     float x = 0;
     float width = 0;
-    SizeCell(view, &x, &width);
+    PaneView view = CalculatingPhotos(&x, &width);
     const int right = static_cast<int>(std::lround(x + width));
     const int left = right - 46;
     const test::Pixels first = BodyAt(view, 12'000);
@@ -456,7 +391,7 @@ TEST_F(SizeColumnTest, WithAnimationsCalculatingPulsesAndKeepsFramesComing) {
 // The first folder was queued 9 s before the second: at 10.5 s the first is given up on and offers
 // a click again, while the second keeps calculating until its own ten seconds have passed.
 TEST_F(SizeColumnTest, AFolderQueuedLateIntoABusySetIsTimedOnItsOwn) {
-    PaneView view = Details({Directory(L"Early"), Directory(L"Late")});
+    PaneView view = Details({Folder(L"Early"), Folder(L"Late")});
     const std::wstring calculating = LocalizedString(1137);
     view.folder_size_texts = {{L"Early", calculating}, {L"Late", calculating}};
     view.folder_size_sets[kFolderSizeCalculatingSet] = {L"Early"};
@@ -495,9 +430,9 @@ TEST_F(SizeColumnTest, AFolderQueuedLateIntoABusySetIsTimedOnItsOwn) {
 }
 
 TEST_F(SizeColumnTest, APaneFromTheNinthOnTimesNothing) {
-    PaneView view = Details({Directory(L"Photos")});
-    view.folder_size_texts[L"Photos"] = LocalizedString(1137);
-    view.folder_size_sets[kFolderSizeCalculatingSet] = {L"Photos"};
+    float x = 0;
+    float width = 0;
+    const PaneView view = CalculatingPhotos(&x, &width);
     const auto frameInSlot = [&](uint64_t now) {
         gNow = now;
         return Paint(theme_, theme_.background, [&] {
@@ -506,14 +441,11 @@ TEST_F(SizeColumnTest, APaneFromTheNinthOnTimesNothing) {
         });
     };
     const test::Pixels start = frameInSlot(1000);
-    float x = 0;
-    float width = 0;
-    SizeCell(view, &x, &width);
     EXPECT_EQ(Differing(start, frameInSlot(30'000), x, x + width).count, 0) << "no bar and no timeout";
 }
 
 TEST_F(SizeColumnTest, AnOfferedFolderIsDimmerAndAHoveredOneOffersTheCalculation) {
-    PaneView view = Details({Directory(L"Known"), Directory(L"Offered"), Directory(L"Bare")});
+    PaneView view = Details({Folder(L"Known"), Folder(L"Offered"), Folder(L"Bare")});
     view.folder_size_texts = {{L"Known", L"3.4 MB"}, {L"Offered", L"3.4 MB"}};
     view.folder_size_sets[kFolderSizeOfferedSet] = {L"Offered", L"Bare"};
     float x = 0;
