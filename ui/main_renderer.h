@@ -447,6 +447,10 @@ public:
     // The ancestor columns (and the trailing column) of a pane that shows its column view.
     void DrawColumnView(const WindowViewModel& vm, const PaneView& view, const D2D1_RECT_F& paneRect, int paneIndex,
                         const Theme& theme);
+    // One column of the column view in its rectangle: its title, then its visible rows with the
+    // selection, the hovered row and the scroll thumb, or the text of an empty or failed column.
+    void DrawColumn(const WindowViewModel& vm, const PaneView& view, const ColumnView& column, int32_t columnIndex,
+                    const D2D1_RECT_F& columnRect, int paneIndex, const Theme& theme);
 
     // ---- Pane strips --------------------------------------------------------------------------------
     // Between the header band and the body, each from y over the current list (left, width); each
