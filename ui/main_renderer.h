@@ -27,6 +27,7 @@
 #include "ui/renderer/body_item_state.h"
 #include "ui/renderer/breadcrumbs.h"
 #include "ui/renderer/details_columns.h"
+#include "ui/renderer/item_motion_tracker.h"
 #include "ui/renderer/pane_geometry.h"
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/surface_alphas.h"
@@ -39,6 +40,7 @@
 #include "ui/renderer/text_fitting.h"
 #include "ui/renderer/title_bar_layout.h"
 #include "ui/renderer/toolbar_layout.h"
+#include "ui/renderer/view_transition.h"
 #include "ui/theme.h"
 #include "ui/toolbar_entries.h"
 #include "ui/window_material.h"
@@ -510,6 +512,10 @@ public:
     std::array<FadeTracker, kBodySlots> linkReveals{};
     std::array<uint64_t, kBodySlots> loadingStartTicks{};
     std::array<uint64_t, kBodySlots> sizeCalculationStartTicks{};
+    // Per pane slot, the body's motion: the crossfade after a change of view mode and the slide of
+    // items after a small change of rows, with the light on rows that arrived.
+    std::array<ViewTransition, kBodySlots> viewTransitions{};
+    std::array<ItemMotionTracker, kBodySlots> itemMotions{};
     // Whether the system's client-area animations are on; asked once per pane body.
     bool (*animationsQuery)() = &AnimationsEnabled;
 
@@ -548,6 +554,17 @@ public:
     void DrawLoadingSkeleton(int slot, const D2D1_RECT_F& body, const Theme& theme);
     // The texts of the picture-centred views: wrapped names under large icons, tiles' detail lines.
     void DrawPictureItemTexts(BodyFrame& frame, const BodyItemState& item);
+    // While a view-mode transition runs: the previous view's names, details cells and the icons of
+    // items that lost their place, fading out over the items in `itemRect` (the body).
+    void DrawOutgoingViewLayer(const PaneView& view, const ViewTransition& transition, const D2D1_RECT_F& itemRect,
+                               const Theme& theme);
+    // The icon of an item in flight during a view-mode transition: sliding and resizing between its
+    // old and new squares and crossfading between thumbnail and type icon. The morph's rectangles
+    // are moved back by (offsetX, offsetY), the translation the item is drawn under; `iconRect` is
+    // its icon in the new layout.
+    void DrawMorphingIcon(const RowPresentation& row, const PaneView& view, const ItemTransitionSample& morph,
+                          float offsetX, float offsetY, const D2D1_RECT_F& iconRect, ViewMode previousMode,
+                          const Theme& theme);
 
     // The body's brushes, recoloured before every use.
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> bodyNameBrush;
