@@ -161,13 +161,22 @@ TEST_F(PaneBodyMotionTest, ThirtyOneRowsAtOnceAreNeitherLitNorSlid) {
 TEST_F(PaneBodyMotionTest, WithoutTheSystemsAnimationsEverythingIsAtItsEndAtOnce) {
     renderer_.animationsQuery = &AnimationsOff;
     Body(Selecting(Folder(10), kFifth), 1000);
-    const test::Pixels p = Body(Selecting(Folder(10, 1), kFifthAfterOne), 1016);
+    test::Pixels p = Body(Selecting(Folder(10, 1), kFifthAfterOne), 1016);
     EXPECT_TRUE(test::NearRgb(Plate(p, 0), Background(), 1)) << "no light";
     EXPECT_TRUE(test::NearRgb(Plate(p, 6), Selected(), 2)) << "no slide";
 
+    // The hover highlight jumps to a newly hovered row.
+    PaneView hovered = Folder(10, 1);
+    hovered.hover_row = 0;
+    Body(hovered, 1020);
+    hovered.hover_row = 4;
+    p = Body(hovered, 1024);
+    EXPECT_TRUE(test::NearRgb(Plate(p, 4), OverRgb(theme_.hoverFill, theme_.background), 1));
+    EXPECT_TRUE(test::NearRgb(Plate(p, 0), Background(), 1));
+    EXPECT_FALSE(renderer_.keepAnimatingBody);
+
     // A change of view mode shows the new view at once, in one pass.
-    PaneView icons = Folder(10, 1, ViewMode::kLargeIcons);
-    Body(icons, 1032);
+    Body(Folder(10, 1, ViewMode::kLargeIcons), 1032);
     EXPECT_FALSE(renderer_.viewTransitions[0].animating);
     EXPECT_TRUE(renderer_.viewTransitions[0].start.empty());
     EXPECT_FALSE(renderer_.keepAnimatingBody);

@@ -23,6 +23,7 @@
 #include "ui/pane_view.h"
 #include "ui/renderer/item_icons.h"
 #include "ui/renderer/primitives.h"
+#include "ui/renderer/scoped_clip.h"
 #include "ui/theme.h"
 #include "ui/window_view_model.h"
 
@@ -52,20 +53,6 @@ bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix) {
     return std::equal(tail.begin(), tail.end(), suffix.begin(),
                       [](wchar_t a, wchar_t b) { return std::towlower(a) == std::towlower(b); });
 }
-
-// Pushes an aliased axis-aligned clip for the life of the scope.
-class AliasedClip {
-public:
-    AliasedClip(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect) : dc_(dc) {
-        dc_->PushAxisAlignedClip(rect, D2D1_ANTIALIAS_MODE_ALIASED);
-    }
-    ~AliasedClip() { dc_->PopAxisAlignedClip(); }
-    AliasedClip(const AliasedClip&) = delete;
-    AliasedClip& operator=(const AliasedClip&) = delete;
-
-private:
-    ID2D1DeviceContext* dc_;
-};
 
 // One line of text in the box, vertically centred in it, in the format's own text alignment.
 void DrawCentredLine(ID2D1DeviceContext* dc, IDWriteFactory* factory, IDWriteTextFormat* format, ID2D1Brush* brush,
@@ -137,7 +124,7 @@ void MainRenderer::DrawColumnView(const WindowViewModel& vm, const PaneView& vie
             DrawColumn(vm, view, *column, slot.index, rect, paneIndex, theme);
         } else {
             // A scrolled ancestor may stick out of the strip; its clip keeps it off its neighbours.
-            AliasedClip clip(dc, rect);
+            ScopedAliasedClip clip(dc, rect);
             DrawColumn(vm, view, *column, slot.index, rect, paneIndex, theme);
         }
     }
@@ -184,7 +171,7 @@ void MainRenderer::DrawColumn(const WindowViewModel& vm, const PaneView& view, c
     IDWriteFactory* factory = compositor->dwriteFactory.Get();
     const float s = scale;
     const float width = rect.right - rect.left;
-    AliasedClip columnClip(dc, rect);
+    ScopedAliasedClip columnClip(dc, rect);
 
     const std::wstring title = column.caption.empty() ? ColumnTitleFromPath(column) : column.caption;
     DrawCentredLine(dc, factory, compositor->smallFormat.Get(), SolidBrush(paneBrush, ThemeColour(theme, 2)), title,
@@ -211,7 +198,7 @@ void MainRenderer::DrawColumn(const WindowViewModel& vm, const PaneView& view, c
     const float maxScroll = ColumnMaxScroll(column, viewport);
     const float corner = theme.metrics[Theme::controlCornerRadius] * s;
     {
-        AliasedClip listClip(dc, D2D1_RECT_F{rect.left, listTop, rect.right, listTop + viewport});
+        ScopedAliasedClip listClip(dc, D2D1_RECT_F{rect.left, listTop, rect.right, listTop + viewport});
         const double first = std::max(std::floor(offset / rowHeight), 0.0f);
         const double last = std::min(std::ceil((offset + viewport) / rowHeight), static_cast<float>(n) - 1.0f);
         const bool overThisColumn = vm.hover_element == static_cast<int>(ElementId::ColumnViewEntry) &&

@@ -17,6 +17,7 @@
 #include "ui/renderer/body_frame.h"
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/row_backgrounds.h"
+#include "ui/renderer/scoped_clip.h"
 #include "ui/renderer/scoped_translation.h"
 #include "ui/status_chip.h"
 #include "ui/theme.h"
@@ -56,18 +57,7 @@ const PathChip* RowChip(const PaneView& view, int32_t source) {
 }
 
 // Pushes the body rectangle as an aliased clip for the life of the scope.
-class BodyClip {
-public:
-    BodyClip(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect) : dc_(dc) {
-        dc_->PushAxisAlignedClip(rect, D2D1_ANTIALIAS_MODE_ALIASED);
-    }
-    ~BodyClip() { dc_->PopAxisAlignedClip(); }
-    BodyClip(const BodyClip&) = delete;
-    BodyClip& operator=(const BodyClip&) = delete;
-
-private:
-    ID2D1DeviceContext* dc_;
-};
+using BodyClip = ScopedAliasedClip;
 
 }  // namespace
 
