@@ -27,6 +27,7 @@
 #include "ui/renderer/body_item_state.h"
 #include "ui/renderer/breadcrumbs.h"
 #include "ui/renderer/details_columns.h"
+#include "ui/renderer/item_motion_tracker.h"
 #include "ui/renderer/pane_geometry.h"
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/size_states.h"
@@ -43,6 +44,7 @@
 #include "ui/renderer/window_overview.h"
 #include "ui/renderer/window_switcher.h"
 #include "ui/renderer/wrapped_name_layouts.h"
+#include "ui/renderer/view_transition.h"
 #include "ui/theme.h"
 #include "ui/toolbar_entries.h"
 #include "ui/window_material.h"
@@ -486,6 +488,10 @@ public:
     // The ancestor columns (and the trailing column) of a pane that shows its column view.
     void DrawColumnView(const WindowViewModel& vm, const PaneView& view, const D2D1_RECT_F& paneRect, int paneIndex,
                         const Theme& theme);
+    // One column of the column view in its rectangle: its title, then its visible rows with the
+    // selection, the hovered row and the scroll thumb, or the text of an empty or failed column.
+    void DrawColumn(const WindowViewModel& vm, const PaneView& view, const ColumnView& column, int32_t columnIndex,
+                    const D2D1_RECT_F& columnRect, int paneIndex, const Theme& theme);
 
     // ---- Pane strips --------------------------------------------------------------------------------
     // Between the header band and the body, each from y over the current list (left, width); each
@@ -547,6 +553,10 @@ public:
     std::array<FolderSizeClock, kBodySlots> sizeCalculationClocks{};
     // The clock of the folder-size states (GetTickCount64); read once per pane body.
     uint64_t (*sizeStateClock)() = &SizeStateTicks;
+    // Per pane slot, the body's motion: the crossfade after a change of view mode and the slide of
+    // items after a small change of rows, with the light on rows that arrived.
+    std::array<ViewTransition, kBodySlots> viewTransitions{};
+    std::array<ItemMotionTracker, kBodySlots> itemMotions{};
     // Whether the system's client-area animations are on; asked once per pane body.
     bool (*animationsQuery)() = &AnimationsEnabled;
 
@@ -598,6 +608,17 @@ public:
     void DrawLargeIconFolderSize(BodyFrame& frame, const BodyItemState& item);
     // A drive tile's usage bar with its free space, or the detail line of tiles and content view.
     void DrawItemDetailLine(BodyFrame& frame, const BodyItemState& item);
+    // While a view-mode transition runs: the previous view's names, details cells and the icons of
+    // items that lost their place, fading out over the items in `itemRect` (the body).
+    void DrawOutgoingViewLayer(const PaneView& view, const ViewTransition& transition, const D2D1_RECT_F& itemRect,
+                               const Theme& theme);
+    // The icon of an item in flight during a view-mode transition: sliding and resizing between its
+    // old and new squares and crossfading between thumbnail and type icon. The morph's rectangles
+    // are moved back by (offsetX, offsetY), the translation the item is drawn under; `iconRect` is
+    // its icon in the new layout.
+    void DrawMorphingIcon(const RowPresentation& row, const PaneView& view, const ItemTransitionSample& morph,
+                          float offsetX, float offsetY, const D2D1_RECT_F& iconRect, ViewMode previousMode,
+                          const Theme& theme);
 
     // The body's brushes, recoloured before every use.
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> bodyNameBrush;

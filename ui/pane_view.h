@@ -71,6 +71,9 @@ struct ColumnView {
     // The column's listing has not arrived yet, or it failed and nothing is shown.
     bool loading = false;
     bool failed = false;
+    // Indices of listing entries drawn with the generic folder icon and without a chevron; null
+    // for none.
+    std::shared_ptr<const std::unordered_set<int32_t>> generic_icons;
 };
 
 // The values of the recent-changes view's strip.

@@ -102,5 +102,162 @@ TEST(ViewTransitionTest, ANewItemFadesInAndRisesByTheSlide) {
     EXPECT_FLOAT_EQ(half.itemRect.left, 200);
 }
 
+
+// The record from frame to frame: a pane that drew two items in details view (mode 5) at frame 1.
+class ViewTransitionRecordTest : public ::testing::Test {
+protected:
+    static constexpr int32_t kDetails = 5;
+    static constexpr int32_t kLargeIcons = 1;
+    static constexpr uint64_t kKey = 0xC0FFEE;
+    static constexpr D2D1_RECT_F kBody{0, 0, 640, 400};
+
+    void SetUp() override {
+        Frame(kDetails, 1, 1000);
+        transition_.Record(7, kOldItem, kOldIcon);
+        transition_.Record(8, {0, 20, 100, 40}, {4, 22, 20, 38});
+    }
+
+    ViewTransition::Frame Frame(int32_t mode, uint64_t frame, uint64_t now, bool loading = false,
+                                bool animations = true, uint64_t key = kKey, uint64_t rows = 2) {
+        return transition_.Update(key, mode, frame, now, loading, kBody, 0.0, 40.0, 34.0f, rows, nullptr, animations);
+    }
+
+    ViewTransition transition_;
+};
+
+TEST_F(ViewTransitionRecordTest, AChangeOfViewModeStartsFromWhatTheLastFrameDrew) {
+    const ViewTransition::Frame started = Frame(kLargeIcons, 2, 1016);
+    EXPECT_TRUE(started.animating);
+    EXPECT_FLOAT_EQ(started.fadeIn, 0.0f);
+    EXPECT_EQ(transition_.previousViewMode, kDetails);
+    EXPECT_EQ(transition_.viewMode, kLargeIcons);
+    ASSERT_EQ(transition_.start.size(), 2u);
+    ExpectRect(transition_.start.at(7).icon, kOldIcon, "start of item 7");
+    EXPECT_TRUE(transition_.currentFrame.empty()) << "this frame records afresh";
+    EXPECT_TRUE(transition_.previous.valid);
+    EXPECT_DOUBLE_EQ(transition_.previous.scrollY, 40.0);
+    EXPECT_EQ(transition_.previous.rowCount, 2u);
+    EXPECT_FLOAT_EQ(transition_.elapsedMs, 0.0f) << "the starting frame takes no time";
+}
+
+TEST_F(ViewTransitionRecordTest, ItEndsAt490MsAndTheNewTextsWaitFor120Ms) {
+    ASSERT_TRUE(Frame(kLargeIcons, 2, 2000).animating);
+    const struct {
+        uint64_t elapsed;
+        bool animating;
+        float fadeIn;
+    } steps[] = {
+        {10, true, 0.0f},     {120, true, 0.0f},  {130, true, SmoothStep((130 / 400.0f - 0.3f) / 0.55f)},
+        {230, true, 0.5f},    {340, true, 1.0f},  {480, true, 1.0f},
+        {490, false, 1.0f},
+    };
+    uint64_t frame = 2;
+    uint64_t elapsed = 0;
+    for (const auto& step : steps) {
+        // Frames 10 ms apart up to the step's time.
+        ViewTransition::Frame result;
+        while (elapsed < step.elapsed) {
+            elapsed += 10;
+            result = Frame(kLargeIcons, ++frame, 2000 + elapsed);
+        }
+        EXPECT_EQ(result.animating, step.animating) << step.elapsed << " ms";
+        EXPECT_NEAR(result.fadeIn, step.fadeIn, 1e-5) << step.elapsed << " ms";
+        EXPECT_FLOAT_EQ(transition_.elapsedMs, static_cast<float>(step.elapsed));
+    }
+    EXPECT_TRUE(transition_.start.empty()) << "an ended transition lets its start places go";
+    const ViewTransition::Frame after = Frame(kLargeIcons, ++frame, 2600);
+    EXPECT_FALSE(after.animating);
+    EXPECT_FLOAT_EQ(after.fadeIn, 1.0f);
+}
+
+TEST_F(ViewTransitionRecordTest, ASlowFrameAdvancesItBy33MsAtMost) {
+    ASSERT_TRUE(Frame(kLargeIcons, 2, 2000).animating);
+    Frame(kLargeIcons, 3, 2500);
+    EXPECT_FLOAT_EQ(transition_.elapsedMs, 33.0f);
+    Frame(kLargeIcons, 4, 2520);
+    EXPECT_FLOAT_EQ(transition_.elapsedMs, 53.0f);
+    Frame(kLargeIcons, 4, 2520);
+    EXPECT_FLOAT_EQ(transition_.elapsedMs, 53.0f) << "the same moment again adds nothing";
+
+    // However slow the frames, the items are seen moving: fifteen frames of 33 ms end it.
+    transition_ = ViewTransition{};
+    SetUp();
+    ASSERT_TRUE(Frame(kLargeIcons, 2, 5000).animating);
+    int frames = 0;
+    while (transition_.animating && frames < 100) {
+        ++frames;
+        Frame(kLargeIcons, 2 + static_cast<uint64_t>(frames), 5000 + 1000 * static_cast<uint64_t>(frames));
+    }
+    EXPECT_EQ(frames, 15);
+}
+
+TEST_F(ViewTransitionRecordTest, NoTransitionWithoutAPreviousFrameOfTheSameContent) {
+    const struct {
+        const char* name;
+        uint64_t frame;
+        bool loading;
+        bool animations;
+        uint64_t key;
+    } cases[] = {
+        {"a frame skipped", 3, false, true, kKey},
+        {"another folder", 2, false, true, kKey + 1},
+        {"the pane is loading", 2, true, true, kKey},
+        {"client-area animations off", 2, false, false, kKey},
+    };
+    for (const auto& c : cases) {
+        transition_ = ViewTransition{};
+        SetUp();
+        transition_.start[99] = {kOldItem, kOldIcon};
+        const ViewTransition::Frame result = Frame(kLargeIcons, c.frame, 1016, c.loading, c.animations, c.key);
+        EXPECT_FALSE(result.animating) << c.name;
+        EXPECT_FLOAT_EQ(result.fadeIn, 1.0f) << c.name;
+        EXPECT_TRUE(transition_.start.empty()) << c.name;
+        EXPECT_EQ(transition_.viewMode, kLargeIcons) << c.name;
+    }
+    // Nothing drawn in the frame before: nothing to move from.
+    ViewTransition fresh;
+    fresh.Update(kKey, kDetails, 1, 1000, false, kBody, 0, 0, 34, 0, nullptr, true);
+    EXPECT_FALSE(fresh.Update(kKey, kLargeIcons, 2, 1016, false, kBody, 0, 0, 34, 0, nullptr, true).animating);
+}
+
+TEST_F(ViewTransitionRecordTest, ASkippedFrameForgetsEveryItemAndStops) {
+    ASSERT_TRUE(Frame(kLargeIcons, 2, 1016).animating);
+    transition_.Record(7, kNewItem, kNewIcon);
+    Frame(kLargeIcons, 4, 1050);
+    EXPECT_FALSE(transition_.animating);
+    EXPECT_TRUE(transition_.start.empty());
+    EXPECT_TRUE(transition_.previousFrame.empty());
+    EXPECT_TRUE(transition_.currentFrame.empty());
+}
+
+TEST_F(ViewTransitionRecordTest, ASecondSwitchStartsAfreshFromThePlacesDrawnLast) {
+    ASSERT_TRUE(Frame(kLargeIcons, 2, 1016).animating);
+    Frame(kLargeIcons, 3, 1116);
+    // Half way, item 7 was drawn here.
+    const D2D1_RECT_F halfItem{100, 50, 200, 120};
+    const D2D1_RECT_F halfIcon{105, 55, 150, 100};
+    transition_.Record(7, halfItem, halfIcon);
+    ASSERT_GT(transition_.elapsedMs, 0.0f);
+    const ViewTransition::Frame again = Frame(kDetails, 4, 1132);
+    EXPECT_TRUE(again.animating);
+    EXPECT_FLOAT_EQ(transition_.elapsedMs, 0.0f);
+    EXPECT_EQ(transition_.previousViewMode, kLargeIcons);
+    ASSERT_EQ(transition_.start.size(), 1u);
+    ExpectRect(transition_.start.at(7).icon, halfIcon, "from where it was drawn");
+}
+
+TEST_F(ViewTransitionRecordTest, AFrameRecordsAtMost1024Items) {
+    Frame(kDetails, 2, 1016);
+    for (uint64_t key = 0; key < 1100; ++key) transition_.Record(key, kOldItem, kOldIcon);
+    EXPECT_EQ(transition_.currentFrame.size(), ViewTransition::kMaxRecordedItems);
+    EXPECT_EQ(ViewTransition::kMaxRecordedItems, 1024u);
+}
+
+TEST(SmoothStepTest, FlatAtBothEnds) {
+    const struct {
+        float t, value;
+    } rows[] = {{-1, 0}, {0, 0}, {0.25f, 0.15625f}, {0.5f, 0.5f}, {1, 1}, {2, 1}};
+    for (const auto& row : rows) EXPECT_FLOAT_EQ(SmoothStep(row.t), row.value) << row.t;
+}
 }  // namespace
 }  // namespace quorl::ui

@@ -5,6 +5,7 @@
 #include "ui/renderer/pane_body.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string_view>
 
 #include "core/ui_language.h"
@@ -17,6 +18,8 @@
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/row_backgrounds.h"
 #include "ui/renderer/size_states.h"
+#include "ui/renderer/scoped_clip.h"
+#include "ui/renderer/scoped_translation.h"
 #include "ui/status_chip.h"
 #include "ui/theme.h"
 #include "ui/zintra_engine.h"
@@ -53,18 +56,7 @@ const PathChip* RowChip(const PaneView& view, int32_t source) {
 }
 
 // Pushes the body rectangle as an aliased clip for the life of the scope.
-class BodyClip {
-public:
-    BodyClip(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect) : dc_(dc) {
-        dc_->PushAxisAlignedClip(rect, D2D1_ANTIALIAS_MODE_ALIASED);
-    }
-    ~BodyClip() { dc_->PopAxisAlignedClip(); }
-    BodyClip(const BodyClip&) = delete;
-    BodyClip& operator=(const BodyClip&) = delete;
-
-private:
-    ID2D1DeviceContext* dc_;
-};
+using BodyClip = ScopedAliasedClip;
 
 }  // namespace
 
@@ -76,9 +68,12 @@ bool IsCutRow(const PaneView& view, const RowPresentation& row) {
     return !full.empty() && view.cut_paths.contains(full);
 }
 
+uint64_t BodyLocationKey(const PaneView& view) {
+    return ZintraTextHash(view.address) ^ (31 * ZintraTextHash(view.filter_text));
+}
+
 uint64_t BodyContentKey(const PaneView& view) {
-    return ZintraTextHash(view.address) ^ (31 * ZintraTextHash(view.filter_text)) ^
-           (static_cast<uint64_t>(view.view_mode) << 56);
+    return BodyLocationKey(view) ^ (static_cast<uint64_t>(view.view_mode) << 56);
 }
 
 bool RenameFrameShown(const PaneView& view) {
@@ -133,8 +128,8 @@ void MainRenderer::DrawPaneBody(const PaneView& view, float x, float y, float wi
 
     const std::vector<ListGroup>* groups = PaneViewGroupBands(view);
     const ViewMode mode = view.view_mode;
-    frame.layout = BuildItemLayout(mode, frame.body, rows, view.scroll_x, view.scroll_y, s,
-                                   PaneRowHeight(view, frame.body), groups);
+    const float rowHeightDip = PaneRowHeight(view, frame.body);
+    frame.layout = BuildItemLayout(mode, frame.body, rows, view.scroll_x, view.scroll_y, s, rowHeightDip, groups);
     const ItemLayout& layout = frame.layout;
     const auto [first, last] = layout.VisibleRange();
     if (mode == ViewMode::kDetails) frame.columns = LayoutDetailsColumns(frame.body, view);
@@ -146,8 +141,23 @@ void MainRenderer::DrawPaneBody(const PaneView& view, float x, float y, float wi
     const uint64_t contentKey = BodyContentKey(view);
     const D2D1_RECT_F& body = frame.body;
 
+    // The slot's motion records: the slide after a small change of rows, and the crossfade after a
+    // change of view mode, which draws the body in two passes while it runs.
+    ItemMotionTracker* motion = recorded ? &itemMotions[k] : nullptr;
+    ViewTransition* transition = recorded ? &viewTransitions[k] : nullptr;
+    ViewTransition::Frame crossfade;
+    if (recorded) {
+        motion->BeginFrame(contentKey, view.scroll_x, view.scroll_y, rows, frameId, frameTimeMs,
+                           !view.is_search_like && !view.listing_pending, systemAnimations);
+        crossfade = transition->Update(BodyLocationKey(view), static_cast<int32_t>(mode), frameId, frameTimeMs,
+                                       view.listing_pending, body, view.scroll_x, view.scroll_y, rowHeightDip, rows,
+                                       groups != nullptr ? view.list_groups : nullptr, systemAnimations);
+    }
+    const bool transitioning = crossfade.animating;
+    const auto previousMode = transition != nullptr ? static_cast<ViewMode>(transition->previousViewMode) : mode;
+
     // The hover highlight, once under all items, sliding from the row hovered before.
-    if (recorded && view.hover_row >= 0 && first >= 0) {
+    if (recorded && !transitioning && view.hover_row >= 0 && first >= 0) {
         for (int64_t position = first; position <= last; ++position) {
             const auto i = static_cast<int32_t>(position);
             if (PaneViewSourceIndex(view, i) != view.hover_row) continue;
@@ -155,6 +165,7 @@ void MainRenderer::DrawPaneBody(const PaneView& view, float x, float y, float wi
             const D2D1_RECT_F shown = hoverRectangles[k].UpdateWith(contentKey, static_cast<uint64_t>(view.hover_row),
                                                                     target, frameId, frameTimeMs, kHoverSlideMs,
                                                                     systemAnimations);
+            if (!hoverRectangles[k].done) keepAnimatingBody = true;
             BodyClip clip(dc, body);
             FillRoundedRect(dc, SolidBrush(bodyHoverBrush, ThemeColour(theme, 4)), shown.left, shown.top,
                             shown.right - shown.left, shown.bottom - shown.top, frame.corner_radius);
@@ -163,68 +174,115 @@ void MainRenderer::DrawPaneBody(const PaneView& view, float x, float y, float wi
     }
 
     const std::wstring unavailable = PickLocalized(L"目标不可用", L"Target unavailable");
-    // Counted in 64 bits so that the last index of a full range does not overflow the step.
-    for (int64_t position = first; first >= 0 && position <= last; ++position) {
-        const auto i = static_cast<int32_t>(position);
-        const D2D1_RECT_F r = layout.ItemRect(i);
-        if (r.right <= body.left || r.left >= body.right || r.bottom <= body.top || r.top >= body.bottom ||
-            r.bottom - r.top < 0.5f) {
-            continue;
+    const int passes = transitioning ? 2 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const bool backgroundPass = pass == 0;
+        const bool textPass = !transitioning || pass == 1;
+        // The new texts fade in over the pictures; where layers ignore their opacity they show whole.
+        const bool fading = transitioning && pass == 1 && crossfade.fadeIn < 0.999f;
+        if (fading) {
+            dc->PushLayer(D2D1::LayerParameters1(body, nullptr, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE,
+                                                 D2D1::IdentityMatrix(), std::max(crossfade.fadeIn, 1.0f / 255.0f)),
+                          nullptr);
         }
-        const int32_t source = PaneViewSourceIndex(view, i);
-        if (source < 0) continue;
-        if (view.content_results && !view.content_results->IsRowCached(static_cast<uint64_t>(source))) {
-            view.content_results->Prefetch(static_cast<uint64_t>(source));
-            DrawLoadingRow(r, theme);
-            continue;
-        }
-        const RowPresentation& row = view.RowPresentation(source);
+        // Each pass counts its items from 0, so that both place an item alike.
+        int32_t ordinal = 0;
+        // Counted in 64 bits so that the last index of a full range does not overflow the step.
+        for (int64_t position = first; first >= 0 && position <= last; ++position) {
+            const auto i = static_cast<int32_t>(position);
+            const D2D1_RECT_F r = layout.ItemRect(i);
+            if (r.right <= body.left || r.left >= body.right || r.bottom <= body.top || r.top >= body.bottom ||
+                r.bottom - r.top < 0.5f) {
+                continue;
+            }
+            const int32_t source = PaneViewSourceIndex(view, i);
+            if (source < 0) continue;
+            if (view.content_results && !view.content_results->IsRowCached(static_cast<uint64_t>(source))) {
+                view.content_results->Prefetch(static_cast<uint64_t>(source));
+                if (textPass) DrawLoadingRow(r, theme);
+                continue;
+            }
+            const RowPresentation& row = view.RowPresentation(source);
 
-        BodyItemState item;
-        item.item_index = i;
-        item.source_index = source;
-        item.item_rect = r;
-        item.row = &row;
-        item.key = BodyItemKey(row);
-        item.large_icons = IsLargeIconMode(mode);
-        item.name_rect = layout.NameRect(i);
-        item.icon_rect = layout.IconRect(i);
-        item.thumbnail_rect = layout.ThumbnailRect(i);
-        item.chip = RowChip(view, source);
-        if (item.chip != nullptr && item.large_icons) {
-            const float h = std::min(0.3f * (item.icon_rect.bottom - item.icon_rect.top), 18.0f * s);
-            for (D2D1_RECT_F* rect : {&item.icon_rect, &item.thumbnail_rect}) {
-                rect->top += h;
-                rect->left += h / 2.0f;
-                rect->right -= h / 2.0f;
+            BodyItemState item;
+            item.item_index = i;
+            item.source_index = source;
+            item.row = &row;
+            item.key = BodyItemKey(row);
+            item.large_icons = IsLargeIconMode(mode);
+            item.text_pass = textPass;
+            item.transition_pass = transitioning;
+            const D2D1_POINT_2F slide = motion != nullptr ? motion->Slide(item.key, r.left, r.top) : D2D1_POINT_2F{};
+            item.name_rect = layout.NameRect(i);
+            item.icon_rect = layout.IconRect(i);
+            item.thumbnail_rect = layout.ThumbnailRect(i);
+            item.chip = RowChip(view, source);
+            if (item.chip != nullptr && item.large_icons) {
+                const float h = std::min(0.3f * (item.icon_rect.bottom - item.icon_rect.top), 18.0f * s);
+                for (D2D1_RECT_F* rect : {&item.icon_rect, &item.thumbnail_rect}) {
+                    rect->top += h;
+                    rect->left += h / 2.0f;
+                    rect->right -= h / 2.0f;
+                }
+            }
+
+            // Where the transition has the item now, recorded in the first pass for the next frame.
+            ItemTransitionSample morph;
+            bool interpolated = false;
+            if (transition != nullptr) {
+                morph = transition->InterpolateItem(item.key, r, item.icon_rect, ordinal++, 12.0f * s);
+                if (backgroundPass) transition->Record(item.key, morph.itemRect, morph.iconRect);
+                interpolated = transitioning && morph.running;
+            }
+            const D2D1_RECT_F& placed = interpolated ? morph.itemRect : r;
+            item.dx = std::round(slide.x + placed.left - r.left);
+            item.dy = std::round(slide.y + placed.top - r.top);
+            const ScopedTranslation moved(dc, item.dx, item.dy);
+            item.item_rect = interpolated ? D2D1_RECT_F{placed.left - item.dx, placed.top - item.dy,
+                                                        placed.right - item.dx, placed.bottom - item.dy}
+                                          : r;
+            item.arrival = motion != nullptr ? motion->ArrivalStrength(item.key) : 0.0f;
+
+            item.selected = IsSelected(view, source);
+            item.hovered = source == view.hover_row && !view.marquee_visible;
+            item.dimmed = row.entry_flag || IsCutRow(view, row);
+            item.icon_opacity = (row.attributes & kHiddenSystem) == kHiddenSystem        ? 0.42f
+                                : (row.attributes & FILE_ATTRIBUTE_HIDDEN) != 0 ? 0.5f
+                                                                                : 1.0f;
+            if (row.link_kind != 0) {
+                const bool shown =
+                    !view.marquee_visible && (item.hovered || item.selected) && source != view.rename_row;
+                item.reveal = recorded ? linkReveals[k].ValueWith(contentKey, item.key, shown, frameId, frameTimeMs,
+                                                                 !highContrast && !view.marquee_visible,
+                                                                 systemAnimations)
+                                       : (shown ? 1.0f : 0.0f);
+                if (item.reveal > 0.0f && item.reveal < 1.0f) keepAnimatingBody = true;
+                item.secondary_text = row.link_text.empty() ? unavailable : row.link_text;
+            }
+
+            if (backgroundPass) {
+                DrawItemBackgrounds(frame, item, selection);
+                if (interpolated) {
+                    DrawMorphingIcon(row, view, morph, item.dx, item.dy, item.icon_rect, previousMode, theme);
+                } else {
+                    DrawItemPicture(item, view, theme);
+                }
+            }
+            if (textPass) {
+                if (item.large_icons && item.chip != nullptr) {
+                    const D2D1_RECT_F& ir = item.item_rect;
+                    const float chipWidth =
+                        std::min(ir.right - ir.left - 12.0f * s, MeasureStatusChip(*item.chip, s, compositor));
+                    const float centre = (ir.left + ir.right) / 2.0f;
+                    DrawStatusChip(theme, *item.chip,
+                                   D2D1_RECT_F{centre - chipWidth / 2.0f, ir.top + 2.0f * s, centre + chipWidth / 2.0f,
+                                               ir.top + 20.0f * s},
+                                   s);
+                }
+                DrawRowTexts(frame, item);
             }
         }
-        item.selected = IsSelected(view, source);
-        item.hovered = source == view.hover_row && !view.marquee_visible;
-        item.dimmed = row.entry_flag || IsCutRow(view, row);
-        item.icon_opacity = (row.attributes & kHiddenSystem) == kHiddenSystem        ? 0.42f
-                            : (row.attributes & FILE_ATTRIBUTE_HIDDEN) != 0 ? 0.5f
-                                                                            : 1.0f;
-        if (row.link_kind != 0) {
-            const bool shown =
-                !view.marquee_visible && (item.hovered || item.selected) && source != view.rename_row;
-            item.reveal = recorded ? linkReveals[k].ValueWith(contentKey, item.key, shown, frameId, frameTimeMs,
-                                                             !highContrast && !view.marquee_visible, systemAnimations)
-                                   : (shown ? 1.0f : 0.0f);
-            item.secondary_text = row.link_text.empty() ? unavailable : row.link_text;
-        }
-
-        DrawItemBackgrounds(frame, item, selection);
-        DrawItemPicture(item, view, theme);
-        if (item.large_icons && item.chip != nullptr) {
-            const float chipWidth = std::min(r.right - r.left - 12.0f * s, MeasureStatusChip(*item.chip, s, compositor));
-            const float centre = (r.left + r.right) / 2.0f;
-            DrawStatusChip(theme, *item.chip,
-                           D2D1_RECT_F{centre - chipWidth / 2.0f, r.top + 2.0f * s, centre + chipWidth / 2.0f,
-                                       r.top + 20.0f * s},
-                           s);
-        }
-        DrawRowTexts(frame, item);
+        if (fading) dc->PopLayer();
     }
 
     if (frame.expanded.shown) {
@@ -239,6 +297,15 @@ void MainRenderer::DrawPaneBody(const PaneView& view, float x, float y, float wi
         focused.enabled = true;
         focused.focused = true;
         painter.DrawInputFrame(RenameBoxRect(view, body, view.rename_row), focused, true);
+    }
+
+    if (transitioning) {
+        DrawOutgoingViewLayer(view, *transition, body, theme);
+        keepAnimatingBody = true;
+    }
+    if (motion != nullptr) {
+        motion->EndFrame();
+        if (motion->Moving()) keepAnimatingBody = true;
     }
 
     if (groups != nullptr && layout.GroupCount() > 0) {

@@ -23,6 +23,9 @@ bool IsCutRow(const PaneView& view, const RowPresentation& row);
 // What the body's animation records belong to: the pane's location, its filter and its view mode.
 // A change restarts them.
 uint64_t BodyContentKey(const PaneView& view);
+// The same without the view mode: the key of the view-mode transition, which a change of mode
+// starts rather than restarts.
+uint64_t BodyLocationKey(const PaneView& view);
 
 // The frame of the inline rename is drawn when a row is being renamed and the view shows it.
 bool RenameFrameShown(const PaneView& view);

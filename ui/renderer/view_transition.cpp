@@ -1,11 +1,19 @@
+// A pane's view-mode transition: its record from frame to frame, and where each item stands in it.
+
 #include "ui/renderer/view_transition.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace quorl::ui {
 
 namespace {
+
+// The new texts start to appear 120 ms in and are whole at 340 ms.
+constexpr float kFadeInScaleMs = 400.0f;
+constexpr float kFadeInDelay = 0.3f;
+constexpr float kFadeInSpan = 0.55f;
 
 D2D1_RECT_F Between(const D2D1_RECT_F& from, const D2D1_RECT_F& to, float p) {
     return D2D1_RECT_F{from.left + (to.left - from.left) * p, from.top + (to.top - from.top) * p,
@@ -19,6 +27,74 @@ float SpringEnd() {
 }
 
 }  // namespace
+
+float SmoothStep(float t) {
+    const float x = std::clamp(t, 0.0f, 1.0f);
+    return (3.0f - 2.0f * x) * x * x;
+}
+
+ViewTransition::Frame ViewTransition::Update(uint64_t key, int32_t mode, uint64_t frame, uint64_t now, bool loading,
+                                             const D2D1_RECT_F& body, double scrollX, double scrollY,
+                                             float rowHeight, uint64_t rowCount,
+                                             std::shared_ptr<const std::vector<ListGroup>> groups,
+                                             bool systemAnimations) {
+    const bool continues = valid && key == contentKey && (frame == frameId || frame == frameId + 1);
+    if (!continues) {
+        previousFrame.clear();
+        currentFrame.clear();
+        start.clear();
+        animating = false;
+    } else {
+        // What the last frame drew becomes the previous frame; this frame records afresh.
+        std::swap(previousFrame, currentFrame);
+        currentFrame.clear();
+        if (mode != viewMode) {
+            if (!loading && !previousFrame.empty() && systemAnimations) {
+                std::swap(start, previousFrame);
+                previousViewMode = viewMode;
+                previous = current;
+                startMs = now;
+                advanceMs = now;
+                elapsedMs = 0.0f;
+                frameCount = 0;
+                animating = true;
+            } else {
+                animating = false;
+                start.clear();
+            }
+        }
+    }
+
+    if (animating) {
+        if (now != startMs) {
+            const uint64_t step = now > advanceMs ? now - advanceMs : 0;
+            elapsedMs += static_cast<float>(std::min(step, kMaxStepMs));
+            advanceMs = now;
+        }
+        if (elapsedMs >= static_cast<float>(kDurationMs)) {
+            animating = false;
+            start.clear();
+        } else {
+            ++frameCount;
+        }
+    }
+
+    valid = true;
+    contentKey = key;
+    viewMode = mode;
+    frameId = frame;
+    updateMs = now;
+    current = Snapshot{true, body, scrollX, scrollY, rowHeight, rowCount, std::move(groups)};
+
+    Frame result;
+    result.animating = animating;
+    result.fadeIn = animating ? SmoothStep((elapsedMs / kFadeInScaleMs - kFadeInDelay) / kFadeInSpan) : 1.0f;
+    return result;
+}
+
+void ViewTransition::Record(uint64_t key, const D2D1_RECT_F& item, const D2D1_RECT_F& icon) {
+    if (currentFrame.size() < kMaxRecordedItems) currentFrame[key] = StartRects{item, icon};
+}
 
 ItemTransitionSample ViewTransition::InterpolateItem(uint64_t key, const D2D1_RECT_F& item, const D2D1_RECT_F& icon,
                                                      int32_t ordinal, float slide) const {
