@@ -444,6 +444,40 @@ public:
     // What a pane with no rows shows in its body instead of rows.
     void DrawPaneEmptyState(const WindowViewModel& vm, const PaneView& view, const D2D1_RECT_F& body, int paneIndex,
                             const Theme& theme);
+
+    // The empty states' pictures (RCDATA 102 to 106), also drawn by the details pane and the settings
+    // window: each Draw centres its picture in `rect` at `opacity` and is false when it drew nothing
+    // (no room, no SVG documents on this Direct2D, a missing or unreadable resource), and the caller
+    // then draws its fallback. k is 0 for the recent items, 1 for the starred ones. A picture is made
+    // once per device; one that could not be made is not tried again before the device changes.
+    bool LoadEmptyFolderIllustration();
+    bool LoadNoSelectionIllustration();
+    bool LoadCollectionIllustration(int k);
+    bool LoadExcludedFoldersIllustration();
+    bool DrawEmptyFolderIllustration(const D2D1_RECT_F& rect, float opacity);
+    bool DrawNoSelectionIllustration(const D2D1_RECT_F& rect, float opacity);
+    bool DrawCollectionIllustration(int k, const D2D1_RECT_F& rect, float opacity);
+    bool DrawExcludedFoldersIllustration(const D2D1_RECT_F& rect, float opacity);
+    static constexpr int kIllustrationEmptyFolder = 0;
+    static constexpr int kIllustrationNoSelection = 1;
+    static constexpr int kIllustrationRecentItems = 2;
+    static constexpr int kIllustrationStarredItems = 3;
+    static constexpr int kIllustrationExcludedFolders = 4;
+    static constexpr int kIllustrationCount = 5;
+    // Asks the device context for its SVG-capable interface (the real QueryInterface); a test puts a
+    // counting function in its place.
+    static HRESULT QuerySvgContext(ID2D1DeviceContext* context, ID2D1DeviceContext5** out);
+    HRESULT (*svgContextQuery)(ID2D1DeviceContext*, ID2D1DeviceContext5**) = &QuerySvgContext;
+    // The pictures made on the current device, by slot, and a bit per slot whose picture failed on it.
+    // Both go with the other device resources.
+    std::array<Microsoft::WRL::ComPtr<ID2D1SvgDocument>, kIllustrationCount> illustrations;
+    uint32_t failedIllustrations = 0;
+
+private:
+    bool LoadIllustration(int slot);
+    bool DrawIllustration(int slot, const D2D1_RECT_F& rect, float opacity);
+
+public:
     // The ancestor columns (and the trailing column) of a pane that shows its column view.
     void DrawColumnView(const WindowViewModel& vm, const PaneView& view, const D2D1_RECT_F& paneRect, int paneIndex,
                         const Theme& theme);

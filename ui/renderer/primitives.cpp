@@ -191,6 +191,9 @@ void MainRenderer::DropDeviceResources() {
     removedGlyphBrush.Reset();
     folderGlyphBrush.Reset();
     for (auto& glyph : folderGlyphs) glyph.Reset();
+    // The empty states' pictures, with what failed to load on the old device.
+    for (auto& document : illustrations) document.Reset();
+    failedIllustrations = 0;
     brushGeneration = compositor ? compositor->deviceGeneration : 0;
 }
 
