@@ -574,8 +574,18 @@ public:
     void DrawSizeCell(BodyFrame& frame, const BodyItemState& item, float x, float width);
     // "Loading..." in the row of a content-search result whose page has not arrived.
     void DrawLoadingRow(const D2D1_RECT_F& item, const Theme& theme);
-    // The placeholder of a pane whose first listing is still read, over its whole body.
+    // The placeholder of a pane whose first listing is still read, over its whole body: skeleton rows
+    // that fade in from 150 ms after the loading began and shimmer while animations are on.
     void DrawLoadingSkeleton(int slot, const D2D1_RECT_F& body, const Theme& theme);
+    // The skeleton's clock (GetTickCount64; a test sets its own time), whether animations were on when
+    // the current loading period began, and whether a skeleton was asked for in this frame (cleared
+    // as every frame starts; the window keeps frames coming while it is set). The shimmer brush keeps
+    // the colour its stops were made with.
+    ULONGLONG (WINAPI* skeletonClock)() = &GetTickCount64;
+    bool skeletonAnimations = true;
+    bool loadingPlaceholderDrawn = false;
+    Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> skeletonShimmer;
+    D2D1_COLOR_F skeletonShimmerColour{};
     // The texts of the picture-centred views: wrapped names under large icons, tiles' detail lines.
     void DrawPictureItemTexts(BodyFrame& frame, const BodyItemState& item);
 
