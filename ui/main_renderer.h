@@ -485,6 +485,40 @@ public:
     // What a pane with no rows shows in its body instead of rows.
     void DrawPaneEmptyState(const WindowViewModel& vm, const PaneView& view, const D2D1_RECT_F& body, int paneIndex,
                             const Theme& theme);
+
+    // The empty states' pictures (RCDATA 102 to 106), also drawn by the details pane and the settings
+    // window: each Draw centres its picture in `rect` at `opacity` and is false when it drew nothing
+    // (no room, no SVG documents on this Direct2D, a missing or unreadable resource), and the caller
+    // then draws its fallback. k is 0 for the recent items, 1 for the starred ones. A picture is made
+    // once per device; one that could not be made is not tried again before the device changes.
+    bool LoadEmptyFolderIllustration();
+    bool LoadNoSelectionIllustration();
+    bool LoadCollectionIllustration(int k);
+    bool LoadExcludedFoldersIllustration();
+    bool DrawEmptyFolderIllustration(const D2D1_RECT_F& rect, float opacity);
+    bool DrawNoSelectionIllustration(const D2D1_RECT_F& rect, float opacity);
+    bool DrawCollectionIllustration(int k, const D2D1_RECT_F& rect, float opacity);
+    bool DrawExcludedFoldersIllustration(const D2D1_RECT_F& rect, float opacity);
+    static constexpr int kIllustrationEmptyFolder = 0;
+    static constexpr int kIllustrationNoSelection = 1;
+    static constexpr int kIllustrationRecentItems = 2;
+    static constexpr int kIllustrationStarredItems = 3;
+    static constexpr int kIllustrationExcludedFolders = 4;
+    static constexpr int kIllustrationCount = 5;
+    // Asks the device context for its SVG-capable interface (the real QueryInterface); a test puts a
+    // counting function in its place.
+    static HRESULT QuerySvgContext(ID2D1DeviceContext* context, ID2D1DeviceContext5** out);
+    HRESULT (*svgContextQuery)(ID2D1DeviceContext*, ID2D1DeviceContext5**) = &QuerySvgContext;
+    // The pictures made on the current device, by slot, and a bit per slot whose picture failed on it.
+    // Both go with the other device resources.
+    std::array<Microsoft::WRL::ComPtr<ID2D1SvgDocument>, kIllustrationCount> illustrations;
+    uint32_t failedIllustrations = 0;
+
+private:
+    bool LoadIllustration(int slot);
+    bool DrawIllustration(int slot, const D2D1_RECT_F& rect, float opacity);
+
+public:
     // The ancestor columns (and the trailing column) of a pane that shows its column view.
     void DrawColumnView(const WindowViewModel& vm, const PaneView& view, const D2D1_RECT_F& paneRect, int paneIndex,
                         const Theme& theme);
@@ -597,7 +631,8 @@ public:
     void DrawSizeBar(const D2D1_RECT_F& item, float x, float width, uint64_t bytes, const Theme& theme);
     // "Loading..." in the row of a content-search result whose page has not arrived.
     void DrawLoadingRow(const D2D1_RECT_F& item, const Theme& theme);
-    // The placeholder of a pane whose first listing is still read, over its whole body.
+    // The placeholder of a pane whose first listing is still read, over its whole body: skeleton rows
+    // that fade in from 150 ms after the loading began and shimmer while animations are on.
     void DrawLoadingSkeleton(int slot, const D2D1_RECT_F& body, const Theme& theme);
     // The name of an item of the large-icon views without tags, wrapped under its picture in `colour`
     // (on one line for a folder that shows its size below it), noted for the expanded full name and
@@ -619,6 +654,15 @@ public:
     void DrawMorphingIcon(const RowPresentation& row, const PaneView& view, const ItemTransitionSample& morph,
                           float offsetX, float offsetY, const D2D1_RECT_F& iconRect, ViewMode previousMode,
                           const Theme& theme);
+    // The skeleton's clock (GetTickCount64; a test sets its own time), whether animations were on when
+    // the current loading period began, and whether a skeleton was asked for in this frame (cleared
+    // as every frame starts; the window keeps frames coming while it is set). The shimmer brush keeps
+    // the colour its stops were made with.
+    ULONGLONG (WINAPI* skeletonClock)() = &GetTickCount64;
+    bool skeletonAnimations = true;
+    bool loadingPlaceholderDrawn = false;
+    Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> skeletonShimmer;
+    D2D1_COLOR_F skeletonShimmerColour{};
 
     // The body's brushes, recoloured before every use.
     Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> bodyNameBrush;

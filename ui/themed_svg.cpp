@@ -47,8 +47,8 @@ constexpr std::array<GlyphIcon, 15> kGlyphIcons{{
 
 bool IsSvgSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// The bytes of an RCDATA resource of the program's own module; empty when it is missing, cannot be
-// loaded or is empty. Resource memory lives as long as the module.
+}  // namespace
+
 std::string_view ProgramResource(uint32_t resourceId) {
     HMODULE module = GetModuleHandleW(nullptr);
     HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(resourceId), RT_RCDATA);
@@ -59,6 +59,8 @@ std::string_view ProgramResource(uint32_t resourceId) {
     if (!bytes || size == 0) return {};
     return std::string_view(static_cast<const char*>(bytes), size);
 }
+
+namespace {
 
 ComPtr<IStream> StreamOver(std::string_view bytes) {
     ComPtr<IStream> stream;

@@ -25,6 +25,10 @@ inline constexpr std::string_view kSvgFallbackColour = "#0094f0";
 // A gradient's id and the colour of its first stop that has one; the first definition of an id wins.
 using SvgGradientColours = std::map<std::string, std::string, std::less<>>;
 
+// The bytes of an RCDATA resource of the program's own module; empty when it is missing, cannot be
+// loaded or is empty. Resource memory lives as long as the module.
+std::string_view ProgramResource(uint32_t resourceId);
+
 // The resource id of the colour icon for a text of exactly one icon-font character, else 0.
 uint32_t SvgResourceForGlyph(std::wstring_view glyph);
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/ui/chrome_canvas.h"
+#include "ui/empty_state_layout.h"
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
 #include "ui/pane_view.h"
@@ -537,10 +538,11 @@ TEST_F(PaneDrawTest, AnEmptyFolderSaysSo) {
     vm.active_pane = Folder(L"Empty", 0);
     const D2D1_RECT_F pane = renderer_.PanesRect(kWidth, kHeight);
     const D2D1_RECT_F content = renderer_.PaneContentRect(vm.active_pane, pane);
-    const float cy = (content.top + content.bottom) / 2;
     const float cx = (content.left + content.right) / 2;
     test::Pixels p = Panes(vm);
-    EXPECT_GT(InkIn(p, D2D1_RECT_F{cx - 120, cy - 12, cx + 120, cy + 12}, kSurface), 40);
+    // The title stands under the place of the folder picture, centred in the body.
+    const D2D1_RECT_F title = LayoutEmptyStatePanel(content, 1.0f, false, 1.4222223f).title;
+    EXPECT_GT(InkIn(p, D2D1_RECT_F{cx - 120, title.top, cx + 120, title.bottom}, kSurface), 40);
     // A folder whose listing has not arrived, with its info area explaining why, shows nothing more.
     vm.active_pane.listing.reset();
     vm.active_pane.notice_title = L"Offline";

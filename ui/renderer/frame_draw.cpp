@@ -186,6 +186,7 @@ void MainRenderer::DrawFrame(const WindowViewModel& vm, const D2D1_RECT_F& clien
     frameTimeMs = static_cast<uint64_t>(QpcMilliseconds());
     keepAnimating = false;
     keepAnimatingBody = false;
+    loadingPlaceholderDrawn = false;
     AdvanceSidebarCollapse(frameTimeMs);
 
     shellIcons.BindDevice(dc);

@@ -191,6 +191,10 @@ void MainRenderer::DropDeviceResources() {
     removedGlyphBrush.Reset();
     folderGlyphBrush.Reset();
     for (auto& glyph : folderGlyphs) glyph.Reset();
+    // The empty states' pictures, with what failed to load on the old device, and the skeleton's shimmer.
+    for (auto& document : illustrations) document.Reset();
+    failedIllustrations = 0;
+    skeletonShimmer.Reset();
     brushGeneration = compositor ? compositor->deviceGeneration : 0;
 }
 
