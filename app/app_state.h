@@ -330,6 +330,9 @@ public:
     app::Pane* secondPane = nullptr;
     int32_t sidebarCollapsed = 0;
     int32_t sidebarHidden = 0;
+    // The peek of the collapsed sidebar (app/sidebar_peek.h): GetTickCount64 at which the pointer came
+    // to rest on the rail, 0 while no peek is pending.
+    uint64_t sidebarPeekHoverTick = 0;
     std::vector<int32_t> sidebarOrder = app::DefaultSidebarOrder();
     // The window's place items by sidebar section, whose existence the main timer follows, and the
     // tick of its last look.

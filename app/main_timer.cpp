@@ -21,6 +21,7 @@
 #include "app/pane_input.h"
 #include "app/restored_panes.h"
 #include "app/sidebar_model.h"
+#include "app/sidebar_peek.h"
 #include "app/tray.h"
 #include "app/window_dpi.h"
 #include "app/window_session.h"
@@ -296,7 +297,8 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
         }
     }
 
-    // The delayed reveal of the collapsed sidebar is checked here.
+    // The delayed reveal of the collapsed sidebar.
+    repaint |= UpdateSidebarPeek(state, now);
 
     // The tag verb server's idle exit is checked here.
 

@@ -375,6 +375,7 @@ void WriteRendererSettings(AppState& state) {
     renderer.InvalidateDetailsNaturalWidths();
     renderer.SetTrayIconSize(settings.tray_icon_size);
     renderer.SetSidebarWidthSetting(static_cast<float>(settings.sidebar_width));
+    renderer.SetSidebarCollapsed(settings.sidebar_collapsed, false);
     renderer.SetRowHeightSetting(settings.row_height, settings.ui_font_scale);
     renderer.detailsPaneShown = state.detailsPanel;
     renderer.SetDetailsPaneWidthSetting(state.detailsPanelWidth);

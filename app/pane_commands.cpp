@@ -2,14 +2,20 @@
 
 #include "app/app_state.h"
 #include "app/settings_store.h"
+#include "app/sidebar_peek.h"
 #include "app/window_tabs.h"
 
 namespace quorl {
 
 void ToggleSidebar(AppState& state) {
+    // A peeking sidebar already shows expanded: expanding it for good, or letting it go back to the
+    // rail, is not animated.
+    const bool peeking = SidebarPeekShown(state);
+    state.sidebarPeekHoverTick = 0;
+    state.renderer.sidebarPeekOpen = false;
     const bool collapsed = !state.settings.sidebar_collapsed;
     state.settings.sidebar_collapsed = collapsed;
-    state.renderer.SetSidebarCollapsed(collapsed, true);
+    state.renderer.SetSidebarCollapsed(collapsed, !peeking);
     // A record that is not persistent (a test instance) or whose file could not be read is not
     // written; the save function knows both.
     app::SaveAppSettings(state.settings);

@@ -11,8 +11,8 @@ namespace quorl {
 
 class AppState;
 
-// Collapses the sidebar or brings it back: flips the "sidebar_collapsed" setting, hands it to the
-// renderer, saves the settings and repaints.
+// Collapses the sidebar or brings it back: ends a peek, flips the "sidebar_collapsed" setting, hands
+// it to the renderer (animated unless the sidebar was peeking), saves the settings and repaints.
 void ToggleSidebar(AppState& state);
 
 // Reopens the most recently closed tab or window.

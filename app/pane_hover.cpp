@@ -11,6 +11,7 @@
 #include "app/network_locations.h"
 #include "app/pane_input.h"
 #include "app/pane_scroll.h"
+#include "app/sidebar_peek.h"
 #include "app/tab_commands.h"
 #include "app/tray_card_motion.h"
 #include "app/view_mode_command.h"
@@ -282,6 +283,7 @@ LRESULT HandleMouseLeave(AppState& state, HWND window, UINT, WPARAM, LPARAM) {
     POINT point{};
     const ui::HitResult frame = HitInWindowPart(state, window, false, &point);
     if (frame.element != ui::ElementId::None) ApplyHover(state, frame, point);
+    CancelSidebarPeek(state);
     Repaint(window);
     return 0;
 }

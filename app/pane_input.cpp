@@ -20,6 +20,7 @@
 #include "app/pane_scroll.h"
 #include "app/row_presentation.h"
 #include "app/sidebar_menus.h"
+#include "app/sidebar_peek.h"
 #include "app/tab_commands.h"
 #include "app/virtual_location.h"
 #include "app/window_identity.h"
@@ -542,6 +543,7 @@ LRESULT HandleMouseMove(AppState& state, HWND window, UINT, WPARAM wParam, LPARA
     const int x = GET_X_LPARAM(lParam);
     const int y = GET_Y_LPARAM(lParam);
     BeginPointerMove(state, window, x, y);
+    TrackSidebarPeek(state, static_cast<float>(x), static_cast<float>(y));
 
     // The drags of window parts take the move here.
 

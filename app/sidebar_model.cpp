@@ -242,6 +242,7 @@ void BuildSidebarAndPaneView(ui::WindowViewModel& vm, app::Pane* pane, const std
     vm.maximized = maximized;
     vm.dark_theme = dark_theme;
     if (pane != nullptr) {
+        vm.active_location = pane->path;
         BuildRowPresentation(vm.active_pane, pane, catalog);
         vm.can_go_back = vm.active_pane.can_go_back;
         vm.can_go_forward = vm.active_pane.can_go_forward;

@@ -58,10 +58,11 @@ ui::SidebarSection BuildSidebarSection(const std::wstring& title, const std::vec
                                        bool collapsed);
 
 // Starts the frame record of a window: resets `vm`, sets the window flags, the navigation flags, the
-// clipboard and selection flags and the active pane's view (through BuildRowPresentation), the
-// status bar's count, selection, loading and search-progress texts, and the eight sidebar sections
-// in the window's order (each kind once), each with its collapsed and hidden bit and its place
-// entries. The pane may be null: only the window flags and the sidebar are set then.
+// clipboard and selection flags, the active location and the active pane's view (through
+// BuildRowPresentation), the status bar's count, selection, loading and search-progress texts, and
+// the eight sidebar sections in the window's order (each kind once), each with its collapsed and
+// hidden bit and its place entries. The pane may be null: only the window flags and the sidebar are
+// set then.
 void BuildSidebarAndPaneView(ui::WindowViewModel& vm, app::Pane* pane, const std::vector<app::PlaceSection>& places,
                              bool active_pane_focused, bool maximized, bool dark_theme,
                              const app::PlacesCatalog* catalog, int32_t collapsed_mask, int32_t hidden_mask,

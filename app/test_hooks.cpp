@@ -161,6 +161,12 @@ void ApplyShotSwitches(AppState& state) {
         state.detailsPanel = true;
         WriteRendererSettings(state);
     }
+    if (launch.shotRail) {
+        // The sidebar of the picture is the rail; the setting changes in memory only, as a shot run
+        // saves no settings.
+        state.settings.sidebar_collapsed = true;
+        state.renderer.SetSidebarCollapsed(true, false);
+    }
     app::Pane* pane = state.activePane;
     if (pane == nullptr || launch.shotGroup <= 0) return;
     // The run's grouping is the pane's alone: it is neither remembered for the folder nor saved.

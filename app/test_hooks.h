@@ -15,7 +15,8 @@ class AppState;
 // then for QUORL_TEST_SHOT_SETTLE_MS more.
 bool WaitForStartFolder(AppState& state);
 // The window-state switches of a screenshot run, applied once the first window has asked for its
-// start folder: the details panel and the active pane's grouping (which lists the folder again).
+// start folder: the details panel, the collapsed sidebar (the rail) and the active pane's grouping
+// (which lists the folder again).
 void ApplyShotSwitches(AppState& state);
 // A test instance's screenshot run with QUORL_TEST_HISTORY_SHOT set: two sample searches join the
 // (not persisted) history, the omnibar enters search mode and its history popup writes its picture

@@ -361,6 +361,12 @@ public:
                           D2D1_RECT_F* out) const;
     bool SidebarRowRect(const WindowViewModel& vm, float width, float height, int32_t section, int32_t row,
                         D2D1_RECT_F* out) const;
+    // The sidebar's drawing: the column before the panes, or the same on a floating card over them
+    // while it peeks (SidebarPeeking); and the highlight of the row that holds the active location,
+    // which slides from row to row.
+    void DrawSidebar(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    void DrawSidebarOverlay(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    RectAnimator sidebarHighlight;
 
     // ---- Panes --------------------------------------------------------------------------------------
     // `pane` is a pane's rectangle; indices are displayed positions unless the name says source.
@@ -787,6 +793,9 @@ public:
     Microsoft::WRL::ComPtr<ID2D1DeviceContext5> svgContext;
     std::unordered_map<uint32_t, Microsoft::WRL::ComPtr<ID2D1SvgDocument>> svgDocuments;
     std::unordered_set<uint32_t> failedSvgIcons;
+    // The device (its compositor's device generation) whose context turned out to have no SVG-capable
+    // form, not asked again; 0 for none. A new device is asked again.
+    uint64_t svgUnavailableDevice = 0;
 
     // ---- Frame ----------------------------------------------------------------------------------------
     // One frame: the clock, the window background and its tints, then title bar, content, status bar,

@@ -135,8 +135,8 @@ HitResult HitTestHeader(MainRenderer& renderer, const SidebarSection& section, i
         return hit;
     }
     hit.element = ElementId::SidebarSectionHeader;
-    if (section.flag &&
-        RectContains(renderer.painter.LayoutLabelRow(rect, section.title, !section.subtitle.empty()), x, y)) {
+    if (section.header_action &&
+        RectContains(renderer.painter.LayoutLabelRow(rect, section.title, !section.glyph.empty()), x, y)) {
         hit.sub_index = 1;
     }
     return hit;
@@ -146,7 +146,7 @@ HitResult HitTestHeader(MainRenderer& renderer, const SidebarSection& section, i
 
 D2D1_RECT_F SidebarCloseButtonRect(const D2D1_RECT_F& row, float s) { return CentredSquare(row, 18.0f * s, 8.0f * s); }
 
-D2D1_RECT_F SidebarEjectButtonRect(const D2D1_RECT_F& row, float s) { return CentredSquare(row, 22.0f * s, 6.0f * s); }
+D2D1_RECT_F SidebarChevronRect(const D2D1_RECT_F& row, float s) { return CentredSquare(row, 22.0f * s, 6.0f * s); }
 
 bool SidebarRowIsClosable(const SidebarEntry& row) {
     if (row.closable) return true;
@@ -177,11 +177,18 @@ D2D1_RECT_F TrayDestinationRect(const D2D1_RECT_F& block, const TrayView& tray, 
     return D2D1_RECT_F{left, bottom - 24.0f * s, left + w, bottom};
 }
 
-D2D1_RECT_F TrayMissingButtonRect(const D2D1_RECT_F& block, const TrayView& tray, float s, int32_t button) {
-    if (TrayMissingRowHeight(tray, s) <= 0.0f || button < 0 || button > 1) return D2D1_RECT_F{};
+D2D1_RECT_F TrayMissingLineRect(const D2D1_RECT_F& block, const TrayView& tray, float s) {
+    if (TrayMissingRowHeight(tray, s) <= 0.0f) return D2D1_RECT_F{};
     const float bottom = block.bottom - TrayDestinationRowHeight(tray, s) - 8.0f * s;
-    const float right = block.right - 10.0f * s - (button == 0 ? 56.0f * s : 0.0f);
-    return D2D1_RECT_F{right - 52.0f * s, bottom - 22.0f * s, right, bottom};
+    return D2D1_RECT_F{block.left + 10.0f * s, bottom - 22.0f * s, block.right - 10.0f * s, bottom};
+}
+
+D2D1_RECT_F TrayMissingButtonRect(const D2D1_RECT_F& block, const TrayView& tray, float s, int32_t button) {
+    if (button < 0 || button > 1) return D2D1_RECT_F{};
+    const D2D1_RECT_F line = TrayMissingLineRect(block, tray, s);
+    if (!(line.bottom > line.top)) return D2D1_RECT_F{};
+    const float right = line.right - (button == 0 ? 56.0f * s : 0.0f);
+    return D2D1_RECT_F{right - 52.0f * s, line.top, right, line.bottom};
 }
 
 TrayFooter TrayFooterLayout(const D2D1_RECT_F& area, float s, int32_t pages, float pagerTextWidth,
@@ -400,7 +407,7 @@ HitResult HitTestSidebar(MainRenderer& renderer, const WindowViewModel& vm, floa
                         hit.element = ElementId::SidebarItemButton;
                         return hit;
                     }
-                    if (entry.ejectable && RectContains(SidebarEjectButtonRect(element.rect, s), x, y)) {
+                    if (entry.expandable && RectContains(SidebarChevronRect(element.rect, s), x, y)) {
                         hit.element = ElementId::SidebarItemEject;
                         return hit;
                     }

@@ -23,8 +23,8 @@ struct WindowViewModel;
 
 // The close or unpin button: 18 DIP square, 8 DIP from the row's right edge, centred vertically.
 D2D1_RECT_F SidebarCloseButtonRect(const D2D1_RECT_F& row, float s);
-// The eject button: 22 DIP square, 6 DIP from the row's right edge, centred vertically.
-D2D1_RECT_F SidebarEjectButtonRect(const D2D1_RECT_F& row, float s);
+// The expand chevron: 22 DIP square, 6 DIP from the row's right edge, centred vertically.
+D2D1_RECT_F SidebarChevronRect(const D2D1_RECT_F& row, float s);
 // Flagged closable, or a workspace at the top level (indent 0, location "quorl:workspace:...").
 bool SidebarRowIsClosable(const SidebarEntry& row);
 
@@ -39,8 +39,11 @@ D2D1_RECT_F TrayCardArea(const D2D1_RECT_F& block, const TrayView& tray, float s
 // Destination button `i` of the tray's destinations, all of them sharing the block's width; all
 // zero without the row or for an index out of range.
 D2D1_RECT_F TrayDestinationRect(const D2D1_RECT_F& block, const TrayView& tray, float s, int32_t i);
-// Missing-items button 0 ("search everywhere") or 1 ("remove missing"), 52 x 22 DIP at the right;
-// all zero without the row.
+// The line of the missing items, 22 DIP high from 10 DIP inside the block to 10 DIP inside its right
+// edge, above the destination row; all zero without the row.
+D2D1_RECT_F TrayMissingLineRect(const D2D1_RECT_F& block, const TrayView& tray, float s);
+// Missing-items button 0 ("Find") or 1 ("Remove"), 52 x 22 DIP at the right end of that line; all zero
+// without the row.
 D2D1_RECT_F TrayMissingButtonRect(const D2D1_RECT_F& block, const TrayView& tray, float s, int32_t button);
 
 // The footer row at the bottom of the card area: 10 DIP in from both sides, from 30 DIP to 8 DIP

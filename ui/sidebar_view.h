@@ -48,9 +48,19 @@ struct SidebarEntry {
     int32_t indent_level = 0;
     // Left out in the rail, like the expanded children of the quick-access entry.
     bool rail_hidden = false;
-    // The row shows a close or unpin button, or an eject button, at its right end.
+    // The row shows a close or unpin button at its right end.
     bool closable = false;
-    bool ejectable = false;
+    // The row has children that its chevron at the right end shows or hides, and whether they show.
+    bool expandable = false;
+    bool expanded = false;
+    // A count at the row's end (at most 99 is shown), and whether it shows also when it is 0.
+    bool show_count = false;
+    uint32_t count = 0;
+    // A small dot before the icon, such as whether a network place answers, and its RGBA colour.
+    bool status_dot = false;
+    std::array<float, 4> status_colour{};
+    // The tag's name is being edited in place over the row.
+    bool renaming = false;
 };
 
 struct SidebarSection {
@@ -58,19 +68,20 @@ struct SidebarSection {
     // sets it.
     int32_t kind = -1;
     std::wstring title;
-    std::wstring subtitle;
+    // One character of the icon font shown before the title, empty for none.
+    std::wstring glyph;
     std::vector<SidebarEntry> entries;
     bool collapsed = false;
     // The user has hidden the section.
     bool hidden = false;
     // The button at the end of the header: 0 none.
     int32_t action_kind = 0;
-    // The header shows a trailing marker.
-    bool flag = false;
+    // The title is a button of its own (hit as part 1 of the header).
+    bool header_action = false;
     // A note shown under the header; empty for none.
     std::wstring note;
-    // The section is followed by 8 DIP of extra space.
-    bool note_flag = false;
+    // The section is drawn on one card with its rows, followed by 8 DIP of extra space.
+    bool grouped = false;
 };
 
 }  // namespace quorl::ui

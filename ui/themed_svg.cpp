@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 
 namespace quorl::ui {
 
@@ -44,6 +45,12 @@ constexpr std::array<GlyphIcon, 15> kGlyphIcons{{
     {0xE8A0, 122},  // right panel
     {0xE89F, 123},  // right panel, contracted
 }};
+
+HRESULT QuerySvgContext(ID2D1DeviceContext* context, ID2D1DeviceContext5** out) {
+    return context->QueryInterface(__uuidof(ID2D1DeviceContext5), reinterpret_cast<void**>(out));
+}
+
+std::atomic<SvgContextQuery> g_svgContextQuery{&QuerySvgContext};
 
 bool IsSvgSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -93,14 +100,26 @@ uint32_t SvgResourceForGlyph(std::wstring_view glyph) {
     return 0;
 }
 
+SvgContextQuery ReplaceSvgContextQuery(SvgContextQuery query) {
+    return g_svgContextQuery.exchange(query != nullptr ? query : &QuerySvgContext);
+}
+
 bool LoadThemedSvgIcon(MainRenderer& renderer, uint32_t resourceId) {
     if (CompatibilityMode81()) return false;
     if (renderer.failedSvgIcons.count(resourceId) != 0) return false;
     if (renderer.svgContext && renderer.svgDocuments.count(resourceId) != 0) return true;
     if (!renderer.compositor || !renderer.compositor->deviceContext) return false;
     if (!renderer.svgContext) {
+        // The sidebar asks for every icon in every frame; a device that has no SVG documents (Direct2D
+        // before Windows 10 1703, or Wine) would otherwise be asked again each time.
+        const uint64_t device = renderer.compositor->deviceGeneration;
+        if (device != 0 && renderer.svgUnavailableDevice == device) return false;
         ComPtr<ID2D1DeviceContext5> context;
-        if (FAILED(renderer.compositor->deviceContext.As(&context)) || !context) return false;
+        if (FAILED(g_svgContextQuery.load()(renderer.compositor->deviceContext.Get(), context.GetAddressOf())) ||
+            !context) {
+            renderer.svgUnavailableDevice = device;
+            return false;
+        }
         renderer.svgContext = context;
     }
     const std::string_view bytes = ProgramResource(resourceId);
@@ -153,6 +172,7 @@ bool DrawThemedSvgIcon(MainRenderer& renderer, uint32_t resourceId, const D2D1_R
 void DiscardThemedSvgIcons(MainRenderer& renderer) {
     renderer.svgDocuments.clear();
     renderer.failedSvgIcons.clear();
+    renderer.svgUnavailableDevice = 0;
     renderer.svgContext.Reset();
 }
 

@@ -15,6 +15,8 @@
 #include <string>
 #include <string_view>
 
+#include "ui/d2d1_declarations.h"
+
 namespace quorl::ui {
 
 class MainRenderer;
@@ -33,16 +35,23 @@ std::string_view ProgramResource(uint32_t resourceId);
 uint32_t SvgResourceForGlyph(std::wstring_view glyph);
 
 // Whether a document for the id is ready in the renderer's cache, making it on first need. An icon whose
-// resource is missing or unusable is remembered and not tried again; a missing compositor, device context
-// or SVG-capable context is not remembered, so that a later call tries again.
+// resource is missing or unusable is remembered and not tried again; so is a device whose context has no
+// SVG-capable form (until the compositor brings another device). A missing compositor or device context
+// is not remembered, so that a later call tries again.
 bool LoadThemedSvgIcon(MainRenderer& renderer, uint32_t resourceId);
+
+// How a renderer asks a device context for its SVG-capable form: QueryInterface for ID2D1DeviceContext5,
+// or a replacement with this signature. ReplaceSvgContextQuery installs one for the whole process and
+// returns the one replaced; null installs the QueryInterface again. Tests count the questions with it.
+using SvgContextQuery = HRESULT (*)(ID2D1DeviceContext* context, ID2D1DeviceContext5** out);
+SvgContextQuery ReplaceSvgContextQuery(SvgContextQuery query);
 
 // Draws the icon into the largest square centred in rect, at the opacity clamped to 0..1. False when it
 // did not draw.
 bool DrawThemedSvgIcon(MainRenderer& renderer, uint32_t resourceId, const D2D1_RECT_F& rect, float opacity);
 
-// Empties the document cache and the failed set and lets go of the SVG-capable context, so that the icons
-// are made again on the next device.
+// Empties the document cache and the failed set, forgets a device without SVG documents and lets go of the
+// SVG-capable context, so that the icons are made again on the next device.
 void DiscardThemedSvgIcons(MainRenderer& renderer);
 
 // The plain form of an SVG: its viewBox, then every path with a usable outline and no fill-opacity, filled

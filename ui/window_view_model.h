@@ -212,6 +212,9 @@ struct WindowViewModel {
     // The two values of the sidebar scrollbar's show-and-hide animation.
     float sidebar_scrollbar_anim_a = 1.0f;
     float sidebar_scrollbar_anim_b = 1.0f;
+    // The active pane's location as its pane holds it (a path, often in extended form, or a "quorl:"
+    // location); the sidebar highlights the row that holds it.
+    std::wstring active_location;
 
     TrayView tray;
 
@@ -234,15 +237,19 @@ struct WindowViewModel {
     std::vector<D2D1_RECT_F> pane_drop_zones;
     TabDragGhost tab_drag_ghost;
     // The section whose entries are reordered by dragging, the dragged entry's position in the new
-    // order, its vertical offset (the pointer y) and the drop value.
+    // order, its vertical offset (the pointer y) and the y of the insertion line (0: none).
     int32_t sidebar_drag_section = -1;
     int32_t sidebar_drag_position = -1;
     float sidebar_drag_offset = 0.0f;
     float sidebar_drag_target = 0.0f;
+    // Files dragged over the sidebar: the kind of the section under them and the ordinal of the row
+    // under them (-1 none), each with the y of its insertion line (0: none).
     int32_t sidebar_drop_section = -1;
-    float sidebar_drop_section_glow = 0.0f;
+    float sidebar_drop_section_y = 0.0f;
     int32_t sidebar_drop_row = -1;
-    float sidebar_drop_row_glow = 0.0f;
+    float sidebar_drop_row_y = 0.0f;
+    // The ordinal of the sidebar element that has the keyboard focus, -1 none.
+    int32_t sidebar_focus = -1;
     int32_t tab_drag_first = -1;
     int32_t tab_drag_count = 1;
     bool tab_drag_detached = false;

@@ -53,7 +53,7 @@ TEST(BuildSidebarSection, CarriesEveryEntryOverInOrder) {
         const ui::SidebarSection section = BuildSidebarSection(L"Quick access", {desktop, drive}, collapsed);
         EXPECT_EQ(section.kind, -1);
         EXPECT_EQ(section.title, L"Quick access");
-        EXPECT_EQ(section.subtitle, L"");
+        EXPECT_EQ(section.glyph, L"");
         EXPECT_EQ(section.collapsed, collapsed);
         EXPECT_EQ(section.action_kind, 0);
         EXPECT_FALSE(section.hidden);

@@ -98,7 +98,7 @@ TEST_F(SidebarHitTest, HeadersRowsButtonsAndBands) {
     SidebarSection places = Section(L"Places", 3);
     places.action_kind = 2;
     places.entries[0].closable = true;
-    places.entries[1].ejectable = true;
+    places.entries[1].expandable = true;
     vm.sidebar_sections.push_back(places);
     vm.tray.hidden = true;
 
@@ -117,9 +117,9 @@ TEST_F(SidebarHitTest, HeadersRowsButtonsAndBands) {
     EXPECT_EQ(close.index, 0);
     EXPECT_EQ(close.text, L"C:\\place0");
     EXPECT_EQ(At(vm, 188, 116).element, ElementId::SidebarItem) << "left of the 18 DIP button";
-    const HitResult eject = At(vm, 199, 150);
-    EXPECT_EQ(eject.element, ElementId::SidebarItemEject);
-    EXPECT_EQ(eject.index, 1);
+    const HitResult chevron = At(vm, 199, 150);
+    EXPECT_EQ(chevron.element, ElementId::SidebarItemEject);
+    EXPECT_EQ(chevron.index, 1);
     EXPECT_EQ(At(vm, 199, 184).element, ElementId::SidebarItem) << "a row with neither button";
 
     const HitResult row = At(vm, 50, 184);
@@ -164,7 +164,7 @@ TEST_F(SidebarHitTest, AnEmptySectionWithAnActionKeepsItsBand) {
 
 TEST_F(SidebarHitTest, RowButtonsAndWhoCloses) {
     ExpectRect(SidebarCloseButtonRect(D2D1_RECT_F{8, 100, 216, 132}, 1.0f), {190, 107, 208, 125}, "close");
-    ExpectRect(SidebarEjectButtonRect(D2D1_RECT_F{8, 100, 216, 132}, 1.0f), {188, 105, 210, 127}, "eject");
+    ExpectRect(SidebarChevronRect(D2D1_RECT_F{8, 100, 216, 132}, 1.0f), {188, 105, 210, 127}, "chevron");
     ExpectRect(SidebarCloseButtonRect(D2D1_RECT_F{16, 200, 432, 264}, 2.0f), {380, 214, 416, 250}, "close, scaled");
     SidebarEntry entry;
     EXPECT_FALSE(SidebarRowIsClosable(entry));

@@ -218,5 +218,79 @@ TEST_F(RendererGeometryTest, CollapseAnimationEasesOut) {
     EXPECT_FALSE(renderer_.sidebarPeekOpen);
 }
 
+// The tests answer for the system's animation setting.
+bool AnimationsOn() { return true; }
+bool AnimationsOff() { return false; }
+
+TEST_F(RendererGeometryTest, ReversedToggleStartsFromTheCurrentProgress) {
+    renderer_.animationsQuery = &AnimationsOn;
+    renderer_.SetSidebarCollapsed(true, true);
+    ASSERT_TRUE(renderer_.collapseAnimating);
+    EXPECT_FLOAT_EQ(renderer_.collapseFrom, 0.0f);
+    renderer_.AdvanceSidebarCollapse(renderer_.collapseStartMs + 100);
+    ASSERT_FLOAT_EQ(renderer_.collapseProgress, 0.875f);
+
+    // Expanding again 100 ms in: the way back begins where the rail has got to, not at the rail.
+    renderer_.SetSidebarCollapsed(false, true);
+    EXPECT_TRUE(renderer_.collapseAnimating);
+    EXPECT_FLOAT_EQ(renderer_.collapseFrom, 0.875f);
+    EXPECT_FLOAT_EQ(renderer_.collapseProgress, 0.875f);
+    renderer_.AdvanceSidebarCollapse(renderer_.collapseStartMs + 100);
+    EXPECT_FLOAT_EQ(renderer_.collapseProgress, 0.875f * (1.0f - 0.875f));
+    EXPECT_NEAR(renderer_.SidebarWidth(1280), 224 + (48 - 224) * 0.109375f, 0.01f);
+    renderer_.AdvanceSidebarCollapse(renderer_.collapseStartMs + 200);
+    EXPECT_FLOAT_EQ(renderer_.collapseProgress, 0.0f);
+    EXPECT_FALSE(renderer_.collapseAnimating);
+    EXPECT_FLOAT_EQ(renderer_.SidebarWidth(1280), 224.0f);
+}
+
+TEST_F(RendererGeometryTest, CollapseJumpsWhenTheSystemAnimatesNothing) {
+    renderer_.animationsQuery = &AnimationsOff;
+    renderer_.SetSidebarCollapsed(true, true);
+    EXPECT_FALSE(renderer_.collapseAnimating);
+    EXPECT_FLOAT_EQ(renderer_.collapseProgress, 1.0f);
+    EXPECT_FLOAT_EQ(renderer_.SidebarWidth(1280), 48.0f);
+    // Asking for the state it is already in changes nothing.
+    renderer_.animationsQuery = &AnimationsOn;
+    renderer_.SetSidebarCollapsed(true, true);
+    EXPECT_FALSE(renderer_.collapseAnimating);
+}
+
+TEST_F(RendererGeometryTest, ScrollOffsetStaysWithinItsLimits) {
+    struct Row {
+        float asked;
+        float offset;
+    };
+    // Content 850 px in a 588 px viewport: offsets run from 0 to 262.
+    const Row rows[] = {{-40, 0}, {0, 0}, {100.5f, 100.5f}, {262, 262}, {263, 262}, {1e9f, 262}};
+    WindowViewModel vm = Places();
+    for (const Row& row : rows) {
+        vm.sidebar_scroll = row.asked;
+        const SidebarScrollState state = SidebarScrollStateOf(vm, kSidebar, 1.0f);
+        EXPECT_FLOAT_EQ(state.offset, row.offset) << row.asked;
+        EXPECT_TRUE(state.enabled);
+    }
+    // Content that fits has nothing to scroll, whatever was asked.
+    WindowViewModel small;
+    small.sidebar_sections.push_back(Section(L"Quick access", 3));
+    small.sidebar_scroll = 50;
+    EXPECT_FLOAT_EQ(SidebarScrollStateOf(small, kSidebar, 1.0f).offset, 0.0f);
+    EXPECT_FLOAT_EQ(renderer_.SidebarScrollRange(small, 1280, 800), 0.0f);
+    D2D1_RECT_F track{};
+    D2D1_RECT_F thumb{};
+    float maxOffset = -1;
+    EXPECT_FALSE(renderer_.SidebarScrollbar(small, 1280, 800, track, thumb, maxOffset));
+    EXPECT_FLOAT_EQ(maxOffset, 0.0f);
+
+    // Scrolled to its end, the thumb's bottom meets the track's.
+    vm.sidebar_scroll = 262;
+    ASSERT_TRUE(renderer_.SidebarScrollbar(vm, 1280, 800, track, thumb, maxOffset));
+    EXPECT_GT(thumb.bottom - thumb.top, 0.0f);
+    EXPECT_NEAR(thumb.bottom, track.bottom, 0.01f);
+    vm.sidebar_scroll = 0;
+    ASSERT_TRUE(renderer_.SidebarScrollbar(vm, 1280, 800, track, thumb, maxOffset));
+    EXPECT_NEAR(thumb.top, track.top, 0.01f);
+}
+
 }  // namespace
 }  // namespace quorl::ui

@@ -398,7 +398,8 @@ TEST_F(ThemedSvgIconTest, NothingLoadsWithoutADeviceContextOrInCompatibilityMode
 }
 
 // Where Direct2D has no SVG documents (Wine), the query of the SVG-capable context fails before any
-// resource is read, so nothing is remembered and the sidebar's glyph draws in the icon's place.
+// resource is read: no icon is marked failed, only the device is remembered as one without them, and
+// the sidebar's glyph draws in the icon's place.
 TEST_F(ThemedSvgIconTest, WithoutSvgDocumentsTheContextQueryFailsAndTheGlyphDraws) {
     if (PlatformHasSvgDocuments(window_.Compositor().deviceContext.Get())) {
         GTEST_SKIP() << "this Direct2D makes SVG documents; the loading test covers it";
@@ -408,6 +409,10 @@ TEST_F(ThemedSvgIconTest, WithoutSvgDocumentsTheContextQueryFailsAndTheGlyphDraw
     }
     EXPECT_FALSE(LoadThemedSvgIcon(renderer_, kMissingIcon));
     EXPECT_TRUE(NothingRecorded());
+    EXPECT_EQ(renderer_.svgUnavailableDevice, window_.Compositor().deviceGeneration);
+    EXPECT_NE(renderer_.svgUnavailableDevice, 0u);
+    DiscardThemedSvgIcons(renderer_);
+    EXPECT_EQ(renderer_.svgUnavailableDevice, 0u);
 
     const D2D1_RECT_F rect{20, 20, 60, 60};
     const Theme theme = BuildTheme(false, D2D1_COLOR_F{0, 120 / 255.0f, 212 / 255.0f, 1});

@@ -205,14 +205,16 @@ void MainRenderer::DrawFrame(const WindowViewModel& vm, const D2D1_RECT_F& clien
         DrawSettingsPage(vm, client, theme);
     } else {
         DrawToolbar(vm, client, theme);
-        // The sidebar unless it peeks over the panes goes here.
+        // A sidebar that peeks over the panes is drawn after them, so that it lies above them.
+        const bool peeking = SidebarPeeking(client.right - client.left);
+        if (!peeking) DrawSidebar(vm, client, theme);
         DrawPanes(vm, client, theme);
         if (vm.details_visible) {
             DrawDetailsPane(vm, client, theme);
         } else {
             previewHost.Show(notifyWindow, D2D1_RECT_F{}, std::wstring(), vm.dark_theme, theme);
         }
-        // The peeking sidebar (SidebarPeeking) is drawn over the panes here.
+        if (peeking) DrawSidebarOverlay(vm, client, theme);
     }
     if (!pickerLayout) DrawStatusBar(vm, client, theme);
 

@@ -4,9 +4,11 @@
 
 #include "ui/renderer/sidebar_layout.h"
 
+#include "app/main_timer.h"
 #include "app/window_dpi.h"
 #include "ui/main_renderer.h"
 #include "ui/painter.h"
+#include "ui/renderer/sidebar_draw.h"
 #include "ui/theme.h"
 #include "ui/window_view_model.h"
 
@@ -125,7 +127,7 @@ void LayoutExpanded(const WindowViewModel& vm, const D2D1_RECT_F& rect, float s,
             if (shown(header.bottom)) out.push_back(Element(SidebarElementKind::kSectionHeader, header, sectionIndex, -1, -1));
             y += 40.0f * s;
             if (section.collapsed) {
-                if (section.note_flag) y += 8.0f * s;
+                if (section.grouped) y += 8.0f * s;
                 if (extents) extents->push_back(SidebarSectionExtent{sectionIndex, sectionTop, std::min(contentBottom, y + 14.0f * s)});
                 continue;
             }
@@ -150,7 +152,7 @@ void LayoutExpanded(const WindowViewModel& vm, const D2D1_RECT_F& rect, float s,
             y += 2.0f * s + h;
         }
         y += 14.0f * s;
-        if (section.note_flag) y += 8.0f * s;
+        if (section.grouped) y += 8.0f * s;
         if (extents) extents->push_back(SidebarSectionExtent{sectionIndex, sectionTop, std::min(contentBottom, y)});
     }
 
@@ -219,7 +221,7 @@ SidebarScrollState SidebarScrollStateOf(const WindowViewModel& vm, const D2D1_RE
             for (const SidebarEntry& row : section.entries) content += 2.0f * s + ExpandedRowHeight(row, s);
             content += 14.0f * s;
         }
-        if (section.note_flag) content += 8.0f * s;
+        if (section.grouped) content += 8.0f * s;
     }
     state.content = content + 8.0f * s;
     state.offset = std::min(std::max(vm.sidebar_scroll, 0.0f), std::max(0.0f, state.content - state.viewport));
@@ -233,7 +235,8 @@ void MainRenderer::SetSidebarCollapsed(bool collapsed, bool animate) {
     if (collapsed == sidebarCollapsed) return;
     sidebarCollapsed = collapsed;
     if (collapsed) sidebarPeekOpen = false;
-    if (animate && AnimationsEnabled()) {
+    // The query is the renderer's, so that a test can answer for the system's animation setting.
+    if (animate && (animationsQuery == nullptr || animationsQuery())) {
         collapseFrom = collapseProgress;
         collapseStartMs = static_cast<uint64_t>(QpcMilliseconds());
         collapseAnimating = true;
@@ -252,8 +255,7 @@ void MainRenderer::AdvanceSidebarCollapse(uint64_t nowMs) {
         collapseAnimating = false;
         return;
     }
-    const float eased = 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);
-    collapseProgress = collapseFrom + (target - collapseFrom) * eased;
+    collapseProgress = collapseFrom + (target - collapseFrom) * EaseOutCubic(t);
 }
 
 void MainRenderer::SidebarElements(const WindowViewModel& vm, float width, float height,
@@ -273,15 +275,7 @@ bool MainRenderer::SidebarScrollbar(const WindowViewModel& vm, float width, floa
     const SidebarScrollState state = SidebarScrollStateOf(vm, SidebarRect(width, height), scale);
     track = state.track;
     maxOffset = state.enabled ? std::max(0.0f, state.content - state.viewport) : 0.0f;
-    fluent::ScrollBarSpec spec;
-    spec.track = state.track;
-    spec.offset = state.offset;
-    spec.viewport = state.viewport;
-    spec.content = state.content;
-    spec.hoverProgress = state.hover_progress;
-    spec.opacity = state.opacity;
-    spec.visible = state.enabled;
-    thumb = fluent::ScrollThumbRect(spec, scale, false);
+    thumb = fluent::ScrollThumbRect(SidebarScrollBarSpec(state), scale, false);
     return maxOffset > 0.0f && thumb.bottom > thumb.top;
 }
 
