@@ -511,8 +511,8 @@ public:
     static constexpr int kIllustrationStarredItems = 3;
     static constexpr int kIllustrationExcludedFolders = 4;
     static constexpr int kIllustrationCount = 5;
-    // Asks the device context for its SVG-capable interface (the real QueryInterface); a test puts a
-    // counting function in its place.
+    // Asks the device context for its SVG-capable interface (the real QueryInterface), for the empty
+    // states' pictures and the sidebar's colour icons alike; a test puts a counting function in its place.
     static HRESULT QuerySvgContext(ID2D1DeviceContext* context, ID2D1DeviceContext5** out);
     HRESULT (*svgContextQuery)(ID2D1DeviceContext*, ID2D1DeviceContext5**) = &QuerySvgContext;
     // The pictures made on the current device, by slot, and a bit per slot whose picture failed on it.

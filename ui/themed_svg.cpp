@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 
 namespace quorl::ui {
 
@@ -45,12 +44,6 @@ constexpr std::array<GlyphIcon, 15> kGlyphIcons{{
     {0xE8A0, 122},  // right panel
     {0xE89F, 123},  // right panel, contracted
 }};
-
-HRESULT QuerySvgContext(ID2D1DeviceContext* context, ID2D1DeviceContext5** out) {
-    return context->QueryInterface(__uuidof(ID2D1DeviceContext5), reinterpret_cast<void**>(out));
-}
-
-std::atomic<SvgContextQuery> g_svgContextQuery{&QuerySvgContext};
 
 bool IsSvgSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -100,10 +93,6 @@ uint32_t SvgResourceForGlyph(std::wstring_view glyph) {
     return 0;
 }
 
-SvgContextQuery ReplaceSvgContextQuery(SvgContextQuery query) {
-    return g_svgContextQuery.exchange(query != nullptr ? query : &QuerySvgContext);
-}
-
 bool LoadThemedSvgIcon(MainRenderer& renderer, uint32_t resourceId) {
     if (CompatibilityMode81()) return false;
     if (renderer.failedSvgIcons.count(resourceId) != 0) return false;
@@ -115,7 +104,8 @@ bool LoadThemedSvgIcon(MainRenderer& renderer, uint32_t resourceId) {
         const uint64_t device = renderer.compositor->deviceGeneration;
         if (device != 0 && renderer.svgUnavailableDevice == device) return false;
         ComPtr<ID2D1DeviceContext5> context;
-        if (FAILED(g_svgContextQuery.load()(renderer.compositor->deviceContext.Get(), context.GetAddressOf())) ||
+        if (!renderer.svgContextQuery ||
+            FAILED(renderer.svgContextQuery(renderer.compositor->deviceContext.Get(), context.GetAddressOf())) ||
             !context) {
             renderer.svgUnavailableDevice = device;
             return false;

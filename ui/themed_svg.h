@@ -15,8 +15,6 @@
 #include <string>
 #include <string_view>
 
-#include "ui/d2d1_declarations.h"
-
 namespace quorl::ui {
 
 class MainRenderer;
@@ -39,12 +37,6 @@ uint32_t SvgResourceForGlyph(std::wstring_view glyph);
 // SVG-capable form (until the compositor brings another device). A missing compositor or device context
 // is not remembered, so that a later call tries again.
 bool LoadThemedSvgIcon(MainRenderer& renderer, uint32_t resourceId);
-
-// How a renderer asks a device context for its SVG-capable form: QueryInterface for ID2D1DeviceContext5,
-// or a replacement with this signature. ReplaceSvgContextQuery installs one for the whole process and
-// returns the one replaced; null installs the QueryInterface again. Tests count the questions with it.
-using SvgContextQuery = HRESULT (*)(ID2D1DeviceContext* context, ID2D1DeviceContext5** out);
-SvgContextQuery ReplaceSvgContextQuery(SvgContextQuery query);
 
 // Draws the icon into the largest square centred in rect, at the opacity clamped to 0..1. False when it
 // did not draw.

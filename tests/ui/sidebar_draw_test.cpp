@@ -241,7 +241,6 @@ protected:
         renderer_.animationsQuery = &AnimationsOn;
     }
     void TearDown() override {
-        ReplaceSvgContextQuery(nullptr);
         SetHighContrastForTesting(std::nullopt);
         ChromeCanvasTest::TearDown();
     }
@@ -612,7 +611,7 @@ HRESULT NoSvgContext(ID2D1DeviceContext*, ID2D1DeviceContext5** out) {
 TEST_F(SidebarDrawTest, ADeviceWithoutSvgDocumentsIsAskedOnce) {
     const WindowViewModel vm = Places();
     g_svgQueries = 0;
-    ReplaceSvgContextQuery(&NoSvgContext);
+    renderer_.svgContextQuery = &NoSvgContext;
     const test::Pixels first = PaintSidebar(vm);
     EXPECT_EQ(g_svgQueries, 1);
     const test::Pixels second = PaintSidebar(vm);
