@@ -17,6 +17,7 @@
 #include "app/recent_paths.h"
 #include "app/restored_panes.h"
 #include "app/virtual_location.h"
+#include "app/window_registry.h"
 #include "ui/visible_watches.h"
 #include "ui/window_title.h"
 #include "core/ui_language.h"
@@ -184,15 +185,19 @@ void CancelPaneListingRequest(AppState& state, const app::Tab& pane) {
         if (IsPooledVirtualKind(kind)) state.workerPool.Cancel(pane.requested_generation);
         return;
     }
-    // Panes of one window that show the same folder with the same sort share one request, and a
-    // column of a column view may wait for it too.
-    for (const app::Pane* other : state.tabs.Panes()) {
-        if (other != &pane && other->requested_generation == pane.requested_generation &&
-            !fs::IsVirtualPath(other->path)) {
-            return;
+    // Panes that show the same folder with the same sort share one request, in this window or in
+    // another one of the process (the pool is shared), and a column of a column view may wait for it too.
+    bool shared = false;
+    ForEachWindow(state, [&](AppState& window) {
+        for (const app::Pane* other : window.tabs.Panes()) {
+            if (other != &pane && other->requested_generation == pane.requested_generation &&
+                !fs::IsVirtualPath(other->path)) {
+                shared = true;
+            }
         }
-    }
-    if (ColumnWaitsFor(state, pane.requested_generation)) return;
+        shared |= ColumnWaitsFor(window, pane.requested_generation);
+    });
+    if (shared) return;
     state.workerPool.Cancel(pane.requested_generation);
 }
 
@@ -269,15 +274,17 @@ void LoadTabLocation(AppState& state, app::Tab& pane, const std::wstring& locati
     }
 
     // A request the pool already runs for this folder, sort and grouping is shared: a new one would
-    // supersede it, and the pane that waits for it would never get an answer.
+    // supersede it, and the pane that waits for it would never get an answer. The pool serves every
+    // window of the process, and a result reaches the panes of every window by its generation.
     const app::Pane* sharing = nullptr;
-    for (const app::Pane* other : state.tabs.Panes()) {
-        if (other != &pane && other->path == target && other->requested_generation != 0 &&
-            SameListingRequest(*other, pane)) {
-            sharing = other;
-            break;
+    ForEachWindow(state, [&](AppState& window) {
+        for (const app::Pane* other : window.tabs.Panes()) {
+            if (sharing == nullptr && other != &pane && other->path == target && other->requested_generation != 0 &&
+                SameListingRequest(*other, pane)) {
+                sharing = other;
+            }
         }
-    }
+    });
 
     // Whatever is known of the folder goes on screen now, so that a known folder never shows an
     // empty pane while it loads.

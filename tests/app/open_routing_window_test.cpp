@@ -14,6 +14,7 @@
 #include "app/tab_commands.h"
 #include "core/ui_language.h"
 #include "tests/app/routing_window_fixture.h"
+#include "tests/app/shown_window.h"
 #include "tests/support/text.h"
 
 namespace quorl {
@@ -141,6 +142,23 @@ TEST_F(OpenRoutingWindowTest, ThisPcNeverMatchesAShownPathAndKeepsItsQuotes) {
     Reset(0);
     EXPECT_EQ(RouteOpenRequestAt(*first_, kThisPc, kT), first_.get());
     EXPECT_EQ(Strip(*first_), "C:,PC");
+}
+
+// The listing pool serves every window: a second window that asks for the folder the first one is
+// still loading shares that request instead of replacing it, so both panes get their rows.
+TEST_F(OpenRoutingWindowTest, ALocationLoadingInOneWindowAndOpenedInAnotherLoadsInBoth) {
+    Reset(2);
+    ResetToSingleTab(*first_, std::wstring());
+    ASSERT_TRUE(first_->activePane->loading);
+    ASSERT_NE(first_->activePane->requested_generation, 0u);
+    AppState* target = RouteOpenRequestAt(*first_, kThisPc, kT);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(target, first_.get());
+    const auto loaded = [](const AppState& window) {
+        return window.activePane != nullptr && !window.activePane->loading && window.activePane->listing != nullptr;
+    };
+    EXPECT_TRUE(test::PumpMessagesUntil([&] { return loaded(*first_) && loaded(*target); }, 10000))
+        << "first window loading " << first_->activePane->loading << ", second " << target->activePane->loading;
 }
 
 TEST_F(OpenRoutingWindowTest, AScreenshotRunOpensEveryPathInTheReceivingWindow) {

@@ -217,12 +217,19 @@ TEST_F(PaneBodyMotionTest, AChangeOfViewModeRunsATransitionThatEndsAt490Ms) {
 }
 
 TEST_F(PaneBodyMotionTest, AViewSwitchThatChangesTheRowCountDrawsNoPreviousLayer) {
+    // The new view's names travel with their items from the old places, so the previous view's
+    // layer is drawn alone over a clean window to be told apart from them.
+    const PaneView sameIcons = Folder(6, 0, ViewMode::kLargeIcons);
     Body(Folder(6), 1000);
-    const test::Pixels same = Body(Folder(6, 0, ViewMode::kLargeIcons), 1016);
+    Body(sameIcons, 1016);
+    ASSERT_TRUE(renderer_.viewTransitions[0].animating);
+    const test::Pixels same = Outgoing(sameIcons, renderer_.viewTransitions[0]);
     renderer_.frameId += 5;
+    const PaneView grownIcons = Folder(6, 1, ViewMode::kLargeIcons);
     Body(Folder(6), 3000);
-    const test::Pixels grown = Body(Folder(6, 1, ViewMode::kLargeIcons), 3016);
+    Body(grownIcons, 3016);
     ASSERT_TRUE(renderer_.viewTransitions[0].animating) << "the items still move";
+    const test::Pixels grown = Outgoing(grownIcons, renderer_.viewTransitions[0]);
     EXPECT_GT(NameInk(same, 3), 20);
     EXPECT_EQ(NameInk(grown, 3), 0) << "the previous layout no longer fits the rows";
 }
