@@ -66,7 +66,7 @@ std::vector<WindowOverviewTab> Tabs(int count, int active) {
 // card lists ten.
 WindowOverviewContent ThreeWindows() {
     WindowOverviewContent content;
-    content.texts = WindowOverviewTexts(L"");
+    content.texts = WindowOverviewTexts({});
     content.merge_enabled = true;
     content.cards.push_back(MakeWindowOverviewCard(L"Work", 0x4CC2FF, Tabs(3, 0), false, true));
     content.cards.push_back(MakeWindowOverviewCard(L"Photos", 0xF5A65B, Tabs(2, 1), false, false));
@@ -174,7 +174,7 @@ TEST_F(WindowOverviewLayoutTest, EveryPartIsHitWhereItLies) {
 
 TEST_F(WindowOverviewLayoutTest, OneWindowCannotMerge) {
     WindowOverviewContent content;
-    content.texts = WindowOverviewTexts(L"");
+    content.texts = WindowOverviewTexts({});
     content.cards.push_back(MakeWindowOverviewCard(L"Work", 0x4CC2FF, Tabs(1, 0), false, true));
     Open(std::move(content));
     EXPECT_EQ(view_.HitTest(1000, 40).kind, kOverviewPanel) << "the merge button does nothing";
@@ -352,7 +352,7 @@ TEST_F(WindowOverviewDrawTest, TheOverlayOfThreeWindows) {
 
 TEST_F(WindowOverviewDrawTest, MergingIsGreyedWithOneWindow) {
     WindowOverviewContent content;
-    content.texts = WindowOverviewTexts(L"");
+    content.texts = WindowOverviewTexts({});
     content.cards.push_back(MakeWindowOverviewCard(L"Work", 0x4CC2FF, Tabs(1, 0), false, true));
     Open(std::move(content));
     const test::Pixels disabled = Draw();

@@ -48,7 +48,7 @@ WindowSwitcherEntry Entry(const wchar_t* name, uint32_t colour, int tabs, int ac
     entry.window_name = name;
     entry.window_color = colour;
     entry.path = L"C:\\Users\\demo\\Documents\\Projects\\" + std::wstring(name);
-    entry.subtitle = std::to_wstring(tabs) + L" tabs";
+    entry.subtitle = tabs == 1 ? std::wstring(L"1 tab") : std::to_wstring(tabs) + L" tabs";
     for (int i = 0; i < tabs; ++i) entry.tab_titles.push_back(L"Tab " + std::to_wstring(i + 1));
     entry.active_tab = active;
     return entry;
@@ -161,6 +161,7 @@ protected:
 TEST_F(WindowSwitcherDrawTest, TheSwitcherOfThreeWindows) {
     WindowSwitcherContent content = Windows(3, 1);
     content.entries[0].tab_titles = {L"Only tab"};
+    content.entries[0].active_tab = -1;
     content.entries[1].tab_titles = {L"One", L"Two", L"Three", L"Four", L"Five"};
     content.entries[1].active_tab = 1;
     renderer_.windowSwitcher.SetContent(std::move(content), kArea, 1.0f);
@@ -181,8 +182,7 @@ TEST_F(WindowSwitcherDrawTest, TheSwitcherOfThreeWindows) {
     EXPECT_TRUE(test::NearRgb(p.At(318 + 19, 321 + 21), 0x4CC2FF, 6));
     // Bullets: one line for one tab, three for five, the active tab's in the accent.
     const auto bullet = [&](float x, int line) { return p.At(static_cast<int>(x) + 17, 321 + 74 + 16 * line + 8); };
-    EXPECT_TRUE(test::NearRgb(bullet(318, 0), Over(theme_.text, 0.25f, plain), 4))
-        << std::hex << bullet(318, 0) << " " << Over(theme_.text, 0.25f, plain);
+    EXPECT_TRUE(test::NearRgb(bullet(318, 0), Over(theme_.text, 0.25f, plain), 4)) << "no active tab";
     EXPECT_TRUE(test::NearRgb(bullet(318, 1), plain, 3)) << "one tab, one line";
     EXPECT_TRUE(test::NearRgb(bullet(536, 0), Over(theme_.text, 0.25f, chosen), 4));
     EXPECT_TRUE(test::NearRgb(bullet(536, 1), ToRgb(theme_.accent), 6)) << "the active tab";
