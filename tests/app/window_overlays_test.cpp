@@ -27,7 +27,7 @@ protected:
 
     WindowOverviewContent ThreeWindows() {
         WindowOverviewContent content;
-        content.texts = WindowOverviewTexts(L"");
+        content.texts = WindowOverviewTexts({});
         content.merge_enabled = true;
         content.cards.push_back(MakeWindowOverviewCard(L"Work", 0x4CC2FF, Tabs(3), false, true));
         content.cards.push_back(MakeWindowOverviewCard(L"Photos", 0xF5A65B, Tabs(2), false, false));

@@ -12,6 +12,7 @@
 
 #include "tests/support/render_harness.h"
 #include "tests/ui/chrome_canvas.h"
+#include "tests/ui/overlay_test_support.h"
 #include "ui/card_colors.h"
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
@@ -28,24 +29,11 @@ constexpr D2D1_COLOR_F kMagenta{1.0f, 0.0f, 1.0f, 1.0f};
 constexpr uint32_t kMagentaRgb = 0xFF00FF;
 constexpr D2D1_RECT_F kClient{0, 0, 800, 600};
 
-uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    const auto channel = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
+using test::ExpectRect;
+using test::ToRgb;
 
 // `over` at its alpha on an opaque `under`.
-uint32_t Over(const D2D1_COLOR_F& over, const D2D1_COLOR_F& under) {
-    const float a = over.a;
-    return ToRgb(D2D1_COLOR_F{under.r + (over.r - under.r) * a, under.g + (over.g - under.g) * a,
-                              under.b + (over.b - under.b) * a, 1.0f});
-}
-
-void ExpectRect(const D2D1_RECT_F& r, const D2D1_RECT_F& e, const std::string& what) {
-    EXPECT_FLOAT_EQ(r.left, e.left) << what;
-    EXPECT_FLOAT_EQ(r.top, e.top) << what;
-    EXPECT_FLOAT_EQ(r.right, e.right) << what;
-    EXPECT_FLOAT_EQ(r.bottom, e.bottom) << what;
-}
+uint32_t Over(const D2D1_COLOR_F& over, const D2D1_COLOR_F& under) { return test::Over(over, 1.0f, ToRgb(under)); }
 
 // Pixels of the box farther than 40 from the colour in some channel.
 int InkIn(const test::Pixels& p, uint32_t ground, int left, int top, int right, int bottom) {

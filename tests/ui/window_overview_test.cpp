@@ -18,7 +18,7 @@
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"
 #include "tests/ui/chrome_canvas.h"
-#include "tests/ui/overlay_picture.h"
+#include "tests/ui/overlay_test_support.h"
 #include "ui/main_renderer.h"
 #include "ui/renderer/overlay_text.h"
 #include "ui/text_formats.h"
@@ -30,28 +30,10 @@ namespace {
 constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
 constexpr D2D1_RECT_F kArea{0, 0, 1280, 800};
 
-uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    const auto channel = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
-
-D2D1_COLOR_F FromRgb(uint32_t rgb) {
-    return {((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, 1.0f};
-}
-
-// `colour` with its alpha times k, on an opaque `under`.
-uint32_t Over(D2D1_COLOR_F colour, float k, uint32_t under) {
-    const D2D1_COLOR_F u = FromRgb(under);
-    const float a = colour.a * k;
-    return ToRgb({u.r + (colour.r - u.r) * a, u.g + (colour.g - u.g) * a, u.b + (colour.b - u.b) * a, 1.0f});
-}
-
-void ExpectRect(const D2D1_RECT_F& r, const D2D1_RECT_F& e, const std::string& what) {
-    EXPECT_FLOAT_EQ(r.left, e.left) << what;
-    EXPECT_FLOAT_EQ(r.top, e.top) << what;
-    EXPECT_FLOAT_EQ(r.right, e.right) << what;
-    EXPECT_FLOAT_EQ(r.bottom, e.bottom) << what;
-}
+using test::ExpectRect;
+using test::FromRgb;
+using test::Over;
+using test::ToRgb;
 
 std::vector<WindowOverviewTab> Tabs(int count, int active) {
     std::vector<WindowOverviewTab> tabs;
@@ -66,7 +48,7 @@ std::vector<WindowOverviewTab> Tabs(int count, int active) {
 // card lists ten.
 WindowOverviewContent ThreeWindows() {
     WindowOverviewContent content;
-    content.texts = WindowOverviewTexts(L"");
+    content.texts = WindowOverviewTexts({});
     content.merge_enabled = true;
     content.cards.push_back(MakeWindowOverviewCard(L"Work", 0x4CC2FF, Tabs(3, 0), false, true));
     content.cards.push_back(MakeWindowOverviewCard(L"Photos", 0xF5A65B, Tabs(2, 1), false, false));
@@ -174,7 +156,7 @@ TEST_F(WindowOverviewLayoutTest, EveryPartIsHitWhereItLies) {
 
 TEST_F(WindowOverviewLayoutTest, OneWindowCannotMerge) {
     WindowOverviewContent content;
-    content.texts = WindowOverviewTexts(L"");
+    content.texts = WindowOverviewTexts({});
     content.cards.push_back(MakeWindowOverviewCard(L"Work", 0x4CC2FF, Tabs(1, 0), false, true));
     Open(std::move(content));
     EXPECT_EQ(view_.HitTest(1000, 40).kind, kOverviewPanel) << "the merge button does nothing";
@@ -352,7 +334,7 @@ TEST_F(WindowOverviewDrawTest, TheOverlayOfThreeWindows) {
 
 TEST_F(WindowOverviewDrawTest, MergingIsGreyedWithOneWindow) {
     WindowOverviewContent content;
-    content.texts = WindowOverviewTexts(L"");
+    content.texts = WindowOverviewTexts({});
     content.cards.push_back(MakeWindowOverviewCard(L"Work", 0x4CC2FF, Tabs(1, 0), false, true));
     Open(std::move(content));
     const test::Pixels disabled = Draw();

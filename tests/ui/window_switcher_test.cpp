@@ -15,7 +15,7 @@
 #include "app/window_switcher.h"
 #include "tests/support/render_harness.h"
 #include "tests/ui/chrome_canvas.h"
-#include "tests/ui/overlay_picture.h"
+#include "tests/ui/overlay_test_support.h"
 #include "ui/main_renderer.h"
 #include "ui/theme.h"
 
@@ -25,30 +25,16 @@ namespace {
 constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
 constexpr D2D1_RECT_F kArea{0, 0, 1280, 800};
 
-uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    const auto channel = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
-
-uint32_t Over(D2D1_COLOR_F colour, float k, uint32_t under) {
-    const D2D1_COLOR_F u{((under >> 16) & 0xFF) / 255.0f, ((under >> 8) & 0xFF) / 255.0f, (under & 0xFF) / 255.0f, 1};
-    const float a = colour.a * k;
-    return ToRgb({u.r + (colour.r - u.r) * a, u.g + (colour.g - u.g) * a, u.b + (colour.b - u.b) * a, 1.0f});
-}
-
-void ExpectRect(const D2D1_RECT_F& r, const D2D1_RECT_F& e, const std::string& what) {
-    EXPECT_FLOAT_EQ(r.left, e.left) << what;
-    EXPECT_FLOAT_EQ(r.top, e.top) << what;
-    EXPECT_FLOAT_EQ(r.right, e.right) << what;
-    EXPECT_FLOAT_EQ(r.bottom, e.bottom) << what;
-}
+using test::ExpectRect;
+using test::Over;
+using test::ToRgb;
 
 WindowSwitcherEntry Entry(const wchar_t* name, uint32_t colour, int tabs, int active) {
     WindowSwitcherEntry entry;
     entry.window_name = name;
     entry.window_color = colour;
     entry.path = L"C:\\Users\\demo\\Documents\\Projects\\" + std::wstring(name);
-    entry.subtitle = std::to_wstring(tabs) + L" tabs";
+    entry.subtitle = tabs == 1 ? std::wstring(L"1 tab") : std::to_wstring(tabs) + L" tabs";
     for (int i = 0; i < tabs; ++i) entry.tab_titles.push_back(L"Tab " + std::to_wstring(i + 1));
     entry.active_tab = active;
     return entry;
@@ -161,6 +147,7 @@ protected:
 TEST_F(WindowSwitcherDrawTest, TheSwitcherOfThreeWindows) {
     WindowSwitcherContent content = Windows(3, 1);
     content.entries[0].tab_titles = {L"Only tab"};
+    content.entries[0].active_tab = -1;
     content.entries[1].tab_titles = {L"One", L"Two", L"Three", L"Four", L"Five"};
     content.entries[1].active_tab = 1;
     renderer_.windowSwitcher.SetContent(std::move(content), kArea, 1.0f);
@@ -181,8 +168,7 @@ TEST_F(WindowSwitcherDrawTest, TheSwitcherOfThreeWindows) {
     EXPECT_TRUE(test::NearRgb(p.At(318 + 19, 321 + 21), 0x4CC2FF, 6));
     // Bullets: one line for one tab, three for five, the active tab's in the accent.
     const auto bullet = [&](float x, int line) { return p.At(static_cast<int>(x) + 17, 321 + 74 + 16 * line + 8); };
-    EXPECT_TRUE(test::NearRgb(bullet(318, 0), Over(theme_.text, 0.25f, plain), 4))
-        << std::hex << bullet(318, 0) << " " << Over(theme_.text, 0.25f, plain);
+    EXPECT_TRUE(test::NearRgb(bullet(318, 0), Over(theme_.text, 0.25f, plain), 4)) << "no active tab";
     EXPECT_TRUE(test::NearRgb(bullet(318, 1), plain, 3)) << "one tab, one line";
     EXPECT_TRUE(test::NearRgb(bullet(536, 0), Over(theme_.text, 0.25f, chosen), 4));
     EXPECT_TRUE(test::NearRgb(bullet(536, 1), ToRgb(theme_.accent), 6)) << "the active tab";
