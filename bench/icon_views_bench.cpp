@@ -7,6 +7,7 @@
 // measured time. Run by hand under Wine; prints its figures and never fails on speed.
 
 #include "bench/bench_clock.h"
+#include "bench/report_folder.h"
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"
 #include "ui/main_renderer.h"
@@ -39,44 +40,7 @@ constexpr int kFrames = 40;
 constexpr double kSwitchMs = 900.0;
 constexpr double kSwitchLimitMs = 4000.0;
 
-app::ListingSnapshot MakeListing(size_t count) {
-    auto listing = std::make_shared<std::vector<fs::DirEntry>>();
-    listing->reserve(count);
-    static const wchar_t* const kExtensions[] = {L".docx", L".xlsx", L".txt", L".jpg", L".zip", L".pdf", L".lnk"};
-    for (size_t i = 0; i < count; ++i) {
-        fs::DirEntry entry;
-        entry.is_directory = i < 40;
-        entry.name = (entry.is_directory ? L"Project " : L"Quarterly report of the northern region ") +
-                     std::to_wstring(i) + (entry.is_directory ? L"" : kExtensions[i % 7]);
-        entry.size = entry.is_directory ? 0 : 4096 + i * 1337;
-        entry.attributes = entry.is_directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
-        const uint64_t time = 133500000000000000ull + i * 6000000000ull;
-        entry.modified = {static_cast<DWORD>(time), static_cast<DWORD>(time >> 32)};
-        entry.created = entry.modified;
-        listing->push_back(std::move(entry));
-    }
-    return listing;
-}
-
-WindowViewModel FolderViewModel() {
-    WindowViewModel vm;
-    TabStripEntry tab;
-    tab.title = L"Reports";
-    tab.is_active = true;
-    vm.tabs.push_back(tab);
-    vm.active_tab = 0;
-    vm.can_go_up = true;
-    vm.search_placeholder = L"Search";
-    vm.status.count_text = L"10,000 items";
-    PaneView& pane = vm.active_pane;
-    pane.address = L"C:\\Reports";
-    pane.title = L"Reports";
-    pane.view_mode = ViewMode::kDetails;
-    pane.is_real_folder = true;
-    pane.has_location = true;
-    pane.listing = MakeListing(kItems);
-    return vm;
-}
+WindowViewModel FolderViewModel() { return bench::ReportsViewModel(bench::MakeReportListing(kItems, L"Quarterly report of the northern region ")); }
 
 }  // namespace
 
