@@ -19,6 +19,7 @@
 #include "app/pane_hover.h"
 #include "app/pane_navigation.h"
 #include "app/pane_scroll.h"
+#include "app/popup_panels.h"
 #include "app/settings_controller.h"
 #include "app/settings_store.h"
 #include "app/sidebar_menus.h"
@@ -145,8 +146,8 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             return true;
         case E::ViewMediumIcons: SetViewMode(state, 2); return true;
         case E::ViewDetails: SetViewMode(state, 5); return true;
-        case E::SortBy: ShowSortMenu(state, ToScreen(window, x, y)); return true;
-        case E::GroupBy: ShowGroupByMenu(state, ToScreen(window, x, y)); return true;
+        case E::SortBy: ShowSortPanel(state); return true;
+        case E::GroupBy: ShowGroupPanel(state); return true;
         case E::RemoveGrouping: SetGroupMode(state, 0); return true;
         case E::ToolbarMore: ShowToolbarActionsMenu(state, ToScreen(window, x, y)); return true;
         case E::SelectionCommand: RunToolbarItem(state, false, hit.index); return true;

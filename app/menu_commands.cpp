@@ -561,26 +561,6 @@ void ShowSplitLayoutMenu(AppState& state, POINT screen) {
     if (id != 0) DispatchMenuCommand(state, static_cast<int32_t>(id));
 }
 
-void ShowSortMenu(AppState& state, POINT screen) {
-    app::Tab* tab = state.activePane;
-    if (tab == nullptr) return;
-    const std::wstring kind = LocationKind(*tab);
-    const bool searchLike = kind == L"search" || kind == L"saved-search";
-    std::vector<ui::FluentMenuItem> entries =
-        SortSubmenu(*tab, searchLike || kind == L"recycle", searchLike && !tab->content_results);
-    const uint32_t id = PopupAt(state, screen, std::move(entries));
-    if (id != 0) DispatchMenuCommand(state, static_cast<int32_t>(id));
-}
-
-void ShowGroupByMenu(AppState& state, POINT screen) {
-    app::Tab* tab = state.activePane;
-    if (tab == nullptr) return;
-    const std::wstring kind = LocationKind(*tab);
-    const bool locationGrouping = kind == L"search" || kind == L"saved-search" || kind == L"tag" || kind == L"recycle";
-    const uint32_t id = PopupAt(state, screen, GroupSubmenu(*tab, locationGrouping));
-    if (id != 0) DispatchMenuCommand(state, static_cast<int32_t>(id));
-}
-
 // The button's choice is not configurable yet: it makes a folder, the common case.
 bool NewButtonMakesFolder(const AppState&) { return true; }
 

@@ -76,11 +76,8 @@ void ShowBreadcrumbMenu(AppState& state, const std::wstring& path, POINT screen)
 void ShowStarredRecentItemMenu(AppState& state, const std::wstring& path, bool recent, POINT screen);
 void ShowRecycleBinMenu(AppState& state, POINT screen);
 void ShowTrayMenu(AppState& state, POINT screen);
-// The drop-down menus of the toolbar: the split layouts, the sort and the grouping of the active
-// pane.
+// The drop-down menu of the toolbar's split layouts.
 void ShowSplitLayoutMenu(AppState& state, POINT screen);
-void ShowSortMenu(AppState& state, POINT screen);
-void ShowGroupByMenu(AppState& state, POINT screen);
 
 // Whether the toolbar's New button makes a folder (else a text document).
 bool NewButtonMakesFolder(const AppState& state);

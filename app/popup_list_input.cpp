@@ -3,13 +3,16 @@
 #include <windowsx.h>
 
 #include "app/app_state.h"
+#include "app/group_all_folders.h"
+#include "app/pane_navigation.h"
 #include "app/sort_group.h"
 
 namespace quorl {
 namespace {
 
-// Wheel units gathered over the list toward the next full notch, shared by the windows of the
-// process as the panels are.
+// Which panel the list shows and the wheel units gathered over it toward the next full notch,
+// shared by the windows of the process as the panels are.
+bool g_sortPanelOpen = false;
 int g_wheelRemainder = 0;
 
 void Wake(AppState& state, HWND window) {
@@ -22,17 +25,33 @@ void CloseList(AppState& state, HWND window) {
     Wake(state, window);
 }
 
+// The sort panel's choice. A changed placement is set before the pane sorts, so that the listing
+// the sort asks for is already ordered by it; an order that stays the same lists the pane again
+// for the new placement.
+void ApplySortChoice(AppState& state, int column, int direction, int32_t folder_mode) {
+    app::Tab* pane = state.activePane;
+    if (pane == nullptr) return;
+    const bool placement_changed = folder_mode != state.settings.folder_sort_mode;
+    const bool order_unchanged = !pane->sort_unset && pane->sort_column == column && pane->sort_direction == direction;
+    if (placement_changed) state.settingsController.SetFolderSortMode(state.settings, folder_mode);
+    SetSortOrder(state, column, direction);
+    if (placement_changed && order_unchanged && !pane->content_results) ReloadTabsShowing(state, pane->path, 0);
+}
+
 }  // namespace
 
-void ResetPopupListWheelRemainder() { g_wheelRemainder = 0; }
+void MarkPopupPanelOpen(bool sort_panel) {
+    g_sortPanelOpen = sort_panel;
+    g_wheelRemainder = 0;
+}
 
-void ApplyPopupListChoice(AppState& state, HWND window, int id) {
+void ApplyPopupListChoice(AppState& state, HWND window, int value) {
     ui::PopupList& list = state.renderer.popupList;
     list.Close();
-    if (list.sortMode) {
-        SetSortOrder(state, id, list.direction != 0 ? 1 : 0);
+    if (g_sortPanelOpen) {
+        ApplySortChoice(state, value, list.direction != 0 ? 1 : 0, list.foldersMode);
     } else {
-        SetGroupMode(state, id);
+        SetGroupMode(state, value);
     }
     Wake(state, window);
 }
@@ -104,8 +123,12 @@ bool HandlePopupListKey(AppState& state, HWND window, UINT message, WPARAM wPara
         case WM_LBUTTONDOWN:
         case WM_LBUTTONDBLCLK:
             if (list.Contains(x, y)) {
-                if (list.HitFooterAction(x, y)) {
-                    list.Close();
+                if (!g_sortPanelOpen && list.HitFooterAction(x, y)) {
+                    // The list closes before the question is asked, so it is not left over the
+                    // dialog; the grouping is the option under the centre.
+                    const int mode = list.ChosenId();
+                    CloseList(state, window);
+                    ApplyGroupingToAllFolders(state, mode, true);
                 } else if (list.PointerDown(x, y)) {
                     SetCapture(window);
                 }
@@ -129,7 +152,9 @@ bool HandlePopupListKey(AppState& state, HWND window, UINT message, WPARAM wPara
                 }
                 return true;
             }
-            return list.Contains(x, y);
+            if (!list.Contains(x, y)) return false;
+            Wake(state, window);
+            return true;
         case WM_MOUSEWHEEL: {
             POINT point{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
             ScreenToClient(window, &point);

@@ -4,6 +4,8 @@
 #include <span>
 
 #include "app/app_settings.h"
+#include "app/settings_store.h"
+#include "fs/sort_listing.h"
 #include "ui/hit_result.h"
 #include "ui/window_material.h"
 
@@ -57,6 +59,13 @@ bool SettingsController::ChooseSegment(AppSettings& settings, int32_t control, i
         // rendering, the index and about pages' choices come with those pages.
         default: return false;
     }
+}
+
+void SettingsController::SetFolderSortMode(AppSettings& settings, int32_t mode) {
+    if (mode < 0 || mode > 2) return;
+    settings.folder_sort_mode = mode;
+    app::SetFolderSortMode(static_cast<uint8_t>(mode));
+    SaveAppSettings(settings);
 }
 
 }  // namespace quorl::app

@@ -54,6 +54,10 @@ public:
     // A segmented choice of the appearance, behaviour, index and about pages, named by its
     // element code (`ui::ElementId`).
     bool ChooseSegment(AppSettings& settings, int32_t control, int32_t index);
+    // The placement of folders among files ("folder_sort_mode"): 0 on top, 1 following the sort
+    // order, 2 mixed. Stores and saves it and makes the sorts that start from now on use it; any
+    // other value is ignored.
+    void SetFolderSortMode(AppSettings& settings, int32_t mode);
 
     std::shared_ptr<TaskState> taskState;
     // The page the settings view shows.

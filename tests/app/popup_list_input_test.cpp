@@ -40,7 +40,6 @@ protected:
         state_.tabs.tabs.clear();
         pane_ = quorl::test::AddLayoutTab(state_, {kFolder})[0];
         state_.activePane = pane_;
-        quorl::ResetPopupListWheelRemainder();
     }
     void TearDown() override {
         if (window_ != nullptr) DestroyWindow(window_);
@@ -56,6 +55,7 @@ protected:
         }
         spec.currentIndex = 2;
         spec.sortMode = sortMode;
+        quorl::MarkPopupPanelOpen(sortMode);
         List().Show(std::move(spec), D2D1_RECT_F{20, 10, 80, 30}, D2D1_RECT_F{0, 0, 600, 420}, 1.0f, false);
     }
 
