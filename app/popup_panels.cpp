@@ -324,7 +324,7 @@ std::wstring GroupDisplayName(int mode, int rank, const std::wstring& key, const
 }
 
 void BuildGroupOption(ui::PopupListRow& option, const app::Tab& pane, const GroupOptionRow& row,
-                      const std::vector<fs::DirEntry>& rows) {
+                      const std::vector<const fs::DirEntry*>& rows) {
     option.id = row.value;
     option.icon = row.icon;
     option.title = ui::LocalizedString(row.label);
@@ -350,21 +350,26 @@ void BuildGroupOption(ui::PopupListRow& option, const app::Tab& pane, const Grou
 
     std::vector<CountedGroup> groups;
     std::unordered_map<std::wstring, size_t> by_key;
+    // Rows of one group mostly follow each other, so the previous row's group is tried before the
+    // map.
+    size_t index = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
-        std::wstring key = app::GroupKeyOf(rows[i], mode, context);
-        const auto found = by_key.find(key);
-        size_t index = 0;
-        if (found == by_key.end()) {
-            index = groups.size();
-            groups.push_back({key, app::GroupOf(rows[i], mode, context), i, 0});
-            by_key.emplace(std::move(key), index);
-        } else {
-            index = found->second;
+        std::wstring key = app::GroupKeyOf(*rows[i], mode, context);
+        if (groups.empty() || groups[index].key != key) {
+            const auto found = by_key.find(key);
+            if (found == by_key.end()) {
+                index = groups.size();
+                groups.push_back({key, app::GroupOf(*rows[i], mode, context), i, 0});
+                by_key.emplace(std::move(key), index);
+            } else {
+                index = found->second;
+            }
         }
         ++groups[index].count;
     }
     std::stable_sort(groups.begin(), groups.end(), [&](const CountedGroup& a, const CountedGroup& b) {
-        return app::CompareGroups(rows[a.first], rows[b.first], mode, context, pane.sort_column, pane.sort_direction) < 0;
+        return app::CompareGroups(*rows[a.first], *rows[b.first], mode, context, pane.sort_column,
+                                  pane.sort_direction) < 0;
     });
 
     const size_t named = std::min(kNamedGroups, groups.size());
@@ -372,7 +377,7 @@ void BuildGroupOption(ui::PopupListRow& option, const app::Tab& pane, const Grou
     for (size_t i = 0; i < named; ++i) {
         const CountedGroup& group = groups[i];
         ui::PopupListGroupPreview preview;
-        preview.name = GroupDisplayName(mode, group.rank, group.key, rows[group.first], tag_names);
+        preview.name = GroupDisplayName(mode, group.rank, group.key, *rows[group.first], tag_names);
         preview.count = static_cast<int32_t>(std::min<uint32_t>(group.count, INT32_MAX));
         if (i < 3) {
             if (i > 0) description += L" \u00B7 ";
@@ -389,20 +394,26 @@ void ShowGroupPanel(AppState& state) {
     if (pane == nullptr) return;
     const Place place = PlaceOf(pane->path);
 
-    // The rows in the order the pane shows them, up to the limit.
-    std::vector<fs::DirEntry> rows;
-    const bool filtered = !pane->content_results && !pane->placeholder && pane->visible_rows &&
-                          pane->visible_rows_filter == pane->filter_text;
-    if (filtered) {
-        const std::vector<int32_t>& shown = *pane->visible_rows;
-        rows.reserve(std::min(shown.size(), kGroupRowLimit));
-        for (size_t i = 0; i < shown.size() && rows.size() < kGroupRowLimit; ++i) {
-            if (shown[i] >= 0) rows.push_back(pane->EntryAt(static_cast<uint64_t>(shown[i])));
-        }
-    } else if (!pane->placeholder) {
+    // The rows in the order the pane shows them, up to the limit. A listing's entries are read in
+    // place; content results are copied out of their store, which holds them only by page.
+    std::vector<const fs::DirEntry*> rows;
+    std::vector<fs::DirEntry> copies;
+    if (pane->content_results && !pane->placeholder) {
         const uint64_t count = std::min<uint64_t>(pane->RowCount(), kGroupRowLimit);
-        rows.reserve(static_cast<size_t>(count));
-        for (uint64_t row = 0; row < count; ++row) rows.push_back(pane->EntryAt(row));
+        copies.reserve(static_cast<size_t>(count));
+        for (uint64_t row = 0; row < count; ++row) copies.push_back(pane->EntryAt(row));
+        for (const fs::DirEntry& entry : copies) rows.push_back(&entry);
+    } else if (pane->listing && !pane->placeholder) {
+        const std::vector<fs::DirEntry>& listing = *pane->listing;
+        const bool filtered = pane->visible_rows && pane->visible_rows_filter == pane->filter_text;
+        const size_t available = filtered ? pane->visible_rows->size() : listing.size();
+        rows.reserve(std::min(available, kGroupRowLimit));
+        for (size_t i = 0; i < available && rows.size() < kGroupRowLimit; ++i) {
+            const int64_t source = filtered ? (*pane->visible_rows)[i] : static_cast<int64_t>(i);
+            if (source >= 0 && static_cast<uint64_t>(source) < listing.size()) {
+                rows.push_back(&listing[static_cast<size_t>(source)]);
+            }
+        }
     }
 
     static constexpr std::array<GroupOptionRow, 7> kGroupOptions{{

@@ -51,10 +51,11 @@ struct GroupOptionRow {
     uint32_t color_b = 0;
 };
 
-// Fills the option of `row` for the pane's `rows` (in display order): the flat option counts them,
-// every other option counts its groups and names the first eight in the order the pane shows them.
+// Fills the option of `row` for the pane's `rows` (in display order, none of them null): the flat
+// option counts them, every other option counts its groups and names the first eight in the order
+// the pane shows them.
 void BuildGroupOption(ui::PopupListRow& option, const app::Tab& pane, const GroupOptionRow& row,
-                      const std::vector<fs::DirEntry>& rows);
+                      const std::vector<const fs::DirEntry*>& rows);
 
 // The name of a group of `mode` as its band would title it: from its rank (GroupOf), its key
 // (GroupKeyOf), its first row and, for tags, the catalog's tag names.

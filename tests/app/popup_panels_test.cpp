@@ -345,6 +345,23 @@ TEST_F(PopupPanelsTest, TypeGroupsAreNamedUpperCasedInThePanesOrder) {
     }
 }
 
+TEST_F(PopupPanelsTest, OnlyTheShownRowsAreGrouped) {
+    SetRows({File(L"a.txt"), File(L"b.pdf"), File(L"c.txt")});
+    pane_->filter_text = L"txt";
+    pane_->visible_rows = std::make_shared<const std::vector<int32_t>>(std::vector<int32_t>{0, 2});
+    pane_->visible_rows_filter = L"txt";
+    quorl::ShowGroupPanel(state_);
+    EXPECT_EQ(Option(List(), 0)->subtitle, L"2 items");
+    const ui::PopupListRow* type = Option(List(), 3);
+    ASSERT_EQ(type->groups.size(), 1u);
+    EXPECT_EQ(type->groups[0].name, L"TXT");
+
+    // Rows computed for another filter text are not the shown ones: the listing counts.
+    pane_->visible_rows_filter = L"t";
+    quorl::ShowGroupPanel(state_);
+    EXPECT_EQ(Option(List(), 0)->subtitle, L"3 items");
+}
+
 TEST_F(PopupPanelsTest, AnEmptyPaneGivesNoGroups) {
     quorl::ShowGroupPanel(state_);
     EXPECT_EQ(Option(List(), 0)->subtitle, L"0 items");
