@@ -61,6 +61,7 @@
 #include "app/tray.h"
 #include "app/tray_destinations.h"
 #include "app/tray_icon.h"
+#include "ui/tray_cards.h"
 #include "ui/visible_watches.h"
 #include "app/window_registry.h"
 #include "app/window_tabs.h"
@@ -360,9 +361,24 @@ public:
     std::unordered_map<const app::Pane*, PaneHighlight> paneHighlights;
     PanelOffsetMotion panelOffset;
     TrayExistence trayExistence;
-    // The staging tray's card stack is turned by this many cards: the front card's position in the
-    // card order, taken modulo the item count by every reader (TrayFrontIndex).
-    int32_t trayRotation = 0;
+    // The staging tray's card stack (ui/tray_cards.h): the motion of every card shown or still
+    // leaving, the throw burst and the throw marks of cards about to leave, the front card's drag,
+    // the card the Previous button just brought forward, the drop and hover glows, the last tick,
+    // the rotation (the front card's position in the card order, taken modulo the item count by
+    // every reader: TrayFrontIndex), the item count the last tick saw, whether dragged files are
+    // over the block, and whether the last tick still moved something.
+    TrayMotionMap tray_motion;
+    std::vector<TrayParticle> tray_particles;
+    TrayLeaveMarks tray_leave_marks;
+    TrayCardDrag tray_drag;
+    std::wstring tray_brought_back_path;
+    float tray_drop_highlight = 0.0f;
+    float tray_hover_amount = 0.0f;
+    uint64_t tray_last_tick = 0;
+    int32_t tray_rotation = 0;
+    int64_t tray_previous_count = 0;
+    bool tray_drop_over = false;
+    bool tray_moving = false;
     float dpiScale = 1.0f;
     bool materialApplied = false;
     // The animation springs of the window.
@@ -426,7 +442,7 @@ public:
     PointerState pointer;
     // The wheel turned over the staging tray's card stack and not yet spent on whole notches, in
     // units of WHEEL_DELTA.
-    int32_t trayWheelRemainder = 0;
+    int32_t tray_wheel_remainder = 0;
     // The pane, row and flag of the current drop target (-1 none).
     int32_t dropTargetPane = -1;
     int32_t dropTargetRow = -1;

@@ -511,7 +511,12 @@ bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             }
             return true;
         case E::TrayCardRemove:
-            if (hit.index >= 0 && hit.sub_index >= 0) {
+            if (hit.index >= 0 && static_cast<size_t>(hit.index) < state.tray.groups.size() && hit.sub_index >= 0 &&
+                static_cast<size_t>(hit.sub_index) < state.tray.groups[static_cast<size_t>(hit.index)].items.size()) {
+                const app::TrayGroup& group = state.tray.groups[static_cast<size_t>(hit.index)];
+                // The dismissed card is thrown away rather than faded.
+                MarkTrayCardsByPath(state, {group.items[static_cast<size_t>(hit.sub_index)].path}, false);
+                SpawnTrayThrowParticles(state);
                 state.tray.RemoveItem(static_cast<size_t>(hit.index), static_cast<size_t>(hit.sub_index));
             }
             Repaint(window);
@@ -524,7 +529,7 @@ bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             Repaint(window);
             return true;
         case E::TrayClear:
-            state.tray.Clear();
+            ClearTrayItems(state);
             Repaint(window);
             return true;
         case E::TrayPrevious: TrayCardBack(state); return true;

@@ -15,6 +15,7 @@
 #include "ui/main_renderer.h"
 #include "ui/row_presentation_cache.h"
 #include "ui/theme.h"
+#include "ui/tray_cards.h"
 #include "ui/window_view_model_builder.h"
 #include "ui/window_material.h"
 #include "ui/window_view_model.h"
@@ -91,6 +92,9 @@ void RenderWindowFrame(AppState& state) {
     ID2D1DeviceContext* context = compositor.deviceContext.Get();
     if (context == nullptr) return;
 
+    // The staging tray's cards move once per drawn frame, before the record that shows them; while
+    // they move, the frame clock keeps running.
+    state.tray_moving = TickTrayAnimations(state);
     // The frame's record, built once per frame: it also keeps the caption, the details panel's item
     // and the folder-totals request current.
     const ui::WindowViewModel vm = BuildWindowViewModel(state, true);
@@ -179,7 +183,7 @@ bool WindowWantsFrame(AppState& state, uint64_t nowMs) {
                                PointerAnimating(state);
     // Asked first: the popup list steps on every call.
     const bool rendererMoving = RendererWantsFrame(state.renderer, nowMs);
-    return rendererMoving || pointerMoving || FilterBoxesWantFrames(state);
+    return rendererMoving || pointerMoving || state.tray_moving || FilterBoxesWantFrames(state);
 }
 
 }  // namespace quorl

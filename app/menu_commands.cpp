@@ -12,6 +12,7 @@
 #include "app/sort_group.h"
 #include "app/tab_commands.h"
 #include "app/toolbar_commands.h"
+#include "app/tray_card_motion.h"
 #include "app/view_mode_command.h"
 #include "app/virtual_location.h"
 #include "common/path_text.h"
@@ -534,7 +535,7 @@ void ShowTrayMenu(AppState& state, POINT screen) {
             }
         }
     } else if (id == 7) {
-        state.tray.Clear();
+        ClearTrayItems(state);
     }
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
@@ -627,7 +628,21 @@ void RunToolbarItem(AppState& state, bool toolbar, int32_t index) {
 }
 
 void RemoveMissingTrayItems(AppState& state) {
-    if (state.tray.RemoveMissingItems() > 0 && state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+    if (state.tray.RemoveMissingItems() == 0) return;
+    SpawnTrayThrowParticles(state);
+    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
+
+void ClearTrayItems(AppState& state) {
+    std::vector<std::wstring> paths;
+    for (const app::TrayGroup& group : state.tray.groups) {
+        for (const app::TrayItem& item : group.items) paths.push_back(item.path);
+    }
+    // The marks must name the cards while they are still shown.
+    MarkTrayCardsByPath(state, paths, true);
+    SpawnTrayThrowParticles(state);
+    state.tray.Clear();
+    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
 bool ConfirmClearRecentHistory(AppState& state) {

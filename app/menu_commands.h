@@ -106,6 +106,8 @@ void TransferTrayGroupHere(AppState& state, int32_t group);
 void TransferTrayHere(AppState& state, const std::wstring& folder, bool move);
 void SearchMissingTrayItem(AppState& state);
 void RemoveMissingTrayItems(AppState& state);
+// Empties the tray; its shown cards are thrown away one after another.
+void ClearTrayItems(AppState& state);
 void ToggleTrayCompareView(AppState& state);
 void CompareTrayFilesBinary(AppState& state);
 void CompareTrayFiles(AppState& state);

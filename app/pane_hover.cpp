@@ -88,7 +88,7 @@ float ScrollbarStripTarget(const AppState& state) {
 
 // The staging tray's card stack takes whole notches; what is left of a turn waits for the next.
 void WheelTrayStack(AppState& state, int delta) {
-    int32_t& remainder = state.trayWheelRemainder;
+    int32_t& remainder = state.tray_wheel_remainder;
     remainder += delta;
     int32_t toward = 0;
     int32_t away = 0;

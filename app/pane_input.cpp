@@ -22,6 +22,8 @@
 #include "app/sidebar_menus.h"
 #include "app/sidebar_peek.h"
 #include "app/tab_commands.h"
+#include "app/tray_card_input.h"
+#include "app/tray_card_motion.h"
 #include "app/virtual_location.h"
 #include "app/window_identity.h"
 #include "fs/path_forms.h"
@@ -529,6 +531,10 @@ LRESULT HandleLButtonDown(AppState& state, HWND window, UINT, WPARAM, LPARAM lPa
         if (hit.index >= 0) PressRow(state, window, vm, hit, x, y);
         return 0;
     }
+    if (PressTrayFrontCard(state, window, hit, x, y)) {
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    }
     if (HandleElementPress(state, window, vm, hit, x, y)) return 0;
     if ((hit.element == ui::ElementId::PaneBackground ||
          (hit.element == ui::ElementId::None && PointInActiveList(state, x, y))) &&
@@ -546,6 +552,10 @@ LRESULT HandleMouseMove(AppState& state, HWND window, UINT, WPARAM wParam, LPARA
     TrackSidebarPeek(state, static_cast<float>(x), static_cast<float>(y));
 
     // The drags of window parts take the move here.
+    if (state.tray_drag.pressed) {
+        const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
+        if (MoveTrayFrontCard(state, window, vm, (wParam & MK_LBUTTON) != 0, x, y)) return 0;
+    }
 
     EmptyPress& empty = state.pointer.empty;
     if (empty.pressed || empty.marqueeActive) {
@@ -601,6 +611,10 @@ LRESULT HandleLButtonUp(AppState& state, HWND window, UINT, WPARAM, LPARAM lPara
     if (state.motion.pressedSwatch >= 0) {
         const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
         ReleaseAccentSwatch(state, window, HitAt(state, window, vm, x, y));
+        return 0;
+    }
+    if (ReleaseTrayFrontCard(state, window)) {
+        ResetPressRecords(state);
         return 0;
     }
 
@@ -779,6 +793,8 @@ LRESULT HandleCaptureChanged(AppState& state, HWND window, UINT, WPARAM, LPARAM)
     // The capture released at the end of the qualifying click keeps the slow click.
     if (state.pointer.slowClick.armed && state.pointer.slowClick.dueTick == 0) ClearPressState(state);
 
+    // A card drag that lost the capture springs back.
+    if (state.tray_drag.pressed) EndTrayCardDrag(state, false);
     // The sidebar's presses and drags end here once they exist.
 
     if (state.pointer.empty.marqueeActive) ApplyMarqueeSelection(state);

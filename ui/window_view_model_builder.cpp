@@ -139,6 +139,90 @@ void FillTabFlash(AppState& state, ui::WindowViewModel& vm, uint64_t now) {
     }
 }
 
+// The shown cards in display order with their motion after the frame's tick, then the cards still
+// animating out, and the started particles of a throw burst. The view's path is the plain form the
+// drawing and its previews can open.
+void FillTrayCards(AppState& state, ui::TrayView& tray, uint64_t now) {
+    const app::Tray& items = state.tray;
+    const std::vector<TrayCardRef> cards = TrayCardsFrom(items, static_cast<uint64_t>(tray.front_index),
+                                                         static_cast<uint64_t>(ui::MainRenderer::TrayCardSlots()));
+    const bool dragging = state.tray_drag.dragging;
+    for (size_t k = 0; k < cards.size(); ++k) {
+        const TrayCardRef& ref = cards[k];
+        const app::TrayItem& item = *ref.entry;
+        ui::TrayCardView card;
+        card.path = PlainPathsInText(item.path);
+        card.attributes = item.attributes;
+        card.is_folder = item.is_directory;
+        card.missing = !item.exists;
+        const size_t group = static_cast<size_t>(ref.group);
+        card.move_group = group < items.groups.size() && items.groups[group].move;
+        card.group = ref.group;
+        card.item = ref.item;
+        card.size = item.size;
+        const auto found = state.tray_motion.find(item.path);
+        if (found != state.tray_motion.end() && !found->second.leaving) {
+            const TrayCardMotion& m = found->second;
+            card.name = m.name;
+            card.folder = m.folder;
+            card.depth = m.depth;
+            card.highlight = m.highlight;
+            card.appear = m.appear;
+            card.fly = m.fly;
+            card.dx = m.dx;
+            card.dy = m.dy;
+            card.tilt = m.tilt;
+            card.scale = m.scale;
+            card.opacity = m.opacity;
+            card.lifted = (m.motion_kind == 1 || dragging) && (k == 0 || m.motion_kind == 1);
+        } else {
+            card.name = TrayCardNameOf(item.path);
+            card.folder = TrayCardFolderOf(item.path);
+            card.depth = static_cast<float>(k);
+        }
+        tray.cards.push_back(std::move(card));
+    }
+    tray.card_count = static_cast<int32_t>(tray.cards.size());
+    for (const auto& [path, m] : state.tray_motion) {
+        if (!m.leaving) continue;
+        ui::TrayCardView card;
+        card.path = PlainPathsInText(path);
+        card.name = m.name;
+        card.folder = m.folder;
+        card.attributes = m.attributes;
+        card.is_folder = m.is_folder;
+        card.missing = m.missing;
+        card.move_group = m.move_group;
+        card.size = m.size;
+        card.depth = m.depth;
+        card.highlight = m.highlight;
+        card.appear = m.appear;
+        card.fly = m.fly;
+        card.dx = m.dx;
+        card.dy = m.dy;
+        card.tilt = m.tilt;
+        card.scale = m.scale;
+        card.opacity = m.opacity;
+        card.leaving = true;
+        card.lifted = m.motion_kind == 1 || m.leave_kind == 1;
+        tray.cards.push_back(std::move(card));
+    }
+    for (const TrayParticle& particle : state.tray_particles) {
+        if (particle.start > now) continue;
+        ui::TrayParticleView view;
+        view.progress = std::clamp(static_cast<float>(now - particle.start) / static_cast<float>(kTrayParticleLifeMs),
+                                   0.0f, 1.0f);
+        view.angle = particle.angle;
+        view.distance = particle.distance;
+        view.scale = particle.scale;
+        tray.particles.push_back(view);
+    }
+    const int32_t hovered = HoveredTrayCardIndex(state);
+    tray.hovered_card = hovered < static_cast<int32_t>(cards.size()) ? hovered : -1;
+    tray.drop_highlight = state.tray_drop_highlight;
+    tray.hover_amount = state.tray_hover_amount;
+}
+
 void FillTray(AppState& state, ui::TrayView& tray, uint64_t now) {
     const app::Tray& items = state.tray;
     tray.icon_size = static_cast<float>(state.settings.tray_icon_size);
@@ -159,27 +243,7 @@ void FillTray(AppState& state, ui::TrayView& tray, uint64_t now) {
     tray.front_index = TrayFrontIndex(state);
     tray.missing_count = missing;
     tray.compare_available = count == 2 && missing == 0 && folders == 0;
-    // The cards of the stack at rest, one depth apart from the front card; the stack's turning and
-    // throwing motion is not built, so no card moves, hovers or departs yet.
-    const std::vector<TrayCardRef> cards = TrayCardsFrom(items, static_cast<uint64_t>(tray.front_index),
-                                                         static_cast<uint64_t>(ui::MainRenderer::TrayCardSlots()));
-    for (const TrayCardRef& ref : cards) {
-        const app::TrayItem& item = *ref.entry;
-        ui::TrayCardView card;
-        card.path = PlainPathsInText(item.path);
-        card.name = LocationDisplayName(card.path);
-        card.folder = ParentFolderPath(card.path);
-        card.attributes = item.attributes;
-        card.is_folder = item.is_directory;
-        card.missing = !item.exists;
-        card.move_group = items.groups[static_cast<size_t>(ref.group)].move;
-        card.group = ref.group;
-        card.item = ref.item;
-        card.size = item.size;
-        card.depth = static_cast<float>(tray.cards.size());
-        tray.cards.push_back(std::move(card));
-    }
-    tray.card_count = static_cast<int32_t>(tray.cards.size());
+    FillTrayCards(state, tray, now);
     for (const std::wstring& path : TrayDestinations(state)) {
         ui::TrayDestinationView destination;
         destination.path = path;

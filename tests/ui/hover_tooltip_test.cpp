@@ -272,7 +272,7 @@ TEST(TrayCardsTest, TheNewestGroupComesFirstAndEachPathShowsOnce) {
 
 TEST(TrayCardsTest, TheFrontIndexIsTheRotationWithinTheItems) {
     AppState state;
-    state.trayRotation = 3;
+    state.tray_rotation = 3;
     EXPECT_EQ(TrayFrontIndex(state), 0) << "no items";
     state.tray.groups.push_back(TrayGroupOf({L"C:\\a", L"C:\\b", L"C:\\c", L"C:\\d", L"C:\\e"}));
     const struct {
@@ -280,7 +280,7 @@ TEST(TrayCardsTest, TheFrontIndexIsTheRotationWithinTheItems) {
         int32_t front;
     } cases[] = {{0, 0}, {3, 3}, {7, 2}, {-1, 4}, {-6, 4}, {-5, 0}};
     for (const auto& c : cases) {
-        state.trayRotation = c.rotation;
+        state.tray_rotation = c.rotation;
         EXPECT_EQ(TrayFrontIndex(state), c.front) << c.rotation;
     }
 }
@@ -295,13 +295,13 @@ TEST_F(HoverTooltipTest, ACardTellsItsPathAndHowTheStackTurns) {
     state_.tray.groups.push_back(TrayGroupOf({L"\\\\?\\UNC\\srv\\share\\two.txt"}));
     EXPECT_EQ(Tip(ElementId::TrayCard, 0), L"\\\\srv\\share\\two.txt" + hint) << "the newest card is in front";
     EXPECT_EQ(Tip(ElementId::TrayCard, 1), L"C:\\docs\\one.txt" + hint);
-    state_.trayRotation = 1;
+    state_.tray_rotation = 1;
     EXPECT_EQ(Tip(ElementId::TrayCard, 0), L"C:\\docs\\one.txt" + hint) << "the stack has been turned by one";
     EXPECT_EQ(Tip(ElementId::TrayCard, 4), L"") << "beyond the cards shown";
 
     // Two items of one path make one card; the tray still holds more than one item.
     state_.tray.groups.clear();
-    state_.trayRotation = 0;
+    state_.tray_rotation = 0;
     state_.tray.groups.push_back(TrayGroupOf({L"C:\\same.txt"}));
     state_.tray.groups.push_back(TrayGroupOf({L"C:\\same.txt"}));
     EXPECT_EQ(Tip(ElementId::TrayCard, 0), L"C:\\same.txt" + hint);

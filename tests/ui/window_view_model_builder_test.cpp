@@ -537,7 +537,7 @@ TEST_F(WindowViewModelBuilderTest, TrayCardsAreTheStackFromTheFrontCard) {
     moved.items = {item(L"\\\\?\\D:\\gone.pdf", false, false, 0), item(L"\\\\?\\D:\\b.txt", true, false, 20),
                    item(L"\\\\?\\D:\\c.txt", true, false, 30)};
     state_.tray.groups = {copied, moved};
-    state_.trayRotation = 1;
+    state_.tray_rotation = 1;
 
     const quorl::ui::WindowViewModel vm = quorl::BuildWindowViewModel(state_, false);
     const quorl::ui::TrayView& tray = vm.tray;
@@ -561,7 +561,7 @@ TEST_F(WindowViewModelBuilderTest, TrayCardsAreTheStackFromTheFrontCard) {
     EXPECT_TRUE(tray.cards[3].is_folder);
     EXPECT_FALSE(tray.cards[3].move_group);
 
-    state_.trayRotation = 0;
+    state_.tray_rotation = 0;
     const quorl::ui::WindowViewModel front = quorl::BuildWindowViewModel(state_, false);
     ASSERT_FALSE(front.tray.cards.empty());
     EXPECT_EQ(front.tray.cards[0].name, L"gone.pdf");

@@ -1,0 +1,83 @@
+#include "app/tray_card_input.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/app_state.h"
+#include "app/tray_card_motion.h"
+#include "ui/hit_result.h"
+#include "ui/main_renderer.h"
+#include "ui/window_view_model.h"
+
+namespace quorl {
+namespace {
+
+void ReleaseCardCapture(HWND window) {
+    if (window != nullptr && GetCapture() == window) ReleaseCapture();
+}
+
+}  // namespace
+
+bool PressTrayFrontCard(AppState& state, HWND window, const ui::HitResult& hit, int x, int y, uint64_t now) {
+    if (hit.element != ui::ElementId::TrayCard || hit.index != 0) return false;
+    const std::vector<TrayCardRef> front = TrayCardsFrom(state.tray, static_cast<uint64_t>(TrayFrontIndex(state)), 1);
+    if (front.empty()) return false;
+    TrayCardDrag drag;
+    drag.pressed = true;
+    drag.path = front[0].entry->path;
+    drag.start_x = x;
+    drag.start_y = y;
+    drag.last_x = x;
+    drag.last_move_tick = now;
+    state.tray_drag = std::move(drag);
+    if (window != nullptr) SetCapture(window);
+    return true;
+}
+
+bool MoveTrayFrontCard(AppState& state, HWND window, const ui::WindowViewModel& vm, bool left_button, int x, int y,
+                       uint64_t now) {
+    TrayCardDrag& drag = state.tray_drag;
+    if (!drag.pressed) return false;
+    if (!left_button) {
+        // The release was lost outside the window.
+        EndTrayCardDrag(state, false, now);
+        ReleaseCardCapture(window);
+        return true;
+    }
+    const float scale = std::max(state.dpiScale, 0.5f);
+    const uint64_t elapsed = std::max<uint64_t>(now - std::min(now, drag.last_move_tick), 1);
+    const float step = static_cast<float>(x - drag.last_x) / scale;
+    drag.velocity = 0.6f * (step / static_cast<float>(elapsed)) + 0.4f * drag.velocity;
+    drag.last_x = x;
+    drag.last_move_tick = now;
+    drag.dx = static_cast<float>(x - drag.start_x) / scale;
+    drag.dy = static_cast<float>(y - drag.start_y) / scale;
+    if (!drag.dragging && std::fabs(drag.dx) + std::fabs(drag.dy) > 3.0f) drag.dragging = true;
+    if (drag.dragging && window != nullptr) {
+        RECT client{};
+        GetClientRect(window, &client);
+        const D2D1_RECT_F block = state.renderer.TrayPanelRect(vm, static_cast<float>(client.right - client.left),
+                                                               static_cast<float>(client.bottom - client.top));
+        const float px = static_cast<float>(x);
+        const float py = static_cast<float>(y);
+        if (px < block.left || px >= block.right || py < block.top || py >= block.bottom) {
+            // Out of the block the card drag ends, and the pointer would carry the tray's items on
+            // as a drag to other windows.
+            EndTrayCardDrag(state, false, now);
+            ReleaseCardCapture(window);
+            return true;
+        }
+    }
+    if (window != nullptr) InvalidateRect(window, nullptr, FALSE);
+    if (state.framePump.Running()) state.framePump.Wake();
+    return true;
+}
+
+bool ReleaseTrayFrontCard(AppState& state, HWND window, uint64_t now) {
+    if (!state.tray_drag.pressed) return false;
+    EndTrayCardDrag(state, true, now);
+    ReleaseCardCapture(window);
+    return true;
+}
+
+}  // namespace quorl
