@@ -138,6 +138,8 @@ public:
     fs::DirWatchSet dirWatches;
     // Shared with the load while it runs on the worker pool; empty when none runs.
     std::shared_ptr<SidebarRefreshLoad> sidebarLoad;
+    // The sidebar entries that all windows share.
+    app::SidebarModel sidebar;
     app::Tray tray;
     app::PlacesCatalog places;
     app::ContextMenuConfig contextMenuConfig;
@@ -421,6 +423,13 @@ public:
     uint64_t lastInputTick = 0;
     uint64_t inputRunStart = 0;
     ui::Toast toast;
+    // Interaction tips: the tip shown now and the one waiting for its 700 ms (-1 none), when each
+    // began, and whether this window has shown a tip.
+    int32_t tip_kind = -1;
+    int32_t tip_candidate = -1;
+    uint64_t tip_candidate_since = 0;
+    uint64_t tip_shown_at = 0;
+    bool tip_shown_once = false;
 
     // Tab and pane commands. The layout tab flashed to show the user where an opened path already
     // is, with the GetTickCount64 value at which the flash began; the pointer is only compared,

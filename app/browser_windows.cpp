@@ -150,6 +150,8 @@ void OpenPendingRequest(AppState& state) {
     if (state.activePane != nullptr) {
         LoadTabLocation(state, *state.activePane, ResolveOpenTarget(request->start_path), 1);
         RecordRecentLocation(state, state.activePane->path);
+        // A file the window was opened for is selected once its folder is listed.
+        SelectLaunchedFile(state, request->start_path);
     }
 }
 

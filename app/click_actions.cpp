@@ -7,6 +7,7 @@
 
 #include "app/active_tab.h"
 #include "app/app_state.h"
+#include "app/context_tips.h"
 #include "app/folder_compare.h"
 #include "app/folder_sizes.h"
 #include "app/main_timer.h"
@@ -256,7 +257,7 @@ void RunStatusHint(AppState& state, int32_t kind) {
     } else if (kind >= 2 && kind <= 7) {
         DispatchMenuCommand(state, kCommands[kind - 2]);
     } else if (kind == 8) {
-        SearchEverywhereForFilter(state);
+        SearchFilterInFolder(state);
     }
 }
 
@@ -314,14 +315,14 @@ bool PressPanePart(AppState& state, HWND window, const ui::WindowViewModel& vm, 
         case E::StatusSideText: RunStatusHint(state, vm.status.hint_kind); return true;
         case E::EmptyStateAction:
             if (hit.index == 0) {
-                SearchEverywhereForFilter(state);
+                SearchFilterInFolder(state);
             } else {
                 ClearFilter(state);
             }
             return true;
-        case E::TipAction: DismissTipCard(state, 0); return true;
-        case E::TipClose: DismissTipCard(state, 1); return true;
-        case E::TipsOff: DismissTipCard(state, 2); return true;
+        case E::TipAction: HandleTipAction(state, 0); return true;
+        case E::TipClose: HandleTipAction(state, 1); return true;
+        case E::TipsOff: HandleTipAction(state, 2); return true;
         case E::TipCard: return true;
         case E::StatusCancelSearch:
             if (active != nullptr) StopTabContentSearch(state, *active);

@@ -11,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "app/content_selection.h"
+#include "app/context_tips.h"
 #include "app/directory_changes.h"
 #include "app/omnibar_search.h"
 #include "app/list_drag_scroll.h"
@@ -347,7 +348,8 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
 
     repaint |= UpdateHoverTooltip(state, now);
 
-    // One-time hints are shown here.
+    // One-time hints.
+    repaint |= UpdateContextTipAt(state, now);
 
     // The staging tray's existence check. A change is shown at once and ends the tick.
     if (CheckTrayExistence(state.trayExistence, state.tray, now)) {

@@ -12,6 +12,7 @@
 #include "app/launch_path.h"
 #include "app/key_input.h"
 #include "app/menu_commands.h"
+#include "app/saved_search_sidebar.h"
 #include "app/marquee.h"
 #include "app/hover_refresh.h"
 #include "app/inline_edits.h"
@@ -102,10 +103,11 @@ void ApplyStartupSettings(AppState& state) {
         state.settings.persistent = false;
     }
     // Whether the saved searches could be read is not shown to the user: a damaged file leaves
-    // the list as it was. The sidebar's saved-search entries are rebuilt, and the places and tags,
-    // the network locations and the context-menu configuration are read, here too once those
+    // the list as it was; the sidebar's saved-search entries are rebuilt from it. The places and
+    // tags, the network locations and the context-menu configuration are read here too once those
     // exist.
     state.savedSearches.Load();
+    RefreshSavedSearchSidebar(state);
     if (!app::LoadAppSettings(state.settings)) {
         diag::RecordEvent("settings_load_failed", {}, diag::kSeverityFailure);
     }

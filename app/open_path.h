@@ -30,22 +30,30 @@ std::wstring ResolveOpenTarget(const std::wstring& path);
 
 // The path's attributes as GetFileAttributesW gives them, INVALID_FILE_ATTRIBUTES when it is empty,
 // does not exist or does not answer. A drive root is a directory without touching the drive; an
-// answer of this thread is reused for 3000 ms; a path on the network gets at most 1000 ms.
+// answer of this thread is reused for 3000 ms; a path on the network or on a removable or disc
+// drive gets at most 1000 ms.
 uint32_t LaunchArgumentAttributes(const std::wstring& path);
+// The same at the tick `now` (GetTickCount64 milliseconds).
+uint32_t LaunchArgumentAttributesAt(const std::wstring& path, uint64_t now);
 
-// As LaunchArgumentAttributes, without the drive-root shortcut and the reuse. At most
-// kMaxLaunchAttributeProbes network probes run at a time (a probe of a server that does not answer
-// outlives its caller's wait); a path that finds them all busy is not asked and counts as not
-// answering.
+// As LaunchArgumentAttributes, without the drive-root shortcut and the reuse. A path on the
+// network or on a removable or disc drive is read on a probe thread (with critical-error dialogs
+// off) that may outlive the wait. At most kMaxLaunchAttributeProbes probes run at a time and at
+// most one per path (letter case aside); a path that finds its own probe still running, or them
+// all busy, is not asked again and counts as not answering.
 uint32_t QueryLaunchArgumentAttributes(const std::wstring& path);
+
+// Selects the file a launch path names in the active pane, at once or as soon as the pane's
+// listing holds it; a folder, a path that does not exist or only quotes select nothing.
+void SelectLaunchedFile(AppState& state, const std::wstring& path);
 
 inline constexpr int kMaxLaunchAttributeProbes = 4;
 
-// The network probes still running.
+// The probes still running.
 int LaunchAttributeProbesInFlight();
 
-// The call a network probe makes (GetFileAttributesW unless replaced); returns the one it
-// replaced, null puts the system's back. For tests that need a server that does not answer.
+// The call a probe makes (GetFileAttributesW unless replaced); returns the one it replaced, null
+// puts the system's back. For tests that need a server or a drive that does not answer.
 using LaunchAttributeProbe = uint32_t (*)(const wchar_t* path);
 LaunchAttributeProbe ReplaceLaunchAttributeProbe(LaunchAttributeProbe probe);
 

@@ -288,6 +288,4 @@ LRESULT HandleMouseLeave(AppState& state, HWND window, UINT, WPARAM, LPARAM) {
     return 0;
 }
 
-void DismissTipCard(AppState&, int32_t) {}
-
 }  // namespace quorl

@@ -32,10 +32,6 @@ void StepScrollbarStrip(AppState& state);
 // True while the widening scroll bar still moves.
 bool PointerAnimating(const AppState& state);
 
-// Closes the tip card shown over the panes: 0 its action was taken, 1 dismissed, 2 tips turned
-// off. No tip card is shown yet, so there is nothing to close.
-void DismissTipCard(AppState& state, int32_t how);
-
 LRESULT HandleMouseWheel(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT HandleMouseLeave(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

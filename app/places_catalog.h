@@ -237,6 +237,14 @@ struct SidebarEntry {
     std::wstring path;
     // Share of the drive in use, 0 to 1.
     float used_fraction = 0.0f;
+    // RGBA of the row's accent, such as the kind of a saved search; all zero for none.
+    std::array<float, 4> accent_colour{};
+};
+
+// The sidebar entries that every window of the process shows alike.
+struct SidebarModel {
+    // One entry per saved search, in the store's order (RefreshSavedSearchSidebar).
+    std::vector<SidebarEntry> saved_searches;
 };
 
 // One place of a window's sidebar whose existence the window follows.

@@ -19,9 +19,11 @@
 #include "app/recent_changes.h"
 #include "app/recycle_summary.h"
 #include "app/search_form.h"
+#include "app/search_history.h"
 #include "app/tab_commands.h"
 #include "app/view_mode_command.h"
 #include "common/fill_text.h"
+#include "common/path_text.h"
 #include "ui/visible_watches.h"
 #include "core/ui_language.h"
 #include "fs/drive_type.h"
@@ -340,12 +342,26 @@ bool SetPathStarred(AppState& state, const std::wstring& path, int32_t kind) {
     return starred;
 }
 
-void SearchEverywhereForFilter(AppState& state) {
+void SearchFilterInFolder(AppState& state) {
     const app::Tab* tab = state.activePane;
-    if (tab == nullptr || tab->filter_text.empty()) return;
-    const std::wstring text = tab->filter_text;
+    if (tab == nullptr || tab->path.empty() || fs::IsVirtualPath(tab->path)) return;
+    std::wstring text = tab->filter_text;
+    if (state.filterEdit.open && state.filterEdit.edit != nullptr) {
+        // What is typed but not yet applied is what the user means to search for.
+        wchar_t typed[512] = {};
+        GetWindowTextW(state.filterEdit.edit, typed, 512);
+        text = typed;
+    }
+    if (text.empty()) return;
+    app::SearchForm form;
+    form.name_text = text;
+    form.keep_raw_text = true;
+    form.path_mode = app::SearchPathMode::CurrentFolder;
+    form.current_folder = StripLongPathPrefix(tab->path);
     ClearFilter(state);
-    NavigateTo(state, L"quorl:search:" + text);
+    std::wstring location(app::kSearchLocationPrefix);
+    location += app::FormatSearchForm(form);
+    NavigateTo(state, location);
 }
 
 bool IsSettingsTab(const app::Tab* pane) {

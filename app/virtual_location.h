@@ -39,8 +39,10 @@ void RefreshStarredTabs(AppState& state);
 // Stars or unstars a path of kind 1 (file) or 2 (folder), reloads the starred views and repaints;
 // true when the path is starred now. Empty paths and "quorl:" locations change nothing.
 bool SetPathStarred(AppState& state, const std::wstring& path, int32_t kind);
-// Searches the whole index for the active pane's filter text; nothing without one.
-void SearchEverywhereForFilter(AppState& state);
+// Turns the active folder pane's filter (the typed text while the filter edit is open) into a
+// search of that folder and its subfolders, and clears the filter; nothing without a text or in a
+// "quorl:" location.
+void SearchFilterInFolder(AppState& state);
 
 // Whether the pane shows a location of kind "settings"; false for null.
 bool IsSettingsTab(const app::Tab* pane);

@@ -42,6 +42,12 @@ constexpr int32_t kTextFilesAndFolders = 1246;
 constexpr int32_t kTextFiles = 1247;
 constexpr int32_t kTextFolders = 1248;
 constexpr int32_t kTextMultipleLocations = 1249;
+// The tip card: its buttons, and the title of tip 0 (tip k's title is 2215 + 2k, its body the id
+// after it).
+constexpr int32_t kTextTipGotIt = 2212;
+constexpr int32_t kTextTipsOff = 2213;
+constexpr int32_t kTextTipTryIt = 2214;
+constexpr int32_t kTextTipTitleFirst = 2215;
 constexpr int32_t kTextFolderTotals = 1250;
 constexpr int32_t kTextTabsSection = 2084;
 
@@ -442,6 +448,18 @@ void FillHoverTips(const AppState& state, ui::WindowViewModel& vm) {
     }
 }
 
+// The texts of the interaction tip the window shows, if any: a title and a body per kind, "Try it →"
+// on the compare tip and "Got it" on the others.
+void FillTipCard(const AppState& state, ui::WindowViewModel& vm) {
+    const int32_t kind = state.tip_kind;
+    if (kind < 0 || kind > 5) return;
+    vm.tip_visible = true;
+    vm.tip_title = ui::LocalizedString(kTextTipTitleFirst + 2 * kind);
+    vm.tip_text = ui::LocalizedString(kTextTipTitleFirst + 1 + 2 * kind);
+    vm.tip_action = kind == 2 ? ui::LocalizedString(kTextTipTryIt) + L" \u2192" : ui::LocalizedString(kTextTipGotIt);
+    vm.tip_dismiss = ui::LocalizedString(kTextTipsOff);
+}
+
 void FillHover(const AppState& state, ui::WindowViewModel& vm) {
     vm.hover_element = static_cast<int32_t>(state.hover.element);
     vm.hover_index = state.hover.index;
@@ -458,6 +476,7 @@ void FillHover(const AppState& state, ui::WindowViewModel& vm) {
     vm.hover_pane = state.hover.row_pane;
     vm.hover_text = state.hover.text;
     FillHoverTips(state, vm);
+    FillTipCard(state, vm);
 }
 
 // Grouping is offered for real folders and for the program locations that list files, in the

@@ -36,6 +36,7 @@
 #include "tests/support/render_harness.h"
 #include "tests/app/shown_window.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
 #include "ui/accent_motion.h"
 #include "ui/active_pane_queries.h"
 #include "ui/fluent_menu.h"
@@ -600,7 +601,8 @@ TEST_F(ClickMenuTest, TheFilterClearAndTheEmptyResultHintsEmptyTheFilter) {
         EXPECT_FALSE(state_->filterEdit.open);
     }
 
-    // The first hint, and the status line's hint of kind 8, search everywhere for the filter.
+    // The first hint, and the status line's hint of kind 8, search the folder and its subfolders
+    // for the filter.
     ui::WindowViewModel with_hint = vm;
     with_hint.status.hint_kind = 8;
     const struct {
@@ -613,7 +615,9 @@ TEST_F(ClickMenuTest, TheFilterClearAndTheEmptyResultHintsEmptyTheFilter) {
         hit.element = c.element;
         hit.index = 0;
         EXPECT_TRUE(HandleElementPress(*state_, window_, *c.view, hit, 10, 10));
-        EXPECT_EQ(Pane().path, L"quorl:search:file2");
+        const std::wstring prefix = L"quorl:search:file2 ";
+        EXPECT_EQ(Pane().path.compare(0, prefix.size(), prefix), 0) << test::Narrow(Pane().path);
+        EXPECT_NE(Pane().path.find(folder_->Path()), std::wstring::npos) << test::Narrow(Pane().path);
         EXPECT_TRUE(Pane().filter_text.empty());
     }
 }
