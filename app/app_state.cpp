@@ -81,6 +81,7 @@ AppState::AppState(std::unique_ptr<SharedAppState> owned, SharedAppState* other)
       shellWindows(shared.shellWindows),
       explorerTakeover(shared.explorerTakeover),
       renderer(shared.previewCaches),
-      repositoryRoots(shared.repositoryRoots) {}
+      repositoryRoots(shared.repositoryRoots),
+      recycleOccupancy(shared.recycleOccupancy) {}
 
 }  // namespace quorl

@@ -86,6 +86,7 @@
 #include "ui/operation_window.h"
 #include "ui/painter.h"
 #include "ui/quick_preview_window.h"
+#include "ui/recycle_occupancy.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/tag_discovery.h"
 #include "ui/toast.h"
@@ -94,6 +95,10 @@ namespace quorl {
 
 // A running asynchronous load of the sidebar model; defined with the sidebar.
 struct SidebarRefreshLoad;
+
+// The staging tray's content comparison and text probe; defined with them.
+struct TrayCompareJob;
+struct TrayTextProbe;
 
 // The search-history writer of the process runs from the moment it exists, writing
 // "search_history.json" in the data folder, so that a change made during start-up is not lost.
@@ -240,6 +245,14 @@ public:
     TagStreamReader tagStreamReader;
     // Whether the staging tray's destination folders exist, probed off the UI thread.
     TrayDestinationProbe trayDestinationProbe;
+    // The Recycle Bin occupancy that every window shows, and the re-checks after an operation:
+    // when the next one is due (0 none), how many are left, and the item count from before the
+    // operation, which an answer must differ from while `recycle_baseline_active` is set.
+    RecycleOccupancy recycleOccupancy;
+    uint64_t recycle_recheck_due = 0;
+    int32_t recycle_rechecks_left = 0;
+    uint64_t recycle_baseline_items = 0;
+    bool recycle_baseline_active = false;
 
     // Declared last so that it is destroyed first: its thread is joined before the watch set it
     // works on goes.
@@ -389,7 +402,12 @@ public:
     std::unique_ptr<ui::FluentMenu> popupMenu;
     // The menus of the tab strip.
     app::TabController tabController{*this};
-    std::unique_ptr<app::TrayCompareMetadata> trayCompare;
+    // The staging tray's compare card: whether the user opened it, the metadata of its two files,
+    // the last content comparison (set by the compare command) and the last text probe.
+    bool tray_compare_open = false;
+    std::unique_ptr<app::TrayCompareMetadata> tray_compare_metadata;
+    std::shared_ptr<TrayCompareJob> tray_compare_job;
+    std::shared_ptr<TrayTextProbe> tray_text_probe;
     std::unique_ptr<diff::TextDiffWindow> textDiff;
     bool detailsPanel = false;
     float detailsPanelWidth = app::kDefaultDetailsPanelWidth;
@@ -485,10 +503,10 @@ public:
 
     // Virtual locations. Loads of "quorl:" locations and workspace opens that are running (a
     // workspace open reached inside one is put off), the workspace whose open was put off (-1
-    // none), and the Recycle Bin occupancy that the Recycle Bin pane's banner shows.
+    // none), and the Recycle Bin occupancy that the Recycle Bin pane's banner shows (shared).
     int32_t virtualLocationNesting = 0;
     int32_t deferredWorkspace = -1;
-    fs::RecycleBinTotals recycleOccupancy;
+    RecycleOccupancy& recycleOccupancy;
 
     // Window background tasks. The path the details panel wants details of (empty when none) and
     // whether `itemDetails` holds the worker's answer for it.

@@ -5,29 +5,87 @@
 
 #include <windows.h>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
+#include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "ui/owned_window.h"
 
 namespace quorl::app {
 
+// What the metadata job knows of the two tray files. `state` 0 pending, 1 ready, 2 failed.
+struct TrayCompareSnapshot {
+    int32_t state = 0;
+    uint64_t job_id = 0;
+    // The Win32 error of a failed job (ERROR_BUSY when no worker could be had).
+    DWORD error = 0;
+    std::array<WIN32_FILE_ATTRIBUTE_DATA, 2> data{};
+};
+
+// Reads the facts of both tray files on a worker of its own, so that a slow or unreachable drive
+// never holds up a frame. The view-model builder asks at every build; the answer is kept and read
+// again 2 s after a success or 5 s after a failure.
 class TrayCompareMetadata {
 public:
-    TrayCompareMetadata() = default;
+    // Fills the facts of one path; returns 0 or the Win32 error. Runs on the worker.
+    using Reader = std::function<DWORD(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA& data)>;
+    // The GetTickCount64 the refresh times are counted in.
+    using Clock = std::function<uint64_t()>;
+
+    static constexpr uint64_t kRefreshAfterSuccessMs = 2000;
+    static constexpr uint64_t kRefreshAfterFailureMs = 5000;
+    // Metadata workers of the whole process; a request beyond them fails at once.
+    static constexpr int32_t kMaxWorkers = 4;
+
+    // Without a reader, GetFileAttributesExW is asked; without a clock, GetTickCount64.
+    explicit TrayCompareMetadata(Reader reader = {}, Clock clock = {});
     // Stops the job: stop and cancel flags, a directory read in progress cancelled, the thread
     // woken and joined.
     ~TrayCompareMetadata();
     TrayCompareMetadata(const TrayCompareMetadata&) = delete;
     TrayCompareMetadata& operator=(const TrayCompareMetadata&) = delete;
 
+    // The current snapshot for the two items. Other ids or paths start a new job; the same ones
+    // start one only once the stored answer is due for a refresh (the old answer stays shown
+    // while it runs). The worker repaints `window` when it stores an answer.
+    TrayCompareSnapshot Request(uint64_t first_id, uint64_t second_id, const std::wstring& first_path,
+                                const std::wstring& second_path, HWND window);
+    // Forgets the job: an answer still being read is thrown away, and the next request starts anew.
+    void Drop();
+
+    // The metadata workers of the process that are running now.
+    static int32_t RunningWorkers();
+
     std::atomic<bool> stop{false};
     std::atomic<bool> cancelJob{false};
     std::mutex mutex;
     std::condition_variable wake;
     std::thread job;
+
+private:
+    void Work();
+    // With `mutex` held.
+    void StartJob(uint64_t now);
+
+    Reader reader_;
+    Clock clock_;
+    // Guarded by `mutex`.
+    uint64_t ids_[2] = {0, 0};
+    std::wstring paths_[2];
+    bool has_key_ = false;
+    HWND window_ = nullptr;
+    TrayCompareSnapshot snapshot_;
+    // The job the worker is to read next (0 none), the job whose answer is taken (0 none), and the
+    // GetTickCount64 at which the stored answer is read again (0 while none is due).
+    uint64_t wanted_job_ = 0;
+    uint64_t current_job_ = 0;
+    uint64_t next_job_id_ = 1;
+    uint64_t refresh_due_ = 0;
 };
 
 }  // namespace quorl::app

@@ -312,6 +312,7 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
     // Content-results and context-menu deadlines run here; each that fired reloads the tab.
 
     // The Recycle Bin refresh, the quick-look hover step and the deferred places save run here.
+    repaint |= RefreshRecycleBinIfDue(state, now);
 
     // A pending slow-click rename starts once its deadline has passed.
     repaint |= StartDueSlowClickRename(state, now);

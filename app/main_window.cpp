@@ -216,6 +216,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
         state->ops.Start();
         state->workerPool.Start(WorkResultSink(state->listingResults, nullptr, owner));
         diag::RecordEvent("worker_pool_started", {}, kInfo);
+        RequestRecycleOccupancy(*state);
         // The saved network places are known once the settings and places are read.
         ProbeNetworkPlaces(*state);
     }
@@ -721,6 +722,13 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             const std::unique_ptr<std::vector<DiscoveredTags>> found =
                 TakeOwnedPayload<std::vector<DiscoveredTags>>(message, lParam);
             if (state != nullptr && found) ApplyDiscoveredTags(*state, *found);
+            return 0;
+        }
+        case AppMessage::RecycleOccupancyReady: {
+            const std::unique_ptr<RecycleOccupancy> answer = TakeOwnedPayload<RecycleOccupancy>(message, lParam);
+            if (state != nullptr && answer && ApplyRecycleOccupancy(*state, *answer)) {
+                InvalidateRect(window, nullptr, FALSE);
+            }
             return 0;
         }
         case AppMessage::ItemDetailsReady: {

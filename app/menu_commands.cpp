@@ -608,10 +608,13 @@ void ShowCreateTagPicker(AppState&, POINT) {}
 void TransferTrayGroupHere(AppState&, int32_t) {}
 void TransferTrayHere(AppState&, const std::wstring&, bool) {}
 void SearchMissingTrayItem(AppState&) {}
-void ToggleTrayCompareView(AppState&) {}
-void CompareTrayFilesBinary(AppState&) {}
 void CompareTrayFiles(AppState&) {}
 void ShowOperationWindow(AppState&) {}
+
+void ToggleTrayCompareView(AppState& state) {
+    state.tray_compare_open = !state.tray_compare_open;
+    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
 
 void RunToolbarItem(AppState& state, bool toolbar, int32_t index) {
     if (index < 0) return;

@@ -12,12 +12,10 @@ constexpr int32_t kTextRecycleSummary = 1313;
 
 }  // namespace
 
-std::wstring RecycleSummaryText(const fs::RecycleBinTotals& totals) {
-    if (!totals.valid) return {};
-    const uint64_t items = totals.items > 0 ? static_cast<uint64_t>(totals.items) : 0;
-    const uint64_t bytes = totals.bytes > 0 ? static_cast<uint64_t>(totals.bytes) : 0;
+std::wstring RecycleSummaryText(const RecycleOccupancy& occupancy) {
+    if (!occupancy.valid) return {};
     return FillText(ui::LocalizedString(kTextRecycleSummary),
-                    {std::to_wstring(items), FormatByteSize(bytes, false, kByteSizeSpaced)}, 0);
+                    {std::to_wstring(occupancy.items), FormatByteSize(occupancy.bytes, false, kByteSizeSpaced)}, 0);
 }
 
 }  // namespace quorl

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "fs/recycle_bin.h"
+#include "ui/recycle_occupancy.h"
 
 namespace quorl {
 
-// "<items> items · <size>" with the size in its spaced form; empty while the totals are not known.
-std::wstring RecycleSummaryText(const fs::RecycleBinTotals& totals);
+// "<items> items · <size>" with the size in its spaced form; empty while the occupancy is not known.
+std::wstring RecycleSummaryText(const RecycleOccupancy& occupancy);
 
 }  // namespace quorl

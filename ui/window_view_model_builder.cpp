@@ -18,6 +18,7 @@
 #include "app/software_update.h"
 #include "app/omnibar_search.h"
 #include "app/toolbar_commands.h"
+#include "app/tray_compare_job.h"
 #include "app/tray_destinations.h"
 #include "app/virtual_location.h"
 #include "app/window_display_name.h"
@@ -29,6 +30,7 @@
 #include "ui/item_details.h"
 #include "ui/pane_placement.h"
 #include "ui/tray_cards.h"
+#include "ui/tray_compare_texts.h"
 #include "ui/update_status.h"
 #include "ui/view_model_texts.h"
 #include "ui/window_material.h"
@@ -250,6 +252,12 @@ void FillTray(AppState& state, ui::TrayView& tray, uint64_t now) {
     tray.missing_count = missing;
     tray.compare_available = count == 2 && missing == 0 && folders == 0;
     FillTrayCards(state, tray, now);
+    tray.compare_open = tray.compare_available && state.tray_compare_open;
+    if (tray.compare_open) {
+        BuildTrayCompareTexts(state, TrayCompareItems(items), tray.compare);
+    } else if (state.tray_compare_metadata) {
+        state.tray_compare_metadata->Drop();
+    }
     for (const std::wstring& path : TrayDestinations(state)) {
         ui::TrayDestinationView destination;
         destination.path = path;

@@ -16,11 +16,13 @@
 #include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/location_texts.h"
+#include "app/menu_commands.h"
 #include "app/tray_destinations.h"
 #include "app/window_display_name.h"
 #include "core/ui_language.h"
 #include "fs/drive_type.h"
 #include "tests/app/pane_test_support.h"
+#include "tests/support/temp_dir.h"
 #include "ui/update_status.h"
 #include "ui/window_view_model_builder.h"
 
@@ -681,6 +683,35 @@ TEST(WindowFrameTexts, EveryFormatFillsAllItsPlaces) {
         }
     }
     quorl::test::UseTestStrings();
+}
+
+TEST_F(WindowViewModelBuilderTest, TheTrayCompareCardIsFilledOnlyWhileOpen) {
+    quorl::test::TempDir dir;
+    ASSERT_TRUE(quorl::test::WriteBytes(dir.Child(L"a.txt"), "one"));
+    ASSERT_TRUE(quorl::test::WriteBytes(dir.Child(L"b.txt"), "two!"));
+    PaneWith(dir.Path(), {});
+    state_.tray.AddGroup({dir.Child(L"a.txt"), dir.Child(L"b.txt")}, false);
+
+    quorl::ui::WindowViewModel vm = quorl::BuildWindowViewModel(state_, true);
+    EXPECT_TRUE(vm.tray.compare_available);
+    EXPECT_FALSE(vm.tray.compare_open);
+    EXPECT_TRUE(vm.tray.compare.names[0].empty());
+    EXPECT_EQ(state_.tray_compare_metadata, nullptr);
+
+    quorl::ToggleTrayCompareView(state_);
+    vm = quorl::BuildWindowViewModel(state_, true);
+    EXPECT_TRUE(vm.tray.compare_open);
+    EXPECT_EQ(vm.tray.compare.names[0], L"a.txt");
+    EXPECT_EQ(vm.tray.compare.names[1], L"b.txt");
+    EXPECT_EQ(vm.tray.compare.sizes[0], L"3 B");
+    EXPECT_NE(state_.tray_compare_metadata, nullptr);
+
+    // A third item takes the compare away, although the card was left open.
+    state_.tray.AddGroup({dir.Path()}, false);
+    vm = quorl::BuildWindowViewModel(state_, true);
+    EXPECT_FALSE(vm.tray.compare_available);
+    EXPECT_FALSE(vm.tray.compare_open);
+    EXPECT_TRUE(vm.tray.compare.names[0].empty());
 }
 
 }  // namespace

@@ -1,0 +1,97 @@
+#include "app/tray_compare_job.h"
+
+#include <cstring>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/menu_commands.h"
+#include "common/unique_handle.h"
+
+namespace quorl {
+
+namespace {
+
+constexpr DWORD kBlockBytes = 1024 * 1024;
+
+common::UniqueFile OpenForReading(const std::wstring& path) {
+    return common::UniqueFile(CreateFileW(path.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+}
+
+// Fills as much of the block as the file still has; false on a read error.
+bool ReadBlock(HANDLE file, uint8_t* block, DWORD& filled) {
+    filled = 0;
+    while (filled < kBlockBytes) {
+        DWORD read = 0;
+        if (!ReadFile(file, block + filled, kBlockBytes - filled, &read, nullptr)) return false;
+        if (read == 0) break;
+        filled += read;
+    }
+    return true;
+}
+
+struct CompareLaunch {
+    std::shared_ptr<TrayCompareJob> job;
+    HWND window = nullptr;
+};
+
+void CompareThread(CompareLaunch* raw) {
+    const std::unique_ptr<CompareLaunch> launch(raw);
+    launch->job->verdict.exchange(CompareFileContents(launch->job->left, launch->job->right));
+    if (launch->window != nullptr) InvalidateRect(launch->window, nullptr, FALSE);
+}
+
+}  // namespace
+
+int32_t CompareFileContents(const std::wstring& left, const std::wstring& right) {
+    const common::UniqueFile first = OpenForReading(left);
+    const common::UniqueFile second = OpenForReading(right);
+    if (!first || !second) return kTrayCompareFailed;
+    std::vector<uint8_t> a(kBlockBytes);
+    std::vector<uint8_t> b(kBlockBytes);
+    while (true) {
+        DWORD filled_a = 0;
+        DWORD filled_b = 0;
+        if (!ReadBlock(first.Get(), a.data(), filled_a) || !ReadBlock(second.Get(), b.data(), filled_b)) {
+            return kTrayCompareFailed;
+        }
+        if (filled_a != filled_b || std::memcmp(a.data(), b.data(), filled_a) != 0) return kTrayCompareDifferent;
+        if (filled_a < kBlockBytes) return kTrayCompareIdentical;
+    }
+}
+
+std::array<const app::TrayItem*, 2> TrayCompareItems(const app::Tray& tray) {
+    std::array<const app::TrayItem*, 2> items{};
+    size_t found = 0;
+    for (const app::TrayGroup& group : tray.groups) {
+        for (const app::TrayItem& item : group.items) {
+            if (found == 2) return {};
+            items[found++] = &item;
+        }
+    }
+    return found == 2 ? items : std::array<const app::TrayItem*, 2>{};
+}
+
+void CompareTrayFilesBinary(AppState& state) {
+    const std::array<const app::TrayItem*, 2> items = TrayCompareItems(state.tray);
+    if (items[0] == nullptr) return;
+    auto job = std::make_shared<TrayCompareJob>();
+    job->left = items[0]->path;
+    job->right = items[1]->path;
+    state.tray_compare_job = job;
+    auto launch = std::make_unique<CompareLaunch>(CompareLaunch{job, state.hwnd});
+    try {
+        std::thread(CompareThread, launch.get()).detach();
+        launch.release();
+    } catch (const std::system_error&) {
+        // No thread to compare on: the card shows the comparison as failed, and another press
+        // tries again.
+        job->verdict.store(kTrayCompareFailed);
+    }
+    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
+
+}  // namespace quorl
