@@ -147,6 +147,22 @@ void FillTabFlash(AppState& state, ui::WindowViewModel& vm, uint64_t now) {
     }
 }
 
+// What a card's motion puts on its view: the texts taken when the card was seen, and where and how
+// the card stands in this frame.
+void CopyCardMotion(const TrayCardMotion& m, ui::TrayCardView& card) {
+    card.name = m.name;
+    card.folder = m.folder;
+    card.depth = m.depth;
+    card.highlight = m.highlight;
+    card.appear = m.appear;
+    card.fly = m.fly;
+    card.dx = m.dx;
+    card.dy = m.dy;
+    card.tilt = m.tilt;
+    card.scale = m.scale;
+    card.opacity = m.opacity;
+}
+
 // The shown cards in display order with their motion after the frame's tick, then the cards still
 // animating out, and the started particles of a throw burst. The view's path is the plain form the
 // drawing and its previews can open.
@@ -171,17 +187,7 @@ void FillTrayCards(AppState& state, ui::TrayView& tray, uint64_t now) {
         const auto found = state.tray_motion.find(item.path);
         if (found != state.tray_motion.end() && !found->second.leaving) {
             const TrayCardMotion& m = found->second;
-            card.name = m.name;
-            card.folder = m.folder;
-            card.depth = m.depth;
-            card.highlight = m.highlight;
-            card.appear = m.appear;
-            card.fly = m.fly;
-            card.dx = m.dx;
-            card.dy = m.dy;
-            card.tilt = m.tilt;
-            card.scale = m.scale;
-            card.opacity = m.opacity;
+            CopyCardMotion(m, card);
             card.lifted = (m.motion_kind == 1 || dragging) && (k == 0 || m.motion_kind == 1);
         } else {
             card.name = TrayCardNameOf(item.path);
@@ -195,22 +201,12 @@ void FillTrayCards(AppState& state, ui::TrayView& tray, uint64_t now) {
         if (!m.leaving) continue;
         ui::TrayCardView card;
         card.path = PlainPathsInText(path);
-        card.name = m.name;
-        card.folder = m.folder;
         card.attributes = m.attributes;
         card.is_folder = m.is_folder;
         card.missing = m.missing;
         card.move_group = m.move_group;
         card.size = m.size;
-        card.depth = m.depth;
-        card.highlight = m.highlight;
-        card.appear = m.appear;
-        card.fly = m.fly;
-        card.dx = m.dx;
-        card.dy = m.dy;
-        card.tilt = m.tilt;
-        card.scale = m.scale;
-        card.opacity = m.opacity;
+        CopyCardMotion(m, card);
         card.leaving = true;
         card.lifted = m.motion_kind == 1 || m.leave_kind == 1;
         tray.cards.push_back(std::move(card));

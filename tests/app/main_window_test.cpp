@@ -22,6 +22,7 @@
 #include "fs/network_path_probe.h"
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"
+#include "tests/app/shown_window.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorl {
@@ -178,16 +179,25 @@ TEST_F(MainWindowTest, LeavingTheProgramReleasesTheMouse) {
     EXPECT_EQ(GetCapture(), nullptr);
 }
 
+// A record that says when it is freed. The window's own start-up work posts records of its own at
+// any moment, so the test follows its record rather than the process-wide count.
+struct WatchedPayload {
+    bool* freed = nullptr;
+    ~WatchedPayload() {
+        if (freed != nullptr) *freed = true;
+    }
+};
+
 TEST_F(MainWindowTest, ResultsStillQueuedForADestroyedWindowAreFreed) {
     const HWND window = Create(*first_);
     ASSERT_NE(window, nullptr);
-    const size_t before = PendingOwnedPayloads();
-    auto result = std::make_unique<ShareConnectResult>();
-    result->share_root = L"\\\\srv\\share";
+    bool freed = false;
+    auto result = std::make_unique<WatchedPayload>();
+    result->freed = &freed;
     ASSERT_TRUE(PostOwnedPayload(window, AppMessage::ShareProbeDone, std::move(result)));
-    ASSERT_EQ(PendingOwnedPayloads(), before + 1);
+    EXPECT_FALSE(freed) << "the record waits in the queue";
     DestroyWindow(window);  // before the posted result was handled
-    EXPECT_EQ(PendingOwnedPayloads(), before);
+    EXPECT_TRUE(freed) << "the record went with the window";
 }
 
 // Neither BitLocker nor SMB shares exist under Wine, so the answers of the unlock prompt and of the
@@ -196,6 +206,10 @@ TEST_F(MainWindowTest, PostedUnlockAndShareAnswersReachThePanes) {
     test::UseTestStrings();
     const HWND window = Create(*first_);
     ASSERT_NE(window, nullptr);
+    // The first window asks the Recycle Bin once as it starts, and that answer is a record of its
+    // own: let it arrive before the records are counted. A shell that cannot answer still posts
+    // at once, so the bound only matters where the query hangs.
+    test::PumpMessagesUntil([this] { return first_->recycleOccupancy.valid; }, 5000);
     Pump();
     const std::wstring& locked_title = ui::LocalizedString(2580);
     ASSERT_FALSE(locked_title.empty());
