@@ -515,6 +515,9 @@ public:
     // states' pictures and the sidebar's colour icons alike; a test puts a counting function in its place.
     static HRESULT QuerySvgContext(ID2D1DeviceContext* context, ID2D1DeviceContext5** out);
     HRESULT (*svgContextQuery)(ID2D1DeviceContext*, ID2D1DeviceContext5**) = &QuerySvgContext;
+    // Whether the SVG-capable context is at hand, asking the device for it on first need. A device
+    // that has none is remembered (svgUnavailableDevice) and not asked again until another device.
+    bool AcquireSvgContext();
     // The pictures made on the current device, by slot, and a bit per slot whose picture failed on it.
     // Both go with the other device resources.
     std::array<Microsoft::WRL::ComPtr<ID2D1SvgDocument>, kIllustrationCount> illustrations;

@@ -98,20 +98,7 @@ bool LoadThemedSvgIcon(MainRenderer& renderer, uint32_t resourceId) {
     if (renderer.failedSvgIcons.count(resourceId) != 0) return false;
     if (renderer.svgContext && renderer.svgDocuments.count(resourceId) != 0) return true;
     if (!renderer.compositor || !renderer.compositor->deviceContext) return false;
-    if (!renderer.svgContext) {
-        // The sidebar asks for every icon in every frame; a device that has no SVG documents (Direct2D
-        // before Windows 10 1703, or Wine) would otherwise be asked again each time.
-        const uint64_t device = renderer.compositor->deviceGeneration;
-        if (device != 0 && renderer.svgUnavailableDevice == device) return false;
-        ComPtr<ID2D1DeviceContext5> context;
-        if (!renderer.svgContextQuery ||
-            FAILED(renderer.svgContextQuery(renderer.compositor->deviceContext.Get(), context.GetAddressOf())) ||
-            !context) {
-            renderer.svgUnavailableDevice = device;
-            return false;
-        }
-        renderer.svgContext = context;
-    }
+    if (!renderer.AcquireSvgContext()) return false;
     const std::string_view bytes = ProgramResource(resourceId);
     if (bytes.empty()) {
         renderer.failedSvgIcons.insert(resourceId);

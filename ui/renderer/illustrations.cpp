@@ -41,6 +41,23 @@ HRESULT MainRenderer::QuerySvgContext(ID2D1DeviceContext* context, ID2D1DeviceCo
     return context->QueryInterface(__uuidof(ID2D1DeviceContext5), reinterpret_cast<void**>(out));
 }
 
+bool MainRenderer::AcquireSvgContext() {
+    if (svgContext) return true;
+    if (!compositor || !compositor->deviceContext) return false;
+    // Every frame asks for its pictures and icons; a device that has no SVG documents (Direct2D
+    // before Windows 10 1703, or Wine) would otherwise be asked again each time.
+    const uint64_t device = compositor->deviceGeneration;
+    if (device != 0 && svgUnavailableDevice == device) return false;
+    ComPtr<ID2D1DeviceContext5> context;
+    if (!svgContextQuery || FAILED(svgContextQuery(compositor->deviceContext.Get(), context.GetAddressOf())) ||
+        !context) {
+        svgUnavailableDevice = device;
+        return false;
+    }
+    svgContext = std::move(context);
+    return true;
+}
+
 bool MainRenderer::LoadIllustration(int slot) {
     if (slot < 0 || slot >= kIllustrationCount) return false;
     if (!compositor || !compositor->deviceContext) return false;
@@ -53,14 +70,10 @@ bool MainRenderer::LoadIllustration(int slot) {
     const uint32_t bit = 1u << slot;
     if ((failedIllustrations & bit) != 0) return false;
 
-    if (!svgContext) {
-        ComPtr<ID2D1DeviceContext5> context;
-        if (!svgContextQuery || FAILED(svgContextQuery(compositor->deviceContext.Get(), &context)) || !context) {
-            // The interface belongs to the device: no picture can be made on it.
-            failedIllustrations = kAllIllustrations;
-            return false;
-        }
-        svgContext = std::move(context);
+    if (!AcquireSvgContext()) {
+        // The interface belongs to the device: no picture can be made on it.
+        failedIllustrations = kAllIllustrations;
+        return false;
     }
     const IllustrationResource& resource = kIllustrations[static_cast<size_t>(slot)];
     const std::string_view bytes = ProgramResource(resource.id);
