@@ -243,6 +243,8 @@ struct SidebarEntry {
 
 // The sidebar entries that every window of the process shows alike.
 struct SidebarModel {
+    // The place entries; the one at "quorl:recycle" carries the Recycle Bin's summary as detail.
+    std::vector<SidebarEntry> places;
     // One entry per saved search, in the store's order (RefreshSavedSearchSidebar).
     std::vector<SidebarEntry> saved_searches;
 };

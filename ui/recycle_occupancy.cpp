@@ -55,6 +55,12 @@ void RequestRecycleOccupancy(AppState& state) {
 
 void UpdateRecycleBinEntries(AppState& state) {
     const std::wstring summary = RecycleSummaryText(state.recycleOccupancy);
+    for (app::SidebarEntry& entry : state.shared.sidebar.places) {
+        if (entry.path == L"quorl:recycle") {
+            entry.detail = summary;
+            break;
+        }
+    }
     for (app::Pane* pane : state.tabs.Panes()) {
         if (!IsRecycleBinTab(pane)) continue;
         pane->banner_title = ui::LocalizedString(kTextRecycleBin);

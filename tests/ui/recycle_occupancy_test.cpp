@@ -105,6 +105,25 @@ TEST_F(RecycleOccupancyTest, RecyclingCountsAtOnceAndIgnoresTheShellUntilItCatch
     EXPECT_EQ(state_.recycleOccupancy.items, 10u);
 }
 
+TEST_F(RecycleOccupancyTest, TheSummaryGoesOnTheFirstRecycleBinPlaceOfTheSharedSidebar) {
+    auto place = [](const wchar_t* path, const wchar_t* detail) {
+        app::SidebarEntry entry;
+        entry.path = path;
+        entry.detail = detail;
+        return entry;
+    };
+    // A location that only begins like the Recycle Bin's is another place.
+    state_.shared.sidebar.places = {place(L"quorl:recycle:old", L"kept"), place(L"quorl:recycle", L""),
+                                    place(L"quorl:recycle", L"second")};
+    EXPECT_TRUE(ApplyRecycleOccupancy(state_, {1536, 4, true}));
+    const std::vector<app::SidebarEntry>& places = state_.shared.sidebar.places;
+    EXPECT_EQ(places[0].detail, L"kept");
+    EXPECT_EQ(places[1].detail, L"4 items \u00B7 1.5 KB");
+    EXPECT_EQ(places[2].detail, L"second");
+    MarkRecycleBinEmpty(state_);
+    EXPECT_EQ(places[1].detail, L"0 items \u00B7 0 B");
+}
+
 TEST_F(RecycleOccupancyTest, OptimisticCountsOfEachOperation) {
     struct Case {
         const char* name;
