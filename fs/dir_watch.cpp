@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-#include <pthread.h>
-
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <utility>
@@ -22,6 +21,45 @@ std::atomic<uint32_t> g_live_states{0};
 
 constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
 constexpr std::wstring_view kExtendedUncPrefix = L"\\\\?\\UNC\\";
+
+// Runs `body(argument)` on a new thread that owns the argument, and returns the thread's handle.
+// Throws std::system_error when no thread can be created; the argument is then destroyed here.
+template <typename Argument>
+common::UniqueKernelHandle StartThread(void (*body)(Argument), Argument argument) {
+    struct Launch {
+        void (*body)(Argument);
+        Argument argument;
+    };
+    auto launch = std::make_unique<Launch>(Launch{body, std::move(argument)});
+    const HANDLE thread = CreateThread(
+        nullptr, 0,
+        [](void* parameter) -> DWORD {
+            std::unique_ptr<Launch> owned(static_cast<Launch*>(parameter));
+            owned->body(std::move(owned->argument));
+            return 0;
+        },
+        launch.get(), 0, nullptr);
+    if (thread == nullptr) {
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateThread");
+    }
+    launch.release();
+    return common::UniqueKernelHandle(thread);
+}
+
+struct CancelArgument {
+    std::shared_ptr<DirWatch::State> state;
+    common::UniqueKernelHandle thread;
+};
+
+// Repeats the cancellation of a watch thread's open until the thread acknowledges by clearing
+// `in_open`: a cancellation that comes before the thread is inside the call cancels nothing.
+void CancelOpenUntilLeft(CancelArgument argument) {
+    constexpr DWORD kRecancelMs = 10;
+    while (argument.state->in_open.load()) {
+        CancelSynchronousIo(argument.thread.Get());
+        WaitForSingleObject(argument.state->left_open.Get(), kRecancelMs);
+    }
+}
 
 }  // namespace
 
@@ -121,7 +159,7 @@ bool DirWatch::Start(std::wstring path, Callback callback, bool recursive) {
     state->path = path_;
     state->recursive = recursive;
     state->callback = std::move(callback);
-    thread_ = std::thread(&DirWatch::Run, state);
+    thread_ = StartThread(&DirWatch::Run, state);
     state_ = std::move(state);
     return true;
 }
@@ -134,38 +172,22 @@ void DirWatch::Stop() {
         std::lock_guard<std::mutex> lock(state_->mutex);
         state_->callback = nullptr;
     }
-    if (thread_.joinable()) {
+    if (thread_) {
         // An open of a folder on a server that stopped answering lasts the network's time-out, and the
         // watch keeps its place against the limit until then. A single cancellation may come before the
         // thread is inside the call and then cancels nothing, so a thread that is at its open gets
-        // cancelled until it has come out; its handle is duplicated because the detached thread's own
-        // goes when the thread ends.
-        HANDLE own = pthread_gethandle(thread_.native_handle());
-        if (state_->in_open.load() && own != nullptr) {
-            common::UniqueKernelHandle thread;
-            DuplicateHandle(GetCurrentProcess(), own, GetCurrentProcess(), thread.Put(), THREAD_TERMINATE, FALSE, 0);
-            CancelSynchronousIo(thread ? thread.Get() : own);
-            if (thread) {
-                try {
-                    std::thread(&DirWatch::CancelOpenUntilLeft, state_, std::move(thread)).detach();
-                } catch (const std::system_error&) {
-                    // Without a thread to repeat it, the one cancellation above is all the stop can do.
-                }
+        // cancelled again and again until it has come out, by a thread that takes over the handle.
+        if (state_->in_open.load()) {
+            CancelSynchronousIo(thread_.Get());
+            try {
+                StartThread(&CancelOpenUntilLeft, CancelArgument{state_, std::move(thread_)});
+            } catch (const std::system_error&) {
+                // Without a thread to repeat it, the one cancellation above is all the stop can do.
             }
         }
-        thread_.detach();
+        thread_.Reset();
     }
     state_.reset();
-}
-
-void DirWatch::CancelOpenUntilLeft(std::shared_ptr<State> state, common::UniqueKernelHandle thread) {
-    // The watch thread acknowledges by clearing `in_open`; a cancellation that came too early is
-    // simply repeated.
-    constexpr DWORD kRecancelMs = 10;
-    while (state->in_open.load()) {
-        CancelSynchronousIo(thread.Get());
-        WaitForSingleObject(state->left_open.Get(), kRecancelMs);
-    }
 }
 
 bool DirWatch::IsActive() const { return state_ && state_->watching.load(); }

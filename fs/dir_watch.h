@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/unique_handle.h"
@@ -92,7 +91,6 @@ private:
     static void Run(std::shared_ptr<State> state);
     static bool OpenDirectory(State& state);
     static common::UniqueFile OpenAndIdentify(State& state, BY_HANDLE_FILE_INFORMATION& info);
-    static void CancelOpenUntilLeft(std::shared_ptr<State> state, common::UniqueKernelHandle thread);
     static void RequestOplock(State& state, HANDLE directory, DWORD level, DWORD flags);
     static void Deliver(State& state, bool reset, std::vector<DirNotifyEvent> events);
     static bool BackOffAfterError(State& state, Episode& episode, DWORD error);
@@ -106,7 +104,9 @@ private:
     DirWatchEnvironment environment_;
     std::shared_ptr<State> state_;
     std::wstring path_;
-    std::thread thread_;
+    // The watch thread, owned through its handle rather than a std::thread: the thread outlives Stop,
+    // and nothing but this handle is needed to cancel a blocked open on it.
+    common::UniqueKernelHandle thread_;
 };
 
 }  // namespace quorl::fs
