@@ -28,7 +28,6 @@ namespace quorl::ui {
 namespace {
 
 using fluent::paint_test::Ink;
-using fluent::paint_test::ToRgb;
 
 bool AnimationsOff() { return false; }
 
@@ -83,6 +82,8 @@ TEST_F(ColumnViewPictureTest, AFolderThreeLevelsDeepShowsItsAncestorsTheListAndT
     tab.SetListing(Entries({{L"guides", true}, {L"api.md", false}, {L"intro.md", false}, {L"notes.md", false}}));
     tab.loading = false;
     tab.column_view_on = true;
+    // Ancestors narrow enough that all three show beside the list and the preview.
+    tab.column_widths = {0.0f, 130.0f, 130.0f, 130.0f};
     tab.SelectOnly(0);
 
     const WindowViewModel vm = BuildWindowViewModel(state, false);
@@ -149,7 +150,6 @@ TEST_F(ColumnViewPictureTest, AFolderThreeLevelsDeepShowsItsAncestorsTheListAndT
                   bg, 40),
               200)
         << "the folder's list";
-    (void)ToRgb;
 }
 
 }  // namespace
