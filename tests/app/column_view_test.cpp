@@ -412,7 +412,7 @@ TEST_F(ColumnViewTest, TheWheelScrollsTheStripOverItAndWithShiftOverAnAncestorBu
     HitResult ancestor = preview;
     ancestor.element = ElementId::ColumnViewColumn;
     ancestor.index = -1;
-    ancestor.sub_index = 3;
+    ancestor.sub_index = 4;  // the parent, C:\a\b\c\d
     HitResult strip;
     strip.element = ElementId::ColumnViewStrip;
     strip.index = 0;
@@ -431,7 +431,7 @@ TEST_F(ColumnViewTest, TheWheelScrollsTheStripOverItAndWithShiftOverAnAncestorBu
 
         EXPECT_TRUE(HandleColumnViewWheel(state_, vm, ancestor, 120));
         EXPECT_FLOAT_EQ(tab_->column_state.column_scroll, 96.0f) << "toward the root";
-        EXPECT_TRUE(Ancestors()[3].follow_selection) << "the column itself did not scroll";
+        EXPECT_TRUE(Ancestors()[4].follow_selection) << "the column itself did not scroll";
         EXPECT_FALSE(HandleColumnViewWheel(state_, vm, list, 120)) << "the list's own wheel";
     }
     EXPECT_TRUE(HandleColumnViewWheel(state_, vm, strip, -240));
@@ -443,8 +443,8 @@ TEST_F(ColumnViewTest, TheWheelScrollsTheStripOverItAndWithShiftOverAnAncestorBu
     tab_->column_state.column_scroll = 0.0f;
     const ui::WindowViewModel rebuilt = BuildWindowViewModel(state_, false);
     EXPECT_TRUE(HandleColumnViewWheel(state_, rebuilt, ancestor, -120));
-    EXPECT_FALSE(Ancestors()[3].follow_selection);
-    EXPECT_FLOAT_EQ(Ancestors()[3].scroll, 3 * row) << "e is not among f0..f99: no selected row, offset 0";
+    EXPECT_FALSE(Ancestors()[4].follow_selection);
+    EXPECT_FLOAT_EQ(Ancestors()[4].scroll, 3 * row) << "e is not among f0..f99: no selected row, offset 0";
 }
 
 TEST_F(ColumnViewTest, ClickingAnEntryOfTheParentColumnGoesThereAndSelectsIt) {
