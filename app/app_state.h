@@ -478,11 +478,21 @@ public:
     bool dragOutActive = false;
     bool dragOutFromTray = false;
     // The column view's drags: a column divider of pane `column_drag_pane` (index among the shown
-    // panes, -1 none) and column `column_drag_column`, or the scroll thumb of its ancestor strip.
+    // panes, -1 none) and column `column_drag_column`, started at client x `column_drag_start_x`
+    // with the column `column_drag_start_width` DIP wide; or the scroll thumb of the pane's ancestor
+    // strip, started at strip scroll `column_thumb_start_scroll` (DIP), moving the strip by
+    // `column_thumb_scroll_per_pixel` scroll pixels per pixel up to `column_thumb_max_scroll` DIP.
+    // `last_column_click_tick` is the tick count of the last click on a column entry, 0 for none.
     bool column_divider_drag = false;
     int32_t column_drag_pane = -1;
     int32_t column_drag_column = -1;
+    int32_t column_drag_start_x = 0;
+    float column_drag_start_width = 0.0f;
+    uint64_t last_column_click_tick = 0;
     bool column_thumb_drag = false;
+    float column_thumb_start_scroll = 0.0f;
+    float column_thumb_scroll_per_pixel = 0.0f;
+    float column_thumb_max_scroll = 0.0f;
     // The split nodes of the active layout tab in the order of the last frame's dividers, so that a
     // drag of divider k changes node k. Not owned; rebuilt with every frame.
     std::vector<app::PaneLayoutNode*> dividerNodes;

@@ -6,6 +6,7 @@
 
 #include "app/app_messages.h"
 #include "app/app_state.h"
+#include "app/column_view_input.h"
 #include "app/content_selection.h"
 #include "app/hover_card.h"
 #include "app/marquee.h"
@@ -22,7 +23,6 @@
 #include "app/settings_store.h"
 #include "app/system_menu_editor.h"
 #include "app/tab_commands.h"
-#include "app/view_layout_commands.h"
 #include "app/view_mode_command.h"
 #include "app/virtual_location.h"
 #include "app/window_switcher.h"
@@ -489,8 +489,8 @@ LRESULT HandleKeyDown(AppState* state, HWND window, UINT message, WPARAM wParam,
 
     int32_t row = KeyRuleRow(key, ctrl, shift, alt, ctrl_alt_chords);
     if (row == 31) {
-        // Outside the column layout the arrow moves the caret.
-        if (HandleColumnLayoutArrow(*state, key == VK_RIGHT)) {
+        // Outside the column view the arrow moves the caret.
+        if (HandleColumnViewArrowKey(*state, key == VK_RIGHT)) {
             StopSmoothScroll(*state);
             return handled();
         }

@@ -1,6 +1,7 @@
 #include "app/menu_commands.h"
 
 #include "app/app_state.h"
+#include "app/column_view.h"
 #include "app/content_selection.h"
 #include "app/folder_compare.h"
 #include "app/open_selection.h"
@@ -335,6 +336,7 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
         case 174: ShowAdvancedSearch(state); break;
         case 175: RestoreSelectedFromRecycleBin(state); break;
         case 177: NavigateTo(state, L"quorl:recycle"); break;
+        case 181: ToggleColumnView(state, -1); break;
         case 183: CompareSelectedFolders(state); break;
         case 184: {
             const app::LayoutTab* layout = state.tabs.ActiveTab();

@@ -7,6 +7,7 @@
 #include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/click_actions.h"
+#include "app/column_view.h"
 #include "app/column_view_input.h"
 #include "app/details_preview_input.h"
 #include "app/drag_out.h"
@@ -535,6 +536,10 @@ LRESULT HandleLButtonDown(AppState& state, HWND window, UINT, WPARAM, LPARAM lPa
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     }
+    if (HandleColumnViewClick(state, vm, hit, x)) {
+        InvalidateRect(window, nullptr, FALSE);
+        return 0;
+    }
     if (HandleElementPress(state, window, vm, hit, x, y)) return 0;
     if ((hit.element == ui::ElementId::PaneBackground ||
          (hit.element == ui::ElementId::None && PointInActiveList(state, x, y))) &&
@@ -555,6 +560,16 @@ LRESULT HandleMouseMove(AppState& state, HWND window, UINT, WPARAM wParam, LPARA
     if (state.tray_drag.pressed) {
         const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
         if (MoveTrayFrontCard(state, window, vm, (wParam & MK_LBUTTON) != 0, x, y)) return 0;
+    }
+    if (state.column_divider_drag || state.column_thumb_drag) {
+        if (KeyDown(VK_LBUTTON)) {
+            DragColumnViewScroll(state, x);
+        } else {
+            // The release was lost outside the window.
+            EndColumnViewDrag(state);
+            ReleaseOwnCapture(window);
+        }
+        return 0;
     }
 
     EmptyPress& empty = state.pointer.empty;
@@ -617,6 +632,7 @@ LRESULT HandleLButtonUp(AppState& state, HWND window, UINT, WPARAM, LPARAM lPara
         ResetPressRecords(state);
         return 0;
     }
+    EndColumnViewDrag(state);
 
     EmptyPress& empty = state.pointer.empty;
     if (empty.pressed || empty.marqueeActive) {
@@ -637,6 +653,13 @@ LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT, WPARAM wPar
     EmptyPress& empty = state.pointer.empty;
     app::Tab* active = state.activePane;
 
+    // The second click of a click on a column entry, which already navigated: not a double click on
+    // whatever the first click brought under the pointer.
+    if (IsWithinDoubleClickTime(state)) {
+        state.last_column_click_tick = 0;
+        return 0;
+    }
+
     // The second click of the double click on empty space: same pane and listing, in time and in
     // place.
     const bool matched =
@@ -655,7 +678,7 @@ LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT, WPARAM wPar
     const ui::HitResult hit = HitAt(state, window, vm, x, y);
 
     const bool details = active != nullptr && active->view_mode == ui::ViewMode::kDetails;
-    const bool columns = active != nullptr && active->column_view;
+    const bool columns = active != nullptr && active->column_view_on;
     diag::RecordEvent("file_double_click",
                       {{"row_hit", hit.element == ui::ElementId::Item ? 1u : 0u},
                        {"details_view", details ? 1u : 0u},
@@ -700,17 +723,10 @@ LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT, WPARAM wPar
             InvalidateRect(window, nullptr, FALSE);
             return 0;
         }
-        case ui::ElementId::ColumnViewDivider: {
-            app::Tab* pane = HitPane(state, hit);
-            if (pane == nullptr) pane = state.activePane;
-            if (pane != nullptr) {
-                ResetColumnViewColumn(state, *pane, hit.index);
-            } else {
-                state.column_divider_drag = false;
-            }
+        case ui::ElementId::ColumnViewDivider:
+            ResetColumnWidth(state, hit);
             ReleaseOwnCapture(window);
             return 0;
-        }
         case ui::ElementId::DetailsPreviewBox:
             HandleDetailsPreviewDoubleClick(state.renderer, x, y);
             InvalidateRect(window, nullptr, FALSE);
@@ -793,8 +809,9 @@ LRESULT HandleCaptureChanged(AppState& state, HWND window, UINT, WPARAM, LPARAM)
     // The capture released at the end of the qualifying click keeps the slow click.
     if (state.pointer.slowClick.armed && state.pointer.slowClick.dueTick == 0) ClearPressState(state);
 
-    // A card drag that lost the capture springs back.
+    // A card drag that lost the capture springs back; a column-view drag ends where it is.
     if (state.tray_drag.pressed) EndTrayCardDrag(state, false);
+    EndColumnViewDrag(state);
     // The sidebar's presses and drags end here once they exist.
 
     if (state.pointer.empty.marqueeActive) ApplyMarqueeSelection(state);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/column_view.h"
 #include "app/directory_changes.h"
 #include "app/pane_navigation.h"
 #include "app/places_catalog.h"
@@ -118,7 +119,8 @@ void ReportRecentItemKinds(AppState& window, const app::WorkResult& result) {
 bool ApplyResultToWindow(AppState& window, const app::WorkResult& result, bool stale) {
     const app::LayoutTab* active = window.tabs.ActiveTab();
     if (active == nullptr || active->panes.empty()) return false;
-    bool took = false;
+    // Every window's column views follow the listings, not only the window that asked.
+    bool took = ApplyColumnListingResult(window, result);
     if (result.failed) {
         for (app::Pane* pane : window.tabs.Panes()) took |= ApplyListingFailure(window, *pane, result);
         if (took && window.hwnd != nullptr) InvalidateRect(window.hwnd, nullptr, FALSE);

@@ -77,9 +77,9 @@ void DropSearchKeys(AppState& state, const app::Tab& pane) {
 // A column of a column view of any pane of the window waits for the generation.
 bool ColumnWaitsFor(const AppState& state, uint64_t generation) {
     for (const app::Pane* pane : state.tabs.Panes()) {
-        if (pane->column_view_current.requested_generation == generation) return true;
-        for (const app::ColumnViewRecord& column : pane->column_view_columns) {
-            if (column.requested_generation == generation) return true;
+        if (pane->column_state.preview_column.pending_generation == generation) return true;
+        for (const app::ColumnState& column : pane->column_state.ancestor_columns) {
+            if (column.pending_generation == generation) return true;
         }
     }
     return false;

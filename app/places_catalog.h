@@ -247,6 +247,9 @@ struct SidebarModel {
     std::vector<SidebarEntry> places;
     // One entry per saved search, in the store's order (RefreshSavedSearchSidebar).
     std::vector<SidebarEntry> saved_searches;
+    // The drives: display name as title and the root as path. The column view titles a root column
+    // with the name of its drive.
+    std::vector<SidebarEntry> drives;
 };
 
 // One place of a window's sidebar whose existence the window follows.

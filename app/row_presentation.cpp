@@ -186,36 +186,38 @@ ui::BannerStyle PaneBannerStyle(const app::Tab& pane, bool up_enabled, bool has_
     return Style(pane.offline ? 2 : 0);
 }
 
-ui::ColumnView ToColumnView(const app::ColumnViewRecord& record) {
+ui::ColumnView ToColumnView(const app::ColumnState& state) {
     ui::ColumnView column;
-    column.path = record.path;
-    column.caption = record.caption;
-    if (record.rows && record.rows_entries) {
-        column.rows = record.rows;
-        column.listing = record.rows_entries;
+    column.path = state.path;
+    column.title = state.title;
+    // The rows go with the listing they index, never with a newer one they were not built for.
+    if (state.rows && state.rows_listing) {
+        column.listing = state.rows_listing;
+        column.rows = state.rows;
     }
-    column.selected_index = record.selected_index;
-    column.scroll_offset = record.scroll_offset;
-    column.auto_scroll = record.auto_scroll;
-    column.loading = !record.result && !record.failed;
-    column.failed = record.failed && !record.result;
+    column.selected_row = static_cast<int32_t>(std::clamp<int64_t>(state.selected_row, -1, INT32_MAX));
+    column.scroll = state.scroll;
+    column.follow_selection = state.follow_selection;
+    column.loading = !state.listing && !state.failed;
+    column.failed = state.failed && !state.listing;
     return column;
 }
 
 void CopyColumnView(ui::PaneView& view, const app::Tab& pane) {
-    view.column_view = pane.column_view;
-    view.column_widths = pane.column_view_widths;
-    view.column_scroll = static_cast<float>(pane.column_view_scroll);
-    view.column_view_ready = pane.column_view && !pane.column_view_path.empty() && pane.column_view_path == pane.path;
+    const app::ColumnViewState& columns = pane.column_state;
+    view.column_view = pane.column_view_on;
+    view.column_view_ready = pane.column_view_on && columns.columns_built_for == pane.path;
+    view.column_widths = pane.column_widths;
+    view.column_scroll = columns.column_scroll;
     view.columns.clear();
     view.has_preview_column = false;
     view.preview_column = {};
     if (!view.column_view_ready) return;
-    view.columns.reserve(pane.column_view_columns.size());
-    for (const app::ColumnViewRecord& record : pane.column_view_columns) view.columns.push_back(ToColumnView(record));
-    if (!pane.column_view_current.path.empty()) {
+    view.columns.reserve(columns.ancestor_columns.size());
+    for (const app::ColumnState& column : columns.ancestor_columns) view.columns.push_back(ToColumnView(column));
+    if (!columns.preview_column.path.empty()) {
         view.has_preview_column = true;
-        view.preview_column = ToColumnView(pane.column_view_current);
+        view.preview_column = ToColumnView(columns.preview_column);
     }
 }
 

@@ -11,7 +11,7 @@
 
 namespace quorl::app {
 struct Tab;
-struct ColumnViewRecord;
+struct ColumnState;
 class PlacesCatalog;
 }  // namespace quorl::app
 
@@ -28,9 +28,11 @@ ui::BannerStyle PaneBannerStyle(const app::Tab& pane, bool up_enabled, bool has_
 // The pane's own title when it has one, else the name of its location.
 std::wstring PaneTitle(const app::Tab& pane);
 
-// The column view of the pane as a frame draws it; the columns are copied only while they belong
-// to the pane's current folder.
+// The column view of the pane as a frame draws it: the switch, the saved widths and the strip scroll
+// always; the columns only while they were built for the pane's current folder.
 void CopyColumnView(ui::PaneView& view, const app::Tab& pane);
-ui::ColumnView ToColumnView(const app::ColumnViewRecord& record);
+// One column as a frame draws it: its rows only together with the listing they were built from;
+// loading while it has no listing and has not failed, failed only without a listing.
+ui::ColumnView ToColumnView(const app::ColumnState& column);
 
 }  // namespace quorl

@@ -46,8 +46,8 @@ void CopyView(Pane& to, const Pane& from) {
     to.view_mode = from.view_mode;
     to.column_fractions = from.column_fractions;
     to.search_column_fractions = from.search_column_fractions;
-    to.column_view = from.column_view;
-    to.column_view_widths = from.column_view_widths;
+    to.column_view_on = from.column_view_on;
+    to.column_widths = from.column_widths;
 }
 
 }  // namespace
@@ -89,8 +89,8 @@ LayoutTabSnapshot SnapshotLayoutTab(const LayoutTab& tab) {
             pane_snapshot.view = static_cast<uint8_t>(pane->view_mode);
             pane_snapshot.cols = pane->column_fractions;
             pane_snapshot.search_cols = pane->search_column_fractions;
-            pane_snapshot.col_layout = pane->column_view;
-            pane_snapshot.col_widths = pane->column_view_widths;
+            pane_snapshot.col_layout = pane->column_view_on;
+            pane_snapshot.col_widths = pane->column_widths;
         }
         snapshot.panes.push_back(std::move(pane_snapshot));
     }
@@ -116,8 +116,8 @@ void RestoreLayoutTab(LayoutTab& tab, const LayoutTabSnapshot& snapshot, const P
         pane->view_mode = ui::NormalizeViewModeByte(pane_snapshot.view);
         pane->column_fractions = pane_snapshot.cols;
         pane->search_column_fractions = pane_snapshot.search_cols;
-        pane->column_view = pane_snapshot.col_layout;
-        pane->column_view_widths = pane_snapshot.col_widths;
+        pane->column_view_on = pane_snapshot.col_layout;
+        pane->column_widths = pane_snapshot.col_widths;
         if (tab.panes.empty()) first_location = pane_snapshot.path;
         tab.panes.push_back(std::move(pane));
         if (loader) loader(*tab.panes.back(), pane_snapshot.path);

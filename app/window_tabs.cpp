@@ -20,8 +20,8 @@ std::unique_ptr<Pane> NewPaneAt(const std::wstring& path, const Pane* source) {
         pane->view_mode = source->view_mode;
         pane->column_fractions = source->column_fractions;
         pane->search_column_fractions = source->search_column_fractions;
-        pane->column_view = source->column_view;
-        pane->column_view_widths = source->column_view_widths;
+        pane->column_view_on = source->column_view_on;
+        pane->column_widths = source->column_widths;
     }
     ResetPaneToPath(*pane, path.empty() ? std::wstring(L"C:\\") : path);
     // The reset makes a fresh record, so the focus mark is set after it.
@@ -66,16 +66,16 @@ void ResetPaneToPath(Pane& pane, const std::wstring& path) {
     const ui::ViewMode view_mode = pane.view_mode;
     const std::array<float, 5> column_fractions = pane.column_fractions;
     const std::array<float, 4> search_column_fractions = pane.search_column_fractions;
-    const bool column_view = pane.column_view;
-    std::vector<float> column_view_widths = std::move(pane.column_view_widths);
+    const bool column_view_on = pane.column_view_on;
+    std::vector<float> column_widths = std::move(pane.column_widths);
     // Moving a whole new record over the pane lets go of everything the old location held: its
     // listing, its search results and its outstanding request.
     pane = Pane();
     pane.view_mode = view_mode;
     pane.column_fractions = column_fractions;
     pane.search_column_fractions = search_column_fractions;
-    pane.column_view = column_view;
-    pane.column_view_widths = std::move(column_view_widths);
+    pane.column_view_on = column_view_on;
+    pane.column_widths = std::move(column_widths);
     pane.path = fs::ToExtendedPath(path);
     pane.loading = true;
 }

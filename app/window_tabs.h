@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/column_view_record.h"
+#include "app/column_view_state.h"
 #include "app/pane_layout.h"
 #include "app/pending_listing.h"
 #include "app/pending_selections.h"
@@ -103,9 +103,11 @@ struct Tab {
     std::wstring filter_text;
     // Show entries with the hidden attribute.
     bool show_hidden = false;
-    // Column view (the ancestor folders as columns left of the list) and its column widths.
-    bool column_view = false;
-    std::vector<float> column_view_widths;
+    // Column view (the ancestor folders as columns left of the list) and its saved column widths in
+    // DIP by width index (0 the preview column, k the k-th ancestor from the parent; 0 or less is
+    // the default width).
+    bool column_view_on = false;
+    std::vector<float> column_widths;
     // Also show the entries that are both hidden and system.
     bool show_protected_os_files = false;
     // Replaces the automatic pane title when not empty.
@@ -166,12 +168,8 @@ struct Tab {
     // taken.
     uint64_t folder_sizes_version = 0;
     uint64_t folder_sizes_tick = 0;
-    // The column view: the folder it was built for, its ancestor columns, the column of the current
-    // folder and its horizontal scroll offset.
-    std::wstring column_view_path;
-    std::vector<ColumnViewRecord> column_view_columns;
-    ColumnViewRecord column_view_current;
-    int32_t column_view_scroll = 0;
+    // The column view's columns while it is on and applies.
+    ColumnViewState column_state;
     // The working copy that holds the shown folder, in plain form; empty when there is none.
     std::wstring repository_root;
     // The pane's last search results.
@@ -362,6 +360,10 @@ struct Tab {
         if (listing && row < listing->size()) return (*listing)[row];
         return {};
     }
+
+    // The column of a column index: the preview column for 10000 while it has a path, the ancestor
+    // column for 0 <= index < count; null otherwise.
+    ColumnState* ColumnAt(int32_t index);
 
     // Whether an entry with these attributes is shown: hidden entries only with `show_hidden`,
     // hidden system entries only with `show_protected_os_files` as well; the Recycle Bin shows all.

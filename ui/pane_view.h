@@ -59,21 +59,22 @@ struct BannerStyle {
 // One column of a pane's column view as a frame draws it.
 struct ColumnView {
     std::wstring path;
-    std::wstring caption;
+    // The title over the column; empty for one titled by its folder's name.
+    std::wstring title;
     // The entries the column's rows were built from, and the indices of the entries it shows; both
     // or neither are set.
     app::ListingSnapshot listing;
     std::shared_ptr<const std::vector<int32_t>> rows;
     // Position in `rows`, -1 for none.
-    int32_t selected_index = -1;
-    float scroll_offset = 0.0f;
-    bool auto_scroll = false;
+    int32_t selected_row = -1;
+    // Vertical scroll in DIP; while `follow_selection` is set the selected row is centred instead.
+    float scroll = 0.0f;
+    bool follow_selection = true;
     // The column's listing has not arrived yet, or it failed and nothing is shown.
     bool loading = false;
     bool failed = false;
-    // Indices of listing entries drawn with the generic folder icon and without a chevron; null
-    // for none.
-    std::shared_ptr<const std::unordered_set<int32_t>> generic_icons;
+    // Indices of listing entries drawn with the generic folder icon and without a chevron.
+    std::unordered_set<int32_t> marks;
 };
 
 // The values of the recent-changes view's strip.

@@ -11,6 +11,7 @@
 
 #include "app/active_tab.h"
 #include "app/app_state.h"
+#include "app/column_view.h"
 #include "app/marquee.h"
 #include "app/folder_compare.h"
 #include "app/location_texts.h"
@@ -549,6 +550,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
 
     UpdateFolderCompare(state);
     ApplyHiddenFileSettings(state);
+    RefreshAllColumnViews(state);
 
     // Each shown pane's header buttons fade toward its activation; the pane pass asks for the frames
     // while a fade runs.

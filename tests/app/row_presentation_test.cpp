@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/column_view_record.h"
+#include "app/column_view_state.h"
 #include "app/location_texts.h"
 #include "app/places_catalog.h"
 #include "app/row_presentation.h"
@@ -392,49 +392,68 @@ TEST_F(RowPresentation, NullPaneLeavesTheViewAlone) {
 TEST(ColumnViewCopy, ColumnsOnlyForTheCurrentFolder) {
     Tab pane;
     pane.path = L"\\\\?\\C:\\x";
-    pane.column_view = true;
-    pane.column_view_widths = {120.0f};
-    pane.column_view_scroll = 7;
-    quorl::app::ColumnViewRecord waiting;
+    pane.column_view_on = true;
+    pane.column_widths = {120.0f};
+    pane.column_state.column_scroll = 7.5f;
+    quorl::app::ColumnState waiting;
     waiting.path = L"\\\\?\\C:\\";
-    waiting.caption = L"C:";
-    quorl::app::ColumnViewRecord failed = waiting;
+    waiting.title = L"C:";
+    waiting.scroll = 12.0f;
+    waiting.follow_selection = false;
+    quorl::app::ColumnState failed = waiting;
     failed.failed = true;
-    quorl::app::ColumnViewRecord loaded = waiting;
-    loaded.result = Listing({{L"x", 0, true}});
-    loaded.rows_entries = loaded.result;
+    quorl::app::ColumnState loaded = waiting;
+    loaded.listing = Listing({{L"x", 0, true}});
+    loaded.rows_listing = loaded.listing;
     loaded.rows = std::make_shared<std::vector<int32_t>>(std::vector<int32_t>{0});
-    loaded.selected_index = 0;
-    quorl::app::ColumnViewRecord rows_only = loaded;
-    rows_only.rows_entries = nullptr;
-    pane.column_view_columns = {waiting, failed, loaded, rows_only};
-    pane.column_view_current.path = pane.path;
+    loaded.selected_row = 0;
+    // Rows without the listing they index are not drawn.
+    quorl::app::ColumnState rows_only = loaded;
+    rows_only.rows_listing = nullptr;
+    // A failed reload over a listing still shows the listing.
+    quorl::app::ColumnState failed_over_listing = loaded;
+    failed_over_listing.failed = true;
+    pane.column_state.ancestor_columns = {waiting, failed, loaded, rows_only, failed_over_listing};
+    pane.column_state.preview_column.path = L"\\\\?\\C:\\x\\y";
 
     PaneView state;
-    pane.column_view_path = L"\\\\?\\C:\\other";
+    pane.column_state.columns_built_for = L"\\\\?\\C:\\X";
     quorl::CopyColumnView(state, pane);
     EXPECT_TRUE(state.column_view);
-    EXPECT_FALSE(state.column_view_ready);
+    EXPECT_FALSE(state.column_view_ready) << "built for another spelling of the folder";
     EXPECT_TRUE(state.columns.empty());
-    EXPECT_EQ(state.column_widths, pane.column_view_widths);
-    EXPECT_EQ(state.column_scroll, 7.0f);
+    EXPECT_FALSE(state.has_preview_column);
+    EXPECT_EQ(state.column_widths, pane.column_widths);
+    EXPECT_EQ(state.column_scroll, 7.5f);
 
-    pane.column_view_path = pane.path;
+    pane.column_state.columns_built_for = pane.path;
     quorl::CopyColumnView(state, pane);
     ASSERT_TRUE(state.column_view_ready);
-    ASSERT_EQ(state.columns.size(), 4u);
+    ASSERT_EQ(state.columns.size(), 5u);
     EXPECT_TRUE(state.columns[0].loading);
     EXPECT_FALSE(state.columns[0].failed);
+    EXPECT_EQ(state.columns[0].scroll, 12.0f);
+    EXPECT_FALSE(state.columns[0].follow_selection);
     EXPECT_FALSE(state.columns[1].loading);
     EXPECT_TRUE(state.columns[1].failed);
     EXPECT_FALSE(state.columns[2].loading);
     EXPECT_EQ(state.columns[2].rows, loaded.rows);
-    EXPECT_EQ(state.columns[2].listing, loaded.result);
-    EXPECT_EQ(state.columns[2].caption, L"C:");
+    EXPECT_EQ(state.columns[2].listing, loaded.listing);
+    EXPECT_EQ(state.columns[2].selected_row, 0);
+    EXPECT_EQ(state.columns[2].title, L"C:");
     EXPECT_FALSE(state.columns[3].rows);
     EXPECT_FALSE(state.columns[3].listing);
+    EXPECT_FALSE(state.columns[4].failed);
+    EXPECT_FALSE(state.columns[4].loading);
     EXPECT_TRUE(state.has_preview_column);
-    EXPECT_EQ(state.preview_column.path, pane.path);
+    EXPECT_EQ(state.preview_column.path, pane.column_state.preview_column.path);
+    EXPECT_TRUE(state.preview_column.loading);
+
+    pane.column_view_on = false;
+    quorl::CopyColumnView(state, pane);
+    EXPECT_FALSE(state.column_view);
+    EXPECT_FALSE(state.column_view_ready);
+    EXPECT_TRUE(state.columns.empty());
 }
 
 TEST(TabStrip, EntriesFollowTabsAndGroups) {

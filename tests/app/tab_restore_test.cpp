@@ -252,8 +252,8 @@ TEST(TabSnapshotTest, ASnapshotCarriesTheLookOfTheTabAndTheViewOfEachPane) {
     pane.view_mode = ui::ViewMode::kContent;
     pane.column_fractions = {0.5f, 0.1f, 0.1f, 0.2f, 0.1f};
     pane.search_column_fractions = {0.4f, 0.3f, 0.2f, 0.1f};
-    pane.column_view = true;
-    pane.column_view_widths = {150.0f, 210.0f};
+    pane.column_view_on = true;
+    pane.column_widths = {150.0f, 210.0f};
     const app::LayoutTabSnapshot snapshot = app::SnapshotLayoutTab(*tab);
     EXPECT_EQ(snapshot.marker_rgb, 0x00E74856u);
     EXPECT_EQ(snapshot.group, 6);
@@ -265,7 +265,7 @@ TEST(TabSnapshotTest, ASnapshotCarriesTheLookOfTheTabAndTheViewOfEachPane) {
     EXPECT_EQ(saved.cols, pane.column_fractions);
     EXPECT_EQ(saved.search_cols, pane.search_column_fractions);
     EXPECT_TRUE(saved.col_layout);
-    EXPECT_EQ(saved.col_widths, pane.column_view_widths);
+    EXPECT_EQ(saved.col_widths, pane.column_widths);
     EXPECT_EQ(snapshot.panes[1].view, 5) << "a pane left as new is in the details view";
 }
 
@@ -391,8 +391,8 @@ TEST(TabSnapshotTest, RestoringATabTakesItsLookAndThePanesViews) {
     EXPECT_EQ(restored.view_mode, ui::ViewMode::kDetails) << "a view mode outside the list reads as details";
     EXPECT_EQ(restored.column_fractions, pane.cols);
     EXPECT_EQ(restored.search_column_fractions, pane.search_cols);
-    EXPECT_TRUE(restored.column_view);
-    EXPECT_EQ(restored.column_view_widths, pane.col_widths);
+    EXPECT_TRUE(restored.column_view_on);
+    EXPECT_EQ(restored.column_widths, pane.col_widths);
     EXPECT_TRUE(restored.path.empty()) << "the location is the loader's to set";
 
     // A snapshot of the restored tab gives the snapshot back, up to the repaired members.

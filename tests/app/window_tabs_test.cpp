@@ -145,8 +145,8 @@ void FillPane(Pane& pane) {
     pane.view_mode = ui::ViewMode::kTiles;
     pane.column_fractions = {0.4f, 0.2f, 0.1f, 0.2f, 0.1f};
     pane.search_column_fractions = {0.5f, 0.3f, 0.1f, 0.1f};
-    pane.column_view = true;
-    pane.column_view_widths = {120.0f, 180.0f};
+    pane.column_view_on = true;
+    pane.column_widths = {120.0f, 180.0f};
     pane.path = L"\\\\?\\C:\\old";
     pane.caret = 4;
     pane.anchor = 2;
@@ -172,8 +172,8 @@ TEST_F(WindowTabsTest, AResetPaneKeepsItsViewAndStartsOverAtThePath) {
     EXPECT_EQ(pane.view_mode, ui::ViewMode::kTiles);
     EXPECT_EQ(pane.column_fractions[0], 0.4f);
     EXPECT_EQ(pane.search_column_fractions[1], 0.3f);
-    EXPECT_TRUE(pane.column_view);
-    EXPECT_EQ(pane.column_view_widths, (std::vector<float>{120.0f, 180.0f}));
+    EXPECT_TRUE(pane.column_view_on);
+    EXPECT_EQ(pane.column_widths, (std::vector<float>{120.0f, 180.0f}));
 
     const Pane fresh;
     EXPECT_EQ(pane.caret, fresh.caret);
@@ -213,8 +213,8 @@ TEST_F(WindowTabsTest, ANewTabHasOneFocusedPaneUnderALeaf) {
         EXPECT_TRUE(pane.loading) << row.name;
         EXPECT_TRUE(pane.is_active) << row.name;
         EXPECT_EQ(pane.view_mode, row.expected_view) << row.name;
-        EXPECT_EQ(pane.column_view, row.with_source) << row.name;
-        EXPECT_EQ(pane.column_view_widths.size(), row.with_source ? 2u : 0u) << row.name;
+        EXPECT_EQ(pane.column_view_on, row.with_source) << row.name;
+        EXPECT_EQ(pane.column_widths.size(), row.with_source ? 2u : 0u) << row.name;
         EXPECT_TRUE(pane.filter_text.empty()) << row.name << ": only the view is taken from the source";
         ASSERT_NE(tab->layout_root, nullptr) << row.name;
         EXPECT_TRUE(tab->layout_root->is_leaf) << row.name;
@@ -285,11 +285,11 @@ TEST_F(WindowTabsTest, ANewTabTakesTheViewOfTheActiveTabsFocusedPane) {
     WindowTabs strip = StripOf("A B", 1);
     strip.tabs[1]->panes.push_back(std::make_unique<Pane>());
     strip.tabs[1]->panes[1]->view_mode = ui::ViewMode::kList;
-    strip.tabs[1]->panes[1]->column_view = true;
+    strip.tabs[1]->panes[1]->column_view_on = true;
     strip.tabs[1]->active_pane_index = 1;
     const LayoutTab* added = strip.AddTab(L"E:\\new");
     EXPECT_EQ(added->panes[0]->view_mode, ui::ViewMode::kList);
-    EXPECT_TRUE(added->panes[0]->column_view);
+    EXPECT_TRUE(added->panes[0]->column_view_on);
 
     // With the active index outside the strip there is no source.
     strip.active_tab = 9;

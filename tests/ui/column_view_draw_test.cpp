@@ -86,8 +86,8 @@ protected:
 
 TEST_F(ColumnViewDrawTest, TheSelectedRowOfAFollowingColumnIsCentredAndHoverLightsItsRow) {
     ColumnView column = Column(100);
-    column.auto_scroll = true;
-    column.selected_index = 10;
+    column.follow_selection = true;
+    column.selected_row = 10;
     PaneView view = ColumnPane({column});
     const ColumnViewLayout layout = renderer_.LayoutColumnView(view, kPane);
     ASSERT_EQ(layout.slots.size(), 1u);

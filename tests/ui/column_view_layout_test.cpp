@@ -217,17 +217,17 @@ TEST_F(ColumnViewGeometryTest, AColumnsOwnScroll) {
     column.rows = RowsOf(100);
     EXPECT_FLOAT_EQ(renderer_.ColumnMaxScroll(column, 300), 3100.0f);
     EXPECT_FLOAT_EQ(renderer_.ColumnMaxScroll(column, -10), 3400.0f);
-    column.auto_scroll = true;
-    column.selected_index = 10;
+    column.follow_selection = true;
+    column.selected_row = 10;
     EXPECT_FLOAT_EQ(renderer_.ColumnScrollOffset(column, 300), 207.0f) << "the selected row centred";
-    column.selected_index = 99;
+    column.selected_row = 99;
     EXPECT_FLOAT_EQ(renderer_.ColumnScrollOffset(column, 300), 3100.0f);
-    column.selected_index = 0;
+    column.selected_row = 0;
     EXPECT_FLOAT_EQ(renderer_.ColumnScrollOffset(column, 300), 0.0f);
-    column.selected_index = -1;
-    column.scroll_offset = 500;
+    column.selected_row = -1;
+    column.scroll = 500;
     EXPECT_FLOAT_EQ(renderer_.ColumnScrollOffset(column, 300), 0.0f) << "following without a selection";
-    column.auto_scroll = false;
+    column.follow_selection = false;
     EXPECT_FLOAT_EQ(renderer_.ColumnScrollOffset(column, 300), 500.0f);
     renderer_.SetDpiScale(2.0f);
     EXPECT_FLOAT_EQ(renderer_.ColumnScrollOffset(column, 300), 1000.0f) << "DIP times the scale";
@@ -274,10 +274,11 @@ TEST_F(ColumnViewGeometryTest, WhatAPointOfTheColumnsHits) {
 
 TEST_F(ColumnViewGeometryTest, RowsFollowTheColumnsScrollAndStopAtItsLastRow) {
     PaneView view = View(3);
-    view.columns[1].scroll_offset = 34;
+    view.columns[1].scroll = 34;
+    view.columns[1].follow_selection = false;
     EXPECT_EQ(Hit(view, 150, 68).index, 1) << "scrolled by a row";
-    view.columns[1].auto_scroll = true;
-    view.columns[1].selected_index = 50;
+    view.columns[1].follow_selection = true;
+    view.columns[1].selected_row = 50;
     // 50 x 34 - (726 - 34) / 2 = 1354.
     EXPECT_EQ(Hit(view, 150, 68).index, 39);
     EXPECT_EQ(Hit(view, 1000, 68 + 34 * 2).element, ElementId::ColumnViewEntry);

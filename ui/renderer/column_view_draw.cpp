@@ -173,7 +173,7 @@ void MainRenderer::DrawColumn(const WindowViewModel& vm, const PaneView& view, c
     const float width = rect.right - rect.left;
     ScopedAliasedClip columnClip(dc, rect);
 
-    const std::wstring title = column.caption.empty() ? ColumnTitleFromPath(column) : column.caption;
+    const std::wstring title = column.title.empty() ? ColumnTitleFromPath(column) : column.title;
     DrawCentredLine(dc, factory, compositor->smallFormat.Get(), SolidBrush(paneBrush, ThemeColour(theme, 2)), title,
                     rect.left + 12.0f * s, rect.top, width - 24.0f * s, kColumnTitleDip * s);
 
@@ -215,7 +215,7 @@ void MainRenderer::DrawColumn(const WindowViewModel& vm, const PaneView& view, c
             const fs::DirEntry& entry = (*column.listing)[static_cast<size_t>(entryIndex)];
             const float top = listTop + static_cast<float>(i) * rowHeight - offset;
             const D2D1_RECT_F inner{L, top + 1.0f * s, R, top + rowHeight - 1.0f * s};
-            const bool selected = i == column.selected_index;
+            const bool selected = i == column.selected_row;
             const bool hovered = i == hoveredRow;
             if (selected) {
                 FillRoundedRect(dc, SolidBrush(paneBrush, WithAlpha(ThemeColour(theme, 23), 0.26f)), inner.left,
@@ -233,7 +233,7 @@ void MainRenderer::DrawColumn(const WindowViewModel& vm, const PaneView& view, c
             const float iconY = std::round(top + (rowHeight - side) / 2.0f);
             const D2D1_RECT_F icon{iconX, iconY, iconX + side, iconY + side};
             const float opacity = ColumnEntryIconOpacity(entry);
-            const bool generic = entry.is_directory && column.generic_icons && column.generic_icons->contains(entryIndex);
+            const bool generic = entry.is_directory && column.marks.contains(entryIndex);
             if (generic) {
                 DrawGenericFolderIcon(iconX, iconY, side, opacity);
             } else if (!shellIcons.DrawIcon(dc, icon, JoinColumnPath(column, entry), entry.name, entry.is_directory,

@@ -71,11 +71,11 @@ float MainRenderer::ColumnMaxScroll(const ColumnView& column, float viewport) co
 }
 
 float MainRenderer::ColumnScrollOffset(const ColumnView& column, float viewport) const {
-    float desired = column.scroll_offset * scale;
-    if (column.auto_scroll) {
-        desired = column.selected_index < 0
+    float desired = column.scroll * scale;
+    if (column.follow_selection) {
+        desired = column.selected_row < 0
                       ? 0.0f
-                      : static_cast<float>(column.selected_index) * rowHeight - (viewport - rowHeight) / 2.0f;
+                      : static_cast<float>(column.selected_row) * rowHeight - (viewport - rowHeight) / 2.0f;
     }
     return std::clamp(desired, 0.0f, ColumnMaxScroll(column, viewport));
 }

@@ -1,0 +1,97 @@
+// Building the frame record of a window whose four panes show folders six levels deep in column view,
+// each with a folder selected so that its preview column shows too, against the same window with
+// column view off, in the same run. Once the columns are built and listed nothing changes between
+// builds, so the column refresh returns early and the two should cost about the same (goal: within
+// 1.2 times). Run by hand under Wine; prints its figures and never fails on speed.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/active_tab.h"
+#include "app/app_state.h"
+#include "bench/bench_clock.h"
+#include "ui/window_view_model_builder.h"
+
+namespace {
+
+constexpr int kRuns = 200;
+constexpr int kPanes = 4;
+constexpr size_t kEntries = 2000;
+
+quorl::app::ListingSnapshot MakeListing(const std::wstring& prefix) {
+    auto listing = std::make_shared<std::vector<quorl::fs::DirEntry>>();
+    listing->reserve(kEntries);
+    for (size_t i = 0; i < kEntries; ++i) {
+        quorl::fs::DirEntry entry;
+        entry.name = prefix + std::to_wstring(i);
+        entry.is_directory = i % 4 == 0;
+        entry.attributes = entry.is_directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
+        if (i % 100 == 3) entry.attributes |= FILE_ATTRIBUTE_HIDDEN;
+        listing->push_back(std::move(entry));
+    }
+    return listing;
+}
+
+// Four panes in a grid; pane k shows \\?\C:\bench\k\l1\...\l5 and selects the folder "f0". Every
+// ancestor and every selected folder is in the listing cache, as after the listings arrived.
+void Prepare(quorl::AppState& state, bool column_view) {
+    auto tab = std::make_unique<quorl::app::LayoutTab>();
+    for (int k = 0; k < kPanes; ++k) {
+        std::wstring path = L"\\\\?\\C:\\bench\\" + std::to_wstring(k);
+        state.listingCache.Put(L"\\\\?\\C:\\bench", MakeListing(L"d"));
+        state.listingCache.Put(L"\\\\?\\C:\\", MakeListing(L"r"));
+        for (int level = 1; level <= 5; ++level) {
+            state.listingCache.Put(path, MakeListing(L"l"));
+            path += L"\\l" + std::to_wstring(level);
+        }
+        state.listingCache.Put(path + L"\\f0", MakeListing(L"p"));
+        auto pane = std::make_unique<quorl::app::Pane>();
+        pane->path = path;
+        pane->SetListing(MakeListing(L"f"));
+        pane->column_view_on = column_view;
+        tab->panes.push_back(std::move(pane));
+    }
+    tab->layout_kind = 4;
+    tab->SyncLayout();
+    state.tabs.tabs.push_back(std::move(tab));
+    quorl::SyncActiveTab(state);
+    state.compositor.width = 2400;
+    state.compositor.height = 1400;
+    for (const auto& pane : state.tabs.tabs.back()->panes) pane->SelectOnly(0);
+}
+
+quorl::bench::Timing Measure(quorl::AppState& state) {
+    // The first build makes the columns, their rows and the panes' cached rows; later frames reuse them.
+    quorl::BuildWindowViewModel(state, false);
+    return quorl::bench::TimeRuns(kRuns, [&state] {
+        const quorl::ui::WindowViewModel vm = quorl::BuildWindowViewModel(state, false);
+        if (vm.panes.size() != kPanes) std::printf("unexpected: %zu pane slots\n", vm.panes.size());
+    });
+}
+
+}  // namespace
+
+int main() {
+    quorl::AppState off;
+    quorl::AppState on(off.shared);
+    Prepare(off, false);
+    Prepare(on, true);
+    quorl::BuildWindowViewModel(on, false);
+    size_t columns = 0;
+    for (const auto& pane : on.tabs.tabs.back()->panes) {
+        columns += pane->column_state.ancestor_columns.size() + (pane->column_state.preview_column.path.empty() ? 0 : 1);
+    }
+    const quorl::bench::Timing off_time = Measure(off);
+    const quorl::bench::Timing on_time = Measure(on);
+    std::printf("Frame record of four panes, %d builds each\n", kRuns);
+    std::printf("  column view off:                  median %.3f ms, fastest %.3f ms\n", off_time.median_ms,
+                off_time.min_ms);
+    std::printf("  column view on (%zu columns):     median %.3f ms, fastest %.3f ms\n", columns, on_time.median_ms,
+                on_time.min_ms);
+    std::printf("  ratio of the medians: %.2f (goal: at most 1.20)\n", on_time.median_ms / off_time.median_ms);
+    return 0;
+}
