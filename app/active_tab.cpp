@@ -159,4 +159,11 @@ std::vector<std::wstring> CurrentWindowFolderPaths(const AppState& state) {
     return folders;
 }
 
+app::PaneLayoutNode* ActiveLayoutTabSplitTree(AppState& state) {
+    app::WindowTabs& strip = state.tabs;
+    strip.EnsureTab();
+    if (strip.active_tab >= strip.tabs.size() || !strip.tabs[strip.active_tab]) return nullptr;
+    return strip.tabs[strip.active_tab]->layout_root.get();
+}
+
 }  // namespace quorl

@@ -29,6 +29,10 @@ void RememberActiveTabIndices(AppState& state);
 // folders and the caption the active pane; true when the caption changed.
 bool SyncActiveTab(AppState& state);
 
+// The split tree root of the active layout tab, after making sure the window has a tab; null when
+// the active index names no tab.
+app::PaneLayoutNode* ActiveLayoutTabSplitTree(AppState& state);
+
 // The panes that the active layout tab's tree shows, in leaf order; empty without an active tab.
 std::vector<app::Pane*> ActiveLayoutPanes(const AppState& state);
 

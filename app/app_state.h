@@ -366,8 +366,11 @@ public:
     int32_t pendingActiveTab = 0;
     AppState* tabOriginWindow = nullptr;
     uint64_t tabOriginIndex = 0;
+    // The window's identity: its own name (empty for the automatic one), its palette index (-1 while
+    // none is assigned) and the badge set on its taskbar button (null when none).
     std::wstring windowName;
     int32_t windowColor = -1;
+    common::UniqueIcon overlayIcon;
     uint32_t tickTimerPeriod = 16;
     uint64_t tickBoostUntil = 0;
     // Animations and checks of the main timer's tick.

@@ -81,6 +81,8 @@ HWND CreateBrowserWindow(AppState& source, const NewWindowRequest& request) {
     CopyChrome(state, source);
     if (request.window && request.window->chrome) ApplyWindowChromeState(state, *request.window->chrome);
     state.pendingOpen = std::make_unique<NewWindowRequest>(request);
+    state.tabOriginWindow = request.source_window;
+    state.tabOriginIndex = request.source_tab;
     if (request.window) {
         state.windowName = request.window->windowName;
         state.windowColor = request.window->windowColor;
@@ -137,22 +139,35 @@ void OpenPendingRequest(AppState& state) {
     }
     state.tabs.EnsureTab();
     SyncActiveTab(state);
-    if (AppState* source = OpenSourceWindow(state, request->source_window); source != nullptr) {
-        // The new window takes the tab itself; the placeholder it was created with goes.
-        const app::LayoutTab* placeholder = state.tabs.ActiveTab();
-        if (MoveTabToWindow(*source, static_cast<size_t>(request->source_tab), state, state.tabs.tabs.size(), false)) {
-            std::erase_if(state.tabs.tabs, [&](const std::unique_ptr<app::LayoutTab>& tab) { return tab.get() == placeholder; });
-            state.tabs.active_tab = state.tabs.tabs.empty() ? 0 : state.tabs.tabs.size() - 1;
-            SyncActiveTab(state);
-            return;
-        }
-    }
+    if (TakeOverTornOffTab(state)) return;
     if (state.activePane != nullptr) {
         LoadTabLocation(state, *state.activePane, ResolveOpenTarget(request->start_path), 1);
         RecordRecentLocation(state, state.activePane->path);
         // A file the window was opened for is selected once its folder is listed.
         SelectLaunchedFile(state, request->start_path);
     }
+}
+
+bool TakeOverTornOffTab(AppState& state) {
+    AppState* const origin = OpenSourceWindow(state, state.tabOriginWindow);
+    state.tabOriginWindow = nullptr;
+    app::WindowTabs& strip = state.tabs;
+    const app::LayoutTab* current = strip.active_tab < strip.tabs.size() ? strip.tabs[strip.active_tab].get() : nullptr;
+    if (origin == nullptr || current == nullptr ||
+        !MoveTabToWindow(*origin, static_cast<size_t>(state.tabOriginIndex), state, strip.tabs.size(), false)) {
+        return false;
+    }
+    // The placeholder the window was created with goes; the taken tab stays the active one.
+    const auto placeholder = std::find_if(strip.tabs.begin(), strip.tabs.end(),
+                                          [&](const std::unique_ptr<app::LayoutTab>& tab) { return tab.get() == current; });
+    if (placeholder != strip.tabs.end()) {
+        const size_t at = static_cast<size_t>(placeholder - strip.tabs.begin());
+        strip.tabs.erase(placeholder);
+        if (at < strip.active_tab) --strip.active_tab;
+        if (strip.active_tab >= strip.tabs.size()) strip.active_tab = strip.tabs.empty() ? 0 : strip.tabs.size() - 1;
+    }
+    SyncActiveTab(state);
+    return true;
 }
 
 bool RetireWindowState(AppState& state) {

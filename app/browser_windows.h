@@ -60,6 +60,12 @@ HWND CreateBrowserWindow(AppState& source, const NewWindowRequest& request);
 // record or else the start location in the first pane.
 void OpenPendingRequest(AppState& state);
 
+// At WM_CREATE of a window opened for a torn-off tab (its tab origin set): takes and clears the
+// origin and moves that tab from the origin window into this one in place of the placeholder tab it
+// was created with. False, with the placeholder kept, when there is no origin that is still open or
+// the origin cannot give the tab (its last one, or no such tab).
+bool TakeOverTornOffTab(AppState& state);
+
 // At WM_NCDESTROY of a further window: moves its state from the live list to the retired list and
 // posts the reap to the host window. False for a state that is not in the live list (the first
 // window's).

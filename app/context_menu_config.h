@@ -39,8 +39,11 @@ struct ContextMenuConfig {
     std::unordered_map<std::wstring, HandlerTiming> handlers;
 };
 
-// "h:" followed by the handler name in lower case.
+// "h:" followed by the handler name lower-cased character by character.
 std::wstring ContextMenuHandlerKey(std::wstring_view handler_name);
+
+// True for the one handler whose answer times are never recorded, given its CLSID text in any case.
+bool IsExcludedMenuHandler(std::wstring_view clsid);
 
 // Stores the time of one answer of a handler and counts it: 1000 ms or more is slow (more than two slow answers set both
 // flags), 500 to 999 ms medium (more than two set the first flag); faster answers and the empty

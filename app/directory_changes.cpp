@@ -14,6 +14,7 @@
 #include "app/pane_listing.h"
 #include "app/pane_navigation.h"
 #include "app/places_catalog.h"
+#include "app/tab_close_rules.h"
 #include "app/view_mode_command.h"
 #include "ui/visible_watches.h"
 #include "app/window_registry.h"
@@ -86,21 +87,6 @@ bool PatchOrReload(AppState& state, const std::wstring& folder, const std::vecto
     if (ApplyChangesToPanes(state, folder, events)) return true;
     ReloadAfterFailedPatch(state, folder);
     return true;
-}
-
-// A drive root ("\\?\C:\") or a share root ("\\?\UNC\srv\share"): moving one of those is no
-// rename of a folder that panes could follow.
-bool IsBareRoot(const std::wstring& extended) {
-    std::wstring_view rest = extended;
-    if (rest.substr(0, 8) == L"\\\\?\\UNC\\") {
-        rest.remove_prefix(8);
-        const size_t server_end = rest.find(L'\\');
-        if (server_end == std::wstring_view::npos) return true;
-        const size_t share_end = rest.find(L'\\', server_end + 1);
-        return share_end == std::wstring_view::npos || share_end + 1 == rest.size();
-    }
-    if (rest.substr(0, 4) == L"\\\\?\\") rest.remove_prefix(4);
-    return rest.size() <= 3 && rest.size() >= 2 && rest[1] == L':';
 }
 
 // The location under the new prefix when it is the old path or lies below it; false otherwise.
@@ -399,9 +385,11 @@ void ProcessDirectoryChanges(AppState& state, uint64_t now) {
 void ProcessDirectoryChanges(AppState& state) { ProcessDirectoryChanges(state, GetTickCount64()); }
 
 void FollowRenamedFolder(AppState& state, const std::wstring& old_path, const std::wstring& new_path) {
-    const std::wstring from = fs::ToExtendedPath(old_path);
-    const std::wstring to = fs::ToExtendedPath(new_path);
-    if (from.empty() || to.empty() || from == to || IsBareRoot(from) || IsBareRoot(to)) return;
+    // A drive or share root is never renamed as a folder; a change of letter case is followed.
+    const LocationRename rename = LocationRename::Make(fs::ToExtendedPath(old_path), fs::ToExtendedPath(new_path));
+    if (!rename.valid) return;
+    const std::wstring& from = rename.old_location;
+    const std::wstring& to = rename.new_location;
     bool any_window = false;
     ForEachWindow(state, [&](AppState& window) {
         std::vector<std::wstring> moved;

@@ -40,6 +40,7 @@
 #include "app/settings_store.h"
 #include "app/theme_colours.h"
 #include "app/window_dpi.h"
+#include "app/window_identity.h"
 #include "ui/visible_watches.h"
 #include "app/window_registry.h"
 #include "app/window_session.h"
@@ -236,6 +237,8 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     SetWindowPos(window, nullptr, 0, 0, 0, 0,
                  SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
     state->shared.windowsCreated = true;
+    // Now registered, the window takes a colour, and every window shows whether it has company.
+    RefreshWindowIdentities(*state);
     diag::RecordEvent("main_window_created", {}, kInfo);
     return 0;
 }
@@ -277,11 +280,17 @@ LRESULT OnDestroy(HWND window, AppState* state) {
     if (state != nullptr) {
         state->renderer.SetNotifyWindow(nullptr);
         state->renderer.AttachCompositor(nullptr);
+        if (last) state->shared.previewCaches.Shutdown();
         state->compositor.ReleaseDeviceResources();
+        DestroyTaskbarIdentityIcon(*state);
         UnregisterWindow(window);
         state->hwnd = nullptr;
     }
     if (!last) {
+        // The windows left lose the badge, chip and named caption when only one remains.
+        if (AppState* remaining = state->shared.windows.Front(); remaining != nullptr && remaining != state) {
+            RefreshWindowIdentities(*remaining);
+        }
         // Probe answers and retries that this window received go to one that remains.
         if (AppState* successor = FrontWindow(); successor != nullptr && successor != state) {
             HandNetworkProbesOver(*successor, window);
@@ -461,6 +470,11 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
     AppState* state = StateOf(window);
     static const UINT prepare_update_shutdown = RegisterWindowMessageW(L"Quorl.PrepareUpdateShutdown.v1");
     if (state != nullptr && message != 0 && message == prepare_update_shutdown) return CloseForUpdate(*state);
+    if (state != nullptr && message != 0 && message == TaskbarButtonCreatedMessage()) {
+        // The button exists now (or again, after the shell restarted): it takes the badge.
+        UpdateTaskbarIdentityIcon(*state);
+        return 0;
+    }
     if (state != nullptr && IsActivityMessage(message)) {
         state->tickBoostUntil = GetTickCount64() + 1000;
         ScheduleTickTimer(*state, window, IsVisibleAndNotMinimized(window));

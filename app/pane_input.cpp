@@ -522,7 +522,7 @@ LRESULT HandleLButtonDown(AppState& state, HWND window, UINT, WPARAM, LPARAM lPa
 
     // The recent-changes view and the location banner would take the press here too, before the
     // element's own action.
-    if (HandleWindowIdentityPress(state, hit, POINT{x, y})) {
+    if (HandleIdentityChipPress(state, hit, POINT{x, y})) {
         state.pointer.row.pressed = false;
         InvalidateRect(window, nullptr, FALSE);
         return 0;
@@ -687,7 +687,7 @@ LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT, WPARAM wPar
                        {"item_index", hit.index >= 0 ? static_cast<uint64_t>(hit.index) : 0u}},
                       0);
 
-    if (HandleWindowIdentityDoubleClick(state, hit, POINT{x, y}) || HandleTabDoubleClick(state, hit)) return 0;
+    if (HandleIdentityChipDoubleClick(state, hit, POINT{x, y}) || HandleTabDoubleClick(state, hit)) return 0;
 
     if (IsEmptySpace(hit)) {
         const app::Tab* pane = HitPane(state, hit);

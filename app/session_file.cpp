@@ -11,6 +11,7 @@
 #include "app/default_settings.h"
 #include "app/folder_defaults.h"
 #include "app/layout_text.h"
+#include "app/window_identity.h"
 #include "common/data_folder.h"
 #include "common/json.h"
 #include "common/text_file.h"
@@ -25,7 +26,6 @@ constexpr std::wstring_view kSessionFileName = L"session.json";
 // Column fractions are stored as ten-thousandths; larger values are damage, not layouts.
 constexpr int64_t kMaxColumnValue = 40'000'000;
 constexpr int64_t kMaxColumnWidth = 4095;
-constexpr size_t kMaxWindowNameUnits = 48;
 
 bool IsBlank(wchar_t unit) { return unit == L' ' || unit == L'\r' || unit == L'\n' || unit == L'\t'; }
 bool IsDigit(wchar_t unit) { return unit >= L'0' && unit <= L'9'; }
@@ -488,7 +488,7 @@ void ReadWindowFields(const ObjectReader& reader, WindowSessionSnapshot& window)
     window.details_preview_only = reader.Bool(L"detailsPreviewOnly", false);
     window.details_preview = reader.Bool(L"detailsPreview", true);
     window.active_tab = reader.Int(L"activeTab", 0);
-    window.window_name = quorl::CleanWindowName(reader.String(L"windowName"));
+    window.window_name = SanitizeWindowName(reader.String(L"windowName"));
     const int32_t color = reader.Int(L"windowColor", -1);
     window.window_color = color >= 0 && color <= 5 ? color : -1;
 }
@@ -709,30 +709,3 @@ bool SaveSessionFile(const std::wstring& text) {
 }
 
 }  // namespace quorl::app
-
-namespace quorl {
-
-namespace {
-
-bool IsTrimmedSpace(wchar_t unit) { return unit == L' ' || unit == L'\t' || unit == 0x3000; }
-
-}  // namespace
-
-std::wstring CleanWindowName(std::wstring_view name) {
-    std::wstring clean;
-    clean.reserve(name.size());
-    for (const wchar_t unit : name) {
-        if (unit >= 32 && unit != 127) clean.push_back(unit);
-    }
-    while (!clean.empty() && IsTrimmedSpace(clean.back())) clean.pop_back();
-    size_t start = 0;
-    while (start < clean.size() && IsTrimmedSpace(clean[start])) ++start;
-    clean.erase(0, start);
-    if (clean.size() > app::kMaxWindowNameUnits) {
-        clean.resize(app::kMaxWindowNameUnits);
-        if (clean.back() >= 0xD800 && clean.back() <= 0xDBFF) clean.pop_back();
-    }
-    return clean;
-}
-
-}  // namespace quorl

@@ -64,12 +64,3 @@ std::wstring WriteLayoutTabsJson(const std::vector<LayoutTabSnapshot>& tabs);
 std::wstring WriteTabGroupsJson(const std::vector<GroupSessionSnapshot>& groups);
 
 }  // namespace quorl::app
-
-namespace quorl {
-
-// The name a user gave a window, made fit for a title when a session window is read: characters
-// below 32 and 127 dropped, blanks (space, tab, ideographic space) trimmed at both ends, at most 48
-// units and never half of a surrogate pair at the cut.
-std::wstring CleanWindowName(std::wstring_view name);
-
-}  // namespace quorl

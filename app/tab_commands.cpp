@@ -14,6 +14,7 @@
 #include "app/pane_navigation.h"
 #include "app/pane_search.h"
 #include "app/recent_paths.h"
+#include "app/tab_close_rules.h"
 #include "app/virtual_location.h"
 #include "ui/visible_watches.h"
 #include "ui/window_title.h"
@@ -299,7 +300,7 @@ void CloseTab(AppState& state, uint64_t index) {
     if (index >= state.tabs.tabs.size()) return;
     app::LayoutTab* tab = state.tabs.tabs[static_cast<size_t>(index)].get();
     const bool pinned = tab != nullptr && tab->pinned;
-    if (state.settings.close_window_with_last_tab && state.tabs.tabs.size() == 1 && !pinned) {
+    if (ClosingTabClosesWindow(state.tabs.tabs.size(), pinned, state.settings.close_window_with_last_tab)) {
         if (state.hwnd != nullptr) PostMessageW(state.hwnd, WM_CLOSE, 0, 0);
         return;
     }
@@ -358,12 +359,17 @@ bool HandleTabDoubleClick(AppState& state, const ui::HitResult& hit) {
         return false;
     }
     TabClick& press = state.pointer.tabClick;
-    const bool same_tab = press.tab == static_cast<int64_t>(index);
+    const int64_t previous = press.tab;
     // Message times wrap; the unsigned difference stays right across the wrap.
     const DWORD elapsed = static_cast<DWORD>(GetMessageTime()) - static_cast<DWORD>(press.time);
     press.tab = -1;
-    if (!state.settings.close_tab_on_double_click || !same_tab || elapsed > GetDoubleClickTime()) return false;
-    if (index >= state.tabs.tabs.size()) return false;
+    const int64_t clicked = index < state.tabs.tabs.size() && state.tabs.tabs[static_cast<size_t>(index)]
+                                ? static_cast<int64_t>(index)
+                                : -1;
+    if (!IsTabDoubleClickClose(state.settings.close_tab_on_double_click, clicked, previous, elapsed,
+                               GetDoubleClickTime())) {
+        return false;
+    }
     CloseTab(state, index);
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "app/active_tab.h"
 #include "app/app_state.h"
+#include "app/tab_close_rules.h"
 #include "app/tab_commands.h"
 #include "core/ui_language.h"
 #include "ui/fluent_menu.h"
@@ -35,7 +36,7 @@ void TabController::ShowTabMenu(int32_t index, POINT screen, ui::FluentMenu& men
     if (index < 0 || static_cast<size_t>(index) >= tabs.tabs.size() || !tabs.tabs[static_cast<size_t>(index)]) return;
     const LayoutTab& tab = *tabs.tabs[static_cast<size_t>(index)];
     const size_t count = tabs.tabs.size();
-    const bool closesWindow = count == 1 && !tab.pinned && state_.settings.close_window_with_last_tab;
+    const bool closesWindow = ClosingTabClosesWindow(count, tab.pinned, state_.settings.close_window_with_last_tab);
 
     std::vector<ui::FluentMenuItem> entries;
     entries.push_back(Entry(kNewTabToTheRight, L"在右侧新建标签页", L"New tab to the right", L"\uE710"));

@@ -1,22 +1,76 @@
 #pragma once
 
-// The window identity chip of the title bar: the name and colour that tell windows apart.
+// The identity of a main window: a name and one of six colours that tell windows apart once two or
+// more are open. It shows as the title bar's chip, the window text, the taskbar button's badge and
+// the cards of the window lists; the chip's menu renames and recolours the window. UI thread only.
 
 #include <windows.h>
 
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ui/fluent_menu.h"
 #include "ui/hit_result.h"
 
 namespace quorl {
 
 class AppState;
 
-// A press on the identity chip: a drag from it moves the window. True when the press is taken.
-bool HandleWindowIdentityPress(AppState& state, const ui::HitResult& hit, POINT client);
+// The palette of window colours as 0xRRGGBB. The index is what a window stores and the menu shows
+// them in this order.
+inline constexpr uint32_t kWindowColors[6] = {0x4CC2FF, 0xF5A65B, 0x7FD88F, 0xC9A3FF, 0xFF7FA3, 0xE6CC5C};
+inline constexpr int32_t kWindowColorCount = 6;
+// The longest window name in UTF-16 units.
+inline constexpr size_t kMaxWindowNameLength = 48;
 
-// A double click on the identity chip edits the window's name and colour. True when taken.
-bool HandleWindowIdentityDoubleClick(AppState& state, const ui::HitResult& hit, POINT client);
+inline bool IsWindowColorIndex(int32_t index) { return index >= 0 && index < kWindowColorCount; }
 
-// The menu of the identity chip at a screen point: going back to the automatic name.
+// A typed or stored window name made safe to show: control characters dropped, surrounding spaces,
+// tabs and ideographic spaces trimmed, and at most 48 units without a split surrogate pair.
+std::wstring SanitizeWindowName(std::wstring_view name);
+
+// The palette index used least often in `used` (entries outside 0..5 ignored); the lowest index on
+// ties.
+int32_t LeastUsedWindowColor(const std::vector<int32_t>& used);
+
+// Gives the window the least used colour of `used` when it has none (and appends it), then, for a
+// window with a handle, refreshes its window text and taskbar badge and repaints it.
+void AssignWindowColor(AppState& window, std::vector<int32_t>& used);
+
+// Colours every window that has none and refreshes the text, badge and drawing of every registered
+// window (or of this one alone while it is not registered).
+void RefreshWindowIdentities(AppState& state);
+
+// Sets the taskbar button's badge for the window's colour while several windows are open, or clears
+// it. Without a window handle nothing happens.
+void UpdateTaskbarIdentityIcon(AppState& state);
+
+// A round badge of `size` pixels: a disc in `color` (0xRRGGBB) inside a white ring, with soft edges
+// in its alpha. Owned by the caller; null when the size is not positive or a step fails.
+HICON CreateIdentityBadgeIcon(uint32_t color, int size);
+
+// Destroys the window's badge icon and forgets it (WM_DESTROY).
+void DestroyTaskbarIdentityIcon(AppState& state);
+
+// The id of the registered message "TaskbarButtonCreated", registered once per process.
+UINT TaskbarButtonCreatedMessage();
+
+// The entries of the identity menu: the colour swatches (ids 10..15, `current` checked), "Use the
+// automatic name" (id 1, enabled when the window has a name of its own) and "Window overview" (id 2).
+std::vector<ui::FluentMenuItem> BuildWindowIdentityMenuItems(int32_t current, bool has_custom_name);
+
+// The rename and recolour menu at a screen point. A typed name applies however the menu closes; a
+// colour chosen while the shown name is untouched changes only the colour.
 void ShowWindowIdentityMenu(AppState& state, POINT screen);
+
+// A double click on the identity chip opens its menu there. True when the chip was hit and the
+// window has a handle.
+bool HandleIdentityChipDoubleClick(AppState& state, const ui::HitResult& hit, POINT client);
+
+// A press on the identity chip: a drag from it moves the window like its caption. True when the chip
+// was hit and the window has a handle.
+bool HandleIdentityChipPress(AppState& state, const ui::HitResult& hit, POINT client);
 
 }  // namespace quorl

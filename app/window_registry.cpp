@@ -86,7 +86,7 @@ std::vector<HWND> RegisteredHandlesBackToFront() {
     return g_process_registry ? g_process_registry->HandlesBackToFront() : std::vector<HWND>();
 }
 
-bool HasSeveralWindows() { return g_process_registry && g_process_registry->HasSeveral(); }
+bool HasSeveralWindows(const AppState& state) { return state.shared.windows.HasSeveral(); }
 
 AppState* FindRegisteredWindow(HWND window) {
     return g_process_registry ? g_process_registry->Find(window) : nullptr;

@@ -55,7 +55,8 @@ AppState* FrontWindow();
 AppState* FirstOtherWindow(HWND window);
 bool IsOnlyRegisteredWindow(HWND window);
 std::vector<HWND> RegisteredHandlesBackToFront();
-bool HasSeveralWindows();
+// True when the window's registry holds at least two windows: the windows then show who they are.
+bool HasSeveralWindows(const AppState& state);
 AppState* FindRegisteredWindow(HWND window);
 
 // The broadcast rule: when `state` has a window and is the registered state of that window, runs

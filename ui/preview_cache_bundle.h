@@ -15,6 +15,17 @@ struct PreviewCacheBundle {
     PreviewCacheBundle(const PreviewCacheBundle&) = delete;
     PreviewCacheBundle& operator=(const PreviewCacheBundle&) = delete;
 
+    // Stops every cache's worker and host process, in member order, when the last main window goes;
+    // the caches stay usable and start again when asked.
+    void Shutdown() {
+        shellIcons.Stop();
+        fileTypeIcons.Stop();
+        thumbnails.Shutdown();
+        folderThumbnails.Shutdown();
+        previews.Shutdown();
+        hoverPreviews.Shutdown();
+    }
+
     ShellIconCache shellIcons;
     FileTypeIconCache fileTypeIcons;
     // Thumbnails of list rows: 96 MiB, 1024 entries.

@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/row_presentation.h"
 #include "app/window_display_name.h"
+#include "app/window_registry.h"
 
 namespace quorl {
 
@@ -27,7 +28,7 @@ bool UpdateWindowTitle(AppState& state) {
     // With several windows open the captions tell the windows apart by their names. A window whose
     // name is only the product's default reads "Quorl", never "Quorl — Quorl".
     std::wstring caption;
-    if (state.shared.windows.HasSeveral()) {
+    if (HasSeveralWindows(state)) {
         const std::wstring name = WindowDisplayName(state);
         caption = name == kProductName ? std::wstring(kProductName) : WithSuffix(name);
     } else {

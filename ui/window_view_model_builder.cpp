@@ -23,6 +23,8 @@
 #include "app/tray_destinations.h"
 #include "app/virtual_location.h"
 #include "app/window_display_name.h"
+#include "app/window_identity.h"
+#include "app/window_registry.h"
 #include "app/window_dpi.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
@@ -527,10 +529,7 @@ bool ShotMenuHoverIndex(const wchar_t* value, int32_t* index) {
     return true;
 }
 
-uint32_t WindowIdentityColor(int32_t index) {
-    static constexpr uint32_t kPalette[6] = {0x4CC2FF, 0xF5A65B, 0x7FD88F, 0xC9A3FF, 0xFF7FA3, 0xE6CC5C};
-    return index >= 0 && index < 6 ? kPalette[index] : 0;
-}
+uint32_t WindowIdentityColor(int32_t index) { return IsWindowColorIndex(index) ? kWindowColors[index] : 0; }
 
 void ApplyHiddenFileSettings(AppState& state) {
     for (const std::unique_ptr<app::LayoutTab>& tab : state.tabs.tabs) {
@@ -567,7 +566,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
                             state.sidebarCollapsed, state.sidebarHidden, state.sidebarOrder);
     ui::FillTabStrip(vm, state.tabs);
 
-    if (state.shared.windows.HasSeveral() && state.windowColor >= 0 && state.windowColor < 6) {
+    if (HasSeveralWindows(state) && IsWindowColorIndex(state.windowColor)) {
         vm.has_window_identity = true;
         vm.window_name = WindowDisplayName(state);
         vm.window_color = WindowIdentityColor(state.windowColor);

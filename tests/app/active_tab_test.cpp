@@ -215,5 +215,21 @@ TEST(StepPaneActivationTest, FadesTowardTheActiveEndOver180MsEasedOut) {
     EXPECT_FLOAT_EQ(pane.anim_value_b, 1.0f);
 }
 
+TEST(ActiveTabTest, TheSplitTreeOfTheActiveTabIsThereOnceTheWindowHasATab) {
+    AppState state;
+    ASSERT_TRUE(state.tabs.tabs.empty());
+    app::PaneLayoutNode* made = ActiveLayoutTabSplitTree(state);
+    ASSERT_EQ(state.tabs.tabs.size(), 1u) << "a window without tabs gets one";
+    EXPECT_EQ(made, state.tabs.tabs[0]->layout_root.get());
+    EXPECT_NE(made, nullptr);
+
+    test::AddLayoutTab(state, {L"C:\\a", L"C:\\b"});
+    state.tabs.active_tab = 1;
+    EXPECT_EQ(ActiveLayoutTabSplitTree(state), state.tabs.tabs[1]->layout_root.get());
+    state.tabs.active_tab = 5;
+    EXPECT_EQ(ActiveLayoutTabSplitTree(state), nullptr) << "the active index names no tab";
+    EXPECT_EQ(state.tabs.tabs.size(), 2u);
+}
+
 }  // namespace
 }  // namespace quorl

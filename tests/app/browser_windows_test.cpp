@@ -262,17 +262,35 @@ TEST_F(BrowserWindowsTest, AWindowMadeForATabTakesThatTabItself) {
     ASSERT_EQ(state->tabs.tabs.size(), 1u) << "the placeholder tab is gone";
     EXPECT_EQ(state->tabs.tabs[0].get(), moved);
     EXPECT_EQ(state->activePane, moved->ActivePane());
+    EXPECT_EQ(state->tabs.active_tab, 0u);
+    EXPECT_EQ(state->tabOriginWindow, nullptr) << "the origin is taken at creation";
     EXPECT_EQ(first_->tabs.tabs.size(), 1u);
 
-    // A source that cannot give up its last tab leaves the new window at its start location.
-    request.source_tab = 0;
-    const HWND second = CreateBrowserWindow(*first_, request);
-    ASSERT_NE(second, nullptr);
-    AppState* second_state = FindRegisteredWindow(second);
-    ASSERT_NE(second_state, nullptr);
-    ASSERT_EQ(second_state->tabs.tabs.size(), 1u);
-    EXPECT_EQ(second_state->activePane->path, L"\\\\?\\C:\\windows");
-    EXPECT_EQ(first_->tabs.tabs.size(), 1u);
+    // A source that cannot give up its last tab, or has no such tab, leaves the new window with its
+    // placeholder tab at its start location.
+    for (const uint64_t tab : {uint64_t{0}, uint64_t{7}}) {
+        request.source_tab = tab;
+        const HWND second = CreateBrowserWindow(*first_, request);
+        ASSERT_NE(second, nullptr);
+        AppState* second_state = FindRegisteredWindow(second);
+        ASSERT_NE(second_state, nullptr);
+        ASSERT_EQ(second_state->tabs.tabs.size(), 1u) << tab;
+        EXPECT_NE(second_state->tabs.tabs[0].get(), first_->tabs.tabs[0].get()) << tab;
+        EXPECT_EQ(second_state->activePane->path, L"\\\\?\\C:\\windows") << tab;
+        EXPECT_EQ(second_state->tabOriginWindow, nullptr) << tab;
+        EXPECT_EQ(first_->tabs.tabs.size(), 1u) << tab;
+    }
+
+    // An origin that is no window of the process any more gives nothing.
+    AppState stranger(first_->shared);
+    stranger.tabs.AddTab(L"C:\\");
+    stranger.tabs.AddTab(L"C:\\windows");
+    request.source_window = &stranger;
+    request.source_tab = 1;
+    const HWND third = CreateBrowserWindow(*first_, request);
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(stranger.tabs.tabs.size(), 2u);
+    EXPECT_FALSE(TakeOverTornOffTab(*FindRegisteredWindow(third))) << "nothing is left to take";
 }
 
 }  // namespace

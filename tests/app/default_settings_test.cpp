@@ -254,8 +254,42 @@ TEST(DefaultSettingsTest, DuplicateScanRules) {
     for (const Row& row : rows) EXPECT_EQ(quorl::app::DriveRootFromPath(row.text), row.root) << Narrow(row.text);
 }
 
+TEST(DefaultSettingsTest, HandlerKeysAreLowerCaseAndOneHandlerIsExcludedInAnyCase) {
+    struct KeyRow {
+        const wchar_t* name;
+        const wchar_t* key;
+    } keys[] = {
+        {L"Contoso.Menu", L"h:contoso.menu"},
+        {L"contoso.menu", L"h:contoso.menu"},
+        {L"{ABCDEF01-AB}", L"h:{abcdef01-ab}"},
+        {L"", L"h:"},
+    };
+    for (const KeyRow& row : keys) {
+        EXPECT_EQ(quorl::app::ContextMenuHandlerKey(row.name), row.key) << Narrow(row.name);
+    }
+    struct ExcludedRow {
+        const wchar_t* clsid;
+        bool excluded;
+    } clsids[] = {
+        {L"{7ba4c740-9e81-11cf-99d3-00aa004ae837}", true},
+        {L"{7BA4C740-9E81-11CF-99D3-00AA004AE837}", true},
+        {L"{7Ba4c740-9e81-11Cf-99d3-00aa004ae837}", true},
+        {L"7ba4c740-9e81-11cf-99d3-00aa004ae837", false},
+        {L"{7ba4c740-9e81-11cf-99d3-00aa004ae837} ", false},
+        {L"{7ba4c740-9e81-11cf-99d3-00aa004ae838}", false},
+        {L"", false},
+    };
+    for (const ExcludedRow& row : clsids) {
+        EXPECT_EQ(quorl::app::IsExcludedMenuHandler(row.clsid), row.excluded) << Narrow(row.clsid);
+    }
+    // The key of the excluded handler, from its name in capitals, records no timings.
+    quorl::app::ContextMenuConfig config;
+    const std::wstring key = quorl::app::ContextMenuHandlerKey(L"{7BA4C740-9E81-11CF-99D3-00AA004AE837}");
+    EXPECT_FALSE(quorl::app::RecordHandlerTiming(config, key, 5000));
+    EXPECT_TRUE(config.handlers.empty());
+}
+
 TEST(DefaultSettingsTest, HandlerTimingsCountSlowAndMediumAnswers) {
-    EXPECT_EQ(quorl::app::ContextMenuHandlerKey(L"Contoso.Menu"), L"h:contoso.menu");
     struct Row {
         const char* name;
         const wchar_t* key;

@@ -786,24 +786,5 @@ TEST_F(SessionFileTest, SavedFileLoadsBackAndDamagedFilesDoNot) {
     EXPECT_FALSE(LoadSession(read)) << "no file";
 }
 
-TEST(CleanWindowName, DropsControlsTrimsBlanksAndCutsAt48Units) {
-    const struct {
-        const char* name;
-        std::wstring in;
-        std::wstring out;
-    } rows[] = {
-        {"empty", L"", L""},
-        {"blanks only", L" \t\u3000 ", L""},
-        {"inner blanks stay", L"  my  window\t", L"my  window"},
-        {"controls dropped, also inside", L"a\u0007b\u001fc\u007f", L"abc"},
-        {"a control between blanks lets both ends be trimmed", L" \u0001 name \u0002 ", L"name"},
-        {"48 units stay whole", std::wstring(48, L'n'), std::wstring(48, L'n')},
-        {"49 units are cut to 48", std::wstring(49, L'n'), std::wstring(48, L'n')},
-        {"a pair across the cut goes whole", std::wstring(47, L'n') + L"\U0001F600", std::wstring(47, L'n')},
-        {"a pair before the cut stays", std::wstring(46, L'n') + L"\U0001F600x", std::wstring(46, L'n') + L"\U0001F600"},
-    };
-    for (const auto& row : rows) EXPECT_EQ(CleanWindowName(row.in), row.out) << row.name;
-}
-
 }  // namespace
 }  // namespace quorl::app

@@ -115,17 +115,17 @@ TEST_F(WindowRegistryTest, QueriesAnswerFromTheRegistry) {
     AppState& c = *states_[2];
     EXPECT_EQ(quorl::FrontWindow(), nullptr);
     EXPECT_TRUE(quorl::IsOnlyRegisteredWindow(a.hwnd)) << "true for an empty registry";
-    EXPECT_FALSE(quorl::HasSeveralWindows());
+    EXPECT_FALSE(quorl::HasSeveralWindows(a));
 
     quorl::RegisterWindow(a.hwnd, &a);
     EXPECT_TRUE(quorl::IsOnlyRegisteredWindow(a.hwnd));
     EXPECT_FALSE(quorl::IsOnlyRegisteredWindow(b.hwnd));
-    EXPECT_FALSE(quorl::HasSeveralWindows());
+    EXPECT_FALSE(quorl::HasSeveralWindows(a));
     EXPECT_EQ(quorl::FirstOtherWindow(a.hwnd), nullptr);
 
     quorl::RegisterWindow(b.hwnd, &b);
     quorl::RegisterWindow(c.hwnd, &c);
-    EXPECT_TRUE(quorl::HasSeveralWindows());
+    EXPECT_TRUE(quorl::HasSeveralWindows(a));
     EXPECT_FALSE(quorl::IsOnlyRegisteredWindow(a.hwnd));
     EXPECT_EQ(quorl::FirstOtherWindow(c.hwnd), &b);
     EXPECT_EQ(quorl::FirstOtherWindow(a.hwnd), &c);

@@ -10,6 +10,7 @@
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/painter_canvas.h"
 #include "core/ui_language.h"
+#include "app/window_identity.h"
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
 #include "ui/painter_colours.h"
@@ -17,6 +18,7 @@
 #include "ui/theme.h"
 #include "ui/title_bar_queries.h"
 #include "ui/window_view_model.h"
+#include "ui/window_view_model_builder.h"
 
 namespace quorl::ui {
 namespace {
@@ -252,6 +254,23 @@ TEST_F(ChromeDrawTest, ACollapsedSidebarTradesTheIconAndNameForTheToggle) {
     EXPECT_GE(InkInBox(collapsed, {8, 8, 40, 40}), 10) << "the toggle";
     // The badge shrinks to a dot at the toggle's lower right corner.
     EXPECT_LE(ChannelDistance(test::Rgb(collapsed.At(37, 37)), 0x2E8B57), 2);
+}
+
+TEST_F(ChromeDrawTest, TheIdentityChipShowsThePaletteColourInBothThemes) {
+    for (const bool dark : {false, true}) {
+        for (const int32_t index : {0, 2, 4}) {
+            const Theme theme = BuildTheme(dark, fluent::paint_test::kTestAccent);
+            WindowViewModel vm = OneTab(dark);
+            vm.has_window_identity = true;
+            vm.window_name = L"Photos";
+            vm.window_color = WindowIdentityColor(index);
+            ASSERT_EQ(vm.window_color, kWindowColors[index]);
+            const test::Pixels p = PaintTitleBar(vm, theme);
+            EXPECT_LE(ChannelDistance(test::Rgb(p.At(51, 24)), kWindowColors[index]), 2)
+                << (dark ? "dark" : "light") << ", colour " << index;
+            EXPECT_GE(InkInBox(p, {62, 0, 120, 48}), 10) << "the name beside the colour";
+        }
+    }
 }
 
 TEST_F(ChromeDrawTest, TheThemeToggleTurnsOverInTheDarkTheme) {
