@@ -3,12 +3,17 @@
 // The name a main window goes by where several windows are told apart (its caption, the identity
 // chip, the window lists): the user's name for it, else a name made from what its tabs show.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace quorl {
 
 class AppState;
+
+// The six colours a window can be given, as 0xRRGGBB; a window stores the index.
+inline constexpr std::array<uint32_t, 6> kWindowColors = {0x4CC2FF, 0xF5A65B, 0x7FD88F, 0xC9A3FF, 0xFF7FA3, 0xE6CC5C};
 
 // The window's custom name; else the display name of the folder that its panes' locations have in
 // common (AutoWindowName); else the title of its active layout tab; else "Quorl".

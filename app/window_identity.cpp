@@ -5,6 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/menu_commands.h"
+#include "app/window_overview.h"
 #include "core/ui_language.h"
 #include "ui/fluent_menu.h"
 
@@ -24,7 +25,16 @@ void ShowWindowIdentityMenu(AppState& state, POINT screen) {
     automatic.icon = L"\uE72C";
     automatic.enabled = !state.windowName.empty();
     entries.push_back(std::move(automatic));
-    if (state.popupMenu->Popup(screen, std::move(entries)) == 1) {
+    ui::FluentMenuItem overview;
+    overview.id = 2;
+    overview.label = ui::LocalizedString(2609);
+    overview.icon = L"\uE8A9";
+    overview.detail = L"Ctrl+Shift+O";
+    entries.push_back(std::move(overview));
+    const uint32_t chosen = state.popupMenu->Popup(screen, std::move(entries));
+    if (chosen == 2) {
+        WindowOverview::Toggle(state);
+    } else if (chosen == 1) {
         state.windowName.clear();
         InvalidateRect(state.hwnd, nullptr, FALSE);
     }
