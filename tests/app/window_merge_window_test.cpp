@@ -220,6 +220,15 @@ TEST_F(WindowMergeWindowTest, ATabStripDropMergesIntoAVisibleOtherWindow) {
 
 class WindowOverviewWindowTest : public WindowMergeWindowTest {
 protected:
+    // Every new window came to the front when it was shown; the overview opens over the first one
+    // as the most recently used.
+    void OpenOverFirst() {
+        SetForegroundWindow(first_->hwnd);
+        Pump();
+        MoveWindowToFront(first_->hwnd);
+        WindowOverview::Open(*first_);
+    }
+
     const ui::WindowOverviewView& View() const { return first_->renderer.windowOverview; }
 
     static LPARAM At(const D2D1_RECT_F& rect) {
@@ -237,7 +246,7 @@ protected:
 
 TEST_F(WindowOverviewWindowTest, OneWindowIsThisWindowAndCannotMerge) {
     Fill(*first_, {L"A"});
-    WindowOverview::Open(*first_);
+    OpenOverFirst();
     ASSERT_TRUE(first_->overview.open);
     ASSERT_EQ(View().cards.size(), 1u);
     EXPECT_TRUE(View().cards[0].current);
@@ -258,7 +267,7 @@ TEST_F(WindowOverviewWindowTest, CardsListTenRowsOfTheirWindowsTabs) {
     ASSERT_NE(b, nullptr);
     b->windowColor = 1;
     b->tabs.active_tab = 3;
-    WindowOverview::Open(*first_);
+    OpenOverFirst();
     ASSERT_EQ(View().cards.size(), 2u);
     const WindowOverviewCard& card = View().cards[1];
     EXPECT_FALSE(card.current);
@@ -276,7 +285,7 @@ TEST_F(WindowOverviewWindowTest, TheOnlyTabOntoTheNewWindowAreaIsRefused) {
     Fill(*first_, {L"A"});
     AppState* b = Window({L"B1", L"B2"});
     ASSERT_NE(b, nullptr);
-    WindowOverview::Open(*first_);
+    OpenOverFirst();
     Carry(0, 0, At(View().newWindowCell));
     EXPECT_TRUE(first_->overview.open);
     EXPECT_EQ(first_->overview.statusText, L"That tab already has a window of its own");
@@ -298,14 +307,16 @@ TEST_F(WindowOverviewWindowTest, TheOwnOnlyTabMergesItsWindowAndAnothersOnlyTabM
     ASSERT_NE(b, nullptr);
     ASSERT_NE(c, nullptr);
     const HWND c_window = c->hwnd;
-    WindowOverview::Open(*first_);
+    OpenOverFirst();
     ASSERT_EQ(View().cards.size(), 3u);
     int c_card = -1;
+    int b_card = -1;
     for (size_t i = 0; i < first_->overview.order.size(); ++i) {
         if (first_->overview.order[i] == c_window) c_card = static_cast<int>(i);
+        if (first_->overview.order[i] == b->hwnd) b_card = static_cast<int>(i);
     }
     ASSERT_GE(c_card, 0);
-    const int b_card = 3 - c_card;  // Cards 1 and 2 are b and c; the own window's is card 0.
+    ASSERT_GE(b_card, 0);
     ASSERT_TRUE(View().cards[0].current);
 
     // Another window's only tab onto a card: the tab moves and its window closes, with no undo.
@@ -331,9 +342,7 @@ TEST_F(WindowOverviewWindowTest, AClickOnARowGoesToThatTabAndWindow) {
     Fill(*first_, {L"A"});
     AppState* b = Window({L"B1", L"B2", L"B3"});
     ASSERT_NE(b, nullptr);
-    SetForegroundWindow(first_->hwnd);
-    Pump();
-    WindowOverview::Open(*first_);
+    OpenOverFirst();
     const LPARAM row = At(View().cardLayouts[1].tabRows[2]);
     SendMessageW(first_->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, row);
     EXPECT_TRUE(first_->overview.pressed);
@@ -346,7 +355,7 @@ TEST_F(WindowOverviewWindowTest, AClickOnARowGoesToThatTabAndWindow) {
 
 TEST_F(WindowOverviewWindowTest, KeysAndPointerStayWithTheOverviewWhileItIsOpen) {
     Fill(*first_, {L"A"});
-    WindowOverview::Open(*first_);
+    OpenOverFirst();
     // A letter, an arrow and the context-menu key would act on the pane.
     for (const UINT message : {WM_KEYDOWN, WM_CHAR, WM_KEYUP}) {
         for (const WPARAM key : {WPARAM{'T'}, WPARAM{VK_DOWN}, WPARAM{VK_APPS}, WPARAM{VK_DELETE}}) {
