@@ -209,7 +209,9 @@ TEST_F(WindowMergeWindowTest, ATabStripDropMergesIntoAVisibleOtherWindow) {
     SendMessageW(b_window, AppMessage::TabDropOnWindow, reinterpret_cast<WPARAM>(b_window), 0);
     EXPECT_TRUE(IsWindow(b_window)) << "not onto itself";
     SendMessageW(b_window, AppMessage::TabDropOnWindow, reinterpret_cast<WPARAM>(first_->hwnd), 0);
-    Pump();
+    EXPECT_TRUE(IsWindow(b_window)) << "not into a hidden window";
+    ShowWindow(first_->hwnd, SW_SHOWNOACTIVATE);
+    SendMessageW(b_window, AppMessage::TabDropOnWindow, reinterpret_cast<WPARAM>(first_->hwnd), 0);
     EXPECT_FALSE(IsWindow(b_window));
     EXPECT_EQ(Strip(*first_), "B,A");
     EXPECT_TRUE(UndoOffered(*first_));
