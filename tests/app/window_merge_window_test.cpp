@@ -224,9 +224,17 @@ class WindowOverviewWindowTest : public WindowMergeWindowTest {
 protected:
     // Every new window came to the front when it was shown; the overview opens over the first one
     // as the most recently used.
+    // The messages queued now, not the timers that busy windows keep firing.
+    static void PumpSome() {
+        MSG message{};
+        for (int i = 0; i < 64 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageW(&message);
+    }
+
     void OpenOverFirst() {
         SetForegroundWindow(first_->hwnd);
-        Pump();
+        // The activation's messages only: timers of busy windows would keep a full pump going.
+        MSG message{};
+        for (int i = 0; i < 64 && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE); ++i) DispatchMessageW(&message);
         MoveWindowToFront(first_->hwnd);
         WindowOverview::Open(*first_);
     }
@@ -296,7 +304,7 @@ TEST_F(WindowOverviewWindowTest, TheOnlyTabOntoTheNewWindowAreaIsRefused) {
     EXPECT_EQ(Strip(*first_), "A");
     // One of two tabs gets a window of its own.
     Carry(1, 1, At(View().newWindowCell));
-    Pump();
+    PumpSome();
     EXPECT_EQ(CollectRegisteredWindows().size(), 3u);
     EXPECT_EQ(Strip(*b), "B1");
     EXPECT_TRUE(first_->overview.statusText.empty());
@@ -323,7 +331,7 @@ TEST_F(WindowOverviewWindowTest, TheOwnOnlyTabMergesItsWindowAndAnothersOnlyTabM
 
     // Another window's only tab onto a card: the tab moves and its window closes, with no undo.
     Carry(c_card, 0, At(View().cardLayouts[static_cast<size_t>(b_card)].card));
-    Pump();
+    PumpSome();
     EXPECT_FALSE(IsWindow(c_window));
     EXPECT_EQ(Strip(*b), "B,C");
     EXPECT_FALSE(UndoOffered(*b));
@@ -333,7 +341,7 @@ TEST_F(WindowOverviewWindowTest, TheOwnOnlyTabMergesItsWindowAndAnothersOnlyTabM
     // The own window's only tab: the window merges into the other one, with undo there.
     const HWND own = first_->hwnd;
     Carry(0, 0, At(View().cardLayouts[1].card));
-    Pump();
+    PumpSome();
     EXPECT_FALSE(first_->overview.open);
     EXPECT_FALSE(IsWindowVisible(own)) << "merged away";
     EXPECT_EQ(Strip(*b), "B,C,A");
@@ -349,7 +357,7 @@ TEST_F(WindowOverviewWindowTest, AClickOnARowGoesToThatTabAndWindow) {
     SendMessageW(first_->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, row);
     EXPECT_TRUE(first_->overview.pressed);
     SendMessageW(first_->hwnd, WM_LBUTTONUP, 0, row);
-    Pump();
+    PumpSome();
     EXPECT_FALSE(first_->overview.open);
     EXPECT_EQ(b->tabs.active_tab, 2u);
     EXPECT_EQ(GetForegroundWindow(), b->hwnd);
