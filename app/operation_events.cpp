@@ -13,6 +13,7 @@
 #include "app/directory_changes.h"
 #include "app/duplicate_finder.h"
 #include "app/pane_navigation.h"
+#include "app/places_follow.h"
 #include "app/sidebar_model.h"
 #include "app/sidebar_refresh.h"
 #include "app/tag_ads.h"
@@ -99,15 +100,33 @@ struct Reloads {
     bool starredAndRecent = false;
 };
 
-void ApplyByType(AppState& state, const ops::OperationPathRecord& record, std::vector<std::wstring>& moved,
-                 Reloads& reloads) {
+// The moves of a message reach the places catalog together, in one pass over it; a copy or a
+// deletion applies the moves gathered before it first, so that every record sees the catalog as the
+// records before it left it.
+class CatalogMoves {
+public:
+    explicit CatalogMoves(app::PlacesCatalog& catalog) : catalog_(catalog) {}
+    void Add(const std::wstring& from, const std::wstring& to) { moves_.emplace_back(from, to); }
+    void Flush() {
+        if (moves_.empty()) return;
+        app::MoveCatalogPaths(catalog_, moves_);
+        moves_.clear();
+    }
+
+private:
+    app::PlacesCatalog& catalog_;
+    std::vector<std::pair<std::wstring, std::wstring>> moves_;
+};
+
+void ApplyByType(AppState& state, const ops::OperationPathRecord& record, CatalogMoves& catalog_moves,
+                 std::vector<std::wstring>& moved, Reloads& reloads) {
     const uint32_t type = record.type;
     const bool move = IsType(type, OpType::Move);
     if (move || IsType(type, OpType::Rename) || IsType(type, OpType::BatchRename)) {
         for (size_t i = 0; i < PairCount(record); ++i) {
             const std::wstring& from = record.sources[i];
             const std::wstring& to = record.targets[i];
-            state.places.MovePath(from, to);
+            catalog_moves.Add(from, to);
             RebasePlacePaths(state.placeSections, from, to);
             FollowRenamedFolder(state, from, to);
             state.tray.FollowMovedPath(from, to);
@@ -123,10 +142,12 @@ void ApplyByType(AppState& state, const ops::OperationPathRecord& record, std::v
             state.cutClipboardSequence = 0;
         }
     } else if (IsType(type, OpType::Delete) || IsType(type, OpType::PermanentDelete)) {
+        catalog_moves.Flush();
         for (const std::wstring& source : record.sources) state.places.ForgetPath(source);
         app::DropDuplicatePaths(state.duplicates, record.sources);
         state.tray.RemovePaths(record.sources);
     } else if (IsType(type, OpType::Copy)) {
+        catalog_moves.Flush();
         for (size_t i = 0; i < PairCount(record); ++i) {
             state.places.CopyPathTags(record.sources[i], record.targets[i]);
             moved.push_back(record.targets[i]);
@@ -140,8 +161,7 @@ void ApplyByType(AppState& state, const ops::OperationPathRecord& record, std::v
     reloads.starredAndRecent = true;
 }
 
-// The progress window's place: its last placement when it had one, else the lower right of the
-// owner's work area.
+// Where a new progress window appears: the lower right of the work area of the owner's monitor.
 RECT DefaultProgressRect(HWND owner, float scale) {
     const int width = static_cast<int>(380 * scale);
     const int height = static_cast<int>(132 * scale);
@@ -301,14 +321,16 @@ LRESULT HandleOperationEvents(AppState& state) {
     StaleFolders stale;
     std::vector<std::wstring> moved;
     Reloads reloads;
+    CatalogMoves catalog_moves(state.places);
     for (const ops::OperationPathRecord& record : records) {
         for (const std::wstring& source : record.sources) stale.AddParentOf(source);
         for (const std::wstring& target : record.targets) stale.AddParentOf(target);
         for (const std::wstring& folder : record.refreshFolders) stale.Add(folder);
         if (record.done) continue;
         RefreshPanesAfterOperation(state, record);
-        ApplyByType(state, record, moved, reloads);
+        ApplyByType(state, record, catalog_moves, moved, reloads);
     }
+    catalog_moves.Flush();
     stale.MarkIn(state.listingCache);
     // Reloading these views once shows what reloading them after every record would show.
     if (reloads.recycleBin) ReloadRecycleBinTabs(state, false);

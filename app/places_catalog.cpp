@@ -1,4 +1,5 @@
 #include "app/places_catalog.h"
+#include "app/places_follow.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -6,6 +7,8 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "common/text_trim.h"
 #include "core/ui_language.h"
@@ -380,43 +383,86 @@ void PlacesCatalog::SetRecentItemKind(const std::wstring& path, int32_t kind) {
 namespace quorl::app {
 
 bool PlacesCatalog::MovePath(const std::wstring& from, const std::wstring& to) {
-    const std::wstring from_key = PathKey(from);
-    const std::wstring target = CatalogPath(to);
-    if (!IsFollowablePath(from_key) || !IsFollowablePath(PathKey(to)) || PathKey(to) == from_key) return false;
+    return MoveCatalogPaths(*this, {{from, to}});
+}
+
+bool MoveCatalogPaths(PlacesCatalog& catalog, const std::vector<std::pair<std::wstring, std::wstring>>& moves) {
+    // The moves by the key of their source, each source with the positions of its moves in order.
+    struct Move {
+        std::wstring from_key;
+        std::wstring to;
+    };
+    std::vector<Move> valid;
+    std::unordered_map<std::wstring, std::vector<size_t>> by_source;
+    for (const auto& [from, to] : moves) {
+        Move move{PathKey(from), CatalogPath(to)};
+        const std::wstring to_key = FoldAsciiCase(move.to);
+        if (!IsFollowablePath(move.from_key) || !IsFollowablePath(to_key) || to_key == move.from_key) continue;
+        by_source[move.from_key].push_back(valid.size());
+        valid.push_back(std::move(move));
+    }
+    if (valid.empty()) return false;
+
+    // The first move after `after` whose source is the path or one of its folders; npos for none.
+    // The folders of a key end before each of its separators; a drive root keeps its separator.
+    const auto next_move = [&](const std::wstring& key, size_t after) {
+        size_t best = std::wstring::npos;
+        const auto consider = [&](size_t length) {
+            const auto found = by_source.find(key.substr(0, length));
+            if (found == by_source.end()) return;
+            for (const size_t index : found->second) {
+                if ((after == std::wstring::npos || index > after) && index < best) best = index;
+            }
+        };
+        consider(key.size());
+        for (size_t slash = key.rfind(L'\\'); slash != std::wstring::npos && slash > 3; slash = key.rfind(L'\\', slash - 1)) {
+            consider(slash);
+            if (key[slash - 1] == L':') consider(slash + 1);
+        }
+        return best;
+    };
     bool changed = false;
     bool tags_changed = false;
-    std::lock_guard<std::mutex> hold(mutex);
-    auto follow = [&](std::wstring& path) {
-        std::wstring moved = Rebased(path, from_key, target);
-        if (moved.empty()) return false;
-        path = std::move(moved);
-        changed = true;
-        return true;
+    std::lock_guard<std::mutex> hold(catalog.mutex);
+    const auto follow = [&](std::wstring& path) {
+        bool moved = false;
+        size_t after = std::wstring::npos;
+        for (;;) {
+            const std::wstring key = PathKey(path);
+            if (!IsFollowablePath(key)) break;
+            const size_t index = next_move(key, after);
+            if (index == std::wstring::npos) break;
+            std::wstring rebased = Rebased(path, valid[index].from_key, valid[index].to);
+            if (rebased.empty()) break;
+            path = std::move(rebased);
+            moved = true;
+            after = index;
+        }
+        changed |= moved;
+        return moved;
     };
-    for (TagEntry& tag : tags) {
+    for (TagEntry& tag : catalog.tags) {
         for (std::wstring& path : tag.paths) tags_changed |= follow(path);
     }
-    for (StarredItem& item : starred_items) follow(item.path);
-    for (RecentItem& item : recent_items) follow(item.path);
-    for (QuickAccessBadge& badge : quick_access_badges) follow(badge.path);
+    for (StarredItem& item : catalog.starred_items) follow(item.path);
+    for (RecentItem& item : catalog.recent_items) follow(item.path);
+    for (QuickAccessBadge& badge : catalog.quick_access_badges) follow(badge.path);
     if (!changed) return false;
     if (tags_changed) {
         // A path moved onto one that a tag listed already is listed once.
-        for (TagEntry& tag : tags) {
+        for (TagEntry& tag : catalog.tags) {
             std::vector<std::wstring> kept;
-            std::vector<std::wstring> keys;
+            std::unordered_set<std::wstring> keys;
             for (std::wstring& path : tag.paths) {
-                std::wstring key = PathKey(path);
-                if (std::find(keys.begin(), keys.end(), key) != keys.end()) continue;
-                keys.push_back(std::move(key));
+                if (!keys.insert(PathKey(path)).second) continue;
                 kept.push_back(std::move(path));
             }
             tag.paths = std::move(kept);
         }
-        RebuildTagIndex();
+        catalog.RebuildTagIndex();
     }
-    ++revision;
-    ++places_generation;
+    ++catalog.revision;
+    ++catalog.places_generation;
     return true;
 }
 

@@ -146,17 +146,19 @@ TEST_F(OperationEventsTest, AMovedTaggedFileKeepsItsTagsAndACopyGetsThem) {
 }
 
 TEST_F(OperationEventsTest, ANewFolderReloadsThePaneWaitingForItAndKeepsItsSelection) {
-    app::Pane& waiting = *panes_[0];
-    app::Pane& idle = *test::AddLayoutTab(state_, {kOther})[0];
-    waiting.pending_selections.Add(21, kFolder, waiting.view_serial);
+    // The active pane is read again after every change of the operations; the waiting pane is not
+    // the active one, so only the wait reloads it.
+    app::Pane& waiting = *test::AddLayoutTab(state_, {kOther})[0];
+    app::Pane& idle = *test::AddLayoutTab(state_, {L"\\\\?\\C:\\ops\\third"})[0];
+    waiting.pending_selections.Add(21, kOther, waiting.view_serial);
 
     // Another operation's folder, and a failed one, reload nothing.
-    OperationPathRecord failed = Record(21, OpType::NewFolder, {}, {L"C:\\ops\\work\\New folder"});
+    OperationPathRecord failed = Record(21, OpType::NewFolder, {}, {L"C:\\ops\\other\\New folder"});
     failed.failed = true;
-    Deliver({Record(22, OpType::NewFolder, {}, {L"C:\\ops\\work\\New folder (2)"}), failed});
+    Deliver({Record(22, OpType::NewFolder, {}, {L"C:\\ops\\other\\New folder (2)"}), failed});
     EXPECT_EQ(waiting.requested_generation, 0u);
 
-    Deliver({Record(21, OpType::NewFolder, {}, {L"C:\\ops\\work\\New folder"})});
+    Deliver({Record(21, OpType::NewFolder, {}, {L"C:\\ops\\other\\New folder"})});
     EXPECT_NE(waiting.requested_generation, 0u) << "the pane that asked for the folder reads it again";
     EXPECT_EQ(idle.requested_generation, 0u);
     ASSERT_EQ(waiting.pending_selections.records.size(), 1u) << "the new folder can still be selected for renaming";

@@ -89,10 +89,15 @@ TEST_F(SidebarSplitterTest, APressFourPixelsRightOfTheEdgeStartsADragAndFivePixe
     for (const auto& row : rows) {
         Press(row.x);
         EXPECT_EQ(state_->sidebarDragging, row.starts) << row.name;
-        EXPECT_EQ(GetCapture() == window_, row.starts) << row.name;
+        // A press beside the splitter belongs to the pane or the sidebar, which may take the capture too.
+        if (row.starts) {
+            EXPECT_EQ(GetCapture(), window_) << row.name;
+        }
         Release(row.x);
         EXPECT_FALSE(state_->sidebarDragging) << row.name;
-        EXPECT_NE(GetCapture(), window_) << row.name;
+        if (row.starts) {
+            EXPECT_NE(GetCapture(), window_) << row.name;
+        }
     }
     // Above the sidebar (in the title bar) the edge is no splitter.
     EXPECT_FALSE(HitSidebarSplitter(*state_, edge, 2));
@@ -103,10 +108,9 @@ TEST_F(SidebarSplitterTest, ACollapsedSidebarHasNoSplitter) {
     state_->renderer.SetSidebarCollapsed(true, false);
     const int edge = Edge();
     ASSERT_LT(static_cast<float>(edge), 60.0f * state_->dpiScale);
-    EXPECT_FALSE(HitSidebarSplitter(*state_, edge, Middle()));
-    Press(edge);
+    for (int x = edge - 4; x <= edge + 4; ++x) EXPECT_FALSE(HitSidebarSplitter(*state_, x, Middle())) << x;
+    EXPECT_FALSE(HandleSidebarSplitterMouse(state_.get(), window_, WM_LBUTTONDOWN, MAKELPARAM(edge, Middle())));
     EXPECT_FALSE(state_->sidebarDragging);
-    Release(edge);
 }
 
 TEST_F(SidebarSplitterTest, DraggingStopsAt160OnTheLeftAndAtTheMaximumOnTheRight) {
