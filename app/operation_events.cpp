@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "app/sidebar_refresh.h"
 #include "app/tag_ads.h"
 #include "app/virtual_location.h"
+#include "app/window_registry.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"
 #include "ui/recycle_occupancy.h"
@@ -58,25 +61,125 @@ std::wstring ParentFolderOf(const std::wstring& path) {
     return parent == item ? std::wstring() : parent;
 }
 
-// The folders a message makes stale, each marked once however many records name it.
+// Whether the last name of the path is a plain name: not empty, not "." or "..", and not made of
+// dots and spaces alone, which the full-path form drops or resolves. Two such paths with one text
+// before their last separator have one parent folder.
+bool EndsInPlainName(std::wstring_view path, size_t separator) {
+    const std::wstring_view name = path.substr(separator + 1);
+    return name.find_first_not_of(L". ") != std::wstring_view::npos;
+}
+
+// The folders a message makes stale, each marked once however many records name it. A message
+// that moves thousands of files names few folders: the text before the last separator of each
+// path is remembered, so that each folder is normalised once and not once per path. The paths
+// belong to the message's records, which outlive this object.
 class StaleFolders {
 public:
-    void AddParentOf(const std::wstring& path) { Add(ParentFolderOf(path)); }
-    void Add(std::wstring folder) {
-        if (folder.empty()) return;
+    void AddParentOf(const std::wstring& path) {
+        const size_t separator = path.find_last_of(L"\\/");
+        const bool plain = separator != std::wstring::npos && separator > 0 && EndsInPlainName(path, separator);
+        const std::wstring_view text = plain ? std::wstring_view(path).substr(0, separator) : std::wstring_view();
+        if (plain && seen_text_.contains(text)) return;
+        // Remembered only once its folder is marked: a path whose full form fails adds nothing,
+        // and another path in the same folder may still succeed.
+        if (Add(ParentFolderOf(path)) && plain) seen_text_.insert(text);
+    }
+    bool Add(std::wstring folder) {
+        if (folder.empty()) return false;
         std::wstring key = folder;
         for (wchar_t& c : key) {
             if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
         }
         if (seen_.insert(std::move(key)).second) folders_.push_back(std::move(folder));
+        return true;
     }
     void MarkIn(fs::ListingCache& cache) const {
         for (const std::wstring& folder : folders_) cache.MarkStale(folder);
     }
 
 private:
+    std::unordered_set<std::wstring_view> seen_text_;
     std::unordered_set<std::wstring> seen_;
     std::vector<std::wstring> folders_;
+};
+
+// A hash of a path that two texts equal ignoring case (as the system compares names) always
+// share: ASCII letters are folded, and every other letter, with the ASCII letters that one of
+// them upper-cases to ("\u0131" to "I", "\u017F" to "S"), hashes as one placeholder.
+class LooseHash {
+public:
+    void Add(wchar_t c) {
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+        if (c >= 0x80 || c == L'i' || c == L's') c = 0xFFFF;
+        value_ = (value_ ^ static_cast<uint64_t>(c)) * 1099511628211ULL;
+    }
+    uint64_t Value() const { return value_; }
+
+private:
+    uint64_t value_ = 14695981039346656037ULL;
+};
+
+uint64_t LooseHashOf(std::wstring_view text) {
+    LooseHash hash;
+    for (const wchar_t c : text) hash.Add(c);
+    return hash.Value();
+}
+
+// The places that follow a moved or renamed path, outside the places catalog: the locations and
+// histories of every window's panes, the sidebar's places and the tray's items. Each of them
+// follows a move whose source is the path itself or a folder above it; the index holds a loose
+// hash of every such folder, so that a move that can reach none of them is passed over without a
+// walk over all of them. A move that may reach one goes the whole way, and the index is made
+// again from what it left.
+class FollowedPaths {
+public:
+    explicit FollowedPaths(AppState& state) : state_(state) {}
+
+    // Whether a move from `from` may change any followed path; false only when none can change.
+    bool MayFollow(const std::wstring& from) {
+        if (stale_) Rebuild();
+        if (from.empty()) return false;
+        // Extended paths without forward slashes are their own extended form.
+        const bool extended = from.starts_with(L"\\\\?\\") && from.find(L'/') == std::wstring::npos;
+        return hashes_.contains(LooseHashOf(extended ? from : fs::ToExtendedPath(from)));
+    }
+    void Changed() { stale_ = true; }
+
+private:
+    // Every text that a path lies at or below: its prefixes that end before a separator, after
+    // one, or at its end.
+    void AddPrefixes(const std::wstring& path) {
+        LooseHash hash;
+        for (size_t i = 0; i < path.size(); ++i) {
+            if (path[i] == L'\\' && i > 0) hashes_.insert(hash.Value());
+            hash.Add(path[i]);
+            if (path[i] == L'\\') hashes_.insert(hash.Value());
+        }
+        if (!path.empty()) hashes_.insert(hash.Value());
+    }
+    void Rebuild() {
+        hashes_.clear();
+        ForEachWindow(state_, [this](AppState& window) {
+            for (const app::Pane* pane : window.tabs.Panes()) {
+                AddPrefixes(pane->path);
+                for (const std::wstring& entry : pane->back_paths) AddPrefixes(entry);
+                for (const std::wstring& entry : pane->forward_paths) AddPrefixes(entry);
+            }
+        });
+        for (const app::PlaceSection& section : state_.placeSections) {
+            for (const app::PlaceItem& item : section.items) {
+                if (item.special_item.empty()) AddPrefixes(item.path);
+            }
+        }
+        for (const app::TrayGroup& group : state_.tray.groups) {
+            for (const app::TrayItem& item : group.items) AddPrefixes(item.path);
+        }
+        stale_ = false;
+    }
+
+    AppState& state_;
+    std::unordered_set<uint64_t> hashes_;
+    bool stale_ = true;
 };
 
 // Whether every moved source is one of the cut paths.
@@ -119,7 +222,7 @@ private:
 };
 
 void ApplyByType(AppState& state, const ops::OperationPathRecord& record, CatalogMoves& catalog_moves,
-                 std::vector<std::wstring>& moved, Reloads& reloads) {
+                 FollowedPaths& followed, std::vector<std::wstring>& moved, Reloads& reloads) {
     const uint32_t type = record.type;
     const bool move = IsType(type, OpType::Move);
     if (move || IsType(type, OpType::Rename) || IsType(type, OpType::BatchRename)) {
@@ -127,9 +230,12 @@ void ApplyByType(AppState& state, const ops::OperationPathRecord& record, Catalo
             const std::wstring& from = record.sources[i];
             const std::wstring& to = record.targets[i];
             catalog_moves.Add(from, to);
-            RebasePlacePaths(state.placeSections, from, to);
-            FollowRenamedFolder(state, from, to);
-            state.tray.FollowMovedPath(from, to);
+            if (followed.MayFollow(from)) {
+                RebasePlacePaths(state.placeSections, from, to);
+                FollowRenamedFolder(state, from, to);
+                state.tray.FollowMovedPath(from, to);
+                followed.Changed();
+            }
             moved.push_back(to);
         }
         if (move && MovesExactlyCut(record.sources, state.cutPaths)) {
@@ -146,6 +252,7 @@ void ApplyByType(AppState& state, const ops::OperationPathRecord& record, Catalo
         for (const std::wstring& source : record.sources) state.places.ForgetPath(source);
         app::DropDuplicatePaths(state.duplicates, record.sources);
         state.tray.RemovePaths(record.sources);
+        followed.Changed();
     } else if (IsType(type, OpType::Copy)) {
         catalog_moves.Flush();
         for (size_t i = 0; i < PairCount(record); ++i) {
@@ -322,13 +429,23 @@ LRESULT HandleOperationEvents(AppState& state) {
     std::vector<std::wstring> moved;
     Reloads reloads;
     CatalogMoves catalog_moves(state.places);
+    FollowedPaths followed(state);
+    // The operations that panes wait on; reloads in the loop only drop such waits, so a record of
+    // any other operation has no pane to refresh.
+    std::unordered_set<uint64_t> awaited;
+    for (const app::Pane* pane : state.tabs.Panes()) {
+        for (const app::PendingSelection& pending : pane->pending_selections.records) awaited.insert(pending.op_id);
+    }
     for (const ops::OperationPathRecord& record : records) {
         for (const std::wstring& source : record.sources) stale.AddParentOf(source);
         for (const std::wstring& target : record.targets) stale.AddParentOf(target);
         for (const std::wstring& folder : record.refreshFolders) stale.Add(folder);
         if (record.done) continue;
-        RefreshPanesAfterOperation(state, record);
-        ApplyByType(state, record, catalog_moves, moved, reloads);
+        if (awaited.contains(record.operation)) {
+            RefreshPanesAfterOperation(state, record);
+            followed.Changed();
+        }
+        ApplyByType(state, record, catalog_moves, followed, moved, reloads);
     }
     catalog_moves.Flush();
     stale.MarkIn(state.listingCache);

@@ -38,13 +38,18 @@ void AddUpdate(std::vector<TagAdsUpdate>& out, std::unordered_set<std::wstring>&
                const app::PlacesCatalog& catalog, const std::wstring& path) {
     const std::wstring stored = app::CatalogPath(path);
     if (stored.empty() || fs::IsVirtualPath(stored)) return;
-    if (!seen.insert(app::FoldAsciiCase(stored)).second) return;
+    // The stored form is its own catalog form, so its folded text is its key in the tag index.
+    const auto [key, added] = seen.insert(app::FoldAsciiCase(stored));
+    if (!added) return;
     TagAdsUpdate update;
     update.path = stored;
-    for (const int32_t position : catalog.PathTags(stored)) {
-        if (position < 0 || static_cast<size_t>(position) >= catalog.tags.size()) continue;
-        const app::TagEntry& tag = catalog.tags[static_cast<size_t>(position)];
-        update.records.push_back(app::TagStreamRecord{tag.id, tag.name, tag.rgb});
+    const auto tagged = catalog.path_tags.find(*key);
+    if (tagged != catalog.path_tags.end()) {
+        for (const int32_t position : tagged->second) {
+            if (position < 0 || static_cast<size_t>(position) >= catalog.tags.size()) continue;
+            const app::TagEntry& tag = catalog.tags[static_cast<size_t>(position)];
+            update.records.push_back(app::TagStreamRecord{tag.id, tag.name, tag.rgb});
+        }
     }
     out.push_back(std::move(update));
 }
