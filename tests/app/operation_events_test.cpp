@@ -206,5 +206,49 @@ TEST_F(OperationEventsTest, TheParentsOfEveryPathAndTheFurtherFoldersGoStaleButN
     EXPECT_FALSE(cache.IsStale(L"\\\\?\\C:\\untouched"));
 }
 
+TEST_F(OperationEventsTest, PathsOfOneFolderThatResolveElsewhereMarkTheirOwnParents) {
+    fs::ListingCache& cache = state_.listingCache;
+    for (const wchar_t* folder : {L"\\\\?\\C:\\p", L"\\\\?\\C:\\p\\q", L"\\\\?\\C:\\p\\q\\r"}) {
+        cache.Put(folder, test::ListingOfPaths({std::wstring(folder) + L"\\x"}));
+    }
+    // "..", ending in the same folder text as the file after it, names the folder above.
+    OperationPathRecord record = Record(10, OpType::Move, {L"C:\\p\\q\\r\\..", L"C:\\p\\q\\r\\a"});
+    record.done = true;
+    Deliver({record});
+    EXPECT_TRUE(cache.IsStale(L"\\\\?\\C:\\p"));
+    EXPECT_TRUE(cache.IsStale(L"\\\\?\\C:\\p\\q\\r"));
+    EXPECT_FALSE(cache.IsStale(L"\\\\?\\C:\\p\\q"));
+}
+
+TEST_F(OperationEventsTest, MovesReachThePanesPlacesAndTrayBelowThemInAnyCaseAndInTurn) {
+    app::Pane& pane = *panes_[0];
+    pane.path = L"\\\\?\\C:\\ops\\work\\inner";
+    pane.back_paths = {L"\\\\?\\C:\\OPS\\WORK\\old", L"\\\\?\\C:\\ops\\workshop"};
+    app::PlaceSection section;
+    section.items.push_back(app::PlaceItem{L"", L"\\\\?\\C:\\ops\\Work"});
+    section.items.push_back(app::PlaceItem{L"", L"\\\\?\\C:\\ops\\unrelated"});
+    state_.placeSections.push_back(section);
+    state_.tray.AddGroup({L"C:\\ops\\work\\t.txt", L"C:\\ops\\elsewhere.txt"}, false);
+    // Files that reach nothing, then the folder, then the folder again from where the first move
+    // put it: the second move finds what the first one moved.
+    std::vector<OperationPathRecord> records;
+    for (int i = 0; i < 3; ++i) {
+        records.push_back(Record(11, OpType::Move, {L"C:\\ops\\loose " + std::to_wstring(i)},
+                                 {L"C:\\ops\\kept " + std::to_wstring(i)}));
+    }
+    records.push_back(Record(12, OpType::Move, {L"C:\\ops\\work"}, {L"C:\\ops\\moved"}));
+    records.push_back(Record(13, OpType::Rename, {L"C:\\OPS\\MOVED"}, {L"C:\\ops\\final"}));
+    Deliver(std::move(records));
+    EXPECT_EQ(pane.path, L"\\\\?\\C:\\ops\\final\\inner");
+    ASSERT_EQ(pane.back_paths.size(), 2u);
+    EXPECT_EQ(pane.back_paths[0], L"\\\\?\\C:\\ops\\final\\old");
+    EXPECT_EQ(pane.back_paths[1], L"\\\\?\\C:\\ops\\workshop") << "a longer name is no folder below";
+    EXPECT_EQ(state_.placeSections[0].items[0].path, L"\\\\?\\C:\\ops\\final");
+    EXPECT_EQ(state_.placeSections[0].items[1].path, L"\\\\?\\C:\\ops\\unrelated");
+    ASSERT_EQ(state_.tray.ItemCount(), 2);
+    EXPECT_EQ(state_.tray.groups[0].items[0].path, L"\\\\?\\C:\\ops\\final\\t.txt");
+    EXPECT_EQ(state_.tray.groups[0].items[1].path, L"\\\\?\\C:\\ops\\elsewhere.txt");
+}
+
 }  // namespace
 }  // namespace quorl
