@@ -47,6 +47,7 @@
 #include "app/main_timer.h"
 #include "app/main_window.h"
 #include "app/open_routing.h"
+#include "app/operation_events.h"
 #include "app/window_session.h"
 #include "app/places_catalog.h"
 #include "app/pointer_state.h"
@@ -405,6 +406,12 @@ public:
     // The animation springs of the window.
     ui::MotionState motion;
     std::unique_ptr<ui::OperationWindow> operationWindow;
+    // File operations: the status change counter the window saw last, and the locations that
+    // reload when the operation they wait for reports its result.
+    uint64_t lastOperationChange = 0;
+    std::vector<OperationWait> operationWaits;
+    // A drag of the sidebar's right edge runs; the window holds the mouse capture meanwhile.
+    bool sidebarDragging = false;
     std::unique_ptr<ui::FluentMenu> popupMenu;
     // The menus of the tab strip.
     app::TabController tabController{*this};
@@ -513,6 +520,9 @@ public:
     // many were opened from it, so that they line up in the order they were opened; and the
     // command waiting for its content-result rows.
     std::vector<std::wstring> cutPaths;
+    // The clipboard's sequence number right after the cut was put there (0 none), to tell whether
+    // the clipboard still holds it.
+    DWORD cutClipboardSequence = 0;
     uint64_t backgroundTabOrigin = UINT64_MAX;
     uint64_t backgroundTabCount = 0;
     std::shared_ptr<PendingContentSelection> pendingContentSelection;

@@ -28,4 +28,8 @@ struct DuplicateFinderState {
     std::vector<std::vector<std::wstring>> groups;
 };
 
+// Forgets files that were deleted: each path and everything beneath it (ignoring case) leaves the
+// size candidates and the groups; a group with fewer than two files left is no group any more.
+void DropDuplicatePaths(DuplicateFinderState& state, const std::vector<std::wstring>& paths);
+
 }  // namespace quorl::app

@@ -30,6 +30,9 @@
 #include "app/open_path.h"
 #include "app/content_selection.h"
 #include "app/open_routing.h"
+#include "app/operation_events.h"
+#include "app/sidebar_splitter.h"
+#include "app/window_cursor.h"
 #include "app/session_startup.h"
 #include "app/share_connect.h"
 #include "app/system_change.h"
@@ -215,6 +218,11 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
         const HWND owner = ServicesOwner(*state, window);
         state->ops.ownerWindow = window;
         state->ops.Start();
+        // The manager's reports go to the window that shows the progress at the time.
+        state->ops.SetNotifyCallback([&ops = state->ops] {
+            const HWND owner = ops.ownerWindow.load();
+            if (owner != nullptr) PostMessageW(owner, AppMessage::OperationEvents, 0, 0);
+        });
         state->workerPool.Start(WorkResultSink(state->listingResults, nullptr, owner));
         diag::RecordEvent("worker_pool_started", {}, kInfo);
         RequestRecycleOccupancy(*state);
@@ -293,6 +301,7 @@ LRESULT OnDestroy(HWND window, AppState* state) {
         }
         // Probe answers and retries that this window received go to one that remains.
         if (AppState* successor = FrontWindow(); successor != nullptr && successor != state) {
+            if (state != nullptr && state->ops.ownerWindow.load() == window) HandOverOperationProgress(*state, *successor);
             HandNetworkProbesOver(*successor, window);
             // The folders only this window showed are no longer watched.
             SyncVisibleWatches(*successor);
@@ -386,7 +395,7 @@ void WriteRendererSettings(AppState& state) {
     // The date samples and the shown columns may have changed with the settings.
     renderer.InvalidateDetailsNaturalWidths();
     renderer.SetTrayIconSize(settings.tray_icon_size);
-    renderer.SetSidebarWidthSetting(static_cast<float>(settings.sidebar_width));
+    renderer.SetSidebarWidth(static_cast<float>(settings.sidebar_width));
     renderer.SetSidebarCollapsed(settings.sidebar_collapsed, false);
     renderer.SetRowHeightSetting(settings.row_height, settings.ui_font_scale);
     renderer.detailsPaneShown = state.detailsPanel;
@@ -597,7 +606,16 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         }
         case WM_ACTIVATE:
-            if (state != nullptr && LOWORD(wParam) != 0) MoveWindowToFront(window);
+            if (state != nullptr && LOWORD(wParam) != 0) {
+                MoveWindowToFront(window);
+                // The progress display follows the window the user works in.
+                const HWND owner = state->ops.ownerWindow.load();
+                if (owner != window) {
+                    if (AppState* shower = FindRegisteredWindow(owner); shower != nullptr && shower != state) {
+                        HandOverOperationProgress(*shower, *state);
+                    }
+                }
+            }
             break;
         case WM_SYSCHAR:
             if (wParam == 13) return 0;
@@ -615,11 +633,16 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             if (wParam == 0 && GetCapture() == window) ReleaseCapture();
             return 0;
         case WM_CANCELMODE:
+            HandleSidebarSplitterMouse(state, window, message, lParam);
             if (state != nullptr && GetCapture() == window) ReleaseCapture();
             break;
         case WM_CAPTURECHANGED:
             if (state == nullptr) break;
+            HandleSidebarSplitterMouse(state, window, message, lParam);
             return HandleCaptureChanged(*state, window, message, wParam, lParam);
+        case WM_SETCURSOR:
+            if (state != nullptr && HandleWindowSetCursor(*state, window, lParam)) return TRUE;
+            break;
         case WM_KEYDOWN:
             return HandleKeyDown(state, window, message, wParam, lParam);
         case WM_SYSKEYDOWN: {
@@ -648,12 +671,15 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             break;
         case WM_MOUSEMOVE:
             if (state == nullptr) break;
+            if (HandleSidebarSplitterMouse(state, window, message, lParam)) return 0;
             return HandleMouseMove(*state, window, message, wParam, lParam);
         case WM_LBUTTONDOWN:
             if (state == nullptr) break;
+            if (HandleSidebarSplitterMouse(state, window, message, lParam)) return 0;
             return HandleLButtonDown(*state, window, message, wParam, lParam);
         case WM_LBUTTONUP:
             if (state == nullptr) break;
+            if (HandleSidebarSplitterMouse(state, window, message, lParam)) return 0;
             return HandleLButtonUp(*state, window, message, wParam, lParam);
         case WM_LBUTTONDBLCLK:
             if (state == nullptr) break;
@@ -724,6 +750,9 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             InvalidateRect(window, nullptr, FALSE);
             return 0;
         }
+        case AppMessage::OperationEvents:
+            if (state == nullptr) return 0;
+            return HandleOperationEvents(*state);
         case AppMessage::FrameTick:
             if (state == nullptr) return 0;
             return OnFrameTick(window, *state);

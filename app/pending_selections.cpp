@@ -114,6 +114,14 @@ void PendingSelections::RemoveOperation(uint64_t op_id) {
     std::erase_if(records, [op_id](const PendingSelection& record) { return record.op_id == op_id; });
 }
 
+bool PendingSelections::AwaitsOperation(uint64_t op_id, std::wstring_view pane_location,
+                                        std::wstring_view folder) const {
+    if (op_id == 0 || folder.empty() || !SameLocationPath(pane_location, folder)) return false;
+    return std::any_of(records.begin(), records.end(), [&](const PendingSelection& record) {
+        return record.op_id == op_id && SameLocationPath(record.folder, folder);
+    });
+}
+
 void PendingSelections::RemoveUnresolved(uint64_t op_id) {
     std::erase_if(records,
                   [op_id](const PendingSelection& record) { return record.op_id == op_id && !record.resolved; });

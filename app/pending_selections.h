@@ -61,6 +61,9 @@ struct PendingSelections {
     // path lies directly in the record's folder, which makes the record resolved. A path that lies
     // elsewhere removes that record.
     bool Resolve(uint64_t op_id, std::wstring_view pane_folder, uint64_t view_serial, std::wstring_view created_path);
+    // Whether a pane showing `pane_location` waits for an item that operation `op_id` makes in
+    // `folder`: the pane shows that folder and a record of the operation expects its item there.
+    bool AwaitsOperation(uint64_t op_id, std::wstring_view pane_location, std::wstring_view folder) const;
     // Removes every record of the operation: its item has been selected.
     void RemoveOperation(uint64_t op_id);
     // Removes the records of a finished operation that never learned a created path.

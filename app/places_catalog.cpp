@@ -1,4 +1,5 @@
 #include "app/places_catalog.h"
+#include "app/places_follow.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -6,6 +7,8 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "common/text_trim.h"
 #include "core/ui_language.h"
@@ -27,6 +30,30 @@ std::wstring NewTagId() {
     }
     return L"tag-" + std::to_wstring(GetTickCount64());
 }
+
+// Whether `path` is the item `base` or lies below it; both are path keys. A base that ends in a
+// separator (a drive root) has its children right after it.
+bool IsAtOrBelow(std::wstring_view path, std::wstring_view base) {
+    if (base.empty() || path.size() < base.size() || path.compare(0, base.size(), base) != 0) return false;
+    if (path.size() == base.size()) return true;
+    return base.back() == L'\\' || path[base.size()] == L'\\';
+}
+
+// The catalog path `path` moved from under `from_key` to under `to` (catalog form): the new base
+// followed by the part of `path` after the old one. Empty when the path is not at or below it.
+std::wstring Rebased(const std::wstring& path, const std::wstring& from_key, const std::wstring& to) {
+    const std::wstring key = PathKey(path);
+    if (!IsAtOrBelow(key, from_key)) return {};
+    const std::wstring catalog = CatalogPath(path);
+    if (catalog.size() != key.size()) return {};
+    std::wstring rest = catalog.substr(from_key.size());
+    if (!rest.empty() && rest.front() != L'\\' && !to.empty() && to.back() != L'\\') rest.insert(rest.begin(), L'\\');
+    if (!rest.empty() && rest.front() == L'\\' && !to.empty() && to.back() == L'\\') rest.erase(rest.begin());
+    return to + rest;
+}
+
+// Whether a path names something the catalog can follow on disk.
+bool IsFollowablePath(const std::wstring& key) { return !key.empty() && !fs::IsVirtualPath(key); }
 
 }  // namespace
 
@@ -349,6 +376,145 @@ void PlacesCatalog::SetRecentItemKind(const std::wstring& path, int32_t kind) {
         item.kind = kind;
         ++places_generation;
     }
+}
+
+}  // namespace quorl::app
+
+namespace quorl::app {
+
+bool PlacesCatalog::MovePath(const std::wstring& from, const std::wstring& to) {
+    return MoveCatalogPaths(*this, {{from, to}});
+}
+
+bool MoveCatalogPaths(PlacesCatalog& catalog, const std::vector<std::pair<std::wstring, std::wstring>>& moves) {
+    // The moves by the key of their source, each source with the positions of its moves in order.
+    struct Move {
+        std::wstring from_key;
+        std::wstring to;
+    };
+    std::vector<Move> valid;
+    std::unordered_map<std::wstring, std::vector<size_t>> by_source;
+    for (const auto& [from, to] : moves) {
+        Move move{PathKey(from), CatalogPath(to)};
+        const std::wstring to_key = FoldAsciiCase(move.to);
+        if (!IsFollowablePath(move.from_key) || !IsFollowablePath(to_key) || to_key == move.from_key) continue;
+        by_source[move.from_key].push_back(valid.size());
+        valid.push_back(std::move(move));
+    }
+    if (valid.empty()) return false;
+
+    // The first move after `after` whose source is the path or one of its folders; npos for none.
+    // The folders of a key end before each of its separators; a drive root keeps its separator.
+    const auto next_move = [&](const std::wstring& key, size_t after) {
+        size_t best = std::wstring::npos;
+        const auto consider = [&](size_t length) {
+            const auto found = by_source.find(key.substr(0, length));
+            if (found == by_source.end()) return;
+            for (const size_t index : found->second) {
+                if ((after == std::wstring::npos || index > after) && index < best) best = index;
+            }
+        };
+        consider(key.size());
+        for (size_t slash = key.rfind(L'\\'); slash != std::wstring::npos && slash > 3; slash = key.rfind(L'\\', slash - 1)) {
+            consider(slash);
+            if (key[slash - 1] == L':') consider(slash + 1);
+        }
+        return best;
+    };
+    bool changed = false;
+    bool tags_changed = false;
+    std::lock_guard<std::mutex> hold(catalog.mutex);
+    const auto follow = [&](std::wstring& path) {
+        bool moved = false;
+        size_t after = std::wstring::npos;
+        for (;;) {
+            const std::wstring key = PathKey(path);
+            if (!IsFollowablePath(key)) break;
+            const size_t index = next_move(key, after);
+            if (index == std::wstring::npos) break;
+            std::wstring rebased = Rebased(path, valid[index].from_key, valid[index].to);
+            if (rebased.empty()) break;
+            path = std::move(rebased);
+            moved = true;
+            after = index;
+        }
+        changed |= moved;
+        return moved;
+    };
+    for (TagEntry& tag : catalog.tags) {
+        for (std::wstring& path : tag.paths) tags_changed |= follow(path);
+    }
+    for (StarredItem& item : catalog.starred_items) follow(item.path);
+    for (RecentItem& item : catalog.recent_items) follow(item.path);
+    for (QuickAccessBadge& badge : catalog.quick_access_badges) follow(badge.path);
+    if (!changed) return false;
+    if (tags_changed) {
+        // A path moved onto one that a tag listed already is listed once.
+        for (TagEntry& tag : catalog.tags) {
+            std::vector<std::wstring> kept;
+            std::unordered_set<std::wstring> keys;
+            for (std::wstring& path : tag.paths) {
+                if (!keys.insert(PathKey(path)).second) continue;
+                kept.push_back(std::move(path));
+            }
+            tag.paths = std::move(kept);
+        }
+        catalog.RebuildTagIndex();
+    }
+    ++catalog.revision;
+    ++catalog.places_generation;
+    return true;
+}
+
+bool PlacesCatalog::CopyPathTags(const std::wstring& from, const std::wstring& to) {
+    const std::wstring from_key = PathKey(from);
+    const std::wstring target = CatalogPath(to);
+    if (!IsFollowablePath(from_key) || !IsFollowablePath(PathKey(to)) || PathKey(to) == from_key) return false;
+    bool changed = false;
+    std::lock_guard<std::mutex> hold(mutex);
+    for (TagEntry& tag : tags) {
+        std::vector<std::wstring> added;
+        for (const std::wstring& path : tag.paths) {
+            std::wstring copy = Rebased(path, from_key, target);
+            if (copy.empty()) continue;
+            const std::wstring key = PathKey(copy);
+            const bool listed = std::any_of(tag.paths.begin(), tag.paths.end(),
+                                            [&key](const std::wstring& other) { return PathKey(other) == key; }) ||
+                                std::any_of(added.begin(), added.end(),
+                                            [&key](const std::wstring& other) { return PathKey(other) == key; });
+            if (!listed) added.push_back(std::move(copy));
+        }
+        if (added.empty()) continue;
+        tag.paths.insert(tag.paths.end(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+        changed = true;
+    }
+    if (!changed) return false;
+    RebuildTagIndex();
+    ++places_generation;
+    return true;
+}
+
+bool PlacesCatalog::ForgetPath(const std::wstring& path) {
+    const std::wstring key = PathKey(path);
+    if (!IsFollowablePath(key)) return false;
+    bool changed = false;
+    bool tags_changed = false;
+    std::lock_guard<std::mutex> hold(mutex);
+    const auto gone = [&key](const std::wstring& item) { return IsAtOrBelow(PathKey(item), key); };
+    for (TagEntry& tag : tags) {
+        const size_t before = tag.paths.size();
+        std::erase_if(tag.paths, gone);
+        tags_changed |= tag.paths.size() != before;
+    }
+    changed |= tags_changed;
+    changed |= std::erase_if(starred_items, [&gone](const StarredItem& item) { return gone(item.path); }) != 0;
+    changed |= std::erase_if(recent_items, [&gone](const RecentItem& item) { return gone(item.path); }) != 0;
+    changed |= std::erase_if(quick_access_badges, [&gone](const QuickAccessBadge& item) { return gone(item.path); }) != 0;
+    if (!changed) return false;
+    if (tags_changed) RebuildTagIndex();
+    ++revision;
+    ++places_generation;
+    return true;
 }
 
 }  // namespace quorl::app

@@ -188,6 +188,16 @@ public:
     // Whether the tag at the position carries the path; false for a position that names no tag.
     bool PathHasTag(const std::wstring& path, int32_t tag) const;
 
+    // Items that file operations moved, copied or deleted. Each takes the item at the path and
+    // everything below it (by path key, so "C:\a" takes "C:\a\x" and not "C:\ab"). A move gives
+    // the new path to the tags, starred and recent items and Quick access badges that named the
+    // old one; a copy adds the copy to every tag that carries the original; a removal forgets the
+    // item in all four lists. Empty and "quorl:" paths change nothing. True when anything changed,
+    // which counts a change of the catalog and of the tag views.
+    bool MovePath(const std::wstring& from, const std::wstring& to);
+    bool CopyPathTags(const std::wstring& from, const std::wstring& to);
+    bool ForgetPath(const std::wstring& path);
+
     // Saved workspaces and the one opened last (-1 none).
     std::vector<Workspace> workspaces;
     int32_t active_workspace = -1;

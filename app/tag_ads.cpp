@@ -2,8 +2,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cwchar>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -35,13 +38,18 @@ void AddUpdate(std::vector<TagAdsUpdate>& out, std::unordered_set<std::wstring>&
                const app::PlacesCatalog& catalog, const std::wstring& path) {
     const std::wstring stored = app::CatalogPath(path);
     if (stored.empty() || fs::IsVirtualPath(stored)) return;
-    if (!seen.insert(app::FoldAsciiCase(stored)).second) return;
+    // The stored form is its own catalog form, so its folded text is its key in the tag index.
+    const auto [key, added] = seen.insert(app::FoldAsciiCase(stored));
+    if (!added) return;
     TagAdsUpdate update;
     update.path = stored;
-    for (const int32_t position : catalog.PathTags(stored)) {
-        if (position < 0 || static_cast<size_t>(position) >= catalog.tags.size()) continue;
-        const app::TagEntry& tag = catalog.tags[static_cast<size_t>(position)];
-        update.records.push_back(app::TagStreamRecord{tag.id, tag.name, tag.rgb});
+    const auto tagged = catalog.path_tags.find(*key);
+    if (tagged != catalog.path_tags.end()) {
+        for (const int32_t position : tagged->second) {
+            if (position < 0 || static_cast<size_t>(position) >= catalog.tags.size()) continue;
+            const app::TagEntry& tag = catalog.tags[static_cast<size_t>(position)];
+            update.records.push_back(app::TagStreamRecord{tag.id, tag.name, tag.rgb});
+        }
     }
     out.push_back(std::move(update));
 }
@@ -54,15 +62,39 @@ void BuildTagAdsUpdates(std::vector<TagAdsUpdate>& out, const app::PlacesCatalog
     for (const TagAdsUpdate& update : out) seen.insert(app::FoldAsciiCase(update.path));
     for (const std::wstring& path : paths) AddUpdate(out, seen, catalog, path);
     if (!include_below) return;
-    for (const std::wstring& path : paths) {
-        const std::wstring folder = app::PathKey(path);
+    // The tagged paths inside the given ones, in the order of the first given path that holds
+    // each and then in catalog order; found through each tagged path's folders, so that the cost
+    // grows with the catalog and not with the catalog times the paths.
+    std::unordered_map<std::wstring, size_t> folders;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        std::wstring folder = app::PathKey(paths[i]);
         if (folder.empty() || fs::IsVirtualPath(folder)) continue;
-        for (const app::TagEntry& tag : catalog.tags) {
-            for (const std::wstring& tagged : tag.paths) {
-                if (LiesBelow(app::PathKey(tagged), folder)) AddUpdate(out, seen, catalog, tagged);
+        folders.emplace(std::move(folder), i);
+    }
+    if (folders.empty()) return;
+    struct Below {
+        size_t holder;
+        const std::wstring* path;
+    };
+    std::vector<Below> below;
+    for (const app::TagEntry& tag : catalog.tags) {
+        for (const std::wstring& tagged : tag.paths) {
+            const std::wstring key = app::PathKey(tagged);
+            size_t holder = SIZE_MAX;
+            for (size_t slash = key.rfind(L'\\'); slash != std::wstring::npos && slash > 3;
+                 slash = key.rfind(L'\\', slash - 1)) {
+                for (const size_t length : {slash, slash + 1}) {
+                    if (length == key.size() || (length == slash + 1 && key[slash - 1] != L':')) continue;
+                    const std::wstring folder = key.substr(0, length);
+                    const auto found = folders.find(folder);
+                    if (found != folders.end() && LiesBelow(key, folder)) holder = std::min(holder, found->second);
+                }
             }
+            if (holder != SIZE_MAX) below.push_back(Below{holder, &tagged});
         }
     }
+    std::stable_sort(below.begin(), below.end(), [](const Below& a, const Below& b) { return a.holder < b.holder; });
+    for (const Below& entry : below) AddUpdate(out, seen, catalog, *entry.path);
 }
 
 void QueueTagAds(AppState& state, std::vector<TagAdsUpdate> updates) {

@@ -152,6 +152,22 @@ void Tray::RemovePaths(const std::vector<std::wstring>& paths) {
     }
 }
 
+void Tray::FollowMovedPath(const std::wstring& from, const std::wstring& to) {
+    if (from.empty() || to.empty()) return;
+    const std::wstring old_base = fs::ToExtendedPath(from);
+    const std::wstring new_base = fs::ToExtendedPath(to);
+    if (old_base.empty() || new_base.empty()) return;
+    for (TrayGroup& group : groups) {
+        for (TrayItem& item : group.items) {
+            if (!IsAtOrBeneath(item.path, old_base)) continue;
+            std::wstring rest = item.path.substr(old_base.size());
+            if (!rest.empty() && rest.front() == L'\\' && new_base.back() == L'\\') rest.erase(rest.begin());
+            if (!rest.empty() && rest.front() != L'\\' && new_base.back() != L'\\') rest.insert(rest.begin(), L'\\');
+            item.path = new_base + rest;
+        }
+    }
+}
+
 bool Tray::IsPathTaken(const std::wstring& path) const {
     const std::wstring extended = fs::ToExtendedPath(path);
     for (const auto& [operation, taken] : operation_paths) {

@@ -77,6 +77,9 @@ public:
     // Removes the items at or beneath each path, ignoring case: "C:\a" removes "C:\a" and
     // "C:\a\x", not "C:\ab".
     void RemovePaths(const std::vector<std::wstring>& paths);
+    // Follows an item that was moved or renamed: items at or beneath `from` (ignoring case) take
+    // the new prefix `to`, keeping what follows it. Empty or unnormalisable paths change nothing.
+    void FollowMovedPath(const std::wstring& from, const std::wstring& to);
     // Whether an operation has taken this path.
     bool IsPathTaken(const std::wstring& path) const;
     // Marks the free items with these ids as taken by the operation (0 does nothing). Items that

@@ -266,4 +266,55 @@ OpStatus OpsManager::GetStatus() const {
     return status_;
 }
 
+void OpsManager::SetStatus(OpStatus status) {
+    {
+        std::lock_guard lock(mutex_);
+        status.change = status_.change + 1;
+        status_ = std::move(status);
+    }
+    Notify();
+}
+
+void OpsManager::QueueOperationPaths(OperationPathRecord record) {
+    {
+        std::lock_guard lock(mutex_);
+        pathRecords_.push_back(std::move(record));
+    }
+    Notify();
+}
+
+void OpsManager::QueueOperationResult(OperationResultRecord record) {
+    {
+        std::lock_guard lock(mutex_);
+        resultRecords_.push_back(std::move(record));
+    }
+    Notify();
+}
+
+std::vector<OperationPathRecord> OpsManager::TakeOperationPaths() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(pathRecords_, {});
+}
+
+std::vector<OperationResultRecord> OpsManager::TakeOperationResults() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(resultRecords_, {});
+}
+
+void OpsManager::SetNotifyCallback(NotifyCallback callback) {
+    std::lock_guard lock(mutex_);
+    notify_ = std::move(callback);
+}
+
+void OpsManager::Notify() {
+    // Called without the lock: the callback posts to a window, which may run code that asks the
+    // manager again.
+    NotifyCallback notify;
+    {
+        std::lock_guard lock(mutex_);
+        notify = notify_;
+    }
+    if (notify) notify();
+}
+
 }  // namespace quorl::ops

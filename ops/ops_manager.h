@@ -22,14 +22,19 @@
 
 namespace quorl::ops {
 
-// The kinds of file operation a request asks for.
+// The kinds of file operation a request asks for; the numbers are the ones the operation events
+// carry to the windows.
 enum class OpType : int32_t {
     Copy = 0,
     Move = 1,
     Delete = 2,
     PermanentDelete = 3,
     Rename = 4,
+    NewFolder = 5,
+    NewTextDocument = 6,
     Restore = 7,
+    EmptyRecycleBin = 8,
+    BatchRename = 9,
 };
 
 // One file-operation request: what to do, where to, and the items it acts on in selection order.
@@ -48,10 +53,38 @@ struct OpRequest {
 // What the status bar shows of the file operations: whether one runs, its percent, its title and
 // the item it works on.
 struct OpStatus {
+    // Grows with every change of the status, so that a window sees whether anything changed since
+    // it last looked.
+    uint64_t change = 0;
     bool running = false;
     int32_t percent = 0;
     std::wstring title;
     std::wstring detail;
+};
+
+// The paths an operation touched, queued for the windows. Targets pair with the sources where both
+// exist (a move's or copy's destination of each source); `done` marks the record that ends the
+// operation after the ones it sent while it ran; `refreshFolders` are further folders to read
+// again as they are. A failed operation sends its records like any other.
+struct OperationPathRecord {
+    uint64_t operation = 0;
+    // An OpType number.
+    uint32_t type = 0;
+    std::vector<std::wstring> sources;
+    std::vector<std::wstring> targets;
+    bool done = false;
+    bool failed = false;
+    std::vector<std::wstring> refreshFolders;
+};
+
+// The outcome of an operation for those who wait for it: the paths it finished, the paths it
+// left, and two counts (items done and items failed).
+struct OperationResultRecord {
+    uint64_t operation = 0;
+    std::vector<std::wstring> donePaths;
+    std::vector<std::wstring> otherPaths;
+    int64_t doneCount = 0;
+    int64_t failedCount = 0;
 };
 
 // A request as the queue holds it, with the number the manager gave it.
@@ -141,6 +174,20 @@ public:
     // A copy of the operation status. Queued requests are not carried out yet, so nothing runs and
     // the status stays idle.
     OpStatus GetStatus() const;
+    // Replaces the status and counts one change. Any thread.
+    void SetStatus(OpStatus status);
+
+    // The records of affected paths and of results, queued by the operation threads and taken by
+    // the window that handles the operation events. Queuing calls the notify callback (outside the
+    // lock) when one is set. Taking moves every queued record out, oldest first. Any thread.
+    void QueueOperationPaths(OperationPathRecord record);
+    void QueueOperationResult(OperationResultRecord record);
+    std::vector<OperationPathRecord> TakeOperationPaths();
+    std::vector<OperationResultRecord> TakeOperationResults();
+
+    // What is called when records are queued or the status changed: the main window posts its
+    // operation-events message from it. Null removes it. Any thread.
+    void SetNotifyCallback(NotifyCallback callback);
 
     // The window that receives progress, and whether copies are verified; read by the workers.
     std::atomic<HWND> ownerWindow{nullptr};
@@ -157,6 +204,7 @@ private:
     };
 
     void QueueShellTask(ShellOpenTask task);
+    void Notify();
 
     void ShellOpenThread();
     uint64_t NextSequence();
@@ -168,6 +216,8 @@ private:
     std::vector<std::thread> workers_;
     std::deque<QueueEntry> requests_;
     OpStatus status_;
+    std::vector<OperationPathRecord> pathRecords_;
+    std::vector<OperationResultRecord> resultRecords_;
     // One counter numbers file operations and shell opens alike.
     std::atomic<uint64_t> sequence_{0};
 

@@ -92,11 +92,19 @@ public:
     // 160..4000 DIP, the details pane width to 300..4000 DIP, the tray icon size to 32..64 DIP, and
     // the row height to 24..48 DIP after raising it for the larger text scales (112 % and 125 %) to
     // the height that their text needs.
-    void SetSidebarWidthSetting(float dip);
+    void SetSidebarWidth(float dip);
     void SetDetailsPaneWidthSetting(float dip);
     void SetTrayIconSize(int32_t dip);
     void SetRowHeightSetting(int32_t dip, int32_t uiFontScalePercent);
     void SetVerticalTabs(bool on);
+
+    // The details pane's preview: whether it is shown, and whether it shows an archive or disk-image
+    // listing rather than a picture; a press on the picture, and the pan that the press became.
+    bool detailsPreviewShown = false;
+    bool detailsPreviewListing = false;
+    bool previewPanPressed = false;
+    bool previewPanning = false;
+    bool PreviewShowsListing() const { return detailsPreviewShown && detailsPreviewListing; }
 
     float scale = 1.0f;
     float titleBarHeight = 48.0f;
@@ -152,7 +160,10 @@ public:
     float DetailsPaneWidth(float width) const;
     // The widest details pane and sidebar (DIP) that the window allows while their edges are dragged.
     float DetailsPaneWidthLimit(float width) const;
-    float SidebarWidthLimit(float width) const;
+    // For the client width in pixels: the window less 360 DIP, or less the details pane (when it is
+    // on and the window is 1000 DIP or wider), two outer margins and 112 DIP, whichever is smaller;
+    // never below 160.
+    float MaxSidebarWidth(float width) const;
     // Not normalised: too small a window gives an empty or inverted rectangle, which callers treat as
     // empty.
     D2D1_RECT_F PanesRect(float width, float height) const;

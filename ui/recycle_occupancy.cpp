@@ -132,7 +132,7 @@ bool RefreshRecycleBinIfDue(AppState& state, uint64_t now) {
     return true;
 }
 
-void ApplyRecycleOperation(AppState& state, int32_t op_type, size_t source_count, uint64_t now) {
+void ApplyRecycleOperation(AppState& state, int32_t op_type, size_t source_count, uint64_t now, bool reload) {
     if (op_type != kOpRecycle && op_type != kOpPermanentDelete && op_type != kOpRestore &&
         op_type != kOpEmptyRecycleBin) {
         return;
@@ -147,7 +147,7 @@ void ApplyRecycleOperation(AppState& state, int32_t op_type, size_t source_count
         // A permanent delete empties the bin only when it was made from the bin's own pane.
         AdjustRecycleCount(state, -count);
     }
-    ReloadRecycleBinTabs(state, false);
+    if (reload) ReloadRecycleBinTabs(state, false);
 }
 
 }  // namespace quorl

@@ -48,7 +48,9 @@ void ReloadRecycleBinTabs(AppState& state, bool also_query);
 bool RefreshRecycleBinIfDue(AppState& state, uint64_t now);
 
 // What a finished operation of the operations manager's type numbering (2 recycle, 3 delete, 7
-// restore, 8 empty the bin) with `source_count` source paths does to the stored occupancy.
-void ApplyRecycleOperation(AppState& state, int32_t op_type, size_t source_count, uint64_t now);
+// restore, 8 empty the bin) with `source_count` source paths does to the stored occupancy. With
+// `reload` the Recycle Bin tabs are reloaded too; a caller that applies several operations at once
+// reloads them once itself.
+void ApplyRecycleOperation(AppState& state, int32_t op_type, size_t source_count, uint64_t now, bool reload = true);
 
 }  // namespace quorl

@@ -234,6 +234,48 @@ quorl::app::Workspace WorkspaceAt(std::wstring root) {
     return workspace;
 }
 
+TEST_F(PlacesCatalogTest, MovedItemsTakeTheirTagsAndPlacesAlongWithEverythingBelowThem) {
+    catalog_.tags.push_back(Tag(L"inside", L"Inside", {L"C:\\Data\\Docs\\report.txt", L"C:\\Data\\Docsy\\other.txt"}));
+    catalog_.RebuildTagIndex();
+    catalog_.starred_items.push_back(Starred(L"\\\\?\\C:\\Data\\Docs", 2));
+    catalog_.NoteRecentItem(L"C:\\Data\\Docs\\report.txt", 1, 5);
+    const uint64_t generation = catalog_.places_generation;
+
+    EXPECT_TRUE(catalog_.MovePath(L"c:\\data\\docs", L"D:\\Archive\\Docs"));
+    EXPECT_EQ(catalog_.PathTags(L"D:\\Archive\\Docs"), std::vector<int32_t>{1});
+    EXPECT_EQ(catalog_.PathTags(L"D:\\Archive\\Docs\\report.txt"), std::vector<int32_t>{3});
+    EXPECT_TRUE(catalog_.PathTags(L"C:\\Data\\Docs").empty());
+    // A folder that only begins with the same letters stays where it is.
+    EXPECT_EQ(catalog_.PathTags(L"C:\\Data\\Docsy\\other.txt"), std::vector<int32_t>{3});
+    EXPECT_TRUE(catalog_.IsStarred(L"D:\\Archive\\Docs"));
+    EXPECT_FALSE(catalog_.IsStarred(L"C:\\Data\\Docs"));
+    ASSERT_NE(catalog_.FindRecentItem(L"D:\\Archive\\Docs\\report.txt"), nullptr);
+    EXPECT_GT(catalog_.places_generation, generation);
+
+    // A move of something the catalog does not know changes nothing and counts nothing.
+    const uint64_t after = catalog_.places_generation;
+    EXPECT_FALSE(catalog_.MovePath(L"C:\\Elsewhere", L"C:\\Moved"));
+    EXPECT_FALSE(catalog_.MovePath(L"", L"C:\\Moved"));
+    EXPECT_FALSE(catalog_.MovePath(L"quorl:recent", L"C:\\Moved"));
+    EXPECT_EQ(catalog_.places_generation, after);
+}
+
+TEST_F(PlacesCatalogTest, ACopyCarriesTheOriginalsTagsAndADeletionForgetsTheItem) {
+    EXPECT_TRUE(catalog_.CopyPathTags(L"C:\\Data\\a.txt", L"E:\\copy of a.txt"));
+    EXPECT_EQ(catalog_.PathTags(L"E:\\copy of a.txt"), (std::vector<int32_t>{0, 2}));
+    // The original keeps its tags, and copying again adds nothing twice.
+    EXPECT_EQ(catalog_.PathTags(L"C:\\Data\\a.txt"), (std::vector<int32_t>{0, 2}));
+    EXPECT_FALSE(catalog_.CopyPathTags(L"C:\\Data\\a.txt", L"E:\\copy of a.txt"));
+    EXPECT_EQ(catalog_.tags[0].paths.size(), 2u);
+
+    catalog_.starred_items.push_back(Starred(L"\\\\?\\C:\\Data\\a.txt", 1));
+    EXPECT_TRUE(catalog_.ForgetPath(L"C:\\DATA\\A.txt"));
+    EXPECT_TRUE(catalog_.PathTags(L"C:\\Data\\a.txt").empty());
+    EXPECT_FALSE(catalog_.IsStarred(L"C:\\Data\\a.txt"));
+    EXPECT_EQ(catalog_.PathTags(L"E:\\copy of a.txt"), (std::vector<int32_t>{0, 2}));
+    EXPECT_FALSE(catalog_.ForgetPath(L"C:\\Data\\a.txt"));
+}
+
 }  // namespace
 
 TEST(PlacesCatalogWorkspaceVisitTest, CountsOnlyFoldersStrictlyBelowTheRoot) {

@@ -291,5 +291,18 @@ TEST_F(TrayTest, ReadingNeverQueriesANetworkPathAndKeepsSuchItems) {
     EXPECT_EQ(tray_.RemoveMissingItems(), 0u) << "unknown facts are never taken for missing";
 }
 
+TEST_F(TrayTest, MovedItemsAndTheItemsBeneathThemTakeTheNewPath) {
+    Tray tray;
+    tray.AddGroup({L"C:\\a", L"C:\\ab", L"C:\\a\\x.txt", L"D:\\a"}, true);
+    tray.FollowMovedPath(L"c:\\A", L"E:\\moved");
+    EXPECT_EQ(PathsOf(tray), (std::vector<std::wstring>{L"\\\\?\\E:\\moved", L"\\\\?\\C:\\ab", L"\\\\?\\E:\\moved\\x.txt",
+                                                         L"\\\\?\\D:\\a"}));
+    // Into a drive root, and nothing for empty paths.
+    tray.FollowMovedPath(L"E:\\moved", L"F:\\");
+    tray.FollowMovedPath(L"", L"G:\\x");
+    EXPECT_EQ(PathsOf(tray), (std::vector<std::wstring>{L"\\\\?\\F:\\", L"\\\\?\\C:\\ab", L"\\\\?\\F:\\x.txt",
+                                                         L"\\\\?\\D:\\a"}));
+}
+
 }  // namespace
 }  // namespace quorl::app

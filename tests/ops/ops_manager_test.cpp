@@ -6,6 +6,7 @@
 
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "common/unique_handle.h"
@@ -205,6 +206,66 @@ TEST(OpsManagerTest, WorkingFolderOfADefaultOpen) {
         {"no separator", L"notes.txt", std::wstring()},
     };
     for (const auto& row : rows) EXPECT_EQ(ShellOpenWorkingFolder(row.path), row.expected) << row.name;
+}
+
+
+TEST(OpsManagerRecordsTest, QueuedRecordsAreTakenOnceInOrderAndEachQueueCallsTheNotifier) {
+    OpsManager manager;
+    int notified = 0;
+    manager.SetNotifyCallback([&notified] { ++notified; });
+    OperationPathRecord first;
+    first.operation = 4;
+    first.type = static_cast<uint32_t>(OpType::Move);
+    first.sources = {L"C:\\a\\x"};
+    first.targets = {L"C:\\b\\x"};
+    OperationPathRecord second;
+    second.operation = 5;
+    second.done = true;
+    manager.QueueOperationPaths(first);
+    manager.QueueOperationPaths(second);
+    manager.QueueOperationResult(OperationResultRecord{4, {L"C:\\b\\x"}, {}, 1, 0});
+    EXPECT_EQ(notified, 3);
+
+    const std::vector<OperationPathRecord> paths = manager.TakeOperationPaths();
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths[0].operation, 4u);
+    EXPECT_EQ(paths[0].targets, std::vector<std::wstring>{L"C:\\b\\x"});
+    EXPECT_EQ(paths[1].operation, 5u);
+    EXPECT_TRUE(paths[1].done);
+    const std::vector<OperationResultRecord> results = manager.TakeOperationResults();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(results[0].doneCount, 1);
+    // Taking empties the queues.
+    EXPECT_TRUE(manager.TakeOperationPaths().empty());
+    EXPECT_TRUE(manager.TakeOperationResults().empty());
+}
+
+TEST(OpsManagerRecordsTest, EveryStatusChangeCountsAndRecordsWaitForOtherThreads) {
+    OpsManager manager;
+    EXPECT_EQ(manager.GetStatus().change, 0u);
+    OpStatus status;
+    status.running = true;
+    status.change = 90;  // The manager counts; a caller's number is ignored.
+    manager.SetStatus(status);
+    manager.SetStatus(OpStatus{});
+    EXPECT_EQ(manager.GetStatus().change, 2u);
+    EXPECT_FALSE(manager.GetStatus().running);
+
+    // Records queued from several threads all arrive.
+    std::vector<std::thread> threads;
+    for (uint64_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&manager, t] {
+            for (uint64_t i = 0; i < 250; ++i) {
+                OperationPathRecord record;
+                record.operation = t * 1000 + i;
+                manager.QueueOperationPaths(std::move(record));
+            }
+        });
+    }
+    size_t taken = 0;
+    for (std::thread& thread : threads) thread.join();
+    taken += manager.TakeOperationPaths().size();
+    EXPECT_EQ(taken, 1000u);
 }
 
 }  // namespace

@@ -104,15 +104,15 @@ TEST_F(RendererGeometryTest, SidebarAndDetailsWidths) {
 }
 
 TEST_F(RendererGeometryTest, LimitsLeaveRoomForThePanes) {
-    renderer_.SetSidebarWidthSetting(2000);
+    renderer_.SetSidebarWidth(2000);
     EXPECT_FLOAT_EQ(renderer_.SidebarWidth(1200), 840.0f);  // w - 360
     renderer_.detailsPaneShown = true;
     renderer_.SetDetailsPaneWidthSetting(3000);
     // The details setting takes the room first; neither limit goes below its minimum.
-    EXPECT_FLOAT_EQ(renderer_.SidebarWidthLimit(1200), 160.0f);
+    EXPECT_FLOAT_EQ(renderer_.MaxSidebarWidth(1200), 160.0f);
     EXPECT_FLOAT_EQ(renderer_.DetailsPaneWidthLimit(1200), 300.0f);
     EXPECT_FLOAT_EQ(renderer_.SidebarWidth(1200), 160.0f);
-    renderer_.SetSidebarWidthSetting(10);
+    renderer_.SetSidebarWidth(10);
     EXPECT_FLOAT_EQ(renderer_.sidebarWidthSettingDip, 160.0f);
     renderer_.SetDetailsPaneWidthSetting(10);
     EXPECT_FLOAT_EQ(renderer_.detailsPaneWidthSettingDip, 300.0f);

@@ -559,7 +559,7 @@ TEST_F(SidebarDrawTest, TrayDestinationsAndMissingItems) {
 
 TEST_F(SidebarDrawTest, NarrowTrayBlockShortensTheMissingLineAndSharesItsWidth) {
     EXPECT_EQ(TrayMissingItemsText(12), L"\u26A0 12 moved or deleted");
-    renderer_.SetSidebarWidthSetting(200);
+    renderer_.SetSidebarWidth(200);
     const WindowViewModel vm =
         HoldingTray(14, 12, {{L"C:\\A", L"A", false}, {L"C:\\B", L"B", false}, {L"C:\\C", L"C", false}});
     const std::vector<SidebarElement> elements = Layout(vm);

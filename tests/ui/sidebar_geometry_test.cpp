@@ -277,7 +277,7 @@ TEST(TrayCardTransformTest, AppearFlyTiltAndOpacity) {
 // x 360: the block runs from y 596 to 760 and the card from (18, 634) to (342, 704).
 class TrayBlockTest : public SidebarHitTest {
 protected:
-    void SetUp() override { renderer_.SetSidebarWidthSetting(360); }
+    void SetUp() override { renderer_.SetSidebarWidth(360); }
 
     static WindowViewModel TwoCards() {
         WindowViewModel vm;

@@ -49,7 +49,7 @@ void MainRenderer::ConfigurePickerLayout(float titleHeightDip, float bottomHeigh
     SetDpiScale(scale);
 }
 
-void MainRenderer::SetSidebarWidthSetting(float dip) {
+void MainRenderer::SetSidebarWidth(float dip) {
     sidebarWidthSettingDip = std::clamp(dip, 160.0f, 4000.0f);
     sidebarWidthPx = sidebarWidthSettingDip * scale;
 }
@@ -90,10 +90,10 @@ float MainRenderer::SidebarWidth(float width) const {
     return expanded + (kRailDip * scale - expanded) * collapseProgress;
 }
 
-float MainRenderer::SidebarWidthLimit(float width) const {
+float MainRenderer::MaxSidebarWidth(float width) const {
     const float w = width / scale;
     const float details = detailsPaneShown && w >= kDetailsMinWindowDip ? detailsPaneWidthSettingDip : 0.0f;
-    return std::max(160.0f, std::min(w - 360.0f, w - (details + 8.0f + 112.0f)));
+    return std::max(160.0f, std::min(w - 360.0f, w - details - 2.0f * outerMargin / scale - 112.0f));
 }
 
 namespace {
