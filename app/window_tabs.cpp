@@ -59,7 +59,6 @@ void RescaleLayoutTab(LayoutTab& tab, double ratio) {
         if (!pane) continue;
         pane->scroll_y *= ratio;
         pane->scroll_x *= ratio;
-        pane->column_view_scroll = static_cast<int32_t>(std::lround(pane->column_view_scroll * ratio));
     }
 }
 

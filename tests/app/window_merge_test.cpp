@@ -177,14 +177,15 @@ TEST_F(WindowMergeTest, AMovedTabKeepsItsFlagsAndFollowsTheTargetsScale) {
     app::Pane& pane = *second_.tabs.tabs[0]->panes[0];
     pane.scroll_y = 200.0;
     pane.scroll_x = 10.0;
-    pane.column_view_scroll = 40;
+    pane.column_state.column_scroll = 40.0f;
     ASSERT_TRUE(MoveTabToWindow(second_, 0, first_, 0, false));
     const app::LayoutTab& moved = *first_.tabs.tabs[0];
     EXPECT_TRUE(moved.pinned);
     EXPECT_EQ(moved.group_id, 3);
     EXPECT_DOUBLE_EQ(pane.scroll_y, 300.0);
     EXPECT_DOUBLE_EQ(pane.scroll_x, 15.0);
-    EXPECT_EQ(pane.column_view_scroll, 60);
+    // The strip's scroll is kept in DIP, which no scale changes.
+    EXPECT_FLOAT_EQ(pane.column_state.column_scroll, 40.0f);
     // Between windows of one scale nothing changes.
     second_.dpiScale = 1.5f;
     pane.scroll_y = 7.0;

@@ -16,6 +16,7 @@
 #include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/tab_commands.h"
+#include "app/window_identity.h"
 #include "app/window_overview.h"
 #include "app/window_registry.h"
 #include "core/ui_language.h"
@@ -282,7 +283,7 @@ TEST_F(WindowOverviewWindowTest, CardsListTenRowsOfTheirWindowsTabs) {
     const WindowOverviewCard& card = View().cards[1];
     EXPECT_FALSE(card.current);
     EXPECT_EQ(card.window_color, 0xF5A65Bu);
-    EXPECT_EQ(View().cards[0].window_color, 0x94A3B8u) << "no colour";
+    EXPECT_EQ(View().cards[0].window_color, kWindowColors[0]) << "the colour the first window was given";
     EXPECT_EQ(card.tabs.size(), 10u);
     EXPECT_EQ(card.more_text, L"2 more tabs");
     EXPECT_EQ(card.subtitle, L"12 tabs");
