@@ -121,6 +121,10 @@ TEST_F(LiveWindowHitTest, MovingOntoCloseShowsItsHoverFillInTheNextFrame) {
     ASSERT_FALSE(calm.Empty());
 
     ASSERT_TRUE(MoveTo(kWidth - 20, 24, ui::ElementId::CloseWindow)) << static_cast<int>(state_->hover.element);
+    // A busy machine may have spent the tooltip's short delay in the move already; the tooltip card
+    // would then cover a corner of the button, and it is not what this frame is about.
+    state_->hover.pending_tooltip = {};
+    state_->hover.start_tick = GetTickCount64();
     const test::Pixels hovered = Frame();
     ASSERT_FALSE(hovered.Empty());
 

@@ -328,7 +328,8 @@ TEST_F(PaneBodyTest, OnlyTheActivePaneHasTheGradientAndTheAccentBar) {
     EXPECT_NEAR(red(active.At(13, 6)), strongRed, 4) << "no bar beyond its 18 DIP";
     EXPECT_NEAR(red(active.At(22, low)), strongRed, 4) << "the gradient's start";
     EXPECT_NEAR(red(active.At(608, low)), subtleRed, 4) << "the gradient's end";
-    EXPECT_TRUE(test::NearRgb(active.At(22, kRow + middle), Background(), 2)) << "an unselected row";
+    // Between the icon and the name, so that whatever icon the system has for the file stays out.
+    EXPECT_TRUE(test::NearRgb(active.At(36, kRow + middle), Background(), 2)) << "an unselected row";
 
     const test::Pixels other = Body(view, false);
     EXPECT_TRUE(test::NearRgb(other.At(13, middle), inactive, 3)) << "no accent bar";
