@@ -572,6 +572,9 @@ TEST(TrayCardViewTest, TheBuilderCopiesTheMotionLeavingCardsAndStartedParticles)
     state.tray_hover_amount = 0.4f;
 
     const ui::TrayView tray = BuildWindowViewModel(state, false).tray;
+    // The builder reads the clock itself, somewhere in this span; a first build on a busy machine
+    // can take a good part of the particle's life.
+    const uint64_t built = GetTickCount64();
     ASSERT_EQ(tray.cards.size(), 4u);
     EXPECT_EQ(tray.card_count, 3);
     const ui::TrayCardView& c = tray.cards[0];
@@ -599,7 +602,10 @@ TEST(TrayCardViewTest, TheBuilderCopiesTheMotionLeavingCardsAndStartedParticles)
     EXPECT_FLOAT_EQ(leaving.opacity, 0.5f);
     EXPECT_TRUE(leaving.lifted) << "thrown";
     ASSERT_EQ(tray.particles.size(), 1u) << "only a started particle";
-    EXPECT_NEAR(tray.particles[0].progress, 0.5f, 0.05f);
+    const float earliest = 310.0f / static_cast<float>(kTrayParticleLifeMs);
+    const float latest = std::min(1.0f, static_cast<float>(built - (now - 310)) / static_cast<float>(kTrayParticleLifeMs));
+    EXPECT_GE(tray.particles[0].progress, earliest - 0.01f);
+    EXPECT_LE(tray.particles[0].progress, latest + 0.01f);
     EXPECT_FLOAT_EQ(tray.particles[0].scale, 1.2f);
     EXPECT_EQ(tray.hovered_card, -1) << "beyond the shown cards";
     EXPECT_FLOAT_EQ(tray.hover_amount, 0.4f);
