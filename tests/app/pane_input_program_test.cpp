@@ -96,6 +96,9 @@ TEST(PaneInputProgramTest, DoubleClickOnAFolderRowOpensItAndLogsTheClick) {
 
     EXPECT_TRUE(WaitUntil(child, [window] { return Caption(window) == L"Echo \u2014 Quorl"; }))
         << "the double-clicked folder did not open; the caption reads " << test::Narrow(Caption(window));
+    // The event log is written on its own thread, so the line may follow the caption a little.
+    ASSERT_TRUE(WaitUntil(child, [&child] { return !EventsNamed(child, "file_double_click").empty(); }))
+        << "no double click was logged";
     const std::vector<EventLine> clicks = EventsNamed(child, "file_double_click");
     ASSERT_EQ(clicks.size(), 1u);
     const std::vector<std::string> keys = {"row_hit", "details_view", "column_layout", "has_index", "item_index"};
