@@ -39,12 +39,6 @@ const ui::PaneView* PaneViewAt(const ui::WindowViewModel& view, int32_t pane) {
     return nullptr;
 }
 
-const ui::ColumnView* ViewColumnAt(const ui::PaneView& pane, int32_t index) {
-    if (index == ui::kPreviewColumnIndex) return pane.has_preview_column ? &pane.preview_column : nullptr;
-    if (index < 0 || static_cast<size_t>(index) >= pane.columns.size()) return nullptr;
-    return &pane.columns[static_cast<size_t>(index)];
-}
-
 void HoverDivider(AppState& state, int32_t column, int32_t pane) {
     state.hover.element = ui::ElementId::ColumnViewDivider;
     state.hover.index = -1;
@@ -188,7 +182,7 @@ bool HandleColumnViewWheel(AppState& state, const ui::WindowViewModel& view, con
     const auto slot = std::find_if(layout.slots.begin(), layout.slots.end(),
                                    [&hit](const ui::ColumnSlot& each) { return each.index == hit.sub_index; });
     const ui::PaneView* pane_view = PaneViewAt(view, hit.pane);
-    const ui::ColumnView* drawn = pane_view != nullptr ? ViewColumnAt(*pane_view, hit.sub_index) : nullptr;
+    const ui::ColumnView* drawn = pane_view != nullptr ? pane_view->ColumnAt(hit.sub_index) : nullptr;
     app::Tab* tab = PaneTabAt(state, hit.pane);
     app::ColumnState* column = tab != nullptr ? tab->ColumnAt(hit.sub_index) : nullptr;
     if (slot == layout.slots.end() || drawn == nullptr || column == nullptr) return true;

@@ -12,6 +12,10 @@
 
 #include "fs/dir_entry.h"
 
+namespace quorl::ui {
+struct ColumnViewColumns;
+}
+
 namespace quorl::app {
 
 struct Tab;
@@ -61,6 +65,10 @@ struct ColumnViewState {
     // Horizontal scroll of the ancestor strip in DIP from its right end: 0 shows the columns next
     // to the list, larger values columns nearer the root.
     float column_scroll = 0.0f;
+    // The columns as the pane views last showed them. The pane-view filler hands this one record to
+    // every frame while it still matches the columns above and makes a new one when it does not, so
+    // nothing has to remember to drop it when a column changes.
+    mutable std::shared_ptr<const ui::ColumnViewColumns> shown;
 };
 
 }  // namespace quorl::app

@@ -203,22 +203,51 @@ ui::ColumnView ToColumnView(const app::ColumnState& state) {
     return column;
 }
 
+namespace {
+
+// Whether `column` is what ToColumnView makes of `state`.
+bool ShowsColumn(const ui::ColumnView& column, const app::ColumnState& state) {
+    const bool with_rows = state.rows && state.rows_listing;
+    return column.path == state.path && column.title == state.title &&
+           column.listing == (with_rows ? state.rows_listing : nullptr) &&
+           column.rows == (with_rows ? state.rows : nullptr) &&
+           column.selected_row == static_cast<int32_t>(std::clamp<int64_t>(state.selected_row, -1, INT32_MAX)) &&
+           column.scroll == state.scroll && column.follow_selection == state.follow_selection &&
+           column.loading == (!state.listing && !state.failed) && column.failed == (state.failed && !state.listing) &&
+           column.marks.empty();
+}
+
+bool ShowsColumns(const ui::ColumnViewColumns& shown, const app::ColumnViewState& columns) {
+    if (shown.columns.size() != columns.ancestor_columns.size()) return false;
+    for (size_t i = 0; i < shown.columns.size(); ++i) {
+        if (!ShowsColumn(shown.columns[i], columns.ancestor_columns[i])) return false;
+    }
+    const bool with_preview = !columns.preview_column.path.empty();
+    return shown.has_preview_column == with_preview &&
+           (!with_preview || ShowsColumn(shown.preview_column, columns.preview_column));
+}
+
+}  // namespace
+
 void CopyColumnView(ui::PaneView& view, const app::Tab& pane) {
     const app::ColumnViewState& columns = pane.column_state;
     view.column_view = pane.column_view_on;
     view.column_view_ready = pane.column_view_on && columns.columns_built_for == pane.path;
     view.column_widths = pane.column_widths;
     view.column_scroll = columns.column_scroll;
-    view.columns.clear();
-    view.has_preview_column = false;
-    view.preview_column = {};
+    view.column_set = nullptr;
     if (!view.column_view_ready) return;
-    view.columns.reserve(columns.ancestor_columns.size());
-    for (const app::ColumnState& column : columns.ancestor_columns) view.columns.push_back(ToColumnView(column));
-    if (!columns.preview_column.path.empty()) {
-        view.has_preview_column = true;
-        view.preview_column = ToColumnView(columns.preview_column);
+    if (!columns.shown || !ShowsColumns(*columns.shown, columns)) {
+        auto shown = std::make_shared<ui::ColumnViewColumns>();
+        shown->columns.reserve(columns.ancestor_columns.size());
+        for (const app::ColumnState& column : columns.ancestor_columns) shown->columns.push_back(ToColumnView(column));
+        if (!columns.preview_column.path.empty()) {
+            shown->has_preview_column = true;
+            shown->preview_column = ToColumnView(columns.preview_column);
+        }
+        columns.shown = std::move(shown);
     }
+    view.column_set = columns.shown;
 }
 
 void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app::PlacesCatalog* catalog) {

@@ -30,6 +30,7 @@ std::wstring PaneTitle(const app::Tab& pane);
 
 // The column view of the pane as a frame draws it: the switch, the saved widths and the strip scroll
 // always; the columns only while they were built for the pane's current folder.
+// The columns record is shared with earlier frames for as long as every column is unchanged.
 void CopyColumnView(ui::PaneView& view, const app::Tab& pane);
 // One column as a frame draws it: its rows only together with the listing they were built from;
 // loading while it has no listing and has not failed, failed only without a listing.

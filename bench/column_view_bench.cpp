@@ -1,14 +1,16 @@
 // Building the frame record of a window whose four panes show folders six levels deep in column view,
 // each with a folder selected so that its preview column shows too, against the same window with
 // column view off, in the same run. Once the columns are built and listed nothing changes between
-// builds, so the column refresh returns early and the two should cost about the same (goal: within
-// 1.2 times). Run by hand under Wine; prints its figures and never fails on speed.
+// builds, so the column refresh returns early, the frames share the columns' record, and the two
+// should cost about the same (goal: within 1.2 times). The two windows are built in turns so that
+// both see the same load. Run by hand under Wine; prints its figures and never fails on speed.
 
 #include <windows.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/active_tab.h"
@@ -18,7 +20,7 @@
 
 namespace {
 
-constexpr int kRuns = 200;
+constexpr int kRuns = 2000;
 constexpr int kPanes = 4;
 constexpr size_t kEntries = 2000;
 
@@ -64,13 +66,23 @@ void Prepare(quorl::AppState& state, bool column_view) {
     for (const auto& pane : state.tabs.tabs.back()->panes) pane->SelectOnly(0);
 }
 
-quorl::bench::Timing Measure(quorl::AppState& state) {
+// Times builds of both windows in turns, so that both see the same machine load; returns the
+// timings of `off` and of `on`.
+std::pair<quorl::bench::Timing, quorl::bench::Timing> MeasureInTurns(quorl::AppState& off, quorl::AppState& on) {
     // The first build makes the columns, their rows and the panes' cached rows; later frames reuse them.
-    quorl::BuildWindowViewModel(state, false);
-    return quorl::bench::TimeRuns(kRuns, [&state] {
-        const quorl::ui::WindowViewModel vm = quorl::BuildWindowViewModel(state, false);
-        if (vm.panes.size() != kPanes) std::printf("unexpected: %zu pane slots\n", vm.panes.size());
-    });
+    quorl::BuildWindowViewModel(off, false);
+    quorl::BuildWindowViewModel(on, false);
+    std::vector<double> off_times;
+    std::vector<double> on_times;
+    for (int i = 0; i < kRuns; ++i) {
+        for (quorl::AppState* state : {&off, &on}) {
+            const double start = quorl::bench::NowMs();
+            const quorl::ui::WindowViewModel vm = quorl::BuildWindowViewModel(*state, false);
+            (state == &off ? off_times : on_times).push_back(quorl::bench::NowMs() - start);
+            if (vm.panes.size() != kPanes) std::printf("unexpected: %zu pane slots\n", vm.panes.size());
+        }
+    }
+    return {quorl::bench::Summary(std::move(off_times)), quorl::bench::Summary(std::move(on_times))};
 }
 
 }  // namespace
@@ -85,8 +97,7 @@ int main() {
     for (const auto& pane : on.tabs.tabs.back()->panes) {
         columns += pane->column_state.ancestor_columns.size() + (pane->column_state.preview_column.path.empty() ? 0 : 1);
     }
-    const quorl::bench::Timing off_time = Measure(off);
-    const quorl::bench::Timing on_time = Measure(on);
+    const auto [off_time, on_time] = MeasureInTurns(off, on);
     std::printf("Frame record of four panes, %d builds each\n", kRuns);
     std::printf("  column view off:                  median %.3f ms, fastest %.3f ms\n", off_time.median_ms,
                 off_time.min_ms);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "index/content_result_store.h"
+#include "ui/column_view_layout.h"
 
 namespace quorl::ui {
 
@@ -11,6 +12,17 @@ void SetSecondaryTexts(PaneView& view, std::shared_ptr<const std::vector<std::ws
     view.has_secondary_texts =
         texts && std::any_of(texts->begin(), texts->end(), [](const std::wstring& text) { return !text.empty(); });
     view.aux_snapshot = std::move(texts);
+}
+
+size_t PaneView::ColumnCount() const { return column_set ? column_set->columns.size() : 0; }
+
+bool PaneView::HasPreviewColumn() const { return column_set && column_set->has_preview_column; }
+
+const ColumnView* PaneView::ColumnAt(int32_t index) const {
+    if (!column_set) return nullptr;
+    if (index == kPreviewColumnIndex) return column_set->has_preview_column ? &column_set->preview_column : nullptr;
+    if (index < 0 || static_cast<size_t>(index) >= column_set->columns.size()) return nullptr;
+    return &column_set->columns[static_cast<size_t>(index)];
 }
 
 uint64_t PaneViewRowCount(const PaneView& view) {

@@ -77,6 +77,15 @@ struct ColumnView {
     std::unordered_set<int32_t> marks;
 };
 
+// The columns of a pane's column view.
+struct ColumnViewColumns {
+    // One per ancestor folder of the shown folder, the root-most first.
+    std::vector<ColumnView> columns;
+    // The column of the folder selected in the list.
+    bool has_preview_column = false;
+    ColumnView preview_column;
+};
+
 // The values of the recent-changes view's strip.
 struct ChangesStrip {
     std::wstring first_text;
@@ -256,9 +265,9 @@ struct PaneView {
     // scroll (DIP from the right end).
     bool column_view = false;
     bool column_view_ready = false;
-    std::vector<ColumnView> columns;
-    bool has_preview_column = false;
-    ColumnView preview_column;
+    // The columns; null while the view is not ready. Frames share the Tab's copy for as long as none
+    // of its columns changes, so that a frame copies no column.
+    std::shared_ptr<const ColumnViewColumns> column_set;
     std::vector<float> column_widths;
     float column_scroll = 0.0f;
     // The column whose divider is dragged, -1 none; the strip's scroll bar is dragged.
@@ -272,6 +281,12 @@ struct PaneView {
     // empty presentation. The reference stays valid until the end of the frame in which the cache
     // lets the row go (RowPresentationCache::EndFrame); never keep it beyond the current frame.
     const ::quorl::ui::RowPresentation& RowPresentation(int64_t index) const;
+
+    // The number of ancestor columns, whether the preview column shows, and the column of a column
+    // index (kPreviewColumnIndex for the preview column); null for an index that names none.
+    size_t ColumnCount() const;
+    bool HasPreviewColumn() const;
+    const ColumnView* ColumnAt(int32_t index) const;
 
     // The bands between the pane header and the items, for a pane (or, in column view, a current
     // list) `width` pixels wide; the drawing and the hit tests use the same functions. A null

@@ -421,39 +421,118 @@ TEST(ColumnViewCopy, ColumnsOnlyForTheCurrentFolder) {
     quorl::CopyColumnView(state, pane);
     EXPECT_TRUE(state.column_view);
     EXPECT_FALSE(state.column_view_ready) << "built for another spelling of the folder";
-    EXPECT_TRUE(state.columns.empty());
-    EXPECT_FALSE(state.has_preview_column);
+    EXPECT_FALSE(state.column_set);
     EXPECT_EQ(state.column_widths, pane.column_widths);
     EXPECT_EQ(state.column_scroll, 7.5f);
 
     pane.column_state.columns_built_for = pane.path;
     quorl::CopyColumnView(state, pane);
     ASSERT_TRUE(state.column_view_ready);
-    ASSERT_EQ(state.columns.size(), 5u);
-    EXPECT_TRUE(state.columns[0].loading);
-    EXPECT_FALSE(state.columns[0].failed);
-    EXPECT_EQ(state.columns[0].scroll, 12.0f);
-    EXPECT_FALSE(state.columns[0].follow_selection);
-    EXPECT_FALSE(state.columns[1].loading);
-    EXPECT_TRUE(state.columns[1].failed);
-    EXPECT_FALSE(state.columns[2].loading);
-    EXPECT_EQ(state.columns[2].rows, loaded.rows);
-    EXPECT_EQ(state.columns[2].listing, loaded.listing);
-    EXPECT_EQ(state.columns[2].selected_row, 0);
-    EXPECT_EQ(state.columns[2].title, L"C:");
-    EXPECT_FALSE(state.columns[3].rows);
-    EXPECT_FALSE(state.columns[3].listing);
-    EXPECT_FALSE(state.columns[4].failed);
-    EXPECT_FALSE(state.columns[4].loading);
-    EXPECT_TRUE(state.has_preview_column);
-    EXPECT_EQ(state.preview_column.path, pane.column_state.preview_column.path);
-    EXPECT_TRUE(state.preview_column.loading);
+    ASSERT_TRUE(state.column_set);
+    const quorl::ui::ColumnViewColumns& shown = *state.column_set;
+    ASSERT_EQ(shown.columns.size(), 5u);
+    EXPECT_TRUE(shown.columns[0].loading);
+    EXPECT_FALSE(shown.columns[0].failed);
+    EXPECT_EQ(shown.columns[0].scroll, 12.0f);
+    EXPECT_FALSE(shown.columns[0].follow_selection);
+    EXPECT_FALSE(shown.columns[1].loading);
+    EXPECT_TRUE(shown.columns[1].failed);
+    EXPECT_FALSE(shown.columns[2].loading);
+    EXPECT_EQ(shown.columns[2].rows, loaded.rows);
+    EXPECT_EQ(shown.columns[2].listing, loaded.listing);
+    EXPECT_EQ(shown.columns[2].selected_row, 0);
+    EXPECT_EQ(shown.columns[2].title, L"C:");
+    EXPECT_FALSE(shown.columns[3].rows);
+    EXPECT_FALSE(shown.columns[3].listing);
+    EXPECT_FALSE(shown.columns[4].failed);
+    EXPECT_FALSE(shown.columns[4].loading);
+    EXPECT_TRUE(shown.has_preview_column);
+    EXPECT_EQ(shown.preview_column.path, pane.column_state.preview_column.path);
+    EXPECT_TRUE(shown.preview_column.loading);
 
     pane.column_view_on = false;
     quorl::CopyColumnView(state, pane);
     EXPECT_FALSE(state.column_view);
     EXPECT_FALSE(state.column_view_ready);
-    EXPECT_TRUE(state.columns.empty());
+    EXPECT_FALSE(state.column_set);
+}
+
+TEST(ColumnViewCopy, FramesShareTheColumnsUntilOneOfThemChanges) {
+    // A pane in column view at C:\x\y with its two ancestor columns listed.
+    const auto prepare = [](Tab& pane) {
+        pane.path = L"\\\\?\\C:\\x\\y";
+        pane.column_view_on = true;
+        quorl::app::ColumnState root;
+        root.path = L"\\\\?\\C:\\";
+        root.listing = Listing({{L"x", 0, true}});
+        root.rows_listing = root.listing;
+        root.rows = std::make_shared<std::vector<int32_t>>(std::vector<int32_t>{0});
+        root.selected_row = 0;
+        quorl::app::ColumnState parent = root;
+        parent.path = L"\\\\?\\C:\\x";
+        pane.column_state.ancestor_columns = {root, parent};
+        pane.column_state.columns_built_for = pane.path;
+    };
+    Tab pane;
+    prepare(pane);
+
+    PaneView first;
+    quorl::CopyColumnView(first, pane);
+    ASSERT_TRUE(first.column_set);
+    PaneView second;
+    quorl::CopyColumnView(second, pane);
+    EXPECT_EQ(second.column_set, first.column_set) << "nothing changed, nothing copied";
+
+    // Every change the drawing shows gives the next frame a new record with it, and leaves the
+    // record an earlier frame holds as it was.
+    const struct {
+        const char* name;
+        void (*change)(quorl::app::ColumnViewState&);
+        bool (*shows)(const quorl::ui::ColumnViewColumns&);
+    } cases[] = {
+        {"selection", [](auto& c) { c.ancestor_columns[1].selected_row = -1; },
+         [](const auto& s) { return s.columns[1].selected_row == -1; }},
+        {"scroll", [](auto& c) { c.ancestor_columns[0].scroll = 34.0f; },
+         [](const auto& s) { return s.columns[0].scroll == 34.0f; }},
+        {"follow", [](auto& c) { c.ancestor_columns[0].follow_selection = false; },
+         [](const auto& s) { return !s.columns[0].follow_selection; }},
+        {"listing gone", [](auto& c) { c.ancestor_columns[1].listing = nullptr; },
+         [](const auto& s) { return s.columns[1].loading; }},
+        {"rows of a newer listing", [](auto& c) { c.ancestor_columns[1].rows_listing = Listing({{L"z", 0, true}}); },
+         [](const auto& s) { return s.columns[1].listing && s.columns[1].listing->front().name == L"z"; }},
+        {"new rows", [](auto& c) {
+             c.ancestor_columns[1].rows = std::make_shared<std::vector<int32_t>>();
+         }, [](const auto& s) { return s.columns[1].rows && s.columns[1].rows->empty(); }},
+        {"failed", [](auto& c) {
+             c.ancestor_columns[1].listing = nullptr;
+             c.ancestor_columns[1].failed = true;
+         }, [](const auto& s) { return s.columns[1].failed; }},
+        {"title", [](auto& c) { c.ancestor_columns[0].title = L"Local Disk (C:)"; },
+         [](const auto& s) { return s.columns[0].title == L"Local Disk (C:)"; }},
+        {"one column fewer", [](auto& c) { c.ancestor_columns.pop_back(); },
+         [](const auto& s) { return s.columns.size() == 1; }},
+        {"preview", [](auto& c) { c.preview_column.path = L"\\\\?\\C:\\x\\y\\z"; },
+         [](const auto& s) { return s.has_preview_column && s.preview_column.loading; }},
+    };
+    for (const auto& c : cases) {
+        Tab changed;
+        prepare(changed);
+        PaneView before;
+        quorl::CopyColumnView(before, changed);
+        const quorl::ui::ColumnViewColumns kept = *before.column_set;
+        c.change(changed.column_state);
+        PaneView after;
+        quorl::CopyColumnView(after, changed);
+        ASSERT_TRUE(after.column_set) << c.name;
+        EXPECT_NE(after.column_set, before.column_set) << c.name;
+        EXPECT_TRUE(c.shows(*after.column_set)) << c.name;
+        EXPECT_EQ(before.column_set->columns.size(), kept.columns.size()) << c.name;
+        EXPECT_EQ(before.column_set->columns[0].scroll, kept.columns[0].scroll) << c.name;
+        EXPECT_EQ(before.column_set->columns[1].selected_row, kept.columns[1].selected_row) << c.name;
+        PaneView again;
+        quorl::CopyColumnView(again, changed);
+        EXPECT_EQ(again.column_set, after.column_set) << c.name << ": shared again once it settled";
+    }
 }
 
 TEST(TabStrip, EntriesFollowTabsAndGroups) {

@@ -14,7 +14,9 @@ quorl::ui::PaneView ColumnPane(size_t ancestors) {
     quorl::ui::PaneView view;
     view.column_view = true;
     view.column_view_ready = true;
-    view.columns.resize(ancestors);
+    auto set = std::make_shared<quorl::ui::ColumnViewColumns>();
+    set->columns.resize(ancestors);
+    view.column_set = std::move(set);
     return view;
 }
 

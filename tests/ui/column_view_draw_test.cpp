@@ -61,7 +61,9 @@ PaneView ColumnPane(std::vector<ColumnView> columns) {
     PaneView view;
     view.column_view = true;
     view.column_view_ready = true;
-    view.columns = std::move(columns);
+    auto set = std::make_shared<ColumnViewColumns>();
+    set->columns = std::move(columns);
+    view.column_set = std::move(set);
     return view;
 }
 
@@ -93,7 +95,7 @@ TEST_F(ColumnViewDrawTest, TheSelectedRowOfAFollowingColumnIsCentredAndHoverLigh
     ASSERT_EQ(layout.slots.size(), 1u);
     ASSERT_FLOAT_EQ(layout.slots[0].right, 200.0f);
     ASSERT_FLOAT_EQ(renderer_.ColumnListViewport(D2D1_RECT_F{0, 40, 200, kHeight}), 300.0f);
-    ASSERT_FLOAT_EQ(renderer_.ColumnScrollOffset(view.columns[0], 300.0f), 207.0f);
+    ASSERT_FLOAT_EQ(renderer_.ColumnScrollOffset(*view.ColumnAt(0), 300.0f), 207.0f);
 
     // Row 10 starts at 68 + 340 - 207 = 201; its box runs from 202 to 234, 6 DIP inside the column.
     vm_.hover_element = static_cast<int32_t>(ElementId::ColumnViewEntry);

@@ -145,14 +145,16 @@ protected:
         return rows;
     }
 
-    PaneView View(int32_t preview_rows = 5) const {
+    PaneView View(int32_t preview_rows = 5, size_t ancestors = 3) const {
         PaneView view;
         view.column_view = true;
         view.column_view_ready = true;
-        view.columns.resize(3);
-        for (ColumnView& column : view.columns) column.rows = RowsOf(100);
-        view.has_preview_column = true;
-        view.preview_column.rows = RowsOf(preview_rows);
+        auto set = std::make_shared<ColumnViewColumns>();
+        set->columns.resize(ancestors);
+        for (ColumnView& column : set->columns) column.rows = RowsOf(100);
+        set->has_preview_column = true;
+        set->preview_column.rows = RowsOf(preview_rows);
+        view.column_set = std::move(set);
         return view;
     }
 
@@ -193,8 +195,7 @@ TEST_F(ColumnViewGeometryTest, TheStripScrollBar) {
     ASSERT_TRUE(renderer_.ColumnStripScrollbar(renderer_.LayoutColumnView(scrolled, kPane), track, thumb));
     EXPECT_NEAR(thumb.left, 4 + (482 - length) / 2, 0.01f) << "half way";
 
-    PaneView one = View();
-    one.columns.resize(1);
+    PaneView one = View(5, 1);
     EXPECT_FALSE(renderer_.ColumnStripScrollbar(renderer_.LayoutColumnView(one, kPane), track, thumb))
         << "nothing to scroll";
     EXPECT_FALSE(renderer_.ColumnStripScrollbar(ColumnViewLayout{}, track, thumb)) << "no columns";
@@ -274,18 +275,21 @@ TEST_F(ColumnViewGeometryTest, WhatAPointOfTheColumnsHits) {
 
 TEST_F(ColumnViewGeometryTest, RowsFollowTheColumnsScrollAndStopAtItsLastRow) {
     PaneView view = View(3);
-    view.columns[1].scroll = 34;
-    view.columns[1].follow_selection = false;
+    // The record stays shared with the view, so changes to it reach the hit test.
+    const auto columns = std::make_shared<ColumnViewColumns>(*view.column_set);
+    view.column_set = columns;
+    columns->columns[1].scroll = 34;
+    columns->columns[1].follow_selection = false;
     EXPECT_EQ(Hit(view, 150, 68).index, 1) << "scrolled by a row";
-    view.columns[1].follow_selection = true;
-    view.columns[1].selected_row = 50;
+    columns->columns[1].follow_selection = true;
+    columns->columns[1].selected_row = 50;
     // 50 x 34 - (726 - 34) / 2 = 1354.
     EXPECT_EQ(Hit(view, 150, 68).index, 39);
     EXPECT_EQ(Hit(view, 1000, 68 + 34 * 2).element, ElementId::ColumnViewEntry);
     const HitResult below = Hit(view, 1000, 68 + 34 * 3);
     EXPECT_EQ(below.element, ElementId::ColumnViewColumn) << "below the preview's three rows";
     EXPECT_EQ(below.index, -1);
-    view.columns[2].rows.reset();
+    columns->columns[2].rows.reset();
     EXPECT_EQ(Hit(view, 400, 68).element, ElementId::ColumnViewColumn) << "a column without rows";
 }
 

@@ -89,14 +89,16 @@ TEST_F(ColumnViewPictureTest, AFolderThreeLevelsDeepShowsItsAncestorsTheListAndT
     const WindowViewModel vm = BuildWindowViewModel(state, false);
     const PaneView& pane = vm.active_pane;
     ASSERT_TRUE(pane.column_view_ready);
-    ASSERT_EQ(pane.columns.size(), 3u);
-    EXPECT_EQ(pane.columns[0].title, L"Local Disk (C:)");
-    EXPECT_EQ(pane.columns[0].selected_row, 0) << "Projects";
-    EXPECT_EQ(pane.columns[1].selected_row, 1) << "Quorl";
-    EXPECT_EQ(pane.columns[2].selected_row, 1) << "docs";
-    ASSERT_TRUE(pane.has_preview_column);
-    ASSERT_TRUE(pane.preview_column.rows);
-    EXPECT_EQ(pane.preview_column.rows->size(), 3u);
+    ASSERT_TRUE(pane.column_set);
+    const ColumnViewColumns& columns = *pane.column_set;
+    ASSERT_EQ(columns.columns.size(), 3u);
+    EXPECT_EQ(columns.columns[0].title, L"Local Disk (C:)");
+    EXPECT_EQ(columns.columns[0].selected_row, 0) << "Projects";
+    EXPECT_EQ(columns.columns[1].selected_row, 1) << "Quorl";
+    EXPECT_EQ(columns.columns[2].selected_row, 1) << "docs";
+    ASSERT_TRUE(columns.has_preview_column);
+    ASSERT_TRUE(columns.preview_column.rows);
+    EXPECT_EQ(columns.preview_column.rows->size(), 3u);
 
     const D2D1_RECT_F client{0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)};
     const ColumnViewLayout layout = renderer_.LayoutColumnView(pane, renderer_.PanesRect(client.right, client.bottom));
@@ -115,7 +117,7 @@ TEST_F(ColumnViewPictureTest, AFolderThreeLevelsDeepShowsItsAncestorsTheListAndT
     const float title = 28.0f;
     for (const ColumnSlot& slot : layout.slots) {
         const bool preview = slot.index == kPreviewColumnIndex;
-        const ColumnView& column = preview ? pane.preview_column : pane.columns[static_cast<size_t>(slot.index)];
+        const ColumnView& column = preview ? columns.preview_column : columns.columns[static_cast<size_t>(slot.index)];
         SCOPED_TRACE(preview ? std::string("preview") : "ancestor " + std::to_string(slot.index));
         // The column's own surface: a point below its rows.
         const uint32_t surface = test::Rgb(p.At(static_cast<int>((slot.left + slot.right) / 2),

@@ -28,6 +28,14 @@ PaneView Rows(uint64_t count) {
     return view;
 }
 
+// Gives the view `ancestors` empty ancestor columns and, when asked, an empty preview column.
+void GiveColumns(PaneView& view, size_t ancestors, bool preview) {
+    auto columns = std::make_shared<ColumnViewColumns>();
+    columns->columns.resize(ancestors);
+    columns->has_preview_column = preview;
+    view.column_set = std::move(columns);
+}
+
 TEST_F(RendererGeometryTest, ContentRectBelowHeaderBandsAndColumns) {
     PaneView view = Rows(100);
     ExpectRect(renderer_.PaneContentRect(view, kPane), {228, 212, 1276, 768}, "details");
@@ -244,8 +252,7 @@ TEST_F(RendererGeometryTest, AColumnViewListsBetweenItsStripAndItsPreview) {
     PaneView view = Rows(10);
     const D2D1_RECT_F pane{0, 0, 1200, 800};
     view.column_view = true;
-    view.columns.resize(3);
-    view.has_preview_column = true;
+    GiveColumns(view, 3, true);
     ExpectRect(PaneBodyRect(renderer_, view, pane), {0, 0, 1200, 800}, "not built for the folder yet");
     view.column_view_ready = true;
     ExpectRect(PaneBodyRect(renderer_, view, pane), {490, 0, 980, 800}, "between the strip and the preview");
@@ -398,8 +405,7 @@ TEST_F(RendererGeometryTest, BodyRects) {
         PaneView view = Rows(10);
         view.column_view = c.on;
         view.column_view_ready = c.ready;
-        view.columns.resize(c.ancestors);
-        view.has_preview_column = c.preview;
+        GiveColumns(view, c.ancestors, c.preview);
         ExpectRect(PaneBodyRect(renderer_, view, pane), c.body, c.name);
         // The content starts below the header and the column header of the same list.
         const D2D1_RECT_F content = renderer_.PaneContentRect(view, pane);

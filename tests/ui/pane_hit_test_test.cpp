@@ -396,7 +396,9 @@ TEST_F(PaneHitTest, ColumnViewColumnsAnswerFirstAndTheRestIsTheCurrentList) {
     ancestor.path = L"C:\\";
     ancestor.rows = std::make_shared<const std::vector<int32_t>>(std::vector<int32_t>{0, 1});
     ancestor.listing = std::make_shared<const std::vector<fs::DirEntry>>(2);
-    view.columns.push_back(ancestor);
+    auto set = std::make_shared<ColumnViewColumns>();
+    set->columns.push_back(ancestor);
+    view.column_set = std::move(set);
     const ColumnViewLayout layout = renderer_.LayoutColumnView(view, kPane);
     ASSERT_TRUE(layout.valid);
     const D2D1_RECT_F body = layout.list_rect;

@@ -41,12 +41,6 @@ constexpr uint32_t kHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
 constexpr size_t kThinThumbMetric = 12;
 constexpr size_t kWideThumbMetric = 13;
 
-const ColumnView* ColumnOf(const PaneView& view, int32_t index) {
-    if (index == kPreviewColumnIndex) return view.has_preview_column ? &view.preview_column : nullptr;
-    if (index < 0 || static_cast<size_t>(index) >= view.columns.size()) return nullptr;
-    return &view.columns[static_cast<size_t>(index)];
-}
-
 bool EndsWithNoCase(std::wstring_view text, std::wstring_view suffix) {
     if (text.size() < suffix.size()) return false;
     const std::wstring_view tail = text.substr(text.size() - suffix.size());
@@ -117,7 +111,7 @@ void MainRenderer::DrawColumnView(const WindowViewModel& vm, const PaneView& vie
     const bool hasStrip = strip.right > strip.left;
 
     for (const ColumnSlot& slot : layout.slots) {
-        const ColumnView* column = ColumnOf(view, slot.index);
+        const ColumnView* column = view.ColumnAt(slot.index);
         if (!column) continue;
         const D2D1_RECT_F rect{slot.left, slot.top, slot.right, slot.bottom};
         if (slot.index == kPreviewColumnIndex) {

@@ -26,13 +26,6 @@ D2D1_RECT_F SlotRect(const ColumnSlot& slot) { return D2D1_RECT_F{slot.left, slo
 
 size_t RowCount(const ColumnView& column) { return column.rows ? column.rows->size() : 0; }
 
-// The column a slot shows; null for an index that names none.
-const ColumnView* SlotColumn(const PaneView& view, int32_t index) {
-    if (index == kPreviewColumnIndex) return view.has_preview_column ? &view.preview_column : nullptr;
-    if (index < 0 || static_cast<size_t>(index) >= view.columns.size()) return nullptr;
-    return &view.columns[static_cast<size_t>(index)];
-}
-
 }  // namespace
 
 ColumnViewLayout MainRenderer::LayoutColumnView(const PaneView& view, const D2D1_RECT_F& pane) const {
@@ -41,7 +34,7 @@ ColumnViewLayout MainRenderer::LayoutColumnView(const PaneView& view, const D2D1
         invalid.list_rect = pane;
         return invalid;
     }
-    return ui::LayoutColumnView(pane, pane.top + paneHeaderHeight, view.columns.size(), view.has_preview_column,
+    return ui::LayoutColumnView(pane, pane.top + paneHeaderHeight, view.ColumnCount(), view.HasPreviewColumn(),
                                 view.column_widths, scale, view.column_scroll);
 }
 
@@ -120,7 +113,7 @@ bool MainRenderer::HitTestColumnView(const PaneView& view, const D2D1_RECT_F& pa
         out.element = ElementId::ColumnViewColumn;
         out.index = -1;
         out.sub_index = slot.index;
-        if (const ColumnView* column = SlotColumn(view, slot.index)) {
+        if (const ColumnView* column = view.ColumnAt(slot.index)) {
             const float list_top = slot.top + kColumnTitleDip * s;
             const float viewport = ColumnListViewport(rect);
             if (list_top <= y && y < list_top + viewport && rowHeight > 0.0f) {
