@@ -3,6 +3,7 @@
 #include <shellscalingapi.h>
 
 #include "app/app_state.h"
+#include "common/screen_dc.h"
 #include "ui/compat_mode.h"
 
 namespace quorl {
@@ -17,10 +18,9 @@ Function User32Proc(const char* name) {
 }
 
 int ScreenDpi() {
-    HDC screen = GetDC(nullptr);
-    if (screen == nullptr) return 96;
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSX);
-    ReleaseDC(nullptr, screen);
+    const common::ScreenDc screen;
+    if (screen.Get() == nullptr) return 96;
+    const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSX);
     return dpi < 1 ? 96 : dpi;
 }
 

@@ -15,6 +15,7 @@
 #include "app/window_display_name.h"
 #include "app/window_dpi.h"
 #include "app/window_registry.h"
+#include "common/screen_dc.h"
 #include "common/unique_handle.h"
 #include "core/ui_language.h"
 #include "ui/window_title.h"
@@ -31,21 +32,6 @@ constexpr uint32_t kOverviewCommand = 2;
 constexpr uint32_t kFirstColorCommand = 10;
 
 bool IsTrimmed(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\u3000'; }
-
-// A screen device context for the length of one call.
-class ScreenDc {
-public:
-    ScreenDc() : dc_(GetDC(nullptr)) {}
-    ~ScreenDc() {
-        if (dc_ != nullptr) ReleaseDC(nullptr, dc_);
-    }
-    ScreenDc(const ScreenDc&) = delete;
-    ScreenDc& operator=(const ScreenDc&) = delete;
-    HDC Get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
 
 using GetSystemMetricsForDpiFn = int(WINAPI*)(int, UINT);
 
@@ -66,7 +52,7 @@ int BadgeSize(HWND window) {
     const GetSystemMetricsForDpiFn for_dpi = SystemMetricsForDpi();
     if (for_dpi != nullptr && !CompatibilityModeRequested()) return for_dpi(SM_CXSMICON, dpi);
     int screen_dpi = 96;
-    ScreenDc screen;
+    common::ScreenDc screen;
     if (screen.Get() != nullptr) {
         const int logpixels = GetDeviceCaps(screen.Get(), LOGPIXELSX);
         if (logpixels > 0) screen_dpi = logpixels;
@@ -155,7 +141,7 @@ HICON CreateIdentityBadgeIcon(uint32_t color, int size) {
     void* bits = nullptr;
     UniqueBitmap colour;
     {
-        ScreenDc screen;
+        common::ScreenDc screen;
         colour.Reset(CreateDIBSection(screen.Get(), reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS,
                                       &bits, nullptr, 0));
     }

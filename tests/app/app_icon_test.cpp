@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/screen_dc.h"
 #include "common/unique_handle.h"
 
 namespace quorl {
@@ -32,21 +33,6 @@ struct GdiBitmapTraits {
 
 using UniqueIcon = common::UniqueHandle<IconTraits>;
 using UniqueBitmap = common::UniqueHandle<GdiBitmapTraits>;
-
-// The screen DC that GetDIBits needs, released again.
-class ScreenDc {
-public:
-    ScreenDc() : dc_(GetDC(nullptr)) {}
-    ~ScreenDc() {
-        if (dc_ != nullptr) ReleaseDC(nullptr, dc_);
-    }
-    ScreenDc(const ScreenDc&) = delete;
-    ScreenDc& operator=(const ScreenDc&) = delete;
-    HDC Get() const { return dc_; }
-
-private:
-    HDC dc_;
-};
 
 std::wstring ProgramPath() {
     wchar_t self[MAX_PATH] = {};
@@ -149,7 +135,7 @@ TEST_F(AppIcon, LoadsAtEachSizeWithAShapeOnATransparentGround) {
         const char* name;
         int size;
     } cases[] = {{"small icon", 16}, {"large icon", 32}, {"Explorer tiles", 48}, {"jumbo", 256}};
-    ScreenDc screen;
+    common::ScreenDc screen;
     ASSERT_NE(screen.Get(), nullptr);
     for (const auto& c : cases) {
         UniqueIcon icon(static_cast<HICON>(

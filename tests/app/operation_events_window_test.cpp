@@ -13,38 +13,29 @@
 #include "app/operation_events.h"
 #include "app/window_registry.h"
 #include "ops/ops_manager.h"
+#include "tests/app/first_window_fixture.h"
 
 namespace quorl {
 namespace {
 
-class OperationProgressWindowTest : public ::testing::Test {
+// The first window of the fixture, and a second one created directly with its own state on the
+// first one's shared record; that state is not in the further windows' list, so the fixture's
+// tear-down would not close it.
+class OperationProgressWindowTest : public test::FirstWindowTest {
 protected:
-    void SetUp() override {
-        RegisterMainWindowClass(GetModuleHandleW(nullptr), nullptr, nullptr);
-        first_ = std::make_unique<AppState>();
-        first_->testInstance = true;
-        first_->launch.testInstance = true;
-    }
-
     void TearDown() override {
-        for (AppState* state : {second_.get(), first_.get()}) {
-            if (state != nullptr && state->hwnd != nullptr && IsWindow(state->hwnd)) DestroyWindow(state->hwnd);
-        }
+        // The second state refers to the first one's shared record: its window goes, and what that
+        // posts is handled, before the first window and state.
+        if (second_ != nullptr && second_->hwnd != nullptr && IsWindow(second_->hwnd)) DestroyWindow(second_->hwnd);
         Pump();
         second_.reset();
-        first_.reset();
+        test::FirstWindowTest::TearDown();
     }
 
-    static HWND Create(AppState& state) {
+    HWND OpenSecond() {
+        second_ = std::make_unique<AppState>(first_->shared);
         return CreateWindowExW(kMainWindowExStyle, kMainWindowClass, kMainWindowTitle, kMainWindowStyle, 60, 60, 900,
-                               640, nullptr, nullptr, GetModuleHandleW(nullptr), &state);
-    }
-
-    static void Pump() {
-        MSG message{};
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message != WM_QUIT) DispatchMessageW(&message);
-        }
+                               640, nullptr, nullptr, GetModuleHandleW(nullptr), second_.get());
     }
 
     static bool ShowsProgress(const AppState& state) {
@@ -52,15 +43,13 @@ protected:
                IsWindowVisible(state.operationWindow->window.Get());
     }
 
-    std::unique_ptr<AppState> first_;
     std::unique_ptr<AppState> second_;
 };
 
 TEST_F(OperationProgressWindowTest, ActivatingAnotherWindowWhileACopyRunsMovesTheProgressThere) {
-    const HWND first = Create(*first_);
+    const HWND first = first_->hwnd;
     ASSERT_NE(first, nullptr);
-    second_ = std::make_unique<AppState>(first_->shared);
-    const HWND second = Create(*second_);
+    const HWND second = OpenSecond();
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(first_->ops.ownerWindow.load(), first) << "the first window shows the progress";
 
@@ -96,8 +85,7 @@ TEST_F(OperationProgressWindowTest, ActivatingAnotherWindowWhileACopyRunsMovesTh
 }
 
 TEST_F(OperationProgressWindowTest, RecordsQueuedByTheManagerReachTheWindowThroughItsMessage) {
-    const HWND window = Create(*first_);
-    ASSERT_NE(window, nullptr);
+    ASSERT_NE(first_->hwnd, nullptr);
     first_->cutPaths = {L"C:\\w\\a"};
     ops::OperationPathRecord record;
     record.operation = 4;

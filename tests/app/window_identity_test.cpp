@@ -14,6 +14,7 @@
 #include "app/app_state.h"
 #include "app/location_texts.h"
 #include "app/window_display_name.h"
+#include "common/screen_dc.h"
 #include "common/unique_handle.h"
 
 namespace quorl {
@@ -159,9 +160,9 @@ std::vector<uint32_t> IconPixels(HICON icon, int size) {
     header.bmiHeader.biBitCount = 32;
     header.bmiHeader.biCompression = BI_RGB;
     std::vector<uint32_t> pixels(static_cast<size_t>(size) * static_cast<size_t>(size));
-    HDC screen = GetDC(nullptr);
-    const int rows = GetDIBits(screen, colour.Get(), 0, static_cast<UINT>(size), pixels.data(), &header, DIB_RGB_COLORS);
-    ReleaseDC(nullptr, screen);
+    const common::ScreenDc screen;
+    const int rows =
+        GetDIBits(screen.Get(), colour.Get(), 0, static_cast<UINT>(size), pixels.data(), &header, DIB_RGB_COLORS);
     if (rows != size) return {};
     return pixels;
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "common/screen_dc.h"
 #include "common/unique_handle.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
@@ -688,10 +689,12 @@ common::UniqueIcon MakeColourIcon(uint32_t rgb) {
     header.bV5BlueMask = 0x000000FF;
     header.bV5AlphaMask = 0xFF000000;
     void* bits = nullptr;
-    HDC screen = GetDC(nullptr);
-    common::UniqueHandle<common::GdiObjectTraits<HBITMAP>> colour(
-        CreateDIBSection(screen, reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
-    ReleaseDC(nullptr, screen);
+    common::UniqueHandle<common::GdiObjectTraits<HBITMAP>> colour;
+    {
+        const common::ScreenDc screen;
+        colour.Reset(
+            CreateDIBSection(screen.Get(), reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits, nullptr, 0));
+    }
     if (!colour || !bits) return {};
     auto* pixels = static_cast<uint32_t*>(bits);
     for (int y = 0; y < kSide; ++y) {
