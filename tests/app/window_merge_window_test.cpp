@@ -57,7 +57,7 @@ protected:
                 group = std::stoi(name.substr(slash + 1));
                 name.resize(slash);
             }
-            auto tab = app::NewLayoutTab(L"C:\\" + name, nullptr);
+            auto tab = ListedTab(L"C:\\" + name);
             tab->pinned = pinned;
             tab->group_id = group;
             if (group != 0 && std::none_of(state.tabs.groups.begin(), state.tabs.groups.end(),

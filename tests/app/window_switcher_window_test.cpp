@@ -67,7 +67,7 @@ protected:
 
     static void Fill(AppState& state, const std::vector<std::wstring>& names) {
         state.tabs.tabs.clear();
-        for (const std::wstring& name : names) state.tabs.tabs.push_back(app::NewLayoutTab(L"C:\\" + name, nullptr));
+        for (const std::wstring& name : names) state.tabs.tabs.push_back(ListedTab(L"C:\\" + name));
         state.tabs.active_tab = 0;
         SyncActiveTab(state);
     }
