@@ -66,6 +66,9 @@
 #include "ui/visible_watches.h"
 #include "app/window_registry.h"
 #include "app/window_tabs.h"
+#include "app/window_merge.h"
+#include "app/window_overview.h"
+#include "app/window_switcher.h"
 #include "common/unique_handle.h"
 #include "fs/dir_watch_set.h"
 #include "fs/listing_cache.h"
@@ -451,6 +454,11 @@ public:
     uint64_t lastInputTick = 0;
     uint64_t inputRunStart = 0;
     ui::Toast toast;
+    // The window overview and the window switcher drawn over this window, and the merges into
+    // this window that its undo toast can take back.
+    WindowOverview overview{renderer};
+    WindowSwitcher switcher{renderer};
+    std::vector<WindowMergeRecord> mergeUndoRecords;
     // Interaction tips: the tip shown now and the one waiting for its 700 ms (-1 none), when each
     // began, and whether this window has shown a tip.
     int32_t tip_kind = -1;

@@ -463,7 +463,7 @@ LRESULT HandleKeyDown(AppState* state, HWND window, UINT message, WPARAM wParam,
     const bool ctrl_alt_chords = !(ctrl && alt && AltGrHeld(keys));
 
     if (key == VK_ESCAPE && CancelSystemCtxPress(*state)) return 0;
-    if (HandleWindowSwitchKey(*state, lParam)) return 0;
+    if (WindowSwitcher::OnKeyDown(*state, lParam)) return 0;
     ClearPressState(*state);
     if (state->activePane == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     const ui::WindowViewModel vm = BuildWindowViewModel(*state, false);

@@ -488,8 +488,14 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         state->tickBoostUntil = GetTickCount64() + 1000;
         ScheduleTickTimer(*state, window, IsVisibleAndNotMinimized(window));
     }
-    // The toast sees every message first, then the open popup list.
+    // The toast sees every message first, then the window switcher, the window overview and the
+    // open popup list.
     if (state != nullptr && state->toast.HandleMouse(window, message, wParam, lParam)) return 0;
+    if (state != nullptr && WindowSwitcher::HandleMessage(*state, window, message, wParam, lParam)) return 0;
+    if (LRESULT answer = 0;
+        state != nullptr && WindowOverview::HandleMessage(*state, window, message, wParam, lParam, &answer)) {
+        return answer;
+    }
     if (state != nullptr && HandlePopupListKey(*state, window, message, wParam, lParam)) return 0;
 
     switch (message) {
@@ -829,6 +835,12 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 return 0;
             }
             ExitAllWindows(*state);
+            return 0;
+        case AppMessage::UndoWindowMerge:
+            if (state != nullptr) UndoWindowMerges(*state);
+            return 0;
+        case AppMessage::TabDropOnWindow:
+            if (state != nullptr) MergeOnTabDrop(*state, reinterpret_cast<HWND>(wParam), static_cast<size_t>(lParam));
             return 0;
         case AppMessage::ApplyWindowChoice:
             if (state != nullptr) ApplyNewWindowChoice(*state);

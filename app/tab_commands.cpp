@@ -204,6 +204,10 @@ bool MoveTabToWindow(AppState& source, size_t index, AppState& target, size_t po
     SyncActiveTab(source);
     Repaint(source);
 
+    // Scroll offsets are pixels of the window the tab leaves; the target may draw at another scale.
+    if (source.dpiScale > 0.0f && target.dpiScale > 0.0f) {
+        app::RescaleLayoutTab(*moved, static_cast<double>(target.dpiScale) / static_cast<double>(source.dpiScale));
+    }
     const size_t at = std::min(position, target.tabs.tabs.size());
     target.tabs.tabs.insert(target.tabs.tabs.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
     target.tabs.active_tab = at;

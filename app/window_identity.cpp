@@ -14,6 +14,7 @@
 #include "app/menu_commands.h"
 #include "app/window_display_name.h"
 #include "app/window_dpi.h"
+#include "app/window_overview.h"
 #include "app/window_registry.h"
 #include "common/screen_dc.h"
 #include "common/unique_handle.h"
@@ -257,8 +258,11 @@ void ShowWindowIdentityMenu(AppState& state, POINT screen) {
     menu.placeholder = ui::LocalizedString(1476);
     const std::wstring typed = menu.query;
 
-    // The window overview opens from its own command; the menu changes nothing then.
-    if (chosen == kOverviewCommand) return;
+    // The overview changes neither the name nor the colour.
+    if (chosen == kOverviewCommand) {
+        WindowOverview::Toggle(state);
+        return;
+    }
 
     std::wstring name = state.windowName;
     int32_t color = shown_color;

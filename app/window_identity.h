@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,7 +21,7 @@ class AppState;
 
 // The palette of window colours as 0xRRGGBB. The index is what a window stores and the menu shows
 // them in this order.
-inline constexpr uint32_t kWindowColors[6] = {0x4CC2FF, 0xF5A65B, 0x7FD88F, 0xC9A3FF, 0xFF7FA3, 0xE6CC5C};
+inline constexpr std::array<uint32_t, 6> kWindowColors = {0x4CC2FF, 0xF5A65B, 0x7FD88F, 0xC9A3FF, 0xFF7FA3, 0xE6CC5C};
 inline constexpr int32_t kWindowColorCount = 6;
 // The longest window name in UTF-16 units.
 inline constexpr size_t kMaxWindowNameLength = 48;

@@ -1,6 +1,7 @@
 #include "app/window_tabs.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "app/location_texts.h"
@@ -50,6 +51,15 @@ std::wstring LayoutTabTitle(const LayoutTab& tab) {
     name += L" \u00b7 ";
     name += std::to_wstring(shown);
     return name;
+}
+
+void RescaleLayoutTab(LayoutTab& tab, double ratio) {
+    if (!(ratio > 0.0) || ratio == 1.0) return;
+    for (const std::unique_ptr<Pane>& pane : tab.panes) {
+        if (!pane) continue;
+        pane->scroll_y *= ratio;
+        pane->scroll_x *= ratio;
+    }
 }
 
 std::unique_ptr<LayoutTab> NewLayoutTab(const std::wstring& path, const Pane* source) {

@@ -537,6 +537,10 @@ struct TabGroup {
 // panes when the layout shows more than one ("Music · 2"); empty for a tab without panes.
 std::wstring LayoutTabTitle(const LayoutTab& tab);
 
+// Multiplies the pixel sizes the tab's panes keep (their scroll offsets) by `ratio`, for a tab that
+// goes to a window of another UI scale; a ratio of 1 or below 0 changes nothing.
+void RescaleLayoutTab(LayoutTab& tab, double ratio);
+
 // A tab with one new pane at the path ("C:\" for an empty one), focused, under a leaf of ratio 0.5.
 // The pane takes its view mode and column widths from `source` when one is given. No load starts.
 std::unique_ptr<LayoutTab> NewLayoutTab(const std::wstring& path, const Pane* source);

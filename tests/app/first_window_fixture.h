@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/browser_windows.h"
@@ -33,6 +35,18 @@ protected:
         if (first_->hwnd != nullptr && IsWindow(first_->hwnd)) DestroyWindow(first_->hwnd);
         Pump();
         first_.reset();
+    }
+
+    // A tab at `path` whose (empty) listing has arrived. A pane still waiting for its first listing
+    // draws a shimmering placeholder, which keeps its window asking for frames, so that a pump
+    // that runs until the queue is empty would never return.
+    static std::unique_ptr<app::LayoutTab> ListedTab(const std::wstring& path) {
+        auto tab = app::NewLayoutTab(path, nullptr);
+        for (const auto& pane : tab->panes) {
+            pane->SetListing(std::make_shared<std::vector<fs::DirEntry>>());
+            pane->loading = false;
+        }
+        return tab;
     }
 
     static void Pump() {

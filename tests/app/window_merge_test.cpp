@@ -116,6 +116,83 @@ TEST_F(WindowMergeTest, MovedGroupsGetFreshIdsAndTheSourcesActiveTabBecomesActiv
     EXPECT_EQ(first_.activePane, y->panes[0].get());
 }
 
+TEST_F(WindowMergeTest, MovingTheTabsBackTakesTheAddedGroupsAlong) {
+    // What a merge that must be rolled back does: the tabs go home and rejoin their groups, and the
+    // groups the move added to the target go with them, the target's own keeping their order.
+    FillTabs(first_, {L"A/2", L"B/4", L"C"});
+    first_.tabs.groups = {{2, L"two", 1, false}, {4, L"four", 2, false}};
+    first_.tabs.next_group_id = 5;
+    FillTabs(second_, {L"X/1", L"Y/1", L"Z"});
+    second_.tabs.groups = {{1, L"moved", 3, false}};
+    second_.tabs.active_tab = 1;
+    app::LayoutTab* y = second_.tabs.tabs[1].get();
+
+    const WindowMergeRecord record = MoveWindowTabsInto(second_, first_, 1);
+    ASSERT_EQ(record.addedGroupIds, (std::vector<int32_t>{5}));
+    ASSERT_EQ(first_.tabs.groups.size(), 3u);
+    ASSERT_TRUE(second_.tabs.tabs.empty());
+
+    EXPECT_EQ(MoveMergedTabsBack(first_, second_, record), 3u);
+    EXPECT_EQ(test::Narrow(Strip(second_)), "X,Y,Z");
+    EXPECT_EQ(test::Narrow(Strip(first_)), "A,B,C");
+    ASSERT_EQ(first_.tabs.groups.size(), 2u) << "no empty group stays in the target";
+    EXPECT_EQ(first_.tabs.groups[0].id, 2);
+    EXPECT_EQ(first_.tabs.groups[1].id, 4);
+    ASSERT_EQ(second_.tabs.groups.size(), 1u) << "the source's own group is not copied twice";
+    EXPECT_EQ(second_.tabs.tabs[0]->group_id, 1);
+    EXPECT_EQ(second_.tabs.tabs[1]->group_id, 1);
+    EXPECT_EQ(second_.tabs.tabs[2]->group_id, 0);
+    EXPECT_EQ(second_.tabs.ActiveTab(), y);
+}
+
+TEST_F(WindowMergeTest, MovedBackIntoANewWindowTheGroupsComeBackUnderTheirOldIds) {
+    FillTabs(first_, {L"A"});
+    first_.tabs.next_group_id = 5;
+    FillTabs(second_, {L"X/1", L"Y"});
+    second_.tabs.groups = {{1, L"work", 3, true}};
+    const WindowMergeRecord record = MoveWindowTabsInto(second_, first_, 1);
+    ASSERT_EQ(first_.tabs.tabs[1]->group_id, 5);
+    EXPECT_EQ(first_.tabs.next_group_id, 6);
+
+    AppState fresh{first_.shared};
+    FillTabs(fresh, {L"Placeholder"});
+    EXPECT_EQ(MoveMergedTabsBack(first_, fresh, record), 2u);
+    EXPECT_EQ(test::Narrow(Strip(fresh)), "Placeholder,X,Y");
+    ASSERT_EQ(fresh.tabs.groups.size(), 1u);
+    EXPECT_EQ(fresh.tabs.groups[0].id, 1);
+    EXPECT_EQ(test::Narrow(fresh.tabs.groups[0].name), "work");
+    EXPECT_TRUE(fresh.tabs.groups[0].collapsed);
+    EXPECT_EQ(fresh.tabs.next_group_id, 2);
+    EXPECT_EQ(fresh.tabs.tabs[1]->group_id, 1);
+    EXPECT_EQ(fresh.tabs.tabs[2]->group_id, 0);
+    EXPECT_TRUE(first_.tabs.groups.empty()) << "the holder keeps no empty copy";
+    EXPECT_EQ(test::Narrow(Strip(first_)), "A");
+}
+
+TEST_F(WindowMergeTest, AMovedTabKeepsItsFlagsAndFollowsTheTargetsScale) {
+    FillTabs(first_, {L"A"});
+    FillTabs(second_, {L"*X/3", L"Y"});
+    first_.dpiScale = 1.5f;
+    second_.dpiScale = 1.0f;
+    app::Pane& pane = *second_.tabs.tabs[0]->panes[0];
+    pane.scroll_y = 200.0;
+    pane.scroll_x = 10.0;
+    pane.column_state.column_scroll = 40.0f;
+    ASSERT_TRUE(MoveTabToWindow(second_, 0, first_, 0, false));
+    const app::LayoutTab& moved = *first_.tabs.tabs[0];
+    EXPECT_TRUE(moved.pinned);
+    EXPECT_EQ(moved.group_id, 3);
+    EXPECT_DOUBLE_EQ(pane.scroll_y, 300.0);
+    EXPECT_DOUBLE_EQ(pane.scroll_x, 15.0);
+    // The strip's scroll is kept in DIP, which no scale changes.
+    EXPECT_FLOAT_EQ(pane.column_state.column_scroll, 40.0f);
+    // Between windows of one scale nothing changes.
+    second_.dpiScale = 1.5f;
+    pane.scroll_y = 7.0;
+    ASSERT_TRUE(MoveTabToWindow(first_, 0, second_, 0, false));
+    EXPECT_DOUBLE_EQ(pane.scroll_y, 7.0);
+}
+
 TEST_F(WindowMergeTest, MoveTabToWindowKeepsTheLastTabUnlessAllowed) {
     FillTabs(first_, {L"A"});
     FillTabs(second_, {L"X", L"Y"});

@@ -1,5 +1,5 @@
 // The owners of the window overview and the window switcher: the cards and texts they hand to the
-// renderer's views, and the pointer and wheel they pass on.
+// renderer's views, and the wheel and hit tests they pass on.
 
 #include <gtest/gtest.h>
 
@@ -77,9 +77,7 @@ TEST_F(WindowOverlaysTest, TheOverviewTextsComeInTheirOrder) {
 
 TEST_F(WindowOverlaysTest, TheWheelScrollsTheOverview64DipANotch) {
     WindowOverview overview(renderer_);
-    EXPECT_FALSE(overview.IsOpen());
-    overview.Show(ThreeWindows(), 400, 500, 1.5f);
-    ASSERT_TRUE(overview.IsOpen());
+    overview.ShowContent(ThreeWindows(), 400, 500, 1.5f);
     const ui::WindowOverviewView& view = renderer_.windowOverview;
     EXPECT_TRUE(overview.Wheel(-120)) << "a notch towards the user";
     EXPECT_FLOAT_EQ(view.scroll, 64 * 1.5f);
@@ -89,32 +87,6 @@ TEST_F(WindowOverlaysTest, TheWheelScrollsTheOverview64DipANotch) {
     EXPECT_FLOAT_EQ(view.scroll, 2 * 64 * 1.5f);
     EXPECT_TRUE(overview.Wheel(1200));
     EXPECT_FALSE(overview.Wheel(120)) << "already at the top";
-    overview.Close();
-    EXPECT_FALSE(overview.IsOpen());
-}
-
-TEST_F(WindowOverlaysTest, APressedTabIsCarriedToWhereItIsDropped) {
-    WindowOverview overview(renderer_);
-    overview.Show(ThreeWindows(), 1280, 800, 1.0f);
-    const ui::WindowOverviewView& view = renderer_.windowOverview;
-    // Hover without a press.
-    EXPECT_TRUE(overview.PointerMoved(100, 180));
-    EXPECT_EQ(view.hover.kind, ui::kOverviewTabRow);
-    EXPECT_FALSE(overview.PointerMoved(101, 181)) << "the same row";
-    EXPECT_FALSE(overview.PointerDown(100, 100)) << "a card is not a tab";
-    ASSERT_TRUE(overview.PointerDown(100, 180));
-    EXPECT_FALSE(view.dragging) << "not carried before it moves";
-    EXPECT_TRUE(overview.PointerMoved(500, 300));
-    EXPECT_TRUE(view.dragging);
-    EXPECT_EQ(view.draggedWindow, 0);
-    EXPECT_EQ(view.draggedTab, 1);
-    EXPECT_EQ(view.dropTarget.kind, ui::kOverviewCard);
-    EXPECT_EQ(view.dropTarget.window, 1);
-    EXPECT_FLOAT_EQ(view.pointerX, 500);
-    const ui::OverviewHit dropped = overview.PointerUp(1000, 300);
-    EXPECT_EQ(dropped.kind, ui::kOverviewNewWindow);
-    EXPECT_FALSE(view.dragging);
-    EXPECT_EQ(overview.PointerUp(1000, 300).kind, ui::kOverviewClosed) << "nothing carried any more";
 }
 
 TEST_F(WindowOverlaysTest, TheSwitcherShowsItsEntriesUntilItEnds) {
@@ -125,13 +97,13 @@ TEST_F(WindowOverlaysTest, TheSwitcherShowsItsEntriesUntilItEnds) {
     content.hint = WindowSwitcherHint(L"`");
     EXPECT_EQ(content.hint, L"Hold Ctrl and press ` to switch windows, with Shift to go back. Release Ctrl to confirm, "
                             L"Esc to cancel");
-    switcher.Show(std::move(content), 1280, 800, 1.0f);
+    switcher.ShowContent(std::move(content), 1280, 800, 1.0f);
     EXPECT_TRUE(switcher.IsOpen());
     EXPECT_EQ(renderer_.windowSwitcher.selected, 2);
     EXPECT_EQ(switcher.EntryAt(760, 400), 2);
     EXPECT_EQ(switcher.EntryAt(530, 400), -1);
     EXPECT_TRUE(switcher.PanelContains(530, 400));
-    switcher.End();
+    switcher.HideContent();
     EXPECT_FALSE(switcher.IsOpen());
     EXPECT_EQ(switcher.EntryAt(760, 400), -1);
     EXPECT_FALSE(switcher.PanelContains(530, 400));
