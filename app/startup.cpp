@@ -2,6 +2,7 @@
 
 #include <ole2.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "core/hang_watch.h"
 #include "core/runtime_log.h"
 #include "core/ui_language.h"
+#include "ui/color_picker.h"
 #include "ui/fluent_menu.h"
 #include "ui/material_effects.h"
 
@@ -98,6 +100,35 @@ int RunMenuShot(AppState& state, const std::wstring& path) {
         entries.push_back(std::move(named));
     }
     return menu.RenderToPng(path, std::move(entries), -1) ? 0 : 1;
+}
+
+D2D1_COLOR_F OpaqueAccent(const AppState& state) {
+    return D2D1_COLOR_F{state.accentColor.r, state.accentColor.g, state.accentColor.b, 1.0f};
+}
+
+float WindowScale(HWND window) { return static_cast<float>(GetWindowDpi(window)) / 96.0f; }
+
+// The colour-picker picture, drawn on the window's compositor at the window's scale. 0 when the
+// picture was written.
+int RunColorPickShot(AppState& state, HWND window, const std::wstring& path, bool dark) {
+    return ui::RenderColorPickerToPng(&state.compositor, path, dark, OpaqueAccent(state), WindowScale(window)) ? 0
+                                                                                                                : 1;
+}
+
+// The colour dialog run: the picker centred in the work area of the window's monitor, opened with a
+// sample colour.
+void RunColorDialog(AppState& state, HWND window) {
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+    const float scale = WindowScale(window);
+    const LONG width = std::lround(292.0 * scale) + 40;
+    const LONG height = std::lround(599.0 * scale) + 40;
+    const POINT centre{(monitor.rcWork.left + monitor.rcWork.right) / 2 - width / 2,
+                       (monitor.rcWork.top + monitor.rcWork.bottom) / 2 - height / 2};
+    ui::FluentMenu* menu = EnsureFluentMenu(state) ? state.popupMenu.get() : nullptr;
+    uint32_t chosen = 0;
+    ui::PickColor(window, &state.compositor, menu, scale, centre, 0x2FDFF1, state.dark, &chosen);
 }
 
 // Process-wide DPI awareness: per-monitor version 2, else per-monitor through shcore, else
@@ -306,10 +337,15 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
         DestroyWindow(window);
         return Exit(code);
     }
-    if (launch.colorPickShot || launch.colorDialog) {
-        // The colour-picker pictures join the program with the picker.
+    if (launch.colorPickShot) {
+        const int code = RunColorPickShot(*state, window, launch.colorPickPath, launch.colorPickDark);
         DestroyWindow(window);
-        return Exit(1);
+        return Exit(code);
+    }
+    if (launch.colorDialog) {
+        RunColorDialog(*state, window);
+        DestroyWindow(window);
+        return Exit(0);
     }
 
     MSG message{};

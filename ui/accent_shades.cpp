@@ -57,6 +57,60 @@ float Clamp01(float value) { return std::clamp(value, 0.0f, 1.0f); }
 
 D2D1_COLOR_F HsvToRgb(float hue, float saturation, float value) { return FromHsv(Hsv{hue, saturation, value}); }
 
+uint32_t HsvToRgb(int32_t hue, int32_t saturation, int32_t value) {
+    const int32_t h = ((hue % 360) + 360) % 360;
+    const double s = std::clamp(saturation, 0, 255);
+    const double v = std::clamp(value, 0, 255);
+    const double chroma = v * s / 255.0;
+    const double sector = h / 60.0;
+    const double x = chroma * (1.0 - std::fabs(std::fmod(sector, 2.0) - 1.0));
+    const double m = v - chroma;
+    double r = 0, g = 0, b = 0;
+    if (sector < 1) {
+        r = chroma; g = x;
+    } else if (sector < 2) {
+        r = x; g = chroma;
+    } else if (sector < 3) {
+        g = chroma; b = x;
+    } else if (sector < 4) {
+        g = x; b = chroma;
+    } else if (sector < 5) {
+        r = x; b = chroma;
+    } else {
+        r = chroma; b = x;
+    }
+    const auto channel = [m](double c) {
+        return static_cast<uint32_t>(std::clamp<long>(std::lround(c + m), 0, 255));
+    };
+    return (channel(r) << 16) | (channel(g) << 8) | channel(b);
+}
+
+void RgbToHsv(uint32_t rgb, int32_t& hue, int32_t& saturation, int32_t& value) {
+    const int32_t r = static_cast<int32_t>((rgb >> 16) & 0xFF);
+    const int32_t g = static_cast<int32_t>((rgb >> 8) & 0xFF);
+    const int32_t b = static_cast<int32_t>(rgb & 0xFF);
+    const int32_t largest = std::max({r, g, b});
+    const int32_t smallest = std::min({r, g, b});
+    value = largest;
+    saturation = largest == 0 ? 0 : ((largest - smallest) * 255 + largest / 2) / largest;
+    if (largest == smallest) {
+        hue = 0;
+        return;
+    }
+    const double range = largest - smallest;
+    double degrees = 0;
+    if (largest == r) {
+        degrees = std::fmod((g - b) / range, 6.0);
+    } else if (largest == g) {
+        degrees = (b - r) / range + 2.0;
+    } else {
+        degrees = (r - g) / range + 4.0;
+    }
+    degrees *= 60.0;
+    if (degrees < 0) degrees += 360.0;
+    hue = std::clamp(static_cast<int32_t>(std::lround(degrees)), 0, 359);
+}
+
 std::array<D2D1_COLOR_F, 6> AccentShades(D2D1_COLOR_F colour) {
     static constexpr float kSaturation[6] = {1.05f, 1.02f, 1.0f, 0.95f, 0.9f, 0.85f};
     static constexpr float kValue[6] = {0.55f, 0.7f, 0.85f, 1.12f, 1.25f, 1.4f};

@@ -68,9 +68,9 @@ TEST(AccentShades, HsvToRgbInEverySectorOfTheHue) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_TRUE(SameColour(HsvToRgb(row.hue, 1, 1), row.expected));
+        EXPECT_TRUE(SameColour(HsvToRgb(row.hue, 1.0f, 1.0f), row.expected));
     }
-    EXPECT_TRUE(SameColour(HsvToRgb(200, 0, 0.4f), Colour(0.4f, 0.4f, 0.4f))) << "no saturation is a grey";
+    EXPECT_TRUE(SameColour(HsvToRgb(200.0f, 0.0f, 0.4f), Colour(0.4f, 0.4f, 0.4f))) << "no saturation is a grey";
 }
 
 TEST(AccentShades, OrderedFromDarkestToLightestAndOpaque) {
