@@ -32,7 +32,8 @@ void Paint(ShortcutHelpWindow& help, HWND window) {
     PAINTSTRUCT paint{};
     BeginPaint(window, &paint);
     Compositor& compositor = *help.compositor;
-    if (compositor.deviceLost && compositor.RecoverDevice()) compositor.OnDpiChanged(help.scale);
+    // The window draws with formats of its own, so a recovered device needs nothing more.
+    if (compositor.deviceLost) compositor.RecoverDevice();
     if (!compositor.deviceLost && compositor.deviceContext) {
         ID2D1DeviceContext* dc = compositor.deviceContext.Get();
         dc->BeginDraw();

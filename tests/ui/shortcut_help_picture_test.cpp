@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -34,13 +35,23 @@ int Brightness(uint32_t pixel) {
 
 class ShortcutHelpPictureTest : public ::testing::Test {
 protected:
+    // One window for the suite, resized for each picture: making and destroying windows is slow
+    // under Wine.
+    static void SetUpTestSuite() { window_ = std::make_unique<test::RenderWindow>(900, 700); }
+    static void TearDownTestSuite() { window_.reset(); }
     void SetUp() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
 
+    // The suite's window with the client size; check Ready() before drawing.
+    static test::RenderWindow& Canvas(int width, int height) {
+        window_->ResizeClient(width, height);
+        return *window_;
+    }
+
     // One frame as the window paints it: the dimmed layer, then the help.
-    test::Pixels Draw(test::RenderWindow& window, bool dark, float scroll, bool closeHovered) {
+    test::Pixels Draw(test::RenderWindow& window, bool dark, float scroll, bool closeHovered, float scale = 1.0f) {
         const HRESULT drawn = window.Draw([&](ID2D1DeviceContext* dc) {
             dc->Clear(ShortcutHelpColoursFor(dark, kAccent).scrim);
-            DrawShortcutHelp(window.Compositor(), dark, kAccent, 1.0f, scroll, closeHovered);
+            DrawShortcutHelp(window.Compositor(), dark, kAccent, scale, scroll, closeHovered);
         });
         EXPECT_EQ(drawn, S_OK);
         return window.ReadBack();
@@ -59,6 +70,7 @@ protected:
     }
 
     test::ComApartment com_;
+    static inline std::unique_ptr<test::RenderWindow> window_;
 };
 
 TEST_F(ShortcutHelpPictureTest, TheColoursFollowTheTableAndTheGroupTitlesTakeTheThemesAccent) {
@@ -88,7 +100,7 @@ TEST_F(ShortcutHelpPictureTest, TheColoursFollowTheTableAndTheGroupTitlesTakeThe
 }
 
 TEST_F(ShortcutHelpPictureTest, AWideWindowShowsTheCardWithTwoColumnsChipsAndSeparators) {
-    test::RenderWindow window(900, 700);
+    test::RenderWindow& window = Canvas(900, 700);
     ASSERT_TRUE(window.Ready()) << window.Compositor().lastError;
     const ShortcutHelpLayout layout = LayoutShortcutHelp(900, 700, 1.0f);
     ASSERT_FALSE(layout.oneColumn);
@@ -108,7 +120,7 @@ TEST_F(ShortcutHelpPictureTest, AWideWindowShowsTheCardWithTwoColumnsChipsAndSep
     EXPECT_LT(Brightness(scrim), 3 * 80) << std::hex << scrim << ": the dimmed layer is dark";
     EXPECT_LT(Brightness(test::Rgb(pixels.At(450, static_cast<int>(card.bottom) + 4))), Brightness(scrim))
         << "the shadow below the card darkens the layer";
-    EXPECT_EQ(test::Rgb(pixels.At(450, static_cast<int>(card.bottom) + 30)), scrim) << "and ends within 14 DIP";
+    EXPECT_EQ(test::Rgb(pixels.At(450, static_cast<int>(card.bottom) + 14)), scrim) << "and ends 14 DIP below it";
 
     // Titles of groups one and four at the top of their columns, in the accent colour.
     const float column = (content.right - content.left - 32) / 2;
@@ -124,19 +136,19 @@ TEST_F(ShortcutHelpPictureTest, AWideWindowShowsTheCardWithTwoColumnsChipsAndSep
     const float secondTitle = content.top + 32 + 6 * 28 + 8;
     EXPECT_GT(CountNear(pixels, content.left, secondTitle, content.left + column, secondTitle + 24, accent, 60), 15);
 
-    // The first row of each column: its chip ends at the column's right edge and a separator under it.
+    // The first row of each column: its chip ends at the column's right edge, outlined.
     for (const float columnRight : {content.left + column, content.right}) {
         const float rowTop = content.top + 32;
         const int chipX = static_cast<int>(columnRight) - 4;
         EXPECT_EQ(test::Rgb(pixels.At(chipX, static_cast<int>(rowTop) + 14)), RgbOf(colours.chip))
             << "chip at " << columnRight;
-        EXPECT_NE(test::Rgb(pixels.At(chipX - 6, static_cast<int>(rowTop) + 3)), RgbOf(colours.chip)) << "its outline";
-        const int separatorX = static_cast<int>(columnRight - column) + 4;
-        const uint32_t above = test::Rgb(pixels.At(separatorX, static_cast<int>(rowTop) + 27));
-        const uint32_t on = test::Rgb(pixels.At(separatorX, static_cast<int>(rowTop) + 28));
-        EXPECT_TRUE(Brightness(above) < Brightness(cardRgb) || Brightness(on) < Brightness(cardRgb))
-            << "a separator line 28 DIP below the row's top";
-        EXPECT_EQ(test::Rgb(pixels.At(separatorX, static_cast<int>(rowTop) + 1)), cardRgb)
+        const auto outlined = [&](int y) {
+            const uint32_t p = test::Rgb(pixels.At(chipX - 6, y));
+            return p != RgbOf(colours.chip) && p != cardRgb;
+        };
+        EXPECT_TRUE(outlined(static_cast<int>(rowTop) + 2) || outlined(static_cast<int>(rowTop) + 3))
+            << "the outline along the chip's top at " << columnRight;
+        EXPECT_EQ(test::Rgb(pixels.At(static_cast<int>(columnRight - column) + 4, static_cast<int>(rowTop) + 1)), cardRgb)
             << "between the title and the row nothing is drawn";
     }
 
@@ -160,8 +172,34 @@ TEST_F(ShortcutHelpPictureTest, AWideWindowShowsTheCardWithTwoColumnsChipsAndSep
         << "the footer";
 }
 
+TEST_F(ShortcutHelpPictureTest, RowsAreSeparatedByLinesAtTheirBottoms) {
+    // At scale 2 the separators are 1.5 pixels wide, which every rasterizer shows.
+    test::RenderWindow& window = Canvas(1400, 800);
+    ASSERT_TRUE(window.Ready()) << window.Compositor().lastError;
+    const float s = 2.0f;
+    const ShortcutHelpLayout layout = LayoutShortcutHelp(1400, 800, s);
+    ASSERT_FALSE(layout.oneColumn);
+    const ShortcutHelpColours colours = ShortcutHelpColoursFor(false, kAccent);
+    const test::Pixels pixels = Draw(window, false, 0.0f, false, s);
+    ASSERT_FALSE(pixels.Empty());
+    const uint32_t cardRgb = RgbOf(colours.card);
+    const D2D1_RECT_F& content = layout.content;
+    const float column = (content.right - content.left - 32 * s) / 2;
+    for (const float columnLeft : {content.left, content.right - column}) {
+        const int x = static_cast<int>(columnLeft) + 8;
+        for (int row = 1; row <= 3; ++row) {
+            const int y = static_cast<int>(content.top + (32 + 28 * row) * s);
+            const bool line = Brightness(test::Rgb(pixels.At(x, y))) < Brightness(cardRgb) ||
+                              Brightness(test::Rgb(pixels.At(x, y - 1))) < Brightness(cardRgb);
+            EXPECT_TRUE(line) << "below row " << row << " at " << columnLeft;
+            EXPECT_EQ(test::Rgb(pixels.At(x, y - static_cast<int>(26 * s))), cardRgb)
+                << "above row " << row << "'s text nothing is drawn";
+        }
+    }
+}
+
 TEST_F(ShortcutHelpPictureTest, ANarrowWindowShowsOneColumn) {
-    test::RenderWindow window(600, 700);
+    test::RenderWindow& window = Canvas(600, 700);
     ASSERT_TRUE(window.Ready()) << window.Compositor().lastError;
     const ShortcutHelpLayout layout = LayoutShortcutHelp(600, 700, 1.0f);
     ASSERT_TRUE(layout.oneColumn);
@@ -181,7 +219,7 @@ TEST_F(ShortcutHelpPictureTest, ANarrowWindowShowsOneColumn) {
 }
 
 TEST_F(ShortcutHelpPictureTest, TheListMovesWithTheScrollAndTheThumbShowsWhere) {
-    test::RenderWindow window(900, 500);
+    test::RenderWindow& window = Canvas(900, 500);
     ASSERT_TRUE(window.Ready()) << window.Compositor().lastError;
     const ShortcutHelpLayout layout = LayoutShortcutHelp(900, 500, 1.0f);
     ASSERT_GT(layout.maxScroll, 160.0f);
@@ -224,7 +262,7 @@ TEST_F(ShortcutHelpPictureTest, TheListMovesWithTheScrollAndTheThumbShowsWhere) 
     EXPECT_EQ(test::Rgb(top.At(thumbX - 6, static_cast<int>(content.top) + 4)), cardRgb) << "3 DIP wide";
 
     // A window tall enough for the list has no thumb.
-    test::RenderWindow tall(900, 900);
+    test::RenderWindow& tall = Canvas(900, 900);
     ASSERT_TRUE(tall.Ready());
     const ShortcutHelpLayout whole = LayoutShortcutHelp(900, 900, 1.0f);
     ASSERT_EQ(whole.maxScroll, 0.0f);
@@ -234,7 +272,7 @@ TEST_F(ShortcutHelpPictureTest, TheListMovesWithTheScrollAndTheThumbShowsWhere) 
 }
 
 TEST_F(ShortcutHelpPictureTest, AHoveredCloseButtonIsFilledAndTheDarkCardIsDark) {
-    test::RenderWindow window(900, 700);
+    test::RenderWindow& window = Canvas(900, 700);
     ASSERT_TRUE(window.Ready()) << window.Compositor().lastError;
     const ShortcutHelpLayout layout = LayoutShortcutHelp(900, 700, 1.0f);
     const D2D1_RECT_F& close = layout.closeButton;

@@ -317,32 +317,45 @@ TEST_F(ShortcutHelpTest, EscEnterCloseAndClicksOutsideTheCardCloseButPressesEndi
         {"release without a press", {{WM_LBUTTONUP, 0, outside}}, false},
         {"other keys", {{WM_KEYDOWN, VK_SPACE, none}, {WM_KEYDOWN, 'A', none}, {WM_KEYDOWN, VK_TAB, none}}, false},
     };
+    // Opening a window is slow under Wine, so the cases that leave it open share one window, ahead of
+    // the first case that closes it; every other closing case has a window of its own.
+    std::vector<std::vector<const Case*>> sessions(1);
     for (const Case& c : cases) {
-        test::TestOwner owner(900, 640);
-        test::ScriptWindow script;
-        bool shown = false;
-        bool openAfter = false;
-        script.Post([&] {
+        if (!c.closes) sessions[0].push_back(&c);
+    }
+    for (const Case& c : cases) {
+        if (!c.closes) continue;
+        if (sessions.back().empty() || sessions.back().back()->closes) sessions.emplace_back();
+        sessions.back().push_back(&c);
+    }
+    test::TestOwner owner(900, 640);
+    test::ScriptWindow script;
+    for (const std::vector<const Case*>& session : sessions) {
+        std::vector<int> openAfter(session.size(), -1);  // -1: the case never ran
+        std::function<void(size_t)> run = [&](size_t index) {
             const HWND help = OpenHelp();
+            if (index > 0) openAfter[index - 1] = help != nullptr ? 1 : 0;
             if (help == nullptr) return;
-            shown = true;
+            if (index == session.size()) {
+                // Closed here when it stayed open, so that a failing case cannot hang the program.
+                PostMessageW(help, WM_CLOSE, 0, 0);
+                return;
+            }
             const ShortcutHelpLayout layout = HelpLayout(help);
-            for (const Input& input : c.inputs) {
+            for (const Input& input : session[index]->inputs) {
                 PostMessageW(help, input.message, input.wParam, input.point ? input.point(layout) : 0);
             }
-            script.Post([&] {
-                const HWND open = OpenHelp();
-                openAfter = open != nullptr;
-                // Closed here when it stayed open, so that a failing case cannot hang the program.
-                if (open != nullptr) PostMessageW(open, WM_CLOSE, 0, 0);
-            });
-        });
+            script.Post([&run, index] { run(index + 1); });
+        };
+        script.Post([&run] { run(0); });
         ShortcutHelpWindow help;
         RunShortcutHelp(help, owner.Get(), false, kAccent);
-        EXPECT_TRUE(shown) << c.name;
-        EXPECT_EQ(openAfter, !c.closes) << c.name;
-        EXPECT_TRUE(IsWindowEnabled(owner.Get())) << c.name;
+        // The step queued after a closing case runs once the loop has returned, and finds no window.
         test::PumpUntil([&] { return script.Pending() == 0; }, 2000);
+        for (size_t i = 0; i < session.size(); ++i) {
+            EXPECT_EQ(openAfter[i], session[i]->closes ? 0 : 1) << session[i]->name;
+        }
+        EXPECT_TRUE(IsWindowEnabled(owner.Get()));
     }
 }
 
@@ -436,7 +449,7 @@ TEST_F(ShortcutHelpTest, TheCloseButtonIsHoveredOnlyWhileThePointerIsOnIt) {
     EXPECT_EQ(hovered, (std::vector<bool>{true, false, true, false}));
 }
 
-// The thread timers of one test, killed when it ends.
+// A thread timer, killed when it goes out of scope.
 struct ThreadTimer {
     UINT_PTR id = 0;
     ThreadTimer(UINT milliseconds, TIMERPROC procedure) : id(SetTimer(nullptr, 0, milliseconds, procedure)) {}
@@ -448,9 +461,26 @@ struct ThreadTimer {
 bool g_guardFired = false;
 int g_destroyed = 0;
 
+// Runs the window over the owner; only a loop that never ends meets the guard, which then ends it
+// through the quit message (taken out of the queue again afterwards). False when the guard fired.
+bool RunEndsByItself(ShortcutHelpWindow& help, HWND owner) {
+    g_guardFired = false;
+    {
+        const ThreadTimer guard(10000, [](HWND, UINT, UINT_PTR id, DWORD) {
+            KillTimer(nullptr, id);
+            g_guardFired = true;
+            PostQuitMessage(0);
+        });
+        RunShortcutHelp(help, owner, false, kAccent);
+    }
+    MSG message{};
+    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+    return !g_guardFired;
+}
+
 TEST_F(ShortcutHelpTest, DestroyingTheWindowFromOutsideEndsItsLoop) {
     test::TestOwner owner(900, 640);
-    g_guardFired = false;
     g_destroyed = 0;
     // The destruction comes from a timer that the help's own loop dispatches, as another part of the
     // program destroying the window would.
@@ -461,22 +491,12 @@ TEST_F(ShortcutHelpTest, DestroyingTheWindowFromOutsideEndsItsLoop) {
             DestroyWindow(help);
         }
     });
-    // Only a loop that never ends meets this one: it ends the loop through the quit message instead.
-    const ThreadTimer guard(10000, [](HWND, UINT, UINT_PTR id, DWORD) {
-        KillTimer(nullptr, id);
-        g_guardFired = true;
-        PostQuitMessage(0);
-    });
     ShortcutHelpWindow help;
-    RunShortcutHelp(help, owner.Get(), false, kAccent);
+    EXPECT_TRUE(RunEndsByItself(help, owner.Get())) << "the loop went on after its window was destroyed";
     EXPECT_EQ(g_destroyed, 1);
-    EXPECT_FALSE(g_guardFired) << "the loop went on after its window was destroyed";
     EXPECT_TRUE(help.closeRequested);
     EXPECT_TRUE(IsWindowEnabled(owner.Get()));
     EXPECT_EQ(ModalLoopDepth(owner.Get()), 0);
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
-    }
 }
 
 TEST_F(ShortcutHelpTest, DestroyingTheOwnerEndsTheLoopWithTheOwnedWindow) {
@@ -487,7 +507,7 @@ TEST_F(ShortcutHelpTest, DestroyingTheOwnerEndsTheLoopWithTheOwnedWindow) {
         if (OpenHelp() != nullptr) DestroyWindow(ownerWindow);
     });
     ShortcutHelpWindow help;
-    RunShortcutHelp(help, ownerWindow, false, kAccent);
+    EXPECT_TRUE(RunEndsByItself(help, ownerWindow));
     EXPECT_FALSE(IsWindow(ownerWindow));
     EXPECT_EQ(OpenHelp(), nullptr);
     EXPECT_EQ(ModalLoopDepth(ownerWindow), 0);
