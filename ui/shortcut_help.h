@@ -3,9 +3,10 @@
 // The keyboard shortcut help: a modal overlay that covers a main window's client area with a dimmed
 // layer and lists the program's shortcuts on a centred card, in six groups of rows, each an action
 // and its keys in a key chip. It scrolls with the keyboard and the wheel and closes with Esc, Enter,
-// its close button or a click outside the card. It draws with its own compositor (on an opaque HWND
-// swap chain where composition is missing, which is why the dimmed layer is drawn by the window
-// itself) and runs its own message loop over the disabled owner. UI thread only.
+// its close button or a click outside the card. It draws with its own compositor, clearing to the
+// dimmed layer every frame (translucent over the owner through composition; where composition is
+// missing the HWND swap chain is opaque and the layer hides the owner), and runs its own message loop
+// over the disabled owner. UI thread only.
 //
 // The texts listed here are this window's only: the keys themselves are handled by the main
 // window's key handler and the command switch.
