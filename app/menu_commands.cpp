@@ -22,6 +22,7 @@
 #include "fs/path_forms.h"
 #include "ui/confirm_dialog.h"
 #include "ui/fluent_menu.h"
+#include "ui/shortcut_help.h"
 #include "ui/view_mode.h"
 #include "ui/view_model_texts.h"
 
@@ -337,6 +338,12 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
         case 175: RestoreSelectedFromRecycleBin(state); break;
         case 177: NavigateTo(state, L"quorl:recycle"); break;
         case 181: ToggleColumnView(state, -1); break;
+        case 182: {
+            const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b,
+                                      state.accentColor.a};
+            ui::ShowShortcutHelp(state.hwnd, state.dark, accent);
+            break;
+        }
         case 183: CompareSelectedFolders(state); break;
         case 184: {
             const app::LayoutTab* layout = state.tabs.ActiveTab();

@@ -17,6 +17,7 @@
 #include "app/app_messages.h"
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "app/menu_commands.h"
 #include "app/pane_layout.h"
 #include "app/pane_navigation.h"
 #include "app/row_presentation.h"
@@ -27,8 +28,10 @@
 #include "tests/support/render_harness.h"
 #include "tests/app/shown_window.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/modal_test_windows.h"
 #include "ui/main_renderer.h"
 #include "ui/pane_view.h"
+#include "ui/shortcut_help.h"
 #include "ui/view_mode.h"
 
 namespace quorl {
@@ -457,6 +460,59 @@ TEST_F(KeyInputTest, WindowChordsPostTheirMessages) {
         PeekMessageW(&message, window_, AppMessage::MoveTabToNewWindow, AppMessage::MoveTabToNewWindow, PM_REMOVE));
     EXPECT_EQ(Press('W', kCtrl | kShift), 0);
     EXPECT_TRUE(PeekMessageW(&message, window_, WM_CLOSE, WM_CLOSE, PM_REMOVE));
+}
+
+// The shortcut help window of this thread, once it is shown.
+HWND OpenShortcutHelp() {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND window, LPARAM context) -> BOOL {
+            wchar_t name[64]{};
+            GetClassNameW(window, name, 64);
+            if (std::wstring(name) != ui::kShortcutHelpWindowClass || !IsWindowVisible(window)) return TRUE;
+            *reinterpret_cast<HWND*>(context) = window;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+TEST_F(KeyInputTest, CtrlSlashAndCommand182OpenTheShortcutHelpOverTheWindow) {
+    ResetTabs({tabFolders_->Child(L"T1")});
+    Pump();
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "Ctrl+/" : "command 182");
+        test::ScriptWindow script;
+        bool shown = false;
+        bool ownerDisabled = false;
+        RECT frame{};
+        script.Post([&] {
+            const HWND help = OpenShortcutHelp();
+            if (help == nullptr) return;
+            shown = true;
+            ownerDisabled = !IsWindowEnabled(window_);
+            GetWindowRect(help, &frame);
+            PostMessageW(help, WM_KEYDOWN, VK_ESCAPE, 1);
+        });
+        if (byKey) {
+            EXPECT_EQ(Press(VK_OEM_2, kCtrl), 0);
+        } else {
+            DispatchMenuCommand(*state_, 182);
+        }
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(ownerDisabled);
+        RECT client{};
+        GetClientRect(window_, &client);
+        POINT origin{0, 0};
+        ClientToScreen(window_, &origin);
+        EXPECT_EQ(frame.left, origin.x);
+        EXPECT_EQ(frame.top, origin.y);
+        EXPECT_EQ(frame.right - frame.left, client.right);
+        EXPECT_EQ(frame.bottom - frame.top, client.bottom);
+        EXPECT_TRUE(IsWindowEnabled(window_));
+        EXPECT_EQ(OpenShortcutHelp(), nullptr);
+    }
 }
 
 TEST_F(KeyInputTest, CtrlBAndF1FlipTheirSettings) {
