@@ -20,4 +20,14 @@ void ScheduleHoverCard(AppState& state, const ui::HitResult& hit, POINT cursor);
 // active), is scrolled into view and opens in quick preview. False when no card is shown.
 bool OpenHoverCardInPreview(AppState& state);
 
+// The hover card's own window timers: opening the card, its frames and the prefetch of its item.
+inline constexpr UINT_PTR kHoverOpenTimer = 0x4850;
+inline constexpr UINT_PTR kHoverFrameTimer = 0x4851;
+inline constexpr UINT_PTR kHoverPrefetchTimer = 0x4852;
+
+// Offered every message of a main window ahead of its own handlers; true when the message was the
+// hover card's and is handled. The card's timers are its own; every other message is left to the
+// window.
+bool HandleHoverCardMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
 }  // namespace quorl

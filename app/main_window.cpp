@@ -8,6 +8,7 @@
 
 #include "app/app_messages.h"
 #include "app/app_state.h"
+#include "app/hover_card.h"
 #include "app/main_timer.h"
 #include "app/launch_path.h"
 #include "app/key_input.h"
@@ -488,9 +489,10 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         state->tickBoostUntil = GetTickCount64() + 1000;
         ScheduleTickTimer(*state, window, IsVisibleAndNotMinimized(window));
     }
-    // The toast sees every message first, then the window switcher, the window overview and the
-    // open popup list.
+    // The toast sees every message first, then the hover card, the window switcher, the window
+    // overview and the open popup list.
     if (state != nullptr && state->toast.HandleMouse(window, message, wParam, lParam)) return 0;
+    if (state != nullptr && HandleHoverCardMessage(window, message, wParam, lParam)) return 0;
     if (state != nullptr && WindowSwitcher::HandleMessage(*state, window, message, wParam, lParam)) return 0;
     if (LRESULT answer = 0;
         state != nullptr && WindowOverview::HandleMessage(*state, window, message, wParam, lParam, &answer)) {

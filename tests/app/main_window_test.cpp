@@ -12,6 +12,7 @@
 #include "app/app_messages.h"
 #include "app/active_tab.h"
 #include "app/app_state.h"
+#include "app/hover_card.h"
 #include "app/inline_edits.h"
 #include "app/bitlocker_unlock.h"
 #include "app/share_connect.h"
@@ -316,6 +317,22 @@ TEST_F(MainWindowTest, AnswersThatDifferFromTheDefaultProcedure) {
     // was erased for a class without a background brush.
     EXPECT_EQ(SendMessageW(window, WM_DEVICECHANGE, 0x8001, 0), 0);
     EXPECT_EQ(SendMessageW(window, WM_ERASEBKGND, 0, 0), 1);
+}
+
+TEST_F(MainWindowTest, TheHoverCardsTimersStopAtTheCardAndOthersReachTheWindow) {
+    const HWND window = Create(*first_);
+    ASSERT_NE(window, nullptr);
+    // A timer id the window does not know: neither the card nor the window stops it.
+    constexpr UINT_PTR kStranger = 0x4853;
+    for (const UINT_PTR id : {kHoverOpenTimer, kHoverFrameTimer, kHoverPrefetchTimer, kStranger}) {
+        ASSERT_NE(SetTimer(window, id, 60000, nullptr), 0u);
+        SendMessageW(window, WM_TIMER, id, 0);
+        const bool still_set = KillTimer(window, id) != FALSE;
+        EXPECT_EQ(still_set, id == kStranger) << std::hex << id;
+    }
+    EXPECT_FALSE(HandleHoverCardMessage(window, WM_TIMER, kStranger, 0));
+    EXPECT_FALSE(HandleHoverCardMessage(window, WM_KEYDOWN, 'A', 0));
+    EXPECT_FALSE(HandleHoverCardMessage(window, WM_MOUSEMOVE, 0, 0));
 }
 
 TEST_F(MainWindowTest, APostedProbeAnswerMarksTheNetworkPlaceAndFreesTheQueue) {
