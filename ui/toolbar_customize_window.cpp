@@ -75,7 +75,7 @@ void Relayout(ToolbarCustomizeWindow& w) {
     const int width = static_cast<int>(std::ceil(w.layout.width));
     const int height = static_cast<int>(std::ceil(w.layout.height));
     w.resizing = true;
-    SetWindowPos(w.window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+    SetWindowPos(w.window, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
     w.resizing = false;
     w.compositor.Resize(width, height);
 }
@@ -241,7 +241,7 @@ LRESULT HandleMessage(ToolbarCustomizeWindow& w, HWND window, UINT message, WPAR
             w.painter.SetScale(w.scale);
             if (const auto* suggested = reinterpret_cast<const RECT*>(lParam)) {
                 SetWindowPos(window, nullptr, suggested->left, suggested->top, 0, 0,
-                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER);
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE);
             }
             Relayout(w);
             return 0;

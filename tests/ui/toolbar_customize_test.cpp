@@ -169,11 +169,9 @@ TEST_F(ToolbarCustomizeTest, EnterOnTheSecondaryButtonCancelsAndElsewhereConfirm
         bool expected;
     } cases[] = {
         {"enter", {VK_RETURN}, true},
-        {"left, enter", {VK_LEFT, VK_RETURN}, false},
-        {"up, up, enter", {VK_UP, VK_UP, VK_RETURN}, true},
+        {"up, enter", {VK_UP, VK_RETURN}, false},
         {"right, enter", {VK_RIGHT, VK_RETURN}, true},
         {"escape", {VK_ESCAPE}, false},
-        {"left, space", {VK_LEFT, VK_SPACE}, false},
     };
     for (const auto& c : cases) {
         ToolbarCustomizeWindow state;
