@@ -150,10 +150,52 @@ ToolbarTypeCounts CountPathTypes(const std::vector<std::wstring>& paths) {
     return counts;
 }
 
-ToolbarTypeCounts CountSelectionTypes(const AppState& state) {
+namespace {
+
+// The counts of the last selection counted, so that the frames between two selection changes count
+// nothing. The listing and the content store are held, so that their addresses cannot come back for
+// other objects while they key the entry.
+struct SelectionCountsCache {
+    const app::Tab* tab = nullptr;
+    uint64_t generation = 0;
+    app::ListingSnapshot listing;
+    std::shared_ptr<index::ContentResultStore> content;
+    uint64_t row_count = 0;
+    int32_t selected = 0;
     ToolbarTypeCounts counts;
+};
+
+SelectionCountsCache& LastSelectionCounts() {
+    static SelectionCountsCache cache;
+    return cache;
+}
+
+ToolbarTypeCounts CountSelectionTypesUncached(const app::Tab* tab);
+
+}  // namespace
+
+ToolbarTypeCounts CountSelectionTypes(const AppState& state) {
     const app::Tab* tab = JudgedTab(state);
-    if (tab == nullptr) return counts;
+    if (tab == nullptr) return {};
+    SelectionCountsCache& cache = LastSelectionCounts();
+    const int32_t selected = tab->SelectedCount();
+    if (cache.tab != tab || cache.generation != tab->selection_generation || cache.listing != tab->listing ||
+        cache.content != tab->content_results || cache.row_count != tab->RowCount() || cache.selected != selected) {
+        cache.tab = tab;
+        cache.generation = tab->selection_generation;
+        cache.listing = tab->listing;
+        cache.content = tab->content_results;
+        cache.row_count = tab->RowCount();
+        cache.selected = selected;
+        cache.counts = CountSelectionTypesUncached(tab);
+    }
+    return cache.counts;
+}
+
+namespace {
+
+ToolbarTypeCounts CountSelectionTypesUncached(const app::Tab* tab) {
+    ToolbarTypeCounts counts;
     const int32_t selected = tab->SelectedCount();
     if (selected < 1 || selected > kMaxJudgedSelection) return counts;
     const std::vector<int32_t> rows = tab->SelectedRows();
@@ -161,11 +203,20 @@ ToolbarTypeCounts CountSelectionTypes(const AppState& state) {
     const size_t n = std::min(rows.size(), kMaxCountedItems);
     for (size_t i = 0; i < n; ++i) {
         if (rows[i] < 0 || static_cast<uint64_t>(rows[i]) >= row_count) continue;
-        const fs::DirEntry entry = tab->EntryAt(static_cast<uint64_t>(rows[i]));
+        const auto row = static_cast<uint64_t>(rows[i]);
+        // Read in place for a plain listing: a frame must not copy its rows' entries.
+        if (!tab->content_results && tab->listing && row < tab->listing->size()) {
+            const fs::DirEntry& entry = (*tab->listing)[row];
+            AddItem(counts, entry.name, entry.is_directory);
+            continue;
+        }
+        const fs::DirEntry entry = tab->EntryAt(row);
         AddItem(counts, entry.name, entry.is_directory);
     }
     return counts;
 }
+
+}  // namespace
 
 ToolbarVerdictCounts CountToolbarAppVerdicts(const AppState& state, const std::wstring& target,
                                              const ToolbarTypeCounts& counts) {
@@ -193,8 +244,27 @@ std::vector<ui::ToolbarAppButton> BuildToolbarAppButtons(AppState& state) {
         state.toolbarDragActive ? CountPathTypes(state.toolbarDragPaths) : CountSelectionTypes(state);
     const size_t n = std::min(apps.size(), kMaxToolbarApps);
     buttons.reserve(n);
+    // One cache lookup per pinned path; the unique names are made from these records, as
+    // PinnedToolbarApp makes them.
+    const app::Launcher work = Work(state);
+    std::vector<app::ToolbarAppInfo> records;
+    records.reserve(apps.size());
+    for (const std::wstring& path : apps) records.push_back(app::ToolbarApp(path, state.hwnd, work));
+    std::vector<std::wstring> names;
+    names.reserve(n);
     for (size_t i = 0; i < n; ++i) {
-        app::ToolbarAppInfo info = PinnedToolbarApp(state, i);
+        std::wstring name = records[i].name;
+        for (size_t j = 0; j < records.size(); ++j) {
+            if (j != i && !records[j].name.empty() && EqualIgnoringCase(records[j].name, records[i].name)) {
+                name += L" (" + NameWithoutShortcutExtension(records[i].path) + L")";
+                break;
+            }
+        }
+        names.push_back(std::move(name));
+    }
+    for (size_t i = 0; i < n; ++i) {
+        app::ToolbarAppInfo& info = records[i];
+        info.name = std::move(names[i]);
         ui::ToolbarAppButton button;
         button.name = std::move(info.name);
         button.path = std::move(info.path);

@@ -51,7 +51,15 @@ void FillCache() {
     }
 }
 
-void Prepare(quorl::AppState& state, bool pinned) {
+std::vector<std::wstring> PinnedPaths() {
+    std::vector<std::wstring> paths;
+    for (int i = 0; i < 8; ++i) {
+        paths.push_back(L"C:\\Programs\\Tool" + std::to_wstring(i) + L"\\tool" + std::to_wstring(i) + L".exe");
+    }
+    return paths;
+}
+
+void Prepare(quorl::AppState& state) {
     auto tab = std::make_unique<quorl::app::LayoutTab>();
     tab->panes.push_back(std::make_unique<quorl::app::Pane>());
     tab->panes.back()->path = L"C:\\Work";
@@ -63,12 +71,6 @@ void Prepare(quorl::AppState& state, bool pinned) {
     std::vector<int32_t> rows;
     for (int32_t i = 0; i < kSelected; ++i) rows.push_back(i * 3);
     state.activePane->SetSelectedRows(rows);
-    if (pinned) {
-        for (int i = 0; i < 8; ++i) {
-            state.settings.toolbar_apps.push_back(L"C:\\Programs\\Tool" + std::to_wstring(i) + L"\\tool" +
-                                                  std::to_wstring(i) + L".exe");
-        }
-    }
 }
 
 quorl::bench::Timing MeasureFrame(quorl::AppState& state) {
@@ -90,13 +92,14 @@ quorl::bench::Timing MeasureButtons(quorl::AppState& state) {
 
 int main() {
     FillCache();
-    quorl::AppState none;
-    quorl::AppState eight(none.shared);
-    Prepare(none, false);
-    Prepare(eight, true);
-    const quorl::bench::Timing none_frame = MeasureFrame(none);
-    const quorl::bench::Timing eight_frame = MeasureFrame(eight);
-    const quorl::bench::Timing buttons = MeasureButtons(eight);
+    // The settings are shared by the windows of the process: the list is set before each measure.
+    quorl::AppState state;
+    Prepare(state);
+    state.settings.toolbar_apps.clear();
+    const quorl::bench::Timing none_frame = MeasureFrame(state);
+    state.settings.toolbar_apps = PinnedPaths();
+    const quorl::bench::Timing eight_frame = MeasureFrame(state);
+    const quorl::bench::Timing buttons = MeasureButtons(state);
     std::printf("Frame record with %d selected rows, %d builds each\n", kSelected, kRuns);
     std::printf("  no application pinned:    median %.3f ms, fastest %.3f ms\n", none_frame.median_ms, none_frame.min_ms);
     std::printf("  eight applications:       median %.3f ms, fastest %.3f ms\n", eight_frame.median_ms, eight_frame.min_ms);

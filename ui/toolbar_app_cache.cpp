@@ -18,9 +18,17 @@ namespace quorl {
 
 namespace {
 
+// Lower-cased character by character; ASCII without the runtime's locale call, which the frames
+// would pay per character of every key.
 std::wstring Lower(std::wstring_view text) {
     std::wstring out(text);
-    for (wchar_t& c : out) c = static_cast<wchar_t>(std::towlower(c));
+    for (wchar_t& c : out) {
+        if (c < 128) {
+            if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c + 32);
+        } else {
+            c = static_cast<wchar_t>(std::towlower(c));
+        }
+    }
     return out;
 }
 
@@ -32,10 +40,11 @@ std::wstring FileNamePart(std::wstring_view path) {
 }
 
 std::wstring LowerExtension(std::wstring_view path) {
-    const std::wstring name = FileNamePart(path);
+    const size_t slash = path.find_last_of(L"\\/");
+    const std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
     const size_t dot = name.find_last_of(L'.');
-    if (dot == std::wstring::npos || dot < 1 || dot + 1 >= name.size()) return std::wstring();
-    return Lower(std::wstring_view(name).substr(dot));
+    if (dot == std::wstring_view::npos || dot < 1 || dot + 1 >= name.size()) return std::wstring();
+    return Lower(name.substr(dot));
 }
 
 std::wstring FileStem(std::wstring_view path) {
@@ -45,13 +54,58 @@ std::wstring FileStem(std::wstring_view path) {
     return name;
 }
 
+namespace {
+
+// The display form of a path as a view: the long-path prefixes are only skipped ("\\?\UNC\" is
+// compared as "\\" through DisplayHead), so that a frame's comparisons allocate nothing.
+struct DisplayView {
+    std::wstring_view head;  // "\\" for a "\\?\UNC\" path, else empty
+    std::wstring_view rest;
+    size_t size() const { return head.size() + rest.size(); }
+    wchar_t at(size_t i) const { return i < head.size() ? head[i] : rest[i - head.size()]; }
+};
+
+DisplayView ViewOf(std::wstring_view path) {
+    if (path.substr(0, 8) == L"\\\\?\\UNC\\") return {L"\\\\", path.substr(8)};
+    if (path.substr(0, 4) == L"\\\\?\\") return {{}, path.substr(4)};
+    return {{}, path};
+}
+
+bool SameIgnoringCase(const DisplayView& a, const DisplayView& b) {
+    const size_t n = a.size();
+    if (n != b.size()) return false;
+    for (size_t i = 0; i < n; ++i) {
+        const wchar_t x = a.at(i);
+        const wchar_t y = b.at(i);
+        if (x == y) continue;
+        // ASCII folds without the runtime's locale call, which the frames would pay per character.
+        if (x < 128 && y < 128) {
+            const wchar_t fx = x >= L'A' && x <= L'Z' ? static_cast<wchar_t>(x + 32) : x;
+            const wchar_t fy = y >= L'A' && y <= L'Z' ? static_cast<wchar_t>(y + 32) : y;
+            if (fx != fy) return false;
+            continue;
+        }
+        if (std::towlower(x) != std::towlower(y)) return false;
+    }
+    return true;
+}
+
+std::wstring_view NameOf(std::wstring_view path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    return slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
 bool PathListHasSameApp(const std::vector<std::wstring>& list, std::wstring_view path) {
-    const std::wstring key = app::ToolbarAppPathKey(path);
-    const std::wstring name = FileNamePart(key);
+    const DisplayView key = ViewOf(path);
+    // The display form's file name: a prefix never holds the last separator of a path with a name.
+    const std::wstring_view name = NameOf(key.rest);
+    const DisplayView name_view{{}, name};
     for (const std::wstring& entry : list) {
-        const std::wstring entry_key = app::ToolbarAppPathKey(entry);
-        if (entry_key == key) return true;
-        if (!name.empty() && FileNamePart(entry_key) == name) return true;
+        const DisplayView entry_view = ViewOf(entry);
+        if (SameIgnoringCase(entry_view, key)) return true;
+        if (!name.empty() && SameIgnoringCase(DisplayView{{}, NameOf(entry_view.rest)}, name_view)) return true;
     }
     return false;
 }
@@ -170,18 +224,21 @@ ToolbarAppInfo ToolbarApp(const std::wstring& path, HWND window, const Launcher&
 int ToolbarAppOpens(const std::wstring& app, const std::wstring& extension, HWND window, const Launcher& launcher) {
     if (app.empty()) return -1;
     if (!Accepted(extension)) return 0;
-    const std::wstring key = Lower(extension);
-    if (key == L".lnk") return 0;
+    const bool lower = std::none_of(extension.begin(), extension.end(),
+                                    [](wchar_t c) { return std::towlower(c) != c; });
+    const std::wstring key = lower ? std::wstring() : Lower(extension);
+    const std::wstring& type = lower ? extension : key;
+    if (type == L".lnk") return 0;
     ToolbarAppCache& cache = TheToolbarAppCache();
     {
         const std::lock_guard<std::mutex> lock(cache.mutex);
-        const auto found = cache.openers.find(key);
+        const auto found = cache.openers.find(type);
         if (found != cache.openers.end()) return PathListHasSameApp(found->second, app) ? 1 : 0;
-        if (!cache.pending_types.insert(key).second) return -1;
+        if (!cache.pending_types.insert(type).second) return -1;
     }
     RunOnWorker(
         launcher,
-        [key] {
+        [key = type] {
             std::vector<std::wstring> list = OpenWithHandlers(key);
             ToolbarAppCache& c = TheToolbarAppCache();
             const std::lock_guard<std::mutex> lock(c.mutex);

@@ -218,6 +218,21 @@ TEST_F(ToolbarAppsTest, MixedSelectionCountsWhatItOpens) {
     EXPECT_EQ(ToolbarAppTooltip(*state_, 0), L"Open 3 of them with Code");
 }
 
+TEST_F(ToolbarAppsTest, TheVerdictFollowsSelectionChanges) {
+    state_->settings.toolbar_apps = {kCode};
+    app::Pane& pane = ShowSelected({L"a.txt", L"b.png"});
+    EXPECT_EQ(BuildToolbarAppButtons(*state_)[0].open_verdict, 2);
+    pane.SetSelectedRows({0});
+    EXPECT_EQ(BuildToolbarAppButtons(*state_)[0].open_verdict, 1);
+    pane.SetSelectedRows({1});
+    EXPECT_EQ(BuildToolbarAppButtons(*state_)[0].open_verdict, 3);
+    pane.ClearSelection();
+    EXPECT_EQ(BuildToolbarAppButtons(*state_)[0].open_verdict, 0);
+    // Another listing of the same rows is counted afresh.
+    ShowSelected({L"c.md"});
+    EXPECT_EQ(BuildToolbarAppButtons(*state_)[0].open_verdict, 1);
+}
+
 TEST_F(ToolbarAppsTest, LargeSelectionsAreNotJudgedButStillListed) {
     state_->settings.toolbar_apps = {kCode, L"C:\\Viewer\\viewer.exe"};
     std::vector<std::wstring> names;
