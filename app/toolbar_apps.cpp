@@ -163,6 +163,8 @@ struct SelectionCountsCache {
     uint64_t row_count = 0;
     int32_t selected = 0;
     ToolbarTypeCounts counts;
+    // Counts the recounts.
+    uint64_t serial = 0;
 };
 
 SelectionCountsCache& LastSelectionCounts() {
@@ -188,6 +190,7 @@ ToolbarTypeCounts CountSelectionTypes(const AppState& state) {
         cache.row_count = tab->RowCount();
         cache.selected = selected;
         cache.counts = CountSelectionTypesUncached(tab);
+        ++cache.serial;
     }
     return cache.counts;
 }
@@ -236,12 +239,47 @@ ToolbarVerdictCounts CountToolbarAppVerdicts(const AppState& state, const std::w
     return verdicts;
 }
 
+namespace {
+
+// The buttons of the last frame with what they were made from: the window, the pinned list, the
+// counted items (the selection's recount serial, or the dragged paths) and the cache's generation.
+// Frames in between ask nothing of the cache.
+struct ButtonsMemo {
+    bool valid = false;
+    HWND window = nullptr;
+    std::vector<std::wstring> apps;
+    bool dragging = false;
+    std::vector<std::wstring> dragged;
+    uint64_t counts_serial = 0;
+    uint64_t cache_generation = 0;
+    std::vector<ui::ToolbarAppButton> buttons;
+};
+
+uint64_t CacheGeneration() {
+    app::ToolbarAppCache& cache = app::TheToolbarAppCache();
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    return cache.generation;
+}
+
+}  // namespace
+
 std::vector<ui::ToolbarAppButton> BuildToolbarAppButtons(AppState& state) {
     std::vector<ui::ToolbarAppButton> buttons;
     const std::vector<std::wstring>& apps = state.settings.toolbar_apps;
     if (apps.empty()) return buttons;
     const ToolbarTypeCounts counts =
         state.toolbarDragActive ? CountPathTypes(state.toolbarDragPaths) : CountSelectionTypes(state);
+    static ButtonsMemo memo;
+    // 0 stands for no counted selection: every recount gives a serial above it.
+    const uint64_t serial =
+        state.toolbarDragActive || JudgedTab(state) == nullptr ? 0 : LastSelectionCounts().serial;
+    // Read before the records are asked: an answer stored meanwhile makes the next frame ask again.
+    const uint64_t generation = CacheGeneration();
+    if (memo.valid && memo.window == state.hwnd && memo.apps == apps && memo.dragging == state.toolbarDragActive &&
+        memo.counts_serial == serial && memo.cache_generation == generation &&
+        (!state.toolbarDragActive || memo.dragged == state.toolbarDragPaths)) {
+        return memo.buttons;
+    }
     const size_t n = std::min(apps.size(), kMaxToolbarApps);
     buttons.reserve(n);
     // One cache lookup per pinned path; the unique names are made from these records, as
@@ -272,6 +310,14 @@ std::vector<ui::ToolbarAppButton> BuildToolbarAppButtons(AppState& state) {
         button.open_verdict = counts.total == 0 ? 0 : ToolbarVerdict(CountToolbarAppVerdicts(state, info.target, counts));
         buttons.push_back(std::move(button));
     }
+    memo.valid = true;
+    memo.window = state.hwnd;
+    memo.apps = apps;
+    memo.dragging = state.toolbarDragActive;
+    memo.dragged = state.toolbarDragActive ? state.toolbarDragPaths : std::vector<std::wstring>();
+    memo.counts_serial = serial;
+    memo.cache_generation = generation;
+    memo.buttons = buttons;
     return buttons;
 }
 

@@ -49,6 +49,7 @@ void FillCache() {
         for (int i = 0; i < 8; i += static_cast<int>(t % 3) + 1) openers.push_back(L"D:\\x\\tool" + std::to_wstring(i) + L".exe");
         cache.openers[kTypes[t]] = std::move(openers);
     }
+    ++cache.generation;
 }
 
 std::vector<std::wstring> PinnedPaths() {

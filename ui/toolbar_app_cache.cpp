@@ -146,6 +146,7 @@ void RememberUiName(const std::wstring& handler_name, const std::wstring& ui_nam
     const std::wstring key = ToolbarAppPathKey(handler_name);
     const std::lock_guard<std::mutex> lock(cache.mutex);
     cache.ui_names[key] = ui_name;
+    ++cache.generation;
 }
 
 // The UI name learnt for a program, replacing the name the record carries; the caller holds the
@@ -216,6 +217,7 @@ ToolbarAppInfo ToolbarApp(const std::wstring& path, HWND window, const Launcher&
             const std::lock_guard<std::mutex> lock(c.mutex);
             c.pending_apps.erase(key);
             c.apps[key] = std::move(resolved);
+            ++c.generation;
         },
         window);
     return ProvisionalRecord(path);
@@ -244,6 +246,7 @@ int ToolbarAppOpens(const std::wstring& app, const std::wstring& extension, HWND
             const std::lock_guard<std::mutex> lock(c.mutex);
             c.pending_types.erase(key);
             c.openers[key] = std::move(list);
+            ++c.generation;
         },
         window);
     return -1;
@@ -263,6 +266,7 @@ bool ToolbarAppOpensNow(const std::wstring& app, const std::wstring& extension) 
     const bool opens = PathListHasSameApp(list, app);
     const std::lock_guard<std::mutex> lock(cache.mutex);
     cache.openers[key] = std::move(list);
+    ++cache.generation;
     return opens;
 }
 

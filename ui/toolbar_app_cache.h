@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -68,6 +69,8 @@ struct ToolbarAppCache {
     std::unordered_map<std::wstring, std::vector<std::wstring>> openers;
     std::unordered_set<std::wstring> pending_types;
     std::unordered_map<std::wstring, std::wstring> ui_names;
+    // Counts every change of the answers above, so that callers can keep what they made of them.
+    uint64_t generation = 0;
 };
 
 // The cache, created on first use.

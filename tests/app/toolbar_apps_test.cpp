@@ -65,12 +65,14 @@ void CacheApp(const std::wstring& path, const std::wstring& target, const std::w
     app::ToolbarAppCache& cache = app::TheToolbarAppCache();
     const std::lock_guard<std::mutex> lock(cache.mutex);
     cache.apps[app::ToolbarAppPathKey(path)] = app::ToolbarAppInfo{path, target, name, nullptr, true};
+    ++cache.generation;
 }
 
 void CacheOpeners(const std::wstring& type, std::vector<std::wstring> programs) {
     app::ToolbarAppCache& cache = app::TheToolbarAppCache();
     const std::lock_guard<std::mutex> lock(cache.mutex);
     cache.openers[type] = std::move(programs);
+    ++cache.generation;
 }
 
 const std::wstring kCode = L"C:\\Tools\\Code.exe";
@@ -231,6 +233,21 @@ TEST_F(ToolbarAppsTest, TheVerdictFollowsSelectionChanges) {
     // Another listing of the same rows is counted afresh.
     ShowSelected({L"c.md"});
     EXPECT_EQ(BuildToolbarAppButtons(*state_)[0].open_verdict, 1);
+}
+
+TEST_F(ToolbarAppsTest, AnAnswerArrivingChangesTheNextFramesButtons) {
+    const std::wstring tool = L"C:\\Later\\later.exe";
+    state_->settings.toolbar_apps = {tool};
+    ShowSelected({L"a.quorllater"});
+    // Nothing is known yet (the pool of this window runs no tasks): undecided, so nothing to judge.
+    std::vector<ui::ToolbarAppButton> buttons = BuildToolbarAppButtons(*state_);
+    EXPECT_EQ(buttons[0].open_verdict, 0);
+    EXPECT_EQ(buttons[0].name, L"later");
+    CacheOpeners(L".quorllater", {L"D:\\x\\LATER.exe"});
+    CacheApp(tool, tool, L"Later Editor");
+    buttons = BuildToolbarAppButtons(*state_);
+    EXPECT_EQ(buttons[0].open_verdict, 1);
+    EXPECT_EQ(buttons[0].name, L"Later Editor");
 }
 
 TEST_F(ToolbarAppsTest, LargeSelectionsAreNotJudgedButStillListed) {
