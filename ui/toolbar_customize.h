@@ -3,7 +3,7 @@
 // The toolbar customise window: a modal, custom-drawn popup over a main window with three sections
 // (the New button's main action, the pinned commands, the pinned applications). It knows nothing of
 // commands, settings or applications: it shows the rows of a spec, lets the user check them and add
-// application rows, and on the primary button hands the changed spec back.
+// application rows, and on the primary button hands the changed request back.
 
 #include <windows.h>
 
