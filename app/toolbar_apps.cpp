@@ -336,8 +336,8 @@ std::vector<ui::FluentMenuItem> ToolbarAppMenuItems(AppState& state) {
     std::vector<app::ToolbarAppSuggestion>& suggestions = SuggestionList();
     suggestions.clear();
     std::vector<ui::FluentMenuItem> items;
-    const app::Tab* tab = JudgedTab(state);
-    if (tab == nullptr || tab->SelectedCount() < 1) return items;
+    const app::Tab* tab = state.activePane;
+    if (tab == nullptr || IsRecycleBinTab(tab) || tab->SelectedCount() < 1) return items;
     const ToolbarTypeCounts counts = CountSelectionTypes(state);
     const std::vector<std::wstring>& apps = state.settings.toolbar_apps;
     const size_t pinned = std::min(apps.size(), kMaxToolbarApps);

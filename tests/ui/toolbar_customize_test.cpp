@@ -243,7 +243,19 @@ TEST_F(ToolbarCustomizeTest, LayoutInOneColumnOrTwo) {
     ToolbarCustomizeLayout two;
     ToolbarCustomizeLayout plain;
     int window_width = 0;
+    bool drew = false;
+    spec.app_rows[0].badge = L"Common here";
+    spec.app_rows[0].detail = L".txt .md";
+    auto icon = std::make_shared<common::MenuIconPixels>();
+    icon->width = 16;
+    icon->height = 16;
+    icon->pixels.assign(256, 0xFF2060C0u);
+    spec.app_rows[1].icon = icon;
     Run(state, spec, {[&](HWND w) {
+                          // One frame with a badge, a detail and an icon drawn through the window's own
+                          // swap chain.
+                          RedrawWindow(w, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+                          drew = !state.compositor.deviceLost && state.icons.bitmaps.size() == 1;
                           IDWriteFactory* factory = state.compositor.dwriteFactory.Get();
                           one = LayoutToolbarCustomize(state.spec, state.painter, factory, state.title_format.Get(),
                                                        state.body_format.Get(), state.scale, 0, false);
@@ -258,6 +270,7 @@ TEST_F(ToolbarCustomizeTest, LayoutInOneColumnOrTwo) {
                           window_width = frame.right - frame.left;
                           PostKey(w, VK_ESCAPE);
                       }});
+    EXPECT_TRUE(drew);
     const float s = state.scale;
     const float column = std::ceil(460 * s);
     EXPECT_FLOAT_EQ(one.width, column);
