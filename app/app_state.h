@@ -400,6 +400,19 @@ public:
     int32_t tray_rotation = 0;
     int64_t tray_previous_count = 0;
     bool tray_drop_over = false;
+    // Files dragged over the toolbar: whether the toolbar takes part in the drag, the dragged paths,
+    // the one program that could be pinned (empty for none), the hint shown and the client point it
+    // belongs to, the application button under the pointer (-1 none), whether Shift forces the drop
+    // past the type filter, and whether the pin area is hovered.
+    bool toolbarDragActive = false;
+    std::vector<std::wstring> toolbarDragPaths;
+    std::wstring toolbarPinCandidate;
+    std::wstring toolbarDropHint;
+    int32_t toolbarDropHintX = 0;
+    int32_t toolbarDropHintY = 0;
+    int32_t toolbarDropApp = -1;
+    bool toolbarDropForce = false;
+    bool toolbarPinHover = false;
     bool tray_moving = false;
     float dpiScale = 1.0f;
     bool materialApplied = false;

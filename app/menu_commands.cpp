@@ -12,7 +12,9 @@
 #include "app/selection_commands.h"
 #include "app/sort_group.h"
 #include "app/tab_commands.h"
+#include "app/settings_store.h"
 #include "app/toolbar_commands.h"
+#include "ui/toolbar_customize.h"
 #include "app/tray_card_motion.h"
 #include "app/view_mode_command.h"
 #include "app/virtual_location.h"
@@ -289,6 +291,7 @@ void ShowOmnibar(AppState& state, int32_t mode) {
 bool PickFolder(AppState&, std::wstring&, const std::wstring&) { return false; }
 
 void DispatchMenuCommand(AppState& state, int32_t id) {
+    if (id > 0 && HandleToolbarAppCommand(state, static_cast<uint32_t>(id))) return;
     app::Tab* tab = state.activePane;
     switch (id) {
         case 1: OpenSelected(state); break;
@@ -351,6 +354,7 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
             break;
         }
         case 185: ToggleCompareDifferencesOnly(state); break;
+        case 197: ShowToolbarCustomization(state); break;
         default:
             if (id >= 80 && id <= 87) {
                 SetViewMode(state, static_cast<int>(ui::NormalizeViewMode(id - 80)));
@@ -432,7 +436,9 @@ void ShowItemContextMenu(AppState& state, POINT screen, bool background) {
     if (!paths.empty() && !IsRecycleBinTab(tab)) {
         StartCtxQuery(state, paths, false, ShellVerbContextKey(*tab, tab->SelectedRows()));
     }
-    std::vector<ui::FluentMenuItem> entries = ItemMenuEntries(state, tab);
+    std::vector<ui::FluentMenuItem> entries = ToolbarAppMenuItems(state);
+    std::vector<ui::FluentMenuItem> own = ItemMenuEntries(state, tab);
+    entries.insert(entries.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));
     // The menu consumed the verbs of this query.
     state.shellMenu.End();
@@ -609,7 +615,23 @@ void CopySelectedPath(AppState& state) {
 // does nothing.
 void ShowToolbarActionsMenu(AppState&, POINT) {}
 void ShowNewMenu(AppState&, POINT) {}
-void OpenSelectionWithToolbarApp(AppState&, int32_t) {}
+bool ChooseAppToPin(AppState&, HWND, std::wstring&) { return false; }
+
+void ShowToolbarCustomization(AppState& state) {
+    // The New button's choices and the pinnable commands come with the commands that fill them; the
+    // window holds the pinned applications until then.
+    ui::ToolbarCustomizeSpec spec;
+    spec.title = ui::LocalizedString(2656);
+    spec.description = ui::LocalizedString(2658);
+    spec.primary_text = ui::LocalizedString(2666);
+    spec.secondary_text = ui::LocalizedString(1331);
+    FillToolbarAppRows(state, spec);
+    const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b, state.accentColor.a};
+    if (!ui::ShowToolbarCustomize(state.hwnd, spec, state.dark, accent)) return;
+    ApplyToolbarCustomization(state, spec);
+    if (!state.testInstance) app::SaveAppSettings(state.settings);
+    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
 void ShowSearchChipMenu(AppState&, int32_t, const RECT&) {}
 void ShowContentSearchOptions(AppState&, bool) {}
 void ShowTagPicker(AppState&, POINT) {}

@@ -90,8 +90,11 @@ void ShowNewMenu(AppState& state, POINT screen);
 // button runs its command; on the toolbar the indices past the command buttons are the pinned
 // applications. An index that names no button does nothing.
 void RunToolbarItem(AppState& state, bool toolbar, int32_t index);
-// Opens the selection with pinned application `app` of the "toolbar_apps" list.
-void OpenSelectionWithToolbarApp(AppState& state, int32_t app);
+// Asks for a program to pin to the toolbar, owned by `owner` (the main window when null); true with
+// the chosen path. The program's file picker is not built yet: it answers cancelled.
+bool ChooseAppToPin(AppState& state, HWND owner, std::wstring& path);
+// The toolbar customise window over the window, its changes applied and saved on Done.
+void ShowToolbarCustomization(AppState& state);
 // The menu of search filter chip `chip`, below `screen` (the chip's rectangle on the screen).
 void ShowSearchChipMenu(AppState& state, int32_t chip, const RECT& screen);
 // The search box's options menu; `manageIndex` opens it at the content index's management.

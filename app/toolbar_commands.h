@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/toolbar_apps.h"
 #include "ui/toolbar_entries.h"
 
 namespace quorl {
@@ -19,14 +20,6 @@ std::vector<ui::CommandEntry> BuildSelectionCommands(const AppState& state);
 // The custom command buttons the user pinned ("toolbar_pins"). No pinnable command exists yet, so
 // the row is empty whatever the setting holds.
 std::vector<ui::CommandEntry> BuildToolbarCommands(const AppState& state);
-
-// One button per pinned application ("toolbar_apps"), named by the program's file name without
-// its extension.
-std::vector<ui::ToolbarAppButton> BuildToolbarAppButtons(AppState& state);
-
-// The tooltip of pinned application button `index`: "{app}: click to start it, drop files here to
-// open them" with the button's name; empty for an index out of range.
-std::wstring ToolbarAppTooltip(const AppState& state, int32_t index);
 
 // True when the clipboard holds files: CF_HDROP, "Shell IDList Array" or "FileGroupDescriptorW".
 bool ClipboardHasFiles();

@@ -783,13 +783,13 @@ public:
     void DrawToolbarApps(const WindowViewModel& vm, const ToolbarLayout& layout, const Theme& theme);
     // The icon as a bitmap of the device context being drawn on; null without one, for pixels that
     // are not a whole 1..64 square-or-oblong BGRA image, or when creation failed.
-    ID2D1Bitmap* AppIconBitmap(const std::shared_ptr<const AppIconPixels>& pixels);
+    ID2D1Bitmap* AppIconBitmap(const std::shared_ptr<const common::MenuIconPixels>& pixels);
     // Releases the application icon bitmaps with the other device resources.
     void DropAppIconBitmaps();
 
     // The application icons made for `appIconContext`, emptied when it changes and at 32 entries.
     Microsoft::WRL::ComPtr<ID2D1DeviceContext> appIconContext;
-    std::vector<std::pair<std::shared_ptr<const AppIconPixels>, Microsoft::WRL::ComPtr<ID2D1Bitmap>>> appIcons;
+    std::vector<std::pair<std::shared_ptr<const common::MenuIconPixels>, Microsoft::WRL::ComPtr<ID2D1Bitmap>>> appIcons;
 
 private:
     // The address box with its breadcrumbs.

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "common/menu_icon_pixels.h"
+
 namespace quorl::ui {
 
 struct CommandEntry {
@@ -18,18 +20,11 @@ struct CommandEntry {
     bool enabled = true;
 };
 
-// An application's icon: at most 64 x 64 pixels of premultiplied 32-bit BGRA, row by row.
-struct AppIconPixels {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    std::vector<uint8_t> bgra;
-};
-
 struct ToolbarAppButton {
     std::wstring name;
     std::wstring path;
     // Shared read-only with the code that resolved the application; null when it has no icon.
-    std::shared_ptr<const AppIconPixels> icon;
+    std::shared_ptr<const common::MenuIconPixels> icon;
     // For the dragged or selected files: 0 nothing to judge, 1 opens all, 2 opens some, 3 opens none.
     int32_t open_verdict = 0;
 };

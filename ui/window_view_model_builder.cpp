@@ -498,6 +498,11 @@ bool OffersGrouping(const app::Pane& pane, const ui::PaneView& view) {
 
 void FillToolbar(AppState& state, ui::WindowViewModel& vm) {
     ui::MainRenderer& renderer = state.renderer;
+    vm.app_drop_active = state.toolbarDragActive;
+    vm.app_drop_target = state.toolbarDropApp;
+    vm.app_drop_forced = state.toolbarDropForce;
+    vm.app_drop_pin = state.toolbarPinHover;
+    vm.app_drop_text = state.toolbarDragActive ? state.toolbarDropHint : std::wstring();
     const bool dropping = vm.app_drop_active;
     if (vm.active_pane.selected_count > 0 && !dropping) vm.selection_commands = BuildSelectionCommands(state);
     renderer.selectedCount = dropping ? 0 : vm.active_pane.selected_count;

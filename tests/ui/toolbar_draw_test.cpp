@@ -463,31 +463,31 @@ TEST_F(ToolbarDrawTest, PickerDrawsOnlyTheNavigationRowAndDivider) {
 
 TEST_F(ToolbarDrawTest, AppIconBitmapsAndTheirCache) {
     const Theme theme = BuildTheme(false, kTestAccent);
-    const auto icon = [](uint32_t w, uint32_t h, size_t bytes) {
-        auto pixels = std::make_shared<AppIconPixels>();
+    const auto icon = [](int32_t w, int32_t h, size_t count) {
+        auto pixels = std::make_shared<common::MenuIconPixels>();
         pixels->width = w;
         pixels->height = h;
-        pixels->bgra.assign(bytes, 0xFF);
-        return std::shared_ptr<const AppIconPixels>(pixels);
+        pixels->pixels.assign(count, 0xFFFFFFFFu);
+        return std::shared_ptr<const common::MenuIconPixels>(pixels);
     };
     Paint(theme, [&] {
         EXPECT_EQ(renderer_.AppIconBitmap(nullptr), nullptr);
-        EXPECT_EQ(renderer_.AppIconBitmap(icon(65, 65, 65 * 65 * 4)), nullptr);
-        EXPECT_EQ(renderer_.AppIconBitmap(icon(16, 16, 16 * 16 * 4 - 1)), nullptr);
+        EXPECT_EQ(renderer_.AppIconBitmap(icon(65, 65, 65 * 65)), nullptr);
+        EXPECT_EQ(renderer_.AppIconBitmap(icon(16, 16, 16 * 16 - 1)), nullptr);
         EXPECT_EQ(renderer_.AppIconBitmap(icon(0, 16, 0)), nullptr);
-        const auto first = icon(16, 16, 16 * 16 * 4);
+        const auto first = icon(16, 16, 16 * 16);
         ID2D1Bitmap* bitmap = renderer_.AppIconBitmap(first);
         ASSERT_NE(bitmap, nullptr);
         EXPECT_EQ(renderer_.AppIconBitmap(first), bitmap);
         EXPECT_EQ(renderer_.appIcons.size(), 1u);
-        std::vector<std::shared_ptr<const AppIconPixels>> more;
+        std::vector<std::shared_ptr<const common::MenuIconPixels>> more;
         for (int i = 0; i < 31; ++i) {
-            more.push_back(icon(64, 64, 64 * 64 * 4));
+            more.push_back(icon(64, 64, 64 * 64));
             EXPECT_NE(renderer_.AppIconBitmap(more.back()), nullptr);
         }
         EXPECT_EQ(renderer_.appIcons.size(), 32u);
         // The 33rd distinct icon empties the cache before its own entry.
-        EXPECT_NE(renderer_.AppIconBitmap(icon(8, 8, 8 * 8 * 4)), nullptr);
+        EXPECT_NE(renderer_.AppIconBitmap(icon(8, 8, 8 * 8)), nullptr);
         EXPECT_EQ(renderer_.appIcons.size(), 1u);
     });
     renderer_.DropAppIconBitmaps();
@@ -497,10 +497,10 @@ TEST_F(ToolbarDrawTest, AppIconBitmapsAndTheirCache) {
 TEST_F(ToolbarDrawTest, PinnedAppsShowIconOrFallbackAndDimWhenTheyCannotOpen) {
     const Theme theme = BuildTheme(false, kTestAccent);
     const uint32_t background = ToRgb(theme.background);
-    auto red = std::make_shared<AppIconPixels>();
+    auto red = std::make_shared<common::MenuIconPixels>();
     red->width = 16;
     red->height = 16;
-    for (int i = 0; i < 16 * 16; ++i) red->bgra.insert(red->bgra.end(), {0, 0, 0xFF, 0xFF});
+    red->pixels.assign(16 * 16, 0xFFFF0000u);
     vm_.toolbar_apps.push_back(ToolbarAppButton{L"Editor", L"C:\\editor.exe", red, 0});
     vm_.toolbar_apps.push_back(ToolbarAppButton{L"Viewer", L"C:\\viewer.exe", red, 3});
     vm_.toolbar_apps.push_back(ToolbarAppButton{L"Broken", L"C:\\broken.exe", nullptr, 0});

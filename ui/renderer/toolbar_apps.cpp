@@ -20,7 +20,7 @@ namespace {
 using T = ToolbarLayout;
 
 constexpr size_t kMaxAppIcons = 32;
-constexpr uint32_t kMaxIconSide = 64;
+constexpr int32_t kMaxIconSide = 64;
 
 bool Shown(const D2D1_RECT_F& r) { return r.left < r.right; }
 
@@ -31,10 +31,11 @@ void MainRenderer::DropAppIconBitmaps() {
     appIconContext.Reset();
 }
 
-ID2D1Bitmap* MainRenderer::AppIconBitmap(const std::shared_ptr<const AppIconPixels>& pixels) {
+ID2D1Bitmap* MainRenderer::AppIconBitmap(const std::shared_ptr<const common::MenuIconPixels>& pixels) {
     ID2D1DeviceContext* dc = painter.deviceContext;
-    if (!dc || !pixels || pixels->width == 0 || pixels->height == 0 || pixels->width > kMaxIconSide ||
-        pixels->height > kMaxIconSide || pixels->bgra.size() != size_t{pixels->width} * pixels->height * 4) {
+    if (!dc || !pixels || pixels->width <= 0 || pixels->height <= 0 || pixels->width > kMaxIconSide ||
+        pixels->height > kMaxIconSide ||
+        pixels->pixels.size() != static_cast<size_t>(pixels->width) * static_cast<size_t>(pixels->height)) {
         return nullptr;
     }
     if (appIconContext.Get() != dc) {
@@ -49,8 +50,10 @@ ID2D1Bitmap* MainRenderer::AppIconBitmap(const std::shared_ptr<const AppIconPixe
         D2D1_PIXEL_FORMAT{DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED}, 96.0f, 96.0f};
     Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;
     ID2D1RenderTarget* target = dc;
-    if (FAILED(target->CreateBitmap(D2D1_SIZE_U{pixels->width, pixels->height}, pixels->bgra.data(), pixels->width * 4,
-                                    &properties, bitmap.GetAddressOf()))) {
+    const auto width = static_cast<UINT32>(pixels->width);
+    const auto height = static_cast<UINT32>(pixels->height);
+    if (FAILED(target->CreateBitmap(D2D1_SIZE_U{width, height}, pixels->pixels.data(), width * 4, &properties,
+                                    bitmap.GetAddressOf()))) {
         bitmap.Reset();
     }
     appIcons.emplace_back(pixels, bitmap);

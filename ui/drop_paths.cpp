@@ -1,0 +1,96 @@
+#include "ui/drop_paths.h"
+
+#include <windows.h>
+
+#include <cwctype>
+
+namespace quorl::ui {
+
+namespace {
+
+std::wstring DisplayForm(std::wstring_view path) {
+    if (path.substr(0, 8) == L"\\\\?\\UNC\\") return L"\\\\" + std::wstring(path.substr(8));
+    if (path.substr(0, 4) == L"\\\\?\\") return std::wstring(path.substr(4));
+    return std::wstring(path);
+}
+
+bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::towlower(a[i]) != std::towlower(b[i])) return false;
+    }
+    return true;
+}
+
+bool EndsWithIgnoringCase(std::wstring_view text, std::wstring_view end) {
+    return text.size() >= end.size() && EqualIgnoringCase(text.substr(text.size() - end.size()), end);
+}
+
+}  // namespace
+
+std::wstring NormalizeDropPath(std::wstring_view path) {
+    std::wstring out;
+    if (path.substr(0, 8) == L"\\\\?\\UNC\\") {
+        out = L"\\\\" + std::wstring(path.substr(8));
+    } else if (path.size() > 3 && path.substr(0, 4) == L"\\\\?\\") {
+        out = std::wstring(path.substr(4));
+    } else {
+        out = std::wstring(path);
+    }
+    for (wchar_t& c : out) {
+        if (c == L'/') c = L'\\';
+    }
+    while (out.size() > 3 && out.back() == L'\\') out.pop_back();
+    return out;
+}
+
+bool PathListContains(const std::vector<std::wstring>& paths, std::wstring_view path) {
+    const std::wstring target = NormalizeDropPath(path);
+    if (target.empty()) return false;
+    for (const std::wstring& listed : paths) {
+        const std::wstring entry = NormalizeDropPath(listed);
+        if (entry.empty() || entry.size() > target.size()) continue;
+        if (!EqualIgnoringCase(std::wstring_view(target).substr(0, entry.size()), entry)) continue;
+        if (entry.size() == target.size() || target[entry.size()] == L'\\' || entry.back() == L'\\') return true;
+    }
+    return false;
+}
+
+std::wstring JoinPathsAsArguments(const std::vector<std::wstring>& paths) {
+    std::wstring out;
+    for (const std::wstring& path : paths) {
+        const std::wstring display = DisplayForm(path);
+        if (display.empty()) continue;
+        if (!out.empty()) out += L' ';
+        out += L'"';
+        out += display;
+        // A '\' right before the closing quote would escape it.
+        if (display.back() == L'\\') out += L'\\';
+        out += L'"';
+    }
+    return out;
+}
+
+bool IsExecutablePath(std::wstring_view path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    const size_t dot = path.find_last_of(L'.');
+    if (dot == std::wstring_view::npos || (slash != std::wstring_view::npos && dot < slash)) return false;
+    const std::wstring_view extension = path.substr(dot);
+    for (const wchar_t* known : {L".exe", L".com", L".bat", L".cmd"}) {
+        if (EqualIgnoringCase(extension, known)) return true;
+    }
+    return false;
+}
+
+bool IsShortcutPath(std::wstring_view path) { return path.size() >= 4 && EndsWithIgnoringCase(path, L".lnk"); }
+
+std::wstring FirstFolderPath(const std::vector<std::wstring>& paths) {
+    for (const std::wstring& path : paths) {
+        if (path.empty()) continue;
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return path;
+    }
+    return std::wstring();
+}
+
+}  // namespace quorl::ui
