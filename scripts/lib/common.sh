@@ -114,8 +114,9 @@ quorl_reg_multi_sz() {
 
 # The registry of the test prefix. Xvfb runs no window manager, so Wine waits 2 s for one each time
 # a window it manages (any captioned window, and any activated one) is hidden or destroyed; the main
-# program and its window tests, the modal dialog tests and the search menu tests (whose menus take the
-# activation) show and close many such windows, so for them Wine places the windows itself.
+# program and its window tests, the modal dialog tests, the colour picker, shortcut help and toolbar
+# customise window tests and the search menu tests (whose menus take the activation) show and close
+# many such windows, so for them Wine places the windows itself.
 quorl_prefix_reg() {
   local latin="DejaVu Sans" cjk_link="NotoSansCJK-Regular.ttc,Noto Sans CJK SC"
   local link
@@ -160,6 +161,15 @@ Windows Registry Editor Version 5.00
 "Managed"="N"
 
 [HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\ui_fluent_menu_search_tests.exe\\X11 Driver]
+"Managed"="N"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\ui_color_picker_tests.exe\\X11 Driver]
+"Managed"="N"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\ui_shortcut_help_tests.exe\\X11 Driver]
+"Managed"="N"
+
+[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\ui_toolbar_customize_tests.exe\\X11 Driver]
 "Managed"="N"
 REG
 }
