@@ -26,7 +26,7 @@ namespace quorl {
 namespace {
 
 using Microsoft::WRL::ComPtr;
-using UniqueBitmap = common::UniqueHandle<common::GdiObjectTraits<HBITMAP>>;
+using common::UniqueBitmap;
 
 constexpr uint32_t kAutomaticNameCommand = 1;
 constexpr uint32_t kOverviewCommand = 2;

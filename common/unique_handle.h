@@ -101,6 +101,14 @@ struct GdiObjectTraits {
     static void Close(Type h) noexcept { ::DeleteObject(h); }
 };
 
+// A memory device context made by CreateCompatibleDC; whoever uses one links gdi32.
+struct MemoryDcTraits {
+    using Type = HDC;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type dc) noexcept { return dc != nullptr; }
+    static void Close(Type dc) noexcept { ::DeleteDC(dc); }
+};
+
 // An icon or cursor made for the caller (GetIcon of an image list, ExtractIcon and friends); whoever
 // uses one links user32.
 struct IconTraits {
@@ -126,6 +134,8 @@ using UniqueModule = UniqueHandle<ModuleTraits>;
 using UniqueServiceHandle = UniqueHandle<ServiceHandleTraits>;
 using UniqueBrush = UniqueHandle<GdiObjectTraits<HBRUSH>>;
 using UniqueFont = UniqueHandle<GdiObjectTraits<HFONT>>;
+using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
+using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
 using UniqueMappedView = UniqueHandle<MappedViewTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;
 

@@ -16,15 +16,9 @@ namespace quorl::app {
 
 namespace {
 
-using UniqueBitmap = common::UniqueHandle<common::GdiObjectTraits<HBITMAP>>;
+using common::UniqueBitmap;
 
-struct MemoryDcTraits {
-    using Type = HDC;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type dc) noexcept { return dc != nullptr; }
-    static void Close(Type dc) noexcept { ::DeleteDC(dc); }
-};
-using UniqueMemoryDc = common::UniqueHandle<MemoryDcTraits>;
+using common::UniqueMemoryDc;
 
 std::wstring FileNameOf(const std::wstring& path) {
     const size_t slash = path.find_last_of(L"\\/");

@@ -55,15 +55,6 @@ struct ColorPickerEditRecord {
     int32_t field = 0;
 };
 
-using UniquePickerBitmap = common::UniqueHandle<common::GdiObjectTraits<HBITMAP>>;
-struct PickerMemoryDcTraits {
-    using Type = HDC;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type dc) noexcept { return dc != nullptr; }
-    static void Close(Type dc) noexcept { ::DeleteDC(dc); }
-};
-using UniquePickerMemoryDc = common::UniqueHandle<PickerMemoryDcTraits>;
-
 // One open picker; lives on the stack of PickColor (or of the picture capture).
 struct ColorPickerState {
     HWND window = nullptr;
@@ -121,8 +112,8 @@ struct ColorPickerState {
     bool tracking_leave = false;
 
     // Off-screen output.
-    UniquePickerMemoryDc memory_dc;
-    UniquePickerBitmap dib;
+    common::UniqueMemoryDc memory_dc;
+    common::UniqueBitmap dib;
     void* dib_bits = nullptr;
     int32_t dib_width = 0;
     int32_t dib_height = 0;

@@ -9,15 +9,9 @@ namespace quorl::ui {
 
 namespace {
 
-using UniqueBitmap = common::UniqueHandle<common::GdiObjectTraits<HBITMAP>>;
+using common::UniqueBitmap;
 
-struct MemoryDcTraits {
-    using Type = HDC;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type dc) noexcept { return dc != nullptr; }
-    static void Close(Type dc) noexcept { ::DeleteDC(dc); }
-};
-using UniqueMemoryDc = common::UniqueHandle<MemoryDcTraits>;
+using common::UniqueMemoryDc;
 
 constexpr POINT kOpenHand[] = {{9, 27},  {5, 20},  {2, 16},  {2, 13},  {4, 12},  {8, 16},  {7, 7},   {8, 5},
                                {10, 5},  {12, 14}, {12, 3},  {14, 2},  {16, 3},  {16, 13}, {18, 5},  {20, 5},

@@ -17,22 +17,8 @@ namespace {
 
 constexpr int kIconId = 101;
 
-struct IconTraits {
-    using Type = HICON;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type h) noexcept { return h != nullptr; }
-    static void Close(Type h) noexcept { ::DestroyIcon(h); }
-};
-
-struct GdiBitmapTraits {
-    using Type = HBITMAP;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type h) noexcept { return h != nullptr; }
-    static void Close(Type h) noexcept { ::DeleteObject(h); }
-};
-
-using UniqueIcon = common::UniqueHandle<IconTraits>;
-using UniqueBitmap = common::UniqueHandle<GdiBitmapTraits>;
+using common::UniqueBitmap;
+using common::UniqueIcon;
 
 std::wstring ProgramPath() {
     wchar_t self[MAX_PATH] = {};

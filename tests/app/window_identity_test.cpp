@@ -144,7 +144,7 @@ TEST(LeastUsedWindowColorTest, CountsValidIndicesAndPrefersTheLowest) {
     for (const Row& row : rows) EXPECT_EQ(LeastUsedWindowColor(row.used), row.expected) << row.name;
 }
 
-using UniqueBitmap = common::UniqueHandle<common::GdiObjectTraits<HBITMAP>>;
+using common::UniqueBitmap;
 
 // The colour image of an icon as 0xAARRGGBB, top row first.
 std::vector<uint32_t> IconPixels(HICON icon, int size) {
