@@ -11,19 +11,10 @@ bool OpenHoverCardInPreview(AppState&) { return false; }
 
 bool HandleHoverCardMessage(HWND window, UINT message, WPARAM wParam, LPARAM) {
     if (message != WM_TIMER) return false;
-    switch (wParam) {
-        case kHoverOpenTimer:
-        case kHoverPrefetchTimer:
-            // One-shot timers; with no card to open or item to fetch they only stop.
-            KillTimer(window, wParam);
-            return true;
-        case kHoverFrameTimer:
-            // Nothing is shown that would need frames.
-            KillTimer(window, wParam);
-            return true;
-        default:
-            return false;
-    }
+    if (wParam != kHoverOpenTimer && wParam != kHoverFrameTimer && wParam != kHoverPrefetchTimer) return false;
+    // No card exists yet to open, draw or prefetch for, so the card's timers only stop.
+    KillTimer(window, wParam);
+    return true;
 }
 
 }  // namespace quorl

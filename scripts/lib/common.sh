@@ -147,31 +147,13 @@ Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\\Software\\Wine\\DllOverrides]
 "winemenubuilder.exe"=""
-
-[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\quorl.exe\\X11 Driver]
-"Managed"="N"
-
-[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\app_window_tests.exe\\X11 Driver]
-"Managed"="N"
-
-[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\ui_confirm_dialog_tests.exe\\X11 Driver]
-"Managed"="N"
-
-[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\ui_modal_loop_tests.exe\\X11 Driver]
-"Managed"="N"
-
-[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\ui_fluent_menu_search_tests.exe\\X11 Driver]
-"Managed"="N"
-
-[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\ui_color_picker_tests.exe\\X11 Driver]
-"Managed"="N"
-
-[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\ui_shortcut_help_tests.exe\\X11 Driver]
-"Managed"="N"
-
-[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\ui_toolbar_customize_tests.exe\\X11 Driver]
-"Managed"="N"
 REG
+  # The programs for which Wine places the windows itself, as said above.
+  local program
+  for program in quorl app_window_tests ui_confirm_dialog_tests ui_modal_loop_tests ui_fluent_menu_search_tests \
+    ui_color_picker_tests ui_shortcut_help_tests ui_toolbar_customize_tests; do
+    printf '\n[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s.exe\\X11 Driver]\n"Managed"="N"\n' "$program"
+  done
 }
 
 # Creates the private prefix once per build folder (again when this set-up changes).

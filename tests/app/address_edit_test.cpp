@@ -8,10 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +19,7 @@
 #include "app/omnibar_search.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"
+#include "tests/app/program_start_recorder.h"
 #include "tests/app/omnibar_fixture.h"
 
 namespace quorl {
@@ -32,39 +30,7 @@ using test::kCtrlKey;
 using test::kNoKeys;
 using test::kShiftKey;
 
-// Records the programs the window's operation manager would start; nothing is started.
-class StartRecorder {
-public:
-    void Install(ops::OpsManager& manager) {
-        manager.SetProgramStartFunction([this](const ops::ProgramStart& start, HWND) -> uint32_t {
-            {
-                std::lock_guard lock(mutex_);
-                starts_.push_back(start);
-            }
-            changed_.notify_all();
-            return 0;
-        });
-    }
-
-    // The next recorded start, waited for at most five seconds; false when none came.
-    bool Next(ops::ProgramStart& out) {
-        std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, std::chrono::seconds(5), [this] { return taken_ < starts_.size(); })) return false;
-        out = starts_[taken_++];
-        return true;
-    }
-
-    size_t Count() {
-        std::lock_guard lock(mutex_);
-        return starts_.size();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<ops::ProgramStart> starts_;
-    size_t taken_ = 0;
-};
+using StartRecorder = test::ProgramStartRecorder;
 
 class AddressEditTest : public test::OmnibarWindowTest {
 protected:

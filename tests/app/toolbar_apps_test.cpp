@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +18,7 @@
 #include "app/app_state.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"
+#include "tests/app/program_start_recorder.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "ui/hit_result.h"
@@ -29,36 +28,7 @@
 namespace quorl {
 namespace {
 
-// Records program starts of the shell-open thread instead of starting anything.
-class StartRecorder {
-public:
-    void Install(ops::OpsManager& manager) {
-        manager.SetProgramStartFunction([this](const ops::ProgramStart& start, HWND) -> uint32_t {
-            {
-                std::lock_guard lock(mutex_);
-                starts_.push_back(start);
-            }
-            changed_.notify_all();
-            return 0;
-        });
-    }
-    bool Next(ops::ProgramStart& out) {
-        std::unique_lock lock(mutex_);
-        if (!changed_.wait_for(lock, std::chrono::seconds(5), [this] { return taken_ < starts_.size(); })) return false;
-        out = starts_[taken_++];
-        return true;
-    }
-    size_t Count() {
-        std::lock_guard lock(mutex_);
-        return starts_.size();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<ops::ProgramStart> starts_;
-    size_t taken_ = 0;
-};
+using StartRecorder = test::ProgramStartRecorder;
 
 // Stores a resolved record and an opener list in the process-wide cache, as the workers would.
 void CacheApp(const std::wstring& path, const std::wstring& target, const std::wstring& name) {
