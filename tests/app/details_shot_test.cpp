@@ -144,8 +144,9 @@ protected:
             children.push_back(std::make_unique<test::Child>(shot.arguments + L"--shot \"" + shot.picture + L"\" \"" +
                                                              folder_ + L"\""));
         }
+        const uint64_t until = test::GroupDeadline(children.size());
         for (size_t i = 0; i < shots_.size(); ++i) {
-            if (children[i]->Started()) shots_[i].exitCode = children[i]->Wait();
+            if (children[i]->Started()) shots_[i].exitCode = children[i]->WaitUntil(until);
         }
     }
     static void TearDownTestSuite() { dir_.reset(); }

@@ -100,8 +100,9 @@ protected:
                                                   history ? dir_->Child(L"history.png").c_str() : nullptr);
             run.child = std::make_unique<Child>(run.arguments, run.options);
         }
+        const uint64_t until = test::GroupDeadline(runs_.size());
         for (Run& run : runs_) {
-            if (run.child->Started()) run.exitCode = run.child->Wait();
+            if (run.child->Started()) run.exitCode = run.child->WaitUntil(until);
         }
     }
     static void TearDownTestSuite() {
@@ -280,8 +281,9 @@ protected:
                                                              L"\" --size 1280x800 " + (shot.dark ? L"--dark" : L"--light") +
                                                              L" \"" + folder_ + L"\""));
         }
+        const uint64_t until = test::GroupDeadline(children.size());
         for (size_t i = 0; i < shots_.size(); ++i) {
-            if (children[i]->Started()) shots_[i].exitCode = children[i]->Wait();
+            if (children[i]->Started()) shots_[i].exitCode = children[i]->WaitUntil(until);
         }
     }
     static void TearDownTestSuite() { dir_.reset(); }

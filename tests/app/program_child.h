@@ -85,6 +85,11 @@ public:
     uint64_t LogOffset() const { return logOffset_; }
     // Whether the child has ended, waiting at most `timeout_ms`.
     bool Ended(DWORD timeout_ms) const { return WaitForSingleObject(process_.Get(), timeout_ms) == WAIT_OBJECT_0; }
+    // The exit code, or -1 when the child had to be killed at `deadline` (a GetTickCount64 value).
+    long WaitUntil(uint64_t deadline) {
+        const uint64_t now = GetTickCount64();
+        return Wait(deadline > now ? static_cast<DWORD>(deadline - now) : 0);
+    }
     // The exit code, or -1 when the child had to be killed after the time-out.
     long Wait(DWORD timeout_ms = kChildTimeoutMs) {
         if (WaitForSingleObject(process_.Get(), timeout_ms) != WAIT_OBJECT_0) {
@@ -117,6 +122,15 @@ private:
     DWORD pid_ = 0;
     uint64_t logOffset_ = 0;
 };
+
+// The deadline for `count` children started together. They share the machine, so on a slow one the
+// first of them may need the time of all; each waiting on its own time-out from when its wait began
+// would judge the first by a deadline the others' work used up. Five time-outs at most, well inside
+// the test program's own limit.
+inline uint64_t GroupDeadline(size_t count) {
+    const size_t shares = count == 0 ? 1 : (count > 5 ? 5 : count);
+    return GetTickCount64() + static_cast<uint64_t>(kChildTimeoutMs) * shares;
+}
 
 // The names of the files in a folder.
 inline std::vector<std::wstring> FilesIn(const std::wstring& folder) {

@@ -30,8 +30,9 @@ protected:
         const std::wstring common = L" --size 1000x700 --light";
         Child tooltip(L"--test-instance --shot \"" + dir_->Child(L"tooltip.png") + L"\"" + common + L" --shot-tooltip");
         Child plain(L"--test-instance --shot \"" + dir_->Child(L"plain.png") + L"\"" + common);
-        tooltipExit_ = tooltip.Started() ? tooltip.Wait() : -2;
-        plainExit_ = plain.Started() ? plain.Wait() : -2;
+        const uint64_t until = test::GroupDeadline(2);
+        tooltipExit_ = tooltip.Started() ? tooltip.WaitUntil(until) : -2;
+        plainExit_ = plain.Started() ? plain.WaitUntil(until) : -2;
     }
     static void TearDownTestSuite() { dir_.reset(); }
     void SetUp() override { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }

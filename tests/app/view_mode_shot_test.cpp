@@ -104,8 +104,9 @@ protected:
                                                              view + L" --shot \"" + shot.picture + L"\" \"" +
                                                              folder_ + L"\""));
         }
+        const uint64_t until = test::GroupDeadline(children.size());
         for (size_t i = 0; i < shots_.size(); ++i) {
-            if (children[i]->Started()) shots_[i].exitCode = children[i]->Wait();
+            if (children[i]->Started()) shots_[i].exitCode = children[i]->WaitUntil(until);
         }
     }
     static void TearDownTestSuite() { dir_.reset(); }
