@@ -51,6 +51,7 @@
 #include "app/window_session.h"
 #include "app/places_catalog.h"
 #include "app/pointer_state.h"
+#include "app/file_drop.h"
 #include "app/saved_searches.h"
 #include "app/search_history.h"
 #include "app/services.h"
@@ -501,10 +502,12 @@ public:
     // The wheel turned over the staging tray's card stack and not yet spent on whole notches, in
     // units of WHEEL_DELTA.
     int32_t tray_wheel_remainder = 0;
-    // The pane, row and flag of the current drop target (-1 none).
+    // The pane, row and flag of the current drop target (-1 none); the flag marks a row that would
+    // open the dropped files with its program. The rest of the drop-target state and the springs.
     int32_t dropTargetPane = -1;
     int32_t dropTargetRow = -1;
     bool dropTargetFlag = false;
+    FileDropState fileDrop;
     // A drag of items out of this window runs, and its items come from the staging tray.
     bool dragOutActive = false;
     bool dragOutFromTray = false;

@@ -1,12 +1,96 @@
 #include "app/drag_out.h"
 
+#include <oleidl.h>
+
+#include <string>
+#include <vector>
+
 #include "app/app_state.h"
+#include "app/content_selection.h"
+#include "app/file_drop.h"
+#include "app/pane_navigation.h"
+#include "app/pane_paths.h"
+#include "app/pane_scroll.h"
+#include "app/selection_commands.h"
+#include "common/path_text.h"
+#include "fs/path_forms.h"
+#include "ui/file_drag.h"
 
 namespace quorl {
 
+namespace {
+
+void Repaint(const AppState& state) {
+    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
+
+// What the drag source asks when Escape is pressed: after a folder sprang open, Escape goes back
+// in the pane instead of ending the drag.
+std::function<bool()> ContinueAfterSpring(AppState& state) {
+    return [&state] { return state.fileDrop.springHappened; };
+}
+
+}  // namespace
+
 void StartDragOut(AppState& state) {
+    const auto retry = [](AppState& again) {
+        if (GetKeyState(VK_LBUTTON) < 0) StartDragOut(again);
+    };
+    if (DeferContentSelection(state, retry, false)) return;
+    app::Tab* pane = state.activePane;
+    if (pane == nullptr || !pane->listing || IsRecycleBinTab(pane)) return;
+    const SelectionTraits traits = DescribeSelection(*pane, &state.places);
+    if (!traits.can_cut && !traits.can_copy) return;
+    std::vector<std::wstring> paths;
+    for (const std::wstring& path : SelectedPaths(*pane)) {
+        std::wstring display = StripLongPathPrefix(path);
+        if (!display.empty()) paths.push_back(std::move(display));
+    }
+    if (paths.empty()) return;
+
     state.pointer.row.deferredRow = -1;
     state.pointer.row.deferredToggle = false;
+    StopSmoothScroll(state);
+
+    const std::wstring source = pane->path;
+    SetListDragActive(true);
+    state.dragOutActive = true;
+    state.dragOutFromTray = false;
+    const DWORD effect =
+        ui::StartFileDrag(paths, DROPEFFECT_COPY | DROPEFFECT_MOVE, ContinueAfterSpring(state), source);
+    state.dragOutActive = false;
+    SetListDragActive(false);
+
+    state.fileDrop.springHappened = false;
+    ClearDropHover(state);
+    // The pane may have changed during the drag (a spring opened another folder); the one whose
+    // items moved is the one the drag started from.
+    if (effect == DROPEFFECT_MOVE) {
+        state.listingCache.MarkStale(source);
+        if (state.activePane != nullptr) ReloadActiveTab(state, 3);
+    }
+    Repaint(state);
+}
+
+void StartTrayDragOut(AppState& state) {
+    std::vector<std::wstring> paths;
+    for (const app::TrayGroup& group : state.tray.groups) {
+        for (const app::TrayItem& item : group.items) {
+            if (GetFileAttributesW(fs::ToExtendedPath(item.path).c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+            std::wstring display = StripLongPathPrefix(item.path);
+            if (!display.empty()) paths.push_back(std::move(display));
+        }
+    }
+    if (paths.empty()) return;
+    StopSmoothScroll(state);
+    state.dragOutActive = true;
+    state.dragOutFromTray = true;
+    ui::StartFileDrag(paths, DROPEFFECT_COPY, ContinueAfterSpring(state), std::wstring());
+    state.dragOutActive = false;
+    state.dragOutFromTray = false;
+    state.fileDrop.springHappened = false;
+    ClearDropHover(state);
+    Repaint(state);
 }
 
 }  // namespace quorl

@@ -1,14 +1,19 @@
 #pragma once
 
-// Dragging the selected rows out of a pane to other windows and programs.
+// Dragging files out of a main window to other windows and programs: the active pane's selection,
+// or every item of the staging tray. The drag blocks in the system's drag loop, which keeps
+// dispatching the window's messages, so the window sees its own drag arrive as a drop target.
 
 namespace quorl {
 
 class AppState;
 
-// Starts the drag of the active pane's selection; the pressed row's deferred selection change is
-// dropped first, since the drag takes the whole selection as it stands. The drag itself is not
-// built yet.
+// Drags the active pane's selected files and folders with copy and move allowed; a move that the
+// target performed reloads the pane. The pressed row's deferred selection change is dropped first,
+// since the drag takes the whole selection as it stands.
 void StartDragOut(AppState& state);
+
+// Drags every tray item that still exists, copy only; the tray itself does not change.
+void StartTrayDragOut(AppState& state);
 
 }  // namespace quorl

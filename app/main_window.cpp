@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/file_drop.h"
 #include "app/app_messages.h"
 #include "app/app_state.h"
 #include "app/hover_card.h"
@@ -230,7 +231,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
         // The saved network places are known once the settings and places are read.
         ProbeNetworkPlaces(*state);
     }
-    // The drop target is registered here once dropping files on a window does something.
+    RegisterWindowDropTarget(*state, window);
     AddClipboardFormatListener(window);
     if (first) {
         OpenFirstWindowStart(*state);
@@ -275,6 +276,7 @@ LRESULT OnDestroy(HWND window, AppState* state) {
     if (state != nullptr) {
         DestroyInlineEdits(*state);
         StopFolderTotals(*state);
+        RevokeWindowDropTarget(*state, window, last);
         RemoveClipboardFormatListener(window);
         KillTimer(window, kMainTimerId);
     }

@@ -359,6 +359,70 @@ bool PlacesCatalog::ToggleStarred(const std::wstring& path, int32_t kind) {
     return true;
 }
 
+bool PlacesCatalog::SetQuickAccessPinned(const std::vector<std::wstring>& paths, bool pin) {
+    std::lock_guard<std::mutex> hold(mutex);
+    bool changed = false;
+    for (const std::wstring& path : paths) {
+        if (path.empty() || path.starts_with(L"quorl:")) continue;
+        const std::wstring stored = CatalogPath(path);
+        if (stored.empty()) continue;
+        const std::wstring key = PathKey(stored);
+        if (pin) {
+            const bool present = std::any_of(quick_access.begin(), quick_access.end(),
+                                             [&key](const std::wstring& entry) { return PathKey(entry) == key; });
+            if (present) continue;
+            quick_access.push_back(stored);
+            changed = true;
+        } else {
+            changed |= std::erase_if(quick_access, [&key](const std::wstring& entry) { return PathKey(entry) == key; }) != 0;
+        }
+    }
+    if (changed) ++places_generation;
+    return changed;
+}
+
+bool PlacesCatalog::IsQuickAccessPath(const std::wstring& path) const {
+    const std::wstring key = PathKey(path);
+    if (key.empty()) return false;
+    return std::any_of(quick_access.begin(), quick_access.end(),
+                       [&key](const std::wstring& entry) { return PathKey(entry) == key; });
+}
+
+bool PlacesCatalog::SetTagOnPaths(int32_t index, const std::vector<std::wstring>& paths, bool add,
+                                  std::vector<std::wstring>* changed) {
+    if (index < 0 || static_cast<size_t>(index) >= tags.size()) return false;
+    TagEntry& tag = tags[static_cast<size_t>(index)];
+    std::unordered_set<std::wstring> keys;
+    for (const std::wstring& path : tag.paths) keys.insert(PathKey(path));
+    std::unordered_set<std::wstring> seen;
+    std::vector<std::wstring> touched;
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        for (const std::wstring& path : paths) {
+            if (path.empty() || path.starts_with(L"quorl:")) continue;
+            const std::wstring stored = CatalogPath(path);
+            if (stored.empty()) continue;
+            const std::wstring key = PathKey(stored);
+            if (!seen.insert(key).second) continue;
+            if (add) {
+                if (!keys.insert(key).second) continue;
+                tag.paths.push_back(stored);
+            } else {
+                if (keys.erase(key) == 0) continue;
+            }
+            touched.push_back(stored);
+        }
+        if (touched.empty()) return false;
+        if (!add) {
+            std::erase_if(tag.paths, [&keys](const std::wstring& entry) { return keys.count(PathKey(entry)) == 0; });
+        }
+        ++places_generation;
+    }
+    RebuildTagIndex();
+    if (changed != nullptr) changed->insert(changed->end(), touched.begin(), touched.end());
+    return true;
+}
+
 bool PlacesCatalog::ClearRecent() {
     std::lock_guard<std::mutex> hold(mutex);
     if (recent_items.empty()) return false;

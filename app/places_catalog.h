@@ -180,6 +180,21 @@ public:
     // Forgets every recent item; true when there were any.
     bool ClearRecent();
 
+    // The folders pinned to Quick access, in catalog form and in their order.
+    std::vector<std::wstring> quick_access;
+    // Pins the folders (appended in the order given, each once by path key) or unpins them (every
+    // entry with the path's key goes); empty and "quorl:" paths are skipped. True when the list
+    // changed, which counts a change of the catalog.
+    bool SetQuickAccessPinned(const std::vector<std::wstring>& paths, bool pin);
+    // Whether an entry of Quick access names the same item as the path.
+    bool IsQuickAccessPath(const std::wstring& path) const;
+    // Adds the tag at the position to the paths, or takes it off them; each path counts once by its
+    // key, empty and "quorl:" paths are skipped. The paths whose tags changed are appended to
+    // `changed` in the order given, for their tag streams to be rewritten. False, changing nothing,
+    // for a position that names no tag or when no path changed.
+    bool SetTagOnPaths(int32_t index, const std::vector<std::wstring>& paths, bool add,
+                       std::vector<std::wstring>* changed);
+
     // The badges of Quick access paths.
     std::vector<QuickAccessBadge> quick_access_badges;
     // The first badge whose path equals the catalog form of the path, A to Z folded; null for an

@@ -62,7 +62,9 @@ SelectionTraits DescribeSelection(const app::Tab& pane, const app::PlacesCatalog
     return traits;
 }
 
-bool SubmitFileOperation(AppState& state, ops::OpRequest request) { return state.ops.Enqueue(std::move(request)) != 0; }
+bool SubmitFileOperation(AppState& state, ops::OpRequest request) {
+    return state.ops.Enqueue(std::move(request)) != 0 && state.ops.RunsFileOperations();
+}
 
 void RestoreSelectedFromRecycleBin(AppState& state) {
     app::Pane* pane = state.activePane;

@@ -36,7 +36,8 @@ struct SelectionTraits {
 // The traits of the pane's current selection. The catalog may be null.
 SelectionTraits DescribeSelection(const app::Tab& pane, const app::PlacesCatalog* catalog);
 
-// Hands the request to the window's operation manager; false when it was refused.
+// Hands the request to the window's operation manager. True only when the manager took it and a
+// worker of it will carry it out; a request that merely waits in the queue reports false.
 bool SubmitFileOperation(AppState& state, ops::OpRequest request);
 
 // Restores the active pane's selected Recycle Bin items through one restore request.

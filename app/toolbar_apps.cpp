@@ -434,24 +434,25 @@ std::vector<std::wstring> FilterPathsForToolbarApp(const std::wstring& target, c
     return kept;
 }
 
-void LaunchToolbarApp(AppState& state, const std::wstring& program, const std::vector<std::wstring>& files) {
+bool LaunchToolbarApp(AppState& state, const std::wstring& program, const std::vector<std::wstring>& files) {
     std::wstring folder;
     try {
         folder = fs::ParentDirectory(fs::ToExtendedPath(program));
     } catch (const std::exception&) {
         // A program whose folder cannot be told is not started.
-        return;
+        return false;
     }
-    if (folder.empty()) return;
+    if (folder.empty()) return false;
     const std::wstring arguments = files.empty() ? std::wstring() : ui::JoinPathsAsArguments(files);
     // The program, a space and the quotes around it come before the arguments on the command line.
     if (program.size() + 3 + arguments.size() > ui::kMaxCommandLineChars) {
         state.toast.Show(state.hwnd, AppText(2686, FileStem(program)), std::wstring(), true, 0);
-        return;
+        return false;
     }
     // The program's own folder in display form: batch files run by cmd cannot start in a
     // long-path working folder.
     state.ops.QueueOpenWith(program, StripLongPathPrefix(folder), arguments);
+    return true;
 }
 
 void TrackToolbarDrag(AppState& state, const std::vector<std::wstring>& paths) {

@@ -93,8 +93,8 @@ void OpenPathsWithToolbarApp(AppState& state, int32_t index, const std::vector<s
 std::vector<std::wstring> FilterPathsForToolbarApp(const std::wstring& target, const std::vector<std::wstring>& paths,
                                                    bool force);
 // Queues the program's start with the files as its arguments on the shell-open thread; refused with
-// a toast when the arguments would not fit a command line.
-void LaunchToolbarApp(AppState& state, const std::wstring& program, const std::vector<std::wstring>& files);
+// a toast when the arguments would not fit a command line. True when the start was queued.
+bool LaunchToolbarApp(AppState& state, const std::wstring& program, const std::vector<std::wstring>& files);
 
 // Drag feedback: the drag state at each drag-over, and the hint and effect at the drag point.
 void TrackToolbarDrag(AppState& state, const std::vector<std::wstring>& paths);

@@ -5,6 +5,9 @@
 #include <thread>
 
 #include "app/app_state.h"
+#include "app/settings_store.h"
+#include "common/path_text.h"
+#include "fs/path_forms.h"
 #include "fs/drive_type.h"
 
 namespace quorl {
@@ -22,6 +25,27 @@ std::vector<std::wstring> SplitTrayDestinations(const std::wstring& setting) {
 }
 
 std::vector<std::wstring> TrayDestinations(const AppState& state) { return SplitTrayDestinations(state.settings.tray_dests); }
+
+void RememberTrayDestination(AppState& state, const std::wstring& folder) {
+    if (folder.empty() || folder.starts_with(L"quorl:")) return;
+    const std::wstring display = StripLongPathPrefix(fs::ToExtendedPath(folder));
+    if (display.empty()) return;
+    std::vector<std::wstring> list{display};
+    for (std::wstring& entry : TrayDestinations(state)) {
+        if (list.size() >= kRememberedTrayDestinations) break;
+        const bool same = CompareStringOrdinal(entry.c_str(), static_cast<int>(entry.size()), display.c_str(),
+                                               static_cast<int>(display.size()), TRUE) == CSTR_EQUAL;
+        if (!same) list.push_back(std::move(entry));
+    }
+    std::wstring text;
+    for (const std::wstring& entry : list) {
+        if (!text.empty()) text += L'|';
+        text += entry;
+    }
+    if (text == state.settings.tray_dests) return;
+    state.settings.tray_dests = std::move(text);
+    app::SaveAppSettings(state.settings);
+}
 
 TrayDestinationProbe::TrayDestinationProbe() : core_(std::make_shared<Core>()) {
     core_->exists = [](const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; };

@@ -24,6 +24,11 @@ class AppState;
 // The "tray_dests" setting split at '|' into folder paths; empty parts are left out.
 std::vector<std::wstring> TrayDestinations(const AppState& state);
 std::vector<std::wstring> SplitTrayDestinations(const std::wstring& setting);
+// Puts the folder first among the tray destinations in display form, drops another spelling of it
+// (case ignored) and keeps kRememberedTrayDestinations; saves the settings when the text changed.
+// Empty folders and "quorl:" locations are not remembered.
+inline constexpr size_t kRememberedTrayDestinations = 3;
+void RememberTrayDestination(AppState& state, const std::wstring& folder);
 
 // How long a probe's answer stands before the next build asks again.
 inline constexpr uint64_t kTrayDestinationProbeMs = 2000;

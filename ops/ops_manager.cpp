@@ -252,6 +252,11 @@ uint64_t OpsManager::Enqueue(OpRequest request) {
     return sequence;
 }
 
+bool OpsManager::RunsFileOperations() const {
+    std::lock_guard lock(mutex_);
+    return !workers_.empty() && !stopping_;
+}
+
 std::vector<QueueEntry> OpsManager::QueuedRequests() const {
     std::lock_guard lock(mutex_);
     return std::vector<QueueEntry>(requests_.begin(), requests_.end());

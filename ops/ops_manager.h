@@ -168,6 +168,11 @@ public:
     // without sources. Never waits for the work. Any thread.
     uint64_t Enqueue(OpRequest request);
 
+    // Whether a worker carries queued requests out. Until one does, a request waits in the queue,
+    // and a caller that would act on its outcome (a drag source deleting moved items) must not take
+    // it as done.
+    bool RunsFileOperations() const;
+
     // A copy of the requests still queued, oldest first.
     std::vector<QueueEntry> QueuedRequests() const;
 

@@ -45,10 +45,16 @@ std::wstring NormalizeDropPath(std::wstring_view path) {
 }
 
 bool PathListContains(const std::vector<std::wstring>& paths, std::wstring_view path) {
+    std::vector<std::wstring> normalized;
+    normalized.reserve(paths.size());
+    for (const std::wstring& listed : paths) normalized.push_back(NormalizeDropPath(listed));
+    return PathListContainsNormalized(normalized, path);
+}
+
+bool PathListContainsNormalized(const std::vector<std::wstring>& normalized, std::wstring_view path) {
     const std::wstring target = NormalizeDropPath(path);
     if (target.empty()) return false;
-    for (const std::wstring& listed : paths) {
-        const std::wstring entry = NormalizeDropPath(listed);
+    for (const std::wstring& entry : normalized) {
         if (entry.empty() || entry.size() > target.size()) continue;
         if (!EqualIgnoringCase(std::wstring_view(target).substr(0, entry.size()), entry)) continue;
         if (entry.size() == target.size() || target[entry.size()] == L'\\' || entry.back() == L'\\') return true;

@@ -19,6 +19,8 @@ std::wstring NormalizeDropPath(std::wstring_view path);
 
 // Whether the path is one of the paths or lies inside one of them, ignoring case.
 bool PathListContains(const std::vector<std::wstring>& paths, std::wstring_view path);
+// The same over paths already in comparison form, for a list asked about many times.
+bool PathListContainsNormalized(const std::vector<std::wstring>& normalized, std::wstring_view path);
 
 // The paths as one argument text for a program start: long-path prefixes removed, empty paths
 // skipped, every path in double quotes (so that no character of a name, such as '&' handed to a

@@ -259,6 +259,8 @@ struct WindowViewModel {
     int32_t drop_hint_x = 0;
     int32_t drop_hint_y = 0;
     bool drop_hint_alternate = false;
+    // The hint describes a move.
+    bool drop_hint_move = false;
     int32_t hover_element = 0;
     int32_t hover_index = -1;
     int32_t hover_sub_index = -1;

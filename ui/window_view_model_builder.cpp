@@ -488,6 +488,21 @@ void FillHover(const AppState& state, ui::WindowViewModel& vm) {
 
 // Grouping is offered for real folders and for the program locations that list files, in the
 // views that show groups, without content results and outside a folder compare.
+// Files dragged over the window: the targets drawn as such and the hint beside the pointer.
+void FillDropFeedback(const AppState& state, ui::WindowViewModel& vm) {
+    const FileDropState& drop = state.fileDrop;
+    vm.breadcrumb_drop_target = drop.breadcrumbTarget;
+    vm.sidebar_drop_row = drop.sidebarTarget;
+    vm.sidebar_drop_section = drop.quickAccessTarget ? drop.quickAccessSection : -1;
+    if (drop.hintText.empty()) return;
+    vm.drop_hint_visible = true;
+    vm.drop_hint_text = drop.hintText;
+    vm.drop_hint_x = static_cast<int32_t>(drop.hintX);
+    vm.drop_hint_y = static_cast<int32_t>(drop.hintY);
+    vm.drop_hint_move = drop.hintShowsMove;
+    vm.drop_hint_alternate = drop.hintShowsMove && state.dragOutActive;
+}
+
 bool OffersGrouping(const app::Pane& pane, const ui::PaneView& view) {
     if (pane.content_results || view.compare_active) return false;
     if (view.view_mode != ui::ViewMode::kDetails && view.view_mode != ui::ViewMode::kContent) return false;
@@ -612,6 +627,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
 
     FillDetails(state, vm, *pane, refresh_details);
     FillHover(state, vm);
+    FillDropFeedback(state, vm);
     FillPaneAreaAndSettings(state, vm);
 
     vm.window_effect = static_cast<int32_t>(ui::ParseWindowEffect(state.settings.window_effect));

@@ -318,6 +318,15 @@ void MainRenderer::DrawFrameOverlays(const WindowViewModel& vm, const D2D1_RECT_
         const CardColors colours = MakeCardColors(theme, highContrast);
         DrawTabPill(*this, vm.tab_drag_ghost, client, theme, colours);
         DrawDropHint(*this, vm.tab_drag_ghost, client, colours);
+    } else if (vm.drop_hint_visible && !vm.drop_hint_text.empty()) {
+        // Files dragged over the window: the same card beside the pointer, a move's text in the
+        // accent colour.
+        TabDragGhost hint;
+        hint.x = static_cast<float>(vm.drop_hint_x);
+        hint.y = static_cast<float>(vm.drop_hint_y);
+        hint.path = vm.drop_hint_text;
+        if (vm.drop_hint_move) hint.match_length = hint.path.size();
+        DrawDropHint(*this, hint, client, MakeCardColors(theme, highContrast));
     }
     DrawTooltip(*this, vm, client, theme);
     DrawChangesCard(*this, vm, client, theme);
