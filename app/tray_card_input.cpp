@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/app_state.h"
+#include "app/drag_out.h"
 #include "app/tray_card_motion.h"
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
@@ -56,15 +57,16 @@ bool MoveTrayFrontCard(AppState& state, HWND window, const ui::WindowViewModel& 
     if (drag.dragging && window != nullptr) {
         RECT client{};
         GetClientRect(window, &client);
-        const D2D1_RECT_F block = state.renderer.TrayPanelRect(vm, static_cast<float>(client.right - client.left),
-                                                               static_cast<float>(client.bottom - client.top));
-        const float px = static_cast<float>(x);
-        const float py = static_cast<float>(y);
-        if (px < block.left || px >= block.right || py < block.top || py >= block.bottom) {
-            // Out of the block the card drag ends, and the pointer would carry the tray's items on
-            // as a drag to other windows.
+        const float width = static_cast<float>(client.right - client.left);
+        const float height = static_cast<float>(client.bottom - client.top);
+        const D2D1_RECT_F block = state.renderer.TrayPanelRect(vm, width, height);
+        const D2D1_RECT_F sidebar = state.renderer.SidebarRect(width, height);
+        // Carried out of the sidebar to the right, or up out of the tray, the card becomes a drag
+        // of all the tray's items to other windows.
+        if (static_cast<float>(x) >= sidebar.right || static_cast<float>(y) < block.top - 16.0f * state.dpiScale) {
             EndTrayCardDrag(state, false, now);
             ReleaseCardCapture(window);
+            StartTrayDragOut(state);
             return true;
         }
     }
