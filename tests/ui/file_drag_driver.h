@@ -216,4 +216,53 @@ inline FileDragOutcome RunFileDrag(const FileDragPlan& plan) {
     return outcome;
 }
 
+// Runs `drag` on this thread (a call that starts a drag and returns its effect, such as
+// ui::StartFileDrag from a window's own code) while another thread drives the pointer: the left button
+// goes down at points[0] before the call; once the drag holds the pointer, the pointer moves through
+// the other points, waiting after each until `reached(i)` (called on the driving thread, so it must
+// read only thread-safe state) answers true or the time is up, and the button goes up at the last.
+// The drop target may live on this thread: DoDragDrop handles its messages meanwhile.
+inline FileDragOutcome RunDragOnThisThread(const std::function<DWORD()>& drag, const std::vector<POINT>& points,
+                                          const std::function<bool(size_t point)>& reached,
+                                          ULONGLONG timeout_ms = 10000) {
+    using namespace file_drag_detail;
+    FileDragOutcome outcome;
+    if (points.empty()) return outcome;
+    const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+    MoveTo(points.front());
+    Mouse(MOUSEEVENTF_LEFTDOWN);
+    PumpUntil([] { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }, deadline);
+
+    const DWORD drag_thread = GetCurrentThreadId();
+    std::atomic<bool> started{false};
+    std::atomic<bool> reached_all{true};
+    std::thread driver([&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof(info);
+        // No event tells that a drag took the pointer: its capture is looked at until it shows.
+        while (GetTickCount64() < deadline && !(GetGUIThreadInfo(drag_thread, &info) && info.hwndCapture != nullptr)) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        }
+        started = info.hwndCapture != nullptr;
+        for (size_t i = 1; started && i < points.size(); ++i) {
+            MoveTo(points[i]);
+            while (reached && !reached(i)) {
+                if (GetTickCount64() >= deadline) {
+                    reached_all = false;
+                    break;
+                }
+                MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+            }
+            if (!reached_all) break;
+        }
+        Mouse(MOUSEEVENTF_LEFTUP);
+    });
+    outcome.effect = drag();
+    driver.join();
+    outcome.started = started;
+    outcome.reached_all = reached_all;
+    outcome.finished = true;
+    return outcome;
+}
+
 }  // namespace quorl::test

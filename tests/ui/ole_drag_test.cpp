@@ -1,6 +1,7 @@
 #include <windows.h>
 #include <ole2.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "tests/support/wine.h"
 #include "tests/ui/file_drag_driver.h"
 #include "ui/file_drag.h"
+#include "ui/modal_loops.h"
 #include "ui/window_drop_target.h"
 
 namespace quorl::ui {
@@ -61,7 +63,7 @@ public:
         return S_OK;
     }
 
-    bool entered_ = false;
+    std::atomic<bool> entered_{false};  // read by the thread that drives the pointer
     bool dropped_ = false;
     HRESULT stored_ = E_FAIL;
 
@@ -78,7 +80,14 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
-        window_ = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"drop here", WS_POPUP | WS_VISIBLE, kLeft, kTop, 320, 240,
+        WNDCLASSW window_class{};
+        window_class.lpfnWndProc = DefWindowProcW;
+        window_class.hInstance = GetModuleHandleW(nullptr);
+        window_class.lpszClassName = L"QuorlDropTestWindow";
+        RegisterClassW(&window_class);  // a second test finds it registered
+        // Not a STATIC window: those answer HTTRANSPARENT to the hit tests of their own thread, so a
+        // drag on that thread would pass through them.
+        window_ = CreateWindowExW(WS_EX_TOPMOST, L"QuorlDropTestWindow", L"drop here", WS_POPUP | WS_VISIBLE, kLeft, kTop, 320, 240,
                                   nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
         ASSERT_NE(window_, nullptr);
         SetForegroundWindow(window_);
@@ -100,11 +109,13 @@ protected:
             window_,
             [this](const std::vector<std::wstring>& paths, POINT client, DWORD keys, DWORD allowed, DWORD preferred) {
                 overs_.push_back(Seen{paths, client, keys, allowed, preferred});
+                last_over_ = (client.x << 16) | client.y;
                 return over_answer_;
             },
             [this] { ++leaves_; },
             [this](const std::vector<std::wstring>& paths, POINT client, DWORD keys, DWORD allowed, DWORD preferred) {
                 drops_.push_back(Seen{paths, client, keys, allowed, preferred});
+                depth_at_drop_ = ModalLoopDepth(window_);
                 return drop_answer_;
             });
         ASSERT_TRUE(target_);
@@ -141,6 +152,9 @@ protected:
     std::vector<Seen> overs_;
     std::vector<Seen> drops_;
     int leaves_ = 0;
+    // Read by the thread that drives the pointer in the drags of this thread.
+    std::atomic<LONG> last_over_{-1};
+    int depth_at_drop_ = -1;
     uint8_t over_answer_ = DROPEFFECT_COPY;
     uint8_t drop_answer_ = DROPEFFECT_COPY;
 };
@@ -239,6 +253,38 @@ TEST_F(OleDragTest, NothingIsDraggedFromTheRecycleBin) {
     EXPECT_EQ(outcome.effect, 0u);
     EXPECT_TRUE(overs_.empty());
     EXPECT_TRUE(drops_.empty());
+}
+
+TEST_F(OleDragTest, ADragOnTheWindowsOwnThreadHoldsBackItsClose) {
+    RegisterWindowTarget();
+    ASSERT_EQ(GetActiveWindow(), window_);
+    drop_answer_ = DROPEFFECT_COPY;
+    const test::FileDragOutcome outcome = test::RunDragOnThisThread(
+        [&] { return StartFileDrag(paths_, DROPEFFECT_COPY, nullptr, L"C:\\"); },
+        {{kLeft + 10, kTop + 10}, {kLeft + 150, kTop + 120}, {kLeft + 160, kTop + 130}},
+        [&](size_t i) { return last_over_ == (i == 1 ? (150 << 16) | 120 : (160 << 16) | 130); });
+    ASSERT_TRUE(outcome.started);
+    EXPECT_TRUE(outcome.reached_all);
+    EXPECT_EQ(outcome.effect, static_cast<DWORD>(DROPEFFECT_COPY));
+    ASSERT_EQ(drops_.size(), 1u);
+    EXPECT_EQ(drops_[0].paths, paths_);
+    EXPECT_EQ(depth_at_drop_, 1) << "the drag counts as a modal loop over the active window";
+    EXPECT_EQ(ModalLoopDepth(window_), 0);
+}
+
+TEST_F(OleDragTest, AMoveTheTargetMadeItselfOnTheSameThreadComesBackAsAMove) {
+    ComPtr<SelfMovingTarget> target;
+    target.Attach(new SelfMovingTarget);
+    ASSERT_EQ(RegisterDragDrop(window_, target.Get()), S_OK);
+    registered_ = true;
+    const test::FileDragOutcome outcome = test::RunDragOnThisThread(
+        [&] { return StartFileDrag(paths_, DROPEFFECT_COPY | DROPEFFECT_MOVE, nullptr, L"C:\\"); },
+        {{kLeft + 10, kTop + 10}, {kLeft + 150, kTop + 120}},
+        [&](size_t) { return target->entered_.load(); });
+    ASSERT_TRUE(outcome.started);
+    ASSERT_TRUE(target->dropped_);
+    EXPECT_EQ(target->stored_, S_OK);
+    EXPECT_EQ(outcome.effect, static_cast<DWORD>(DROPEFFECT_MOVE)) << "DoDragDrop itself reported no effect";
 }
 
 }  // namespace
