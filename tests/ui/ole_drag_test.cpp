@@ -197,21 +197,6 @@ TEST_F(OleDragTest, ThePreferenceOfTheSourceReachesTheTarget) {
     EXPECT_EQ(outcome.effect, static_cast<DWORD>(DROPEFFECT_COPY));
 }
 
-TEST_F(OleDragTest, KeysHeldDuringTheDragReachTheTarget) {
-    RegisterWindowTarget();
-    test::FileDragPlan plan = PlanOnto({{60, 60}, {400, 280}, {410, 290}});
-    plan.keys = {VK_CONTROL};
-    const test::FileDragOutcome outcome = test::RunFileDrag(plan);
-    ASSERT_TRUE(outcome.started);
-    ASSERT_TRUE(outcome.finished);
-    ASSERT_FALSE(overs_.empty());
-    if (test::IsRunningUnderWine() && overs_.back().keys == 0) {
-        GTEST_SKIP() << "Wine's DoDragDrop hands the target a key state of 0 while SendInput holds the button and Ctrl";
-    }
-    EXPECT_NE(overs_.back().keys & MK_CONTROL, 0u) << "key state " << overs_.back().keys;
-    EXPECT_NE(overs_.back().keys & MK_LBUTTON, 0u);
-}
-
 TEST_F(OleDragTest, ARefusingTargetEndsTheDragWithNoEffect) {
     RegisterWindowTarget();
     over_answer_ = DROPEFFECT_NONE;
@@ -285,6 +270,24 @@ TEST_F(OleDragTest, AMoveTheTargetMadeItselfOnTheSameThreadComesBackAsAMove) {
     ASSERT_TRUE(target->dropped_);
     EXPECT_EQ(target->stored_, S_OK);
     EXPECT_EQ(outcome.effect, static_cast<DWORD>(DROPEFFECT_MOVE)) << "DoDragDrop itself reported no effect";
+}
+
+TEST_F(OleDragTest, KeysHeldDuringADragOnThisThreadReachTheTarget) {
+    RegisterWindowTarget();
+    over_answer_ = DROPEFFECT_COPY;
+    test::file_drag_detail::Keys({VK_CONTROL}, false);
+    const test::FileDragOutcome outcome = test::RunDragOnThisThread(
+        [&] { return StartFileDrag(paths_, DROPEFFECT_COPY, nullptr, L"C:\\"); },
+        {{kLeft + 10, kTop + 10}, {kLeft + 150, kTop + 120}},
+        [&](size_t) { return last_over_ == ((150 << 16) | 120); });
+    test::file_drag_detail::Keys({VK_CONTROL}, true);
+    ASSERT_TRUE(outcome.started);
+    ASSERT_FALSE(overs_.empty());
+    EXPECT_NE(overs_.back().keys & MK_LBUTTON, 0u) << "key state " << overs_.back().keys;
+    if (test::IsRunningUnderWine() && (overs_.back().keys & MK_CONTROL) == 0) {
+        GTEST_SKIP() << "Wine's DoDragDrop leaves a Ctrl that SendInput holds out of the target's key state";
+    }
+    EXPECT_NE(overs_.back().keys & MK_CONTROL, 0u) << "key state " << overs_.back().keys;
 }
 
 }  // namespace
