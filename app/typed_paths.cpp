@@ -7,8 +7,6 @@ namespace {
 
 constexpr wchar_t kDefaultTypedPath[] = L"C:\\";
 
-bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
-
 }  // namespace
 
 std::wstring TrimTypedPath(std::wstring text) {
@@ -32,25 +30,5 @@ std::wstring NormalizeTypedLocation(std::wstring_view text, bool* recognised) {
     return TrimTypedPath(resolved);
 }
 
-std::wstring VolumeRootOf(std::wstring path) {
-    if (path.size() > 8 && path.starts_with(L"\\\\?\\UNC\\")) {
-        path = L"\\\\" + path.substr(8);
-    } else if (path.size() > 4 && path.starts_with(L"\\\\?\\")) {
-        path.erase(0, 4);
-    }
-    if (path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == L':') {
-        // "C:foo" is relative to the drive's current folder and names no root. Either separator
-        // after the colon gives the one root form, so that "C:/x" and "C:\y" share one volume.
-        if (path[2] != L'\\' && path[2] != L'/') return std::wstring();
-        return path.substr(0, 2) + L'\\';
-    }
-    if (path.size() >= 5 && path.starts_with(L"\\\\")) {
-        const size_t server_end = path.find(L'\\', 2);
-        if (server_end == std::wstring::npos || server_end + 1 >= path.size()) return std::wstring();
-        const size_t share_end = path.find(L'\\', server_end + 1);
-        return share_end == std::wstring::npos ? path : path.substr(0, share_end);
-    }
-    return std::wstring();
-}
 
 }  // namespace quorl

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "common/path_text.h"
+
 namespace quorl {
 
 // The typed text without the spaces and double quotes around it (tabs and other blanks stay); a bare
@@ -19,9 +21,7 @@ std::wstring TrimTypedPath(std::wstring text);
 // trimmed as a typed path. `recognised`, when given, tells whether a rule applied.
 std::wstring NormalizeTypedLocation(std::wstring_view text, bool* recognised = nullptr);
 
-// The root of the volume that holds the path: "X:\" for a drive path, "\\server\share" (no trailing
-// backslash) for a network path, each also from its "\\?\" form; empty for anything else (a relative
-// path, a "quorl:" location, a bare "X:", a server without a share).
-std::wstring VolumeRootOf(std::wstring path);
+// VolumeRootOf, the volume root that decides whether a drop moves or copies, is declared with the
+// other path forms in common/path_text.h.
 
 }  // namespace quorl

@@ -3,6 +3,11 @@
 #include <windows.h>
 
 namespace quorl {
+namespace {
+
+bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
+
+}  // namespace
 
 std::wstring StripLongPathPrefix(std::wstring_view path) {
     constexpr std::wstring_view unc = L"\\\\?\\UNC\\";
@@ -64,6 +69,43 @@ std::wstring ExecutableFolder() {
     if (cut == std::wstring::npos) return {};
     path.resize(cut);
     return path;
+}
+
+std::wstring NormalizeDropPath(std::wstring_view path) {
+    std::wstring out;
+    if (path.substr(0, 8) == L"\\\\?\\UNC\\") {
+        out = L"\\\\" + std::wstring(path.substr(8));
+    } else if (path.size() > 3 && path.substr(0, 4) == L"\\\\?\\") {
+        out = std::wstring(path.substr(4));
+    } else {
+        out = std::wstring(path);
+    }
+    for (wchar_t& c : out) {
+        if (c == L'/') c = L'\\';
+    }
+    while (out.size() > 3 && out.back() == L'\\') out.pop_back();
+    return out;
+}
+
+std::wstring VolumeRootOf(std::wstring path) {
+    if (path.size() > 8 && path.starts_with(L"\\\\?\\UNC\\")) {
+        path = L"\\\\" + path.substr(8);
+    } else if (path.size() > 4 && path.starts_with(L"\\\\?\\")) {
+        path.erase(0, 4);
+    }
+    if (path.size() >= 3 && IsAsciiLetter(path[0]) && path[1] == L':') {
+        // "C:foo" is relative to the drive's current folder and names no root. Either separator
+        // after the colon gives the one root form, so that "C:/x" and "C:\y" share one volume.
+        if (path[2] != L'\\' && path[2] != L'/') return std::wstring();
+        return path.substr(0, 2) + L'\\';
+    }
+    if (path.size() >= 5 && path.starts_with(L"\\\\")) {
+        const size_t server_end = path.find(L'\\', 2);
+        if (server_end == std::wstring::npos || server_end + 1 >= path.size()) return std::wstring();
+        const size_t share_end = path.find(L'\\', server_end + 1);
+        return share_end == std::wstring::npos ? path : path.substr(0, share_end);
+    }
+    return std::wstring();
 }
 
 }  // namespace quorl

@@ -21,6 +21,15 @@ std::wstring FindRepositoryRoot(std::wstring_view path);
 // read whole.
 std::wstring ExecutableFolder();
 
+// The comparison form of a dragged or dropped path: long-path prefixes removed ("\\?\UNC\" gives
+// "\\"), '/' made '\', trailing '\' removed while longer than three characters (so "C:\" stays).
+std::wstring NormalizeDropPath(std::wstring_view path);
+
+// The root of the volume that holds the path: "X:\" for a drive path, "\\server\share" (no trailing
+// backslash) for a network path, each also from its "\\?\" form; empty for anything else (a relative
+// path, a "quorl:" location, a bare "X:", a server without a share).
+std::wstring VolumeRootOf(std::wstring path);
+
 }  // namespace quorl
 
 namespace quorl::app {

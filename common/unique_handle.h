@@ -118,6 +118,14 @@ struct IconTraits {
     static void Close(Type h) noexcept { ::DestroyIcon(h); }
 };
 
+// A block from GlobalAlloc, owned until a clipboard or a storage medium takes it.
+struct GlobalMemoryTraits {
+    using Type = HGLOBAL;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type h) noexcept { return h != nullptr; }
+    static void Close(Type h) noexcept { ::GlobalFree(h); }
+};
+
 // A view of a file mapping from MapViewOfFile.
 struct MappedViewTraits {
     using Type = void*;
@@ -138,5 +146,6 @@ using UniqueBitmap = UniqueHandle<GdiObjectTraits<HBITMAP>>;
 using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
 using UniqueMappedView = UniqueHandle<MappedViewTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;
+using UniqueGlobalMemory = UniqueHandle<GlobalMemoryTraits>;
 
 }  // namespace quorl::common

@@ -20,14 +20,7 @@ constexpr const wchar_t* kReleaseNoteVersions[] = {
 
 constexpr wchar_t kCurrentVersionKey[] = L"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
 
-// Owns movable global memory until the clipboard takes it.
-struct GlobalMemoryTraits {
-    using Type = HGLOBAL;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type h) noexcept { return h != nullptr; }
-    static void Close(Type h) noexcept { ::GlobalFree(h); }
-};
-using UniqueGlobalMemory = common::UniqueHandle<GlobalMemoryTraits>;
+using common::UniqueGlobalMemory;
 
 // Keeps the clipboard open for one copy and closes it on every path out.
 class ClipboardSession {

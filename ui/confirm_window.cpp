@@ -16,14 +16,7 @@
 namespace quorl::ui {
 namespace {
 
-// A memory block from GlobalAlloc, owned until the clipboard takes it.
-struct GlobalMemoryTraits {
-    using Type = HGLOBAL;
-    static Type Invalid() noexcept { return nullptr; }
-    static bool IsValid(Type h) noexcept { return h != nullptr; }
-    static void Close(Type h) noexcept { ::GlobalFree(h); }
-};
-using UniqueGlobalMemory = common::UniqueHandle<GlobalMemoryTraits>;
+using common::UniqueGlobalMemory;
 
 // Bit 30 of a key message's lParam: the key was already down (an auto-repeat).
 constexpr LPARAM kKeyWasDown = LPARAM{1} << 30;

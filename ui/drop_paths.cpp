@@ -1,6 +1,7 @@
 #include "ui/drop_paths.h"
 
 #include <windows.h>
+#include <ole2.h>
 
 #include <cwctype>
 
@@ -28,20 +29,26 @@ bool EndsWithIgnoringCase(std::wstring_view text, std::wstring_view end) {
 
 }  // namespace
 
-std::wstring NormalizeDropPath(std::wstring_view path) {
-    std::wstring out;
-    if (path.substr(0, 8) == L"\\\\?\\UNC\\") {
-        out = L"\\\\" + std::wstring(path.substr(8));
-    } else if (path.size() > 3 && path.substr(0, 4) == L"\\\\?\\") {
-        out = std::wstring(path.substr(4));
+
+DWORD ChooseDropEffect(DWORD key_state, const std::wstring& first_path, const std::wstring& destination, DWORD allowed,
+                       DWORD preferred) {
+    DWORD chosen = DROPEFFECT_NONE;
+    if ((key_state & MK_CONTROL) != 0) {
+        chosen = (key_state & MK_SHIFT) != 0 ? DROPEFFECT_LINK : DROPEFFECT_COPY;
+    } else if ((key_state & MK_SHIFT) != 0) {
+        chosen = DROPEFFECT_MOVE;
+    } else if ((preferred & 3) == DROPEFFECT_COPY || (preferred & 3) == DROPEFFECT_MOVE) {
+        chosen = preferred & 3;
     } else {
-        out = std::wstring(path);
+        const std::wstring from = VolumeRootOf(first_path);
+        const std::wstring to = VolumeRootOf(destination);
+        chosen = !from.empty() && from == to ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
     }
-    for (wchar_t& c : out) {
-        if (c == L'/') c = L'\\';
+    if ((allowed & chosen) != 0) return chosen;
+    for (const DWORD fallback : {DWORD{DROPEFFECT_COPY}, DWORD{DROPEFFECT_MOVE}, DWORD{DROPEFFECT_LINK}}) {
+        if ((allowed & fallback) != 0) return fallback;
     }
-    while (out.size() > 3 && out.back() == L'\\') out.pop_back();
-    return out;
+    return DROPEFFECT_NONE;
 }
 
 bool PathListContains(const std::vector<std::wstring>& paths, std::wstring_view path) {

@@ -3,19 +3,30 @@
 // Path rules of dragged and dropped items: comparison forms, containment, program start arguments
 // and the kinds of file a drop treats specially.
 
+#include <windows.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/path_text.h"
 
 namespace quorl::ui {
 
 // The longest command line Windows starts a program with, in characters.
 inline constexpr size_t kMaxCommandLineChars = 32767;
 
-// The comparison form of a path: long-path prefixes removed, '/' made '\', trailing '\' removed
-// while longer than three characters (so "C:\" stays).
-std::wstring NormalizeDropPath(std::wstring_view path);
+// The effect of a drop: Ctrl gives copy (link with Shift too), Shift alone move; otherwise the source's
+// preference when it is exactly copy or exactly move, else move within one volume and copy across
+// volumes (VolumeRootOf, case counting). An effect that `allowed` lacks falls back to copy, then
+// move, then link, then none.
+DWORD ChooseDropEffect(DWORD key_state, const std::wstring& first_path, const std::wstring& destination, DWORD allowed,
+                       DWORD preferred);
+
+// The comparison form of a path (common/path_text.h): one rule for the window's drop code and the
+// staging of dropped items.
+using quorl::NormalizeDropPath;
 
 // Whether the path is one of the paths or lies inside one of them, ignoring case.
 bool PathListContains(const std::vector<std::wstring>& paths, std::wstring_view path);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ole2.h>
+
 #include "tests/support/temp_dir.h"
 
 namespace quorl::ui {
@@ -44,6 +46,41 @@ TEST(DropPaths, ContainmentIgnoresCaseAndPrefixes) {
     EXPECT_TRUE(PathListContains({L"C:\\"}, L"C:\\anything"));
     EXPECT_EQ(NormalizeDropPath(L"\\\\?\\UNC\\srv\\s\\"), L"\\\\srv\\s");
     EXPECT_EQ(NormalizeDropPath(L"C:\\\\"), L"C:\\");
+}
+
+TEST(DropPaths, ChosenEffectFollowsKeysPreferenceAndVolumes) {
+    constexpr DWORD copy = DROPEFFECT_COPY, move = DROPEFFECT_MOVE, link = DROPEFFECT_LINK, none = DROPEFFECT_NONE;
+    const struct {
+        const char* name;
+        DWORD keys;
+        const wchar_t* first;
+        const wchar_t* destination;
+        DWORD allowed;
+        DWORD preferred;
+        DWORD effect;
+    } cases[] = {
+        {"Ctrl copies on one volume", MK_CONTROL, L"D:\\a\\f.txt", L"D:\\b", copy | move | link, 0, copy},
+        {"Ctrl+Shift links", MK_CONTROL | MK_SHIFT, L"D:\\a\\f.txt", L"D:\\b", copy | move | link, 0, link},
+        {"Ctrl+Shift without link falls back to copy", MK_CONTROL | MK_SHIFT, L"D:\\a", L"D:\\b", copy | move, 0, copy},
+        {"Shift moves across volumes", MK_SHIFT, L"D:\\a\\f.txt", L"E:\\", copy | move, 0, move},
+        {"a source preferring copy copies on one volume", 0, L"D:\\a\\f.txt", L"D:\\b", copy | move, copy, copy},
+        {"a source preferring move moves across volumes", 0, L"D:\\a\\f.txt", L"E:\\x", copy | move, move, move},
+        {"only the low two bits of the preference count", 0, L"D:\\a", L"E:\\x", copy | move, move | link, move},
+        {"same volume moves", 0, L"D:\\a\\f.txt", L"D:\\b", copy | move, 0, move},
+        {"both preferred is no preference", 0, L"D:\\a\\f.txt", L"D:\\b", copy | move, copy | move, move},
+        {"another drive copies", 0, L"D:\\a\\f.txt", L"E:\\", copy | move, 0, copy},
+        {"a share copies", 0, L"D:\\a\\f.txt", L"\\\\server\\share\\x", copy | move, 0, copy},
+        {"one share moves", 0, L"\\\\server\\share\\a", L"\\\\server\\share\\x", copy | move, 0, move},
+        {"roots differing in case copy", 0, L"d:\\a\\f.txt", L"D:\\b", copy | move, 0, copy},
+        {"no root for either copies", 0, L"quorl:tag:red", L"quorl:recycle", copy | move, 0, copy},
+        {"move not allowed falls back to copy", MK_SHIFT, L"D:\\a", L"D:\\b", copy | link, 0, copy},
+        {"copy not allowed falls back to move", MK_CONTROL, L"D:\\a", L"E:\\b", move | link, 0, move},
+        {"only link allowed", 0, L"D:\\a", L"E:\\b", link, 0, link},
+        {"nothing allowed", MK_CONTROL, L"D:\\a", L"D:\\b", none, 0, none},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ChooseDropEffect(c.keys, c.first, c.destination, c.allowed, c.preferred), c.effect) << c.name;
+    }
 }
 
 TEST(DropPaths, FirstFolder) {
