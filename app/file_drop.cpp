@@ -474,6 +474,9 @@ DWORD HandleFileDrop(AppState& state, const std::vector<std::wstring>& paths, PO
     const bool pin_app = state.toolbarPinHover;
     const std::wstring pin_candidate = state.toolbarPinCandidate;
     const bool force = (key_state & MK_SHIFT) != 0;
+    // The drag's facts go with the feedback; a folder to open is taken from them first.
+    const std::wstring folder_target =
+        open_in_pane && !paths.empty() ? FolderTargetOf(FactsFor(state, paths), paths) : std::wstring();
     ClearDropHover(state);
     drop.springHappened = false;
     if (effect == DROPEFFECT_NONE || (effect & allowed) == 0) return DROPEFFECT_NONE;
@@ -508,7 +511,7 @@ DWORD HandleFileDrop(AppState& state, const std::vector<std::wstring>& paths, PO
         return effect;
     }
     if (open_in_pane) {
-        const std::wstring folder = DroppedFolderTarget(paths);
+        const std::wstring& folder = folder_target;
         app::Tab* pane = target_pane >= 0 ? PaneTabAt(state, target_pane) : state.activePane;
         if (pane == nullptr) return DROPEFFECT_NONE;
         if (!folder.empty()) {

@@ -77,6 +77,12 @@ ClipboardFiles ReadClipboardFiles() {
     return out;
 }
 
+std::wstring ReadVariable(const wchar_t* name) {
+    wchar_t value[MAX_PATH + 1] = {};
+    const DWORD n = GetEnvironmentVariableW(name, value, MAX_PATH + 1);
+    return n > 0 && n <= MAX_PATH ? std::wstring(value, n) : std::wstring();
+}
+
 class FileDropTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -86,6 +92,8 @@ protected:
         // The temporary folder the drop code sees lies beside the fixtures, so that they count as
         // ordinary items; the staging test puts its items inside it.
         temp_ = std::make_unique<test::TempDir>();
+        savedTmp_ = ReadVariable(L"TMP");
+        savedTemp_ = ReadVariable(L"TEMP");
         CreateDirectoryW(folder_->Child(L"dest").c_str(), nullptr);
         CreateDirectoryW(folder_->Child(L"other").c_str(), nullptr);
         MakeFile(folder_->Child(L"tool.exe"));
@@ -113,6 +121,8 @@ protected:
         test::PumpWindowMessages();
         window_ = nullptr;
         state_.reset();
+        SetEnvironmentVariableW(L"TMP", savedTmp_.empty() ? nullptr : savedTmp_.c_str());
+        SetEnvironmentVariableW(L"TEMP", savedTemp_.empty() ? nullptr : savedTemp_.c_str());
         temp_.reset();
         sources_.reset();
         folder_.reset();
@@ -192,6 +202,8 @@ protected:
     static inline std::unique_ptr<test::TempDir> folder_;
     static inline std::unique_ptr<test::TempDir> sources_;
     static inline std::unique_ptr<test::TempDir> temp_;
+    static inline std::wstring savedTmp_;
+    static inline std::wstring savedTemp_;
     static inline std::unique_ptr<AppState> state_;
     static inline HWND window_ = nullptr;
     static inline std::mutex startsMutex_;
@@ -228,7 +240,8 @@ TEST_F(FileDropTest, AFolderRowOffersAMoveOnItsVolumeAndACopyFromAnother) {
     }
     const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
     EXPECT_TRUE(vm.drop_hint_visible);
-    EXPECT_EQ(vm.drop_hint_text, L"Copy to dest  ·  Shift to move");
+    EXPECT_EQ(vm.drop_hint_text, L"Move to dest  ·  Ctrl to copy");
+    EXPECT_TRUE(vm.drop_hint_move);
     EXPECT_EQ(vm.drop_hint_x, dest.x);
 }
 
@@ -468,7 +481,7 @@ TEST_F(FileDropTest, APaneHeaderOpensADraggedFolderOnceWorkedOutPerDrag) {
     const std::wstring box = sources_->Child(L"box");
     const std::vector<std::wstring> paths{sources_->Child(L"a.txt"), box};
     EXPECT_EQ(Over(paths, header), kCopy);
-    EXPECT_EQ(state_->fileDrop.hintText, L"Open " + box);
+    EXPECT_EQ(state_->fileDrop.hintText, L"Open box");
     EXPECT_TRUE(state_->fileDrop.openInPane);
 
     // One program and no folder: the pane's own folder is the target.
