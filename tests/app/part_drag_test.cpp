@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/main_timer.h"
 #include "app/main_window.h"
 #include "app/pane_hover.h"
 #include "app/pane_input.h"
@@ -426,6 +427,55 @@ TEST_F(PartDragTest, TagSlidesEaseOutAndTheDropMarkerGlidesToItsSlot) {
     StepSidebarTagAnimations(*state_, start + std::chrono::milliseconds(400));
     EXPECT_FALSE(SidebarTagsAnimating(*state_));
     EXPECT_TRUE(drag.offsets.empty());
+}
+
+TEST_F(PartDragTest, TheMainTimerStepsTheTagSlidesUntilTheyEnd) {
+    TagDrag& drag = state_->pointer.tag;
+    const Clock::time_point now = Clock::now();
+    drag.slides[L"quorl:tag:a"] = TagSlide{1.0f, 180, now - std::chrono::seconds(1)};
+    drag.slides[L"quorl:tag:b"] = TagSlide{1.0f, 60000, now};
+    drag.offsets[L"quorl:tag:a"] = 1.0f;
+    drag.offsets[L"quorl:tag:b"] = 1.0f;
+    ValidateRect(window_, nullptr);
+    RunMainTimerTick(*state_, window_);
+    EXPECT_EQ(drag.slides.count(L"quorl:tag:a"), 0u) << "a slide whose time ran out is gone";
+    EXPECT_EQ(drag.offsets.count(L"quorl:tag:a"), 0u);
+    ASSERT_EQ(drag.offsets.count(L"quorl:tag:b"), 1u);
+    EXPECT_LT(drag.offsets[L"quorl:tag:b"], 1.0f) << "a running slide moved on";
+    EXPECT_GT(drag.offsets[L"quorl:tag:b"], 0.9f);
+    RECT dirty{};
+    EXPECT_TRUE(GetUpdateRect(window_, &dirty, FALSE)) << "the window repaints while tags slide";
+}
+
+// ---- Sidebar scrollbar ----------------------------------------------------------------------------
+
+TEST_F(PartDragTest, TheSidebarThumbJumpsToATrackPressAndFollowsTheDrag) {
+    std::vector<std::wstring> many;
+    for (int i = 0; i < 60; ++i) many.push_back(folder_->Child(L"row" + std::to_wstring(100 + i) + L".txt"));
+    ShowEntries(0, many);
+    const D2D1_SIZE_F client = Client();
+    D2D1_RECT_F track{};
+    D2D1_RECT_F thumb{};
+    float largest = 0.0f;
+    ASSERT_TRUE(state_->renderer.SidebarScrollbar(Model(), client.width, client.height, track, thumb, largest))
+        << "sixty rows overflow the sidebar";
+    const POINT press{static_cast<LONG>((track.left + track.right) / 2),
+                      static_cast<LONG>(track.top + (track.bottom - track.top) * 0.6f)};
+    const ui::HitResult hit = HitTestClientPoint(*state_, press.x, press.y);
+    ASSERT_EQ(hit.element, E::Scrollbar);
+    ASSERT_EQ(hit.sub_index, 2);
+    Press(press);
+    EXPECT_TRUE(state_->pointer.parts.sidebarScrollbarDrag);
+    ASSERT_TRUE(state_->renderer.SidebarScrollbar(Model(), client.width, client.height, track, thumb, largest));
+    EXPECT_NEAR((thumb.top + thumb.bottom) / 2, static_cast<float>(press.y), 1.5f) << "centred on the pointer";
+    const float atPress = state_->sidebarScroll;
+    Move(POINT{press.x, press.y - 20});
+    const float perPixel = largest / std::max(track.bottom - track.top - (thumb.bottom - thumb.top), 1.0f);
+    EXPECT_NEAR(state_->sidebarScroll, atPress - 20.0f * perPixel, 0.01f) << "the drag moves from the press";
+    Release(POINT{press.x, press.y - 20});
+    EXPECT_FALSE(state_->pointer.parts.scrollbarDrag);
+    EXPECT_FALSE(state_->pointer.parts.sidebarScrollbarDrag);
+    EXPECT_EQ(GetCapture(), nullptr);
 }
 
 // ---- Starred folders ------------------------------------------------------------------------------
