@@ -744,6 +744,7 @@ LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT, WPARAM wPar
         case ui::ElementId::SidebarItem: {
             // A tag of the sidebar is renamed in place; other entries take no double click.
             if (hit.text.size() <= 9 || !hit.text.starts_with(L"quorl:tag:")) return 0;
+            AbandonSidebarDrags(state, window);
             ReleaseOwnCapture(window);
             std::wstring argument;
             if (!ParseVirtualLocation(hit.text, nullptr, &argument)) return 0;

@@ -50,6 +50,8 @@ protected:
         com_ = std::make_unique<test::ComApartment>();
         folder_ = std::make_unique<test::TempDir>();
         for (int i = 0; i < 80; ++i) test::WriteBytes(folder_->Child(L"row" + std::to_wstring(100 + i) + L".txt"), "x");
+        wide_ = std::make_unique<test::TempDir>();
+        for (int i = 0; i < 700; ++i) test::WriteBytes(wide_->Child(L"w" + std::to_wstring(1000 + i) + L".txt"), "x");
         for (const wchar_t* name : {L"Alpha", L"Beta", L"Gamma", L"Delta"}) {
             CreateDirectoryW(folder_->Child(name).c_str(), nullptr);
         }
@@ -67,6 +69,7 @@ protected:
         Pump();
         window_ = nullptr;
         state_.reset();
+        wide_.reset();
         folder_.reset();
         com_.reset();
     }
@@ -175,6 +178,8 @@ protected:
 
     static inline std::unique_ptr<test::ComApartment> com_;
     static inline std::unique_ptr<test::TempDir> folder_;
+    // Enough files for a list view wider than its pane.
+    static inline std::unique_ptr<test::TempDir> wide_;
     static inline std::unique_ptr<AppState> state_;
     static inline HWND window_ = nullptr;
 };
@@ -349,6 +354,40 @@ TEST_F(PartDragTest, ATrackPressCentresTheThumbAndADragMovesIt) {
     ASSERT_TRUE(ActivePaneScrollbar(*state_, vm.active_pane, track, thumb, largest));
     EXPECT_NEAR(thumb.top, top + 25.0f, 1.5f);
     Release(POINT{onThumb.x, onThumb.y + 25});
+}
+
+TEST_F(PartDragTest, TheHorizontalThumbOfTheListViewFollowsThePress) {
+    NavigateTo(*state_, wide_->Path());
+    ASSERT_TRUE(WaitFor([] {
+        const app::Tab& pane = Pane();
+        return !pane.loading && pane.listing && pane.listing_path == pane.path;
+    }));
+    Pane().view_mode = ui::ViewMode::kList;
+    Pane().scroll_x = 0.0;
+    ui::WindowViewModel vm = Model();
+    D2D1_RECT_F track{};
+    D2D1_RECT_F thumb{};
+    double largest = 0.0;
+    ASSERT_TRUE(ActivePaneHScrollbar(*state_, vm.active_pane, track, thumb, largest)) << "the list is wider than the pane";
+    const POINT press{static_cast<LONG>(track.left + (track.right - track.left) * 0.8f),
+                      static_cast<LONG>((track.top + track.bottom) / 2)};
+    ASSERT_GT(press.x, static_cast<LONG>(thumb.right)) << "right of the thumb";
+    const ui::HitResult hit = HitTestClientPoint(*state_, press.x, press.y);
+    ASSERT_EQ(hit.element, E::Scrollbar);
+    ASSERT_EQ(hit.sub_index, 1);
+    Press(press);
+    EXPECT_TRUE(state_->pointer.parts.horizontalScrollbarDrag);
+    EXPECT_EQ(Pane().scroll_y, 0.0) << "the vertical offset is left alone";
+    vm = Model();
+    ASSERT_TRUE(ActivePaneHScrollbar(*state_, vm.active_pane, track, thumb, largest));
+    EXPECT_NEAR((thumb.left + thumb.right) / 2, static_cast<float>(press.x), 1.5f) << "centred on the pointer";
+    const double atPress = Pane().scroll_x;
+    const double perPixel = largest / std::max(static_cast<double>(track.right - track.left - (thumb.right - thumb.left)), 1.0);
+    Move(POINT{press.x - 30, press.y + 50});
+    EXPECT_NEAR(Pane().scroll_x, atPress - 30.0 * perPixel, 0.01) << "only the horizontal move counts";
+    Release(POINT{press.x - 30, press.y + 50});
+    EXPECT_FALSE(state_->pointer.parts.scrollbarDrag);
+    EXPECT_FALSE(state_->pointer.parts.horizontalScrollbarDrag);
 }
 
 // ---- Sidebar tags ---------------------------------------------------------------------------------
