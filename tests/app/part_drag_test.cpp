@@ -406,6 +406,9 @@ TEST_F(PartDragTest, ATagDraggedToTheTopSavesTheNewOrder) {
     EXPECT_GE(vm.sidebar_drag_section, 0) << "the frame lifts the dragged tag";
     EXPECT_EQ(vm.sidebar_drag_position, 0);
     EXPECT_FALSE(state_->pointer.tag.slides.empty()) << "the other tags slide down";
+    // The window draws the lifted tag, its drop marker and the sliding rows.
+    UpdateWindow(window_);
+    EXPECT_TRUE(state_->pointer.tag.dragging);
     Release(POINT{start.x, static_cast<LONG>(first.top) - 40});
     EXPECT_EQ(TagIds(), (std::vector<std::wstring>{L"t4", L"t1", L"t2", L"t3"}));
     EXPECT_GT(state_->places.places_generation, generation) << "the order is stored";
@@ -637,6 +640,7 @@ TEST_F(PartDragTest, AQuickAccessEntryMovesToTheSlotUnderThePointer) {
     EXPECT_EQ(state_->pointer.quickAccess.insertion, 3) << "past the middle of the third entry";
     EXPECT_FLOAT_EQ(state_->pointer.quickAccess.lineY, EntryRect(kQuickAccessSection, 3).top);
     EXPECT_FLOAT_EQ(Model().sidebar_drop_row_y, state_->pointer.quickAccess.lineY) << "the frame draws the line";
+    UpdateWindow(window_);
     Release(to);
     EXPECT_EQ(state_->places.quick_access_paths,
               (std::vector<std::wstring>{paths[1], paths[2], paths[0], paths[3]}));
