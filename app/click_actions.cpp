@@ -20,9 +20,11 @@
 #include "app/pane_hover.h"
 #include "app/pane_navigation.h"
 #include "app/pane_scroll.h"
+#include "app/part_drags.h"
 #include "app/popup_panels.h"
 #include "app/settings_controller.h"
 #include "app/settings_store.h"
+#include "app/sidebar_drags.h"
 #include "app/sidebar_menus.h"
 #include "app/sort_group.h"
 #include "app/tab_commands.h"
@@ -271,7 +273,9 @@ bool PressPanePart(AppState& state, HWND window, const ui::WindowViewModel& vm, 
                 SwapSplitPanes(state);
                 return true;
             }
-            return false;
+            return PressWindowPart(state, window, vm, hit, x, y);
+        case E::ColumnDivider:
+        case E::Scrollbar: return PressWindowPart(state, window, vm, hit, x, y);
         case E::CompareDiffOnly: ToggleCompareDifferencesOnly(state); return true;
         case E::CompareExit: SetFolderCompare(state, false); return true;
         case E::ItemOpenInNewTab:
@@ -436,6 +440,7 @@ bool PressDetailsPane(AppState& state, HWND window, const ui::WindowViewModel& v
             return true;
         case E::DetailsSystemProperties: DispatchMenuCommand(state, 7); return true;
         case E::DetailsPreviewBox: return true;
+        case E::DetailsSplitter: return PressWindowPart(state, window, vm, hit, x, y);
         default: return false;
     }
 }
@@ -450,7 +455,10 @@ bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit, int x,
                 if (number < state.tabs.tabs.size()) {
                     NoteTabPress(state, number);
                     ActivateTab(state, static_cast<size_t>(number));
+                    PressSidebarDrag(state, window, hit, x, y);
                 }
+            } else if (PressSidebarDrag(state, window, hit, x, y)) {
+                // Reordered by a drag; a release without one navigates.
             } else if (hit.text.starts_with(L"quorl:workspace:")) {
                 const std::wstring argument = hit.text.substr(16);
                 if (!argument.empty() && argument.find_first_not_of(L"0123456789") == std::wstring::npos &&
@@ -471,10 +479,8 @@ bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             }
             return true;
         case E::SidebarSectionHeader:
-            if (hit.section >= 0 && hit.section < 31) {
-                state.sidebarCollapsed ^= 1 << hit.section;
-                Repaint(window);
-            }
+            // The section collapses at a release without a drag.
+            PressSidebarDrag(state, window, hit, x, y);
             return true;
         case E::SidebarBackground: return true;
         case E::SidebarSectionButton:

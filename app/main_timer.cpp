@@ -1,6 +1,7 @@
 #include "app/main_timer.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cwchar>
 #include <cwctype>
@@ -21,6 +22,7 @@
 #include "app/pane_edits.h"
 #include "app/pane_input.h"
 #include "app/restored_panes.h"
+#include "app/sidebar_drags.h"
 #include "app/sidebar_model.h"
 #include "app/sidebar_peek.h"
 #include "app/tray.h"
@@ -334,6 +336,12 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
     }
 
     // The sidebar scroll indicator's linger and fades advance here.
+
+    // Tags slide into their new places while the sidebar's tags are reordered.
+    if (SidebarTagsAnimating(state)) {
+        StepSidebarTagAnimations(state, std::chrono::steady_clock::now());
+        repaint = true;
+    }
 
     // A tab flashed as already showing a location pulses until its flash ends.
     repaint |= TickTabFlash(state, now);

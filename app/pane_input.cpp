@@ -19,7 +19,9 @@
 #include "app/pane_navigation.h"
 #include "app/pane_paths.h"
 #include "app/pane_scroll.h"
+#include "app/part_drags.h"
 #include "app/row_presentation.h"
+#include "app/sidebar_drags.h"
 #include "app/sidebar_menus.h"
 #include "app/sidebar_peek.h"
 #include "app/tab_commands.h"
@@ -261,6 +263,8 @@ void ResetPressRecords(AppState& state) {
     parts.detailsSplitterDrag = false;
     parts.columnResize = false;
     parts.resizeColumn = -1;
+    parts.resizePane = -1;
+    parts.horizontalScrollbarDrag = false;
     parts.tabPressed = false;
     parts.tabDragging = false;
     parts.pressedTab = -1;
@@ -571,6 +575,7 @@ LRESULT HandleMouseMove(AppState& state, HWND window, UINT, WPARAM wParam, LPARA
         }
         return 0;
     }
+    if (DragWindowPart(state, window, x, y)) return 0;
 
     EmptyPress& empty = state.pointer.empty;
     if (empty.pressed || empty.marqueeActive) {
@@ -612,6 +617,7 @@ LRESULT HandleMouseMove(AppState& state, HWND window, UINT, WPARAM wParam, LPARA
             ReleaseOwnCapture(window);
         }
     }
+    if (DragSidebarParts(state, window, x, y)) return 0;
     HoverOnPointerMove(state, window, x, y);
     return 0;
 }
@@ -629,6 +635,10 @@ LRESULT HandleLButtonUp(AppState& state, HWND window, UINT, WPARAM, LPARAM lPara
         return 0;
     }
     if (ReleaseTrayFrontCard(state, window)) {
+        ResetPressRecords(state);
+        return 0;
+    }
+    if (ReleaseSidebarDrag(state, window)) {
         ResetPressRecords(state);
         return 0;
     }
@@ -734,6 +744,7 @@ LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT, WPARAM wPar
         case ui::ElementId::SidebarItem: {
             // A tag of the sidebar is renamed in place; other entries take no double click.
             if (hit.text.size() <= 9 || !hit.text.starts_with(L"quorl:tag:")) return 0;
+            AbandonSidebarDrags(state, window);
             ReleaseOwnCapture(window);
             std::wstring argument;
             if (!ParseVirtualLocation(hit.text, nullptr, &argument)) return 0;
@@ -812,7 +823,7 @@ LRESULT HandleCaptureChanged(AppState& state, HWND window, UINT, WPARAM, LPARAM)
     // A card drag that lost the capture springs back; a column-view drag ends where it is.
     if (state.tray_drag.pressed) EndTrayCardDrag(state, false);
     EndColumnViewDrag(state);
-    // The sidebar's presses and drags end here once they exist.
+    AbandonSidebarDrags(state, window);
 
     if (state.pointer.empty.marqueeActive) ApplyMarqueeSelection(state);
     EndMarquee(state);

@@ -153,6 +153,12 @@ void PlacesCatalog::RebuildTagIndex() {
     ++revision;
 }
 
+void PlacesCatalog::RebuildAndSaveTags() {
+    RebuildTagIndex();
+    std::lock_guard<std::mutex> hold(mutex);
+    ++places_generation;
+}
+
 const std::vector<int32_t>* PlacesCatalog::FindPathTags(const std::wstring& path) const {
     const auto found = path_tags.find(PathKey(path));
     return found == path_tags.end() ? nullptr : &found->second;
@@ -359,6 +365,41 @@ bool PlacesCatalog::ToggleStarred(const std::wstring& path, int32_t kind) {
     return true;
 }
 
+std::vector<std::wstring> PlacesCatalog::StarredFolders() const {
+    std::vector<std::wstring> paths;
+    for (const StarredItem& item : starred_items) {
+        if (item.kind == 2) paths.push_back(item.path);
+    }
+    return paths;
+}
+
+bool PlacesCatalog::MoveStarredFolder(const std::wstring& path, int32_t target) {
+    const std::wstring key = PathKey(path);
+    if (key.empty()) return false;
+    std::lock_guard<std::mutex> hold(mutex);
+    int32_t folders = 0;
+    int32_t current = -1;
+    size_t at = 0;
+    for (size_t i = 0; i < starred_items.size(); ++i) {
+        if (starred_items[i].kind != 2) continue;
+        if (current < 0 && PathKey(starred_items[i].path) == key) {
+            current = folders;
+            at = i;
+        }
+        ++folders;
+    }
+    if (current < 0) return false;
+    const int32_t wanted = std::clamp(target, 0, folders - 1);
+    if (wanted == current) return false;
+    StarredItem item = std::move(starred_items[at]);
+    starred_items.erase(starred_items.begin() + static_cast<ptrdiff_t>(at));
+    const size_t place = std::min(static_cast<size_t>(wanted), starred_items.size());
+    starred_items.insert(starred_items.begin() + static_cast<ptrdiff_t>(place), std::move(item));
+    ++revision;
+    ++places_generation;
+    return true;
+}
+
 bool PlacesCatalog::SetQuickAccessPinned(const std::vector<std::wstring>& paths, bool pin) {
     std::lock_guard<std::mutex> hold(mutex);
     bool changed = false;
@@ -368,13 +409,13 @@ bool PlacesCatalog::SetQuickAccessPinned(const std::vector<std::wstring>& paths,
         if (stored.empty()) continue;
         const std::wstring key = PathKey(stored);
         if (pin) {
-            const bool present = std::any_of(quick_access.begin(), quick_access.end(),
+            const bool present = std::any_of(quick_access_paths.begin(), quick_access_paths.end(),
                                              [&key](const std::wstring& entry) { return PathKey(entry) == key; });
             if (present) continue;
-            quick_access.push_back(stored);
+            quick_access_paths.push_back(stored);
             changed = true;
         } else {
-            changed |= std::erase_if(quick_access, [&key](const std::wstring& entry) { return PathKey(entry) == key; }) != 0;
+            changed |= std::erase_if(quick_access_paths, [&key](const std::wstring& entry) { return PathKey(entry) == key; }) != 0;
         }
     }
     if (changed) ++places_generation;
@@ -384,8 +425,26 @@ bool PlacesCatalog::SetQuickAccessPinned(const std::vector<std::wstring>& paths,
 bool PlacesCatalog::IsQuickAccessPath(const std::wstring& path) const {
     const std::wstring key = PathKey(path);
     if (key.empty()) return false;
-    return std::any_of(quick_access.begin(), quick_access.end(),
+    return std::any_of(quick_access_paths.begin(), quick_access_paths.end(),
                        [&key](const std::wstring& entry) { return PathKey(entry) == key; });
+}
+
+bool PlacesCatalog::MoveQuickAccessPath(const std::wstring& path, int32_t index) {
+    const std::wstring key = PathKey(path);
+    if (key.empty()) return false;
+    std::lock_guard<std::mutex> hold(mutex);
+    const auto found = std::find_if(quick_access_paths.begin(), quick_access_paths.end(),
+                                    [&key](const std::wstring& entry) { return PathKey(entry) == key; });
+    if (found == quick_access_paths.end()) return false;
+    const int32_t current = static_cast<int32_t>(found - quick_access_paths.begin());
+    int32_t wanted = std::clamp(index, 0, static_cast<int32_t>(quick_access_paths.size()));
+    if (current < wanted) --wanted;
+    if (wanted == current) return false;
+    std::wstring entry = std::move(*found);
+    quick_access_paths.erase(found);
+    quick_access_paths.insert(quick_access_paths.begin() + wanted, std::move(entry));
+    ++places_generation;
+    return true;
 }
 
 bool PlacesCatalog::SetTagOnPaths(int32_t index, const std::vector<std::wstring>& paths, bool add,

@@ -134,6 +134,9 @@ public:
     // Derives `path_tags` from `tags` again, gives a tag without an id a new one and counts a new
     // revision. Every change of a tag's paths ends here.
     void RebuildTagIndex();
+    // RebuildTagIndex after the tag list itself changed (a new order), counted as a change of the
+    // catalog so that it is stored.
+    void RebuildAndSaveTags();
     // The positions of the tags stored for the path, or null when none carries it.
     const std::vector<int32_t>* FindPathTags(const std::wstring& path) const;
     // Merges what a file's tag stream holds: each record finds its tag by id, else by name (both
@@ -179,15 +182,24 @@ public:
     bool ToggleStarred(const std::wstring& path, int32_t kind);
     // Forgets every recent item; true when there were any.
     bool ClearRecent();
+    // The paths of the starred folders in list order.
+    std::vector<std::wstring> StarredFolders() const;
+    // Moves the starred folder to position `target` among the folders (limited to the last one);
+    // false when no starred folder has the path or it is there already. Counts a change.
+    bool MoveStarredFolder(const std::wstring& path, int32_t target);
 
-    // The folders pinned to Quick access, in catalog form and in their order.
-    std::vector<std::wstring> quick_access;
+    // The folders pinned to Quick access, in their order (catalog form).
+    std::vector<std::wstring> quick_access_paths;
+    // Whether an entry names the same item as the path.
+    bool IsQuickAccessPath(const std::wstring& path) const;
+    // Moves the entry to the insertion point `index` of the current list (0 before the first entry,
+    // the count after the last); false when no entry has the path or the move changes nothing.
+    // Counts a change.
+    bool MoveQuickAccessPath(const std::wstring& path, int32_t index);
     // Pins the folders (appended in the order given, each once by path key) or unpins them (every
     // entry with the path's key goes); empty and "quorl:" paths are skipped. True when the list
     // changed, which counts a change of the catalog.
     bool SetQuickAccessPinned(const std::vector<std::wstring>& paths, bool pin);
-    // Whether an entry of Quick access names the same item as the path.
-    bool IsQuickAccessPath(const std::wstring& path) const;
     // Adds the tag at the position to the paths, or takes it off them; each path counts once by its
     // key, empty and "quorl:" paths are skipped. The paths whose tags changed are appended to
     // `changed` in the order given, for their tag streams to be rewritten. False, changing nothing,

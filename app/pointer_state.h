@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -92,6 +93,17 @@ struct PartPress {
     bool columnResize = false;
     int32_t resizeColumn = -1;
     int32_t resizePane = -1;
+    // The scrollbar thumb drag: the horizontal pane bar rather than the vertical one (the sidebar's
+    // has its own flag above), the press point, how far into the thumb it was grabbed and the offset
+    // at the press.
+    bool horizontalScrollbarDrag = false;
+    POINT scrollbarPress{};
+    float scrollbarGrab = 0.0f;
+    double scrollbarOffsetAtPress = 0.0;
+    // The rectangle the pressed pane splitter divides (left, top, right, bottom at the press) and
+    // whether it divides left from right.
+    std::array<float, 4> splitterArea{};
+    bool splitterVertical = false;
     bool tabPressed = false;
     bool tabDragging = false;
     int32_t pressedTab = -1;
@@ -106,12 +118,95 @@ struct TabClick {
     LONG time = 0;
 };
 
+// A slide of a sidebar tag toward its resting place: the offset (in row pitches) it starts from,
+// how long it runs and when it began.
+struct TagSlide {
+    float startOffset = 0.0f;
+    int32_t durationMs = 0;
+    std::chrono::steady_clock::time_point start{};
+};
+
+// A press on a sidebar tag, which a vertical move turns into a reorder of the tags. Geometry is
+// taken at the start of the drag, in client pixels.
+struct TagDrag {
+    bool pressed = false;
+    bool dragging = false;
+    POINT press{};
+    std::wstring location;
+    int32_t tagIndex = -1;
+    // Tag positions in display order; the identity at the start of the drag. The section of the
+    // sidebar that lists the tags (its position) and the locations of its rows at the start.
+    std::vector<int32_t> order;
+    int32_t sectionPosition = -1;
+    std::vector<std::wstring> locations;
+    float firstTop = 0.0f;
+    float lastBottom = 0.0f;
+    float rowHeight = 0.0f;
+    float pitch = 0.0f;
+    float draggedTop = 0.0f;
+    float grab = 0.0f;
+    int32_t lastY = 0;
+    // The slides of the other tags by location, and their offsets now (row pitches). They outlive
+    // the drag until they have run out.
+    std::unordered_map<std::wstring, TagSlide> slides;
+    std::unordered_map<std::wstring, float> offsets;
+    // The drop marker: where it is drawn now, where its glide began and where it goes.
+    float slotY = 0.0f;
+    float slotBase = 0.0f;
+    float slotTarget = 0.0f;
+    std::chrono::steady_clock::time_point slotStart{};
+};
+
+// A press on a starred folder of the sidebar, which a move past the drag threshold turns into a
+// reorder of the starred folders.
+struct StarredDrag {
+    bool pressed = false;
+    bool dragging = false;
+    POINT press{};
+    std::wstring path;
+    // The folder's position among the starred folders at the press.
+    int32_t position = -1;
+    // The starred row under the pointer (its sidebar ordinal) and its position; -1 none.
+    int32_t dropRow = -1;
+    int32_t dropPosition = -1;
+};
+
+// A press on a sidebar section header (or an entry that stands for its section).
+struct SectionDrag {
+    bool pressed = false;
+    bool dragging = false;
+    int32_t section = -1;
+    int32_t insertion = -1;
+    float lineY = 0.0f;
+    bool lineShown = false;
+    // Where a release without a drag goes; empty collapses or expands the section.
+    std::wstring location;
+    bool navigateOnClick = false;
+    POINT press{};
+};
+
+// A press on a quick-access entry, or on a tab listed in the sidebar.
+struct QuickAccessDrag {
+    bool pressed = false;
+    bool dragging = false;
+    std::wstring path;
+    int32_t insertion = -1;
+    float lineY = 0.0f;
+    bool lineShown = false;
+    int32_t entry = -1;
+    POINT press{};
+};
+
 struct PointerState {
     RowPress row;
     SlowClick slowClick;
     EmptyPress empty;
     PartPress parts;
     TabClick tabClick;
+    TagDrag tag;
+    StarredDrag starred;
+    SectionDrag section;
+    QuickAccessDrag quickAccess;
 };
 
 // The active pane's smooth scroll, on one axis at a time.

@@ -263,6 +263,8 @@ void BuildSidebarAndPaneView(ui::WindowViewModel& vm, app::Pane* pane, const std
                 ui::SidebarEntry entry;
                 entry.location = item.path;
                 entry.label = LocationDisplayName(item.path);
+                // Tags are the sidebar's compact rows, the ones that can be reordered by dragging.
+                entry.compact = item.path.size() > 10 && item.path.starts_with(L"quorl:tag:");
                 section.entries.push_back(std::move(entry));
             }
         }

@@ -79,6 +79,8 @@ WindowCursor ChooseWindowCursor(const CursorFacts& facts) {
 
 bool HandleWindowSetCursor(AppState& state, HWND window, LPARAM lParam) {
     if (LOWORD(lParam) != HTCLIENT) return false;
+    // A tag or starred folder being dragged keeps the cursor it has.
+    if (state.pointer.tag.dragging || state.pointer.starred.dragging) return true;
     POINT point{};
     if (!GetCursorPos(&point) || !ScreenToClient(window, &point)) return false;
     CursorFacts facts;

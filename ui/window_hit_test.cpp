@@ -5,6 +5,7 @@
 #include "ui/window_hit_test.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "ui/address_bar_layout.h"
@@ -385,7 +386,16 @@ HitResult HitTestWindow(MainRenderer& renderer, const WindowViewModel& vm, const
         return hit;
     }
     if (RectContains(sidebar, x, y)) return HitTestSidebar(renderer, vm, width, height, x, y);
-    if (vm.details_visible && RectContains(renderer.DetailsPaneRect(width, height), x, y)) return HitResult{};
+    if (vm.details_visible) {
+        // The pane's left edge is grabbed within 4 DIP on either side.
+        const D2D1_RECT_F details = renderer.DetailsPaneRect(width, height);
+        if (details.right > details.left) {
+            if (std::fabs(x - details.left) <= 4.0f * s && y >= details.top && y < details.bottom) {
+                return Code(ElementId::DetailsSplitter);
+            }
+            if (RectContains(details, x, y)) return HitResult{};
+        }
+    }
     const D2D1_RECT_F panes = renderer.PanesRect(width, height);
     if (RectContains(panes, x, y)) return HitTestPanes(renderer, vm, panes, x, y);
     return HitResult{};

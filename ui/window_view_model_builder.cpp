@@ -15,6 +15,7 @@
 #include "app/marquee.h"
 #include "app/folder_compare.h"
 #include "app/location_texts.h"
+#include "app/sidebar_drags.h"
 #include "app/sidebar_model.h"
 #include "app/software_update.h"
 #include "app/omnibar_search.h"
@@ -610,6 +611,8 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     vm.omnibar_scope_flash = omnibar.scopeFlash;
     UpdateSearchBoxWidth(state);
     FillSearchBoxView(state, vm);
+    vm.splitter_dragging = state.pointer.parts.paneSplitterDrag;
+    vm.details_splitter_dragging = state.pointer.parts.detailsSplitterDrag;
     if (state.pointer.empty.marqueeActive) {
         vm.active_pane.marquee_visible = true;
         vm.active_pane.marquee_rect = MarqueeRect(state);
@@ -619,6 +622,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     FillTabFlash(state, vm, now);
     FillTray(state, vm.tray, now);
     FillTabsSection(state, vm);
+    FillSidebarDragView(state, vm);
 
     const auto [width, height] = ClientSize(state);
     const float largest = state.renderer.SidebarScrollRange(vm, width, height);

@@ -470,13 +470,17 @@ TEST_F(PaneMouseTest, ADoubleClickOnAColumnDividerGivesBothNeighboursTheirAutoma
         }
     }
     ASSERT_GE(divider.x, 0) << "the column header shows the divider after its date column";
-    DoubleClick(divider);
+    // The first press of the double click fixes every column at the width it is drawn with.
+    Click(divider);
+    const std::array<float, 5> drawn = Pane().column_fractions;
+    Send(WM_LBUTTONDBLCLK, divider, {}, true);
+    Release(divider);
     int reset = 0;
     for (size_t i = 0; i < saved.size(); ++i) {
         if (Pane().column_fractions[i] == 0.0f) {
             ++reset;
         } else {
-            EXPECT_EQ(Pane().column_fractions[i], saved[i]) << "column " << i << " keeps its width";
+            EXPECT_EQ(Pane().column_fractions[i], drawn[i]) << "column " << i << " keeps its width";
         }
     }
     EXPECT_EQ(reset, 2) << "the two columns beside the divider";

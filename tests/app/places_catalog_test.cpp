@@ -330,3 +330,79 @@ TEST(PlacesCatalogWorkspaceVisitTest, KeepsTheMostVisitedFoldersFirstAndAtMostTw
     // Counting marks nothing to be saved at once: the counts travel with the next save.
     EXPECT_EQ(catalog.places_generation, 0u);
 }
+
+namespace {
+
+std::vector<std::wstring> Names(const std::vector<std::wstring>& paths) {
+    std::vector<std::wstring> names;
+    for (const std::wstring& path : paths) names.push_back(path.substr(path.find_last_of(L'\\') + 1));
+    return names;
+}
+
+TEST(StarredFolderMove, FoldersMoveAmongThemselvesAndTheFilesStayBehindThem) {
+    const struct {
+        const char* name;
+        const wchar_t* moved;
+        int32_t target;
+        bool result;
+        std::vector<std::wstring> folders;
+    } cases[] = {
+        {"first to the last place", L"C:\\S\\A", 2, true, {L"B", L"C", L"A"}},
+        {"a target past the end is the last place", L"C:\\S\\A", 99, true, {L"B", L"C", L"A"}},
+        {"last to the front", L"c:\\s\\c", 0, true, {L"C", L"A", L"B"}},
+        {"a negative target is the front", L"C:\\S\\B", -4, true, {L"B", L"A", L"C"}},
+        {"its own place", L"C:\\S\\B", 1, false, {L"A", L"B", L"C"}},
+        {"a starred file is no folder", L"C:\\S\\f.txt", 0, false, {L"A", L"B", L"C"}},
+        {"not starred", L"C:\\S\\Z", 0, false, {L"A", L"B", L"C"}},
+    };
+    for (const auto& c : cases) {
+        PlacesCatalog catalog;
+        for (const wchar_t* folder : {L"C:\\S\\A", L"C:\\S\\B", L"C:\\S\\C"}) catalog.ToggleStarred(folder, 2);
+        catalog.ToggleStarred(L"C:\\S\\f.txt", 1);
+        catalog.ToggleStarred(L"C:\\S\\g.txt", 1);
+        const uint64_t generation = catalog.places_generation;
+        EXPECT_EQ(catalog.MoveStarredFolder(c.moved, c.target), c.result) << c.name;
+        EXPECT_EQ(Names(catalog.StarredFolders()), c.folders) << c.name;
+        EXPECT_EQ(Names(catalog.StarredPaths()),
+                  (std::vector<std::wstring>{c.folders[0], c.folders[1], c.folders[2], L"f.txt", L"g.txt"}))
+            << c.name;
+        ASSERT_EQ(catalog.starred_items.size(), 5u);
+        EXPECT_EQ(Names({catalog.starred_items[3].path, catalog.starred_items[4].path}),
+                  (std::vector<std::wstring>{L"f.txt", L"g.txt"}))
+            << c.name << ": the files keep their places after the folders";
+        EXPECT_EQ(catalog.places_generation > generation, c.result) << c.name << ": only a move is stored";
+    }
+}
+
+TEST(QuickAccessMove, TheIndexIsAnInsertionPointOfTheCurrentList) {
+    const struct {
+        const char* name;
+        const wchar_t* moved;
+        int32_t index;
+        bool result;
+        std::vector<std::wstring> order;
+    } cases[] = {
+        {"before the third", L"C:\\Q\\A", 2, true, {L"B", L"A", L"C"}},
+        {"after the last", L"C:\\Q\\A", 3, true, {L"B", L"C", L"A"}},
+        {"past the end is after the last", L"C:\\Q\\A", 40, true, {L"B", L"C", L"A"}},
+        {"right after itself", L"C:\\Q\\A", 1, false, {L"A", L"B", L"C"}},
+        {"before itself", L"C:\\Q\\B", 1, false, {L"A", L"B", L"C"}},
+        {"last to the front, any spelling", L"c:\\q\\c", 0, true, {L"C", L"A", L"B"}},
+        {"no such entry", L"C:\\Q\\D", 0, false, {L"A", L"B", L"C"}},
+    };
+    for (const auto& c : cases) {
+        PlacesCatalog catalog;
+        catalog.quick_access_paths = {L"C:\\Q\\A", L"C:\\Q\\B", L"C:\\Q\\C"};
+        const uint64_t generation = catalog.places_generation;
+        EXPECT_EQ(catalog.MoveQuickAccessPath(c.moved, c.index), c.result) << c.name;
+        EXPECT_EQ(Names(catalog.quick_access_paths), c.order) << c.name;
+        EXPECT_EQ(catalog.places_generation > generation, c.result) << c.name;
+    }
+    PlacesCatalog catalog;
+    catalog.quick_access_paths = {L"C:\\Q\\A"};
+    EXPECT_TRUE(catalog.IsQuickAccessPath(L"c:\\q\\a"));
+    EXPECT_FALSE(catalog.IsQuickAccessPath(L"C:\\Q"));
+    EXPECT_FALSE(catalog.IsQuickAccessPath(L""));
+}
+
+}  // namespace
