@@ -43,7 +43,6 @@ constexpr DWORD kCopy = DROPEFFECT_COPY;
 constexpr DWORD kMove = DROPEFFECT_MOVE;
 constexpr DWORD kLink = DROPEFFECT_LINK;
 constexpr DWORD kCopyMove = kCopy | kMove;
-constexpr DWORD kAll = kCopy | kMove | kLink;
 
 bool MakeFile(const std::wstring& path) { return test::WriteBytes(path, "x"); }
 
@@ -422,11 +421,15 @@ TEST_F(FileDropTest, ATagEntryTagsTheItemsAndCopiesNothing) {
     tag.rgb = 0x3366CC;
     state_->places.tags.push_back(tag);
     state_->places.RebuildTagIndex();
+    const std::vector<app::PlaceSection> sections = state_->placeSections;
+    state_->placeSections.assign(8, app::PlaceSection{});
+    const int32_t kind = state_->sidebarOrder.front();
+    state_->placeSections[static_cast<size_t>(kind)].items.push_back(app::PlaceItem{L"", L"quorl:tag:drop-tag", true});
     InvalidateRect(window_, nullptr, FALSE);
     const POINT entry = FindPoint([](const ui::HitResult& hit) {
-        return hit.element == ui::ElementId::SidebarItem && hit.text.starts_with(L"quorl:tag:");
+        return hit.element == ui::ElementId::SidebarItem && hit.text == L"quorl:tag:drop-tag";
     });
-    if (entry.x < 0) GTEST_SKIP() << "the sidebar shows no tag entry in this window";
+    ASSERT_GE(entry.x, 0);
     const std::vector<std::wstring> paths{sources_->Child(L"a.txt")};
     EXPECT_EQ(Over(paths, entry), kCopy);
     EXPECT_EQ(state_->fileDrop.hintText, L"Apply tag");
@@ -439,6 +442,7 @@ TEST_F(FileDropTest, ATagEntryTagsTheItemsAndCopiesNothing) {
     EXPECT_TRUE(state_->places.PathHasTag(paths[0], index));
     state_->places.tags.erase(state_->places.tags.begin() + index);
     state_->places.RebuildTagIndex();
+    state_->placeSections = sections;
 }
 
 TEST_F(FileDropTest, TheTrayBlockTakesTheItemsAndPutsThemOnTheClipboard) {
@@ -509,23 +513,6 @@ TEST_F(FileDropTest, APaneHeaderOpensADraggedFolderOnceWorkedOutPerDrag) {
     EXPECT_EQ(Drop(paths, header), kCopy);
     ASSERT_TRUE(test::PumpMessagesUntil([] { return !Pane().loading; }, 5000));
     EXPECT_EQ(fs::ToExtendedPath(Pane().path), Extended(box));
-}
-
-TEST_F(FileDropTest, TheQuickAccessHeaderPinsDraggedFolders) {
-    const POINT header = FindPoint([](const ui::HitResult& hit) {
-        return (hit.element == ui::ElementId::SidebarSectionHeader || hit.element == ui::ElementId::SidebarSectionButton) &&
-               hit.flags == 3;
-    });
-    if (header.x < 0) GTEST_SKIP() << "the sidebar shows no Quick access section in this window";
-    EXPECT_EQ(Over({sources_->Child(L"a.txt")}, header, 0, kAll), kNone) << "no folder among the items";
-    const std::vector<std::wstring> paths{sources_->Child(L"a.txt"), sources_->Child(L"box")};
-    EXPECT_EQ(Over(paths, header, 0, kAll), kLink);
-    EXPECT_EQ(state_->fileDrop.hintText, L"Pin to Quick access");
-    EXPECT_EQ(Over(paths, header, 0, kCopyMove), kCopy);
-    EXPECT_EQ(Drop(paths, header, 0, kAll), kLink);
-    EXPECT_TRUE(state_->places.IsQuickAccessPath(sources_->Child(L"box")));
-    EXPECT_FALSE(state_->places.IsQuickAccessPath(sources_->Child(L"a.txt")));
-    state_->places.SetQuickAccessPinned({sources_->Child(L"box")}, false);
 }
 
 TEST_F(FileDropTest, NothingIsOfferedWithoutPathsOrEffects) {

@@ -405,4 +405,43 @@ TEST(QuickAccessMove, TheIndexIsAnInsertionPointOfTheCurrentList) {
     EXPECT_FALSE(catalog.IsQuickAccessPath(L""));
 }
 
+TEST(QuickAccessPin, PinsEachFolderOnceInOrderAndUnpinsEverySpelling) {
+    PlacesCatalog catalog;
+    const uint64_t generation = catalog.places_generation;
+    EXPECT_TRUE(catalog.SetQuickAccessPinned({L"C:\\Q\\A", L"", L"quorl:recent", L"c:\\q\\a", L"C:\\Q\\B"}, true));
+    ASSERT_EQ(catalog.quick_access_paths.size(), 2u);
+    EXPECT_TRUE(catalog.IsQuickAccessPath(L"C:\\Q\\A"));
+    EXPECT_TRUE(catalog.IsQuickAccessPath(L"C:\\Q\\B"));
+    EXPECT_EQ(catalog.quick_access_paths[0], quorl::app::CatalogPath(L"C:\\Q\\A"));
+    EXPECT_GT(catalog.places_generation, generation);
+    const uint64_t pinned = catalog.places_generation;
+    EXPECT_FALSE(catalog.SetQuickAccessPinned({L"C:\\Q\\B"}, true)) << "pinned already";
+    EXPECT_EQ(catalog.places_generation, pinned);
+    EXPECT_TRUE(catalog.SetQuickAccessPinned({L"c:\\Q\\a"}, false));
+    EXPECT_FALSE(catalog.IsQuickAccessPath(L"C:\\Q\\A"));
+    EXPECT_FALSE(catalog.SetQuickAccessPinned({L"C:\\Q\\A"}, false)) << "not pinned";
+}
+
+TEST(TagOnPaths, AddsAndRemovesEachPathOnceAndReportsWhatChanged) {
+    PlacesCatalog catalog;
+    catalog.tags = {Tag(L"t1", L"Red", {quorl::app::CatalogPath(L"C:\\T\\a.txt")}), Tag(L"t2", L"Blue")};
+    catalog.RebuildTagIndex();
+    std::vector<std::wstring> changed;
+    EXPECT_TRUE(catalog.SetTagOnPaths(0, {L"C:\\T\\a.txt", L"C:\\T\\b.txt", L"c:\\t\\B.TXT", L"quorl:recent"}, true,
+                                      &changed));
+    EXPECT_EQ(changed, (std::vector<std::wstring>{quorl::app::CatalogPath(L"C:\\T\\b.txt")}))
+        << "a.txt had the tag, and b.txt counts once";
+    EXPECT_TRUE(catalog.PathHasTag(L"C:\\T\\b.txt", 0));
+    EXPECT_FALSE(catalog.PathHasTag(L"C:\\T\\b.txt", 1));
+    changed.clear();
+    EXPECT_FALSE(catalog.SetTagOnPaths(0, {L"C:\\T\\b.txt"}, true, &changed));
+    EXPECT_TRUE(changed.empty());
+    EXPECT_TRUE(catalog.SetTagOnPaths(0, {L"c:\\t\\A.TXT"}, false, &changed));
+    EXPECT_FALSE(catalog.PathHasTag(L"C:\\T\\a.txt", 0));
+    EXPECT_TRUE(catalog.PathHasTag(L"C:\\T\\b.txt", 0));
+    EXPECT_EQ(catalog.tags[0].paths.size(), 1u);
+    EXPECT_FALSE(catalog.SetTagOnPaths(2, {L"C:\\T\\b.txt"}, true, &changed)) << "no tag at that position";
+    EXPECT_FALSE(catalog.SetTagOnPaths(-1, {L"C:\\T\\b.txt"}, true, nullptr));
+}
+
 }  // namespace
