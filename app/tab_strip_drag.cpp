@@ -11,6 +11,7 @@
 #include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/tab_tear_out.h"
+#include "app/window_dpi.h"
 #include "app/window_tabs.h"
 #include "ui/main_renderer.h"
 #include "ui/title_bar_queries.h"
@@ -94,6 +95,12 @@ void AddGroupSlide(TabSlideTables& slides, int32_t group, float offset, int32_t 
     if (group == 0 || std::fabs(offset) < kLeastChipSlide) return;
     slides.groupSlides[group] = TabSlide{offset, durationMs, now};
     slides.groupOffsets[group] = offset;
+}
+
+// A slide just started: the main timer, which steps it, runs at its fast pace from now rather than
+// from its next slow tick.
+void HurryTimerForSlides(AppState& state, HWND window) {
+    if (window != nullptr && HasTabSlides(state)) BoostTickTimer(state, window, IsWindowVisible(window) != FALSE);
 }
 
 // The press and drag fields back to idle; the slides keep running.
@@ -515,6 +522,7 @@ bool MoveTabStrip(AppState& state, HWND window, int x, int y) {
         StartDrag(state, window, x);
     } else {
         ContinueDrag(state, window, x, SlideClock::now());
+        HurryTimerForSlides(state, window);
     }
     if (parts.tabDragging) InvalidateRect(window, nullptr, FALSE);
     return true;
@@ -530,6 +538,7 @@ void ReleaseTabStrip(AppState& state, HWND window, int, int, SlideClock::time_po
         SyncActiveTab(state);
     }
     ResetStripPress(state);
+    HurryTimerForSlides(state, window);
     InvalidateRect(window, nullptr, FALSE);
 }
 

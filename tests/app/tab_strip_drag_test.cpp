@@ -210,10 +210,12 @@ TEST_F(TabStripDragTest, PastTheNeighboursCentreTheTwoSwapAndTheNeighbourSlides)
     ASSERT_TRUE(State().pointer.parts.tabDragging);
     EXPECT_EQ(DisplayOrder(), (std::vector<int>{0, 1, 2})) << "short of the centre";
     EXPECT_TRUE(State().tabStrip.slides.Empty());
+    State().tickBoostUntil = 0;
     const auto before = SlideClock::now();
     Move(POINT{p.x + threshold + 2, p.y});
     const auto after = SlideClock::now();
     EXPECT_EQ(DisplayOrder(), (std::vector<int>{1, 0, 2})) << "past the centre";
+    EXPECT_GT(State().tickBoostUntil, 0u) << "the main timer hurries for the slide";
     EXPECT_EQ(Positions(), (std::vector<int>{0, 1, 2})) << "the strip changes only at the release";
 
     const TabSlide* slide = SlideOf(1);
