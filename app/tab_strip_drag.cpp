@@ -551,10 +551,15 @@ void SettleDroppedTabGroup(app::WindowTabs& tabs, size_t index) {
     if (index >= tabs.tabs.size() || !tabs.tabs[index]) return;
     app::LayoutTab& tab = *tabs.tabs[index];
     const int32_t at = static_cast<int32_t>(index);
-    // Pinned tabs belong to no group, whatever stands beside them.
+    // Pinned tabs belong to no group, whatever stands beside them. A collapsed group takes no tab
+    // from beside its chip: the dropped tab, which is the active one, would vanish into it.
+    const auto open_group_at = [&tabs](int32_t i) {
+        const int32_t group = GroupOf(tabs, i);
+        return group != 0 && !GroupCollapsed(tabs, group) ? group : 0;
+    };
     if (!tab.pinned) {
-        const int32_t left = at > 0 ? GroupOf(tabs, at - 1) : 0;
-        const int32_t right = GroupOf(tabs, at + 1);
+        const int32_t left = at > 0 ? open_group_at(at - 1) : 0;
+        const int32_t right = open_group_at(at + 1);
         if (left != 0 && left == right) {
             tab.group_id = left;
         } else if (tab.group_id == 0) {

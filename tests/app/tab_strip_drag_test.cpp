@@ -345,6 +345,26 @@ TEST_F(TabStripDragTest, AGroupedTabDroppedBeyondAnotherGroupKeepsItsGroupWhichI
     EXPECT_EQ(State().tabs.groups.size(), 2u);
 }
 
+TEST_F(TabStripDragTest, ATabPassesACollapsedGroupByItsChipWhichSlidesInPixels) {
+    Fill({{L"X"}, {L"G1", false, 7}, {L"G2", false, 7}, {L"Y"}}, 0);
+    State().tabs.groups.at(0).collapsed = true;
+    const POINT p = OnTab(0);
+    Press(p);
+    const D2D1_RECT_F x = TabRect(0);
+    const D2D1_RECT_F chip = ChipRect(7);
+    const int to = p.x + static_cast<int>(std::ceil((chip.left + chip.right) / 2.0f - x.right)) + 2;
+    MoveAlong(p, to);
+    EXPECT_EQ(DisplayOrder(), (std::vector<int>{1, 2, 0, 3})) << "X passed the whole group";
+    const auto& groups = State().tabStrip.slides.groupSlides;
+    ASSERT_EQ(groups.count(7), 1u);
+    EXPECT_FLOAT_EQ(groups.at(7).startOffset, State().tabStrip.pitch) << "the chip moved one pitch left";
+    EXPECT_EQ(groups.at(7).durationMs, 150);
+    Release(POINT{to, p.y});
+    EXPECT_EQ(Positions(), (std::vector<int>{1, 2, 0, 3}));
+    EXPECT_EQ(State().tabs.tabs[2]->group_id, 0) << "the active tab stays out of the collapsed group";
+    EXPECT_EQ(State().tabs.ActiveTab(), initial_[0]);
+}
+
 TEST_F(TabStripDragTest, AGroupDraggedByItsChipMovesAsOneBlock) {
     Fill({{L"G1", false, 7}, {L"G2", false, 7}, {L"A"}}, 2);
     const D2D1_RECT_F chip = ChipRect(7);
@@ -484,6 +504,7 @@ TEST(SettleDroppedTabGroupTest, TheNeighboursDecideTheDroppedTabsGroup) {
         {"after a group's last tab it joins it", {{L"B"}, {L"A", false, 1}, {L"X"}}, 2, 1, {L"B", L"A", L"X"}, 1},
         {"among ungrouped tabs it stays out", {{L"A"}, {L"X"}, {L"B"}}, 1, 0, {L"A", L"X", L"B"}, 0},
         {"a pinned tab joins no group", {{L"X", true}, {L"A", false, 1}}, 0, 0, {L"X", L"A"}, 1},
+        {"a collapsed group takes no tab", {{L"A", false, 9}, {L"B", false, 9}, {L"X"}}, 2, 0, {L"A", L"B", L"X"}, 1},
     };
     for (const SettleCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -495,7 +516,8 @@ TEST(SettleDroppedTabGroupTest, TheNeighboursDecideTheDroppedTabsGroup) {
             tab->title = spec.name;
             if (spec.group != 0 && std::none_of(tabs.groups.begin(), tabs.groups.end(),
                                                 [&](const app::TabGroup& g) { return g.id == spec.group; })) {
-                tabs.groups.push_back(app::TabGroup{spec.group, L"", 0, false});
+                // Group 9 stands for a collapsed one.
+                tabs.groups.push_back(app::TabGroup{spec.group, L"", 0, spec.group == 9});
             }
             tabs.tabs.push_back(std::move(tab));
         }
