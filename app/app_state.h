@@ -59,6 +59,7 @@
 #include "app/shell_menu_session.h"
 #include "app/shell_windows.h"
 #include "app/tab_controller.h"
+#include "app/tab_strip_drag.h"
 #include "app/software_update.h"
 #include "app/tray.h"
 #include "app/tray_destinations.h"
@@ -499,6 +500,8 @@ public:
 
     // The records of a left-button press and what it became.
     PointerState pointer;
+    // The tab strip press and drag beyond the flags of `pointer.parts`, and the strip's slides.
+    TabStripDrag tabStrip;
     // The wheel turned over the staging tray's card stack and not yet spent on whole notches, in
     // units of WHEEL_DELTA.
     int32_t tray_wheel_remainder = 0;

@@ -28,6 +28,7 @@
 #include "app/sidebar_menus.h"
 #include "app/sort_group.h"
 #include "app/tab_commands.h"
+#include "app/tab_strip_drag.h"
 #include "app/theme_colours.h"
 #include "app/tray_card_motion.h"
 #include "app/view_mode_command.h"
@@ -79,17 +80,21 @@ std::wstring ParentOf(const std::wstring& path) {
     return path.substr(0, cut);
 }
 
-bool PressTitleBar(AppState& state, HWND window, const ui::WindowViewModel& vm, const ui::HitResult& hit) {
+bool PressTitleBar(AppState& state, HWND window, const ui::WindowViewModel& vm, const ui::HitResult& hit, int x,
+                   int y) {
     switch (hit.element) {
         case E::Tab:
             if (hit.index < 0 || static_cast<size_t>(hit.index) >= state.tabs.tabs.size()) return true;
             NoteTabPress(state, static_cast<uint64_t>(hit.index));
             ActivateTab(state, static_cast<size_t>(hit.index));
             // The press of the strip, which a move may turn into a tab drag.
-            state.pointer.parts.tabPressed = true;
-            state.pointer.parts.tabDragging = false;
-            state.pointer.parts.pressedTab = hit.index;
-            SetCapture(window);
+            PressTabStripTab(state, window, hit.index, x, y);
+            return true;
+        case E::TabGroupChip:
+            // The chip's index names the group in the view's list; the press drags the whole group.
+            if (hit.index >= 0 && static_cast<size_t>(hit.index) < vm.tab_groups.size()) {
+                PressTabGroupChip(state, window, vm.tab_groups[static_cast<size_t>(hit.index)].group_id, x, y);
+            }
             return true;
         case E::TabClose:
             if (hit.index < 0 || static_cast<size_t>(hit.index) >= state.tabs.tabs.size()) return true;
@@ -597,7 +602,7 @@ bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
 
 bool HandleElementPress(AppState& state, HWND window, const ui::WindowViewModel& vm, const ui::HitResult& hit, int x,
                         int y) {
-    const bool taken = PressTitleBar(state, window, vm, hit) || PressToolbar(state, window, hit, x, y) ||
+    const bool taken = PressTitleBar(state, window, vm, hit, x, y) || PressToolbar(state, window, hit, x, y) ||
                        PressPanePart(state, window, vm, hit, x, y) || PressDetailsPane(state, window, vm, hit, x, y) ||
                        PressSettingsPage(state, window, hit) || PressSidebar(state, window, hit, x, y);
     if (taken) Repaint(window);

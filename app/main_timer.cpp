@@ -319,6 +319,9 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
     // A pending slow-click rename starts once its deadline has passed.
     repaint |= StartDueSlowClickRename(state, now);
 
+    // The tab strip's slides.
+    if (HasTabSlides(state)) repaint |= StepTabSlideAnimations(state);
+
     // Highlight animations of the panes of the active layout tab.
     repaint |= UpdatePaneHighlights(state, now);
 

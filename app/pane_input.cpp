@@ -25,6 +25,7 @@
 #include "app/sidebar_menus.h"
 #include "app/sidebar_peek.h"
 #include "app/tab_commands.h"
+#include "app/tab_strip_drag.h"
 #include "app/tray_card_input.h"
 #include "app/tray_card_motion.h"
 #include "app/virtual_location.h"
@@ -576,6 +577,8 @@ LRESULT HandleMouseMove(AppState& state, HWND window, UINT, WPARAM wParam, LPARA
         return 0;
     }
     if (DragWindowPart(state, window, x, y)) return 0;
+    // A press on a tab or a group chip, which reorders the strip once it moves sideways.
+    if (MoveTabStrip(state, window, x, y)) return 0;
 
     EmptyPress& empty = state.pointer.empty;
     if (empty.pressed || empty.marqueeActive) {
@@ -643,6 +646,12 @@ LRESULT HandleLButtonUp(AppState& state, HWND window, UINT, WPARAM, LPARAM lPara
         return 0;
     }
     EndColumnViewDrag(state);
+    if (state.pointer.parts.tabPressed) {
+        ReleaseTabStrip(state, window, x, y, SlideClock::now());
+        ResetPressRecords(state);
+        ReleaseOwnCapture(window);
+        return 0;
+    }
 
     EmptyPress& empty = state.pointer.empty;
     if (empty.pressed || empty.marqueeActive) {
@@ -824,6 +833,11 @@ LRESULT HandleCaptureChanged(AppState& state, HWND window, UINT, WPARAM, LPARAM)
     if (state.tray_drag.pressed) EndTrayCardDrag(state, false);
     EndColumnViewDrag(state);
     AbandonSidebarDrags(state, window);
+    // A tab strip press or drag leaves the strip in its old order with no slide running.
+    if (parts.tabPressed || parts.tabDragging) {
+        ClearTabStripDrag(state);
+        InvalidateRect(window, nullptr, FALSE);
+    }
 
     if (state.pointer.empty.marqueeActive) ApplyMarqueeSelection(state);
     EndMarquee(state);

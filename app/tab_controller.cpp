@@ -109,6 +109,43 @@ void TabController::ShowTabMenu(int32_t index, POINT screen, ui::FluentMenu& men
     Repaint();
 }
 
+void TabController::ToggleGroupCollapsed(int32_t group) {
+    WindowTabs& tabs = state_.tabs;
+    TabGroup* found = nullptr;
+    for (TabGroup& candidate : tabs.groups) {
+        if (candidate.id == group) found = &candidate;
+    }
+    if (found == nullptr) return;
+    found->collapsed = !found->collapsed;
+    const size_t active = tabs.active_tab;
+    if (found->collapsed && active < tabs.tabs.size() && tabs.tabs[active] && tabs.tabs[active]->group_id == group) {
+        // A tab stays shown when it is in no group, in a group that no longer exists, or in an
+        // expanded one.
+        const auto shown = [&tabs](size_t index) {
+            const LayoutTab* tab = tabs.tabs[index].get();
+            if (tab == nullptr) return false;
+            if (tab->group_id == 0) return true;
+            for (const TabGroup& candidate : tabs.groups) {
+                if (candidate.id == tab->group_id) return !candidate.collapsed;
+            }
+            return true;
+        };
+        size_t next = tabs.tabs.size();
+        for (size_t i = active + 1; i < tabs.tabs.size() && next == tabs.tabs.size(); ++i) {
+            if (shown(i)) next = i;
+        }
+        for (size_t i = active; i-- > 0 && next == tabs.tabs.size();) {
+            if (shown(i)) next = i;
+        }
+        if (next < tabs.tabs.size()) {
+            RememberActiveTabIndices(state_);
+            tabs.SetActive(next);
+            SyncActiveTab(state_);
+        }
+    }
+    Repaint();
+}
+
 void TabController::ShowGroupMenu(int32_t group, POINT screen, ui::FluentMenu& menu) {
     WindowTabs& tabs = state_.tabs;
     TabGroup* found = nullptr;
@@ -127,7 +164,9 @@ void TabController::ShowGroupMenu(int32_t group, POINT screen, ui::FluentMenu& m
     }
     if (still == nullptr) return;
     if (id == kToggleGroupCollapsed) {
-        still->collapsed = !still->collapsed;
+        ToggleGroupCollapsed(group);
+        SyncActiveTab(state_);
+        return;
     } else if (id == kUngroup) {
         for (std::unique_ptr<LayoutTab>& tab : tabs.tabs) {
             if (tab && tab->group_id == group) tab->group_id = 0;

@@ -31,6 +31,11 @@ public:
     // an id no group has.
     void ShowGroupMenu(int32_t group, POINT screen, ui::FluentMenu& menu);
 
+    // Collapses or expands tab group `group` (its id). A group collapsed over the active tab hands
+    // the activity to the nearest shown tab, first to the right, then to the left. Nothing for an id
+    // no group has.
+    void ToggleGroupCollapsed(int32_t group);
+
     // The command ids of the tab menu.
     static constexpr uint32_t kNewTabToTheRight = 104;
     static constexpr uint32_t kPinTab = 106;

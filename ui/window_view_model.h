@@ -49,7 +49,7 @@ struct TabGroupEntry {
     std::wstring name;
     uint32_t color = 0;
     bool collapsed = false;
-    // Offset of the group chip's reorder slide in chip slots.
+    // Offset of the group chip's reorder slide in pixels.
     float slide_offset = 0.0f;
 };
 
@@ -250,10 +250,14 @@ struct WindowViewModel {
     float sidebar_drop_row_y = 0.0f;
     // The ordinal of the sidebar element that has the keyboard focus, -1 none.
     int32_t sidebar_focus = -1;
+    // A tab strip drag: the first strip position and the number of the dragged tabs, the x of their
+    // left edge (of the group's chip for a collapsed group), and whether a whole group is dragged by
+    // its chip, which then moves with them. -1: no drag.
     int32_t tab_drag_first = -1;
     int32_t tab_drag_count = 1;
     bool tab_drag_detached = false;
     float tab_drag_offset = 0.0f;
+    bool tab_drag_group = false;
     bool drop_hint_visible = false;
     std::wstring drop_hint_text;
     int32_t drop_hint_x = 0;

@@ -18,6 +18,7 @@
 #include "app/sidebar_drags.h"
 #include "app/sidebar_model.h"
 #include "app/software_update.h"
+#include "app/tab_strip_drag.h"
 #include "app/omnibar_search.h"
 #include "app/toolbar_commands.h"
 #include "app/tray_compare_job.h"
@@ -586,6 +587,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     BuildSidebarAndPaneView(vm, pane, state.placeSections, pane->is_active, state.maximized, state.dark, &state.places,
                             state.sidebarCollapsed, state.sidebarHidden, state.sidebarOrder);
     ui::FillTabStrip(vm, state.tabs);
+    ApplyTabStripDrag(vm, state);
 
     if (HasSeveralWindows(state) && IsWindowColorIndex(state.windowColor)) {
         vm.has_window_identity = true;

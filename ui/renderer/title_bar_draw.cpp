@@ -268,9 +268,9 @@ void MainRenderer::DrawTitleBar(const WindowViewModel& vm, const D2D1_RECT_F& cl
         for (const GroupLabelSlot& slot : layout.group_labels) {
             if (slot.group_index < 0 || static_cast<size_t>(slot.group_index) >= vm.tab_groups.size()) continue;
             const TabGroupEntry& group = vm.tab_groups[static_cast<size_t>(slot.group_index)];
-            // The group's reorder slide is counted in label slots.
-            float x = slot.x + group.slide_offset * (slot.width + 4.0f * s);
-            if (dragging && vm.tabs[static_cast<size_t>(vm.tab_drag_first)].group_index == slot.group_index) {
+            float x = slot.x + group.slide_offset;
+            if (dragging && vm.tab_drag_group &&
+                vm.tabs[static_cast<size_t>(vm.tab_drag_first)].group_index == slot.group_index) {
                 x = vm.tab_drag_offset;
                 if (!group.collapsed) x -= slot.width + 4.0f * s;
             }

@@ -1,0 +1,7 @@
+#include "app/tab_tear_out.h"
+
+namespace quorl {
+
+bool DragTabOut(AppState&, int, int) { return false; }
+
+}  // namespace quorl
