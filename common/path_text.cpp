@@ -72,16 +72,15 @@ std::wstring ExecutableFolder() {
 }
 
 std::wstring NormalizeDropPath(std::wstring_view path) {
-    std::wstring out;
-    if (path.substr(0, 8) == L"\\\\?\\UNC\\") {
-        out = L"\\\\" + std::wstring(path.substr(8));
-    } else if (path.size() > 3 && path.substr(0, 4) == L"\\\\?\\") {
-        out = std::wstring(path.substr(4));
-    } else {
-        out = std::wstring(path);
-    }
+    // Separators first, so that a prefix written with '/' ("//?/C:/x") is recognised as well.
+    std::wstring out(path);
     for (wchar_t& c : out) {
         if (c == L'/') c = L'\\';
+    }
+    if (out.starts_with(L"\\\\?\\UNC\\")) {
+        out = L"\\\\" + out.substr(8);
+    } else if (out.starts_with(L"\\\\?\\")) {
+        out.erase(0, 4);
     }
     while (out.size() > 3 && out.back() == L'\\') out.pop_back();
     return out;

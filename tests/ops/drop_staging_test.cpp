@@ -317,6 +317,8 @@ TEST(DropStagingPaths, FormsAndContainment) {
     EXPECT_EQ(ToLongDropPath(L"\\\\srv\\share\\x"), L"\\\\?\\UNC\\srv\\share\\x");
     EXPECT_EQ(ToLongDropPath(L"\\\\?\\UNC\\srv\\share"), L"\\\\?\\UNC\\srv\\share");
     EXPECT_EQ(ToLongDropPath(L"C:\\"), L"\\\\?\\C:\\");
+    EXPECT_EQ(ToLongDropPath(L"//?/C:/a"), L"\\\\?\\C:\\a") << "a prefix written with '/'";
+    EXPECT_EQ(NormalizeDropPath(L"//?/UNC/srv/s/"), L"\\\\srv\\s");
     EXPECT_EQ(LongFormOfPath(L"C:\\Missing~1\\x\\"), L"C:\\Missing~1\\x") << "an unknown short name stays";
 
     const struct {
