@@ -4,6 +4,7 @@
 // does.
 
 #include <windows.h>
+#include <ole2.h>
 #include <oleidl.h>
 #include <shellapi.h>
 
@@ -18,6 +19,7 @@
 
 #include "app/app_state.h"
 #include "app/file_drop.h"
+#include "app/pane_input.h"
 #include "app/pane_navigation.h"
 #include "app/tab_commands.h"
 #include "app/tray_destinations.h"
@@ -27,6 +29,8 @@
 #include "tests/app/shown_window.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ui/file_drag_driver.h"
+#include "ui/file_drag.h"
 #include "ui/hit_result.h"
 #include "ui/window_hit_test.h"
 #include "ui/window_view_model.h"
@@ -85,7 +89,8 @@ std::wstring ReadVariable(const wchar_t* name) {
 class FileDropTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        com_ = std::make_unique<test::ComApartment>();
+        // As the program's start-up does: the window's drop target needs OLE.
+        OleInitialize(nullptr);
         folder_ = std::make_unique<test::TempDir>();
         sources_ = std::make_unique<test::TempDir>();
         // The temporary folder the drop code sees lies beside the fixtures, so that they count as
@@ -125,7 +130,7 @@ protected:
         temp_.reset();
         sources_.reset();
         folder_.reset();
-        com_.reset();
+        OleUninitialize();
     }
 
     void SetUp() override {
@@ -197,7 +202,6 @@ protected:
 
     static size_t QueuedCount() { return state_->ops.QueuedRequests().size(); }
 
-    static inline std::unique_ptr<test::ComApartment> com_;
     static inline std::unique_ptr<test::TempDir> folder_;
     static inline std::unique_ptr<test::TempDir> sources_;
     static inline std::unique_ptr<test::TempDir> temp_;
@@ -513,6 +517,35 @@ TEST_F(FileDropTest, APaneHeaderOpensADraggedFolderOnceWorkedOutPerDrag) {
     EXPECT_EQ(Drop(paths, header), kCopy);
     ASSERT_TRUE(test::PumpMessagesUntil([] { return !Pane().loading; }, 5000));
     EXPECT_EQ(fs::ToExtendedPath(Pane().path), Extended(box));
+}
+
+TEST_F(FileDropTest, ARealDragEndsInTheDropThroughTheWindowsDropTarget) {
+    const POINT dest = RowPoint(L"dest");
+    // The button goes down in the window, so that the thread that runs the drag sees it held.
+    POINT from = RowPoint(L"readme.txt");
+    ASSERT_GE(dest.x, 0);
+    ASSERT_GE(from.x, 0);
+    POINT over = dest;
+    ClientToScreen(window_, &from);
+    ClientToScreen(window_, &over);
+    const size_t before = QueuedCount();
+    const std::vector<std::wstring> paths{sources_->Child(L"a.txt")};
+    // The drag runs on the window's own thread, as a drag from the window itself does; its data
+    // object prefers no effect, so the items' volume decides.
+    const test::FileDragOutcome outcome = test::RunDragOnThisThread(
+        [&paths] { return ui::StartFileDrag(paths, kCopyMove, nullptr, L"C:\\"); },
+        {from, over, POINT{over.x + 2, over.y}}, nullptr);
+    // The press on the row that the drag took over is no press of the window's any more.
+    state_->pointer.row.pressed = false;
+    ClearPressState(*state_);
+    ASSERT_TRUE(outcome.started);
+    EXPECT_EQ(outcome.effect, kNone) << "no worker carries the move out yet";
+    ASSERT_EQ(QueuedCount(), before + 1);
+    const ops::OpRequest request = state_->ops.QueuedRequests().back().request;
+    EXPECT_EQ(request.type, ops::OpType::Move) << "one volume";
+    EXPECT_EQ(request.destination, Extended(Pane().path + L"\\dest"));
+    EXPECT_EQ(request.sources, (std::vector<std::wstring>{Extended(paths[0])}));
+    EXPECT_TRUE(state_->fileDrop.hintText.empty());
 }
 
 TEST_F(FileDropTest, NothingIsOfferedWithoutPathsOrEffects) {
