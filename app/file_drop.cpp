@@ -534,7 +534,11 @@ DWORD HandleFileDrop(AppState& state, const std::vector<std::wstring>& paths, PO
         for (const std::wstring& path : paths) items.push_back(fs::ToExtendedPath(path));
         const bool move = (key_state & MK_SHIFT) != 0 && (allowed & DROPEFFECT_MOVE) != 0;
         state.tray.AddGroup(items, move);
-        PutFilesOnClipboard(items, move);
+        // Other programs paste from the clipboard: they get the paths as the user sees them.
+        std::vector<std::wstring> shown;
+        shown.reserve(items.size());
+        for (const std::wstring& item : items) shown.push_back(StripLongPathPrefix(item));
+        PutFilesOnClipboard(shown, move);
         Repaint(state);
         return DROPEFFECT_COPY;
     }

@@ -471,7 +471,7 @@ TEST_F(FileDropTest, TheTrayBlockTakesTheItemsAndPutsThemOnTheClipboard) {
     EXPECT_TRUE(state_->tray.groups.back().move);
     EXPECT_EQ(state_->tray.groups.back().items.size(), 2u);
     const ClipboardFiles clip = ReadClipboardFiles();
-    EXPECT_EQ(clip.paths, (std::vector<std::wstring>{Extended(paths[0]), Extended(paths[1])}));
+    EXPECT_EQ(clip.paths, paths) << "the clipboard gets the paths in display form";
     EXPECT_EQ(clip.preferred, kMove);
 
     // The window's own tray drag is never offered the tray.
