@@ -26,6 +26,7 @@
 #include "app/sidebar_peek.h"
 #include "app/tab_commands.h"
 #include "app/tab_strip_drag.h"
+#include "app/tab_tear_out.h"
 #include "app/tray_card_input.h"
 #include "app/tray_card_motion.h"
 #include "app/virtual_location.h"
@@ -577,6 +578,7 @@ LRESULT HandleMouseMove(AppState& state, HWND window, UINT, WPARAM wParam, LPARA
         return 0;
     }
     if (DragWindowPart(state, window, x, y)) return 0;
+    if (state.pointer.parts.paneHeaderPress && KeyDown(VK_LBUTTON) && DragPaneHeader(state, x, y)) return 0;
     // A press on a tab or a group chip, which reorders the strip once it moves sideways.
     if (MoveTabStrip(state, window, x, y)) return 0;
 

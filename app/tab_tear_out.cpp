@@ -4,4 +4,6 @@ namespace quorl {
 
 bool DragTabOut(AppState&, int, int) { return false; }
 
+bool DragPaneHeader(AppState&, int, int) { return false; }
+
 }  // namespace quorl
