@@ -107,13 +107,15 @@ TEST_F(WindowMergeWindowTest, AMergeFoldsTheWindowInAndUndoBringsItBack) {
     }();
 
     ASSERT_TRUE(MergeWindowInto(*source, *first_, 3, Placement(gone)));
+    // Asked before any message runs: the toast's life is wall time, which a loaded machine can
+    // spend inside one pump.
+    EXPECT_TRUE(UndoOffered(*first_));
     Pump();
     EXPECT_FALSE(IsWindow(gone));
     EXPECT_EQ(Strip(*first_), "P1,P2,A,B,C,D");
     EXPECT_EQ(first_->tabs.tabs[4]->group_id, 5) << "the moved group takes the target's next id";
     EXPECT_EQ(first_->tabs.next_group_id, 6);
     ASSERT_EQ(first_->mergeUndoRecords.size(), 1u);
-    EXPECT_TRUE(UndoOffered(*first_));
     EXPECT_EQ(first_->tabs.ActiveTab(), first_->tabs.tabs[4].get()) << "the source's active tab";
 
     SendMessageW(first_->hwnd, AppMessage::UndoWindowMerge, 0, 0);
@@ -342,11 +344,13 @@ TEST_F(WindowOverviewWindowTest, TheOwnOnlyTabMergesItsWindowAndAnothersOnlyTabM
     // The own window's only tab: the window merges into the other one, with undo there.
     const HWND own = first_->hwnd;
     Carry(0, 0, At(View().cardLayouts[1].card));
+    // Before the pump, as in the merge test above: the toast's six seconds are wall time.
+    EXPECT_TRUE(UndoOffered(*b));
     PumpSome();
     EXPECT_FALSE(first_->overview.open);
     EXPECT_FALSE(IsWindowVisible(own)) << "merged away";
     EXPECT_EQ(Strip(*b), "B,C,A");
-    EXPECT_TRUE(UndoOffered(*b));
+    EXPECT_FALSE(b->mergeUndoRecords.empty());
 }
 
 TEST_F(WindowOverviewWindowTest, AClickOnARowGoesToThatTabAndWindow) {
