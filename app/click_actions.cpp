@@ -25,6 +25,7 @@
 #include "app/settings_controller.h"
 #include "app/settings_store.h"
 #include "app/sidebar_drags.h"
+#include "app/sidebar_tab_input.h"
 #include "app/sidebar_menus.h"
 #include "app/sort_group.h"
 #include "app/tab_commands.h"
@@ -113,7 +114,7 @@ bool PressTitleBar(AppState& state, HWND window, const ui::WindowViewModel& vm, 
             OpenSettingsPage(state, 0);
             return true;
         case E::SidebarToggle:
-            ToggleSidebar(state);
+            HandleSidebarTabClick(state, window, hit, x, y);
             return true;
         case E::TabScroll:
             if (hit.index == -1 || hit.index == 1) state.renderer.ScrollTabStrip(vm, ClientWidth(state, window), hit.index);
@@ -451,18 +452,10 @@ bool PressDetailsPane(AppState& state, HWND window, const ui::WindowViewModel& v
 }
 
 bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit, int x, int y) {
-    uint64_t number = 0;
+    if (HandleSidebarTabClick(state, window, hit, x, y)) return true;
     switch (hit.element) {
         case E::SidebarItem:
-            if (hit.text == L"quorl:tab:new") {
-                OpenDefaultNewTab(state);
-            } else if (ParseTabItemId(hit.text, &number)) {
-                if (number < state.tabs.tabs.size()) {
-                    NoteTabPress(state, number);
-                    ActivateTab(state, static_cast<size_t>(number));
-                    PressSidebarDrag(state, window, hit, x, y);
-                }
-            } else if (PressSidebarDrag(state, window, hit, x, y)) {
+            if (PressSidebarDrag(state, window, hit, x, y)) {
                 // Reordered by a drag; a release without one navigates.
             } else if (hit.text.starts_with(L"quorl:workspace:")) {
                 const std::wstring argument = hit.text.substr(16);
@@ -474,9 +467,7 @@ bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit, int x,
                 NavigateTo(state, hit.text);
             }
             return true;
-        case E::SidebarItemButton:
-            if (ParseTabItemId(hit.text, &number)) CloseTab(state, number);
-            return true;
+        case E::SidebarItemButton: return true;
         case E::SidebarItemEject:
             if (hit.text == L"quorl:starred") {
                 state.starredExpanded = !state.starredExpanded;
@@ -489,9 +480,7 @@ bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             return true;
         case E::SidebarBackground: return true;
         case E::SidebarSectionButton:
-            if (hit.flags == 4) {
-                OpenDefaultNewTab(state);
-            } else if (hit.flags == 1) {
+            if (hit.flags == 1) {
                 ShowCreateTagPicker(state, ToScreen(window, x, y));
             } else if (hit.flags == 3) {
                 ShowQuickAccessAddMenu(state, ToScreen(window, x, y));

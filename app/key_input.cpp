@@ -240,7 +240,7 @@ void TogglePerformanceReadout(AppState& state) {
 bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_t row, UINT key, bool shift) {
     switch (row) {
         case 1:
-            ToggleSidebar(state);
+            ToggleSidebarCollapsed(state);
             break;
         case 2:
             DispatchMenuCommand(state, 182);

@@ -694,6 +694,9 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_RBUTTONUP:
             if (state == nullptr) break;
             return HandleRButtonUp(*state, window, message, wParam, lParam);
+        case WM_MBUTTONUP:
+            if (state == nullptr) break;
+            return HandleMButtonUp(*state, window, message, wParam, lParam);
         case WM_MOUSEWHEEL:
             if (state == nullptr) break;
             return HandleMouseWheel(*state, window, message, wParam, lParam);

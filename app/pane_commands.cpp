@@ -7,7 +7,7 @@
 
 namespace quorl {
 
-void ToggleSidebar(AppState& state) {
+void ToggleSidebarCollapsed(AppState& state) {
     // A peeking sidebar already shows expanded: expanding it for good, or letting it go back to the
     // rail, is not animated.
     const bool peeking = SidebarPeekShown(state);

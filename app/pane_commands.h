@@ -13,7 +13,7 @@ class AppState;
 
 // Collapses the sidebar or brings it back: ends a peek, flips the "sidebar_collapsed" setting, hands
 // it to the renderer (animated unless the sidebar was peeking), saves the settings and repaints.
-void ToggleSidebar(AppState& state);
+void ToggleSidebarCollapsed(AppState& state);
 
 // Reopens the most recently closed tab or window.
 void ReopenLastClosed(AppState& state);

@@ -24,6 +24,7 @@
 #include "app/sidebar_drags.h"
 #include "app/sidebar_menus.h"
 #include "app/sidebar_peek.h"
+#include "app/sidebar_tab_input.h"
 #include "app/tab_commands.h"
 #include "app/tab_strip_drag.h"
 #include "app/tab_tear_out.h"
@@ -311,6 +312,7 @@ std::wstring VirtualKind(const app::Tab& tab) {
 bool ShowRightClickMenu(AppState& state, HWND window, const ui::WindowViewModel& vm, const ui::HitResult& hit,
                         POINT screen, int x, int y) {
     using E = ui::ElementId;
+    if (ShowSidebarTabMenu(state, hit, screen)) return true;
     switch (hit.element) {
         case E::Tab:
             if (hit.index < 0 || static_cast<size_t>(hit.index) >= state.tabs.tabs.size() ||
@@ -708,7 +710,7 @@ LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT, WPARAM wPar
                        {"item_index", hit.index >= 0 ? static_cast<uint64_t>(hit.index) : 0u}},
                       0);
 
-    if (HandleIdentityChipDoubleClick(state, hit, POINT{x, y}) || HandleTabDoubleClick(state, hit)) return 0;
+    if (HandleIdentityChipDoubleClick(state, hit, POINT{x, y}) || CloseTabOnDoubleClick(state, hit)) return 0;
 
     if (IsEmptySpace(hit)) {
         const app::Tab* pane = HitPane(state, hit);
@@ -817,6 +819,13 @@ LRESULT HandleRButtonUp(AppState& state, HWND window, UINT, WPARAM, LPARAM lPara
     POINT screen{x, y};
     ClientToScreen(window, &screen);
     if (!ShowRightClickMenu(state, window, vm, hit, screen, x, y)) state.shellMenu.End();
+    return 0;
+}
+
+LRESULT HandleMButtonUp(AppState& state, HWND window, UINT, WPARAM, LPARAM lParam) {
+    const int x = GET_X_LPARAM(lParam);
+    const int y = GET_Y_LPARAM(lParam);
+    if (!CloseTabOnMiddleClick(state, window, x, y)) OpenElementInTab(state, window, x, y);
     return 0;
 }
 

@@ -32,6 +32,8 @@ LRESULT HandleLButtonUp(AppState& state, HWND window, UINT message, WPARAM wPara
 LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT HandleRButtonDown(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT HandleRButtonUp(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// A middle release closes the tab under the pointer, or else opens the folder under it in a tab.
+LRESULT HandleMButtonUp(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT HandleMouseMove(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT HandleCaptureChanged(AppState& state, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 

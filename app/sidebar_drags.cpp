@@ -9,7 +9,7 @@
 #include "app/app_state.h"
 #include "app/default_settings.h"
 #include "app/pane_navigation.h"
-#include "app/sidebar_tab_drag.h"
+#include "app/sidebar_tab_input.h"
 #include "app/tab_commands.h"
 #include "app/virtual_location.h"
 #include "ui/hit_result.h"
@@ -558,7 +558,7 @@ void DragQuickAccessItem(AppState& state, float y) {
     QuickAccessDrag& drag = state.pointer.quickAccess;
     if (!drag.dragging || drag.path.empty()) return;
     uint64_t number = 0;
-    if (ParseTabItemId(drag.path, &number) && DragSidebarTabEntry(state, y)) return;
+    if (ParseTabItemId(drag.path, &number) && TrackSidebarTabDrag(state, y)) return;
     const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
     const D2D1_SIZE_F client = ClientSizeOf(state);
     std::vector<D2D1_RECT_F> rects;

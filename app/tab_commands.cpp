@@ -18,6 +18,7 @@
 #include "app/virtual_location.h"
 #include "ui/visible_watches.h"
 #include "ui/window_title.h"
+#include "ui/window_view_model_builder.h"
 #include "fs/path_forms.h"
 
 namespace quorl {
@@ -354,19 +355,21 @@ void NoteTabPress(AppState& state, uint64_t index) {
     state.pointer.tabClick.time = GetMessageTime();
 }
 
-bool HandleTabDoubleClick(AppState& state, const ui::HitResult& hit) {
-    uint64_t index = 0;
-    if (hit.element == ui::ElementId::Tab) {
-        if (hit.index < 0) return false;
-        index = static_cast<uint64_t>(hit.index);
-    } else if (hit.element != ui::ElementId::SidebarItem || !ParseTabItemId(hit.text, &index)) {
-        return false;
-    }
+bool CloseTabOnDoubleClick(AppState& state, const ui::HitResult& hit) {
+    // The press is used up by this double click, whatever it lands on.
     TabClick& press = state.pointer.tabClick;
     const int64_t previous = press.tab;
     // Message times wrap; the unsigned difference stays right across the wrap.
     const DWORD elapsed = static_cast<DWORD>(GetMessageTime()) - static_cast<DWORD>(press.time);
     press.tab = -1;
+    uint64_t index = 0;
+    const bool title_bar = hit.element == ui::ElementId::Tab;
+    if (title_bar) {
+        if (hit.index < 0) return false;
+        index = static_cast<uint64_t>(hit.index);
+    } else if (hit.element != ui::ElementId::SidebarItem || !ParseTabItemId(hit.text, &index)) {
+        return false;
+    }
     const int64_t clicked = index < state.tabs.tabs.size() && state.tabs.tabs[static_cast<size_t>(index)]
                                 ? static_cast<int64_t>(index)
                                 : -1;
@@ -374,7 +377,15 @@ bool HandleTabDoubleClick(AppState& state, const ui::HitResult& hit) {
                                GetDoubleClickTime())) {
         return false;
     }
+    if (title_bar) {
+        // The next tab slides under the pointer instead of the strip widening under it.
+        RECT client{};
+        if (state.hwnd != nullptr && GetClientRect(state.hwnd, &client)) {
+            state.renderer.FreezeTabWidths(BuildWindowViewModel(state, false), static_cast<float>(client.right));
+        }
+    }
     CloseTab(state, index);
+    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
     return true;
 }
 

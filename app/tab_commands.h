@@ -81,7 +81,7 @@ void NoteTabPress(AppState& state, uint64_t index);
 
 // A double click on a tab, or on a tab's sidebar entry, closes that tab when the settings ask for it
 // and both clicks hit the same tab within the double-click time; true when it acted.
-bool HandleTabDoubleClick(AppState& state, const ui::HitResult& hit);
+bool CloseTabOnDoubleClick(AppState& state, const ui::HitResult& hit);
 
 // Marks a layout tab as flashed from now on, so that the tab strip highlights it for a moment; used
 // to show that a path opened in the background is already shown there. Nothing for an index

@@ -34,6 +34,7 @@
 #include "ui/hover_tooltip.h"
 #include "ui/item_details.h"
 #include "ui/pane_placement.h"
+#include "ui/sidebar_tabs.h"
 #include "ui/tray_cards.h"
 #include "ui/tray_compare_texts.h"
 #include "ui/update_status.h"
@@ -56,10 +57,6 @@ constexpr int32_t kTextTipsOff = 2213;
 constexpr int32_t kTextTipTryIt = 2214;
 constexpr int32_t kTextTipTitleFirst = 2215;
 constexpr int32_t kTextFolderTotals = 1250;
-constexpr int32_t kTextTabsSection = 2084;
-
-// The kind of the sidebar section that lists the window's tabs.
-constexpr int32_t kTabsSectionKind = 30;
 
 // How long the tab that was last revealed blinks.
 constexpr uint64_t kTabFlashMs = 900;
@@ -266,26 +263,6 @@ void FillTray(AppState& state, ui::TrayView& tray, uint64_t now) {
         destination.missing = state.shared.trayDestinationProbe.IsMissing(path, state.hwnd, now);
         tray.destinations.push_back(std::move(destination));
     }
-}
-
-void FillTabsSection(AppState& state, ui::WindowViewModel& vm) {
-    state.renderer.SetVerticalTabs(state.settings.vertical_tabs);
-    if (!state.settings.vertical_tabs || IsSettingsTab(state.activePane)) return;
-    ui::SidebarSection section;
-    section.kind = kTabsSectionKind;
-    section.title = ui::LocalizedString(kTextTabsSection);
-    for (size_t i = 0; i < vm.tabs.size(); ++i) {
-        ui::SidebarEntry entry;
-        entry.label = vm.tabs[i].title;
-        entry.location = L"quorl:tab:" + std::to_wstring(i);
-        entry.is_tab = true;
-        // A tab row closes its tab from the button at its end.
-        entry.closable = true;
-        entry.tab_number = static_cast<int32_t>(i + 1);
-        entry.is_current = vm.tabs[i].is_active;
-        section.entries.push_back(std::move(entry));
-    }
-    vm.sidebar_sections.insert(vm.sidebar_sections.begin(), std::move(section));
 }
 
 // The details of the one selected row; returns the folder whose totals are wanted, if it is one.
@@ -623,7 +600,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     const uint64_t now = GetTickCount64();
     FillTabFlash(state, vm, now);
     FillTray(state, vm.tray, now);
-    FillTabsSection(state, vm);
+    BuildSidebarTabs(state, vm);
     FillSidebarDragView(state, vm);
 
     const auto [width, height] = ClientSize(state);

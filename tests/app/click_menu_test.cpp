@@ -726,25 +726,25 @@ TEST_F(ClickMenuTest, ADoubleClickClosesTheTabOnlyWhenItsPressHitTheSameTab) {
     if (GetCapture() == window_) ReleaseCapture();
     state_->pointer.parts.tabPressed = false;
     EXPECT_EQ(state_->tabs.active_tab, 1u);
-    EXPECT_FALSE(HandleTabDoubleClick(*state_, tab)) << "the setting is off";
+    EXPECT_FALSE(CloseTabOnDoubleClick(*state_, tab)) << "the setting is off";
     EXPECT_EQ(state_->tabs.tabs.size(), 3u);
 
     state_->settings.close_tab_on_double_click = true;
     NoteTabPress(*state_, 2);
-    EXPECT_FALSE(HandleTabDoubleClick(*state_, tab)) << "the press hit another tab";
+    EXPECT_FALSE(CloseTabOnDoubleClick(*state_, tab)) << "the press hit another tab";
     HandleElementPress(*state_, window_, vm, tab, 10, 10);
     if (GetCapture() == window_) ReleaseCapture();
     state_->pointer.parts.tabPressed = false;
-    EXPECT_TRUE(HandleTabDoubleClick(*state_, tab));
+    EXPECT_TRUE(CloseTabOnDoubleClick(*state_, tab));
     EXPECT_EQ(state_->tabs.tabs.size(), 2u);
-    EXPECT_FALSE(HandleTabDoubleClick(*state_, tab)) << "one press closes one tab";
+    EXPECT_FALSE(CloseTabOnDoubleClick(*state_, tab)) << "one press closes one tab";
 
     // A tab's sidebar entry counts as the tab.
     ui::HitResult entry;
     entry.element = ui::ElementId::SidebarItem;
     entry.text = L"quorl:tab:1";
     HandleElementPress(*state_, window_, vm, entry, 10, 10);
-    EXPECT_TRUE(HandleTabDoubleClick(*state_, entry));
+    EXPECT_TRUE(CloseTabOnDoubleClick(*state_, entry));
     EXPECT_EQ(state_->tabs.tabs.size(), 1u);
     state_->settings.close_tab_on_double_click = false;
 }

@@ -119,14 +119,14 @@ TEST_F(SidebarPeekTest, EndsRightOfTheExpandedSidebarAndOnLeavingTheWindow) {
 
 TEST_F(SidebarPeekTest, ToggleAnimatesUnlessThePeekShows) {
     // Expanding from the rail animates.
-    ToggleSidebar(state_);
+    ToggleSidebarCollapsed(state_);
     EXPECT_FALSE(state_.settings.sidebar_collapsed);
     EXPECT_TRUE(state_.renderer.collapseAnimating);
     state_.renderer.AdvanceSidebarCollapse(state_.renderer.collapseStartMs + 200);
     EXPECT_FLOAT_EQ(state_.renderer.SidebarWidth(1280), 224.0f);
 
     // Collapsing again animates too.
-    ToggleSidebar(state_);
+    ToggleSidebarCollapsed(state_);
     EXPECT_TRUE(state_.settings.sidebar_collapsed);
     EXPECT_TRUE(state_.renderer.collapseAnimating);
     state_.renderer.AdvanceSidebarCollapse(state_.renderer.collapseStartMs + 200);
@@ -135,7 +135,7 @@ TEST_F(SidebarPeekTest, ToggleAnimatesUnlessThePeekShows) {
     // The peek already shows the sidebar expanded: keeping it is not animated, and the peek is over.
     const uint64_t since = RestOnRail();
     ASSERT_TRUE(UpdateSidebarPeek(state_, since + 450, cursor_));
-    ToggleSidebar(state_);
+    ToggleSidebarCollapsed(state_);
     EXPECT_FALSE(state_.settings.sidebar_collapsed);
     EXPECT_FALSE(state_.renderer.collapseAnimating);
     EXPECT_FALSE(state_.renderer.sidebarPeekOpen);

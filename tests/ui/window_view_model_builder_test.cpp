@@ -434,8 +434,9 @@ TEST_F(WindowViewModelBuilderTest, VerticalTabsListTheTabsInTheSidebar) {
     const quorl::ui::SidebarSection& tabs = vm.sidebar_sections.front();
     EXPECT_EQ(tabs.kind, 30);
     EXPECT_EQ(tabs.title, L"Tabs");
-    ASSERT_EQ(tabs.entries.size(), 2u);
+    ASSERT_EQ(tabs.entries.size(), 3u) << "two tabs and the new-tab item";
     EXPECT_EQ(tabs.entries[1].location, L"quorl:tab:1");
+    EXPECT_EQ(tabs.entries[2].location, L"quorl:tab:new");
     EXPECT_EQ(tabs.entries[1].label, L"b");
     EXPECT_TRUE(tabs.entries[0].is_current);
     EXPECT_TRUE(state_.renderer.verticalTabs);
