@@ -6,6 +6,7 @@
 
 #include "app/location_texts.h"
 #include "app/row_presentation.h"
+#include "app/session_data.h"
 #include "fs/path_forms.h"
 
 namespace quorl::app {
@@ -140,8 +141,15 @@ size_t WindowTabs::InsertTab(std::unique_ptr<LayoutTab> tab, size_t position) {
 void WindowTabs::MoveTab(size_t from, size_t to) {
     if (from >= tabs.size() || to >= tabs.size() || from == to) return;
     const bool moved_pinned = tabs[from] && tabs[from]->pinned;
-    // The pinned tabs other than the moved one: the border it may not cross.
-    const size_t others_pinned = PinnedCount() - (moved_pinned ? 1 : 0);
+    // The leading pinned tabs other than the moved one: the border it may not cross. Counted
+    // without the moved tab, which may just have been pinned or unpinned and so stand outside the
+    // prefix it now belongs to.
+    size_t others_pinned = 0;
+    for (size_t index = 0; index < tabs.size(); ++index) {
+        if (index == from) continue;
+        if (!tabs[index] || !tabs[index]->pinned) break;
+        ++others_pinned;
+    }
     if (moved_pinned) {
         to = std::min(to, others_pinned);
     } else {
@@ -212,6 +220,36 @@ void WindowTabs::RegroupTabs() {
     for (size_t index = 0; index < tabs.size(); ++index) {
         if (tabs[index].get() == active) active_tab = index;
     }
+}
+
+bool WindowTabs::SetTabGroup(size_t index, int32_t group) {
+    if (index >= tabs.size() || !tabs[index]) return false;
+    if (group != 0 && tabs[index]->pinned) return false;
+    if (group != 0 && std::none_of(groups.begin(), groups.end(), [group](const TabGroup& g) { return g.id == group; })) {
+        return false;
+    }
+    tabs[index]->group_id = group;
+    RegroupTabs();
+    return true;
+}
+
+int32_t WindowTabs::EnsureGroup(const GroupSessionSnapshot& saved) {
+    for (TabGroup& group : groups) {
+        if (group.id == saved.id && group.name == saved.name && group.color == saved.color) {
+            group.collapsed = false;
+            return group.id;
+        }
+    }
+    const bool taken = std::any_of(groups.begin(), groups.end(), [&saved](const TabGroup& g) { return g.id == saved.id; });
+    int32_t id = saved.id;
+    if (taken) {
+        id = next_group_id;
+        next_group_id = id + 1;
+    } else {
+        next_group_id = std::max(next_group_id, saved.id + 1);
+    }
+    groups.push_back(TabGroup{id, saved.name, saved.color, false});
+    return id;
 }
 
 }  // namespace quorl::app

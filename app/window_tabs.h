@@ -604,6 +604,16 @@ struct WindowTabs {
     // order of their first tabs, other tabs in their order; the active tab stays active.
     void RegroupTabs();
 
+    // Puts the tab at the index into the group with id `group` (0: out of any group) and brings the
+    // groups together again. False, changing nothing, for an index outside the strip, a group id no
+    // group has, or a pinned tab that would join a group.
+    bool SetTabGroup(size_t index, int32_t group);
+
+    // The id of the group a reopened tab joins: a group equal to the saved one in id, name and
+    // colour (expanded again), or else a new expanded group with the saved name and colour, under
+    // the saved id unless the strip uses it already.
+    int32_t EnsureGroup(const GroupSessionSnapshot& saved);
+
     // Replaces the whole strip with the snapshots: groups with a positive id not seen before, then
     // one layout tab per snapshot (a group id that names no restored group becomes 0), and one tab
     // with one pane that loads nothing when no snapshot is given. The active index falls back to 0

@@ -7,63 +7,20 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/pane_layout.h"
 #include "tests/app/pane_test_support.h"
+#include "tests/app/tab_strip_words.h"
 #include "tests/support/text.h"
 
 namespace quorl::app {
 namespace {
 
-// One tab per word: a trailing '*' pins it, "/n" puts it in group n; the word itself becomes the
-// tab's title, so that the order of the strip can be read back.
-std::unique_ptr<LayoutTab> TabFromWord(std::string word) {
-    auto tab = std::make_unique<LayoutTab>();
-    if (const size_t slash = word.find('/'); slash != std::string::npos) {
-        tab->group_id = std::stoi(word.substr(slash + 1));
-        word.resize(slash);
-    }
-    if (!word.empty() && word.back() == '*') {
-        tab->pinned = true;
-        word.pop_back();
-    }
-    tab->title.assign(word.begin(), word.end());
-    tab->panes.push_back(std::make_unique<Pane>());
-    tab->panes.back()->path = L"C:\\" + tab->title;
-    return tab;
-}
-
-WindowTabs StripOf(const std::string& words, size_t active = 0) {
-    WindowTabs strip;
-    std::istringstream in(words);
-    for (std::string word; in >> word;) strip.tabs.push_back(TabFromWord(word));
-    strip.active_tab = active;
-    return strip;
-}
-
-// The strip written back in the same words.
-std::string WordsOf(const WindowTabs& strip) {
-    std::string words;
-    for (const std::unique_ptr<LayoutTab>& tab : strip.tabs) {
-        if (!words.empty()) words += ' ';
-        if (!tab) {
-            words += '_';
-            continue;
-        }
-        words += test::Narrow(tab->title);
-        if (tab->pinned) words += '*';
-        if (tab->group_id != 0) words += '/' + std::to_string(tab->group_id);
-    }
-    return words;
-}
-
-std::string ActiveTitle(const WindowTabs& strip) {
-    if (strip.active_tab >= strip.tabs.size() || !strip.tabs[strip.active_tab]) return "-";
-    return test::Narrow(strip.tabs[strip.active_tab]->title);
-}
+using test::ActiveTitle;
+using test::StripOf;
+using test::WordsOf;
 
 class WindowTabsTest : public ::testing::Test {
 protected:
@@ -318,7 +275,7 @@ TEST_F(WindowTabsTest, AnInsertedTabLeavesItsGroupAndNeverSplitsAnother) {
     };
     for (const Row& row : rows) {
         WindowTabs strip = StripOf(row.strip);
-        const size_t index = strip.InsertTab(TabFromWord(row.tab), row.position);
+        const size_t index = strip.InsertTab(test::TabFromWord(row.tab), row.position);
         EXPECT_EQ(index, row.expected_index) << row.name;
         EXPECT_EQ(strip.active_tab, row.expected_index) << row.name;
         EXPECT_EQ(WordsOf(strip), row.expected) << row.name;
@@ -352,6 +309,9 @@ TEST_F(WindowTabsTest, AMovedTabKeepsThePinnedBorderAndTheActiveTab) {
         {"a pinned tab held at its place", "P* A B", 2, 0, 2, "P* A B", "B"},
         {"an unpinned tab held behind the pinned", "P* A B", 2, 1, 0, "P* A B", "B"},
         {"groups are left to the caller", "A/1 B C/1", 0, 2, 1, "A/1 C/1 B", "A"},
+        {"a tab just pinned joins the pinned tabs from behind them", "P1* P2* A B C D*", 5, 5, 2,
+         "P1* P2* D* A B C", "D"},
+        {"a tab just unpinned leaves the pinned tabs", "P1 P2* A", 0, 0, 1, "P2* P1 A", "P1"},
     };
     for (const Row& row : rows) {
         WindowTabs strip = StripOf(row.strip, row.active);
@@ -465,6 +425,67 @@ TEST_F(WindowTabsTest, RegroupingBringsEachGroupTogetherAtItsFirstTab) {
         strip.RegroupTabs();
         EXPECT_EQ(WordsOf(strip), row.expected) << row.name;
         EXPECT_EQ(ActiveTitle(strip), row.expected_active) << row.name;
+    }
+}
+
+TEST_F(WindowTabsTest, ATabJoinsOnlyAGroupThatExistsAndNeverWhilePinned) {
+    struct Row {
+        const char* name;
+        std::string strip;
+        size_t active;
+        size_t index;
+        int32_t group;
+        bool expected_result;
+        std::string expected;
+        std::string expected_active;
+    };
+    const Row rows[] = {
+        {"joining brings the tab beside the group", "A/1 B C D", 3, 3, 1, true, "A/1 D/1 B C", "D"},
+        {"joining a group behind the tab", "A B C/2", 0, 0, 2, true, "A/2 C/2 B", "A"},
+        {"leaving a group moves nothing", "A/1 B/1 C", 1, 0, 0, true, "A B/1 C", "B"},
+        {"a group no group has", "A B", 0, 1, 7, false, "A B", "A"},
+        {"a pinned tab", "P* A/1", 0, 0, 1, false, "P* A/1", "P"},
+        {"a pinned tab may leave no group it is not in", "P* A/1", 0, 0, 0, true, "P* A/1", "P"},
+        {"an index outside the strip", "A/1 B", 0, 2, 1, false, "A/1 B", "A"},
+    };
+    for (const Row& row : rows) {
+        WindowTabs strip = StripOf(row.strip, row.active);
+        strip.groups = {{1, L"one", 0xE74856, false}, {2, L"two", 0xFFB900, false}};
+        EXPECT_EQ(strip.SetTabGroup(row.index, row.group), row.expected_result) << row.name;
+        EXPECT_EQ(WordsOf(strip), row.expected) << row.name;
+        EXPECT_EQ(ActiveTitle(strip), row.expected_active) << row.name;
+    }
+}
+
+TEST_F(WindowTabsTest, AReopenedTabsGroupIsFoundOrMadeAnew) {
+    struct Row {
+        const char* name;
+        GroupSessionSnapshot saved;
+        int32_t expected_id;
+        size_t expected_groups;
+        int32_t expected_next;
+    };
+    // The strip holds group 3 "Work" in 0x0078D4, collapsed, and would give out 5 next.
+    const Row rows[] = {
+        {"the same group again, expanded", {3, L"Work", 0x0078D4, false}, 3, 1, 5},
+        {"renamed meanwhile: a new group under the next id", {3, L"Play", 0x0078D4, false}, 5, 2, 6},
+        {"recoloured meanwhile: a new group under the next id", {3, L"Work", 0xE74856, false}, 5, 2, 6},
+        {"a free id is kept", {4, L"Work", 0x0078D4, true}, 4, 2, 5},
+        {"an id above the next one raises it", {9, L"Old", 0x6CCB5F, false}, 9, 2, 10},
+    };
+    for (const Row& row : rows) {
+        WindowTabs strip = StripOf("A/3 B");
+        strip.groups = {{3, L"Work", 0x0078D4, true}};
+        strip.next_group_id = 5;
+        const int32_t id = strip.EnsureGroup(row.saved);
+        EXPECT_EQ(id, row.expected_id) << row.name;
+        ASSERT_EQ(strip.groups.size(), row.expected_groups) << row.name;
+        EXPECT_EQ(strip.next_group_id, row.expected_next) << row.name;
+        const TabGroup& group = strip.groups.back();
+        EXPECT_EQ(group.id, row.expected_id) << row.name;
+        EXPECT_EQ(group.name, row.saved.name) << row.name;
+        EXPECT_EQ(group.color, row.saved.color) << row.name;
+        EXPECT_FALSE(group.collapsed) << row.name;
     }
 }
 
