@@ -428,8 +428,8 @@ public:
     // A drag of the sidebar's right edge runs; the window holds the mouse capture meanwhile.
     bool sidebarDragging = false;
     std::unique_ptr<ui::FluentMenu> popupMenu;
-    // The menus of the tab strip.
-    app::TabController tabController{*this};
+    // The menus of the tab strip; empty until WM_CREATE connects it to the window.
+    app::TabController tabController;
     // The staging tray's compare card: whether the user opened it, the metadata of its two files,
     // the last content comparison (set by the compare command) and the last text probe.
     bool tray_compare_open = false;

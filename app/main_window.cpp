@@ -38,6 +38,7 @@
 #include "app/session_startup.h"
 #include "app/share_connect.h"
 #include "app/system_change.h"
+#include "app/tab_controller_setup.h"
 #include "app/tray_icon.h"
 #include "app/virtual_location.h"
 #include "common/owned_payload.h"
@@ -204,7 +205,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     if (first) RegisterAssociationChanges(ServicesOwner(*state, window));
     state->tabs.EnsureTab();
     SyncActiveTab(*state);
-    // The tab controller receives its callbacks here once the tab strip has menus and drags.
+    ConnectTabController(*state);
 
     if (first) {
         ApplyStartupSettings(*state);

@@ -320,7 +320,7 @@ bool ShowRightClickMenu(AppState& state, HWND window, const ui::WindowViewModel&
                 return false;
             }
             state.shellMenu.End();
-            state.tabController.ShowTabMenu(hit.index, screen, *state.popupMenu);
+            state.tabController.ShowTabMenu(state.tabs, hit.index, screen, *state.popupMenu);
             SyncActiveTab(state);
             return true;
         case E::TabGroupChip:
@@ -329,8 +329,8 @@ bool ShowRightClickMenu(AppState& state, HWND window, const ui::WindowViewModel&
                 return false;
             }
             state.shellMenu.End();
-            state.tabController.ShowGroupMenu(vm.tab_groups[static_cast<size_t>(hit.index)].group_id, screen,
-                                              *state.popupMenu);
+            state.tabController.ShowGroupMenu(state.tabs, vm.tab_groups[static_cast<size_t>(hit.index)].group_id,
+                                              screen, *state.popupMenu);
             SyncActiveTab(state);
             return true;
         case E::SelectionCommand:

@@ -148,7 +148,7 @@ bool ShowSidebarTabMenu(AppState& state, const ui::HitResult& hit, POINT screen)
         if (hit.text == kNewTabItem) return hit.element == E::SidebarItem;
         if (!ParseTabItemId(hit.text, &number)) return false;
         if (IsTabCount(state, number) && state.activePane != nullptr && EnsureFluentMenu(state)) {
-            state.tabController.ShowTabMenu(static_cast<int32_t>(number), screen, *state.popupMenu);
+            state.tabController.ShowTabMenu(state.tabs, static_cast<int32_t>(number), screen, *state.popupMenu);
             SyncActiveTab(state);
             Redraw(state);
         }

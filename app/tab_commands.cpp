@@ -312,22 +312,24 @@ void CloseTab(AppState& state, uint64_t index) {
     RememberActiveTabIndices(state);
     if (state.tabs.tabs.size() >= 2 && !pinned) {
         RememberClosedTabs(state, {index});
-        if (tab != nullptr) {
-            for (const std::unique_ptr<app::Pane>& pane : tab->panes) {
-                if (!pane) continue;
-                CancelLiveNetworkSearch(state, pane->search_session_id);
-                // The sets below compare pane pointers only; a later pane may be given the freed
-                // address and must not inherit the entry.
-                state.shared.networkPanesWaiting.erase(pane.get());
-                state.paneHighlights.erase(pane.get());
-            }
-            if (state.flashedTab == tab) state.flashedTab = nullptr;
-        }
+        if (tab != nullptr) ReleaseClosingTab(state, *tab);
     }
     state.tabs.RemoveTab(static_cast<size_t>(index));
     SyncActiveTab(state);
     ResumeShownFolders(state);
     Repaint(state);
+}
+
+void ReleaseClosingTab(AppState& state, const app::LayoutTab& tab) {
+    for (const std::unique_ptr<app::Pane>& pane : tab.panes) {
+        if (!pane) continue;
+        CancelLiveNetworkSearch(state, pane->search_session_id);
+        // The sets below compare pane pointers only; a later pane may be given the freed address
+        // and must not inherit the entry.
+        state.shared.networkPanesWaiting.erase(pane.get());
+        state.paneHighlights.erase(pane.get());
+    }
+    if (state.flashedTab == &tab) state.flashedTab = nullptr;
 }
 
 void FocusNextPane(AppState& state) {

@@ -69,6 +69,11 @@ void SwapSplitPanes(AppState& state);
 // and the only tab stay.
 void CloseTab(AppState& state, uint64_t index);
 
+// Lets go of what the window keeps for a tab that is about to be destroyed: the live network
+// searches of its panes stop, and no set or pointer of the window names its panes or the tab any
+// more.
+void ReleaseClosingTab(AppState& state, const app::LayoutTab& tab);
+
 // Keyboard commands: the focus moves to the pane after the active one in the active layout tab's
 // tree (wrapping; the second pane when the active one is not shown), and the active layout tab
 // closes.

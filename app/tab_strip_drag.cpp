@@ -534,7 +534,7 @@ void ReleaseTabStrip(AppState& state, HWND window, int, int, SlideClock::time_po
     if (parts.tabDragging) {
         CommitDrag(state, window, now);
     } else if (parts.tabPressed && drag.groupDrag) {
-        state.tabController.ToggleGroupCollapsed(drag.groupId);
+        state.tabController.ToggleGroupCollapsed(state.tabs, drag.groupId);
         SyncActiveTab(state);
     }
     ResetStripPress(state);

@@ -317,14 +317,14 @@ TEST_F(ClickMenuTest, TheTabMenuOpensANewTabRightOfTheClickedOne) {
         return hit.element == ui::ElementId::Tab && hit.index == 0;
     });
     ASSERT_TRUE(first.has_value());
-    answer_ = app::TabController::kNewTabToTheRight;
+    answer_ = app::TabMenuCommand::kNewTabToTheRight;
     RightClick(*first);
     EXPECT_EQ(record_.shown, 1);
-    EXPECT_TRUE(HasId(record_.entries, app::TabController::kCloseTab));
+    EXPECT_TRUE(HasId(record_.entries, app::TabMenuCommand::kCloseTab));
     ASSERT_EQ(state_->tabs.tabs.size(), 3u);
     EXPECT_EQ(state_->tabs.tabs[2].get(), second) << "the new tab went between the two";
 
-    answer_ = app::TabController::kCloseOtherTabs;
+    answer_ = app::TabMenuCommand::kCloseOtherTabs;
     RightClick(*first);
     EXPECT_EQ(state_->tabs.tabs.size(), 1u);
 }
