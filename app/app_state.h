@@ -32,6 +32,7 @@
 #include "app/app_settings.h"
 #include "app/background_tasks.h"
 #include "app/browser_windows.h"
+#include "app/closed_tabs.h"
 #include "app/context_menu_config.h"
 #include "app/default_settings.h"
 #include "app/directory_changes.h"
@@ -208,9 +209,12 @@ public:
     ui::PreviewCacheBundle previewCaches;
     WindowRegistry windows;
     bool windowsCreated = false;
-    uint64_t closedWindowSeq = 0;
-    // The recently closed windows, oldest first, at most ten.
+    // The recently closed windows, oldest first, at most ten, and the closed tabs, oldest first, at
+    // most 25. One counter numbers both: every batch of closed tabs and every closed window takes
+    // the next number, so that the newest of either can be told.
     std::deque<app::ClosedWindow> closedWindows;
+    std::deque<app::ClosedTab> closed_tabs;
+    uint64_t closed_sequence = 0;
     bool closingAll = false;
     // Windows of the restored session not yet opened, and windows kept with the last one closed;
     // written into every saved session until they are opened.

@@ -28,6 +28,7 @@
 #include "app/pane_navigation.h"
 #include "app/bitlocker_unlock.h"
 #include "app/browser_windows.h"
+#include "app/closed_tabs.h"
 #include "app/network_probe_queue.h"
 #include "app/open_path.h"
 #include "app/content_selection.h"
@@ -835,6 +836,9 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         }
         case AppMessage::ReopenClosedWindow:
             if (state != nullptr) ReopenClosedWindow(*state);
+            return 0;
+        case AppMessage::ReopenClosedTabs:
+            if (state != nullptr) ReopenClosedTabs(*state);
             return 0;
         case AppMessage::ExitAllWindows:
             if (state == nullptr) {

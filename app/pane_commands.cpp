@@ -1,6 +1,8 @@
 #include "app/pane_commands.h"
 
+#include "app/app_messages.h"
 #include "app/app_state.h"
+#include "app/closed_tabs.h"
 #include "app/settings_store.h"
 #include "app/sidebar_peek.h"
 #include "app/window_tabs.h"
@@ -22,8 +24,18 @@ void ToggleSidebarCollapsed(AppState& state) {
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
-// The closed tabs are remembered but cannot be reopened yet.
-void ReopenLastClosed(AppState&) {}
+bool ReopenLastClosed(AppState& state) {
+    const bool tabs = !state.shared.closed_tabs.empty();
+    const bool windows = !state.shared.closedWindows.empty();
+    if (!tabs && !windows) return false;
+    // Tabs and windows take their numbers from one counter: the higher number closed later.
+    if (tabs && (!windows || state.shared.closedWindows.back().sequence < state.shared.closed_tabs.back().batch)) {
+        ReopenClosedTabs(state);
+    } else if (state.hwnd != nullptr) {
+        PostMessageW(state.hwnd, AppMessage::ReopenClosedWindow, 0, 0);
+    }
+    return true;
+}
 
 void StopTabContentSearch(AppState&, app::Tab& pane) { pane.StopSearch(); }
 

@@ -15,8 +15,9 @@ class AppState;
 // it to the renderer (animated unless the sidebar was peeking), saves the settings and repaints.
 void ToggleSidebarCollapsed(AppState& state);
 
-// Reopens the most recently closed tab or window.
-void ReopenLastClosed(AppState& state);
+// Ctrl+Shift+T: reopens whatever closed last, the newest batch of closed tabs or (through
+// AppMessage::ReopenClosedWindow) the newest closed window. False when neither is kept.
+bool ReopenLastClosed(AppState& state);
 
 // Ends the pane's content search and stops its result rows from growing.
 void StopTabContentSearch(AppState& state, app::Tab& pane);

@@ -74,7 +74,7 @@ FirstWindowPlacement ApplyStartupSession(AppState& first, app::SessionData&& ses
         first.shared.pendingSessionWindows.push_back(std::move(window));
     }
     for (const app::ClosedWindowSnapshot& closed : session.closed_windows) {
-        const uint64_t sequence = ++first.shared.closedWindowSeq;
+        const uint64_t sequence = ++first.shared.closed_sequence;
         PushClosedWindow(first.shared.closedWindows, ClosedWindowFromSession(closed, sequence));
     }
     first.tray = std::move(session.tray);

@@ -300,12 +300,13 @@ void ShowClosedWindowNotice(AppState& window, const std::wstring& title) {
     if (window.hwnd != nullptr) InvalidateRect(window.hwnd, nullptr, FALSE);
 }
 
-void DismissNotices(AppState& state, UINT message) {
-    for (const auto& [handle, window] : state.shared.windows.Entries()) {
-        if (window == nullptr || !window->toast.visible || !window->toast.PostsMessage(message)) continue;
-        window->toast.Hide(handle);
-    }
-    if (state.toast.visible && state.toast.PostsMessage(message)) state.toast.Hide(state.hwnd);
+void DismissNotices(AppState& state, int32_t command) {
+    if (command == 0) return;
+    // A registered window speaks for every window; one being created or destroyed only for itself.
+    ForEachWindow(state, [command](AppState& window) {
+        if (window.hwnd == nullptr || !window.toast.visible) return;
+        if (window.toast.PostsMessage(static_cast<uint32_t>(command))) window.toast.Hide(window.hwnd);
+    });
 }
 
 void ReopenClosedWindow(AppState& state) {
@@ -389,7 +390,7 @@ void RememberClosingWindow(AppState& state) {
     app::ClosedWindow closed = SnapshotClosedWindow(state, window);
     // A window without tabs has nothing to reopen and is not announced.
     if (closed.tabs.empty()) return;
-    closed.sequence = ++state.shared.closedWindowSeq;
+    closed.sequence = ++state.shared.closed_sequence;
     closed.closedTick = GetTickCount64();
     const std::wstring title = closed.title;
     PushClosedWindow(state.shared.closedWindows, std::move(closed));

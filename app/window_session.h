@@ -141,8 +141,9 @@ void SaveOnLastWindowDestroy(AppState& state);
 
 // Shows the closed-window notice in a window, replacing one it already shows.
 void ShowClosedWindowNotice(AppState& window, const std::wstring& title);
-// Hides the toast of every registered window (and of `state`'s own) that has an action posting
-// `message`, such as the closed-window notices once their windows came back another way.
-void DismissNotices(AppState& state, UINT message);
+// Hides the notice tied to a command (its own command or one of its actions posts it), such as the
+// closed-window notices once their windows came back another way: in every registered window when
+// `state` is the registered state of its window, else in `state`'s window alone. Nothing for 0.
+void DismissNotices(AppState& state, int32_t command);
 
 }  // namespace quorl

@@ -137,7 +137,7 @@ TEST_F(SessionStartupTest, TheFirstWindowAndTheProcessTakeOverTheSession) {
     EXPECT_EQ(closed.windowName, L"closed");
     EXPECT_EQ(closed.sequence, 1u) << "closed windows take running numbers";
     EXPECT_EQ(closed.closedTick, 0u);
-    EXPECT_EQ(first.shared.closedWindowSeq, 1u);
+    EXPECT_EQ(first.shared.closed_sequence, 1u);
 }
 
 TEST_F(SessionStartupTest, TheFocusedRecordNamesTheFirstWindowAndTheOthersWaitInTheirOrder) {

@@ -325,7 +325,7 @@ TEST_F(WindowSessionTest, AWindowWithoutATabLeavesNoEntryAndNoNotice) {
     HandleCloseRequest(closes);
     EXPECT_TRUE(windows.Shared().closedWindows.empty());
     EXPECT_FALSE(test::ShowsClosedWindowNotice(stays));
-    EXPECT_EQ(windows.Shared().closedWindowSeq, 0u);
+    EXPECT_EQ(windows.Shared().closed_sequence, 0u);
 }
 
 // Destroys the further main windows before the shared record they point to goes.
