@@ -86,12 +86,17 @@ FirstWindowPlacement ApplyStartupSession(AppState& first, app::SessionData&& ses
 }
 
 void OpenFirstWindowStart(AppState& state) {
-    const bool start_over = state.settings.startup_open == 1 && !state.restoreUpdateSession;
-    if (start_over || IsScreenshotRun(state)) {
+    // A window's picture shows the tabs of the session as it is, as the next start would; the
+    // pictures of a menu or of the colour picker have a pane of their own.
+    const LaunchOptions& options = state.launch;
+    const bool start_over = state.settings.startup_open == 1 && !state.restoreUpdateSession && !options.shot;
+    if (start_over || options.menuShot || options.colorPickShot || options.colorDialog) {
         state.pendingLayoutTabs.clear();
         state.pendingTabGroups.clear();
         state.pendingActiveTab = 0;
     }
+    // A picture is of one window.
+    if (IsScreenshotRun(state)) state.shared.pendingSessionWindows.clear();
     if (state.pendingLayoutTabs.empty()) {
         // Windows of a session whose first window starts afresh would come back without it.
         state.shared.pendingSessionWindows.clear();

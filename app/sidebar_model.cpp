@@ -69,6 +69,8 @@ DiskSpaceQuery ReplaceDiskSpaceQuery(DiskSpaceQuery query) {
     return g_disk_space.exchange(query != nullptr ? query : &GetDiskFreeSpaceExW);
 }
 
+DWORD QueryPlaceAttributes(const std::wstring& path) { return g_attributes.load()(path.c_str()); }
+
 app::SidebarEntry MakeKnownFolderEntry(const KNOWNFOLDERID& id, const std::wstring& glyph,
                                        const std::wstring& english_name, const std::array<float, 4>& glyph_colour,
                                        const std::optional<std::wstring>& title) {

@@ -36,6 +36,10 @@ using DiskSpaceQuery = BOOL(WINAPI*)(LPCWSTR path, PULARGE_INTEGER available, PU
 FileAttributesQuery ReplacePlaceAttributesQuery(FileAttributesQuery query);
 DiskSpaceQuery ReplaceDiskSpaceQuery(DiskSpaceQuery query);
 
+// The attributes of a place's path through the query in use; INVALID_FILE_ATTRIBUTES when it
+// cannot be read. Callers on the UI thread keep network paths away from it.
+DWORD QueryPlaceAttributes(const std::wstring& path);
+
 // An entry for a known folder of the shell: its extended path and, as title, the given one or the
 // folder's display name. A folder the shell cannot resolve gives an entry titled with the English
 // name and without a path, which callers leave out.

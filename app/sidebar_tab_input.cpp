@@ -5,12 +5,13 @@
 
 #include "app/active_tab.h"
 #include "app/app_state.h"
+#include "app/main_timer.h"
 #include "app/menu_commands.h"
 #include "app/open_selection.h"
 #include "app/pane_commands.h"
 #include "app/sidebar_drags.h"
+#include "app/sidebar_model.h"
 #include "app/tab_commands.h"
-#include "fs/drive_type.h"
 #include "fs/path_forms.h"
 #include "ui/active_pane_queries.h"
 #include "ui/sidebar_tabs.h"
@@ -48,13 +49,14 @@ void Redraw(const AppState& state) {
 
 bool IsTabCount(const AppState& state, uint64_t index) { return index < state.tabs.tabs.size(); }
 
-// A sidebar text names a folder to open: a "quorl:" location as it is, a network path without
-// asking the server (its tab reports a failure when it does not answer), and a local path only
-// when it is an existing folder.
+// A sidebar text names a folder to open: a "quorl:" location as it is, and a local path only when
+// it is an existing folder. A share or a drive mapped to one is never asked on this thread, since a
+// server that does not answer would hold the window: it is taken as a folder, and its tab's
+// listing, read on a worker, reports the failure when it cannot be reached.
 bool SidebarTextIsFolder(const std::wstring& text) {
     if (fs::IsVirtualPath(text)) return true;
-    if (fs::IsRemotePath(text)) return true;
-    const DWORD attributes = GetFileAttributesW(text.c_str());
+    if (IsNetworkTrayPath(text)) return true;
+    const DWORD attributes = QueryPlaceAttributes(text);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
@@ -200,7 +202,11 @@ bool MoveTabByItemId(AppState& state, const std::wstring& item, int32_t index) {
     to = std::min(to, count - 1);
     if (to == from) return false;
 
+    std::vector<const app::LayoutTab*> before;
+    for (const std::unique_ptr<app::LayoutTab>& tab : state.tabs.tabs) before.push_back(tab.get());
     RememberActiveTabIndices(state);
+    // The strip keeps its pinned tabs in front, and the regrouping may pull the tab back to its
+    // group, so the order can come out as it was.
     state.tabs.MoveTab(from, to);
     state.tabs.RegroupTabs();
     std::erase_if(state.tabs.groups, [&state](const app::TabGroup& group) {
@@ -211,7 +217,10 @@ bool MoveTabByItemId(AppState& state, const std::wstring& item, int32_t index) {
     state.tabStrip.slides.Clear();
     SyncActiveTab(state);
     Redraw(state);
-    return true;
+    for (size_t i = 0; i < before.size(); ++i) {
+        if (state.tabs.tabs[i].get() != before[i]) return true;
+    }
+    return false;
 }
 
 }  // namespace quorl

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cwchar>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -90,14 +91,14 @@ bool Contains(const std::vector<app::Pane*>& panes, const app::Pane* pane) {
 bool ParseTabItemId(std::wstring_view text, uint64_t* number) {
     static constexpr std::wstring_view kPrefix = L"quorl:tab:";
     if (text.size() <= kPrefix.size() || text.substr(0, kPrefix.size()) != kPrefix) return false;
-    uint64_t value = 0;
-    for (const wchar_t c : text.substr(kPrefix.size())) {
-        if (c < L'0' || c > L'9') return false;
-        const uint64_t digit = static_cast<uint64_t>(c - L'0');
-        if (value > (UINT64_MAX - digit) / 10) return false;
-        value = value * 10 + digit;
-    }
-    if (number != nullptr) *number = value;
+    // The run-time's conversion reads the number, so that identifiers mean what they always meant:
+    // leading blanks and a sign are taken, and the value is an unsigned long, 32 bits here, into
+    // which a minus sign wraps.
+    const std::wstring rest(text.substr(kPrefix.size()));
+    wchar_t* end = nullptr;
+    const unsigned long value = std::wcstoul(rest.c_str(), &end, 10);
+    if (end == rest.c_str() || end != rest.c_str() + rest.size()) return false;
+    if (number != nullptr) *number = static_cast<uint64_t>(static_cast<uint32_t>(value));
     return true;
 }
 

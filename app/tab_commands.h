@@ -17,8 +17,10 @@ namespace quorl {
 
 class AppState;
 
-// Whether the text names a tab of the window as the sidebar's tab rows do: "quorl:tab:" and a
-// decimal number, which goes to `number` when it is given.
+// Whether the text names a tab of the window as the sidebar's tab rows do: "quorl:tab:" and then
+// nothing but a decimal number as the run-time's unsigned conversion reads it (leading blanks and a
+// sign allowed, the value wrapped to 32 bits), which goes to `number` when it is given.
+// "quorl:tab:new" names no tab.
 bool ParseTabItemId(std::wstring_view text, uint64_t* number);
 
 // The title of the window's active layout tab (app::LayoutTabTitle); empty without one. The

@@ -385,6 +385,35 @@ TEST_F(SessionStartupTest, StartingAfreshRestoresNoTabsAndDropsTheQueuedWindows)
     EXPECT_TRUE(first.shared.pendingSessionWindows.empty());
 }
 
+// A window's picture shows the saved tabs as they are, even where a start would begin afresh, and
+// no further window; the picture of a menu keeps its own single pane.
+TEST_F(SessionStartupTest, AShotRunPicturesTheSavedTabsAndNoQueuedWindow) {
+    const struct {
+        const char* name;
+        bool shot;
+        bool menu_shot;
+        size_t tabs;
+    } cases[] = {
+        {"a window's picture", true, false, 2},
+        {"a menu's picture", false, true, 1},
+    };
+    for (const auto& row : cases) {
+        test::SessionWindows windows;
+        AppState& first = windows.Add(L"");
+        ApplyStartupSession(first, ReadSample());
+        first.launch.shot = row.shot;
+        first.launch.menuShot = row.menu_shot;
+        first.settings.startup_open = 1;
+        OpenFirstWindowStart(first);
+        ASSERT_EQ(first.tabs.tabs.size(), row.tabs) << row.name;
+        EXPECT_TRUE(first.shared.pendingSessionWindows.empty()) << row.name << ": a picture is of one window";
+        if (row.tabs == 2) {
+            EXPECT_EQ(first.tabs.active_tab, 0u) << row.name;
+            EXPECT_EQ(app::LayoutTabTitle(*first.tabs.tabs[1]), L"there") << row.name;
+        }
+    }
+}
+
 TEST_F(SessionStartupTest, ALaunchPathOpensBesideTheRestoredTabs) {
     test::SessionWindows windows;
     AppState& first = windows.Add(L"");

@@ -92,9 +92,37 @@ TEST_F(SidebarPeekTest, NoPeekWhenTheCursorLeftTheRailOrTheWindowIsNarrow) {
     state_.compositor.width = 900;
     EXPECT_TRUE(CanPeekSidebar(state_));
 
+    // A rest that began in a wide window shows nothing once the window has become too narrow.
+    state_.compositor.width = 1280;
+    since = RestOnRail();
+    ASSERT_NE(since, 0u);
+    state_.compositor.width = 899;
+    EXPECT_FALSE(UpdateSidebarPeek(state_, since + 450, cursor_));
+    EXPECT_FALSE(state_.renderer.sidebarPeekOpen);
+    state_.compositor.width = 1280;
+
     // An expanded sidebar has nothing to peek.
     state_.settings.sidebar_collapsed = false;
     EXPECT_FALSE(CanPeekSidebar(state_));
+}
+
+// The 900 DIP are measured at the window's scale: at 150 % a window needs 1350 pixels.
+TEST_F(SidebarPeekTest, TheNarrowestWindowThatPeeksIs900Dip) {
+    const struct {
+        float scale;
+        int width;
+        bool peeks;
+    } cases[] = {{1.0f, 899, false}, {1.0f, 900, true}, {1.5f, 1349, false}, {1.5f, 1350, true}, {1.5f, 900, false}};
+    for (const auto& c : cases) {
+        state_.renderer.SetDpiScale(c.scale);
+        state_.compositor.width = c.width;
+        g_cursor = POINT{static_cast<LONG>(20 * c.scale), static_cast<LONG>(300 * c.scale)};
+        TrackSidebarPeek(state_, static_cast<float>(g_cursor.x), static_cast<float>(g_cursor.y));
+        const uint64_t since = state_.sidebarPeekHoverTick;
+        EXPECT_EQ(since != 0, c.peeks) << c.width << " px at " << c.scale;
+        EXPECT_EQ(UpdateSidebarPeek(state_, since + 450, cursor_), c.peeks) << c.width << " px at " << c.scale;
+        CancelSidebarPeek(state_);
+    }
 }
 
 TEST_F(SidebarPeekTest, EndsRightOfTheExpandedSidebarAndOnLeavingTheWindow) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,9 +18,11 @@
 #include "app/row_presentation.h"
 #include "app/sidebar_tab_input.h"
 #include "app/tab_commands.h"
+#include "tests/app/place_probe_recorder.h"
 #include "tests/app/shown_window.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
 #include "ui/active_pane_queries.h"
 #include "ui/fluent_menu.h"
 #include "ui/pane_view.h"
@@ -31,6 +34,54 @@ namespace {
 
 constexpr int kWidth = 1000;
 constexpr int kHeight = 680;
+
+// Item identifiers read as the run-time's unsigned conversion reads numbers: blanks and a sign
+// before the digits are taken, a minus wraps within 32 bits, and anything after the digits refuses
+// the whole text.
+TEST(ParseTabItemIdTest, ReadsTheNumberAfterThePrefixAndNothingElse) {
+    struct Case {
+        const wchar_t* text;
+        bool parses;
+        uint64_t number;
+    };
+    const Case cases[] = {
+        {L"quorl:tab:3", true, 3},
+        {L"quorl:tab:+3", true, 3},
+        {L"quorl:tab:0", true, 0},
+        {L"quorl:tab:12", true, 12},
+        {L"quorl:tab: 3", true, 3},
+        {L"quorl:tab:\t+7", true, 7},
+        {L"quorl:tab:-1", true, 4294967295u},
+        {L"quorl:tab:-3", true, 4294967293u},
+        {L"quorl:tab:4294967295", true, 4294967295u},
+        {L"quorl:tab:3x", false, 0},
+        {L"quorl:tab:3 ", false, 0},
+        {L"quorl:tab:new", false, 0},
+        {L"quorl:tab:", false, 0},
+        {L"quorl:tab:+", false, 0},
+        {L"quorl:tab: ", false, 0},
+        {L"quorl:tab:0x1", false, 0},
+        {L"quorl:tab3", false, 0},
+        {L"Quorl:tab:3", false, 0},
+        {L"quorl:tabs:3", false, 0},
+        {L"", false, 0},
+        {L"3", false, 0},
+    };
+    for (const Case& c : cases) {
+        uint64_t number = 99;
+        EXPECT_EQ(ParseTabItemId(c.text, &number), c.parses) << test::Narrow(c.text);
+        EXPECT_EQ(number, c.parses ? c.number : 99u) << test::Narrow(c.text) << ": only a parsed number is given back";
+        EXPECT_EQ(ParseTabItemId(c.text, nullptr), c.parses) << test::Narrow(c.text) << " without a place for the number";
+    }
+    // Every text of ten units or fewer is too short to name a tab, whatever its digits.
+    for (const wchar_t* text : {L"quorl:tab:", L"quorl:tab", L"quorl:ta:3", L"orl:tab:30", L"1234567890"}) {
+        EXPECT_LE(std::wstring(text).size(), 10u);
+        EXPECT_FALSE(ParseTabItemId(text, nullptr)) << test::Narrow(text);
+    }
+    // A number the text ends early cannot be mistaken for the whole text.
+    EXPECT_FALSE(ParseTabItemId(std::wstring(L"quorl:tab:3\0x", 13), nullptr));
+    EXPECT_TRUE(ParseTabItemId(std::wstring_view(L"quorl:tab:35", 11), nullptr)) << "the view's own end counts";
+}
 
 class SidebarTabsTest : public ::testing::Test {
 protected:
@@ -362,6 +413,34 @@ TEST_F(SidebarTabsTest, TheMenuOpensForTabItemsAndOtherTabsSectionPartsWantNone)
     EXPECT_FALSE(ShowSidebarTabMenu(*state_, Item(folder_->Path()), screen));
 }
 
+// The whole drag through the window's pointer messages: a press on the first tab item, a move past
+// the third item's middle and the release, which moves the tab to the place the line showed.
+TEST_F(SidebarTabsTest, ATabItemDraggedDownTheListMovesItsTabWhereTheLineShowed) {
+    Tabs({L"A", L"B", L"C", L"D", L"E"});
+    const POINT press = Centre(EntryRect(kTabsSectionKind, 0));
+    const D2D1_RECT_F third = EntryRect(kTabsSectionKind, 2);
+    const POINT over{press.x, static_cast<LONG>((third.top + third.bottom) / 2.0f) + 2};
+    // The drag reads the button from the thread's key state, which sent messages do not set.
+    BYTE keys[256]{};
+    GetKeyboardState(keys);
+    keys[VK_LBUTTON] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(press.x, press.y));
+    SendMessageW(window_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(over.x, over.y));
+    const QuickAccessDrag during = state_->pointer.quickAccess;
+    keys[VK_LBUTTON] = 0;
+    SetKeyboardState(keys);
+    SendMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(over.x, over.y));
+
+    EXPECT_TRUE(during.dragging);
+    EXPECT_EQ(during.insertion, 3) << "before the fourth tab";
+    EXPECT_TRUE(during.lineShown);
+    EXPECT_EQ(Order(), L"B,C,A,D,E");
+    EXPECT_EQ(state_->tabs.active_tab, 2u) << "the pressed tab stays active where it landed";
+    EXPECT_FALSE(state_->pointer.quickAccess.pressed) << "the release ends the drag";
+    EXPECT_NE(GetCapture(), window_);
+}
+
 TEST_F(SidebarTabsTest, TheDragsInsertionPointFollowsTheMiddlesOfTheTabItems) {
     Tabs({L"A", L"B", L"C"});
     const D2D1_RECT_F first = EntryRect(kTabsSectionKind, 0);
@@ -384,18 +463,22 @@ TEST_F(SidebarTabsTest, TheDragsInsertionPointFollowsTheMiddlesOfTheTabItems) {
     EXPECT_FALSE(TrackSidebarTabDrag(*state_, first.top));
 }
 
-// A sidebar item under the middle button: a local one must be an existing folder, while a network
-// one is taken as a folder without asking its server, which could keep the window waiting.
-TEST_F(SidebarTabsTest, AMiddleClickOnASidebarPlaceOpensFoldersAndNetworkPlacesUnasked) {
-    const std::wstring server = L"\\\\quorl-no-such-host\\share";
+// A sidebar item under the middle button: a local one must be an existing folder, while a share or a
+// drive mapped to one is taken as a folder without a look at it, since a server that does not
+// answer would hold the window. The recorder answers every lookup and tells N: as a mapped drive;
+// the tab opened for each network place reports on its own that its folder cannot be read.
+TEST_F(SidebarTabsTest, AMiddleClickOnASidebarPlaceLooksUpLocalPathsOnlyAndNetworkTabsReportTheirFailure) {
+    const std::wstring share = L"\\\\quorl-no-such-host\\share";
+    const std::wstring mapped = L"N:\\Reports";
     const std::wstring file = folder_->Child(L"note.txt");
     const std::wstring docs = folder_->Child(L"docs");
+    const test::PlaceProbeRecorder recorder(L"N", {}, true);
     // The places of the Quick access section, as the sidebar's loader would show them.
     constexpr int32_t kQuickAccess = 1;
     if (state_->placeSections.size() <= kQuickAccess) state_->placeSections.resize(kQuickAccess + 1);
     app::PlaceSection& places = state_->placeSections[kQuickAccess];
     places.items.clear();
-    for (const std::wstring& path : {docs, file, server}) {
+    for (const std::wstring& path : {docs, file, share, mapped}) {
         app::PlaceItem item;
         item.path = path;
         places.items.push_back(std::move(item));
@@ -409,17 +492,37 @@ TEST_F(SidebarTabsTest, AMiddleClickOnASidebarPlaceOpensFoldersAndNetworkPlacesU
                 if (entries[row].location == location) return Centre(EntryRect(kQuickAccess, static_cast<int32_t>(row)));
             }
         }
-        ADD_FAILURE() << "no sidebar item for " << std::string(location.begin(), location.end());
+        ADD_FAILURE() << "no sidebar item for " << test::Narrow(location);
         return POINT{};
     };
+    const auto looked_up = [](const std::wstring& path) {
+        const std::vector<std::wstring> calls = test::PlaceProbeRecorder::Calls();
+        return std::find(calls.begin(), calls.end(), L"attributes " + path) != calls.end();
+    };
+
     MiddleClick(point_of(file));
     EXPECT_EQ(state_->tabs.tabs.size(), 1u) << "a file opens nothing";
+    EXPECT_TRUE(looked_up(file));
     MiddleClick(point_of(docs));
     EXPECT_EQ(state_->tabs.tabs.size(), 2u);
-    MiddleClick(point_of(server));
-    ASSERT_EQ(state_->tabs.tabs.size(), 3u);
-    EXPECT_EQ(state_->tabs.active_tab, 0u) << "both open in the background";
+    EXPECT_TRUE(looked_up(docs));
+    MiddleClick(point_of(share));
+    MiddleClick(point_of(mapped));
     places.items.clear();
+    EXPECT_FALSE(looked_up(share)) << "the share was looked up on the window's thread";
+    EXPECT_FALSE(looked_up(mapped)) << "the mapped drive was looked up on the window's thread";
+    ASSERT_EQ(state_->tabs.tabs.size(), 4u);
+    EXPECT_EQ(state_->tabs.active_tab, 0u) << "all open in the background";
+
+    for (const std::wstring& path : {share, mapped}) {
+        app::Pane* pane = nullptr;
+        ASSERT_GE(FindTabShowing(*state_, path, &pane), 1) << test::Narrow(path);
+        ASSERT_NE(pane, nullptr);
+        EXPECT_TRUE(test::PumpMessagesUntil([pane] { return !pane->loading; }, 30000))
+            << test::Narrow(path) << ": the listing never answered";
+        EXPECT_FALSE(pane->banner_title.empty()) << test::Narrow(path) << ": the failure is reported in the tab";
+        EXPECT_EQ(pane->RowCount(), 0u) << test::Narrow(path);
+    }
 }
 
 }  // namespace
