@@ -185,38 +185,6 @@ void ResetToSingleTab(AppState& state, const std::wstring& path) {
     Repaint(state);
 }
 
-bool MoveTabToWindow(AppState& source, size_t index, AppState& target, size_t position, bool allow_last) {
-    if (&source == &target || index >= source.tabs.tabs.size() || !source.tabs.tabs[index]) return false;
-    size_t live_tabs = 0;
-    for (const std::unique_ptr<app::LayoutTab>& tab : source.tabs.tabs) live_tabs += tab ? 1 : 0;
-    if (live_tabs <= 1 && !allow_last) return false;
-
-    // Listings are installed by generation in whichever window holds the pane, so a request still
-    // outstanding is answered in the target.
-    std::unique_ptr<app::LayoutTab> moved = std::move(source.tabs.tabs[index]);
-    if (source.flashedTab == moved.get()) source.flashedTab = nullptr;
-    source.tabs.tabs.erase(source.tabs.tabs.begin() + static_cast<std::ptrdiff_t>(index));
-    size_t& source_active = source.tabs.active_tab;
-    if (index < source_active) --source_active;
-    if (!source.tabs.tabs.empty() && source_active >= source.tabs.tabs.size()) {
-        source_active = source.tabs.tabs.size() - 1;
-    }
-    if (source.tabs.tabs.empty()) source_active = 0;
-    SyncActiveTab(source);
-    Repaint(source);
-
-    // Scroll offsets are pixels of the window the tab leaves; the target may draw at another scale.
-    if (source.dpiScale > 0.0f && target.dpiScale > 0.0f) {
-        app::RescaleLayoutTab(*moved, static_cast<double>(target.dpiScale) / static_cast<double>(source.dpiScale));
-    }
-    const size_t at = std::min(position, target.tabs.tabs.size());
-    target.tabs.tabs.insert(target.tabs.tabs.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
-    target.tabs.active_tab = at;
-    SyncActiveTab(target);
-    Repaint(target);
-    return true;
-}
-
 void SetActivePane(AppState& state, app::Pane* pane) {
     if (pane == nullptr || pane == state.activePane) return;
     FocusPane(state, *pane);
