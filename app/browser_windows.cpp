@@ -11,7 +11,7 @@
 #include "app/main_window.h"
 #include "app/open_path.h"
 #include "app/pane_navigation.h"
-#include "app/tab_commands.h"
+#include "app/tab_moves.h"
 #include "app/tab_restore.h"
 #include "app/window_rects.h"
 #include "app/window_registry.h"

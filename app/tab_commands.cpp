@@ -16,6 +16,7 @@
 #include "app/pane_search.h"
 #include "app/recent_paths.h"
 #include "app/tab_close_rules.h"
+#include "app/tab_moves.h"
 #include "app/virtual_location.h"
 #include "ui/visible_watches.h"
 #include "ui/window_title.h"
@@ -186,38 +187,6 @@ void ResetToSingleTab(AppState& state, const std::wstring& path) {
     Repaint(state);
 }
 
-bool MoveTabToWindow(AppState& source, size_t index, AppState& target, size_t position, bool allow_last) {
-    if (&source == &target || index >= source.tabs.tabs.size() || !source.tabs.tabs[index]) return false;
-    size_t live_tabs = 0;
-    for (const std::unique_ptr<app::LayoutTab>& tab : source.tabs.tabs) live_tabs += tab ? 1 : 0;
-    if (live_tabs <= 1 && !allow_last) return false;
-
-    // Listings are installed by generation in whichever window holds the pane, so a request still
-    // outstanding is answered in the target.
-    std::unique_ptr<app::LayoutTab> moved = std::move(source.tabs.tabs[index]);
-    if (source.flashedTab == moved.get()) source.flashedTab = nullptr;
-    source.tabs.tabs.erase(source.tabs.tabs.begin() + static_cast<std::ptrdiff_t>(index));
-    size_t& source_active = source.tabs.active_tab;
-    if (index < source_active) --source_active;
-    if (!source.tabs.tabs.empty() && source_active >= source.tabs.tabs.size()) {
-        source_active = source.tabs.tabs.size() - 1;
-    }
-    if (source.tabs.tabs.empty()) source_active = 0;
-    SyncActiveTab(source);
-    Repaint(source);
-
-    // Scroll offsets are pixels of the window the tab leaves; the target may draw at another scale.
-    if (source.dpiScale > 0.0f && target.dpiScale > 0.0f) {
-        app::RescaleLayoutTab(*moved, static_cast<double>(target.dpiScale) / static_cast<double>(source.dpiScale));
-    }
-    const size_t at = std::min(position, target.tabs.tabs.size());
-    target.tabs.tabs.insert(target.tabs.tabs.begin() + static_cast<std::ptrdiff_t>(at), std::move(moved));
-    target.tabs.active_tab = at;
-    SyncActiveTab(target);
-    Repaint(target);
-    return true;
-}
-
 void SetActivePane(AppState& state, app::Pane* pane) {
     if (pane == nullptr || pane == state.activePane) return;
     FocusPane(state, *pane);
@@ -322,15 +291,16 @@ void CloseTab(AppState& state, uint64_t index) {
 }
 
 void ReleaseClosingTab(AppState& state, const app::LayoutTab& tab) {
+    // A closing tab is destroyed right after this, so the window must let go of it as it does for a
+    // tab that moves away: its edits, presses, hover, highlights and flash.
+    PrepareTabRemoval(state, tab, state.tabs.ActiveTab() == &tab);
     for (const std::unique_ptr<app::Pane>& pane : tab.panes) {
         if (!pane) continue;
         CancelLiveNetworkSearch(state, pane->search_session_id);
-        // The sets below compare pane pointers only; a later pane may be given the freed address
-        // and must not inherit the entry.
+        // The set compares pane pointers only; a later pane may be given the freed address and
+        // must not inherit the entry.
         state.shared.networkPanesWaiting.erase(pane.get());
-        state.paneHighlights.erase(pane.get());
     }
-    if (state.flashedTab == &tab) state.flashedTab = nullptr;
 }
 
 void FocusNextPane(AppState& state) {

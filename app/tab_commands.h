@@ -1,9 +1,9 @@
 #pragma once
 
 // Commands on a window's tab strip that other windows and outside requests use: finding and
-// activating the tab that shows a path, opening a new tab, starting the window over with one tab,
-// and moving a layout tab from one window to another. UI thread only; every command that changes
-// what is shown repaints the window.
+// activating the tab that shows a path, opening a new tab and starting the window over with one
+// tab. UI thread only; every command that changes what is shown repaints the window. Moving tabs
+// between windows is in app/tab_moves.h.
 
 #include <cstddef>
 #include <cstdint>
@@ -94,11 +94,5 @@ bool CloseTabOnDoubleClick(AppState& state, const ui::HitResult& hit);
 // to show that a path opened in the background is already shown there. Nothing for an index
 // outside the strip.
 void FlashLayoutTab(AppState& state, uint64_t index);
-
-// Moves the layout tab at `index` of `source` into `target`'s strip at `position` (at most the
-// target's tab count) and makes it the target's active tab. Refused when the windows are the same,
-// the index names no tab, or the tab is the source's last one and `allow_last` is not set. The tab
-// keeps its panes, their listings and their outstanding requests.
-bool MoveTabToWindow(AppState& source, size_t index, AppState& target, size_t position, bool allow_last);
 
 }  // namespace quorl

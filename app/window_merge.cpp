@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/pane_navigation.h"
 #include "app/tab_commands.h"
+#include "app/tab_moves.h"
 #include "app/window_rects.h"
 #include "app/window_registry.h"
 #include "common/fill_text.h"
@@ -96,16 +97,19 @@ WindowMergeRecord MoveWindowTabsInto(AppState& source, AppState& target, size_t 
         while (first < source.tabs.tabs.size() && !source.tabs.tabs[first]) ++first;
         if (first == source.tabs.tabs.size()) break;
         const app::LayoutTab* tab = source.tabs.tabs[first].get();
+        if (tab != record.movedTabs[k]) break;
         const bool is_pinned = tab->pinned;
         // Every tab moved before this one, pinned or not, stands in front of the unpinned insertion
         // point, so the k-th tab goes k places further.
         const size_t at = is_pinned ? pinned_at : unpinned_at + k;
+        // The move takes the tab out of its group; it joins the copy of that group in the target.
         if (!MoveTabToWindow(source, first, target, at, true)) break;
         const size_t landed = IndexOf(target.tabs, tab);
         if (landed == target.tabs.tabs.size()) break;
         app::LayoutTab& moved = *target.tabs.tabs[landed];
+        const int32_t source_group = record.sourceGroupIds[k];
         for (const auto& [old_id, new_id] : new_ids) {
-            if (moved.group_id == old_id && old_id != 0) {
+            if (source_group == old_id && old_id != 0) {
                 moved.group_id = new_id;
                 break;
             }
@@ -134,6 +138,8 @@ void ActivateMovedTab(AppState& state, const app::LayoutTab* tab) {
 size_t MoveMergedTabsBack(AppState& holder, AppState& destination, const WindowMergeRecord& record) {
     if (&holder == &destination) return 0;
     for (app::LayoutTab* tab : record.movedTabs) {
+        // A tab that has left the holder since the merge is no longer the record's to take back.
+        if (tab == nullptr) continue;
         const size_t at = IndexOf(holder.tabs, tab);
         if (at == holder.tabs.tabs.size() || Holds(destination.tabs, tab)) continue;
         MoveTabToWindow(holder, at, destination, destination.tabs.tabs.size(), false);
@@ -246,6 +252,7 @@ HWND RestoreMergedWindow(AppState& holder, const WindowMergeRecord& record) {
     if (record.movedTabs.empty()) return nullptr;
     size_t index = holder.tabs.tabs.size();
     for (const app::LayoutTab* tab : record.movedTabs) {
+        if (tab == nullptr) continue;
         index = IndexOf(holder.tabs, tab);
         if (index < holder.tabs.tabs.size()) break;
     }

@@ -18,9 +18,10 @@ namespace quorl {
 
 class AppState;
 
-// What a move of all tabs leaves behind: the tabs moved (owned by the target now), each one's group
-// id in the source, a copy of the source's groups and the source's active index. A merge that
-// destroyed the source adds what re-creating it needs.
+// What a move of all tabs leaves behind: the tabs moved (owned by the target now; an entry becomes
+// null when its tab leaves the window that keeps the record), each one's group id in the source, a
+// copy of the source's groups and the source's active index. A merge that destroyed the source adds
+// what re-creating it needs.
 struct WindowMergeRecord {
     std::vector<app::LayoutTab*> movedTabs;
     std::vector<int32_t> sourceGroupIds;

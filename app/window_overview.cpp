@@ -9,6 +9,7 @@
 #include "app/app_state.h"
 #include "app/location_texts.h"
 #include "app/tab_commands.h"
+#include "app/tab_moves.h"
 #include "app/tray_icon.h"
 #include "app/window_display_name.h"
 #include "app/window_identity.h"

@@ -54,15 +54,6 @@ std::wstring LayoutTabTitle(const LayoutTab& tab) {
     return name;
 }
 
-void RescaleLayoutTab(LayoutTab& tab, double ratio) {
-    if (!(ratio > 0.0) || ratio == 1.0) return;
-    for (const std::unique_ptr<Pane>& pane : tab.panes) {
-        if (!pane) continue;
-        pane->scroll_y *= ratio;
-        pane->scroll_x *= ratio;
-    }
-}
-
 std::unique_ptr<LayoutTab> NewLayoutTab(const std::wstring& path, const Pane* source) {
     auto tab = std::make_unique<LayoutTab>();
     tab->panes.push_back(NewPaneAt(path, source));

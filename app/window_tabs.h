@@ -518,6 +518,10 @@ struct LayoutTab {
     // Takes over the other tab's panes as the plan says; the other tab is consumed also when the
     // merge is refused.
     bool MergeTab(std::unique_ptr<LayoutTab> other, const SplitDropPlan& plan);
+    // Multiplies both scroll offsets of every pane by `ratio`, for a tab that moves to a window of
+    // another DPI scale: they are pixels of the window the tab leaves. A ratio of 1, 0 or below
+    // changes nothing. The column view's strip scroll is kept in DIP and stays.
+    void ScalePaneScroll(float ratio);
 
     // Kept when the tab moves to another window.
     uint64_t serial = NextLayoutTabSerial();
@@ -536,10 +540,6 @@ struct TabGroup {
 // the name of its location, followed by a blank, a middle dot, a blank and the number of shown
 // panes when the layout shows more than one ("Music · 2"); empty for a tab without panes.
 std::wstring LayoutTabTitle(const LayoutTab& tab);
-
-// Multiplies the pixel sizes the tab's panes keep (their scroll offsets) by `ratio`, for a tab that
-// goes to a window of another UI scale; a ratio of 1 or below 0 changes nothing.
-void RescaleLayoutTab(LayoutTab& tab, double ratio);
 
 // A tab with one new pane at the path ("C:\" for an empty one), focused, under a leaf of ratio 0.5.
 // The pane takes its view mode and column widths from `source` when one is given. No load starts.

@@ -15,6 +15,16 @@ public:
     QuickPreviewWindow(const QuickPreviewWindow&) = delete;
     QuickPreviewWindow& operator=(const QuickPreviewWindow&) = delete;
 
+    // Whether the preview window exists and is shown.
+    bool IsOpen() const {
+        const HWND shown = window.Get();
+        return shown != nullptr && IsWindow(shown) && IsWindowVisible(shown);
+    }
+    // Hides an open preview; the window stays made for its next use.
+    void Close() {
+        if (IsOpen()) ShowWindow(window.Get(), SW_HIDE);
+    }
+
     // 48 MiB and 192 entries: paging through a folder keeps its neighbours at hand.
     preview::PreviewClient previews{0x3000000, 192};
     Compositor compositor;

@@ -11,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "app/tab_commands.h"
+#include "app/tab_moves.h"
 #include "tests/support/text.h"
 
 namespace quorl {
@@ -169,19 +170,24 @@ TEST_F(WindowMergeTest, MovedBackIntoANewWindowTheGroupsComeBackUnderTheirOldIds
     EXPECT_EQ(test::Narrow(Strip(first_)), "A");
 }
 
-TEST_F(WindowMergeTest, AMovedTabKeepsItsFlagsAndFollowsTheTargetsScale) {
+TEST_F(WindowMergeTest, AMovedTabKeepsItsPinLeavesItsGroupAndFollowsTheTargetsScale) {
     FillTabs(first_, {L"A"});
     FillTabs(second_, {L"*X/3", L"Y"});
     first_.dpiScale = 1.5f;
     second_.dpiScale = 1.0f;
     app::Pane& pane = *second_.tabs.tabs[0]->panes[0];
+    // A pane that has its listing is only refreshed when it shows up in the other window; one that
+    // never loaded would start loading there, at the top.
+    pane.SetListing(std::make_shared<std::vector<fs::DirEntry>>());
+    pane.loading = false;
     pane.scroll_y = 200.0;
     pane.scroll_x = 10.0;
     pane.column_state.column_scroll = 40.0f;
     ASSERT_TRUE(MoveTabToWindow(second_, 0, first_, 0, false));
     const app::LayoutTab& moved = *first_.tabs.tabs[0];
     EXPECT_TRUE(moved.pinned);
-    EXPECT_EQ(moved.group_id, 3);
+    // A tab that enters another window joins none of its groups.
+    EXPECT_EQ(moved.group_id, 0);
     EXPECT_DOUBLE_EQ(pane.scroll_y, 300.0);
     EXPECT_DOUBLE_EQ(pane.scroll_x, 15.0);
     // The strip's scroll is kept in DIP, which no scale changes.
