@@ -47,11 +47,9 @@ void CopyChrome(AppState& to, const AppState& from) {
     to.launch.framesForced = from.launch.framesForced;
 }
 
-POINT TopLeft(const RECT& rect) { return {rect.left, rect.top}; }
-
 // The restored rectangle of a placement in screen coordinates, for the monitor `info` describes.
 RECT PlacementToScreen(const WINDOWPLACEMENT& placement, const MONITORINFO& info) {
-    return OffsetRectBetweenOrigins(placement.rcNormalPosition, TopLeft(info.rcMonitor), TopLeft(info.rcWork));
+    return WorkspaceToScreenOffset(placement.rcNormalPosition, info.rcMonitor, info.rcWork);
 }
 
 // The state of a further window in the live list, or null; compared by address, never followed.
@@ -99,7 +97,7 @@ HWND CreateBrowserWindow(AppState& source, const NewWindowRequest& request) {
             const RECT normal = NormalPlacementRect(source.hwnd);
             const std::optional<MONITORINFO> from = monitors.Info(own);
             const std::optional<MONITORINFO> to = monitors.Info(request.monitor);
-            if (HasArea(normal) && from && to) rect = MoveRectToWorkArea(normal, TopLeft(from->rcWork), to->rcWork);
+            if (HasArea(normal) && from && to) rect = MapRectToWorkArea(normal, from->rcWork, to->rcWork);
         }
     }
     bool maximized = false;
@@ -247,7 +245,7 @@ RECT CascadePlacement(const AppState& source) {
         return {};
     }
     if (!HasArea(rect)) return {};
-    return CascadeRectInWorkArea(rect, info->rcWork, CascadeOffset(source.dpiScale));
+    return OffsetRectInWorkArea(rect, info->rcWork, CascadeOffset(source.dpiScale));
 }
 
 RECT NormalPlacementRect(HWND window) {
