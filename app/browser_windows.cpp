@@ -15,6 +15,7 @@
 #include "app/tab_restore.h"
 #include "app/window_rects.h"
 #include "app/window_registry.h"
+#include "app/window_session.h"
 
 namespace quorl {
 
@@ -31,6 +32,10 @@ std::vector<std::unique_ptr<AppState>>& RetiredStates() {
     return retired;
 }
 
+// The renderer draws the details pane no narrower and no wider than this, whatever was saved.
+constexpr int32_t kMinDetailsPaneWidth = 300;
+constexpr int32_t kMaxDetailsPaneWidth = 4000;
+
 bool HasArea(const RECT& rect) { return rect.right > rect.left && rect.bottom > rect.top; }
 
 void CopyChrome(AppState& to, const AppState& from) {
@@ -43,15 +48,15 @@ void CopyChrome(AppState& to, const AppState& from) {
     to.detailsPanelWidth = from.detailsPanelWidth;
     to.detailsPreviewOnly = from.detailsPreviewOnly;
     to.detailsPreview = from.detailsPreview;
+    // The switch between the whole panel and the preview alone goes on where the source stands.
+    to.detailsPanelMotion = from.detailsPanelMotion;
     to.launch.framesShown = from.launch.framesShown;
     to.launch.framesForced = from.launch.framesForced;
 }
 
-POINT TopLeft(const RECT& rect) { return {rect.left, rect.top}; }
-
 // The restored rectangle of a placement in screen coordinates, for the monitor `info` describes.
 RECT PlacementToScreen(const WINDOWPLACEMENT& placement, const MONITORINFO& info) {
-    return OffsetRectBetweenOrigins(placement.rcNormalPosition, TopLeft(info.rcMonitor), TopLeft(info.rcWork));
+    return WorkspaceToScreenOffset(placement.rcNormalPosition, info.rcMonitor, info.rcWork);
 }
 
 // The state of a further window in the live list, or null; compared by address, never followed.
@@ -99,7 +104,7 @@ HWND CreateBrowserWindow(AppState& source, const NewWindowRequest& request) {
             const RECT normal = NormalPlacementRect(source.hwnd);
             const std::optional<MONITORINFO> from = monitors.Info(own);
             const std::optional<MONITORINFO> to = monitors.Info(request.monitor);
-            if (HasArea(normal) && from && to) rect = MoveRectToWorkArea(normal, TopLeft(from->rcWork), to->rcWork);
+            if (HasArea(normal) && from && to) rect = MapRectToWorkArea(normal, from->rcWork, to->rcWork);
         }
     }
     bool maximized = false;
@@ -210,7 +215,7 @@ app::WindowChromeState CaptureWindowChromeState(const AppState& state) {
     app::WindowChromeState chrome;
     chrome.sidebar_collapsed_bits = static_cast<uint32_t>(state.sidebarCollapsed);
     chrome.sidebar_hidden_bits = static_cast<uint32_t>(state.sidebarHidden);
-    chrome.sidebar_order = state.sidebarOrder;
+    chrome.sidebar_order = app::NormalizeSidebarOrder(state.sidebarOrder);
     chrome.quick_access_hidden = static_cast<uint32_t>(state.quickAccessHidden);
     chrome.starred_expanded = state.starredExpanded;
     chrome.details_panel = state.detailsPanel;
@@ -230,6 +235,12 @@ void ApplyWindowChromeState(AppState& state, const app::WindowChromeState& chrom
     state.detailsPanelWidth = static_cast<float>(chrome.details_panel_width);
     state.detailsPreviewOnly = chrome.details_preview_only;
     state.detailsPreview = chrome.details_preview;
+    // A restored panel shows its saved form at once; the motion's weight is that of the whole
+    // panel, the complement of the preview-only transition.
+    state.detailsPanelMotion = DetailsPanelMotion{};
+    state.detailsPanelMotion.weight = chrome.details_preview_only ? 0.0f : 1.0f;
+    state.renderer.SetDetailsPaneWidthSetting(static_cast<float>(
+        std::clamp(chrome.details_panel_width, kMinDetailsPaneWidth, kMaxDetailsPaneWidth)));
 }
 
 RECT CascadePlacement(const AppState& source) {
@@ -247,7 +258,7 @@ RECT CascadePlacement(const AppState& source) {
         return {};
     }
     if (!HasArea(rect)) return {};
-    return CascadeRectInWorkArea(rect, info->rcWork, CascadeOffset(source.dpiScale));
+    return OffsetRectInWorkArea(rect, info->rcWork, CascadeOffset(source.dpiScale));
 }
 
 RECT NormalPlacementRect(HWND window) {
@@ -259,6 +270,91 @@ RECT NormalPlacementRect(HWND window) {
     const std::optional<MONITORINFO> info = monitors.Info(monitors.FromWindow(window, MONITOR_DEFAULTTONEAREST));
     if (!info) return {};
     return PlacementToScreen(placement, *info);
+}
+
+void RequestSessionWindows(AppState& state, HWND window) {
+    if (window == nullptr || state.shared.pendingSessionWindows.empty()) return;
+    // Before the first window has completed its creation, the windows would open behind a window
+    // that is still being built.
+    if (!state.shared.windowsCreated || !state.sessionPersistence) return;
+    PostMessageW(window, AppMessage::RestoreSessionWindows, 0, 0);
+}
+
+void RestoreSessionWindows(AppState& first) {
+    // Taken out first: the queue is opened once, and each new window's activation finds it empty.
+    std::vector<app::WindowSnapshot> queued = std::move(first.shared.pendingSessionWindows);
+    first.shared.pendingSessionWindows.clear();
+    if (queued.empty() || first.hwnd == nullptr) return;
+
+    const MonitorLookup& monitors = Monitors();
+    const std::optional<MONITORINFO> primary =
+        monitors.Info(monitors.FromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+    const RECT primary_work = primary ? primary->rcWork : RECT{};
+    const int d = CascadeOffset(first.dpiScale);
+    std::vector<RECT> taken;
+    if (const RECT own = NormalPlacementRect(first.hwnd); HasArea(own)) taken.push_back(own);
+
+    // The last record first: the session lists the windows front to back, so the one that stood
+    // behind the others opens first and the rest open over it.
+    for (auto record = queued.rbegin(); record != queued.rend(); ++record) {
+        if (record->layout_tabs.empty()) continue;
+        const RECT saved{record->left, record->top, record->right, record->bottom};
+        RECT candidate{};
+        bool on_monitor = true;
+        if (!HasArea(saved)) {
+            // A window saved without a rectangle opens next to the first one.
+            if (!taken.empty()) candidate = taken.front();
+        } else {
+            candidate = WorkspaceRectToScreen(saved);
+            on_monitor = monitors.FromRect(candidate, MONITOR_DEFAULTTONULL) != nullptr;
+        }
+        RECT work = primary_work;
+        if (on_monitor) {
+            const std::optional<MONITORINFO> info =
+                monitors.Info(monitors.FromRect(candidate, MONITOR_DEFAULTTONEAREST));
+            if (info) work = info->rcWork;
+        }
+        RECT fitted = candidate;
+        if (HasArea(candidate)) fitted = FitRectAmongWindows(candidate, on_monitor, work, taken, d);
+        // Only a real rectangle can keep a later window off its corner.
+        if (HasArea(fitted)) taken.push_back(fitted);
+
+        WindowRestoreRecord window;
+        window.rect = fitted;
+        window.maximized = record->maximized;
+        window.tabs = std::move(record->layout_tabs);
+        window.groups = std::move(record->tab_groups);
+        window.activeTab = record->active_tab;
+        window.chrome = ChromeOfRecord(*record);
+        window.windowName = record->window_name;
+        window.windowColor = record->window_color;
+        NewWindowRequest request;
+        request.window = std::move(window);
+        CreateBrowserWindow(first, request);
+    }
+    // Every new window came to the front as it was shown; the window the user started stays there.
+    if (IsWindowVisible(first.hwnd)) SetForegroundWindow(first.hwnd);
+}
+
+HWND OpenActiveLocationInNewWindow(AppState& state) {
+    if (!state.sessionPersistence || state.launch.shot || state.launch.menuShot) return nullptr;
+    NewWindowRequest request;
+    if (state.activePane != nullptr) request.start_path = state.activePane->path;
+    return CreateBrowserWindow(state, request);
+}
+
+HWND MoveActiveTabToNewWindow(AppState& state) {
+    const app::WindowTabs& strip = state.tabs;
+    const size_t tabs = static_cast<size_t>(
+        std::count_if(strip.tabs.begin(), strip.tabs.end(), [](const auto& tab) { return tab != nullptr; }));
+    if (tabs < 2 || strip.active_tab >= strip.tabs.size() || !strip.tabs[strip.active_tab]) return nullptr;
+    NewWindowRequest request;
+    if (const app::Pane* pane = strip.tabs[strip.active_tab]->ActivePane(); pane != nullptr) {
+        request.start_path = pane->path;
+    }
+    request.source_window = &state;
+    request.source_tab = strip.active_tab;
+    return CreateBrowserWindow(state, request);
 }
 
 }  // namespace quorl

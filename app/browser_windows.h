@@ -97,4 +97,24 @@ RECT CascadePlacement(const AppState& source);
 // fails.
 RECT NormalPlacementRect(HWND window);
 
+// At the activation of a window: when windows of the last session wait and the first window has
+// completed its creation, the window posts AppMessage::RestoreSessionWindows to itself.
+void RequestSessionWindows(AppState& state, HWND window);
+
+// AppMessage::RestoreSessionWindows: takes the queued windows of the last session out of the
+// process-wide record and opens them, the last record first, each at its saved rectangle (turned
+// into screen coordinates; one on no monitor goes to the primary work area's corner) moved 32 DIP
+// right and down until no window opened before it, nor the first window, starts at the same
+// corner. Records without layout tabs are dropped. The first window is then brought to the front
+// again.
+void RestoreSessionWindows(AppState& first);
+
+// AppMessage::OpenInNewWindow: opens the active pane's location in a new window. Nothing (null)
+// before the window may keep a session, and in screenshot and menu-screenshot runs.
+HWND OpenActiveLocationInNewWindow(AppState& state);
+
+// AppMessage::MoveTabToNewWindow: a new window takes the active layout tab over. Nothing (null)
+// when the window has fewer than two layout tabs.
+HWND MoveActiveTabToNewWindow(AppState& state);
+
 }  // namespace quorl

@@ -241,8 +241,9 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
         OpenPendingRequest(*state);
     }
     state->sessionPersistence = true;
-    // A details panel restored open starts open, without its opening animation.
-    state->detailsPanelMotion.weight = state->detailsPreviewOnly ? 0.0f : 1.0f;
+    // A details panel restored open starts open, without its opening animation. A further window
+    // took its panel's state, motion included, from the window that asked for it or from its record.
+    if (first) state->detailsPanelMotion.weight = state->detailsPreviewOnly ? 0.0f : 1.0f;
     state->tickTimerPeriod = 16;
     SetTimer(window, kMainTimerId, state->tickTimerPeriod, nullptr);
     state->framePump.Start(window, AppMessage::FrameTick);
@@ -614,6 +615,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_ACTIVATE:
             if (state != nullptr && LOWORD(wParam) != 0) {
                 MoveWindowToFront(window);
+                RequestSessionWindows(*state, window);
                 // The progress display follows the window the user works in.
                 const HWND owner = state->ops.ownerWindow.load();
                 if (owner != window) {
@@ -834,11 +836,20 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             if (icon.HandleCallback(lParam) == kTrayCallbackExit) ExitAllWindows(*state);
             return 0;
         }
+        case AppMessage::OpenInNewWindow:
+            if (state != nullptr) OpenActiveLocationInNewWindow(*state);
+            return 0;
         case AppMessage::ReopenClosedWindow:
             if (state != nullptr) ReopenClosedWindow(*state);
             return 0;
         case AppMessage::ReopenClosedTabs:
             if (state != nullptr) ReopenClosedTabs(*state);
+            return 0;
+        case AppMessage::RestoreSessionWindows:
+            if (state != nullptr) RestoreSessionWindows(*state);
+            return 0;
+        case AppMessage::MoveTabToNewWindow:
+            if (state != nullptr) MoveActiveTabToNewWindow(*state);
             return 0;
         case AppMessage::ExitAllWindows:
             if (state == nullptr) {

@@ -44,10 +44,6 @@ RECT KeepInWorkArea(RECT rect, const RECT& work) {
     return rect;
 }
 
-RECT WithWorkAreaOffset(const RECT& rect, const MONITORINFO& info) {
-    return Moved(rect, info.rcWork.left - info.rcMonitor.left, info.rcWork.top - info.rcMonitor.top);
-}
-
 }  // namespace
 
 const MonitorLookup& Monitors() {
@@ -57,47 +53,48 @@ const MonitorLookup& Monitors() {
 
 void SetMonitorLookup(const MonitorLookup* lookup) { g_installed = lookup; }
 
-RECT CascadeRectInWorkArea(const RECT& rect, const RECT& work_area, int offset) {
-    const RECT moved = Moved(rect, offset, offset);
+RECT OffsetRectInWorkArea(const RECT& rect, const RECT& work_area, int d) {
+    const RECT moved = Moved(rect, d, d);
     if (!HasSize(work_area)) return moved;
     return KeepInWorkArea(moved, work_area);
 }
 
-RECT MoveRectToWorkArea(const RECT& rect, POINT from_corner, const RECT& target) {
+RECT MapRectToWorkArea(const RECT& rect, const RECT& source_work_area, const RECT& target_work_area) {
+    const RECT& target = target_work_area;
     if (!HasSize(target)) return rect;
     const LONG width = std::min(Width(target), Width(rect));
     const LONG height = std::min(Height(target), Height(rect));
     // Where the rectangle cannot keep its distance from the corner, it lies flush with the nearest
     // edges; the left and top edges win over the right and bottom ones.
-    const LONG left = std::max(target.left, std::min(target.left + (rect.left - from_corner.x), target.right - width));
-    const LONG top = std::max(target.top, std::min(target.top + (rect.top - from_corner.y), target.bottom - height));
+    const LONG left =
+        std::max(target.left, std::min(target.right - width, rect.left + target.left - source_work_area.left));
+    const LONG top =
+        std::max(target.top, std::min(target.bottom - height, rect.top + target.top - source_work_area.top));
     return {left, top, left + width, top + height};
 }
 
-RECT CascadeNewWindowRect(const RECT& rect, bool keep_position, const RECT& work_area,
-                          const std::vector<RECT>& open, int step) {
-    RECT placed = rect;
-    const bool work_has_size = HasSize(work_area);
-    if (!keep_position) {
+RECT FitRectAmongWindows(const RECT& rect, bool on_monitor, const RECT& work_area, const std::vector<RECT>& placed,
+                         int d) {
+    RECT fitted = rect;
+    if (!on_monitor) {
         LONG width = Width(rect);
         LONG height = Height(rect);
-        if (work_has_size) {
+        if (HasSize(work_area)) {
             width = std::min(width, Width(work_area));
             height = std::min(height, Height(work_area));
         }
-        placed = {work_area.left, work_area.top, work_area.left + width, work_area.top + height};
+        fitted = {work_area.left, work_area.top, work_area.left + width, work_area.top + height};
     }
-    // Each move can only land on another open window's corner, so the list's length plus one moves
+    // Each move can only land on another placed window's corner, so the list's length plus one moves
     // settle every case; the bound also ends a cascade that the work area keeps sending back.
-    for (size_t moves = 0; moves <= open.size(); ++moves) {
-        const bool taken = std::any_of(open.begin(), open.end(), [&](const RECT& other) {
-            return other.left == placed.left && other.top == placed.top;
+    for (size_t moves = 0; moves <= placed.size(); ++moves) {
+        const bool taken = std::any_of(placed.begin(), placed.end(), [&](const RECT& other) {
+            return other.left == fitted.left && other.top == fitted.top;
         });
-        if (!taken) return placed;
-        placed = Moved(placed, step, step);
-        if (work_has_size) placed = KeepInWorkArea(placed, work_area);
+        if (!taken) return fitted;
+        fitted = OffsetRectInWorkArea(fitted, work_area, d);
     }
-    return placed;
+    return fitted;
 }
 
 RECT WorkspaceRectToScreen(const RECT& rect) {
@@ -105,18 +102,18 @@ RECT WorkspaceRectToScreen(const RECT& rect) {
     const HMONITOR nearest = monitors.FromRect(rect, MONITOR_DEFAULTTONEAREST);
     const std::optional<MONITORINFO> info = monitors.Info(nearest);
     if (!info) return rect;
-    const RECT moved = WithWorkAreaOffset(rect, *info);
+    const RECT moved = WorkspaceToScreenOffset(rect, info->rcMonitor, info->rcWork);
     // The offset may carry the rectangle onto another monitor, whose own offset is then the one
     // that applies.
     const HMONITOR second = monitors.FromRect(moved, MONITOR_DEFAULTTONEAREST);
     if (second != nearest) {
-        if (const std::optional<MONITORINFO> other = monitors.Info(second)) return WithWorkAreaOffset(rect, *other);
+        if (const std::optional<MONITORINFO> other = monitors.Info(second)) return WorkspaceToScreenOffset(rect, other->rcMonitor, other->rcWork);
     }
     return moved;
 }
 
-RECT OffsetRectBetweenOrigins(const RECT& rect, POINT from, POINT to) {
-    return Moved(rect, to.x - from.x, to.y - from.y);
+RECT WorkspaceToScreenOffset(const RECT& rect, const RECT& monitor, const RECT& work) {
+    return Moved(rect, work.left - monitor.left, work.top - monitor.top);
 }
 
 int CascadeOffset(float scale) {

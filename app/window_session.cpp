@@ -241,11 +241,9 @@ app::SessionData CollectSession(AppState& state, HWND window) {
     }
     session.dark = state.dark;
     if (source->activePane != nullptr) session.path = source->activePane->path;
-    // The session carries every sidebar section once, in the window's order, whatever the window
-    // holds.
-    app::WindowChromeState chrome = CaptureWindowChromeState(*source);
-    chrome.sidebar_order = app::NormalizeSidebarOrder(chrome.sidebar_order);
-    ApplyChrome(session, chrome);
+    // The captured order carries every sidebar section once, in the window's order, whatever the
+    // window holds.
+    ApplyChrome(session, CaptureWindowChromeState(*source));
     session.tray = state.tray;
     // The undo history of the last session goes back as it came until the operations keep their own.
     session.undo = state.shared.sessionUndo;
