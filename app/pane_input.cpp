@@ -845,10 +845,7 @@ LRESULT HandleCaptureChanged(AppState& state, HWND window, UINT, WPARAM, LPARAM)
     EndColumnViewDrag(state);
     AbandonSidebarDrags(state, window);
     // A tab strip press or drag leaves the strip in its old order with no slide running.
-    if (parts.tabPressed || parts.tabDragging) {
-        ClearTabStripDrag(state);
-        InvalidateRect(window, nullptr, FALSE);
-    }
+    if (parts.tabPressed || parts.tabDragging) ResetTabPress(state);
 
     if (state.pointer.empty.marqueeActive) ApplyMarqueeSelection(state);
     EndMarquee(state);
