@@ -482,6 +482,33 @@ void FillDropFeedback(const AppState& state, ui::WindowViewModel& vm) {
     vm.drop_hint_alternate = drop.hintShowsMove && state.dragOutActive;
 }
 
+// A tab or window dragged over this window: the strip's insertion marker, the preview over the
+// panes, and the hint card with the tab's name, what the drop would do (its emphasized run) and the
+// note.
+void FillTabDragFeedback(const AppState& state, ui::WindowViewModel& vm) {
+    vm.tab_insert_index = state.drop_insert_index;
+    vm.pane_drop_zones_visible = state.drop_on_panes;
+    vm.pane_drop_zone_kind = state.drop_on_panes && state.drop_as_new_tab;
+    vm.pane_drop_zones.clear();
+    if (state.drop_on_panes) {
+        for (const app::LayoutRect& rect : state.drop_preview) {
+            vm.pane_drop_zones.push_back(D2D1_RECT_F{rect.left, rect.top, rect.right, rect.bottom});
+        }
+    }
+    const DragHint& hint = state.drag_hint;
+    if (!hint.visible) return;
+    ui::TabDragGhost& ghost = vm.tab_drag_ghost;
+    ghost.visible = true;
+    ghost.x = hint.x;
+    ghost.y = hint.y;
+    ghost.title = hint.title;
+    ghost.pane_count = static_cast<int32_t>(std::min<uint32_t>(hint.pane_count, INT32_MAX));
+    ghost.path = hint.action;
+    ghost.match_start = hint.highlight_start;
+    ghost.match_length = hint.highlight_length;
+    ghost.hint = state.drag_hint_note;
+}
+
 bool OffersGrouping(const app::Pane& pane, const ui::PaneView& view) {
     if (pane.content_results || view.compare_active) return false;
     if (view.view_mode != ui::ViewMode::kDetails && view.view_mode != ui::ViewMode::kContent) return false;
@@ -611,6 +638,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     FillDetails(state, vm, *pane, refresh_details);
     FillHover(state, vm);
     FillDropFeedback(state, vm);
+    FillTabDragFeedback(state, vm);
     FillPaneAreaAndSettings(state, vm);
 
     vm.window_effect = static_cast<int32_t>(ui::ParseWindowEffect(state.settings.window_effect));
