@@ -153,7 +153,7 @@ void ShowDragHint(AppState& dragged, const TabDropTarget& target, POINT screen_p
         if (AppState* previous = DragWindowState(drag.hint_window); previous != nullptr) {
             previous->drag_hint.Clear();
             previous->drag_hint_note.clear();
-            if (previous->hwnd != nullptr) InvalidateRect(previous->hwnd, nullptr, FALSE);
+            RepaintForDrag(previous->hwnd);
         }
     }
     if (shower == nullptr) {
@@ -173,7 +173,7 @@ void ShowDragHint(AppState& dragged, const TabDropTarget& target, POINT screen_p
     hint.title = DraggedTabTitle(*tab);
     hint.pane_count = ShownPaneCount(*tab);
     SetDragHintTexts(target, hint, shower->drag_hint_note);
-    if (shower->hwnd != nullptr) InvalidateRect(shower->hwnd, nullptr, FALSE);
+    RepaintForDrag(shower->hwnd);
 }
 
 void ClearDragHint() {
@@ -181,7 +181,7 @@ void ClearDragHint() {
     if (AppState* shower = DragWindowState(drag.hint_window); shower != nullptr) {
         shower->drag_hint.Clear();
         shower->drag_hint_note.clear();
-        if (shower->hwnd != nullptr) InvalidateRect(shower->hwnd, nullptr, FALSE);
+        RepaintForDrag(shower->hwnd);
     }
     drag.hint_window = nullptr;
 }

@@ -18,10 +18,15 @@ constexpr WPARAM kMoveByCaption = SC_MOVE | HTCAPTION;
 }  // namespace
 
 void UpdateDrag(AppState& state) {
-    TabDragState& drag = ProcessTabDrag();
-    if (state.hwnd == nullptr || state.hwnd != drag.dragged_window) return;
     POINT pointer{};
     GetCursorPos(&pointer);
+    UpdateDrag(state, pointer);
+}
+
+void UpdateDrag(AppState& state, POINT pointer) {
+    TabDragState& drag = ProcessTabDrag();
+    if (state.hwnd == nullptr || state.hwnd != drag.dragged_window) return;
+    const DragRepaints repaints;
     const size_t tabs = LayoutTabCount(state);
     const bool one_tab = !drag.window_move_active && tabs == 1;
     const TabDropTarget target = tabs == 0 ? TabDropTarget{} : FindDropTarget(state, pointer, one_tab);
@@ -37,23 +42,37 @@ void UpdateDrag(AppState& state) {
 
 void SetWindowAlpha(HWND window, BYTE alpha) {
     if (window == nullptr) return;
+    // The alpha this function gave a window last. Every move of a drag asks for the same alpha
+    // again, and reading it back from the system costs more than the rest of the move; a window
+    // that lost its layered style since is asked again.
+    static HWND last_window = nullptr;
+    static BYTE last_alpha = 255;
     const LONG_PTR style = GetWindowLongPtrW(window, GWL_EXSTYLE);
     const bool layered = (style & WS_EX_LAYERED) != 0;
     if (alpha == 255) {
         if (layered) SetWindowLongPtrW(window, GWL_EXSTYLE, style & ~static_cast<LONG_PTR>(WS_EX_LAYERED));
+        if (window == last_window) last_window = nullptr;
         return;
     }
     if (layered) {
+        if (window == last_window && last_alpha == alpha) return;
         BYTE current = 0;
         DWORD flags = 0;
         if (GetLayeredWindowAttributes(window, nullptr, &current, &flags) && (flags & LWA_ALPHA) != 0 &&
             current == alpha) {
+            last_window = window;
+            last_alpha = alpha;
             return;
         }
     } else {
         SetWindowLongPtrW(window, GWL_EXSTYLE, style | WS_EX_LAYERED);
     }
-    SetLayeredWindowAttributes(window, 0, alpha, LWA_ALPHA);
+    if (SetLayeredWindowAttributes(window, 0, alpha, LWA_ALPHA)) {
+        last_window = window;
+        last_alpha = alpha;
+    } else if (window == last_window) {
+        last_window = nullptr;
+    }
 }
 
 LRESULT CALLBACK EscapeHookProc(int code, WPARAM wParam, LPARAM lParam) {

@@ -16,6 +16,9 @@ class AppState;
 // window moved by its title bar turns translucent over a strip that would take it. Other windows
 // than the dragged one are ignored.
 void UpdateDrag(AppState& state);
+// The same with the pointer at `screen_point`: WM_MOVING passes the point of the move that caused
+// it (the message position), which needs no question to the system.
+void UpdateDrag(AppState& state, POINT screen_point);
 
 // 255 makes the window opaque again (without the layered style); any other alpha makes it layered
 // with that constant alpha, unless it already is.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/window_registry.h"
@@ -25,6 +27,45 @@ bool SameDropTarget(const TabDropTarget& a, const TabDropTarget& b) {
 TabDragState& ProcessTabDrag() {
     static TabDragState drag;
     return drag;
+}
+
+namespace {
+
+// The windows asked to repaint while a DragRepaints scope is open, and how many scopes are open.
+struct PendingRepaints {
+    int depth = 0;
+    std::vector<HWND> windows;
+};
+
+PendingRepaints& Repaints() {
+    static PendingRepaints pending;
+    return pending;
+}
+
+}  // namespace
+
+void RepaintForDrag(HWND window) {
+    if (window == nullptr) return;
+    PendingRepaints& pending = Repaints();
+    if (pending.depth == 0) {
+        InvalidateRect(window, nullptr, FALSE);
+        return;
+    }
+    if (std::find(pending.windows.begin(), pending.windows.end(), window) == pending.windows.end()) {
+        pending.windows.push_back(window);
+    }
+}
+
+DragRepaints::DragRepaints() { ++Repaints().depth; }
+
+DragRepaints::~DragRepaints() {
+    PendingRepaints& pending = Repaints();
+    if (--pending.depth > 0) return;
+    const std::vector<HWND> windows = std::move(pending.windows);
+    pending.windows.clear();
+    for (const HWND window : windows) {
+        if (IsWindow(window)) InvalidateRect(window, nullptr, FALSE);
+    }
 }
 
 size_t LayoutTabCount(const AppState& state) {

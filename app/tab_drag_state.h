@@ -133,6 +133,19 @@ struct TabDragState {
 // The drag record of the process. UI thread only.
 TabDragState& ProcessTabDrag();
 
+// Asks the window to be drawn again for a change of its drop marker or hint card. While a
+// DragRepaints scope is open the requests are gathered and each window is asked once when it
+// closes, since one update of a drag may change a window's marker and its card together.
+void RepaintForDrag(HWND window);
+
+class DragRepaints {
+public:
+    DragRepaints();
+    ~DragRepaints();
+    DragRepaints(const DragRepaints&) = delete;
+    DragRepaints& operator=(const DragRepaints&) = delete;
+};
+
 // The number of layout tabs the window holds.
 size_t LayoutTabCount(const AppState& state);
 

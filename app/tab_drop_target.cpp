@@ -70,7 +70,7 @@ struct StripSlot {
 };
 
 std::vector<StripSlot> StripSlots(AppState& state, float client_width) {
-    const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
+    const ui::WindowViewModel vm = BuildTitleBarViewModel(state);
     const std::vector<std::optional<D2D1_RECT_F>> rects = ui::TabStripTabRects(state.renderer, vm, client_width);
     std::vector<StripSlot> slots;
     for (size_t i = 0; i < rects.size(); ++i) {
@@ -235,7 +235,7 @@ void SetDropTarget(const TabDropTarget& target) {
         previous->drop_insert_index = -1;
         previous->drop_on_panes = false;
         previous->drop_preview.clear();
-        if (previous->hwnd != nullptr) InvalidateRect(previous->hwnd, nullptr, FALSE);
+        RepaintForDrag(previous->hwnd);
     }
     drag.drop_target = target;
     if (AppState* next = DragWindowState(target.window); next != nullptr) {
@@ -246,7 +246,7 @@ void SetDropTarget(const TabDropTarget& target) {
             next->drop_as_new_tab = target.kind == kDropAsNewTab;
             next->drop_preview = target.preview;
         }
-        if (next->hwnd != nullptr) InvalidateRect(next->hwnd, nullptr, FALSE);
+        RepaintForDrag(next->hwnd);
     }
 }
 

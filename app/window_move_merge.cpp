@@ -1,5 +1,7 @@
 #include "app/window_move_merge.h"
 
+#include <windowsx.h>
+
 #include <utility>
 
 #include "app/app_messages.h"
@@ -65,9 +67,12 @@ bool HandleWindowDragMessage(AppState& state, UINT message, WPARAM wParam, LPARA
         case WM_ENTERSIZEMOVE:
             BeginWindowMove(state);
             return false;
-        case WM_MOVING:
-            UpdateDrag(state);
+        case WM_MOVING: {
+            // The move loop sends this for the pointer move it has just taken from the queue.
+            const DWORD at = GetMessagePos();
+            UpdateDrag(state, POINT{GET_X_LPARAM(at), GET_Y_LPARAM(at)});
             return false;
+        }
         case WM_EXITSIZEMOVE:
             EndWindowMove(state);
             return false;

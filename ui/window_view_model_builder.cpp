@@ -83,7 +83,6 @@ std::pair<float, float> ClientSize(const AppState& state) {
 bool TestShotRun(const AppState& state) { return state.testInstance && state.launch.shot; }
 
 void CopySettings(ui::WindowViewModel& vm, const app::AppSettings& settings) {
-    vm.show_pinned_tab_names = settings.show_pinned_tab_names;
     vm.list_smart_date = settings.list_smart_date;
     vm.list_zebra_rows = settings.list_zebra_rows;
     vm.menu_acrylic = settings.menu_acrylic;
@@ -509,6 +508,19 @@ void FillTabDragFeedback(const AppState& state, ui::WindowViewModel& vm) {
     ghost.hint = state.drag_hint_note;
 }
 
+// What the title bar's strip is laid out from: the tabs and groups as the strip shows them (with a
+// reorder drag's order and slides), the window's identity badge and the width of pinned tabs.
+void FillTitleBar(const AppState& state, ui::WindowViewModel& vm) {
+    ui::FillTabStrip(vm, state.tabs);
+    ApplyTabStripDrag(vm, state);
+    if (HasSeveralWindows(state) && IsWindowColorIndex(state.windowColor)) {
+        vm.has_window_identity = true;
+        vm.window_name = WindowDisplayName(state);
+        vm.window_color = WindowIdentityColor(state.windowColor);
+    }
+    vm.show_pinned_tab_names = state.settings.show_pinned_tab_names;
+}
+
 bool OffersGrouping(const app::Pane& pane, const ui::PaneView& view) {
     if (pane.content_results || view.compare_active) return false;
     if (view.view_mode != ui::ViewMode::kDetails && view.view_mode != ui::ViewMode::kContent) return false;
@@ -568,6 +580,13 @@ void ApplyHiddenFileSettings(AppState& state) {
     }
 }
 
+ui::WindowViewModel BuildTitleBarViewModel(const AppState& state) {
+    ui::WindowViewModel vm;
+    if (state.activePane == nullptr) return vm;
+    FillTitleBar(state, vm);
+    return vm;
+}
+
 ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) {
     UpdateWindowTitle(state);
     app::Pane* pane = state.activePane;
@@ -590,14 +609,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     ui::WindowViewModel vm;
     BuildSidebarAndPaneView(vm, pane, state.placeSections, pane->is_active, state.maximized, state.dark, &state.places,
                             state.sidebarCollapsed, state.sidebarHidden, state.sidebarOrder);
-    ui::FillTabStrip(vm, state.tabs);
-    ApplyTabStripDrag(vm, state);
-
-    if (HasSeveralWindows(state) && IsWindowColorIndex(state.windowColor)) {
-        vm.has_window_identity = true;
-        vm.window_name = WindowDisplayName(state);
-        vm.window_color = WindowIdentityColor(state.windowColor);
-    }
+    FillTitleBar(state, vm);
     CopySettings(vm, state.settings);
 
     FillOperationStatus(state, vm.status);

@@ -168,6 +168,50 @@ TEST_F(TabDragTargetTest, TheStripTakesTheDropBetweenTabMiddlesAndWithinItsBands
     check("at 150 %");
 }
 
+// The drop targets lay the strip out from the title bar's part of the frame record alone; it must
+// give the rectangles the whole record gives, which is what the frame draws.
+TEST_F(TabDragTargetTest, TheTitleBarsRecordLaysTheStripOutAsTheWholeRecordDoes) {
+    AppState* target = Window({L"P1", L"P2", L"A", L"B/1", L"C/1", L"D/2", L"E/2", L"F"}, kTargetRect, L"Work");
+    ASSERT_NE(target, nullptr);
+    target->tabs.tabs[0]->pinned = true;
+    target->tabs.tabs[1]->pinned = true;
+    target->tabs.groups[1].collapsed = true;
+    target->tabs.active_tab = 2;
+    SyncActiveTab(*target);
+    const auto rects = [&](const ui::WindowViewModel& vm) {
+        std::vector<std::string> text;
+        for (const std::optional<D2D1_RECT_F>& rect :
+             ui::TabStripTabRects(target->renderer, vm, static_cast<float>(ClientWidth(*target)))) {
+            text.push_back(rect ? std::to_string(rect->left) + "-" + std::to_string(rect->right) + "/" +
+                                      std::to_string(rect->top) + "-" + std::to_string(rect->bottom)
+                                : std::string("none"));
+        }
+        return text;
+    };
+    struct Row {
+        const char* name;
+        int32_t color;
+        bool pinned_names;
+    };
+    const Row rows[] = {
+        {"plain", -1, true},
+        {"with the identity badge", 2, true},
+        {"narrow pinned tabs", 2, false},
+    };
+    for (const Row& row : rows) {
+        target->windowColor = row.color;
+        target->settings.show_pinned_tab_names = row.pinned_names;
+        const std::vector<std::string> whole = rects(BuildWindowViewModel(*target, false));
+        EXPECT_EQ(rects(BuildTitleBarViewModel(*target)), whole) << row.name;
+        EXPECT_EQ(std::count(whole.begin(), whole.end(), "none"), 2) << row.name << ": the collapsed group";
+    }
+    const ui::WindowViewModel badge = BuildTitleBarViewModel(*target);
+    EXPECT_TRUE(badge.has_window_identity) << "two windows, one with a colour";
+    EXPECT_EQ(Narrow(badge.window_name), "Work");
+    target->settings.show_pinned_tab_names = true;
+    target->windowColor = -1;
+}
+
 TEST_F(TabDragTargetTest, OnlyShownWindowsOfTheProgramAreTargetsAndOthersHideThem) {
     AppState* target = Window({L"A", L"B"}, kTargetRect, L"Work");
     ASSERT_NE(target, nullptr);
@@ -296,6 +340,23 @@ TEST_F(TabDragTargetTest, ALeftEdgeDropOnOnePaneNamesTheLeftPaneEmphasized) {
     ASSERT_EQ(vm.pane_drop_zones.size(), 1u);
     EXPECT_EQ(vm.pane_drop_zones[0].right, left.right);
     EXPECT_EQ(Narrow(vm.tab_drag_ghost.hint), "");
+
+    // The frame tints the preview and outlines it in the accent colour; the other half stays as it is.
+    {
+        test::ComApartment com;
+        const test::TempDir dir;
+        const test::Pixels frame = test::DrawnFrame(*target, dir.Child(L"left-preview.png"));
+        ASSERT_FALSE(frame.Empty());
+        const D2D1_COLOR_F window_accent{target->accentColor.r, target->accentColor.g, target->accentColor.b,
+                                         target->accentColor.a};
+        const uint32_t accent = RgbOf(ui::ThemeColour(ui::BuildTheme(target->dark, window_accent), 23));
+        // Above the pointer, whose card lies over the preview's middle.
+        const int y = static_cast<int>(left.top + (left.bottom - left.top) / 4);
+        EXPECT_TRUE(test::NearRgb(frame.At(static_cast<int>(left.left) + 1, y), accent, 40))
+            << std::hex << frame.At(static_cast<int>(left.left) + 1, y) << " the outline";
+        EXPECT_TRUE(test::NearRgb(frame.At(static_cast<int>(left.right) - 2, y), accent, 40)) << "its right edge";
+        EXPECT_FALSE(test::NearRgb(frame.At(static_cast<int>(left.right) + 20, y), accent, 60)) << "right of it";
+    }
 
     // The right edge names the right pane.
     PointAt(dragged, *target, POINT{std::lround(panes.right) - 6, std::lround((panes.top + panes.bottom) / 2)});
