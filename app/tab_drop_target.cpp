@@ -220,7 +220,8 @@ TabDropTarget FindPaneDropTarget(AppState& dragged, AppState& target, POINT clie
         app::PlanSplitDrop(*active, count, panes, scale, client_point.x, client_point.y, &zone);
     const bool usable = plan.target_pane != nullptr ? plan.zone >= app::kDropLeft && plan.zone <= app::kDropBottom
                                                     : plan.layout_kind != 0 && !plan.insert_positions.empty();
-    if (usable && zone >= app::kDropLeft && zone <= app::kDropBottom && active->CanMergeTab(*own, plan)) {
+    const bool edge = zone >= static_cast<int32_t>(app::kDropLeft) && zone <= static_cast<int32_t>(app::kDropBottom);
+    if (usable && edge && active->CanMergeTab(*own, plan)) {
         found.kind = zone;
         found.plan = plan;
         found.preview = app::PreviewSplitDrop(*active, plan, panes, scale, *own);

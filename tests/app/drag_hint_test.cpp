@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/tab_drag_state.h"
@@ -26,10 +27,10 @@ protected:
 TEST_F(DragHintTest, ReplaceAllGoesOnAfterEachReplacement) {
     struct Row {
         const char* name;
-        std::wstring text;
-        std::wstring pattern;
-        std::wstring replacement;
-        std::wstring expected;
+        std::wstring_view text;
+        std::wstring_view pattern;
+        std::wstring_view replacement;
+        std::wstring_view expected;
     };
     const Row rows[] = {
         {"every occurrence", L"a%1b%1", L"%1", L"X", L"aXbX"},
@@ -41,7 +42,7 @@ TEST_F(DragHintTest, ReplaceAllGoesOnAfterEachReplacement) {
         {"an empty replacement", L"“%1”", L"%1", L"", L"“”"},
     };
     for (const Row& row : rows) {
-        EXPECT_EQ(ReplaceAll(row.text, row.pattern, row.replacement), row.expected) << row.name;
+        EXPECT_EQ(ReplaceAll(row.text, row.pattern, row.replacement), std::wstring(row.expected)) << row.name;
     }
 }
 
