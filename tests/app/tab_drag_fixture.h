@@ -43,6 +43,8 @@ protected:
     void TearDown() override {
         ResetDrag();
         FirstWindowTest::TearDown();
+        // The pointer is left in the corner, where it hovers nothing of the next program's windows.
+        SetCursorPos(2, 2);
     }
 
     // No drag, no marker, no card, no rest and no hook left from a test.

@@ -95,6 +95,7 @@ protected:
         if (window_ != nullptr) DestroyWindow(window_);
         test::PumpWindowMessages();
         ProcessTabDrag() = TabDragState{};
+        SetCursorPos(2, 2);
     }
 
     // Presses the button on the window's caption and takes the press message, which would start a
