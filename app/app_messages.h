@@ -119,12 +119,14 @@ struct AppMessage {
         RestoreSessionWindows = WM_APP + 79,
         // direct; 0 / 0: move the active tab to a new window.
         MoveTabToNewWindow = WM_APP + 80,
-        // direct; source window or 0 / tab index or 0: complete a tab drop or tear-off.
+        // direct; source window or 0 / the tab's index in the source: start the drag of the window a
+        // tab was torn off into, or of a window dragged by its only tab.
         TabDragDrop = WM_APP + 81,
         // direct; 0 / 0: "Undo" of the window-merge toast.
         UndoWindowMerge = WM_APP + 82,
-        // direct; target window / tab insertion index: a tab-strip drag ended over another window.
-        TabDropOnWindow = WM_APP + 83,
+        // direct; target window / insertion index: the window, moved by its title bar, was released
+        // over the target's tab strip and merges into it.
+        WindowDragDrop = WM_APP + 83,
         // direct; 0 / 0: action of the new-window notice.
         ApplyWindowChoice = WM_APP + 84,
         // direct; 0 / 0: make the pending new-window choice the default.

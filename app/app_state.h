@@ -60,6 +60,7 @@
 #include "app/shell_menu_session.h"
 #include "app/shell_windows.h"
 #include "app/tab_controller.h"
+#include "app/tab_drag_state.h"
 #include "app/tab_strip_drag.h"
 #include "app/software_update.h"
 #include "app/tray.h"
@@ -506,6 +507,20 @@ public:
     PointerState pointer;
     // The tab strip press and drag beyond the flags of `pointer.parts`, and the strip's slides.
     TabStripDrag tabStrip;
+    // Drags between windows (app/tab_drag_state.h), as this window shows them: the insertion marker
+    // of its strip (-1 none); the preview over its panes (shown, whether the drop would be a new tab,
+    // the rectangles in client pixels); and the hint card of a one-tab drag with its note.
+    int32_t drop_insert_index = -1;
+    bool drop_on_panes = false;
+    bool drop_as_new_tab = false;
+    std::vector<app::LayoutRect> drop_preview;
+    DragHint drag_hint;
+    std::wstring drag_hint_note;
+    // A press on a pane header of a split layout that may tear the pane off: whether it is armed, the
+    // pane pressed (owned by its layout tab) and the press point in client pixels.
+    bool pane_drag_armed = false;
+    app::Pane* pane_drag_pane = nullptr;
+    POINT pane_drag_press{};
     // The wheel turned over the staging tray's card stack and not yet spent on whole notches, in
     // units of WHEEL_DELTA.
     int32_t tray_wheel_remainder = 0;

@@ -48,6 +48,7 @@
 #include "app/theme_colours.h"
 #include "app/window_dpi.h"
 #include "app/window_identity.h"
+#include "app/window_move_merge.h"
 #include "ui/visible_watches.h"
 #include "app/window_registry.h"
 #include "app/window_session.h"
@@ -862,9 +863,12 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case AppMessage::UndoWindowMerge:
             if (state != nullptr) UndoWindowMerges(*state);
             return 0;
-        case AppMessage::TabDropOnWindow:
-            if (state != nullptr) MergeOnTabDrop(*state, reinterpret_cast<HWND>(wParam), static_cast<size_t>(lParam));
-            return 0;
+        case WM_ENTERSIZEMOVE:
+        case WM_MOVING:
+        case WM_EXITSIZEMOVE:
+        case AppMessage::WindowDragDrop:
+            if (state != nullptr && HandleWindowDragMessage(*state, message, wParam, lParam)) return 0;
+            break;
         case AppMessage::ApplyWindowChoice:
             if (state != nullptr) ApplyNewWindowChoice(*state);
             return 0;

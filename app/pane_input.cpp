@@ -526,7 +526,7 @@ LRESULT HandleLButtonDown(AppState& state, HWND window, UINT, WPARAM, LPARAM lPa
         app::Tab* pane = PaneTabAt(state, hit.pane);
         if (pane != nullptr && pane != state.activePane) SetActivePane(state, pane);
     }
-    if (hit.element == ui::ElementId::PaneHeader && vm.panes.size() >= 2) state.pointer.parts.paneHeaderPress = true;
+    ArmPaneDrag(state, hit, x, y);
 
     // The recent-changes view and the location banner would take the press here too, before the
     // element's own action.
@@ -580,7 +580,7 @@ LRESULT HandleMouseMove(AppState& state, HWND window, UINT, WPARAM wParam, LPARA
         return 0;
     }
     if (DragWindowPart(state, window, x, y)) return 0;
-    if (state.pointer.parts.paneHeaderPress && KeyDown(VK_LBUTTON) && DragPaneHeader(state, x, y)) return 0;
+    if (state.pane_drag_armed && KeyDown(VK_LBUTTON) && DragPaneHeader(state, x, y)) return 0;
     // A press on a tab or a group chip, which reorders the strip once it moves sideways.
     if (MoveTabStrip(state, window, x, y)) return 0;
 
@@ -632,7 +632,7 @@ LRESULT HandleMouseMove(AppState& state, HWND window, UINT, WPARAM wParam, LPARA
 LRESULT HandleLButtonUp(AppState& state, HWND window, UINT, WPARAM, LPARAM lParam) {
     const int x = GET_X_LPARAM(lParam);
     const int y = GET_Y_LPARAM(lParam);
-    state.pointer.parts.paneHeaderPress = false;
+    state.pane_drag_armed = false;
 
     // The settings sliders and lists, the staging-tray card, the sidebar entries and the tab strip
     // end their own presses here.
@@ -845,16 +845,13 @@ LRESULT HandleCaptureChanged(AppState& state, HWND window, UINT, WPARAM, LPARAM)
     EndColumnViewDrag(state);
     AbandonSidebarDrags(state, window);
     // A tab strip press or drag leaves the strip in its old order with no slide running.
-    if (parts.tabPressed || parts.tabDragging) {
-        ClearTabStripDrag(state);
-        InvalidateRect(window, nullptr, FALSE);
-    }
+    if (parts.tabPressed || parts.tabDragging) ResetTabPress(state);
 
     if (state.pointer.empty.marqueeActive) ApplyMarqueeSelection(state);
     EndMarquee(state);
 
     ResetPressRecords(state);
-    parts.paneHeaderPress = false;
+    state.pane_drag_armed = false;
     return 0;
 }
 

@@ -107,8 +107,6 @@ struct PartPress {
     bool tabPressed = false;
     bool tabDragging = false;
     int32_t pressedTab = -1;
-    // A press on a pane header of a split layout, which may become a pane drag.
-    bool paneHeaderPress = false;
 };
 
 // The last left press on a tab of the strip, kept for the double click that may follow it.

@@ -10,6 +10,7 @@
 
 #include "app/active_tab.h"
 #include "app/app_state.h"
+#include "app/strip_order.h"
 #include "app/tab_tear_out.h"
 #include "app/window_dpi.h"
 #include "app/window_tabs.h"
@@ -149,22 +150,19 @@ struct StripView {
     }
 };
 
-// The display positions [first, first + count) of the run of tabs of `group` that reaches
-// `position`, walking from it in direction `dir` only (the run is contiguous in the order).
-std::pair<int32_t, int32_t> RunFrom(const app::WindowTabs& tabs, const std::vector<int32_t>& order, int32_t position,
-                                    int32_t dir, int32_t group) {
-    const int32_t n = static_cast<int32_t>(order.size());
-    int32_t end = position;
-    while (end + dir >= 0 && end + dir < n && GroupOf(tabs, order[static_cast<size_t>(end + dir)]) == group) end += dir;
-    return dir > 0 ? std::pair{position, end - position + 1} : std::pair{end, position - end + 1};
+// Each layout tab's group id, by tab index, as the order helpers read it.
+std::vector<int32_t> GroupIds(const app::WindowTabs& tabs) {
+    std::vector<int32_t> ids(tabs.tabs.size(), 0);
+    for (size_t i = 0; i < tabs.tabs.size(); ++i) ids[i] = tabs.tabs[i] ? tabs.tabs[i]->group_id : 0;
+    return ids;
 }
 
-// The run of `group` around `position` in both directions.
+// The display positions (first, count) of the run of tabs of `group` around `position`.
 std::pair<int32_t, int32_t> RunAround(const app::WindowTabs& tabs, const std::vector<int32_t>& order, int32_t position,
                                       int32_t group) {
-    const auto left = RunFrom(tabs, order, position, -1, group);
-    const auto right = RunFrom(tabs, order, position, 1, group);
-    return {left.first, right.first + right.second - left.first};
+    const uint64_t run = FindOrderRun(order, GroupIds(tabs), position, group);
+    if (run == 0) return {position, 1};
+    return {static_cast<int32_t>(OrderRunStart(run)), static_cast<int32_t>(OrderRunLength(run))};
 }
 
 // The midpoint of the neighbour item at display positions [first, first + count) as it is drawn
@@ -182,11 +180,6 @@ float ItemMidpoint(StripView& view, const std::vector<int32_t>& order, int32_t f
     const float right = view.SlotRight(first + count - 1);
     const float offset = TabOffsetOf(drag.slides, SerialOf(state.tabs, order[static_cast<size_t>(first)]));
     return (left + right) / 2.0f + offset * drag.pitch;
-}
-
-// Whether a block [left, left + width) moving in `dir` has passed a midpoint.
-bool Crossed(float left, float width, float midpoint, int32_t dir) {
-    return dir > 0 ? midpoint < left + width : midpoint > left;
 }
 
 // Every tab of display positions [first, first + count) (or the chip of their collapsed group)
@@ -208,15 +201,8 @@ void SlideItem(AppState& state, const std::vector<int32_t>& order, int32_t first
 // Moves the block [blockFirst, blockFirst + blockCount) past the item of `count` positions beside
 // it in direction `dir`.
 void PassItem(TabStripDrag& drag, int32_t dir, int32_t count) {
-    auto at = [&](int32_t p) { return drag.order.begin() + p; };
-    const int32_t b = drag.blockFirst;
-    const int32_t c = drag.blockCount;
-    if (dir > 0) {
-        std::rotate(at(b), at(b + c), at(b + c + count));
-        drag.blockFirst += count;
-    } else {
-        std::rotate(at(b - count), at(b), at(b + c));
-        drag.blockFirst -= count;
+    for (int32_t step = 0; step < count; ++step) {
+        drag.blockFirst = static_cast<int32_t>(MoveOrderRun(drag.order, drag.blockFirst, drag.blockCount, dir));
     }
 }
 
@@ -230,9 +216,9 @@ void StepGroupBlock(AppState& state, StripView& view, int32_t dir, SlideClock::t
     // A group never goes among the pinned tabs.
     if (PinnedAt(tabs, neighbour)) return;
     const int32_t group = GroupOf(tabs, neighbour);
-    const auto [first, count] = group != 0 ? RunFrom(tabs, drag.order, beside, dir, group) : std::pair{beside, 1};
+    const auto [first, count] = group != 0 ? RunAround(tabs, drag.order, beside, group) : std::pair{beside, 1};
     const float blockWidth = drag.blockWidth > 0.0f ? drag.blockWidth : drag.blockScale * drag.tabWidth;
-    if (!Crossed(drag.currentLeft, blockWidth, ItemMidpoint(view, drag.order, first, count), dir)) return;
+    if (!CrossesNeighbour(drag.currentLeft, blockWidth, ItemMidpoint(view, drag.order, first, count), dir)) return;
     // The neighbour moves to the other side of the block, by the block's width in pitches.
     const float distance = drag.blockWidth > 0.0f && drag.pitch > 0.0f ? drag.blockWidth / drag.pitch
                                                                         : static_cast<float>(drag.blockCount);
@@ -258,21 +244,17 @@ void StepSingleTab(AppState& state, StripView& view, int32_t dir, SlideClock::ti
     if (other == 0 || other == own) {
         const float centre = view.SlotLeft(o) + TabOffsetOf(drag.slides, SerialOf(tabs, neighbour)) * drag.pitch +
                              drag.tabWidth / 2.0f;
-        if (!Crossed(drag.currentLeft, drag.tabWidth, centre, dir)) return;
+        if (!CrossesNeighbour(drag.currentLeft, drag.tabWidth, centre, dir)) return;
         if (own == 0 || other == own) {
             // The two change places.
-            std::swap(drag.order[static_cast<size_t>(pos)], drag.order[static_cast<size_t>(o)]);
-            drag.blockFirst = o;
+            drag.blockFirst = static_cast<int32_t>(MoveOrderRun(drag.order, pos, 1, dir));
             SlideItem(state, drag.order, pos, 1, static_cast<float>(dir), now);
             return;
         }
         // A grouped tab pushes its whole group past the ungrouped neighbour, which jumps to the
         // group's other side.
-        const auto [runFirst, runCount] = RunAround(tabs, drag.order, pos, own);
         std::vector<int32_t> before(drag.order);
-        std::rotate(drag.order.begin() + std::min(runFirst, o),
-                    dir > 0 ? drag.order.begin() + o : drag.order.begin() + runFirst,
-                    drag.order.begin() + std::max(runFirst + runCount, o + 1));
+        if (!MoveGroupRunPastUngrouped(drag.order, GroupIds(tabs), pos, dir)) return;
         drag.blockFirst = pos + dir;
         for (int32_t p = 0; p < n; ++p) {
             const int32_t tab = drag.order[static_cast<size_t>(p)];
@@ -291,8 +273,8 @@ void StepSingleTab(AppState& state, StripView& view, int32_t dir, SlideClock::ti
 
     // The neighbour belongs to another group: the tab passes the whole group once its middle is
     // crossed.
-    const auto [first, count] = RunFrom(tabs, drag.order, o, dir, other);
-    if (!Crossed(drag.currentLeft, drag.tabWidth, ItemMidpoint(view, drag.order, first, count), dir)) return;
+    const auto [first, count] = RunAround(tabs, drag.order, o, other);
+    if (!CrossesNeighbour(drag.currentLeft, drag.tabWidth, ItemMidpoint(view, drag.order, first, count), dir)) return;
     PassItem(drag, dir, count);
     const int32_t movedFirst = dir > 0 ? drag.blockFirst - count : drag.blockFirst + 1;
     SlideItem(state, drag.order, movedFirst, count, static_cast<float>(dir), now);
@@ -542,9 +524,11 @@ void ReleaseTabStrip(AppState& state, HWND window, int, int, SlideClock::time_po
     InvalidateRect(window, nullptr, FALSE);
 }
 
-void ClearTabStripDrag(AppState& state) {
+void ResetTabPress(AppState& state) {
     ResetStripPress(state);
     state.tabStrip.slides.Clear();
+    ReleaseCaptureOf(state.hwnd);
+    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
 void SettleDroppedTabGroup(app::WindowTabs& tabs, size_t index) {

@@ -97,8 +97,9 @@ bool MoveTabStrip(AppState& state, HWND window, int x, int y);
 // for a chip that did not move, collapses or expands its group. Resets the strip press in any case.
 void ReleaseTabStrip(AppState& state, HWND window, int x, int y, SlideClock::time_point now);
 
-// Drops the strip press and drag with the strip as it was and no slide left running.
-void ClearTabStripDrag(AppState& state);
+// Ends a tab press: the press and the drag are dropped with the strip as it was and no slide left
+// running, the window lets the mouse capture go when it holds it, and it is repainted.
+void ResetTabPress(AppState& state);
 
 // The group the single tab dropped at `index` ends up in, from the tabs beside it; then the groups
 // stand together again and groups without tabs are removed.

@@ -281,14 +281,4 @@ void UndoWindowMerges(AppState& target) {
     if (last != nullptr) SetForegroundWindow(last);
 }
 
-bool MergeOnTabDrop(AppState& state, HWND target_window, size_t position) {
-    if (target_window == nullptr || target_window == state.hwnd || !IsWindowVisible(target_window)) return false;
-    AppState* target = FindRegisteredWindow(target_window);
-    if (target == nullptr || target == &state || state.hwnd == nullptr) return false;
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof(placement);
-    GetWindowPlacement(state.hwnd, &placement);
-    return MergeWindowInto(state, *target, position, placement);
-}
-
 }  // namespace quorl

@@ -74,8 +74,4 @@ size_t MoveMergedTabsBack(AppState& holder, AppState& destination, const WindowM
 // edit.
 void ActivateMovedTab(AppState& state, const app::LayoutTab* tab);
 
-// Handler of AppMessage::TabDropOnWindow: the window's last tab was dragged onto the tab strip of
-// `target_window`, at `position`. Merges the window into a registered, visible other window.
-bool MergeOnTabDrop(AppState& state, HWND target_window, size_t position);
-
 }  // namespace quorl

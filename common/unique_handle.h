@@ -134,6 +134,14 @@ struct MappedViewTraits {
     static void Close(Type view) noexcept { ::UnmapViewOfFile(view); }
 };
 
+// A hook from SetWindowsHookExW.
+struct HookTraits {
+    using Type = HHOOK;
+    static Type Invalid() noexcept { return nullptr; }
+    static bool IsValid(Type h) noexcept { return h != nullptr; }
+    static void Close(Type h) noexcept { ::UnhookWindowsHookEx(h); }
+};
+
 using UniqueFile = UniqueHandle<FileHandleTraits>;
 using UniqueKernelHandle = UniqueHandle<KernelHandleTraits>;
 using UniqueFind = UniqueHandle<FindHandleTraits>;
@@ -147,5 +155,6 @@ using UniqueMemoryDc = UniqueHandle<MemoryDcTraits>;
 using UniqueMappedView = UniqueHandle<MappedViewTraits>;
 using UniqueIcon = UniqueHandle<IconTraits>;
 using UniqueGlobalMemory = UniqueHandle<GlobalMemoryTraits>;
+using UniqueHook = UniqueHandle<HookTraits>;
 
 }  // namespace quorl::common

@@ -5,6 +5,8 @@
 // pitch are asked of the renderer itself (MainRenderer::TabGroupChipRect and TabPitch).
 
 #include <cstdint>
+#include <optional>
+#include <vector>
 
 #include "ui/d2d1_declarations.h"
 
@@ -18,5 +20,10 @@ struct WindowViewModel;
 // untouched, for a negative or out-of-range index, a tab of a collapsed group, or a null `out`. Reads
 // the strip's stored scroll and changes none of the renderer's state.
 bool TabStripTabRect(MainRenderer& renderer, const WindowViewModel& vm, float width, int32_t index, D2D1_RECT_F* out);
+
+// TabStripTabRect of every strip entry from one layout of the title bar: entry i is the rectangle of
+// tab i, empty for a tab of a collapsed group.
+std::vector<std::optional<D2D1_RECT_F>> TabStripTabRects(MainRenderer& renderer, const WindowViewModel& vm,
+                                                         float width);
 
 }  // namespace quorl::ui

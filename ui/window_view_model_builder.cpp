@@ -83,7 +83,6 @@ std::pair<float, float> ClientSize(const AppState& state) {
 bool TestShotRun(const AppState& state) { return state.testInstance && state.launch.shot; }
 
 void CopySettings(ui::WindowViewModel& vm, const app::AppSettings& settings) {
-    vm.show_pinned_tab_names = settings.show_pinned_tab_names;
     vm.list_smart_date = settings.list_smart_date;
     vm.list_zebra_rows = settings.list_zebra_rows;
     vm.menu_acrylic = settings.menu_acrylic;
@@ -482,6 +481,46 @@ void FillDropFeedback(const AppState& state, ui::WindowViewModel& vm) {
     vm.drop_hint_alternate = drop.hintShowsMove && state.dragOutActive;
 }
 
+// A tab or window dragged over this window: the strip's insertion marker, the preview over the
+// panes, and the hint card with the tab's name, what the drop would do (its emphasized run) and the
+// note.
+void FillTabDragFeedback(const AppState& state, ui::WindowViewModel& vm) {
+    vm.tab_insert_index = state.drop_insert_index;
+    vm.pane_drop_zones_visible = state.drop_on_panes;
+    vm.pane_drop_zone_kind = state.drop_on_panes && state.drop_as_new_tab;
+    vm.pane_drop_zones.clear();
+    if (state.drop_on_panes) {
+        for (const app::LayoutRect& rect : state.drop_preview) {
+            vm.pane_drop_zones.push_back(D2D1_RECT_F{rect.left, rect.top, rect.right, rect.bottom});
+        }
+    }
+    const DragHint& hint = state.drag_hint;
+    if (!hint.visible) return;
+    ui::TabDragGhost& ghost = vm.tab_drag_ghost;
+    ghost.visible = true;
+    ghost.x = hint.x;
+    ghost.y = hint.y;
+    ghost.title = hint.title;
+    ghost.pane_count = static_cast<int32_t>(std::min<uint32_t>(hint.pane_count, INT32_MAX));
+    ghost.path = hint.action;
+    ghost.match_start = hint.highlight_start;
+    ghost.match_length = hint.highlight_length;
+    ghost.hint = state.drag_hint_note;
+}
+
+// What the title bar's strip is laid out from: the tabs and groups as the strip shows them (with a
+// reorder drag's order and slides), the window's identity badge and the width of pinned tabs.
+void FillTitleBar(const AppState& state, ui::WindowViewModel& vm) {
+    ui::FillTabStrip(vm, state.tabs);
+    ApplyTabStripDrag(vm, state);
+    if (HasSeveralWindows(state) && IsWindowColorIndex(state.windowColor)) {
+        vm.has_window_identity = true;
+        vm.window_name = WindowDisplayName(state);
+        vm.window_color = WindowIdentityColor(state.windowColor);
+    }
+    vm.show_pinned_tab_names = state.settings.show_pinned_tab_names;
+}
+
 bool OffersGrouping(const app::Pane& pane, const ui::PaneView& view) {
     if (pane.content_results || view.compare_active) return false;
     if (view.view_mode != ui::ViewMode::kDetails && view.view_mode != ui::ViewMode::kContent) return false;
@@ -541,6 +580,13 @@ void ApplyHiddenFileSettings(AppState& state) {
     }
 }
 
+ui::WindowViewModel BuildTitleBarViewModel(const AppState& state) {
+    ui::WindowViewModel vm;
+    if (state.activePane == nullptr) return vm;
+    FillTitleBar(state, vm);
+    return vm;
+}
+
 ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) {
     UpdateWindowTitle(state);
     app::Pane* pane = state.activePane;
@@ -563,14 +609,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     ui::WindowViewModel vm;
     BuildSidebarAndPaneView(vm, pane, state.placeSections, pane->is_active, state.maximized, state.dark, &state.places,
                             state.sidebarCollapsed, state.sidebarHidden, state.sidebarOrder);
-    ui::FillTabStrip(vm, state.tabs);
-    ApplyTabStripDrag(vm, state);
-
-    if (HasSeveralWindows(state) && IsWindowColorIndex(state.windowColor)) {
-        vm.has_window_identity = true;
-        vm.window_name = WindowDisplayName(state);
-        vm.window_color = WindowIdentityColor(state.windowColor);
-    }
+    FillTitleBar(state, vm);
     CopySettings(vm, state.settings);
 
     FillOperationStatus(state, vm.status);
@@ -611,6 +650,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     FillDetails(state, vm, *pane, refresh_details);
     FillHover(state, vm);
     FillDropFeedback(state, vm);
+    FillTabDragFeedback(state, vm);
     FillPaneAreaAndSettings(state, vm);
 
     vm.window_effect = static_cast<int32_t>(ui::ParseWindowEffect(state.settings.window_effect));

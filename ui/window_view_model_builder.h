@@ -22,6 +22,12 @@ class AppState;
 // toolbar's and the pane header's per-frame values in the renderer.
 ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details);
 
+// The part of the frame record that the title bar's strip is laid out from (tabs, tab groups, the
+// identity badge, the pinned tabs' width), filled as the full build fills it and without its
+// side effects; empty, like the full record, for a window without an active pane. Questions about
+// the strip alone, asked at every move of a drag between windows, take this one.
+ui::WindowViewModel BuildTitleBarViewModel(const AppState& state);
+
 // Gives every pane of every layout tab the "show_hidden_files" and "show_protected_os_files"
 // settings.
 void ApplyHiddenFileSettings(AppState& state);

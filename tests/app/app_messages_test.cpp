@@ -72,7 +72,7 @@ TEST(AppMessagesTest, EveryMessageHasItsOffset) {
         {"MoveTabToNewWindow", AppMessage::MoveTabToNewWindow, 80},
         {"TabDragDrop", AppMessage::TabDragDrop, 81},
         {"UndoWindowMerge", AppMessage::UndoWindowMerge, 82},
-        {"TabDropOnWindow", AppMessage::TabDropOnWindow, 83},
+        {"WindowDragDrop", AppMessage::WindowDragDrop, 83},
         {"ApplyWindowChoice", AppMessage::ApplyWindowChoice, 84},
         {"MakeWindowChoiceDefault", AppMessage::MakeWindowChoiceDefault, 85},
         {"ReopenClosedTabs", AppMessage::ReopenClosedTabs, 86},
@@ -92,7 +92,7 @@ TEST(AppMessagesTest, HostRouteCoversExactlyTheForwardedMessages) {
         AppMessage::FrameTick,            AppMessage::ExplorerSelectRequest, AppMessage::ExitAllWindows,
         AppMessage::ReapWindows,          AppMessage::OpenInNewWindow,       AppMessage::ReopenClosedWindow,
         AppMessage::RestoreSessionWindows, AppMessage::MoveTabToNewWindow,   AppMessage::TabDragDrop,
-        AppMessage::UndoWindowMerge,      AppMessage::TabDropOnWindow,       AppMessage::ApplyWindowChoice,
+        AppMessage::UndoWindowMerge,      AppMessage::WindowDragDrop,        AppMessage::ApplyWindowChoice,
         AppMessage::MakeWindowChoiceDefault, AppMessage::ReopenClosedTabs,   AppMessage::OpenPathInWindow,
         AppMessage::DriveActionResult,
     };

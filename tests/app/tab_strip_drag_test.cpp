@@ -75,7 +75,7 @@ protected:
         tabs.next_group_id = 100;
         tabs.active_tab = active;
         SyncActiveTab(State());
-        ClearTabStripDrag(State());
+        ResetTabPress(State());
         initial_ = Order();
     }
 

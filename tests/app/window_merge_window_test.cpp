@@ -204,17 +204,17 @@ TEST_F(WindowMergeWindowTest, UndoLeavesTheHoldersLastTabAndSkipsClosedTabs) {
     EXPECT_EQ(Strip(*first_), "B");
 }
 
-TEST_F(WindowMergeWindowTest, ATabStripDropMergesIntoAVisibleOtherWindow) {
+TEST_F(WindowMergeWindowTest, AWindowDroppedOnAStripMergesIntoAVisibleOtherWindow) {
     Fill(*first_, {L"A"});
     AppState* b = Window({L"B"});
     ASSERT_NE(b, nullptr);
     const HWND b_window = b->hwnd;
-    SendMessageW(b_window, AppMessage::TabDropOnWindow, reinterpret_cast<WPARAM>(b_window), 0);
+    SendMessageW(b_window, AppMessage::WindowDragDrop,  reinterpret_cast<WPARAM>(b_window), 0);
     EXPECT_TRUE(IsWindow(b_window)) << "not onto itself";
-    SendMessageW(b_window, AppMessage::TabDropOnWindow, reinterpret_cast<WPARAM>(first_->hwnd), 0);
+    SendMessageW(b_window, AppMessage::WindowDragDrop,  reinterpret_cast<WPARAM>(first_->hwnd), 0);
     EXPECT_TRUE(IsWindow(b_window)) << "not into a hidden window";
     ShowWindow(first_->hwnd, SW_SHOWNOACTIVATE);
-    SendMessageW(b_window, AppMessage::TabDropOnWindow, reinterpret_cast<WPARAM>(first_->hwnd), 0);
+    SendMessageW(b_window, AppMessage::WindowDragDrop,  reinterpret_cast<WPARAM>(first_->hwnd), 0);
     EXPECT_FALSE(IsWindow(b_window));
     EXPECT_EQ(Strip(*first_), "B,A");
     EXPECT_TRUE(UndoOffered(*first_));

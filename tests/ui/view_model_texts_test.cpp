@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cwctype>
 #include <limits>
 #include <memory>
 #include <set>
@@ -400,12 +401,58 @@ std::vector<std::wstring> Places(const std::wstring& format) {
     return places;
 }
 
+// The numbered places "%1" to "%9" of a text that the program fills itself (a digit followed by
+// neither a letter nor another digit, so that no printf width is taken for one), sorted: a language
+// may put them in another order.
+std::vector<std::wstring> NumberedPlaces(const std::wstring& text) {
+    std::vector<std::wstring> places;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != L'%' || text[i + 1] < L'1' || text[i + 1] > L'9') continue;
+        const wchar_t next = i + 2 < text.size() ? text[i + 2] : L' ';
+        if ((next >= L'0' && next <= L'9') || (next < 0x80 && std::iswalpha(next))) continue;
+        places.push_back(text.substr(i, 2));
+        ++i;
+    }
+    std::sort(places.begin(), places.end());
+    return places;
+}
+
+// Texts with numbered places: every language has the same places, and filling them leaves every
+// value and no place behind.
+TEST(StringTables, EveryNumberedTextHasTheSamePlacesInEveryLanguage) {
+    const LANGID languages[] = {quorl::ui::kLangIdEnUs, quorl::ui::kLangIdZhCn, quorl::ui::kLangIdZhTw};
+    const HMODULE module = GetModuleHandleW(nullptr);
+    int32_t texts = 0;
+    for (int32_t id = 1; id < 4096; ++id) {
+        const std::wstring english = quorl::ui::LoadResourceStringFrom(module, id, quorl::ui::kLangIdEnUs);
+        const std::vector<std::wstring> places = NumberedPlaces(english);
+        if (places.empty()) continue;
+        ++texts;
+        for (const LANGID language : languages) {
+            std::wstring text = quorl::ui::LoadResourceStringFrom(module, id, language);
+            ASSERT_FALSE(text.empty()) << "id " << id << " missing in table " << language;
+            EXPECT_EQ(NumberedPlaces(text), places) << "id " << id << " in table " << language;
+            for (const std::wstring& place : places) {
+                const std::wstring value = L"<" + place.substr(1) + L">";
+                for (size_t at = text.find(place); at != std::wstring::npos; at = text.find(place, at + value.size())) {
+                    text.replace(at, place.size(), value);
+                }
+                EXPECT_NE(text.find(value), std::wstring::npos) << "id " << id << " table " << language;
+            }
+            EXPECT_EQ(text.find(L'%'), std::wstring::npos) << "id " << id << " table " << language << " keeps a place";
+        }
+    }
+    EXPECT_GT(texts, 0);
+}
+
 TEST(StringTables, EveryFormatHasTheSamePlacesInEveryLanguage) {
     const LANGID languages[] = {quorl::ui::kLangIdEnUs, quorl::ui::kLangIdZhCn, quorl::ui::kLangIdZhTw};
     const HMODULE module = GetModuleHandleW(nullptr);
     int32_t formats = 0;
     for (int32_t id = 1; id < 4096; ++id) {
         const std::wstring english = quorl::ui::LoadResourceStringFrom(module, id, quorl::ui::kLangIdEnUs);
+        // Texts with numbered places are filled by the program, not by printf (the test above).
+        if (!NumberedPlaces(english).empty()) continue;
         const std::vector<std::wstring> places = Places(english);
         if (places.empty()) continue;
         ++formats;

@@ -1,0 +1,126 @@
+#pragma once
+
+// Driving the system's move loop from a test. The loop runs on the UI thread inside the window
+// procedure and takes the input until the button is released, so the pointer is moved by a thread
+// of its own (SendInput) while the UI thread pumps. Every step of the script waits, bounded, for the
+// window to follow. When the UI thread does not come back from the loop after the release, the
+// driver breaks the loop with Esc and a release; when even that fails it ends the test program, so
+// that a loop that never ends fails on a time-out instead of hanging the run.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <thread>
+
+#include "tests/app/shown_window.h"
+
+namespace quorl::test {
+
+// Input sent from the script thread.
+namespace move_input {
+
+inline void MoveTo(POINT screen) {
+    const int w = GetSystemMetrics(SM_CXSCREEN);
+    const int h = GetSystemMetrics(SM_CYSCREEN);
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dx = static_cast<LONG>((screen.x * 65535 + w / 2) / std::max(1, w - 1));
+    input.mi.dy = static_cast<LONG>((screen.y * 65535 + h / 2) / std::max(1, h - 1));
+    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    SendInput(1, &input, sizeof(input));
+}
+
+inline void Button(bool down) {
+    INPUT input{};
+    input.type = INPUT_MOUSE;
+    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    SendInput(1, &input, sizeof(input));
+}
+
+inline void Key(WORD key) {
+    INPUT inputs[2]{};
+    inputs[0].type = INPUT_KEYBOARD;
+    inputs[0].ki.wVk = key;
+    inputs[1].type = INPUT_KEYBOARD;
+    inputs[1].ki.wVk = key;
+    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, inputs, sizeof(INPUT));
+}
+
+// Waits until the condition holds, looking every few milliseconds; whether it held in time.
+inline bool WaitUntil(const std::function<bool()>& done, ULONGLONG timeout_ms) {
+    const ULONGLONG deadline = GetTickCount64() + timeout_ms;
+    while (!done()) {
+        if (GetTickCount64() >= deadline) return false;
+        SwitchToThread();
+        Sleep(2);
+    }
+    return true;
+}
+
+}  // namespace move_input
+
+class MoveLoopDriver {
+public:
+    // Runs `script` on a thread of its own; meanwhile this (UI) thread runs `ui` (which may enter the
+    // loop itself) and then pumps its messages until the script has ended, the UI thread is back
+    // from any loop it entered, and `settled` holds (or `timeout_ms` have passed). The script must
+    // end with the button released. True when everything finished in time.
+    bool Run(const std::function<void()>& script, const std::function<bool()>& settled, ULONGLONG timeout_ms,
+             const std::function<void()>& ui = {}) {
+        released_ = false;
+        back_ = false;
+        ui_thread_ = GetCurrentThreadId();
+        std::thread thread([&] {
+            script();
+            released_ = true;
+            if (move_input::WaitUntil([&] { return back_.load(); }, kBackMs)) return;
+            // The loop did not end at the release: Esc and another release end it.
+            broken_ = true;
+            move_input::Key(VK_ESCAPE);
+            move_input::Button(false);
+            if (move_input::WaitUntil([&] { return back_.load(); }, kBackMs)) return;
+            std::fprintf(stderr, "[quorl] the system move loop never ended; the test program stops\n");
+            std::fflush(stderr);
+            TerminateProcess(GetCurrentProcess(), 3);
+        });
+        if (ui) ui();
+        const bool done = PumpMessagesUntil(
+            [&] {
+                if (released_) back_ = true;
+                return back_ && settled();
+            },
+            timeout_ms);
+        back_ = true;
+        thread.join();
+        return done && !broken_;
+    }
+
+    // Whether the loop had to be broken after the release.
+    bool Broken() const { return broken_; }
+
+    // From the script: waits until the UI thread runs a move or size loop; whether it does.
+    bool WaitForLoop(ULONGLONG timeout_ms) const {
+        return move_input::WaitUntil(
+            [&] {
+                GUITHREADINFO info{};
+                info.cbSize = sizeof(info);
+                return GetGUIThreadInfo(ui_thread_, &info) && (info.flags & GUI_INMOVESIZE) != 0;
+            },
+            timeout_ms);
+    }
+
+private:
+    static constexpr ULONGLONG kBackMs = 8000;
+    std::atomic<bool> released_{false};
+    std::atomic<bool> back_{false};
+    std::atomic<bool> broken_{false};
+    DWORD ui_thread_ = 0;
+};
+
+}  // namespace quorl::test
