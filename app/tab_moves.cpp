@@ -110,7 +110,6 @@ void ForgetActiveTabPlaces(AppState& state) {
     parts.columnResize = false;
     parts.resizeColumn = -1;
     parts.resizePane = -1;
-    parts.paneHeaderPress = false;
 
     HoverStore& hover = state.hover;
     if (hover.pane >= 0) {
@@ -141,7 +140,7 @@ void ForgetTabIndex(AppState& state, size_t index) {
     const PartPress& parts = state.pointer.parts;
     const std::vector<int32_t>& order = state.tabStrip.order;
     const bool in_order = std::find(order.begin(), order.end(), static_cast<int32_t>(index)) != order.end();
-    if (parts.pressedTab == static_cast<int32_t>(index) || in_order) ClearTabStripDrag(state);
+    if (parts.pressedTab == static_cast<int32_t>(index) || in_order) ResetTabPress(state);
 
     if (state.fileDrop.springTab == static_cast<int32_t>(index)) {
         state.fileDrop.springTab = -1;
@@ -193,6 +192,11 @@ void ForgetPanePresses(AppState& state, const app::LayoutTab& tab) {
         empty.lastClickTab = nullptr;
         empty.lastClickCandidate = nullptr;
         empty.lastClickGeneration = 0;
+    }
+    // A pane header press armed for a tear-off names its pane.
+    if (HoldsPane(tab, state.pane_drag_pane)) {
+        state.pane_drag_armed = false;
+        state.pane_drag_pane = nullptr;
     }
 }
 

@@ -515,6 +515,8 @@ void PointEverythingAt(AppState& state, app::LayoutTab& tab, const app::LayoutTa
     empty.marqueeTab = pane;
     empty.lastClickTab = last;
     empty.lastClickCandidate = last;
+    state.pane_drag_armed = true;
+    state.pane_drag_pane = pane;
     pane->content_results = std::make_shared<index::ContentResultStore>();
     auto waiting = std::make_shared<PendingContentSelection>();
     waiting->store = pane->content_results;
@@ -550,7 +552,6 @@ void PointEverythingAt(AppState& state, app::LayoutTab& tab, const app::LayoutTa
     parts.splitterIndex = 0;
     parts.columnResize = true;
     parts.resizePane = 1;
-    parts.paneHeaderPress = true;
     if (places) {
         state.hover.element = ui::ElementId::Item;
         state.hover.index = 2;
@@ -589,6 +590,7 @@ std::vector<std::string> ReachingMembers(const AppState& state, const Reach& t, 
     note(t.HasPane(empty.marqueeTab), "pointer.empty.marqueeTab");
     note(t.HasPane(empty.lastClickTab), "pointer.empty.lastClickTab");
     note(t.HasPane(empty.lastClickCandidate), "pointer.empty.lastClickCandidate");
+    note(t.HasPane(state.pane_drag_pane), "pane_drag_pane");
     note(state.pendingContentSelection && t.HasPane(state.pendingContentSelection->pane), "pendingContentSelection");
     note(std::any_of(state.mergeUndoRecords.begin(), state.mergeUndoRecords.end(),
                      [&t](const WindowMergeRecord& record) {
@@ -617,8 +619,8 @@ std::vector<std::string> ReachingMembers(const AppState& state, const Reach& t, 
         note(state.pointer.row.pressed || state.pointer.row.deferredRow >= 0, "pointer.row");
         const PartPress& parts = state.pointer.parts;
         note(parts.scrollbarDrag || parts.horizontalScrollbarDrag || parts.paneSplitterDrag ||
-                 parts.splitterIndex >= 0 || parts.columnResize || parts.resizePane >= 0 || parts.paneHeaderPress,
-             "pointer.parts (pane bars, dividers, columns, header)");
+                 parts.splitterIndex >= 0 || parts.columnResize || parts.resizePane >= 0,
+             "pointer.parts (pane bars, dividers, columns)");
         note(state.hover.pane >= 0 || state.hover.row >= 0 || state.hover.row_pane >= 0, "hover (pane)");
         note(state.rename.row >= 0, "rename");
         note(state.omnibar.shown, "omnibar");
