@@ -682,12 +682,13 @@ TEST_F(TabMovesTest, AfterEachMoveNoReferenceOfTheSourceReachesIntoTheMovedTab) 
                 "flashedTab", "paneHighlights", "dividerNodes", "pointer.slowClick.tabAtPress",
                 "pointer.slowClick.rowTab", "pointer.empty.tabAtPress", "pointer.empty.doubleClickCandidate",
                 "pointer.empty.marqueeTab", "pointer.empty.lastClickTab", "pointer.empty.lastClickCandidate",
-                "pendingContentSelection", "mergeUndoRecords", "pointer.tabClick.tab", "pointer.parts.pressedTab",
-                "tabStrip.order", "fileDrop.springTab", "backgroundTabOrigin", "pointer.quickAccess.path"};
+                "pane_drag_pane", "pendingContentSelection", "mergeUndoRecords", "pointer.tabClick.tab",
+                "pointer.parts.pressedTab", "tabStrip.order", "fileDrop.springTab", "backgroundTabOrigin",
+                "pointer.quickAccess.path"};
             if (active) {
                 for (const char* member :
                      {"activePane", "pressedPaneSlot", "quickPreviewRow", "dropTargetPane/Row", "fileDrop.springRow",
-                      "column view drags", "pointer.row", "pointer.parts (pane bars, dividers, columns, header)",
+                      "column view drags", "pointer.row", "pointer.parts (pane bars, dividers, columns)",
                       "hover (pane)"}) {
                     expected.push_back(member);
                 }
