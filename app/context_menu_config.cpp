@@ -71,28 +71,42 @@ std::vector<uint8_t> ContextMenuConfig::ItemOrder(uint32_t kind) const {
     return NormalizeMenuOrder(kind, ownOrders[kind]);
 }
 
-std::vector<std::wstring> ContextMenuConfig::HiddenKeys() const {
-    std::vector<std::wstring> keys;
+std::vector<const std::wstring*> ContextMenuConfig::HiddenKeyRefs() const {
+    std::vector<const std::wstring*> keys;
+    keys.reserve(seen.size() + items.size() + handlers.size());
     for (const ContextMenuSeenItem& item : seen) {
-        if (!ItemEnabled(item)) keys.push_back(item.key);
+        if (!ItemEnabled(item)) keys.push_back(&item.key);
     }
     for (const auto& [key, enabled] : items) {
-        if (!enabled) keys.push_back(key);
+        if (!enabled) keys.push_back(&key);
     }
     for (const auto& [key, timing] : handlers) {
-        if (timing.skipped) keys.push_back(key);
+        if (timing.skipped) keys.push_back(&key);
     }
     // std::wstring's ordering compares code units, which is the order the page lists them in.
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::sort(keys.begin(), keys.end(), [](const std::wstring* a, const std::wstring* b) { return *a < *b; });
+    keys.erase(std::unique(keys.begin(), keys.end(), [](const std::wstring* a, const std::wstring* b) { return *a == *b; }),
+               keys.end());
+    return keys;
+}
+
+std::vector<std::wstring> ContextMenuConfig::HiddenKeys() const {
+    const std::vector<const std::wstring*> refs = HiddenKeyRefs();
+    std::vector<std::wstring> keys;
+    keys.reserve(refs.size());
+    for (const std::wstring* key : refs) keys.push_back(*key);
     return keys;
 }
 
 std::wstring ContextMenuHandlerKey(std::wstring_view handler_name) {
-    std::wstring key = L"h:";
-    key.reserve(2 + handler_name.size());
-    for (const wchar_t c : handler_name) key.push_back(static_cast<wchar_t>(std::towlower(c)));
+    std::wstring key;
+    ContextMenuHandlerKeyInto(handler_name, key);
     return key;
+}
+
+void ContextMenuHandlerKeyInto(std::wstring_view handler_name, std::wstring& key) {
+    key.assign(L"h:");
+    for (const wchar_t c : handler_name) key.push_back(static_cast<wchar_t>(std::towlower(c)));
 }
 
 bool IsExcludedMenuHandler(std::wstring_view clsid) {

@@ -95,10 +95,15 @@ struct ContextMenuConfig {
     // The keys the program's menu hides: shell entries not shown, the user's switched-off keys and
     // the handlers switched off as slow; sorted by code units, each once.
     std::vector<std::wstring> HiddenKeys() const;
+    // The same keys as pointers into the configuration, valid until it next changes; for the
+    // system context-menu page, which compares them with what it has on every frame.
+    std::vector<const std::wstring*> HiddenKeyRefs() const;
 };
 
 // "h:" followed by the handler name lower-cased character by character.
 std::wstring ContextMenuHandlerKey(std::wstring_view handler_name);
+// The same written into `key`, whose buffer is reused.
+void ContextMenuHandlerKeyInto(std::wstring_view handler_name, std::wstring& key);
 
 // True for the one handler whose answer times are never recorded, given its CLSID text in any case.
 bool IsExcludedMenuHandler(std::wstring_view clsid);

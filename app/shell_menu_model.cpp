@@ -15,10 +15,16 @@ bool SameKey(const std::wstring& a, const std::wstring& b) {
 
 }  // namespace
 
-void ShellMenuModel::Record(std::wstring key, uint32_t value) { table_.push_back({std::move(key), value}); }
+void ShellMenuModel::Record(std::wstring key, uint32_t value) {
+    table_.push_back({std::move(key), value});
+    keysStale_ = true;
+}
 
-std::vector<ShellMenuHandler> ShellMenuModel::HandlerKeys() const {
-    std::vector<ShellMenuHandler> keys;
+const std::vector<ShellMenuHandler>& ShellMenuModel::HandlerKeys() const {
+    if (!keysStale_) return keys_;
+    keysStale_ = false;
+    std::vector<ShellMenuHandler>& keys = keys_;
+    keys.clear();
     for (const ShellMenuHandler& record : table_) {
         bool known = false;
         for (ShellMenuHandler& key : keys) {

@@ -71,10 +71,38 @@ void SystemCtxModel::SetHandlerInfo(std::vector<SystemCtxHandlerInfo> handlers) 
     dirty_ = true;
 }
 
-void SystemCtxModel::SetHandlerTable(std::vector<ShellMenuHandler> table) {
+void SystemCtxModel::SetHandlerInfo(const std::vector<ShellMenuHandler>& handlers, const std::vector<bool>& slow) {
+    std::lock_guard lock(mutex_);
+    bool same = handlers.size() == handlers_.size();
+    for (size_t i = 0; same && i < handlers.size(); ++i) {
+        const SystemCtxHandlerInfo& stored = handlers_[i];
+        same = stored.slow_disabled == (i < slow.size() && slow[i]) && stored.key == handlers[i].key &&
+               stored.value == handlers[i].value;
+    }
+    if (same) return;
+    handlers_.clear();
+    handlers_.reserve(handlers.size());
+    for (size_t i = 0; i < handlers.size(); ++i) {
+        handlers_.push_back({i < slow.size() && slow[i], handlers[i].key, handlers[i].value});
+    }
+    dirty_ = true;
+}
+
+void SystemCtxModel::SetHiddenKeys(const std::vector<const std::wstring*>& keys) {
+    std::lock_guard lock(mutex_);
+    bool same = keys.size() == hiddenKeys_.size();
+    for (size_t i = 0; same && i < keys.size(); ++i) same = *keys[i] == hiddenKeys_[i];
+    if (same) return;
+    hiddenKeys_.clear();
+    hiddenKeys_.reserve(keys.size());
+    for (const std::wstring* key : keys) hiddenKeys_.push_back(*key);
+    dirty_ = true;
+}
+
+void SystemCtxModel::SetHandlerTable(const std::vector<ShellMenuHandler>& table) {
     std::lock_guard lock(mutex_);
     if (table == table_) return;
-    table_ = std::move(table);
+    table_ = table;
     dirty_ = true;
 }
 

@@ -51,8 +51,13 @@ public:
     // The inputs from the program's own menu; each keeps the stored value (and the cached view)
     // when the new one is equal.
     void SetHandlerInfo(std::vector<SystemCtxHandlerInfo> handlers);
-    void SetHandlerTable(std::vector<ShellMenuHandler> table);
+    // The same from the shell menu model's handlers, with bit i of `slow` telling whether handler i
+    // is switched off as slow; copied only when they differ.
+    void SetHandlerInfo(const std::vector<ShellMenuHandler>& handlers, const std::vector<bool>& slow);
+    void SetHandlerTable(const std::vector<ShellMenuHandler>& table);
     void SetHiddenKeys(std::vector<std::wstring> keys);
+    // The same from keys the caller owns; they are copied only when they differ.
+    void SetHiddenKeys(const std::vector<const std::wstring*>& keys);
     // Installs the scan; without one a scan loads nothing.
     void SetScanner(Scanner scanner);
 

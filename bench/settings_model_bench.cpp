@@ -20,6 +20,7 @@
 namespace {
 
 constexpr int kRuns = 300;
+constexpr int kRounds = 5;
 
 void Prepare(quorl::AppState& state, const wchar_t* location) {
     auto tab = std::make_unique<quorl::app::LayoutTab>();
@@ -85,7 +86,7 @@ int main() {
     quorl::bench::Timing general_time{1e9, 1e9};
     quorl::bench::Timing packs_time{1e9, 1e9};
     quorl::bench::Timing menus_time{1e9, 1e9};
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < kRounds; ++round) {
         const quorl::bench::Timing a = Measure(general);
         const quorl::bench::Timing b = Measure(packs);
         const quorl::bench::Timing c = Measure(menus);
@@ -93,11 +94,13 @@ int main() {
         if (b.median_ms < packs_time.median_ms) packs_time = b;
         if (c.median_ms < menus_time.median_ms) menus_time = c;
     }
-    std::printf("Frame record of a settings page, %d builds a round, best of 3 rounds\n", kRuns);
+    std::printf("Frame record of a settings page, %d builds a round, best of %d rounds\n", kRuns, kRounds);
     std::printf("  general page (0):      median %.4f ms, fastest %.4f ms\n", general_time.median_ms, general_time.min_ms);
     std::printf("  packs page (5):        median %.4f ms, fastest %.4f ms\n", packs_time.median_ms, packs_time.min_ms);
     std::printf("  system menu page (6):  median %.4f ms, fastest %.4f ms\n", menus_time.median_ms, menus_time.min_ms);
     std::printf("  ratio page 5 / page 0: %.2f (goal: at most 1.20)\n", packs_time.median_ms / general_time.median_ms);
     std::printf("  ratio page 6 / page 0: %.2f (goal: at most 1.20)\n", menus_time.median_ms / general_time.median_ms);
+    std::printf("  ratios of the fastest builds: page 5 %.2f, page 6 %.2f\n", packs_time.min_ms / general_time.min_ms,
+                menus_time.min_ms / general_time.min_ms);
     return 0;
 }

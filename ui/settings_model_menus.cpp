@@ -145,13 +145,17 @@ void FillSystemMenuSettings(AppState& state, ui::WindowViewModel& vm) {
     model->Refresh();
     const app::ContextMenuConfig& config = state.contextMenuConfig;
     const app::ShellMenuModel& menus = state.shared.shellMenuModel;
-    std::vector<app::SystemCtxHandlerInfo> handlers;
-    for (const app::ShellMenuHandler& handler : menus.HandlerKeys()) {
-        handlers.push_back({config.ItemSlowDisabled(app::ContextMenuHandlerKey(handler.key)), handler.key, handler.value});
+    // Handed over as references: on most frames nothing changed and nothing is copied.
+    const std::vector<app::ShellMenuHandler>& known = menus.HandlerKeys();
+    std::vector<bool> slow(known.size());
+    std::wstring key;
+    for (size_t i = 0; i < known.size(); ++i) {
+        app::ContextMenuHandlerKeyInto(known[i].key, key);
+        slow[i] = config.ItemSlowDisabled(key);
     }
-    model->SetHandlerInfo(std::move(handlers));
+    model->SetHandlerInfo(known, slow);
     model->SetHandlerTable(menus.HandlerTable());
-    model->SetHiddenKeys(config.HiddenKeys());
+    model->SetHiddenKeys(config.HiddenKeyRefs());
     vm.system_menu_rows = app::BuildSystemCtxRows(*model);
 }
 

@@ -7,6 +7,8 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "app/app_messages.h"
 #include "app/system_ctx_model.h"
@@ -95,18 +97,31 @@ TEST(SystemCtxModelTest, WithoutAScannerNothingLoads) {
 
 TEST(SystemCtxModelTest, TheSnapshotIsKeptWhileTheInputsStayEqual) {
     quorl::app::SystemCtxModel model;
-    model.SetHandlerInfo({{true, L"{a}", 700}});
-    model.SetHiddenKeys({L"v:share"});
+    model.SetHandlerInfo(std::vector<quorl::app::SystemCtxHandlerInfo>{{true, L"{a}", 700}});
+    model.SetHiddenKeys(std::vector<std::wstring>{L"v:share"});
     const std::shared_ptr<const quorl::ui::SysCtxView> first = quorl::app::BuildSystemCtxRows(model);
-    model.SetHandlerInfo({{true, L"{a}", 700}});
-    model.SetHiddenKeys({L"v:share"});
+    model.SetHandlerInfo(std::vector<quorl::app::SystemCtxHandlerInfo>{{true, L"{a}", 700}});
+    model.SetHiddenKeys(std::vector<std::wstring>{L"v:share"});
     model.SetHandlerTable({});
     EXPECT_EQ(quorl::app::BuildSystemCtxRows(model), first) << "equal inputs keep the cached view";
-    model.SetHiddenKeys({L"v:share", L"v:zip"});
+    model.SetHiddenKeys(std::vector<std::wstring>{L"v:share", L"v:zip"});
     EXPECT_NE(quorl::app::BuildSystemCtxRows(model), first);
     EXPECT_EQ(model.HiddenKeys(), (std::vector<std::wstring>{L"v:share", L"v:zip"}));
     ASSERT_EQ(model.HandlerInfo().size(), 1u);
     EXPECT_EQ(model.HandlerInfo()[0].value, 700u);
+
+    // The forms that take the page's references copy only what changed.
+    const std::wstring share = L"v:share";
+    const std::wstring zip = L"v:zip";
+    const std::shared_ptr<const quorl::ui::SysCtxView> second = quorl::app::BuildSystemCtxRows(model);
+    model.SetHiddenKeys(std::vector<const std::wstring*>{&share, &zip});
+    model.SetHandlerInfo(std::vector<quorl::app::ShellMenuHandler>{{L"{a}", 700}}, std::vector<bool>{true});
+    EXPECT_EQ(quorl::app::BuildSystemCtxRows(model), second);
+    model.SetHandlerInfo(std::vector<quorl::app::ShellMenuHandler>{{L"{a}", 700}}, std::vector<bool>{false});
+    EXPECT_NE(quorl::app::BuildSystemCtxRows(model), second);
+    EXPECT_FALSE(model.HandlerInfo()[0].slow_disabled);
+    model.SetHiddenKeys(std::vector<const std::wstring*>{&zip});
+    EXPECT_EQ(model.HiddenKeys(), std::vector<std::wstring>{L"v:zip"});
 }
 
 }  // namespace
