@@ -3,6 +3,7 @@
 // as a heap payload.
 
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cwctype>
+#include <system_error>
 #include <thread>
 
 #include "app/app_messages.h"
