@@ -42,8 +42,8 @@ constexpr uint64_t kBarCycleMs = 1952;
 
 const wchar_t* const kSeparator = L" \u00B7 ";
 
-std::wstring RoundedCount(double rate) {
-    return FormatCount(rate > 0.0 ? static_cast<uint64_t>(std::llround(rate)) : 0);
+std::wstring RoundedRate(double rate) {
+    return std::to_wstring(rate > 0.0 ? static_cast<uint64_t>(std::llround(rate)) : 0);
 }
 
 std::wstring TimeText(const FILETIME& time) {
@@ -109,9 +109,9 @@ void FillDuplicatesPage(AppState& state, ui::WindowViewModel& vm) {
         wchar_t megabytes[32] = {};
         std::swprintf(megabytes, std::size(megabytes), L"%.1f", finder.byteRate);
         vm.duplicate_rate_text =
-            FillText(ui::LocalizedString(kTextByteAndFileRate), {megabytes, RoundedCount(finder.fileRate)}, 128);
+            FillText(ui::LocalizedString(kTextByteAndFileRate), {megabytes, RoundedRate(finder.fileRate)}, 128);
     } else {
-        vm.duplicate_rate_text = FillText(ui::LocalizedString(kTextFileRate), {RoundedCount(finder.fileRate)}, 128);
+        vm.duplicate_rate_text = FillText(ui::LocalizedString(kTextFileRate), {RoundedRate(finder.fileRate)}, 128);
     }
     if (!finder.running && finder.finished) {
         if (finder.groups.empty() && finder.error == 0) vm.duplicate_result_text = ui::LocalizedString(kTextNoDuplicates);
@@ -127,9 +127,7 @@ void FillDuplicatesPage(AppState& state, ui::WindowViewModel& vm) {
     vm.duplicate_groups = state.duplicateGroupCache.rows;
     const uint64_t extras = app::DuplicateExtrasCount(finder);
     vm.duplicate_can_delete_all = extras != 0 && !finder.running;
-    if (vm.duplicate_can_delete_all) {
-        vm.duplicate_delete_all_text = ui::LocalizedString(kTextDeleteAllExtras) + kSeparator + FormatCount(extras);
-    }
+    vm.duplicate_delete_all_text = ui::LocalizedString(kTextDeleteAllExtras) + kSeparator + FormatCount(extras);
 }
 
 }  // namespace
