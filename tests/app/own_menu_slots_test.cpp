@@ -78,7 +78,7 @@ TEST(OwnMenuSlotsTest, ForeignOrRepeatedCommandsLeaveTheDefaultSlots) {
 TEST(OwnMenuSlotsTest, CommandsMoveWhileFixedEntriesAndSeparatorsKeepTheirPlaces) {
     // Properties to the top of the item menu: the fixed entries stay first and the command that
     // lands on the sixth slot takes that slot's separator.
-    const std::vector<OwnMenuSlot> slots = OrderedMenuSlots(0, {20});
+    const std::vector<OwnMenuSlot> slots = OrderedMenuSlots(0, {20, 7, 0, 1, 2, 3, 4, 5, 6, 9});
     EXPECT_EQ(Commands(slots), (std::vector<uint8_t>{kNone, kNone, 20, 7, 0, 1, 2, 3, 4, 5, 6, 9}));
     EXPECT_EQ(slots[0].fixed, 1);
     EXPECT_EQ(slots[1].fixed, 2);
@@ -89,7 +89,9 @@ TEST(OwnMenuSlotsTest, CommandsMoveWhileFixedEntriesAndSeparatorsKeepTheirPlaces
     EXPECT_STREQ(slots[2].shortcut, L"Alt+Enter");
     EXPECT_EQ(slots[6].shortcut, nullptr);
 
-    // A short saved order keeps its commands first and fills in the rest after their predecessors.
+    // A short saved order keeps its commands in their order and fills in the rest after their
+    // predecessors in the default order: a single command therefore lands back on its own place.
+    EXPECT_EQ(Commands(OrderedMenuSlots(0, {20})), Commands(OrderedMenuSlots(0, {})));
     EXPECT_EQ(Commands(OrderedMenuSlots(0, {9, 0})),
               (std::vector<uint8_t>{kNone, kNone, 7, 9, 0, 1, 2, 20, 3, 4, 5, 6}));
     // The background menu's submenu marks move with their commands.

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/own_menu_commands.h"
+#include "core/ui_language.h"
 #include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
 #include "ui/own_menu_preview_layout.h"
@@ -130,7 +131,7 @@ TEST(SettingsContextMenuLayoutTest, ThePreviewStandsBesideTheRowsFrom700Dip) {
     for (const float s : kScales) {
         for (const float column : {699.0f, 700.0f}) {
             WindowViewModel vm = MenuPage(0);
-            vm.own_order_item = {9};  // changed, so that "Restore order" would show where the preview does
+            vm.own_order_item = {9, 0};  // changed, so that "Restore order" would show where the preview does
             const SettingsLayout l = LayoutColumn(vm, column, s);
             const Page p = PageOf(l, s);
             const bool wide = column >= 700.0f;
@@ -139,7 +140,9 @@ TEST(SettingsContextMenuLayoutTest, ThePreviewStandsBesideTheRowsFrom700Dip) {
             EXPECT_EQ(IsZero(l.own_menu_preview), !wide) << at;
             EXPECT_EQ(IsZero(l.restore_order_button), !wide) << at;
             // Narrow, the twelve rows alone set the card's height.
-            if (!wide) EXPECT_NEAR(l.menu_items_card.bottom, p.rowsTop() + (12 * 44 + 16) * s, kPixelTolerance) << at;
+            if (!wide) {
+                EXPECT_NEAR(l.menu_items_card.bottom, p.rowsTop() + (12 * 44 + 16) * s, kPixelTolerance) << at;
+            }
         }
     }
 }
@@ -154,10 +157,12 @@ TEST(SettingsContextMenuLayoutTest, RestoreOrderShowsOnlyForAChangedOrder) {
         {"the default item order", 0, app::ReorderableMenuSlots(0), false},
         {"an empty item order", 0, {}, false},
         {"foreign and repeated commands only", 0, {13, 13, 40}, false},
-        {"undo first", 0, {9}, true},
+        // A lone command falls back on its place; two in another order do not.
+        {"undo alone", 0, {9}, false},
+        {"undo before open_new_tab", 0, {9, 0}, true},
         {"the default background order", 1, app::ReorderableMenuSlots(1), false},
         {"an empty background order", 1, {}, false},
-        {"paste first", 1, {19}, true},
+        {"paste first", 1, {19, 13, 14, 15, 16, 17, 18, 1, 8, 2, 3, 4, 5, 7, 9, 21}, true},
         {"the default row buttons", 2, {10, 11, 12}, false},
         {"an empty row-button order", 2, {}, false},
         {"more first", 2, {12, 10, 11}, true},
@@ -177,7 +182,7 @@ TEST(SettingsContextMenuLayoutTest, RestoreOrderShowsOnlyForAChangedOrder) {
     }
     // Another kind's order is its own business; a kind beyond the three has none.
     WindowViewModel vm = MenuPage(0);
-    vm.own_order_background = {19};
+    vm.own_order_background = {19, 13};
     EXPECT_FALSE(MenuOrderChanged(vm, 0));
     EXPECT_TRUE(MenuOrderChanged(vm, 1));
     EXPECT_FALSE(MenuOrderChanged(vm, 3));
@@ -267,8 +272,9 @@ TEST(SettingsContextMenuLayoutTest, EachKindLaysOutItsOwnSlots) {
         EXPECT_NEAR(l.menu_entry_rows[kShellEntries + 12].top, rowsTop, kPixelTolerance);
         EXPECT_NEAR(l.menu_entry_rows[kShellEntries + 10].top, rowsTop + 44.0f, kPixelTolerance);
         EXPECT_NEAR(l.menu_entry_rows[kShellEntries + 11].top, rowsTop + 88.0f, kPixelTolerance);
-        // Three rows end above the 106 DIP preview, which sets the card's bottom.
-        EXPECT_NEAR(l.menu_items_card.bottom, rowsTop + (106.0f + 16.0f), kPixelTolerance);
+        // The three 44 DIP rows reach below the 106 DIP preview and set the card's bottom.
+        EXPECT_NEAR(Height(l.own_menu_preview), 106.0f, kPixelTolerance);
+        EXPECT_NEAR(l.menu_items_card.bottom, rowsTop + (132.0f + 16.0f), kPixelTolerance);
     }
     {
         // Any tab but 1 and 2 edits the item menu.
@@ -308,12 +314,13 @@ TEST(SettingsContextMenuLayoutTest, TheContentMovesUpByTheScrollOffset) {
 }
 
 TEST(SettingsContextMenuLayoutTest, MeasuredTextsWidenTheButtonsAndAWrappedIntroPushesTheCardsDown) {
+    InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
     for (const float s : kScales) {
         test::TextMeasuringPainter measuring(s);
         ASSERT_TRUE(measuring.Ready());
         const fluent::Painter* painter = measuring.Get();
         WindowViewModel vm = MenuPage(0);
-        vm.own_order_item = {9};
+        vm.own_order_item = {9, 0};
         const SettingsLayout l = LayoutColumn(vm, 760.0f, s, painter);
         const std::string at = " at s " + std::to_string(s);
         EXPECT_NEAR(Width(l.restore_defaults_button), MeasureButtonOrDefault(painter, L"Restore defaults", s) - 8 * s,
