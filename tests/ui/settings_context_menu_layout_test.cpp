@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/own_menu_commands.h"
-#include "core/ui_language.h"
 #include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
 #include "ui/own_menu_preview_layout.h"
@@ -314,7 +313,7 @@ TEST(SettingsContextMenuLayoutTest, TheContentMovesUpByTheScrollOffset) {
 }
 
 TEST(SettingsContextMenuLayoutTest, MeasuredTextsWidenTheButtonsAndAWrappedIntroPushesTheCardsDown) {
-    InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
+    UseEnglishTexts();
     for (const float s : kScales) {
         test::TextMeasuringPainter measuring(s);
         ASSERT_TRUE(measuring.Ready());
