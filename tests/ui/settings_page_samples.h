@@ -85,6 +85,7 @@ std::vector<SettingsGalleryPage> SettingsGalleryPages();
 SettingsGalleryPage GeneralSettingsSamples();
 // Search and indexing.
 // Context menu.
+SettingsGalleryPage ContextMenuSettingsSamples();
 // About and diagnostics.
 // Duplicate files.
 // Preview packs.
