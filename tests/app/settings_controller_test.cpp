@@ -119,7 +119,7 @@ TEST(SettingsControllerTest, JustEnabledLastsFourSeconds) {
 TEST(SettingsControllerTest, TaskFlagsAreReadUnderTheTaskLock) {
     SettingsController controller;
     EXPECT_FALSE(controller.IsVolumePending(L"DRIVE:C"));
-    EXPECT_FALSE(controller.IsVolumePending(L""));
+    EXPECT_FALSE(controller.IsVolumePending(std::wstring()));
     {
         std::lock_guard lock(controller.taskState->lock);
         controller.taskState->volume = L"DRIVE:C";
