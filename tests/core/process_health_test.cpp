@@ -26,10 +26,23 @@ uint64_t ValueOf(const RuntimeEvent& event, const std::string& key) {
     return 0;
 }
 
+uint64_t ProcessCpu100ns() {
+    FILETIME created{}, exited{}, kernel{}, user{};
+    GetProcessTimes(GetCurrentProcess(), &created, &exited, &kernel, &user);
+    const auto ticks = [](const FILETIME& t) { return (uint64_t{t.dwHighDateTime} << 32) | t.dwLowDateTime; };
+    return ticks(kernel) + ticks(user);
+}
+
+// Spins for at least 40 ticks and until the system has charged the process more CPU time: on a
+// loaded machine a short spin can pass without the scheduler giving it a time slice. The wall-clock
+// bound only keeps a broken clock from hanging the test.
 void BurnCpu() {
     volatile uint64_t sink = 0;
     const uint64_t start = GetTickCount64();
-    while (GetTickCount64() - start < 40) sink = sink + 1;
+    const uint64_t cpu_before = ProcessCpu100ns();
+    while (GetTickCount64() - start < 40 || (ProcessCpu100ns() == cpu_before && GetTickCount64() - start < 20000)) {
+        sink = sink + 1;
+    }
 }
 
 TEST(ProcessHealth, FirstSampleHasNoCpuDifferenceAndLaterOnesDo) {
