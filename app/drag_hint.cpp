@@ -5,6 +5,7 @@
 #include "app/app_state.h"
 #include "app/location_texts.h"
 #include "app/tab_drop_target.h"
+#include "app/tab_moves.h"
 #include "app/window_display_name.h"
 #include "core/ui_language.h"
 
@@ -148,9 +149,9 @@ void SetDragHintTexts(const TabDropTarget& target, DragHint& hint, std::wstring&
 
 void ShowDragHint(AppState& dragged, const TabDropTarget& target, POINT screen_point) {
     TabDragState& drag = ProcessTabDrag();
-    AppState* shower = DragWindowState(target.hover_window);
+    AppState* shower = FindWindowState(dragged, target.hover_window);
     if (drag.hint_window != nullptr && (shower == nullptr || drag.hint_window != shower->hwnd)) {
-        if (AppState* previous = DragWindowState(drag.hint_window); previous != nullptr) {
+        if (AppState* previous = FindWindowState(dragged, drag.hint_window); previous != nullptr) {
             previous->drag_hint.Clear();
             previous->drag_hint_note.clear();
             RepaintForDrag(previous->hwnd);

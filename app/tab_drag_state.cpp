@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/app_state.h"
+#include "app/tab_moves.h"
 #include "app/window_registry.h"
 
 namespace quorl {
@@ -75,9 +76,11 @@ size_t LayoutTabCount(const AppState& state) {
 
 AppState* DragWindowState(HWND window) {
     if (window == nullptr) return nullptr;
-    if (AppState* registered = FindRegisteredWindow(window); registered != nullptr) return registered;
-    const TabDragState& drag = ProcessTabDrag();
-    return window == drag.dragged_window ? drag.dragged_state : nullptr;
+    // Between drags (a target or card is cleared after the drag's own fields) the lookup goes
+    // through the registry of the window in front.
+    AppState* seen_from = ProcessTabDrag().dragged_state;
+    if (seen_from == nullptr) seen_from = FrontWindow();
+    return seen_from != nullptr ? FindWindowState(*seen_from, window) : nullptr;
 }
 
 }  // namespace quorl

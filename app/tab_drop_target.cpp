@@ -11,6 +11,7 @@
 
 #include "app/app_state.h"
 #include "app/tab_drag.h"
+#include "app/tab_moves.h"
 #include "app/virtual_location.h"
 #include "ui/main_renderer.h"
 #include "ui/title_bar_queries.h"
@@ -123,6 +124,16 @@ bool MovedFromRest(POINT p, POINT rest) {
            std::abs(p.y - rest.y) > 2 * GetSystemMetrics(SM_CYDRAG);
 }
 
+DragClock& TheDragClock() {
+    static DragClock clock = nullptr;
+    return clock;
+}
+
+uint64_t DragClockNow() {
+    const DragClock clock = TheDragClock();
+    return clock != nullptr ? clock() : GetTickCount64();
+}
+
 }  // namespace
 
 app::LayoutRect ClientPanesRect(AppState& state) {
@@ -130,8 +141,10 @@ app::LayoutRect ClientPanesRect(AppState& state) {
 }
 
 TabDropTarget FindDropTarget(AppState& dragged, POINT screen_point, bool allow_panes) {
-    return FindDropTarget(dragged, screen_point, allow_panes, GetTickCount64());
+    return FindDropTarget(dragged, screen_point, allow_panes, DragClockNow());
 }
+
+void SetDragClock(DragClock clock) { TheDragClock() = clock; }
 
 TabDropTarget FindDropTarget(AppState& dragged, POINT screen_point, bool allow_panes, uint64_t now) {
     TabDragState& drag = ProcessTabDrag();
@@ -140,7 +153,7 @@ TabDropTarget FindDropTarget(AppState& dragged, POINT screen_point, bool allow_p
         CancelDwell();
         return {};
     }
-    AppState* target = DragWindowState(under);
+    AppState* target = FindWindowState(dragged, under);
     if (target == nullptr || target == &dragged || under == dragged.hwnd) {
         CancelDwell();
         return {};
