@@ -75,7 +75,9 @@ struct AppMessage {
         RecycleOccupancyReady = WM_APP + 57,
         // host; 0 / 0, queue drain: duplicate finder events are queued.
         DuplicateScanResults = WM_APP + 58,
-        // direct; 0 / payload duplicate scan progress record.
+        // direct; 0 / payload: the duplicate finder's drive list (quorl::DuplicateDriveList) or a
+        // scan progress record. One number carries both; the handler tells them apart by the
+        // payload's type, which the owned-payload table checks.
         DuplicateScanProgress = WM_APP + 59,
         // host; 0 / 0: the update installer changed its state.
         UpdateReady = WM_APP + 60,
@@ -145,6 +147,10 @@ struct AppMessage {
         OpenPathAttributes = WM_APP + 91,
         // direct; 0 / 0: run the workspace open that was put off until a load had ended.
         OpenDeferredWorkspace = WM_APP + 92,
+        // direct; 0 / 0: a background refresh of what a settings page shows finished (the packs
+        // page state, the system codec check, the system context-menu model); the window repaints
+        // and its next frame copies the new snapshot.
+        SettingsSnapshotReady = WM_APP + 93,
     };
 };
 

@@ -45,6 +45,8 @@ struct AppSettings {
     bool integration_choices_known = false;
     bool integration_upgrade_pending = false;
     bool integration_repair_needed = false;
+    // Not stored: what the load's probe wrote about integration entries it found altered.
+    std::wstring integration_drift_text;
     std::wstring other_install_path;
     bool take_over_explorer_windows = false;
     bool shell_tag_menu = false;

@@ -57,6 +57,7 @@
 #include "app/search_history.h"
 #include "app/services.h"
 #include "app/settings_controller.h"
+#include "app/shell_menu_model.h"
 #include "app/shell_menu_session.h"
 #include "app/shell_windows.h"
 #include "app/tab_controller.h"
@@ -95,6 +96,7 @@
 #include "ui/painter.h"
 #include "ui/quick_preview_window.h"
 #include "ui/recycle_occupancy.h"
+#include "ui/settings_page_rows.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/tag_discovery.h"
 #include "ui/toast.h"
@@ -157,6 +159,12 @@ public:
     app::PlacesCatalog places;
     app::ContextMenuConfig contextMenuConfig;
     app::ShellMenuSession shellMenu;
+    // What the shell menus met so far told about their handlers.
+    app::ShellMenuModel shellMenuModel;
+    // The context-menu tab a test run asks for ("QUORL_SHOT_CONTEXT_TAB"), read once for the
+    // process on first use: 0 to 2, or -1 when it asks for none.
+    std::once_flag shotContextTabOnce;
+    int32_t shotContextTab = -1;
     app::AppSettings settings;
     app::SearchHistory searchHistory;
     RunningSearchHistoryWriter searchHistoryWriter;
@@ -582,6 +590,18 @@ public:
     std::wstring detailsPath;
     bool detailsReady = false;
     ItemDetails itemDetails;
+
+    // Settings pages. The expanded collapsible sections (bit 0 the general page's "More options",
+    // bit 2 the packs page's supported formats) and the expanded item of the about page (-1 none);
+    // the duplicate group rows built from the finder's groups; the local drives the duplicate
+    // finder offers, as the last listing delivered them, with whether a listing runs and when the
+    // last one started (GetTickCount64, 0 never).
+    uint32_t expandedSections = 7;
+    int32_t aboutExpandedItem = -1;
+    DuplicateGroupCache duplicateGroupCache;
+    std::vector<index::VolumeInfo> duplicateDrives;
+    bool duplicateDrivesLoading = false;
+    uint64_t duplicateDrivesStarted = 0;
 
     // Written back by every frame record: the sidebar scroll offset clamped to what can scroll; the
     // details panel's scroll offset (DIP), reset when another item becomes the single selection;

@@ -49,7 +49,7 @@ int32_t StatusNoticeTitle(const index::ContentIndexStatus& status) {
 // agent is not handed the same configuration at every refresh.
 void SyncContentConfig(AppState& state) {
     if (state.testInstance || !state.contentSearch.ConfigLoaded()) return;
-    std::vector<index::IndexedVolume> volumes;
+    std::vector<index::VolumeInfo> volumes;
     std::vector<std::wstring> excluded;
     if (!state.indexClient.IndexedScope(volumes, excluded)) return;
     const index::ContentIndexConfig current = state.contentSearch.ConfigSnapshot();
@@ -174,12 +174,12 @@ void RefreshTabContentNotice(ContentRefreshContext& context, app::Tab& tab) {
 }
 
 index::ContentIndexConfig MergeContentRootStatus(const index::ContentIndexConfig& current,
-                                                 const std::vector<index::IndexedVolume>& volumes,
+                                                 const std::vector<index::VolumeInfo>& volumes,
                                                  const std::vector<std::wstring>& excludedPaths) {
     index::ContentIndexConfig merged = current;
     merged.sharedScope = true;
     merged.roots.clear();
-    for (const index::IndexedVolume& volume : volumes) {
+    for (const index::VolumeInfo& volume : volumes) {
         constexpr uint32_t kWanted = index::kVolumeNtfs | index::kVolumeIndexEnabled;
         if ((volume.flags & kWanted) != kWanted || volume.rootPath.empty()) continue;
         index::ContentIndexRoot root{NormalizeRootKey(volume.rootPath), current.defaultEncoding};

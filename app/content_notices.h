@@ -61,7 +61,7 @@ std::wstring ContentIndexStatusText(const AppState& state);
 // else the default), the host's excluded folders, both normalised, sorted and unique. The other
 // members are those of `current`.
 index::ContentIndexConfig MergeContentRootStatus(const index::ContentIndexConfig& current,
-                                                 const std::vector<index::IndexedVolume>& volumes,
+                                                 const std::vector<index::VolumeInfo>& volumes,
                                                  const std::vector<std::wstring>& excludedPaths);
 
 // The comparison key of a root folder: '/' made '\', trailing '\' removed while longer than three

@@ -51,8 +51,47 @@ void DropDuplicatePaths(DuplicateFinderState& state, const std::vector<std::wstr
         std::erase_if(it->second, gone);
         it = it->second.empty() ? state.candidates.erase(it) : std::next(it);
     }
-    for (std::vector<std::wstring>& group : state.groups) std::erase_if(group, gone);
-    std::erase_if(state.groups, [](const std::vector<std::wstring>& group) { return group.size() < 2; });
+    bool changed = false;
+    for (DuplicateGroup& group : state.groups) {
+        const std::wstring kept = group.keep < group.files.size() ? group.files[group.keep].path : std::wstring();
+        const size_t before = group.files.size();
+        std::erase_if(group.files, [&gone](const DuplicateFile& file) { return gone(file.path); });
+        if (group.files.size() == before) continue;
+        changed = true;
+        group.keep = 0;
+        for (size_t i = 0; i < group.files.size(); ++i) {
+            if (group.files[i].path == kept) group.keep = i;
+        }
+    }
+    const size_t groups = state.groups.size();
+    std::erase_if(state.groups, [](const DuplicateGroup& group) { return group.files.size() < 2; });
+    if (changed || state.groups.size() != groups) ++state.generation;
+}
+
+std::vector<std::wstring> DuplicateScanRoots(int32_t scope, const std::wstring& folder, const std::wstring& drive,
+                                             const std::vector<index::VolumeInfo>& drives) {
+    std::vector<std::wstring> roots;
+    if (scope == kDuplicateScopeFolder) {
+        if (!folder.empty()) roots.push_back(folder);
+    } else if (scope == kDuplicateScopeDrive) {
+        std::wstring root = DriveRootFromPath(drive);
+        if (!root.empty()) roots.push_back(std::move(root));
+    } else if (scope == kDuplicateScopeAllDisks) {
+        for (const index::VolumeInfo& volume : drives) {
+            if (volume.kind != index::kVolumeRemovable && !volume.rootPath.empty()) {
+                roots.push_back(DriveRootFromPath(volume.rootPath));
+            }
+        }
+    }
+    return roots;
+}
+
+uint64_t DuplicateExtrasCount(const DuplicateFinderState& state) {
+    uint64_t extras = 0;
+    for (const DuplicateGroup& group : state.groups) {
+        if (group.files.size() > 1) extras += group.files.size() - 1;
+    }
+    return extras;
 }
 
 }  // namespace quorl::app

@@ -129,6 +129,7 @@ void ApplyStartupSettings(AppState& state) {
     state.searchHistory.persistent = SearchHistoryPersists(launch, state.testInstance);
     if (state.searchHistory.persistent) state.searchHistory.Load();
     launch.framesShown = launch.framesForced || state.settings.show_status_performance;
+    if (launch.shotUpdateAvailable) state.updateChecker.StoreResult({0, true, app::kSampleUpdateVersion});
     if (launch.shot) {
         if (ui::IsUiLanguageSetting(launch.shotLanguage) && launch.shotLanguage != L"system") state.settings.language = launch.shotLanguage;
         wchar_t show_hidden[4] = {};
@@ -878,6 +879,16 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         case AppMessage::OpenDeferredWorkspace:
             if (state != nullptr) RunDeferredWorkspaceOpen(*state);
+            return 0;
+        case AppMessage::DuplicateScanProgress: {
+            // The number also carries the scan's progress records, which no scan posts yet; the
+            // table hands out only a payload of the type asked for.
+            std::unique_ptr<DuplicateDriveList> drives = TakeOwnedPayload<DuplicateDriveList>(message, lParam);
+            if (state != nullptr && drives) ApplyDuplicateDrives(*state, std::move(*drives));
+            return 0;
+        }
+        case AppMessage::SettingsSnapshotReady:
+            InvalidateRect(window, nullptr, FALSE);
             return 0;
         default:
             break;

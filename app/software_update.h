@@ -1,9 +1,15 @@
 #pragma once
 
 // The update check and the installer of the program; both idle until the main window's periodic
-// check or the user starts them.
+// check or the user starts them. Their state is read by the UI thread and written by the threads
+// that run them, each under its own lock.
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
 
 namespace quorl::app {
 
@@ -16,11 +22,43 @@ struct UpdateInstallStatus {
     uint64_t total = 0;
 };
 
+// What the last update check found: its result code (0 success, 9 the new release does not
+// support this Windows build, any other value a failure), whether an update is available and the
+// version offered.
+struct UpdateCheckResult {
+    uint8_t code = 0;
+    bool available = false;
+    std::wstring version;
+};
+
+// The version that a screenshot run with an update offer shows.
+inline constexpr wchar_t kSampleUpdateVersion[] = L"1.0.57";
+
 class UpdateChecker {
 public:
     UpdateChecker() = default;
     UpdateChecker(const UpdateChecker&) = delete;
     UpdateChecker& operator=(const UpdateChecker&) = delete;
+
+    // An update check runs now.
+    bool IsChecking() const { return checking_.load(); }
+    // The result of the last check; none before the first one ended.
+    std::optional<UpdateCheckResult> Result() const {
+        std::lock_guard lock(mutex_);
+        return result_;
+    }
+    // Stores a check's result; the check's thread calls it when it ends, and screenshot runs plant
+    // a sample one.
+    void StoreResult(UpdateCheckResult result) {
+        std::lock_guard lock(mutex_);
+        result_ = std::move(result);
+    }
+    void SetChecking(bool checking) { checking_.store(checking); }
+
+private:
+    std::atomic<bool> checking_{false};
+    mutable std::mutex mutex_;
+    std::optional<UpdateCheckResult> result_;
 };
 
 class UpdateInstaller {
@@ -29,12 +67,36 @@ public:
     UpdateInstaller(const UpdateInstaller&) = delete;
     UpdateInstaller& operator=(const UpdateInstaller&) = delete;
 
-    // True while an installer that this installer started is running. No installer is ever
-    // started yet.
-    bool InstallerRunning() const { return false; }
-    // The status of the current attempt; all zero while there is none, which is always so until an
-    // installer can be started.
-    UpdateInstallStatus Status() const { return {}; }
+    // True while an installer that this installer started is running.
+    bool InstallerRunning() const { return IsInstalling(); }
+    // The installer has been started for the current attempt.
+    bool IsInstalling() const {
+        std::lock_guard lock(mutex_);
+        return installing_;
+    }
+    // A copy of the current attempt's status; all zero while there is none.
+    UpdateInstallStatus Status() const {
+        std::lock_guard lock(mutex_);
+        return status_;
+    }
+    // The Win32 code the last attempt failed with; 0 when none failed.
+    uint32_t LastError() const {
+        std::lock_guard lock(mutex_);
+        return lastError_;
+    }
+    // What the attempt's thread reports as it goes.
+    void Report(UpdateInstallStatus status, bool installing, uint32_t error) {
+        std::lock_guard lock(mutex_);
+        status_ = status;
+        installing_ = installing;
+        lastError_ = error;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    UpdateInstallStatus status_;
+    bool installing_ = false;
+    uint32_t lastError_ = 0;
 };
 
 }  // namespace quorl::app

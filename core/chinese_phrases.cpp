@@ -71,6 +71,7 @@ constexpr PhraseSource kTaiwanTerms[] = {
     {L"降序", L"遞減"}, {L"隐藏到托盘", L"隱藏到系統匣"}, {L"音视频", L"影音"}, {L"音频", L"音訊"},
     {L"驱动器", L"磁碟機"}, {L"高分屏", L"高分割畫面"}, {L"高级", L"進階"}, {L"默认", L"預設"},
     {L"默认列", L"預設欄位"}, {L"默认应用", L"預設應用程式"}, {L"默认程序", L"預設程式"}, {L"鼠标", L"滑鼠"},
+    {L"压缩为…", L"壓縮為…"}, {L"无法应用：", L"無法套用："}, {L"压缩包与镜像", L"壓縮檔與映像"}, {L"语法高亮", L"語法醒目提示"},
 };
 
 // Words of at most six characters that the program shows as whole literals; their Traditional form
@@ -81,7 +82,7 @@ constexpr PhraseSource kCharacterEquivalentWords[] = {
     {L"正在监视", L"正在監視"}, {L"分片清单损坏", L"分片清單損壞"}, {L"等待扫描", L"等待掃描"}, {L"等待重新扫描", L"等待重新掃描"},
     {L"正在扫描", L"正在掃描"}, {L"同步失败", L"同步失敗"}, {L"名称无效", L"名稱無效"}, {L"还原失败", L"還原失敗"},
     {L"相机", L"相機"}, {L"时长", L"時長"}, {L"编码格式", L"編碼格式"}, {L"标题", L"標題"},
-    {L"专辑", L"專輯"}, {L"页数", L"頁數"},
+    {L"专辑", L"專輯"}, {L"页数", L"頁數"}, {L"图片", L"圖片"},
 };
 
 // Whole literals and fragments of the program's texts with their complete zh-TW form. They write
@@ -156,6 +157,24 @@ constexpr PhraseSource kLiterals[] = {
     {L" 字节)", L" 位元組)"},
     {L" 分钟前", L" 分鐘前"},
     {L" 小时前", L" 小時前"},
+    {L"。详情：%LOCALAPPDATA%\\Quorl\\logs\\integration.log。", L"。詳情：%LOCALAPPDATA%\\Quorl\\logs\\integration.log。"},
+    {L"你的选择未能保存，重启后可能会恢复。", L"你的選擇未能儲存，重新啟動後可能會還原。"},
+    {L"HEIF 图像扩展", L"HEIF 影像延伸模組"},
+    {L"HEIC / HEIF 照片（iPhone 常用）", L"HEIC / HEIF 相片（iPhone 常用）"},
+    {L"HEVC 视频扩展", L"HEVC 視訊延伸模組"},
+    {L"HEVC (H.265) 视频，以及 HEIC 照片的解码", L"HEVC (H.265) 視訊，以及 HEIC 相片的解碼"},
+    {L"AV1 视频扩展", L"AV1 視訊延伸模組"},
+    {L"AVIF 图片和 AV1 视频", L"AVIF 圖片和 AV1 視訊"},
+    {L"WebP 图像扩展", L"WebP 影像延伸模組"},
+    {L"WebP 图片和动图", L"WebP 圖片和動畫"},
+    {L"RAW 相机照片", L"RAW 相機相片"},
+    {L"动图受预览限额限制；TIFF 可翻页；SVG 不支持的内容显示源码；图像增强包补充格式支持", L"動畫受預覽限額限制；TIFF 可翻頁；SVG 不支援的內容顯示原始碼；影像增強套件補充格式支援"},
+    {L"由系统解码器播放；媒体增强包或已有 FFmpeg 补充解码支持", L"由系統解碼器播放；媒體增強套件或已有 FFmpeg 補充解碼支援"},
+    {L"优先使用系统解码；RAW 增强包补充支持，列表只读取内嵌预览，兼容性取决于相机型号", L"優先使用系統解碼；RAW 增強套件補充支援，清單只讀取內嵌預覽，相容性取決於相機型號"},
+    {L"PDF 分页显示；DOCX 为正文阅读转换，非原版排版；EPUB 保留无法读取的章节及原因", L"PDF 分頁顯示；DOCX 為正文閱讀轉換，非原版排版；EPUB 保留無法讀取的章節及原因"},
+    {L"CSV / TSV 为表格；XLSX / XLSM 按需读取所选工作表；JSON / XML 为树", L"CSV / TSV 為表格；XLSX / XLSM 按需讀取所選工作表；JSON / XML 為樹"},
+    {L"内置读取优先；7-Zip 增强包补充格式支持；加密、分卷缺失或读取不完整时明确提示", L"內建讀取優先；7-Zip 增強套件補充格式支援；加密、分卷缺失或讀取不完整時明確提示"},
+    {L"显示样张，无需安装", L"顯示樣張，無需安裝"},
 };
 
 // Single characters, shown alone as colour or tree names; conversion skips rows of length 1, so

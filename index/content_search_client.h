@@ -56,6 +56,11 @@ struct ContentIndexRootStatus {
     uint64_t indexed = 0;
     uint64_t pending = 0;
     uint32_t state = 0;
+    // How many files of the root failed, and the root's availability and indexing flags (bits 0
+    // and 1 of the agent's root flags).
+    uint32_t failed = 0;
+    bool available = true;
+    bool indexing = false;
 };
 
 // What the content index agent last reported of itself. `changeCounter` moves whenever the index
@@ -72,7 +77,8 @@ struct ContentIndexStatus {
     uint64_t indexedBytes = 0;
     bool paused = false;
     bool indexing = false;
-    // The agent's error code for the index as a whole; 0 when it is healthy.
+    // The agent's error code for the index as a whole; 0 when it is healthy, and not 0 also while
+    // the agent cannot be reached at all.
     int32_t statusCode = 0;
     // The agent's message for the status code, and the folder it is working on.
     std::wstring message;

@@ -12,10 +12,10 @@ void IndexHostConnection::Stop() {
     if (reader.joinable()) reader.join();
     if (writer.joinable()) writer.join();
     pipe.Reset();
+    connected.store(0);
     std::lock_guard lock(mutex_);
     hasScope_ = false;
-    volumes_.clear();
-    excludedPaths_.clear();
+    reply_ = IndexHostStatusReply();
 }
 
 bool IndexHostConnection::SubmitQuery(const NameSearchRequest&, uint64_t) {
@@ -25,20 +25,59 @@ bool IndexHostConnection::SubmitQuery(const NameSearchRequest&, uint64_t) {
     return false;
 }
 
-bool IndexHostConnection::IndexedScope(std::vector<IndexedVolume>& volumes,
+bool IndexHostConnection::IndexedScope(std::vector<VolumeInfo>& volumes,
                                        std::vector<std::wstring>& excludedPaths) const {
     std::lock_guard lock(mutex_);
     if (!hasScope_) return false;
-    volumes = volumes_;
-    excludedPaths = excludedPaths_;
+    volumes = reply_.volumes;
+    excludedPaths = reply_.excludedPaths;
     return true;
 }
 
-void IndexHostConnection::StoreIndexedScope(std::vector<IndexedVolume> volumes, std::vector<std::wstring> excludedPaths) {
+void IndexHostConnection::StoreIndexedScope(std::vector<VolumeInfo> volumes, std::vector<std::wstring> excludedPaths) {
     std::lock_guard lock(mutex_);
-    volumes_ = std::move(volumes);
-    excludedPaths_ = std::move(excludedPaths);
+    reply_.volumes = std::move(volumes);
+    reply_.excludedPaths = std::move(excludedPaths);
     hasScope_ = true;
+}
+
+void IndexHostConnection::StoreStatusReply(IndexHostStatusReply reply) {
+    std::lock_guard lock(mutex_);
+    reply_ = std::move(reply);
+    hasScope_ = true;
+}
+
+bool IndexHostConnection::HasConfiguration() const {
+    std::lock_guard lock(mutex_);
+    return reply_.configuration != 0;
+}
+
+std::wstring IndexHostConnection::StatusText() const {
+    std::lock_guard lock(mutex_);
+    return reply_.statusText;
+}
+
+std::wstring IndexHostConnection::IndexPath() const {
+    std::lock_guard lock(mutex_);
+    return reply_.indexPath;
+}
+
+std::vector<std::wstring> IndexHostConnection::ExcludedPaths() const {
+    std::lock_guard lock(mutex_);
+    return reply_.excludedPaths;
+}
+
+bool IndexHostConnection::SystemExclusions(bool& on, std::vector<std::wstring>& groups) const {
+    std::lock_guard lock(mutex_);
+    if (!reply_.systemExclusionsReported) return false;
+    on = reply_.systemExclusionsOn;
+    groups = reply_.systemExclusionGroups;
+    return true;
+}
+
+std::vector<VolumeInfo> IndexHostConnection::Volumes() const {
+    std::lock_guard lock(mutex_);
+    return reply_.volumes;
 }
 
 }  // namespace quorl::index

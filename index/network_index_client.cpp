@@ -10,4 +10,14 @@ void NetworkIndexClient::Stop() {
     pipe.Reset();
 }
 
+std::vector<NetworkIndexRoot> NetworkIndexClient::Roots() const {
+    std::lock_guard lock(mutex_);
+    return roots_;
+}
+
+void NetworkIndexClient::StoreRoots(std::vector<NetworkIndexRoot> roots) {
+    std::lock_guard lock(mutex_);
+    roots_ = std::move(roots);
+}
+
 }  // namespace quorl::index

@@ -6,14 +6,29 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "common/unique_handle.h"
 #include "common/user_identity.h"
 
 namespace quorl::index {
+
+// One configured network root as the agent last reported it.
+struct NetworkIndexRoot {
+    // A UNC folder, such as "\\server\share\folder".
+    std::wstring path;
+    // The agent's state flags of the root; the settings page shows bits 0 and 1.
+    uint32_t stateFlags = 0;
+    uint64_t value64 = 0;
+    uint32_t value32 = 0;
+    // The state and the root's name, both in Simplified Chinese; shown translated.
+    std::wstring stateText;
+    std::wstring name;
+};
 
 class NetworkIndexClient {
 public:
@@ -28,9 +43,19 @@ public:
     // Cancels the pipe's I/O, closes it and joins the client's thread. Safe when idle.
     void Stop();
 
+    // A copy of the configured roots, taken under the client's lock; empty until the agent has
+    // reported them.
+    std::vector<NetworkIndexRoot> Roots() const;
+    // Replaces the roots; the client's thread calls it for every report of the agent.
+    void StoreRoots(std::vector<NetworkIndexRoot> roots);
+
     std::wstring pipeName;
     common::UniqueFile pipe;
     std::thread worker;
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<NetworkIndexRoot> roots_;
 };
 
 }  // namespace quorl::index

@@ -9,11 +9,11 @@
 #include "app/pane_layout.h"
 #include "app/recent_changes.h"
 #include "app/row_presentation.h"
-#include "app/settings_controller.h"
 #include "app/virtual_location.h"
 #include "app/window_tabs.h"
 #include "fs/path_forms.h"
 #include "ui/pane_view.h"
+#include "ui/settings_page_model.h"
 #include "ui/view_model_texts.h"
 #include "ui/window_view_model.h"
 
@@ -65,12 +65,7 @@ void FillPaneAreaAndSettings(AppState& state, ui::WindowViewModel& model) {
     model.dividers.clear();
     state.dividerNodes.clear();
     model.filter_open = state.filterEdit.open;
-    std::wstring settingsArgument;
-    std::wstring kind;
-    model.settings_shown = state.activePane != nullptr &&
-                           ParseVirtualLocation(state.activePane->path, &kind, &settingsArgument) &&
-                           kind == L"settings";
-    model.settings_page = model.settings_shown ? app::ParseSettingsPage(settingsArgument) : 0;
+    if (state.activePane != nullptr) FillSettingsPageModel(state, model);
 
     const bool swap_button = cells.size() == 2 && splits.size() == 1;
     for (const app::SplitterHit& split : splits) {

@@ -26,10 +26,11 @@ inline constexpr float kSwapButtonHalfDip = 16.0f;
 // How far below the top of the split the swap button's centre sits on a vertical divider, in DIP.
 inline constexpr float kSwapButtonDropDip = 29.0f;
 
-// Places the panes of the active layout tab in the panes area: fills `panes`, `dividers` and
-// `filter_open` of the view model, which must hold the active pane's view already, and refills the
-// window's divider node list in the order of `dividers`. A layout tab without a split tree gives no
-// slots and no dividers.
+// Places the panes of the active layout tab in the panes area: fills `panes`, `dividers`,
+// `filter_open` and, while the active pane shows a settings location, the settings page model of
+// the view model, which must hold the active pane's view already; and refills the window's divider
+// node list in the order of `dividers`. A layout tab without a split tree gives no slots and no
+// dividers.
 void FillPaneAreaAndSettings(AppState& state, ui::WindowViewModel& model);
 
 // Adds to `paths` the extended form of the cut paths that a pane at `location` shows: in a folder

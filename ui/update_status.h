@@ -10,7 +10,9 @@ namespace quorl {
 
 class AppState;
 
-// The install status of the window's process: the installer's.
+// The install status of the window's process: the installer's; in a test run the one its update
+// test state names ("connecting", "downloading" with 3 of 8 MiB, "downloading-unknown" with 3 MiB
+// of an unknown size, "verifying", "waiting", "launching", "installing"; idle for anything else).
 app::UpdateInstallStatus CurrentUpdateInstallStatus(const AppState& state);
 
 // The line for an attempt: empty for phase 0 and unknown phases; while downloading with a known

@@ -7,14 +7,18 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/about.h"
 #include "ui/d2d1_declarations.h"
 #include "ui/hit_result.h"
 #include "ui/pane_view.h"
 #include "ui/renderer/sidebar_layout.h"
+#include "ui/settings_page_rows.h"
 #include "ui/sidebar_view.h"
+#include "ui/sys_ctx_view.h"
 #include "ui/toolbar_entries.h"
 #include "ui/tray_view.h"
 
@@ -26,6 +30,7 @@ struct UpdateInstallStatus;
 namespace quorl::ui {
 
 class Compositor;
+struct MotionState;
 
 // One layout tab of the title-bar strip.
 struct TabStripEntry {
@@ -315,6 +320,19 @@ struct WindowViewModel {
     // The search is limited to the scope folder, and looks into file contents.
     bool omnibar_scope_current = false;
     bool omnibar_search_content = false;
+
+    // ---- Settings page model, first block (filled only while the active pane shows a settings
+    // location; defaults everywhere else) -----------------------------------------------------------
+    bool search_pinyin = false;
+    bool global_search_enabled = false;
+    // The activation shortcut is being recorded; its text, and the hint or error while recording.
+    bool hotkey_recording = false;
+    std::wstring hotkey_text;
+    std::wstring hotkey_message;
+    // The status line of content search and the content index, and the roots and files line.
+    std::wstring content_status_text;
+    std::wstring content_summary_text;
+
     // The search tab's text, and whether it has any.
     std::wstring omnibar_text;
     bool omnibar_has_text = false;
@@ -333,11 +351,75 @@ struct WindowViewModel {
     bool column_resizing = false;
     int32_t hover_pane = -1;
 
-    // ---- Settings page ------------------------------------------------------------------------------
+    // ---- Settings page model, second block ----------------------------------------------------------
+    std::vector<ContentRootRow> content_roots;
+    bool content_paused = false;
+    // Contents are searched on demand rather than through the resident content index.
+    bool content_on_demand = false;
+    // Bit set of the expanded sections of the settings pages (kept by the window).
+    uint32_t expanded_sections = 0;
+    // Packs page only: presence bits of the system codec extensions (bit 0 HEIF, 1 HEVC, 2 AV1,
+    // 3 WebP, 31 checked), then the pack page state: the media engine in use (0 none, 1 the media
+    // pack, 2 the user's FFmpeg), the "packs.json" switches, the installed packs and the packs.
+    uint32_t system_extensions = 0;
+    uint32_t media_engine_state = 0;
+    bool ffmpeg_enabled = true;
+    bool ffmpeg_use_custom = false;
+    bool remove_on_uninstall = true;
+    bool auto_update_packs = true;
+    uint32_t installed_pack_count = 0;
+    // Always true in a filled model: a release of the media pack exists.
+    bool media_flag_a = false;
+    bool media_flag_b = false;
+    bool media_pack_present = false;
+    uint64_t packs_folder_bytes = 0;
+    std::wstring media_pack_path;
+    std::wstring ffmpeg_custom_path;
+    std::wstring system_ffmpeg_path;
+    std::wstring packs_folder;
+    std::wstring media_message;
+    bool media_installing = false;
+    float media_progress = 0.0f;
+    // The installed pack's version.
+    std::wstring media_status_text;
+    bool image_pack_present = false;
+    bool images_enabled = true;
+    bool image_installing = false;
+    float image_progress = 0.0f;
+    std::wstring image_pack_path;
+    std::wstring image_message;
+    std::wstring image_status_text;
+    bool raw_pack_present = false;
+    bool raw_enabled = true;
+    bool raw_installing = false;
+    bool raw_flag = false;
+    float raw_progress = 0.0f;
+    std::wstring raw_pack_path;
+    std::wstring raw_message;
+    std::wstring raw_status_text;
+    bool archive_pack_present = false;
+    bool archive_enabled = true;
+    bool archive_installing = false;
+    bool archive_flag = false;
+    float archive_progress = 0.0f;
+    std::wstring archive_pack_path;
+    std::wstring archive_message;
+    std::wstring archive_status_text;
+    // 0 follow Windows, 1 light, 2 dark.
+    int32_t theme_mode = 0;
     // The active pane shows a settings location, and which page: 0 general, 1 "index", 2 "context",
     // 3 "about", 4 "duplicates", 5 "packs", 6 "system-menu".
     bool settings_shown = false;
     int32_t settings_page = 0;
+    // System context-menu page only: the editor's snapshot.
+    std::shared_ptr<const SysCtxView> system_menu_rows;
+    // The page's vertical scroll offset in pixels.
+    float scroll_offset = 0.0f;
+    bool launch_on_startup = false;
+    bool start_in_tray = false;
+    bool keep_running_on_close = false;
+    bool show_hidden_files = false;
+    bool show_protected_os_files = false;
 
     // ---- Settings snapshot: each carries the "app.json" value of the same name ----------------------
     bool show_pinned_tab_names = true;
@@ -362,6 +444,117 @@ struct WindowViewModel {
     std::wstring home_folder;
     int32_t text_render = 0;
     int32_t ui_font_scale = 100;
+
+    // ---- Settings page model, third block -----------------------------------------------------------
+    // The live integration states: folders and drives, Win+E, This PC and the Recycle Bin on the
+    // desktop open in this program; and "take_over_explorer_windows".
+    bool takeover_folders = false;
+    bool takeover_win_e = false;
+    bool takeover_this_pc = false;
+    bool takeover_recycle_bin = false;
+    bool take_over_explorer_windows = false;
+    // 0 none of the four live states on, 2 all four, 1 some.
+    int32_t takeover_coverage = 0;
+    std::wstring takeover_missing_text;
+    // The saved integration switches.
+    bool integration_enabled = false;
+    bool integration_folders = false;
+    bool integration_win_e = false;
+    bool integration_this_pc = false;
+    bool integration_recycle_bin = false;
+    bool take_over_explorer_windows_saved = false;
+    // The default-file-manager switch: 0 off, 1 on and in effect, 2 needs repair, 3 a task runs or
+    // failed; its status line; whether it needs attention; whether anything is on.
+    int32_t default_manager_state = 0;
+    std::wstring default_manager_text;
+    bool default_manager_attention = false;
+    bool default_manager_any_on = false;
+    bool default_manager_folders = false;
+    bool default_manager_this_pc = false;
+    bool default_manager_win_e = false;
+    bool default_manager_just_enabled = false;
+    std::wstring default_manager_drift_text;
+    bool shell_tag_menu = false;
+    int32_t blank_click_action = 0;
+    int32_t preview_trigger = 0;
+    int32_t hover_preview_delay_ms = 500;
+    int32_t hover_card_size = 1;
+    bool change_tracking_enabled = false;
+    int32_t change_tracking_days = 3;
+    int32_t row_height = 34;
+    int32_t tray_icon_size = 48;
+    // 1 zh-CN, 2 zh-TW, 3 en-US, 0 follow Windows.
+    int32_t ui_language = 0;
+    // The window's animation state, for animated switches; not owned.
+    const MotionState* motion = nullptr;
+    // The context-menu page: the section switches (0 other, 1 open with, 2 share, 3 extras,
+    // 4 print), the menu edited (0 item, 1 background, 2 row buttons), the switched-off own
+    // commands, the number of shell entries that lead `context_menu_entries`, the own-command
+    // orders of the three menus, and the dragged entry (-1 none) with its position.
+    std::array<bool, 5> menu_category_shown{true, true, false, false, true};
+    int32_t context_menu_tab = 0;
+    uint32_t own_items_disabled_mask = 0;
+    uint64_t shell_entry_count = 0;
+    std::vector<uint8_t> own_order_item;
+    std::vector<uint8_t> own_order_background;
+    std::vector<uint8_t> own_order_row_buttons;
+    int32_t drag_entry_index = -1;
+    float drag_x = 0.0f;
+    float drag_y = 0.0f;
+    std::vector<ContextMenuEntryRow> context_menu_entries;
+    // The index page.
+    bool index_service_connected = false;
+    bool index_service_installed = false;
+    std::wstring index_status_text;
+    std::wstring index_path;
+    bool index_migrating = false;
+    std::wstring index_move_message;
+    std::vector<IndexVolumeRow> index_volumes;
+    std::vector<std::wstring> index_excluded_paths;
+    bool system_exclusions_reported = false;
+    bool system_exclusions_on = false;
+    // "windows" 1, "temp" 2, "old" 4, "programdata" 8, "node_modules" 16.
+    uint32_t system_exclusion_groups = 0;
+    bool system_exclusions_expanded = false;
+    std::vector<NetworkRootRow> network_roots;
+    // The about page.
+    std::wstring version_text;
+    std::wstring build_text;
+    std::vector<AboutRow> about_lines;
+    // Not owned; they live as long as the program.
+    const std::vector<ReleaseNote>* release_notes = nullptr;
+    int32_t about_expanded_item = 0;
+    // The update section.
+    std::wstring update_status_text;
+    std::wstring update_version;
+    bool update_service_configured = false;
+    bool update_checking = false;
+    bool update_downloading = false;
+    bool update_installing = false;
+    bool update_available = false;
+    bool auto_check_updates = true;
+    bool diagnostics_exporting = false;
+    bool show_status_performance = false;
+    // The duplicate finder.
+    int32_t duplicate_scan_scope = 0;
+    std::wstring duplicate_scan_folder;
+    std::vector<DuplicateDriveRow> duplicate_drives;
+    // 0 at most 1 KiB, 1 at most 1 MiB, 2 above.
+    int32_t duplicate_min_size_class = 0;
+    bool duplicate_scan_running = false;
+    bool duplicate_can_start = false;
+    bool duplicate_running = false;
+    bool duplicate_progress_indeterminate = false;
+    float duplicate_progress = 0.0f;
+    // The phase of the indeterminate bar's 1.952 s cycle, 0 to 1.
+    float duplicate_anim_phase = 0.0f;
+    std::wstring duplicate_progress_text;
+    std::wstring duplicate_rate_text;
+    std::wstring duplicate_scope_hint;
+    std::wstring duplicate_result_text;
+    bool duplicate_can_delete_all = false;
+    std::wstring duplicate_delete_all_text;
+    std::vector<DuplicateGroupRow> duplicate_groups;
 
     // The position of the first section of the kind, -1 when there is none.
     int32_t SidebarSectionIndex(int32_t kind) const {

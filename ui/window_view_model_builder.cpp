@@ -34,6 +34,7 @@
 #include "ui/hover_tooltip.h"
 #include "ui/item_details.h"
 #include "ui/pane_placement.h"
+#include "ui/settings_page_model.h"
 #include "ui/sidebar_tabs.h"
 #include "ui/tray_cards.h"
 #include "ui/tray_compare_texts.h"
@@ -652,6 +653,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     FillDropFeedback(state, vm);
     FillTabDragFeedback(state, vm);
     FillPaneAreaAndSettings(state, vm);
+    ApplyShotMenuDrag(state, vm);
 
     vm.window_effect = static_cast<int32_t>(ui::ParseWindowEffect(state.settings.window_effect));
     vm.background_image = state.settings.background_image;

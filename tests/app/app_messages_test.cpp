@@ -80,6 +80,9 @@ TEST(AppMessagesTest, EveryMessageHasItsOffset) {
         {"ShareProbeDone", AppMessage::ShareProbeDone, 88},
         {"OpenPathInWindow", AppMessage::OpenPathInWindow, 89},
         {"DriveActionResult", AppMessage::DriveActionResult, 90},
+        {"OpenPathAttributes", AppMessage::OpenPathAttributes, 91},
+        {"OpenDeferredWorkspace", AppMessage::OpenDeferredWorkspace, 92},
+        {"SettingsSnapshotReady", AppMessage::SettingsSnapshotReady, 93},
     };
     for (const Row& row : rows) EXPECT_EQ(row.message, WM_APP + row.offset) << row.name;
 }
@@ -94,10 +97,11 @@ TEST(AppMessagesTest, HostRouteCoversExactlyTheForwardedMessages) {
         AppMessage::RestoreSessionWindows, AppMessage::MoveTabToNewWindow,   AppMessage::TabDragDrop,
         AppMessage::UndoWindowMerge,      AppMessage::WindowDragDrop,        AppMessage::ApplyWindowChoice,
         AppMessage::MakeWindowChoiceDefault, AppMessage::ReopenClosedTabs,   AppMessage::OpenPathInWindow,
-        AppMessage::DriveActionResult,
+        AppMessage::DriveActionResult,    AppMessage::OpenPathAttributes,    AppMessage::OpenDeferredWorkspace,
+        AppMessage::SettingsSnapshotReady,
     };
     int forwarded = 0;
-    for (UINT message = WM_APP + 1; message <= WM_APP + 90; ++message) {
+    for (UINT message = WM_APP + 1; message <= WM_APP + 93; ++message) {
         if (message >= WM_APP + 3 && message <= WM_APP + 39) {
             EXPECT_FALSE(quorl::IsHostRoutedMessage(message)) << "offset " << message - WM_APP;
             continue;

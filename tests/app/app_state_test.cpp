@@ -152,7 +152,7 @@ TEST(AppStateTest, FreshStateHoldsItsInitialValues) {
     EXPECT_FALSE(shared.instanceEndpoint.IsPublished());
     EXPECT_TRUE(shared.instanceEndpoint.InstanceKeyText().empty()) << "the mutex is not taken at construction";
     EXPECT_FALSE(shared.indexClient.pipe.IsValid());
-    EXPECT_EQ(shared.indexClient.statusText, L"索引未连接");
+    EXPECT_EQ(shared.indexClient.StatusText(), L"索引未连接");
     EXPECT_EQ(shared.indexClient.pipeName, L"\\\\.\\pipe\\QuorlIndex");
     EXPECT_TRUE(shared.windows.Entries().empty());
     EXPECT_EQ(shared.previewCaches.thumbnails.cacheBytes, 0x6000000u);

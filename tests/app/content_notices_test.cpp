@@ -25,7 +25,17 @@ using quorl::app::Pane;
 using quorl::index::ContentIndexConfig;
 using quorl::index::ContentIndexRoot;
 using quorl::index::ContentIndexStatus;
-using quorl::index::IndexedVolume;
+using quorl::index::VolumeInfo;
+
+// A volume of a status reply with only the fields these tests read.
+VolumeInfo Volume(std::wstring root, uint32_t flags, uint64_t files, uint64_t folders) {
+    VolumeInfo volume;
+    volume.rootPath = std::move(root);
+    volume.flags = flags;
+    volume.fileCount = files;
+    volume.folderCount = folders;
+    return volume;
+}
 using quorl::test::AddLayoutTab;
 using quorl::test::ListingOfPaths;
 
@@ -102,13 +112,13 @@ TEST(MergeContentRootStatus, FollowsTheVolumesAndExclusionsOfTheNameIndex) {
     current.defaultEncoding = 3;
     current.maximumFileBytes = 11;
     current.maximumDocumentBytes = 12;
-    const std::vector<IndexedVolume> volumes = {
-        {L"D:/", kVolumeInfoRead | kVolumeNtfs | kVolumeIndexEnabled, 0, 0},
-        {L"C:\\", kVolumeNtfs | kVolumeIndexEnabled, 0, 0},
-        {L"E:\\", kVolumeInfoRead | kVolumeNtfs, 0, 0},
-        {L"F:\\", kVolumeInfoRead | kVolumeIndexEnabled, 0, 0},
-        {L"", kVolumeInfoRead | kVolumeNtfs | kVolumeIndexEnabled, 0, 0},
-        {L"\\\\?\\Volume{1}\\", kVolumeNtfs | kVolumeIndexEnabled, 0, 0},
+    const std::vector<VolumeInfo> volumes = {
+        Volume(L"D:/", kVolumeInfoRead | kVolumeNtfs | kVolumeIndexEnabled, 0, 0),
+        Volume(L"C:\\", kVolumeNtfs | kVolumeIndexEnabled, 0, 0),
+        Volume(L"E:\\", kVolumeInfoRead | kVolumeNtfs, 0, 0),
+        Volume(L"F:\\", kVolumeInfoRead | kVolumeIndexEnabled, 0, 0),
+        Volume(L"", kVolumeInfoRead | kVolumeNtfs | kVolumeIndexEnabled, 0, 0),
+        Volume(L"\\\\?\\Volume{1}\\", kVolumeNtfs | kVolumeIndexEnabled, 0, 0),
     };
     const std::vector<std::wstring> excluded = {L"D:\\Temp\\", L"c:/Windows", L"d:\\temp", L"C:\\Windows"};
 
@@ -383,8 +393,8 @@ protected:
         loaded.roots = {{L"c:\\", 5}};
         state_.contentSearch.MarkConfigLoaded(loaded);
         state_.indexClient.StoreIndexedScope(
-            {{L"C:\\", quorl::index::kVolumeNtfs | quorl::index::kVolumeIndexEnabled, 0, 0},
-             {L"D:\\", quorl::index::kVolumeNtfs | quorl::index::kVolumeIndexEnabled, 0, 0}},
+            {Volume(L"C:\\", quorl::index::kVolumeNtfs | quorl::index::kVolumeIndexEnabled, 0, 0),
+             Volume(L"D:\\", quorl::index::kVolumeNtfs | quorl::index::kVolumeIndexEnabled, 0, 0)},
             {L"C:\\Windows\\"});
     }
 };
@@ -401,7 +411,7 @@ TEST_F(ContentConfigSyncTest, TheMergedConfigurationIsQueuedOnlyWhenItChanged) {
     Refresh();
     EXPECT_FALSE(state_.contentSearch.TakeQueuedConfig().has_value()) << "the same configuration is not sent again";
 
-    state_.indexClient.StoreIndexedScope({{L"E:\\", quorl::index::kVolumeNtfs | quorl::index::kVolumeIndexEnabled, 0, 0}},
+    state_.indexClient.StoreIndexedScope({Volume(L"E:\\", quorl::index::kVolumeNtfs | quorl::index::kVolumeIndexEnabled, 0, 0)},
                                          {});
     Refresh();
     const std::optional<ContentIndexConfig> next = state_.contentSearch.TakeQueuedConfig();
@@ -421,7 +431,7 @@ TEST_F(ContentConfigSyncTest, NoSyncInATestRunBeforeTheConfigurationIsReadOrWith
 }
 
 TEST_F(ContentNoticeTest, NoConfigurationIsBuiltBeforeTheClientReadItsOwn) {
-    state_.indexClient.StoreIndexedScope({{L"C:\\", quorl::index::kVolumeNtfs | quorl::index::kVolumeIndexEnabled, 0, 0}},
+    state_.indexClient.StoreIndexedScope({Volume(L"C:\\", quorl::index::kVolumeNtfs | quorl::index::kVolumeIndexEnabled, 0, 0)},
                                          {});
     Refresh();
     EXPECT_FALSE(state_.contentSearch.TakeQueuedConfig().has_value());

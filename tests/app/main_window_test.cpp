@@ -201,6 +201,30 @@ TEST_F(MainWindowTest, ResultsStillQueuedForADestroyedWindowAreFreed) {
     EXPECT_TRUE(freed) << "the record went with the window";
 }
 
+// One message number carries both the duplicate finder's drive list and its scan progress; the
+// window takes the drive list by its type and leaves a record of any other type alone.
+TEST_F(MainWindowTest, TheDriveListIsTakenByItsTypeOnItsMessage) {
+    const HWND window = Create(*first_);
+    ASSERT_NE(window, nullptr);
+    auto list = std::make_unique<DuplicateDriveList>();
+    list->drives.resize(1);
+    list->drives[0].rootPath = L"Q:\\";
+    list->drives[0].label = L"Archive";
+    first_->duplicateDrivesLoading = true;
+    ASSERT_TRUE(PostOwnedPayload(window, AppMessage::DuplicateScanProgress, std::move(list)));
+    bool freed = false;
+    auto other = std::make_unique<WatchedPayload>();
+    other->freed = &freed;
+    ASSERT_TRUE(PostOwnedPayload(window, AppMessage::DuplicateScanProgress, std::move(other)));
+    Pump();
+    ASSERT_EQ(first_->duplicateDrives.size(), 1u);
+    EXPECT_EQ(first_->duplicateDrives[0].label, L"Archive");
+    EXPECT_FALSE(first_->duplicateDrivesLoading);
+    EXPECT_FALSE(freed) << "a record of another type is not taken as a drive list";
+    DestroyWindow(window);
+    EXPECT_TRUE(freed) << "it goes with the window";
+}
+
 // Neither BitLocker nor SMB shares exist under Wine, so the answers of the unlock prompt and of the
 // share probe are posted as their threads post them, and the window procedure hands them on.
 TEST_F(MainWindowTest, PostedUnlockAndShareAnswersReachThePanes) {

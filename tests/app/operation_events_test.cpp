@@ -180,11 +180,25 @@ TEST_F(OperationEventsTest, AResultReloadsTheLocationsWaitingForThatOperationOnl
 }
 
 TEST_F(OperationEventsTest, DeletedFilesLeaveTheDuplicateGroupsAndTheTray) {
-    state_.duplicates.groups = {{L"C:\\d\\a", L"C:\\d\\b"}, {L"C:\\d\\c", L"C:\\d\\e", L"C:\\d\\f"}};
+    const auto group = [](std::initializer_list<const wchar_t*> paths, uint64_t keep) {
+        app::DuplicateGroup made;
+        for (const wchar_t* path : paths) made.files.push_back({path, path, 1, {}});
+        made.keep = keep;
+        return made;
+    };
+    state_.duplicates.groups = {group({L"C:\\d\\a", L"C:\\d\\b"}, 0),
+                                group({L"C:\\d\\c", L"C:\\d\\e", L"C:\\d\\f"}, 2)};
+    const uint64_t generation = state_.duplicates.generation;
     state_.duplicates.candidates[10] = {L"C:\\d\\a", L"C:\\d\\x"};
     state_.tray.AddGroup({L"C:\\d\\a", L"C:\\d\\keep"}, false);
     Deliver({Record(8, OpType::Delete, {L"\\\\?\\C:\\d\\A", L"C:\\d\\c"})});
-    EXPECT_EQ(state_.duplicates.groups, (std::vector<std::vector<std::wstring>>{{L"C:\\d\\e", L"C:\\d\\f"}}));
+    ASSERT_EQ(state_.duplicates.groups.size(), 1u);
+    const app::DuplicateGroup& left = state_.duplicates.groups[0];
+    ASSERT_EQ(left.files.size(), 2u);
+    EXPECT_EQ(left.files[0].path, L"C:\\d\\e");
+    EXPECT_EQ(left.files[1].path, L"C:\\d\\f");
+    EXPECT_EQ(left.keep, 1u) << "the kept copy stays the kept one";
+    EXPECT_NE(state_.duplicates.generation, generation) << "the rows built from the groups are stale";
     EXPECT_EQ(state_.duplicates.candidates[10], std::vector<std::wstring>{L"C:\\d\\x"});
     ASSERT_EQ(state_.tray.ItemCount(), 1);
     EXPECT_EQ(state_.tray.groups[0].items[0].path, L"\\\\?\\C:\\d\\keep");

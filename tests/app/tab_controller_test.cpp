@@ -377,7 +377,7 @@ TEST_F(TabControllerTest, ANewGroupTakesTheFirstFreeColourAndOpensItsMenu) {
         repaints_ = 0;
         WindowTabs strip = StripOf("A B C", 0);
         int32_t id = 1;
-        for (const uint32_t colour : row.colours_in_use) strip.groups.push_back({id++, L"", colour, false});
+        for (const uint32_t colour : row.colours_in_use) strip.groups.push_back({id++, std::wstring(), colour, false});
         strip.next_group_id = 20;
         Reply(C::kAddToNewGroup);
         controller_.ShowTabMenu(strip, 2, POINT{5, 6}, menu_);

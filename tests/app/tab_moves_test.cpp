@@ -691,7 +691,8 @@ TEST_F(TabMovesTest, AfterEachMoveNoReferenceOfTheSourceReachesIntoTheMovedTab) 
                 "flashedTab", "paneHighlights", "dividerNodes", "pointer.slowClick.tabAtPress",
                 "pointer.slowClick.rowTab", "pointer.empty.tabAtPress", "pointer.empty.doubleClickCandidate",
                 "pointer.empty.marqueeTab", "pointer.empty.lastClickTab", "pointer.empty.lastClickCandidate",
-                "pane_drag_pane", "pane_drag_armed", "drag's drop_target.plan.target_pane", "pendingContentSelection", "mergeUndoRecords", "pointer.tabClick.tab", "pointer.parts.pressedTab",
+                "pane_drag_pane", "pane_drag_armed", "drag's drop_target.plan.target_pane",
+                "pendingContentSelection", "mergeUndoRecords", "pointer.tabClick.tab", "pointer.parts.pressedTab",
                 "tabStrip.order", "fileDrop.springTab", "backgroundTabOrigin", "pointer.quickAccess.path"};
             if (active) {
                 for (const char* member :

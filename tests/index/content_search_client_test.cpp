@@ -15,7 +15,17 @@ namespace {
 using quorl::index::ContentIndexConfig;
 using quorl::index::ContentIndexStatus;
 using quorl::index::ContentSearchClient;
-using quorl::index::IndexedVolume;
+using quorl::index::VolumeInfo;
+
+// A volume of a status reply with only the fields these tests read.
+VolumeInfo Volume(std::wstring root, uint32_t flags, uint64_t files, uint64_t folders) {
+    VolumeInfo volume;
+    volume.rootPath = std::move(root);
+    volume.flags = flags;
+    volume.fileCount = files;
+    volume.folderCount = folders;
+    return volume;
+}
 using quorl::index::IndexHostConnection;
 
 TEST(ContentSearchClient, AnIdleClientSearchesOnDemandAndKnowsNothingOfTheIndex) {
@@ -72,7 +82,7 @@ TEST(IndexHostConnection, AnUnconnectedHostTakesNoQueryAndHasNoScope) {
     request.text = L"report";
     EXPECT_FALSE(connection.SubmitQuery(request, 3));
 
-    std::vector<IndexedVolume> volumes{{L"untouched", 0, 0, 0}};
+    std::vector<VolumeInfo> volumes{Volume(L"untouched", 0, 0, 0)};
     std::vector<std::wstring> excluded{L"untouched"};
     EXPECT_FALSE(connection.IndexedScope(volumes, excluded));
     EXPECT_EQ(volumes.size(), 1u);
@@ -81,10 +91,10 @@ TEST(IndexHostConnection, AnUnconnectedHostTakesNoQueryAndHasNoScope) {
 
 TEST(IndexHostConnection, CopiesTheScopeOfTheLastStatusUntilItStops) {
     IndexHostConnection connection;
-    connection.StoreIndexedScope({{L"C:\\", quorl::index::kVolumeNtfs, 10, 2}}, {L"C:\\Windows"});
-    connection.StoreIndexedScope({{L"D:\\", quorl::index::kVolumeNtfs | quorl::index::kVolumeIndexEnabled, 20, 3}},
+    connection.StoreIndexedScope({Volume(L"C:\\", quorl::index::kVolumeNtfs, 10, 2)}, {L"C:\\Windows"});
+    connection.StoreIndexedScope({Volume(L"D:\\", quorl::index::kVolumeNtfs | quorl::index::kVolumeIndexEnabled, 20, 3)},
                                  {L"D:\\Temp", L"D:\\Cache"});
-    std::vector<IndexedVolume> volumes;
+    std::vector<VolumeInfo> volumes;
     std::vector<std::wstring> excluded;
     ASSERT_TRUE(connection.IndexedScope(volumes, excluded));
     ASSERT_EQ(volumes.size(), 1u);
@@ -96,4 +106,50 @@ TEST(IndexHostConnection, CopiesTheScopeOfTheLastStatusUntilItStops) {
     EXPECT_FALSE(connection.IndexedScope(volumes, excluded));
 }
 
+TEST(IndexHostConnection, GivesThePartsOfTheLastStatusReply) {
+    IndexHostConnection connection;
+    EXPECT_FALSE(connection.HasConfiguration());
+    EXPECT_EQ(connection.StatusText(), L"索引未连接") << "until a reply says otherwise";
+    bool on = true;
+    std::vector<std::wstring> groups{L"untouched"};
+    EXPECT_FALSE(connection.SystemExclusions(on, groups));
+    EXPECT_EQ(groups, std::vector<std::wstring>{L"untouched"});
+
+    quorl::index::IndexHostStatusReply reply;
+    reply.configuration = 1;
+    reply.statusText = L"已就绪";
+    reply.indexPath = L"D:\\Index";
+    reply.excludedPaths = {L"C:\\Temp"};
+    reply.systemExclusionsReported = true;
+    reply.systemExclusionsOn = true;
+    reply.systemExclusionGroups = {L"windows", L"old"};
+    VolumeInfo volume;
+    volume.rootPath = L"C:\\";
+    volume.key = L"DRIVE:C";
+    reply.volumes = {volume};
+    connection.StoreStatusReply(reply);
+    EXPECT_TRUE(connection.HasConfiguration());
+    EXPECT_EQ(connection.StatusText(), L"已就绪");
+    EXPECT_EQ(connection.IndexPath(), L"D:\\Index");
+    EXPECT_EQ(connection.ExcludedPaths(), std::vector<std::wstring>{L"C:\\Temp"});
+    ASSERT_TRUE(connection.SystemExclusions(on, groups));
+    EXPECT_TRUE(on);
+    EXPECT_EQ(groups, (std::vector<std::wstring>{L"windows", L"old"}));
+    ASSERT_EQ(connection.Volumes().size(), 1u);
+    EXPECT_EQ(connection.Volumes()[0].key, L"DRIVE:C");
+
+    // The scope of a reply is the same record: the volumes and excluded paths it stores are the
+    // ones the accessors give.
+    std::vector<VolumeInfo> scope;
+    std::vector<std::wstring> excluded;
+    ASSERT_TRUE(connection.IndexedScope(scope, excluded));
+    EXPECT_EQ(excluded, std::vector<std::wstring>{L"C:\\Temp"});
+
+    connection.Stop();
+    EXPECT_FALSE(connection.HasConfiguration());
+    EXPECT_TRUE(connection.Volumes().empty());
+    EXPECT_EQ(connection.StatusText(), L"索引未连接");
+}
+
 }  // namespace
+
