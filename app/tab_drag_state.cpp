@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/tab_moves.h"
-#include "app/window_registry.h"
 
 namespace quorl {
 
@@ -72,15 +70,6 @@ DragRepaints::~DragRepaints() {
 size_t LayoutTabCount(const AppState& state) {
     return static_cast<size_t>(std::count_if(state.tabs.tabs.begin(), state.tabs.tabs.end(),
                                              [](const std::unique_ptr<app::LayoutTab>& tab) { return tab != nullptr; }));
-}
-
-AppState* DragWindowState(HWND window) {
-    if (window == nullptr) return nullptr;
-    // Between drags (a target or card is cleared after the drag's own fields) the lookup goes
-    // through the registry of the window in front.
-    AppState* seen_from = ProcessTabDrag().dragged_state;
-    if (seen_from == nullptr) seen_from = FrontWindow();
-    return seen_from != nullptr ? FindWindowState(*seen_from, window) : nullptr;
 }
 
 }  // namespace quorl

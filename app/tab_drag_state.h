@@ -150,9 +150,4 @@ public:
 // The number of layout tabs the window holds.
 size_t LayoutTabCount(const AppState& state);
 
-// The state of the program's main window `window` as the drag sees it: FindWindowState from the
-// dragged window while a drag runs, else from the window the user worked in last; null for any
-// other window and for null.
-AppState* DragWindowState(HWND window);
-
 }  // namespace quorl

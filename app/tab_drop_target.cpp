@@ -13,6 +13,7 @@
 #include "app/tab_drag.h"
 #include "app/tab_moves.h"
 #include "app/virtual_location.h"
+#include "app/window_registry.h"
 #include "ui/main_renderer.h"
 #include "ui/title_bar_queries.h"
 #include "ui/window_view_model.h"
@@ -245,14 +246,14 @@ TabDropTarget FindPaneDropTarget(AppState& dragged, AppState& target, POINT clie
 void SetDropTarget(const TabDropTarget& target) {
     TabDragState& drag = ProcessTabDrag();
     if (SameDropTarget(target, drag.drop_target)) return;
-    if (AppState* previous = DragWindowState(drag.drop_target.window); previous != nullptr) {
+    if (AppState* previous = FindRegisteredWindow(drag.drop_target.window); previous != nullptr) {
         previous->drop_insert_index = -1;
         previous->drop_on_panes = false;
         previous->drop_preview.clear();
         RepaintForDrag(previous->hwnd);
     }
     drag.drop_target = target;
-    if (AppState* next = DragWindowState(target.window); next != nullptr) {
+    if (AppState* next = FindRegisteredWindow(target.window); next != nullptr) {
         if (target.kind == kDropIntoStrip) {
             next->drop_insert_index = static_cast<int32_t>(std::min<uint64_t>(target.index, INT32_MAX));
         } else {

@@ -36,7 +36,8 @@ void SetDragClock(DragClock clock);
 TabDropTarget FindPaneDropTarget(AppState& dragged, AppState& target, POINT client_point, float client_width);
 
 // Makes `target` the drag's target: the window of the previous one loses its marker and preview,
-// the new one's window shows them; both are repainted. Nothing when the target is the same.
+// the new one's window shows them; both are repainted. Nothing when the target is the same. Only
+// the program's registered windows carry markers; a handle of any other window is passed over.
 void SetDropTarget(const TabDropTarget& target);
 
 // Ends a rest that is pending: its timer on the dragged window is killed and the rest forgotten.
