@@ -37,9 +37,9 @@
 namespace quorl {
 namespace {
 
-using test::move_input::Button;
-using test::move_input::Key;
-using test::move_input::MoveTo;
+using test::LeftButton;
+using test::MovePointerTo;
+using test::PressKey;
 using test::move_input::WaitUntil;
 
 // The drag's clock as the script thread sets it.
@@ -73,7 +73,7 @@ int FollowAlong(HWND window, POINT from, POINT to, int steps) {
     int followed = 0;
     for (int i = 1; i <= steps; ++i) {
         const POINT at{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
-        MoveTo(at);
+        MovePointerTo(at);
         const LONG left = start.left + at.x - from.x;
         const LONG top = start.top + at.y - from.y;
         followed += WaitUntil(
@@ -96,8 +96,8 @@ public:
               while (!stop_) {
                   if (InMoveLoop(ui_thread)) {
                       entered_ = true;
-                      Key(VK_ESCAPE);
-                      Button(false);
+                      PressKey(VK_ESCAPE);
+                      LeftButton(false);
                       WaitUntil([&] { return !InMoveLoop(ui_thread); }, 3000);
                   }
                   Sleep(5);
@@ -126,7 +126,7 @@ protected:
     }
 
     void TearDown() override {
-        Button(false);
+        LeftButton(false);
         SetDragClock(nullptr);
         TabDragWindowTest::TearDown();
     }
@@ -178,14 +178,14 @@ protected:
 
     // The button goes down at `screen` and the messages are handled until `taken` holds.
     static bool PressAt(POINT screen, const std::function<bool()>& taken) {
-        MoveTo(screen);
-        Button(true);
+        MovePointerTo(screen);
+        LeftButton(true);
         return test::PumpMessagesUntil(taken, 5000);
     }
 
     // The pointer goes to `screen` and the messages are handled until `window` has seen the move.
     static bool MoveOver(AppState& window, POINT screen) {
-        MoveTo(screen);
+        MovePointerTo(screen);
         POINT client = screen;
         ScreenToClient(window.hwnd, &client);
         return test::PumpMessagesUntil([&] { return SamePoint(window.hover.last_point, client); }, 5000);
@@ -246,11 +246,11 @@ TEST_F(TabTearOffTest, APullOf23DipTearsNothingOffAndOf24DipTearsTheTabOffIntoAW
     test::MoveLoopDriver driver;
     const bool finished = driver.Run(
         [&] {
-            MoveTo(Offset(press, 0, pull));
+            MovePointerTo(Offset(press, 0, pull));
             in_loop = driver.WaitForLoop(5000);
             const HWND moving = MovingWindow(ui_thread_);
             if (moving != nullptr) followed = FollowAlong(moving, Offset(press, 0, pull), kDesktop, 4);
-            Button(false);
+            LeftButton(false);
         },
         [] { return true; }, 20000);
     EXPECT_TRUE(finished);
@@ -295,13 +295,13 @@ TEST_F(TabTearOffTest, AOneTabWindowFollowsItsTabAndDropsItIntoAnotherStripAndIs
     test::MoveLoopDriver driver;
     const bool finished = driver.Run(
         [&] {
-            MoveTo(started);
+            MovePointerTo(started);
             in_loop = driver.WaitForLoop(5000);
             followed += FollowAlong(moved_window, started, kDesktop, 3);
             followed += FollowAlong(moved_window, kDesktop, over, 5);
             // Over the program's windows the card stands for the tab and the window is not seen.
             invisible = WaitUntil([&] { return Alpha(moved_window) == 0; }, 3000);
-            Button(false);
+            LeftButton(false);
         },
         [&] { return !IsWindow(moved_window); }, 20000);
     EXPECT_TRUE(finished) << "dropped, the emptied window was destroyed";
@@ -334,9 +334,9 @@ TEST_F(TabTearOffTest, ADropAtTheLeftEdgeOfAOnePaneTabMakesItTwoPanesWithTheDrop
     test::MoveLoopDriver driver;
     const bool finished = driver.Run(
         [&] {
-            MoveTo(started);
+            MovePointerTo(started);
             if (driver.WaitForLoop(5000)) followed = FollowAlong(moved_window, started, edge, 6);
-            Button(false);
+            LeftButton(false);
         },
         [&] { return !IsWindow(moved_window); }, 20000);
     EXPECT_TRUE(finished);
@@ -367,9 +367,9 @@ TEST_F(TabTearOffTest, ADropOntoATabOfFourPanesAddsANewTabAfterTheActiveOne) {
     test::MoveLoopDriver driver;
     const bool finished = driver.Run(
         [&] {
-            MoveTo(started);
+            MovePointerTo(started);
             if (driver.WaitForLoop(5000)) followed = FollowAlong(moved_window, started, edge, 6);
-            Button(false);
+            LeftButton(false);
         },
         [&] { return !IsWindow(moved_window); }, 20000);
     EXPECT_TRUE(finished);
@@ -400,7 +400,7 @@ TEST_F(TabTearOffTest, OverTheSourcesPanesTheDropIsArmedOnlyAfter150MsAtRest) {
         const bool finished = driver.Run(
             [&] {
                 g_clock = 1000;
-                MoveTo(Offset(press, 0, pull));
+                MovePointerTo(Offset(press, 0, pull));
                 const HWND moving = driver.WaitForLoop(5000) ? MovingWindow(ui_thread_) : nullptr;
                 if (moving != nullptr) {
                     followed += FollowAlong(moving, Offset(press, 0, pull), kDesktop, 2);
@@ -410,7 +410,7 @@ TEST_F(TabTearOffTest, OverTheSourcesPanesTheDropIsArmedOnlyAfter150MsAtRest) {
                     // A move within the rest's distance looks at the clock again.
                     followed += FollowAlong(moving, rest, Offset(rest, 1, 1), 1);
                 }
-                Button(false);
+                LeftButton(false);
             },
             [] { return true; }, 20000);
         EXPECT_TRUE(finished);
@@ -458,16 +458,16 @@ TEST_F(TabTearOffTest, EscPutsATornPaneBackIntoItsTabAtItsPlaceWithItsRatios) {
     test::MoveLoopDriver driver;
     const bool finished = driver.Run(
         [&] {
-            MoveTo(started);
+            MovePointerTo(started);
             in_loop = driver.WaitForLoop(5000);
             const HWND moving = MovingWindow(ui_thread_);
             if (moving != nullptr) FollowAlong(moving, started, kDesktop, 3);
             keys = KeysReachUs();
             if (keys) {
-                Key(VK_ESCAPE);
+                PressKey(VK_ESCAPE);
                 ended_by_esc = WaitUntil([&] { return !InMoveLoop(ui_thread_); }, 3000);
             }
-            Button(false);
+            LeftButton(false);
         },
         [] { return true; }, 20000);
     EXPECT_TRUE(finished);
@@ -500,16 +500,16 @@ TEST_F(TabTearOffTest, EscPutsATornTabBackAtItsIndex) {
     test::MoveLoopDriver driver;
     const bool finished = driver.Run(
         [&] {
-            MoveTo(Offset(press, 0, pull));
+            MovePointerTo(Offset(press, 0, pull));
             in_loop = driver.WaitForLoop(5000);
             const HWND moving = MovingWindow(ui_thread_);
             if (moving != nullptr) FollowAlong(moving, Offset(press, 0, pull), kDesktop, 3);
             keys = KeysReachUs();
             if (keys) {
-                Key(VK_ESCAPE);
+                PressKey(VK_ESCAPE);
                 ended_by_esc = WaitUntil([&] { return !InMoveLoop(ui_thread_); }, 3000);
             }
-            Button(false);
+            LeftButton(false);
         },
         [] { return true; }, 20000);
     EXPECT_TRUE(finished);
@@ -528,10 +528,10 @@ TEST_F(TabTearOffTest, EscPutsATornTabBackAtItsIndex) {
 TEST_F(TabTearOffTest, ADragMessageThatComesAfterTheReleaseStartsNoDrag) {
     AppState* source = Window({L"A", L"B"}, kTargetRect, L"Work");
     ASSERT_NE(source, nullptr);
-    Button(false);
+    LeftButton(false);
     test::PumpWindowMessages();
     ASSERT_GE(GetAsyncKeyState(VK_LBUTTON), 0) << "the button is up";
-    MoveTo(kDesktop);
+    MovePointerTo(kDesktop);
     test::PumpWindowMessages();
     const HWND made = TearOffTab(*source, 1, POINT{40, 10});
     ASSERT_NE(made, nullptr);
@@ -570,8 +570,8 @@ TEST_F(TabTearOffTest, ATabTornOffAMaximizedWindowTakesItsRestoredSizeWithTheGra
     if (!IsZoomed(source->hwnd)) GTEST_SKIP() << "Wine did not maximize the window";
     const RECT restored = NormalPlacementRect(source->hwnd);
     ASSERT_GT(restored.right - restored.left, 0);
-    Button(false);
-    MoveTo(kDesktop);
+    LeftButton(false);
+    MovePointerTo(kDesktop);
     Pump();
     const HWND made = TearOffTab(*source, 0, POINT{40, 10});
     ASSERT_NE(made, nullptr);
@@ -612,7 +612,7 @@ TEST_F(TabTearOffTest, APaneShowingTheSettingsPageIsNeverTornOff) {
     EXPECT_EQ(Strip(*source), "P+quorl:settings,Z") << "the pane stays in its tab";
     EXPECT_EQ(source->tabs.active_tab, 0u);
     EXPECT_EQ(ProcessTabDrag().dragged_window, nullptr);
-    Button(false);
+    LeftButton(false);
     test::PumpWindowMessages();
 }
 
