@@ -5,7 +5,9 @@
 #include "app/app_state.h"
 #include "app/location_texts.h"
 #include "app/tab_drop_target.h"
+#include "app/tab_moves.h"
 #include "app/window_display_name.h"
+#include "app/window_registry.h"
 #include "core/ui_language.h"
 
 namespace quorl {
@@ -15,8 +17,8 @@ namespace {
 // The name of the target's window for "%1": the program's window that takes the drop, else the
 // one under the pointer; empty over no window of the program.
 std::wstring TargetWindowName(const TabDropTarget& target) {
-    const AppState* state = DragWindowState(target.window);
-    if (state == nullptr) state = DragWindowState(target.hover_window);
+    const AppState* state = FindRegisteredWindow(target.window);
+    if (state == nullptr) state = FindRegisteredWindow(target.hover_window);
     return state != nullptr ? WindowDisplayName(*state) : std::wstring();
 }
 
@@ -142,15 +144,15 @@ void SetDragHintTexts(const TabDropTarget& target, DragHint& hint, std::wstring&
         return;
     }
     app::LayoutRect panes;
-    if (AppState* state = DragWindowState(target.window); state != nullptr) panes = ClientPanesRect(*state);
+    if (AppState* state = FindRegisteredWindow(target.window); state != nullptr) panes = ClientPanesRect(*state);
     hint.SetAction(kTextDropAsPane, name, ui::LocalizedString(DropPositionTextId(target.preview, panes, target.kind)));
 }
 
 void ShowDragHint(AppState& dragged, const TabDropTarget& target, POINT screen_point) {
     TabDragState& drag = ProcessTabDrag();
-    AppState* shower = DragWindowState(target.hover_window);
+    AppState* shower = FindWindowState(dragged, target.hover_window);
     if (drag.hint_window != nullptr && (shower == nullptr || drag.hint_window != shower->hwnd)) {
-        if (AppState* previous = DragWindowState(drag.hint_window); previous != nullptr) {
+        if (AppState* previous = FindWindowState(dragged, drag.hint_window); previous != nullptr) {
             previous->drag_hint.Clear();
             previous->drag_hint_note.clear();
             RepaintForDrag(previous->hwnd);
@@ -178,7 +180,7 @@ void ShowDragHint(AppState& dragged, const TabDropTarget& target, POINT screen_p
 
 void ClearDragHint() {
     TabDragState& drag = ProcessTabDrag();
-    if (AppState* shower = DragWindowState(drag.hint_window); shower != nullptr) {
+    if (AppState* shower = FindRegisteredWindow(drag.hint_window); shower != nullptr) {
         shower->drag_hint.Clear();
         shower->drag_hint_note.clear();
         RepaintForDrag(shower->hwnd);

@@ -48,14 +48,15 @@ std::wstring ReplaceAll(std::wstring_view text, std::wstring_view pattern, std::
 int32_t DropPositionTextId(const std::vector<app::LayoutRect>& preview, const app::LayoutRect& panes, int32_t kind);
 
 // Fills the card's action and note for the target; the target's window (or, without one, the window
-// under the pointer) gives the name put in for "%1".
+// under the pointer), when it is one of the program's registered windows, gives the name put in
+// for "%1".
 void SetDragHintTexts(const TabDropTarget& target, DragHint& hint, std::wstring& note);
 
 // Shows the card of the dragged window's first tab at `screen_point` in the program's window under
 // the pointer, and takes it away from the window that showed it before.
 void ShowDragHint(AppState& dragged, const TabDropTarget& target, POINT screen_point);
 
-// Takes the card away from the window that shows it.
+// Takes the card away from the window that shows it (one of the program's registered windows).
 void ClearDragHint();
 
 }  // namespace quorl

@@ -867,6 +867,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case WM_ENTERSIZEMOVE:
         case WM_MOVING:
         case WM_EXITSIZEMOVE:
+        case AppMessage::TabDragDrop:
         case AppMessage::WindowDragDrop:
             if (state != nullptr && HandleWindowDragMessage(*state, message, wParam, lParam)) return 0;
             break;

@@ -580,7 +580,10 @@ LRESULT HandleMouseMove(AppState& state, HWND window, UINT, WPARAM wParam, LPARA
         return 0;
     }
     if (DragWindowPart(state, window, x, y)) return 0;
-    if (state.pane_drag_armed && KeyDown(VK_LBUTTON) && DragPaneHeader(state, x, y)) return 0;
+    // A pane dragged by its header, then a tab pulled out of the strip, leave the window before the
+    // strip's own drag sees the move.
+    if (TryPaneTearOff(state, x, y)) return 0;
+    if (TryTabTearOff(state, x, y)) return 0;
     // A press on a tab or a group chip, which reorders the strip once it moves sideways.
     if (MoveTabStrip(state, window, x, y)) return 0;
 

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 #include "app/app_state.h"
 #include "app/drag_hint.h"
 #include "app/tab_drag_state.h"
 #include "app/tab_drop_target.h"
+#include "app/tab_moves.h"
 
 namespace quorl {
 
@@ -15,7 +17,110 @@ namespace {
 // SC_MOVE with the caption as the grabbed part.
 constexpr WPARAM kMoveByCaption = SC_MOVE | HTCAPTION;
 
+// The primary button is the right one while the buttons are swapped; the asynchronous state is that
+// of the physical buttons.
+bool PrimaryButtonDown() {
+    const int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+    return (GetAsyncKeyState(button) & 0x8000) != 0;
+}
+
+bool HoldsOneTab(const AppState& state) { return state.tabs.tabs.size() == 1 && state.tabs.tabs[0] != nullptr; }
+
+// Paints the window now, while the move loop would keep its paint behind every pointer move.
+void PaintNow(HWND window) {
+    if (window != nullptr && IsWindow(window)) UpdateWindow(window);
+}
+
+// The drop of a one-tab window into the target; true when its tab went there.
+bool DropInto(AppState& dragged, AppState& target, const TabDropTarget& drop) {
+    if (drop.kind == kDropIntoStrip || drop.kind == kDropAsNewTab) {
+        return MoveTabToWindow(dragged, 0, target, drop.index, true);
+    }
+    return DropTabPanesInto(dragged, 0, target, drop.plan, true);
+}
+
+// After Esc: the torn tab goes back into its source, a torn pane first into the tab and place it
+// came from; true when it went back.
+bool PutBack(AppState& dragged, AppState& home, HWND source, uint64_t index, const TornPaneOrigin& origin) {
+    if (origin.window == source && ReinsertTornPane(dragged, 0, home, origin.layout_tab, origin.slot, true)) {
+        return true;
+    }
+    return MoveTabToWindow(dragged, 0, home, index, true);
+}
+
 }  // namespace
+
+void RunTabDrag(AppState& state, HWND source, uint64_t index) {
+    TabDragState& drag = ProcessTabDrag();
+    const HWND torn = std::exchange(drag.torn_window, nullptr);
+    const POINT grab = std::exchange(drag.grab_offset, POINT{});
+    const TornPaneOrigin origin = std::exchange(drag.pane_origin, TornPaneOrigin{});
+    const HWND window = state.hwnd;
+    // A release before the drag could start leaves a torn tab in its new window.
+    if (window == nullptr || !PrimaryButtonDown() || drag.keyboard_hook) return;
+
+    POINT pointer{};
+    GetCursorPos(&pointer);
+    if (torn == window && !IsZoomed(window)) {
+        SetWindowPos(window, nullptr, pointer.x - grab.x, pointer.y - grab.y, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    drag.escape_pressed = false;
+    InstallEscapeHook();
+    drag.dragged_window = window;
+    drag.dragged_state = &state;
+    drag.source_window = source;
+    drag.drop_target = TabDropTarget{};
+
+    UpdateDrag(state, pointer);
+    PaintNow(drag.drop_target.window);
+    PaintNow(drag.hint_window);
+
+    GetCursorPos(&pointer);
+    RunWindowMoveLoop(window, source != nullptr, pointer);
+
+    RemoveEscapeHook();
+    // The rest is forgotten also when the window went meanwhile (its timer went with it).
+    CancelDwell();
+    drag.dragged_window = nullptr;
+    drag.dragged_state = nullptr;
+    drag.source_window = nullptr;
+    const TabDropTarget target = drag.drop_target;
+    SetDropTarget(TabDropTarget{});
+    ClearDragHint();
+    // A window destroyed during the loop leaves its state to be reaped: nothing more of it is read.
+    if (!IsWindow(window) || state.hwnd != window) return;
+
+    const bool one_tab = HoldsOneTab(state);
+    AppState* const receiver = target.window != nullptr && target.window != window
+                                   ? FindWindowState(state, target.window)
+                                   : nullptr;
+    const bool drop = !drag.escape_pressed && receiver != nullptr && receiver != &state && one_tab;
+    const bool put_back = drag.escape_pressed && source != nullptr && one_tab;
+    // The window leaves the screen before its tab does, so that it is never seen empty.
+    if (drop || put_back) ShowWindow(window, SW_HIDE);
+    SetWindowAlpha(window, 255);
+
+    if (drop) {
+        if (DropInto(state, *receiver, target)) {
+            DestroyWindow(window);
+            SetForegroundWindow(target.window);
+            return;
+        }
+        ShowWindow(window, SW_SHOW);
+        return;
+    }
+    if (put_back) {
+        // A window that is not registered knows only itself, which takes nothing back.
+        AppState* const home = FindWindowState(state, source);
+        if (home != nullptr && home != &state && PutBack(state, *home, source, index, origin)) {
+            DestroyWindow(window);
+            SetForegroundWindow(source);
+            return;
+        }
+        ShowWindow(window, SW_SHOW);
+    }
+}
 
 void UpdateDrag(AppState& state) {
     POINT pointer{};

@@ -1,10 +1,13 @@
 #pragma once
 
-// The moving part of a drag between windows: each move of the dragged window looks for the target
-// under the pointer, shows it, and makes the dragged window see-through over it; Esc is watched by a
-// keyboard hook of the UI thread, since the move loop keeps the keys from the window procedure.
+// The moving part of a drag between windows: the drag of a torn-off or one-tab window from its start
+// to its drop, put-back or release; each move of the dragged window looks for the target under the
+// pointer, shows it, and makes the dragged window see-through over it; Esc is watched by a keyboard
+// hook of the UI thread, since the move loop keeps the keys from the window procedure.
 
 #include <windows.h>
+
+#include <cstdint>
 
 namespace quorl {
 
@@ -30,6 +33,15 @@ LRESULT CALLBACK EscapeHookProc(int code, WPARAM wParam, LPARAM lParam);
 // Installs the hook for the calling (UI) thread when none is installed; removes it.
 void InstallEscapeHook();
 void RemoveEscapeHook();
+
+// AppMessage::TabDragDrop: runs the drag of the window, which carries a tab torn off window
+// `source` (at `index` there), or moves as a whole (`source` null). Nothing happens when the
+// primary button is already up or another drag runs. The window follows the pointer until the
+// release, while the window under the pointer shows where the drop would go. Then a window of one
+// tab is dropped into the target (its strip, as a new tab or as panes at a pane's edge), and the
+// emptied window is destroyed; after Esc a torn tab goes back where it came from (a torn pane into
+// its former place, else the tab to its index); otherwise the window stays where it was released.
+void RunTabDrag(AppState& state, HWND source, uint64_t index);
 
 // Moves `window` with the pointer in the system's move loop until the button is released (Esc ends
 // it early and puts the window back). A window torn from a source is started as the system menu's

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/window_registry.h"
 
 namespace quorl {
 
@@ -71,13 +70,6 @@ DragRepaints::~DragRepaints() {
 size_t LayoutTabCount(const AppState& state) {
     return static_cast<size_t>(std::count_if(state.tabs.tabs.begin(), state.tabs.tabs.end(),
                                              [](const std::unique_ptr<app::LayoutTab>& tab) { return tab != nullptr; }));
-}
-
-AppState* DragWindowState(HWND window) {
-    if (window == nullptr) return nullptr;
-    if (AppState* registered = FindRegisteredWindow(window); registered != nullptr) return registered;
-    const TabDragState& drag = ProcessTabDrag();
-    return window == drag.dragged_window ? drag.dragged_state : nullptr;
 }
 
 }  // namespace quorl

@@ -92,11 +92,12 @@ struct DragHint {
     void Clear() { *this = DragHint(); }
 };
 
-// Where a torn-off pane stood: its window, the layout tab that held it (compared, never followed)
-// and its place in that tab's split tree.
+// Where a torn-off pane stood: its window, the layout tab that held it (by its serial, which no
+// other tab of the process ever carries, so a tab closed meanwhile is never mistaken for another
+// one made at its address) and its place in that tab's split tree.
 struct TornPaneOrigin {
     HWND window = nullptr;
-    const app::LayoutTab* layout_tab = nullptr;
+    uint64_t layout_tab = 0;
     app::DetachedPaneSlot slot;
 };
 
@@ -148,9 +149,5 @@ public:
 
 // The number of layout tabs the window holds.
 size_t LayoutTabCount(const AppState& state);
-
-// The state of the program's main window `window`: a registered window, or the dragged window
-// itself; null for any other window and for null.
-AppState* DragWindowState(HWND window);
 
 }  // namespace quorl

@@ -11,7 +11,9 @@
 
 #include "app/app_state.h"
 #include "app/tab_drag.h"
+#include "app/tab_moves.h"
 #include "app/virtual_location.h"
+#include "app/window_registry.h"
 #include "ui/main_renderer.h"
 #include "ui/title_bar_queries.h"
 #include "ui/window_view_model.h"
@@ -123,6 +125,16 @@ bool MovedFromRest(POINT p, POINT rest) {
            std::abs(p.y - rest.y) > 2 * GetSystemMetrics(SM_CYDRAG);
 }
 
+DragClock& TheDragClock() {
+    static DragClock clock = nullptr;
+    return clock;
+}
+
+uint64_t DragClockNow() {
+    const DragClock clock = TheDragClock();
+    return clock != nullptr ? clock() : GetTickCount64();
+}
+
 }  // namespace
 
 app::LayoutRect ClientPanesRect(AppState& state) {
@@ -130,8 +142,10 @@ app::LayoutRect ClientPanesRect(AppState& state) {
 }
 
 TabDropTarget FindDropTarget(AppState& dragged, POINT screen_point, bool allow_panes) {
-    return FindDropTarget(dragged, screen_point, allow_panes, GetTickCount64());
+    return FindDropTarget(dragged, screen_point, allow_panes, DragClockNow());
 }
+
+void SetDragClock(DragClock clock) { TheDragClock() = clock; }
 
 TabDropTarget FindDropTarget(AppState& dragged, POINT screen_point, bool allow_panes, uint64_t now) {
     TabDragState& drag = ProcessTabDrag();
@@ -140,7 +154,7 @@ TabDropTarget FindDropTarget(AppState& dragged, POINT screen_point, bool allow_p
         CancelDwell();
         return {};
     }
-    AppState* target = DragWindowState(under);
+    AppState* target = FindWindowState(dragged, under);
     if (target == nullptr || target == &dragged || under == dragged.hwnd) {
         CancelDwell();
         return {};
@@ -232,14 +246,14 @@ TabDropTarget FindPaneDropTarget(AppState& dragged, AppState& target, POINT clie
 void SetDropTarget(const TabDropTarget& target) {
     TabDragState& drag = ProcessTabDrag();
     if (SameDropTarget(target, drag.drop_target)) return;
-    if (AppState* previous = DragWindowState(drag.drop_target.window); previous != nullptr) {
+    if (AppState* previous = FindRegisteredWindow(drag.drop_target.window); previous != nullptr) {
         previous->drop_insert_index = -1;
         previous->drop_on_panes = false;
         previous->drop_preview.clear();
         RepaintForDrag(previous->hwnd);
     }
     drag.drop_target = target;
-    if (AppState* next = DragWindowState(target.window); next != nullptr) {
+    if (AppState* next = FindRegisteredWindow(target.window); next != nullptr) {
         if (target.kind == kDropIntoStrip) {
             next->drop_insert_index = static_cast<int32_t>(std::min<uint64_t>(target.index, INT32_MAX));
         } else {

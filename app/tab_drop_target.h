@@ -21,16 +21,23 @@ class AppState;
 app::LayoutRect ClientPanesRect(AppState& state);
 
 // The target at `screen_point` for the dragged window; panes are targets only with `allow_panes`.
-// `now` is the tick count that the rest over the source window is measured with.
+// `now` is the tick count that the rest over the source window is measured with; without it the
+// drag's clock gives it.
 TabDropTarget FindDropTarget(AppState& dragged, POINT screen_point, bool allow_panes, uint64_t now);
 TabDropTarget FindDropTarget(AppState& dragged, POINT screen_point, bool allow_panes);
+
+// The clock of the moves of a drag, which the rest is measured with: the system's tick count,
+// unless a test that drives a real move loop puts its own in (null puts the tick count back).
+using DragClock = uint64_t (*)();
+void SetDragClock(DragClock clock);
 
 // The target over the panes of `target` at `client_point`, for a dragged window of one layout tab;
 // no target outside the panes or without a tab on either side.
 TabDropTarget FindPaneDropTarget(AppState& dragged, AppState& target, POINT client_point, float client_width);
 
 // Makes `target` the drag's target: the window of the previous one loses its marker and preview,
-// the new one's window shows them; both are repainted. Nothing when the target is the same.
+// the new one's window shows them; both are repainted. Nothing when the target is the same. Only
+// the program's registered windows carry markers; a handle of any other window is passed over.
 void SetDropTarget(const TabDropTarget& target);
 
 // Ends a rest that is pending: its timer on the dragged window is killed and the rest forgotten.

@@ -14,6 +14,8 @@
 #include "app/pane_navigation.h"
 #include "app/rename_edit.h"
 #include "app/tab_commands.h"
+#include "app/tab_drag_state.h"
+#include "app/tab_drop_target.h"
 #include "app/tab_strip_drag.h"
 #include "app/virtual_location.h"
 
@@ -198,6 +200,9 @@ void ForgetPanePresses(AppState& state, const app::LayoutTab& tab) {
         state.pane_drag_armed = false;
         state.pane_drag_pane = nullptr;
     }
+    // A drag's target at the edge of one of the tab's panes names that pane; the next move of the
+    // drag finds its target anew.
+    if (HoldsPane(tab, ProcessTabDrag().drop_target.plan.target_pane)) SetDropTarget(TabDropTarget{});
 }
 
 }  // namespace

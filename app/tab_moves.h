@@ -69,9 +69,10 @@ std::unique_ptr<app::LayoutTab> TakeTabForMerge(AppState& source, uint64_t index
 // without committing, an open filter edit closes and applies its text, the quick preview closes,
 // and whatever names one of the tab's panes by its place in the layout goes: the pressed pane, the
 // drop target row, the hovered row, the column view's drags, the pane bars' and dividers' presses.
-// For any tab, a pending press on one of its panes, its highlights, the flash, the strip press and
-// the tab's hovered, pressed or sprung entry, the background-tab origin, the merge undo's reference
-// and a content-selection command waiting on one of its panes are dropped. The window's active and
+// For any tab, a pending press on one of its panes, a pane header press armed for a tear-off, its
+// highlights, the flash, the strip press and the tab's hovered, pressed or sprung entry, the
+// background-tab origin, the merge undo's reference, a content-selection command waiting on one of
+// its panes and a drag's target at the edge of one of its panes are dropped. The window's active and
 // target pane pointers stay: RememberActiveTabIndices keeps them in the tab, and SyncActiveTab
 // replaces them once the tab is out.
 void PrepareTabRemoval(AppState& state, const app::LayoutTab& tab, bool is_active);

@@ -11,7 +11,6 @@
 #include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/strip_order.h"
-#include "app/tab_tear_out.h"
 #include "app/window_dpi.h"
 #include "app/window_tabs.h"
 #include "ui/main_renderer.h"
@@ -500,7 +499,6 @@ bool MoveTabStrip(AppState& state, HWND window, int x, int y) {
         return true;
     }
     if (!parts.tabDragging) {
-        if (DragTabOut(state, x, y)) return true;
         StartDrag(state, window, x);
     } else {
         ContinueDrag(state, window, x, SlideClock::now());

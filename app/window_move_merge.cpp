@@ -10,6 +10,7 @@
 #include "app/tab_drag.h"
 #include "app/tab_drag_state.h"
 #include "app/tab_drop_target.h"
+#include "app/tab_moves.h"
 #include "app/window_merge.h"
 
 namespace quorl {
@@ -49,7 +50,7 @@ void EndWindowMove(AppState& state) {
 
 bool MergeDroppedWindow(AppState& state, HWND target_window, uint64_t index) {
     if (target_window == nullptr || target_window == state.hwnd || !IsWindowVisible(target_window)) return false;
-    AppState* target = DragWindowState(target_window);
+    AppState* target = FindWindowState(state, target_window);
     if (target == nullptr || target == &state || state.hwnd == nullptr) return false;
     // The placement is taken: it belongs to the one move that posted this merge.
     WINDOWPLACEMENT placement = std::exchange(ProcessTabDrag().move_start_placement, WINDOWPLACEMENT{});
@@ -76,6 +77,9 @@ bool HandleWindowDragMessage(AppState& state, UINT message, WPARAM wParam, LPARA
         case WM_EXITSIZEMOVE:
             EndWindowMove(state);
             return false;
+        case AppMessage::TabDragDrop:
+            RunTabDrag(state, reinterpret_cast<HWND>(wParam), static_cast<uint64_t>(lParam));
+            return true;
         case AppMessage::WindowDragDrop:
             MergeDroppedWindow(state, reinterpret_cast<HWND>(wParam), static_cast<uint64_t>(lParam));
             return true;

@@ -28,7 +28,7 @@ void EndWindowMove(AppState& state);
 bool MergeDroppedWindow(AppState& state, HWND target_window, uint64_t index);
 
 // The window procedure's part for the drags between windows: WM_ENTERSIZEMOVE, WM_MOVING,
-// WM_EXITSIZEMOVE and AppMessage::WindowDragDrop. True when the message is answered with 0 and the
+// WM_EXITSIZEMOVE, AppMessage::TabDragDrop and AppMessage::WindowDragDrop. True when the message is answered with 0 and the
 // default procedure must not see it.
 bool HandleWindowDragMessage(AppState& state, UINT message, WPARAM wParam, LPARAM lParam);
 

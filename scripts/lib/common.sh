@@ -116,8 +116,9 @@ quorl_reg_multi_sz() {
 # a window it manages (any captioned window, and any activated one) is hidden or destroyed; the main
 # program and its window tests, the modal dialog tests, the colour picker, shortcut help and toolbar
 # customise window tests and the search menu tests (whose menus take the activation) show and close
-# many such windows, so for them Wine places the windows itself. The tab drag tests need it too: a
-# managed window does not follow the pointer in the system's move loop without a window manager.
+# many such windows, so for them Wine places the windows itself. The tab drag and tear-off tests need
+# it too: a managed window does not follow the pointer in the system's move loop without a window
+# manager.
 quorl_prefix_reg() {
   local latin="DejaVu Sans" cjk_link="NotoSansCJK-Regular.ttc,Noto Sans CJK SC"
   local link
@@ -151,7 +152,7 @@ Windows Registry Editor Version 5.00
 REG
   # The programs for which Wine places the windows itself, as said above.
   local program
-  for program in quorl app_window_tests app_tab_drag_tests ui_confirm_dialog_tests ui_modal_loop_tests \
+  for program in quorl app_window_tests app_tab_drag_tests app_tab_tear_off_tests ui_confirm_dialog_tests ui_modal_loop_tests \
     ui_fluent_menu_search_tests ui_color_picker_tests ui_shortcut_help_tests ui_toolbar_customize_tests; do
     printf '\n[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s.exe\\X11 Driver]\n"Managed"="N"\n' "$program"
   done

@@ -2,8 +2,8 @@
 
 // Driving the system's move loop from a test. The loop runs on the UI thread inside the window
 // procedure and takes the input until the button is released, so the pointer is moved by a thread
-// of its own (SendInput) while the UI thread pumps. Every step of the script waits, bounded, for the
-// window to follow. When the UI thread does not come back from the loop after the release, the
+// of its own (SendInput, tests/support/synthesised_input.h) while the UI thread pumps. Every step
+// of the script waits, bounded, for the window to follow. When the UI thread does not come back from the loop after the release, the
 // driver breaks the loop with Esc and a release; when even that fails it ends the test program, so
 // that a loop that never ends fails on a time-out instead of hanging the run.
 
@@ -18,39 +18,12 @@
 #include <thread>
 
 #include "tests/app/shown_window.h"
+#include "tests/support/synthesised_input.h"
 
 namespace quorl::test {
 
-// Input sent from the script thread.
+// Waiting from the script thread.
 namespace move_input {
-
-inline void MoveTo(POINT screen) {
-    const int w = GetSystemMetrics(SM_CXSCREEN);
-    const int h = GetSystemMetrics(SM_CYSCREEN);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((screen.x * 65535 + w / 2) / std::max(1, w - 1));
-    input.mi.dy = static_cast<LONG>((screen.y * 65535 + h / 2) / std::max(1, h - 1));
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &input, sizeof(input));
-}
-
-inline void Button(bool down) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    SendInput(1, &input, sizeof(input));
-}
-
-inline void Key(WORD key) {
-    INPUT inputs[2]{};
-    inputs[0].type = INPUT_KEYBOARD;
-    inputs[0].ki.wVk = key;
-    inputs[1].type = INPUT_KEYBOARD;
-    inputs[1].ki.wVk = key;
-    inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
-    SendInput(2, inputs, sizeof(INPUT));
-}
 
 // Waits until the condition holds, looking every few milliseconds; whether it held in time.
 inline bool WaitUntil(const std::function<bool()>& done, ULONGLONG timeout_ms) {
@@ -82,8 +55,8 @@ public:
             if (move_input::WaitUntil([&] { return back_.load(); }, kBackMs)) return;
             // The loop did not end at the release: Esc and another release end it.
             broken_ = true;
-            move_input::Key(VK_ESCAPE);
-            move_input::Button(false);
+            PressKey(VK_ESCAPE);
+            LeftButton(false);
             if (move_input::WaitUntil([&] { return back_.load(); }, kBackMs)) return;
             std::fprintf(stderr, "[quorl] the system move loop never ended; the test program stops\n");
             std::fflush(stderr);

@@ -22,6 +22,7 @@
 #include "tests/app/shown_window.h"
 #include "tests/app/tab_drag_fixture.h"
 #include "tests/support/render_harness.h"
+#include "tests/support/synthesised_input.h"
 #include "tests/support/text.h"
 #include "ui/card_colors.h"
 #include "ui/renderer/frame_overlays.h"
@@ -591,20 +592,6 @@ TEST_F(TabDragTargetTest, TheEscapeHookMarksTheDragOnlyForEscGoingDown) {
     if (GetForegroundWindow() != first_->hwnd) GTEST_SKIP() << "Wine did not give the window the foreground";
     InstallEscapeHook();
     ASSERT_TRUE(ProcessTabDrag().keyboard_hook);
-    const auto tap = [](WORD key, bool down, bool up) {
-        INPUT inputs[2]{};
-        int count = 0;
-        if (down) {
-            inputs[count].type = INPUT_KEYBOARD;
-            inputs[count++].ki.wVk = key;
-        }
-        if (up) {
-            inputs[count].type = INPUT_KEYBOARD;
-            inputs[count].ki.wVk = key;
-            inputs[count++].ki.dwFlags = KEYEVENTF_KEYUP;
-        }
-        SendInput(static_cast<UINT>(count), inputs, sizeof(INPUT));
-    };
     // Handles messages until one of them is a key going up; whether it came in time.
     const auto until_key_up = [](WORD key) {
         const ULONGLONG deadline = GetTickCount64() + 5000;
@@ -621,10 +608,10 @@ TEST_F(TabDragTargetTest, TheEscapeHookMarksTheDragOnlyForEscGoingDown) {
                                       QS_ALLINPUT);
         }
     };
-    tap(VK_CONTROL, true, true);
+    test::PressKey(VK_CONTROL);
     ASSERT_TRUE(until_key_up(VK_CONTROL));
     EXPECT_FALSE(ProcessTabDrag().escape_pressed) << "another key";
-    tap(VK_ESCAPE, true, true);
+    test::PressKey(VK_ESCAPE);
     ASSERT_TRUE(until_key_up(VK_ESCAPE));
     EXPECT_TRUE(ProcessTabDrag().escape_pressed);
     RemoveEscapeHook();

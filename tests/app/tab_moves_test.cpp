@@ -16,6 +16,7 @@
 #include "app/app_state.h"
 #include "app/content_selection.h"
 #include "app/pane_layout.h"
+#include "app/tab_drag_state.h"
 #include "app/window_registry.h"
 #include "index/content_result_store.h"
 #include "tests/support/text.h"
@@ -517,6 +518,12 @@ void PointEverythingAt(AppState& state, app::LayoutTab& tab, const app::LayoutTa
     empty.lastClickCandidate = last;
     state.pane_drag_armed = true;
     state.pane_drag_pane = pane;
+    // A drag's target at the edge of the pane: the window is the one that drew it.
+    TabDropTarget edge;
+    edge.kind = app::kDropLeft;
+    edge.plan.target_pane = pane;
+    edge.plan.zone = app::kDropLeft;
+    ProcessTabDrag().drop_target = edge;
     pane->content_results = std::make_shared<index::ContentResultStore>();
     auto waiting = std::make_shared<PendingContentSelection>();
     waiting->store = pane->content_results;
@@ -591,6 +598,8 @@ std::vector<std::string> ReachingMembers(const AppState& state, const Reach& t, 
     note(t.HasPane(empty.lastClickTab), "pointer.empty.lastClickTab");
     note(t.HasPane(empty.lastClickCandidate), "pointer.empty.lastClickCandidate");
     note(t.HasPane(state.pane_drag_pane), "pane_drag_pane");
+    note(state.pane_drag_armed, "pane_drag_armed");
+    note(t.HasPane(ProcessTabDrag().drop_target.plan.target_pane), "drag's drop_target.plan.target_pane");
     note(state.pendingContentSelection && t.HasPane(state.pendingContentSelection->pane), "pendingContentSelection");
     note(std::any_of(state.mergeUndoRecords.begin(), state.mergeUndoRecords.end(),
                      [&t](const WindowMergeRecord& record) {
@@ -682,9 +691,9 @@ TEST_F(TabMovesTest, AfterEachMoveNoReferenceOfTheSourceReachesIntoTheMovedTab) 
                 "flashedTab", "paneHighlights", "dividerNodes", "pointer.slowClick.tabAtPress",
                 "pointer.slowClick.rowTab", "pointer.empty.tabAtPress", "pointer.empty.doubleClickCandidate",
                 "pointer.empty.marqueeTab", "pointer.empty.lastClickTab", "pointer.empty.lastClickCandidate",
-                "pane_drag_pane", "pendingContentSelection", "mergeUndoRecords", "pointer.tabClick.tab",
-                "pointer.parts.pressedTab", "tabStrip.order", "fileDrop.springTab", "backgroundTabOrigin",
-                "pointer.quickAccess.path"};
+                "pane_drag_pane", "pane_drag_armed", "drag's drop_target.plan.target_pane",
+                "pendingContentSelection", "mergeUndoRecords", "pointer.tabClick.tab", "pointer.parts.pressedTab",
+                "tabStrip.order", "fileDrop.springTab", "backgroundTabOrigin", "pointer.quickAccess.path"};
             if (active) {
                 for (const char* member :
                      {"activePane", "pressedPaneSlot", "quickPreviewRow", "dropTargetPane/Row", "fileDrop.springRow",
@@ -744,6 +753,7 @@ TEST_F(TabMovesTest, AfterEachMoveNoReferenceOfTheSourceReachesIntoTheMovedTab) 
                 EXPECT_NE(pane, nullptr);
             }
             source_.pendingContentSelection.reset();
+            ProcessTabDrag() = TabDragState{};
             source_.pointer = PointerState{};
             source_.hover = HoverStore{};
         }

@@ -22,9 +22,9 @@
 namespace quorl {
 namespace {
 
-using test::move_input::Button;
-using test::move_input::Key;
-using test::move_input::MoveTo;
+using test::LeftButton;
+using test::MovePointerTo;
+using test::PressKey;
 using test::move_input::WaitUntil;
 
 // What a plain window saw of the move loop; written on the UI thread, read by the script thread.
@@ -90,7 +90,7 @@ protected:
         ProcessTabDrag() = TabDragState{};
     }
     void TearDown() override {
-        Button(false);
+        LeftButton(false);
         RemoveEscapeHook();
         if (window_ != nullptr) DestroyWindow(window_);
         test::PumpWindowMessages();
@@ -103,8 +103,8 @@ protected:
     POINT PressCaption() {
         const RECT start = WindowRectOf(window_);
         const POINT grab{start.left + 120, start.top + GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CYCAPTION) / 2};
-        MoveTo(grab);
-        Button(true);
+        MovePointerTo(grab);
+        LeftButton(true);
         const ULONGLONG deadline = GetTickCount64() + 3000;
         for (;;) {
             MSG message{};
@@ -140,12 +140,12 @@ TEST_P(MoveLoopTest, TheLoopFollowsEveryMoveAndEndsAtTheRelease) {
         [&] {
             for (int i = 1; i <= kSteps; ++i) {
                 const int before = g_loop.moving;
-                MoveTo(POINT{grab.x + 15 * i, grab.y + 10 * i});
+                MovePointerTo(POINT{grab.x + 15 * i, grab.y + 10 * i});
                 if (!WaitUntil([&] { return g_loop.moving > before; }, 3000)) break;
                 if (g_loop.moving_left == start.left + 15 * i && g_loop.moving_top == start.top + 10 * i) ++followed;
             }
             timer_in_loop = WaitUntil([] { return g_loop.timers > 0; }, 3000);
-            Button(false);
+            LeftButton(false);
         },
         [] { return true; }, 15000, [&] { RunWindowMoveLoop(window_, torn, grab); });
     EXPECT_TRUE(finished) << "the loop ended at the release";
@@ -169,11 +169,11 @@ TEST_P(MoveLoopTest, EscEndsTheLoopWithTheWindowBackAndTheHookSeesIt) {
     const bool finished = driver.Run(
         [&] {
             const int before = g_loop.moving;
-            MoveTo(POINT{grab.x + 40, grab.y + 30});
+            MovePointerTo(POINT{grab.x + 40, grab.y + 30});
             WaitUntil([&] { return g_loop.moving > before; }, 3000);
-            Key(VK_ESCAPE);
+            PressKey(VK_ESCAPE);
             WaitUntil([&] { return g_loop.exited > 0; }, 3000);
-            Button(false);
+            LeftButton(false);
         },
         [] { return true; }, 15000, [&] { RunWindowMoveLoop(window_, torn, grab); });
     EXPECT_TRUE(finished);
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(BothStarts, MoveLoopTest, ::testing::Values(true, false
 class WindowMoveMergeTest : public test::TabDragWindowTest {
 protected:
     void TearDown() override {
-        Button(false);
+        LeftButton(false);
         TabDragWindowTest::TearDown();
     }
 
@@ -228,7 +228,7 @@ protected:
         int followed = 0;
         for (int i = 1; i <= steps; ++i) {
             const POINT at{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
-            MoveTo(at);
+            MovePointerTo(at);
             const LONG left = start.left + at.x - from.x;
             const LONG top = start.top + at.y - from.y;
             const bool moved = WaitUntil(
@@ -270,8 +270,8 @@ TEST_F(WindowMoveMergeTest, OverAnotherStripTheWindowIsTranslucentAndTheReleaseM
     test::MoveLoopDriver driver;
     const bool finished = driver.Run(
         [&] {
-            MoveTo(grab);
-            Button(true);
+            MovePointerTo(grab);
+            LeftButton(true);
             in_loop = driver.WaitForLoop(5000);
             // Away from every strip first: the window stays opaque.
             followed += MoveAlong(moved_window, grab, POINT{grab.x - 60, grab.y + 40}, 3, &missed);
@@ -279,7 +279,7 @@ TEST_F(WindowMoveMergeTest, OverAnotherStripTheWindowIsTranslucentAndTheReleaseM
             followed += MoveAlong(moved_window, POINT{grab.x - 60, grab.y + 40}, over, 6, &missed);
             WaitUntil([&] { return Alpha(moved_window) == kMovedWindowAlpha; }, 3000);
             alpha_over_strip = Alpha(moved_window);
-            Button(false);
+            LeftButton(false);
         },
         [&] { return !IsWindow(moved_window); }, 20000);
     EXPECT_TRUE(finished) << "the window was merged and destroyed";
@@ -316,15 +316,15 @@ TEST_F(WindowMoveMergeTest, EscBeforeTheReleaseCancelsTheMerge) {
     test::MoveLoopDriver driver;
     const bool finished = driver.Run(
         [&] {
-            MoveTo(grab);
-            Button(true);
+            MovePointerTo(grab);
+            LeftButton(true);
             in_loop = driver.WaitForLoop(5000);
             followed += MoveAlong(moved_window, grab, over, 6, &missed);
             WaitUntil([&] { return Alpha(moved_window) == kMovedWindowAlpha; }, 3000);
             alpha_over_strip = Alpha(moved_window);
-            Key(VK_ESCAPE);
+            PressKey(VK_ESCAPE);
             back = WaitUntil([&] { return WindowRectOf(moved_window).left == start.left; }, 3000);
-            Button(false);
+            LeftButton(false);
         },
         [] { return true; }, 20000);
     EXPECT_TRUE(finished);
@@ -361,16 +361,16 @@ TEST_F(WindowMoveMergeTest, AResizeOverAnotherStripNeverMerges) {
     test::MoveLoopDriver driver;
     const bool finished = driver.Run(
         [&] {
-            MoveTo(edge);
-            Button(true);
+            MovePointerTo(edge);
+            LeftButton(true);
             in_loop = driver.WaitForLoop(5000);
             for (int i = 1; i <= 6; ++i) {
-                MoveTo(POINT{edge.x + (over.x - edge.x) * i / 6, edge.y + (over.y - edge.y) * i / 6});
+                MovePointerTo(POINT{edge.x + (over.x - edge.x) * i / 6, edge.y + (over.y - edge.y) * i / 6});
                 WaitUntil([&] { return WindowRectOf(moved_window).left == edge.x + (over.x - edge.x) * i / 6 - 2; },
                           3000);
             }
             resized = WindowRectOf(moved_window).left < start.left - 100;
-            Button(false);
+            LeftButton(false);
         },
         [] { return true; }, 20000);
     EXPECT_TRUE(finished);

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/synthesised_input.h"
 #include "ui/file_drag.h"
 
 namespace quorl::test {
@@ -48,35 +49,6 @@ struct FileDragOutcome {
 };
 
 namespace file_drag_detail {
-
-// Sends the pointer to a screen point.
-inline void MoveTo(POINT screen) {
-    const int w = GetSystemMetrics(SM_CXSCREEN);
-    const int h = GetSystemMetrics(SM_CYSCREEN);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((screen.x * 65535 + w / 2) / std::max(1, w - 1));
-    input.mi.dy = static_cast<LONG>((screen.y * 65535 + h / 2) / std::max(1, h - 1));
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &input, sizeof(input));
-}
-
-inline void Mouse(DWORD flags) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = flags;
-    SendInput(1, &input, sizeof(input));
-}
-
-inline void Keys(const std::vector<WORD>& keys, bool up) {
-    for (WORD key : keys) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = key;
-        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        SendInput(1, &input, sizeof(input));
-    }
-}
 
 inline bool PumpUntil(const std::function<bool()>& done, ULONGLONG deadline) {
     for (;;) {
@@ -147,9 +119,9 @@ inline FileDragOutcome RunFileDrag(const FileDragPlan& plan) {
     if (plan.points.empty()) return outcome;
     const ULONGLONG deadline = GetTickCount64() + plan.timeout_ms;
 
-    Keys(plan.keys, false);
-    MoveTo(plan.points.front());
-    Mouse(MOUSEEVENTF_LEFTDOWN);
+    SendKeys(plan.keys, false);
+    MovePointerTo(plan.points.front());
+    LeftButton(true);
     // Let the press land before the drag starts, so that the drag thread sees the button held.
     PumpUntil([] { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }, deadline);
 
@@ -192,19 +164,18 @@ inline FileDragOutcome RunFileDrag(const FileDragPlan& plan) {
         deadline) && !done();
 
     for (size_t i = 1; outcome.started && i < plan.points.size(); ++i) {
-        MoveTo(plan.points[i]);
+        MovePointerTo(plan.points[i]);
         if (plan.reached && !PumpUntil([&] { return done() || plan.reached(i); }, deadline)) {
             outcome.reached_all = false;
             break;
         }
     }
-    Mouse(MOUSEEVENTF_LEFTUP);
-    Keys(plan.keys, true);
+    LeftButton(false);
+    SendKeys(plan.keys, true);
     outcome.finished = PumpUntil(done, deadline);
     if (!outcome.finished) {
         // A drag that never ends would hold the test for ever: Escape cancels it.
-        Keys({VK_ESCAPE}, false);
-        Keys({VK_ESCAPE}, true);
+        PressKey(VK_ESCAPE);
         PumpUntil(done, GetTickCount64() + 5000);
     }
     if (done()) {
@@ -229,8 +200,8 @@ inline FileDragOutcome RunDragOnThisThread(const std::function<DWORD()>& drag, c
     FileDragOutcome outcome;
     if (points.empty()) return outcome;
     const ULONGLONG deadline = GetTickCount64() + timeout_ms;
-    MoveTo(points.front());
-    Mouse(MOUSEEVENTF_LEFTDOWN);
+    MovePointerTo(points.front());
+    LeftButton(true);
     PumpUntil([] { return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) != 0; }, deadline);
 
     const DWORD drag_thread = GetCurrentThreadId();
@@ -245,7 +216,7 @@ inline FileDragOutcome RunDragOnThisThread(const std::function<DWORD()>& drag, c
         }
         started = info.hwndCapture != nullptr;
         for (size_t i = 1; started && i < points.size(); ++i) {
-            MoveTo(points[i]);
+            MovePointerTo(points[i]);
             while (reached && !reached(i)) {
                 if (GetTickCount64() >= deadline) {
                     reached_all = false;
@@ -255,7 +226,7 @@ inline FileDragOutcome RunDragOnThisThread(const std::function<DWORD()>& drag, c
             }
             if (!reached_all) break;
         }
-        Mouse(MOUSEEVENTF_LEFTUP);
+        LeftButton(false);
     });
     outcome.effect = drag();
     driver.join();

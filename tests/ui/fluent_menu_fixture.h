@@ -6,6 +6,7 @@
 // messages; sample entries; and synthesised input.
 
 #include "tests/support/render_harness.h"
+#include "tests/support/synthesised_input.h"
 #include "ui/compositor.h"
 #include "ui/fluent_menu.h"
 #include "ui/modal_loops.h"
@@ -207,50 +208,10 @@ inline bool Shown(const wchar_t* title) {
 }
 
 // Synthesised input through SendInput.
-inline void MovePointerTo(POINT screen) {
-    const int w = GetSystemMetrics(SM_CXSCREEN);
-    const int h = GetSystemMetrics(SM_CYSCREEN);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = static_cast<LONG>((screen.x * 65535 + w / 2) / std::max(1, w - 1));
-    input.mi.dy = static_cast<LONG>((screen.y * 65535 + h / 2) / std::max(1, h - 1));
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &input, sizeof(input));
-}
-
-inline void MouseButton(DWORD downFlag, DWORD upFlag) {
-    INPUT inputs[2]{};
-    inputs[0].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = downFlag;
-    inputs[1].type = INPUT_MOUSE;
-    inputs[1].mi.dwFlags = upFlag;
-    SendInput(2, inputs, sizeof(INPUT));
-}
-
-inline void Wheel(int delta) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = MOUSEEVENTF_WHEEL;
-    input.mi.mouseData = static_cast<DWORD>(delta);
-    SendInput(1, &input, sizeof(input));
-}
-
-// Presses and releases the key with the modifiers held around it.
-inline void PressKey(WORD key, std::vector<WORD> modifiers = {}) {
-    std::vector<INPUT> inputs;
-    const auto add = [&](WORD vk, bool up) {
-        INPUT input{};
-        input.type = INPUT_KEYBOARD;
-        input.ki.wVk = vk;
-        input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-        inputs.push_back(input);
-    };
-    for (WORD m : modifiers) add(m, false);
-    add(key, false);
-    add(key, true);
-    for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it) add(*it, true);
-    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
+using ::quorl::test::MovePointerTo;
+using ::quorl::test::PressKey;
+using ::quorl::test::SendMouseEvents;
+using ::quorl::test::Wheel;
 
 // The screen point at the middle of a main-panel row of the open menu.
 inline POINT RowCentre(const FluentMenu& menu, int32_t row, float xFraction = 0.5f) {

@@ -119,7 +119,7 @@ TEST_F(MenuInputTest, ARightClickOnAnEntryNeitherChoosesNorCloses) {
                                        },
                                        [&] {
                                            if (menu_.highlight != 1) return false;
-                                           MouseButton(MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+                                           SendMouseEvents({MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP});
                                            // The same pointer then moves to the next row: the loop has
                                            // handled the right click before that move.
                                            MovePointerTo(RowCentre(menu_, 2));
@@ -146,7 +146,7 @@ TEST_F(MenuInputTest, AClickChoosesTheEntryUnderThePointer) {
                                        },
                                        [&] {
                                            if (menu_.highlight != 2) return false;
-                                           MouseButton(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+                                           SendMouseEvents({MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
                                            return true;
                                        }});
     EXPECT_EQ(chosen, 3u);
@@ -183,7 +183,7 @@ TEST_F(MenuInputTest, AClickInTheOwnerOutsideTheMenuCancelsWithoutFadeAndReaches
     const uint32_t chosen = PopupWith(POINT{ownerFrame.left + 20, ownerFrame.top + 20}, Entries(3),
                                       {Opened(), [&] {
                                            MovePointerTo(POINT{ownerFrame.right - 30, ownerFrame.bottom - 30});
-                                           MouseButton(MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+                                           SendMouseEvents({MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP});
                                            return true;
                                        }});
     EXPECT_EQ(chosen, 0u);

@@ -275,12 +275,12 @@ TEST_F(OleDragTest, AMoveTheTargetMadeItselfOnTheSameThreadComesBackAsAMove) {
 TEST_F(OleDragTest, KeysHeldDuringADragOnThisThreadReachTheTarget) {
     RegisterWindowTarget();
     over_answer_ = DROPEFFECT_COPY;
-    test::file_drag_detail::Keys({VK_CONTROL}, false);
+    test::SendKeys({VK_CONTROL}, false);
     const test::FileDragOutcome outcome = test::RunDragOnThisThread(
         [&] { return StartFileDrag(paths_, DROPEFFECT_COPY, nullptr, L"C:\\"); },
         {{kLeft + 10, kTop + 10}, {kLeft + 150, kTop + 120}},
         [&](size_t) { return last_over_ == ((150 << 16) | 120); });
-    test::file_drag_detail::Keys({VK_CONTROL}, true);
+    test::SendKeys({VK_CONTROL}, true);
     ASSERT_TRUE(outcome.started);
     ASSERT_FALSE(overs_.empty());
     EXPECT_NE(overs_.back().keys & MK_LBUTTON, 0u) << "key state " << overs_.back().keys;
