@@ -6,6 +6,8 @@
 #include <algorithm>
 
 #include "ui/settings_general_layout.h"
+#include "ui/settings_index_layout.h"
+#include "ui/settings_packs_layout.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {
@@ -51,7 +53,7 @@ float LayoutPageContent(SettingsLayout& out, const WindowViewModel& vm, float s,
         // General.
         case kSettingsPageGeneral: return LayoutSettingsGeneral(out, vm, s, y, painter);
         // Search and indexing.
-        case kSettingsPageIndex: break;
+        case kSettingsPageIndex: return LayoutSettingsIndex(out, vm, s, y, painter);
         // Context menu.
         case kSettingsPageContextMenu: break;
         // About and diagnostics.
@@ -59,7 +61,7 @@ float LayoutPageContent(SettingsLayout& out, const WindowViewModel& vm, float s,
         // Duplicate files.
         case kSettingsPageDuplicates: break;
         // Preview packs.
-        case kSettingsPagePacks: break;
+        case kSettingsPagePacks: return LayoutSettingsPacks(out, vm, s, y, painter);
         // System context menu.
         case kSettingsPageSystemMenu: break;
         default: break;

@@ -17,10 +17,12 @@ std::vector<SettingsGalleryPage> SettingsGalleryPages() {
     return {
         GeneralSettingsSamples(),
         // Search and indexing.
+        IndexSettingsSamples(),
         // Context menu.
         // About and diagnostics.
         // Duplicate files.
         // Preview packs.
+        PacksSettingsSamples(),
         // System context menu.
     };
 }

@@ -82,10 +82,14 @@ std::vector<SettingsGalleryPage> SettingsGalleryPages();
 // The pages' entries, each made in its page's samples file.
 SettingsGalleryPage GeneralSettingsSamples();
 // Search and indexing.
+SettingsGalleryPage IndexSettingsSamples();
+void AppendIndexPageRects(const ui::SettingsLayout& layout, SettingsRectList& out);
 // Context menu.
 // About and diagnostics.
 // Duplicate files.
 // Preview packs.
+SettingsGalleryPage PacksSettingsSamples();
+void AppendPacksPageRects(const ui::SettingsLayout& layout, SettingsRectList& out);
 // System context menu.
 
 // A painter that measures with real fonts and draws nothing.
