@@ -5,10 +5,10 @@
 #include "ui/window_hit_test.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "ui/address_bar_layout.h"
+#include "ui/details_pane_layout.h"
 #include "ui/main_renderer.h"
 #include "ui/pane_hit_test.h"
 #include "ui/rect_contains.h"
@@ -387,14 +387,8 @@ HitResult HitTestWindow(MainRenderer& renderer, const WindowViewModel& vm, const
     }
     if (RectContains(sidebar, x, y)) return HitTestSidebar(renderer, vm, width, height, x, y);
     if (vm.details_visible) {
-        // The pane's left edge is grabbed within 4 DIP on either side.
-        const D2D1_RECT_F details = renderer.DetailsPaneRect(width, height);
-        if (details.right > details.left) {
-            if (std::fabs(x - details.left) <= 4.0f * s && y >= details.top && y < details.bottom) {
-                return Code(ElementId::DetailsSplitter);
-            }
-            if (RectContains(details, x, y)) return HitResult{};
-        }
+        HitResult details;
+        if (HitTestDetailsPane(renderer, vm, width, height, x, y, details)) return details;
     }
     const D2D1_RECT_F panes = renderer.PanesRect(width, height);
     if (RectContains(panes, x, y)) return HitTestPanes(renderer, vm, panes, x, y);

@@ -532,7 +532,7 @@ TEST_F(WindowHitTest, PanesSplittersAndTheDetailsPane) {
     vm.dividers.clear();
     EXPECT_EQ(At(vm, 1280, 800, 704, 400), ElementId::None);
 
-    // The details pane answers nothing yet, and only while it is shown.
+    // Without a selection the details pane holds no controls; left of its splitter lie the panes.
     renderer_.detailsPaneShown = true;
     WindowViewModel details;
     details.details_visible = true;
