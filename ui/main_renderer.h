@@ -826,6 +826,13 @@ public:
     void DropTextCaches();
     // The settings page, which replaces toolbar, sidebar, panes and details pane.
     void DrawSettingsPage(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    // The painter that the settings layouts measure with: the window's painter once it is bound to a
+    // compositor's text factory, else null, so that the layouts take their fallback sizes.
+    const fluent::Painter* SettingsPainter() const;
+    // The value of a slider of the general settings page for a pointer at client x, from the page
+    // laid out as the frame lays it out: slider 0 is the interface transparency (0..90), any other
+    // the background blur (0..40). While the page shows no such track the value stays as it is.
+    int32_t SettingsSliderValue(const WindowViewModel& vm, const D2D1_RECT_F& client, int32_t slider, float x) const;
     // The details pane right of the panes.
     void DrawDetailsPane(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
     // The twenty brushes of theme colours 0-6, 11, 15, 16, 23, 24, 26, 27, 28, 33 and 38-41, made on first

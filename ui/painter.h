@@ -540,11 +540,13 @@ public:
 
     // ---- Measuring (scaled DIPs) ------------------------------------------------------------------
 
-    float MeasureChipWidth(std::wstring_view text);
-    float MeasureButtonWidth(std::wstring_view label, std::wstring_view icon, bool chevron);
+    // The measuring operations change nothing of the painter: layouts that only read the frame record
+    // measure through a const painter.
+    float MeasureChipWidth(std::wstring_view text) const;
+    float MeasureButtonWidth(std::wstring_view label, std::wstring_view icon, bool chevron) const;
     // One line of body text with its padding; at least 32 scaled DIPs.
     float TextRowHeight();
-    float MeasureSmallTextHeight(std::wstring_view text, float width);
+    float MeasureSmallTextHeight(std::wstring_view text, float width) const;
     // The rectangle grown to the button's width (to the right) and the row height (about its centre).
     D2D1_RECT_F FitButtonRect(const D2D1_RECT_F& rect, std::wstring_view label, std::wstring_view icon,
                               bool chevron);

@@ -17,14 +17,14 @@ constexpr std::wstring_view kRowSample = L"Ag\u6D4B";
 
 }  // namespace
 
-float Painter::MeasureChipWidth(std::wstring_view text) {
+float Painter::MeasureChipWidth(std::wstring_view text) const {
     if (text.empty()) return 0;
     float width = CachedTextWidth(compositor, SmallTextFormat(), text);
     if (!(width > 0)) width = 12.0f * scale * static_cast<float>(text.size());
     return std::max(std::ceil(width + 14.0f * scale), 28.0f * scale);
 }
 
-float Painter::MeasureButtonWidth(std::wstring_view label, std::wstring_view icon, bool chevron) {
+float Painter::MeasureButtonWidth(std::wstring_view label, std::wstring_view icon, bool chevron) const {
     float width = 16.0f * scale;
     if (!icon.empty()) width += 24.0f * scale;
     if (chevron) width += 20.0f * scale;
@@ -45,7 +45,7 @@ float Painter::TextRowHeight() {
     return std::max(std::ceil(line + 8.0f * scale), 32.0f * scale);
 }
 
-float Painter::MeasureSmallTextHeight(std::wstring_view text, float width) {
+float Painter::MeasureSmallTextHeight(std::wstring_view text, float width) const {
     IDWriteTextLayout* layout = GetMeasureLayout(compositor, SmallTextFormat(), text, width);
     if (!layout) return 0;
     DWRITE_TEXT_METRICS metrics{};

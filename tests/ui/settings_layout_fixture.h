@@ -1,0 +1,66 @@
+#pragma once
+
+// What the settings layout tests share: a frame record on a settings page, a page laid out in a
+// client area given in DIP with the window's 48 DIP title bar and 28 DIP status bar, and rectangle
+// checks in DIP.
+
+#include <windows.h>
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "core/ui_language.h"
+#include "ui/settings_layout.h"
+#include "ui/window_view_model.h"
+
+namespace quorl::ui {
+
+inline constexpr float kTitleBarDip = 48.0f;
+inline constexpr float kStatusBarDip = 28.0f;
+
+// Loads this program's string tables in English, so that a painter measures the texts a user sees
+// (without it every string-table text is empty).
+inline void UseEnglishTexts() { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
+
+inline WindowViewModel SettingsModel(int page) {
+    WindowViewModel vm;
+    vm.settings_shown = true;
+    vm.settings_page = page;
+    vm.expanded_sections = 7;
+    return vm;
+}
+
+// The client rectangle of a window `widthDip` × `heightDip` at scale s.
+inline D2D1_RECT_F ClientDip(float widthDip, float heightDip, float s) { return {0.0f, 0.0f, widthDip * s, heightDip * s}; }
+
+inline SettingsLayout LayoutPage(const WindowViewModel& vm, float widthDip, float heightDip, float s,
+                                 const fluent::Painter* painter = nullptr) {
+    SettingsLayout layout;
+    LayoutSettingsPage(layout, vm, ClientDip(widthDip, heightDip, s), s, kTitleBarDip * s, kStatusBarDip * s, painter);
+    return layout;
+}
+
+// The client width whose page column is `columnDip` wide: the column is the content column less
+// 40 DIP, and the navigation column is 64 DIP below a 760 DIP window.
+inline float ClientWidthForColumn(float columnDip) { return columnDip + 40.0f + 64.0f; }
+
+inline bool IsZero(const D2D1_RECT_F& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
+inline float Height(const D2D1_RECT_F& r) { return r.bottom - r.top; }
+inline float Width(const D2D1_RECT_F& r) { return r.right - r.left; }
+
+inline std::string Describe(const D2D1_RECT_F& r) {
+    return "{" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " + std::to_string(r.right) + ", " +
+           std::to_string(r.bottom) + "}";
+}
+
+// Pixels compared with a tolerance that float sums over a long page keep within.
+inline constexpr float kPixelTolerance = 0.02f;
+
+inline void ExpectRectNear(const D2D1_RECT_F& actual, const D2D1_RECT_F& expected, const std::string& what) {
+    EXPECT_NEAR(actual.left, expected.left, kPixelTolerance) << what << " " << Describe(actual);
+    EXPECT_NEAR(actual.top, expected.top, kPixelTolerance) << what << " " << Describe(actual);
+    EXPECT_NEAR(actual.right, expected.right, kPixelTolerance) << what << " " << Describe(actual);
+    EXPECT_NEAR(actual.bottom, expected.bottom, kPixelTolerance) << what << " " << Describe(actual);
+}
+
+}  // namespace quorl::ui
