@@ -27,6 +27,60 @@ constexpr uint8_t kItemOrder[] = {7, 0, 1, 2, 20, 3, 4, 5, 6, 9};
 constexpr uint8_t kBackgroundOrder[] = {13, 14, 15, 16, 17, 18, 19, 1, 8, 2, 3, 4, 5, 7, 9, 21};
 constexpr uint8_t kRowButtonOrder[] = {10, 11, 12};
 
+constexpr uint8_t kNone = kNoOwnMenuCommand;
+
+// {command, fixed, glyph, shortcut, separator after, opens a submenu}
+constexpr OwnMenuSlot kItemSlots[] = {
+    {kNone, 1, L"\uE8E5", L"Enter", false, false},
+    {kNone, 2, nullptr, nullptr, false, false},
+    {7, 0, L"\uE81C", nullptr, false, false},
+    {0, 0, L"\uE8A7", nullptr, false, false},
+    {1, 0, L"\uE71B", L"Ctrl+Shift+C", false, false},
+    {2, 0, L"\uE756", nullptr, false, false},
+    {20, 0, L"\uE946", L"Alt+Enter", true, false},
+    {3, 0, L"\uE718", nullptr, false, false},
+    {4, 0, L"\uE8B7", nullptr, false, false},
+    {5, 0, L"\uE71B", nullptr, true, false},
+    {6, 0, L"\uE8EC", nullptr, true, false},
+    {9, 0, L"\uE7A7", L"Ctrl+Z", false, false},
+};
+
+constexpr OwnMenuSlot kBackgroundSlots[] = {
+    {13, 0, L"\uE8A9", nullptr, false, true},
+    {14, 0, L"\uE8CB", nullptr, false, true},
+    {15, 0, L"\uF168", nullptr, false, true},
+    {16, 0, L"\uE72C", L"F5", true, false},
+    {17, 0, L"\uE8F4", L"F7", false, false},
+    {18, 0, L"\uE8A5", nullptr, true, false},
+    {19, 0, L"\uE77F", L"Ctrl+V", false, false},
+    {1, 0, L"\uE71B", L"Ctrl+Shift+C", true, false},
+    {8, 0, L"\uE8B3", L"Ctrl+A", true, false},
+    {2, 0, L"\uE756", nullptr, true, false},
+    {3, 0, L"\uE718", nullptr, false, false},
+    {4, 0, L"\uE8B7", nullptr, false, false},
+    {5, 0, L"\uE71B", nullptr, true, false},
+    {7, 0, L"\uE81C", nullptr, false, false},
+    {9, 0, L"\uE7A7", L"Ctrl+Z", true, false},
+    {21, 0, L"\uE946", nullptr, false, false},
+};
+
+constexpr OwnMenuSlot kRowButtonSlots[] = {
+    {10, 0, L"\uE8A7", nullptr, false, false},
+    {11, 0, L"\uE734", nullptr, false, false},
+    {12, 0, L"\uE712", nullptr, false, false},
+};
+
+std::vector<OwnMenuSlot> DefaultMenuSlots(uint32_t kind) {
+    switch (kind) {
+        case 0: return {std::begin(kItemSlots), std::end(kItemSlots)};
+        case 1: return {std::begin(kBackgroundSlots), std::end(kBackgroundSlots)};
+        case 2: return {std::begin(kRowButtonSlots), std::end(kRowButtonSlots)};
+        default: return {};
+    }
+}
+
+bool IsReorderable(const OwnMenuSlot& slot) { return slot.fixed == 0 && slot.command < kOwnMenuCommandCount; }
+
 bool Contains(const std::vector<uint8_t>& list, uint8_t command) {
     return std::find(list.begin(), list.end(), command) != list.end();
 }
@@ -70,6 +124,43 @@ std::vector<uint8_t> NormalizeMenuOrder(uint32_t kind, const std::vector<uint8_t
         order.insert(place, defaults[i]);
     }
     return order;
+}
+
+std::vector<OwnMenuSlot> OrderedMenuSlots(uint32_t kind, const std::vector<uint8_t>& saved) {
+    const std::vector<OwnMenuSlot> defaults = DefaultMenuSlots(kind);
+    if (saved.empty()) return defaults;
+    const std::vector<uint8_t> order = NormalizeMenuOrder(kind, saved);
+    std::vector<OwnMenuSlot> slots = defaults;
+    size_t next = 0;
+    for (OwnMenuSlot& slot : slots) {
+        if (!IsReorderable(slot) || next >= order.size()) continue;
+        const uint8_t command = order[next++];
+        const auto source = std::find_if(defaults.begin(), defaults.end(), [command](const OwnMenuSlot& candidate) {
+            return candidate.fixed == 0 && candidate.command == command;
+        });
+        if (source == defaults.end()) continue;
+        // The separator belongs to the position, so that the menu keeps its groups whatever moves.
+        const bool separator = slot.separatorAfter;
+        slot = *source;
+        slot.separatorAfter = separator;
+    }
+    return slots;
+}
+
+std::vector<VisibleMenuSlot> VisibleMenuSlots(uint32_t kind, uint32_t hiddenMask, const std::vector<uint8_t>& saved) {
+    const std::vector<OwnMenuSlot> ordered = OrderedMenuSlots(kind, saved);
+    std::vector<VisibleMenuSlot> shown;
+    shown.reserve(ordered.size());
+    for (const OwnMenuSlot& slot : ordered) {
+        const bool hidden = slot.command < kOwnMenuCommandCount && (hiddenMask & (1u << slot.command)) != 0;
+        if (hidden) {
+            if (slot.separatorAfter && !shown.empty()) shown.back().separatorAfter = true;
+            continue;
+        }
+        shown.push_back({slot, slot.separatorAfter});
+    }
+    if (!shown.empty()) shown.back().separatorAfter = false;
+    return shown;
 }
 
 }  // namespace quorl::app

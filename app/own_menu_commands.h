@@ -1,8 +1,9 @@
 #pragma once
 
-// The program's own context-menu commands: their configuration keys, their labels and the default
-// order of the commands that the user can reorder in each menu kind (0 the item menu, 1 the folder
-// background menu, 2 the row buttons).
+// The program's own context-menu commands: their configuration keys, their labels, the default
+// slots of each menu kind (0 the item menu, 1 the folder background menu, 2 the row buttons), the
+// default order of the commands that the user can reorder in each kind, and the slots as a saved
+// order and the switched-off commands arrange them.
 
 #include <cstdint>
 #include <string>
@@ -12,6 +13,31 @@
 namespace quorl::app {
 
 inline constexpr uint8_t kOwnMenuCommandCount = 22;
+// The command number of a slot that is no own command: a place that other items fill.
+inline constexpr uint8_t kNoOwnMenuCommand = 22;
+
+// One position of a menu kind's default layout. A slot is reorderable when it is no fixed entry and
+// holds a command below 22. When commands move, the separator stays with the position, while the
+// glyph, the shortcut and the submenu mark move with the command.
+struct OwnMenuSlot {
+    // An own command 0 to 21, or kNoOwnMenuCommand for a fixed entry.
+    uint8_t command = kNoOwnMenuCommand;
+    // 0 an own command, 1 the fixed "Open" entry, 2 the fixed "Cut · Copy · Delete · Rename" entry.
+    uint8_t fixed = 0;
+    // One character of the Segoe Fluent Icons font, or null.
+    const wchar_t* glyph = nullptr;
+    // The shortcut shown at the right of the entry, or null.
+    const wchar_t* shortcut = nullptr;
+    bool separatorAfter = false;
+    bool opensSubmenu = false;
+};
+
+// A slot as a menu shows it once the switched-off commands are gone: a hidden slot hands its
+// separator to the slot shown before it, and the last slot shown never has one.
+struct VisibleMenuSlot {
+    OwnMenuSlot slot;
+    bool separatorAfter = false;
+};
 
 // The configuration key of command 0 to 21 ("open_new_tab" ...); empty for any other number.
 std::wstring_view OwnMenuItemKey(uint32_t command);
@@ -28,5 +54,14 @@ std::vector<uint8_t> ReorderableMenuSlots(uint32_t kind);
 // nearest command before it in the default order that is already there (at the front when none
 // is). Always a permutation of the default order.
 std::vector<uint8_t> NormalizeMenuOrder(uint32_t kind, const std::vector<uint8_t>& saved);
+
+// The kind's default slots (12, 16 or 3) with a saved order applied: the n-th reorderable position
+// takes the slot of the n-th command of the normalized order, keeping its own separator; the fixed
+// entries stay where they are. An empty saved order gives the default slots; a kind above 2 none.
+std::vector<OwnMenuSlot> OrderedMenuSlots(uint32_t kind, const std::vector<uint8_t>& saved);
+
+// The slots the menu shows: the ordered slots without the commands whose bit is set in the hidden
+// mask, with the separators of hidden slots moved to the slot shown before them.
+std::vector<VisibleMenuSlot> VisibleMenuSlots(uint32_t kind, uint32_t hiddenMask, const std::vector<uint8_t>& saved);
 
 }  // namespace quorl::app

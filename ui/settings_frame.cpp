@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ui/settings_context_menu_layout.h"
 #include "ui/settings_general_layout.h"
 #include "ui/window_view_model.h"
 
@@ -53,7 +54,7 @@ float LayoutPageContent(SettingsLayout& out, const WindowViewModel& vm, float s,
         // Search and indexing.
         case kSettingsPageIndex: break;
         // Context menu.
-        case kSettingsPageContextMenu: break;
+        case kSettingsPageContextMenu: return LayoutSettingsContextMenu(out, vm, s, y, painter);
         // About and diagnostics.
         case kSettingsPageAbout: break;
         // Duplicate files.

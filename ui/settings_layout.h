@@ -63,14 +63,17 @@ struct SettingsLayout {
     std::vector<D2D1_RECT_F> menu_entry_rows;
     D2D1_RECT_F menu_items_card{};
     D2D1_RECT_F restore_defaults_button{};
-    // "Everyday only", "Hide rarely used", "Show all · default" and the "Adjusted by hand" mark.
+    // "Everyday only", "Hide rarely used", "Show all · default" and the "Adjusted by hand" mark; the
+    // mark is laid out like the buttons but is never hit (MenuPresetToggleIndex gives it -1).
     std::array<D2D1_RECT_F, 4> menu_preset_buttons{};
     D2D1_RECT_F menu_kind_frame{};
     // "On a file", "Blank area", "Row buttons".
     std::array<D2D1_RECT_F, 3> menu_kind_tabs{};
     std::array<D2D1_RECT_F, 2> menu_fixed_rows{};
-    // The live preview of the own menu, in the wide layout only.
+    // The live preview of the own menu, in the wide layout only: as high as the entries that
+    // LayoutOwnMenuPreview lays out in it, with its header and footer.
     D2D1_RECT_F own_menu_preview{};
+    // Only beside the preview, and only while the order of the kind being edited was changed.
     D2D1_RECT_F restore_order_button{};
     D2D1_RECT_F system_menu_link{};
 

@@ -18,6 +18,7 @@ std::vector<SettingsGalleryPage> SettingsGalleryPages() {
         GeneralSettingsSamples(),
         // Search and indexing.
         // Context menu.
+        ContextMenuSettingsSamples(),
         // About and diagnostics.
         // Duplicate files.
         // Preview packs.

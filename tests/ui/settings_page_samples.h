@@ -83,6 +83,7 @@ std::vector<SettingsGalleryPage> SettingsGalleryPages();
 SettingsGalleryPage GeneralSettingsSamples();
 // Search and indexing.
 // Context menu.
+SettingsGalleryPage ContextMenuSettingsSamples();
 // About and diagnostics.
 // Duplicate files.
 // Preview packs.
