@@ -7,6 +7,7 @@
 
 #include "ui/settings_context_menu_layout.h"
 #include "ui/settings_general_layout.h"
+#include "ui/settings_system_menu_layout.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {
@@ -62,7 +63,7 @@ float LayoutPageContent(SettingsLayout& out, const WindowViewModel& vm, float s,
         // Preview packs.
         case kSettingsPagePacks: break;
         // System context menu.
-        case kSettingsPageSystemMenu: break;
+        case kSettingsPageSystemMenu: return LayoutSystemMenuPage(out, vm, s, y, painter);
         default: break;
     }
     return y;

@@ -23,6 +23,7 @@ std::vector<SettingsGalleryPage> SettingsGalleryPages() {
         // Duplicate files.
         // Preview packs.
         // System context menu.
+        SystemMenuSettingsSamples(),
     };
 }
 

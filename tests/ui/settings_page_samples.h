@@ -60,6 +60,8 @@ inline void AddRects(SettingsRectList& out, const char* name, const std::vector<
 void AppendFrameRects(const ui::SettingsLayout& layout, SettingsRectList& out);
 // Every rectangle that the general page writes, empty or not.
 void AppendGeneralPageRects(const ui::SettingsLayout& layout, SettingsRectList& out);
+// Every rectangle that the system context-menu page writes, and the live sketch of its side panel.
+void AppendSystemMenuPageRects(const ui::SettingsLayout& layout, SettingsRectList& out);
 
 // One state of a page: its name (empty for the page's first state) and how it sets up the frame
 // record, settings_shown and settings_page included.
@@ -88,6 +90,7 @@ SettingsGalleryPage ContextMenuSettingsSamples();
 // Duplicate files.
 // Preview packs.
 // System context menu.
+SettingsGalleryPage SystemMenuSettingsSamples();
 
 // A painter that measures with real fonts and draws nothing.
 class TextMeasuringPainter {
