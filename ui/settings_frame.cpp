@@ -7,6 +7,8 @@
 
 #include "ui/settings_context_menu_layout.h"
 #include "ui/settings_general_layout.h"
+#include "ui/settings_index_layout.h"
+#include "ui/settings_packs_layout.h"
 #include "ui/settings_system_menu_layout.h"
 #include "ui/window_view_model.h"
 
@@ -53,7 +55,7 @@ float LayoutPageContent(SettingsLayout& out, const WindowViewModel& vm, float s,
         // General.
         case kSettingsPageGeneral: return LayoutSettingsGeneral(out, vm, s, y, painter);
         // Search and indexing.
-        case kSettingsPageIndex: break;
+        case kSettingsPageIndex: return LayoutSettingsIndex(out, vm, s, y, painter);
         // Context menu.
         case kSettingsPageContextMenu: return LayoutSettingsContextMenu(out, vm, s, y, painter);
         // About and diagnostics.
@@ -61,7 +63,7 @@ float LayoutPageContent(SettingsLayout& out, const WindowViewModel& vm, float s,
         // Duplicate files.
         case kSettingsPageDuplicates: break;
         // Preview packs.
-        case kSettingsPagePacks: break;
+        case kSettingsPagePacks: return LayoutSettingsPacks(out, vm, s, y, painter);
         // System context menu.
         case kSettingsPageSystemMenu: return LayoutSystemMenuPage(out, vm, s, y, painter);
         default: break;

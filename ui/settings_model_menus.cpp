@@ -102,7 +102,7 @@ void FillPackSettings(AppState& state, ui::WindowViewModel& vm) {
     vm.auto_update_packs = packs.auto_update;
     vm.installed_pack_count = static_cast<uint32_t>(packs.installed_count);
     vm.media_flag_a = packs.published[0];
-    vm.media_flag_b = packs.published[0];
+    vm.media_flag_b = packs.published[1];
     vm.media_pack_present = media.found;
     vm.packs_folder_bytes = packs.packs_size;
     vm.media_pack_path = media.program_path;

@@ -368,7 +368,7 @@ struct WindowViewModel {
     bool remove_on_uninstall = true;
     bool auto_update_packs = true;
     uint32_t installed_pack_count = 0;
-    // Always true in a filled model: a release of the media pack exists.
+    // Always true in a filled model: releases of the media pack (a) and of the image pack (b) exist.
     bool media_flag_a = false;
     bool media_flag_b = false;
     bool media_pack_present = false;

@@ -17,11 +17,13 @@ std::vector<SettingsGalleryPage> SettingsGalleryPages() {
     return {
         GeneralSettingsSamples(),
         // Search and indexing.
+        IndexSettingsSamples(),
         // Context menu.
         ContextMenuSettingsSamples(),
         // About and diagnostics.
         // Duplicate files.
         // Preview packs.
+        PacksSettingsSamples(),
         // System context menu.
         SystemMenuSettingsSamples(),
     };

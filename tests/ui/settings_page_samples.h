@@ -84,11 +84,15 @@ std::vector<SettingsGalleryPage> SettingsGalleryPages();
 // The pages' entries, each made in its page's samples file.
 SettingsGalleryPage GeneralSettingsSamples();
 // Search and indexing.
+SettingsGalleryPage IndexSettingsSamples();
+void AppendIndexPageRects(const ui::SettingsLayout& layout, SettingsRectList& out);
 // Context menu.
 SettingsGalleryPage ContextMenuSettingsSamples();
 // About and diagnostics.
 // Duplicate files.
 // Preview packs.
+SettingsGalleryPage PacksSettingsSamples();
+void AppendPacksPageRects(const ui::SettingsLayout& layout, SettingsRectList& out);
 // System context menu.
 SettingsGalleryPage SystemMenuSettingsSamples();
 
