@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "ui/settings_about_layout.h"
+#include "ui/settings_duplicates_layout.h"
 #include "ui/settings_general_layout.h"
 #include "ui/window_view_model.h"
 
@@ -55,9 +57,9 @@ float LayoutPageContent(SettingsLayout& out, const WindowViewModel& vm, float s,
         // Context menu.
         case kSettingsPageContextMenu: break;
         // About and diagnostics.
-        case kSettingsPageAbout: break;
+        case kSettingsPageAbout: return LayoutSettingsAbout(out, vm, s, y, painter);
         // Duplicate files.
-        case kSettingsPageDuplicates: break;
+        case kSettingsPageDuplicates: return LayoutSettingsDuplicates(out, vm, s, y, painter);
         // Preview packs.
         case kSettingsPagePacks: break;
         // System context menu.

@@ -19,7 +19,9 @@ std::vector<SettingsGalleryPage> SettingsGalleryPages() {
         // Search and indexing.
         // Context menu.
         // About and diagnostics.
+        AboutSettingsSamples(),
         // Duplicate files.
+        DuplicatesSettingsSamples(),
         // Preview packs.
         // System context menu.
     };

@@ -84,7 +84,9 @@ SettingsGalleryPage GeneralSettingsSamples();
 // Search and indexing.
 // Context menu.
 // About and diagnostics.
+SettingsGalleryPage AboutSettingsSamples();
 // Duplicate files.
+SettingsGalleryPage DuplicatesSettingsSamples();
 // Preview packs.
 // System context menu.
 
