@@ -10,6 +10,8 @@
 
 #include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
+#include "core/ui_language.h"
+#include "ui/painter.h"
 #include "ui/settings_general_layout.h"
 
 namespace quorl::ui {
@@ -298,6 +300,42 @@ TEST(SettingsGeneralLayoutTest, WithoutAPainterThePageIsCompleteAndInsideItsColu
     // Everything but the unused expanders, the language list's first place and the attention box
     // with its two buttons, which this state does not show.
     EXPECT_EQ(shown, static_cast<int>(rects.size()) - 3 - 1 - 3);
+}
+
+TEST(SettingsGeneralLayoutTest, WithTheFontsTheButtonsTakeTheWidthsOfTheirTexts) {
+    UseEnglishTexts();
+    for (const float s : kScales) {
+        for (const float column : {kWideColumnDip, kNarrowColumnDip}) {
+            SCOPED_TRACE("column " + std::to_string(column) + " DIP, scale " + std::to_string(s));
+            test::TextMeasuringPainter measuring(s);
+            ASSERT_TRUE(measuring.Ready());
+            const fluent::Painter* painter = measuring.Get();
+            const float window = column == kWideColumnDip ? kWideWindowDip : ClientWidthForColumn(column);
+            const SettingsLayout l = LayoutPage(SettingsModel(kSettingsPageGeneral), window, 700, s, painter);
+            const float right = SettingsColumnRight(l, s);
+            const auto width = [&](int32_t id) {
+                const std::wstring& text = LocalizedString(id);
+                EXPECT_FALSE(text.empty()) << id;
+                return painter->MeasureButtonWidth(text, {}, false);
+            };
+            // "This PC" ends 16 DIP inside the column, "Choose folder…" 8 DIP left of it.
+            const D2D1_RECT_F& thisPc = l.default_location_buttons[1];
+            const D2D1_RECT_F& choose = l.default_location_buttons[0];
+            EXPECT_NEAR(thisPc.right, right - 16.0f * s, kPixelTolerance);
+            EXPECT_NEAR(Width(thisPc), width(1048), kPixelTolerance);
+            EXPECT_NEAR(choose.right, thisPc.left - 8.0f * s, kPixelTolerance);
+            EXPECT_NEAR(Width(choose), width(2362), kPixelTolerance);
+            // "Clear" and "Choose image" on the background image row, "Reset" on the tips row.
+            EXPECT_NEAR(Width(l.background_image_buttons[1]), width(1031), kPixelTolerance);
+            EXPECT_NEAR(Width(l.background_image_buttons[0]), width(1030), kPixelTolerance);
+            EXPECT_NEAR(l.background_image_buttons[0].right, l.background_image_buttons[1].left - 8.0f * s,
+                        kPixelTolerance);
+            EXPECT_NEAR(Width(l.reset_tips_button), width(2232), kPixelTolerance);
+            EXPECT_NEAR(l.reset_tips_button.right, right - 16.0f * s, kPixelTolerance);
+            // The measured texts change no row's place: the rows still follow each other.
+            ExpectRowsInOrder(l, s, column < 560.0f, true);
+        }
+    }
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 // client area given in DIP with the window's 48 DIP title bar and 28 DIP status bar, and rectangle
 // checks in DIP.
 
+#include <windows.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "core/ui_language.h"
 #include "ui/settings_layout.h"
 #include "ui/window_view_model.h"
 
@@ -15,6 +17,10 @@ namespace quorl::ui {
 
 inline constexpr float kTitleBarDip = 48.0f;
 inline constexpr float kStatusBarDip = 28.0f;
+
+// Loads this program's string tables in English, so that a painter measures the texts a user sees
+// (without it every string-table text is empty).
+inline void UseEnglishTexts() { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
 
 inline WindowViewModel SettingsModel(int page) {
     WindowViewModel vm;

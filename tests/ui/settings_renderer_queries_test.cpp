@@ -1,6 +1,6 @@
-// The sliders of the general settings page: the value under a pointer on a track (its ends, the
-// rounding between them, a track too short for its margins), the area where a press grabs it, and
-// the renderer's query that lays out the page as the window does and reads the track it finds.
+// What the renderer answers about a settings page from its layout: the value under a pointer on a
+// slider of the general page (its ends, the rounding between them, a track too short for its
+// margins, the area where a press grabs it), and how far the page scrolls.
 
 #include <gtest/gtest.h>
 
@@ -118,6 +118,33 @@ TEST(SettingsSliderTest, WithoutATrackOnThePageTheValueStaysWhereItWas) {
     vm.expanded_sections = 7;
     vm.settings_page = kSettingsPageAbout;
     EXPECT_EQ(renderer.SettingsSliderValue(vm, client, 0, 5000.0f), 33);
+}
+
+TEST(SettingsScrollLimitTest, ThePageScrollsAsFarAsItsContentPassesTheAreaBetweenTheBars) {
+    for (const float s : {1.0f, 1.5f}) {
+        SCOPED_TRACE("scale " + std::to_string(s));
+        MainRenderer renderer;
+        renderer.scale = s;
+        renderer.titleBarHeight = kTitleBarDip * s;
+        renderer.statusBarHeight = kStatusBarDip * s;
+        for (const bool expanded : {true, false}) {
+            WindowViewModel vm = SettingsModel(kSettingsPageGeneral);
+            vm.expanded_sections = expanded ? 7u : 6u;
+            const SettingsLayout layout = LayoutPage(vm, 1100, 700, s);
+            // The area between the bars is 700 − 48 − 28 DIP high.
+            const float expected = layout.content_height - 624.0f * s;
+            ASSERT_GT(expected, 0.0f);
+            EXPECT_NEAR(renderer.SettingsScrollLimit(vm, 1100.0f * s, 700.0f * s), expected, kPixelTolerance);
+            // The scroll offset moves the page but does not change how far it goes.
+            vm.scroll_offset = 300.0f;
+            EXPECT_NEAR(renderer.SettingsScrollLimit(vm, 1100.0f * s, 700.0f * s), expected, kPixelTolerance);
+            // A window taller than the page has nothing to scroll.
+            const float tall = layout.content_height / s + 200.0f;
+            EXPECT_EQ(renderer.SettingsScrollLimit(vm, 1100.0f * s, tall * s), 0.0f);
+        }
+        // A page that lays out nothing but its header.
+        EXPECT_EQ(renderer.SettingsScrollLimit(SettingsModel(42), 1100.0f * s, 300.0f * s), 0.0f);
+    }
 }
 
 }  // namespace
