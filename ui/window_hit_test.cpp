@@ -13,6 +13,7 @@
 #include "ui/pane_hit_test.h"
 #include "ui/rect_contains.h"
 #include "ui/renderer/status_bar.h"
+#include "ui/settings_hit_test.h"
 #include "ui/sidebar_geometry.h"
 #include "ui/window_view_model.h"
 
@@ -372,7 +373,7 @@ HitResult HitTestWindow(MainRenderer& renderer, const WindowViewModel& vm, const
     }
     if (toolbarInTitle) return HitTestToolbar(renderer, vm, width, x, y);
 
-    if (vm.settings_shown) return Code(ElementId::PaneBackground);
+    if (vm.settings_shown) return HitTestSettingsArea(renderer, vm, client, x, y);
 
     const D2D1_RECT_F sidebar = renderer.SidebarRect(width, height);
     const bool overPeek = renderer.SidebarPeeking(width) && x < sidebar.right && y >= sidebar.top && y < sidebar.bottom;
