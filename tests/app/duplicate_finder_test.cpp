@@ -21,13 +21,14 @@ TEST(DuplicateFinderTest, EachScopeWalksItsRoots) {
     const std::vector<quorl::index::VolumeInfo> drives = {Drive(L"c:\\", 0), Drive(L"E:\\", 1), Drive(L"", 0),
                                                           Drive(L"D:\\", 0)};
     using quorl::app::DuplicateScanRoots;
+    const std::wstring none;
     EXPECT_EQ(DuplicateScanRoots(0, L"C:\\Photos", L"D:", drives), std::vector<std::wstring>{L"C:\\Photos"});
-    EXPECT_TRUE(DuplicateScanRoots(0, L"", L"D:", drives).empty());
+    EXPECT_TRUE(DuplicateScanRoots(0, none, L"D:", drives).empty());
     EXPECT_EQ(DuplicateScanRoots(1, L"C:\\Photos", L"d:\\x", drives), std::vector<std::wstring>{L"D:\\"});
-    EXPECT_TRUE(DuplicateScanRoots(1, L"C:\\Photos", L"", drives).empty());
-    EXPECT_EQ(DuplicateScanRoots(2, L"", L"", drives), (std::vector<std::wstring>{L"C:\\", L"D:\\"}))
+    EXPECT_TRUE(DuplicateScanRoots(1, L"C:\\Photos", none, drives).empty());
+    EXPECT_EQ(DuplicateScanRoots(2, none, none, drives), (std::vector<std::wstring>{L"C:\\", L"D:\\"}))
         << "every fixed drive with a root, none removable";
-    EXPECT_TRUE(DuplicateScanRoots(2, L"", L"", {}).empty());
+    EXPECT_TRUE(DuplicateScanRoots(2, none, none, {}).empty());
     EXPECT_TRUE(DuplicateScanRoots(7, L"C:\\Photos", L"D:", drives).empty());
 }
 
