@@ -6,8 +6,6 @@
 #include "ui/settings_packs_layout.h"
 
 #include <algorithm>
-#include <array>
-#include <span>
 
 #include "ui/format_catalog.h"
 #include "ui/system_extensions.h"
@@ -52,38 +50,26 @@ struct PacksPage {
     D2D1_RECT_F Row(float y, float height) const { return {left, y, right, y + height}; }
 };
 
-// Equal segments from start to the column's control edge, on a choice row's bottom band.
-void PlaceSegments(std::span<D2D1_RECT_F> segments, const D2D1_RECT_F& row, float start, float end, float s) {
-    const float top = row.bottom - 44.0f * s;
-    const float bottom = row.bottom - 12.0f * s;
-    const float n = static_cast<float>(segments.size());
-    for (size_t i = 0; i < segments.size(); ++i) {
-        const float k = static_cast<float>(i);
-        segments[i] = {start + k * (end - start) / n, top, start + (k + 1.0f) * (end - start) / n, bottom};
-    }
-}
-
 // The intro, the trigger row and, for the hover card, its delay and size rows.
 float LayoutTrigger(SettingsLayout& out, const PacksPage& p, float y) {
     y += p.Measure(PacksIntroText(), p.width) + p.Dip(10.0f);
     out.preview_trigger_title = p.Row(y, p.Dip(28.0f * p.g));
     y = out.preview_trigger_title.bottom;
 
-    const bool wide = p.width >= p.Dip(560.0f);
-    const float rowHeight = wide ? p.Dip(64.0f + 32.0f * (p.g - 1.0f)) : p.Dip(112.0f);
-    const float end = p.right - p.Dip(16.0f);
+    // Narrow, each control spans its row under the title; wide, it stands beside the title and
+    // widens with the text.
+    const bool narrow = p.width < p.Dip(560.0f);
+    const float rowHeight = narrow ? p.Dip(112.0f) : p.Dip(64.0f + 32.0f * (p.g - 1.0f));
     out.trigger_row = p.Row(y, rowHeight);
-    PlaceSegments(out.trigger_segments, out.trigger_row,
-                  wide ? p.right - p.Dip(220.0f * p.g + 16.0f) : p.left + p.Dip(16.0f), end, p.s);
+    LayoutSegments(out.trigger_segments, out.trigger_row, 220.0f * p.g, narrow, p.s);
     y = out.trigger_row.bottom;
 
     // The delay and the card size only matter to the hover card (trigger 0).
     if (p.vm.preview_trigger == 0) {
-        const float start = wide ? p.right - p.Dip(240.0f * p.g + 16.0f) : p.left + p.Dip(16.0f);
         out.hover_delay_row = p.Row(y + p.Dip(8.0f), rowHeight);
-        PlaceSegments(out.hover_delay_segments, out.hover_delay_row, start, end, p.s);
+        LayoutSegments(out.hover_delay_segments, out.hover_delay_row, 240.0f * p.g, narrow, p.s);
         out.card_size_row = p.Row(out.hover_delay_row.bottom + p.Dip(8.0f), rowHeight);
-        PlaceSegments(out.card_size_segments, out.card_size_row, start, end, p.s);
+        LayoutSegments(out.card_size_segments, out.card_size_row, 240.0f * p.g, narrow, p.s);
         y = out.card_size_row.bottom;
     }
     return y;
