@@ -7,7 +7,9 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <string>
 
 #include "bench/bench_clock.h"
@@ -19,7 +21,7 @@ namespace {
 
 constexpr int kRuns = 60;
 constexpr int kCallsPerRun = 2000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 15;
 constexpr float kWidth = 1600.0f;
 constexpr float kHeight = 960.0f;
 constexpr float kTitleBar = 48.0f;
@@ -49,18 +51,21 @@ quorl::ui::WindowViewModel Page(size_t groups) {
 
 const D2D1_RECT_F kClient{0.0f, 0.0f, kWidth, kHeight};
 
-size_t LaidOutFiles(const quorl::ui::WindowViewModel& vm, const quorl::ui::fluent::Painter* painter) {
+size_t LaidOutFiles(const quorl::ui::WindowViewModel& vm, const quorl::ui::fluent::Painter* painter,
+                    const D2D1_RECT_F& client = kClient) {
     quorl::ui::SettingsLayout layout;
-    quorl::ui::LayoutSettingsPage(layout, vm, kClient, 1.0f, kTitleBar, kStatusBar, painter);
+    quorl::ui::LayoutSettingsPage(layout, vm, client, 1.0f, kTitleBar, kStatusBar, painter);
     return layout.item_rows.size();
 }
 
-quorl::bench::Timing Measure(const quorl::ui::WindowViewModel& vm, const quorl::ui::fluent::Painter* painter) {
+// The median and the fastest cost of one call, in microseconds.
+quorl::bench::Timing Measure(const quorl::ui::WindowViewModel& vm, const quorl::ui::fluent::Painter* painter,
+                             const D2D1_RECT_F& client = kClient) {
     quorl::ui::SettingsLayout layout;
     size_t sink = 0;
     const quorl::bench::Timing t = quorl::bench::TimeRuns(kRuns, [&] {
         for (int i = 0; i < kCallsPerRun; ++i) {
-            quorl::ui::LayoutSettingsPage(layout, vm, kClient, 1.0f, kTitleBar, kStatusBar, painter);
+            quorl::ui::LayoutSettingsPage(layout, vm, client, 1.0f, kTitleBar, kStatusBar, painter);
             sink += layout.item_rows.size();
         }
     });
@@ -76,28 +81,41 @@ void Compare(const char* what, const quorl::ui::fluent::Painter* painter) {
     quorl::ui::LayoutSettingsPage(first, many, kClient, 1.0f, kTitleBar, kStatusBar, painter);
     many.scroll_offset = quorl::ui::SettingsScrollLimit(first) / 2.0f;
 
-    // Interleaved rounds, so that a slower spell of the machine falls on both alike.
+    // Interleaved rounds, so that a slower spell of the machine falls on both alike; the ratio of
+    // each round's pair is kept too, and their median is the least disturbed figure.
     quorl::bench::Timing oneTime{1e9, 1e9};
     quorl::bench::Timing manyTime{1e9, 1e9};
+    std::vector<double> ratios;
     for (int round = 0; round < kRounds; ++round) {
         const quorl::bench::Timing a = Measure(one, painter);
         const quorl::bench::Timing b = Measure(many, painter);
+        ratios.push_back(b.median_ms / a.median_ms);
         if (a.median_ms < oneTime.median_ms) oneTime = a;
         if (b.median_ms < manyTime.median_ms) manyTime = b;
     }
+    std::sort(ratios.begin(), ratios.end());
+    // For scale: the same long page in a window tall enough to show every group, so that each one
+    // lays out its files.
+    quorl::ui::WindowViewModel unscrolled = many;
+    unscrolled.scroll_offset = 0.0f;
+    const D2D1_RECT_F tall{0.0f, 0.0f, kWidth, first.content_height + kTitleBar + kStatusBar};
+    const quorl::bench::Timing allTime = Measure(unscrolled, painter, tall);
     std::printf("%s\n", what);
     std::printf("  one group of 40 files (%zu file rows):           median %.2f us, fastest %.2f us\n",
                 LaidOutFiles(one, painter), oneTime.median_ms, oneTime.min_ms);
     std::printf("  80 groups of 40, scrolled to the middle (%zu rows): median %.2f us, fastest %.2f us\n",
                 LaidOutFiles(many, painter), manyTime.median_ms, manyTime.min_ms);
-    std::printf("  ratio: %.2f (goal: at most 1.50); of the fastest: %.2f\n", manyTime.median_ms / oneTime.median_ms,
-                manyTime.min_ms / oneTime.min_ms);
+    std::printf("  80 groups of 40, every group in view (%zu rows):  median %.2f us, fastest %.2f us\n",
+                LaidOutFiles(unscrolled, painter, tall), allTime.median_ms, allTime.min_ms);
+    std::printf("  ratio of the best medians: %.2f, of the fastest: %.2f, median of the rounds' ratios: %.2f "
+                "(goal: at most 1.50)\n",
+                manyTime.median_ms / oneTime.median_ms, manyTime.min_ms / oneTime.min_ms, ratios[ratios.size() / 2]);
 }
 
 }  // namespace
 
 int main() {
-    std::printf("LayoutSettingsPage of the duplicate files page at 1600 x 960, %d calls a run, best of %d rounds\n",
+    std::printf("LayoutSettingsPage of the duplicate files page at 1600 x 960, %d calls a run, best of %d interleaved rounds\n",
                 kCallsPerRun, kRounds);
     Compare("without a painter (fallback sizes):", nullptr);
     quorl::test::TextMeasuringPainter measuring(1.0f);

@@ -77,41 +77,86 @@ float LayoutScanCard(SettingsLayout& out, const WindowViewModel& vm, float left,
     return buttons;
 }
 
-// The group cards from y: a header, one 32 DIP line per file and the "Delete extras" line. Returns
-// the y below the last card and its gap.
+// Where a group's card ends: a 48 DIP header, one 32 DIP line per file and the 48 DIP line of its
+// button.
+float GroupCardBottom(float top, size_t files, float s) {
+    return top + 96.0f * s + 32.0f * static_cast<float>(files) * s;
+}
+
+// The band of the page in which a group's files are laid out: the viewport widened by 64 DIP above
+// and below.
+struct FileBand {
+    float top = 0.0f;
+    float bottom = 0.0f;
+    bool Holds(float cardTop, float cardBottom) const { return cardBottom > top && cardTop < bottom; }
+};
+
+// The groups whose cards reach into the band, [first, end), and how many files they hold. Cards
+// only go down the page, so those groups follow each other.
+struct GroupsInBand {
+    size_t first = 0;
+    size_t end = 0;
+    size_t files = 0;
+};
+
+GroupsInBand FindGroupsInBand(const std::vector<DuplicateGroupRow>& groups, float y, const FileBand& band, float s) {
+    GroupsInBand found;
+    for (size_t g = 0; g < groups.size() && y < band.bottom; ++g) {
+        const float bottom = GroupCardBottom(y, groups[g].files.size(), s);
+        if (band.Holds(y, bottom)) {
+            if (found.end == 0) found.first = g;
+            found.end = g + 1;
+            found.files += groups[g].files.size();
+        }
+        y = bottom + 12.0f * s;
+    }
+    return found;
+}
+
+// The group cards from y, each with its "Delete extras" button and, inside the band, a keep switch
+// and an open row per file. Returns the y below the last card and its gap.
 float LayoutGroupCards(SettingsLayout& out, const WindowViewModel& vm, float left, float right, float y, float s,
                        const fluent::Painter* painter) {
     const std::vector<DuplicateGroupRow>& groups = vm.duplicate_groups;
-    out.duplicate_group_cards.reserve(groups.size());
-    out.group_delete_buttons.reserve(groups.size());
+    out.duplicate_group_cards.resize(groups.size());
+    out.group_delete_buttons.resize(groups.size());
+    const FileBand band{out.viewport.top - kDuplicateFileBandDip * s,
+                        out.content_column.bottom + kDuplicateFileBandDip * s};
+    // The file vectors take their final size at once and are filled in place: a long result lays
+    // out only the files of the few groups in the band, and those without a check per element.
+    const GroupsInBand inBand = FindGroupsInBand(groups, y, band, s);
+    const size_t files = inBand.files;
+    out.item_keep_boxes.resize(files);
+    out.item_keep_groups.resize(files);
+    out.item_keep_files.resize(files);
+    out.item_rows.resize(files);
+    out.item_row_groups.resize(files);
+    out.item_row_files.resize(files);
+    D2D1_RECT_F* keepBox = out.item_keep_boxes.data();
+    int32_t* keepGroup = out.item_keep_groups.data();
+    int32_t* keepFile = out.item_keep_files.data();
+    D2D1_RECT_F* row = out.item_rows.data();
+    int32_t* rowGroup = out.item_row_groups.data();
+    int32_t* rowFile = out.item_row_files.data();
     // Measured once: every group's button carries the same text.
     const float deleteWidth = ButtonWidth(painter, kDeleteExtrasId, s);
-    const float bandTop = out.viewport.top - kDuplicateFileBandDip * s;
-    const float bandBottom = out.content_column.bottom + kDuplicateFileBandDip * s;
+    const float keepLeft = left + 16.0f * s;
+    const float keepRight = left + 104.0f * s;
+    const float rowLeft = left + 108.0f * s;
+    const float rowRight = right - 16.0f * s;
     for (size_t g = 0; g < groups.size(); ++g) {
         const size_t n = groups[g].files.size();
-        const float files = 32.0f * static_cast<float>(n) * s;
-        const float bottom = y + 96.0f * s + files;
-        out.duplicate_group_cards.push_back({left, y, right, bottom});
-        out.group_delete_buttons.push_back(
-            {right - 16.0f * s - deleteWidth, y + 56.0f * s + files, right - 16.0f * s, y + 88.0f * s + files});
-        if (bottom > bandTop && y < bandBottom && n > 0) {
-            const size_t total = out.item_keep_boxes.size() + n;
-            out.item_keep_boxes.reserve(total);
-            out.item_keep_groups.reserve(total);
-            out.item_keep_files.reserve(total);
-            out.item_rows.reserve(total);
-            out.item_row_groups.reserve(total);
-            out.item_row_files.reserve(total);
+        const float bottom = GroupCardBottom(y, n, s);
+        out.duplicate_group_cards[g] = {left, y, right, bottom};
+        out.group_delete_buttons[g] = {rowRight - deleteWidth, bottom - 40.0f * s, rowRight, bottom - 8.0f * s};
+        if (g >= inBand.first && g < inBand.end) {
             for (size_t f = 0; f < n; ++f) {
                 const float rowTop = y + (48.0f + 32.0f * static_cast<float>(f)) * s;
                 const float rowBottom = rowTop + kButtonHeightDip * s;
-                out.item_keep_boxes.push_back({left + 16.0f * s, rowTop, left + 104.0f * s, rowBottom});
-                out.item_keep_groups.push_back(static_cast<int32_t>(g));
-                out.item_keep_files.push_back(static_cast<int32_t>(f));
-                out.item_rows.push_back({left + 108.0f * s, rowTop, right - 16.0f * s, rowBottom});
-                out.item_row_groups.push_back(static_cast<int32_t>(g));
-                out.item_row_files.push_back(static_cast<int32_t>(f));
+                *keepBox++ = {keepLeft, rowTop, keepRight, rowBottom};
+                *row++ = {rowLeft, rowTop, rowRight, rowBottom};
+                *keepGroup++ = *rowGroup++ = static_cast<int32_t>(g);
+                *keepFile++ = *rowFile++ = static_cast<int32_t>(f);
             }
         }
         y = bottom + 12.0f * s;
