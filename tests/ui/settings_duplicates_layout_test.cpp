@@ -1,7 +1,7 @@
 // The duplicate files page: the scan card in each scope, the drive chips' flow, the progress box and
 // the result line, the group cards with their files and buttons, the band outside which a group has
-// no file rectangles, and "Delete all extras". Without a painter every button is 88 DIP wide, so the
-// page is known to the pixel.
+// no file rectangles, "Delete all extras", and the elements the window hit test gives "Scan" and
+// "Cancel". Without a painter every button is 88 DIP wide, so the page is known to the pixel.
 
 #include <windows.h>
 
@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "core/ui_language.h"
+#include "tests/ui/renderer_geometry_fixture.h"
 #include "tests/ui/settings_about_duplicates_fixture.h"
 #include "tests/ui/settings_page_samples.h"
 #include "ui/painter.h"
 #include "ui/settings_duplicates_layout.h"
+#include "ui/window_hit_test.h"
 
 namespace quorl::ui {
 namespace {
@@ -378,6 +380,37 @@ TEST_F(DuplicatesPageLayout, DeleteAllExtrasEndsThePage) {
                 ExpectRectNear(l.delete_all_button, {left, y, left + width, y + 32 * s}, "delete_all_button, " + what);
                 EXPECT_NEAR(l.content_height, y + (48 + 20) * s - l.content_origin_y, kPixelTolerance) << what;
             }
+        }
+    }
+}
+
+// Elements 136 (DuplicatesScanFolder) and 137 (DuplicatesStart) are "Scan" and "Cancel", wherever
+// the scope and the scroll offset put the two buttons; the 8 DIP between them is the page's
+// background.
+class DuplicatesScanButtonsHit : public RendererGeometryTest {};
+
+TEST_F(DuplicatesScanButtonsHit, ScanIsElement136AndCancelIsElement137) {
+    const D2D1_RECT_F client{0.0f, 0.0f, 1280.0f, 900.0f};
+    const float s = renderer_.scale;
+    for (const int32_t scope : {kDuplicateScopeFolder, kDuplicateScopeDrive, kDuplicateScopeAllDisks}) {
+        for (const float scroll : {0.0f, 90.0f}) {
+            WindowViewModel vm = DuplicatesModel(scope, 2, 3);
+            vm.duplicate_drives = {{L"C: System", L"C:\\", true}, {L"D: Data", L"D:\\", false}};
+            vm.scroll_offset = scroll;
+            SettingsLayout l;
+            LayoutSettingsPage(l, vm, client, s, renderer_.titleBarHeight, renderer_.statusBarHeight, nullptr);
+            const std::string what = "scope " + std::to_string(scope) + ", scrolled " + std::to_string(scroll);
+            ASSERT_GT(Width(l.scan_button), 0.0f) << what;
+            const float y = (l.scan_button.top + l.scan_button.bottom) / 2.0f;
+            const HitResult scan = HitTestWindow(renderer_, vm, client, (l.scan_button.left + l.scan_button.right) / 2.0f, y);
+            EXPECT_EQ(static_cast<int32_t>(scan.element), 136) << what;
+            EXPECT_EQ(scan.element, ElementId::DuplicatesScanFolder) << what;
+            const HitResult cancel =
+                HitTestWindow(renderer_, vm, client, (l.cancel_scan_button.left + l.cancel_scan_button.right) / 2.0f, y);
+            EXPECT_EQ(static_cast<int32_t>(cancel.element), 137) << what;
+            EXPECT_EQ(cancel.element, ElementId::DuplicatesStart) << what;
+            const HitResult gap = HitTestWindow(renderer_, vm, client, l.scan_button.right + 4.0f * s, y);
+            EXPECT_EQ(gap.element, ElementId::PaneBackground) << what;
         }
     }
 }
