@@ -5,7 +5,9 @@
 
 #include <algorithm>
 
+#include "ui/settings_about_layout.h"
 #include "ui/settings_context_menu_layout.h"
+#include "ui/settings_duplicates_layout.h"
 #include "ui/settings_general_layout.h"
 #include "ui/settings_index_layout.h"
 #include "ui/settings_packs_layout.h"
@@ -59,9 +61,9 @@ float LayoutPageContent(SettingsLayout& out, const WindowViewModel& vm, float s,
         // Context menu.
         case kSettingsPageContextMenu: return LayoutSettingsContextMenu(out, vm, s, y, painter);
         // About and diagnostics.
-        case kSettingsPageAbout: break;
+        case kSettingsPageAbout: return LayoutSettingsAbout(out, vm, s, y, painter);
         // Duplicate files.
-        case kSettingsPageDuplicates: break;
+        case kSettingsPageDuplicates: return LayoutSettingsDuplicates(out, vm, s, y, painter);
         // Preview packs.
         case kSettingsPagePacks: return LayoutSettingsPacks(out, vm, s, y, painter);
         // System context menu.

@@ -317,6 +317,8 @@ struct SettingsLayout {
     // "Folder", "Drive", "All local disks".
     std::array<D2D1_RECT_F, 3> scope_tabs{};
     D2D1_RECT_F browse_folder_button{};
+    // "Scan" and "Cancel", hit as DuplicatesScanFolder (136) and DuplicatesStart (137): those element
+    // names are older than the buttons, and their numbers stay as the input handlers know them.
     D2D1_RECT_F scan_button{};
     D2D1_RECT_F cancel_scan_button{};
     // "1 KB", "1 MB", "10 MB".

@@ -5,14 +5,15 @@
 #include "ui/window_hit_test.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "ui/address_bar_layout.h"
+#include "ui/details_pane_layout.h"
 #include "ui/main_renderer.h"
 #include "ui/pane_hit_test.h"
 #include "ui/rect_contains.h"
 #include "ui/renderer/status_bar.h"
+#include "ui/settings_hit_test.h"
 #include "ui/sidebar_geometry.h"
 #include "ui/window_view_model.h"
 
@@ -372,7 +373,7 @@ HitResult HitTestWindow(MainRenderer& renderer, const WindowViewModel& vm, const
     }
     if (toolbarInTitle) return HitTestToolbar(renderer, vm, width, x, y);
 
-    if (vm.settings_shown) return Code(ElementId::PaneBackground);
+    if (vm.settings_shown) return HitTestSettingsArea(renderer, vm, client, x, y);
 
     const D2D1_RECT_F sidebar = renderer.SidebarRect(width, height);
     const bool overPeek = renderer.SidebarPeeking(width) && x < sidebar.right && y >= sidebar.top && y < sidebar.bottom;
@@ -387,14 +388,8 @@ HitResult HitTestWindow(MainRenderer& renderer, const WindowViewModel& vm, const
     }
     if (RectContains(sidebar, x, y)) return HitTestSidebar(renderer, vm, width, height, x, y);
     if (vm.details_visible) {
-        // The pane's left edge is grabbed within 4 DIP on either side.
-        const D2D1_RECT_F details = renderer.DetailsPaneRect(width, height);
-        if (details.right > details.left) {
-            if (std::fabs(x - details.left) <= 4.0f * s && y >= details.top && y < details.bottom) {
-                return Code(ElementId::DetailsSplitter);
-            }
-            if (RectContains(details, x, y)) return HitResult{};
-        }
+        HitResult details;
+        if (HitTestDetailsPane(renderer, vm, width, height, x, y, details)) return details;
     }
     const D2D1_RECT_F panes = renderer.PanesRect(width, height);
     if (RectContains(panes, x, y)) return HitTestPanes(renderer, vm, panes, x, y);

@@ -21,7 +21,9 @@ std::vector<SettingsGalleryPage> SettingsGalleryPages() {
         // Context menu.
         ContextMenuSettingsSamples(),
         // About and diagnostics.
+        AboutSettingsSamples(),
         // Duplicate files.
+        DuplicatesSettingsSamples(),
         // Preview packs.
         PacksSettingsSamples(),
         // System context menu.

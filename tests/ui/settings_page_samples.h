@@ -89,7 +89,9 @@ void AppendIndexPageRects(const ui::SettingsLayout& layout, SettingsRectList& ou
 // Context menu.
 SettingsGalleryPage ContextMenuSettingsSamples();
 // About and diagnostics.
+SettingsGalleryPage AboutSettingsSamples();
 // Duplicate files.
+SettingsGalleryPage DuplicatesSettingsSamples();
 // Preview packs.
 SettingsGalleryPage PacksSettingsSamples();
 void AppendPacksPageRects(const ui::SettingsLayout& layout, SettingsRectList& out);

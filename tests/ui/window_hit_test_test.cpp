@@ -484,7 +484,7 @@ TEST_F(WindowHitTest, SettingsTakeTheAreaBelowTheTitleBand) {
     vm.settings_shown = true;
     EXPECT_EQ(At(vm, 1280, 800, 240, 70), ElementId::PaneBackground) << "no toolbar";
     EXPECT_EQ(At(vm, 1280, 800, 100, 400), ElementId::PaneBackground) << "no sidebar";
-    EXPECT_EQ(At(vm, 1280, 800, 100, 790), ElementId::PaneBackground) << "no status bar";
+    EXPECT_EQ(At(vm, 1280, 800, 100, 790), ElementId::StatusBar) << "the status bar stays";
     EXPECT_EQ(At(vm, 1280, 800, 1270, 20), ElementId::CloseWindow);
     EXPECT_EQ(At(vm, 1280, 800, 240, 20), ElementId::Tab);
 }
@@ -532,7 +532,7 @@ TEST_F(WindowHitTest, PanesSplittersAndTheDetailsPane) {
     vm.dividers.clear();
     EXPECT_EQ(At(vm, 1280, 800, 704, 400), ElementId::None);
 
-    // The details pane answers nothing yet, and only while it is shown.
+    // Without a selection the details pane holds no controls; left of its splitter lie the panes.
     renderer_.detailsPaneShown = true;
     WindowViewModel details;
     details.details_visible = true;

@@ -1,0 +1,66 @@
+// The context-menu page's hit order: presets and menu-kind tabs, the two restore buttons, the
+// entries of the own menu's live preview, then the entry rows.
+
+#include "ui/own_menu_preview_layout.h"
+#include "ui/settings_layout.h"
+#include "ui/settings_page_hit_tests.h"
+#include "ui/window_view_model.h"
+
+namespace quorl::ui {
+namespace {
+
+using settings_hit::Element;
+using settings_hit::One;
+
+// Element indexes of the preview's entries: a fixed slot by its kind, a command by its number.
+constexpr int32_t kPreviewFixedSlotBase = 99990;
+constexpr int32_t kPreviewCommandBase = 100000;
+
+// The preview's entry under the point, laid out as the page shows it without a drag: a hit test
+// answers for where the entries stand, not for where a dragged one would land.
+bool HitTestOwnMenuPreview(const SettingsLayout& layout, const WindowViewModel& vm, float scale, float x, float y,
+                           HitResult& out) {
+    if (!RectContains(layout.own_menu_preview, x, y)) return false;
+    const D2D1_RECT_F area = OwnMenuPreviewArea(layout.own_menu_preview, scale);
+    OwnMenuPreviewLayout preview;
+    const bool dragShown = vm.drag_entry_index >= 0 && vm.drag_entry_index < app::kOwnMenuCommandCount;
+    if (dragShown) {
+        // Only a copy forgets the drag; the view model itself stays as the frame was drawn from it.
+        WindowViewModel still = vm;
+        still.drag_entry_index = -1;
+        LayoutOwnMenuPreview(preview, still, area, scale);
+    } else {
+        LayoutOwnMenuPreview(preview, vm, area, scale);
+    }
+    for (const OwnMenuPreviewRow& row : preview.rows) {
+        if (!RectContains(row.rect, x, y)) continue;
+        const app::OwnMenuSlot& slot = row.slot.slot;
+        const int32_t index = slot.fixed != 0 ? kPreviewFixedSlotBase + slot.fixed : kPreviewCommandBase + slot.command;
+        out = Element(ElementId::SettingsToggle, index);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool HitTestContextMenuPage(const SettingsLayout& layout, const WindowViewModel& vm, float scale, float x, float y,
+                            HitResult& out) {
+    // The fourth preset only shows that the menu was adjusted by hand; it is never hit.
+    for (int32_t i = 0; i < 3; ++i) {
+        const size_t k = static_cast<size_t>(i);
+        if (One(layout.menu_preset_buttons[k], ElementId::SettingsToggle, 60 + i, x, y, out)) return true;
+        if (One(layout.menu_kind_tabs[k], ElementId::SettingsToggle, 64 + i, x, y, out)) return true;
+    }
+    if (One(layout.restore_defaults_button, ElementId::SettingsToggle, 67, x, y, out)) return true;
+    if (One(layout.restore_order_button, ElementId::SettingsToggle, 68, x, y, out)) return true;
+    if (HitTestOwnMenuPreview(layout, vm, scale, x, y, out)) return true;
+    for (size_t i = 0; i < layout.menu_entry_rows.size(); ++i) {
+        if (One(layout.menu_entry_rows[i], ElementId::SettingsToggle, 100 + static_cast<int32_t>(i), x, y, out)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace quorl::ui
