@@ -15,6 +15,7 @@
 #include "app/settings_controller.h"
 #include "app/system_ctx_model.h"
 #include "tests/app/pane_test_support.h"
+#include "tests/support/snapshot_window.h"
 
 namespace {
 
@@ -146,43 +147,7 @@ TEST(SettingsControllerTest, TheActivationShortcutIsWrittenWithItsModifiersInOrd
     EXPECT_GT(unnamed.size(), 6u) << "a key without a name is written by its code";
 }
 
-// A window of the test's own that counts the snapshot messages it receives.
-class SnapshotWindow {
-public:
-    SnapshotWindow() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &SnapshotWindow::Proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"QuorlSettingsSnapshotWindow";
-        RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, this);
-    }
-    ~SnapshotWindow() { DestroyWindow(window_); }
-    HWND Handle() const { return window_; }
-    // Pumps this thread's messages until a snapshot message came, for at most five seconds.
-    bool WaitForSnapshot() {
-        const ULONGLONG deadline = GetTickCount64() + 5000;
-        while (snapshots_ == 0 && GetTickCount64() < deadline) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        }
-        return snapshots_ > 0;
-    }
-    int snapshots_ = 0;
-
-private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-        if (message == WM_NCCREATE) {
-            SetWindowLongPtrW(window, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
-        }
-        auto* self = reinterpret_cast<SnapshotWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self != nullptr && message == quorl::AppMessage::SettingsSnapshotReady) ++self->snapshots_;
-        return DefWindowProcW(window, message, wparam, lparam);
-    }
-    HWND window_ = nullptr;
-};
+using quorl::test::SnapshotWindow;
 
 // A probe that waits until the test lets it finish.
 struct HeldProbe {

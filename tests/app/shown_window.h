@@ -12,6 +12,7 @@
 
 #include "app/app_state.h"
 #include "app/main_window.h"
+#include "tests/support/message_pump.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
 
@@ -32,28 +33,6 @@ inline HWND CreateTestMainWindow(AppState& state, int x, int y, int width, int h
     RegisterMainWindowClass(GetModuleHandleW(nullptr), nullptr, nullptr);
     return CreateWindowExW(kMainWindowExStyle, kMainWindowClass, kMainWindowTitle, kMainWindowStyle, x, y, width,
                            height, nullptr, nullptr, GetModuleHandleW(nullptr), &state);
-}
-
-// Handles every message waiting for this thread; a quit request is not the test's to act on.
-inline void PumpWindowMessages() {
-    MSG message{};
-    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-        if (message.message != WM_QUIT) DispatchMessageW(&message);
-    }
-}
-
-// Handles messages until `done` holds or `timeout_ms` have passed; whether it holds. The waits are
-// short so that a condition that a clock rather than a message makes true is seen in time.
-inline bool PumpMessagesUntil(const std::function<bool()>& done, ULONGLONG timeout_ms) {
-    const ULONGLONG deadline = GetTickCount64() + timeout_ms;
-    for (;;) {
-        PumpWindowMessages();
-        if (done()) return true;
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<ULONGLONG>(deadline - now, 50)),
-                                  QS_ALLINPUT);
-    }
 }
 
 // The window's next frame, drawn now and read back before it is presented, through `file`.

@@ -12,44 +12,14 @@
 
 #include "app/app_messages.h"
 #include "app/system_ctx_model.h"
+#include "tests/support/snapshot_window.h"
 
 namespace {
 
-// Counts the snapshot messages that reach a window of the test's own.
-class CountingWindow {
-public:
-    CountingWindow() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &CountingWindow::Proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"QuorlSystemCtxModelWindow";
-        RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
-    }
-    ~CountingWindow() { DestroyWindow(window_); }
-    HWND Handle() const { return window_; }
-    bool WaitForSnapshot() {
-        const ULONGLONG deadline = GetTickCount64() + 5000;
-        while (count_ == 0 && GetTickCount64() < deadline) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        }
-        return count_ > 0;
-    }
-    static int count_;
-
-private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-        if (message == quorl::AppMessage::SettingsSnapshotReady) ++count_;
-        return DefWindowProcW(window, message, wparam, lparam);
-    }
-    HWND window_ = nullptr;
-};
-int CountingWindow::count_ = 0;
+using quorl::test::SnapshotWindow;
 
 TEST(SystemCtxModelTest, TheScanRunsOnTheWorkerAndItsEndIsPosted) {
-    CountingWindow window;
+    SnapshotWindow window;
     std::mutex mutex;
     std::condition_variable changed;
     bool released = false;
@@ -86,8 +56,7 @@ TEST(SystemCtxModelTest, TheScanRunsOnTheWorkerAndItsEndIsPosted) {
 }
 
 TEST(SystemCtxModelTest, WithoutAScannerNothingLoads) {
-    CountingWindow::count_ = 0;
-    CountingWindow window;
+    SnapshotWindow window;
     quorl::app::SystemCtxModel model;
     model.SetOwnerWindow(window.Handle());
     model.Refresh();

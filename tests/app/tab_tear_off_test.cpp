@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/app_messages.h"
@@ -208,6 +209,26 @@ protected:
         EXPECT_FALSE(drag.keyboard_hook) << "the hook went with the drag";
     }
 
+    // Drags the one-tab window `moved` by its tab to `drop` (screen) in six steps and releases the
+    // button there; answers whether the window went away within the time-out, and how many steps it
+    // followed.
+    static std::pair<bool, int> DragOneTabWindowTo(AppState& moved, POINT drop) {
+        const HWND moved_window = moved.hwnd;
+        const POINT press = TabMiddle(moved, 0);
+        const POINT started = Offset(press, GetSystemMetrics(SM_CXDRAG) + 2, 0);
+        if (!PressAt(press, [&] { return moved.pointer.parts.tabPressed; })) return {false, 0};
+        std::atomic<int> followed{0};
+        test::MoveLoopDriver driver;
+        const bool finished = driver.Run(
+            [&] {
+                MovePointerTo(started);
+                if (driver.WaitForLoop(5000)) followed = FollowAlong(moved_window, started, drop, 6);
+                LeftButton(false);
+            },
+            [&] { return !IsWindow(moved_window); }, 20000);
+        return {finished, followed.load()};
+    }
+
     // A point over the desktop, away from every window the tests place.
     static constexpr POINT kDesktop{1500, 300};
 
@@ -324,21 +345,10 @@ TEST_F(TabTearOffTest, ADropAtTheLeftEdgeOfAOnePaneTabMakesItTwoPanesWithTheDrop
     AppState* moved = Window({L"A"}, kDraggedRect, L"Moved");
     ASSERT_TRUE(target && moved);
     const HWND moved_window = moved->hwnd;
-    const POINT press = TabMiddle(*moved, 0);
-    const POINT started = Offset(press, GetSystemMetrics(SM_CXDRAG) + 2, 0);
     const app::LayoutRect panes = ClientPanesRect(*target);
     const POINT edge = ToScreen(*target, POINT{std::lround(panes.left) + 6, std::lround((panes.top + panes.bottom) / 2)});
-    ASSERT_TRUE(PressAt(press, [&] { return moved->pointer.parts.tabPressed; }));
 
-    std::atomic<int> followed{0};
-    test::MoveLoopDriver driver;
-    const bool finished = driver.Run(
-        [&] {
-            MovePointerTo(started);
-            if (driver.WaitForLoop(5000)) followed = FollowAlong(moved_window, started, edge, 6);
-            LeftButton(false);
-        },
-        [&] { return !IsWindow(moved_window); }, 20000);
+    const auto [finished, followed] = DragOneTabWindowTo(*moved, edge);
     EXPECT_TRUE(finished);
     EXPECT_EQ(followed, 6);
     EXPECT_FALSE(IsWindow(moved_window));
@@ -357,21 +367,10 @@ TEST_F(TabTearOffTest, ADropOntoATabOfFourPanesAddsANewTabAfterTheActiveOne) {
     target->tabs.active_tab = 0;
     SyncActiveTab(*target);
     const HWND moved_window = moved->hwnd;
-    const POINT press = TabMiddle(*moved, 0);
-    const POINT started = Offset(press, GetSystemMetrics(SM_CXDRAG) + 2, 0);
     const app::LayoutRect panes = ClientPanesRect(*target);
     const POINT edge = ToScreen(*target, POINT{std::lround(panes.left) + 6, std::lround(panes.top + (panes.bottom - panes.top) / 4)});
-    ASSERT_TRUE(PressAt(press, [&] { return moved->pointer.parts.tabPressed; }));
 
-    std::atomic<int> followed{0};
-    test::MoveLoopDriver driver;
-    const bool finished = driver.Run(
-        [&] {
-            MovePointerTo(started);
-            if (driver.WaitForLoop(5000)) followed = FollowAlong(moved_window, started, edge, 6);
-            LeftButton(false);
-        },
-        [&] { return !IsWindow(moved_window); }, 20000);
+    const auto [finished, followed] = DragOneTabWindowTo(*moved, edge);
     EXPECT_TRUE(finished);
     EXPECT_EQ(followed, 6);
     EXPECT_FALSE(IsWindow(moved_window));

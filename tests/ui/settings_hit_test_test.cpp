@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tests/ui/renderer_geometry_fixture.h"
+#include "tests/ui/settings_hit_fixture.h"
 #include "ui/accent_motion.h"
 #include "ui/main_renderer.h"
 #include "ui/own_menu_preview_layout.h"
@@ -21,27 +22,10 @@
 namespace quorl::ui {
 namespace {
 
+using namespace test_settings_hit;
+
 constexpr float kWidth = 1280.0f;
 constexpr float kHeight = 900.0f;
-
-struct Expected {
-    std::string name;
-    D2D1_RECT_F rect;
-    ElementId element;
-    int32_t index;
-};
-
-float MidX(const D2D1_RECT_F& r) { return (r.left + r.right) / 2.0f; }
-float MidY(const D2D1_RECT_F& r) { return (r.top + r.bottom) / 2.0f; }
-
-WindowViewModel OnPage(int page) {
-    WindowViewModel vm;
-    vm.settings_shown = true;
-    vm.settings_page = page;
-    // Every collapsible section open, so that every control is laid out.
-    vm.expanded_sections = 7;
-    return vm;
-}
 
 class SettingsHitTest : public RendererGeometryTest {
 protected:

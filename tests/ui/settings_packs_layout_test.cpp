@@ -14,6 +14,7 @@
 
 #include "app/app_messages.h"
 #include "core/ui_language.h"
+#include "tests/support/snapshot_window.h"
 #include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
 #include "ui/format_catalog.h"
@@ -298,25 +299,17 @@ TEST_F(SettingsPacksLayoutTest, NarrowExtensionRowsPutTheirControlsUnderTheText)
 // Under Wine no codec extension is installed, yet the check must end: the page then offers Get for
 // every missing extension with a Store product, and never for WebP.
 TEST_F(SettingsPacksLayoutTest, TheCodecCheckEndsUnderWineAndThePageOffersGetForWhatIsMissing) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = DefWindowProcW;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"QuorlPacksLayoutCheckWindow";
-    RegisterClassW(&wc);
-    const HWND window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
-    ASSERT_NE(window, nullptr);
+    quorl::test::SnapshotWindow window;
+    ASSERT_NE(window.Handle(), nullptr);
 
-    uint32_t bits = QuerySystemExtensions(false, window);
+    uint32_t bits = QuerySystemExtensions(false, window.Handle());
     // The check posts to the window when it ends; a check of an earlier test may have ended already.
-    const ULONGLONG deadline = GetTickCount64() + 20000;
-    while ((bits & kExtensionsChecked) == 0 && GetTickCount64() < deadline) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_POSTMESSAGE);
-        MSG message;
-        while (PeekMessageW(&message, window, 0, 0, PM_REMOVE)) {
-            if (message.message == AppMessage::SettingsSnapshotReady) bits = QuerySystemExtensions(false, window);
-        }
-    }
-    DestroyWindow(window);
+    window.PumpUntil(
+        [&] {
+            if (window.snapshots > 0) bits = QuerySystemExtensions(false, window.Handle());
+            return (bits & kExtensionsChecked) != 0;
+        },
+        20000);
     ASSERT_NE(bits & kExtensionsChecked, 0u) << "the check never ended";
 
     WindowViewModel vm = PacksModel();

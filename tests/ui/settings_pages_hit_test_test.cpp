@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/ui/renderer_geometry_fixture.h"
+#include "tests/ui/settings_hit_fixture.h"
 #include "ui/main_renderer.h"
 #include "ui/settings_layout.h"
 #include "ui/window_hit_test.h"
@@ -16,26 +17,9 @@
 namespace quorl::ui {
 namespace {
 
+using namespace test_settings_hit;
+
 constexpr float kWidth = 1280.0f;
-
-struct Expected {
-    std::string name;
-    D2D1_RECT_F rect;
-    ElementId element;
-    int32_t index;
-    int32_t sub_index = -1;
-};
-
-float MidX(const D2D1_RECT_F& r) { return (r.left + r.right) / 2.0f; }
-float MidY(const D2D1_RECT_F& r) { return (r.top + r.bottom) / 2.0f; }
-
-WindowViewModel OnPage(int page) {
-    WindowViewModel vm;
-    vm.settings_shown = true;
-    vm.settings_page = page;
-    vm.expanded_sections = 7;
-    return vm;
-}
 
 class SettingsPagesHitTest : public RendererGeometryTest {
 protected:

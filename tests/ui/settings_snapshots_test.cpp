@@ -16,6 +16,7 @@
 #include "app/system_ctx_model.h"
 #include "common/owned_payload.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/snapshot_window.h"
 #include "tests/ui/settings_model_fixture.h"
 #include "ui/system_extensions.h"
 
@@ -25,50 +26,7 @@ using quorl::AppMessage;
 using quorl::test::SettingsModelTest;
 using quorl::ui::WindowViewModel;
 
-// A window of the test that records the snapshot messages and takes the drive lists posted to it.
-class ResultWindow {
-public:
-    ResultWindow() {
-        WNDCLASSW wc{};
-        wc.lpfnWndProc = &ResultWindow::Proc;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.lpszClassName = L"QuorlSettingsResultWindow";
-        RegisterClassW(&wc);
-        window_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, wc.hInstance, this);
-    }
-    ~ResultWindow() { DestroyWindow(window_); }
-    HWND Handle() const { return window_; }
-
-    // Pumps the thread's messages until the condition holds, for at most ten seconds.
-    template <typename Condition>
-    bool PumpUntil(Condition condition) {
-        const ULONGLONG deadline = GetTickCount64() + 10000;
-        while (!condition() && GetTickCount64() < deadline) {
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
-        }
-        return condition();
-    }
-
-    int snapshots = 0;
-    std::unique_ptr<quorl::DuplicateDriveList> drives;
-
-private:
-    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-        if (message == WM_NCCREATE) {
-            SetWindowLongPtrW(window, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams));
-        }
-        auto* self = reinterpret_cast<ResultWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self != nullptr && message == AppMessage::SettingsSnapshotReady) ++self->snapshots;
-        if (self != nullptr && message == AppMessage::DuplicateScanProgress) {
-            self->drives = quorl::TakeOwnedPayload<quorl::DuplicateDriveList>(message, lparam);
-        }
-        return DefWindowProcW(window, message, wparam, lparam);
-    }
-    HWND window_ = nullptr;
-};
+using quorl::test::SnapshotWindow;
 
 // Work the test holds until it lets it finish.
 struct Gate {
@@ -98,7 +56,7 @@ protected:
         state_.hwnd = window_.Handle();
     }
     void TearDown() override { state_.hwnd = nullptr; }
-    ResultWindow window_;
+    SnapshotWindow window_;
 };
 
 TEST_F(SettingsSnapshotTest, ThePacksPageShowsTheLastProbeAndTheNextOneAfterItEnds) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/ui/renderer_geometry_fixture.h"
+#include "tests/ui/settings_hit_fixture.h"
 #include "ui/main_renderer.h"
 #include "ui/settings_hit_test.h"
 #include "ui/settings_layout.h"
@@ -20,15 +21,14 @@
 namespace quorl::ui {
 namespace {
 
+using namespace test_settings_hit;
+
 namespace code = system_menu_hit;
 
 // Wide enough for the side panel (a 960 DIP column): 220 DIP of navigation and 40 of margins.
 constexpr float kWide = 1280.0f;
 constexpr float kNarrow = 1100.0f;
 constexpr float kHeight = 1000.0f;
-
-float MidX(const D2D1_RECT_F& r) { return (r.left + r.right) / 2.0f; }
-float MidY(const D2D1_RECT_F& r) { return (r.top + r.bottom) / 2.0f; }
 
 // A ready editor on a scene with four entries: an ordinary one, a protected one, a leftover and one
 // that Windows owns; one change waits, nothing can be undone yet.
