@@ -277,10 +277,12 @@ void RequestSessionWindows(AppState& state, HWND window) {
     // Before the first window has completed its creation, the windows would open behind a window
     // that is still being built.
     if (!state.shared.windowsCreated || !state.sessionPersistence) return;
-    PostMessageW(window, AppMessage::RestoreSessionWindows, 0, 0);
+    if (state.shared.sessionWindowsRequested) return;
+    if (PostMessageW(window, AppMessage::RestoreSessionWindows, 0, 0)) state.shared.sessionWindowsRequested = true;
 }
 
 void RestoreSessionWindows(AppState& first) {
+    first.shared.sessionWindowsRequested = false;
     // Taken out first: the queue is opened once, and each new window's activation finds it empty.
     std::vector<app::WindowSnapshot> queued = std::move(first.shared.pendingSessionWindows);
     first.shared.pendingSessionWindows.clear();

@@ -98,7 +98,8 @@ RECT CascadePlacement(const AppState& source);
 RECT NormalPlacementRect(HWND window);
 
 // At the activation of a window: when windows of the last session wait and the first window has
-// completed its creation, the window posts AppMessage::RestoreSessionWindows to itself.
+// completed its creation, the window posts AppMessage::RestoreSessionWindows to itself, once
+// until that message is handled.
 void RequestSessionWindows(AppState& state, HWND window);
 
 // AppMessage::RestoreSessionWindows: takes the queued windows of the last session out of the

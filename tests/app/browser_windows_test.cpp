@@ -512,6 +512,8 @@ TEST_F(BrowserWindowsTest, QueuedSessionWindowsOpenAtTheirRectangleFittedAmongEa
     first_->shared.windowsCreated = true;
     SendMessageW(first_->hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
     ASSERT_TRUE(Queued(first_->hwnd, AppMessage::RestoreSessionWindows)) << "the window asks itself";
+    // Further activations before the request is handled ask nothing more.
+    SendMessageW(first_->hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
     WindowEvents events;
     ASSERT_TRUE(events.Installed());
     EXPECT_EQ(RunQueued(first_->hwnd, AppMessage::RestoreSessionWindows), 1);
