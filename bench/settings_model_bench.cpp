@@ -9,18 +9,20 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/system_ctx_model.h"
 #include "bench/bench_clock.h"
+#include "ui/settings_page_model.h"
 #include "ui/system_extensions.h"
+#include "ui/window_view_model.h"
 #include "ui/window_view_model_builder.h"
 
 namespace {
 
-constexpr int kRuns = 300;
-constexpr int kRounds = 5;
+constexpr int kRuns = 3000;
 
 void Prepare(quorl::AppState& state, const wchar_t* location) {
     auto tab = std::make_unique<quorl::app::LayoutTab>();
@@ -49,11 +51,45 @@ void FillMenus(quorl::AppState& state) {
     }
 }
 
-quorl::bench::Timing Measure(quorl::AppState& state) {
-    return quorl::bench::TimeRuns(kRuns, [&state] {
-        const quorl::ui::WindowViewModel vm = quorl::BuildWindowViewModel(state, true);
-        if (!vm.settings_shown) std::printf("unexpected: no settings page\n");
-    });
+double TimeBuild(quorl::AppState& state) {
+    const double start = quorl::bench::NowMs();
+    const quorl::ui::WindowViewModel vm = quorl::BuildWindowViewModel(state, true);
+    const double elapsed = quorl::bench::NowMs() - start;
+    if (!vm.settings_shown) std::printf("unexpected: no settings page\n");
+    return elapsed;
+}
+
+// The settings step alone, the only step of the build that differs between the pages.
+double TimeSettingsStep(quorl::AppState& state) {
+    quorl::ui::WindowViewModel vm;
+    const double start = quorl::bench::NowMs();
+    quorl::FillSettingsPageModel(state, vm);
+    return quorl::bench::NowMs() - start;
+}
+
+// One build of each window in turn, the order rotating, so that a slower spell of the machine
+// falls on all three alike.
+template <typename Time>
+std::vector<quorl::bench::Timing> Interleaved(const std::vector<quorl::AppState*>& states, Time time) {
+    std::vector<std::vector<double>> times(states.size());
+    for (int run = 0; run < kRuns; ++run) {
+        for (size_t k = 0; k < states.size(); ++k) {
+            const size_t which = (k + static_cast<size_t>(run)) % states.size();
+            times[which].push_back(time(*states[which]));
+        }
+    }
+    std::vector<quorl::bench::Timing> summaries;
+    for (std::vector<double>& list : times) summaries.push_back(quorl::bench::Summary(std::move(list)));
+    return summaries;
+}
+
+void Report(const char* title, const std::vector<quorl::bench::Timing>& t) {
+    std::printf("%s, %d builds each\n", title, kRuns);
+    std::printf("  general page (0):      median %.4f ms, fastest %.4f ms\n", t[0].median_ms, t[0].min_ms);
+    std::printf("  packs page (5):        median %.4f ms, fastest %.4f ms\n", t[1].median_ms, t[1].min_ms);
+    std::printf("  system menu page (6):  median %.4f ms, fastest %.4f ms\n", t[2].median_ms, t[2].min_ms);
+    std::printf("  ratio page 5 / page 0: %.2f\n", t[1].median_ms / t[0].median_ms);
+    std::printf("  ratio page 6 / page 0: %.2f\n", t[2].median_ms / t[0].median_ms);
 }
 
 // Waits, pumping nothing, until the workers the first builds started have published.
@@ -82,25 +118,9 @@ int main() {
     for (quorl::AppState* state : {&general, &packs, &menus}) quorl::BuildWindowViewModel(*state, true);
     SettleWorkers(packs, menus);
 
-    // Interleaved rounds, so that a slower spell of the machine falls on all three alike.
-    quorl::bench::Timing general_time{1e9, 1e9};
-    quorl::bench::Timing packs_time{1e9, 1e9};
-    quorl::bench::Timing menus_time{1e9, 1e9};
-    for (int round = 0; round < kRounds; ++round) {
-        const quorl::bench::Timing a = Measure(general);
-        const quorl::bench::Timing b = Measure(packs);
-        const quorl::bench::Timing c = Measure(menus);
-        if (a.median_ms < general_time.median_ms) general_time = a;
-        if (b.median_ms < packs_time.median_ms) packs_time = b;
-        if (c.median_ms < menus_time.median_ms) menus_time = c;
-    }
-    std::printf("Frame record of a settings page, %d builds a round, best of %d rounds\n", kRuns, kRounds);
-    std::printf("  general page (0):      median %.4f ms, fastest %.4f ms\n", general_time.median_ms, general_time.min_ms);
-    std::printf("  packs page (5):        median %.4f ms, fastest %.4f ms\n", packs_time.median_ms, packs_time.min_ms);
-    std::printf("  system menu page (6):  median %.4f ms, fastest %.4f ms\n", menus_time.median_ms, menus_time.min_ms);
-    std::printf("  ratio page 5 / page 0: %.2f (goal: at most 1.20)\n", packs_time.median_ms / general_time.median_ms);
-    std::printf("  ratio page 6 / page 0: %.2f (goal: at most 1.20)\n", menus_time.median_ms / general_time.median_ms);
-    std::printf("  ratios of the fastest builds: page 5 %.2f, page 6 %.2f\n", packs_time.min_ms / general_time.min_ms,
-                menus_time.min_ms / general_time.min_ms);
+    const std::vector<quorl::AppState*> states{&general, &packs, &menus};
+    Report("Frame record of a settings page (goal: pages 5 and 6 at most 1.20 times page 0)",
+           Interleaved(states, TimeBuild));
+    Report("The settings step of that build alone", Interleaved(states, TimeSettingsStep));
     return 0;
 }
