@@ -13,6 +13,7 @@
 // and boxes, green the rows, orange the controls that a press acts on, violet the texts and chips
 // that only show; every rectangle carries its field name in its top left corner.
 
+#include "bench/gallery_output.h"
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"
 #include "tests/ui/settings_page_samples.h"
@@ -159,12 +160,7 @@ bool SavePage(quorl::test::RenderWindow& window, const quorl::test::SettingsGall
         }
         DrawRects(dc, rects, labels, scale);
     });
-    if (FAILED(hr) || !window.Compositor().SaveBackBufferPng(path)) {
-        std::fprintf(stderr, "failed: %ls (0x%08lX)\n", path.c_str(), static_cast<unsigned long>(hr));
-        return false;
-    }
-    std::printf("%ls\n", path.c_str());
-    return true;
+    return quorl::bench::ReportPicture(SUCCEEDED(hr) && window.Compositor().SaveBackBufferPng(path), path, hr);
 }
 
 }  // namespace
@@ -176,7 +172,7 @@ int main() {
         std::fprintf(stderr, "usage: settings_gallery <output folder> [en-US | zh-CN | zh-TW | system]\n");
         return 2;
     }
-    std::wstring folder = argv[1];
+    const std::wstring folder_given = argv[1];
     const std::wstring language = argc >= 3 ? argv[2] : L"en-US";
     if (!IsUiLanguageSetting(language)) {
         std::fprintf(stderr, "unknown language: %ls\n", language.c_str());
@@ -185,8 +181,7 @@ int main() {
     }
     InitUiLanguage(GetModuleHandleW(nullptr), language);
     LocalFree(argv);
-    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
-    CreateDirectoryW(folder.c_str(), nullptr);
+    const std::wstring folder = quorl::bench::PrepareOutputFolder(folder_given);
 
     quorl::test::ComApartment com;
     int failures = 0;

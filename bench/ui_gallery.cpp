@@ -13,6 +13,7 @@
 // without one the gallery says that it skipped the page instead of showing a natively painted
 // EDIT under that name.
 
+#include "bench/gallery_output.h"
 #include "tests/support/render_harness.h"
 #include "tests/ui/gallery_rows.h"
 #include "tests/ui/gallery_surfaces.h"
@@ -357,12 +358,7 @@ int SavePopupFrames(quorl::test::RenderWindow& window, const std::wstring& folde
         wchar_t name[160];
         swprintf(name, 160, L"popup-frame-%ls-%.1f.png", dark ? L"dark" : L"light", double(scale));
         const std::wstring path = folder + name;
-        if (!presented || FAILED(hr) || !compositor.SaveBackBufferPng(path)) {
-            std::fprintf(stderr, "failed: %ls (0x%08lX)\n", path.c_str(), static_cast<unsigned long>(hr));
-            ++failures;
-        } else {
-            std::printf("%ls\n", path.c_str());
-        }
+        if (!quorl::bench::ReportPicture(presented && SUCCEEDED(hr) && compositor.SaveBackBufferPng(path), path, hr)) ++failures;
     }
     SetFrameCopyEnabled(keptFrameCopy);
     return failures;
@@ -377,10 +373,8 @@ int main() {
         std::fprintf(stderr, "usage: ui_gallery <output folder>\n");
         return 2;
     }
-    std::wstring folder = argv[1];
+    const std::wstring folder = quorl::bench::PrepareOutputFolder(argv[1]);
     LocalFree(argv);
-    if (!folder.empty() && folder.back() != L'\\' && folder.back() != L'/') folder += L'\\';
-    CreateDirectoryW(folder.c_str(), nullptr);
 
     quorl::test::ComApartment com;
     int failures = 0;
@@ -410,12 +404,7 @@ int main() {
                 wchar_t name[160];
                 swprintf(name, 160, L"%hs-%ls-%.1f.png", entry.name.c_str(), dark ? L"dark" : L"light", double(scale));
                 const std::wstring path = folder + name;
-                if (FAILED(hr) || !window.Compositor().SaveBackBufferPng(path)) {
-                    std::fprintf(stderr, "failed: %ls (0x%08lX)\n", path.c_str(), static_cast<unsigned long>(hr));
-                    ++failures;
-                } else {
-                    std::printf("%ls\n", path.c_str());
-                }
+                if (!quorl::bench::ReportPicture(SUCCEEDED(hr) && window.Compositor().SaveBackBufferPng(path), path, hr)) ++failures;
             }
         }
         failures += SavePopupFrames(window, folder, scale);

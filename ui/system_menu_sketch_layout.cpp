@@ -145,17 +145,21 @@ D2D1_RECT_F ArrangeSketch(SystemMenuSketchLayout& out, const SketchBuckets& buck
             y += kSectionHeaderDip * s;
         }
     };
+    // The next row goes to the entry, or is the drop slot when the entry is the one dragged.
+    auto placeEntry = [&](int32_t i) {
+        const D2D1_RECT_F row{rowLeft, y, rowRight, y + rowH};
+        if (i == dragged) {
+            slot = row;
+        } else {
+            out.entry_rects[static_cast<size_t>(i)] = row;
+        }
+        y += rowH;
+    };
     bool summaryPlaced = false;
     for (int32_t i : buckets.visible_order) {
         placeHeadersUpTo(SectionOf(buckets.positions[static_cast<size_t>(i)]));
         if (shown[static_cast<size_t>(i)]) {
-            const D2D1_RECT_F row{rowLeft, y, rowRight, y + rowH};
-            if (i == dragged) {
-                slot = row;
-            } else {
-                out.entry_rects[static_cast<size_t>(i)] = row;
-            }
-            y += rowH;
+            placeEntry(i);
         } else if (!summaryPlaced) {
             out.more_visible = {rowLeft, y, rowRight, y + rowH};
             summaryPlaced = true;
@@ -175,14 +179,7 @@ D2D1_RECT_F ArrangeSketch(SystemMenuSketchLayout& out, const SketchBuckets& buck
     const size_t hiddenShown = hiddenRoom >= hiddenCount ? hiddenCount : static_cast<size_t>(std::max(hiddenFit - 1, 0));
     y = ht + kRowInsetDip * s;
     for (size_t k = 0; k < hiddenShown; ++k) {
-        const int32_t i = buckets.hidden_order[k];
-        const D2D1_RECT_F row{rowLeft, y, rowRight, y + rowH};
-        if (i == dragged) {
-            slot = row;
-        } else {
-            out.entry_rects[static_cast<size_t>(i)] = row;
-        }
-        y += rowH;
+        placeEntry(buckets.hidden_order[k]);
     }
     if (hiddenRoom < hiddenCount) {
         out.more_hidden = {rowLeft, y, rowRight, y + rowH};

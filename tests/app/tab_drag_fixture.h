@@ -19,12 +19,14 @@
 #include "app/app_state.h"
 #include "app/browser_windows.h"
 #include "app/drag_hint.h"
+#include "app/pane_layout.h"
 #include "app/tab_drag.h"
 #include "app/tab_drag_state.h"
 #include "app/tab_drop_target.h"
 #include "app/window_registry.h"
 #include "core/ui_language.h"
 #include "tests/app/first_window_fixture.h"
+#include "tests/support/text.h"
 #include "ui/title_bar_queries.h"
 #include "ui/window_view_model.h"
 #include "ui/window_view_model_builder.h"
@@ -53,6 +55,22 @@ protected:
         ClearDragHint();
         CancelDwell();
         ProcessTabDrag() = TabDragState{};
+    }
+
+    // The strip as names: each tab's panes by the last part of their paths, joined by '+', the tabs
+    // by ','.
+    static std::string Strip(const AppState& state) {
+        std::string text;
+        for (const auto& tab : state.tabs.tabs) {
+            if (!text.empty()) text += ",";
+            std::string panes;
+            for (const app::Pane* pane : ListLayoutPanes(*tab)) {
+                if (!panes.empty()) panes += "+";
+                panes += Narrow(pane->path.substr(pane->path.find_last_of(L'\\') + 1));
+            }
+            text += panes;
+        }
+        return text;
     }
 
     // A tab at C:\<name> whose listing has arrived, with 1 to 4 panes in the preset of that many (two

@@ -132,19 +132,37 @@ protected:
         TabDragWindowTest::TearDown();
     }
 
-    // The strip as names: each tab's panes by the last part of their paths, joined by '+'.
-    static std::string Strip(const AppState& state) {
-        std::string text;
-        for (const auto& tab : state.tabs.tabs) {
-            if (!text.empty()) text += ",";
-            std::string panes;
-            for (const app::Pane* pane : ListLayoutPanes(*tab)) {
-                if (!panes.empty()) panes += "+";
-                panes += test::Narrow(pane->path.substr(pane->path.find_last_of(L'\\') + 1));
-            }
-            text += panes;
-        }
-        return text;
+    // What a move loop that Esc was to end showed: it ran to its end, it started after the move, the
+    // keys reached this process, and Esc ended the loop.
+    struct EscapedMove {
+        bool finished = false;
+        bool in_loop = false;
+        bool keys = false;
+        bool ended_by_esc = false;
+    };
+
+    // With the button held on a drag handle: moves the pointer to `to`, lets the torn window follow
+    // it, presses Esc in the move loop when keys reach this process, and lets go.
+    EscapedMove EscapeTheMoveLoop(POINT to) {
+        std::atomic<bool> in_loop{false};
+        std::atomic<bool> keys{false};
+        std::atomic<bool> ended_by_esc{false};
+        test::MoveLoopDriver driver;
+        const bool finished = driver.Run(
+            [&] {
+                MovePointerTo(to);
+                in_loop = driver.WaitForLoop(5000);
+                const HWND moving = MovingWindow(ui_thread_);
+                if (moving != nullptr) FollowAlong(moving, to, kDesktop, 3);
+                keys = KeysReachUs();
+                if (keys) {
+                    PressKey(VK_ESCAPE);
+                    ended_by_esc = WaitUntil([&] { return !InMoveLoop(ui_thread_); }, 3000);
+                }
+                LeftButton(false);
+            },
+            [] { return true; }, 20000);
+        return {finished, in_loop, keys, ended_by_esc};
     }
 
     // The program's window that is none of `known`.
@@ -451,28 +469,11 @@ TEST_F(TabTearOffTest, EscPutsATornPaneBackIntoItsTabAtItsPlaceWithItsRatios) {
     const POINT started = Offset(*header, GetSystemMetrics(SM_CXDRAG) + 4, GetSystemMetrics(SM_CYDRAG) + 4);
     ASSERT_TRUE(PressAt(*header, [&] { return source->pane_drag_armed; }));
 
-    std::atomic<bool> in_loop{false};
-    std::atomic<bool> keys{false};
-    std::atomic<bool> ended_by_esc{false};
-    test::MoveLoopDriver driver;
-    const bool finished = driver.Run(
-        [&] {
-            MovePointerTo(started);
-            in_loop = driver.WaitForLoop(5000);
-            const HWND moving = MovingWindow(ui_thread_);
-            if (moving != nullptr) FollowAlong(moving, started, kDesktop, 3);
-            keys = KeysReachUs();
-            if (keys) {
-                PressKey(VK_ESCAPE);
-                ended_by_esc = WaitUntil([&] { return !InMoveLoop(ui_thread_); }, 3000);
-            }
-            LeftButton(false);
-        },
-        [] { return true; }, 20000);
-    EXPECT_TRUE(finished);
-    EXPECT_TRUE(in_loop) << "the pane was torn off into a window that follows the pointer";
-    if (!keys) GTEST_SKIP() << "Wine gave none of the test's windows the foreground, so Esc would go elsewhere";
-    EXPECT_TRUE(ended_by_esc);
+    const EscapedMove escaped = EscapeTheMoveLoop(started);
+    EXPECT_TRUE(escaped.finished);
+    EXPECT_TRUE(escaped.in_loop) << "the pane was torn off into a window that follows the pointer";
+    if (!escaped.keys) GTEST_SKIP() << "Wine gave none of the test's windows the foreground, so Esc would go elsewhere";
+    EXPECT_TRUE(escaped.ended_by_esc);
     EXPECT_EQ(OtherWindow({first_.get(), source}), nullptr) << "the window of the torn pane is gone";
     EXPECT_EQ(Strip(*source), "P+P1+P2,Z") << "back in its tab at its place";
     ASSERT_EQ(source->tabs.tabs.size(), 2u);
@@ -493,28 +494,11 @@ TEST_F(TabTearOffTest, EscPutsATornTabBackAtItsIndex) {
     const LONG pull = std::lround(kTearOffDistanceDip * source->dpiScale) + 4;
     ASSERT_TRUE(PressAt(press, [&] { return source->pointer.parts.tabPressed; }));
 
-    std::atomic<bool> in_loop{false};
-    std::atomic<bool> keys{false};
-    std::atomic<bool> ended_by_esc{false};
-    test::MoveLoopDriver driver;
-    const bool finished = driver.Run(
-        [&] {
-            MovePointerTo(Offset(press, 0, pull));
-            in_loop = driver.WaitForLoop(5000);
-            const HWND moving = MovingWindow(ui_thread_);
-            if (moving != nullptr) FollowAlong(moving, Offset(press, 0, pull), kDesktop, 3);
-            keys = KeysReachUs();
-            if (keys) {
-                PressKey(VK_ESCAPE);
-                ended_by_esc = WaitUntil([&] { return !InMoveLoop(ui_thread_); }, 3000);
-            }
-            LeftButton(false);
-        },
-        [] { return true; }, 20000);
-    EXPECT_TRUE(finished);
-    EXPECT_TRUE(in_loop);
-    if (!keys) GTEST_SKIP() << "Wine gave none of the test's windows the foreground, so Esc would go elsewhere";
-    EXPECT_TRUE(ended_by_esc);
+    const EscapedMove escaped = EscapeTheMoveLoop(Offset(press, 0, pull));
+    EXPECT_TRUE(escaped.finished);
+    EXPECT_TRUE(escaped.in_loop);
+    if (!escaped.keys) GTEST_SKIP() << "Wine gave none of the test's windows the foreground, so Esc would go elsewhere";
+    EXPECT_TRUE(escaped.ended_by_esc);
     EXPECT_EQ(OtherWindow({first_.get(), source}), nullptr) << "the torn window is gone";
     EXPECT_EQ(Strip(*source), "A,B,C") << "back at its index";
     EXPECT_EQ(source->tabs.active_tab, 1u);

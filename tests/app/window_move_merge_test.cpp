@@ -197,16 +197,6 @@ protected:
         TabDragWindowTest::TearDown();
     }
 
-    static std::string Strip(const AppState& state) {
-        std::string text;
-        for (const auto& tab : state.tabs.tabs) {
-            if (!text.empty()) text += ",";
-            const std::wstring& path = tab->panes[0]->path;
-            text += test::Narrow(path.substr(path.find_last_of(L'\\') + 1));
-        }
-        return text;
-    }
-
     // A point of the title band that nothing occupies, which the window answers as its caption.
     static bool CaptionPoint(AppState& state, POINT* screen) {
         const std::vector<std::optional<RECT>> rects = StripRects(state);

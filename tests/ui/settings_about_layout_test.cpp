@@ -20,7 +20,6 @@
 namespace quorl::ui {
 namespace {
 
-constexpr float kScales[] = {1.0f, 1.5f};
 constexpr float kWindowHeightDip = 900.0f;
 
 WindowViewModel AboutModel(size_t lines) {

@@ -18,7 +18,6 @@
 namespace quorl::ui {
 namespace {
 
-constexpr float kScales[] = {1.0f, 1.5f};
 constexpr uint64_t kShellEntries = 3;
 constexpr uint32_t kEveryCommandOff = (1u << app::kOwnMenuCommandCount) - 1;
 

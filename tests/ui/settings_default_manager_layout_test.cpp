@@ -17,8 +17,6 @@
 namespace quorl::ui {
 namespace {
 
-constexpr float kScales[] = {1.0f, 1.5f};
-
 // The general page for a column of `columnDip`: a 1100 DIP window for 840, else a window below
 // 760 DIP whose column is that wide.
 SettingsLayout LayoutColumn(const WindowViewModel& vm, float columnDip, float s,

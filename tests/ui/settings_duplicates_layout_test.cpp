@@ -23,7 +23,6 @@
 namespace quorl::ui {
 namespace {
 
-constexpr float kScales[] = {1.0f, 1.5f};
 constexpr float kWindowHeightDip = 900.0f;
 constexpr float kColumnDip = 600.0f;
 

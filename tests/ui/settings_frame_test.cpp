@@ -12,8 +12,6 @@
 namespace quorl::ui {
 namespace {
 
-constexpr float kScales[] = {1.0f, 1.5f};
-
 TEST(SettingsFrameTest, TheNavigationColumnNarrowsBelow760And1000Dip) {
     const struct {
         float windowDip;

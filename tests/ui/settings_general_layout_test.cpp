@@ -17,10 +17,7 @@
 namespace quorl::ui {
 namespace {
 
-constexpr float kScales[] = {1.0f, 1.5f};
-// Columns of 840 DIP (a 1100 DIP window) and 500 DIP (a 604 DIP window).
-constexpr float kWideWindowDip = 1100.0f;
-constexpr float kWideColumnDip = 840.0f;
+// Narrow columns of 500 DIP (a 604 DIP window).
 constexpr float kNarrowColumnDip = 500.0f;
 
 struct Step {

@@ -18,9 +18,6 @@
 namespace quorl::ui {
 namespace {
 
-constexpr float kScales[] = {1.0f, 1.5f};
-constexpr float kWideWindowDip = 1100.0f;
-constexpr float kWideColumnDip = 840.0f;
 constexpr float kHeightDip = 800.0f;
 
 class SettingsIndexLayoutTest : public ::testing::Test {

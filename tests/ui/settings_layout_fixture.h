@@ -17,6 +17,11 @@ namespace quorl::ui {
 
 inline constexpr float kTitleBarDip = 48.0f;
 inline constexpr float kStatusBarDip = 28.0f;
+// The layouts are checked at 100 % and 150 %.
+inline constexpr float kScales[] = {1.0f, 1.5f};
+// A 1100 DIP window has an 840 DIP column; narrow columns sit in windows below 760 DIP.
+inline constexpr float kWideWindowDip = 1100.0f;
+inline constexpr float kWideColumnDip = 840.0f;
 
 // Loads this program's string tables in English, so that a painter measures the texts a user sees
 // (without it every string-table text is empty).

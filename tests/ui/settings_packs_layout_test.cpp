@@ -24,10 +24,6 @@
 namespace quorl::ui {
 namespace {
 
-constexpr float kScales[] = {1.0f, 1.5f};
-// A 1100 DIP window has an 840 DIP column; narrow columns sit in windows below 760 DIP.
-constexpr float kWideWindowDip = 1100.0f;
-constexpr float kWideColumnDip = 840.0f;
 constexpr float kHeightDip = 800.0f;
 
 class SettingsPacksLayoutTest : public ::testing::Test {

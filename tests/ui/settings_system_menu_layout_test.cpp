@@ -18,7 +18,6 @@
 namespace quorl::ui {
 namespace {
 
-constexpr float kScales[] = {1.0f, 1.5f};
 constexpr float kWindowHeightDip = 900.0f;
 // The navigation column of a window 1000 DIP wide or wider.
 constexpr float kWideNavDip = 220.0f;
