@@ -228,9 +228,10 @@ public:
     // Windows of the restored session not yet opened, and windows kept with the last one closed;
     // written into every saved session until they are opened.
     std::vector<app::WindowSnapshot> pendingSessionWindows;
-    // Set while a request to open them is posted and not yet handled, so that activations before
-    // it is handled (the system's own among them) post no second one.
-    bool sessionWindowsRequested = false;
+    // The window a request to open them is posted to, until it is handled, so that activations
+    // before then (the system's own among them) post no second one. A window destroyed with the
+    // request still queued takes it along, so a live window asks again.
+    HWND sessionWindowsRequestedOf = nullptr;
     // The undo history of the last session as raw JSON text, carried unread into every saved
     // session.
     std::wstring sessionUndo;

@@ -277,12 +277,13 @@ void RequestSessionWindows(AppState& state, HWND window) {
     // Before the first window has completed its creation, the windows would open behind a window
     // that is still being built.
     if (!state.shared.windowsCreated || !state.sessionPersistence) return;
-    if (state.shared.sessionWindowsRequested) return;
-    if (PostMessageW(window, AppMessage::RestoreSessionWindows, 0, 0)) state.shared.sessionWindowsRequested = true;
+    HWND& requested = state.shared.sessionWindowsRequestedOf;
+    if (requested != nullptr && IsWindow(requested)) return;
+    requested = PostMessageW(window, AppMessage::RestoreSessionWindows, 0, 0) ? window : nullptr;
 }
 
 void RestoreSessionWindows(AppState& first) {
-    first.shared.sessionWindowsRequested = false;
+    first.shared.sessionWindowsRequestedOf = nullptr;
     // Taken out first: the queue is opened once, and each new window's activation finds it empty.
     std::vector<app::WindowSnapshot> queued = std::move(first.shared.pendingSessionWindows);
     first.shared.pendingSessionWindows.clear();

@@ -34,6 +34,7 @@
 #include "app/tray_card_motion.h"
 #include "app/view_mode_command.h"
 #include "app/virtual_location.h"
+#include "app/window_client.h"
 #include "common/path_text.h"
 #include "core/about.h"
 #include "core/ui_language.h"
@@ -49,12 +50,6 @@ namespace quorl {
 namespace {
 
 using E = ui::ElementId;
-
-float ClientWidth(const AppState& state, HWND window) {
-    RECT client{};
-    if (window != nullptr && GetClientRect(window, &client)) return static_cast<float>(client.right - client.left);
-    return static_cast<float>(state.compositor.width);
-}
 
 POINT ToScreen(HWND window, int x, int y) {
     POINT point{x, y};
@@ -101,7 +96,7 @@ bool PressTitleBar(AppState& state, HWND window, const ui::WindowViewModel& vm, 
             if (hit.index < 0 || static_cast<size_t>(hit.index) >= state.tabs.tabs.size()) return true;
             // The next tab's close button stays under the pointer while tabs are closed one after
             // another; the widths are let go once the pointer leaves the title bar.
-            state.renderer.FreezeTabWidths(vm, ClientWidth(state, window));
+            state.renderer.FreezeTabWidths(vm, ClientWidthOf(state, window));
             CloseTab(state, static_cast<uint64_t>(hit.index));
             return true;
         case E::NewTab:
@@ -117,7 +112,7 @@ bool PressTitleBar(AppState& state, HWND window, const ui::WindowViewModel& vm, 
             HandleSidebarTabClick(state, window, hit, x, y);
             return true;
         case E::TabScroll:
-            if (hit.index == -1 || hit.index == 1) state.renderer.ScrollTabStrip(vm, ClientWidth(state, window), hit.index);
+            if (hit.index == -1 || hit.index == 1) state.renderer.ScrollTabStrip(vm, ClientWidthOf(state, window), hit.index);
             return true;
         case E::Minimize:
         case E::MaximizeRestore:

@@ -148,15 +148,23 @@ void SetDragHintTexts(const TabDropTarget& target, DragHint& hint, std::wstring&
     hint.SetAction(kTextDropAsPane, name, ui::LocalizedString(DropPositionTextId(target.preview, panes, target.kind)));
 }
 
+namespace {
+
+// Takes the hint card and its note off the window that shows them, if there is one.
+void TakeDownHint(AppState* shower) {
+    if (shower == nullptr) return;
+    shower->drag_hint.Clear();
+    shower->drag_hint_note.clear();
+    RepaintForDrag(shower->hwnd);
+}
+
+}  // namespace
+
 void ShowDragHint(AppState& dragged, const TabDropTarget& target, POINT screen_point) {
     TabDragState& drag = ProcessTabDrag();
     AppState* shower = FindWindowState(dragged, target.hover_window);
     if (drag.hint_window != nullptr && (shower == nullptr || drag.hint_window != shower->hwnd)) {
-        if (AppState* previous = FindWindowState(dragged, drag.hint_window); previous != nullptr) {
-            previous->drag_hint.Clear();
-            previous->drag_hint_note.clear();
-            RepaintForDrag(previous->hwnd);
-        }
+        TakeDownHint(FindWindowState(dragged, drag.hint_window));
     }
     if (shower == nullptr) {
         drag.hint_window = nullptr;
@@ -180,11 +188,7 @@ void ShowDragHint(AppState& dragged, const TabDropTarget& target, POINT screen_p
 
 void ClearDragHint() {
     TabDragState& drag = ProcessTabDrag();
-    if (AppState* shower = FindRegisteredWindow(drag.hint_window); shower != nullptr) {
-        shower->drag_hint.Clear();
-        shower->drag_hint_note.clear();
-        RepaintForDrag(shower->hwnd);
-    }
+    TakeDownHint(FindRegisteredWindow(drag.hint_window));
     drag.hint_window = nullptr;
 }
 

@@ -23,10 +23,6 @@ constexpr OwnCommand kOwnCommands[kOwnMenuCommandCount] = {
     {L"properties", 1221},   {L"folder_properties", 2548},
 };
 
-constexpr uint8_t kItemOrder[] = {7, 0, 1, 2, 20, 3, 4, 5, 6, 9};
-constexpr uint8_t kBackgroundOrder[] = {13, 14, 15, 16, 17, 18, 19, 1, 8, 2, 3, 4, 5, 7, 9, 21};
-constexpr uint8_t kRowButtonOrder[] = {10, 11, 12};
-
 constexpr uint8_t kNone = kNoOwnMenuCommand;
 
 // {command, fixed, glyph, shortcut, separator after, opens a submenu}
@@ -96,12 +92,12 @@ std::wstring OwnMenuItemLabel(uint32_t command) {
 }
 
 std::vector<uint8_t> ReorderableMenuSlots(uint32_t kind) {
-    switch (kind) {
-        case 0: return {std::begin(kItemOrder), std::end(kItemOrder)};
-        case 1: return {std::begin(kBackgroundOrder), std::end(kBackgroundOrder)};
-        case 2: return {std::begin(kRowButtonOrder), std::end(kRowButtonOrder)};
-        default: return {};
+    // The commands of the kind's default slots, in their order, so that the two never disagree.
+    std::vector<uint8_t> order;
+    for (const OwnMenuSlot& slot : DefaultMenuSlots(kind)) {
+        if (IsReorderable(slot)) order.push_back(slot.command);
     }
+    return order;
 }
 
 std::vector<uint8_t> NormalizeMenuOrder(uint32_t kind, const std::vector<uint8_t>& saved) {

@@ -5,15 +5,10 @@
 #include "app/app_state.h"
 #include "app/hover_refresh.h"
 #include "app/virtual_location.h"
+#include "app/window_client.h"
 
 namespace quorl {
 namespace {
-
-float ClientWidth(const AppState& state) {
-    RECT client{};
-    if (state.hwnd != nullptr && GetClientRect(state.hwnd, &client)) return static_cast<float>(client.right - client.left);
-    return static_cast<float>(state.compositor.width);
-}
 
 bool OnRail(const AppState& state, float x, float y) {
     const ui::MainRenderer& renderer = state.renderer;
@@ -35,11 +30,11 @@ void EndPeek(AppState& state) {
 bool CanPeekSidebar(const AppState& state) {
     const ui::MainRenderer& renderer = state.renderer;
     return state.settings.sidebar_collapsed && !renderer.collapseAnimating &&
-           ClientWidth(state) / renderer.scale >= 900.0f && (GetKeyState(VK_LBUTTON) & 0x8000) == 0 &&
+           ClientWidthOf(state) / renderer.scale >= 900.0f && (GetKeyState(VK_LBUTTON) & 0x8000) == 0 &&
            !IsSettingsTab(state.activePane);
 }
 
-bool SidebarPeekShown(const AppState& state) { return state.renderer.SidebarPeeking(ClientWidth(state)); }
+bool SidebarPeekShown(const AppState& state) { return state.renderer.SidebarPeeking(ClientWidthOf(state)); }
 
 void TrackSidebarPeek(AppState& state, float x, float y) {
     ui::MainRenderer& renderer = state.renderer;
@@ -55,7 +50,7 @@ void TrackSidebarPeek(AppState& state, float x, float y) {
         }
         return;
     }
-    if (x > renderer.ExpandedSidebarWidth(ClientWidth(state)) + 12.0f * renderer.scale) EndPeek(state);
+    if (x > renderer.ExpandedSidebarWidth(ClientWidthOf(state)) + 12.0f * renderer.scale) EndPeek(state);
 }
 
 bool UpdateSidebarPeek(AppState& state, uint64_t now) { return UpdateSidebarPeek(state, now, SystemCursorServices()); }

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -20,6 +21,12 @@
 namespace quorl {
 
 class AppState;
+
+// A scale of 0 or less is not known yet and counts as 1.
+inline float KnownScale(float scale) { return scale > 0.0f ? scale : 1.0f; }
+
+// A length in DIP in a window's whole pixels at its scale.
+inline LONG ScaledPixels(float dip, float scale) { return static_cast<LONG>(std::lround(dip * KnownScale(scale))); }
 
 // Distances of the drags in DIP, multiplied by the scale of the window they are measured in.
 // A tab pulled this far up or down leaves a strip of two or more tabs.

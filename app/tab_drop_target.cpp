@@ -23,12 +23,6 @@ namespace quorl {
 
 namespace {
 
-// A scale of 0 or less is not known yet and counts as 1.
-float KnownScale(float scale) { return scale > 0.0f ? scale : 1.0f; }
-
-// A length in DIP in the window's whole pixels.
-LONG ScaledPixels(float dip, float scale) { return static_cast<LONG>(std::lround(dip * KnownScale(scale))); }
-
 SIZE ClientSize(HWND window) {
     RECT client{};
     if (window == nullptr || !GetClientRect(window, &client)) return SIZE{0, 0};

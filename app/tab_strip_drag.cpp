@@ -11,6 +11,7 @@
 #include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/strip_order.h"
+#include "app/window_client.h"
 #include "app/window_dpi.h"
 #include "app/window_tabs.h"
 #include "ui/main_renderer.h"
@@ -27,16 +28,6 @@ constexpr float kLeastTabSlide = 0.01f;
 constexpr float kLeastChipSlide = 1.0f;
 // A settle slide shorter than this is not worth a frame.
 constexpr float kLeastSettleMs = 50.0f;
-
-float ClientWidthOf(const AppState& state, HWND window) {
-    RECT client{};
-    if (window != nullptr && GetClientRect(window, &client)) return static_cast<float>(client.right - client.left);
-    return static_cast<float>(state.compositor.width);
-}
-
-void ReleaseCaptureOf(HWND window) {
-    if (window != nullptr && GetCapture() == window) ReleaseCapture();
-}
 
 float Clamp(float value, float low, float high) { return std::max(low, std::min(value, high)); }
 

@@ -14,6 +14,7 @@
 #include "app/tab_drag_state.h"
 #include "app/tab_moves.h"
 #include "app/tab_strip_drag.h"
+#include "app/window_client.h"
 #include "ui/active_pane_queries.h"
 #include "ui/hit_result.h"
 #include "ui/title_bar_queries.h"
@@ -24,22 +25,11 @@ namespace quorl {
 
 namespace {
 
-// A scale of 0 or less is not known yet and counts as 1.
-float KnownScale(float scale) { return scale > 0.0f ? scale : 1.0f; }
-
-LONG ScaledPixels(float dip, float scale) { return static_cast<LONG>(std::lround(dip * KnownScale(scale))); }
-
 bool LeftButtonDown() { return GetKeyState(VK_LBUTTON) < 0; }
 
 // Whether the pointer left the system's drag rectangle around the press.
 bool LeftDragRectangle(POINT press, int x, int y) {
     return std::abs(x - press.x) >= GetSystemMetrics(SM_CXDRAG) || std::abs(y - press.y) >= GetSystemMetrics(SM_CYDRAG);
-}
-
-float ClientWidth(const AppState& state) {
-    RECT client{};
-    if (state.hwnd != nullptr && GetClientRect(state.hwnd, &client)) return static_cast<float>(client.right - client.left);
-    return static_cast<float>(state.compositor.width);
 }
 
 // The rectangle of the first strip entry that is drawn (tabs of a collapsed group are not).
@@ -48,10 +38,6 @@ std::optional<D2D1_RECT_F> FirstShownTabRect(const std::vector<std::optional<D2D
         if (rect) return rect;
     }
     return std::nullopt;
-}
-
-void ReleaseCaptureOf(HWND window) {
-    if (window != nullptr && GetCapture() == window) ReleaseCapture();
 }
 
 }  // namespace
@@ -86,7 +72,7 @@ bool TryPaneTearOff(AppState& state, int x, int y) {
     const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
     const size_t cell = static_cast<size_t>(place - shown.begin());
     if (place == shown.end() || cell >= vm.panes.size()) return false;
-    const std::optional<D2D1_RECT_F> first = FirstShownTabRect(ui::TabStripTabRects(state.renderer, vm, ClientWidth(state)));
+    const std::optional<D2D1_RECT_F> first = FirstShownTabRect(ui::TabStripTabRects(state.renderer, vm, ClientWidthOf(state)));
     if (!first) return false;
 
     // The grab point is where the new window's first tab will sit under the pointer: as far into
@@ -131,6 +117,7 @@ bool TryTabTearOff(AppState& state, int x, int y) {
         if (!GetWindowRect(state.hwnd, &frame) || !ClientToScreen(state.hwnd, &screen)) return false;
         TabDragState& drag = ProcessTabDrag();
         drag.torn_window = state.hwnd;
+        drag.pane_origin = TornPaneOrigin{};
         drag.grab_offset = POINT{screen.x - frame.left, screen.y - frame.top};
         ResetTabPress(state);
         PostMessageW(state.hwnd, AppMessage::TabDragDrop, 0, 0);
@@ -139,7 +126,7 @@ bool TryTabTearOff(AppState& state, int x, int y) {
 
     if (std::abs(y - press.y) < ScaledPixels(kTearOffDistanceDip, state.dpiScale)) return false;
     const ui::WindowViewModel vm = BuildTitleBarViewModel(state);
-    const std::vector<std::optional<D2D1_RECT_F>> rects = ui::TabStripTabRects(state.renderer, vm, ClientWidth(state));
+    const std::vector<std::optional<D2D1_RECT_F>> rects = ui::TabStripTabRects(state.renderer, vm, ClientWidthOf(state));
     const std::optional<D2D1_RECT_F> first = FirstShownTabRect(rects);
     const auto pressed = static_cast<size_t>(parts.pressedTab);
     if (!first || pressed >= rects.size() || !rects[pressed]) return false;
@@ -183,6 +170,8 @@ HWND TearOffTab(AppState& state, uint64_t index, POINT grab) {
 
     TabDragState& drag = ProcessTabDrag();
     drag.torn_window = made;
+    // A plain tab has no pane to put back; a pane tear-off fills this in after the window is made.
+    drag.pane_origin = TornPaneOrigin{};
     drag.grab_offset = POINT{pointer.x - left, pointer.y - top};
     PostMessageW(made, AppMessage::TabDragDrop, reinterpret_cast<WPARAM>(state.hwnd), static_cast<LPARAM>(index));
     return made;

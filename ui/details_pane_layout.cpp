@@ -169,6 +169,15 @@ void LayoutDetailsPane(const D2D1_RECT_F& pane, float s, const DetailsView& deta
     out.content_height = (y + scroll - pane.top) / s;
 }
 
+void LayoutWindowDetailsPane(const MainRenderer& renderer, const DetailsView& details, float width, float height,
+                             DetailsPaneLayout& out) {
+    const D2D1_RECT_F pane = renderer.DetailsPaneRect(width, height);
+    const float s = renderer.scale;
+    IDWriteFactory* factory = renderer.compositor ? renderer.compositor->dwriteFactory.Get() : nullptr;
+    IDWriteTextFormat* format = renderer.compositor ? renderer.compositor->bodyFormat.Get() : nullptr;
+    LayoutDetailsPane(pane, s, details, factory, format, DetailsPreviewHeight(details, pane, s), out);
+}
+
 bool HitTestDetailsPane(MainRenderer& renderer, const WindowViewModel& vm, float width, float height, float x,
                         float y, HitResult& out) {
     const D2D1_RECT_F pane = renderer.DetailsPaneRect(width, height);
@@ -183,9 +192,7 @@ bool HitTestDetailsPane(MainRenderer& renderer, const WindowViewModel& vm, float
 
     const DetailsView& details = vm.details;
     DetailsPaneLayout layout;
-    IDWriteFactory* factory = renderer.compositor ? renderer.compositor->dwriteFactory.Get() : nullptr;
-    IDWriteTextFormat* format = renderer.compositor ? renderer.compositor->bodyFormat.Get() : nullptr;
-    LayoutDetailsPane(pane, s, details, factory, format, DetailsPreviewHeight(details, pane, s), layout);
+    LayoutWindowDetailsPane(renderer, details, width, height, layout);
 
     out = HitResult{};
     if (RectContains(layout.preview_toggle, x, y)) {

@@ -65,6 +65,11 @@ float DetailsPreviewHeight(const DetailsView& details, const D2D1_RECT_F& pane, 
 void LayoutDetailsPane(const D2D1_RECT_F& pane, float s, const DetailsView& details, IDWriteFactory* factory,
                        IDWriteTextFormat* format, float previewHeight, DetailsPaneLayout& out);
 
+// The details pane of a window `width` by `height` laid out as the frame draws it: the renderer's
+// pane rectangle and scale, the compositor's factory and body format, the preview's height.
+void LayoutWindowDetailsPane(const MainRenderer& renderer, const DetailsView& details, float width, float height,
+                             DetailsPaneLayout& out);
+
 // The window hit test's answer over the details pane while it is shown: DetailsSplitter within 4 DIP
 // of its left edge, the pane's controls inside it, and None on the rest of the pane. False when the
 // point is neither on its edge nor inside it, so that the panes are tested next.

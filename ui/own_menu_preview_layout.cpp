@@ -11,7 +11,6 @@
 namespace quorl::ui {
 namespace {
 
-constexpr uint32_t kRowButtonsKind = 2;
 constexpr uint8_t kTagsCommand = 6;
 
 bool IsCommandSlot(const app::VisibleMenuSlot& slot) {
@@ -50,11 +49,13 @@ uint32_t OwnMenuPreviewKind(const WindowViewModel& vm) {
     return 0;
 }
 
-const std::vector<uint8_t>& CurrentMenuOrder(const WindowViewModel& vm) {
-    if (vm.context_menu_tab == 1) return vm.own_order_background;
-    if (vm.context_menu_tab == 2) return vm.own_order_row_buttons;
+const std::vector<uint8_t>& SavedMenuOrder(const WindowViewModel& vm, uint32_t kind) {
+    if (kind == 1) return vm.own_order_background;
+    if (kind == kRowButtonsKind) return vm.own_order_row_buttons;
     return vm.own_order_item;
 }
+
+const std::vector<uint8_t>& CurrentMenuOrder(const WindowViewModel& vm) { return SavedMenuOrder(vm, OwnMenuPreviewKind(vm)); }
 
 std::vector<OwnMenuPreviewRow> LayoutOwnMenuRows(const WindowViewModel& vm, const std::vector<uint8_t>& order,
                                                  const D2D1_RECT_F& area, float s) {

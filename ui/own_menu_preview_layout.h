@@ -39,12 +39,18 @@ struct OwnMenuPreviewLayout {
     std::vector<uint8_t> order;
 };
 
+// The menu kind of the row buttons, which stand in one line rather than down a menu.
+inline constexpr uint32_t kRowButtonsKind = 2;
+
 // The menu kind the preview shows for the frame record's context_menu_tab: 1 the background menu,
 // 2 the row buttons, 0 the item menu for any other value.
 uint32_t OwnMenuPreviewKind(const WindowViewModel& vm);
 
-// The saved command order of the menu kind being edited: own_order_background for tab 1,
-// own_order_row_buttons for tab 2, own_order_item otherwise.
+// The saved command order of a menu kind: own_order_background for kind 1, own_order_row_buttons
+// for kind 2, own_order_item for any other.
+const std::vector<uint8_t>& SavedMenuOrder(const WindowViewModel& vm, uint32_t kind);
+
+// The saved command order of the menu kind being edited (the preview's kind).
 const std::vector<uint8_t>& CurrentMenuOrder(const WindowViewModel& vm);
 
 // The rows of the current menu kind for a command order, laid out in `area` at scale s. Menu rows

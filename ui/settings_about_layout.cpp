@@ -15,20 +15,16 @@ namespace {
 constexpr float kCardGapDip = 12.0f;
 constexpr float kButtonHeightDip = 32.0f;
 
-float ButtonWidth(const fluent::Painter* painter, int32_t textId, float s) {
-    return MeasureButtonOrDefault(painter, LocalizedString(textId), s);
-}
-
 // The program card: title, tagline, the info lines and the buttons line below them. Returns the
 // card's bottom.
 float LayoutProgramCard(SettingsLayout& out, const WindowViewModel& vm, float left, float right, float y, float s,
                         const fluent::Painter* painter) {
     const float lines = static_cast<float>(AboutInfoRowCount(vm, right - left, s));
     const float buttons = y + (66.0f + 26.0f * lines + 10.0f) * s;
-    const float copyWidth = ButtonWidth(painter, kCopyInfoId, s);
+    const float copyWidth = MeasureButtonOrDefault(painter, kCopyInfoId, s);
     out.copy_info_button = {left + 16.0f * s, buttons, left + 16.0f * s + copyWidth, buttons + kButtonHeightDip * s};
     const float projectLeft = out.copy_info_button.right + 8.0f * s;
-    out.project_page_button = {projectLeft, buttons, projectLeft + ButtonWidth(painter, kProjectPageId, s),
+    out.project_page_button = {projectLeft, buttons, projectLeft + MeasureButtonOrDefault(painter, kProjectPageId, s),
                                buttons + kButtonHeightDip * s};
     out.about_card = {left, y, right, buttons + 48.0f * s};
     return out.about_card.bottom;
@@ -64,7 +60,7 @@ float LayoutDiagnosticsCard(SettingsLayout& out, float left, float right, float 
     float widths[3];
     float total = 0.0f;
     for (size_t i = 0; i < 3; ++i) {
-        widths[i] = ButtonWidth(painter, kTexts[i], s);
+        widths[i] = MeasureButtonOrDefault(painter, kTexts[i], s);
         total += widths[i];
     }
     // Three buttons that do not fit on their line share it equally, gaps included.
@@ -84,8 +80,8 @@ float LayoutDiagnosticsCard(SettingsLayout& out, float left, float right, float 
 float LayoutUpdateCard(SettingsLayout& out, const WindowViewModel& vm, float left, float right, float y, float s,
                        const fluent::Painter* painter) {
     const float maxWidth = std::max(right - left - 32.0f * s, 0.0f);
-    const float checkWidth = std::min(ButtonWidth(painter, kCheckForUpdatesId, s), maxWidth);
-    const float updateWidth = std::min(ButtonWidth(painter, kUpdateAndRestartId, s), maxWidth);
+    const float checkWidth = std::min(MeasureButtonOrDefault(painter, kCheckForUpdatesId, s), maxWidth);
+    const float updateWidth = std::min(MeasureButtonOrDefault(painter, kUpdateAndRestartId, s), maxWidth);
     const bool twoLines = vm.update_available && checkWidth + 8.0f * s + updateWidth > maxWidth;
     float height = 174.0f;
     if (vm.update_service_configured) height += 56.0f;
@@ -123,7 +119,7 @@ float ExpandedNotesHeight(const ReleaseNote& note, float width, float s, const f
 // expanded version below its row. Returns the page's bottom.
 float LayoutWhatsNewCard(SettingsLayout& out, const WindowViewModel& vm, float left, float right, float y, float s,
                          const fluent::Painter* painter) {
-    const float releasesWidth = ButtonWidth(painter, kAllReleasesId, s);
+    const float releasesWidth = MeasureButtonOrDefault(painter, kAllReleasesId, s);
     out.all_releases_button = {right - 16.0f * s - releasesWidth, y + 14.0f * s, right - 16.0f * s, y + 46.0f * s};
     float o = y + 70.0f * s;
     if (vm.release_notes && !vm.release_notes->empty()) {

@@ -20,18 +20,6 @@ constexpr int32_t kPresetTexts[kMenuPresetCount] = {2563, 2564, 2565, 2566};
 constexpr int32_t kKindTabTexts[3] = {2551, 2552, 2553};
 constexpr int32_t kRestoreOrderText = 2569;
 
-constexpr uint32_t kRowButtonsKind = 2;
-
-const std::vector<uint8_t>& SavedMenuOrder(const WindowViewModel& vm, int kind) {
-    if (kind == 1) return vm.own_order_background;
-    if (kind == 2) return vm.own_order_row_buttons;
-    return vm.own_order_item;
-}
-
-float ButtonWidth(const fluent::Painter* painter, int32_t textId, float s) {
-    return MeasureButtonOrDefault(painter, LocalizedString(textId), s);
-}
-
 // The preview's bottom for a preview whose top is `top`: the row buttons take a fixed 106 DIP; the
 // menus end where the rows that the preview itself lays out end, 5 DIP and the 26 DIP footer below
 // the last of them, so that no entry the drawing shows falls outside what the hit test covers.
@@ -53,9 +41,9 @@ int32_t MenuPresetToggleIndex(int preset) {
 
 bool MenuOrderChanged(const WindowViewModel& vm, int kind) {
     if (kind < 0 || kind > 2) return false;
-    const std::vector<uint8_t>& saved = SavedMenuOrder(vm, kind);
-    if (saved.empty()) return false;
     const auto menuKind = static_cast<uint32_t>(kind);
+    const std::vector<uint8_t>& saved = SavedMenuOrder(vm, menuKind);
+    if (saved.empty()) return false;
     return app::NormalizeMenuOrder(menuKind, saved) != app::ReorderableMenuSlots(menuKind);
 }
 
@@ -78,7 +66,7 @@ float LayoutSettingsContextMenu(SettingsLayout& out, const WindowViewModel& vm, 
     const float sectionTop = cardsTop + 70.0f * s;
     out.menu_entry_rows.assign(vm.context_menu_entries.size(), D2D1_RECT_F{});
 
-    const float restoreWidth = ButtonWidth(painter, kRestoreDefaultsText, s) - 8.0f * s;
+    const float restoreWidth = MeasureButtonOrDefault(painter, kRestoreDefaultsText, s) - 8.0f * s;
     out.restore_defaults_button = {right - 16.0f * s - restoreWidth, sectionTop + 18.0f * s, right - 16.0f * s,
                                    sectionTop + 46.0f * s};
 
@@ -86,7 +74,7 @@ float LayoutSettingsContextMenu(SettingsLayout& out, const WindowViewModel& vm, 
     const float presetTop = sectionTop + 72.0f * s;
     float x = rowsLeft;
     for (int i = 0; i < kMenuPresetCount; ++i) {
-        const float w = std::max(0.92f * ButtonWidth(painter, kPresetTexts[i], s), 80.0f * s);
+        const float w = std::max(0.92f * MeasureButtonOrDefault(painter, kPresetTexts[i], s), 80.0f * s);
         out.menu_preset_buttons[i] = {x, presetTop, x + w, presetTop + 48.0f * s};
         x += w + 8.0f * s;
     }
@@ -94,7 +82,7 @@ float LayoutSettingsContextMenu(SettingsLayout& out, const WindowViewModel& vm, 
     const float tabsTop = sectionTop + 132.0f * s;
     x = rowsLeft + 3.0f * s;
     for (int i = 0; i < 3; ++i) {
-        const float w = std::max(ButtonWidth(painter, kKindTabTexts[i], s), 72.0f * s);
+        const float w = std::max(MeasureButtonOrDefault(painter, kKindTabTexts[i], s), 72.0f * s);
         out.menu_kind_tabs[i] = {x, tabsTop + 3.0f * s, x + w, tabsTop + 33.0f * s};
         x += w;
     }
@@ -126,7 +114,7 @@ float LayoutSettingsContextMenu(SettingsLayout& out, const WindowViewModel& vm, 
         const float previewBottom = OwnMenuPreviewBottom(vm, previewLeft, rowsTop, previewRight, s);
         out.own_menu_preview = {previewLeft, rowsTop, previewRight, previewBottom};
         if (MenuOrderChanged(vm, static_cast<int>(kind))) {
-            const float w = ButtonWidth(painter, kRestoreOrderText, s) - 8.0f * s;
+            const float w = MeasureButtonOrDefault(painter, kRestoreOrderText, s) - 8.0f * s;
             out.restore_order_button = {previewRight - w, rowsTop - 4.0f * s, previewRight, rowsTop + 20.0f * s};
         }
         rowsEnd = std::max(rowsEnd, previewBottom);

@@ -48,9 +48,9 @@ float LayoutAttentionBox(SettingsLayout& out, const WindowViewModel& vm, float l
     const bool hasRepair = vm.default_manager_attention;
     const bool hasSwitchBack = vm.default_manager_any_on;
     const float repairWidth =
-        hasRepair ? MeasureButtonOrDefault(painter, LocalizedString(DefaultManagerRepairTextId(vm)), s, 96.0f) : 0.0f;
+        hasRepair ? MeasureButtonOrDefault(painter, DefaultManagerRepairTextId(vm), s, 96.0f) : 0.0f;
     const float switchBackWidth =
-        hasSwitchBack ? MeasureButtonOrDefault(painter, LocalizedString(kSwitchBackText), s, 200.0f) : 0.0f;
+        hasSwitchBack ? MeasureButtonOrDefault(painter, kSwitchBackText, s, 200.0f) : 0.0f;
 
     const float bx = left + 68.0f * s;
     const float bRight = right - 28.0f * s;
@@ -83,7 +83,7 @@ float LayoutTargetChips(SettingsLayout& out, float left, float right, float y, f
     float x = start;
     float lineTop = y;
     for (size_t i = 0; i < out.default_manager_target_chips.size(); ++i) {
-        const float width = std::min(64.0f * s + MeasureButtonOrDefault(painter, LocalizedString(kTargetTexts[i]), s, 140.0f),
+        const float width = std::min(64.0f * s + MeasureButtonOrDefault(painter, kTargetTexts[i], s, 140.0f),
                                      end - start);
         if (x > start && x + width > end) {
             x = start;
@@ -105,7 +105,7 @@ float LayoutNote(SettingsLayout& out, const WindowViewModel& vm, float left, flo
     float noteLeft = left + 54.0f * s;
     const float end = right - 16.0f * s;
     if (vm.integration_enabled && !NeedsAttention(vm)) {
-        const float width = MeasureButtonOrDefault(painter, LocalizedString(kTryItText), s, 180.0f);
+        const float width = MeasureButtonOrDefault(painter, kTryItText, s, 180.0f);
         out.try_it_button = {left + 54.0f * s, line, std::min(end, left + 54.0f * s + width), line + 32.0f * s};
         line = out.try_it_button.bottom;
         // The note stands beside the button while 200 DIP remain for it there, else below it.

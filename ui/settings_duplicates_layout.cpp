@@ -13,10 +13,6 @@ namespace {
 
 constexpr float kButtonHeightDip = 32.0f;
 
-float ButtonWidth(const fluent::Painter* painter, int32_t textId, float s) {
-    return MeasureButtonOrDefault(painter, LocalizedString(textId), s);
-}
-
 // One chip per drive, flowing in lines 36 DIP apart between left + 16 and right − 16 DIP. Returns the
 // top of the last line.
 float LayoutDriveChips(SettingsLayout& out, const WindowViewModel& vm, float left, float right, float top, float s,
@@ -54,7 +50,7 @@ float LayoutScanCard(SettingsLayout& out, const WindowViewModel& vm, float left,
     float row = tabs + 48.0f * s;
     if (vm.duplicate_scan_scope == kDuplicateScopeFolder) {
         // The chosen folder's text is drawn left of the button.
-        const float browseWidth = ButtonWidth(painter, kDuplicatesBrowseId, s);
+        const float browseWidth = MeasureButtonOrDefault(painter, kDuplicatesBrowseId, s);
         out.browse_folder_button = {right - 16.0f * s - browseWidth, row, right - 16.0f * s, row + kButtonHeightDip * s};
         row += 44.0f * s;
     } else if (vm.duplicate_scan_scope == kDuplicateScopeDrive) {
@@ -68,10 +64,10 @@ float LayoutScanCard(SettingsLayout& out, const WindowViewModel& vm, float left,
 
     const float buttons = sizes + 44.0f * s;
     const float scanLeft = left + 16.0f * s;
-    out.scan_button = {scanLeft, buttons, scanLeft + ButtonWidth(painter, kDuplicatesScanId, s),
+    out.scan_button = {scanLeft, buttons, scanLeft + MeasureButtonOrDefault(painter, kDuplicatesScanId, s),
                        buttons + kButtonHeightDip * s};
     const float cancelLeft = out.scan_button.right + 8.0f * s;
-    out.cancel_scan_button = {cancelLeft, buttons, cancelLeft + ButtonWidth(painter, kDuplicatesCancelId, s),
+    out.cancel_scan_button = {cancelLeft, buttons, cancelLeft + MeasureButtonOrDefault(painter, kDuplicatesCancelId, s),
                               buttons + kButtonHeightDip * s};
     out.duplicates_scan_card = {left, tabs - 12.0f * s, right, buttons + 48.0f * s};
     return buttons;
@@ -139,7 +135,7 @@ float LayoutGroupCards(SettingsLayout& out, const WindowViewModel& vm, float lef
     int32_t* rowGroup = out.item_row_groups.data();
     int32_t* rowFile = out.item_row_files.data();
     // Measured once: every group's button carries the same text.
-    const float deleteWidth = ButtonWidth(painter, kDeleteExtrasId, s);
+    const float deleteWidth = MeasureButtonOrDefault(painter, kDeleteExtrasId, s);
     const float keepLeft = left + 16.0f * s;
     const float keepRight = left + 104.0f * s;
     const float rowLeft = left + 108.0f * s;

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 
+#include "app/duplicate_finder.h"
 #include "ui/settings_layout.h"
 
 namespace quorl::ui {
@@ -24,10 +25,10 @@ inline constexpr int32_t kDuplicatesCancelId = 1331;     // "Cancel"
 inline constexpr int32_t kDeleteExtrasId = 1357;         // "Delete extras"
 inline constexpr int32_t kDeleteAllExtrasId = 1358;      // "Delete all extras"
 
-// The scan scopes (the frame record's duplicate_scan_scope).
-inline constexpr int32_t kDuplicateScopeFolder = 0;
-inline constexpr int32_t kDuplicateScopeDrive = 1;
-inline constexpr int32_t kDuplicateScopeAllDisks = 2;
+// The scan scopes (the frame record's duplicate_scan_scope) are the finder's own.
+using app::kDuplicateScopeAllDisks;
+using app::kDuplicateScopeDrive;
+using app::kDuplicateScopeFolder;
 
 // How far above and below the viewport a group's files are still laid out.
 inline constexpr float kDuplicateFileBandDip = 64.0f;

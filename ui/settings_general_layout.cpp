@@ -111,8 +111,8 @@ void LayoutStartupAndShutdown(SettingsLayout& out, RowCursor& rows, const fluent
     out.tray_icon_row = rows.Choice(out.tray_icon_segments, kChoiceWidthDip);
     out.default_location_row = rows.Choice();
     PlaceBandButtons(out.default_location_buttons, out.default_location_row,
-                     MeasureButtonOrDefault(painter, LocalizedString(kChooseFolderText), s, 120.0f),
-                     MeasureButtonOrDefault(painter, LocalizedString(kThisPcText), s, 80.0f), s);
+                     MeasureButtonOrDefault(painter, kChooseFolderText, s, 120.0f),
+                     MeasureButtonOrDefault(painter, kThisPcText, s, 80.0f), s);
     out.startup_row = rows.Choice(out.startup_segments, kChoiceWidthDip);
     out.new_tabs_row = rows.Choice(out.new_tabs_segments, kChoiceWidthDip);
     out.external_folders_row = rows.Choice(out.external_folders_segments, kChoiceWidthDip);
@@ -139,8 +139,8 @@ void LayoutMoreOptions(SettingsLayout& out, RowCursor& rows, const fluent::Paint
     out.background_image_thumb = {rows.left + 16.0f * s, out.background_image_row.top + 12.0f * s,
                                   rows.left + 112.0f * s, out.background_image_row.top + 68.0f * s};
     PlaceBandButtons(out.background_image_buttons, out.background_image_row,
-                     MeasureButtonOrDefault(painter, LocalizedString(kChooseImageText), s, 120.0f),
-                     MeasureButtonOrDefault(painter, LocalizedString(kClearText), s, 80.0f), s);
+                     MeasureButtonOrDefault(painter, kChooseImageText, s, 120.0f),
+                     MeasureButtonOrDefault(painter, kClearText, s, 80.0f), s);
     rows.Gap(8.0f);
     out.transparency_row = rows.Choice(out.transparency_track, kChoiceWidthDip);
     rows.Gap(8.0f);
@@ -153,7 +153,7 @@ void LayoutMoreOptions(SettingsLayout& out, RowCursor& rows, const fluent::Paint
         rows.Gap(8.0f);
         row = rows.Row(64.0f);
     }
-    const float resetWidth = MeasureButtonOrDefault(painter, LocalizedString(kResetText), s, 80.0f);
+    const float resetWidth = MeasureButtonOrDefault(painter, kResetText, s, 80.0f);
     const D2D1_RECT_F& resetRow = out.more_options_switch_rows[5];
     out.reset_tips_button = {rows.right - 16.0f * s - resetWidth, resetRow.top + 16.0f * s, rows.right - 16.0f * s,
                              resetRow.top + 48.0f * s};

@@ -22,10 +22,6 @@ constexpr float kChipFallbackDip = 120.0f;
 constexpr float kCustomizeFallbackDip = 60.0f;
 constexpr float kPauseFallbackDip = 150.0f;
 
-float Button(const fluent::Painter* painter, int32_t id, float s) {
-    return MeasureButtonOrDefault(painter, LocalizedString(id), s);
-}
-
 // The file-name rows from the section title down to the storage expander, and their card.
 float LayoutFileNameSection(SettingsLayout& out, float left, float right, float s, float y) {
     out.section_titles[0] = {left, y + 30.0f * s, right, y + 58.0f * s};
@@ -54,7 +50,7 @@ float LayoutIndexActions(SettingsLayout& out, const WindowViewModel& vm, float l
     if (wide) {
         float x = right - 12.0f * s;
         for (int32_t action = 0; action < 3; ++action) {
-            const float w = Button(painter, IndexActionTextId(vm, action), s);
+            const float w = MeasureButtonOrDefault(painter, IndexActionTextId(vm, action), s);
             out.index_action_buttons[action] = {x - w, y + 16.0f * s, x, y + 48.0f * s};
             x -= w + 8.0f * s;
         }
@@ -112,12 +108,12 @@ float LayoutStorageSection(SettingsLayout& out, const WindowViewModel& vm, float
 
     // The "Exclusions" heading's band, with its "Add folder" button at the right.
     y += 44.0f * s;
-    const float addWidth = Button(painter, kAddFolderTextId, s);
+    const float addWidth = MeasureButtonOrDefault(painter, kAddFolderTextId, s);
     out.add_exclusion_button = {right - addWidth, y - 36.0f * s, right, y - 4.0f * s};
     const float exclusionsTop = y;
     if (vm.system_exclusions_reported) y = LayoutSystemExclusions(out, vm, left, right, s, y, painter);
 
-    const float removeWidth = Button(painter, kRemoveTextId, s);
+    const float removeWidth = MeasureButtonOrDefault(painter, kRemoveTextId, s);
     out.excluded_path_rows.reserve(vm.index_excluded_paths.size());
     out.excluded_path_remove_buttons.reserve(vm.index_excluded_paths.size());
     for (size_t i = 0; i < vm.index_excluded_paths.size(); ++i) {
@@ -138,7 +134,7 @@ float LayoutStorageSection(SettingsLayout& out, const WindowViewModel& vm, float
     y += 44.0f * s;
     out.server_folder_buttons[0] = {out.add_exclusion_button.left, y - 36.0f * s, right, y - 4.0f * s};
     const float rescanRight = out.server_folder_buttons[0].left - 8.0f * s;
-    out.server_folder_buttons[1] = {rescanRight - Button(painter, kRescanTextId, s), y - 36.0f * s, rescanRight,
+    out.server_folder_buttons[1] = {rescanRight - MeasureButtonOrDefault(painter, kRescanTextId, s), y - 36.0f * s, rescanRight,
                                     y - 4.0f * s};
     out.server_folder_rows.reserve(vm.network_roots.size());
     out.server_folder_remove_buttons.reserve(vm.network_roots.size());
@@ -188,7 +184,7 @@ float LayoutIndexContentSection(SettingsLayout& out, const WindowViewModel& vm, 
         out.content_empty_box = {left, y, right, y + 84.0f * s};
         y = out.content_empty_box.bottom;
     } else if (!vm.content_on_demand) {
-        const float w = MeasureButtonOrDefault(painter, LocalizedString(ContentPauseTextId(vm)), s, kPauseFallbackDip);
+        const float w = MeasureButtonOrDefault(painter, ContentPauseTextId(vm), s, kPauseFallbackDip);
         out.content_pause_button = {left + 16.0f * s, y + 10.0f * s, left + 16.0f * s + w, y + 42.0f * s};
         y += 52.0f * s;
     }

@@ -369,6 +369,8 @@ float SettingsColumnRight(const SettingsLayout& layout, float scale);
 // A button's width for its text: the painter's, or `fallbackDip` without a painter.
 float MeasureButtonOrDefault(const fluent::Painter* painter, std::wstring_view text, float scale,
                              float fallbackDip = 88.0f);
+// The same for the string-table text `textId`.
+float MeasureButtonOrDefault(const fluent::Painter* painter, int32_t textId, float scale, float fallbackDip = 88.0f);
 // A chip's width for its text: the painter's, or `fallbackDip` without a painter.
 float MeasureChipOrDefault(const fluent::Painter* painter, std::wstring_view text, float scale, float fallbackDip);
 // The height of small text wrapped in `width` pixels: the painter's, or `fallbackDip` without a

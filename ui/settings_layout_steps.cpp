@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "core/ui_language.h"
 #include "ui/painter.h"
 
 namespace quorl::ui {
@@ -12,6 +13,11 @@ namespace quorl::ui {
 float MeasureButtonOrDefault(const fluent::Painter* painter, std::wstring_view text, float scale, float fallbackDip) {
     if (!painter) return fallbackDip * scale;
     return painter->MeasureButtonWidth(text, {}, false);
+}
+
+float MeasureButtonOrDefault(const fluent::Painter* painter, int32_t textId, float scale, float fallbackDip) {
+    if (!painter) return fallbackDip * scale;
+    return MeasureButtonOrDefault(painter, LocalizedString(textId), scale, fallbackDip);
 }
 
 float MeasureChipOrDefault(const fluent::Painter* painter, std::wstring_view text, float scale, float fallbackDip) {

@@ -1,7 +1,11 @@
 // The context-menu page's hit order: presets and menu-kind tabs, the two restore buttons, the
 // entries of the own menu's live preview, then the entry rows.
 
+#include <vector>
+
+#include "app/own_menu_commands.h"
 #include "ui/own_menu_preview_layout.h"
+#include "ui/settings_context_menu_layout.h"
 #include "ui/settings_layout.h"
 #include "ui/settings_page_hit_tests.h"
 #include "ui/window_view_model.h"
@@ -22,17 +26,10 @@ bool HitTestOwnMenuPreview(const SettingsLayout& layout, const WindowViewModel& 
                            HitResult& out) {
     if (!RectContains(layout.own_menu_preview, x, y)) return false;
     const D2D1_RECT_F area = OwnMenuPreviewArea(layout.own_menu_preview, scale);
-    OwnMenuPreviewLayout preview;
-    const bool dragShown = vm.drag_entry_index >= 0 && vm.drag_entry_index < app::kOwnMenuCommandCount;
-    if (dragShown) {
-        // Only a copy forgets the drag; the view model itself stays as the frame was drawn from it.
-        WindowViewModel still = vm;
-        still.drag_entry_index = -1;
-        LayoutOwnMenuPreview(preview, still, area, scale);
-    } else {
-        LayoutOwnMenuPreview(preview, vm, area, scale);
-    }
-    for (const OwnMenuPreviewRow& row : preview.rows) {
+    // The rows of the saved order, whatever a drag shows.
+    const std::vector<OwnMenuPreviewRow> rows =
+        LayoutOwnMenuRows(vm, app::NormalizeMenuOrder(OwnMenuPreviewKind(vm), CurrentMenuOrder(vm)), area, scale);
+    for (const OwnMenuPreviewRow& row : rows) {
         if (!RectContains(row.rect, x, y)) continue;
         const app::OwnMenuSlot& slot = row.slot.slot;
         const int32_t index = slot.fixed != 0 ? kPreviewFixedSlotBase + slot.fixed : kPreviewCommandBase + slot.command;
@@ -47,9 +44,11 @@ bool HitTestOwnMenuPreview(const SettingsLayout& layout, const WindowViewModel& 
 bool HitTestContextMenuPage(const SettingsLayout& layout, const WindowViewModel& vm, float scale, float x, float y,
                             HitResult& out) {
     // The fourth preset only shows that the menu was adjusted by hand; it is never hit.
-    for (int32_t i = 0; i < 3; ++i) {
+    for (int32_t i = 0; i < kMenuPresetButtonCount; ++i) {
         const size_t k = static_cast<size_t>(i);
-        if (One(layout.menu_preset_buttons[k], ElementId::SettingsToggle, 60 + i, x, y, out)) return true;
+        if (One(layout.menu_preset_buttons[k], ElementId::SettingsToggle, MenuPresetToggleIndex(i), x, y, out)) {
+            return true;
+        }
         if (One(layout.menu_kind_tabs[k], ElementId::SettingsToggle, 64 + i, x, y, out)) return true;
     }
     if (One(layout.restore_defaults_button, ElementId::SettingsToggle, 67, x, y, out)) return true;

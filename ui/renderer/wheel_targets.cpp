@@ -1,10 +1,11 @@
 // What the wheel handler asks of the renderer about the settings page and the details pane. The
 // settings page scrolls as far as its laid-out content passes the area between the title bar and
-// the status bar; the details pane lays out nothing that scrolls yet, so it has nothing to scroll to
-// and the preview takes no turn.
+// the status bar, the details pane as far as its laid-out content; the preview takes no turn yet.
 
+#include "ui/details_pane_layout.h"
 #include "ui/main_renderer.h"
 #include "ui/settings_layout.h"
+#include "ui/window_view_model.h"
 
 namespace quorl::ui {
 
@@ -15,7 +16,13 @@ float MainRenderer::SettingsScrollLimit(const WindowViewModel& vm, float width, 
     return quorl::ui::SettingsScrollLimit(layout);
 }
 
-float MainRenderer::DetailsContentHeight(const WindowViewModel&, float, float) const { return 0.0f; }
+float MainRenderer::DetailsContentHeight(const WindowViewModel& vm, float width, float height) const {
+    const D2D1_RECT_F pane = DetailsPaneRect(width, height);
+    if (pane.right - pane.left <= 1.0f) return 0.0f;
+    DetailsPaneLayout layout;
+    LayoutWindowDetailsPane(*this, vm.details, width, height, layout);
+    return layout.content_height;
+}
 
 bool MainRenderer::ZoomPreview(float, float, float, bool) { return false; }
 
