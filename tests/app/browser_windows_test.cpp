@@ -565,6 +565,26 @@ TEST_F(BrowserWindowsTest, QueuedSessionWindowsOpenAtTheirRectangleFittedAmongEa
     EXPECT_EQ(FurtherWindows().size(), 3u);
 }
 
+TEST_F(BrowserWindowsTest, ARequestLostWithItsWindowLetsTheNextActivationAskAgain) {
+    const HWND other = CreateBrowserWindow(*first_, NewWindowRequest{});
+    ASSERT_NE(other, nullptr);
+    AppState* other_state = FindRegisteredWindow(other);
+    ASSERT_NE(other_state, nullptr);
+    first_->shared.pendingSessionWindows.push_back(SessionWindow(L"later", RECT{300, 200, 1100, 800}, 1));
+    first_->shared.windowsCreated = true;
+    RequestSessionWindows(*other_state, other);
+    ASSERT_TRUE(Queued(other, AppMessage::RestoreSessionWindows));
+    RequestSessionWindows(*first_, first_->hwnd);
+    EXPECT_FALSE(Queued(first_->hwnd, AppMessage::RestoreSessionWindows)) << "one request is on its way";
+
+    // The request goes with the window it was posted to; the queue is still full.
+    ASSERT_TRUE(DestroyWindow(other));
+    RequestSessionWindows(*first_, first_->hwnd);
+    EXPECT_EQ(RunQueued(first_->hwnd, AppMessage::RestoreSessionWindows), 1) << "a live window asks again";
+    EXPECT_TRUE(first_->shared.pendingSessionWindows.empty());
+    EXPECT_NE(Named(L"later"), nullptr);
+}
+
 TEST_F(BrowserWindowsTest, SessionWindowsSavedElsewhereOrWithoutARectangleAreFittedToAMonitor) {
     // The second monitor has its taskbar at the top: rectangles saved there are in workspace
     // coordinates, 40 pixels above their place on the screen.

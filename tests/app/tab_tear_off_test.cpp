@@ -34,6 +34,7 @@
 #include "tests/app/shown_window.h"
 #include "tests/app/tab_drag_fixture.h"
 #include "tests/support/text.h"
+#include "tests/support/wine.h"
 
 namespace quorl {
 namespace {
@@ -353,7 +354,9 @@ TEST_F(TabTearOffTest, AOneTabWindowFollowsItsTabAndDropsItIntoAnotherStripAndIs
     EXPECT_EQ(target->drop_insert_index, -1) << "the marker went with the drag";
     EXPECT_FALSE(target->drag_hint.visible) << "so did the card";
     ExpectIdleDrag();
-    if (GetForegroundWindow() != target->hwnd) {
+    if (!test::IsRunningUnderWine()) {
+        EXPECT_EQ(GetForegroundWindow(), target->hwnd) << "the target window is in front";
+    } else if (GetForegroundWindow() != target->hwnd) {
         GTEST_SKIP() << "Wine did not bring the target window to the foreground, which Windows does";
     }
 }
@@ -503,7 +506,9 @@ TEST_F(TabTearOffTest, EscPutsATornTabBackAtItsIndex) {
     EXPECT_EQ(Strip(*source), "A,B,C") << "back at its index";
     EXPECT_EQ(source->tabs.active_tab, 1u);
     ExpectIdleDrag();
-    if (GetForegroundWindow() != source->hwnd) {
+    if (!test::IsRunningUnderWine()) {
+        EXPECT_EQ(GetForegroundWindow(), source->hwnd) << "the source window is in front";
+    } else if (GetForegroundWindow() != source->hwnd) {
         GTEST_SKIP() << "Wine did not bring the source window to the foreground, which Windows does";
     }
 }

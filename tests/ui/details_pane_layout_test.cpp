@@ -116,6 +116,19 @@ TEST_F(DetailsPaneTest, OneItemLaysOutEverySectionInOrder) {
     EXPECT_FLOAT_EQ(layout.content_height, u + 626 - 140);
 }
 
+TEST_F(DetailsPaneTest, TheWheelScrollsAsFarAsTheWindowsPaneLaysOutItsContent) {
+    // The window's pane is the one laid out above, {936, 140, 1276, 1368}, with its 182.5 DIP preview.
+    ExpectRect(Pane(), {936, 140, 1276, 1368}, "pane");
+    const float u = 140.0f + 12.0f + 182.5f;
+    EXPECT_FLOAT_EQ(renderer_.DetailsContentHeight(With(OneFile()), kWidth, kHeight), u + 626 - 140);
+    DetailsView hidden = OneFile();
+    hidden.preview_shown = false;
+    EXPECT_FLOAT_EQ(renderer_.DetailsContentHeight(With(hidden), kWidth, kHeight), u + 626 - 140 - 182.5f)
+        << "without the preview the content is that much shorter";
+    renderer_.detailsPaneShown = false;
+    EXPECT_FLOAT_EQ(renderer_.DetailsContentHeight(With(OneFile()), kWidth, kHeight), 0.0f) << "no pane, no content";
+}
+
 TEST_F(DetailsPaneTest, FoldersPropertiesCollapsedSectionsAndScrollMoveTheFlow) {
     const D2D1_RECT_F pane{936.0f, 140.0f, 1276.0f, 1368.0f};
     const float u = 140.0f + 12.0f + 182.5f;

@@ -299,10 +299,11 @@ TEST_F(SettingsPacksLayoutTest, TheCodecCheckEndsUnderWineAndThePageOffersGetFor
     ASSERT_NE(window.Handle(), nullptr);
 
     uint32_t bits = QuerySystemExtensions(false, window.Handle());
-    // The check posts to the window when it ends; a check of an earlier test may have ended already.
+    // The check posts to the window it was started for when it ends; one started earlier for another
+    // window may still be running, so the bits are asked for again at each turn (a cheap read).
     window.PumpUntil(
         [&] {
-            if (window.snapshots > 0) bits = QuerySystemExtensions(false, window.Handle());
+            bits = QuerySystemExtensions(false, window.Handle());
             return (bits & kExtensionsChecked) != 0;
         },
         20000);
