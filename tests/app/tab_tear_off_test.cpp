@@ -521,10 +521,13 @@ TEST_F(TabTearOffTest, ADragMessageThatComesAfterTheReleaseStartsNoDrag) {
     ASSERT_GE(GetAsyncKeyState(VK_LBUTTON), 0) << "the button is up";
     MovePointerTo(kDesktop);
     test::PumpWindowMessages();
+    // What an earlier pane tear-off left behind, whose window never handled its drag.
+    ProcessTabDrag().pane_origin = TornPaneOrigin{source->hwnd, source->tabs.tabs[0]->serial, {}};
     const HWND made = TearOffTab(*source, 1, POINT{40, 10});
     ASSERT_NE(made, nullptr);
     const RECT placed = WindowRectOf(made);
     EXPECT_EQ(ProcessTabDrag().torn_window, made);
+    EXPECT_EQ(ProcessTabDrag().pane_origin.window, nullptr) << "a plain tab has no pane to put back";
     // The drag message was posted to the new window; handling it finds the button up.
     {
         const LoopWatch watch(ui_thread_);
