@@ -11,7 +11,8 @@
 // fonts, and drawn as tall as its content so that nothing is scrolled away. The files are named
 // "<page>[-<state>]-<narrow|wide>-<scale>.png". Colours tell the kinds apart: grey the frame, blue the cards
 // and boxes, green the rows, orange the controls that a press acts on, violet the texts and chips
-// that only show; every rectangle carries its field name in its top left corner.
+// that only show; every rectangle but the frame carries its field name in its top left corner, a
+// card in its bottom left one.
 
 #include "bench/gallery_output.h"
 #include "core/ui_language.h"
