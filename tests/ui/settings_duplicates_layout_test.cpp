@@ -14,7 +14,7 @@
 
 #include "core/ui_language.h"
 #include "tests/ui/renderer_geometry_fixture.h"
-#include "tests/ui/settings_about_duplicates_fixture.h"
+#include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
 #include "ui/painter.h"
 #include "ui/settings_duplicates_layout.h"

@@ -25,10 +25,8 @@ protected:
     void SetUp() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
 };
 
-float WindowForColumn(float columnDip) { return columnDip == kWideColumnDip ? kWideWindowDip : ClientWidthForColumn(columnDip); }
-
 SettingsLayout LayoutIndex(const WindowViewModel& vm, float columnDip, float s, const fluent::Painter* painter = nullptr) {
-    return LayoutPage(vm, WindowForColumn(columnDip), kHeightDip, s, painter);
+    return LayoutPageColumn(vm, columnDip, kHeightDip, s, painter);
 }
 
 std::string Case(float columnDip, float s) {
@@ -62,7 +60,7 @@ TEST_F(SettingsIndexLayoutTest, TheFileNameRowsStandUnderTheirTitleAndTheClosedS
             const SettingsLayout l = LayoutIndex(vm, column, s);
             const float left = SettingsColumnLeft(l, s);
             const float right = SettingsColumnRight(l, s);
-            const float y = l.content_origin_y + 64.0f * s;
+            const float y = FirstContentY(l, s);
             const auto row = [&](float top, float bottom) { return D2D1_RECT_F{left, y + top * s, right, y + bottom * s}; };
             ExpectRectNear(l.section_titles[0], row(30, 58), what + " title");
             ExpectRectNear(l.global_search_row, row(60, 148), what + " global search");
