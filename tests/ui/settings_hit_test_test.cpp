@@ -58,7 +58,7 @@ protected:
 };
 
 TEST_F(SettingsHitTest, TheNavigationColumnAndItsEmptyPartBelowTheEntries) {
-    const WindowViewModel vm = OnPage(0);
+    const WindowViewModel vm = SettingsModel(0);
     const SettingsLayout layout = Layout(vm);
     for (int page : {0, 1, 2, 3, 4, 5}) {
         const D2D1_RECT_F& entry = layout.nav_items[static_cast<size_t>(page)];
@@ -77,7 +77,7 @@ TEST_F(SettingsHitTest, TheNavigationColumnAndItsEmptyPartBelowTheEntries) {
 }
 
 TEST_F(SettingsHitTest, APageThatNamesNoPageHitsNothingInItsContent) {
-    const WindowViewModel vm = OnPage(9);
+    const WindowViewModel vm = SettingsModel(9);
     const SettingsLayout layout = Layout(vm);
     for (const float y : {120.0f, 400.0f, 800.0f}) {
         EXPECT_EQ(Hit(vm, 700, y).element, ElementId::PaneBackground) << y;
@@ -88,7 +88,7 @@ TEST_F(SettingsHitTest, APageThatNamesNoPageHitsNothingInItsContent) {
 }
 
 TEST_F(SettingsHitTest, AScrolledPageIsHitWhereItIsDrawn) {
-    WindowViewModel vm = OnPage(0);
+    WindowViewModel vm = SettingsModel(0);
     const SettingsLayout still = Layout(vm);
     const D2D1_RECT_F tile = still.theme_tiles[0];
     vm.scroll_offset = 30.0f;
@@ -101,7 +101,7 @@ TEST_F(SettingsHitTest, AScrolledPageIsHitWhereItIsDrawn) {
 }
 
 TEST_F(SettingsHitTest, EveryControlOfTheGeneralPage) {
-    WindowViewModel vm = OnPage(0);
+    WindowViewModel vm = SettingsModel(0);
     vm.integration_enabled = true;
     vm.tips_seen_any = true;
     const float height = TallEnough(vm);
@@ -177,7 +177,7 @@ TEST_F(SettingsHitTest, EveryControlOfTheGeneralPage) {
 }
 
 TEST_F(SettingsHitTest, GeneralPageControlsThatAnswerOnlyInTheirStates) {
-    WindowViewModel vm = OnPage(0);
+    WindowViewModel vm = SettingsModel(0);
     const float height = TallEnough(vm);
     const SettingsLayout l = Layout(vm, height);
     // Integration off: the two described rows are laid out but answer nothing; tips never seen: the
@@ -206,7 +206,7 @@ TEST_F(SettingsHitTest, GeneralPageControlsThatAnswerOnlyInTheirStates) {
 }
 
 TEST_F(SettingsHitTest, TheSlidersAnswerTheirValueFromTheirWholeHitArea) {
-    const WindowViewModel vm = OnPage(0);
+    const WindowViewModel vm = SettingsModel(0);
     const float height = TallEnough(vm);
     const SettingsLayout l = Layout(vm, height);
     const struct {
@@ -248,7 +248,7 @@ TEST_F(SettingsHitTest, TheSlidersAnswerTheirValueFromTheirWholeHitArea) {
 }
 
 TEST_F(SettingsHitTest, TheAccentPickerAnswersItsSwatches) {
-    WindowViewModel vm = OnPage(0);
+    WindowViewModel vm = SettingsModel(0);
     const SettingsLayout l = Layout(vm);
     const D2D1_RECT_F picker = l.accent_picker;
     ASSERT_FLOAT_EQ(picker.right - picker.left, 72.0f);
@@ -271,7 +271,7 @@ TEST_F(SettingsHitTest, TheAccentPickerAnswersItsSwatches) {
 }
 
 TEST_F(SettingsHitTest, ContextMenuPageAndItsPreview) {
-    WindowViewModel vm = OnPage(2);
+    WindowViewModel vm = SettingsModel(2);
     vm.context_menu_entries.resize(30);
     vm.shell_entry_count = 4;
     const float height = TallEnough(vm);

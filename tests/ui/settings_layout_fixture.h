@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/ui_language.h"
+#include "tests/ui/rect_checks.h"
 #include "ui/settings_layout.h"
 #include "ui/window_view_model.h"
 
@@ -27,10 +28,12 @@ inline constexpr float kWideColumnDip = 840.0f;
 // (without it every string-table text is empty).
 inline void UseEnglishTexts() { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
 
+// The frame record of a window that shows settings page `page`.
 inline WindowViewModel SettingsModel(int page) {
     WindowViewModel vm;
     vm.settings_shown = true;
     vm.settings_page = page;
+    // Every collapsible section open, so that every control is laid out.
     vm.expanded_sections = 7;
     return vm;
 }
@@ -64,7 +67,6 @@ inline SettingsLayout LayoutPageColumn(const WindowViewModel& vm, float columnDi
 // the content's origin.
 inline float FirstContentY(const SettingsLayout& layout, float s) { return layout.content_origin_y + 64.0f * s; }
 
-inline bool IsZero(const D2D1_RECT_F& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
 inline float Height(const D2D1_RECT_F& r) { return r.bottom - r.top; }
 inline float Width(const D2D1_RECT_F& r) { return r.right - r.left; }
 

@@ -55,7 +55,7 @@ private:
 };
 
 TEST_F(SettingsPagesHitTest, SearchAndIndexing) {
-    WindowViewModel vm = OnPage(1);
+    WindowViewModel vm = SettingsModel(1);
     vm.index_volumes.resize(2);
     vm.index_excluded_paths = {L"C:\\Temp", L"D:\\Cache"};
     vm.system_exclusions_reported = true;
@@ -113,7 +113,7 @@ TEST_F(SettingsPagesHitTest, SearchAndIndexing) {
 }
 
 TEST_F(SettingsPagesHitTest, AboutPage) {
-    WindowViewModel vm = OnPage(3);
+    WindowViewModel vm = SettingsModel(3);
     vm.about_lines.resize(4);
     vm.update_service_configured = true;
     vm.update_available = true;
@@ -155,7 +155,7 @@ TEST_F(SettingsPagesHitTest, AboutPage) {
 }
 
 TEST_F(SettingsPagesHitTest, DuplicateFilesInTheDriveScope) {
-    WindowViewModel vm = OnPage(4);
+    WindowViewModel vm = SettingsModel(4);
     vm.duplicate_scan_scope = 1;
     vm.duplicate_drives.resize(2);
     vm.duplicate_groups.resize(2);
@@ -203,7 +203,7 @@ TEST_F(SettingsPagesHitTest, DuplicateFilesInTheDriveScope) {
 }
 
 TEST_F(SettingsPagesHitTest, PreviewPacks) {
-    WindowViewModel vm = OnPage(5);
+    WindowViewModel vm = SettingsModel(5);
     // Checked: HEIF present, HEVC and AV1 missing (they have a Store product), WebP missing.
     vm.system_extensions = (1u << 31) | 1u;
     vm.media_flag_a = true;
@@ -232,8 +232,8 @@ TEST_F(SettingsPagesHitTest, PreviewPacks) {
     }
     ExpectAll(vm, cases);
     // WebP has no Store product and HEIF is present: no Get buttons there.
-    EXPECT_TRUE(IsEmptyRect(l.extension_get_buttons[0]));
-    EXPECT_TRUE(IsEmptyRect(l.extension_get_buttons[3]));
+    EXPECT_TRUE(IsZero(l.extension_get_buttons[0]));
+    EXPECT_TRUE(IsZero(l.extension_get_buttons[3]));
 
     // A published media pack that is not installed downloads (0); the RAW pack, never published and
     // idle, reads "Not published" and does nothing; once busy it cancels (11).
@@ -255,7 +255,7 @@ TEST_F(SettingsPagesHitTest, PreviewPacks) {
     WindowViewModel space = vm;
     space.preview_trigger = 1;
     const SettingsLayout s = Layout(space);
-    EXPECT_TRUE(IsEmptyRect(s.hover_delay_segments[0]));
+    EXPECT_TRUE(IsZero(s.hover_delay_segments[0]));
     EXPECT_NE(At(space, l.hover_delay_segments[0]), E::SettingsPackToggle);
 }
 

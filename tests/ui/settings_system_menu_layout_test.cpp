@@ -12,6 +12,7 @@
 
 #include "core/ui_language.h"
 #include "tests/ui/settings_layout_fixture.h"
+#include "tests/ui/settings_system_menu_fixture.h"
 #include "tests/ui/settings_page_samples.h"
 #include "ui/settings_system_menu_layout.h"
 
@@ -39,15 +40,6 @@ SysCtxView ReadyView() {
     view.scenes = UsualScenes();
     view.filter_counts = {5, 3, 0, 0, 0, 0};
     return view;
-}
-
-SysCtxView::Entry PlainEntry() {
-    SysCtxView::Entry entry;
-    entry.registry_path = L"HKCR\\*\\shell\\edit";
-    entry.file_path = L"C:\\Program Files\\Editor\\editor.exe";
-    entry.publisher = L"Editor Ltd";
-    entry.note = L"Opens the file in the editor.";
-    return entry;
 }
 
 WindowViewModel PageModel(const SysCtxView& view) {

@@ -203,7 +203,7 @@ TEST_F(SystemMenuPageHitTest, TheSelectedEntrysDetailsInTheSidePanelAndInline) {
     guarded.selected_entry = 1;
     const WindowViewModel protectedVm = OnSystemMenuPage(guarded);
     const SystemMenuPageLayout g = Page(protectedVm, kWide);
-    EXPECT_TRUE(IsEmptyRect(g.details.windows_switch));
+    EXPECT_TRUE(IsZero(g.details.windows_switch));
     EXPECT_EQ(Code(protectedVm, kWide, side.details.windows_switch_row.right - 10.0f,
                    MidY(g.details.windows_switch_row)),
               -1);
