@@ -38,10 +38,7 @@ std::vector<ReleaseNote> SampleNotes() {
 }
 
 // The button texts come from the English string table.
-class AboutPageLayout : public ::testing::Test {
-protected:
-    void SetUp() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
-};
+class AboutPageLayout : public EnglishTextsTest {};
 
 TEST(AboutInfoRowCount, HalvesTheLinesRoundedUpFrom680Dip) {
     struct Case {

@@ -27,10 +27,7 @@ constexpr float kWindowHeightDip = 900.0f;
 constexpr float kColumnDip = 600.0f;
 
 // The button texts come from the English string table.
-class DuplicatesPageLayout : public ::testing::Test {
-protected:
-    void SetUp() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
-};
+class DuplicatesPageLayout : public EnglishTextsTest {};
 
 DuplicateGroupRow Group(size_t files) {
     DuplicateGroupRow group;

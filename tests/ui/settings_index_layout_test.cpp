@@ -20,10 +20,7 @@ namespace {
 
 constexpr float kHeightDip = 800.0f;
 
-class SettingsIndexLayoutTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
-};
+class SettingsIndexLayoutTest : public EnglishTextsTest {};
 
 SettingsLayout LayoutIndex(const WindowViewModel& vm, float columnDip, float s, const fluent::Painter* painter = nullptr) {
     return LayoutPageColumn(vm, columnDip, kHeightDip, s, painter);
@@ -358,7 +355,7 @@ TEST_F(SettingsIndexLayoutTest, ThePageTextsExistInEveryTable) {
     EXPECT_EQ(LocalizedString(1911), L"\u5B58\u50A8\u4E0E\u7EF4\u62A4");
     InitUiLanguage(GetModuleHandleW(nullptr), L"zh-TW");
     EXPECT_EQ(LocalizedString(1911), L"\u5132\u5B58\u8207\u7DAD\u8B77");
-    InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
+    UseEnglishTexts();
     EXPECT_EQ(LocalizedString(1911), L"Storage & maintenance");
 }
 

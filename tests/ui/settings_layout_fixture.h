@@ -28,6 +28,14 @@ inline constexpr float kWideColumnDip = 840.0f;
 // (without it every string-table text is empty).
 inline void UseEnglishTexts() { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
 
+// A test that measures and reads the English texts; a test that switches the language leaves the
+// English texts loaded for the tests after it.
+class EnglishTextsTest : public ::testing::Test {
+protected:
+    void SetUp() override { UseEnglishTexts(); }
+    void TearDown() override { UseEnglishTexts(); }
+};
+
 // The frame record of a window that shows settings page `page`.
 inline WindowViewModel SettingsModel(int page) {
     WindowViewModel vm;

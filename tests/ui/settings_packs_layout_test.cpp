@@ -26,11 +26,7 @@ namespace {
 
 constexpr float kHeightDip = 800.0f;
 
-class SettingsPacksLayoutTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
-    void TearDown() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
-};
+class SettingsPacksLayoutTest : public EnglishTextsTest {};
 
 WindowViewModel PacksModel() {
     WindowViewModel vm = SettingsModel(kSettingsPagePacks);

@@ -15,10 +15,7 @@
 namespace quorl::ui {
 namespace {
 
-class SystemMenuDetailsTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
-};
+class SystemMenuDetailsTest : public EnglishTextsTest {};
 
 // ---- Overview ------------------------------------------------------------------------------------
 

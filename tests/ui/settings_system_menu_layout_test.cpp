@@ -21,11 +21,7 @@ namespace {
 
 constexpr float kWindowHeightDip = 900.0f;
 
-class SystemMenuPageTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
-    void TearDown() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
-};
+class SystemMenuPageTest : public EnglishTextsTest {};
 
 // The sixteen scenes with their usual groups: eight basic objects, four specific types, four menus.
 std::vector<SysCtxView::Scene> UsualScenes() {
