@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/ui_language.h"
-#include "tests/ui/renderer_geometry_fixture.h"
+#include "tests/ui/settings_hit_fixture.h"
 #include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
 #include "ui/painter.h"
@@ -383,29 +383,29 @@ TEST_F(DuplicatesPageLayout, DeleteAllExtrasEndsThePage) {
 // Elements 136 (DuplicatesScanFolder) and 137 (DuplicatesStart) are "Scan" and "Cancel", wherever
 // the scope and the scroll offset put the two buttons; the 8 DIP between them is the page's
 // background.
-class DuplicatesScanButtonsHit : public RendererGeometryTest {};
+// A 1280 × 900 pixel window, the page laid out as the hit test lays it out.
+class DuplicatesScanButtonsHit : public test_settings_hit::SettingsHitFixture {};
 
 TEST_F(DuplicatesScanButtonsHit, ScanIsElement136AndCancelIsElement137) {
-    const D2D1_RECT_F client{0.0f, 0.0f, 1280.0f, 900.0f};
+    using test_settings_hit::MidX;
+    using test_settings_hit::MidY;
     const float s = renderer_.scale;
     for (const int32_t scope : {kDuplicateScopeFolder, kDuplicateScopeDrive, kDuplicateScopeAllDisks}) {
         for (const float scroll : {0.0f, 90.0f}) {
             WindowViewModel vm = DuplicatesModel(scope, 2, 3);
             vm.duplicate_drives = {{L"C: System", L"C:\\", true}, {L"D: Data", L"D:\\", false}};
             vm.scroll_offset = scroll;
-            SettingsLayout l;
-            LayoutSettingsPage(l, vm, client, s, renderer_.titleBarHeight, renderer_.statusBarHeight, nullptr);
+            const SettingsLayout l = Layout(vm);
             const std::string what = "scope " + std::to_string(scope) + ", scrolled " + std::to_string(scroll);
             ASSERT_GT(Width(l.scan_button), 0.0f) << what;
-            const float y = (l.scan_button.top + l.scan_button.bottom) / 2.0f;
-            const HitResult scan = HitTestWindow(renderer_, vm, client, (l.scan_button.left + l.scan_button.right) / 2.0f, y);
+            const float y = MidY(l.scan_button);
+            const HitResult scan = Hit(vm, MidX(l.scan_button), y);
             EXPECT_EQ(static_cast<int32_t>(scan.element), 136) << what;
             EXPECT_EQ(scan.element, ElementId::DuplicatesScanFolder) << what;
-            const HitResult cancel =
-                HitTestWindow(renderer_, vm, client, (l.cancel_scan_button.left + l.cancel_scan_button.right) / 2.0f, y);
+            const HitResult cancel = Hit(vm, MidX(l.cancel_scan_button), y);
             EXPECT_EQ(static_cast<int32_t>(cancel.element), 137) << what;
             EXPECT_EQ(cancel.element, ElementId::DuplicatesStart) << what;
-            const HitResult gap = HitTestWindow(renderer_, vm, client, l.scan_button.right + 4.0f * s, y);
+            const HitResult gap = Hit(vm, l.scan_button.right + 4.0f * s, y);
             EXPECT_EQ(gap.element, ElementId::PaneBackground) << what;
         }
     }
