@@ -16,6 +16,7 @@
 #include "tests/ui/settings_hit_fixture.h"
 #include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
+#include "tests/ui/string_table_checks.h"
 #include "ui/painter.h"
 #include "ui/settings_duplicates_layout.h"
 #include "ui/window_hit_test.h"
@@ -414,18 +415,10 @@ TEST_F(DuplicatesScanButtonsHit, ScanIsElement136AndCancelIsElement137) {
 // The page's tabs, chips and buttons are in all three tables; the size chips read the same in each.
 TEST(DuplicatesPageTexts, EveryTableHoldsThePagesTexts) {
     const int32_t translated[] = {1346, 1347, 1348, 1349, 1350, 1331, 1357, 1358};
-    for (const int32_t id : translated) {
-        const std::wstring english = LoadResourceString(id, kLangIdEnUs);
-        EXPECT_FALSE(english.empty()) << id;
-        for (const LANGID table : {kLangIdZhCn, kLangIdZhTw}) {
-            const std::wstring text = LoadResourceString(id, table);
-            EXPECT_FALSE(text.empty()) << id << " in table " << table;
-            EXPECT_NE(text, english) << id << " in table " << table;
-        }
-    }
+    ExpectTextsInEveryTable(translated, ChineseText::kTranslated);
     const std::pair<int32_t, const wchar_t*> sizes[] = {{1353, L"1 KB"}, {1354, L"1 MB"}, {1355, L"10 MB"}};
     for (const auto& [id, text] : sizes) {
-        for (const LANGID table : {kLangIdEnUs, kLangIdZhCn, kLangIdZhTw}) {
+        for (const LANGID table : kStringTables) {
             EXPECT_EQ(LoadResourceString(id, table), text) << id << " in table " << table;
         }
     }
