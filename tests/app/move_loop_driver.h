@@ -5,7 +5,9 @@
 // of its own (SendInput, tests/support/synthesised_input.h) while the UI thread pumps. Every step
 // of the script waits, bounded, for the window to follow. When the UI thread does not come back from the loop after the release, the
 // driver breaks the loop with Esc and a release; when even that fails it ends the test program, so
-// that a loop that never ends fails on a time-out instead of hanging the run.
+// that a loop that never ends fails on a time-out instead of hanging the run. Beside the driver: a
+// window's rectangle, whether (and which window) a thread moves in its loop, and a pointer path
+// that the moved window must follow step by step.
 
 #include <windows.h>
 
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <thread>
 
 #include "tests/app/shown_window.h"
@@ -37,6 +40,54 @@ inline bool WaitUntil(const std::function<bool()>& done, ULONGLONG timeout_ms) {
 }
 
 }  // namespace move_input
+
+inline RECT WindowRectOf(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return rect;
+}
+
+// Whether the thread runs a move or size loop, from any thread.
+inline bool InMoveLoop(DWORD ui_thread) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    return GetGUIThreadInfo(ui_thread, &info) && (info.flags & GUI_INMOVESIZE) != 0;
+}
+
+// The window the thread moves in its move loop, from any thread; null outside a loop.
+inline HWND MovingWindow(DWORD ui_thread) {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    if (!GetGUIThreadInfo(ui_thread, &info) || (info.flags & GUI_INMOVESIZE) == 0) return nullptr;
+    return info.hwndMoveSize != nullptr ? info.hwndMoveSize : info.hwndCapture;
+}
+
+// From the script: moves the pointer from `from` to `to` in `steps` steps; after each the window must
+// have moved with it from where it stood. The number of steps it followed; each step it did not
+// follow is named in `missed` when one is given.
+inline int FollowAlong(HWND window, POINT from, POINT to, int steps, std::string* missed = nullptr) {
+    const RECT start = WindowRectOf(window);
+    int followed = 0;
+    for (int i = 1; i <= steps; ++i) {
+        const POINT at{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
+        MovePointerTo(at);
+        const LONG left = start.left + at.x - from.x;
+        const LONG top = start.top + at.y - from.y;
+        const bool moved = move_input::WaitUntil(
+            [&] {
+                const RECT now = WindowRectOf(window);
+                return now.left == left && now.top == top;
+            },
+            3000);
+        followed += moved;
+        if (!moved && missed != nullptr) {
+            const RECT now = WindowRectOf(window);
+            *missed += " step " + std::to_string(i) + " wanted (" + std::to_string(left) + "," + std::to_string(top) +
+                       ") got (" + std::to_string(now.left) + "," + std::to_string(now.top) + ")";
+        }
+    }
+    return followed;
+}
 
 class MoveLoopDriver {
 public:
@@ -79,13 +130,7 @@ public:
 
     // From the script: waits until the UI thread runs a move or size loop; whether it does.
     bool WaitForLoop(ULONGLONG timeout_ms) const {
-        return move_input::WaitUntil(
-            [&] {
-                GUITHREADINFO info{};
-                info.cbSize = sizeof(info);
-                return GetGUIThreadInfo(ui_thread_, &info) && (info.flags & GUI_INMOVESIZE) != 0;
-            },
-            timeout_ms);
+        return move_input::WaitUntil([&] { return InMoveLoop(ui_thread_); }, timeout_ms);
     }
 
 private:

@@ -39,54 +39,22 @@
 namespace quorl {
 namespace {
 
+using test::FollowAlong;
+using test::InMoveLoop;
 using test::LeftButton;
 using test::MovePointerTo;
+using test::MovingWindow;
 using test::PressKey;
+using test::WindowRectOf;
 using test::move_input::WaitUntil;
 
 // The drag's clock as the script thread sets it.
 std::atomic<uint64_t> g_clock{1000};
 uint64_t ScriptClock() { return g_clock.load(); }
 
-RECT WindowRectOf(HWND window) {
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    return rect;
-}
-
 bool SamePoint(POINT a, POINT b) { return a.x == b.x && a.y == b.y; }
 
 POINT Offset(POINT point, LONG dx, LONG dy) { return POINT{point.x + dx, point.y + dy}; }
-
-// The window the UI thread moves in its move loop, from any thread; null outside a loop.
-HWND MovingWindow(DWORD ui_thread) {
-    GUITHREADINFO info{};
-    info.cbSize = sizeof(info);
-    if (!GetGUIThreadInfo(ui_thread, &info) || (info.flags & GUI_INMOVESIZE) == 0) return nullptr;
-    return info.hwndMoveSize != nullptr ? info.hwndMoveSize : info.hwndCapture;
-}
-
-bool InMoveLoop(DWORD ui_thread) { return MovingWindow(ui_thread) != nullptr; }
-
-// Moves the pointer from `from` to `to` in steps; after each the window must have moved with it
-// from where it stood. The number of steps it followed.
-int FollowAlong(HWND window, POINT from, POINT to, int steps) {
-    const RECT start = WindowRectOf(window);
-    int followed = 0;
-    for (int i = 1; i <= steps; ++i) {
-        const POINT at{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
-        MovePointerTo(at);
-        const LONG left = start.left + at.x - from.x;
-        const LONG top = start.top + at.y - from.y;
-        followed += WaitUntil(
-            [&] {
-                const RECT now = WindowRectOf(window);
-                return now.left == left && now.top == top;
-            },
-            3000);
-    }
-    return followed;
-}
 
 // While it lives, breaks any move loop the UI thread enters (Esc, then a release), for the steps
 // of a test in which no drag may start: a tear-off that comes when it should not fails the test

@@ -22,9 +22,11 @@
 namespace quorl {
 namespace {
 
+using test::FollowAlong;
 using test::LeftButton;
 using test::MovePointerTo;
 using test::PressKey;
+using test::WindowRectOf;
 using test::move_input::WaitUntil;
 
 // What a plain window saw of the move loop; written on the UI thread, read by the script thread.
@@ -64,12 +66,6 @@ LRESULT CALLBACK LoopWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM
             break;
     }
     return DefWindowProcW(window, message, wParam, lParam);
-}
-
-RECT WindowRectOf(HWND window) {
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    return rect;
 }
 
 class MoveLoopTest : public ::testing::TestWithParam<bool> {
@@ -211,33 +207,6 @@ protected:
         return false;
     }
 
-    // The pointer goes from `from` to `to` in steps; after each, the window must have moved with it.
-    // The steps it did not follow are named in `missed`.
-    static int MoveAlong(HWND window, POINT from, POINT to, int steps, std::string* missed) {
-        const RECT start = WindowRectOf(window);
-        int followed = 0;
-        for (int i = 1; i <= steps; ++i) {
-            const POINT at{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
-            MovePointerTo(at);
-            const LONG left = start.left + at.x - from.x;
-            const LONG top = start.top + at.y - from.y;
-            const bool moved = WaitUntil(
-                [&] {
-                    const RECT now = WindowRectOf(window);
-                    return now.left == left && now.top == top;
-                },
-                3000);
-            followed += moved;
-            if (!moved) {
-                const RECT now = WindowRectOf(window);
-                *missed += " step " + std::to_string(i) + " wanted (" + std::to_string(left) + "," +
-                           std::to_string(top) + ") got (" + std::to_string(now.left) + "," + std::to_string(now.top) +
-                           ")";
-            }
-        }
-        return followed;
-    }
-
     static constexpr RECT kMovedRect{1100, 560, 1700, 960};
 };
 
@@ -264,9 +233,9 @@ TEST_F(WindowMoveMergeTest, OverAnotherStripTheWindowIsTranslucentAndTheReleaseM
             LeftButton(true);
             in_loop = driver.WaitForLoop(5000);
             // Away from every strip first: the window stays opaque.
-            followed += MoveAlong(moved_window, grab, POINT{grab.x - 60, grab.y + 40}, 3, &missed);
+            followed += FollowAlong(moved_window, grab, POINT{grab.x - 60, grab.y + 40}, 3, &missed);
             opaque_on_the_way = !Layered(moved_window);
-            followed += MoveAlong(moved_window, POINT{grab.x - 60, grab.y + 40}, over, 6, &missed);
+            followed += FollowAlong(moved_window, POINT{grab.x - 60, grab.y + 40}, over, 6, &missed);
             WaitUntil([&] { return Alpha(moved_window) == kMovedWindowAlpha; }, 3000);
             alpha_over_strip = Alpha(moved_window);
             LeftButton(false);
@@ -309,7 +278,7 @@ TEST_F(WindowMoveMergeTest, EscBeforeTheReleaseCancelsTheMerge) {
             MovePointerTo(grab);
             LeftButton(true);
             in_loop = driver.WaitForLoop(5000);
-            followed += MoveAlong(moved_window, grab, over, 6, &missed);
+            followed += FollowAlong(moved_window, grab, over, 6, &missed);
             WaitUntil([&] { return Alpha(moved_window) == kMovedWindowAlpha; }, 3000);
             alpha_over_strip = Alpha(moved_window);
             PressKey(VK_ESCAPE);

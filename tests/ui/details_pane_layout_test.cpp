@@ -147,8 +147,8 @@ TEST_F(DetailsPaneTest, FoldersPropertiesCollapsedSectionsAndScrollMoveTheFlow) 
     // A collapsed Attributes section places no switches.
     d.collapsed_sections = 1 << 1;
     LayoutDetailsPane(pane, 1.0f, d, nullptr, nullptr, 182.5f, layout);
-    EXPECT_TRUE(IsEmptyRect(layout.read_only_toggle));
-    EXPECT_TRUE(IsEmptyRect(layout.system_attribute_button));
+    EXPECT_TRUE(IsZero(layout.read_only_toggle));
+    EXPECT_TRUE(IsZero(layout.system_attribute_button));
     const float unscrolledLast = layout.section_headers[4].top;
     const float unscrolledHeight = layout.content_height;
 
@@ -163,7 +163,7 @@ TEST_F(DetailsPaneTest, FoldersPropertiesCollapsedSectionsAndScrollMoveTheFlow) 
     // Nothing is laid out while no selection is described.
     d.has_selection = false;
     LayoutDetailsPane(pane, 1.0f, d, nullptr, nullptr, 182.5f, layout);
-    EXPECT_TRUE(IsEmptyRect(layout.preview_box));
+    EXPECT_TRUE(IsZero(layout.preview_box));
     EXPECT_TRUE(layout.section_headers.empty());
     EXPECT_FLOAT_EQ(layout.content_height, 0.0f);
 }
@@ -271,7 +271,7 @@ TEST_F(DetailsPaneTest, SeveralItemsHaveNoActionRowAndNoSmallButtons) {
     for (const D2D1_RECT_F* r : {&layout.open_button, &layout.open_in_tab_button, &layout.copy_path_button,
                                  &layout.more_button, &layout.rename_button, &layout.favorite_button,
                                  &layout.preview_toggle}) {
-        EXPECT_TRUE(IsEmptyRect(*r));
+        EXPECT_TRUE(IsZero(*r));
     }
     // The general header follows 46 + 64 DIP after the buttons' line: 12 lower than for one item.
     EXPECT_FLOAT_EQ(layout.section_headers[0].top, u + 32 + 46 + 64 + 8);
@@ -293,7 +293,7 @@ TEST_F(DetailsPaneTest, DetailsCollapsedUnderThePreviewLeaveOnlyThePreviewAndIts
     const float u = 140.0f + 12.0f + 182.5f;
     DetailsPaneLayout layout;
     LayoutDetailsPane(pane, 1.0f, d, nullptr, nullptr, 182.5f, layout);
-    EXPECT_TRUE(IsEmptyRect(layout.preview_toggle));
+    EXPECT_TRUE(IsZero(layout.preview_toggle));
     EXPECT_TRUE(layout.section_headers.empty());
     EXPECT_FLOAT_EQ(layout.content_height, (pane.bottom - pane.top));
 

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "tests/ui/rect_checks.h"
+
 namespace quorl::ui {
 namespace {
 
@@ -20,8 +22,6 @@ void ExpectBox(const D2D1_RECT_F& actual, const Box& expected, const char* what)
     EXPECT_NEAR(actual.right, expected.right, 0.001f) << what;
     EXPECT_NEAR(actual.bottom, expected.bottom, 0.001f) << what;
 }
-
-bool IsEmpty(const D2D1_RECT_F& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
 
 ItemLayout Build(ViewMode mode, D2D1_RECT_F area, uint64_t count, float scale = 1.0f, double scroll_y = 0.0,
                  double scroll_x = 0.0, float row_height = 0.0f, const std::vector<ListGroup>* groups = nullptr) {
@@ -137,9 +137,9 @@ TEST(ItemLayoutTest, PlacementAndHitsOfGridAndList) {
     EXPECT_EQ(grid.StepIndex(-7, 1, 0), 1) << "the current index is clamped first";
 
     for (const int32_t outside : {-1, 20}) {
-        EXPECT_TRUE(IsEmpty(grid.ItemRect(outside))) << outside;
-        EXPECT_TRUE(IsEmpty(grid.NameRect(outside))) << outside;
-        EXPECT_TRUE(IsEmpty(grid.IconRect(outside))) << outside;
+        EXPECT_TRUE(IsZero(grid.ItemRect(outside))) << outside;
+        EXPECT_TRUE(IsZero(grid.NameRect(outside))) << outside;
+        EXPECT_TRUE(IsZero(grid.IconRect(outside))) << outside;
     }
 }
 
@@ -163,8 +163,8 @@ TEST(ItemLayoutTest, PartsOfAnItem) {
 
     const ItemLayout small = Build(ViewMode::kSmallIcons, {0, 0, 144, 300}, 1);
     ExpectBox(small.NameRect(0), {32, 1, 136, 27}, "small-icon name");
-    EXPECT_TRUE(IsEmpty(small.InfoLineRect(0)));
-    EXPECT_TRUE(IsEmpty(Build(ViewMode::kList, {0, 0, 500, 100}, 1).InfoLineRect(0)));
+    EXPECT_TRUE(IsZero(small.InfoLineRect(0)));
+    EXPECT_TRUE(IsZero(Build(ViewMode::kList, {0, 0, 500, 100}, 1).InfoLineRect(0)));
 }
 
 TEST(ItemLayoutTest, RangesAndPages) {
@@ -201,7 +201,7 @@ TEST(ItemLayoutTest, NoItems) {
     EXPECT_EQ(layout.ItemAt(100, 10), -1);
     EXPECT_EQ(layout.GroupCount(), 0) << "groups are ignored without items";
     EXPECT_EQ(layout.GroupAtOffset(0), -1);
-    EXPECT_TRUE(IsEmpty(layout.ItemRect(0)));
+    EXPECT_TRUE(IsZero(layout.ItemRect(0)));
 }
 
 class GroupedLayoutTest : public testing::Test {
@@ -262,8 +262,8 @@ TEST_F(GroupedLayoutTest, HeadersUnderPointsAndPinnedHeaders) {
     EXPECT_EQ(top.GroupHeaderAt(50, 230), 1) << "a collapsed group's header";
     EXPECT_EQ(top.GroupHeaderAt(500, 230), -1) << "outside the area";
     ExpectBox(top.GroupHeaderRect(2), {8, 252, 378, 286}, "third header");
-    EXPECT_TRUE(IsEmpty(top.GroupHeaderRect(3)));
-    EXPECT_TRUE(IsEmpty(top.GroupHeaderRect(-1)));
+    EXPECT_TRUE(IsZero(top.GroupHeaderRect(3)));
+    EXPECT_TRUE(IsZero(top.GroupHeaderRect(-1)));
     EXPECT_EQ(top.StickyGroupHeader(), -1) << "the first header is in place";
     EXPECT_EQ(top.GroupAtOffset(-5), 0);
     EXPECT_EQ(top.GroupAtOffset(151.9), 1);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/own_menu_commands.h"
+#include "tests/ui/settings_layout_fixture.h"
 #include "ui/own_menu_preview_layout.h"
 #include "ui/window_view_model.h"
 
@@ -14,12 +15,9 @@ namespace quorl::ui {
 namespace {
 
 constexpr uint8_t kNone = app::kNoOwnMenuCommand;
-constexpr float kTolerance = 0.02f;
 
 WindowViewModel MenuModel(int tab) {
-    WindowViewModel vm;
-    vm.settings_shown = true;
-    vm.settings_page = 2;
+    WindowViewModel vm = SettingsModel(kSettingsPageContextMenu);
     vm.context_menu_tab = tab;
     // The model hands the layouts the normalized orders, as the configuration gives them.
     vm.own_order_item = app::ReorderableMenuSlots(0);
@@ -34,13 +32,6 @@ std::vector<uint8_t> Commands(const std::vector<OwnMenuPreviewRow>& rows) {
     return commands;
 }
 
-void ExpectRect(const D2D1_RECT_F& actual, float left, float top, float right, float bottom, const std::string& what) {
-    EXPECT_NEAR(actual.left, left, kTolerance) << what;
-    EXPECT_NEAR(actual.top, top, kTolerance) << what;
-    EXPECT_NEAR(actual.right, right, kTolerance) << what;
-    EXPECT_NEAR(actual.bottom, bottom, kTolerance) << what;
-}
-
 TEST(OwnMenuPreviewLayoutTest, MenuRowsRunDownWithTallTagsAndGapsAfterSeparators) {
     for (const float s : {1.0f, 1.5f}) {
         const WindowViewModel vm = MenuModel(0);
@@ -52,8 +43,9 @@ TEST(OwnMenuPreviewLayoutTest, MenuRowsRunDownWithTallTagsAndGapsAfterSeparators
         const float tops[] = {5, 39, 73, 107, 141, 175, 209, 252, 286, 320, 363, 440};
         for (size_t i = 0; i < rows.size(); ++i) {
             const float height = rows[i].slot.slot.command == 6 ? 68.0f : 34.0f;
-            ExpectRect(rows[i].rect, 506.0f * s, (100.0f + tops[i]) * s, 738.0f * s, (100.0f + tops[i] + height) * s,
-                       "row " + std::to_string(i) + " at s " + std::to_string(s));
+            const float top = (100.0f + tops[i]) * s;
+            ExpectRectNear(rows[i].rect, {506.0f * s, top, 738.0f * s, top + height * s},
+                           "row " + std::to_string(i) + " at s " + std::to_string(s));
             EXPECT_EQ(rows[i].separator_after, i == 6 || i == 9 || i == 10) << "row " << i;
         }
     }
@@ -83,9 +75,9 @@ TEST(OwnMenuPreviewLayoutTest, RowButtonsStandFromTheRightWithoutSeparators) {
         const D2D1_RECT_F area{500.0f * s, 0.0f, 744.0f * s, 56.0f * s};
         const std::vector<OwnMenuPreviewRow> rows = LayoutOwnMenuRows(vm, vm.own_order_row_buttons, area, s);
         ASSERT_EQ(Commands(rows), (std::vector<uint8_t>{10, 11, 12}));
-        ExpectRect(rows[2].rect, 708.0f * s, 16.0f * s, 732.0f * s, 40.0f * s, "last button");
-        ExpectRect(rows[1].rect, 682.0f * s, 16.0f * s, 706.0f * s, 40.0f * s, "middle button");
-        ExpectRect(rows[0].rect, 656.0f * s, 16.0f * s, 680.0f * s, 40.0f * s, "first button");
+        ExpectRectNear(rows[2].rect, {708.0f * s, 16.0f * s, 732.0f * s, 40.0f * s}, "last button");
+        ExpectRectNear(rows[1].rect, {682.0f * s, 16.0f * s, 706.0f * s, 40.0f * s}, "middle button");
+        ExpectRectNear(rows[0].rect, {656.0f * s, 16.0f * s, 680.0f * s, 40.0f * s}, "first button");
         for (const OwnMenuPreviewRow& row : rows) EXPECT_FALSE(row.separator_after);
     }
 }
@@ -112,8 +104,8 @@ TEST(OwnMenuPreviewLayoutTest, TheShotHookDragsEntryThreeToThePlaceNearestItsX) 
     ASSERT_TRUE(out.dragging);
     EXPECT_EQ(out.dragged_slot.slot.command, 3);
     EXPECT_EQ(out.order, (std::vector<uint8_t>{3, 7, 0, 1, 2, 20, 4, 5, 6, 9}));
-    ExpectRect(out.drop_slot, 506, 173, 738, 207, "drop slot");
-    ExpectRect(out.drag_ghost, 506, 120.5f, 738, 154.5f, "ghost");
+    ExpectRectNear(out.drop_slot, {506, 173, 738, 207}, "drop slot");
+    ExpectRectNear(out.drag_ghost, {506, 120.5f, 738, 154.5f}, "ghost");
     EXPECT_EQ(Commands(out.rows), (std::vector<uint8_t>{kNone, kNone, 7, 0, 1, 2, 20, 4, 5, 6, 9}))
         << "the dragged row is drawn as the ghost only";
 }
@@ -128,8 +120,8 @@ TEST(OwnMenuPreviewLayoutTest, ADragPicksThePlaceWhoseTopIsNearestThePointerLess
     ASSERT_TRUE(out.dragging);
     // The places' tops lie at 73, 107, ... 252, 286, 320: 286 is nearest to 290.
     EXPECT_EQ(out.order, (std::vector<uint8_t>{7, 1, 2, 20, 3, 4, 0, 5, 6, 9}));
-    ExpectRect(out.drop_slot, 6, 286, 238, 320, "drop slot");
-    ExpectRect(out.drag_ghost, 6, 290, 238, 324, "ghost");
+    ExpectRectNear(out.drop_slot, {6, 286, 238, 320}, "drop slot");
+    ExpectRectNear(out.drag_ghost, {6, 290, 238, 324}, "ghost");
     EXPECT_EQ(out.rows.size(), 11u);
 }
 
@@ -143,14 +135,14 @@ TEST(OwnMenuPreviewLayoutTest, RowButtonsDragAlongXAndTheGhostKeepsTheButtonsHei
     LayoutOwnMenuPreview(out, vm, area, 1.0f);
     ASSERT_TRUE(out.dragging);
     EXPECT_EQ(out.order, (std::vector<uint8_t>{11, 12, 10}));
-    ExpectRect(out.drop_slot, 708, 16, 732, 40, "drop slot");
-    ExpectRect(out.drag_ghost, 710, 16, 734, 40, "ghost");
+    ExpectRectNear(out.drop_slot, {708, 16, 732, 40}, "drop slot");
+    ExpectRectNear(out.drag_ghost, {710, 16, 734, 40}, "ghost");
 
     // A pointer beyond the area's end keeps the ghost inside it.
     vm.drag_x = 10000.0f;
     LayoutOwnMenuPreview(out, vm, area, 1.0f);
     ASSERT_TRUE(out.dragging);
-    ExpectRect(out.drag_ghost, 720, 16, 744, 40, "clamped ghost");
+    ExpectRectNear(out.drag_ghost, {720, 16, 744, 40}, "clamped ghost");
     vm.drag_x = -10000.0f;
     LayoutOwnMenuPreview(out, vm, area, 1.0f);
     ASSERT_TRUE(out.dragging);
@@ -199,7 +191,7 @@ TEST(OwnMenuPreviewLayoutTest, NoDragWithoutARowOrAnotherCommandToPass) {
 
 TEST(OwnMenuPreviewLayoutTest, TheAreaLeavesTheHeaderAndTheFooter) {
     const D2D1_RECT_F area = OwnMenuPreviewArea({10, 20, 254, 300}, 1.5f);
-    ExpectRect(area, 10, 56, 254, 261, "area");
+    ExpectRectNear(area, {10, 56, 254, 261}, "area");
 }
 
 }  // namespace

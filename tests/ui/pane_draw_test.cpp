@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/ui/chrome_canvas.h"
+#include "tests/ui/rect_checks.h"
 #include "ui/empty_state_layout.h"
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
@@ -147,8 +148,6 @@ PaneSlot Slot(PaneView view, const D2D1_RECT_F& rect, bool active, bool second) 
 }
 
 int Code(ElementId id) { return static_cast<int>(id); }
-
-bool IsEmptyRectangle(const D2D1_RECT_F& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
 
 bool AnimationsOff() { return false; }
 
@@ -596,8 +595,8 @@ TEST_F(PaneDrawTest, TheRenameBoxFollowsTheViewMode) {
         }
     }
     PaneView view = Folder(L"x", 5);
-    EXPECT_TRUE(IsEmptyRectangle(renderer_.RenameBoxRect(view, content, 9)));
-    EXPECT_TRUE(IsEmptyRectangle(renderer_.RenameBoxRect(view, content, -1)));
+    EXPECT_TRUE(IsZero(renderer_.RenameBoxRect(view, content, 9)));
+    EXPECT_TRUE(IsZero(renderer_.RenameBoxRect(view, content, -1)));
 }
 
 TEST_F(PaneDrawTest, APointIsOnANameOnlyOverItsText) {

@@ -112,8 +112,8 @@ TEST_F(RendererGeometryTest, ItemsAsDetailsRows) {
     // The rows keep an 8 DIP gutter on the left and a 22 DIP margin on the right.
     ExpectRect(renderer_.PaneItemRect(view, kPane, 0), {236, 212, 1254, 246}, "first");
     ExpectRect(renderer_.PaneItemRect(view, kPane, 2), {236, 280, 1254, 314}, "third");
-    EXPECT_TRUE(IsEmptyRect(renderer_.PaneItemRect(view, kPane, 100)));
-    EXPECT_TRUE(IsEmptyRect(renderer_.PaneItemRect(view, kPane, -1)));
+    EXPECT_TRUE(IsZero(renderer_.PaneItemRect(view, kPane, 100)));
+    EXPECT_TRUE(IsZero(renderer_.PaneItemRect(view, kPane, -1)));
     EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 300, 250), 1);
     EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 300, 211), -1);  // the column header
     EXPECT_EQ(renderer_.PaneItemAt(view, kPane, 1276, 250), -1);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/ui/rect_checks.h"
 #include "ui/main_renderer.h"
 #include "ui/preview_cache_bundle.h"
 
@@ -19,8 +20,6 @@ inline void ExpectRect(const D2D1_RECT_F& actual, const ExpectedRect& expected, 
     EXPECT_NEAR(actual.right, expected.right, 0.01f) << what;
     EXPECT_NEAR(actual.bottom, expected.bottom, 0.01f) << what;
 }
-
-inline bool IsEmptyRect(const D2D1_RECT_F& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
 
 class RendererGeometryTest : public ::testing::Test {
 protected:

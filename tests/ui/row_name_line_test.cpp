@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/ui/rect_checks.h"
 #include "ui/compositor.h"
 #include "ui/text_formats.h"
 
@@ -27,8 +28,6 @@ constexpr uint32_t kAllButtons = kRowButtonStar | kRowButtonOpenInNewTab | kRowB
 uint32_t Order(uint32_t slot0, uint32_t slot1, uint32_t slot2, uint32_t enabled = kAllButtons) {
     return enabled | (slot0 << 3) | (slot1 << 5) | (slot2 << 7);
 }
-
-bool IsEmpty(const D2D1_RECT_F& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
 
 void ExpectRect(const D2D1_RECT_F& r, float left, float top, float right, float bottom) {
     EXPECT_FLOAT_EQ(r.left, left);
@@ -79,7 +78,7 @@ TEST(RowNameLineTest, TheConfigurationOrdersTheButtonsFromTheRight) {
         const RowNameLine line = LayoutRowNameLine(in);
         const auto check = [](const D2D1_RECT_F& rect, uint8_t shown, float right) {
             if (right == 0) {
-                EXPECT_TRUE(IsEmpty(rect));
+                EXPECT_TRUE(IsZero(rect));
                 EXPECT_EQ(shown, 0);
             } else {
                 ExpectRect(rect, right - 20, 7, right, 27);
@@ -101,7 +100,7 @@ TEST(RowNameLineTest, ADetailsFileRowNeverOffersOpenInNewTabNorKeepsItsRoom) {
         RowNameLineInput in = DetailsRow(1000, kNameLineDetailsFile);
         in.row_buttons = word;
         const RowNameLine line = LayoutRowNameLine(in);
-        EXPECT_TRUE(IsEmpty(line.open_rect));
+        EXPECT_TRUE(IsZero(line.open_rect));
         EXPECT_EQ(line.open_shown, 0);
         EXPECT_EQ(line.star_shown, 1);
         EXPECT_EQ(line.more_shown, 1);
@@ -132,8 +131,8 @@ TEST(RowNameLineTest, ButtonsOnlyReservedKeepTheirPlaceEmpty) {
         in.more_shown = c.more;
         const RowNameLine line = LayoutRowNameLine(in);
         EXPECT_FLOAT_EQ(line.room, c.room);
-        EXPECT_TRUE(IsEmpty(line.star_rect));
-        EXPECT_TRUE(IsEmpty(line.open_rect));
+        EXPECT_TRUE(IsZero(line.star_rect));
+        EXPECT_TRUE(IsZero(line.open_rect));
         EXPECT_EQ(line.more_shown, c.more ? 1 : 0);
     }
 }
@@ -202,10 +201,10 @@ TEST(RowNameLineTest, AChangesChipFollowsTheDotsOrIsDroppedWithoutRoom) {
     line = LayoutRowNameLine(in);
     ExpectRect(line.chip_rect, 104, 5, 164, 29);
     in.right_limit = 211;
-    EXPECT_TRUE(IsEmpty(LayoutRowNameLine(in).chip_rect));
+    EXPECT_TRUE(IsZero(LayoutRowNameLine(in).chip_rect));
 
     in.changes_chip = false;
-    EXPECT_FALSE(IsEmpty(LayoutRowNameLine(in).chip_rect)) << "a star label stays";
+    EXPECT_FALSE(IsZero(LayoutRowNameLine(in).chip_rect)) << "a star label stays";
 }
 
 TEST(RowNameLineTest, FewerDotsWhenTheyDoNotFitAndCloserWhenCrowded) {

@@ -12,8 +12,9 @@
 
 #include "core/about.h"
 #include "core/ui_language.h"
-#include "tests/ui/settings_about_duplicates_fixture.h"
+#include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
+#include "tests/ui/string_table_checks.h"
 #include "ui/painter.h"
 #include "ui/settings_about_layout.h"
 
@@ -38,10 +39,7 @@ std::vector<ReleaseNote> SampleNotes() {
 }
 
 // The button texts come from the English string table.
-class AboutPageLayout : public ::testing::Test {
-protected:
-    void SetUp() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
-};
+class AboutPageLayout : public EnglishTextsTest {};
 
 TEST(AboutInfoRowCount, HalvesTheLinesRoundedUpFrom680Dip) {
     struct Case {
@@ -302,15 +300,7 @@ TEST_F(AboutPageLayout, MeasuredNotesAndButtonsWithTheFonts) {
 // The page's titles, switch rows and buttons are in all three tables, translated.
 TEST(AboutPageTexts, EveryTableHoldsThePagesTexts) {
     const int32_t ids[] = {1283, 2353, 1286, 1288, 1289, 1290, 1297, 1299, 1306, 1434, 2449, 2057, 2058, 2060, 2063};
-    for (const int32_t id : ids) {
-        const std::wstring english = LoadResourceString(id, kLangIdEnUs);
-        EXPECT_FALSE(english.empty()) << id;
-        for (const LANGID table : {kLangIdZhCn, kLangIdZhTw}) {
-            const std::wstring translated = LoadResourceString(id, table);
-            EXPECT_FALSE(translated.empty()) << id << " in table " << table;
-            EXPECT_NE(translated, english) << id << " in table " << table;
-        }
-    }
+    ExpectTextsInEveryTable(ids, ChineseText::kTranslated);
     EXPECT_EQ(LoadResourceString(2057, kLangIdEnUs), L"Copy info");
     EXPECT_EQ(LoadResourceString(1297, kLangIdZhCn), L"软件更新");
     EXPECT_EQ(LoadResourceString(1297, kLangIdZhTw), L"軟體更新");

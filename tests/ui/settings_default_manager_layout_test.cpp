@@ -17,12 +17,11 @@
 namespace quorl::ui {
 namespace {
 
-// The general page for a column of `columnDip`: a 1100 DIP window for 840, else a window below
-// 760 DIP whose column is that wide.
+// The general page in a window 700 DIP high whose column is `columnDip` wide, and a check that the
+// column is that wide.
 SettingsLayout LayoutColumn(const WindowViewModel& vm, float columnDip, float s,
                             const fluent::Painter* painter = nullptr) {
-    const float window = columnDip == 840.0f ? 1100.0f : ClientWidthForColumn(columnDip);
-    SettingsLayout layout = LayoutPage(vm, window, 700, s, painter);
+    SettingsLayout layout = LayoutPageColumn(vm, columnDip, 700, s, painter);
     EXPECT_NEAR(SettingsColumnRight(layout, s) - SettingsColumnLeft(layout, s), columnDip * s, kPixelTolerance);
     return layout;
 }

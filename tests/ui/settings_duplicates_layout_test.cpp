@@ -13,9 +13,10 @@
 #include <vector>
 
 #include "core/ui_language.h"
-#include "tests/ui/renderer_geometry_fixture.h"
-#include "tests/ui/settings_about_duplicates_fixture.h"
+#include "tests/ui/settings_hit_fixture.h"
+#include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
+#include "tests/ui/string_table_checks.h"
 #include "ui/painter.h"
 #include "ui/settings_duplicates_layout.h"
 #include "ui/window_hit_test.h"
@@ -27,10 +28,7 @@ constexpr float kWindowHeightDip = 900.0f;
 constexpr float kColumnDip = 600.0f;
 
 // The button texts come from the English string table.
-class DuplicatesPageLayout : public ::testing::Test {
-protected:
-    void SetUp() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
-};
+class DuplicatesPageLayout : public EnglishTextsTest {};
 
 DuplicateGroupRow Group(size_t files) {
     DuplicateGroupRow group;
@@ -386,29 +384,29 @@ TEST_F(DuplicatesPageLayout, DeleteAllExtrasEndsThePage) {
 // Elements 136 (DuplicatesScanFolder) and 137 (DuplicatesStart) are "Scan" and "Cancel", wherever
 // the scope and the scroll offset put the two buttons; the 8 DIP between them is the page's
 // background.
-class DuplicatesScanButtonsHit : public RendererGeometryTest {};
+// A 1280 × 900 pixel window, the page laid out as the hit test lays it out.
+class DuplicatesScanButtonsHit : public test_settings_hit::SettingsHitFixture {};
 
 TEST_F(DuplicatesScanButtonsHit, ScanIsElement136AndCancelIsElement137) {
-    const D2D1_RECT_F client{0.0f, 0.0f, 1280.0f, 900.0f};
+    using test_settings_hit::MidX;
+    using test_settings_hit::MidY;
     const float s = renderer_.scale;
     for (const int32_t scope : {kDuplicateScopeFolder, kDuplicateScopeDrive, kDuplicateScopeAllDisks}) {
         for (const float scroll : {0.0f, 90.0f}) {
             WindowViewModel vm = DuplicatesModel(scope, 2, 3);
             vm.duplicate_drives = {{L"C: System", L"C:\\", true}, {L"D: Data", L"D:\\", false}};
             vm.scroll_offset = scroll;
-            SettingsLayout l;
-            LayoutSettingsPage(l, vm, client, s, renderer_.titleBarHeight, renderer_.statusBarHeight, nullptr);
+            const SettingsLayout l = Layout(vm);
             const std::string what = "scope " + std::to_string(scope) + ", scrolled " + std::to_string(scroll);
             ASSERT_GT(Width(l.scan_button), 0.0f) << what;
-            const float y = (l.scan_button.top + l.scan_button.bottom) / 2.0f;
-            const HitResult scan = HitTestWindow(renderer_, vm, client, (l.scan_button.left + l.scan_button.right) / 2.0f, y);
+            const float y = MidY(l.scan_button);
+            const HitResult scan = Hit(vm, MidX(l.scan_button), y);
             EXPECT_EQ(static_cast<int32_t>(scan.element), 136) << what;
             EXPECT_EQ(scan.element, ElementId::DuplicatesScanFolder) << what;
-            const HitResult cancel =
-                HitTestWindow(renderer_, vm, client, (l.cancel_scan_button.left + l.cancel_scan_button.right) / 2.0f, y);
+            const HitResult cancel = Hit(vm, MidX(l.cancel_scan_button), y);
             EXPECT_EQ(static_cast<int32_t>(cancel.element), 137) << what;
             EXPECT_EQ(cancel.element, ElementId::DuplicatesStart) << what;
-            const HitResult gap = HitTestWindow(renderer_, vm, client, l.scan_button.right + 4.0f * s, y);
+            const HitResult gap = Hit(vm, l.scan_button.right + 4.0f * s, y);
             EXPECT_EQ(gap.element, ElementId::PaneBackground) << what;
         }
     }
@@ -417,18 +415,10 @@ TEST_F(DuplicatesScanButtonsHit, ScanIsElement136AndCancelIsElement137) {
 // The page's tabs, chips and buttons are in all three tables; the size chips read the same in each.
 TEST(DuplicatesPageTexts, EveryTableHoldsThePagesTexts) {
     const int32_t translated[] = {1346, 1347, 1348, 1349, 1350, 1331, 1357, 1358};
-    for (const int32_t id : translated) {
-        const std::wstring english = LoadResourceString(id, kLangIdEnUs);
-        EXPECT_FALSE(english.empty()) << id;
-        for (const LANGID table : {kLangIdZhCn, kLangIdZhTw}) {
-            const std::wstring text = LoadResourceString(id, table);
-            EXPECT_FALSE(text.empty()) << id << " in table " << table;
-            EXPECT_NE(text, english) << id << " in table " << table;
-        }
-    }
+    ExpectTextsInEveryTable(translated, ChineseText::kTranslated);
     const std::pair<int32_t, const wchar_t*> sizes[] = {{1353, L"1 KB"}, {1354, L"1 MB"}, {1355, L"10 MB"}};
     for (const auto& [id, text] : sizes) {
-        for (const LANGID table : {kLangIdEnUs, kLangIdZhCn, kLangIdZhTw}) {
+        for (const LANGID table : kStringTables) {
             EXPECT_EQ(LoadResourceString(id, table), text) << id << " in table " << table;
         }
     }

@@ -76,7 +76,7 @@ void ExpectRowsInOrder(const SettingsLayout& l, float s, bool narrow, bool expan
 
     const float left = SettingsColumnLeft(l, s);
     const float right = SettingsColumnRight(l, s);
-    float y = l.content_origin_y + 64.0f * s;
+    float y = FirstContentY(l, s);
     for (const Step& step : steps) {
         EXPECT_NEAR(step.rect.top, y + step.gapDip * s, kPixelTolerance) << step.name;
         if (step.heightDip >= 0) {
@@ -105,8 +105,7 @@ TEST(SettingsGeneralLayoutTest, RowsFollowEachOtherInTheWideAndTheNarrowLayout) 
                 WindowViewModel vm = SettingsModel(kSettingsPageGeneral);
                 vm.expanded_sections = expanded ? 7u : 6u;
                 vm.scroll_offset = 30.0f;
-                const float window = column == kWideColumnDip ? kWideWindowDip : ClientWidthForColumn(column);
-                const SettingsLayout layout = LayoutPage(vm, window, 700, s);
+                const SettingsLayout layout = LayoutPageColumn(vm, column, 700, s);
                 ASSERT_NEAR(SettingsColumnRight(layout, s) - SettingsColumnLeft(layout, s), column * s, kPixelTolerance);
                 ExpectRowsInOrder(layout, s, column < 560.0f, expanded);
             }
@@ -167,7 +166,7 @@ TEST(SettingsGeneralLayoutTest, At560DipTheLayoutIsWideAndAt559EveryChoiceRowIs9
         for (const float column : {560.0f, 559.0f}) {
             const bool narrow = column < 560.0f;
             SCOPED_TRACE("column " + std::to_string(column) + " DIP, scale " + std::to_string(s));
-            const SettingsLayout l = LayoutPage(SettingsModel(kSettingsPageGeneral), ClientWidthForColumn(column), 700, s);
+            const SettingsLayout l = LayoutPageColumn(SettingsModel(kSettingsPageGeneral), column, 700, s);
             const float left = SettingsColumnLeft(l, s);
             const float right = SettingsColumnRight(l, s);
             ASSERT_NEAR(right - left, column * s, kPixelTolerance);
@@ -211,8 +210,7 @@ TEST(SettingsGeneralLayoutTest, ThemeTilesStandRightWhenWideLeftWhenNarrowAndNev
     for (const float s : kScales) {
         for (const auto& c : cases) {
             SCOPED_TRACE("column " + std::to_string(c.column) + " DIP, scale " + std::to_string(s));
-            const float window = c.column == 840 ? kWideWindowDip : ClientWidthForColumn(c.column);
-            const SettingsLayout l = LayoutPage(SettingsModel(kSettingsPageGeneral), window, 700, s);
+            const SettingsLayout l = LayoutPageColumn(SettingsModel(kSettingsPageGeneral), c.column, 700, s);
             const float left = SettingsColumnLeft(l, s);
             const float right = SettingsColumnRight(l, s);
             const float slot = c.slotDip * s;
@@ -237,7 +235,7 @@ TEST(SettingsGeneralLayoutTest, Below440DipTheWindowEffectTilesTakeTwoColumnsIn2
     for (const float s : kScales) {
         for (const float column : {440.0f, 439.0f}) {
             SCOPED_TRACE("column " + std::to_string(column) + " DIP, scale " + std::to_string(s));
-            const SettingsLayout l = LayoutPage(SettingsModel(kSettingsPageGeneral), ClientWidthForColumn(column), 700, s);
+            const SettingsLayout l = LayoutPageColumn(SettingsModel(kSettingsPageGeneral), column, 700, s);
             const int columns = column < 440.0f ? 2 : 4;
             EXPECT_NEAR(Height(l.window_effect_row), (columns == 2 ? 242.0f : 160.0f) * s, kPixelTolerance);
             const float left = SettingsColumnLeft(l, s);
@@ -307,8 +305,7 @@ TEST(SettingsGeneralLayoutTest, WithTheFontsTheButtonsTakeTheWidthsOfTheirTexts)
             test::TextMeasuringPainter measuring(s);
             ASSERT_TRUE(measuring.Ready());
             const fluent::Painter* painter = measuring.Get();
-            const float window = column == kWideColumnDip ? kWideWindowDip : ClientWidthForColumn(column);
-            const SettingsLayout l = LayoutPage(SettingsModel(kSettingsPageGeneral), window, 700, s, painter);
+            const SettingsLayout l = LayoutPageColumn(SettingsModel(kSettingsPageGeneral), column, 700, s, painter);
             const float right = SettingsColumnRight(l, s);
             const auto width = [&](int32_t id) {
                 const std::wstring& text = LocalizedString(id);

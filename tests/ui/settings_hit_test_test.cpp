@@ -24,41 +24,10 @@ namespace {
 
 using namespace test_settings_hit;
 
-constexpr float kWidth = 1280.0f;
-constexpr float kHeight = 900.0f;
-
-class SettingsHitTest : public RendererGeometryTest {
-protected:
-    HitResult Hit(const WindowViewModel& vm, float x, float y, float height = kHeight) {
-        return HitTestWindow(renderer_, vm, D2D1_RECT_F{0.0f, 0.0f, kWidth, height}, x, y);
-    }
-    SettingsLayout Layout(const WindowViewModel& vm, float height = kHeight) {
-        SettingsLayout layout;
-        LayoutSettingsPage(layout, vm, D2D1_RECT_F{0.0f, 0.0f, kWidth, height}, renderer_.scale,
-                           renderer_.titleBarHeight, renderer_.statusBarHeight, nullptr);
-        return layout;
-    }
-    // Every expected control, hit at its middle in a window tall enough to hold the whole page.
-    void ExpectAll(const WindowViewModel& vm, const std::vector<Expected>& cases, float height) {
-        for (const Expected& c : cases) {
-            ASSERT_LT(c.rect.left, c.rect.right) << c.name << " is laid out";
-            const HitResult hit = Hit(vm, MidX(c.rect), MidY(c.rect), height);
-            EXPECT_EQ(hit.element, c.element) << c.name;
-            EXPECT_EQ(hit.index, c.index) << c.name;
-        }
-    }
-    ElementId AtMiddle(const WindowViewModel& vm, const D2D1_RECT_F& r, float height) {
-        return Hit(vm, MidX(r), MidY(r), height).element;
-    }
-    // A window whose settings area holds the whole laid-out page.
-    float TallEnough(const WindowViewModel& vm) {
-        const SettingsLayout layout = Layout(vm);
-        return layout.content_height + renderer_.titleBarHeight + renderer_.statusBarHeight + 10.0f;
-    }
-};
+class SettingsHitTest : public SettingsHitFixture {};
 
 TEST_F(SettingsHitTest, TheNavigationColumnAndItsEmptyPartBelowTheEntries) {
-    const WindowViewModel vm = OnPage(0);
+    const WindowViewModel vm = SettingsModel(0);
     const SettingsLayout layout = Layout(vm);
     for (int page : {0, 1, 2, 3, 4, 5}) {
         const D2D1_RECT_F& entry = layout.nav_items[static_cast<size_t>(page)];
@@ -72,12 +41,12 @@ TEST_F(SettingsHitTest, TheNavigationColumnAndItsEmptyPartBelowTheEntries) {
     EXPECT_EQ(Hit(vm, 3.0f, MidY(layout.nav_items[0])).element, ElementId::PaneBackground);
     EXPECT_EQ(Hit(vm, MidX(layout.nav_items[0]), layout.nav_items[0].bottom + 3.0f).element, ElementId::PaneBackground);
     // The status bar keeps its parts; the title band its buttons.
-    EXPECT_EQ(Hit(vm, 600, kHeight - 5).element, ElementId::StatusBar);
-    EXPECT_EQ(Hit(vm, kWidth - 10, 20).element, ElementId::CloseWindow);
+    EXPECT_EQ(Hit(vm, 600, kWindowHeight - 5).element, ElementId::StatusBar);
+    EXPECT_EQ(Hit(vm, kWindowWidth - 10, 20).element, ElementId::CloseWindow);
 }
 
 TEST_F(SettingsHitTest, APageThatNamesNoPageHitsNothingInItsContent) {
-    const WindowViewModel vm = OnPage(9);
+    const WindowViewModel vm = SettingsModel(9);
     const SettingsLayout layout = Layout(vm);
     for (const float y : {120.0f, 400.0f, 800.0f}) {
         EXPECT_EQ(Hit(vm, 700, y).element, ElementId::PaneBackground) << y;
@@ -88,7 +57,7 @@ TEST_F(SettingsHitTest, APageThatNamesNoPageHitsNothingInItsContent) {
 }
 
 TEST_F(SettingsHitTest, AScrolledPageIsHitWhereItIsDrawn) {
-    WindowViewModel vm = OnPage(0);
+    WindowViewModel vm = SettingsModel(0);
     const SettingsLayout still = Layout(vm);
     const D2D1_RECT_F tile = still.theme_tiles[0];
     vm.scroll_offset = 30.0f;
@@ -101,11 +70,10 @@ TEST_F(SettingsHitTest, AScrolledPageIsHitWhereItIsDrawn) {
 }
 
 TEST_F(SettingsHitTest, EveryControlOfTheGeneralPage) {
-    WindowViewModel vm = OnPage(0);
+    WindowViewModel vm = SettingsModel(0);
     vm.integration_enabled = true;
     vm.tips_seen_any = true;
-    const float height = TallEnough(vm);
-    const SettingsLayout l = Layout(vm, height);
+    const SettingsLayout l = LayoutWhole(vm);
     using E = ElementId;
     std::vector<Expected> cases = {
         {"light tile", l.theme_tiles[0], E::SettingsThemeChoice, 1},
@@ -164,51 +132,49 @@ TEST_F(SettingsHitTest, EveryControlOfTheGeneralPage) {
         cases.push_back({"startup " + std::to_string(i), l.startup_segments[k], E::SettingsStartup, i});
         cases.push_back({"new tabs " + std::to_string(i), l.new_tabs_segments[k], E::SettingsNewTabs, i});
     }
-    ExpectAll(vm, cases, height);
+    ExpectAll(vm, cases);
 
     // Rows that only frame their controls, the sixth "More options" row beside its button, and the
     // section titles and cards are nothing.
     for (const D2D1_RECT_F* row : {&l.row_height_row, &l.accent_row, &l.window_effect_row, &l.section_titles[0],
                                    &l.footer_text, &l.default_manager_title}) {
-        EXPECT_EQ(Hit(vm, row->left + 20.0f, row->top + 5.0f, height).element, ElementId::PaneBackground);
+        EXPECT_EQ(Hit(vm, row->left + 20.0f, row->top + 5.0f).element, ElementId::PaneBackground);
     }
     const D2D1_RECT_F& resetRow = l.more_options_switch_rows[5];
-    EXPECT_EQ(Hit(vm, resetRow.left + 20.0f, MidY(resetRow), height).element, ElementId::PaneBackground);
+    EXPECT_EQ(Hit(vm, resetRow.left + 20.0f, MidY(resetRow)).element, ElementId::PaneBackground);
 }
 
 TEST_F(SettingsHitTest, GeneralPageControlsThatAnswerOnlyInTheirStates) {
-    WindowViewModel vm = OnPage(0);
-    const float height = TallEnough(vm);
-    const SettingsLayout l = Layout(vm, height);
+    WindowViewModel vm = SettingsModel(0);
+    const SettingsLayout l = LayoutWhole(vm);
     // Integration off: the two described rows are laid out but answer nothing; tips never seen: the
     // reset button does nothing.
     ASSERT_LT(l.external_apps_row.left, l.external_apps_row.right);
-    EXPECT_EQ(Hit(vm, MidX(l.external_apps_row), MidY(l.external_apps_row), height).element, ElementId::PaneBackground);
-    EXPECT_EQ(Hit(vm, MidX(l.recycle_bin_row), MidY(l.recycle_bin_row), height).element, ElementId::PaneBackground);
-    EXPECT_EQ(Hit(vm, MidX(l.reset_tips_button), MidY(l.reset_tips_button), height).element, ElementId::PaneBackground);
+    EXPECT_EQ(Hit(vm, MidX(l.external_apps_row), MidY(l.external_apps_row)).element, ElementId::PaneBackground);
+    EXPECT_EQ(Hit(vm, MidX(l.recycle_bin_row), MidY(l.recycle_bin_row)).element, ElementId::PaneBackground);
+    EXPECT_EQ(Hit(vm, MidX(l.reset_tips_button), MidY(l.reset_tips_button)).element, ElementId::PaneBackground);
 
     // Needs attention with both buttons offered, then with neither.
     vm.integration_enabled = true;
     vm.default_manager_state = 2;
     vm.default_manager_attention = true;
     vm.default_manager_any_on = true;
-    const SettingsLayout offered = Layout(vm, height);
+    const SettingsLayout offered = Layout(vm);
     const D2D1_RECT_F repair = offered.default_manager_actions[0];
     const D2D1_RECT_F back = offered.default_manager_actions[1];
-    const HitResult repairHit = Hit(vm, MidX(repair), MidY(repair), height);
+    const HitResult repairHit = Hit(vm, MidX(repair), MidY(repair));
     EXPECT_EQ(repairHit.element, ElementId::SettingsGeneralButton);
     EXPECT_EQ(repairHit.index, 5);
-    EXPECT_EQ(Hit(vm, MidX(back), MidY(back), height).index, 6);
+    EXPECT_EQ(Hit(vm, MidX(back), MidY(back)).index, 6);
     vm.default_manager_attention = false;
     vm.default_manager_any_on = false;
-    EXPECT_EQ(Hit(vm, MidX(repair), MidY(repair), height).element, ElementId::PaneBackground);
-    EXPECT_EQ(Hit(vm, MidX(back), MidY(back), height).element, ElementId::PaneBackground);
+    EXPECT_EQ(Hit(vm, MidX(repair), MidY(repair)).element, ElementId::PaneBackground);
+    EXPECT_EQ(Hit(vm, MidX(back), MidY(back)).element, ElementId::PaneBackground);
 }
 
 TEST_F(SettingsHitTest, TheSlidersAnswerTheirValueFromTheirWholeHitArea) {
-    const WindowViewModel vm = OnPage(0);
-    const float height = TallEnough(vm);
-    const SettingsLayout l = Layout(vm, height);
+    const WindowViewModel vm = SettingsModel(0);
+    const SettingsLayout l = LayoutWhole(vm);
     const struct {
         const char* name;
         const std::array<D2D1_RECT_F, 3>& track;
@@ -235,20 +201,20 @@ TEST_F(SettingsHitTest, TheSlidersAnswerTheirValueFromTheirWholeHitArea) {
             {slider.track[2].right - 1.0f, slider.range},
         };
         for (const auto& p : points) {
-            const HitResult hit = Hit(vm, p.x, y, height);
+            const HitResult hit = Hit(vm, p.x, y);
             EXPECT_EQ(hit.element, slider.element) << slider.name << " at " << p.x;
             EXPECT_EQ(hit.index, p.value) << slider.name << " at " << p.x;
         }
         // 8 DIP above and below the track belong to it; further out they do not.
-        EXPECT_EQ(Hit(vm, a, slider.track[0].top - 8.0f, height).element, slider.element) << slider.name;
-        EXPECT_EQ(Hit(vm, a, slider.track[0].bottom + 7.5f, height).element, slider.element) << slider.name;
-        EXPECT_NE(Hit(vm, a, slider.track[0].top - 9.0f, height).element, slider.element) << slider.name;
-        EXPECT_NE(Hit(vm, slider.track[0].left - 13.0f, y, height).element, slider.element) << slider.name;
+        EXPECT_EQ(Hit(vm, a, slider.track[0].top - 8.0f).element, slider.element) << slider.name;
+        EXPECT_EQ(Hit(vm, a, slider.track[0].bottom + 7.5f).element, slider.element) << slider.name;
+        EXPECT_NE(Hit(vm, a, slider.track[0].top - 9.0f).element, slider.element) << slider.name;
+        EXPECT_NE(Hit(vm, slider.track[0].left - 13.0f, y).element, slider.element) << slider.name;
     }
 }
 
 TEST_F(SettingsHitTest, TheAccentPickerAnswersItsSwatches) {
-    WindowViewModel vm = OnPage(0);
+    WindowViewModel vm = SettingsModel(0);
     const SettingsLayout l = Layout(vm);
     const D2D1_RECT_F picker = l.accent_picker;
     ASSERT_FLOAT_EQ(picker.right - picker.left, 72.0f);
@@ -271,11 +237,10 @@ TEST_F(SettingsHitTest, TheAccentPickerAnswersItsSwatches) {
 }
 
 TEST_F(SettingsHitTest, ContextMenuPageAndItsPreview) {
-    WindowViewModel vm = OnPage(2);
+    WindowViewModel vm = SettingsModel(2);
     vm.context_menu_entries.resize(30);
     vm.shell_entry_count = 4;
-    const float height = TallEnough(vm);
-    const SettingsLayout l = Layout(vm, height);
+    const SettingsLayout l = LayoutWhole(vm);
     using E = ElementId;
     std::vector<Expected> cases = {
         {"system menu card", l.menu_summary_cards[1], E::SettingsNavSystemMenu, 6},
@@ -296,12 +261,12 @@ TEST_F(SettingsHitTest, ContextMenuPageAndItsPreview) {
         }
     }
     ASSERT_GT(rows, 0);
-    ExpectAll(vm, cases, height);
+    ExpectAll(vm, cases);
 
     // The fourth preset only says the menu was adjusted by hand; the own menu card leads nowhere.
     ASSERT_LT(l.menu_preset_buttons[3].left, l.menu_preset_buttons[3].right);
-    EXPECT_EQ(AtMiddle(vm, l.menu_preset_buttons[3], height), E::PaneBackground);
-    EXPECT_EQ(AtMiddle(vm, l.menu_summary_cards[0], height), E::PaneBackground);
+    EXPECT_EQ(At(vm, l.menu_preset_buttons[3]), E::PaneBackground);
+    EXPECT_EQ(At(vm, l.menu_summary_cards[0]), E::PaneBackground);
 
     // The live preview's entries: a fixed slot by its kind, a command by its number.
     ASSERT_LT(l.own_menu_preview.left, l.own_menu_preview.right) << "wide enough for the preview";
@@ -314,14 +279,14 @@ TEST_F(SettingsHitTest, ContextMenuPageAndItsPreview) {
         const int32_t fixed = row.slot.slot.fixed;
         const int32_t expected = fixed != 0 ? 99990 + fixed : 100000 + row.slot.slot.command;
         (fixed != 0 ? sawFixed : sawCommand) = true;
-        const HitResult hit = Hit(vm, MidX(row.rect), MidY(row.rect), height);
+        const HitResult hit = Hit(vm, MidX(row.rect), MidY(row.rect));
         EXPECT_EQ(hit.element, E::SettingsToggle);
         EXPECT_EQ(hit.index, expected);
     }
     EXPECT_TRUE(sawFixed);
     EXPECT_TRUE(sawCommand);
     // The preview's header band above its entries is nothing.
-    EXPECT_EQ(Hit(vm, MidX(l.own_menu_preview), l.own_menu_preview.top + 4.0f, height).element, E::PaneBackground);
+    EXPECT_EQ(Hit(vm, MidX(l.own_menu_preview), l.own_menu_preview.top + 4.0f).element, E::PaneBackground);
 
     // While an entry is dragged, the hit test still finds the entries where they stand.
     WindowViewModel dragging = vm;
@@ -332,7 +297,7 @@ TEST_F(SettingsHitTest, ContextMenuPageAndItsPreview) {
     ASSERT_NE(command, nullptr);
     dragging.drag_entry_index = command->slot.slot.command;
     dragging.drag_x = l.own_menu_preview.top;
-    const HitResult still = Hit(dragging, MidX(command->rect), MidY(command->rect), height);
+    const HitResult still = Hit(dragging, MidX(command->rect), MidY(command->rect));
     EXPECT_EQ(still.index, 100000 + command->slot.slot.command);
 }
 

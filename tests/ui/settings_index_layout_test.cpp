@@ -13,6 +13,7 @@
 #include "core/ui_language.h"
 #include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
+#include "tests/ui/string_table_checks.h"
 #include "ui/settings_index_layout.h"
 
 namespace quorl::ui {
@@ -20,15 +21,10 @@ namespace {
 
 constexpr float kHeightDip = 800.0f;
 
-class SettingsIndexLayoutTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
-};
-
-float WindowForColumn(float columnDip) { return columnDip == kWideColumnDip ? kWideWindowDip : ClientWidthForColumn(columnDip); }
+class SettingsIndexLayoutTest : public EnglishTextsTest {};
 
 SettingsLayout LayoutIndex(const WindowViewModel& vm, float columnDip, float s, const fluent::Painter* painter = nullptr) {
-    return LayoutPage(vm, WindowForColumn(columnDip), kHeightDip, s, painter);
+    return LayoutPageColumn(vm, columnDip, kHeightDip, s, painter);
 }
 
 std::string Case(float columnDip, float s) {
@@ -62,7 +58,7 @@ TEST_F(SettingsIndexLayoutTest, TheFileNameRowsStandUnderTheirTitleAndTheClosedS
             const SettingsLayout l = LayoutIndex(vm, column, s);
             const float left = SettingsColumnLeft(l, s);
             const float right = SettingsColumnRight(l, s);
-            const float y = l.content_origin_y + 64.0f * s;
+            const float y = FirstContentY(l, s);
             const auto row = [&](float top, float bottom) { return D2D1_RECT_F{left, y + top * s, right, y + bottom * s}; };
             ExpectRectNear(l.section_titles[0], row(30, 58), what + " title");
             ExpectRectNear(l.global_search_row, row(60, 148), what + " global search");
@@ -353,14 +349,12 @@ TEST_F(SettingsIndexLayoutTest, ThePageTextsExistInEveryTable) {
     const int32_t ids[] = {1152, 1153, 1154, 1155, 1156, 1157, 1158, 1159, 1160, 1161, 1163, 1164, 1165,
                            1166, 1800, 1801, 1803, 1810, 1811, 1812, 1819, 1911, 1913, 1914, 1915, 1918,
                            1940, 1944, 1946, 1948, 1977, 2536, 2538, 2540, 2541, 2542, 2543, 2544, 2545, 2572};
-    for (const LANGID table : {kLangIdEnUs, kLangIdZhCn, kLangIdZhTw}) {
-        for (const int32_t id : ids) EXPECT_FALSE(LoadResourceString(id, table).empty()) << id << " in table " << table;
-    }
+    ExpectTextsInEveryTable(ids, ChineseText::kPresent);
     InitUiLanguage(GetModuleHandleW(nullptr), L"zh-CN");
     EXPECT_EQ(LocalizedString(1911), L"\u5B58\u50A8\u4E0E\u7EF4\u62A4");
     InitUiLanguage(GetModuleHandleW(nullptr), L"zh-TW");
     EXPECT_EQ(LocalizedString(1911), L"\u5132\u5B58\u8207\u7DAD\u8B77");
-    InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
+    UseEnglishTexts();
     EXPECT_EQ(LocalizedString(1911), L"Storage & maintenance");
 }
 

@@ -55,8 +55,6 @@ void FillIndexEmpty(WindowViewModel& vm) {
     vm.expanded_sections = 7;
 }
 
-}  // namespace
-
 void AppendIndexPageRects(const SettingsLayout& layout, SettingsRectList& out) {
     const SettingsLayout& l = layout;
     AddRects(out, "section_titles", l.section_titles, Kind::kText);
@@ -92,6 +90,8 @@ void AppendIndexPageRects(const SettingsLayout& layout, SettingsRectList& out) {
     AddRects(out, "server_folder_rows", l.server_folder_rows, Kind::kRow);
     AddRects(out, "server_folder_remove_buttons", l.server_folder_remove_buttons, Kind::kControl);
 }
+
+}  // namespace
 
 SettingsGalleryPage IndexSettingsSamples() {
     return {"index",

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/ui_language.h"
+#include "tests/ui/rect_checks.h"
 #include "ui/settings_layout.h"
 #include "ui/window_view_model.h"
 
@@ -19,7 +20,7 @@ inline constexpr float kTitleBarDip = 48.0f;
 inline constexpr float kStatusBarDip = 28.0f;
 // The layouts are checked at 100 % and 150 %.
 inline constexpr float kScales[] = {1.0f, 1.5f};
-// A 1100 DIP window has an 840 DIP column; narrow columns sit in windows below 760 DIP.
+// A 1100 DIP window has an 840 DIP column (ClientWidthForPageColumn gives that window for it).
 inline constexpr float kWideWindowDip = 1100.0f;
 inline constexpr float kWideColumnDip = 840.0f;
 
@@ -27,10 +28,20 @@ inline constexpr float kWideColumnDip = 840.0f;
 // (without it every string-table text is empty).
 inline void UseEnglishTexts() { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
 
+// A test that measures and reads the English texts; a test that switches the language leaves the
+// English texts loaded for the tests after it.
+class EnglishTextsTest : public ::testing::Test {
+protected:
+    void SetUp() override { UseEnglishTexts(); }
+    void TearDown() override { UseEnglishTexts(); }
+};
+
+// The frame record of a window that shows settings page `page`.
 inline WindowViewModel SettingsModel(int page) {
     WindowViewModel vm;
     vm.settings_shown = true;
     vm.settings_page = page;
+    // Every collapsible section open, so that every control is laid out.
     vm.expanded_sections = 7;
     return vm;
 }
@@ -45,11 +56,25 @@ inline SettingsLayout LayoutPage(const WindowViewModel& vm, float widthDip, floa
     return layout;
 }
 
-// The client width whose page column is `columnDip` wide: the column is the content column less
-// 40 DIP, and the navigation column is 64 DIP below a 760 DIP window.
-inline float ClientWidthForColumn(float columnDip) { return columnDip + 40.0f + 64.0f; }
+// The client width in DIP whose page column is `columnDip` wide: the column is the content column
+// less 40 DIP, and the navigation column is 64 DIP below a 760 DIP window, 200 DIP below 1000 DIP
+// and 220 DIP from there on.
+inline float ClientWidthForPageColumn(float columnDip) {
+    if (columnDip + 40.0f + 64.0f < 760.0f) return columnDip + 40.0f + 64.0f;
+    if (columnDip + 40.0f + 200.0f < 1000.0f) return columnDip + 40.0f + 200.0f;
+    return columnDip + 40.0f + 220.0f;
+}
 
-inline bool IsZero(const D2D1_RECT_F& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
+// The page laid out in a window `heightDip` high whose column is `columnDip` wide.
+inline SettingsLayout LayoutPageColumn(const WindowViewModel& vm, float columnDip, float heightDip, float s,
+                                       const fluent::Painter* painter = nullptr) {
+    return LayoutPage(vm, ClientWidthForPageColumn(columnDip), heightDip, s, painter);
+}
+
+// The first content y of a laid-out page, where the frame hands the page its content: 64 DIP below
+// the content's origin.
+inline float FirstContentY(const SettingsLayout& layout, float s) { return layout.content_origin_y + 64.0f * s; }
+
 inline float Height(const D2D1_RECT_F& r) { return r.bottom - r.top; }
 inline float Width(const D2D1_RECT_F& r) { return r.right - r.left; }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -110,8 +111,13 @@ TEST(SettingsLayoutStepsTest, SegmentsShareTheControlEquallyOnTheRowsBottomBand)
         }
         for (int i = c.count; i < 4; ++i) EXPECT_TRUE(IsZero(segments[i])) << c.name;
     }
-    // No segments, nothing written.
-    LayoutSegments({}, D2D1_RECT_F{0, 0, 100, 64}, 282, false, 1.0f);
+    // No segments: nothing is written, not even the rectangle that an empty span starts at.
+    std::array<D2D1_RECT_F, 4> segments;
+    segments.fill(D2D1_RECT_F{1, 2, 3, 4});
+    LayoutSegments(std::span<D2D1_RECT_F>(segments.data(), 0), D2D1_RECT_F{0, 0, 100, 64}, 282, false, 1.0f);
+    for (const D2D1_RECT_F& r : segments) {
+        EXPECT_TRUE(r.left == 1 && r.top == 2 && r.right == 3 && r.bottom == 4) << Describe(r);
+    }
 }
 
 TEST(SettingsLayoutStepsTest, ADescribedRowGrowsWithItsWrappedDescription) {

@@ -26,11 +26,7 @@ namespace {
 
 constexpr float kHeightDip = 800.0f;
 
-class SettingsPacksLayoutTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
-    void TearDown() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
-};
+class SettingsPacksLayoutTest : public EnglishTextsTest {};
 
 WindowViewModel PacksModel() {
     WindowViewModel vm = SettingsModel(kSettingsPagePacks);
@@ -42,13 +38,9 @@ WindowViewModel PacksModel() {
     return vm;
 }
 
-float WindowForColumn(float columnDip) { return columnDip == kWideColumnDip ? kWideWindowDip : ClientWidthForColumn(columnDip); }
-
 SettingsLayout LayoutPacks(const WindowViewModel& vm, float columnDip, float s, const fluent::Painter* painter = nullptr) {
-    return LayoutPage(vm, WindowForColumn(columnDip), kHeightDip, s, painter);
+    return LayoutPageColumn(vm, columnDip, kHeightDip, s, painter);
 }
-
-float FirstContentY(const SettingsLayout& l, float s) { return l.content_origin_y + 64.0f * s; }
 
 std::string Case(float columnDip, float s) {
     return "column " + std::to_string(columnDip) + " DIP, scale " + std::to_string(s);

@@ -70,8 +70,6 @@ void AddPackCard(SettingsRectList& out, const std::string& name, const ui::PackC
     AddRect(out, (name + ".message_box").c_str(), card.message_box, Kind::kText);
 }
 
-}  // namespace
-
 void AppendPacksPageRects(const SettingsLayout& layout, SettingsRectList& out) {
     const SettingsLayout& l = layout;
     AddRect(out, "preview_trigger_title", l.preview_trigger_title, Kind::kText);
@@ -119,6 +117,8 @@ void AppendPacksPageRects(const SettingsLayout& layout, SettingsRectList& out) {
     AddRect(out, "archives_title", l.archives_title, Kind::kText);
     AddPackCard(out, "archive_pack_card", l.archive_pack_card);
 }
+
+}  // namespace
 
 SettingsGalleryPage PacksSettingsSamples() {
     return {"packs",

@@ -60,8 +60,6 @@ inline void AddRects(SettingsRectList& out, const char* name, const std::vector<
 void AppendFrameRects(const ui::SettingsLayout& layout, SettingsRectList& out);
 // Every rectangle that the general page writes, empty or not.
 void AppendGeneralPageRects(const ui::SettingsLayout& layout, SettingsRectList& out);
-// Every rectangle that the system context-menu page writes, and the live sketch of its side panel.
-void AppendSystemMenuPageRects(const ui::SettingsLayout& layout, SettingsRectList& out);
 
 // One state of a page: its name (empty for the page's first state) and how it sets up the frame
 // record, settings_shown and settings_page included.
@@ -85,7 +83,6 @@ std::vector<SettingsGalleryPage> SettingsGalleryPages();
 SettingsGalleryPage GeneralSettingsSamples();
 // Search and indexing.
 SettingsGalleryPage IndexSettingsSamples();
-void AppendIndexPageRects(const ui::SettingsLayout& layout, SettingsRectList& out);
 // Context menu.
 SettingsGalleryPage ContextMenuSettingsSamples();
 // About and diagnostics.
@@ -94,7 +91,6 @@ SettingsGalleryPage AboutSettingsSamples();
 SettingsGalleryPage DuplicatesSettingsSamples();
 // Preview packs.
 SettingsGalleryPage PacksSettingsSamples();
-void AppendPacksPageRects(const ui::SettingsLayout& layout, SettingsRectList& out);
 // System context menu.
 SettingsGalleryPage SystemMenuSettingsSamples();
 

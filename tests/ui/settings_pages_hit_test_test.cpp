@@ -19,43 +19,10 @@ namespace {
 
 using namespace test_settings_hit;
 
-constexpr float kWidth = 1280.0f;
-
-class SettingsPagesHitTest : public RendererGeometryTest {
-protected:
-    // Lays the page out in a window tall enough to hold all of it, and remembers that height.
-    SettingsLayout Layout(const WindowViewModel& vm) {
-        height_ = 900.0f;
-        SettingsLayout layout = LayoutAt(vm);
-        height_ = layout.content_height + renderer_.titleBarHeight + renderer_.statusBarHeight + 10.0f;
-        return LayoutAt(vm);
-    }
-    HitResult Hit(const WindowViewModel& vm, float x, float y) {
-        return HitTestWindow(renderer_, vm, D2D1_RECT_F{0.0f, 0.0f, kWidth, height_}, x, y);
-    }
-    ElementId At(const WindowViewModel& vm, const D2D1_RECT_F& r) { return Hit(vm, MidX(r), MidY(r)).element; }
-    void ExpectAll(const WindowViewModel& vm, const std::vector<Expected>& cases) {
-        for (const Expected& c : cases) {
-            ASSERT_LT(c.rect.left, c.rect.right) << c.name << " is laid out";
-            const HitResult hit = Hit(vm, MidX(c.rect), MidY(c.rect));
-            EXPECT_EQ(hit.element, c.element) << c.name;
-            EXPECT_EQ(hit.index, c.index) << c.name;
-            EXPECT_EQ(hit.sub_index, c.sub_index) << c.name;
-        }
-    }
-
-private:
-    SettingsLayout LayoutAt(const WindowViewModel& vm) {
-        SettingsLayout layout;
-        LayoutSettingsPage(layout, vm, D2D1_RECT_F{0.0f, 0.0f, kWidth, height_}, renderer_.scale,
-                           renderer_.titleBarHeight, renderer_.statusBarHeight, nullptr);
-        return layout;
-    }
-    float height_ = 900.0f;
-};
+class SettingsPagesHitTest : public SettingsHitFixture {};
 
 TEST_F(SettingsPagesHitTest, SearchAndIndexing) {
-    WindowViewModel vm = OnPage(1);
+    WindowViewModel vm = SettingsModel(1);
     vm.index_volumes.resize(2);
     vm.index_excluded_paths = {L"C:\\Temp", L"D:\\Cache"};
     vm.system_exclusions_reported = true;
@@ -63,7 +30,7 @@ TEST_F(SettingsPagesHitTest, SearchAndIndexing) {
     vm.system_exclusion_groups = 31;
     vm.network_roots.resize(2);
     vm.content_roots.resize(1);
-    const SettingsLayout l = Layout(vm);
+    const SettingsLayout l = LayoutWhole(vm);
     using E = ElementId;
     std::vector<Expected> cases = {
         {"storage expander", l.section_expanders[1], E::SettingsSectionToggle, 1},
@@ -113,11 +80,11 @@ TEST_F(SettingsPagesHitTest, SearchAndIndexing) {
 }
 
 TEST_F(SettingsPagesHitTest, AboutPage) {
-    WindowViewModel vm = OnPage(3);
+    WindowViewModel vm = SettingsModel(3);
     vm.about_lines.resize(4);
     vm.update_service_configured = true;
     vm.update_available = true;
-    const SettingsLayout l = Layout(vm);
+    const SettingsLayout l = LayoutWhole(vm);
     using E = ElementId;
     std::vector<Expected> cases = {
         {"copy info", l.copy_info_button, E::SettingsAboutLink, 0},
@@ -155,14 +122,14 @@ TEST_F(SettingsPagesHitTest, AboutPage) {
 }
 
 TEST_F(SettingsPagesHitTest, DuplicateFilesInTheDriveScope) {
-    WindowViewModel vm = OnPage(4);
+    WindowViewModel vm = SettingsModel(4);
     vm.duplicate_scan_scope = 1;
     vm.duplicate_drives.resize(2);
     vm.duplicate_groups.resize(2);
     vm.duplicate_groups[0].files.resize(2);
     vm.duplicate_groups[1].files.resize(3);
     vm.duplicate_can_delete_all = true;
-    const SettingsLayout l = Layout(vm);
+    const SettingsLayout l = LayoutWhole(vm);
     using E = ElementId;
     std::vector<Expected> cases = {
         {"scan", l.scan_button, E::DuplicatesScanFolder, -1},
@@ -198,18 +165,18 @@ TEST_F(SettingsPagesHitTest, DuplicateFilesInTheDriveScope) {
     // The folder scope has its browse button.
     WindowViewModel folder = vm;
     folder.duplicate_scan_scope = 0;
-    const SettingsLayout f = Layout(folder);
+    const SettingsLayout f = LayoutWhole(folder);
     EXPECT_EQ(At(folder, f.browse_folder_button), E::DuplicatesChooseFolder);
 }
 
 TEST_F(SettingsPagesHitTest, PreviewPacks) {
-    WindowViewModel vm = OnPage(5);
+    WindowViewModel vm = SettingsModel(5);
     // Checked: HEIF present, HEVC and AV1 missing (they have a Store product), WebP missing.
     vm.system_extensions = (1u << 31) | 1u;
     vm.media_flag_a = true;
     vm.image_pack_present = true;
     vm.installed_pack_count = 1;
-    const SettingsLayout l = Layout(vm);
+    const SettingsLayout l = LayoutWhole(vm);
     using E = ElementId;
     std::vector<Expected> cases = {
         {"formats expander", l.section_expanders[2], E::SettingsSectionToggle, 2},
@@ -232,8 +199,8 @@ TEST_F(SettingsPagesHitTest, PreviewPacks) {
     }
     ExpectAll(vm, cases);
     // WebP has no Store product and HEIF is present: no Get buttons there.
-    EXPECT_TRUE(IsEmptyRect(l.extension_get_buttons[0]));
-    EXPECT_TRUE(IsEmptyRect(l.extension_get_buttons[3]));
+    EXPECT_TRUE(IsZero(l.extension_get_buttons[0]));
+    EXPECT_TRUE(IsZero(l.extension_get_buttons[3]));
 
     // A published media pack that is not installed downloads (0); the RAW pack, never published and
     // idle, reads "Not published" and does nothing; once busy it cancels (11).
@@ -246,7 +213,7 @@ TEST_F(SettingsPagesHitTest, PreviewPacks) {
     EXPECT_EQ(At(vm, raw), E::PaneBackground);
     WindowViewModel installing = vm;
     installing.raw_installing = true;
-    const SettingsLayout busy = Layout(installing);
+    const SettingsLayout busy = LayoutWhole(installing);
     const HitResult cancel = Hit(installing, MidX(busy.raw_pack_card.main_button), MidY(busy.raw_pack_card.main_button));
     EXPECT_EQ(cancel.element, E::SettingsPackToggle);
     EXPECT_EQ(cancel.index, 11);
@@ -254,8 +221,8 @@ TEST_F(SettingsPagesHitTest, PreviewPacks) {
     // Any trigger but the hover card lays out no delay or size rows.
     WindowViewModel space = vm;
     space.preview_trigger = 1;
-    const SettingsLayout s = Layout(space);
-    EXPECT_TRUE(IsEmptyRect(s.hover_delay_segments[0]));
+    const SettingsLayout s = LayoutWhole(space);
+    EXPECT_TRUE(IsZero(s.hover_delay_segments[0]));
     EXPECT_NE(At(space, l.hover_delay_segments[0]), E::SettingsPackToggle);
 }
 

@@ -9,24 +9,13 @@
 
 #include "core/ui_language.h"
 #include "tests/ui/settings_layout_fixture.h"
+#include "tests/ui/settings_system_menu_fixture.h"
 #include "ui/settings_system_menu_layout.h"
 
 namespace quorl::ui {
 namespace {
 
-class SystemMenuDetailsTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
-};
-
-SysCtxView::Entry PlainEntry() {
-    SysCtxView::Entry entry;
-    entry.registry_path = L"HKCR\\*\\shell\\edit";
-    entry.file_path = L"C:\\Program Files\\Editor\\editor.exe";
-    entry.publisher = L"Editor Ltd";
-    entry.note = L"Opens the file in the editor.";
-    return entry;
-}
+class SystemMenuDetailsTest : public EnglishTextsTest {};
 
 // ---- Overview ------------------------------------------------------------------------------------
 

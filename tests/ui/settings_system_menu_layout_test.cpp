@@ -12,6 +12,7 @@
 
 #include "core/ui_language.h"
 #include "tests/ui/settings_layout_fixture.h"
+#include "tests/ui/settings_system_menu_fixture.h"
 #include "tests/ui/settings_page_samples.h"
 #include "ui/settings_system_menu_layout.h"
 
@@ -19,22 +20,8 @@ namespace quorl::ui {
 namespace {
 
 constexpr float kWindowHeightDip = 900.0f;
-// The navigation column of a window 1000 DIP wide or wider.
-constexpr float kWideNavDip = 220.0f;
 
-class SystemMenuPageTest : public ::testing::Test {
-protected:
-    void SetUp() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
-    void TearDown() override { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
-};
-
-// A client width in DIP whose page (the content column less 40 DIP) is `pageDip` wide: the navigation
-// column is 220 DIP from a 1000 DIP window, 200 DIP from 760 DIP and 64 DIP below.
-float ClientForPage(float pageDip) {
-    if (pageDip + 40.0f + kWideNavDip >= 1000.0f) return pageDip + 40.0f + kWideNavDip;
-    if (pageDip + 240.0f >= 760.0f) return pageDip + 240.0f;
-    return pageDip + 104.0f;
-}
+class SystemMenuPageTest : public EnglishTextsTest {};
 
 // The sixteen scenes with their usual groups: eight basic objects, four specific types, four menus.
 std::vector<SysCtxView::Scene> UsualScenes() {
@@ -51,23 +38,11 @@ SysCtxView ReadyView() {
     return view;
 }
 
-SysCtxView::Entry PlainEntry() {
-    SysCtxView::Entry entry;
-    entry.registry_path = L"HKCR\\*\\shell\\edit";
-    entry.file_path = L"C:\\Program Files\\Editor\\editor.exe";
-    entry.publisher = L"Editor Ltd";
-    entry.note = L"Opens the file in the editor.";
-    return entry;
-}
-
 WindowViewModel PageModel(const SysCtxView& view) {
     WindowViewModel vm = SettingsModel(kSettingsPageSystemMenu);
     vm.system_menu_rows = std::make_shared<const SysCtxView>(view);
     return vm;
 }
-
-// Where the page's content starts, as the frame hands it to the page.
-float PageTop(const SettingsLayout& l, float s) { return l.content_origin_y + 64.0f * s; }
 
 // ---- Labels ------------------------------------------------------------------------------------
 
@@ -106,7 +81,7 @@ TEST_F(SystemMenuPageTest, TopRowAndCardsWithoutAView) {
         const SystemMenuPageLayout& p = l.system_menu_layout;
         const float left = SettingsColumnLeft(l, s);
         const float right = SettingsColumnRight(l, s);
-        const float top = PageTop(l, s);
+        const float top = FirstContentY(l, s);
         EXPECT_FLOAT_EQ(p.scale, s);
 
         // Chips of n characters fall back to 12 n + 14 DIP; each button adds 18 DIP and a 2 DIP gap.
@@ -168,7 +143,7 @@ TEST_F(SystemMenuPageTest, SidePanelFrom960DipWide) {
             view.entries = {PlainEntry(), PlainEntry()};
             view.selected_entry = 1;
             view.panel_tab = 1;
-            const SettingsLayout l = LayoutPage(PageModel(view), ClientForPage(c.pageDip), kWindowHeightDip, s);
+            const SettingsLayout l = LayoutPageColumn(PageModel(view), c.pageDip, kWindowHeightDip, s);
             const SystemMenuPageLayout& p = l.system_menu_layout;
             const float left = SettingsColumnLeft(l, s);
             const float right = SettingsColumnRight(l, s);
@@ -278,7 +253,7 @@ TEST_F(SystemMenuPageTest, FilterChipsWrapOnlyPastTheLineEnd) {
     const float s = 1.0f;
     SysCtxView view = ReadyView();
     view.filter_counts = {5, 3, 0, 0, 0, 0};
-    const SettingsLayout l = LayoutPage(PageModel(view), ClientForPage(700.0f), kWindowHeightDip, s);
+    const SettingsLayout l = LayoutPageColumn(PageModel(view), 700.0f, kWindowHeightDip, s);
     const SystemMenuPageLayout& p = l.system_menu_layout;
     const float x0 = p.list_header.left;
     const float y0 = p.list_header.bottom + 8;
@@ -315,7 +290,7 @@ TEST_F(SystemMenuPageTest, SubScopeChipsKeepTheirFirstChipBesideAShortLabel) {
         SysCtxView view = ReadyView();
         view.scene_index = c.scene;
         view.sub_scopes = {longScope, L".txt"};
-        const SettingsLayout l = LayoutPage(PageModel(view), ClientForPage(700.0f), kWindowHeightDip, 1.0f);
+        const SettingsLayout l = LayoutPageColumn(PageModel(view), 700.0f, kWindowHeightDip, 1.0f);
         const SystemMenuPageLayout& p = l.system_menu_layout;
         const float x0 = p.list_header.left;
         const float t = p.filter_chips.back().bottom + 8;
@@ -381,7 +356,7 @@ TEST_F(SystemMenuPageTest, ASelectionOutsideTheEntriesHasNoDetails) {
         view.sketch_entries.resize(4);
         view.selected_entry = 5;
         view.panel_tab = 1;
-        const SettingsLayout l = LayoutPage(PageModel(view), ClientForPage(pageDip), kWindowHeightDip, 1.0f);
+        const SettingsLayout l = LayoutPageColumn(PageModel(view), pageDip, kWindowHeightDip, 1.0f);
         const SystemMenuPageLayout& p = l.system_menu_layout;
         EXPECT_TRUE(IsZero(p.details.frame));
         EXPECT_TRUE(IsZero(p.details.header));
@@ -499,7 +474,7 @@ TEST_F(SystemMenuPageTest, OverviewReplacesTheChipsAndEntries) {
     view.slow_extensions = {{true, false, true}, {true, true, true}, {false, false, false}};
     view.foreign_marks.resize(2);
     view.journal.resize(3);
-    const SettingsLayout l = LayoutPage(PageModel(view), ClientForPage(900.0f), kWindowHeightDip, s);
+    const SettingsLayout l = LayoutPageColumn(PageModel(view), 900.0f, kWindowHeightDip, s);
     const SystemMenuPageLayout& p = l.system_menu_layout;
     EXPECT_TRUE(p.filter_chips.empty());
     EXPECT_TRUE(p.sub_scope_chips.empty());
@@ -528,7 +503,7 @@ TEST_F(SystemMenuPageTest, SidePanelSizesForTheSketch) {
     SysCtxView view = ReadyView();
     view.entries = {PlainEntry()};
     view.sketch_entries.resize(6);
-    const SettingsLayout l = LayoutPage(PageModel(view), ClientForPage(1000.0f), kWindowHeightDip, s);
+    const SettingsLayout l = LayoutPageColumn(PageModel(view), 1000.0f, kWindowHeightDip, s);
     const SystemMenuPageLayout& p = l.system_menu_layout;
     ASSERT_TRUE(p.wide);
     const float e = p.own_menu_card.bottom + 12 * s;
@@ -554,7 +529,7 @@ TEST_F(SystemMenuPageTest, SidePanelSizesForTheSelectedEntrysDetails) {
     view.sketch_entries.resize(6);
     view.selected_entry = 0;
     view.panel_tab = 1;
-    const SettingsLayout l = LayoutPage(PageModel(view), ClientForPage(1000.0f), kWindowHeightDip, s);
+    const SettingsLayout l = LayoutPageColumn(PageModel(view), 1000.0f, kWindowHeightDip, s);
     const SystemMenuPageLayout& p = l.system_menu_layout;
     const float e = p.own_menu_card.bottom + 12;
     const float right = SettingsColumnRight(l, s);
@@ -567,7 +542,7 @@ TEST_F(SystemMenuPageTest, SidePanelSizesForTheSelectedEntrysDetails) {
 
     // On the Live preview tab the details are not laid out at all.
     view.panel_tab = 0;
-    const SettingsLayout preview = LayoutPage(PageModel(view), ClientForPage(1000.0f), kWindowHeightDip, s);
+    const SettingsLayout preview = LayoutPageColumn(PageModel(view), 1000.0f, kWindowHeightDip, s);
     EXPECT_TRUE(IsZero(preview.system_menu_layout.details.frame));
     EXPECT_NEAR(Height(preview.system_menu_layout.side_panel), 28 * 6 + 220 + 52, kPixelTolerance);
 }
@@ -588,7 +563,7 @@ TEST_F(SystemMenuPageTest, SidePanelFollowsTheScrollWithinTheBody) {
         SCOPED_TRACE(c.name);
         WindowViewModel vm = PageModel(view);
         vm.scroll_offset = c.scrollDip * s;
-        const SettingsLayout l = LayoutPage(vm, ClientForPage(1000.0f), kWindowHeightDip, s);
+        const SettingsLayout l = LayoutPageColumn(vm, 1000.0f, kWindowHeightDip, s);
         const SystemMenuPageLayout& p = l.system_menu_layout;
         const float e = p.own_menu_card.bottom + 12 * s;
         const float vt = l.content_column.top + 12 * s;
@@ -633,7 +608,7 @@ TEST_F(SystemMenuPageTest, SidePanelTallerThanTheVisibleBandStaysAtTheBodysTop) 
     view.sketch_entries.resize(20);
     WindowViewModel vm = PageModel(view);
     vm.scroll_offset = 300.0f;
-    const SettingsLayout l = LayoutPage(vm, ClientForPage(1000.0f), 380.0f, s);
+    const SettingsLayout l = LayoutPageColumn(vm, 1000.0f, 380.0f, s);
     const SystemMenuPageLayout& p = l.system_menu_layout;
     const float e = p.own_menu_card.bottom + 12;
     ASSERT_LT(e, l.content_column.top);

@@ -159,8 +159,7 @@ void AppendSketchRects(const ui::SystemMenuPageLayout& p, SettingsRectList& out)
     AddRect(out, "sketch.drag_ghost", sketch.drag_ghost, Kind::kControl);
 }
 
-}  // namespace
-
+// Every rectangle that the system context-menu page writes, and the live sketch of its side panel.
 void AppendSystemMenuPageRects(const SettingsLayout& layout, SettingsRectList& out) {
     const ui::SystemMenuPageLayout& p = layout.system_menu_layout;
     AddRect(out, "intro_text", p.intro_text, Kind::kText);
@@ -197,6 +196,8 @@ void AppendSystemMenuPageRects(const SettingsLayout& layout, SettingsRectList& o
     AddRect(out, "apply_button", p.apply_button, Kind::kControl);
     AddRect(out, "discard_button", p.discard_button, Kind::kControl);
 }
+
+}  // namespace
 
 SettingsGalleryPage SystemMenuSettingsSamples() {
     return {"system-menu",

@@ -7,35 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <string>
-#include <string_view>
 
 #include "common/fill_text.h"
 #include "core/ui_language.h"
+#include "tests/ui/string_table_checks.h"
 
 namespace {
-
-// The places of a format text, as the bounded formatter reads them.
-int CountPlaces(std::wstring_view format) {
-    int places = 0;
-    for (size_t i = 0; i + 1 < format.size(); ++i) {
-        if (format[i] != L'%') continue;
-        if (format[i + 1] == L'%') {
-            ++i;
-            continue;
-        }
-        size_t end = i + 1;
-        while (end < format.size() && std::wstring_view(L"-+ #0123456789.*hlLzjtIqw").find(format[end]) != std::wstring_view::npos) {
-            ++end;
-        }
-        if (end < format.size() && std::wstring_view(L"diouxXsScCfFeEgGaAp").find(format[end]) != std::wstring_view::npos) {
-            ++places;
-            i = end;
-        }
-    }
-    return places;
-}
-
-constexpr LANGID kTables[] = {quorl::ui::kLangIdEnUs, quorl::ui::kLangIdZhCn, quorl::ui::kLangIdZhTw};
 
 TEST(SettingsTextsTest, EveryFormatHasThePlacesTheModelFills) {
     quorl::ui::InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
@@ -47,13 +24,13 @@ TEST(SettingsTextsTest, EveryFormatHasThePlacesTheModelFills) {
         {1363, 2}, {1482, 1}, {1930, 2}, {1993, 3}, {1994, 1},
     };
     for (const auto& format : formats) {
-        for (const LANGID table : kTables) {
+        for (const LANGID table : quorl::ui::kStringTables) {
             const std::wstring text = quorl::ui::LoadResourceString(format.id, table);
             ASSERT_FALSE(text.empty()) << format.id << " in table " << table;
-            EXPECT_EQ(CountPlaces(text), format.places) << format.id << " in table " << table;
+            EXPECT_EQ(quorl::ui::CountFormatPlaces(text), format.places) << format.id << " in table " << table;
             // Filled, no place is left and every value given lands in the text.
             const std::wstring filled = quorl::FillText(text, {L"\u2460", L"\u2461", L"\u2462"}, 256);
-            EXPECT_EQ(CountPlaces(filled), 0) << format.id << " in table " << table;
+            EXPECT_EQ(quorl::ui::CountFormatPlaces(filled), 0) << format.id << " in table " << table;
             for (int value = 0; value < format.places; ++value) {
                 EXPECT_NE(filled.find(static_cast<wchar_t>(0x2460 + value)), std::wstring::npos)
                     << format.id << " in table " << table << " value " << value;
@@ -67,15 +44,7 @@ TEST(SettingsTextsTest, TheModelsTextsExistInEveryTable) {
                            1351, 1358, 1364, 1366, 1442, 1446, 1448, 1449, 1450, 1451, 1481, 1483, 1824, 1825,
                            1826, 1920, 1940, 1992, 1995, 1996, 1997, 2402, 2403, 2404, 2405, 2406, 2451, 2488,
                            2518, 2548, 2577};
-    for (const int32_t id : ids) {
-        const std::wstring english = quorl::ui::LoadResourceString(id, quorl::ui::kLangIdEnUs);
-        EXPECT_FALSE(english.empty()) << id;
-        for (const LANGID table : {quorl::ui::kLangIdZhCn, quorl::ui::kLangIdZhTw}) {
-            const std::wstring translated = quorl::ui::LoadResourceString(id, table);
-            EXPECT_FALSE(translated.empty()) << id << " in table " << table;
-            EXPECT_EQ(CountPlaces(translated), CountPlaces(english)) << id << " in table " << table;
-        }
-    }
+    quorl::ui::ExpectTextsInEveryTable(ids, quorl::ui::ChineseText::kSamePlaces);
 }
 
 }  // namespace

@@ -370,8 +370,8 @@ TEST_F(TrayBlockTest, PagerCompareAndTheBlockButtons) {
 
     TrayFooter one = TrayFooterLayout(D2D1_RECT_F{8, 596, 352, 760}, 1.0f, 1, 30, false);
     EXPECT_FALSE(one.pager);
-    EXPECT_TRUE(IsEmptyRect(one.previous));
-    EXPECT_TRUE(IsEmptyRect(one.compare));
+    EXPECT_TRUE(IsZero(one.previous));
+    EXPECT_TRUE(IsZero(one.compare));
     ExpectRect(one.row, {18, 730, 342, 752}, "row");
     ExpectRect(one.total, {18, 730, 266, 752}, "total");
     const TrayFooter two = TrayFooterLayout(D2D1_RECT_F{8, 596, 352, 760}, 1.0f, 2, 24, true);
@@ -396,7 +396,7 @@ TEST_F(TrayBlockTest, DestinationsAndMissingItems) {
     EXPECT_FLOAT_EQ(TrayMissingRowHeight(vm.tray, 1.0f), 28.0f);
     ExpectRect(TrayDestinationRect(block, vm.tray, 1.0f, 0), {18, 728, 177, 752}, "first destination");
     ExpectRect(TrayDestinationRect(block, vm.tray, 1.0f, 1), {183, 728, 342, 752}, "second destination");
-    EXPECT_TRUE(IsEmptyRect(TrayDestinationRect(block, vm.tray, 1.0f, 2)));
+    EXPECT_TRUE(IsZero(TrayDestinationRect(block, vm.tray, 1.0f, 2)));
     ExpectRect(TrayMissingButtonRect(block, vm.tray, 1.0f, 1), {290, 700, 342, 722}, "remove missing");
     ExpectRect(TrayMissingButtonRect(block, vm.tray, 1.0f, 0), {234, 700, 286, 722}, "search everywhere");
     ExpectRect(TrayCardArea(block, vm.tray, 1.0f), {8, 538, 352, 702}, "area");
@@ -416,7 +416,7 @@ TEST_F(TrayBlockTest, DestinationsAndMissingItems) {
     empty.missing_count = 1;
     EXPECT_FLOAT_EQ(TrayDestinationRowHeight(empty, 1.0f), 0.0f);
     EXPECT_FLOAT_EQ(TrayMissingRowHeight(empty, 1.0f), 0.0f);
-    EXPECT_TRUE(IsEmptyRect(TrayMissingButtonRect(block, empty, 1.0f, 0)));
+    EXPECT_TRUE(IsZero(TrayMissingButtonRect(block, empty, 1.0f, 0)));
 }
 
 TEST_F(TrayBlockTest, TheTwoFileComparison) {

@@ -196,7 +196,7 @@ TEST_F(RendererGeometryTest, SidebarScrollRangeAndTray) {
     EXPECT_FLOAT_EQ(renderer_.collapseProgress, 1.0f);
     EXPECT_FLOAT_EQ(renderer_.SidebarScrollRange(vm, 1280, 800), 0.0f);
     vm.tray.hidden = true;
-    EXPECT_TRUE(IsEmptyRect(renderer_.TrayPanelRect(vm, 1280, 800)));
+    EXPECT_TRUE(IsZero(renderer_.TrayPanelRect(vm, 1280, 800)));
 }
 
 TEST_F(RendererGeometryTest, CollapseAnimationEasesOut) {

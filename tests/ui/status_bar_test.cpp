@@ -20,8 +20,8 @@ TEST(StatusBarLayout, CancelButtonAtTheRightEnd) {
     ExpectRect(layout.button, {1246, 774, 1268, 798}, "cancel search");
     EXPECT_FLOAT_EQ(layout.pad, 12.0f);
     EXPECT_FLOAT_EQ(layout.reserve, 12.0f + 8 + 22);
-    EXPECT_TRUE(IsEmptyRect(layout.activity));
-    EXPECT_TRUE(IsEmptyRect(layout.badge));
+    EXPECT_TRUE(IsZero(layout.activity));
+    EXPECT_TRUE(IsZero(layout.badge));
 
     const StatusBarLayout scaled =
         LayoutStatusBar(vm, D2D1_RECT_F{0, 0, 1920, 1200}, 1.5f, 42.0f, nullptr, nullptr);

@@ -61,14 +61,14 @@ WindowViewModel OnSystemMenuPage(const SysCtxView& view) {
     return vm;
 }
 
-class SystemMenuPageHitTest : public RendererGeometryTest {
+// The window is kWide or kNarrow pixels wide, as each check names it, and kHeight high.
+class SystemMenuPageHitTest : public SettingsHitFixture {
 protected:
-    HitResult Hit(const WindowViewModel& vm, float width, float x, float y) {
-        return HitTestWindow(renderer_, vm, D2D1_RECT_F{0.0f, 0.0f, width, kHeight}, x, y);
-    }
+    SystemMenuPageHitTest() { height_ = kHeight; }
     // The page code under a point; -1 for PaneBackground.
     int32_t Code(const WindowViewModel& vm, float width, float x, float y) {
-        const HitResult hit = Hit(vm, width, x, y);
+        width_ = width;
+        const HitResult hit = Hit(vm, x, y);
         if (hit.element == ElementId::PaneBackground) return -1;
         EXPECT_EQ(hit.element, ElementId::SystemMenuElement);
         return hit.index;
@@ -78,10 +78,8 @@ protected:
         return Code(vm, width, MidX(r), MidY(r));
     }
     SystemMenuPageLayout Page(const WindowViewModel& vm, float width) {
-        SettingsLayout layout;
-        LayoutSettingsPage(layout, vm, D2D1_RECT_F{0.0f, 0.0f, width, kHeight}, renderer_.scale,
-                           renderer_.titleBarHeight, renderer_.statusBarHeight, nullptr);
-        return layout.system_menu_layout;
+        width_ = width;
+        return Layout(vm).system_menu_layout;
     }
 };
 
@@ -203,7 +201,7 @@ TEST_F(SystemMenuPageHitTest, TheSelectedEntrysDetailsInTheSidePanelAndInline) {
     guarded.selected_entry = 1;
     const WindowViewModel protectedVm = OnSystemMenuPage(guarded);
     const SystemMenuPageLayout g = Page(protectedVm, kWide);
-    EXPECT_TRUE(IsEmptyRect(g.details.windows_switch));
+    EXPECT_TRUE(IsZero(g.details.windows_switch));
     EXPECT_EQ(Code(protectedVm, kWide, side.details.windows_switch_row.right - 10.0f,
                    MidY(g.details.windows_switch_row)),
               -1);

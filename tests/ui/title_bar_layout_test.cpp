@@ -245,14 +245,14 @@ TEST_F(RendererGeometryTest, TitleBarButtonsAtTheRightEnd) {
 
 TEST_F(RendererGeometryTest, SidebarToggleAndIdentityBadge) {
     ExpectRect(renderer_.SidebarToggleRect(1280), {184, 8, 216, 40}, "expanded");
-    EXPECT_TRUE(IsEmptyRect(renderer_.SidebarToggleRect(899)));
+    EXPECT_TRUE(IsZero(renderer_.SidebarToggleRect(899)));
     renderer_.sidebarCollapsed = true;
     ExpectRect(renderer_.SidebarToggleRect(1280), {8, 8, 40, 40}, "collapsed");
 
     WindowViewModel vm;
     vm.has_window_identity = true;
     vm.window_name = L"Work";
-    EXPECT_TRUE(IsEmptyRect(renderer_.LayoutIdentityBadge(vm, 1280).rect)) << "no compositor";
+    EXPECT_TRUE(IsZero(renderer_.LayoutIdentityBadge(vm, 1280).rect)) << "no compositor";
     Compositor compositor;
     renderer_.compositor = &compositor;
     const IdentityBadgeLayout onToggle = renderer_.LayoutIdentityBadge(vm, 1280);

@@ -251,9 +251,9 @@ TEST_F(WindowHitTest, TheSearchBoxPartsWhileASearchIsEdited) {
     vm.omnibar_search_mode = true;
     const D2D1_RECT_F box = renderer_.SearchBoxRect(1280);
     const AddressBarLayout parts = LayoutAddressBar(box, 1.0f);
-    ASSERT_FALSE(IsEmptyRect(parts.scope));
-    ASSERT_FALSE(IsEmptyRect(parts.options));
-    ASSERT_FALSE(IsEmptyRect(parts.last_button));
+    ASSERT_FALSE(IsZero(parts.scope));
+    ASSERT_FALSE(IsZero(parts.options));
+    ASSERT_FALSE(IsZero(parts.last_button));
     const auto mid = [](const D2D1_RECT_F& r) { return std::pair{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
     const auto at = [&](const D2D1_RECT_F& r) { return At(vm, 1280, 800, mid(r).first, mid(r).second); };
     EXPECT_EQ(at(parts.scope), ElementId::SearchScope);
