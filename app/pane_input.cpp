@@ -585,7 +585,7 @@ LRESULT HandleMouseMove(AppState& state, HWND window, UINT, WPARAM wParam, LPARA
     if (TryPaneTearOff(state, x, y)) return 0;
     if (TryTabTearOff(state, x, y)) return 0;
     // A press on a tab or a group chip, which reorders the strip once it moves sideways.
-    if (MoveTabStrip(state, window, x, y)) return 0;
+    if (MoveTabStrip(state, window, x)) return 0;
 
     EmptyPress& empty = state.pointer.empty;
     if (empty.pressed || empty.marqueeActive) {

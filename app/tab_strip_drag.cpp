@@ -479,7 +479,7 @@ void PressTabGroupChip(AppState& state, HWND window, int32_t groupId, int x, int
     state.tabStrip.groupId = groupId;
 }
 
-bool MoveTabStrip(AppState& state, HWND window, int x, int y) {
+bool MoveTabStrip(AppState& state, HWND window, int x) {
     PartPress& parts = state.pointer.parts;
     if (!parts.tabPressed) return false;
     if (GetKeyState(VK_LBUTTON) >= 0) {

@@ -89,9 +89,9 @@ void PressTabStripTab(AppState& state, HWND window, int32_t index, int x, int y)
 // nothing when no tab belongs to the group.
 void PressTabGroupChip(AppState& state, HWND window, int32_t groupId, int x, int y);
 
-// A move while a strip press exists. Ends the press when the left button is found up. True when
-// the strip took the move.
-bool MoveTabStrip(AppState& state, HWND window, int x, int y);
+// A move to x while a strip press exists (the strip follows the pointer sideways only). Ends the
+// press when the left button is found up. True when the strip took the move.
+bool MoveTabStrip(AppState& state, HWND window, int x);
 
 // The release of a strip press: commits a drag (order, settle slide, group of the dropped tab) or,
 // for a chip that did not move, collapses or expands its group. Resets the strip press in any case.
