@@ -11,13 +11,13 @@
 #include "app/pane_hover.h"
 #include "app/window_dpi.h"
 #include "app/window_tabs.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/main_renderer.h"
 #include "ui/row_presentation_cache.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/tray_cards.h"
 #include "ui/window_view_model_builder.h"
-#include "ui/window_material.h"
+#include "ui/graphics/window_material.h"
 #include "ui/window_view_model.h"
 
 namespace quorl {

@@ -11,8 +11,8 @@
 #include "app/key_input.h"
 #include "app/omnibar_edit.h"
 #include "app/rename_edit.h"
-#include "ui/edit_colors.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/edit_colors.h"
+#include "ui/graphics/text_formats.h"
 
 namespace quorl {
 

@@ -58,10 +58,10 @@
 #include "fs/sort_listing.h"
 #include "fs/work_result_sink.h"
 #include "ui/modal_loops.h"
-#include "ui/popup_window.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
-#include "ui/window_material.h"
+#include "ui/graphics/popup_window.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
+#include "ui/graphics/window_material.h"
 
 namespace quorl {
 

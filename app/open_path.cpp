@@ -26,7 +26,7 @@
 #include "common/owned_payload.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"
-#include "ui/fiber_local.h"
+#include "ui/graphics/fiber_local.h"
 
 namespace quorl {
 

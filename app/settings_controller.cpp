@@ -7,7 +7,7 @@
 #include "app/settings_store.h"
 #include "fs/sort_listing.h"
 #include "ui/hit_result.h"
-#include "ui/window_material.h"
+#include "ui/graphics/window_material.h"
 
 namespace quorl::app {
 

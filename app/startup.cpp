@@ -28,7 +28,7 @@
 #include "core/ui_language.h"
 #include "ui/color_picker.h"
 #include "ui/fluent_menu.h"
-#include "ui/material_effects.h"
+#include "ui/graphics/material_effects.h"
 
 namespace quorl {
 

@@ -10,8 +10,8 @@
 #include "app/inline_edits.h"
 #include "app/settings_store.h"
 #include "common/unique_handle.h"
-#include "ui/accent_motion.h"
-#include "ui/window_material.h"
+#include "ui/graphics/accent_motion.h"
+#include "ui/graphics/window_material.h"
 
 namespace quorl {
 

@@ -4,7 +4,7 @@
 
 #include "app/app_state.h"
 #include "common/screen_dc.h"
-#include "ui/compat_mode.h"
+#include "ui/graphics/compat_mode.h"
 
 namespace quorl {
 

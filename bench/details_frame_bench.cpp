@@ -16,8 +16,8 @@
 #include "ui/pane_view.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/row_presentation_cache.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 #include <windows.h>

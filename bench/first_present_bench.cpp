@@ -21,7 +21,7 @@
 #include "bench/bench_clock.h"
 #include "common/data_folder.h"
 #include "common/text_file.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 
 namespace {
 

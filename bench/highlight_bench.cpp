@@ -2,7 +2,7 @@
 // bare loop over the same names that folds each one and searches it once per term.
 
 #include "bench/bench_clock.h"
-#include "ui/search_highlight.h"
+#include "ui/graphics/search_highlight.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/main_renderer.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/window_hit_test.h"

@@ -15,7 +15,7 @@
 #include "ui/preview_cache_bundle.h"
 #include "ui/renderer/icon_names.h"
 #include "ui/row_presentation_cache.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 #include <windows.h>

@@ -22,9 +22,9 @@
 // (what the frame costs without the painter's own work), and two frames without the wait for the GPU.
 // Last, the painter's own share of a warm text, the layout cache's lookup, in microseconds.
 
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/painter.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 #include <windows.h>
 #include <wrl/client.h>

@@ -18,10 +18,10 @@
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"
 #include "tests/ui/settings_page_samples.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/painter.h"
 #include "ui/settings_layout.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 #include <windows.h>

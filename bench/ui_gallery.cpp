@@ -17,11 +17,11 @@
 #include "tests/support/render_harness.h"
 #include "tests/ui/gallery_rows.h"
 #include "tests/ui/gallery_surfaces.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/painter.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
-#include "ui/zintra_engine.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
+#include "ui/graphics/zintra_engine.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -6,7 +6,7 @@
 // test, the placement of the native edit and the scope menu's anchor share it, so that each finds
 // a part where the others put it. A pure function of the box and the scale.
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 
 namespace quorl::ui {
 

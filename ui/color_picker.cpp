@@ -3,12 +3,12 @@
 
 #include "ui/color_picker.h"
 
-#include "ui/accent_shades.h"
-#include "ui/compositor.h"
-#include "ui/edit_colors.h"
+#include "ui/graphics/accent_shades.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/edit_colors.h"
 #include "ui/fluent_menu.h"
 #include "ui/modal_loops.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 #include <commctrl.h>
 #include <dwmapi.h>

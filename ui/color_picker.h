@@ -13,7 +13,7 @@
 
 #include "common/unique_handle.h"
 #include "ui/painter.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 #include <windows.h>
 #include <d2d1_1.h>

@@ -4,10 +4,10 @@
 
 #include "ui/color_picker.h"
 
-#include "ui/accent_shades.h"
-#include "ui/card_colors.h"
-#include "ui/compositor.h"
-#include "ui/png_writer.h"
+#include "ui/graphics/accent_shades.h"
+#include "ui/graphics/card_colors.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/png_writer.h"
 
 #include <d2d1effects.h>
 

@@ -6,7 +6,7 @@
 // ShowConfirmDialog (which of up to three buttons); the answer comes when the window has closed.
 // The dialog runs as a modal popup (ui/modal_popup.h) over its owner. UI thread only.
 
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/painter.h"
 
 #include <windows.h>

@@ -2,9 +2,9 @@
 
 #include "ui/confirm_dialog.h"
 
-#include "ui/popup_window.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/popup_window.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 #include <algorithm>
 

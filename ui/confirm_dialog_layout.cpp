@@ -5,7 +5,7 @@
 #include "app/location_texts.h"
 #include "core/ui_language.h"
 #include "ui/rect_contains.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 #include <algorithm>
 #include <cmath>

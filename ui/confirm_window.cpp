@@ -5,8 +5,8 @@
 #include "app/window_dpi.h"
 #include "common/unique_handle.h"
 #include "ui/modal_popup.h"
-#include "ui/popup_window.h"
-#include "ui/theme.h"
+#include "ui/graphics/popup_window.h"
+#include "ui/graphics/theme.h"
 
 #include <windowsx.h>
 

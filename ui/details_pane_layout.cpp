@@ -12,7 +12,7 @@
 #include "core/ui_language.h"
 #include "ui/main_renderer.h"
 #include "ui/rect_contains.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

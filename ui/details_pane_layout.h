@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 #include "ui/hit_result.h"
 
 namespace quorl::ui {

@@ -4,7 +4,7 @@
 // button row, each only when the area has room for it. Used by the main window's panes and by the
 // global search popup.
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 
 namespace quorl::ui {
 

@@ -3,9 +3,9 @@
 
 #include "ui/fluent_menu.h"
 
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/modal_loops.h"
-#include "ui/window_material.h"
+#include "ui/graphics/window_material.h"
 
 #include <commctrl.h>
 #include <imm.h>

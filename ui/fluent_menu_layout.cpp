@@ -4,7 +4,7 @@
 
 #include "ui/fluent_menu.h"
 
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 #include <wctype.h>
 

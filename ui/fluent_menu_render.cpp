@@ -3,14 +3,14 @@
 // translucent backdrop, the icon bitmaps, the tooltip, and the picture written as PNG.
 
 #include "ui/fluent_menu.h"
-#include "ui/png_writer.h"
+#include "ui/graphics/png_writer.h"
 
 #include "core/ui_language.h"
-#include "ui/compositor.h"
-#include "ui/drawing_helpers.h"
-#include "ui/material_effects.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/drawing_helpers.h"
+#include "ui/graphics/material_effects.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 #include <objbase.h>
 

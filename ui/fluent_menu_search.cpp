@@ -5,9 +5,9 @@
 #include "ui/fluent_menu.h"
 
 #include "core/ui_language.h"
-#include "ui/compositor.h"
-#include "ui/edit_colors.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/edit_colors.h"
+#include "ui/graphics/text_formats.h"
 
 #include <commctrl.h>
 #include <uxtheme.h>

@@ -7,7 +7,7 @@
 
 #include "core/ui_language.h"
 #include "ui/system_extensions.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <thread>
 
-#include "ui/device_binding.h"
-#include "ui/repaint_targets.h"
+#include "ui/graphics/device_binding.h"
+#include "ui/graphics/repaint_targets.h"
 #include "ui/shell_icon_cache.h"
 
 namespace quorl::ui {

@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 #include "ui/pane_view.h"
 #include "ui/view_mode.h"
 

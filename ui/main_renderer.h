@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "ui/column_view_layout.h"
-#include "ui/compositor.h"
-#include "ui/d2d1_declarations.h"
-#include "ui/drawing_helpers.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/d2d1_declarations.h"
+#include "ui/graphics/drawing_helpers.h"
 #include "ui/hit_result.h"
 #include "ui/item_layout.h"
 #include "ui/painter.h"
@@ -36,7 +36,7 @@
 #include "ui/preview_cache_bundle.h"
 #include "ui/preview_handler_host.h"
 #include "ui/row_presentation_cache.h"
-#include "ui/search_highlight.h"
+#include "ui/graphics/search_highlight.h"
 #include "ui/renderer/sidebar_layout.h"
 #include "ui/renderer/text_fitting.h"
 #include "ui/renderer/title_bar_layout.h"
@@ -45,9 +45,9 @@
 #include "ui/renderer/window_switcher.h"
 #include "ui/renderer/wrapped_name_layouts.h"
 #include "ui/renderer/view_transition.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/toolbar_entries.h"
-#include "ui/window_material.h"
+#include "ui/graphics/window_material.h"
 
 namespace quorl::ui {
 
@@ -801,7 +801,7 @@ public:
     fluent::Painter painter;
 
 
-    // The sidebar's colour icons (ui/themed_svg.h): the compositor's device context as an SVG-capable
+    // The sidebar's colour icons (ui/graphics/themed_svg.h): the compositor's device context as an SVG-capable
     // one, taken on first need; the documents made so far by resource id; the ids for which no document
     // could be made, not tried again. Discarding the device resources empties all three.
     Microsoft::WRL::ComPtr<ID2D1DeviceContext5> svgContext;

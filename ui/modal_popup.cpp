@@ -1,7 +1,7 @@
 #include "ui/modal_popup.h"
 
 #include "ui/modal_loops.h"
-#include "ui/popup_window.h"
+#include "ui/graphics/popup_window.h"
 
 #include <dwmapi.h>
 

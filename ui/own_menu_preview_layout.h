@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/own_menu_commands.h"
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 
 namespace quorl::ui {
 

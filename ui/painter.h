@@ -24,7 +24,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/tween.h"
+#include "ui/graphics/tween.h"
 
 namespace quorl::ui {
 class Compositor;

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/painter_colours.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui::fluent {
 

@@ -3,10 +3,10 @@
 
 #include "ui/painter.h"
 
-#include "ui/accent_shades.h"
-#include "ui/compositor.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/accent_shades.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,10 +10,10 @@
 #include <array>
 #include <cmath>
 
-#include "ui/accent_shades.h"
-#include "ui/compositor.h"
+#include "ui/graphics/accent_shades.h"
+#include "ui/graphics/compositor.h"
 #include "ui/painter_colours.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui::fluent {
 

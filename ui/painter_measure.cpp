@@ -3,8 +3,8 @@
 
 #include "ui/painter.h"
 
-#include "ui/compositor.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/text_formats.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 
 #include "ui/painter.h"
 
-#include "ui/compositor.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 #include <algorithm>
 #include <cmath>

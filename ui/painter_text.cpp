@@ -4,10 +4,10 @@
 
 #include "ui/painter.h"
 
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/icon_geometry.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 #include <algorithm>
 

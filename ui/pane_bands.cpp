@@ -11,8 +11,8 @@
 #include "app/search_form.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
-#include "ui/compositor.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/text_formats.h"
 
 namespace quorl::ui {
 namespace {

@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 #include "ui/hit_result.h"
 #include "ui/painter.h"
 #include "ui/pane_view.h"

@@ -10,7 +10,7 @@
 #include "app/places_catalog.h"
 #include "app/search_form.h"
 #include "index/content_result_store.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/empty_state_layout.h"
 #include "ui/item_layout.h"
 #include "ui/main_renderer.h"
@@ -19,8 +19,8 @@
 #include "ui/rect_contains.h"
 #include "ui/renderer/pane_geometry.h"
 #include "ui/row_name_line.h"
-#include "ui/search_highlight.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/search_highlight.h"
+#include "ui/graphics/text_formats.h"
 
 namespace quorl::ui {
 namespace {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fs/dir_entry.h"
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 #include "ui/row_presentation_cache.h"
 #include "ui/view_mode.h"
 

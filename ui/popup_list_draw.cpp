@@ -4,8 +4,8 @@
 
 #include "app/window_dpi.h"
 #include "ui/icon_geometry.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 #include <algorithm>
 #include <cmath>

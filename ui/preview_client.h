@@ -14,8 +14,8 @@
 #include <thread>
 
 #include "common/unique_handle.h"
-#include "ui/device_binding.h"
-#include "ui/repaint_targets.h"
+#include "ui/graphics/device_binding.h"
+#include "ui/graphics/repaint_targets.h"
 
 namespace quorl::preview {
 

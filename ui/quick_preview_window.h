@@ -4,7 +4,7 @@
 // its own preview client; the window is created on first use.
 
 #include "ui/preview_client.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/owned_window.h"
 
 namespace quorl::ui {

@@ -4,7 +4,7 @@
 // and top inclusive, right and bottom exclusive, so that two rectangles that share an edge never
 // both hold a point, and an all-zero rectangle (a part that is not shown) holds none.
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 
 namespace quorl::ui {
 

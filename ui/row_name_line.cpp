@@ -4,7 +4,7 @@
 #include <array>
 #include <cwctype>
 
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 namespace quorl::ui {
 

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/search_highlight.h"
+#include "ui/graphics/search_highlight.h"
 
 namespace quorl::ui {
 

@@ -1,7 +1,7 @@
 // The general page's hit order: the default-file-manager card first, then the accent picker, the
 // choice controls, the sliders and the switch rows.
 
-#include "ui/accent_motion.h"
+#include "ui/graphics/accent_motion.h"
 #include "ui/settings_general_layout.h"
 #include "ui/settings_layout.h"
 #include "ui/settings_page_hit_tests.h"

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 #include "ui/hit_result.h"
 #include "ui/sys_ctx_view.h"
 

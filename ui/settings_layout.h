@@ -25,7 +25,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 #include "ui/system_menu_page_layout.h"
 
 namespace quorl::ui {

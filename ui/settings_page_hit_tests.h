@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 #include "ui/hit_result.h"
 #include "ui/rect_contains.h"
 

@@ -8,7 +8,7 @@
 
 #include <string_view>
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 #include "ui/settings_system_menu_texts.h"
 #include "ui/sys_ctx_view.h"
 #include "ui/system_menu_page_layout.h"

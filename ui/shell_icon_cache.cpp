@@ -10,7 +10,7 @@
 
 #include "common/path_text.h"
 #include "common/unique_handle.h"
-#include "ui/opaque_bounds.h"
+#include "ui/graphics/opaque_bounds.h"
 
 namespace quorl::ui {
 

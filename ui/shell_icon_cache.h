@@ -29,8 +29,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "ui/device_binding.h"
-#include "ui/repaint_targets.h"
+#include "ui/graphics/device_binding.h"
+#include "ui/graphics/repaint_targets.h"
 
 // Declared here so that the renderer's users need not include the common controls and imaging headers.
 struct IImageList;

@@ -3,8 +3,8 @@
 #include "ui/shortcut_help.h"
 
 #include "core/ui_language.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 #include <algorithm>
 #include <array>

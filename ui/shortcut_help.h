@@ -11,7 +11,7 @@
 // The texts listed here are this window's only: the keys themselves are handled by the main
 // window's key handler and the command switch.
 
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 
 #include <windows.h>
 #include <d2d1.h>

@@ -13,7 +13,7 @@
 #include "ui/main_renderer.h"
 #include "ui/rect_contains.h"
 #include "ui/renderer/tray_panel.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

@@ -9,7 +9,7 @@
 #include <array>
 #include <vector>
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 
 namespace quorl::ui {
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 #include "ui/sys_ctx_view.h"
 
 namespace quorl::ui {

@@ -9,9 +9,9 @@
 #include <cmath>
 #include <utility>
 
-#include "ui/compositor.h"
-#include "ui/drawing_helpers.h"
-#include "ui/theme.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/drawing_helpers.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 namespace {

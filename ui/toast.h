@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/card_colors.h"
+#include "ui/graphics/card_colors.h"
 #include "ui/painter.h"
 
 namespace quorl::ui {

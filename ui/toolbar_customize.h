@@ -20,7 +20,7 @@
 #include <utility>
 
 #include "common/menu_icon_pixels.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/painter.h"
 
 namespace quorl::ui {

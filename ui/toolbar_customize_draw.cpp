@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "ui/painter_colours.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 #include "ui/toolbar_customize.h"
 
 namespace quorl::ui {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 #include "ui/toolbar_customize.h"
 
 namespace quorl::ui {

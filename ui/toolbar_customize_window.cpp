@@ -8,9 +8,9 @@
 
 #include "app/window_dpi.h"
 #include "ui/modal_popup.h"
-#include "ui/popup_window.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/popup_window.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 #include "ui/toolbar_customize.h"
 
 namespace quorl::ui {

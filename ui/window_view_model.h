@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/about.h"
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 #include "ui/hit_result.h"
 #include "ui/pane_view.h"
 #include "ui/renderer/sidebar_layout.h"

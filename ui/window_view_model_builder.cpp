@@ -40,7 +40,7 @@
 #include "ui/tray_compare_texts.h"
 #include "ui/update_status.h"
 #include "ui/view_model_texts.h"
-#include "ui/window_material.h"
+#include "ui/graphics/window_material.h"
 #include "ui/window_title.h"
 
 namespace quorl {

@@ -37,7 +37,7 @@
 #include "tests/app/shown_window.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
-#include "ui/accent_motion.h"
+#include "ui/graphics/accent_motion.h"
 #include "ui/active_pane_queries.h"
 #include "ui/fluent_menu.h"
 #include "ui/pane_view.h"

@@ -15,7 +15,7 @@
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl {
 namespace {

@@ -18,8 +18,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
 #include "ui/empty_state_layout.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl {
 namespace {

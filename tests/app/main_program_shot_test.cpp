@@ -15,7 +15,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
 #include "tests/support/wine.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl {
 namespace {

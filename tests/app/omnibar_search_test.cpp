@@ -26,7 +26,7 @@
 #include "ui/address_bar_layout.h"
 #include "ui/fluent_menu.h"
 #include "ui/hit_result.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 #include "ui/window_view_model_builder.h"
 

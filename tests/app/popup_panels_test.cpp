@@ -19,7 +19,7 @@
 #include "tests/app/session_test_support.h"
 #include "tests/support/render_harness.h"
 #include "ui/renderer/toolbar_layout.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace {
 

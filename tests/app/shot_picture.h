@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 
 namespace quorl::test {
 

@@ -12,7 +12,7 @@
 #include "tests/app/shot_picture.h"
 #include "tests/support/temp_dir.h"
 #include "ui/painter_colours.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl {
 namespace {

@@ -31,7 +31,7 @@
 #include "tests/app/shot_picture.h"
 #include "tests/support/temp_dir.h"
 #include "ui/sidebar_tabs.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl {

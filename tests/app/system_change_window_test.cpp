@@ -16,7 +16,7 @@
 #include "app/app_messages.h"
 #include "app/app_state.h"
 #include "app/window_registry.h"
-#include "ui/popup_window.h"
+#include "ui/graphics/popup_window.h"
 #include "tests/app/session_test_support.h"
 
 namespace quorl {

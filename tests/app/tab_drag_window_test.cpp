@@ -24,10 +24,10 @@
 #include "tests/support/render_harness.h"
 #include "tests/support/synthesised_input.h"
 #include "tests/support/text.h"
-#include "ui/card_colors.h"
+#include "ui/graphics/card_colors.h"
 #include "ui/renderer/frame_overlays.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl {
 namespace {

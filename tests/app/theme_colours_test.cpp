@@ -12,7 +12,7 @@
 #include "app/app_settings.h"
 #include "app/app_state.h"
 #include "common/unique_handle.h"
-#include "ui/accent_motion.h"
+#include "ui/graphics/accent_motion.h"
 
 namespace quorl {
 namespace {

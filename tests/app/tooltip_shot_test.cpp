@@ -11,7 +11,7 @@
 #include "tests/app/shot_picture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl {
 namespace {

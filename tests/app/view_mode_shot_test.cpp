@@ -20,7 +20,7 @@
 #include "ui/main_renderer.h"
 #include "ui/pane_view.h"
 #include "ui/preview_cache_bundle.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl {
 namespace {

@@ -14,7 +14,7 @@
 #include "tests/support/render_harness.h"
 #include "tests/app/shown_window.h"
 #include "tests/support/temp_dir.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl {
 namespace {

@@ -15,7 +15,7 @@
 // Present, through a CPU-readable Direct2D bitmap. `DecodePng` reads a file written by
 // `Compositor::SaveBackBufferPng` back into the same form.
 
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 
 #include <windows.h>
 #include <d2d1_1.h>

@@ -1,4 +1,4 @@
-#include "ui/accent_motion.h"
+#include "ui/graphics/accent_motion.h"
 
 #include "tests/ui/offscreen_canvas.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 namespace {

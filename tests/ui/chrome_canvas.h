@@ -13,7 +13,7 @@
 #include "tests/support/render_harness.h"
 #include "ui/main_renderer.h"
 #include "ui/preview_cache_bundle.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui::chrome_test {
 

@@ -15,7 +15,7 @@
 #include "ui/main_renderer.h"
 #include "ui/painter_colours.h"
 #include "ui/preview_cache_bundle.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/title_bar_queries.h"
 #include "ui/window_view_model.h"
 #include "ui/window_view_model_builder.h"

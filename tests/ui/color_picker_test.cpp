@@ -9,8 +9,8 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
 #include "tests/ui/modal_test_windows.h"
-#include "ui/accent_shades.h"
-#include "ui/card_colors.h"
+#include "ui/graphics/accent_shades.h"
+#include "ui/graphics/card_colors.h"
 #include "ui/modal_loops.h"
 
 #include <windows.h>

@@ -20,7 +20,7 @@
 #include "ui/main_renderer.h"
 #include "ui/pane_view.h"
 #include "ui/renderer/column_view_draw.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

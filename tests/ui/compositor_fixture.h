@@ -5,9 +5,9 @@
 
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
-#include "ui/compositor.h"
-#include "ui/compositor_hooks.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/compositor_hooks.h"
+#include "ui/graphics/text_formats.h"
 
 #include <windows.h>
 #include <shlobj.h>

@@ -3,16 +3,16 @@
 // log and the declining text-engine hooks. The thread's shared device has tests of its own
 // (shared_device_test.cpp).
 
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 
 #include "common/utf8.h"
 #include "tests/support/render_harness.h"
 #include "tests/ui/compositor_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
-#include "ui/compositor_hooks.h"
-#include "ui/text_formats.h"
-#include "ui/zintra_engine.h"
+#include "ui/graphics/compositor_hooks.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/zintra_engine.h"
 #include "tests/support/text.h"
 
 #include <windows.h>

@@ -10,8 +10,8 @@
 #include "tests/support/render_harness.h"
 #include "tests/ui/modal_test_windows.h"
 #include "ui/modal_loops.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 #include <windows.h>
 

@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "core/ui_language.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/main_renderer.h"
 #include "ui/pane_view.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/renderer/badges_and_chips.h"
 #include "ui/renderer/details_columns.h"
 #include "ui/renderer/friendly_dates.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 namespace quorl::ui {
 namespace {

@@ -1,13 +1,13 @@
 // The drawing helpers on a real window: the tab outline's geometry and its limits, the band along its edge,
 // the floating card and its colours.
 
-#include "ui/drawing_helpers.h"
+#include "ui/graphics/drawing_helpers.h"
 
 #include "tests/support/render_harness.h"
 #include "tests/support/wine.h"
-#include "ui/compositor.h"
-#include "ui/material_effects.h"
-#include "ui/theme.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/material_effects.h"
+#include "ui/graphics/theme.h"
 
 #include <windows.h>
 #include <wrl/client.h>

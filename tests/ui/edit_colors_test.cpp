@@ -1,9 +1,9 @@
 // The colours of the native EDIT controls in dark, light and high-contrast mode, as COLORREF for the
 // system's drawing and as Direct2D colours for the engine's.
 
-#include "ui/edit_colors.h"
+#include "ui/graphics/edit_colors.h"
 
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 #include <gtest/gtest.h>
 

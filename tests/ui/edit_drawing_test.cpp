@@ -5,9 +5,9 @@
 
 #include "tests/ui/edit_hooks_fixture.h"
 
-#include "ui/text_formats.h"
-#include "ui/theme.h"
-#include "ui/zintra_engine.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
+#include "ui/graphics/zintra_engine.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 // the way the window's own EDIT hooks do.
 
 #include "tests/ui/offscreen_canvas.h"
-#include "ui/text_formats.h"
-#include "ui/zintra_engine.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/zintra_engine.h"
 
 #include <windows.h>
 #include <commctrl.h>

@@ -1,7 +1,7 @@
 #include "tests/ui/edit_hooks_fixture.h"
 
 #include "tests/ui/zintra_test_support.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 #include <map>
 

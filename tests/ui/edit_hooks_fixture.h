@@ -8,7 +8,7 @@
 // bound to it the way a main window's is; the host counts the colour requests of its EDITs, which
 // only an EDIT painted by the system sends.
 
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 
 #include <windows.h>
 #include <commctrl.h>

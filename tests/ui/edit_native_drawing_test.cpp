@@ -5,8 +5,8 @@
 
 #include "tests/ui/edit_hooks_fixture.h"
 
-#include "ui/text_formats.h"
-#include "ui/zintra_engine.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/zintra_engine.h"
 
 namespace quorl::ui::edit_hooks_test {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/edit_word_range.h"
+#include "ui/graphics/edit_word_range.h"
 
 #include <gtest/gtest.h>
 

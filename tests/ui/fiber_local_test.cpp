@@ -1,7 +1,7 @@
 // The per-thread objects of the text-width cache and the shared graphics device: one per thread, made on
 // first use and deleted when their thread ends.
 
-#include "ui/fiber_local.h"
+#include "ui/graphics/fiber_local.h"
 
 #include <gtest/gtest.h>
 

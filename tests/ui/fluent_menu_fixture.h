@@ -7,10 +7,10 @@
 
 #include "tests/support/render_harness.h"
 #include "tests/support/synthesised_input.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/fluent_menu.h"
 #include "ui/modal_loops.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 #include <windows.h>
 

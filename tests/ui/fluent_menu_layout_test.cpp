@@ -3,7 +3,7 @@
 // fonts, without a window.
 
 #include "ui/fluent_menu.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 #include <dwrite.h>
 #include <wrl/client.h>

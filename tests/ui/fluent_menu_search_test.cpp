@@ -6,8 +6,8 @@
 
 #include "core/ui_language.h"
 #include "tests/ui/fluent_menu_fixture.h"
-#include "ui/edit_colors.h"
-#include "ui/theme.h"
+#include "ui/graphics/edit_colors.h"
+#include "ui/graphics/theme.h"
 
 #include <commctrl.h>
 

@@ -5,7 +5,7 @@
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/fluent_menu_fixture.h"
-#include "ui/window_material.h"
+#include "ui/graphics/window_material.h"
 
 #include <gtest/gtest.h>
 

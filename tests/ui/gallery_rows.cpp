@@ -4,7 +4,7 @@
 #include "tests/ui/gallery_rows.h"
 
 #include "ui/painter.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 #include <algorithm>
 #include <array>

@@ -1,11 +1,11 @@
 #include "tests/ui/gallery_surfaces.h"
 
-#include "ui/card_colors.h"
-#include "ui/compositor.h"
-#include "ui/drawing_helpers.h"
+#include "ui/graphics/card_colors.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/drawing_helpers.h"
 #include "ui/painter.h"
-#include "ui/search_highlight.h"
-#include "ui/theme.h"
+#include "ui/graphics/search_highlight.h"
+#include "ui/graphics/theme.h"
 
 #include <string_view>
 

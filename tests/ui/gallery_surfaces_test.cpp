@@ -7,13 +7,13 @@
 
 #include "tests/support/render_harness.h"
 #include "tests/support/wine.h"
-#include "ui/card_colors.h"
-#include "ui/compositor.h"
+#include "ui/graphics/card_colors.h"
+#include "ui/graphics/compositor.h"
 #include "ui/painter.h"
-#include "ui/popup_window.h"
-#include "ui/search_highlight.h"
-#include "ui/text_hit_test.h"
-#include "ui/theme.h"
+#include "ui/graphics/popup_window.h"
+#include "ui/graphics/search_highlight.h"
+#include "ui/graphics/text_hit_test.h"
+#include "ui/graphics/theme.h"
 
 #include <windows.h>
 

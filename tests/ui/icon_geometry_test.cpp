@@ -1,5 +1,5 @@
 #include "ui/icon_figures.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 #include "ui/icon_geometry.h"
 
 #include "tests/ui/offscreen_canvas.h"

@@ -26,8 +26,8 @@
 #include "ui/pane_view.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/renderer/body_item_state.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 namespace {

@@ -21,9 +21,9 @@
 #include "ui/renderer/badges_and_chips.h"
 #include "ui/renderer/text_fitting.h"
 #include "ui/row_name_line.h"
-#include "ui/search_highlight.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/search_highlight.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 namespace {

@@ -14,7 +14,7 @@
 #include "fs/dir_entry.h"
 #include "tests/fs/entry_builders.h"
 #include "tests/support/render_harness.h"
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 
 namespace quorl::ui::item_pixels {
 

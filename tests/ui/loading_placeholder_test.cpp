@@ -14,7 +14,7 @@
 #include "app/main_window.h"
 #include "tests/ui/chrome_canvas.h"
 #include "ui/main_renderer.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

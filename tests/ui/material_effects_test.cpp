@@ -3,13 +3,13 @@
 // Where the system lacks the blur, flood, opacity and blend effects (Wine), every material step must
 // draw nothing and say so, so that the caller's plain colours stay.
 
-#include "ui/material_effects.h"
+#include "ui/graphics/material_effects.h"
 
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
 #include "tests/ui/material_fixture.h"
-#include "ui/window_material.h"
+#include "ui/graphics/window_material.h"
 
 #include <windows.h>
 #include <d2d1effects.h>

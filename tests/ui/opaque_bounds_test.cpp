@@ -1,6 +1,6 @@
 // The box of the visible pixels of an icon, by which icons with transparent margins are placed.
 
-#include "ui/opaque_bounds.h"
+#include "ui/graphics/opaque_bounds.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "ui/painter.h"
 
 #include "tests/ui/painter_canvas.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 #include <gtest/gtest.h>
 

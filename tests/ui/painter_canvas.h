@@ -6,7 +6,7 @@
 
 #include "tests/support/render_harness.h"
 #include "ui/painter.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 #include <gtest/gtest.h>
 

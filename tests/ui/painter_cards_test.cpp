@@ -6,9 +6,9 @@
 #include "tests/support/render_harness.h"
 #include "tests/ui/row_painter_fixture.h"
 #include "tests/support/wine.h"
-#include "ui/accent_shades.h"
-#include "ui/compositor.h"
-#include "ui/theme.h"
+#include "ui/graphics/accent_shades.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/theme.h"
 
 #include <windows.h>
 

@@ -6,8 +6,8 @@
 #include "ui/painter.h"
 
 #include "tests/ui/painter_canvas.h"
-#include "ui/accent_shades.h"
-#include "ui/theme.h"
+#include "ui/graphics/accent_shades.h"
+#include "ui/graphics/theme.h"
 
 #include <gtest/gtest.h>
 

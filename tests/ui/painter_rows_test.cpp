@@ -6,8 +6,8 @@
 
 #include "tests/support/render_harness.h"
 #include "tests/ui/row_painter_fixture.h"
-#include "ui/compositor.h"
-#include "ui/theme.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/theme.h"
 
 #include <windows.h>
 

@@ -5,10 +5,10 @@
 
 #include "tests/support/render_harness.h"
 #include "tests/support/wine.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/icon_geometry.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 #include <windows.h>
 #include <wrl/client.h>

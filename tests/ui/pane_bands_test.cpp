@@ -18,10 +18,10 @@
 #include "core/ui_language.h"
 #include "tests/ui/renderer_geometry_fixture.h"
 #include "ui/empty_state_layout.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/main_renderer.h"
 #include "ui/renderer/details_columns.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 namespace quorl::ui {
 namespace {

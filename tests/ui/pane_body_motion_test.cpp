@@ -20,7 +20,7 @@
 #include "ui/pane_view.h"
 #include "ui/renderer/pane_body.h"
 #include "ui/renderer/view_transition_layers.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 namespace {

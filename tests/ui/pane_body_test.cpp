@@ -26,7 +26,7 @@
 #include "ui/renderer/pane_body.h"
 #include "ui/renderer/row_backgrounds.h"
 #include "ui/renderer/row_cells.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 namespace {

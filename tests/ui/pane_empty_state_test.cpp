@@ -22,7 +22,7 @@
 #include "ui/pane_bands.h"
 #include "ui/pane_view.h"
 #include "ui/renderer/pane_empty_state.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

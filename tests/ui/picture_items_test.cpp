@@ -24,8 +24,8 @@
 #include "ui/renderer/icon_names.h"
 #include "ui/renderer/picture_item_texts.h"
 #include "ui/row_presentation_cache.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 namespace {

@@ -4,7 +4,7 @@
 #include "ui/popup_list.h"
 
 #include "tests/support/render_harness.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 #include <gtest/gtest.h>
 

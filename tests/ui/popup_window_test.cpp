@@ -2,13 +2,13 @@
 // non-client hit test of a real borderless window, keyboard redirection from a disabled owner, the DWM
 // styling through recorded calls, and the opacity of the popup background.
 
-#include "ui/popup_window.h"
+#include "ui/graphics/popup_window.h"
 
 #include "tests/support/render_harness.h"
 #include "tests/ui/dwm_style_recorder.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/painter.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 #include <windows.h>
 

@@ -2,9 +2,9 @@
 // the folder thumbnails that live only while their folders are drawn.
 
 #include "tests/support/render_harness.h"
-#include "ui/device_binding.h"
+#include "ui/graphics/device_binding.h"
 #include "ui/folder_thumbnail_client.h"
-#include "ui/repaint_targets.h"
+#include "ui/graphics/repaint_targets.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include "ui/painter.h"
 #include "ui/renderer/primitives.h"
 #include "ui/preview_cache_bundle.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 #include <gtest/gtest.h>

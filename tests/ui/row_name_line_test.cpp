@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "tests/ui/rect_checks.h"
-#include "ui/compositor.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/text_formats.h"
 
 namespace quorl::ui {
 namespace {

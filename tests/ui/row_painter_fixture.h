@@ -13,9 +13,9 @@
 #include <memory>
 
 #include "tests/support/render_harness.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/painter.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui::fluent::row_test {
 

@@ -1,9 +1,9 @@
-#include "ui/search_highlight.h"
+#include "ui/graphics/search_highlight.h"
 
 #include "tests/support/render_harness.h"
-#include "ui/compositor.h"
-#include "ui/text_hit_test.h"
-#include "ui/theme.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/text_hit_test.h"
+#include "ui/graphics/theme.h"
 
 #include <dwrite_1.h>
 #include <wrl/client.h>

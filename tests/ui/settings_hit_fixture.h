@@ -11,7 +11,7 @@
 
 #include "tests/ui/renderer_geometry_fixture.h"
 #include "tests/ui/settings_layout_fixture.h"
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 #include "ui/settings_layout.h"
 #include "ui/window_hit_test.h"
 #include "ui/window_view_model.h"

@@ -11,7 +11,7 @@
 
 #include "tests/ui/renderer_geometry_fixture.h"
 #include "tests/ui/settings_hit_fixture.h"
-#include "ui/accent_motion.h"
+#include "ui/graphics/accent_motion.h"
 #include "ui/main_renderer.h"
 #include "ui/own_menu_preview_layout.h"
 #include "ui/settings_general_layout.h"

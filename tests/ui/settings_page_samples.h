@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/painter.h"
 #include "ui/settings_layout.h"
 

@@ -3,13 +3,13 @@
 // last window. Every test here starts on a thread whose windows hold no device, so each makes devices
 // of its own, and they have a program of their own.
 
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 
 #include "tests/support/render_harness.h"
 #include "tests/support/text.h"
 #include "tests/ui/compositor_fixture.h"
-#include "ui/compositor_hooks.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/compositor_hooks.h"
+#include "ui/graphics/text_formats.h"
 
 #include <windows.h>
 

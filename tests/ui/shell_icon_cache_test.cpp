@@ -24,7 +24,7 @@
 #include "common/unique_handle.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
-#include "ui/opaque_bounds.h"
+#include "ui/graphics/opaque_bounds.h"
 
 namespace quorl::ui {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 #include <windows.h>
 

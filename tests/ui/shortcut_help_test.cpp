@@ -9,7 +9,7 @@
 #include "tests/support/render_harness.h"
 #include "tests/ui/modal_test_windows.h"
 #include "ui/modal_loops.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 #include <windows.h>
 

@@ -26,8 +26,8 @@
 #include "ui/painter_colours.h"
 #include "ui/renderer/sidebar_draw.h"
 #include "ui/sidebar_geometry.h"
-#include "ui/theme.h"
-#include "ui/themed_svg.h"
+#include "ui/graphics/theme.h"
+#include "ui/graphics/themed_svg.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

@@ -14,7 +14,7 @@
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/painter_canvas.h"
 #include "ui/sidebar_tabs.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl::ui {

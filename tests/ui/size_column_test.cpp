@@ -23,8 +23,8 @@
 #include "ui/main_renderer.h"
 #include "ui/pane_view.h"
 #include "ui/renderer/size_states.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 namespace {

@@ -2,7 +2,7 @@
 // whole session with SetSysColors (and put them back), so they run in a program of their own that
 // ctest never runs beside another program that reads those colours.
 
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 #include "tests/ui/theme_colours.h"
 

@@ -15,7 +15,7 @@
 #include "tests/support/text.h"
 #include "ui/main_renderer.h"
 #include "ui/preview_cache_bundle.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 namespace quorl::ui {
 namespace {

@@ -1,13 +1,13 @@
 // Text formats, font families, the CJK fallback, rendering parameters, the text state and the
 // measuring functions with their width cache.
 
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 #include "core/ui_language.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/wine.h"
-#include "ui/compat_mode.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compat_mode.h"
+#include "ui/graphics/compositor.h"
 
 #include <windows.h>
 #include <dwrite_2.h>

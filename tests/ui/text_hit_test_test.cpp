@@ -1,7 +1,7 @@
-#include "ui/text_hit_test.h"
+#include "ui/graphics/text_hit_test.h"
 
 #include "tests/support/wine.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 #include <dwrite.h>
 #include <wrl/client.h>

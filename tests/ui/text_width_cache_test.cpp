@@ -1,6 +1,6 @@
 // The per-thread widths of MeasureTextWidthCached: what makes two measurements the same.
 
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 #include <gtest/gtest.h>
 #include <wrl/client.h>

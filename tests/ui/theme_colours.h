@@ -2,7 +2,7 @@
 
 // Comparing theme colours in the theme tests: exact to float rounding, with a readable failure.
 
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 #include <gtest/gtest.h>
 

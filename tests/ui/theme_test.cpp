@@ -1,5 +1,5 @@
-#include "ui/accent_shades.h"
-#include "ui/theme.h"
+#include "ui/graphics/accent_shades.h"
+#include "ui/graphics/theme.h"
 
 #include "tests/ui/theme_colours.h"
 

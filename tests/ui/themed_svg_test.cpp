@@ -1,16 +1,16 @@
 // The sidebar's colour icons: the glyph table, the plain rewrite of an SVG and its parts, the icons the
 // program ships (parsed by XmlLite), and loading and drawing them on a real window.
 
-#include "ui/themed_svg.h"
+#include "ui/graphics/themed_svg.h"
 
 #include "tests/support/render_harness.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/wine.h"
-#include "ui/d2d1_declarations.h"
-#include "ui/drawing_helpers.h"
+#include "ui/graphics/d2d1_declarations.h"
+#include "ui/graphics/drawing_helpers.h"
 #include "ui/main_renderer.h"
 #include "ui/painter.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 #include <windows.h>
 #include <shlwapi.h>

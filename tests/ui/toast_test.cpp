@@ -17,8 +17,8 @@
 
 #include "tests/support/render_harness.h"
 #include "tests/support/text.h"
-#include "ui/compositor.h"
-#include "ui/theme.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 namespace {

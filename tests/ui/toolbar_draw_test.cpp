@@ -21,8 +21,8 @@
 #include "ui/address_bar_layout.h"
 #include "ui/hit_result.h"
 #include "ui/preview_cache_bundle.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

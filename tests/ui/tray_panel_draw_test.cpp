@@ -21,7 +21,7 @@
 #include "ui/renderer/tray_panel.h"
 #include "ui/sidebar_geometry.h"
 #include "ui/painter_colours.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

@@ -18,7 +18,7 @@
 #include "tests/ui/tray_canvas.h"
 #include "ui/sidebar_geometry.h"
 #include "ui/painter_colours.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/tray_view.h"
 
 namespace quorl::ui {

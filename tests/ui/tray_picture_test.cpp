@@ -17,7 +17,7 @@
 #include "tests/ui/painter_canvas.h"
 #include "tests/ui/tray_canvas.h"
 #include "ui/sidebar_geometry.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/tray_cards.h"
 #include "ui/window_view_model_builder.h"
 

@@ -1,7 +1,7 @@
 // The easing record: every curve at its start, middle and end, times before the start and after the
 // end, tweens without a duration and unknown curves.
 
-#include "ui/tween.h"
+#include "ui/graphics/tween.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 
 #include "tests/ui/renderer_geometry_fixture.h"
 #include "ui/address_bar_layout.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/main_renderer.h"
 #include "ui/window_view_model.h"
 

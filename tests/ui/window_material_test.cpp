@@ -2,15 +2,15 @@
 // system's permission for transparency, the image decode on PNG files written here, and the decode
 // worker with its caches on a real window's compositor.
 
-#include "ui/window_material.h"
+#include "ui/graphics/window_material.h"
 
 #include "tests/support/render_harness.h"
 #include "tests/ui/dwm_style_recorder.h"
 #include "tests/ui/material_fixture.h"
 #include "tests/support/temp_dir.h"
-#include "ui/compat_mode.h"
-#include "ui/compositor.h"
-#include "ui/popup_window.h"
+#include "ui/graphics/compat_mode.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/popup_window.h"
 
 #include <windows.h>
 #include <wincodec.h>

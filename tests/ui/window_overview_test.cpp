@@ -21,8 +21,8 @@
 #include "tests/ui/overlay_test_support.h"
 #include "ui/main_renderer.h"
 #include "ui/renderer/overlay_text.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 namespace {

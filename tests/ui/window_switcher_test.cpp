@@ -17,7 +17,7 @@
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/overlay_test_support.h"
 #include "ui/main_renderer.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 namespace {

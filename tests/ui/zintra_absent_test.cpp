@@ -3,12 +3,12 @@
 // way the library counts as absent, every engine stays not ready and every compositor hook
 // declines, so text goes through DirectWrite and EDIT controls paint natively.
 
-#include "ui/zintra_engine.h"
+#include "ui/graphics/zintra_engine.h"
 
 #include "tests/support/render_harness.h"
 #include "tests/ui/zintra_test_support.h"
-#include "ui/compositor.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/text_formats.h"
 
 #include <windows.h>
 #include <commctrl.h>

@@ -3,13 +3,13 @@
 // journal by offset), release order, the choice of cascade and locale, measuring, drawing, and the
 // layout and rendered-text caches.
 
-#include "ui/zintra_engine.h"
+#include "ui/graphics/zintra_engine.h"
 
 #include "tests/support/render_harness.h"
 #include "tests/support/wine.h"
 #include "tests/ui/zintra_test_support.h"
-#include "ui/compositor.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/compositor.h"
+#include "ui/graphics/text_formats.h"
 
 #include <windows.h>
 #include <commctrl.h>

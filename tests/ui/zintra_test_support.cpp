@@ -1,6 +1,6 @@
 #include "tests/ui/zintra_test_support.h"
 
-#include "ui/zintra_engine.h"
+#include "ui/graphics/zintra_engine.h"
 
 #include <cstdio>
 

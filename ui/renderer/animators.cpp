@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <iterator>
 
-#include "ui/theme.h"
-#include "ui/tween.h"
+#include "ui/graphics/theme.h"
+#include "ui/graphics/tween.h"
 
 namespace quorl::ui {
 

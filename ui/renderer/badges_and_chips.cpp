@@ -14,9 +14,9 @@
 #include "ui/main_renderer.h"
 #include "ui/painter.h"
 #include "ui/row_name_line.h"
-#include "ui/search_highlight.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/search_highlight.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 

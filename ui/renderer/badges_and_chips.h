@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/popup_window.h"
+#include "ui/graphics/popup_window.h"
 
 namespace quorl::ui {
 

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "index/query.h"
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 #include "ui/item_layout.h"
 #include "ui/renderer/details_columns.h"
-#include "ui/search_highlight.h"
+#include "ui/graphics/search_highlight.h"
 
 namespace quorl::ui {
 

@@ -7,7 +7,7 @@
 #include "core/ui_language.h"
 #include "ui/main_renderer.h"
 #include "ui/pane_view.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 
 #include "ui/hit_result.h"
 #include "ui/renderer/toolbar_draw.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 #include "ui/main_renderer.h"
 #include "ui/painter_colours.h"
 

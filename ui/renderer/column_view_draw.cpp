@@ -16,7 +16,7 @@
 #include "core/ui_language.h"
 #include "fs/dir_entry.h"
 #include "ui/column_view_layout.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
 #include "ui/painter_colours.h"
@@ -24,7 +24,7 @@
 #include "ui/renderer/item_icons.h"
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/scoped_clip.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

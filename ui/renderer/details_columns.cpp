@@ -17,7 +17,7 @@
 #include "ui/pane_view.h"
 #include "ui/renderer/badges_and_chips.h"
 #include "ui/renderer/friendly_dates.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 namespace quorl::ui {
 

@@ -8,7 +8,7 @@
 
 #include "ui/icon_figures.h"
 #include "ui/main_renderer.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 

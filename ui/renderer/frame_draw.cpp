@@ -7,9 +7,9 @@
 
 #include "app/window_dpi.h"
 #include "ui/main_renderer.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
-#include "ui/window_material.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
+#include "ui/graphics/window_material.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

@@ -3,7 +3,7 @@
 // functions, so that what is hit is what is drawn.
 
 #include "ui/main_renderer.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 #include <algorithm>
 #include <cmath>

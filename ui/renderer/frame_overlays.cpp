@@ -10,14 +10,14 @@
 #include <cmath>
 
 #include "core/ui_language.h"
-#include "ui/card_colors.h"
-#include "ui/drawing_helpers.h"
+#include "ui/graphics/card_colors.h"
+#include "ui/graphics/drawing_helpers.h"
 #include "ui/main_renderer.h"
-#include "ui/popup_window.h"
+#include "ui/graphics/popup_window.h"
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/row_cells.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_hit_test.h"
 #include "ui/window_view_model.h"
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 
 namespace quorl::ui {
 

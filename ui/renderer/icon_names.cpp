@@ -9,7 +9,7 @@
 #include <unordered_map>
 
 #include "ui/renderer/text_fitting.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 namespace quorl::ui {
 

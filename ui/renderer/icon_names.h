@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/popup_window.h"
-#include "ui/search_highlight.h"
+#include "ui/graphics/popup_window.h"
+#include "ui/graphics/search_highlight.h"
 
 namespace quorl::ui {
 

@@ -8,10 +8,10 @@
 #include <algorithm>
 #include <array>
 
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/main_renderer.h"
 #include "ui/renderer/pane_empty_state.h"
-#include "ui/themed_svg.h"
+#include "ui/graphics/themed_svg.h"
 
 namespace quorl::ui {
 

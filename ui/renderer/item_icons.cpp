@@ -16,9 +16,9 @@
 #include "ui/renderer/icon_names.h"
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/text_fitting.h"
-#include "ui/search_highlight.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/search_highlight.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 #include "ui/painter_colours.h"
 
 namespace quorl::ui {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 
 namespace quorl::ui {
 

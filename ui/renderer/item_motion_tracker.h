@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 
 namespace quorl::ui {
 

@@ -12,7 +12,7 @@
 #include "ui/pane_view.h"
 #include "ui/renderer/item_icons.h"
 #include "ui/renderer/scoped_translation.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 

@@ -7,7 +7,7 @@
 
 #include "ui/main_renderer.h"
 #include "ui/painter_colours.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 namespace {

@@ -21,8 +21,8 @@
 #include "ui/renderer/scoped_clip.h"
 #include "ui/renderer/scoped_translation.h"
 #include "ui/status_chip.h"
-#include "ui/theme.h"
-#include "ui/zintra_engine.h"
+#include "ui/graphics/theme.h"
+#include "ui/graphics/zintra_engine.h"
 #include "ui/painter_colours.h"
 
 namespace quorl::ui {

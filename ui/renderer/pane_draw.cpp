@@ -12,7 +12,7 @@
 #include "ui/pane_view.h"
 #include "ui/renderer/primitives.h"
 #include "ui/status_chip.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 #include "ui/painter_colours.h"
 

@@ -6,14 +6,14 @@
 #include "ui/renderer/group_texts.h"
 
 #include "app/places_catalog.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/item_layout.h"
 #include "ui/main_renderer.h"
 #include "ui/painter.h"
 #include "ui/pane_hit_test.h"
 #include "ui/pane_view.h"
 #include "ui/row_name_line.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 #include <algorithm>
 #include <cmath>

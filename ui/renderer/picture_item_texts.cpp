@@ -11,7 +11,7 @@
 #include "ui/renderer/body_frame.h"
 #include "ui/renderer/size_states.h"
 #include "ui/row_presentation_cache.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 

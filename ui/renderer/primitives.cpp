@@ -13,8 +13,8 @@
 #include "ui/icon_geometry.h"
 #include "ui/main_renderer.h"
 #include "ui/painter.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 namespace {

@@ -9,7 +9,7 @@
 #include "ui/main_renderer.h"
 #include "ui/renderer/body_frame.h"
 #include "ui/renderer/primitives.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/painter_colours.h"
 
 namespace quorl::ui {

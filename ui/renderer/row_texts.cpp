@@ -19,8 +19,8 @@
 #include "ui/renderer/text_fitting.h"
 #include "ui/row_name_line.h"
 #include "ui/status_chip.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 #include "ui/painter_colours.h"
 
 namespace quorl::ui {

@@ -12,8 +12,8 @@
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
 #include "ui/renderer/toolbar_draw.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

@@ -1,7 +1,7 @@
 // The renderer's side of the settings pages' sliders: while a slider is dragged, the pointer-move
 // handler asks for the value under the pointer, from the page laid out exactly as it was drawn.
 
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/main_renderer.h"
 #include "ui/settings_general_layout.h"
 #include "ui/settings_layout.h"

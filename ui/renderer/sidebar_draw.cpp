@@ -16,16 +16,16 @@
 
 #include "app/location_texts.h"
 #include "core/ui_language.h"
-#include "ui/drawing_helpers.h"
+#include "ui/graphics/drawing_helpers.h"
 #include "ui/hit_result.h"
 #include "ui/icon_geometry.h"
 #include "ui/main_renderer.h"
 #include "ui/painter_colours.h"
-#include "ui/popup_window.h"
+#include "ui/graphics/popup_window.h"
 #include "ui/sidebar_geometry.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
-#include "ui/themed_svg.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
+#include "ui/graphics/themed_svg.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

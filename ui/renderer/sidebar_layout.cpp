@@ -9,7 +9,7 @@
 #include "ui/main_renderer.h"
 #include "ui/painter.h"
 #include "ui/renderer/sidebar_draw.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 #include <algorithm>

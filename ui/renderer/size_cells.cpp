@@ -17,7 +17,7 @@
 #include "ui/renderer/size_states.h"
 #include "ui/renderer/size_text_split.h"
 #include "ui/renderer/text_fitting.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/painter_colours.h"
 
 namespace quorl::ui {

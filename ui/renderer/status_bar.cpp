@@ -13,8 +13,8 @@
 #include "ui/main_renderer.h"
 #include "ui/painter_colours.h"
 #include "ui/renderer/chrome_draw.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "ui/main_renderer.h"
-#include "ui/text_formats.h"
-#include "ui/zintra_engine.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/zintra_engine.h"
 
 namespace quorl::ui {
 

@@ -3,7 +3,7 @@
 // The renderer's cached widths of the short texts of rows and cells, and the shortening of a path
 // that elides folders in its middle while it keeps the root, the last folders and the last
 // component apart, so that the caller can draw the folder part and the name in different colours.
-// A plain text is shortened at its end by FitTextEnd (ui/popup_window.h) with the same widths.
+// A plain text is shortened at its end by FitTextEnd (ui/graphics/popup_window.h) with the same widths.
 
 #include <cstddef>
 #include <cstdint>
@@ -11,7 +11,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "ui/popup_window.h"
+#include "ui/graphics/popup_window.h"
 
 namespace quorl::ui {
 

@@ -9,14 +9,14 @@
 #include <string>
 
 #include "core/ui_language.h"
-#include "ui/drawing_helpers.h"
+#include "ui/graphics/drawing_helpers.h"
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
 #include "ui/title_bar_queries.h"
 #include "ui/painter_colours.h"
 #include "ui/renderer/chrome_draw.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

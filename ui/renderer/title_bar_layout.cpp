@@ -2,7 +2,7 @@
 // window hit test lay the bar out with the same view model and width, so what is hit is what is drawn.
 
 #include "ui/main_renderer.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 #include "ui/window_view_model.h"
 
 #include <algorithm>

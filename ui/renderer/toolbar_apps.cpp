@@ -11,7 +11,7 @@
 #include "core/ui_language.h"
 #include "ui/hit_result.h"
 #include "ui/renderer/toolbar_draw.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

@@ -12,10 +12,10 @@
 #include "core/ui_language.h"
 #include "ui/hit_result.h"
 #include "ui/icon_geometry.h"
-#include "ui/popup_window.h"
+#include "ui/graphics/popup_window.h"
 #include "ui/renderer/toolbar_draw.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

@@ -6,10 +6,10 @@
 #include "ui/renderer/toolbar_layout.h"
 
 #include "core/ui_language.h"
-#include "ui/fiber_local.h"
+#include "ui/graphics/fiber_local.h"
 #include "ui/main_renderer.h"
 #include "ui/painter.h"
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 #include <algorithm>
 #include <cmath>

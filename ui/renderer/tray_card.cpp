@@ -14,7 +14,7 @@
 
 #include "app/location_texts.h"
 #include "core/ui_language.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/file_kind.h"
 #include "ui/file_type_label.h"
 #include "ui/main_renderer.h"
@@ -23,8 +23,8 @@
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/text_fitting.h"
 #include "ui/sidebar_geometry.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

@@ -14,13 +14,13 @@
 
 #include "app/location_texts.h"
 #include "core/ui_language.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/main_renderer.h"
 #include "ui/painter.h"
 #include "ui/painter_colours.h"
 #include "ui/sidebar_geometry.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/popup_window.h"
+#include "ui/graphics/popup_window.h"
 
 namespace quorl::ui {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/d2d1_declarations.h"
+#include "ui/graphics/d2d1_declarations.h"
 
 namespace quorl::ui {
 

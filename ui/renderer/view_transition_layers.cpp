@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "index/content_result_store.h"
-#include "ui/compositor.h"
+#include "ui/graphics/compositor.h"
 #include "ui/item_layout.h"
 #include "ui/main_renderer.h"
 #include "ui/pane_bands.h"
@@ -23,7 +23,7 @@
 #include "ui/renderer/pane_body.h"
 #include "ui/renderer/size_text_split.h"
 #include "ui/renderer/view_transition.h"
-#include "ui/theme.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 

@@ -11,8 +11,8 @@
 #include "ui/renderer/frame_overlays.h"
 #include "ui/renderer/overlay_canvas.h"
 #include "ui/renderer/overlay_text.h"
-#include "ui/text_formats.h"
-#include "ui/theme.h"
+#include "ui/graphics/text_formats.h"
+#include "ui/graphics/theme.h"
 
 namespace quorl::ui {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ui/text_formats.h"
+#include "ui/graphics/text_formats.h"
 
 namespace quorl::ui {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ui/renderer/text_fitting.h"
-#include "ui/search_highlight.h"
+#include "ui/graphics/search_highlight.h"
 
 namespace quorl::ui {
 
