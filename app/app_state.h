@@ -93,7 +93,7 @@
 #include "ui/item_details.h"
 #include "ui/main_renderer.h"
 #include "ui/operation_window.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/quick_preview_window.h"
 #include "ui/recycle_occupancy.h"
 #include "ui/settings_page_rows.h"

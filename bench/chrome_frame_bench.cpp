@@ -11,7 +11,7 @@
 #include "bench/bench_clock.h"
 #include "tests/support/render_harness.h"
 #include "ui/main_renderer.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"

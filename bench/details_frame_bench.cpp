@@ -12,7 +12,7 @@
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"
 #include "ui/main_renderer.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/pane_view.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/row_presentation_cache.h"

@@ -23,7 +23,7 @@
 // Last, the painter's own share of a warm text, the layout cache's lookup, in microseconds.
 
 #include "ui/graphics/compositor.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/graphics/theme.h"
 
 #include <windows.h>

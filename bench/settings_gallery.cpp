@@ -19,7 +19,7 @@
 #include "tests/support/render_harness.h"
 #include "tests/ui/settings_page_samples.h"
 #include "ui/graphics/compositor.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/settings_layout.h"
 #include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"

@@ -18,7 +18,7 @@
 #include "tests/ui/gallery_rows.h"
 #include "tests/ui/gallery_surfaces.h"
 #include "ui/graphics/compositor.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 #include "ui/graphics/zintra_engine.h"

@@ -12,7 +12,7 @@
 // the picker draws on) waits until the picker has returned. UI thread only.
 
 #include "common/unique_handle.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/graphics/theme.h"
 
 #include <windows.h>

@@ -7,7 +7,7 @@
 // The dialog runs as a modal popup (ui/modal_popup.h) over its owner. UI thread only.
 
 #include "ui/graphics/compositor.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include <windows.h>
 #include <d2d1.h>

@@ -12,7 +12,7 @@
 #include "common/menu_icon_pixels.h"
 #include "common/unique_handle.h"
 #include "ui/owned_window.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include <windows.h>
 #include <d2d1_1.h>

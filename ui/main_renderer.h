@@ -20,7 +20,7 @@
 #include "ui/graphics/drawing_helpers.h"
 #include "ui/hit_result.h"
 #include "ui/item_layout.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/pane_view.h"
 #include "ui/renderer/animators.h"
 #include "ui/renderer/badges_and_chips.h"

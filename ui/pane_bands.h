@@ -15,7 +15,7 @@
 
 #include "ui/graphics/d2d1_declarations.h"
 #include "ui/hit_result.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/pane_view.h"
 
 namespace quorl::ui {

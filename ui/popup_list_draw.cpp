@@ -3,7 +3,7 @@
 #include "ui/popup_list.h"
 
 #include "app/window_dpi.h"
-#include "ui/icon_geometry.h"
+#include "ui/fluent/icon_geometry.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "core/ui_language.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/window_view_model.h"
 
 namespace quorl::ui {

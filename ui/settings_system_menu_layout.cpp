@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/settings_layout.h"
 #include "ui/window_view_model.h"
 

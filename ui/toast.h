@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "ui/graphics/card_colors.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 namespace quorl::ui {
 

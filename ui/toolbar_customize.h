@@ -21,7 +21,7 @@
 
 #include "common/menu_icon_pixels.h"
 #include "ui/graphics/compositor.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 namespace quorl::ui {
 

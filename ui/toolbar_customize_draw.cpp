@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 #include "ui/toolbar_customize.h"

@@ -11,7 +11,7 @@
 #include "tests/app/program_child.h"
 #include "tests/app/shot_picture.h"
 #include "tests/support/temp_dir.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 #include "ui/graphics/theme.h"
 
 namespace quorl {

@@ -13,7 +13,7 @@
 #include "app/window_identity.h"
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/graphics/theme.h"
 #include "ui/title_bar_queries.h"

@@ -3,7 +3,7 @@
 
 #include "tests/ui/gallery_rows.h"
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/graphics/theme.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "ui/graphics/card_colors.h"
 #include "ui/graphics/compositor.h"
 #include "ui/graphics/drawing_helpers.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/graphics/search_highlight.h"
 #include "ui/graphics/theme.h"
 

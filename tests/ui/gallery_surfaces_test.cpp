@@ -9,7 +9,7 @@
 #include "tests/support/wine.h"
 #include "ui/graphics/card_colors.h"
 #include "ui/graphics/compositor.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/graphics/popup_window.h"
 #include "ui/graphics/search_highlight.h"
 #include "ui/graphics/text_hit_test.h"

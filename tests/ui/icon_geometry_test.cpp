@@ -1,6 +1,6 @@
-#include "ui/icon_figures.h"
+#include "ui/fluent/icon_figures.h"
 #include "ui/graphics/text_formats.h"
-#include "ui/icon_geometry.h"
+#include "ui/fluent/icon_geometry.h"
 
 #include "tests/ui/offscreen_canvas.h"
 

@@ -2,7 +2,7 @@
 // fields, scroll bars, panels, splitters, tooltips and the empty-state block: geometry as numbers,
 // drawing as read-back pixels against the theme colours it stands for.
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include "tests/ui/painter_canvas.h"
 #include "ui/graphics/theme.h"

@@ -5,7 +5,7 @@
 // to the theme's background.
 
 #include "tests/support/render_harness.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/graphics/theme.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Cards and small marks on a real window: the notice card, the menu's frame, tag chips, colour dots and
 // swatches and the pane-layout glyphs, in light, dark and high-contrast frames and at scale 1.5.
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include "tests/support/render_harness.h"
 #include "tests/ui/row_painter_fixture.h"

@@ -3,7 +3,7 @@
 // elevation lines, content placement, focus rings, light against dark, scale, and silence when the
 // painter is not attached.
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include "tests/ui/painter_canvas.h"
 #include "ui/graphics/accent_shades.h"

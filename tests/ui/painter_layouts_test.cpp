@@ -2,7 +2,7 @@
 // quantisation, the text generation, the whole-cache clearing at 1,024 and 256 entries, and the
 // properties of the layouts handed out.
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include "ui/graphics/compositor.h"
 #include "ui/graphics/text_formats.h"

@@ -2,7 +2,7 @@
 // popup-menu items, checked on the pixels they leave in light, dark and high-contrast frames and at
 // scale 1.5.
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include "tests/support/render_harness.h"
 #include "tests/ui/row_painter_fixture.h"

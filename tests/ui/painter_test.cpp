@@ -1,12 +1,12 @@
 // The painter on real windows: binding and frames, the theme brushes, its text formats and stroke style,
 // every shape, text and icon drawer checked on the pixels it leaves, and the measuring operations.
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include "tests/support/render_harness.h"
 #include "tests/support/wine.h"
 #include "ui/graphics/compositor.h"
-#include "ui/icon_geometry.h"
+#include "ui/fluent/icon_geometry.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 

@@ -7,7 +7,7 @@
 #include "tests/support/render_harness.h"
 #include "tests/ui/dwm_style_recorder.h"
 #include "ui/graphics/compositor.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/graphics/theme.h"
 
 #include <windows.h>

@@ -3,7 +3,7 @@
 
 #include "tests/support/render_harness.h"
 #include "ui/main_renderer.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/renderer/primitives.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/graphics/text_formats.h"

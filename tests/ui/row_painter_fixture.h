@@ -14,7 +14,7 @@
 
 #include "tests/support/render_harness.h"
 #include "ui/graphics/compositor.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/graphics/theme.h"
 
 namespace quorl::ui::fluent::row_test {

@@ -15,7 +15,7 @@
 #include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
 #include "tests/ui/string_table_checks.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/settings_about_layout.h"
 
 namespace quorl::ui {

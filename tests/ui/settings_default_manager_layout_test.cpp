@@ -11,7 +11,7 @@
 #include "core/ui_language.h"
 #include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/settings_general_layout.h"
 
 namespace quorl::ui {

@@ -12,7 +12,7 @@
 #include "core/ui_language.h"
 #include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 namespace quorl::ui {
 namespace {

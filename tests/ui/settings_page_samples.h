@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "ui/graphics/compositor.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/settings_layout.h"
 
 namespace quorl::ui {

@@ -9,7 +9,7 @@
 #include "ui/graphics/d2d1_declarations.h"
 #include "ui/graphics/drawing_helpers.h"
 #include "ui/main_renderer.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/graphics/theme.h"
 
 #include <windows.h>

@@ -20,7 +20,7 @@
 #include "ui/hit_result.h"
 #include "ui/renderer/tray_panel.h"
 #include "ui/sidebar_geometry.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 #include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
 

@@ -17,7 +17,7 @@
 #include "tests/ui/theme_colours.h"
 #include "tests/ui/tray_canvas.h"
 #include "ui/sidebar_geometry.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 #include "ui/graphics/theme.h"
 #include "ui/tray_view.h"
 

@@ -2,7 +2,7 @@
 
 #include "ui/graphics/compositor.h"
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/graphics/popup_window.h"
 #include "ui/graphics/theme.h"
 

@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "ui/graphics/card_colors.h"
-#include "ui/icon_figures.h"
+#include "ui/fluent/icon_figures.h"
 
 namespace quorl::ui {
 

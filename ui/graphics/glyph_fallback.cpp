@@ -1,4 +1,4 @@
-#include "ui/icon_geometry.h"
+#include "ui/fluent/icon_geometry.h"
 
 #include "ui/graphics/compat_mode.h"
 #include "ui/graphics/text_formats.h"

@@ -12,7 +12,7 @@
 #include <cwctype>
 
 #include "ui/main_renderer.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/row_name_line.h"
 #include "ui/graphics/search_highlight.h"
 #include "ui/graphics/text_formats.h"

@@ -8,7 +8,7 @@
 
 #include "ui/graphics/d2d1_declarations.h"
 #include "ui/main_renderer.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 
 namespace quorl::ui {
 

@@ -19,7 +19,7 @@
 #include "ui/graphics/compositor.h"
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 #include "ui/pane_view.h"
 #include "ui/renderer/item_icons.h"
 #include "ui/renderer/primitives.h"

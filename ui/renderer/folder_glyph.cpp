@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "ui/icon_figures.h"
+#include "ui/fluent/icon_figures.h"
 #include "ui/main_renderer.h"
 #include "ui/graphics/theme.h"
 

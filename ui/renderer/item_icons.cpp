@@ -19,7 +19,7 @@
 #include "ui/graphics/search_highlight.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 
 namespace quorl::ui {
 

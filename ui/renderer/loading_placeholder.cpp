@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "ui/main_renderer.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 #include "ui/graphics/theme.h"
 
 namespace quorl::ui {

@@ -23,7 +23,7 @@
 #include "ui/status_chip.h"
 #include "ui/graphics/theme.h"
 #include "ui/graphics/zintra_engine.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 
 namespace quorl::ui {
 

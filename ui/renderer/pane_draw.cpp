@@ -14,7 +14,7 @@
 #include "ui/status_chip.h"
 #include "ui/graphics/theme.h"
 #include "ui/window_view_model.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 
 namespace quorl::ui {
 namespace {

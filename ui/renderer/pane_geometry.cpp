@@ -9,7 +9,7 @@
 #include "ui/graphics/compositor.h"
 #include "ui/item_layout.h"
 #include "ui/main_renderer.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/pane_hit_test.h"
 #include "ui/pane_view.h"
 #include "ui/row_name_line.h"

@@ -9,10 +9,10 @@
 #include <cmath>
 #include <numbers>
 
-#include "ui/icon_figures.h"
-#include "ui/icon_geometry.h"
+#include "ui/fluent/icon_figures.h"
+#include "ui/fluent/icon_geometry.h"
 #include "ui/main_renderer.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 

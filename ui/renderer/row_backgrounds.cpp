@@ -10,7 +10,7 @@
 #include "ui/renderer/body_frame.h"
 #include "ui/renderer/primitives.h"
 #include "ui/graphics/theme.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 
 namespace quorl::ui {
 

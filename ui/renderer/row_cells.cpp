@@ -12,14 +12,14 @@
 #include "core/ui_language.h"
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/renderer/group_texts.h"
 #include "ui/renderer/icon_names.h"
 #include "ui/renderer/primitives.h"
 #include "ui/graphics/search_highlight.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 
 namespace quorl::ui {
 

@@ -11,7 +11,7 @@
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
 #include "ui/pane_bands.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/renderer/body_frame.h"
 #include "ui/renderer/friendly_dates.h"
 #include "ui/renderer/group_texts.h"
@@ -21,7 +21,7 @@
 #include "ui/status_chip.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 
 namespace quorl::ui {
 

@@ -2,7 +2,7 @@
 // collapsed field with the idle text and its key chip, and the look of a search with the scope and
 // mode toggles, the options button and the clear button around the native edit.
 
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 #include "ui/renderer/search_box.h"
 
 #include <algorithm>

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/renderer/sidebar_layout.h"
 
 namespace quorl::ui {

@@ -18,7 +18,7 @@
 #include "ui/renderer/size_text_split.h"
 #include "ui/renderer/text_fitting.h"
 #include "ui/graphics/theme.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 
 namespace quorl::ui {
 

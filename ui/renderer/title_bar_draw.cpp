@@ -13,7 +13,7 @@
 #include "ui/hit_result.h"
 #include "ui/main_renderer.h"
 #include "ui/title_bar_queries.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 #include "ui/renderer/chrome_draw.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"

@@ -2,7 +2,7 @@
 // are dragged over the window, and the selection bar with the count and the commands for the
 // selected rows.
 
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 #include "ui/main_renderer.h"
 
 #include <algorithm>

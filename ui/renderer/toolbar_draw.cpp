@@ -3,7 +3,7 @@
 // pinned commands and apps, Sort, Filter, Group and the selection bar). Everything is placed by
 // LayoutToolbar, the same placement the window hit test uses.
 
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 #include "ui/main_renderer.h"
 
 #include <algorithm>
@@ -11,7 +11,7 @@
 
 #include "core/ui_language.h"
 #include "ui/hit_result.h"
-#include "ui/icon_geometry.h"
+#include "ui/fluent/icon_geometry.h"
 #include "ui/graphics/popup_window.h"
 #include "ui/renderer/toolbar_draw.h"
 #include "ui/graphics/text_formats.h"

@@ -18,7 +18,7 @@
 #include "ui/file_kind.h"
 #include "ui/file_type_label.h"
 #include "ui/main_renderer.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 #include "ui/renderer/badges_and_chips.h"
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/text_fitting.h"

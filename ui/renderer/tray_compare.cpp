@@ -10,7 +10,7 @@
 #include "core/ui_language.h"
 #include "ui/graphics/compositor.h"
 #include "ui/main_renderer.h"
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 #include "ui/sidebar_geometry.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"

@@ -1,7 +1,7 @@
 // The painter's binding to a compositor and a theme, and the device and text resources it keeps across
 // frames: the theme brushes, the shared brush, the stroke style, its text formats and trimming signs.
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include "ui/graphics/compositor.h"
 #include "ui/graphics/text_formats.h"

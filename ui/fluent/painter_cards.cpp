@@ -1,7 +1,7 @@
 // Cards and small marks: the sidebar's notice card, tag chips, colour dots and swatches, and the
 // pane-layout glyphs of the layout menu.
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include "ui/graphics/accent_shades.h"
 #include "ui/graphics/compositor.h"

@@ -2,7 +2,7 @@
 // text. Both are bounded by clearing them whole, which costs one rebuild of the visible texts in the
 // rare frame that overflows and needs no bookkeeping of use on every hit.
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include "ui/graphics/compositor.h"
 #include "ui/graphics/text_formats.h"

@@ -1,6 +1,6 @@
 // The painter's rounded rectangles, filled and stroked, in a theme brush or the shared brush.
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include <algorithm>
 

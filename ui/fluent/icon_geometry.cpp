@@ -1,6 +1,6 @@
-#include "ui/icon_geometry.h"
+#include "ui/fluent/icon_geometry.h"
 
-#include "ui/icon_figures.h"
+#include "ui/fluent/icon_figures.h"
 
 #include <d2d1helper.h>
 #include <wrl/client.h>

@@ -1,7 +1,7 @@
 // The program's own popup menu: its rounded frame and its items, with their check dots, switches,
 // swatches, layout glyphs, images, submenu chevrons, badges and shortcuts.
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include "ui/graphics/compositor.h"
 #include "ui/graphics/text_formats.h"

@@ -1,7 +1,7 @@
 // The painter's measuring operations. Widths come from the compositor-side width cache, which is cheaper
 // than a layout; heights of wrapped text and label widths come from the layout caches.
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include "ui/graphics/compositor.h"
 #include "ui/graphics/text_formats.h"

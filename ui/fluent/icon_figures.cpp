@@ -1,4 +1,4 @@
-#include "ui/icon_figures.h"
+#include "ui/fluent/icon_figures.h"
 
 #include <wrl/client.h>
 

@@ -2,10 +2,10 @@
 // vector fallback of single icon-font glyphs (the icon font may be missing), the zintra engine, and a
 // cached DirectWrite layout.
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include "ui/graphics/compositor.h"
-#include "ui/icon_geometry.h"
+#include "ui/fluent/icon_geometry.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 

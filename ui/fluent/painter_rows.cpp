@@ -1,10 +1,10 @@
 // The row drawers of lists and the sidebar: list items, toolbar icon buttons, drive rows with their
 // capacity bars, place rows with their badges and counts, and section headers.
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include "ui/graphics/compositor.h"
-#include "ui/icon_geometry.h"
+#include "ui/fluent/icon_geometry.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 

@@ -1,7 +1,7 @@
 // Message bars with their layout and kind colours, the status icon, progress and usage bars, the
 // text-input frame and field, the scroll bar, panels, splitters, tooltips and the empty-state block.
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include <d2d1helper.h>
 #include <wrl/client.h>
@@ -10,7 +10,7 @@
 #include <cmath>
 
 #include "ui/graphics/compositor.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 

@@ -2,7 +2,7 @@
 // buttons of a custom title bar. Each drawer paints one control from its caller's record at once;
 // hit testing, input and animation state stay with the caller.
 
-#include "ui/painter.h"
+#include "ui/fluent/painter.h"
 
 #include <d2d1helper.h>
 
@@ -12,7 +12,7 @@
 
 #include "ui/graphics/accent_shades.h"
 #include "ui/graphics/compositor.h"
-#include "ui/painter_colours.h"
+#include "ui/fluent/painter_colours.h"
 #include "ui/graphics/theme.h"
 
 namespace quorl::ui::fluent {
