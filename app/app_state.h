@@ -67,7 +67,7 @@
 #include "app/tray.h"
 #include "app/tray_destinations.h"
 #include "app/tray_icon.h"
-#include "ui/tray_cards.h"
+#include "ui/view_model/tray_cards.h"
 #include "ui/visible_watches.h"
 #include "app/window_registry.h"
 #include "app/window_tabs.h"
@@ -96,7 +96,7 @@
 #include "ui/fluent/painter.h"
 #include "ui/quick_preview_window.h"
 #include "ui/recycle_occupancy.h"
-#include "ui/settings_page_rows.h"
+#include "ui/view_model/settings_page_rows.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/tag_discovery.h"
 #include "ui/toast.h"
@@ -402,7 +402,7 @@ public:
     std::unordered_map<const app::Pane*, PaneHighlight> paneHighlights;
     PanelOffsetMotion panelOffset;
     TrayExistence trayExistence;
-    // The staging tray's card stack (ui/tray_cards.h): the motion of every card shown or still
+    // The staging tray's card stack (ui/view_model/tray_cards.h): the motion of every card shown or still
     // leaving, the throw burst and the throw marks of cards about to leave, the front card's drag,
     // the card the Previous button just brought forward, the drop and hover glows, the last tick,
     // the rotation (the front card's position in the card order, taken modulo the item count by

@@ -42,8 +42,8 @@
 #include "ui/active_pane_queries.h"
 #include "ui/fluent_menu.h"
 #include "ui/folder_totals.h"
-#include "ui/view_model_texts.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/view_model_texts.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 

@@ -17,7 +17,7 @@
 #include "fs/path_forms.h"
 #include "fs/work_item.h"
 #include "ui/active_pane_queries.h"
-#include "ui/column_view_layout.h"
+#include "ui/view_model/column_view_layout.h"
 
 namespace quorl {
 

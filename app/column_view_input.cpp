@@ -9,7 +9,7 @@
 #include "app/pane_navigation.h"
 #include "app/window_tabs.h"
 #include "ui/active_pane_queries.h"
-#include "ui/column_view_layout.h"
+#include "ui/view_model/column_view_layout.h"
 
 namespace quorl {
 

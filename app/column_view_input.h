@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "ui/hit_result.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/hit_result.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 

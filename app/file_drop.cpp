@@ -23,10 +23,10 @@
 #include "ops/drop_staging.h"
 #include "ui/active_pane_queries.h"
 #include "ui/drop_paths.h"
-#include "ui/hit_result.h"
-#include "ui/view_model_texts.h"
+#include "ui/view_model/hit_result.h"
+#include "ui/view_model/view_model_texts.h"
 #include "ui/window_hit_test.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 #include "ui/window_drop_target.h"
 #include "ui/window_view_model_builder.h"
 

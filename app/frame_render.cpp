@@ -13,12 +13,12 @@
 #include "app/window_tabs.h"
 #include "ui/graphics/compositor.h"
 #include "ui/main_renderer.h"
-#include "ui/row_presentation_cache.h"
+#include "ui/view_model/row_presentation_cache.h"
 #include "ui/graphics/theme.h"
-#include "ui/tray_cards.h"
+#include "ui/view_model/tray_cards.h"
 #include "ui/window_view_model_builder.h"
 #include "ui/graphics/window_material.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 

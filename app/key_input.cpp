@@ -28,9 +28,9 @@
 #include "app/window_switcher.h"
 #include "app/window_tabs.h"
 #include "ui/active_pane_queries.h"
-#include "ui/pane_view.h"
-#include "ui/view_mode.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/pane_view.h"
+#include "ui/view_model/view_mode.h"
+#include "ui/view_model/window_view_model.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl {

@@ -31,7 +31,7 @@
 #include "app/window_tabs.h"
 #include "ui/hover_tooltip.h"
 #include "ui/tag_discovery.h"
-#include "ui/view_model_texts.h"
+#include "ui/view_model/view_model_texts.h"
 
 namespace quorl {
 

@@ -11,7 +11,7 @@
 
 #include "app/app_settings.h"
 #include "app/launch_options.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 
 namespace quorl::ui {
 class MainRenderer;

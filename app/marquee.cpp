@@ -13,7 +13,7 @@
 #include "app/recent_changes.h"
 #include "app/row_presentation.h"
 #include "ui/active_pane_queries.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 
 namespace quorl {
 

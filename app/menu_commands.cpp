@@ -25,8 +25,8 @@
 #include "ui/confirm_dialog.h"
 #include "ui/fluent_menu.h"
 #include "ui/shortcut_help.h"
-#include "ui/view_mode.h"
-#include "ui/view_model_texts.h"
+#include "ui/view_model/view_mode.h"
+#include "ui/view_model/view_model_texts.h"
 
 #include <algorithm>
 #include <cwctype>

@@ -19,7 +19,7 @@
 #include "common/path_text.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
-#include "ui/address_bar_layout.h"
+#include "ui/view_model/address_bar_layout.h"
 
 namespace quorl {
 

@@ -24,9 +24,9 @@
 #include "app/virtual_location.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
-#include "ui/address_bar_layout.h"
+#include "ui/view_model/address_bar_layout.h"
 #include "ui/fluent_menu.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 

@@ -19,7 +19,7 @@
 #include "app/tab_commands.h"
 #include "app/virtual_location.h"
 #include "fs/path_forms.h"
-#include "ui/view_model_texts.h"
+#include "ui/view_model/view_model_texts.h"
 
 namespace quorl {
 

@@ -18,7 +18,7 @@
 #include "app/virtual_location.h"
 #include "fs/path_forms.h"
 #include "ui/active_pane_queries.h"
-#include "ui/view_mode.h"
+#include "ui/view_model/view_mode.h"
 #include "ui/window_hit_test.h"
 #include "ui/window_view_model_builder.h"
 

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 
 namespace quorl {
 

@@ -35,9 +35,9 @@
 #include "fs/path_forms.h"
 #include "core/runtime_log.h"
 #include "ui/active_pane_queries.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/pane_geometry.h"
-#include "ui/view_model_texts.h"
+#include "ui/view_model/view_model_texts.h"
 #include "ui/window_hit_test.h"
 #include "ui/window_view_model_builder.h"
 

@@ -11,7 +11,7 @@
 
 #include <cstdint>
 
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 
 namespace quorl::app {
 struct Tab;

@@ -13,7 +13,7 @@
 #include "app/row_presentation.h"
 #include "app/window_tabs.h"
 #include "ui/active_pane_queries.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 
 namespace quorl {
 

@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "app/window_tabs.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 
 namespace quorl::app {
 

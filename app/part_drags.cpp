@@ -8,10 +8,10 @@
 #include "app/pane_navigation.h"
 #include "app/rename_edit.h"
 #include "ui/active_pane_queries.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/renderer/details_columns.h"
 #include "ui/renderer/pane_geometry.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl {

@@ -17,7 +17,7 @@
 #include "fs/sort_listing.h"
 #include "fs/path_forms.h"
 #include "ui/renderer/toolbar_layout.h"
-#include "ui/view_model_texts.h"
+#include "ui/view_model/view_model_texts.h"
 
 namespace quorl {
 namespace {

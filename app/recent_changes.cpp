@@ -7,8 +7,8 @@
 #include "app/virtual_location.h"
 #include "app/window_tabs.h"
 #include "core/ui_language.h"
-#include "ui/pane_view.h"
-#include "ui/view_mode.h"
+#include "ui/view_model/pane_view.h"
+#include "ui/view_model/view_mode.h"
 
 namespace quorl {
 

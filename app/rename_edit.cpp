@@ -28,9 +28,9 @@
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"
 #include "ui/main_renderer.h"
-#include "ui/view_mode.h"
-#include "ui/view_model_texts.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/view_mode.h"
+#include "ui/view_model/view_model_texts.h"
+#include "ui/view_model/window_view_model.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl {

@@ -17,7 +17,7 @@
 #include "core/ui_language.h"
 #include "fs/group_listing.h"
 #include "index/content_result_store.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 

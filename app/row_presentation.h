@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 
 namespace quorl::app {
 struct Tab;

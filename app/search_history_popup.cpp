@@ -21,7 +21,7 @@
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
-#include "ui/address_bar_layout.h"
+#include "ui/view_model/address_bar_layout.h"
 #include "ui/main_renderer.h"
 
 namespace quorl {

@@ -8,7 +8,7 @@
 #include "app/location_texts.h"
 #include "app/pane_paths.h"
 #include "app/virtual_location.h"
-#include "ui/view_model_texts.h"
+#include "ui/view_model/view_model_texts.h"
 
 namespace quorl {
 

@@ -6,7 +6,7 @@
 #include "app/app_settings.h"
 #include "app/settings_store.h"
 #include "fs/sort_listing.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/graphics/window_material.h"
 
 namespace quorl::app {

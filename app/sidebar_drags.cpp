@@ -12,10 +12,10 @@
 #include "app/sidebar_tab_input.h"
 #include "app/tab_commands.h"
 #include "app/virtual_location.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/renderer/sidebar_layout.h"
 #include "ui/window_hit_test.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl {

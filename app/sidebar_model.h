@@ -19,8 +19,8 @@
 
 #include "app/pane_layout.h"
 #include "app/places_catalog.h"
-#include "ui/sidebar_view.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/sidebar_view.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 

@@ -15,7 +15,7 @@
 #include "fs/path_forms.h"
 #include "ui/active_pane_queries.h"
 #include "ui/sidebar_tabs.h"
-#include "ui/view_model_texts.h"
+#include "ui/view_model/view_model_texts.h"
 #include "ui/window_hit_test.h"
 #include "ui/window_view_model_builder.h"
 

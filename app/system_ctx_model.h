@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "app/shell_menu_model.h"
-#include "ui/sys_ctx_view.h"
+#include "ui/view_model/sys_ctx_view.h"
 
 namespace quorl::app {
 

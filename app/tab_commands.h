@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "app/window_tabs.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 
 namespace quorl {
 

@@ -9,7 +9,7 @@
 #include "app/layout_text.h"
 #include "app/pane_navigation.h"
 #include "app/restored_panes.h"
-#include "ui/view_mode.h"
+#include "ui/view_model/view_mode.h"
 
 namespace quorl::app {
 

@@ -16,7 +16,7 @@
 #include "app/window_tabs.h"
 #include "ui/main_renderer.h"
 #include "ui/title_bar_queries.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl {

@@ -16,9 +16,9 @@
 #include "app/tab_strip_drag.h"
 #include "app/window_client.h"
 #include "ui/active_pane_queries.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/title_bar_queries.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl {

@@ -18,7 +18,7 @@
 #include "app/tab_commands.h"
 #include "common/utf8.h"
 #include "ui/active_pane_queries.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 
 namespace quorl {
 

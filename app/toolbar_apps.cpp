@@ -16,9 +16,9 @@
 #include "fs/link_targets.h"
 #include "fs/path_forms.h"
 #include "ui/drop_paths.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/toolbar_customize.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 

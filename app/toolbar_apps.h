@@ -15,7 +15,7 @@
 
 #include "ui/fluent_menu.h"
 #include "ui/toolbar_app_cache.h"
-#include "ui/toolbar_entries.h"
+#include "ui/view_model/toolbar_entries.h"
 
 namespace quorl {
 

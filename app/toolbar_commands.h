@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/toolbar_apps.h"
-#include "ui/toolbar_entries.h"
+#include "ui/view_model/toolbar_entries.h"
 
 namespace quorl {
 

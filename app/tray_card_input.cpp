@@ -6,9 +6,9 @@
 #include "app/app_state.h"
 #include "app/drag_out.h"
 #include "app/tray_card_motion.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/main_renderer.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "app/app_state.h"
 #include "app/tray.h"
-#include "ui/tray_cards.h"
+#include "ui/view_model/tray_cards.h"
 
 namespace quorl {
 namespace {

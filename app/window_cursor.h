@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 
 namespace quorl {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "ui/fluent_menu.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 
 namespace quorl {
 

@@ -25,7 +25,7 @@
 #include "fs/dir_entry.h"
 #include "fs/filter_listing.h"
 #include "index/content_result_store.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 
 namespace quorl::ui {
 class RowPresentationCache;

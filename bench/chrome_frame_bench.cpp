@@ -15,7 +15,7 @@
 #include "ui/preview_cache_bundle.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 #include <windows.h>
 #include <wrl/client.h>

@@ -16,7 +16,7 @@
 #include "app/app_state.h"
 #include "app/file_drop.h"
 #include "bench/bench_clock.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/window_hit_test.h"
 #include "ui/window_view_model_builder.h"
 

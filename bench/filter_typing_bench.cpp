@@ -18,7 +18,7 @@
 #include "app/filter_edit.h"
 #include "app/window_dpi.h"
 #include "bench/bench_clock.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/window_view_model_builder.h"
 
 namespace {

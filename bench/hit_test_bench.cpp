@@ -19,7 +19,7 @@
 #include "ui/main_renderer.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/window_hit_test.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace {
 

@@ -11,12 +11,12 @@
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/renderer/icon_names.h"
-#include "ui/row_presentation_cache.h"
+#include "ui/view_model/row_presentation_cache.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 #include <windows.h>
 

@@ -22,7 +22,7 @@
 #include "bench/bench_clock.h"
 #include "common/unique_handle.h"
 #include "fs/path_forms.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 
 namespace {
 

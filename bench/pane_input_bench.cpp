@@ -19,7 +19,7 @@
 #include "app/row_presentation.h"
 #include "bench/bench_clock.h"
 #include "ui/active_pane_queries.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/window_view_model_builder.h"
 
 namespace {

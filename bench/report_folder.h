@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "fs/dir_entry.h"
-#include "ui/pane_view.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/pane_view.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::bench {
 

@@ -14,10 +14,10 @@
 #include "bench/bench_clock.h"
 #include "core/ui_language.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/preview_cache_bundle.h"
-#include "ui/row_presentation_cache.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/row_presentation_cache.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace {
 

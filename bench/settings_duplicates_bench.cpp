@@ -14,8 +14,8 @@
 
 #include "bench/bench_clock.h"
 #include "tests/ui/settings_page_samples.h"
-#include "ui/settings_layout.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/settings_layout.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace {
 

@@ -20,9 +20,9 @@
 #include "tests/ui/settings_page_samples.h"
 #include "ui/graphics/compositor.h"
 #include "ui/fluent/painter.h"
-#include "ui/settings_layout.h"
+#include "ui/view_model/settings_layout.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -17,7 +17,7 @@
 #include "bench/bench_clock.h"
 #include "ui/settings_page_model.h"
 #include "ui/system_extensions.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 #include "ui/window_view_model_builder.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "app/window_registry.h"
 #include "bench/bench_clock.h"
 #include "core/ui_language.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/title_bar_queries.h"
 #include "ui/window_hit_test.h"
 #include "ui/window_view_model_builder.h"

@@ -10,9 +10,9 @@
 #include "app/recent_changes.h"
 #include "app/row_presentation.h"
 #include "fs/path_forms.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/pane_geometry.h"
-#include "ui/view_model_texts.h"
+#include "ui/view_model/view_model_texts.h"
 
 namespace quorl {
 

@@ -11,7 +11,7 @@
 
 #include "app/pane_layout.h"
 #include "app/window_tabs.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 
 namespace quorl {
 

@@ -4,7 +4,7 @@
 
 #include "app/location_texts.h"
 #include "core/ui_language.h"
-#include "ui/rect_contains.h"
+#include "ui/view_model/rect_contains.h"
 #include "ui/graphics/text_formats.h"
 
 #include <algorithm>

@@ -8,7 +8,7 @@
 #include "core/ui_language.h"
 #include "ui/system_extensions.h"
 #include "ui/graphics/text_formats.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 

@@ -20,7 +20,7 @@
 #include "core/ui_language.h"
 #include "ui/main_renderer.h"
 #include "ui/renderer/details_columns.h"
-#include "ui/tray_cards.h"
+#include "ui/view_model/tray_cards.h"
 
 namespace quorl {
 

@@ -14,14 +14,14 @@
 #include <utility>
 #include <vector>
 
-#include "ui/column_view_layout.h"
+#include "ui/view_model/column_view_layout.h"
 #include "ui/graphics/compositor.h"
 #include "ui/graphics/d2d1_declarations.h"
 #include "ui/graphics/drawing_helpers.h"
-#include "ui/hit_result.h"
-#include "ui/item_layout.h"
+#include "ui/view_model/hit_result.h"
+#include "ui/view_model/item_layout.h"
 #include "ui/fluent/painter.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/animators.h"
 #include "ui/renderer/badges_and_chips.h"
 #include "ui/renderer/body_item_state.h"
@@ -35,7 +35,7 @@
 #include "ui/popup_list.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/preview_handler_host.h"
-#include "ui/row_presentation_cache.h"
+#include "ui/view_model/row_presentation_cache.h"
 #include "ui/graphics/search_highlight.h"
 #include "ui/renderer/sidebar_layout.h"
 #include "ui/renderer/text_fitting.h"
@@ -46,7 +46,7 @@
 #include "ui/renderer/wrapped_name_layouts.h"
 #include "ui/renderer/view_transition.h"
 #include "ui/graphics/theme.h"
-#include "ui/toolbar_entries.h"
+#include "ui/view_model/toolbar_entries.h"
 #include "ui/graphics/window_material.h"
 
 namespace quorl::ui {

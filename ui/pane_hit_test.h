@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "ui/graphics/d2d1_declarations.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 
 namespace quorl::ui {
 

@@ -12,10 +12,10 @@
 #include "app/virtual_location.h"
 #include "app/window_tabs.h"
 #include "fs/path_forms.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/settings_page_model.h"
-#include "ui/view_model_texts.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/view_model_texts.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 

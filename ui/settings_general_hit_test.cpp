@@ -2,10 +2,10 @@
 // choice controls, the sliders and the switch rows.
 
 #include "ui/graphics/accent_motion.h"
-#include "ui/settings_general_layout.h"
-#include "ui/settings_layout.h"
+#include "ui/view_model/settings_general_layout.h"
+#include "ui/view_model/settings_layout.h"
 #include "ui/settings_page_hit_tests.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

@@ -4,9 +4,9 @@
 #include "ui/settings_hit_test.h"
 
 #include "ui/main_renderer.h"
-#include "ui/settings_layout.h"
+#include "ui/view_model/settings_layout.h"
 #include "ui/settings_page_hit_tests.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

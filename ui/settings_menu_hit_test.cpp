@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "app/own_menu_commands.h"
-#include "ui/own_menu_preview_layout.h"
-#include "ui/settings_context_menu_layout.h"
-#include "ui/settings_layout.h"
+#include "ui/view_model/own_menu_preview_layout.h"
+#include "ui/view_model/settings_context_menu_layout.h"
+#include "ui/view_model/settings_layout.h"
 #include "ui/settings_page_hit_tests.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

@@ -9,7 +9,7 @@
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "ui/settings_page_model.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 

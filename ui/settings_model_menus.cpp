@@ -16,7 +16,7 @@
 #include "core/ui_language.h"
 #include "ui/settings_page_model.h"
 #include "ui/system_extensions.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 

@@ -1,10 +1,10 @@
 // The preview-packs page's hit order: the packs folder, the packs' buttons and switches, the
 // media source's controls and options, then the preview trigger's choices.
 
-#include "ui/settings_layout.h"
-#include "ui/settings_packs_layout.h"
+#include "ui/view_model/settings_layout.h"
+#include "ui/view_model/settings_packs_layout.h"
 #include "ui/settings_page_hit_tests.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

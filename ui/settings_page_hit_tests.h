@@ -10,8 +10,8 @@
 #include <cstdint>
 
 #include "ui/graphics/d2d1_declarations.h"
-#include "ui/hit_result.h"
-#include "ui/rect_contains.h"
+#include "ui/view_model/hit_result.h"
+#include "ui/view_model/rect_contains.h"
 
 namespace quorl::ui {
 

@@ -12,7 +12,7 @@
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "core/version.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 

@@ -7,7 +7,7 @@
 #include "app/virtual_location.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 namespace {

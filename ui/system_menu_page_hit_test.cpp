@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "ui/rect_contains.h"
+#include "ui/view_model/rect_contains.h"
 #include "ui/settings_hit_test.h"
-#include "ui/settings_layout.h"
-#include "ui/settings_system_menu_layout.h"
-#include "ui/system_menu_sketch_layout.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/settings_layout.h"
+#include "ui/view_model/settings_system_menu_layout.h"
+#include "ui/view_model/system_menu_sketch_layout.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

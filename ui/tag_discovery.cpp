@@ -12,8 +12,8 @@
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"
 #include "ui/active_pane_queries.h"
-#include "ui/pane_view.h"
-#include "ui/view_model_texts.h"
+#include "ui/view_model/pane_view.h"
+#include "ui/view_model/view_model_texts.h"
 
 namespace quorl {
 

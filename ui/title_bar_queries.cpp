@@ -1,7 +1,7 @@
 #include "ui/title_bar_queries.h"
 
 #include "ui/main_renderer.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 

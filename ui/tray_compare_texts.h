@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/tray.h"
-#include "ui/tray_view.h"
+#include "ui/view_model/tray_view.h"
 
 namespace quorl {
 

@@ -8,7 +8,7 @@
 #include "core/ui_language.h"
 #include "common/fill_text.h"
 #include "ui/settings_page_model.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 

@@ -7,15 +7,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "ui/address_bar_layout.h"
-#include "ui/details_pane_layout.h"
+#include "ui/view_model/address_bar_layout.h"
+#include "ui/view_model/details_pane_layout.h"
 #include "ui/main_renderer.h"
 #include "ui/pane_hit_test.h"
-#include "ui/rect_contains.h"
+#include "ui/view_model/rect_contains.h"
 #include "ui/renderer/status_bar.h"
 #include "ui/settings_hit_test.h"
-#include "ui/sidebar_geometry.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/sidebar_geometry.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

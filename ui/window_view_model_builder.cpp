@@ -36,10 +36,10 @@
 #include "ui/pane_placement.h"
 #include "ui/settings_page_model.h"
 #include "ui/sidebar_tabs.h"
-#include "ui/tray_cards.h"
+#include "ui/view_model/tray_cards.h"
 #include "ui/tray_compare_texts.h"
 #include "ui/update_status.h"
-#include "ui/view_model_texts.h"
+#include "ui/view_model/view_model_texts.h"
 #include "ui/graphics/window_material.h"
 #include "ui/window_title.h"
 

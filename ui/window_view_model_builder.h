@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 

@@ -40,8 +40,8 @@
 #include "ui/graphics/accent_motion.h"
 #include "ui/active_pane_queries.h"
 #include "ui/fluent_menu.h"
-#include "ui/pane_view.h"
-#include "ui/view_model_texts.h"
+#include "ui/view_model/pane_view.h"
+#include "ui/view_model/view_model_texts.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl {

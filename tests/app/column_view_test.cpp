@@ -20,7 +20,7 @@
 #include "app/window_registry.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/support/text.h"
-#include "ui/column_view_layout.h"
+#include "ui/view_model/column_view_layout.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl {

@@ -23,7 +23,7 @@
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/file_drag_driver.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/window_drop_target.h"
 #include "ui/window_hit_test.h"
 #include "ui/window_view_model_builder.h"

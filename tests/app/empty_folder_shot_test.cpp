@@ -17,7 +17,7 @@
 #include "tests/app/shot_picture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
-#include "ui/empty_state_layout.h"
+#include "ui/view_model/empty_state_layout.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 

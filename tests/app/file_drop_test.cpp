@@ -31,9 +31,9 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/file_drag_driver.h"
 #include "ui/file_drag.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/window_hit_test.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl {

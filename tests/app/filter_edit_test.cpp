@@ -34,9 +34,9 @@
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
-#include "ui/view_mode.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/pane_view.h"
+#include "ui/view_model/view_mode.h"
+#include "ui/view_model/window_view_model.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl {

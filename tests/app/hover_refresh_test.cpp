@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "app/app_state.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 
 namespace quorl {
 namespace {

@@ -30,9 +30,9 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/modal_test_windows.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/shortcut_help.h"
-#include "ui/view_mode.h"
+#include "ui/view_model/view_mode.h"
 
 namespace quorl {
 namespace {

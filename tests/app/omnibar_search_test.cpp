@@ -23,11 +23,11 @@
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "tests/app/omnibar_fixture.h"
-#include "ui/address_bar_layout.h"
+#include "ui/view_model/address_bar_layout.h"
 #include "ui/fluent_menu.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl {

@@ -34,9 +34,9 @@
 #include "tests/support/temp_dir.h"
 #include "ui/active_pane_queries.h"
 #include "ui/fluent_menu.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/pane_geometry.h"
-#include "ui/view_model_texts.h"
+#include "ui/view_model/view_model_texts.h"
 
 namespace quorl {
 namespace {

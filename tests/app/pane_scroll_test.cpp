@@ -21,7 +21,7 @@
 #include "fs/work_item.h"
 #include "tests/app/pane_test_support.h"
 #include "ui/active_pane_queries.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/window_tabs.h"
 #include "fs/dir_entry.h"
 #include "index/content_result_store.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 
 namespace {
 

@@ -23,7 +23,7 @@
 #include "tests/app/shown_window.h"
 #include "tests/support/temp_dir.h"
 #include "ui/active_pane_queries.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl {

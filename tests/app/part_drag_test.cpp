@@ -27,7 +27,7 @@
 #include "tests/app/shown_window.h"
 #include "tests/support/temp_dir.h"
 #include "ui/active_pane_queries.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/renderer/details_columns.h"
 #include "ui/renderer/pane_geometry.h"
 #include "ui/window_view_model_builder.h"

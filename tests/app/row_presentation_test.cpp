@@ -15,8 +15,8 @@
 #include "fs/dir_entry.h"
 #include "fs/group_listing.h"
 #include "pane_test_support.h"
-#include "ui/pane_view.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/pane_view.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace {
 

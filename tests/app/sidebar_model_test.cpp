@@ -18,7 +18,7 @@
 #include "fs/path_forms.h"
 #include "tests/app/place_probe_recorder.h"
 #include "tests/support/text.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 namespace {

@@ -25,7 +25,7 @@
 #include "tests/support/text.h"
 #include "ui/active_pane_queries.h"
 #include "ui/fluent_menu.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/sidebar_tabs.h"
 #include "ui/window_view_model_builder.h"
 

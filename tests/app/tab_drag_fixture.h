@@ -28,7 +28,7 @@
 #include "tests/app/first_window_fixture.h"
 #include "tests/support/text.h"
 #include "ui/title_bar_queries.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl::test {

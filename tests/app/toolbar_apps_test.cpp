@@ -21,9 +21,9 @@
 #include "tests/app/program_start_recorder.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/support/temp_dir.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/toolbar_customize.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 namespace {

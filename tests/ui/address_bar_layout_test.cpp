@@ -1,7 +1,7 @@
 // The parts of the search box at the widths where they appear, shrink or vanish, in pixels at two
 // scales. A vanished part keeps its place with zero width.
 
-#include "ui/address_bar_layout.h"
+#include "ui/view_model/address_bar_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -11,13 +11,13 @@
 #include "tests/ui/painter_canvas.h"
 #include "core/ui_language.h"
 #include "app/window_identity.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/main_renderer.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/graphics/theme.h"
 #include "ui/title_bar_queries.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl::ui {

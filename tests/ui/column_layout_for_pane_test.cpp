@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
-#include "ui/column_view_layout.h"
-#include "ui/pane_view.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/column_view_layout.h"
+#include "ui/view_model/pane_view.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace {
 

@@ -15,13 +15,13 @@
 #include "fs/dir_entry.h"
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/painter_canvas.h"
-#include "ui/column_view_layout.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/column_view_layout.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/column_view_draw.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

@@ -1,7 +1,7 @@
 // The column view's layout, column widths and width indices, and the renderer's geometry over it:
 // the strip's scroll bar, the columns' scrolling and what a point of the column area hits.
 
-#include "ui/column_view_layout.h"
+#include "ui/view_model/column_view_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@
 #include <numeric>
 #include <vector>
 
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 
 #include "tests/ui/renderer_geometry_fixture.h"
 

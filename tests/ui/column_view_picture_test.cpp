@@ -20,7 +20,7 @@
 #include "tests/app/pane_test_support.h"
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/painter_canvas.h"
-#include "ui/column_view_layout.h"
+#include "ui/view_model/column_view_layout.h"
 #include "ui/graphics/theme.h"
 #include "ui/window_view_model_builder.h"
 

@@ -3,7 +3,7 @@
 // views that list many folders.
 
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/details_columns.h"
 
 #include <gtest/gtest.h>

@@ -16,7 +16,7 @@
 #include "core/ui_language.h"
 #include "ui/graphics/compositor.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/renderer/badges_and_chips.h"
 #include "ui/renderer/details_columns.h"

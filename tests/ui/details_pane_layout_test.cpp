@@ -1,7 +1,7 @@
 // The details pane's layout and what the window hit test finds on it, without a drawing device:
 // the four actions share their row equally and tag names count as 0 wide.
 
-#include "ui/details_pane_layout.h"
+#include "ui/view_model/details_pane_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "tests/ui/renderer_geometry_fixture.h"
 #include "ui/main_renderer.h"
 #include "ui/window_hit_test.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

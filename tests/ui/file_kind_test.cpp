@@ -1,6 +1,6 @@
 // The kind colour of extensions.
 
-#include "ui/file_kind.h"
+#include "ui/view_model/file_kind.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include "tests/app/pane_test_support.h"
 #include "ui/format_catalog.h"
 #include "ui/system_extensions.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/overlay_test_support.h"
 #include "ui/graphics/card_colors.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/main_renderer.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 #include "ui/window_hit_test.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

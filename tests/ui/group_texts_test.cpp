@@ -13,7 +13,7 @@
 
 #include "core/ui_language.h"
 #include "tests/support/text.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 
 namespace quorl::ui {
 namespace {

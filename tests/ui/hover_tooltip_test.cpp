@@ -23,8 +23,8 @@
 #include "app/places_catalog.h"
 #include "core/ui_language.h"
 #include "tests/app/pane_test_support.h"
-#include "ui/sidebar_geometry.h"
-#include "ui/tray_cards.h"
+#include "ui/view_model/sidebar_geometry.h"
+#include "ui/view_model/tray_cards.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl {

@@ -1,7 +1,7 @@
 // The item layout of every view mode: cells, the parts of an item, ranges, steps, groups, and rows so
 // far down that a float could no longer tell them apart.
 
-#include "ui/item_layout.h"
+#include "ui/view_model/item_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 #include "tests/ui/chrome_canvas.h"
 #include "ui/main_renderer.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

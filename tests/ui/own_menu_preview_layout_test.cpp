@@ -8,8 +8,8 @@
 
 #include "app/own_menu_commands.h"
 #include "tests/ui/settings_layout_fixture.h"
-#include "ui/own_menu_preview_layout.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/own_menu_preview_layout.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

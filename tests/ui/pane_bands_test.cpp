@@ -2,7 +2,7 @@
 // 0 wide): the info band and its bar, the strips, the search chips and their labels, the buttons of
 // the empty states and the left edges of the details columns.
 
-#include "ui/pane_bands.h"
+#include "ui/view_model/pane_bands.h"
 
 #include <windows.h>
 #include <dwrite_2.h>
@@ -17,7 +17,7 @@
 
 #include "core/ui_language.h"
 #include "tests/ui/renderer_geometry_fixture.h"
-#include "ui/empty_state_layout.h"
+#include "ui/view_model/empty_state_layout.h"
 #include "ui/graphics/compositor.h"
 #include "ui/main_renderer.h"
 #include "ui/renderer/details_columns.h"

@@ -17,7 +17,7 @@
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/painter_canvas.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/pane_body.h"
 #include "ui/renderer/view_transition_layers.h"
 #include "ui/graphics/theme.h"

@@ -16,13 +16,13 @@
 
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/rect_checks.h"
-#include "ui/empty_state_layout.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/empty_state_layout.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/pane_strips.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

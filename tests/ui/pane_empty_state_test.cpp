@@ -16,14 +16,14 @@
 
 #include "tests/support/wine.h"
 #include "tests/ui/chrome_canvas.h"
-#include "ui/empty_state_layout.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/empty_state_layout.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_bands.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_bands.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/pane_empty_state.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

@@ -2,7 +2,7 @@
 // 1280 x 800 window at scale 1: (228, 140) to (1276, 768).
 
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/pane_geometry.h"
 
 #include <gtest/gtest.h>

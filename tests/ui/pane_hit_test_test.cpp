@@ -20,12 +20,12 @@
 #include "index/content_result_store.h"
 #include "tests/ui/renderer_geometry_fixture.h"
 #include "ui/graphics/compositor.h"
-#include "ui/empty_state_layout.h"
-#include "ui/item_layout.h"
+#include "ui/view_model/empty_state_layout.h"
+#include "ui/view_model/item_layout.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_bands.h"
-#include "ui/pane_view.h"
-#include "ui/row_name_line.h"
+#include "ui/view_model/pane_bands.h"
+#include "ui/view_model/pane_view.h"
+#include "ui/view_model/row_name_line.h"
 #include "ui/graphics/text_formats.h"
 
 namespace quorl::ui {

@@ -16,8 +16,8 @@
 #include "fs/dir_entry.h"
 #include "tests/app/pane_test_support.h"
 #include "ui/pane_placement.h"
-#include "ui/pane_view.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/pane_view.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace {
 

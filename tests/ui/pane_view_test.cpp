@@ -1,6 +1,6 @@
 // The positions of a pane's view: how many there are and where a row of the listing stands.
 
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 
 #include <gtest/gtest.h>
 

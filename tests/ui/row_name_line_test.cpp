@@ -2,7 +2,7 @@
 // The geometry tables run without a compositor (every text 0 wide); the name fitting measures
 // with the test prefix's fonts.
 
-#include "ui/row_name_line.h"
+#include "ui/view_model/row_name_line.h"
 
 #include <windows.h>
 #include <dwrite_2.h>

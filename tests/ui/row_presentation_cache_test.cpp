@@ -1,7 +1,7 @@
 // The presentation of a pane's rows: what each entry turns into, and the cache that keeps them
 // between frames without letting a reference of the current frame go.
 
-#include "ui/row_presentation_cache.h"
+#include "ui/view_model/row_presentation_cache.h"
 
 #include <windows.h>
 
@@ -16,9 +16,9 @@
 #include "app/places_catalog.h"
 #include "core/ui_language.h"
 #include "index/content_result_store.h"
-#include "ui/file_type_label.h"
-#include "ui/pane_view.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/file_type_label.h"
+#include "ui/view_model/pane_view.h"
+#include "ui/view_model/window_view_model.h"
 
 #include "tests/ui/renderer_geometry_fixture.h"
 

@@ -16,7 +16,7 @@
 #include "tests/ui/settings_page_samples.h"
 #include "tests/ui/string_table_checks.h"
 #include "ui/fluent/painter.h"
-#include "ui/settings_about_layout.h"
+#include "ui/view_model/settings_about_layout.h"
 
 namespace quorl::ui {
 namespace {

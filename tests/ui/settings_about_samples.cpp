@@ -6,7 +6,7 @@
 
 #include "core/about.h"
 #include "tests/ui/settings_page_samples.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::test {
 namespace {

@@ -12,8 +12,8 @@
 #include "app/own_menu_commands.h"
 #include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
-#include "ui/own_menu_preview_layout.h"
-#include "ui/settings_context_menu_layout.h"
+#include "ui/view_model/own_menu_preview_layout.h"
+#include "ui/view_model/settings_context_menu_layout.h"
 
 namespace quorl::ui {
 namespace {

@@ -12,7 +12,7 @@
 #include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
 #include "ui/fluent/painter.h"
-#include "ui/settings_general_layout.h"
+#include "ui/view_model/settings_general_layout.h"
 
 namespace quorl::ui {
 namespace {

@@ -18,7 +18,7 @@
 #include "tests/ui/settings_page_samples.h"
 #include "tests/ui/string_table_checks.h"
 #include "ui/fluent/painter.h"
-#include "ui/settings_duplicates_layout.h"
+#include "ui/view_model/settings_duplicates_layout.h"
 #include "ui/window_hit_test.h"
 
 namespace quorl::ui {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "tests/ui/settings_page_samples.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::test {
 namespace {

@@ -12,9 +12,9 @@
 #include "tests/ui/renderer_geometry_fixture.h"
 #include "tests/ui/settings_layout_fixture.h"
 #include "ui/graphics/d2d1_declarations.h"
-#include "ui/settings_layout.h"
+#include "ui/view_model/settings_layout.h"
 #include "ui/window_hit_test.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui::test_settings_hit {
 

@@ -13,11 +13,11 @@
 #include "tests/ui/settings_hit_fixture.h"
 #include "ui/graphics/accent_motion.h"
 #include "ui/main_renderer.h"
-#include "ui/own_menu_preview_layout.h"
-#include "ui/settings_general_layout.h"
-#include "ui/settings_layout.h"
+#include "ui/view_model/own_menu_preview_layout.h"
+#include "ui/view_model/settings_general_layout.h"
+#include "ui/view_model/settings_layout.h"
 #include "ui/window_hit_test.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

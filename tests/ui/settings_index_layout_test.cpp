@@ -14,7 +14,7 @@
 #include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
 #include "tests/ui/string_table_checks.h"
-#include "ui/settings_index_layout.h"
+#include "ui/view_model/settings_index_layout.h"
 
 namespace quorl::ui {
 namespace {

@@ -11,8 +11,8 @@
 
 #include "core/ui_language.h"
 #include "tests/ui/rect_checks.h"
-#include "ui/settings_layout.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/settings_layout.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 

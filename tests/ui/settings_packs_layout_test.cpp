@@ -18,7 +18,7 @@
 #include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
 #include "ui/format_catalog.h"
-#include "ui/settings_packs_layout.h"
+#include "ui/view_model/settings_packs_layout.h"
 #include "ui/system_extensions.h"
 
 namespace quorl::ui {

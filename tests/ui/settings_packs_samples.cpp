@@ -5,7 +5,7 @@
 #include "tests/ui/settings_page_samples.h"
 
 #include "ui/system_extensions.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::test {
 namespace {

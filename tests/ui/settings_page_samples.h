@@ -19,7 +19,7 @@
 
 #include "ui/graphics/compositor.h"
 #include "ui/fluent/painter.h"
-#include "ui/settings_layout.h"
+#include "ui/view_model/settings_layout.h"
 
 namespace quorl::ui {
 struct WindowViewModel;

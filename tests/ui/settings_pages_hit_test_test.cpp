@@ -10,9 +10,9 @@
 #include "tests/ui/renderer_geometry_fixture.h"
 #include "tests/ui/settings_hit_fixture.h"
 #include "ui/main_renderer.h"
-#include "ui/settings_layout.h"
+#include "ui/view_model/settings_layout.h"
 #include "ui/window_hit_test.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "tests/ui/settings_layout_fixture.h"
 #include "ui/main_renderer.h"
-#include "ui/settings_general_layout.h"
+#include "ui/view_model/settings_general_layout.h"
 
 namespace quorl::ui {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/ui_language.h"
 #include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_system_menu_fixture.h"
-#include "ui/settings_system_menu_layout.h"
+#include "ui/view_model/settings_system_menu_layout.h"
 
 namespace quorl::ui {
 namespace {

@@ -3,7 +3,7 @@
 // What the system context-menu page tests share: an ordinary entry with every line of its details
 // filled.
 
-#include "ui/sys_ctx_view.h"
+#include "ui/view_model/sys_ctx_view.h"
 
 namespace quorl::ui {
 

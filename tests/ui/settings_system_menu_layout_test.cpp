@@ -14,7 +14,7 @@
 #include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_system_menu_fixture.h"
 #include "tests/ui/settings_page_samples.h"
-#include "ui/settings_system_menu_layout.h"
+#include "ui/view_model/settings_system_menu_layout.h"
 
 namespace quorl::ui {
 namespace {

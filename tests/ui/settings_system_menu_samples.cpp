@@ -6,8 +6,8 @@
 #include <string>
 
 #include "tests/ui/settings_page_samples.h"
-#include "ui/system_menu_sketch_layout.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/system_menu_sketch_layout.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::test {
 namespace {

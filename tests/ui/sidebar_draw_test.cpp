@@ -20,15 +20,15 @@
 #include "tests/support/render_harness.h"
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/painter_canvas.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/fluent/icon_geometry.h"
 #include "ui/main_renderer.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/renderer/sidebar_draw.h"
-#include "ui/sidebar_geometry.h"
+#include "ui/view_model/sidebar_geometry.h"
 #include "ui/graphics/theme.h"
 #include "ui/graphics/themed_svg.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

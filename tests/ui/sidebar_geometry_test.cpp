@@ -2,7 +2,7 @@
 // drawing device. A 1280 x 800 window has its sidebar from (0, 52) to (224, 768); with the sidebar
 // setting at 360 it reaches x 360.
 
-#include "ui/sidebar_geometry.h"
+#include "ui/view_model/sidebar_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include "tests/ui/renderer_geometry_fixture.h"
 #include "ui/main_renderer.h"
 #include "ui/window_hit_test.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

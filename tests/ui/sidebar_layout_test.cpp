@@ -2,7 +2,7 @@
 // sidebar spans (0, 52) to (224, 768).
 
 #include "ui/main_renderer.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 #include <gtest/gtest.h>
 

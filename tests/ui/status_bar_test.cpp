@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/renderer_geometry_fixture.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

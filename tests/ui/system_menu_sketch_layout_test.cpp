@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/ui/settings_layout_fixture.h"
-#include "ui/system_menu_sketch_layout.h"
+#include "ui/view_model/system_menu_sketch_layout.h"
 
 namespace quorl::ui {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "ui/main_renderer.h"
 #include "ui/title_bar_queries.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 #include <gtest/gtest.h>
 

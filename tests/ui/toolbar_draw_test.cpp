@@ -18,12 +18,12 @@
 #include "tests/support/render_harness.h"
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/painter_canvas.h"
-#include "ui/address_bar_layout.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/address_bar_layout.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

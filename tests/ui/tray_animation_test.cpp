@@ -2,7 +2,7 @@
 // motions and their easing, the per-frame tick with its leaving cards and throw particles, the card
 // texts, and the card views the builder makes of it all. Every time is passed in.
 
-#include "ui/tray_cards.h"
+#include "ui/view_model/tray_cards.h"
 
 #include <windows.h>
 
@@ -21,7 +21,7 @@
 #include "app/tray_card_input.h"
 #include "app/tray_card_motion.h"
 #include "tests/app/pane_test_support.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl {

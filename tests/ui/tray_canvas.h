@@ -13,7 +13,7 @@
 #include "tests/support/render_harness.h"
 #include "tests/ui/chrome_canvas.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui::tray_test {
 

@@ -17,12 +17,12 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/painter_canvas.h"
 #include "tests/ui/tray_canvas.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/renderer/tray_panel.h"
-#include "ui/sidebar_geometry.h"
+#include "ui/view_model/sidebar_geometry.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

@@ -16,10 +16,10 @@
 #include "tests/ui/renderer_geometry_fixture.h"
 #include "tests/ui/theme_colours.h"
 #include "tests/ui/tray_canvas.h"
-#include "ui/sidebar_geometry.h"
+#include "ui/view_model/sidebar_geometry.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/graphics/theme.h"
-#include "ui/tray_view.h"
+#include "ui/view_model/tray_view.h"
 
 namespace quorl::ui {
 namespace {

@@ -16,9 +16,9 @@
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/painter_canvas.h"
 #include "tests/ui/tray_canvas.h"
-#include "ui/sidebar_geometry.h"
+#include "ui/view_model/sidebar_geometry.h"
 #include "ui/graphics/theme.h"
-#include "ui/tray_cards.h"
+#include "ui/view_model/tray_cards.h"
 #include "ui/window_view_model_builder.h"
 
 namespace quorl::ui {

@@ -14,10 +14,10 @@
 #include <utility>
 
 #include "tests/ui/renderer_geometry_fixture.h"
-#include "ui/address_bar_layout.h"
+#include "ui/view_model/address_bar_layout.h"
 #include "ui/graphics/compositor.h"
 #include "ui/main_renderer.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

@@ -18,7 +18,7 @@
 #include "tests/app/pane_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "ui/active_pane_queries.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/visible_watches.h"
 #include "ui/window_title.h"
 

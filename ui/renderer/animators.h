@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "ui/row_presentation_cache.h"
+#include "ui/view_model/row_presentation_cache.h"
 
 namespace quorl::ui {
 

@@ -13,7 +13,7 @@
 
 #include "ui/main_renderer.h"
 #include "ui/fluent/painter.h"
-#include "ui/row_name_line.h"
+#include "ui/view_model/row_name_line.h"
 #include "ui/graphics/search_highlight.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"

@@ -10,7 +10,7 @@
 
 #include "index/query.h"
 #include "ui/graphics/d2d1_declarations.h"
-#include "ui/item_layout.h"
+#include "ui/view_model/item_layout.h"
 #include "ui/renderer/details_columns.h"
 #include "ui/graphics/search_highlight.h"
 

@@ -6,7 +6,7 @@
 #include "app/virtual_location.h"
 #include "core/ui_language.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/graphics/text_formats.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 
 #include "ui/main_renderer.h"
 
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/renderer/toolbar_draw.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 

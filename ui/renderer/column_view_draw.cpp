@@ -15,17 +15,17 @@
 
 #include "core/ui_language.h"
 #include "fs/dir_entry.h"
-#include "ui/column_view_layout.h"
+#include "ui/view_model/column_view_layout.h"
 #include "ui/graphics/compositor.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/main_renderer.h"
 #include "ui/fluent/painter_colours.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/item_icons.h"
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/scoped_clip.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/column_view_layout.h"
+#include "ui/view_model/column_view_layout.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 
 namespace quorl::ui {
 

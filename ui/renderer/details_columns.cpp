@@ -12,9 +12,9 @@
 
 #include "core/ui_language.h"
 #include "index/content_result_store.h"
-#include "ui/item_layout.h"
+#include "ui/view_model/item_layout.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/badges_and_chips.h"
 #include "ui/renderer/friendly_dates.h"
 #include "ui/graphics/text_formats.h"

@@ -10,7 +10,7 @@
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 #include "ui/graphics/window_material.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 

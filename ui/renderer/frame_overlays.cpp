@@ -19,7 +19,7 @@
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 #include "ui/window_hit_test.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "core/ui_language.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 
 namespace quorl::ui {
 

@@ -4,7 +4,7 @@
 // few lines broken where Chinese, Japanese and Korean text, brackets and punctuation allow, and,
 // when the name does not fit, a last line that keeps the end of the name (its extension and a few
 // characters before it) after an ellipsis. The one-line name of list and details rows is laid out
-// by LayoutRowNameLine (ui/row_name_line.h). Widths are pixels; positions and lengths UTF-16 code
+// by LayoutRowNameLine (ui/view_model/row_name_line.h). Widths are pixels; positions and lengths UTF-16 code
 // units, and no line, prefix or suffix ever splits a surrogate pair. UI thread only.
 
 #include <dwrite.h>

@@ -12,7 +12,7 @@
 #include <cmath>
 
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/icon_names.h"
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/text_fitting.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/item_icons.h"
 #include "ui/renderer/scoped_translation.h"
 #include "ui/graphics/theme.h"

@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/hit_result.h"
-#include "ui/item_layout.h"
+#include "ui/view_model/hit_result.h"
+#include "ui/view_model/item_layout.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_bands.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_bands.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/primitives.h"
-#include "ui/status_chip.h"
+#include "ui/view_model/status_chip.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 #include "ui/fluent/painter_colours.h"
 
 namespace quorl::ui {

@@ -7,12 +7,12 @@
 
 #include "app/places_catalog.h"
 #include "ui/graphics/compositor.h"
-#include "ui/item_layout.h"
+#include "ui/view_model/item_layout.h"
 #include "ui/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/pane_hit_test.h"
-#include "ui/pane_view.h"
-#include "ui/row_name_line.h"
+#include "ui/view_model/pane_view.h"
+#include "ui/view_model/row_name_line.h"
 #include "ui/graphics/text_formats.h"
 
 #include <algorithm>

@@ -13,14 +13,14 @@
 #include "app/search_form.h"
 #include "core/ui_language.h"
 #include "ui/graphics/compositor.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_bands.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_bands.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/primitives.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

@@ -7,10 +7,10 @@
 #include <algorithm>
 
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/body_frame.h"
 #include "ui/renderer/size_states.h"
-#include "ui/row_presentation_cache.h"
+#include "ui/view_model/row_presentation_cache.h"
 #include "ui/graphics/theme.h"
 
 namespace quorl::ui {

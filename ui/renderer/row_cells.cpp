@@ -10,7 +10,7 @@
 #include "app/location_texts.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/renderer/group_texts.h"

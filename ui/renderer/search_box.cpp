@@ -8,13 +8,13 @@
 #include <algorithm>
 
 #include "core/ui_language.h"
-#include "ui/address_bar_layout.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/address_bar_layout.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/main_renderer.h"
 #include "ui/renderer/toolbar_draw.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

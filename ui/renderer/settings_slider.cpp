@@ -3,9 +3,9 @@
 
 #include "ui/graphics/compositor.h"
 #include "ui/main_renderer.h"
-#include "ui/settings_general_layout.h"
-#include "ui/settings_layout.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/settings_general_layout.h"
+#include "ui/view_model/settings_layout.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 

@@ -17,16 +17,16 @@
 #include "app/location_texts.h"
 #include "core/ui_language.h"
 #include "ui/graphics/drawing_helpers.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/fluent/icon_geometry.h"
 #include "ui/main_renderer.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/graphics/popup_window.h"
-#include "ui/sidebar_geometry.h"
+#include "ui/view_model/sidebar_geometry.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 #include "ui/graphics/themed_svg.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

@@ -10,7 +10,7 @@
 #include "ui/fluent/painter.h"
 #include "ui/renderer/sidebar_draw.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 #include <algorithm>
 #include <limits>

@@ -11,7 +11,7 @@
 
 #include "core/ui_language.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/body_frame.h"
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/size_states.h"

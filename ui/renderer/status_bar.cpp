@@ -9,13 +9,13 @@
 #include <string>
 
 #include "app/location_texts.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/main_renderer.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/renderer/chrome_draw.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

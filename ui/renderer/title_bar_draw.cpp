@@ -10,14 +10,14 @@
 
 #include "core/ui_language.h"
 #include "ui/graphics/drawing_helpers.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/main_renderer.h"
 #include "ui/title_bar_queries.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/renderer/chrome_draw.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

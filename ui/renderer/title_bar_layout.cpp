@@ -3,7 +3,7 @@
 
 #include "ui/main_renderer.h"
 #include "ui/graphics/text_formats.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 #include <algorithm>
 

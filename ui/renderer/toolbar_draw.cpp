@@ -10,13 +10,13 @@
 #include <cmath>
 
 #include "core/ui_language.h"
-#include "ui/hit_result.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/fluent/icon_geometry.h"
 #include "ui/graphics/popup_window.h"
 #include "ui/renderer/toolbar_draw.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "ui/main_renderer.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_view.h"
 
 namespace quorl::ui {
 

@@ -15,17 +15,17 @@
 #include "app/location_texts.h"
 #include "core/ui_language.h"
 #include "ui/graphics/compositor.h"
-#include "ui/file_kind.h"
-#include "ui/file_type_label.h"
+#include "ui/view_model/file_kind.h"
+#include "ui/view_model/file_type_label.h"
 #include "ui/main_renderer.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/renderer/badges_and_chips.h"
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/text_fitting.h"
-#include "ui/sidebar_geometry.h"
+#include "ui/view_model/sidebar_geometry.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

@@ -11,10 +11,10 @@
 #include "ui/graphics/compositor.h"
 #include "ui/main_renderer.h"
 #include "ui/fluent/painter.h"
-#include "ui/sidebar_geometry.h"
+#include "ui/view_model/sidebar_geometry.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 namespace {

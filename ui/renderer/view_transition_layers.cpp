@@ -13,10 +13,10 @@
 
 #include "index/content_result_store.h"
 #include "ui/graphics/compositor.h"
-#include "ui/item_layout.h"
+#include "ui/view_model/item_layout.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_bands.h"
-#include "ui/pane_view.h"
+#include "ui/view_model/pane_bands.h"
+#include "ui/view_model/pane_view.h"
 #include "ui/renderer/badges_and_chips.h"
 #include "ui/renderer/friendly_dates.h"
 #include "ui/renderer/item_icons.h"

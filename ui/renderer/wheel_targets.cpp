@@ -2,10 +2,10 @@
 // settings page scrolls as far as its laid-out content passes the area between the title bar and
 // the status bar, the details pane as far as its laid-out content; the preview takes no turn yet.
 
-#include "ui/details_pane_layout.h"
+#include "ui/view_model/details_pane_layout.h"
 #include "ui/main_renderer.h"
-#include "ui/settings_layout.h"
-#include "ui/window_view_model.h"
+#include "ui/view_model/settings_layout.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "ui/main_renderer.h"
-#include "ui/rect_contains.h"
+#include "ui/view_model/rect_contains.h"
 #include "ui/renderer/frame_overlays.h"
 #include "ui/renderer/overlay_canvas.h"
 #include "ui/renderer/overlay_text.h"

@@ -1,0 +1,77 @@
+#pragma once
+
+// The small texts of the window view model: the status bar's context hint with the action it
+// offers, which hovered elements put their tooltip into the status bar, and the texts of the
+// details pane (attribute names, link kinds, grouped counts, a row's full path, the plain form of a
+// path, the text of the rename box). UI thread only; all but the two that read the window state are
+// pure functions of their inputs.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "ui/view_model/hit_result.h"
+
+namespace quorl {
+
+class AppState;
+
+namespace app {
+struct Tab;
+}
+
+// The actions a status hint can offer; 0 offers none.
+inline constexpr int32_t kHintNone = 0;
+inline constexpr int32_t kHintAddToTray = 1;
+inline constexpr int32_t kHintCompare = 2;
+inline constexpr int32_t kHintDifferencesOnly = 3;
+inline constexpr int32_t kHintShowAll = 4;
+inline constexpr int32_t kHintAdvancedSearch = 5;
+inline constexpr int32_t kHintAllShortcuts = 6;
+inline constexpr int32_t kHintOpenLocation = 7;
+inline constexpr int32_t kHintSearchSubfolders = 8;
+
+// The hint line of the status bar for the window's state, and in `kind` the action offered with it.
+std::wstring StatusHintText(const AppState& state, int32_t& kind);
+// Only the action of the hint; the click on the hint's action link asks for it.
+int32_t StatusHintKind(const AppState& state);
+// The label of a hint action's link; empty for kHintNone and unknown kinds.
+std::wstring StatusHintActionLabel(int32_t kind);
+
+// Whether a hovered element's tooltip may stand in the status bar; false for the elements whose
+// tooltip would only repeat what the pointer rests on (tabs, rows, sidebar rows, the status bar).
+bool ShowsTooltipInStatusBar(ui::ElementId element);
+
+// The decimal digits with a ',' between every group of three: 1234567 gives "1,234,567".
+std::wstring FormatCount(uint64_t value);
+
+// The names of the read-only, hidden, system, compressed, encrypted and reparse-point attributes
+// that are set, in that order, joined with "、" in a Chinese UI and ", " otherwise; "Normal" when none is.
+std::wstring AttributesText(uint32_t attributes);
+
+// The link kinds of an entry.
+inline constexpr int32_t kLinkNone = 0;
+inline constexpr int32_t kLinkSymbolic = 1;
+inline constexpr int32_t kLinkJunction = 2;
+
+// The link kind of an entry: a symbolic link or a junction by its reparse tag, but only when the
+// reparse-point attribute is set; kLinkNone otherwise.
+int32_t LinkKindOf(uint32_t attributes, uint32_t reparse_tag);
+// "Symbolic link" or "Junction" in the UI language; empty for other kinds.
+std::wstring LinkKindText(int32_t link_kind);
+
+// Whether a file name is a shortcut: at least four characters ending in ".lnk" or ".url", any case.
+bool IsShortcutFileName(std::wstring_view name);
+
+// The full path of a row: empty for a row outside the tab's rows or one whose data is not loaded;
+// the entry's own path when it carries one (search and virtual results); empty in a "quorl:"
+// location; else the folder, a '\' unless the folder ends in one, and the entry's name.
+std::wstring TabRowPath(const app::Tab& tab, int32_t row);
+
+// The text of the in-place rename box while a row is being renamed; empty otherwise.
+std::wstring RenameEditText(const AppState& state);
+
+// The path with its device prefixes made plain ("\\?\C:\x" reads "C:\x").
+std::wstring PlainPathText(std::wstring_view path);
+
+}  // namespace quorl
