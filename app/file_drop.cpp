@@ -28,7 +28,7 @@
 #include "ui/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/window_drop_target.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 

@@ -16,7 +16,7 @@
 #include "ui/view_model/row_presentation_cache.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/tray_cards.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 #include "ui/graphics/window_material.h"
 #include "ui/view_model/window_view_model.h"
 

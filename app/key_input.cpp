@@ -31,7 +31,7 @@
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/view_mode.h"
 #include "ui/view_model/window_view_model.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 

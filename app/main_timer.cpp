@@ -29,7 +29,7 @@
 #include "app/window_dpi.h"
 #include "app/window_session.h"
 #include "app/window_tabs.h"
-#include "ui/hover_tooltip.h"
+#include "ui/view_model/builder/hover_tooltip.h"
 #include "ui/tag_discovery.h"
 #include "ui/view_model/view_model_texts.h"
 

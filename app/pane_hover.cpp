@@ -20,7 +20,7 @@
 #include "ui/active_pane_queries.h"
 #include "ui/view_model/view_mode.h"
 #include "ui/window_hit_test.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 

@@ -39,7 +39,7 @@
 #include "ui/renderer/pane_geometry.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/window_hit_test.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 

@@ -12,7 +12,7 @@
 #include "ui/renderer/details_columns.h"
 #include "ui/renderer/pane_geometry.h"
 #include "ui/view_model/window_view_model.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 

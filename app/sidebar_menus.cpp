@@ -12,7 +12,7 @@
 #include "app/virtual_location.h"
 #include "core/ui_language.h"
 #include "ui/fluent_menu.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 

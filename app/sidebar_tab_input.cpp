@@ -14,10 +14,10 @@
 #include "app/tab_commands.h"
 #include "fs/path_forms.h"
 #include "ui/active_pane_queries.h"
-#include "ui/sidebar_tabs.h"
+#include "ui/view_model/builder/sidebar_tabs.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/window_hit_test.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 namespace {

@@ -20,7 +20,7 @@
 #include "app/virtual_location.h"
 #include "ui/visible_watches.h"
 #include "ui/window_title.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 #include "fs/path_forms.h"
 
 namespace quorl {

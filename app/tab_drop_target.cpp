@@ -17,7 +17,7 @@
 #include "ui/main_renderer.h"
 #include "ui/title_bar_queries.h"
 #include "ui/view_model/window_view_model.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 

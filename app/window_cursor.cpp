@@ -6,7 +6,7 @@
 #include "app/pane_hover.h"
 #include "app/sidebar_splitter.h"
 #include "ui/drag_cursor.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 

@@ -16,7 +16,7 @@
 #include "app/active_tab.h"
 #include "app/app_state.h"
 #include "bench/bench_clock.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace {
 

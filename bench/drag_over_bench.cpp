@@ -18,7 +18,7 @@
 #include "bench/bench_clock.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/window_hit_test.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "app/window_dpi.h"
 #include "bench/bench_clock.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace {
 

@@ -15,10 +15,10 @@
 #include "app/app_state.h"
 #include "app/system_ctx_model.h"
 #include "bench/bench_clock.h"
-#include "ui/settings_page_model.h"
+#include "ui/view_model/builder/settings_page_model.h"
 #include "ui/system_extensions.h"
 #include "ui/view_model/window_view_model.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace {
 

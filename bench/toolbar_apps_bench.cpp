@@ -16,7 +16,7 @@
 #include "app/toolbar_apps.h"
 #include "bench/bench_clock.h"
 #include "ui/toolbar_app_cache.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace {
 

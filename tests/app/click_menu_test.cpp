@@ -42,7 +42,7 @@
 #include "ui/fluent_menu.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/view_model_texts.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 namespace {

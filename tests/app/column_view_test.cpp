@@ -21,7 +21,7 @@
 #include "tests/app/pane_test_support.h"
 #include "tests/support/text.h"
 #include "ui/view_model/column_view_layout.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 namespace {

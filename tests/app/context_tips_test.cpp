@@ -15,7 +15,7 @@
 #include "fs/dir_entry.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/app/session_test_support.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 namespace {

@@ -28,7 +28,7 @@
 #include "ui/view_model/hit_result.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/window_view_model.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 namespace {

@@ -24,7 +24,7 @@
 #include "tests/support/temp_dir.h"
 #include "ui/active_pane_queries.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 namespace {

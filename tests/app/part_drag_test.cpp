@@ -30,7 +30,7 @@
 #include "ui/view_model/hit_result.h"
 #include "ui/renderer/details_columns.h"
 #include "ui/renderer/pane_geometry.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 namespace {

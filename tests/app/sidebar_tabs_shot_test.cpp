@@ -30,9 +30,9 @@
 #include "tests/app/session_test_support.h"
 #include "tests/app/shot_picture.h"
 #include "tests/support/temp_dir.h"
-#include "ui/sidebar_tabs.h"
+#include "ui/view_model/builder/sidebar_tabs.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 namespace {

@@ -26,8 +26,8 @@
 #include "ui/active_pane_queries.h"
 #include "ui/fluent_menu.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/sidebar_tabs.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/sidebar_tabs.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 namespace {

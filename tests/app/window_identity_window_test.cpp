@@ -18,7 +18,7 @@
 #include "tests/app/first_window_fixture.h"
 #include "ui/fluent_menu.h"
 #include "ui/window_title.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 namespace {

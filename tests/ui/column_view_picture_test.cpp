@@ -22,7 +22,7 @@
 #include "tests/ui/painter_canvas.h"
 #include "ui/view_model/column_view_layout.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl::ui {
 namespace {

@@ -1,7 +1,7 @@
 // The hover tooltips of a main window built from its state, their first line in the status bar, and
 // the main timer's wait before a tooltip is built.
 
-#include "ui/hover_tooltip.h"
+#include "ui/view_model/builder/hover_tooltip.h"
 
 #include <windows.h>
 
@@ -25,7 +25,7 @@
 #include "tests/app/pane_test_support.h"
 #include "ui/view_model/sidebar_geometry.h"
 #include "ui/view_model/tray_cards.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 namespace {

@@ -15,7 +15,7 @@
 #include "app/window_tabs.h"
 #include "fs/dir_entry.h"
 #include "tests/app/pane_test_support.h"
-#include "ui/pane_placement.h"
+#include "ui/view_model/builder/pane_placement.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/window_view_model.h"
 

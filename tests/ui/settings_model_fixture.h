@@ -11,7 +11,7 @@
 #include "app/active_tab.h"
 #include "app/app_state.h"
 #include "tests/app/pane_test_support.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl::test {
 

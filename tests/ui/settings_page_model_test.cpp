@@ -13,7 +13,7 @@
 #include "tests/support/scoped_environment.h"
 #include "tests/support/text.h"
 #include "tests/ui/settings_model_fixture.h"
-#include "ui/settings_page_model.h"
+#include "ui/view_model/builder/settings_page_model.h"
 
 namespace {
 

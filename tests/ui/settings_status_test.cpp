@@ -11,8 +11,8 @@
 #include "core/ui_language.h"
 #include "tests/support/text.h"
 #include "tests/ui/settings_model_fixture.h"
-#include "ui/settings_page_model.h"
-#include "ui/update_status.h"
+#include "ui/view_model/builder/settings_page_model.h"
+#include "ui/view_model/builder/update_status.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "tests/app/pane_test_support.h"
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/painter_canvas.h"
-#include "ui/sidebar_tabs.h"
+#include "ui/view_model/builder/sidebar_tabs.h"
 #include "ui/graphics/theme.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl::ui {
 namespace {

@@ -22,7 +22,7 @@
 #include "app/tray_card_motion.h"
 #include "tests/app/pane_test_support.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 namespace {

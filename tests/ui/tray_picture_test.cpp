@@ -19,7 +19,7 @@
 #include "ui/view_model/sidebar_geometry.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/tray_cards.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl::ui {
 namespace {

@@ -23,8 +23,8 @@
 #include "fs/drive_type.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/support/temp_dir.h"
-#include "ui/update_status.h"
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/update_status.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace {
 

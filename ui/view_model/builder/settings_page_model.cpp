@@ -1,4 +1,4 @@
-#include "ui/settings_page_model.h"
+#include "ui/view_model/builder/settings_page_model.h"
 
 #include <windows.h>
 

@@ -13,7 +13,7 @@
 #include "core/about.h"
 #include "core/chinese_text.h"
 #include "core/ui_language.h"
-#include "ui/settings_page_model.h"
+#include "ui/view_model/builder/settings_page_model.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl {

@@ -1,6 +1,6 @@
 // The hover tooltips of a main window, by element code.
 
-#include "ui/hover_tooltip.h"
+#include "ui/view_model/builder/hover_tooltip.h"
 
 #include <windows.h>
 

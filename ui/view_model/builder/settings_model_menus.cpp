@@ -14,7 +14,7 @@
 #include "app/settings_controller.h"
 #include "app/system_ctx_model.h"
 #include "core/ui_language.h"
-#include "ui/settings_page_model.h"
+#include "ui/view_model/builder/settings_page_model.h"
 #include "ui/system_extensions.h"
 #include "ui/view_model/window_view_model.h"
 

@@ -1,4 +1,4 @@
-#include "ui/tray_compare_texts.h"
+#include "ui/view_model/builder/tray_compare_texts.h"
 
 #include <cwchar>
 #include <system_error>

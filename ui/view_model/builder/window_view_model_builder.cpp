@@ -1,4 +1,4 @@
-#include "ui/window_view_model_builder.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 
 #include <windows.h>
 
@@ -31,14 +31,14 @@
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "ui/folder_totals.h"
-#include "ui/hover_tooltip.h"
+#include "ui/view_model/builder/hover_tooltip.h"
 #include "ui/item_details.h"
-#include "ui/pane_placement.h"
-#include "ui/settings_page_model.h"
-#include "ui/sidebar_tabs.h"
+#include "ui/view_model/builder/pane_placement.h"
+#include "ui/view_model/builder/settings_page_model.h"
+#include "ui/view_model/builder/sidebar_tabs.h"
 #include "ui/view_model/tray_cards.h"
-#include "ui/tray_compare_texts.h"
-#include "ui/update_status.h"
+#include "ui/view_model/builder/tray_compare_texts.h"
+#include "ui/view_model/builder/update_status.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/graphics/window_material.h"
 #include "ui/window_title.h"

@@ -15,7 +15,7 @@
 #include "app/location_texts.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
-#include "ui/settings_page_model.h"
+#include "ui/view_model/builder/settings_page_model.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/view_model/window_view_model.h"
 

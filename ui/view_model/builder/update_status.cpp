@@ -1,4 +1,4 @@
-#include "ui/update_status.h"
+#include "ui/view_model/builder/update_status.h"
 
 #include <cstdio>
 #include <iterator>
@@ -7,7 +7,7 @@
 #include "app/location_texts.h"
 #include "core/ui_language.h"
 #include "common/fill_text.h"
-#include "ui/settings_page_model.h"
+#include "ui/view_model/builder/settings_page_model.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl {

@@ -1,4 +1,4 @@
-#include "ui/sidebar_tabs.h"
+#include "ui/view_model/builder/sidebar_tabs.h"
 
 #include <array>
 #include <string>

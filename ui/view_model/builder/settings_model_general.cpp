@@ -8,7 +8,7 @@
 #include "app/settings_controller.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
-#include "ui/settings_page_model.h"
+#include "ui/view_model/builder/settings_page_model.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl {

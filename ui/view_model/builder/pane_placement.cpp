@@ -1,4 +1,4 @@
-#include "ui/pane_placement.h"
+#include "ui/view_model/builder/pane_placement.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,7 +13,7 @@
 #include "app/window_tabs.h"
 #include "fs/path_forms.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/settings_page_model.h"
+#include "ui/view_model/builder/settings_page_model.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/view_model/window_view_model.h"
 
