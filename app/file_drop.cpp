@@ -25,7 +25,7 @@
 #include "ui/drop_paths.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/view_model/view_model_texts.h"
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/window_drop_target.h"
 #include "ui/view_model/builder/window_view_model_builder.h"

@@ -19,7 +19,7 @@
 #include "fs/path_forms.h"
 #include "ui/active_pane_queries.h"
 #include "ui/view_model/view_mode.h"
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {

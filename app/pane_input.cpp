@@ -38,7 +38,7 @@
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/pane_geometry.h"
 #include "ui/view_model/view_model_texts.h"
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {

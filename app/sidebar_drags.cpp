@@ -14,7 +14,7 @@
 #include "app/virtual_location.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/renderer/sidebar_layout.h"
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

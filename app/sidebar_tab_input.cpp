@@ -16,7 +16,7 @@
 #include "ui/active_pane_queries.h"
 #include "ui/view_model/builder/sidebar_tabs.h"
 #include "ui/view_model/view_model_texts.h"
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {

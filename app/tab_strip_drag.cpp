@@ -15,7 +15,7 @@
 #include "app/window_dpi.h"
 #include "app/window_tabs.h"
 #include "ui/main_renderer.h"
-#include "ui/title_bar_queries.h"
+#include "ui/view_model/hit_test/title_bar_queries.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

@@ -17,7 +17,7 @@
 #include "app/file_drop.h"
 #include "bench/bench_clock.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include "ui/graphics/compositor.h"
 #include "ui/main_renderer.h"
 #include "ui/preview_cache_bundle.h"
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace {

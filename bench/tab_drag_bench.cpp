@@ -27,8 +27,8 @@
 #include "bench/bench_clock.h"
 #include "core/ui_language.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/title_bar_queries.h"
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/title_bar_queries.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace {

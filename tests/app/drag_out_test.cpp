@@ -25,7 +25,7 @@
 #include "tests/ui/file_drag_driver.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/window_drop_target.h"
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {

@@ -32,7 +32,7 @@
 #include "tests/ui/file_drag_driver.h"
 #include "ui/file_drag.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

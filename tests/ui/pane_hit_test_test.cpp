@@ -3,7 +3,7 @@
 // group headers and the rows. The geometry tables run without a compositor (every text 0 wide); the
 // parts of a row are told apart with a compositor that has the prefix's fonts.
 
-#include "ui/pane_hit_test.h"
+#include "ui/view_model/hit_test/pane_hit_test.h"
 
 #include <windows.h>
 #include <dwrite_2.h>

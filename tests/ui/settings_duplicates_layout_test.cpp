@@ -19,7 +19,7 @@
 #include "tests/ui/string_table_checks.h"
 #include "ui/fluent/painter.h"
 #include "ui/view_model/settings_duplicates_layout.h"
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 
 namespace quorl::ui {
 namespace {

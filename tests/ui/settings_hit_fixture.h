@@ -13,7 +13,7 @@
 #include "tests/ui/settings_layout_fixture.h"
 #include "ui/graphics/d2d1_declarations.h"
 #include "ui/view_model/settings_layout.h"
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui::test_settings_hit {

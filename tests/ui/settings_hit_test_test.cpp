@@ -2,7 +2,7 @@
 // as the hit test lays it out (every text at its fallback size), and the middle of each of its
 // controls must give that control's element; points on no control give PaneBackground.
 
-#include "ui/settings_hit_test.h"
+#include "ui/view_model/hit_test/settings_hit_test.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "ui/view_model/own_menu_preview_layout.h"
 #include "ui/view_model/settings_general_layout.h"
 #include "ui/view_model/settings_layout.h"
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {

@@ -11,7 +11,7 @@
 #include "tests/ui/settings_hit_fixture.h"
 #include "ui/main_renderer.h"
 #include "ui/view_model/settings_layout.h"
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {

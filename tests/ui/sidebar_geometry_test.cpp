@@ -11,7 +11,7 @@
 
 #include "tests/ui/renderer_geometry_fixture.h"
 #include "ui/main_renderer.h"
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {

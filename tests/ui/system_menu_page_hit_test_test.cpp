@@ -11,11 +11,11 @@
 #include "tests/ui/renderer_geometry_fixture.h"
 #include "tests/ui/settings_hit_fixture.h"
 #include "ui/main_renderer.h"
-#include "ui/settings_hit_test.h"
+#include "ui/view_model/hit_test/settings_hit_test.h"
 #include "ui/view_model/settings_layout.h"
 #include "ui/view_model/sys_ctx_view.h"
 #include "ui/view_model/system_menu_sketch_layout.h"
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {

@@ -2,7 +2,7 @@
 // buttons, the toolbar, the tip card, the recent-changes popup, the status bar and the dispatch into
 // the panes.
 
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 
 #include <dwrite.h>
 #include <wrl/client.h>

@@ -1,11 +1,11 @@
 // The settings area's hit test: the page laid out as drawn, the status bar, the navigation column,
 // the controls that several pages share and the dispatch to the current page's own order.
 
-#include "ui/settings_hit_test.h"
+#include "ui/view_model/hit_test/settings_hit_test.h"
 
 #include "ui/main_renderer.h"
 #include "ui/view_model/settings_layout.h"
-#include "ui/settings_page_hit_tests.h"
+#include "ui/view_model/hit_test/settings_page_hit_tests.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ui/view_model/rect_contains.h"
-#include "ui/settings_hit_test.h"
+#include "ui/view_model/hit_test/settings_hit_test.h"
 #include "ui/view_model/settings_layout.h"
 #include "ui/view_model/settings_system_menu_layout.h"
 #include "ui/view_model/system_menu_sketch_layout.h"

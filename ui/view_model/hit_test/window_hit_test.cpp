@@ -2,7 +2,7 @@
 // popup and the tip card over everything, then the title bar, the toolbar and the lower part with
 // the status bar, sidebar, details pane and panes.
 
-#include "ui/window_hit_test.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 
 #include <algorithm>
 #include <vector>
@@ -10,10 +10,10 @@
 #include "ui/view_model/address_bar_layout.h"
 #include "ui/view_model/details_pane_layout.h"
 #include "ui/main_renderer.h"
-#include "ui/pane_hit_test.h"
+#include "ui/view_model/hit_test/pane_hit_test.h"
 #include "ui/view_model/rect_contains.h"
 #include "ui/renderer/status_bar.h"
-#include "ui/settings_hit_test.h"
+#include "ui/view_model/hit_test/settings_hit_test.h"
 #include "ui/view_model/sidebar_geometry.h"
 #include "ui/view_model/window_view_model.h"
 

@@ -4,7 +4,7 @@
 #include "ui/graphics/accent_motion.h"
 #include "ui/view_model/settings_general_layout.h"
 #include "ui/view_model/settings_layout.h"
-#include "ui/settings_page_hit_tests.h"
+#include "ui/view_model/hit_test/settings_page_hit_tests.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {

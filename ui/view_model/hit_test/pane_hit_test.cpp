@@ -1,7 +1,7 @@
 // The pane hit test: band by band, the layout the renderer draws a pane with, and inside the row
 // under the point its name line.
 
-#include "ui/pane_hit_test.h"
+#include "ui/view_model/hit_test/pane_hit_test.h"
 
 #include <algorithm>
 #include <cmath>
