@@ -5,8 +5,8 @@
 
 #include "app/app_state.h"
 #include "app/pane_layout.h"
-#include "ui/visible_watches.h"
-#include "ui/window_title.h"
+#include "ui/view_model/window_ops/visible_watches.h"
+#include "ui/view_model/window_ops/window_title.h"
 #include "fs/path_forms.h"
 
 namespace quorl {

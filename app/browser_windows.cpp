@@ -7,9 +7,9 @@
 
 #include "app/app_messages.h"
 #include "app/app_state.h"
-#include "app/recent_paths.h"
+#include "ui/view_model/window_ops/recent_paths.h"
 #include "app/main_window.h"
-#include "app/open_path.h"
+#include "ui/view_model/window_ops/open_path.h"
 #include "app/pane_navigation.h"
 #include "app/tab_moves.h"
 #include "app/tab_restore.h"

@@ -2,7 +2,7 @@
 
 // The column view's state of one pane: a column per ancestor folder of the shown folder, left of
 // the list, and a preview column right of it that lists the folder selected in the list. The
-// column-view code (app/column_view.h) builds and refreshes it; the pane-view filler copies it for
+// column-view code (ui/view_model/window_ops/column_view.h) builds and refreshes it; the pane-view filler copies it for
 // drawing.
 
 #include <cstdint>

@@ -16,7 +16,7 @@
 #include "app/places_catalog.h"
 #include "app/tab_close_rules.h"
 #include "app/view_mode_command.h"
-#include "ui/visible_watches.h"
+#include "ui/view_model/window_ops/visible_watches.h"
 #include "app/window_registry.h"
 #include "common/ordinal_text.h"
 #include "fs/apply_changes.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fs/dir_notify_event.h"
-#include "ui/visible_watches.h"
+#include "ui/view_model/window_ops/visible_watches.h"
 
 namespace quorl {
 

@@ -9,7 +9,7 @@
 #include "app/content_selection.h"
 #include "app/file_drop.h"
 #include "app/pane_navigation.h"
-#include "app/pane_paths.h"
+#include "ui/view_model/window_ops/pane_paths.h"
 #include "app/pane_scroll.h"
 #include "app/selection_commands.h"
 #include "common/path_text.h"

@@ -21,7 +21,7 @@
 #include "fs/link_targets.h"
 #include "fs/path_forms.h"
 #include "ops/drop_staging.h"
-#include "ui/active_pane_queries.h"
+#include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/drop_paths.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/view_model/view_model_texts.h"

@@ -12,7 +12,7 @@
 
 #include "app/app_state.h"
 #include "app/content_selection.h"
-#include "app/context_tips.h"
+#include "ui/view_model/window_ops/context_tips.h"
 #include "app/directory_changes.h"
 #include "app/omnibar_search.h"
 #include "app/list_drag_scroll.h"
@@ -30,7 +30,7 @@
 #include "app/window_session.h"
 #include "app/window_tabs.h"
 #include "ui/view_model/builder/hover_tooltip.h"
-#include "ui/tag_discovery.h"
+#include "ui/view_model/window_ops/tag_discovery.h"
 #include "ui/view_model/view_model_texts.h"
 
 namespace quorl {

@@ -7,7 +7,7 @@
 #include "app/app_state.h"
 #include "app/browser_windows.h"
 #include "app/launch_path.h"
-#include "app/open_path.h"
+#include "ui/view_model/window_ops/open_path.h"
 #include "app/settings_store.h"
 #include "app/tab_commands.h"
 #include "app/tray_icon.h"

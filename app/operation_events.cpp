@@ -23,7 +23,7 @@
 #include "app/window_registry.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"
-#include "ui/recycle_occupancy.h"
+#include "ui/view_model/window_ops/recycle_occupancy.h"
 
 namespace quorl {
 

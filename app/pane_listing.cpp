@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/column_view.h"
+#include "ui/view_model/window_ops/column_view.h"
 #include "app/directory_changes.h"
 #include "app/pane_navigation.h"
 #include "app/places_catalog.h"

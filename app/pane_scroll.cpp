@@ -12,7 +12,7 @@
 #include "app/tab_commands.h"
 #include "app/row_presentation.h"
 #include "app/window_tabs.h"
-#include "ui/active_pane_queries.h"
+#include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/pane_view.h"
 
 namespace quorl {

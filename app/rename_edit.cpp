@@ -16,7 +16,7 @@
 #include "app/menu_commands.h"
 #include "app/omnibar_edit.h"
 #include "app/pane_navigation.h"
-#include "app/pane_paths.h"
+#include "ui/view_model/window_ops/pane_paths.h"
 #include "app/pane_scroll.h"
 #include "app/pending_selections.h"
 #include "app/shot_output.h"

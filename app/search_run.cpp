@@ -15,7 +15,7 @@
 #include "app/virtual_location.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
-#include "ui/window_title.h"
+#include "ui/view_model/window_ops/window_title.h"
 
 namespace quorl {
 

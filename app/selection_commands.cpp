@@ -6,7 +6,7 @@
 
 #include "app/app_state.h"
 #include "app/location_texts.h"
-#include "app/pane_paths.h"
+#include "ui/view_model/window_ops/pane_paths.h"
 #include "app/virtual_location.h"
 #include "ui/view_model/view_model_texts.h"
 

@@ -9,7 +9,7 @@
 // others. Destruction stops actively, each service ending its own threads, helper processes,
 // windows and registrations in its destructor, in reverse order of declaration.
 //
-// The one exception is the folder-totals thread of a window (ui/folder_totals.h): its WM_DESTROY
+// The one exception is the folder-totals thread of a window (ui/view_model/window_ops/folder_totals.h): its WM_DESTROY
 // handler stops it with StopFolderTotals before the window's state is destroyed.
 
 #include <cstdint>

@@ -13,7 +13,7 @@
 #include "app/sidebar_model.h"
 #include "app/tab_commands.h"
 #include "fs/path_forms.h"
-#include "ui/active_pane_queries.h"
+#include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/builder/sidebar_tabs.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/view_model/hit_test/window_hit_test.h"

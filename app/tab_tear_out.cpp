@@ -15,7 +15,7 @@
 #include "app/tab_moves.h"
 #include "app/tab_strip_drag.h"
 #include "app/window_client.h"
-#include "ui/active_pane_queries.h"
+#include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/view_model/hit_test/title_bar_queries.h"
 #include "ui/view_model/window_view_model.h"

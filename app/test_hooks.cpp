@@ -17,7 +17,7 @@
 #include "app/shot_output.h"
 #include "app/tab_commands.h"
 #include "common/utf8.h"
-#include "ui/active_pane_queries.h"
+#include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/hit_result.h"
 
 namespace quorl {

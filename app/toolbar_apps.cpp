@@ -8,7 +8,7 @@
 
 #include "app/app_state.h"
 #include "app/menu_commands.h"
-#include "app/pane_paths.h"
+#include "ui/view_model/window_ops/pane_paths.h"
 #include "app/settings_store.h"
 #include "common/path_text.h"
 #include "core/ui_language.h"

@@ -19,7 +19,7 @@
 #include "common/screen_dc.h"
 #include "common/unique_handle.h"
 #include "core/ui_language.h"
-#include "ui/window_title.h"
+#include "ui/view_model/window_ops/window_title.h"
 
 namespace quorl {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/popup_panels.h"
+#include "ui/view_model/window_ops/popup_panels.h"
 #include "bench/bench_clock.h"
 #include "fs/group_listing.h"
 

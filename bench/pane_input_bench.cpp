@@ -18,7 +18,7 @@
 #include "app/marquee.h"
 #include "app/row_presentation.h"
 #include "bench/bench_clock.h"
-#include "ui/active_pane_queries.h"
+#include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

@@ -14,8 +14,8 @@
 
 #include "app/active_tab.h"
 #include "app/app_state.h"
-#include "app/column_view.h"
-#include "app/column_view_input.h"
+#include "ui/view_model/window_ops/column_view.h"
+#include "ui/view_model/window_ops/column_view_input.h"
 #include "app/pane_listing.h"
 #include "app/window_registry.h"
 #include "tests/app/pane_test_support.h"

@@ -1,6 +1,6 @@
 // The interaction tips of a window: which tip applies, when the card shows and hides, and what its
 // buttons do. Times are passed in; the foreground and capture checks need a real window in front.
-#include "app/context_tips.h"
+#include "ui/view_model/window_ops/context_tips.h"
 
 #include <gtest/gtest.h>
 

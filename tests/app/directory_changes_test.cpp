@@ -13,7 +13,7 @@
 #include "app/app_state.h"
 #include "app/directory_changes.h"
 #include "app/pane_listing.h"
-#include "ui/visible_watches.h"
+#include "ui/view_model/window_ops/visible_watches.h"
 #include "common/unique_handle.h"
 #include "fs/listing_request.h"
 #include "fs/path_forms.h"

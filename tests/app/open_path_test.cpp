@@ -1,4 +1,4 @@
-#include "app/open_path.h"
+#include "ui/view_model/window_ops/open_path.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,7 @@
 #include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/pane_listing.h"
-#include "app/saved_search_sidebar.h"
+#include "ui/view_model/window_ops/saved_search_sidebar.h"
 #include "app/tab_commands.h"
 #include "app/virtual_location.h"
 #include "common/unique_handle.h"

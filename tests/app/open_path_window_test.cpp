@@ -2,7 +2,7 @@
 // open when it reaches the window, on a message-only window with its own message loop. Shell opens
 // go to a recorder, so no program is started.
 
-#include "app/open_path.h"
+#include "ui/view_model/window_ops/open_path.h"
 
 #include <gtest/gtest.h>
 

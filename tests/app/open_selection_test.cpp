@@ -16,7 +16,7 @@
 #include "app/active_tab.h"
 #include "app/app_state.h"
 #include "app/content_selection.h"
-#include "app/open_path.h"
+#include "ui/view_model/window_ops/open_path.h"
 #include "app/places_catalog.h"
 #include "app/tab_commands.h"
 #include "common/unique_handle.h"

@@ -20,7 +20,7 @@
 #include "app/hover_refresh.h"
 #include "fs/work_item.h"
 #include "tests/app/pane_test_support.h"
-#include "ui/active_pane_queries.h"
+#include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/pane_view.h"
 
 namespace {

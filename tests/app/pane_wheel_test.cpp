@@ -22,7 +22,7 @@
 #include "fs/path_forms.h"
 #include "tests/app/shown_window.h"
 #include "tests/support/temp_dir.h"
-#include "ui/active_pane_queries.h"
+#include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

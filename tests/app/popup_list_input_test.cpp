@@ -1,7 +1,7 @@
 // The window's routing of keys, the wheel and the pointer to its open popup list, and what a choice
 // does to the active pane.
 
-#include "app/popup_list_input.h"
+#include "ui/view_model/window_ops/popup_list_input.h"
 
 #include <gtest/gtest.h>
 

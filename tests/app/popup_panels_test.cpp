@@ -1,7 +1,7 @@
 // The sort and group panels: the options each location offers, the previews, where the list opens
 // and what a choice in it changes, and the panel drawn under the Sort by button.
 
-#include "app/popup_panels.h"
+#include "ui/view_model/window_ops/popup_panels.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 
 #include "app/app_state.h"
 #include "app/group_all_folders.h"
-#include "app/popup_list_input.h"
+#include "ui/view_model/window_ops/popup_list_input.h"
 #include "fs/sort_listing.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/app/session_test_support.h"

@@ -1,6 +1,6 @@
 // The recent items that panes and commands note in the places catalog.
 
-#include "app/recent_paths.h"
+#include "ui/view_model/window_ops/recent_paths.h"
 
 #include <gtest/gtest.h>
 

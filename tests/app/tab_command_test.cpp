@@ -18,7 +18,7 @@
 #include "app/omnibar_edit.h"
 #include "app/pane_layout.h"
 #include "app/places_catalog.h"
-#include "ui/window_title.h"
+#include "ui/view_model/window_ops/window_title.h"
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"
 

@@ -19,7 +19,7 @@
 #include "tests/app/shown_window.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
-#include "ui/active_pane_queries.h"
+#include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/toast.h"
 
 namespace quorl {

@@ -17,7 +17,7 @@
 #include "app/window_registry.h"
 #include "tests/app/first_window_fixture.h"
 #include "ui/fluent_menu.h"
-#include "ui/window_title.h"
+#include "ui/view_model/window_ops/window_title.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {

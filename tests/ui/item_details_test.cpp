@@ -1,4 +1,4 @@
-#include "ui/item_details.h"
+#include "ui/view_model/window_ops/item_details.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "ui/recycle_occupancy.h"
+#include "ui/view_model/window_ops/recycle_occupancy.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -12,7 +12,7 @@
 
 #include "app/app_messages.h"
 #include "app/app_state.h"
-#include "app/recycle_summary.h"
+#include "ui/view_model/window_ops/recycle_summary.h"
 #include "common/owned_payload.h"
 #include "fs/recycle_bin.h"
 #include "tests/app/pane_test_support.h"

@@ -1,4 +1,4 @@
-#include "ui/tag_discovery.h"
+#include "ui/view_model/window_ops/tag_discovery.h"
 
 #include <windows.h>
 
@@ -17,7 +17,7 @@
 #include "fs/drive_type.h"
 #include "fs/work_result_sink.h"
 #include "tests/app/pane_test_support.h"
-#include "ui/active_pane_queries.h"
+#include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/pane_view.h"
 
 namespace {

@@ -17,10 +17,10 @@
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/support/temp_dir.h"
-#include "ui/active_pane_queries.h"
+#include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/visible_watches.h"
-#include "ui/window_title.h"
+#include "ui/view_model/window_ops/visible_watches.h"
+#include "ui/view_model/window_ops/window_title.h"
 
 namespace {
 

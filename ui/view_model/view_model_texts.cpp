@@ -8,7 +8,7 @@
 #include "app/location_texts.h"
 #include "app/pane_layout.h"
 #include "app/pane_navigation.h"
-#include "app/pane_paths.h"
+#include "ui/view_model/window_ops/pane_paths.h"
 #include "app/virtual_location.h"
 #include "app/window_tabs.h"
 #include "core/ui_language.h"

@@ -11,7 +11,7 @@
 
 #include "app/active_tab.h"
 #include "app/app_state.h"
-#include "app/column_view.h"
+#include "ui/view_model/window_ops/column_view.h"
 #include "app/marquee.h"
 #include "app/folder_compare.h"
 #include "app/location_texts.h"
@@ -30,9 +30,9 @@
 #include "app/window_dpi.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
-#include "ui/folder_totals.h"
+#include "ui/view_model/window_ops/folder_totals.h"
 #include "ui/view_model/builder/hover_tooltip.h"
-#include "ui/item_details.h"
+#include "ui/view_model/window_ops/item_details.h"
 #include "ui/view_model/builder/pane_placement.h"
 #include "ui/view_model/builder/settings_page_model.h"
 #include "ui/view_model/builder/sidebar_tabs.h"
@@ -41,7 +41,7 @@
 #include "ui/view_model/builder/update_status.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/graphics/window_material.h"
-#include "ui/window_title.h"
+#include "ui/view_model/window_ops/window_title.h"
 
 namespace quorl {
 

@@ -1,4 +1,4 @@
-#include "app/tray_card_motion.h"
+#include "ui/view_model/window_ops/tray_card_motion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "ui/visible_watches.h"
+#include "ui/view_model/window_ops/visible_watches.h"
 
 #include <algorithm>
 #include <utility>

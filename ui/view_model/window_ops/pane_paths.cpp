@@ -1,4 +1,4 @@
-#include "app/pane_paths.h"
+#include "ui/view_model/window_ops/pane_paths.h"
 
 #include <windows.h>
 

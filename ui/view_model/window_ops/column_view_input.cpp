@@ -1,14 +1,14 @@
-#include "app/column_view_input.h"
+#include "ui/view_model/window_ops/column_view_input.h"
 
 #include <windows.h>
 
 #include <algorithm>
 
 #include "app/app_state.h"
-#include "app/column_view.h"
+#include "ui/view_model/window_ops/column_view.h"
 #include "app/pane_navigation.h"
 #include "app/window_tabs.h"
-#include "ui/active_pane_queries.h"
+#include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/column_view_layout.h"
 
 namespace quorl {

@@ -1,11 +1,11 @@
-#include "app/tray_card_input.h"
+#include "ui/view_model/window_ops/tray_card_input.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "app/app_state.h"
 #include "app/drag_out.h"
-#include "app/tray_card_motion.h"
+#include "ui/view_model/window_ops/tray_card_motion.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/main_renderer.h"
 #include "ui/view_model/window_view_model.h"

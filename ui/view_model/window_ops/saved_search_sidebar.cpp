@@ -1,4 +1,4 @@
-#include "app/saved_search_sidebar.h"
+#include "ui/view_model/window_ops/saved_search_sidebar.h"
 
 #include <array>
 #include <cstdint>

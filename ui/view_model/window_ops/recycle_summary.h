@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/recycle_occupancy.h"
+#include "ui/view_model/window_ops/recycle_occupancy.h"
 
 namespace quorl {
 

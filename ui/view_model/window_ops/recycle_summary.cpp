@@ -1,4 +1,4 @@
-#include "app/recycle_summary.h"
+#include "ui/view_model/window_ops/recycle_summary.h"
 
 #include "app/location_texts.h"
 #include "common/fill_text.h"

@@ -1,4 +1,4 @@
-#include "ui/folder_totals.h"
+#include "ui/view_model/window_ops/folder_totals.h"
 
 #include <system_error>
 #include <utility>

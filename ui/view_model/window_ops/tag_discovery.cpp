@@ -1,4 +1,4 @@
-#include "ui/tag_discovery.h"
+#include "ui/view_model/window_ops/tag_discovery.h"
 
 #include <algorithm>
 #include <atomic>
@@ -6,12 +6,12 @@
 
 #include "app/app_messages.h"
 #include "app/app_state.h"
-#include "app/pane_paths.h"
+#include "ui/view_model/window_ops/pane_paths.h"
 #include "app/row_presentation.h"
 #include "common/owned_payload.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"
-#include "ui/active_pane_queries.h"
+#include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/view_model_texts.h"
 

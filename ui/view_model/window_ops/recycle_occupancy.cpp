@@ -1,12 +1,12 @@
-#include "ui/recycle_occupancy.h"
+#include "ui/view_model/window_ops/recycle_occupancy.h"
 
 #include <memory>
 
 #include "app/app_messages.h"
 #include "app/app_state.h"
 #include "app/pane_navigation.h"
-#include "app/pane_paths.h"
-#include "app/recycle_summary.h"
+#include "ui/view_model/window_ops/pane_paths.h"
+#include "ui/view_model/window_ops/recycle_summary.h"
 #include "common/owned_payload.h"
 #include "core/ui_language.h"
 #include "fs/listing_request.h"

@@ -1,4 +1,4 @@
-#include "ui/active_pane_queries.h"
+#include "ui/view_model/window_ops/active_pane_queries.h"
 
 #include <windows.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/app_state.h"
-#include "app/pane_paths.h"
+#include "ui/view_model/window_ops/pane_paths.h"
 #include "app/recent_changes.h"
 #include "app/row_presentation.h"
 #include "fs/path_forms.h"

@@ -1,4 +1,4 @@
-#include "app/part_drags.h"
+#include "ui/view_model/window_ops/part_drags.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "app/pane_layout.h"
 #include "app/pane_navigation.h"
 #include "app/rename_edit.h"
-#include "ui/active_pane_queries.h"
+#include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/renderer/details_columns.h"
 #include "ui/renderer/pane_geometry.h"

@@ -1,4 +1,4 @@
-#include "app/popup_panels.h"
+#include "ui/view_model/window_ops/popup_panels.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +9,7 @@
 
 #include "app/app_state.h"
 #include "app/location_texts.h"
-#include "app/popup_list_input.h"
+#include "ui/view_model/window_ops/popup_list_input.h"
 #include "app/virtual_location.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"

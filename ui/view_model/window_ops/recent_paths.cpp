@@ -1,4 +1,4 @@
-#include "app/recent_paths.h"
+#include "ui/view_model/window_ops/recent_paths.h"
 
 #include <windows.h>
 

@@ -5,7 +5,7 @@
 // folder on the path highlighted, and a preview column right of the list that lists the folder
 // selected in the list. These functions keep that state in each Tab (app/column_view_state.h), get
 // the columns their listings and act on the columns; the input over them is in
-// app/column_view_input.h. UI thread only.
+// ui/view_model/window_ops/column_view_input.h. UI thread only.
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "ui/window_title.h"
+#include "ui/view_model/window_ops/window_title.h"
 
 #include <windows.h>
 

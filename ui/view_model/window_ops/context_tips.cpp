@@ -1,4 +1,4 @@
-#include "app/context_tips.h"
+#include "ui/view_model/window_ops/context_tips.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "app/popup_list_input.h"
+#include "ui/view_model/window_ops/popup_list_input.h"
 
 #include <windowsx.h>
 

@@ -1,4 +1,4 @@
-#include "app/open_path.h"
+#include "ui/view_model/window_ops/open_path.h"
 
 #include <windows.h>
 
@@ -19,8 +19,8 @@
 #include "app/app_state.h"
 #include "app/launch_path.h"
 #include "app/pane_navigation.h"
-#include "app/pane_paths.h"
-#include "app/recent_paths.h"
+#include "ui/view_model/window_ops/pane_paths.h"
+#include "ui/view_model/window_ops/recent_paths.h"
 #include "app/tab_commands.h"
 #include "app/tray_icon.h"
 #include "common/owned_payload.h"

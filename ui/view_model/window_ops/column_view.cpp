@@ -1,4 +1,4 @@
-#include "app/column_view.h"
+#include "ui/view_model/window_ops/column_view.h"
 
 #include <windows.h>
 
@@ -16,7 +16,7 @@
 #include "common/ordinal_text.h"
 #include "fs/path_forms.h"
 #include "fs/work_item.h"
-#include "ui/active_pane_queries.h"
+#include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/column_view_layout.h"
 
 namespace quorl {
