@@ -91,7 +91,7 @@
 #include "ui/view_model/window_ops/folder_totals.h"
 #include "ui/global_search_popup.h"
 #include "ui/view_model/window_ops/item_details.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/operation_window.h"
 #include "ui/fluent/painter.h"
 #include "ui/quick_preview_window.h"

@@ -14,7 +14,7 @@
 #include "app/rename_edit.h"
 #include "app/window_tabs.h"
 #include "core/ui_language.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 
 namespace quorl {
 

@@ -12,7 +12,7 @@
 #include "app/window_dpi.h"
 #include "app/window_tabs.h"
 #include "ui/graphics/compositor.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/row_presentation_cache.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/tray_cards.h"

@@ -27,7 +27,7 @@
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/view_mode.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/view_model/window_view_model.h"

@@ -22,7 +22,7 @@
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "ui/view_model/address_bar_layout.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 
 namespace quorl {
 namespace {

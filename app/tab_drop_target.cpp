@@ -14,7 +14,7 @@
 #include "app/tab_moves.h"
 #include "app/virtual_location.h"
 #include "app/window_registry.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/hit_test/title_bar_queries.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/view_model/builder/window_view_model_builder.h"

@@ -20,7 +20,7 @@
 #include "common/path_text.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 
 namespace quorl {
 namespace {

@@ -13,7 +13,7 @@
 #include "app/window_registry.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 
 namespace quorl {
 

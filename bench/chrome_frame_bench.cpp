@@ -10,7 +10,7 @@
 
 #include "bench/bench_clock.h"
 #include "tests/support/render_harness.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/graphics/text_formats.h"

@@ -11,7 +11,7 @@
 #include "bench/report_folder.h"
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/preview_cache_bundle.h"

@@ -13,7 +13,7 @@
 
 #include "bench/bench_clock.h"
 #include "core/ui_language.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/view_model/row_presentation_cache.h"

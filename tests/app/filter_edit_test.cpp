@@ -33,7 +33,7 @@
 #include "tests/app/shown_window.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/view_mode.h"
 #include "ui/view_model/window_view_model.h"

@@ -29,7 +29,7 @@
 #include "tests/app/shown_window.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/modal_test_windows.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/shortcut_help.h"
 #include "ui/view_model/view_mode.h"

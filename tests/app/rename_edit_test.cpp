@@ -24,7 +24,7 @@
 #include "ops/ops_manager.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/app/rename_edit_fixture.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/view_mode.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/view_model/builder/window_view_model_builder.h"

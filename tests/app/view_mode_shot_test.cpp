@@ -17,7 +17,7 @@
 #include "tests/app/shot_picture.h"
 #include "tests/support/temp_dir.h"
 #include "ui/view_model/item_layout.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/graphics/theme.h"

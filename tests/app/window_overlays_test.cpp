@@ -9,7 +9,7 @@
 #include "app/window_overview.h"
 #include "app/window_switcher.h"
 #include "core/ui_language.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/preview_cache_bundle.h"
 
 namespace quorl {

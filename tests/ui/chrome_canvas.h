@@ -11,7 +11,7 @@
 
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/graphics/theme.h"
 

@@ -12,7 +12,7 @@
 #include "core/ui_language.h"
 #include "app/window_identity.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/graphics/theme.h"

@@ -17,7 +17,7 @@
 #include "tests/ui/painter_canvas.h"
 #include "ui/view_model/column_view_layout.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/column_view_draw.h"
 #include "ui/graphics/theme.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ui/view_model/hit_result.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 
 #include "tests/ui/renderer_geometry_fixture.h"

@@ -2,7 +2,7 @@
 // which columns stay as the pane narrows, saved widths, shrinking, and the Name and Path split of
 // views that list many folders.
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/details_columns.h"
 

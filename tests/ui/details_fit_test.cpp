@@ -15,7 +15,7 @@
 
 #include "core/ui_language.h"
 #include "ui/graphics/compositor.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/renderer/badges_and_chips.h"

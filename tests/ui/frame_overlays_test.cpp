@@ -15,7 +15,7 @@
 #include "tests/ui/overlay_test_support.h"
 #include "ui/graphics/card_colors.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/hit_test/window_hit_test.h"

@@ -16,7 +16,7 @@
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"
 #include "ui/view_model/file_kind.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/renderer/badges_and_chips.h"
 #include "ui/renderer/text_fitting.h"

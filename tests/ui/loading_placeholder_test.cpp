@@ -13,7 +13,7 @@
 
 #include "app/main_window.h"
 #include "tests/ui/chrome_canvas.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/window_view_model.h"
 

@@ -19,7 +19,7 @@
 #include "tests/ui/renderer_geometry_fixture.h"
 #include "ui/view_model/empty_state_layout.h"
 #include "ui/graphics/compositor.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/renderer/details_columns.h"
 #include "ui/graphics/text_formats.h"
 

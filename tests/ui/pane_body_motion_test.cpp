@@ -16,7 +16,7 @@
 
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/painter_canvas.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/pane_body.h"
 #include "ui/renderer/view_transition_layers.h"

@@ -20,7 +20,7 @@
 #include "ui/view_model/file_kind.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/view_model/item_layout.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/badges_and_chips.h"
 #include "ui/renderer/pane_body.h"

@@ -18,7 +18,7 @@
 #include "tests/ui/chrome_canvas.h"
 #include "ui/view_model/empty_state_layout.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_bands.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/pane_empty_state.h"

@@ -1,7 +1,7 @@
 // The pane geometry queries, answered from the pane's item layout, in the panes area of a
 // 1280 x 800 window at scale 1: (228, 140) to (1276, 768).
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/pane_geometry.h"
 

@@ -22,7 +22,7 @@
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/empty_state_layout.h"
 #include "ui/view_model/item_layout.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_bands.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/row_name_line.h"

@@ -19,7 +19,7 @@
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/item_view_pixels.h"
 #include "ui/view_model/item_layout.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/icon_names.h"
 #include "ui/renderer/picture_item_texts.h"

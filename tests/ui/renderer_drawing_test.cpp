@@ -2,7 +2,7 @@
 // into a real window's compositor and read back.
 
 #include "tests/support/render_harness.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/renderer/primitives.h"
 #include "ui/preview_cache_bundle.h"

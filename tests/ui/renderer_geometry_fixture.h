@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/rect_checks.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/preview_cache_bundle.h"
 
 namespace quorl::ui {

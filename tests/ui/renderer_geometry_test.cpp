@@ -1,6 +1,6 @@
 // The renderer's device-free geometry: metrics, the bands of the window and their widths.
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -12,7 +12,7 @@
 #include "tests/ui/renderer_geometry_fixture.h"
 #include "tests/ui/settings_hit_fixture.h"
 #include "ui/graphics/accent_motion.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/own_menu_preview_layout.h"
 #include "ui/view_model/settings_general_layout.h"
 #include "ui/view_model/settings_layout.h"

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tests/ui/settings_layout_fixture.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/settings_general_layout.h"
 
 namespace quorl::ui {

@@ -22,7 +22,7 @@
 #include "tests/ui/painter_canvas.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/fluent/icon_geometry.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/renderer/sidebar_draw.h"
 #include "ui/view_model/sidebar_geometry.h"

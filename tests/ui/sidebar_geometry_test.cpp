@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/ui/renderer_geometry_fixture.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 

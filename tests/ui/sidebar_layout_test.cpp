@@ -1,7 +1,7 @@
 // The sidebar's layout, tray block and scroll range at scale 1 in a 1280 x 800 window, whose
 // sidebar spans (0, 52) to (224, 768).
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/window_view_model.h"
 
 #include <gtest/gtest.h>

@@ -20,7 +20,7 @@
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/item_view_pixels.h"
 #include "ui/view_model/item_layout.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/size_states.h"
 #include "ui/graphics/text_formats.h"

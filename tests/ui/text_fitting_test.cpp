@@ -13,7 +13,7 @@
 #include <string>
 
 #include "tests/support/text.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/graphics/text_formats.h"
 

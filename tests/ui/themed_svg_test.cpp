@@ -8,7 +8,7 @@
 #include "tests/support/wine.h"
 #include "ui/graphics/d2d1_declarations.h"
 #include "ui/graphics/drawing_helpers.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/graphics/theme.h"
 

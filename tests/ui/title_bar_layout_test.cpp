@@ -1,6 +1,6 @@
 // The title bar's tab strip, sidebar toggle and identity badge at scale 1.
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/hit_test/title_bar_queries.h"
 #include "ui/view_model/window_view_model.h"
 

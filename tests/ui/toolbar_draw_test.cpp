@@ -3,7 +3,7 @@
 // box, dimmed navigation, the selection bar, the folder picker's single row, and the application
 // icon bitmaps.
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The toolbar's placement, the selection bar and the breadcrumbs at scale 1, without a device: text
 // measures nothing, so measured buttons take their fallback widths.
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/renderer/breadcrumbs.h"
 #include "ui/renderer/toolbar_draw.h"
 #include "ui/renderer/toolbar_layout.h"

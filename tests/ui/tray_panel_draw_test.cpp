@@ -3,7 +3,7 @@
 // and text colours in dark, light and high contrast, the front card's hover parts, the particles, the
 // footer and the two-file comparison; and pictures of the three states checked against the frame.
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include "tests/support/render_harness.h"
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/overlay_test_support.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/renderer/overlay_text.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"

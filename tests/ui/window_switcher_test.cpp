@@ -16,7 +16,7 @@
 #include "tests/support/render_harness.h"
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/overlay_test_support.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/graphics/theme.h"
 
 namespace quorl::ui {

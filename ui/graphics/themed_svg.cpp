@@ -3,7 +3,7 @@
 #include "ui/graphics/compat_mode.h"
 #include "ui/graphics/d2d1_declarations.h"
 #include "ui/graphics/drawing_helpers.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 
 #include <windows.h>
 #include <d2d1_1helper.h>

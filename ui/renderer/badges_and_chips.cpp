@@ -11,7 +11,7 @@
 #include <cwchar>
 #include <cwctype>
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/view_model/row_name_line.h"
 #include "ui/graphics/search_highlight.h"

@@ -5,7 +5,7 @@
 
 #include "app/virtual_location.h"
 #include "core/ui_language.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/graphics/text_formats.h"
 

@@ -1,7 +1,7 @@
 // The address box: its frame and the active pane's location as breadcrumbs, laid out by
 // LayoutBreadcrumbs as the window hit test lays them out.
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 
 #include "ui/view_model/hit_result.h"
 #include "ui/renderer/toolbar_draw.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "ui/graphics/d2d1_declarations.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter_colours.h"
 
 namespace quorl::ui {

@@ -18,7 +18,7 @@
 #include "ui/view_model/column_view_layout.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/item_icons.h"

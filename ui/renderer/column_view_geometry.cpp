@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "ui/view_model/column_view_layout.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 
 namespace quorl::ui {

@@ -13,7 +13,7 @@
 #include "core/ui_language.h"
 #include "index/content_result_store.h"
 #include "ui/view_model/item_layout.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/badges_and_chips.h"
 #include "ui/renderer/friendly_dates.h"

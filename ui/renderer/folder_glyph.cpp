@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "ui/fluent/icon_figures.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/graphics/theme.h"
 
 namespace quorl::ui {

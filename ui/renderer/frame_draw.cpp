@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "app/window_dpi.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 #include "ui/graphics/window_material.h"

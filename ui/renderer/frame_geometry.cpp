@@ -2,7 +2,7 @@
 // details pane and status bar. Drawing, hit testing and the window's input code all ask these same
 // functions, so that what is hit is what is drawn.
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/graphics/text_formats.h"
 
 #include <algorithm>

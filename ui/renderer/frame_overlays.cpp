@@ -12,7 +12,7 @@
 #include "core/ui_language.h"
 #include "ui/graphics/card_colors.h"
 #include "ui/graphics/drawing_helpers.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/graphics/popup_window.h"
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/row_cells.h"

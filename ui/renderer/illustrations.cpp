@@ -9,7 +9,7 @@
 #include <array>
 
 #include "ui/graphics/compositor.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/renderer/pane_empty_state.h"
 #include "ui/graphics/themed_svg.h"
 

@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/icon_names.h"
 #include "ui/renderer/primitives.h"

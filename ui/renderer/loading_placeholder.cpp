@@ -5,7 +5,7 @@
 #include <array>
 #include <cmath>
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/graphics/theme.h"
 

@@ -7,7 +7,7 @@
 
 #include "ui/view_model/hit_result.h"
 #include "ui/view_model/item_layout.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_bands.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/primitives.h"

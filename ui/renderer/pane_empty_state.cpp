@@ -16,7 +16,7 @@
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/empty_state_layout.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_bands.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/graphics/theme.h"

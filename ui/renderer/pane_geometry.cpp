@@ -8,7 +8,7 @@
 #include "app/places_catalog.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/item_layout.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/view_model/hit_test/pane_hit_test.h"
 #include "ui/view_model/pane_view.h"

@@ -14,7 +14,7 @@
 #include "core/ui_language.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_bands.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/primitives.h"

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/body_frame.h"
 #include "ui/renderer/size_states.h"

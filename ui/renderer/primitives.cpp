@@ -11,7 +11,7 @@
 
 #include "ui/fluent/icon_figures.h"
 #include "ui/fluent/icon_geometry.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"

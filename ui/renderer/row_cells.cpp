@@ -11,7 +11,7 @@
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/renderer/group_texts.h"
 #include "ui/renderer/icon_names.h"

@@ -9,7 +9,7 @@
 #include "core/ui_language.h"
 #include "ui/view_model/file_kind.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_bands.h"
 #include "ui/fluent/painter.h"
 #include "ui/renderer/body_frame.h"

@@ -10,7 +10,7 @@
 #include "core/ui_language.h"
 #include "ui/view_model/address_bar_layout.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/renderer/toolbar_draw.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"

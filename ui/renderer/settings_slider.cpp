@@ -2,7 +2,7 @@
 // handler asks for the value under the pointer, from the page laid out exactly as it was drawn.
 
 #include "ui/graphics/compositor.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/settings_general_layout.h"
 #include "ui/view_model/settings_layout.h"
 #include "ui/view_model/window_view_model.h"

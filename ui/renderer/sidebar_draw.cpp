@@ -19,7 +19,7 @@
 #include "ui/graphics/drawing_helpers.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/fluent/icon_geometry.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/graphics/popup_window.h"
 #include "ui/view_model/sidebar_geometry.h"

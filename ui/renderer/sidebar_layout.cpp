@@ -6,7 +6,7 @@
 
 #include "app/main_timer.h"
 #include "app/window_dpi.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/renderer/sidebar_draw.h"
 #include "ui/graphics/theme.h"

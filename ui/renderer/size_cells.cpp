@@ -10,7 +10,7 @@
 #include <numbers>
 
 #include "core/ui_language.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/body_frame.h"
 #include "ui/renderer/primitives.h"

@@ -10,7 +10,7 @@
 
 #include "app/location_texts.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/renderer/chrome_draw.h"
 #include "ui/graphics/text_formats.h"

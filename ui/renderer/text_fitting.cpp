@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/zintra_engine.h"
 

@@ -11,7 +11,7 @@
 #include "core/ui_language.h"
 #include "ui/graphics/drawing_helpers.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/hit_test/title_bar_queries.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/renderer/chrome_draw.h"

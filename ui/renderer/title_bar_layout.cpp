@@ -1,7 +1,7 @@
 // The title bar's tab strip, the sidebar toggle and the window identity badge. The drawing and the
 // window hit test lay the bar out with the same view model and width, so what is hit is what is drawn.
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/view_model/window_view_model.h"
 

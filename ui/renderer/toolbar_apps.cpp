@@ -3,7 +3,7 @@
 // selected rows.
 
 #include "ui/fluent/painter_colours.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,7 +4,7 @@
 // LayoutToolbar, the same placement the window hit test uses.
 
 #include "ui/fluent/painter_colours.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 
 #include <string_view>
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 
 namespace quorl::ui {

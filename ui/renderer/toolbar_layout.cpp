@@ -7,7 +7,7 @@
 
 #include "core/ui_language.h"
 #include "ui/graphics/fiber_local.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/graphics/text_formats.h"
 

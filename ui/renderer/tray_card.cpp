@@ -17,7 +17,7 @@
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/file_kind.h"
 #include "ui/view_model/file_type_label.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/renderer/badges_and_chips.h"
 #include "ui/renderer/primitives.h"

@@ -9,7 +9,7 @@
 
 #include "core/ui_language.h"
 #include "ui/graphics/compositor.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/view_model/sidebar_geometry.h"
 #include "ui/graphics/text_formats.h"

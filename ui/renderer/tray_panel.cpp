@@ -15,7 +15,7 @@
 #include "app/location_texts.h"
 #include "core/ui_language.h"
 #include "ui/graphics/compositor.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/view_model/sidebar_geometry.h"

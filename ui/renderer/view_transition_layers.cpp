@@ -14,7 +14,7 @@
 #include "index/content_result_store.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/item_layout.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_bands.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/badges_and_chips.h"

@@ -3,7 +3,7 @@
 // the status bar, the details pane as far as its laid-out content; the preview takes no turn yet.
 
 #include "ui/view_model/details_pane_layout.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/settings_layout.h"
 #include "ui/view_model/window_view_model.h"
 

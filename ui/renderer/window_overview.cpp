@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/rect_contains.h"
 #include "ui/renderer/frame_overlays.h"
 #include "ui/renderer/overlay_canvas.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/ui_language.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/rect_contains.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/view_model/window_view_model.h"

@@ -12,7 +12,7 @@
 #include "fs/path_forms.h"
 #include "index/content_result_store.h"
 #include "ui/view_model/file_type_label.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/group_texts.h"
 #include "ui/view_model/view_model_texts.h"

@@ -10,7 +10,7 @@
 #include <numbers>
 #include <vector>
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/rect_contains.h"
 #include "ui/renderer/tray_panel.h"
 #include "ui/graphics/text_formats.h"

@@ -6,7 +6,7 @@
 #include "app/location_texts.h"
 #include "app/tray.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 
 namespace quorl {
 

@@ -18,7 +18,7 @@
 #include "app/virtual_location.h"
 #include "common/path_text.h"
 #include "core/ui_language.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/renderer/details_columns.h"
 #include "ui/view_model/tray_cards.h"
 

@@ -13,7 +13,7 @@
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/empty_state_layout.h"
 #include "ui/view_model/item_layout.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_bands.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/rect_contains.h"

@@ -3,7 +3,7 @@
 
 #include "ui/view_model/hit_test/settings_hit_test.h"
 
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/settings_layout.h"
 #include "ui/view_model/hit_test/settings_page_hit_tests.h"
 #include "ui/view_model/window_view_model.h"

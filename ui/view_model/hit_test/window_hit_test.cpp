@@ -9,7 +9,7 @@
 
 #include "ui/view_model/address_bar_layout.h"
 #include "ui/view_model/details_pane_layout.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/hit_test/pane_hit_test.h"
 #include "ui/view_model/rect_contains.h"
 #include "ui/renderer/status_bar.h"

@@ -7,7 +7,7 @@
 
 #include "app/app_state.h"
 #include "app/tray.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/tray_cards.h"
 
 namespace quorl {

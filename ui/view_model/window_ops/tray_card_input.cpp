@@ -7,7 +7,7 @@
 #include "app/drag_out.h"
 #include "ui/view_model/window_ops/tray_card_motion.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/main_renderer.h"
+#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl {
