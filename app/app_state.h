@@ -87,19 +87,19 @@
 #include "ui/graphics/accent_motion.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/graphics/compositor.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 #include "ui/view_model/window_ops/folder_totals.h"
 #include "ui/global_search_popup.h"
 #include "ui/view_model/window_ops/item_details.h"
 #include "ui/renderer/main_renderer.h"
-#include "ui/operation_window.h"
+#include "ui/popups/operation_window.h"
 #include "ui/fluent/painter.h"
 #include "ui/quick_preview_window.h"
 #include "ui/view_model/window_ops/recycle_occupancy.h"
 #include "ui/view_model/settings_page_rows.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/view_model/window_ops/tag_discovery.h"
-#include "ui/toast.h"
+#include "ui/popups/toast.h"
 
 namespace quorl {
 

@@ -40,7 +40,7 @@
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 #include "ui/view_model/window_ops/folder_totals.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/view_model/window_view_model.h"

@@ -9,7 +9,7 @@
 #include "core/ui_language.h"
 #include "fs/folder_group_modes.h"
 #include "fs/path_forms.h"
-#include "ui/confirm_dialog.h"
+#include "ui/popups/confirm_dialog.h"
 
 namespace quorl {
 namespace {

@@ -25,7 +25,7 @@
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "ui/view_model/address_bar_layout.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl {

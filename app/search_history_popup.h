@@ -11,7 +11,7 @@
 
 #include "app/search_form.h"
 #include "app/search_history.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 
 namespace quorl {
 

@@ -11,7 +11,7 @@
 #include "app/pane_navigation.h"
 #include "app/virtual_location.h"
 #include "core/ui_language.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {

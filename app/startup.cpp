@@ -26,8 +26,8 @@
 #include "core/hang_watch.h"
 #include "core/runtime_log.h"
 #include "core/ui_language.h"
-#include "ui/color_picker.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/color_picker.h"
+#include "ui/popups/fluent_menu.h"
 #include "ui/graphics/material_effects.h"
 
 namespace quorl {

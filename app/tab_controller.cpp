@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "core/ui_language.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 
 namespace quorl::app {
 

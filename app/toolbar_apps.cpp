@@ -17,7 +17,7 @@
 #include "fs/path_forms.h"
 #include "ui/drop_paths.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/toolbar_customize.h"
+#include "ui/popups/toolbar_customize.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl {

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/fluent_menu.h"
-#include "ui/toolbar_app_cache.h"
+#include "ui/popups/fluent_menu.h"
+#include "ui/popups/toolbar_app_cache.h"
 #include "ui/view_model/toolbar_entries.h"
 
 namespace quorl {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 #include "ui/view_model/hit_result.h"
 
 namespace quorl {

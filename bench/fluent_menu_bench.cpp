@@ -4,7 +4,7 @@
 
 #include "bench/bench_clock.h"
 #include "tests/support/render_harness.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 #include "ui/graphics/text_formats.h"
 
 #include <cstdio>

@@ -15,7 +15,7 @@
 #include "app/app_state.h"
 #include "app/toolbar_apps.h"
 #include "bench/bench_clock.h"
-#include "ui/toolbar_app_cache.h"
+#include "ui/popups/toolbar_app_cache.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace {

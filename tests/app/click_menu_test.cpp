@@ -39,7 +39,7 @@
 #include "tests/support/text.h"
 #include "ui/graphics/accent_motion.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/view_model/builder/window_view_model_builder.h"

@@ -27,7 +27,7 @@
 #include "tests/app/shown_window.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 
 namespace quorl {
 namespace {

@@ -31,7 +31,7 @@
 #include "tests/ui/modal_test_windows.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/shortcut_help.h"
+#include "ui/popups/shortcut_help.h"
 #include "ui/view_model/view_mode.h"
 
 namespace quorl {

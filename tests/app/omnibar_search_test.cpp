@@ -24,7 +24,7 @@
 #include "fs/path_forms.h"
 #include "tests/app/omnibar_fixture.h"
 #include "ui/view_model/address_bar_layout.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/window_view_model.h"

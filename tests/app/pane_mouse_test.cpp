@@ -33,7 +33,7 @@
 #include "tests/app/shown_window.h"
 #include "tests/support/temp_dir.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/pane_geometry.h"
 #include "ui/view_model/view_model_texts.h"

@@ -21,7 +21,7 @@
 #include "app/search_run.h"
 #include "fs/path_forms.h"
 #include "tests/app/omnibar_fixture.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 
 namespace quorl {
 namespace {

@@ -24,7 +24,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/builder/sidebar_tabs.h"
 #include "ui/view_model/builder/window_view_model_builder.h"

@@ -19,7 +19,7 @@
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/app/tab_strip_words.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 
 namespace quorl::app {
 namespace {

@@ -20,7 +20,7 @@
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
-#include "ui/toast.h"
+#include "ui/popups/toast.h"
 
 namespace quorl {
 namespace {

@@ -22,7 +22,7 @@
 #include "tests/app/pane_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/toolbar_customize.h"
+#include "ui/popups/toolbar_customize.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl {

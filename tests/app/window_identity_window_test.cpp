@@ -16,7 +16,7 @@
 #include "app/window_display_name.h"
 #include "app/window_registry.h"
 #include "tests/app/first_window_fixture.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 #include "ui/view_model/window_ops/window_title.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

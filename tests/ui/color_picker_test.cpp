@@ -3,7 +3,7 @@
 // hexadecimal filter, drags and buttons, light dismissal by a click on the owner, the owner's close
 // waiting for the picker, and the paint messages handled during the slide-in.
 
-#include "ui/color_picker.h"
+#include "ui/popups/color_picker.h"
 
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"

@@ -3,7 +3,7 @@
 // (keys, clicks, the non-client hit test, the clipboard, and the owner's close request waiting for
 // the dialog).
 
-#include "ui/confirm_dialog.h"
+#include "ui/popups/confirm_dialog.h"
 
 #include "app/window_dpi.h"
 #include "core/ui_language.h"

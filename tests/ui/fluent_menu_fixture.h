@@ -8,7 +8,7 @@
 #include "tests/support/render_harness.h"
 #include "tests/support/synthesised_input.h"
 #include "ui/graphics/compositor.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 #include "ui/modal_loops.h"
 #include "ui/graphics/text_formats.h"
 

@@ -2,7 +2,7 @@
 // tests, replacement of shown entries, access keys and the icon factor; measured with the test prefix's
 // fonts, without a window.
 
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 #include "ui/graphics/text_formats.h"
 
 #include <dwrite.h>

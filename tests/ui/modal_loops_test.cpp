@@ -3,7 +3,7 @@
 // keys sent to the owner handed to the popup, owned windows hidden first, WM_QUIT passed on.
 
 #include "ui/modal_loops.h"
-#include "ui/modal_popup.h"
+#include "ui/popups/modal_popup.h"
 
 #include "tests/ui/modal_test_windows.h"
 

@@ -3,7 +3,7 @@
 // or two columns, key chips, separators, the close button's hover, the scroll thumb) and by the list
 // moving with the scroll.
 
-#include "ui/shortcut_help.h"
+#include "ui/popups/shortcut_help.h"
 
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"

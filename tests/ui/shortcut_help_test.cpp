@@ -2,7 +2,7 @@
 // the real window over a real owner driven by messages posted into its own loop (placement, keys,
 // wheel, clicks, an outside destruction, the quit message, and the owner's close request waiting).
 
-#include "ui/shortcut_help.h"
+#include "ui/popups/shortcut_help.h"
 
 #include "app/window_dpi.h"
 #include "core/ui_language.h"

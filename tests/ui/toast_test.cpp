@@ -2,7 +2,7 @@
 // while the pointer rests on the card, the presses and releases on its card, close button and actions,
 // a window drag that passes over it, and where and how its two layouts are drawn.
 
-#include "ui/toast.h"
+#include "ui/popups/toast.h"
 
 #include <windows.h>
 

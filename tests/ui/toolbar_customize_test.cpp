@@ -2,7 +2,7 @@
 // and the real window driven by messages posted into its own loop (the limit of checked
 // applications, Enter on either button, Escape and the close request, adding an application).
 
-#include "ui/toolbar_customize.h"
+#include "ui/popups/toolbar_customize.h"
 
 #include <windows.h>
 

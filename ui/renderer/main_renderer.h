@@ -32,7 +32,7 @@
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/size_states.h"
 #include "ui/renderer/surface_alphas.h"
-#include "ui/popup_list.h"
+#include "ui/popups/popup_list.h"
 #include "ui/preview_cache_bundle.h"
 #include "ui/preview_handler_host.h"
 #include "ui/view_model/row_presentation_cache.h"

@@ -2,7 +2,7 @@
 // menu's own search edit laid over the drawn search field (or the caller's edit the list drops down
 // from), and the keys and characters that edit the query, move the highlight and end the search.
 
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 
 #include "core/ui_language.h"
 #include "ui/graphics/compositor.h"

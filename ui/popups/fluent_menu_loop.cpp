@@ -2,7 +2,7 @@
 // delayed submenu and the auto-scroll; the window procedure of its windows; pointer, wheel and keyboard
 // input with the access keys; the highlight, the submenu and the tooltip.
 
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 
 #include <windowsx.h>
 #include <commctrl.h>

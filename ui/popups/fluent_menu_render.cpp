@@ -2,7 +2,7 @@
 // off-screen bitmap, read back into the panel's DIB section and shown with UpdateLayeredWindow; the
 // translucent backdrop, the icon bitmaps, the tooltip, and the picture written as PNG.
 
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 #include "ui/graphics/png_writer.h"
 
 #include "core/ui_language.h"

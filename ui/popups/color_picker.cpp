@@ -1,12 +1,12 @@
 // The colour picker's window: opening, the slide-in, the light-dismiss message loop, the mouse and keys,
 // the EDIT controls with their subclass procedure, and the colour model behind the rows and boxes.
 
-#include "ui/color_picker.h"
+#include "ui/popups/color_picker.h"
 
 #include "ui/graphics/accent_shades.h"
 #include "ui/graphics/compositor.h"
 #include "ui/graphics/edit_colors.h"
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 #include "ui/modal_loops.h"
 #include "ui/graphics/text_formats.h"
 

@@ -1,6 +1,6 @@
 // One frame of the confirm dialog.
 
-#include "ui/confirm_dialog.h"
+#include "ui/popups/confirm_dialog.h"
 
 #include "ui/graphics/popup_window.h"
 #include "ui/graphics/text_formats.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "ui/graphics/text_formats.h"
-#include "ui/toolbar_customize.h"
+#include "ui/popups/toolbar_customize.h"
 
 namespace quorl::ui {
 

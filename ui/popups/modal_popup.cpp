@@ -1,4 +1,4 @@
-#include "ui/modal_popup.h"
+#include "ui/popups/modal_popup.h"
 
 #include "ui/modal_loops.h"
 #include "ui/graphics/popup_window.h"

@@ -1,7 +1,7 @@
 // The popup menu's record: its windows, the Popup and DropDown calls, placement on the screen, the
 // scrolling model, dismissal from outside and live updates of an open menu.
 
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 
 #include "ui/graphics/compositor.h"
 #include "ui/modal_loops.h"

@@ -7,11 +7,11 @@
 #include <cwctype>
 
 #include "app/window_dpi.h"
-#include "ui/modal_popup.h"
+#include "ui/popups/modal_popup.h"
 #include "ui/graphics/popup_window.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
-#include "ui/toolbar_customize.h"
+#include "ui/popups/toolbar_customize.h"
 
 namespace quorl::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/popup_list.h"
+#include "ui/popups/popup_list.h"
 
 #include "app/window_dpi.h"
 

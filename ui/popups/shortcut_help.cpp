@@ -1,6 +1,6 @@
 // The shortcut help's table, key name, layout, colours, text formats and drawing.
 
-#include "ui/shortcut_help.h"
+#include "ui/popups/shortcut_help.h"
 
 #include "core/ui_language.h"
 #include "ui/graphics/text_formats.h"

@@ -1,4 +1,4 @@
-#include "ui/toolbar_app_cache.h"
+#include "ui/popups/toolbar_app_cache.h"
 
 #include <objbase.h>
 #include <shlwapi.h>

@@ -2,7 +2,7 @@
 // inline buttons and remove buttons, and the replacement of a shown panel's entries; and the access keys
 // of entries and buttons.
 
-#include "ui/fluent_menu.h"
+#include "ui/popups/fluent_menu.h"
 
 #include "ui/graphics/text_formats.h"
 

@@ -1,10 +1,10 @@
 // The confirm dialog's window: its class, messages, keys and modal run.
 
-#include "ui/confirm_dialog.h"
+#include "ui/popups/confirm_dialog.h"
 
 #include "app/window_dpi.h"
 #include "common/unique_handle.h"
-#include "ui/modal_popup.h"
+#include "ui/popups/modal_popup.h"
 #include "ui/graphics/popup_window.h"
 #include "ui/graphics/theme.h"
 

@@ -1,6 +1,6 @@
 // The shortcut help's window: its class, messages and modal run over the owner.
 
-#include "ui/shortcut_help.h"
+#include "ui/popups/shortcut_help.h"
 
 #include "app/window_dpi.h"
 #include "core/ui_language.h"

@@ -1,6 +1,6 @@
 // The confirm dialog's request preparation, texts, focus order, geometry and hit test.
 
-#include "ui/confirm_dialog.h"
+#include "ui/popups/confirm_dialog.h"
 
 #include "app/location_texts.h"
 #include "core/ui_language.h"

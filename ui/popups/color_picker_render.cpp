@@ -2,7 +2,7 @@
 // caller's compositor, the read-back into a DIB section shown with UpdateLayeredWindow, the placing of
 // its EDIT controls, and the picture written as PNG for the capture switch.
 
-#include "ui/color_picker.h"
+#include "ui/popups/color_picker.h"
 
 #include "ui/graphics/accent_shades.h"
 #include "ui/graphics/card_colors.h"

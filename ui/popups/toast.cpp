@@ -1,6 +1,6 @@
 // The toast's notices, its timer, its mouse and key handling, and its two card layouts.
 
-#include "ui/toast.h"
+#include "ui/popups/toast.h"
 
 #include <d2d1helper.h>
 #include <windowsx.h>

@@ -4,7 +4,7 @@
 // colour, a message, an optional card of detail lines (usually paths), an optional footnote and two
 // or three buttons. A caller fills a ConfirmDialogSpec and calls Confirm (yes or no) or
 // ShowConfirmDialog (which of up to three buttons); the answer comes when the window has closed.
-// The dialog runs as a modal popup (ui/modal_popup.h) over its owner. UI thread only.
+// The dialog runs as a modal popup (ui/popups/modal_popup.h) over its owner. UI thread only.
 
 #include "ui/graphics/compositor.h"
 #include "ui/fluent/painter.h"

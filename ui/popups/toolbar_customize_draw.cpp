@@ -7,7 +7,7 @@
 #include "ui/fluent/painter_colours.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
-#include "ui/toolbar_customize.h"
+#include "ui/popups/toolbar_customize.h"
 
 namespace quorl::ui {
 
