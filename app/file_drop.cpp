@@ -12,7 +12,7 @@
 #include "app/selection_commands.h"
 #include "app/tab_commands.h"
 #include "app/tag_ads.h"
-#include "app/toolbar_apps.h"
+#include "ui/popups/window_ops/toolbar_apps.h"
 #include "app/tray_destinations.h"
 #include "app/virtual_location.h"
 #include "common/path_text.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/toolbar_apps.h"
+#include "ui/popups/window_ops/toolbar_apps.h"
 #include "ui/view_model/toolbar_entries.h"
 
 namespace quorl {

@@ -13,7 +13,7 @@
 
 #include "app/active_tab.h"
 #include "app/app_state.h"
-#include "app/toolbar_apps.h"
+#include "ui/popups/window_ops/toolbar_apps.h"
 #include "bench/bench_clock.h"
 #include "ui/popups/toolbar_app_cache.h"
 #include "ui/view_model/builder/window_view_model_builder.h"

@@ -2,7 +2,7 @@
 // of the buttons, tooltips and menu entries for the selection, the commands, opening through the
 // shell-open thread, the drag hints and the customise window's application section.
 
-#include "app/toolbar_apps.h"
+#include "ui/popups/window_ops/toolbar_apps.h"
 
 #include <windows.h>
 #include <oleidl.h>

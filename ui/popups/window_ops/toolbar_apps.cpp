@@ -1,4 +1,4 @@
-#include "app/toolbar_apps.h"
+#include "ui/popups/window_ops/toolbar_apps.h"
 
 #include <oleidl.h>
 
