@@ -97,7 +97,7 @@
 #include "ui/quick_preview_window.h"
 #include "ui/view_model/window_ops/recycle_occupancy.h"
 #include "ui/view_model/settings_page_rows.h"
-#include "ui/preview_cache_bundle.h"
+#include "ui/preview/preview_cache_bundle.h"
 #include "ui/view_model/window_ops/tag_discovery.h"
 #include "ui/popups/toast.h"
 

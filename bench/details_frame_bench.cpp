@@ -14,7 +14,7 @@
 #include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/preview_cache_bundle.h"
+#include "ui/preview/preview_cache_bundle.h"
 #include "ui/view_model/row_presentation_cache.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"

@@ -12,7 +12,7 @@
 #include "tests/support/render_harness.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/preview_cache_bundle.h"
+#include "ui/preview/preview_cache_bundle.h"
 #include "ui/renderer/icon_names.h"
 #include "ui/view_model/row_presentation_cache.h"
 #include "ui/graphics/theme.h"

@@ -15,7 +15,7 @@
 #include "core/ui_language.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/preview_cache_bundle.h"
+#include "ui/preview/preview_cache_bundle.h"
 #include "ui/view_model/row_presentation_cache.h"
 #include "ui/view_model/window_view_model.h"
 

@@ -16,7 +16,7 @@
 #include "app/system_ctx_model.h"
 #include "bench/bench_clock.h"
 #include "ui/view_model/builder/settings_page_model.h"
-#include "ui/system_extensions.h"
+#include "ui/preview/system_extensions.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

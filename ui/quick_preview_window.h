@@ -3,7 +3,7 @@
 // The quick-preview window of a main window. Built without a window, with its own compositor and
 // its own preview client; the window is created on first use.
 
-#include "ui/preview_client.h"
+#include "ui/preview/preview_client.h"
 #include "ui/graphics/compositor.h"
 #include "ui/owned_window.h"
 

@@ -11,7 +11,7 @@
 #include "app/test_hooks.h"
 #include "app/window_dpi.h"
 #include "ui/renderer/main_renderer.h"
-#include "ui/preview_cache_bundle.h"
+#include "ui/preview/preview_cache_bundle.h"
 #include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 

@@ -13,7 +13,7 @@
 #include "app/shell_windows.h"
 #include "common/owned_payload.h"
 #include "index/content_search_client.h"
-#include "ui/preview_client.h"
+#include "ui/preview/preview_client.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "ui/view_model/item_layout.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/preview_cache_bundle.h"
+#include "ui/preview/preview_cache_bundle.h"
 #include "ui/graphics/theme.h"
 
 namespace quorl {

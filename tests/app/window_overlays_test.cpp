@@ -10,7 +10,7 @@
 #include "app/window_switcher.h"
 #include "core/ui_language.h"
 #include "ui/renderer/main_renderer.h"
-#include "ui/preview_cache_bundle.h"
+#include "ui/preview/preview_cache_bundle.h"
 
 namespace quorl {
 namespace {

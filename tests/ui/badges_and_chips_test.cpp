@@ -14,7 +14,7 @@
 
 #include "tests/support/text.h"
 #include "ui/renderer/main_renderer.h"
-#include "ui/preview_cache_bundle.h"
+#include "ui/preview/preview_cache_bundle.h"
 
 namespace quorl::ui {
 namespace {

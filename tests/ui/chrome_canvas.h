@@ -12,7 +12,7 @@
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"
 #include "ui/renderer/main_renderer.h"
-#include "ui/preview_cache_bundle.h"
+#include "ui/preview/preview_cache_bundle.h"
 #include "ui/graphics/theme.h"
 
 namespace quorl::ui::chrome_test {

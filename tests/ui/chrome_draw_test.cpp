@@ -14,7 +14,7 @@
 #include "ui/view_model/hit_result.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter_colours.h"
-#include "ui/preview_cache_bundle.h"
+#include "ui/preview/preview_cache_bundle.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/hit_test/title_bar_queries.h"
 #include "ui/view_model/window_view_model.h"

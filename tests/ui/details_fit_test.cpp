@@ -17,7 +17,7 @@
 #include "ui/graphics/compositor.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/preview_cache_bundle.h"
+#include "ui/preview/preview_cache_bundle.h"
 #include "ui/renderer/badges_and_chips.h"
 #include "ui/renderer/details_columns.h"
 #include "ui/renderer/friendly_dates.h"

@@ -11,8 +11,8 @@
 
 #include "core/ui_language.h"
 #include "tests/app/pane_test_support.h"
-#include "ui/format_catalog.h"
-#include "ui/system_extensions.h"
+#include "ui/preview/format_catalog.h"
+#include "ui/preview/system_extensions.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace {

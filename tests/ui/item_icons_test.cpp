@@ -24,7 +24,7 @@
 #include "tests/support/render_harness.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/preview_cache_bundle.h"
+#include "ui/preview/preview_cache_bundle.h"
 #include "ui/renderer/body_item_state.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"

@@ -17,7 +17,7 @@
 #include "tests/support/render_harness.h"
 #include "ui/view_model/file_kind.h"
 #include "ui/renderer/main_renderer.h"
-#include "ui/preview_cache_bundle.h"
+#include "ui/preview/preview_cache_bundle.h"
 #include "ui/renderer/badges_and_chips.h"
 #include "ui/renderer/text_fitting.h"
 #include "ui/view_model/row_name_line.h"

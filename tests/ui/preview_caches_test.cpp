@@ -3,7 +3,7 @@
 
 #include "tests/support/render_harness.h"
 #include "ui/graphics/device_binding.h"
-#include "ui/folder_thumbnail_client.h"
+#include "ui/preview/folder_thumbnail_client.h"
 #include "ui/graphics/repaint_targets.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/renderer/primitives.h"
-#include "ui/preview_cache_bundle.h"
+#include "ui/preview/preview_cache_bundle.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/window_view_model.h"

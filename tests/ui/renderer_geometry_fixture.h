@@ -6,7 +6,7 @@
 
 #include "tests/ui/rect_checks.h"
 #include "ui/renderer/main_renderer.h"
-#include "ui/preview_cache_bundle.h"
+#include "ui/preview/preview_cache_bundle.h"
 
 namespace quorl::ui {
 

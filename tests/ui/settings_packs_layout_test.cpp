@@ -17,9 +17,9 @@
 #include "tests/support/snapshot_window.h"
 #include "tests/ui/settings_layout_fixture.h"
 #include "tests/ui/settings_page_samples.h"
-#include "ui/format_catalog.h"
+#include "ui/preview/format_catalog.h"
 #include "ui/view_model/settings_packs_layout.h"
-#include "ui/system_extensions.h"
+#include "ui/preview/system_extensions.h"
 
 namespace quorl::ui {
 namespace {

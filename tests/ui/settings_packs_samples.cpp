@@ -4,7 +4,7 @@
 
 #include "tests/ui/settings_page_samples.h"
 
-#include "ui/system_extensions.h"
+#include "ui/preview/system_extensions.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl::test {

@@ -18,7 +18,7 @@
 #include "tests/support/scoped_environment.h"
 #include "tests/support/snapshot_window.h"
 #include "tests/ui/settings_model_fixture.h"
-#include "ui/system_extensions.h"
+#include "ui/preview/system_extensions.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // folder, drawing on the device of a real window. The worker is observed through the cache's hook that
 // runs after each of its jobs; a test that must hold the worker blocks in that hook.
 
-#include "ui/shell_icon_cache.h"
+#include "ui/preview/shell_icon_cache.h"
 
 #include <windows.h>
 #include <commctrl.h>

@@ -20,7 +20,7 @@
 #include "tests/ui/painter_canvas.h"
 #include "ui/view_model/address_bar_layout.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/preview_cache_bundle.h"
+#include "ui/preview/preview_cache_bundle.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/window_view_model.h"

@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-#include "ui/format_catalog.h"
-#include "ui/system_extensions.h"
+#include "ui/preview/format_catalog.h"
+#include "ui/preview/system_extensions.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {

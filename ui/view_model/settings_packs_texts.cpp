@@ -6,9 +6,9 @@
 
 #include "common/ordinal_text.h"
 #include "core/ui_language.h"
-#include "ui/format_catalog.h"
+#include "ui/preview/format_catalog.h"
 #include "ui/view_model/settings_packs_layout.h"
-#include "ui/system_extensions.h"
+#include "ui/preview/system_extensions.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {

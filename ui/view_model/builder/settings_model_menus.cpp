@@ -15,7 +15,7 @@
 #include "app/system_ctx_model.h"
 #include "core/ui_language.h"
 #include "ui/view_model/builder/settings_page_model.h"
-#include "ui/system_extensions.h"
+#include "ui/preview/system_extensions.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl {

@@ -1,4 +1,4 @@
-#include "ui/folder_thumbnail_client.h"
+#include "ui/preview/folder_thumbnail_client.h"
 
 namespace quorl::ui {
 

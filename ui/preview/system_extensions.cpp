@@ -1,4 +1,4 @@
-#include "ui/system_extensions.h"
+#include "ui/preview/system_extensions.h"
 
 #include <objbase.h>
 

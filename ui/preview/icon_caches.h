@@ -14,7 +14,7 @@
 
 #include "ui/graphics/device_binding.h"
 #include "ui/graphics/repaint_targets.h"
-#include "ui/shell_icon_cache.h"
+#include "ui/preview/shell_icon_cache.h"
 
 namespace quorl::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/format_catalog.h"
+#include "ui/preview/format_catalog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "core/ui_language.h"
-#include "ui/system_extensions.h"
+#include "ui/preview/system_extensions.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/view_model/window_view_model.h"
 

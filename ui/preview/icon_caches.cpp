@@ -1,4 +1,4 @@
-#include "ui/icon_caches.h"
+#include "ui/preview/icon_caches.h"
 
 namespace quorl::ui {
 

@@ -4,9 +4,9 @@
 // picker makes a bundle of its own. Declaration order is the order of construction; destruction runs
 // in reverse, each cache stopping its own worker and host process.
 
-#include "ui/folder_thumbnail_client.h"
-#include "ui/icon_caches.h"
-#include "ui/preview_client.h"
+#include "ui/preview/folder_thumbnail_client.h"
+#include "ui/preview/icon_caches.h"
+#include "ui/preview/preview_client.h"
 
 namespace quorl::ui {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "ui/preview_client.h"
+#include "ui/preview/preview_client.h"
 
 namespace quorl::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/shell_icon_cache.h"
+#include "ui/preview/shell_icon_cache.h"
 
 #include <commctrl.h>
 #include <commoncontrols.h>

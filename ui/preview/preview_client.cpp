@@ -1,4 +1,4 @@
-#include "ui/preview_client.h"
+#include "ui/preview/preview_client.h"
 
 namespace quorl::preview {
 
