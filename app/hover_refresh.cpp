@@ -1,7 +1,7 @@
 #include "app/hover_refresh.h"
 
 #include "app/app_state.h"
-#include "app/hover_card.h"
+#include "ui/preview/window_ops/hover_card.h"
 #include "app/pane_hover.h"
 
 namespace quorl {

@@ -8,7 +8,7 @@
 #include "app/app_state.h"
 #include "ui/view_model/window_ops/column_view_input.h"
 #include "app/content_selection.h"
-#include "app/hover_card.h"
+#include "ui/preview/window_ops/hover_card.h"
 #include "app/marquee.h"
 #include "app/menu_commands.h"
 #include "app/open_selection.h"

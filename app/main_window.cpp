@@ -9,7 +9,7 @@
 #include "app/file_drop.h"
 #include "app/app_messages.h"
 #include "app/app_state.h"
-#include "app/hover_card.h"
+#include "ui/preview/window_ops/hover_card.h"
 #include "app/main_timer.h"
 #include "app/launch_path.h"
 #include "app/key_input.h"

@@ -12,7 +12,7 @@
 #include "app/app_messages.h"
 #include "app/active_tab.h"
 #include "app/app_state.h"
-#include "app/hover_card.h"
+#include "ui/preview/window_ops/hover_card.h"
 #include "app/inline_edits.h"
 #include "app/bitlocker_unlock.h"
 #include "app/share_connect.h"

@@ -1,4 +1,4 @@
-#include "app/hover_card.h"
+#include "ui/preview/window_ops/hover_card.h"
 
 namespace quorl {
 
