@@ -94,7 +94,7 @@
 #include "ui/renderer/main_renderer.h"
 #include "ui/popups/operation_window.h"
 #include "ui/fluent/painter.h"
-#include "ui/quick_preview_window.h"
+#include "ui/quick_preview/quick_preview_window.h"
 #include "ui/view_model/window_ops/recycle_occupancy.h"
 #include "ui/view_model/settings_page_rows.h"
 #include "ui/preview/preview_cache_bundle.h"
