@@ -10,7 +10,7 @@
 #include "app/location_texts.h"
 #include "app/tray_compare_job.h"
 #include "common/path_text.h"
-#include "ui/text_file.h"
+#include "ui/viewers/text_file.h"
 
 namespace quorl {
 
