@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_layout.h"
 #include "ui/view_model/window_ops/visible_watches.h"
 #include "ui/view_model/window_ops/window_title.h"

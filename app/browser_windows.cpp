@@ -5,17 +5,17 @@
 #include <memory>
 #include <utility>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "ui/view_model/window_ops/recent_paths.h"
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "ui/view_model/window_ops/open_path.h"
 #include "app/pane_navigation.h"
 #include "app/tab_moves.h"
 #include "app/tab_restore.h"
-#include "app/window_rects.h"
-#include "app/window_registry.h"
-#include "app/window_session.h"
+#include "app/window/window_rects.h"
+#include "app/window/window_registry.h"
+#include "app/window/window_session.h"
 
 namespace quorl {
 

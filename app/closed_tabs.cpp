@@ -7,14 +7,14 @@
 #include <utility>
 
 #include "app/active_tab.h"
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/network_probe_queue.h"
 #include "app/pane_navigation.h"
 #include "app/tab_restore.h"
-#include "app/tray_icon.h"
+#include "app/window/tray_icon.h"
 #include "app/virtual_location.h"
-#include "app/window_session.h"
+#include "app/window/window_session.h"
 #include "core/ui_language.h"
 
 namespace quorl {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_search.h"
 #include "app/recent_changes.h"
 #include "app/search_form.h"

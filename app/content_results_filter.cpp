@@ -1,6 +1,6 @@
 #include "app/content_results_filter.h"
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/content_selection.h"
 
 namespace quorl {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 
 namespace quorl {
 

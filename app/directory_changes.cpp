@@ -10,14 +10,14 @@
 #include <utility>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_listing.h"
 #include "app/pane_navigation.h"
 #include "app/places_catalog.h"
-#include "app/tab_close_rules.h"
+#include "app/window/tab_close_rules.h"
 #include "app/view_mode_command.h"
 #include "ui/view_model/window_ops/visible_watches.h"
-#include "app/window_registry.h"
+#include "app/window/window_registry.h"
 #include "common/ordinal_text.h"
 #include "fs/apply_changes.h"
 #include "fs/group_listing.h"

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/location_texts.h"
 #include "app/tab_drop_target.h"
 #include "app/tab_moves.h"
-#include "app/window_display_name.h"
-#include "app/window_registry.h"
+#include "app/window/window_display_name.h"
+#include "app/window/window_registry.h"
 #include "core/ui_language.h"
 
 namespace quorl {

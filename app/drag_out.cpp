@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/content_selection.h"
 #include "app/file_drop.h"
 #include "app/pane_navigation.h"

@@ -7,8 +7,8 @@
 #include <thread>
 #include <utility>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/duplicate_finder.h"
 #include "common/owned_payload.h"
 #include "index/index_volumes.h"

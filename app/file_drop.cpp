@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/clipboard_files.h"
 #include "app/drop_transfer_start.h"
 #include "app/pane_navigation.h"

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/content_results_filter.h"
 #include "app/inline_edits.h"
-#include "app/main_timer.h"
+#include "app/window/main_timer.h"
 #include "app/omnibar_edit.h"
 #include "app/pane_scroll.h"
 #include "app/rename_edit.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_layout.h"
 
 namespace quorl {

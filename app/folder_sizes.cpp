@@ -1,6 +1,6 @@
 #include "app/folder_sizes.h"
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/location_texts.h"
 #include "core/ui_language.h"
 

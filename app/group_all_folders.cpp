@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/settings_store.h"
 #include "app/sort_group.h"
 #include "common/fill_text.h"

@@ -1,6 +1,6 @@
 #include "app/hover_refresh.h"
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "ui/preview/window_ops/hover_card.h"
 #include "app/pane_hover.h"
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cmath>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/filter_edit.h"
 #include "app/key_input.h"
 #include "app/omnibar_edit.h"

@@ -4,8 +4,8 @@
 #include <iterator>
 #include <memory>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view_input.h"
 #include "app/content_selection.h"
 #include "ui/preview/window_ops/hover_card.h"
@@ -25,7 +25,7 @@
 #include "app/tab_commands.h"
 #include "app/view_mode_command.h"
 #include "app/virtual_location.h"
-#include "app/window_switcher.h"
+#include "app/window/window_switcher.h"
 #include "app/window_tabs.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/pane_view.h"

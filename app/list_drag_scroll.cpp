@@ -1,6 +1,6 @@
 #include "app/list_drag_scroll.h"
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/marquee.h"
 
 namespace quorl {

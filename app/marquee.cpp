@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/hover_refresh.h"
 #include "app/list_drag_scroll.h"
 #include "app/pane_navigation.h"

@@ -1,6 +1,6 @@
 #include "app/menu_commands.h"
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view.h"
 #include "app/content_selection.h"
 #include "app/folder_compare.h"

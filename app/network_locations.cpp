@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/places_catalog.h"
 #include "app/window_tabs.h"
 #include "core/ui_language.h"

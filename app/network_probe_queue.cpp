@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/network_access.h"
 #include "fs/drive_type.h"
 #include "fs/net_snapshot_cache.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/filter_edit.h"
 #include "app/inline_edits.h"
 #include "app/menu_commands.h"

@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/content_notices.h"
 #include "app/inline_edits.h"
 #include "app/location_texts.h"

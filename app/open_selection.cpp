@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/content_selection.h"
 #include "app/folder_compare.h"
 #include "app/location_texts.h"

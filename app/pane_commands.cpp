@@ -1,7 +1,7 @@
 #include "app/pane_commands.h"
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/closed_tabs.h"
 #include "app/settings_store.h"
 #include "app/sidebar_peek.h"

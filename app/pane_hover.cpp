@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view_input.h"
 #include "app/hover_refresh.h"
 #include "app/network_locations.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/click_actions.h"
 #include "ui/view_model/window_ops/column_view.h"
 #include "ui/view_model/window_ops/column_view_input.h"
@@ -31,7 +31,7 @@
 #include "ui/view_model/window_ops/tray_card_input.h"
 #include "ui/view_model/window_ops/tray_card_motion.h"
 #include "app/virtual_location.h"
-#include "app/window_identity.h"
+#include "app/window/window_identity.h"
 #include "fs/path_forms.h"
 #include "core/runtime_log.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"

@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view.h"
 #include "app/directory_changes.h"
 #include "app/pane_navigation.h"
 #include "app/places_catalog.h"
 #include "app/rename_edit.h"
 #include "app/view_mode_command.h"
-#include "app/window_registry.h"
+#include "app/window/window_registry.h"
 #include "common/ordinal_text.h"
 #include "core/ui_language.h"
 #include "fs/filter_listing.h"

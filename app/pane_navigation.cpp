@@ -8,7 +8,7 @@
 #include <unordered_set>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/location_texts.h"
 #include "app/network_access.h"
 #include "app/network_locations.h"
@@ -17,7 +17,7 @@
 #include "ui/view_model/window_ops/recent_paths.h"
 #include "app/restored_panes.h"
 #include "app/virtual_location.h"
-#include "app/window_registry.h"
+#include "app/window/window_registry.h"
 #include "ui/view_model/window_ops/visible_watches.h"
 #include "ui/view_model/window_ops/window_title.h"
 #include "core/ui_language.h"

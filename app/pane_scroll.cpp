@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_navigation.h"
 #include "app/tab_commands.h"
 #include "app/row_presentation.h"

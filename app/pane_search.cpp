@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/content_notices.h"
 #include "app/pane_navigation.h"
 #include "app/search_form.h"

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/bitlocker_unlock.h"
 #include "app/pane_navigation.h"
 #include "app/share_connect.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/virtual_location.h"
 #include "app/window_tabs.h"
 #include "core/ui_language.h"

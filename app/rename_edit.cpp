@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/content_selection.h"
 #include "app/filter_edit.h"
 #include "app/inline_edits.h"
@@ -19,7 +19,7 @@
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/pane_scroll.h"
 #include "app/pending_selections.h"
-#include "app/shot_output.h"
+#include "app/window/shot_output.h"
 #include "app/tag_ads.h"
 #include "app/window_tabs.h"
 #include "common/ordinal_text.h"

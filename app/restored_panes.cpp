@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_navigation.h"
-#include "app/window_dpi.h"
+#include "app/window/window_dpi.h"
 #include "fs/drive_type.h"
 #include "fs/net_snapshot_cache.h"
 #include "fs/network_path_probe.h"

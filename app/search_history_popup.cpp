@@ -6,7 +6,7 @@
 #include <cwctype>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/edit_state.h"
 #include "app/inline_edits.h"
 #include "app/location_texts.h"
@@ -15,7 +15,7 @@
 #include "app/omnibar_search.h"
 #include "app/pane_navigation.h"
 #include "app/search_run.h"
-#include "app/shot_output.h"
+#include "app/window/shot_output.h"
 #include "app/virtual_location.h"
 #include "app/window_tabs.h"
 #include "common/fill_text.h"

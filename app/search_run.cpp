@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/content_selection.h"
 #include "app/inline_edits.h"
 #include "app/pane_navigation.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/location_texts.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/virtual_location.h"

@@ -11,7 +11,7 @@
 #include "app/default_settings.h"
 #include "app/folder_defaults.h"
 #include "app/layout_text.h"
-#include "app/window_identity.h"
+#include "app/window/window_identity.h"
 #include "common/data_folder.h"
 #include "common/json.h"
 #include "common/text_file.h"

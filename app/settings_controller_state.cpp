@@ -9,7 +9,7 @@
 #include <iterator>
 #include <utility>
 
-#include "app/app_messages.h"
+#include "app/window/app_messages.h"
 #include "app/app_settings.h"
 #include "app/system_ctx_model.h"
 #include "core/ui_language.h"

@@ -1,6 +1,6 @@
 #include "app/shell_windows.h"
 
-#include "app/app_messages.h"
+#include "app/window/app_messages.h"
 #include "common/owned_payload.h"
 
 namespace quorl::app {

@@ -6,7 +6,7 @@
 #include <numeric>
 #include <string>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/default_settings.h"
 #include "app/pane_navigation.h"
 #include "app/sidebar_tab_input.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/default_settings.h"
 #include "app/menu_commands.h"
 #include "app/open_selection.h"

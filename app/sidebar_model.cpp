@@ -16,7 +16,7 @@
 #include "app/virtual_location.h"
 #include "app/window_tabs.h"
 #include "core/ui_language.h"
-#include "app/main_timer.h"
+#include "app/window/main_timer.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"
 

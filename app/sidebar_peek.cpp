@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/hover_refresh.h"
 #include "app/virtual_location.h"
-#include "app/window_client.h"
+#include "app/window/window_client.h"
 
 namespace quorl {
 namespace {

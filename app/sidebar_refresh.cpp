@@ -1,6 +1,6 @@
 #include "app/sidebar_refresh.h"
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 
 namespace quorl {
 

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
-#include "app/main_timer.h"
+#include "app/window/app_state.h"
+#include "app/window/main_timer.h"
 #include "app/menu_commands.h"
 #include "app/open_selection.h"
 #include "app/pane_commands.h"

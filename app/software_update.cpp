@@ -1,7 +1,7 @@
 #include "app/software_update.h"
 
-#include "app/app_state.h"
-#include "app/window_session.h"
+#include "app/window/app_state.h"
+#include "app/window/window_session.h"
 #include "core/runtime_log.h"
 #include "ui/modal_loops.h"
 

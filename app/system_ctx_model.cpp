@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/app_messages.h"
+#include "app/window/app_messages.h"
 
 namespace quorl::app {
 

@@ -1,6 +1,6 @@
 #include "app/system_menu_editor.h"
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 
 namespace quorl {
 

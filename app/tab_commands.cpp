@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/closed_tabs.h"
 #include "app/network_locations.h"
 #include "app/pane_edits.h"
@@ -15,7 +15,7 @@
 #include "app/pane_navigation.h"
 #include "app/pane_search.h"
 #include "ui/view_model/window_ops/recent_paths.h"
-#include "app/tab_close_rules.h"
+#include "app/window/tab_close_rules.h"
 #include "app/tab_moves.h"
 #include "app/virtual_location.h"
 #include "ui/view_model/window_ops/visible_watches.h"

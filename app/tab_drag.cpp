@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/drag_hint.h"
 #include "app/tab_drag_state.h"
 #include "app/tab_drop_target.h"

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 
 namespace quorl {
 

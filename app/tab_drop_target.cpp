@@ -9,11 +9,11 @@
 #include <optional>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/tab_drag.h"
 #include "app/tab_moves.h"
 #include "app/virtual_location.h"
-#include "app/window_registry.h"
+#include "app/window/window_registry.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/hit_test/title_bar_queries.h"
 #include "ui/view_model/window_view_model.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/content_selection.h"
 #include "app/filter_edit.h"
 #include "app/marquee.h"

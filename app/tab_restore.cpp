@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/layout_text.h"
 #include "app/pane_navigation.h"
 #include "app/restored_panes.h"

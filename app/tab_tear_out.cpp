@@ -6,15 +6,15 @@
 #include <optional>
 #include <vector>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/browser_windows.h"
 #include "app/pane_layout.h"
 #include "app/tab_commands.h"
 #include "app/tab_drag_state.h"
 #include "app/tab_moves.h"
 #include "app/tab_strip_drag.h"
-#include "app/window_client.h"
+#include "app/window/window_client.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/view_model/hit_test/title_bar_queries.h"

@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/places_catalog.h"
 #include "common/unique_handle.h"
 #include "fs/path_forms.h"

@@ -6,7 +6,7 @@
 #include <cwchar>
 
 #include "app/app_settings.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/inline_edits.h"
 #include "app/settings_store.h"
 #include "common/unique_handle.h"

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/virtual_location.h"
 
 namespace quorl {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
-#include "app/main_timer.h"
+#include "app/window/main_timer.h"
 #include "app/network_access.h"
 #include "common/json.h"
 #include "fs/drive_type.h"

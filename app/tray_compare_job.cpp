@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/menu_commands.h"
 #include "common/unique_handle.h"
 

@@ -4,7 +4,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/settings_store.h"
 #include "common/path_text.h"
 #include "fs/path_forms.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "bench/bench_clock.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/directory_changes.h"
 #include "app/pane_listing.h"
 #include "bench/bench_clock.h"

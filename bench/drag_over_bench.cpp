@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/file_drop.h"
 #include "bench/bench_clock.h"
 #include "ui/view_model/hit_result.h"

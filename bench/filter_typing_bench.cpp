@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/filter_edit.h"
-#include "app/window_dpi.h"
+#include "app/window/window_dpi.h"
 #include "bench/bench_clock.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/builder/window_view_model_builder.h"

@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/folder_compare.h"
 #include "app/pane_layout.h"
 #include "bench/bench_clock.h"

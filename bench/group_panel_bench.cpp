@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "ui/view_model/window_ops/popup_panels.h"
 #include "bench/bench_clock.h"
 #include "fs/group_listing.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_messages.h"
-#include "app/instance_endpoint.h"
-#include "app/main_window.h"
+#include "app/window/app_messages.h"
+#include "app/window/instance_endpoint.h"
+#include "app/window/main_window.h"
 #include "bench/bench_clock.h"
 #include "common/unique_handle.h"
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
-#include "app/operation_events.h"
+#include "app/window/app_state.h"
+#include "app/window/operation_events.h"
 #include "bench/bench_clock.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"

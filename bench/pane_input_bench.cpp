@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/key_input.h"
 #include "app/marquee.h"
 #include "app/row_presentation.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/system_ctx_model.h"
 #include "bench/bench_clock.h"
 #include "ui/view_model/builder/settings_page_model.h"

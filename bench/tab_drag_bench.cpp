@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/browser_windows.h"
 #include "app/drag_hint.h"
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "app/tab_drag.h"
 #include "app/tab_drag_state.h"
 #include "app/tab_drop_target.h"
-#include "app/window_registry.h"
+#include "app/window/window_registry.h"
 #include "bench/bench_clock.h"
 #include "core/ui_language.h"
 #include "ui/view_model/hit_result.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "ui/popups/window_ops/toolbar_apps.h"
 #include "bench/bench_clock.h"
 #include "ui/popups/toolbar_app_cache.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/inline_edits.h"
 #include "app/menu_commands.h"
 #include "app/omnibar_edit.h"

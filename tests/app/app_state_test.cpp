@@ -1,4 +1,4 @@
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 
 #include <windows.h>
 #include <tlhelp32.h>

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/sidebar_menus.h"
 #include "app/click_actions.h"
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "app/menu_commands.h"
 #include "app/omnibar_edit.h"
 #include "app/omnibar_search.h"

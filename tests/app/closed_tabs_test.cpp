@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/pane_commands.h"
 #include "app/tab_commands.h"
 #include "app/tab_controller.h"
-#include "app/window_registry.h"
-#include "app/window_switcher.h"
+#include "app/window/window_registry.h"
+#include "app/window/window_switcher.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "tests/app/first_window_fixture.h"

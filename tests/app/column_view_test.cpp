@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view.h"
 #include "ui/view_model/window_ops/column_view_input.h"
 #include "app/pane_listing.h"
-#include "app/window_registry.h"
+#include "app/window/window_registry.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/support/text.h"
 #include "ui/view_model/column_view_layout.h"

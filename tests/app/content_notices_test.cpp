@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/content_notices.h"
 #include "core/ui_language.h"
 #include "index/content_search_client.h"

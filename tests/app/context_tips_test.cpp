@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/settings_store.h"
 #include "fs/dir_entry.h"
 #include "tests/app/pane_test_support.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/drag_out.h"
 #include "app/pane_navigation.h"
 #include "common/path_text.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/file_drop.h"
 #include "app/pane_input.h"
 #include "app/pane_navigation.h"

@@ -19,13 +19,13 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
-#include "app/main_window.h"
+#include "app/window/app_state.h"
+#include "app/window/main_window.h"
 #include "app/omnibar_edit.h"
 #include "app/pane_layout.h"
 #include "app/pane_navigation.h"
 #include "app/rename_edit.h"
-#include "app/window_dpi.h"
+#include "app/window/window_dpi.h"
 #include "app/window_tabs.h"
 #include "fs/path_forms.h"
 #include "index/content_result_store.h"

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/browser_windows.h"
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 
 namespace quorl::test {
 

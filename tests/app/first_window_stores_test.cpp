@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/main_window.h"
-#include "app/window_registry.h"
+#include "app/window/app_state.h"
+#include "app/window/main_window.h"
+#include "app/window/window_registry.h"
 #include "common/data_folder.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/main_window.h"
+#include "app/window/app_state.h"
+#include "app/window/main_window.h"
 #include "app/pane_listing.h"
 #include "app/pane_navigation.h"
 

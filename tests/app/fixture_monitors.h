@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/window_rects.h"
+#include "app/window/window_rects.h"
 
 namespace quorl::test {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/folder_compare.h"
 #include "tests/app/pane_test_support.h"
 

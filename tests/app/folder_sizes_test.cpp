@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "pane_test_support.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "app/frame_pump.h"
+#include "app/window/frame_pump.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 
-#include "app/app_messages.h"
-#include "app/main_window.h"
+#include "app/window/app_messages.h"
+#include "app/window/main_window.h"
 
 namespace quorl {
 namespace {

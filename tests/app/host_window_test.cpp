@@ -1,7 +1,7 @@
 // The host window of a first window in this process: what it ignores, what it opens, where
 // payloads that no window takes are freed, and its WM_COPYDATA gate.
 
-#include "app/host_window.h"
+#include "app/window/host_window.h"
 
 #include <windows.h>
 
@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/browser_windows.h"
-#include "app/instance_endpoint.h"
-#include "app/main_window.h"
+#include "app/window/instance_endpoint.h"
+#include "app/window/main_window.h"
 #include "common/owned_payload.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"

@@ -9,7 +9,7 @@
 
 #include <functional>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "ui/view_model/hit_result.h"
 
 namespace quorl {

@@ -2,7 +2,7 @@
 // makes and every check of it, the parsers of forwarded launches, the path check behind them and
 // the table of remembered requests. Another process's view is main_program_instance_test.cpp's.
 
-#include "app/instance_endpoint.h"
+#include "app/window/instance_endpoint.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_messages.h"
-#include "app/host_window.h"
+#include "app/window/app_messages.h"
+#include "app/window/host_window.h"
 #include "common/unique_handle.h"
 #include "common/user_identity.h"
 #include "tests/support/text.h"

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_messages.h"
-#include "app/app_state.h"
-#include "app/main_window.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
+#include "app/window/main_window.h"
 #include "app/menu_commands.h"
 #include "app/pane_layout.h"
 #include "app/pane_navigation.h"

@@ -1,4 +1,4 @@
-#include "app/launch_options.h"
+#include "app/window/launch_options.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "app/main_window.h"
-#include "app/test_hooks.h"
-#include "app/window_dpi.h"
+#include "app/window/main_window.h"
+#include "app/window/test_hooks.h"
+#include "app/window/window_dpi.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/preview/preview_cache_bundle.h"
 #include "ui/view_model/hit_test/window_hit_test.h"

@@ -1,4 +1,4 @@
-#include "app/launch_path.h"
+#include "app/window/launch_path.h"
 
 #include <windows.h>
 

@@ -9,11 +9,11 @@
 
 #include <memory>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/browser_windows.h"
-#include "app/main_window.h"
-#include "app/window_registry.h"
+#include "app/window/main_window.h"
+#include "app/window/window_registry.h"
 #include "tests/app/session_test_support.h"
 
 namespace quorl {

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_messages.h"
-#include "app/instance_endpoint.h"
+#include "app/window/app_messages.h"
+#include "app/window/instance_endpoint.h"
 #include "tests/app/program_child.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"

@@ -1,4 +1,4 @@
-#include "app/main_timer.h"
+#include "app/window/main_timer.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/places_catalog.h"
 #include "app/tray.h"
 #include "app/window_tabs.h"

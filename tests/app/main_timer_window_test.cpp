@@ -1,4 +1,4 @@
-#include "app/main_timer.h"
+#include "app/window/main_timer.h"
 
 #include <windows.h>
 
@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/content_notices.h"
 #include "app/list_drag_scroll.h"
 #include "app/network_probe_queue.h"
 #include "app/places_catalog.h"
 #include "app/tray.h"
-#include "app/window_dpi.h"
+#include "app/window/window_dpi.h"
 #include "common/owned_payload.h"
 #include "fs/network_path_probe.h"
 #include "tests/app/place_probe_recorder.h"

@@ -1,7 +1,7 @@
 // Main windows created in this process, with their own procedure: what they answer, and how two of
 // them close.
 
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 
 #include <windows.h>
 
@@ -9,16 +9,16 @@
 
 #include <memory>
 
-#include "app/app_messages.h"
+#include "app/window/app_messages.h"
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "ui/preview/window_ops/hover_card.h"
 #include "app/inline_edits.h"
 #include "app/bitlocker_unlock.h"
 #include "app/share_connect.h"
 #include "app/virtual_location.h"
 #include "common/owned_payload.h"
-#include "app/window_registry.h"
+#include "app/window/window_registry.h"
 #include "core/ui_language.h"
 #include "fs/network_path_probe.h"
 #include "fs/path_forms.h"

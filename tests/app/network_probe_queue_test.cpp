@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 
 namespace quorl {
 namespace {

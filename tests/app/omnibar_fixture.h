@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/omnibar_edit.h"
 #include "app/pane_layout.h"
 #include "fs/path_forms.h"

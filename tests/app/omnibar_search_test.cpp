@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/click_actions.h"
 #include "app/omnibar_edit.h"
 #include "app/omnibar_search.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_listing.h"
 #include "ui/view_model/window_ops/saved_search_sidebar.h"
 #include "app/tab_commands.h"

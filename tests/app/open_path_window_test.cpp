@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "common/owned_payload.h"
 #include "tests/app/pane_test_support.h"
 

@@ -1,7 +1,7 @@
 // The routing decisions on their own: which rule applies to a set of candidate windows, what the
 // memory of the previous requests becomes, and when equal choices in a row make the offer.
 
-#include "app/open_routing.h"
+#include "app/window/open_routing.h"
 
 #include <gtest/gtest.h>
 

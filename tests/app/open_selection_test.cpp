@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/content_selection.h"
 #include "ui/view_model/window_ops/open_path.h"
 #include "app/places_catalog.h"

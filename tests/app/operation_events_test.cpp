@@ -1,7 +1,7 @@
 // The main window's handling of operation events, run on records queued in the operation manager
 // as its threads queue them.
 
-#include "app/operation_events.h"
+#include "app/window/operation_events.h"
 
 #include <windows.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "ops/ops_manager.h"
 #include "tests/app/pane_test_support.h"
 

@@ -7,11 +7,11 @@
 
 #include <memory>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
-#include "app/main_window.h"
-#include "app/operation_events.h"
-#include "app/window_registry.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
+#include "app/window/main_window.h"
+#include "app/window/operation_events.h"
+#include "app/window/window_registry.h"
 #include "ops/ops_manager.h"
 #include "tests/app/first_window_fixture.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_navigation.h"
 #include "app/places_catalog.h"
 #include "fs/group_listing.h"

@@ -17,15 +17,15 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/main_timer.h"
-#include "app/main_window.h"
+#include "app/window/app_state.h"
+#include "app/window/main_timer.h"
+#include "app/window/main_window.h"
 #include "app/marquee.h"
 #include "app/pane_hover.h"
 #include "app/pane_input.h"
 #include "app/pane_navigation.h"
 #include "app/row_presentation.h"
-#include "app/window_dpi.h"
+#include "app/window/window_dpi.h"
 #include "core/runtime_log.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/core/runtime_log_lines.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_search.h"
 #include "core/ui_language.h"
 #include "tests/app/pane_test_support.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_listing.h"
 #include "app/pane_navigation.h"
 #include "app/pane_scroll.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_search.h"
 #include "app/virtual_location.h"
 #include "index/content_search_client.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/window_tabs.h"
 #include "core/ui_language.h"
 #include "fs/dir_entry.h"

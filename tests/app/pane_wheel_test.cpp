@@ -10,9 +10,9 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/hover_refresh.h"
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "app/pane_hover.h"
 #include "app/pane_navigation.h"
 #include "app/pane_scroll.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
-#include "app/main_timer.h"
-#include "app/main_window.h"
+#include "app/window/app_state.h"
+#include "app/window/main_timer.h"
+#include "app/window/main_window.h"
 #include "app/pane_hover.h"
 #include "app/pane_input.h"
 #include "app/pane_navigation.h"

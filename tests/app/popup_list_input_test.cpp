@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/app/session_test_support.h"
 

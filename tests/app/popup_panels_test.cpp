@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/group_all_folders.h"
 #include "ui/view_model/window_ops/popup_list_input.h"
 #include "fs/sort_listing.h"

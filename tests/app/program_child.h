@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "common/unique_handle.h"
 #include "core/crash_capture.h"
 #include "core/runtime_log.h"

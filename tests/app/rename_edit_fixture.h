@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/filter_edit.h"
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "app/menu_commands.h"
 #include "app/pane_layout.h"
 #include "app/pane_navigation.h"

@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/browser_windows.h"
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "app/tab_commands.h"
 #include "fs/path_forms.h"
 #include "tests/app/first_window_fixture.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "tests/app/pane_test_support.h"
 
 namespace quorl::test {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_navigation.h"
 #include "app/search_form.h"
 #include "app/search_run.h"

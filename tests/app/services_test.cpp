@@ -1,4 +1,4 @@
-#include "app/services.h"
+#include "app/window/services.h"
 
 #include <windows.h>
 
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/shell_windows.h"
 #include "common/owned_payload.h"
 #include "index/content_search_client.h"

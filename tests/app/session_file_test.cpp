@@ -13,7 +13,7 @@
 
 #include "app/default_settings.h"
 #include "app/layout_text.h"
-#include "app/main_timer.h"
+#include "app/window/main_timer.h"
 #include "common/data_folder.h"
 #include "common/json.h"
 #include "tests/app/fake_tray_query.h"

@@ -11,7 +11,7 @@
 
 #include <string>
 
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "app/session_file.h"
 #include "tests/app/program_child.h"
 #include "tests/app/session_test_support.h"

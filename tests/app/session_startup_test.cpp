@@ -5,7 +5,7 @@
 // session_test_support.h), and every access to a network path is seen through the program's
 // announcement of it, so no server has to exist.
 
-#include "app/session_startup.h"
+#include "app/window/session_startup.h"
 
 #include <windows.h>
 
@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/network_access.h"
 #include "app/network_probe_queue.h"
 #include "app/pane_navigation.h"
 #include "app/restored_panes.h"
 #include "app/session_file.h"
 #include "app/tab_restore.h"
-#include "app/window_registry.h"
-#include "app/window_session.h"
+#include "app/window/window_registry.h"
+#include "app/window/window_session.h"
 #include "core/ui_language.h"
 #include "fs/drive_type.h"
 #include "fs/net_snapshot_cache.h"

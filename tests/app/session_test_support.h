@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
-#include "app/instance_endpoint.h"
-#include "app/window_registry.h"
-#include "app/window_session.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
+#include "app/window/instance_endpoint.h"
+#include "app/window/window_registry.h"
+#include "app/window/window_session.h"
 #include "common/data_folder.h"
 #include "tests/support/temp_dir.h"
 

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/app_messages.h"
+#include "app/window/app_messages.h"
 #include "app/app_settings.h"
 #include "app/settings_controller.h"
 #include "app/system_ctx_model.h"

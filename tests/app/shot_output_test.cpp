@@ -1,4 +1,4 @@
-#include "app/shot_output.h"
+#include "app/window/shot_output.h"
 
 #include <gtest/gtest.h>
 

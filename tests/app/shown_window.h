@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/main_window.h"
+#include "app/window/app_state.h"
+#include "app/window/main_window.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/hover_refresh.h"
 #include "app/pane_commands.h"
 

@@ -1,6 +1,6 @@
 // The sidebar's splitter of a real main window, driven by the mouse messages the window receives.
 
-#include "app/sidebar_splitter.h"
+#include "app/window/sidebar_splitter.h"
 
 #include <windows.h>
 
@@ -9,8 +9,8 @@
 #include <cmath>
 #include <memory>
 
-#include "app/app_state.h"
-#include "app/main_window.h"
+#include "app/window/app_state.h"
+#include "app/window/main_window.h"
 
 namespace quorl {
 namespace {

@@ -20,7 +20,7 @@
 
 #include "app/active_tab.h"
 #include "app/app_settings.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/session_data.h"
 #include "app/session_file.h"
 #include "app/settings_store.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_input.h"
 #include "app/pane_navigation.h"
 #include "app/row_presentation.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/settings_store.h"
 #include "app/view_mode_command.h"
 #include "fs/folder_group_modes.h"

@@ -1,4 +1,4 @@
-#include "app/system_change.h"
+#include "app/window/system_change.h"
 
 #include <windows.h>
 #include <dbt.h>

@@ -2,7 +2,7 @@
 // the system-message window. Also what each kind of change does, and the registration for
 // file-association changes.
 
-#include "app/system_change.h"
+#include "app/window/system_change.h"
 
 #include <windows.h>
 #include <dbt.h>
@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
-#include "app/window_registry.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
+#include "app/window/window_registry.h"
 #include "ui/graphics/popup_window.h"
 #include "tests/app/session_test_support.h"
 

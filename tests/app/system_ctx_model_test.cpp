@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_messages.h"
+#include "app/window/app_messages.h"
 #include "app/system_ctx_model.h"
 #include "tests/support/snapshot_window.h"
 

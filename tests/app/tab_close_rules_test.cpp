@@ -1,6 +1,6 @@
 // The tab strip's close rules and the description of a renamed folder, as tables.
 
-#include "app/tab_close_rules.h"
+#include "app/window/tab_close_rules.h"
 
 #include <gtest/gtest.h>
 

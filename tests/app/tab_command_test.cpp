@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/key_input.h"
 #include "app/omnibar_edit.h"
 #include "app/pane_layout.h"

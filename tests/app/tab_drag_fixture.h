@@ -16,14 +16,14 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/browser_windows.h"
 #include "app/drag_hint.h"
 #include "app/pane_layout.h"
 #include "app/tab_drag.h"
 #include "app/tab_drag_state.h"
 #include "app/tab_drop_target.h"
-#include "app/window_registry.h"
+#include "app/window/window_registry.h"
 #include "core/ui_language.h"
 #include "tests/app/first_window_fixture.h"
 #include "tests/support/text.h"

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/drag_hint.h"
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "app/tab_drag.h"
 #include "app/tab_drag_state.h"
 #include "app/tab_drop_target.h"

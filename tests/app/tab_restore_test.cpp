@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_layout.h"
 
 namespace quorl {

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
-#include "app/main_timer.h"
+#include "app/window/app_state.h"
+#include "app/window/main_timer.h"
 #include "app/pane_hover.h"
 #include "app/tab_commands.h"
 #include "app/window_tabs.h"

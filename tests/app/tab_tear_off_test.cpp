@@ -21,8 +21,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/browser_windows.h"
 #include "app/pane_hover.h"
 #include "app/pane_layout.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app_settings.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "common/unique_handle.h"
 #include "ui/graphics/accent_motion.h"
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app/app_state.h"
-#include "app/main_window.h"
+#include "app/window/app_state.h"
+#include "app/window/main_window.h"
 #include "app/marquee.h"
 #include "app/pane_hover.h"
 #include "app/pane_input.h"

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"
 #include "tests/app/program_start_recorder.h"

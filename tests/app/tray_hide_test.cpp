@@ -3,7 +3,7 @@
 // and menu. Apart from the other icon tests because under Wine every hide waits for a window
 // manager.
 
-#include "app/tray_icon.h"
+#include "app/window/tray_icon.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_messages.h"
+#include "app/window/app_messages.h"
 #include "app/app_settings.h"
-#include "app/app_state.h"
-#include "app/window_session.h"
+#include "app/window/app_state.h"
+#include "app/window/window_session.h"
 #include "tests/app/session_test_support.h"
 #include "tests/app/tray_icon_fixture.h"
 

@@ -9,8 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
-#include "app/tray_icon.h"
+#include "app/window/app_state.h"
+#include "app/window/tray_icon.h"
 #include "tests/app/session_test_support.h"
 
 namespace quorl::test {

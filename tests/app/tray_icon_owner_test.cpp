@@ -1,6 +1,6 @@
 // Moving the notification icon to another main window.
 
-#include "app/tray_icon.h"
+#include "app/window/tray_icon.h"
 
 #include <windows.h>
 

@@ -1,7 +1,7 @@
 // The notification-area icon against the shell's own notification area (Wine's tray under Xvfb):
 // whether the icon is there is asked from the shell, not from the icon's flags.
 
-#include "app/tray_icon.h"
+#include "app/window/tray_icon.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_messages.h"
+#include "app/window/app_messages.h"
 #include "app/app_settings.h"
-#include "app/app_state.h"
-#include "app/window_session.h"
+#include "app/window/app_state.h"
+#include "app/window/window_session.h"
 #include "tests/app/session_test_support.h"
 #include "tests/app/tray_icon_fixture.h"
 

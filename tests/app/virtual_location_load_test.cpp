@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/network_locations.h"
 #include "app/network_probe_queue.h"
 #include "app/virtual_location.h"

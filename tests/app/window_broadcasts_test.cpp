@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/bitlocker_unlock.h"
 #include "app/share_connect.h"
-#include "app/window_registry.h"
+#include "app/window/window_registry.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"

@@ -7,10 +7,10 @@
 
 #include <string>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/browser_windows.h"
-#include "app/open_routing.h"
+#include "app/window/open_routing.h"
 #include "app/tab_commands.h"
 #include "core/ui_language.h"
 #include "tests/app/routing_window_fixture.h"

@@ -1,6 +1,6 @@
 // The choice of the main window's cursor from what is dragged and what lies under the pointer.
 
-#include "app/window_cursor.h"
+#include "app/window/window_cursor.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The identity of a main window without windows: names cleaned and chosen, the path helpers the
 // automatic name stands on, the least used colour, the taskbar badge's pixels and the menu's entries.
 
-#include "app/window_identity.h"
+#include "app/window/window_identity.h"
 
 #include <windows.h>
 
@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/location_texts.h"
-#include "app/window_display_name.h"
+#include "app/window/window_display_name.h"
 #include "common/screen_dc.h"
 #include "common/unique_handle.h"
 

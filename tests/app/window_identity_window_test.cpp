@@ -2,7 +2,7 @@
 // close, what a lone window and a pair of windows show (badge, chip, caption), and the identity
 // menu's answers, driven through the menu's test stand-in.
 
-#include "app/window_identity.h"
+#include "app/window/window_identity.h"
 
 #include <windows.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/browser_windows.h"
-#include "app/window_display_name.h"
-#include "app/window_registry.h"
+#include "app/window/window_display_name.h"
+#include "app/window/window_registry.h"
 #include "tests/app/first_window_fixture.h"
 #include "ui/popups/fluent_menu.h"
 #include "ui/view_model/window_ops/window_title.h"

@@ -1,7 +1,7 @@
 // Tabs moving between windows' strips, and finding the tab that shows a path, on window states
 // without windows.
 
-#include "app/window_merge.h"
+#include "app/window/window_merge.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/tab_commands.h"
 #include "app/tab_moves.h"
 #include "tests/support/text.h"

@@ -1,7 +1,7 @@
 // Merging real windows of this process into one another and taking the merges back, and the window
 // overview over them: what the windows hold, which exist, and what the target's toast offers.
 
-#include "app/window_merge.h"
+#include "app/window/window_merge.h"
 
 #include <windows.h>
 
@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "app/app_messages.h"
+#include "app/window/app_messages.h"
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/tab_commands.h"
-#include "app/window_identity.h"
-#include "app/window_overview.h"
-#include "app/window_registry.h"
+#include "app/window/window_identity.h"
+#include "app/window/window_overview.h"
+#include "app/window/window_registry.h"
 #include "core/ui_language.h"
 #include "tests/app/first_window_fixture.h"
 #include "tests/support/text.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_hover.h"
 #include "app/tab_drag.h"
 #include "app/tab_drag_state.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/window_overview.h"
-#include "app/window_switcher.h"
+#include "app/window/window_overview.h"
+#include "app/window/window_switcher.h"
 #include "core/ui_language.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/preview/preview_cache_bundle.h"

@@ -1,7 +1,7 @@
 // The placement rules of top-level windows, on fixture monitors: a work area with a taskbar on
 // the left, a second monitor, a monitor that is gone.
 
-#include "app/window_rects.h"
+#include "app/window/window_rects.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/window_registry.h"
+#include "app/window/window_registry.h"
 
 #include <windows.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // close, the exit, and the two requests that must not be honoured blindly (closing into the
 // notification area, the update shutdown).
 
-#include "app/window_session.h"
+#include "app/window/window_session.h"
 
 #include <windows.h>
 
@@ -14,15 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/browser_windows.h"
-#include "app/main_timer.h"
-#include "app/main_window.h"
+#include "app/window/main_timer.h"
+#include "app/window/main_window.h"
 #include "app/session_file.h"
 #include "app/software_update.h"
-#include "app/tray_icon.h"
-#include "app/window_registry.h"
+#include "app/window/tray_icon.h"
+#include "app/window/window_registry.h"
 #include "common/unique_handle.h"
 #include "core/ui_language.h"
 #include "tests/app/session_test_support.h"

@@ -2,7 +2,7 @@
 // types them (Ctrl held, the key left of 1 by its scan code), its keyboard hook, the model it
 // hands to the view, and pictures of it and of the window overview in both themes.
 
-#include "app/window_switcher.h"
+#include "app/window/window_switcher.h"
 
 #include <windows.h>
 
@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
-#include "app/main_window.h"
-#include "app/window_display_name.h"
-#include "app/window_identity.h"
-#include "app/window_overview.h"
-#include "app/window_registry.h"
+#include "app/window/app_state.h"
+#include "app/window/main_window.h"
+#include "app/window/window_display_name.h"
+#include "app/window/window_identity.h"
+#include "app/window/window_overview.h"
+#include "app/window/window_registry.h"
 #include "core/ui_language.h"
 #include "tests/app/first_window_fixture.h"
 #include "tests/support/render_harness.h"

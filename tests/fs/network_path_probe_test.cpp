@@ -12,7 +12,7 @@
 
 #include "common/owned_payload.h"
 #include "common/unique_handle.h"
-#include "app/app_messages.h"
+#include "app/window/app_messages.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

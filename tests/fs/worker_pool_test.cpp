@@ -20,7 +20,7 @@
 
 #include "common/unique_handle.h"
 #include "core/runtime_log.h"
-#include "app/app_messages.h"
+#include "app/window/app_messages.h"
 #include "fs/bounded_enumeration.h"
 #include "fs/drive_type.h"
 #include "fs/enumerate.h"

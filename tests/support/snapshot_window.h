@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/app_messages.h"
+#include "app/window/app_messages.h"
 #include "app/duplicate_finder.h"
 #include "common/owned_payload.h"
 #include "tests/support/message_pump.h"

@@ -10,7 +10,7 @@
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/painter_canvas.h"
 #include "core/ui_language.h"
-#include "app/window_identity.h"
+#include "app/window/window_identity.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter_colours.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "ui/view_model/column_view_layout.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/window_view_model.h"

@@ -1,6 +1,6 @@
 // The program's own hand cursors: their masks pixel by pixel and the cursors made from them.
 
-#include "ui/drag_cursor.h"
+#include "app/window/drag_cursor.h"
 
 #include <windows.h>
 

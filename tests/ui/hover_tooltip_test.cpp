@@ -16,9 +16,9 @@
 
 #include "app/active_tab.h"
 #include "app/folder_sizes.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/location_texts.h"
-#include "app/main_timer.h"
+#include "app/window/main_timer.h"
 #include "app/toolbar_commands.h"
 #include "app/places_catalog.h"
 #include "core/ui_language.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_messages.h"
+#include "app/window/app_messages.h"
 #include "common/owned_payload.h"
 #include "common/path_text.h"
 #include "common/unique_handle.h"

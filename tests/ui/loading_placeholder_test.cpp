@@ -11,7 +11,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/main_window.h"
+#include "app/window/main_window.h"
 #include "tests/ui/chrome_canvas.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/graphics/theme.h"

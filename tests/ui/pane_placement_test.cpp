@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_layout.h"
 #include "app/window_tabs.h"
 #include "fs/dir_entry.h"

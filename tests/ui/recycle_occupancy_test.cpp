@@ -10,8 +10,8 @@
 #include <memory>
 #include <string>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "ui/view_model/window_ops/recycle_summary.h"
 #include "common/owned_payload.h"
 #include "fs/recycle_bin.h"

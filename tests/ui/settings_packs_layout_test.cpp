@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/app_messages.h"
+#include "app/window/app_messages.h"
 #include "core/ui_language.h"
 #include "tests/support/snapshot_window.h"
 #include "tests/ui/settings_layout_fixture.h"

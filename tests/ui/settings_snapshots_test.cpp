@@ -11,7 +11,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/app_messages.h"
+#include "app/window/app_messages.h"
 #include "app/duplicate_finder.h"
 #include "app/system_ctx_model.h"
 #include "common/owned_payload.h"

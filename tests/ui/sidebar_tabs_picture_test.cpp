@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/painter_canvas.h"

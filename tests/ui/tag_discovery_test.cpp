@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/row_presentation.h"
 #include "app/tag_stream.h"
 #include "common/owned_payload.h"

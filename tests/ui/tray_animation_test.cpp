@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/menu_commands.h"
 #include "app/tray.h"
 #include "ui/view_model/window_ops/tray_card_input.h"

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/file_tools.h"
 #include "app/tray_compare_job.h"
 #include "tests/support/temp_dir.h"

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/window_overview.h"
+#include "app/window/window_overview.h"
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"
 #include "tests/ui/chrome_canvas.h"

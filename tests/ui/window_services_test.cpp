@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/recent_changes.h"
 #include "app/row_presentation.h"
-#include "app/window_display_name.h"
+#include "app/window/window_display_name.h"
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/support/temp_dir.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/window_switcher.h"
+#include "app/window/window_switcher.h"
 #include "tests/support/render_harness.h"
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/overlay_test_support.h"

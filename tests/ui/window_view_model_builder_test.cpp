@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/location_texts.h"
 #include "app/menu_commands.h"
 #include "app/tray_destinations.h"
-#include "app/window_display_name.h"
+#include "app/window/window_display_name.h"
 #include "core/ui_language.h"
 #include "fs/drive_type.h"
 #include "tests/app/pane_test_support.h"

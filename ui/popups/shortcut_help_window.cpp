@@ -2,7 +2,7 @@
 
 #include "ui/popups/shortcut_help.h"
 
-#include "app/window_dpi.h"
+#include "app/window/window_dpi.h"
 #include "core/ui_language.h"
 #include "ui/modal_loops.h"
 

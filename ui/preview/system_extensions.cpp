@@ -7,7 +7,7 @@
 #include <system_error>
 #include <thread>
 
-#include "app/app_messages.h"
+#include "app/window/app_messages.h"
 #include "common/unique_handle.h"
 #include "core/ui_language.h"
 

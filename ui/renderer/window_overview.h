@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_overview.h"
+#include "app/window/window_overview.h"
 
 namespace quorl::ui {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_switcher.h"
+#include "app/window/window_switcher.h"
 
 namespace quorl::ui {
 

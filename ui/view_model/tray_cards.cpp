@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/location_texts.h"
 #include "app/tray.h"
 #include "ui/view_model/hit_result.h"

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/location_texts.h"
 #include "app/pane_layout.h"
 #include "app/pane_navigation.h"

@@ -6,7 +6,7 @@
 #include <cwctype>
 #include <stdexcept>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/menu_commands.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/settings_store.h"

@@ -10,7 +10,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/duplicate_finder.h"
 #include "app/location_texts.h"
 #include "common/fill_text.h"

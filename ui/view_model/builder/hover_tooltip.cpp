@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/folder_sizes.h"
 #include "app/location_texts.h"
 #include "app/pane_layout.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/marquee.h"
 #include "app/pane_layout.h"
 #include "app/recent_changes.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/settings_controller.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"

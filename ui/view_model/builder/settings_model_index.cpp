@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/duplicate_finder.h"
 #include "app/settings_controller.h"
 #include "common/fill_text.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/context_menu_config.h"
 #include "app/own_menu_commands.h"
 #include "app/settings_controller.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/content_notices.h"
 #include "app/settings_controller.h"
 #include "app/virtual_location.h"

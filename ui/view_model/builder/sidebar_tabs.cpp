@@ -3,7 +3,7 @@
 #include <array>
 #include <string>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/virtual_location.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"

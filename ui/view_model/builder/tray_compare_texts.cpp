@@ -5,7 +5,7 @@
 #include <thread>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/file_tools.h"
 #include "app/location_texts.h"
 #include "app/tray_compare_job.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <iterator>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/location_texts.h"
 #include "core/ui_language.h"
 #include "common/fill_text.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view.h"
 #include "app/marquee.h"
 #include "app/folder_compare.h"
@@ -24,10 +24,10 @@
 #include "app/tray_compare_job.h"
 #include "app/tray_destinations.h"
 #include "app/virtual_location.h"
-#include "app/window_display_name.h"
-#include "app/window_identity.h"
-#include "app/window_registry.h"
-#include "app/window_dpi.h"
+#include "app/window/window_display_name.h"
+#include "app/window/window_identity.h"
+#include "app/window/window_registry.h"
+#include "app/window/window_dpi.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "ui/view_model/window_ops/folder_totals.h"

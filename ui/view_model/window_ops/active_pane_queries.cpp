@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/recent_changes.h"
 #include "app/row_presentation.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_navigation.h"
 #include "app/pane_scroll.h"
 #include "app/places_catalog.h"

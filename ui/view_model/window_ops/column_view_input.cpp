@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view.h"
 #include "app/pane_navigation.h"
 #include "app/window_tabs.h"

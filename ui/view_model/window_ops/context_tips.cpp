@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/menu_commands.h"
 #include "app/settings_store.h"
 #include "app/virtual_location.h"

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "fs/path_forms.h"
 
 namespace quorl {

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/app_messages.h"
+#include "app/window/app_messages.h"
 #include "app/drive_properties.h"
 #include "common/owned_payload.h"
 #include "common/path_text.h"

@@ -15,14 +15,14 @@
 #include <thread>
 #include <vector>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
-#include "app/launch_path.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
+#include "app/window/launch_path.h"
 #include "app/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "ui/view_model/window_ops/recent_paths.h"
 #include "app/tab_commands.h"
-#include "app/tray_icon.h"
+#include "app/window/tray_icon.h"
 #include "common/owned_payload.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"

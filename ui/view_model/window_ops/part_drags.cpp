@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_input.h"
 #include "app/pane_layout.h"
 #include "app/pane_navigation.h"

@@ -2,7 +2,7 @@
 
 #include <windowsx.h>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/group_all_folders.h"
 #include "app/pane_navigation.h"
 #include "app/sort_group.h"

@@ -7,7 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/location_texts.h"
 #include "ui/view_model/window_ops/popup_list_input.h"
 #include "app/virtual_location.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "app/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "ui/view_model/window_ops/recycle_summary.h"

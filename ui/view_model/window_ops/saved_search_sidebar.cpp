@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/places_catalog.h"
 #include "app/saved_searches.h"
 

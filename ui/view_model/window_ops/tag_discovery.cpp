@@ -4,8 +4,8 @@
 #include <atomic>
 #include <utility>
 
-#include "app/app_messages.h"
-#include "app/app_state.h"
+#include "app/window/app_messages.h"
+#include "app/window/app_state.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/row_presentation.h"
 #include "common/owned_payload.h"

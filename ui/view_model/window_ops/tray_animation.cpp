@@ -5,7 +5,7 @@
 #include <cmath>
 #include <unordered_set>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/tray.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/tray_cards.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/drag_out.h"
 #include "ui/view_model/window_ops/tray_card_motion.h"
 #include "ui/view_model/hit_result.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/tray.h"
 #include "ui/view_model/tray_cards.h"
 

@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "app/active_tab.h"
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/pane_layout.h"
-#include "app/window_registry.h"
+#include "app/window/window_registry.h"
 #include "fs/path_forms.h"
 
 namespace quorl {

@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "app/app_state.h"
+#include "app/window/app_state.h"
 #include "app/row_presentation.h"
-#include "app/window_display_name.h"
-#include "app/window_registry.h"
+#include "app/window/window_display_name.h"
+#include "app/window/window_registry.h"
 
 namespace quorl {
 
