@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/session_data.h"
+#include "app/settings/session_data.h"
 
 namespace quorl {
 

@@ -23,7 +23,7 @@
 #include "ui/view_model/window_ops/part_drags.h"
 #include "ui/view_model/window_ops/popup_panels.h"
 #include "app/settings_controller.h"
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "app/sidebar_drags.h"
 #include "app/sidebar_tab_input.h"
 #include "app/sidebar_menus.h"

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/session_data.h"
+#include "app/settings/session_data.h"
 
 namespace quorl::app {
 

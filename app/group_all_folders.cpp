@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/window/app_state.h"
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "app/sort_group.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"

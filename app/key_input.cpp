@@ -20,7 +20,7 @@
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/pane_scroll.h"
 #include "app/row_presentation.h"
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "app/system_menu_editor.h"
 #include "app/tab_commands.h"
 #include "app/view_mode_command.h"

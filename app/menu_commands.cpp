@@ -12,7 +12,7 @@
 #include "app/selection_commands.h"
 #include "app/sort_group.h"
 #include "app/tab_commands.h"
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "app/toolbar_commands.h"
 #include "ui/popups/toolbar_customize.h"
 #include "ui/view_model/window_ops/tray_card_motion.h"

@@ -20,7 +20,7 @@
 #include "app/pane_navigation.h"
 #include "app/search_history_popup.h"
 #include "app/search_run.h"
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "app/virtual_location.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"

@@ -3,7 +3,7 @@
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/closed_tabs.h"
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "app/sidebar_peek.h"
 #include "app/window_tabs.h"
 

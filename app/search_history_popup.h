@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/search_form.h"
-#include "app/search_history.h"
+#include "app/settings/search_history.h"
 #include "ui/popups/fluent_menu.h"
 
 namespace quorl {

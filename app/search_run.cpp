@@ -11,7 +11,7 @@
 #include "app/pane_navigation.h"
 #include "app/pane_search.h"
 #include "app/search_form.h"
-#include "app/search_history.h"
+#include "app/settings/search_history.h"
 #include "app/virtual_location.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"

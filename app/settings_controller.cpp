@@ -3,8 +3,8 @@
 #include <array>
 #include <span>
 
-#include "app/app_settings.h"
-#include "app/settings_store.h"
+#include "app/settings/app_settings.h"
+#include "app/settings/settings_store.h"
 #include "fs/sort_listing.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/graphics/window_material.h"

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "app/window/app_messages.h"
-#include "app/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "app/system_ctx_model.h"
 #include "core/ui_language.h"
 

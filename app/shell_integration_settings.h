@@ -2,7 +2,7 @@
 
 // The shell-integration operations that the settings call: applying a target, checking it, and
 // repairing values of older versions. Targets: 0 folders and drives, 1 Win+E, 2 This PC on the
-// desktop, 5 the Recycle Bin on the desktop (kIntegration* in app/app_settings.h).
+// desktop, 5 the Recycle Bin on the desktop (kIntegration* in app/settings/app_settings.h).
 //
 // The registry work behind these belongs to the integration engine. Until it is built into this
 // file, the operations that would read or write integration values report that nothing is

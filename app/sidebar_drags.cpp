@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/window/app_state.h"
-#include "app/default_settings.h"
+#include "app/settings/default_settings.h"
 #include "app/pane_navigation.h"
 #include "app/sidebar_tab_input.h"
 #include "app/tab_commands.h"

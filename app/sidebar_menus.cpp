@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/default_settings.h"
+#include "app/settings/default_settings.h"
 #include "app/menu_commands.h"
 #include "app/open_selection.h"
 #include "app/pane_navigation.h"

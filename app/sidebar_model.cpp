@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "app/default_settings.h"
+#include "app/settings/default_settings.h"
 #include "app/location_texts.h"
 #include "app/row_presentation.h"
 #include "app/selection_commands.h"

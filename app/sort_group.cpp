@@ -5,7 +5,7 @@
 #include "app/window/app_state.h"
 #include "app/pane_navigation.h"
 #include "app/pane_search.h"
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "app/view_mode_command.h"
 #include "app/virtual_location.h"
 #include "fs/folder_group_modes.h"

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/session_data.h"
+#include "app/settings/session_data.h"
 #include "app/window_tabs.h"
 
 namespace quorl::app {

@@ -5,10 +5,10 @@
 
 #include <cwchar>
 
-#include "app/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "app/window/app_state.h"
 #include "app/inline_edits.h"
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "common/unique_handle.h"
 #include "ui/graphics/accent_motion.h"
 #include "ui/graphics/window_material.h"

@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "app/window/app_state.h"
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "common/path_text.h"
 #include "fs/path_forms.h"
 #include "fs/drive_type.h"

@@ -4,7 +4,7 @@
 
 #include "app/window/app_state.h"
 #include "app/pane_navigation.h"
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 
 namespace quorl {
 

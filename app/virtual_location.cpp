@@ -19,7 +19,7 @@
 #include "app/recent_changes.h"
 #include "ui/view_model/window_ops/recycle_summary.h"
 #include "app/search_form.h"
-#include "app/search_history.h"
+#include "app/settings/search_history.h"
 #include "app/tab_commands.h"
 #include "app/view_mode_command.h"
 #include "common/fill_text.h"

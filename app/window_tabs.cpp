@@ -6,7 +6,7 @@
 
 #include "app/location_texts.h"
 #include "app/row_presentation.h"
-#include "app/session_data.h"
+#include "app/settings/session_data.h"
 #include "fs/path_forms.h"
 
 namespace quorl::app {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
-#include "app/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "common/json.h"
 
 namespace {

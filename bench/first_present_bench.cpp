@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/session_file.h"
+#include "app/settings/session_file.h"
 #include "bench/bench_clock.h"
 #include "common/data_folder.h"
 #include "common/text_file.h"

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
-#include "app/saved_searches.h"
-#include "app/search_history.h"
+#include "app/settings/saved_searches.h"
+#include "app/settings/search_history.h"
 #include "common/unique_handle.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/session_file.h"
+#include "app/settings/session_file.h"
 #include "bench/bench_clock.h"
 #include "common/json.h"
 

@@ -29,12 +29,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "ui/view_model/window_ops/background_tasks.h"
 #include "app/browser_windows.h"
 #include "app/closed_tabs.h"
 #include "app/context_menu_config.h"
-#include "app/default_settings.h"
+#include "app/settings/default_settings.h"
 #include "app/directory_changes.h"
 #include "app/duplicate_finder.h"
 #include "app/edit_state.h"
@@ -53,8 +53,8 @@
 #include "app/places_catalog.h"
 #include "app/pointer_state.h"
 #include "app/file_drop.h"
-#include "app/saved_searches.h"
-#include "app/search_history.h"
+#include "app/settings/saved_searches.h"
+#include "app/settings/search_history.h"
 #include "app/window/services.h"
 #include "app/settings_controller.h"
 #include "app/shell_menu_model.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cwchar>
 
-#include "app/folder_defaults.h"
+#include "app/settings/folder_defaults.h"
 #include "ui/view_model/view_mode.h"
 
 namespace quorl {

@@ -44,7 +44,7 @@
 #include "app/virtual_location.h"
 #include "common/owned_payload.h"
 #include "fs/network_path_probe.h"
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "app/theme_colours.h"
 #include "app/window/window_dpi.h"
 #include "app/window/window_identity.h"

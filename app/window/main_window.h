@@ -9,7 +9,7 @@
 #include <deque>
 #include <string>
 
-#include "app/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "app/window/launch_options.h"
 #include "ui/view_model/hit_result.h"
 

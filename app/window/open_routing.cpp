@@ -8,7 +8,7 @@
 #include "app/browser_windows.h"
 #include "app/window/launch_path.h"
 #include "ui/view_model/window_ops/open_path.h"
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "app/tab_commands.h"
 #include "app/window/tray_icon.h"
 #include "app/window/window_merge.h"

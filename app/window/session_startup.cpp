@@ -9,7 +9,7 @@
 #include "app/window/launch_path.h"
 #include "app/window/main_window.h"
 #include "app/pane_navigation.h"
-#include "app/session_file.h"
+#include "app/settings/session_file.h"
 #include "app/tab_commands.h"
 #include "app/tab_restore.h"
 #include "app/window/window_rects.h"

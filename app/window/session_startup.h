@@ -10,7 +10,7 @@
 
 #include <optional>
 
-#include "app/session_data.h"
+#include "app/settings/session_data.h"
 
 namespace quorl {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "app/window/app_state.h"
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 
 namespace quorl {
 

@@ -17,7 +17,7 @@
 #include "app/menu_commands.h"
 #include "app/window/open_routing.h"
 #include "app/window/session_startup.h"
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "app/window/shot_output.h"
 #include "app/window/test_hooks.h"
 #include "app/window/tray_icon.h"

@@ -5,12 +5,12 @@
 #include <utility>
 
 #include "app/window/app_messages.h"
-#include "app/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "app/window/app_state.h"
 #include "app/browser_windows.h"
 #include "app/window/open_routing.h"
-#include "app/session_file.h"
-#include "app/settings_store.h"
+#include "app/settings/session_file.h"
+#include "app/settings/settings_store.h"
 #include "app/tab_commands.h"
 #include "app/tab_restore.h"
 #include "app/window/tray_icon.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/browser_windows.h"
-#include "app/session_data.h"
+#include "app/settings/session_data.h"
 
 namespace quorl::app {
 

@@ -1,4 +1,4 @@
-#include "app/app_settings.h"
+#include "app/settings/app_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/app_settings_members.h"
+#include "app/settings/app_settings_members.h"
 #include "common/json.h"
 #include "common/utf8.h"
 #include "tests/support/text.h"

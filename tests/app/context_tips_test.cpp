@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "fs/dir_entry.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/app/session_test_support.h"

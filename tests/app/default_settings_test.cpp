@@ -1,12 +1,12 @@
-#include "app/default_settings.h"
-#include "app/session_data.h"
+#include "app/settings/default_settings.h"
+#include "app/settings/session_data.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "app/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "app/context_menu_config.h"
 #include "app/duplicate_finder.h"
 #include "common/json.h"

@@ -1,4 +1,4 @@
-#include "app/folder_defaults.h"
+#include "app/settings/folder_defaults.h"
 
 #include <windows.h>
 

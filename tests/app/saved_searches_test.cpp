@@ -1,4 +1,4 @@
-#include "app/saved_searches.h"
+#include "app/settings/saved_searches.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "app/search_history.h"
+#include "app/settings/search_history.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "app/session_file.h"
+#include "app/settings/session_file.h"
 
 #include <windows.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/default_settings.h"
+#include "app/settings/default_settings.h"
 #include "app/layout_text.h"
 #include "app/window/main_timer.h"
 #include "common/data_folder.h"

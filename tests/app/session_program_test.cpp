@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/window/main_window.h"
-#include "app/session_file.h"
+#include "app/settings/session_file.h"
 #include "tests/app/program_child.h"
 #include "tests/app/session_test_support.h"
 #include "tests/app/startup_session_fixture.h"

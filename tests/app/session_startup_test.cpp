@@ -20,7 +20,7 @@
 #include "app/network_probe_queue.h"
 #include "app/pane_navigation.h"
 #include "app/restored_panes.h"
-#include "app/session_file.h"
+#include "app/settings/session_file.h"
 #include "app/tab_restore.h"
 #include "app/window/window_registry.h"
 #include "app/window/window_session.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/window/app_messages.h"
-#include "app/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "app/settings_controller.h"
 #include "app/system_ctx_model.h"
 #include "tests/app/pane_test_support.h"

@@ -19,11 +19,11 @@
 #include <vector>
 
 #include "app/active_tab.h"
-#include "app/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "app/window/app_state.h"
-#include "app/session_data.h"
-#include "app/session_file.h"
-#include "app/settings_store.h"
+#include "app/settings/session_data.h"
+#include "app/settings/session_file.h"
+#include "app/settings/settings_store.h"
 #include "core/ui_language.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/app/program_child.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "app/view_mode_command.h"
 #include "fs/folder_group_modes.h"
 #include "index/content_result_store.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "app/session_data.h"
-#include "app/session_file.h"
+#include "app/settings/session_data.h"
+#include "app/settings/session_file.h"
 
 namespace quorl::test {
 

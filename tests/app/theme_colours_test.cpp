@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "app/window/app_state.h"
 #include "common/unique_handle.h"
 #include "ui/graphics/accent_motion.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/window/app_messages.h"
-#include "app/app_settings.h"
+#include "app/settings/app_settings.h"
 #include "app/window/app_state.h"
 #include "app/window/window_session.h"
 #include "tests/app/session_test_support.h"

@@ -19,7 +19,7 @@
 #include "app/browser_windows.h"
 #include "app/window/main_timer.h"
 #include "app/window/main_window.h"
-#include "app/session_file.h"
+#include "app/settings/session_file.h"
 #include "app/software_update.h"
 #include "app/window/tray_icon.h"
 #include "app/window/window_registry.h"

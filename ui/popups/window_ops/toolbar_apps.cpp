@@ -9,7 +9,7 @@
 #include "app/window/app_state.h"
 #include "app/menu_commands.h"
 #include "ui/view_model/window_ops/pane_paths.h"
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "common/path_text.h"
 #include "core/ui_language.h"
 #include "fs/dir_entry.h"

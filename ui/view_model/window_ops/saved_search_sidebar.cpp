@@ -6,7 +6,7 @@
 
 #include "app/window/app_state.h"
 #include "app/places_catalog.h"
-#include "app/saved_searches.h"
+#include "app/settings/saved_searches.h"
 
 namespace quorl {
 

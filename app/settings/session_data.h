@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/default_settings.h"
+#include "app/settings/default_settings.h"
 #include "app/tray.h"
 
 namespace quorl::app {

@@ -1,4 +1,4 @@
-#include "app/app_settings_members.h"
+#include "app/settings/app_settings_members.h"
 
 #include "common/json.h"
 

@@ -1,4 +1,4 @@
-#include "app/session_file.h"
+#include "app/settings/session_file.h"
 
 #include <windows.h>
 
@@ -8,8 +8,8 @@
 #include <forward_list>
 #include <limits>
 
-#include "app/default_settings.h"
-#include "app/folder_defaults.h"
+#include "app/settings/default_settings.h"
+#include "app/settings/folder_defaults.h"
 #include "app/layout_text.h"
 #include "app/window/window_identity.h"
 #include "common/data_folder.h"

@@ -1,11 +1,11 @@
-#include "app/folder_defaults.h"
+#include "app/settings/folder_defaults.h"
 
 #include <windows.h>
 
 #include <algorithm>
 #include <array>
 
-#include "app/app_settings_members.h"
+#include "app/settings/app_settings_members.h"
 #include "common/json.h"
 #include "common/path_text.h"
 

@@ -1,4 +1,4 @@
-#include "app/session_file.h"
+#include "app/settings/session_file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "app/folder_defaults.h"
+#include "app/settings/folder_defaults.h"
 #include "common/json.h"
 #include "ui/view_model/view_mode.h"
 

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "common/unique_handle.h"
 
 namespace quorl {

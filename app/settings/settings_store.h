@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_settings.h"
+#include "app/settings/app_settings.h"
 
 namespace quorl {
 

@@ -4,7 +4,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
-#include "app/settings_store.h"
+#include "app/settings/settings_store.h"
 #include "common/data_folder.h"
 
 namespace quorl::app {

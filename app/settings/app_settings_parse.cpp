@@ -1,8 +1,8 @@
 #include <cwchar>
 
-#include "app/app_settings.h"
-#include "app/app_settings_members.h"
-#include "app/app_settings_rules.h"
+#include "app/settings/app_settings.h"
+#include "app/settings/app_settings_members.h"
+#include "app/settings/app_settings_rules.h"
 
 namespace quorl::app {
 

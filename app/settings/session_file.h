@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/session_data.h"
+#include "app/settings/session_data.h"
 
 namespace quorl::app {
 

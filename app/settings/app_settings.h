@@ -3,14 +3,14 @@
 // The settings record of the main program and the text form of app.json.
 //
 // One record exists per process; every window reads its fields directly. The record is filled from
-// app.json in the data folder and written back whole after every change (app/settings_store.h).
+// app.json in the data folder and written back whole after every change (app/settings/settings_store.h).
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "app/folder_defaults.h"
+#include "app/settings/folder_defaults.h"
 #include "fs/folder_group_modes.h"
 
 namespace quorl::app {
@@ -122,7 +122,7 @@ struct AppSettings {
     bool loaded_from_file = false;
     bool save_blocked = false;
 
-    // Applies or takes back one integration target and re-probes it (app/settings_store.cpp). True
+    // Applies or takes back one integration target and re-probes it (app/settings/settings_store.cpp). True
     // when the integration call succeeded and the live state now equals the request. They do not
     // save.
     bool SetOpenFoldersInQuorl(bool enable);

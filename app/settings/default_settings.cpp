@@ -1,4 +1,4 @@
-#include "app/default_settings.h"
+#include "app/settings/default_settings.h"
 
 #include <iterator>
 

@@ -1,7 +1,7 @@
 #include <cwchar>
 
-#include "app/app_settings.h"
-#include "app/app_settings_rules.h"
+#include "app/settings/app_settings.h"
+#include "app/settings/app_settings_rules.h"
 #include "common/json.h"
 
 namespace quorl::app {
