@@ -12,7 +12,7 @@
 #include "ui/view_model/window_ops/open_path.h"
 #include "app/pane_navigation.h"
 #include "app/tab_moves.h"
-#include "app/tab_restore.h"
+#include "app/settings/window_ops/tab_restore.h"
 #include "app/window/window_rects.h"
 #include "app/window/window_registry.h"
 #include "app/window/window_session.h"

@@ -11,7 +11,7 @@
 #include "app/window/app_state.h"
 #include "app/network_probe_queue.h"
 #include "app/pane_navigation.h"
-#include "app/tab_restore.h"
+#include "app/settings/window_ops/tab_restore.h"
 #include "app/window/tray_icon.h"
 #include "app/virtual_location.h"
 #include "app/window/window_session.h"

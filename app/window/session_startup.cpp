@@ -11,7 +11,7 @@
 #include "app/pane_navigation.h"
 #include "app/settings/session_file.h"
 #include "app/tab_commands.h"
-#include "app/tab_restore.h"
+#include "app/settings/window_ops/tab_restore.h"
 #include "app/window/window_rects.h"
 #include "app/window/window_session.h"
 

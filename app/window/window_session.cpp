@@ -12,7 +12,7 @@
 #include "app/settings/session_file.h"
 #include "app/settings/settings_store.h"
 #include "app/tab_commands.h"
-#include "app/tab_restore.h"
+#include "app/settings/window_ops/tab_restore.h"
 #include "app/window/tray_icon.h"
 #include "app/window/window_registry.h"
 #include "core/runtime_log.h"

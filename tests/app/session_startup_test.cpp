@@ -21,7 +21,7 @@
 #include "app/pane_navigation.h"
 #include "app/restored_panes.h"
 #include "app/settings/session_file.h"
-#include "app/tab_restore.h"
+#include "app/settings/window_ops/tab_restore.h"
 #include "app/window/window_registry.h"
 #include "app/window/window_session.h"
 #include "core/ui_language.h"

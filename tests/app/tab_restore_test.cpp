@@ -1,6 +1,6 @@
 // Layout tabs turned into snapshots and back, and a whole tab strip restored with its groups.
 
-#include "app/tab_restore.h"
+#include "app/settings/window_ops/tab_restore.h"
 
 #include <windows.h>
 

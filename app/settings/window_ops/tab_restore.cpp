@@ -1,4 +1,4 @@
-#include "app/tab_restore.h"
+#include "app/settings/window_ops/tab_restore.h"
 
 #include <algorithm>
 #include <memory>
