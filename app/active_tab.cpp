@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "app/window/app_state.h"
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 #include "ui/view_model/window_ops/visible_watches.h"
 #include "ui/view_model/window_ops/window_title.h"
 #include "fs/path_forms.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 
 namespace quorl {
 

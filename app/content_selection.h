@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 
 namespace quorl {
 

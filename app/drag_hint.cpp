@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/window/app_state.h"
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "app/tab_drop_target.h"
 #include "app/tab_moves.h"
 #include "app/window/window_display_name.h"

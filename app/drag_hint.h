@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 #include "app/tab_drag_state.h"
 
 namespace quorl {

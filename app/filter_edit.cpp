@@ -12,7 +12,7 @@
 #include "app/omnibar_edit.h"
 #include "app/pane_scroll.h"
 #include "app/rename_edit.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 #include "ui/renderer/main_renderer.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 
 namespace quorl {
 

@@ -1,7 +1,7 @@
 #include "app/folder_sizes.h"
 
 #include "app/window/app_state.h"
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "core/ui_language.h"
 
 #include <pthread.h>

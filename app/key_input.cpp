@@ -26,7 +26,7 @@
 #include "app/view_mode_command.h"
 #include "app/virtual_location.h"
 #include "app/window/window_switcher.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/view_mode.h"

@@ -7,7 +7,7 @@
 
 #include "app/window/app_state.h"
 #include "app/places_catalog.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 #include "fs/sort_listing.h"
 

@@ -5,7 +5,7 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/network_access.h"
+#include "app/panes/network_access.h"
 #include "fs/drive_type.h"
 #include "fs/net_snapshot_cache.h"
 #include "fs/network_path_probe.h"

@@ -8,7 +8,7 @@
 
 #include <windows.h>
 
-#include "app/typed_location.h"
+#include "app/panes/typed_location.h"
 
 namespace quorl {
 

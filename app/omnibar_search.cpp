@@ -13,7 +13,7 @@
 #include "app/window/app_state.h"
 #include "app/content_notices.h"
 #include "app/inline_edits.h"
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "app/menu_commands.h"
 #include "app/omnibar_edit.h"
 #include "app/pane_commands.h"

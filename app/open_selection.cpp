@@ -10,7 +10,7 @@
 #include "app/window/app_state.h"
 #include "app/content_selection.h"
 #include "app/folder_compare.h"
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "app/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "ui/view_model/window_ops/recent_paths.h"

@@ -5,7 +5,7 @@
 #include "app/closed_tabs.h"
 #include "app/settings/settings_store.h"
 #include "app/sidebar_peek.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 
 namespace quorl {
 

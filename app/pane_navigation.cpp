@@ -9,8 +9,8 @@
 
 #include "app/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/location_texts.h"
-#include "app/network_access.h"
+#include "app/panes/location_texts.h"
+#include "app/panes/network_access.h"
 #include "app/network_locations.h"
 #include "app/network_probe_queue.h"
 #include "app/pane_edits.h"

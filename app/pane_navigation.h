@@ -9,7 +9,7 @@
 #include <string>
 
 #include "app/active_tab.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "fs/sort_listing.h"
 
 namespace quorl {

@@ -11,7 +11,7 @@
 #include "app/pane_navigation.h"
 #include "app/tab_commands.h"
 #include "app/row_presentation.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/pane_view.h"
 

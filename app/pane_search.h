@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "index/name_search_request.h"
 
 namespace quorl {

@@ -5,7 +5,7 @@
 
 #include "app/window/app_state.h"
 #include "app/virtual_location.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/view_mode.h"

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "app/network_probe_queue.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 
 namespace quorl {
 

@@ -8,11 +8,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "app/places_catalog.h"
 #include "app/search_form.h"
 #include "app/virtual_location.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "fs/group_listing.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "ops/ops_manager.h"
 
 namespace quorl {

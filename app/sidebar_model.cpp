@@ -9,12 +9,12 @@
 #include <string>
 
 #include "app/settings/default_settings.h"
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "app/row_presentation.h"
 #include "app/selection_commands.h"
 #include "app/toolbar_commands.h"
 #include "app/virtual_location.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 #include "app/window/main_timer.h"
 #include "fs/drive_type.h"

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 #include "app/places_catalog.h"
 #include "ui/view_model/sidebar_view.h"
 #include "ui/view_model/window_view_model.h"

@@ -11,7 +11,7 @@
 #include "app/closed_tabs.h"
 #include "app/network_locations.h"
 #include "app/pane_edits.h"
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 #include "app/pane_navigation.h"
 #include "app/pane_search.h"
 #include "ui/view_model/window_ops/recent_paths.h"

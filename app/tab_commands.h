@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "ui/view_model/hit_result.h"
 
 namespace quorl {

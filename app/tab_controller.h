@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 
 namespace quorl::ui {
 class FluentMenu;

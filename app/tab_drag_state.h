@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 #include "common/unique_handle.h"
 
 namespace quorl {

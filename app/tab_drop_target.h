@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 #include "app/tab_drag_state.h"
 
 namespace quorl {

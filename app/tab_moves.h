@@ -15,8 +15,8 @@
 #include <memory>
 #include <utility>
 
-#include "app/pane_layout.h"
-#include "app/window_tabs.h"
+#include "app/panes/pane_layout.h"
+#include "app/panes/window_tabs.h"
 
 namespace quorl {
 

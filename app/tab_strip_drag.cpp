@@ -10,10 +10,10 @@
 
 #include "app/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/strip_order.h"
+#include "app/panes/strip_order.h"
 #include "app/window/window_client.h"
 #include "app/window/window_dpi.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/hit_test/title_bar_queries.h"
 #include "ui/view_model/window_view_model.h"

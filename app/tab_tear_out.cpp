@@ -9,7 +9,7 @@
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/browser_windows.h"
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 #include "app/tab_commands.h"
 #include "app/tab_drag_state.h"
 #include "app/tab_moves.h"

@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "app/tray.h"
+#include "app/panes/tray.h"
 
 namespace quorl {
 

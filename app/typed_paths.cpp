@@ -1,6 +1,6 @@
 #include "app/typed_paths.h"
 
-#include "app/typed_location.h"
+#include "app/panes/typed_location.h"
 
 namespace quorl {
 namespace {

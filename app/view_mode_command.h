@@ -3,7 +3,7 @@
 // The view command of a pane: which of the eight views (icons of four sizes, list, details, tiles,
 // content) the active pane shows. Runs on the UI thread.
 
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 
 namespace quorl {
 

@@ -10,7 +10,7 @@
 #include "app/active_tab.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "app/network_locations.h"
 #include "app/network_probe_queue.h"
 #include "app/pane_edits.h"

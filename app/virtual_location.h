@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "app/network_probe_queue.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "fs/work_item.h"
 #include "index/name_search_request.h"
 

@@ -14,7 +14,7 @@
 
 #include "app/window/app_state.h"
 #include "app/folder_compare.h"
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 #include "bench/bench_clock.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/settings/default_settings.h"
-#include "app/tray.h"
+#include "app/panes/tray.h"
 
 namespace quorl::app {
 

@@ -10,7 +10,7 @@
 
 #include "app/settings/default_settings.h"
 #include "app/settings/folder_defaults.h"
-#include "app/layout_text.h"
+#include "app/panes/layout_text.h"
 #include "app/window/window_identity.h"
 #include "common/data_folder.h"
 #include "common/json.h"

@@ -10,7 +10,7 @@
 #include "app/window/main_window.h"
 #include "app/pane_hover.h"
 #include "app/window/window_dpi.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "ui/graphics/compositor.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/row_presentation_cache.h"

@@ -3,8 +3,8 @@
 #include <cwctype>
 
 #include "app/window/app_state.h"
-#include "app/location_texts.h"
-#include "app/pane_layout.h"
+#include "app/panes/location_texts.h"
+#include "app/panes/pane_layout.h"
 
 namespace quorl {
 

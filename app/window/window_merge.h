@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/browser_windows.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 
 namespace quorl {
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/window/app_state.h"
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "app/tab_commands.h"
 #include "app/tab_moves.h"
 #include "app/window/tray_icon.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tray.h"
+#include "app/panes/tray.h"
 
 namespace quorl::test {
 

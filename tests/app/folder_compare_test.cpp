@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 #include "index/content_result_store.h"
 #include "tests/app/pane_test_support.h"
 

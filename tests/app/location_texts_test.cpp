@@ -1,4 +1,4 @@
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 #include "fs/dir_entry.h"
 #include "tests/app/pane_test_support.h"

@@ -11,8 +11,8 @@
 
 #include "app/window/app_state.h"
 #include "app/places_catalog.h"
-#include "app/tray.h"
-#include "app/window_tabs.h"
+#include "app/panes/tray.h"
+#include "app/panes/window_tabs.h"
 #include "fs/drive_type.h"
 #include "tests/app/place_probe_recorder.h"
 #include "tests/fs/remote_drives.h"

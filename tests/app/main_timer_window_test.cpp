@@ -14,7 +14,7 @@
 #include "app/list_drag_scroll.h"
 #include "app/network_probe_queue.h"
 #include "app/places_catalog.h"
-#include "app/tray.h"
+#include "app/panes/tray.h"
 #include "app/window/window_dpi.h"
 #include "common/owned_payload.h"
 #include "fs/network_path_probe.h"

@@ -18,7 +18,7 @@
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/omnibar_edit.h"
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/app/shown_window.h"

@@ -2,7 +2,7 @@
 // go to a recorder in place of the shell, so no program is started.
 
 #include "app/open_selection.h"
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 
 #include <gtest/gtest.h>
 

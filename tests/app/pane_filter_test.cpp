@@ -1,4 +1,4 @@
-#include "app/pane_filter.h"
+#include "app/panes/pane_filter.h"
 
 #include <windows.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/places_catalog.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "fs/dir_entry.h"
 #include "index/content_result_store.h"
 #include "tests/support/text.h"

@@ -1,4 +1,4 @@
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 
 namespace quorl::app {
 namespace {

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "app/pending_listing.h"
+#include "app/panes/pending_listing.h"
 #include "app/places_catalog.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 #include "fs/dir_entry.h"
 #include "index/content_result_store.h"

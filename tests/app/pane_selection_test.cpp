@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "fs/dir_entry.h"
 #include "index/content_result_store.h"
 #include "ui/view_model/pane_view.h"

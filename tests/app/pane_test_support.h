@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 #include "fs/dir_entry.h"
 

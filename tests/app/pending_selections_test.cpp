@@ -1,7 +1,7 @@
 // Pending selections of created items: adding, resolving with created paths in their many
 // spellings, matching listing rows, and the records that a change of folder or view drops.
 
-#include "app/pending_selections.h"
+#include "app/panes/pending_selections.h"
 
 #include <gtest/gtest.h>
 

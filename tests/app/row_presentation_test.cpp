@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/column_view_state.h"
-#include "app/location_texts.h"
+#include "app/panes/column_view_state.h"
+#include "app/panes/location_texts.h"
 #include "app/places_catalog.h"
 #include "app/row_presentation.h"
 #include "app/search_form.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "fs/dir_entry.h"
 #include "fs/group_listing.h"
 #include "pane_test_support.h"

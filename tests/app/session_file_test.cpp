@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/settings/default_settings.h"
-#include "app/layout_text.h"
+#include "app/panes/layout_text.h"
 #include "app/window/main_timer.h"
 #include "common/data_folder.h"
 #include "common/json.h"

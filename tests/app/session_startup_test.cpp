@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/network_access.h"
+#include "app/panes/network_access.h"
 #include "app/network_probe_queue.h"
 #include "app/pane_navigation.h"
 #include "app/restored_panes.h"

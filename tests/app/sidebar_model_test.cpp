@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "app/places_catalog.h"
 #include "fs/path_forms.h"
 #include "tests/app/place_probe_recorder.h"

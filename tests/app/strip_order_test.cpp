@@ -2,7 +2,7 @@
 // position, a group pushed past an ungrouped neighbour, a run moved one place, and when a dragged
 // block has passed its neighbour's middle.
 
-#include "app/strip_order.h"
+#include "app/panes/strip_order.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 #include "app/window/app_state.h"
 #include "app/key_input.h"
 #include "app/omnibar_edit.h"
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 #include "app/places_catalog.h"
 #include "ui/view_model/window_ops/window_title.h"
 #include "fs/path_forms.h"

@@ -15,7 +15,7 @@
 #include "app/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/content_selection.h"
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 #include "app/tab_drag_state.h"
 #include "app/window/window_registry.h"
 #include "index/content_result_store.h"

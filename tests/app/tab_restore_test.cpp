@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 
 namespace quorl {
 namespace {

@@ -20,7 +20,7 @@
 #include "app/window/main_timer.h"
 #include "app/pane_hover.h"
 #include "app/tab_commands.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "tests/app/first_window_fixture.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/hit_test/title_bar_queries.h"

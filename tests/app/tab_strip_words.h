@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "tests/support/text.h"
 
 namespace quorl::test {

@@ -25,7 +25,7 @@
 #include "app/window/app_state.h"
 #include "app/browser_windows.h"
 #include "app/pane_hover.h"
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 #include "app/tab_drag.h"
 #include "app/tab_drag_state.h"
 #include "app/tab_drop_target.h"

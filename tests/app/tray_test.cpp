@@ -1,4 +1,4 @@
-#include "app/tray.h"
+#include "app/panes/tray.h"
 
 #include <windows.h>
 

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "app/window/window_display_name.h"
 #include "common/screen_dc.h"
 #include "common/unique_handle.h"

@@ -2,7 +2,7 @@
 // removing and detaching tabs keep the pinned tabs in front, the groups together and the same tab
 // active.
 
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/app/tab_strip_words.h"
 #include "tests/support/text.h"

@@ -17,7 +17,7 @@
 #include "app/active_tab.h"
 #include "app/folder_sizes.h"
 #include "app/window/app_state.h"
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "app/window/main_timer.h"
 #include "app/toolbar_commands.h"
 #include "app/places_catalog.h"

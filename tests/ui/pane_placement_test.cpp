@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/pane_layout.h"
-#include "app/window_tabs.h"
+#include "app/panes/pane_layout.h"
+#include "app/panes/window_tabs.h"
 #include "fs/dir_entry.h"
 #include "tests/app/pane_test_support.h"
 #include "ui/view_model/builder/pane_placement.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "common/fill_text.h"
 #include "app/places_catalog.h"
 #include "core/ui_language.h"

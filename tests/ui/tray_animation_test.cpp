@@ -17,7 +17,7 @@
 #include "app/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/menu_commands.h"
-#include "app/tray.h"
+#include "app/panes/tray.h"
 #include "ui/view_model/window_ops/tray_card_input.h"
 #include "ui/view_model/window_ops/tray_card_motion.h"
 #include "tests/app/pane_test_support.h"

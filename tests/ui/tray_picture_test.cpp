@@ -11,7 +11,7 @@
 
 #include "app/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/tray.h"
+#include "app/panes/tray.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/painter_canvas.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/location_texts.h"
-#include "app/window_tabs.h"
+#include "app/panes/location_texts.h"
+#include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 #include "fs/dir_entry.h"
 #include "tests/app/pane_test_support.h"

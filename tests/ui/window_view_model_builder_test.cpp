@@ -15,7 +15,7 @@
 
 #include "app/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "app/menu_commands.h"
 #include "app/tray_destinations.h"
 #include "app/window/window_display_name.h"

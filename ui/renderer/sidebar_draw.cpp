@@ -14,7 +14,7 @@
 #include <limits>
 #include <string>
 
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "core/ui_language.h"
 #include "ui/graphics/drawing_helpers.h"
 #include "ui/view_model/hit_result.h"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter_colours.h"

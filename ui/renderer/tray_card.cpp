@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "core/ui_language.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/file_kind.h"

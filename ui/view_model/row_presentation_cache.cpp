@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "app/places_catalog.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"

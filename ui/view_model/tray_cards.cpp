@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "app/window/app_state.h"
-#include "app/location_texts.h"
-#include "app/tray.h"
+#include "app/panes/location_texts.h"
+#include "app/panes/tray.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/renderer/main_renderer.h"
 

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/location_texts.h"
-#include "app/pane_layout.h"
+#include "app/panes/location_texts.h"
+#include "app/panes/pane_layout.h"
 #include "app/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/virtual_location.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/layout_text.h"
+#include "app/panes/layout_text.h"
 #include "app/pane_navigation.h"
 #include "app/restored_panes.h"
 #include "ui/view_model/view_mode.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/settings/session_data.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 
 namespace quorl::app {
 

@@ -11,8 +11,8 @@
 
 #include "app/window/app_state.h"
 #include "app/folder_sizes.h"
-#include "app/location_texts.h"
-#include "app/pane_layout.h"
+#include "app/panes/location_texts.h"
+#include "app/panes/pane_layout.h"
 #include "app/tab_commands.h"
 #include "app/toolbar_commands.h"
 #include "app/virtual_location.h"

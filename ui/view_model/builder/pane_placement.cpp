@@ -6,11 +6,11 @@
 
 #include "app/window/app_state.h"
 #include "app/marquee.h"
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 #include "app/recent_changes.h"
 #include "app/row_presentation.h"
 #include "app/virtual_location.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "fs/path_forms.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/builder/settings_page_model.h"

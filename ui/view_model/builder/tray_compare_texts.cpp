@@ -7,7 +7,7 @@
 
 #include "app/window/app_state.h"
 #include "app/file_tools.h"
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "app/tray_compare_job.h"
 #include "common/path_text.h"
 #include "ui/viewers/text_file.h"

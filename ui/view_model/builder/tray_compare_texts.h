@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "app/tray.h"
+#include "app/panes/tray.h"
 #include "ui/view_model/tray_view.h"
 
 namespace quorl {

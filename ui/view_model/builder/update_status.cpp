@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "app/window/app_state.h"
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "core/ui_language.h"
 #include "common/fill_text.h"
 #include "ui/view_model/builder/settings_page_model.h"

@@ -14,7 +14,7 @@
 #include "ui/view_model/window_ops/column_view.h"
 #include "app/marquee.h"
 #include "app/folder_compare.h"
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "app/sidebar_drags.h"
 #include "app/sidebar_model.h"
 #include "app/software_update.h"

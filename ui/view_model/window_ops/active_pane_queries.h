@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <string>
 
-#include "app/pane_layout.h"
-#include "app/window_tabs.h"
+#include "app/panes/pane_layout.h"
+#include "app/panes/window_tabs.h"
 #include "ui/view_model/hit_result.h"
 
 namespace quorl {

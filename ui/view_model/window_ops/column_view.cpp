@@ -12,7 +12,7 @@
 #include "app/pane_scroll.h"
 #include "app/places_catalog.h"
 #include "app/virtual_location.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "common/ordinal_text.h"
 #include "fs/path_forms.h"
 #include "fs/work_item.h"

@@ -3,7 +3,7 @@
 // The column view of a pane: while it is on, one column per ancestor folder of the shown folder
 // (the root-most on the left, the parent next to the list), each listing its folder with the next
 // folder on the path highlighted, and a preview column right of the list that lists the folder
-// selected in the list. These functions keep that state in each Tab (app/column_view_state.h), get
+// selected in the list. These functions keep that state in each Tab (app/panes/column_view_state.h), get
 // the columns their listings and act on the columns; the input over them is in
 // ui/view_model/window_ops/column_view_input.h. UI thread only.
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "app/tag_stream.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 
 namespace quorl {
 

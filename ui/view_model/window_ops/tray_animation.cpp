@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "app/window/app_state.h"
-#include "app/tray.h"
+#include "app/panes/tray.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/tray_cards.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/window/app_state.h"
-#include "app/tray.h"
+#include "app/panes/tray.h"
 #include "ui/view_model/tray_cards.h"
 
 namespace quorl {

@@ -5,7 +5,7 @@
 
 #include "app/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 #include "app/window/window_registry.h"
 #include "fs/path_forms.h"
 

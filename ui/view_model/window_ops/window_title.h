@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 
 namespace quorl {
 

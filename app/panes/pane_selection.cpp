@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "ui/view_model/pane_view.h"
 
 namespace quorl::app {

@@ -1,4 +1,4 @@
-#include "app/typed_location.h"
+#include "app/panes/typed_location.h"
 
 #include <windows.h>
 

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/pane_navigation.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 
 namespace quorl::app {

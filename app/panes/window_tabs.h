@@ -18,10 +18,10 @@
 #include <utility>
 #include <vector>
 
-#include "app/column_view_state.h"
-#include "app/pane_layout.h"
-#include "app/pending_listing.h"
-#include "app/pending_selections.h"
+#include "app/panes/column_view_state.h"
+#include "app/panes/pane_layout.h"
+#include "app/panes/pending_listing.h"
+#include "app/panes/pending_selections.h"
 #include "fs/dir_entry.h"
 #include "fs/filter_listing.h"
 #include "index/content_result_store.h"

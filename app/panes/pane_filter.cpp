@@ -1,6 +1,6 @@
 // Which rows of a pane are displayed: the attribute switches of the pane and its filter text.
 
-#include "app/pane_filter.h"
+#include "app/panes/pane_filter.h"
 
 #include <windows.h>
 
@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "app/places_catalog.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "fs/path_forms.h"
 
 namespace quorl::app {

@@ -1,11 +1,11 @@
-#include "app/pane_layout.h"
+#include "app/panes/pane_layout.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "app/layout_text.h"
-#include "app/window_tabs.h"
+#include "app/panes/layout_text.h"
+#include "app/panes/window_tabs.h"
 
 namespace quorl::app {
 

@@ -1,4 +1,4 @@
-#include "app/strip_order.h"
+#include "app/panes/strip_order.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/pending_selections.h"
+#include "app/panes/pending_selections.h"
 
 #include <windows.h>
 

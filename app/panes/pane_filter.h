@@ -2,7 +2,7 @@
 
 // The filter text of a pane: a name pattern (a substring, or a whole-name pattern with "*" and
 // "?") and tag terms (words that begin with "#"), both folded to lower case for A to Z only. The
-// pane's visible rows combine it with the attribute rules of the pane (app/window_tabs.h); content
+// pane's visible rows combine it with the attribute rules of the pane (app/panes/window_tabs.h); content
 // search results are filtered by their store with the predicate of ContentFilter.
 
 #include <cstdint>

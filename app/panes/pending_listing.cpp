@@ -1,4 +1,4 @@
-#include "app/pending_listing.h"
+#include "app/panes/pending_listing.h"
 
 namespace quorl {
 

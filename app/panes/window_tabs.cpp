@@ -1,10 +1,10 @@
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 #include "app/row_presentation.h"
 #include "app/settings/session_data.h"
 #include "fs/path_forms.h"

@@ -1,4 +1,4 @@
-#include "app/network_access.h"
+#include "app/panes/network_access.h"
 
 #include <atomic>
 

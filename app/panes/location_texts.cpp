@@ -1,4 +1,4 @@
-#include "app/location_texts.h"
+#include "app/panes/location_texts.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "app/virtual_location.h"
-#include "app/window_tabs.h"
+#include "app/panes/window_tabs.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"

@@ -1,4 +1,4 @@
-#include "app/layout_text.h"
+#include "app/panes/layout_text.h"
 
 namespace quorl::app {
 

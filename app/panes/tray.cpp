@@ -1,10 +1,10 @@
-#include "app/tray.h"
+#include "app/panes/tray.h"
 
 #include <algorithm>
 #include <atomic>
 
 #include "app/window/main_timer.h"
-#include "app/network_access.h"
+#include "app/panes/network_access.h"
 #include "common/json.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"
