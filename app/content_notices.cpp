@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "app/window/app_state.h"
-#include "app/pane_search.h"
+#include "app/panes/window_ops/pane_search.h"
 #include "app/recent_changes.h"
 #include "app/search_form.h"
-#include "app/virtual_location.h"
+#include "app/panes/window_ops/virtual_location.h"
 #include "core/ui_language.h"
 
 namespace quorl {

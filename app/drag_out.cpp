@@ -8,7 +8,7 @@
 #include "app/window/app_state.h"
 #include "app/content_selection.h"
 #include "app/file_drop.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/pane_scroll.h"
 #include "app/selection_commands.h"

@@ -4,7 +4,7 @@
 
 #include "app/window/app_state.h"
 #include "app/settings/settings_store.h"
-#include "app/sort_group.h"
+#include "app/panes/window_ops/sort_group.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "fs/folder_group_modes.h"

@@ -8,10 +8,10 @@
 #include "app/window/app_state.h"
 #include "app/hover_refresh.h"
 #include "app/list_drag_scroll.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "app/pane_scroll.h"
 #include "app/recent_changes.h"
-#include "app/row_presentation.h"
+#include "app/panes/window_ops/row_presentation.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/pane_view.h"
 

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/pane_navigation.h"
-#include "app/tab_commands.h"
-#include "app/row_presentation.h"
+#include "app/panes/window_ops/pane_navigation.h"
+#include "app/panes/window_ops/tab_commands.h"
+#include "app/panes/window_ops/row_presentation.h"
 #include "app/panes/window_tabs.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/pane_view.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/virtual_location.h"
+#include "app/panes/window_ops/virtual_location.h"
 #include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 #include "ui/view_model/pane_view.h"

@@ -15,7 +15,7 @@
 #include "app/inline_edits.h"
 #include "app/menu_commands.h"
 #include "app/omnibar_edit.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/pane_scroll.h"
 #include "app/panes/pending_selections.h"

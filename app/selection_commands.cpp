@@ -7,7 +7,7 @@
 #include "app/window/app_state.h"
 #include "app/panes/location_texts.h"
 #include "ui/view_model/window_ops/pane_paths.h"
-#include "app/virtual_location.h"
+#include "app/panes/window_ops/virtual_location.h"
 #include "ui/view_model/view_model_texts.h"
 
 namespace quorl {

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/panes/strip_order.h"
 #include "app/window/window_client.h"

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/window/app_state.h"
-#include "app/virtual_location.h"
+#include "app/panes/window_ops/virtual_location.h"
 
 namespace quorl {
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/window/app_state.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "app/settings/settings_store.h"
 
 namespace quorl {

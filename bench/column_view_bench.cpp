@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "bench/bench_clock.h"
 #include "ui/view_model/builder/window_view_model_builder.h"

@@ -19,8 +19,8 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/directory_changes.h"
-#include "app/pane_listing.h"
+#include "app/panes/window_ops/directory_changes.h"
+#include "app/panes/window_ops/pane_listing.h"
 #include "bench/bench_clock.h"
 #include "common/unique_handle.h"
 #include "fs/listing_request.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/folder_compare.h"
+#include "app/panes/window_ops/folder_compare.h"
 #include "app/panes/pane_layout.h"
 #include "bench/bench_clock.h"
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/pane_listing.h"
-#include "app/pane_navigation.h"
-#include "app/row_presentation.h"
+#include "app/panes/window_ops/pane_listing.h"
+#include "app/panes/window_ops/pane_navigation.h"
+#include "app/panes/window_ops/row_presentation.h"
 #include "bench/bench_clock.h"
 #include "common/unique_handle.h"
 #include "fs/path_forms.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/window/operation_events.h"
 #include "bench/bench_clock.h"

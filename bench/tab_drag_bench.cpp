@@ -15,14 +15,14 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/browser_windows.h"
-#include "app/drag_hint.h"
+#include "app/panes/window_ops/browser_windows.h"
+#include "app/panes/window_ops/drag_hint.h"
 #include "app/window/main_window.h"
-#include "app/tab_drag.h"
-#include "app/tab_drag_state.h"
-#include "app/tab_drop_target.h"
+#include "app/panes/window_ops/tab_drag.h"
+#include "app/panes/window_ops/tab_drag_state.h"
+#include "app/panes/window_ops/tab_drop_target.h"
 #include "app/window/window_registry.h"
 #include "bench/bench_clock.h"
 #include "core/ui_language.h"

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "ui/popups/window_ops/toolbar_apps.h"
 #include "bench/bench_clock.h"

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "app/virtual_location.h"
+#include "app/panes/window_ops/virtual_location.h"
 #include "app/panes/window_tabs.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"

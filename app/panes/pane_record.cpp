@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "app/panes/location_texts.h"
-#include "app/row_presentation.h"
+#include "app/panes/window_ops/row_presentation.h"
 #include "app/settings/session_data.h"
 #include "fs/path_forms.h"
 

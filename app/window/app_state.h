@@ -31,11 +31,11 @@
 
 #include "app/settings/app_settings.h"
 #include "ui/view_model/window_ops/background_tasks.h"
-#include "app/browser_windows.h"
-#include "app/closed_tabs.h"
+#include "app/panes/window_ops/browser_windows.h"
+#include "app/panes/window_ops/closed_tabs.h"
 #include "app/context_menu_config.h"
 #include "app/settings/default_settings.h"
-#include "app/directory_changes.h"
+#include "app/panes/window_ops/directory_changes.h"
 #include "app/duplicate_finder.h"
 #include "app/edit_state.h"
 #include "app/file_tools.h"
@@ -60,8 +60,8 @@
 #include "app/shell_menu_model.h"
 #include "app/shell_menu_session.h"
 #include "app/shell_windows.h"
-#include "app/tab_controller.h"
-#include "app/tab_drag_state.h"
+#include "app/panes/window_ops/tab_controller.h"
+#include "app/panes/window_ops/tab_drag_state.h"
 #include "app/tab_strip_drag.h"
 #include "app/software_update.h"
 #include "app/panes/tray.h"
@@ -369,7 +369,7 @@ public:
     app::Pane* secondPane = nullptr;
     int32_t sidebarCollapsed = 0;
     int32_t sidebarHidden = 0;
-    // The peek of the collapsed sidebar (app/sidebar_peek.h): GetTickCount64 at which the pointer came
+    // The peek of the collapsed sidebar (app/panes/window_ops/sidebar_peek.h): GetTickCount64 at which the pointer came
     // to rest on the rail, 0 while no peek is pending.
     uint64_t sidebarPeekHoverTick = 0;
     std::vector<int32_t> sidebarOrder = app::DefaultSidebarOrder();
@@ -519,7 +519,7 @@ public:
     PointerState pointer;
     // The tab strip press and drag beyond the flags of `pointer.parts`, and the strip's slides.
     TabStripDrag tabStrip;
-    // Drags between windows (app/tab_drag_state.h), as this window shows them: the insertion marker
+    // Drags between windows (app/panes/window_ops/tab_drag_state.h), as this window shows them: the insertion marker
     // of its strip (-1 none); the preview over its panes (shown, whether the drop would be a new tab,
     // the rectangles in client pixels); and the hint card of a one-tab drag with its note.
     int32_t drop_insert_index = -1;

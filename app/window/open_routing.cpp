@@ -5,11 +5,11 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/browser_windows.h"
+#include "app/panes/window_ops/browser_windows.h"
 #include "app/window/launch_path.h"
 #include "ui/view_model/window_ops/open_path.h"
 #include "app/settings/settings_store.h"
-#include "app/tab_commands.h"
+#include "app/panes/window_ops/tab_commands.h"
 #include "app/window/tray_icon.h"
 #include "app/window/window_merge.h"
 #include "app/window/window_rects.h"

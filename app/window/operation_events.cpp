@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/directory_changes.h"
+#include "app/panes/window_ops/directory_changes.h"
 #include "app/duplicate_finder.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "app/places_follow.h"
-#include "app/sidebar_model.h"
+#include "app/panes/window_ops/sidebar_model.h"
 #include "app/sidebar_refresh.h"
 #include "app/tag_ads.h"
-#include "app/virtual_location.h"
+#include "app/panes/window_ops/virtual_location.h"
 #include "app/window/window_registry.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"

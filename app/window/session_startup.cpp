@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/browser_windows.h"
+#include "app/panes/window_ops/browser_windows.h"
 #include "app/window/launch_path.h"
 #include "app/window/main_window.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "app/settings/session_file.h"
-#include "app/tab_commands.h"
+#include "app/panes/window_ops/tab_commands.h"
 #include "app/settings/window_ops/tab_restore.h"
 #include "app/window/window_rects.h"
 #include "app/window/window_session.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/browser_windows.h"
+#include "app/panes/window_ops/browser_windows.h"
 #include "app/window/host_window.h"
 #include "app/window/instance_endpoint.h"
 #include "app/window/launch_options.h"

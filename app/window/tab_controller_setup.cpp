@@ -4,11 +4,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/closed_tabs.h"
-#include "app/pane_navigation.h"
-#include "app/tab_commands.h"
+#include "app/panes/window_ops/closed_tabs.h"
+#include "app/panes/window_ops/pane_navigation.h"
+#include "app/panes/window_ops/tab_commands.h"
 
 namespace quorl {
 

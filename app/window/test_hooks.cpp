@@ -7,15 +7,15 @@
 #include <utility>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/window/main_window.h"
 #include "app/omnibar_search.h"
-#include "app/pane_listing.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_listing.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "app/search_history_popup.h"
 #include "app/window/shot_output.h"
-#include "app/tab_commands.h"
+#include "app/panes/window_ops/tab_commands.h"
 #include "common/utf8.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/hit_result.h"

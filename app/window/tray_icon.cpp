@@ -7,8 +7,8 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/pane_navigation.h"
-#include "app/tab_commands.h"
+#include "app/panes/window_ops/pane_navigation.h"
+#include "app/panes/window_ops/tab_commands.h"
 #include "common/unique_handle.h"
 #include "core/ui_language.h"
 

@@ -4,12 +4,12 @@
 #include <memory>
 #include <utility>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/pane_navigation.h"
-#include "app/tab_commands.h"
-#include "app/tab_moves.h"
+#include "app/panes/window_ops/pane_navigation.h"
+#include "app/panes/window_ops/tab_commands.h"
+#include "app/panes/window_ops/tab_moves.h"
 #include "app/window/window_rects.h"
 #include "app/window/window_registry.h"
 #include "common/fill_text.h"

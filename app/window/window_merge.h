@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/browser_windows.h"
+#include "app/panes/window_ops/browser_windows.h"
 #include "app/panes/window_tabs.h"
 
 namespace quorl {

@@ -6,11 +6,11 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/drag_hint.h"
-#include "app/tab_drag.h"
-#include "app/tab_drag_state.h"
-#include "app/tab_drop_target.h"
-#include "app/tab_moves.h"
+#include "app/panes/window_ops/drag_hint.h"
+#include "app/panes/window_ops/tab_drag.h"
+#include "app/panes/window_ops/tab_drag_state.h"
+#include "app/panes/window_ops/tab_drop_target.h"
+#include "app/panes/window_ops/tab_moves.h"
 #include "app/window/window_merge.h"
 
 namespace quorl {

@@ -8,8 +8,8 @@
 
 #include "app/window/app_state.h"
 #include "app/panes/location_texts.h"
-#include "app/tab_commands.h"
-#include "app/tab_moves.h"
+#include "app/panes/window_ops/tab_commands.h"
+#include "app/panes/window_ops/tab_moves.h"
 #include "app/window/tray_icon.h"
 #include "app/window/window_display_name.h"
 #include "app/window/window_identity.h"

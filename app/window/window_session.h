@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/browser_windows.h"
+#include "app/panes/window_ops/browser_windows.h"
 #include "app/settings/session_data.h"
 
 namespace quorl::app {

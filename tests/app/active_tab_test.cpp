@@ -1,7 +1,7 @@
 // The window's active and target pane kept in step with the indices of its layout tabs, on window
 // states without windows.
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 
 #include <gtest/gtest.h>
 

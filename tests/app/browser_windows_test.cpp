@@ -1,7 +1,7 @@
 // Further windows made with CreateBrowserWindow from a real first window in this process: what they
 // open, and how their states are kept until no window procedure of theirs runs any more.
 
-#include "app/browser_windows.h"
+#include "app/panes/window_ops/browser_windows.h"
 
 #include <windows.h>
 
@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/content_selection.h"
 #include "app/window/host_window.h"
 #include "app/window/main_window.h"
-#include "app/tab_commands.h"
+#include "app/panes/window_ops/tab_commands.h"
 #include "app/window/window_registry.h"
 #include "app/window/window_session.h"
 #include "tests/app/first_window_fixture.h"

@@ -3,7 +3,7 @@
 // closed windows, and the groups reopened tabs come back into. The tabs' folders are real folders,
 // so that every reopened pane's listing arrives and the windows come to rest.
 
-#include "app/closed_tabs.h"
+#include "app/panes/window_ops/closed_tabs.h"
 
 #include <windows.h>
 
@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/pane_commands.h"
-#include "app/tab_commands.h"
-#include "app/tab_controller.h"
+#include "app/panes/window_ops/pane_commands.h"
+#include "app/panes/window_ops/tab_commands.h"
+#include "app/panes/window_ops/tab_controller.h"
 #include "app/window/window_registry.h"
 #include "app/window/window_switcher.h"
 #include "core/ui_language.h"

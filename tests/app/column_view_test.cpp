@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view.h"
 #include "ui/view_model/window_ops/column_view_input.h"
-#include "app/pane_listing.h"
+#include "app/panes/window_ops/pane_listing.h"
 #include "app/window/window_registry.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/support/text.h"

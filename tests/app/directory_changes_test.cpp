@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/directory_changes.h"
-#include "app/pane_listing.h"
+#include "app/panes/window_ops/directory_changes.h"
+#include "app/panes/window_ops/pane_listing.h"
 #include "ui/view_model/window_ops/visible_watches.h"
 #include "common/unique_handle.h"
 #include "fs/listing_request.h"

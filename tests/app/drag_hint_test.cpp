@@ -2,7 +2,7 @@
 // with its emphasized run, the name of a drop position, the texts of a target over no window, and
 // the card's texts in the three string tables.
 
-#include "app/drag_hint.h"
+#include "app/panes/window_ops/drag_hint.h"
 
 #include <windows.h>
 
@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/tab_drag_state.h"
+#include "app/panes/window_ops/tab_drag_state.h"
 #include "core/ui_language.h"
 #include "tests/support/text.h"
 

@@ -15,7 +15,7 @@
 
 #include "app/window/app_state.h"
 #include "app/drag_out.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "common/path_text.h"
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"

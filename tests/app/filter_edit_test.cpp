@@ -18,12 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/window/main_window.h"
 #include "app/omnibar_edit.h"
 #include "app/panes/pane_layout.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "app/rename_edit.h"
 #include "app/window/window_dpi.h"
 #include "app/panes/window_tabs.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/browser_windows.h"
+#include "app/panes/window_ops/browser_windows.h"
 #include "app/window/main_window.h"
 
 namespace quorl::test {

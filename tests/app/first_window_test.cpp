@@ -7,8 +7,8 @@
 
 #include "app/window/app_state.h"
 #include "app/window/main_window.h"
-#include "app/pane_listing.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_listing.h"
+#include "app/panes/window_ops/pane_navigation.h"
 
 namespace {
 

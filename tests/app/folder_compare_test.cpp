@@ -1,4 +1,4 @@
-#include "app/folder_compare.h"
+#include "app/panes/window_ops/folder_compare.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/folder_compare.h"
+#include "app/panes/window_ops/folder_compare.h"
 #include "tests/app/pane_test_support.h"
 
 namespace {

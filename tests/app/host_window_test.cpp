@@ -13,7 +13,7 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/browser_windows.h"
+#include "app/panes/window_ops/browser_windows.h"
 #include "app/window/instance_endpoint.h"
 #include "app/window/main_window.h"
 #include "common/owned_payload.h"

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/window/main_window.h"
 #include "app/menu_commands.h"
 #include "app/panes/pane_layout.h"
-#include "app/pane_navigation.h"
-#include "app/row_presentation.h"
+#include "app/panes/window_ops/pane_navigation.h"
+#include "app/panes/window_ops/row_presentation.h"
 #include "app/panes/window_tabs.h"
 #include "core/about.h"
 #include "fs/path_forms.h"

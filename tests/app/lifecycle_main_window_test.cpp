@@ -11,7 +11,7 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/browser_windows.h"
+#include "app/panes/window_ops/browser_windows.h"
 #include "app/window/main_window.h"
 #include "app/window/window_registry.h"
 #include "tests/app/session_test_support.h"

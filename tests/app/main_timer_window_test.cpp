@@ -12,7 +12,7 @@
 #include "app/window/app_state.h"
 #include "app/content_notices.h"
 #include "app/list_drag_scroll.h"
-#include "app/network_probe_queue.h"
+#include "app/panes/window_ops/network_probe_queue.h"
 #include "app/places_catalog.h"
 #include "app/panes/tray.h"
 #include "app/window/window_dpi.h"

@@ -10,13 +10,13 @@
 #include <memory>
 
 #include "app/window/app_messages.h"
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "ui/preview/window_ops/hover_card.h"
 #include "app/inline_edits.h"
 #include "app/bitlocker_unlock.h"
 #include "app/share_connect.h"
-#include "app/virtual_location.h"
+#include "app/panes/window_ops/virtual_location.h"
 #include "common/owned_payload.h"
 #include "app/window/window_registry.h"
 #include "core/ui_language.h"

@@ -1,4 +1,4 @@
-#include "app/network_probe_queue.h"
+#include "app/panes/window_ops/network_probe_queue.h"
 
 #include <windows.h>
 

@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/omnibar_edit.h"

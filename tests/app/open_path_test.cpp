@@ -14,12 +14,12 @@
 #include <thread>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/pane_listing.h"
+#include "app/panes/window_ops/pane_listing.h"
 #include "ui/view_model/window_ops/saved_search_sidebar.h"
-#include "app/tab_commands.h"
-#include "app/virtual_location.h"
+#include "app/panes/window_ops/tab_commands.h"
+#include "app/panes/window_ops/virtual_location.h"
 #include "common/unique_handle.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "common/owned_payload.h"

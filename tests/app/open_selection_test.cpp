@@ -1,7 +1,7 @@
 // Opening and transferring the selection of a pane, on window states without windows. Shell opens
 // go to a recorder in place of the shell, so no program is started.
 
-#include "app/open_selection.h"
+#include "app/panes/window_ops/open_selection.h"
 #include "app/panes/pane_layout.h"
 
 #include <gtest/gtest.h>
@@ -13,12 +13,12 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/content_selection.h"
 #include "ui/view_model/window_ops/open_path.h"
 #include "app/places_catalog.h"
-#include "app/tab_commands.h"
+#include "app/panes/window_ops/tab_commands.h"
 #include "common/unique_handle.h"
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"

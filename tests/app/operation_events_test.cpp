@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "ops/ops_manager.h"
 #include "tests/app/pane_test_support.h"

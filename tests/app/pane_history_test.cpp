@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "app/places_catalog.h"
 #include "fs/group_listing.h"
 #include "fs/listing_request.h"

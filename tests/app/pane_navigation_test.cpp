@@ -1,4 +1,4 @@
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/pane_search.h"
+#include "app/panes/window_ops/pane_search.h"
 #include "core/ui_language.h"
 #include "tests/app/pane_test_support.h"
 

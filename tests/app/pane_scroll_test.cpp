@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/pane_listing.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_listing.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "app/pane_scroll.h"
-#include "app/row_presentation.h"
+#include "app/panes/window_ops/row_presentation.h"
 #include "app/hover_refresh.h"
 #include "fs/work_item.h"
 #include "tests/app/pane_test_support.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/window/app_state.h"
-#include "app/pane_search.h"
-#include "app/virtual_location.h"
+#include "app/panes/window_ops/pane_search.h"
+#include "app/panes/window_ops/virtual_location.h"
 #include "index/content_search_client.h"
 #include "tests/app/pane_test_support.h"
 

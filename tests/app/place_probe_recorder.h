@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/sidebar_model.h"
+#include "app/panes/window_ops/sidebar_model.h"
 #include "fs/drive_type.h"
 
 namespace quorl::test {

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/filter_edit.h"
 #include "app/window/main_window.h"
 #include "app/menu_commands.h"
 #include "app/panes/pane_layout.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "app/places_catalog.h"
 #include "app/tag_ads.h"
 #include "app/tag_stream.h"

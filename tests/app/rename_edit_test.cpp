@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/menu_commands.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "app/places_catalog.h"
 #include "app/tag_ads.h"
 #include "app/tag_stream.h"

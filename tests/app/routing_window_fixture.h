@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/browser_windows.h"
+#include "app/panes/window_ops/browser_windows.h"
 #include "app/window/main_window.h"
-#include "app/tab_commands.h"
+#include "app/panes/window_ops/tab_commands.h"
 #include "fs/path_forms.h"
 #include "tests/app/first_window_fixture.h"
 #include "tests/support/temp_dir.h"

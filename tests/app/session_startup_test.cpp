@@ -17,9 +17,9 @@
 
 #include "app/window/app_state.h"
 #include "app/panes/network_access.h"
-#include "app/network_probe_queue.h"
-#include "app/pane_navigation.h"
-#include "app/restored_panes.h"
+#include "app/panes/window_ops/network_probe_queue.h"
+#include "app/panes/window_ops/pane_navigation.h"
+#include "app/panes/window_ops/restored_panes.h"
 #include "app/settings/session_file.h"
 #include "app/settings/window_ops/tab_restore.h"
 #include "app/window/window_registry.h"

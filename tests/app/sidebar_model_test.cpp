@@ -1,4 +1,4 @@
-#include "app/sidebar_model.h"
+#include "app/panes/window_ops/sidebar_model.h"
 
 #include <windows.h>
 #include <knownfolders.h>

@@ -1,13 +1,13 @@
 // The peek of the collapsed sidebar and the sidebar toggle, on a window state without a window: the
 // rest on the rail, the 450 ms before the peek shows, what ends it, and the toggle's animation.
 
-#include "app/sidebar_peek.h"
+#include "app/panes/window_ops/sidebar_peek.h"
 
 #include <gtest/gtest.h>
 
 #include "app/window/app_state.h"
 #include "app/hover_refresh.h"
-#include "app/pane_commands.h"
+#include "app/panes/window_ops/pane_commands.h"
 
 namespace quorl {
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/settings/app_settings.h"
 #include "app/window/app_state.h"
 #include "app/settings/session_data.h"

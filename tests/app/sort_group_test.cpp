@@ -1,4 +1,4 @@
-#include "app/sort_group.h"
+#include "app/panes/window_ops/sort_group.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // path, closing tabs (the last one closes a real window), focusing panes with their keys, and the
 // split layouts with their hidden panes, compare flags and swaps.
 
-#include "app/tab_commands.h"
+#include "app/panes/window_ops/tab_commands.h"
 
 #include <windows.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/key_input.h"
 #include "app/omnibar_edit.h"

@@ -4,7 +4,7 @@
 // what would be shown, may type into the search box through the menu's item source, and answers
 // with a command id.
 
-#include "app/tab_controller.h"
+#include "app/panes/window_ops/tab_controller.h"
 
 #include <windows.h>
 

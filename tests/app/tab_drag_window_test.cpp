@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/drag_hint.h"
+#include "app/panes/window_ops/drag_hint.h"
 #include "app/window/main_window.h"
-#include "app/tab_drag.h"
-#include "app/tab_drag_state.h"
-#include "app/tab_drop_target.h"
+#include "app/panes/window_ops/tab_drag.h"
+#include "app/panes/window_ops/tab_drag_state.h"
+#include "app/panes/window_ops/tab_drop_target.h"
 #include "tests/app/shown_window.h"
 #include "tests/app/tab_drag_fixture.h"
 #include "tests/support/render_harness.h"

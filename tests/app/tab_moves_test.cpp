@@ -2,7 +2,7 @@
 // offsets, the refusals, where an inserted tab lands, dropped and torn-off panes and their way back,
 // finding a window's state, and every reference the source keeps into a tab that leaves it.
 
-#include "app/tab_moves.h"
+#include "app/panes/window_ops/tab_moves.h"
 
 #include <gtest/gtest.h>
 
@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/content_selection.h"
 #include "app/panes/pane_layout.h"
-#include "app/tab_drag_state.h"
+#include "app/panes/window_ops/tab_drag_state.h"
 #include "app/window/window_registry.h"
 #include "index/content_result_store.h"
 #include "tests/support/text.h"

@@ -3,7 +3,7 @@
 // and leaves with it, a typed address in the receiving window is dropped too, and the quick
 // preview closes.
 
-#include "app/tab_moves.h"
+#include "app/panes/window_ops/tab_moves.h"
 
 #include <windows.h>
 
@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/browser_windows.h"
+#include "app/panes/window_ops/browser_windows.h"
 #include "app/filter_edit.h"
 #include "app/window/main_window.h"
 #include "app/omnibar_edit.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "app/rename_edit.h"
 #include "app/window/window_dpi.h"
 #include "app/window/window_registry.h"

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/window/main_timer.h"
 #include "app/pane_hover.h"
-#include "app/tab_commands.h"
+#include "app/panes/window_ops/tab_commands.h"
 #include "app/panes/window_tabs.h"
 #include "tests/app/first_window_fixture.h"
 #include "ui/renderer/main_renderer.h"

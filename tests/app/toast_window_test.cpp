@@ -15,7 +15,7 @@
 #include "app/marquee.h"
 #include "app/pane_hover.h"
 #include "app/pane_input.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "tests/app/shown_window.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/network_locations.h"
-#include "app/network_probe_queue.h"
-#include "app/virtual_location.h"
+#include "app/panes/window_ops/network_probe_queue.h"
+#include "app/panes/window_ops/virtual_location.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"

@@ -1,4 +1,4 @@
-#include "app/virtual_location.h"
+#include "app/panes/window_ops/virtual_location.h"
 
 #include <gtest/gtest.h>
 

@@ -9,9 +9,9 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/browser_windows.h"
+#include "app/panes/window_ops/browser_windows.h"
 #include "app/window/open_routing.h"
-#include "app/tab_commands.h"
+#include "app/panes/window_ops/tab_commands.h"
 #include "core/ui_language.h"
 #include "tests/app/routing_window_fixture.h"
 #include "tests/support/text.h"

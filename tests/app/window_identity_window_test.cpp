@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/browser_windows.h"
+#include "app/panes/window_ops/browser_windows.h"
 #include "app/window/window_display_name.h"
 #include "app/window/window_registry.h"
 #include "tests/app/first_window_fixture.h"

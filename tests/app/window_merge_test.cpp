@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/tab_commands.h"
-#include "app/tab_moves.h"
+#include "app/panes/window_ops/tab_commands.h"
+#include "app/panes/window_ops/tab_moves.h"
 #include "tests/support/text.h"
 
 namespace quorl {

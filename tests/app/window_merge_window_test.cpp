@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "app/window/app_messages.h"
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/tab_commands.h"
+#include "app/panes/window_ops/tab_commands.h"
 #include "app/window/window_identity.h"
 #include "app/window/window_overview.h"
 #include "app/window/window_registry.h"

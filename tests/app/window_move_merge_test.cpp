@@ -13,8 +13,8 @@
 
 #include "app/window/app_state.h"
 #include "app/pane_hover.h"
-#include "app/tab_drag.h"
-#include "app/tab_drag_state.h"
+#include "app/panes/window_ops/tab_drag.h"
+#include "app/panes/window_ops/tab_drag_state.h"
 #include "tests/app/move_loop_driver.h"
 #include "tests/app/tab_drag_fixture.h"
 #include "tests/support/text.h"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/window/main_window.h"
 #include "app/window/window_display_name.h"

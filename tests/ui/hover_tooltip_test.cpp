@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/folder_sizes.h"
 #include "app/window/app_state.h"
 #include "app/panes/location_texts.h"

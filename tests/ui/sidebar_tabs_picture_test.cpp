@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/ui/chrome_canvas.h"

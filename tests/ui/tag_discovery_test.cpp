@@ -11,7 +11,7 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/row_presentation.h"
+#include "app/panes/window_ops/row_presentation.h"
 #include "app/tag_stream.h"
 #include "common/owned_payload.h"
 #include "fs/drive_type.h"

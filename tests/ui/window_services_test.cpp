@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/recent_changes.h"
-#include "app/row_presentation.h"
+#include "app/panes/window_ops/row_presentation.h"
 #include "app/window/window_display_name.h"
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/panes/location_texts.h"
 #include "app/menu_commands.h"

@@ -3,7 +3,7 @@
 
 #include "ui/renderer/breadcrumbs.h"
 
-#include "app/virtual_location.h"
+#include "app/panes/window_ops/virtual_location.h"
 #include "core/ui_language.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"

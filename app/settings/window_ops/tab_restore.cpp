@@ -4,11 +4,11 @@
 #include <memory>
 #include <utility>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/panes/layout_text.h"
-#include "app/pane_navigation.h"
-#include "app/restored_panes.h"
+#include "app/panes/window_ops/pane_navigation.h"
+#include "app/panes/window_ops/restored_panes.h"
 #include "ui/view_model/view_mode.h"
 
 namespace quorl::app {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/window/app_state.h"
-#include "app/virtual_location.h"
+#include "app/panes/window_ops/virtual_location.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "ui/view_model/window_view_model.h"

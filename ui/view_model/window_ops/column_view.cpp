@@ -8,10 +8,10 @@
 #include <utility>
 
 #include "app/window/app_state.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "app/pane_scroll.h"
 #include "app/places_catalog.h"
-#include "app/virtual_location.h"
+#include "app/panes/window_ops/virtual_location.h"
 #include "app/panes/window_tabs.h"
 #include "common/ordinal_text.h"
 #include "fs/path_forms.h"

@@ -6,7 +6,7 @@
 
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_tabs.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/column_view_layout.h"

@@ -7,7 +7,7 @@
 #include "app/window/app_state.h"
 #include "app/menu_commands.h"
 #include "app/settings/settings_store.h"
-#include "app/virtual_location.h"
+#include "app/panes/window_ops/virtual_location.h"
 
 namespace quorl {
 

@@ -4,8 +4,8 @@
 
 #include "app/window/app_state.h"
 #include "app/group_all_folders.h"
-#include "app/pane_navigation.h"
-#include "app/sort_group.h"
+#include "app/panes/window_ops/pane_navigation.h"
+#include "app/panes/window_ops/sort_group.h"
 
 namespace quorl {
 namespace {

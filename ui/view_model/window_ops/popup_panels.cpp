@@ -10,7 +10,7 @@
 #include "app/window/app_state.h"
 #include "app/panes/location_texts.h"
 #include "ui/view_model/window_ops/popup_list_input.h"
-#include "app/virtual_location.h"
+#include "app/panes/window_ops/virtual_location.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "fs/group_listing.h"

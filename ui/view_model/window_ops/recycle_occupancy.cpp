@@ -4,7 +4,7 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/pane_navigation.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "ui/view_model/window_ops/recycle_summary.h"
 #include "common/owned_payload.h"

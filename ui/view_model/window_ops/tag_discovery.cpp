@@ -7,7 +7,7 @@
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/pane_paths.h"
-#include "app/row_presentation.h"
+#include "app/panes/window_ops/row_presentation.h"
 #include "common/owned_payload.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"

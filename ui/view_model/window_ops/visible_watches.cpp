@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/active_tab.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/panes/pane_layout.h"
 #include "app/window/window_registry.h"

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/window/app_state.h"
-#include "app/row_presentation.h"
+#include "app/panes/window_ops/row_presentation.h"
 #include "app/window/window_display_name.h"
 #include "app/window/window_registry.h"
 

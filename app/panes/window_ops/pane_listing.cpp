@@ -1,0 +1,354 @@
+#include "app/panes/window_ops/pane_listing.h"
+#include "app/pane_scroll.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "app/window/app_state.h"
+#include "ui/view_model/window_ops/column_view.h"
+#include "app/panes/window_ops/directory_changes.h"
+#include "app/panes/window_ops/pane_navigation.h"
+#include "app/places_catalog.h"
+#include "app/rename_edit.h"
+#include "app/view_mode_command.h"
+#include "app/window/window_registry.h"
+#include "common/ordinal_text.h"
+#include "core/ui_language.h"
+#include "fs/filter_listing.h"
+#include "fs/group_listing.h"
+#include "fs/path_forms.h"
+
+namespace quorl {
+
+namespace {
+
+using common::EqualsIgnoringCase;
+
+// A stale cached listing is refreshed in the background, not as a reload the user asked for.
+constexpr int kReloadReasonBackground = 1;
+
+constexpr int32_t kStringOffline = 1264;
+constexpr int32_t kStringCouldNotOpen = 1265;
+constexpr int32_t kStringBrowsingSnapshotReadOnly = 1266;
+constexpr int32_t kStringFolderCannotBeOpened = 1267;
+constexpr int32_t kStringDriveLocked = 2580;
+constexpr int32_t kStringDriveLockedDetail = 2581;
+
+constexpr std::wstring_view kRecentLocation = L"quorl:recent";
+
+// A folder on disk, as opposed to This PC (the empty path) and the "quorl:" locations.
+bool IsRealFolder(const std::wstring& path) { return !path.empty() && !fs::IsVirtualPath(path); }
+
+bool HasEntryNamed(const std::vector<fs::DirEntry>& entries, const std::wstring& name, bool ignore_case) {
+    return std::any_of(entries.begin(), entries.end(), [&](const fs::DirEntry& entry) {
+        return ignore_case ? EqualsIgnoringCase(entry.name, name) : entry.name == name;
+    });
+}
+
+// Whether two listings show the same items with the same sizes, times and attributes: a poll of
+// a network folder that finds this has found nothing new.
+bool SameEntries(const std::vector<fs::DirEntry>& a, const std::vector<fs::DirEntry>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].name != b[i].name || a[i].size != b[i].size || a[i].modified.dwLowDateTime != b[i].modified.dwLowDateTime ||
+            a[i].modified.dwHighDateTime != b[i].modified.dwHighDateTime ||
+            a[i].attributes != b[i].attributes) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// After a merge, a local rename that the fresh listing already shows under its new name has been
+// seen by the folder and is dropped; the others still wait for a listing that has seen them.
+void UpdateLocalChanges(app::Pane& pane, const std::vector<fs::DirEntry>& fresh) {
+    std::erase_if(pane.local_changes, [&fresh](const app::LocalRename& rename) {
+        return HasEntryNamed(fresh, rename.new_name, true) && !HasEntryNamed(fresh, rename.old_name, true);
+    });
+}
+
+// Selects the nearest entry of the old listing around the old caret that survives in the new
+// listing: first those after it in order, then those before it from the nearest, else the first
+// visible row. False when the new listing shows no rows.
+bool SelectSurvivingNeighbour(app::Pane& pane, const SelectionMemo& memo, const app::PlacesCatalog* catalog) {
+    std::vector<int32_t> visible;
+    pane.ComputeVisibleRows(catalog, visible);
+    if (visible.empty()) return false;
+    std::unordered_map<std::wstring, int32_t> row_of_name;
+    row_of_name.reserve(visible.size());
+    for (const int32_t row : visible) row_of_name.emplace((*pane.listing)[static_cast<size_t>(row)].name, row);
+
+    const std::vector<fs::DirEntry>& old_entries = *memo.old_listing;
+    const size_t caret = static_cast<size_t>(memo.old_caret);
+    for (size_t i = caret + 1; i < old_entries.size(); ++i) {
+        const auto found = row_of_name.find(old_entries[i].name);
+        if (found != row_of_name.end()) {
+            pane.SelectOnly(found->second);
+            return true;
+        }
+    }
+    for (size_t i = caret; i-- > 0;) {
+        const auto found = row_of_name.find(old_entries[i].name);
+        if (found != row_of_name.end()) {
+            pane.SelectOnly(found->second);
+            return true;
+        }
+    }
+    pane.SelectOnly(visible.front());
+    return true;
+}
+
+// The kinds of the listed items go back to the catalog, which cannot tell a file from a folder
+// by its path alone.
+void ReportRecentItemKinds(AppState& window, const app::WorkResult& result) {
+    if (!result.entries) return;
+    for (const fs::DirEntry& entry : *result.entries) {
+        if (entry.path.empty() || entry.attributes == 0) continue;
+        window.places.SetRecentItemKind(entry.path, entry.is_directory ? 2 : 1);
+    }
+}
+
+// The per-window step of a result; true when a pane of the window took it.
+bool ApplyResultToWindow(AppState& window, const app::WorkResult& result, bool stale) {
+    const app::LayoutTab* active = window.tabs.ActiveTab();
+    if (active == nullptr || active->panes.empty()) return false;
+    // Every window's column views follow the listings, not only the window that asked.
+    bool took = ApplyColumnListingResult(window, result);
+    if (result.failed) {
+        for (app::Pane* pane : window.tabs.Panes()) took |= ApplyListingFailure(window, *pane, result);
+        if (took && window.hwnd != nullptr) InvalidateRect(window.hwnd, nullptr, FALSE);
+        return took;
+    }
+    for (app::Pane* pane : window.tabs.Panes()) {
+        if (!ApplyListingToPane(window, *pane, result)) continue;
+        took = true;
+        if (pane == window.activePane && !window.frameStats.enumSortRecorded) {
+            // The shot's timing file tells how long the start folder took to list and sort.
+            window.frameStats.enumSortDoneMs = result.enum_ms + result.sort_ms;
+            window.frameStats.enumSortRecorded = true;
+        }
+    }
+    if (stale) ReloadTabsShowing(window, result.path, kReloadReasonBackground);
+    if (took && window.hwnd != nullptr) InvalidateRect(window.hwnd, nullptr, FALSE);
+    return took;
+}
+
+}  // namespace
+
+namespace app {
+
+void FollowLocalRenames(SelectionMemo& memo, const std::vector<LocalRename>& local_changes,
+                        const std::vector<fs::DirEntry>& entries) {
+    if (local_changes.empty()) return;
+    const auto follow = [&](std::wstring& name) {
+        if (name.empty() || HasEntryNamed(entries, name, true)) return;
+        for (auto rename = local_changes.rbegin(); rename != local_changes.rend(); ++rename) {
+            if (!EqualsIgnoringCase(rename->old_name, name)) continue;
+            // The entry's own spelling, since the selection looks names up exactly.
+            const auto entry = std::find_if(entries.begin(), entries.end(), [&](const fs::DirEntry& candidate) {
+                return EqualsIgnoringCase(candidate.name, rename->new_name);
+            });
+            if (entry != entries.end()) name = entry->name;
+            return;
+        }
+    };
+    for (std::wstring& name : memo.names) follow(name);
+    follow(memo.caret_name);
+}
+
+}  // namespace app
+
+SelectionMemo TakeSelectionMemo(app::Pane& pane, const app::WorkResult& result) {
+    SelectionMemo memo;
+    memo.selection_changed_while_loading =
+        pane.pending_select_generation != -1 &&
+        pane.pending_select_generation != static_cast<int64_t>(pane.selection_generation) && pane.listing &&
+        pane.listing_path == result.path && !fs::IsVirtualPath(result.path);
+    // The user's selection made during the load is what the new listing must show.
+    if (memo.selection_changed_while_loading) pane.RememberSelectionForReload();
+    memo.names = std::move(pane.pending_select_names);
+    pane.pending_select_names.clear();
+    memo.caret_name = std::move(pane.pending_caret_name);
+    pane.pending_caret_name.clear();
+    memo.select_after_load = pane.pending_select_active;
+    pane.pending_select_active = false;
+    if (!memo.selection_changed_while_loading && !pane.content_results && pane.listing &&
+        pane.listing_path == result.path && pane.caret >= 0 &&
+        static_cast<size_t>(pane.caret) < pane.listing->size() &&
+        (*pane.listing)[static_cast<size_t>(pane.caret)].name == memo.caret_name) {
+        memo.old_listing = pane.listing;
+        memo.old_caret = pane.caret;
+    }
+    pane.pending_select_generation = -1;
+    return memo;
+}
+
+void RestoreSelectionAfterReload(app::Pane& pane, const SelectionMemo& memo, const app::PlacesCatalog* catalog) {
+    const bool has_rows = pane.listing && pane.RowCountClamped() > 0;
+    if (memo.selection_changed_while_loading) {
+        bool any = false;
+        if (pane.listing) {
+            const std::unordered_set<std::wstring> wanted(memo.names.begin(), memo.names.end());
+            std::vector<int32_t> visible;
+            pane.ComputeVisibleRows(catalog, visible);
+            any = std::any_of(visible.begin(), visible.end(), [&](int32_t row) {
+                return wanted.contains((*pane.listing)[static_cast<size_t>(row)].name);
+            });
+        }
+        if (!any) {
+            pane.ClearSelection();
+            return;
+        }
+    }
+    if (memo.names.empty()) {
+        if (has_rows) {
+            pane.ResetSelection();
+        } else {
+            pane.ClearSelection();
+        }
+        return;
+    }
+    pane.SelectNames(memo.names, memo.caret_name, false);
+    if (pane.SelectedCount() > 0) return;
+    if (memo.old_listing && memo.old_caret >= 0 && static_cast<size_t>(memo.old_caret) < memo.old_listing->size() &&
+        pane.listing && SelectSurvivingNeighbour(pane, memo, catalog)) {
+        return;
+    }
+    if (has_rows) pane.ResetSelection();
+}
+
+bool ApplyListingFailure(AppState& window, app::Pane& pane, const app::WorkResult& result) {
+    (void)window;
+    if (pane.path != result.path || pane.requested_generation == 0 ||
+        pane.requested_generation != result.generation) {
+        return false;
+    }
+    const bool network = fs::IsUncPath(result.path);
+    pane.loading = false;
+    pane.requested_generation = 0;
+    pane.offline = network;
+    pane.banner_title = ui::LocalizedString(network ? kStringOffline : kStringCouldNotOpen);
+    pane.banner_text =
+        ui::LocalizedString(pane.listing ? kStringBrowsingSnapshotReadOnly : kStringFolderCannotBeOpened);
+    if (result.volume_locked) {
+        pane.banner_title = ui::LocalizedString(kStringDriveLocked);
+        pane.banner_text = ui::LocalizedString(kStringDriveLockedDetail);
+    }
+    return true;
+}
+
+bool ApplyListingToPane(AppState& window, app::Pane& pane, const app::WorkResult& result) {
+    // A cancelled request answers nothing; the pane waits for the request that replaced it.
+    if (result.cancelled || result.failed) return false;
+    if (pane.path != result.path || pane.requested_generation == 0 ||
+        pane.requested_generation != result.generation) {
+        return false;
+    }
+    if (pane.listing_generation > 0 && static_cast<uint64_t>(pane.listing_generation) > result.generation) {
+        return false;
+    }
+
+    SelectionMemo memo = TakeSelectionMemo(pane, result);
+
+    if (result.path == kRecentLocation) ReportRecentItemKinds(window, result);
+
+    if (!pane.local_changes.empty() && result.entries) {
+        app::FollowLocalRenames(memo, pane.local_changes, *result.entries);
+    }
+
+    app::ListingSnapshot install = result.entries;
+    const bool merge = pane.merge_next_result && result.entries && pane.listing && pane.listing_path == result.path &&
+                       IsRealFolder(result.path);
+    if (merge) {
+        const app::GroupScope scope(static_cast<unsigned>(EffectiveGroupMode(pane)), result.path);
+        install = std::make_shared<const std::vector<fs::DirEntry>>(app::FilterListing(
+            *pane.listing, *result.entries, pane.local_changes, pane.sort_column, pane.sort_direction));
+        pane.last_result_merged = true;
+        UpdateLocalChanges(pane, *result.entries);
+    } else {
+        pane.last_result_merged = false;
+        pane.local_changes.clear();
+    }
+    pane.merge_next_result = false;
+
+    pane.SetListing(std::move(install));
+    pane.repository_root = result.git_root;
+    pane.loading = false;
+    pane.requested_generation = 0;
+    pane.listing_generation = static_cast<int64_t>(result.generation);
+    pane.offline = false;
+    pane.banner_title.clear();
+    pane.banner_text.clear();
+    pane.snapshot_cache_time = 0;
+
+    RestoreSelectionAfterReload(pane, memo, &window.places);
+    if (&pane == window.activePane && memo.select_after_load && pane.caret >= 0) {
+        EnsureRowVisible(window, pane, pane.caret);
+        window.smoothScroll.targetY = pane.scroll_y;
+    }
+    if (&pane == window.activePane) {
+        // An open rename stays on its item, wherever the new listing puts it; a new item waiting
+        // for its name is renamed once it is listed.
+        if (window.rename.row >= 0) FollowRenamedRow(window);
+        StartPendingRename(window, pane);
+    }
+    return true;
+}
+
+bool ApplyListingResult(AppState& state, const app::WorkResult& result, uint64_t now) {
+    bool any_pane = false;
+    ForEachWindow(state, [&any_pane](AppState& window) {
+        const app::LayoutTab* active = window.tabs.ActiveTab();
+        any_pane |= active != nullptr && !active->panes.empty();
+    });
+    if (!any_pane) return false;
+
+    bool stale = false;
+    const bool real = IsRealFolder(result.path);
+    if (!result.failed && !result.cancelled) {
+        if (result.entries && real) {
+            app::ListingSnapshot previous = state.listingCache.Peek(result.path);
+            // A reload drops the cached copy before it asks, so what changed is judged against the
+            // rows still on screen.
+            if (!previous) {
+                for (const app::Pane* pane : state.tabs.Panes()) {
+                    if (pane->listing && pane->listing_path == result.path) {
+                        previous = pane->listing;
+                        break;
+                    }
+                }
+            }
+            stale = state.listingCache.IsStale(result.path);
+            state.listingCache.PutStamped(result.path, result.generation, result.entries, result.identity);
+            if (fs::IsUncPath(result.path)) {
+                const bool changed = !previous || !SameEntries(*previous, *result.entries);
+                NoteNetworkFolderListed(state, result.path, result.generation, changed, result.enum_ms, now);
+            }
+        }
+        if (real) state.repositoryRoots[result.path] = result.git_root;
+    } else if (result.failed && fs::IsUncPath(result.path)) {
+        NoteNetworkFolderListed(state, result.path, result.generation, false, result.enum_ms, now);
+    }
+
+    bool took = false;
+    ForEachWindow(state, [&](AppState& window) { took |= ApplyResultToWindow(window, result, stale); });
+    return took;
+}
+
+bool ApplyListingResults(AppState& state, uint64_t now) {
+    std::vector<app::WorkResult> results = state.listingResults.TakeAll();
+    bool changed = false;
+    for (const app::WorkResult& result : results) changed |= ApplyListingResult(state, result, now);
+    return changed;
+}
+
+bool ApplyListingResults(AppState& state) { return ApplyListingResults(state, GetTickCount64()); }
+
+}  // namespace quorl

@@ -1,0 +1,83 @@
+#include "app/panes/window_ops/restored_panes.h"
+
+#include <vector>
+
+#include "app/window/app_state.h"
+#include "app/panes/window_ops/pane_navigation.h"
+#include "app/window/window_dpi.h"
+#include "fs/drive_type.h"
+#include "fs/net_snapshot_cache.h"
+#include "fs/network_path_probe.h"
+#include "fs/path_forms.h"
+
+namespace quorl {
+
+namespace {
+
+bool HoldsPane(const AppState& window, const app::Pane* pane) {
+    for (const app::Pane* held : window.tabs.Panes()) {
+        if (held == pane) return true;
+    }
+    return false;
+}
+
+// A pane that closed while it waited leaves its entry behind; a new pane made at the same address
+// must not inherit it.
+void ForgetClosedPanes(AppState& state) {
+    auto& waiting = state.shared.networkPanesWaiting;
+    std::erase_if(waiting, [&state](const app::Pane* pane) {
+        if (HoldsPane(state, pane)) return false;
+        for (const auto& [handle, window] : state.shared.windows.Entries()) {
+            if (window != nullptr && HoldsPane(*window, pane)) return false;
+        }
+        return true;
+    });
+}
+
+}  // namespace
+
+void LoadRestoredPaneLocation(AppState& state, app::Pane& pane, const std::wstring& location) {
+    state.shared.networkPanesWaiting.erase(&pane);
+    const std::wstring folder = fs::ToExtendedPath(location);
+    if (folder.empty() || fs::IsVirtualPath(folder) || !fs::IsRemotePath(folder)) {
+        LoadTabLocation(state, pane, location, 1);
+        return;
+    }
+    PointPaneAtLocation(state, pane, folder);
+    // The snapshot is a file of the local data folder; reading it reaches no server.
+    app::ListingSnapshot snapshot = fs::NetSnapshotCache::Read(folder);
+    pane.loading = !snapshot;
+    pane.SetListing(std::move(snapshot));
+    state.shared.networkPanesWaiting.insert(&pane);
+}
+
+bool IsWaitingNetworkPane(const AppState& state, const app::Pane& pane) {
+    return state.shared.networkPanesWaiting.count(&pane) != 0;
+}
+
+void StartShownNetworkPanes(AppState& state, HWND window) {
+    StartShownNetworkPanesWith(state, window, [](HWND target, UINT message, std::wstring path, uint64_t id) {
+        return fs::StartNetworkPathProbe(target, message, std::move(path), id);
+    });
+}
+
+void StartShownNetworkPanesWith(AppState& state, HWND window, const NetworkProbeStarter& start) {
+    auto& waiting = state.shared.networkPanesWaiting;
+    if (waiting.empty()) return;
+    ForgetClosedPanes(state);
+    if (!IsVisibleAndNotMinimized(window)) return;
+    const app::LayoutTab* tab = state.tabs.ActiveTab();
+    if (tab == nullptr) return;
+    std::vector<app::Pane*> shown;
+    for (const std::unique_ptr<app::Pane>& pane : tab->panes) {
+        if (pane && waiting.erase(pane.get()) != 0) shown.push_back(pane.get());
+    }
+    for (app::Pane* pane : shown) {
+        const std::wstring folder = pane->path;
+        QueueNetworkPathProbeWith(state, folder, start);
+        LoadTabLocation(state, *pane, folder, 1);
+    }
+    if (!shown.empty()) InvalidateRect(window, nullptr, FALSE);
+}
+
+}  // namespace quorl
