@@ -7,7 +7,7 @@
 
 #include "app/settings/app_settings.h"
 #include "app/window/app_state.h"
-#include "app/inline_edits.h"
+#include "app/input/inline_edits.h"
 #include "app/settings/settings_store.h"
 #include "common/unique_handle.h"
 #include "ui/graphics/accent_motion.h"

@@ -14,7 +14,7 @@
 
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/file_drop.h"
+#include "app/input/file_drop.h"
 #include "bench/bench_clock.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/view_model/hit_test/window_hit_test.h"

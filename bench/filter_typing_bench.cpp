@@ -15,7 +15,7 @@
 
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/filter_edit.h"
+#include "app/input/filter_edit.h"
 #include "app/window/window_dpi.h"
 #include "bench/bench_clock.h"
 #include "ui/view_model/pane_view.h"

@@ -14,8 +14,8 @@
 
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/key_input.h"
-#include "app/marquee.h"
+#include "app/input/key_input.h"
+#include "app/input/marquee.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "bench/bench_clock.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"

@@ -5,10 +5,10 @@
 #include <cstdio>
 
 #include "app/window/app_state.h"
-#include "app/filter_edit.h"
-#include "app/inline_edits.h"
+#include "app/input/filter_edit.h"
+#include "app/input/inline_edits.h"
 #include "app/window/main_window.h"
-#include "app/pane_hover.h"
+#include "app/input/pane_hover.h"
 #include "app/window/window_dpi.h"
 #include "app/panes/window_tabs.h"
 #include "ui/graphics/compositor.h"

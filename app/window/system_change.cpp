@@ -8,7 +8,7 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/inline_edits.h"
+#include "app/input/inline_edits.h"
 #include "app/sidebar_refresh.h"
 #include "app/theme_colours.h"
 #include "app/window/window_registry.h"

@@ -3,7 +3,7 @@
 #include <initializer_list>
 
 #include "app/window/app_state.h"
-#include "app/pane_hover.h"
+#include "app/input/pane_hover.h"
 #include "app/window/sidebar_splitter.h"
 #include "app/window/drag_cursor.h"
 #include "ui/view_model/builder/window_view_model_builder.h"

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/inline_edits.h"
+#include "app/input/inline_edits.h"
 #include "app/menu_commands.h"
-#include "app/omnibar_edit.h"
-#include "app/omnibar_search.h"
+#include "app/input/omnibar_edit.h"
+#include "app/input/omnibar_search.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"
 #include "tests/app/program_start_recorder.h"

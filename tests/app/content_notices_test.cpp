@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/content_notices.h"
+#include "app/input/content_notices.h"
 #include "core/ui_language.h"
 #include "index/content_search_client.h"
 #include "index/index_host_connection.h"

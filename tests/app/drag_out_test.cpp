@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/drag_out.h"
+#include "app/input/drag_out.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "common/path_text.h"
 #include "fs/path_forms.h"

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/file_drop.h"
-#include "app/pane_input.h"
+#include "app/input/file_drop.h"
+#include "app/input/pane_input.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/tray_destinations.h"

@@ -4,7 +4,7 @@
 // Escape puts the earlier filter back; in content results the pattern filters the results; opening
 // the filter ends a rename and the omnibar edit; the boxes of all tabs move towards their targets.
 
-#include "app/filter_edit.h"
+#include "app/input/filter_edit.h"
 
 #include <windows.h>
 #include <commctrl.h>
@@ -21,10 +21,10 @@
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/window/main_window.h"
-#include "app/omnibar_edit.h"
+#include "app/input/omnibar_edit.h"
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/pane_navigation.h"
-#include "app/rename_edit.h"
+#include "app/input/rename_edit.h"
 #include "app/window/window_dpi.h"
 #include "app/panes/window_tabs.h"
 #include "fs/path_forms.h"

@@ -1,7 +1,7 @@
 // The window's hover state from a hit, and its refresh from the cursor without a mouse message,
 // driven through cursor functions of the test's own.
 
-#include "app/hover_refresh.h"
+#include "app/input/hover_refresh.h"
 
 #include <windows.h>
 

@@ -2,7 +2,7 @@
 // over the visible tabs, caret and page moves over a listed folder, the selection's paths on the
 // clipboard, and keys that are not the window's.
 
-#include "app/key_input.h"
+#include "app/input/key_input.h"
 
 #include <windows.h>
 

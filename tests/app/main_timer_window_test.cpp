@@ -10,8 +10,8 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/content_notices.h"
-#include "app/list_drag_scroll.h"
+#include "app/input/content_notices.h"
+#include "app/input/list_drag_scroll.h"
 #include "app/panes/window_ops/network_probe_queue.h"
 #include "app/places_catalog.h"
 #include "app/panes/tray.h"

@@ -13,7 +13,7 @@
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "ui/preview/window_ops/hover_card.h"
-#include "app/inline_edits.h"
+#include "app/input/inline_edits.h"
 #include "app/bitlocker_unlock.h"
 #include "app/share_connect.h"
 #include "app/panes/window_ops/virtual_location.h"

@@ -1,6 +1,6 @@
 // The marquee's selection brought to the rows a rectangle touches, with the rows kept from the press.
 
-#include "app/marquee.h"
+#include "app/input/marquee.h"
 
 #include <gtest/gtest.h>
 

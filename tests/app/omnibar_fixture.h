@@ -17,7 +17,7 @@
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/omnibar_edit.h"
+#include "app/input/omnibar_edit.h"
 #include "app/panes/pane_layout.h"
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "app/window/app_state.h"
-#include "app/hover_refresh.h"
+#include "app/input/hover_refresh.h"
 #include "app/window/main_window.h"
-#include "app/pane_hover.h"
+#include "app/input/pane_hover.h"
 #include "app/panes/window_ops/pane_navigation.h"
-#include "app/pane_scroll.h"
+#include "app/input/pane_scroll.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/view_mode_command.h"

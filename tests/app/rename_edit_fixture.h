@@ -4,7 +4,7 @@
 // the rename keys and typing, the operation requests queued since a test began, and the
 // keystroke trace's file.
 
-#include "app/rename_edit.h"
+#include "app/input/rename_edit.h"
 
 #include <windows.h>
 
@@ -19,7 +19,7 @@
 
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/filter_edit.h"
+#include "app/input/filter_edit.h"
 #include "app/window/main_window.h"
 #include "app/menu_commands.h"
 #include "app/panes/pane_layout.h"

@@ -4,7 +4,7 @@
 // rename linked to "new folder with selection", a new item renamed once it is listed, and the
 // rename of a sidebar tag with the tag data it rewrites.
 
-#include "app/rename_edit.h"
+#include "app/input/rename_edit.h"
 
 #include <windows.h>
 

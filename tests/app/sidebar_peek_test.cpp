@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/window/app_state.h"
-#include "app/hover_refresh.h"
+#include "app/input/hover_refresh.h"
 #include "app/panes/window_ops/pane_commands.h"
 
 namespace quorl {

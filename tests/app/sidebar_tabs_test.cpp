@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/pane_input.h"
+#include "app/input/pane_input.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "app/panes/window_ops/sidebar_tab_input.h"

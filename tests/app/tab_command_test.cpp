@@ -14,8 +14,8 @@
 
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/key_input.h"
-#include "app/omnibar_edit.h"
+#include "app/input/key_input.h"
+#include "app/input/omnibar_edit.h"
 #include "app/panes/pane_layout.h"
 #include "app/places_catalog.h"
 #include "ui/view_model/window_ops/window_title.h"

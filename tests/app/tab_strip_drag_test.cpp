@@ -2,7 +2,7 @@
 // threshold, the swap past a neighbour's centre and its slide, the pinned zone, the group a dropped
 // tab ends up in, the group chip's click, the loss of capture, and the slides' steps.
 
-#include "app/tab_strip_drag.h"
+#include "app/input/tab_strip_drag.h"
 
 #include <windows.h>
 
@@ -18,7 +18,7 @@
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/window/main_timer.h"
-#include "app/pane_hover.h"
+#include "app/input/pane_hover.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/panes/window_tabs.h"
 #include "tests/app/first_window_fixture.h"

@@ -24,7 +24,7 @@
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/browser_windows.h"
-#include "app/pane_hover.h"
+#include "app/input/pane_hover.h"
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/tab_drag.h"
 #include "app/panes/window_ops/tab_drag_state.h"

@@ -12,9 +12,9 @@
 
 #include "app/window/app_state.h"
 #include "app/window/main_window.h"
-#include "app/marquee.h"
-#include "app/pane_hover.h"
-#include "app/pane_input.h"
+#include "app/input/marquee.h"
+#include "app/input/pane_hover.h"
+#include "app/input/pane_input.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "tests/app/shown_window.h"
 #include "tests/support/render_harness.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/pane_hover.h"
+#include "app/input/pane_hover.h"
 #include "app/panes/window_ops/tab_drag.h"
 #include "app/panes/window_ops/tab_drag_state.h"
 #include "tests/app/move_loop_driver.h"

@@ -1,5 +1,5 @@
 #include "app/panes/window_ops/pane_listing.h"
-#include "app/pane_scroll.h"
+#include "app/input/pane_scroll.h"
 
 #include <windows.h>
 
@@ -16,7 +16,7 @@
 #include "app/panes/window_ops/directory_changes.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/places_catalog.h"
-#include "app/rename_edit.h"
+#include "app/input/rename_edit.h"
 #include "app/view_mode_command.h"
 #include "app/window/window_registry.h"
 #include "common/ordinal_text.h"

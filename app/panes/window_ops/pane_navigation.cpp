@@ -1,5 +1,5 @@
 #include "app/panes/window_ops/pane_navigation.h"
-#include "app/pane_scroll.h"
+#include "app/input/pane_scroll.h"
 
 #include <windows.h>
 
@@ -13,7 +13,7 @@
 #include "app/panes/network_access.h"
 #include "app/network_locations.h"
 #include "app/panes/window_ops/network_probe_queue.h"
-#include "app/pane_edits.h"
+#include "app/input/pane_edits.h"
 #include "ui/view_model/window_ops/recent_paths.h"
 #include "app/panes/window_ops/restored_panes.h"
 #include "app/panes/window_ops/virtual_location.h"

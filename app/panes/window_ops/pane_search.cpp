@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/content_notices.h"
+#include "app/input/content_notices.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/search_form.h"
 #include "app/panes/window_ops/virtual_location.h"

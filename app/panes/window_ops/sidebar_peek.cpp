@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/window/app_state.h"
-#include "app/hover_refresh.h"
+#include "app/input/hover_refresh.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/window/window_client.h"
 

@@ -9,7 +9,7 @@
 #include "app/menu_commands.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/pane_commands.h"
-#include "app/sidebar_drags.h"
+#include "app/input/sidebar_drags.h"
 #include "app/panes/window_ops/sidebar_model.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "fs/path_forms.h"

@@ -10,7 +10,7 @@
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/closed_tabs.h"
 #include "app/network_locations.h"
-#include "app/pane_edits.h"
+#include "app/input/pane_edits.h"
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/pane_search.h"

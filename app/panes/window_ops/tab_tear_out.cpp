@@ -13,7 +13,7 @@
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/panes/window_ops/tab_drag_state.h"
 #include "app/panes/window_ops/tab_moves.h"
-#include "app/tab_strip_drag.h"
+#include "app/input/tab_strip_drag.h"
 #include "app/window/window_client.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/hit_result.h"

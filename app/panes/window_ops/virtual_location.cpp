@@ -13,7 +13,7 @@
 #include "app/panes/location_texts.h"
 #include "app/network_locations.h"
 #include "app/panes/window_ops/network_probe_queue.h"
-#include "app/pane_edits.h"
+#include "app/input/pane_edits.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/pane_search.h"
 #include "app/recent_changes.h"

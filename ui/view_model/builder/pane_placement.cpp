@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "app/window/app_state.h"
-#include "app/marquee.h"
+#include "app/input/marquee.h"
 #include "app/panes/pane_layout.h"
 #include "app/recent_changes.h"
 #include "app/panes/window_ops/row_presentation.h"

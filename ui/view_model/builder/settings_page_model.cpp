@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/window/app_state.h"
-#include "app/content_notices.h"
+#include "app/input/content_notices.h"
 #include "app/settings_controller.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "common/fill_text.h"

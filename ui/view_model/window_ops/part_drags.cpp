@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "app/window/app_state.h"
-#include "app/pane_input.h"
+#include "app/input/pane_input.h"
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/pane_navigation.h"
-#include "app/rename_edit.h"
+#include "app/input/rename_edit.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/renderer/details_columns.h"

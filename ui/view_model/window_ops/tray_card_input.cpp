@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "app/window/app_state.h"
-#include "app/drag_out.h"
+#include "app/input/drag_out.h"
 #include "ui/view_model/window_ops/tray_card_motion.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/renderer/main_renderer.h"

@@ -1,7 +1,7 @@
-#include "app/list_drag_scroll.h"
+#include "app/input/list_drag_scroll.h"
 
 #include "app/window/app_state.h"
-#include "app/marquee.h"
+#include "app/input/marquee.h"
 
 namespace quorl {
 

@@ -1,4 +1,4 @@
-#include "app/content_notices.h"
+#include "app/input/content_notices.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "app/pane_hover.h"
+#include "app/input/pane_hover.h"
 
 #include <windowsx.h>
 
@@ -7,10 +7,10 @@
 
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view_input.h"
-#include "app/hover_refresh.h"
+#include "app/input/hover_refresh.h"
 #include "app/network_locations.h"
-#include "app/pane_input.h"
-#include "app/pane_scroll.h"
+#include "app/input/pane_input.h"
+#include "app/input/pane_scroll.h"
 #include "app/panes/window_ops/sidebar_peek.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "ui/view_model/window_ops/tray_card_motion.h"

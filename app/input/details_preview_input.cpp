@@ -1,4 +1,4 @@
-#include "app/details_preview_input.h"
+#include "app/input/details_preview_input.h"
 
 namespace quorl {
 

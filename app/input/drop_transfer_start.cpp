@@ -1,4 +1,4 @@
-#include "app/drop_transfer_start.h"
+#include "app/input/drop_transfer_start.h"
 
 namespace quorl {
 

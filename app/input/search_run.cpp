@@ -1,4 +1,4 @@
-#include "app/search_run.h"
+#include "app/input/search_run.h"
 
 #include <windows.h>
 
@@ -7,7 +7,7 @@
 
 #include "app/window/app_state.h"
 #include "app/content_selection.h"
-#include "app/inline_edits.h"
+#include "app/input/inline_edits.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/pane_search.h"
 #include "app/search_form.h"

@@ -1,4 +1,4 @@
-#include "app/pane_scroll.h"
+#include "app/input/pane_scroll.h"
 
 #include <algorithm>
 #include <chrono>

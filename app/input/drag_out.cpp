@@ -1,4 +1,4 @@
-#include "app/drag_out.h"
+#include "app/input/drag_out.h"
 
 #include <oleidl.h>
 
@@ -7,10 +7,10 @@
 
 #include "app/window/app_state.h"
 #include "app/content_selection.h"
-#include "app/file_drop.h"
+#include "app/input/file_drop.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"
-#include "app/pane_scroll.h"
+#include "app/input/pane_scroll.h"
 #include "app/selection_commands.h"
 #include "common/path_text.h"
 #include "fs/path_forms.h"

@@ -1,4 +1,4 @@
-#include "app/inline_edits.h"
+#include "app/input/inline_edits.h"
 
 #include <uxtheme.h>
 
@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "app/window/app_state.h"
-#include "app/filter_edit.h"
-#include "app/key_input.h"
-#include "app/omnibar_edit.h"
-#include "app/rename_edit.h"
+#include "app/input/filter_edit.h"
+#include "app/input/key_input.h"
+#include "app/input/omnibar_edit.h"
+#include "app/input/rename_edit.h"
 #include "ui/graphics/edit_colors.h"
 #include "ui/graphics/text_formats.h"
 

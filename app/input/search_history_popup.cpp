@@ -1,4 +1,4 @@
-#include "app/search_history_popup.h"
+#include "app/input/search_history_popup.h"
 
 #include <windows.h>
 
@@ -7,14 +7,14 @@
 #include <utility>
 
 #include "app/window/app_state.h"
-#include "app/edit_state.h"
-#include "app/inline_edits.h"
+#include "app/input/edit_state.h"
+#include "app/input/inline_edits.h"
 #include "app/panes/location_texts.h"
 #include "app/menu_commands.h"
-#include "app/omnibar_edit.h"
-#include "app/omnibar_search.h"
+#include "app/input/omnibar_edit.h"
+#include "app/input/omnibar_search.h"
 #include "app/panes/window_ops/pane_navigation.h"
-#include "app/search_run.h"
+#include "app/input/search_run.h"
 #include "app/window/shot_output.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/panes/window_tabs.h"

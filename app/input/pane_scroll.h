@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "app/hover_refresh.h"
+#include "app/input/hover_refresh.h"
 
 namespace quorl::app {
 struct Tab;

@@ -1,4 +1,4 @@
-#include "app/key_input.h"
+#include "app/input/key_input.h"
 
 #include <algorithm>
 #include <iterator>
@@ -9,16 +9,16 @@
 #include "ui/view_model/window_ops/column_view_input.h"
 #include "app/content_selection.h"
 #include "ui/preview/window_ops/hover_card.h"
-#include "app/marquee.h"
+#include "app/input/marquee.h"
 #include "app/menu_commands.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/operation_undo.h"
 #include "app/panes/window_ops/pane_commands.h"
-#include "app/pane_edits.h"
-#include "app/pane_input.h"
+#include "app/input/pane_edits.h"
+#include "app/input/pane_input.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"
-#include "app/pane_scroll.h"
+#include "app/input/pane_scroll.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "app/settings/settings_store.h"
 #include "app/system_menu_editor.h"

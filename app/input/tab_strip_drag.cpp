@@ -1,4 +1,4 @@
-#include "app/tab_strip_drag.h"
+#include "app/input/tab_strip_drag.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // tab end an open edit first, so that typed text is never applied to a pane other than the one it
 // was typed for.
 
-#include "app/filter_edit.h"
-#include "app/omnibar_edit.h"
-#include "app/omnibar_search.h"
-#include "app/rename_edit.h"
+#include "app/input/filter_edit.h"
+#include "app/input/omnibar_edit.h"
+#include "app/input/omnibar_search.h"
+#include "app/input/rename_edit.h"

@@ -1,4 +1,4 @@
-#include "app/filter_edit.h"
+#include "app/input/filter_edit.h"
 
 #include <commctrl.h>
 
@@ -7,11 +7,11 @@
 
 #include "app/window/app_state.h"
 #include "app/content_results_filter.h"
-#include "app/inline_edits.h"
+#include "app/input/inline_edits.h"
 #include "app/window/main_timer.h"
-#include "app/omnibar_edit.h"
-#include "app/pane_scroll.h"
-#include "app/rename_edit.h"
+#include "app/input/omnibar_edit.h"
+#include "app/input/pane_scroll.h"
+#include "app/input/rename_edit.h"
 #include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 #include "ui/renderer/main_renderer.h"

@@ -1,4 +1,4 @@
-#include "app/file_drop.h"
+#include "app/input/file_drop.h"
 
 #include <oleidl.h>
 
@@ -7,7 +7,7 @@
 
 #include "app/window/app_state.h"
 #include "app/clipboard_files.h"
-#include "app/drop_transfer_start.h"
+#include "app/input/drop_transfer_start.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/selection_commands.h"
 #include "app/panes/window_ops/tab_commands.h"

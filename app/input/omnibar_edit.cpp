@@ -1,4 +1,4 @@
-#include "app/omnibar_edit.h"
+#include "app/input/omnibar_edit.h"
 
 #include <commctrl.h>
 
@@ -6,15 +6,15 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/filter_edit.h"
-#include "app/inline_edits.h"
+#include "app/input/filter_edit.h"
+#include "app/input/inline_edits.h"
 #include "app/menu_commands.h"
-#include "app/omnibar_search.h"
+#include "app/input/omnibar_search.h"
 #include "app/panes/window_ops/pane_navigation.h"
-#include "app/rename_edit.h"
-#include "app/search_history_popup.h"
-#include "app/search_run.h"
-#include "app/typed_paths.h"
+#include "app/input/rename_edit.h"
+#include "app/input/search_history_popup.h"
+#include "app/input/search_run.h"
+#include "app/input/typed_paths.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "common/path_text.h"
 #include "core/ui_language.h"

@@ -1,4 +1,4 @@
-#include "app/typed_paths.h"
+#include "app/input/typed_paths.h"
 
 #include "app/panes/typed_location.h"
 

@@ -4,7 +4,7 @@
 // typing a location (path mode) or over the text box of the search box (search mode). Its opening
 // in path mode, its placement in both modes, its subclass procedure with every key, and its end:
 // committing a typed location (navigation, terminal start) or cancelling. The search behaviour of
-// search mode is in app/omnibar_search.h. UI thread only.
+// search mode is in app/input/omnibar_search.h. UI thread only.
 
 #include <windows.h>
 

@@ -3,7 +3,7 @@
 // The omnibar's search mode: beginning it from the active tab, the search scope (current folder or
 // entire index) and kind (file names or contents), the timing of the live search while the user
 // types, the scope menu, Escape, the widening of the search box, and the search-box fields of the
-// window view model. The search runs themselves are in app/search_run.h. UI thread only.
+// window view model. The search runs themselves are in app/input/search_run.h. UI thread only.
 //
 // A typical search: BeginOmnibarEdit, then (typing) EN_CHANGE → UpdateOmnibarSearchScope, then
 // TickOmnibar runs the live search once the delay has passed, Enter runs the final search and

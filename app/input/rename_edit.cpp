@@ -1,4 +1,4 @@
-#include "app/rename_edit.h"
+#include "app/input/rename_edit.h"
 
 #include <commctrl.h>
 
@@ -11,13 +11,13 @@
 
 #include "app/window/app_state.h"
 #include "app/content_selection.h"
-#include "app/filter_edit.h"
-#include "app/inline_edits.h"
+#include "app/input/filter_edit.h"
+#include "app/input/inline_edits.h"
 #include "app/menu_commands.h"
-#include "app/omnibar_edit.h"
+#include "app/input/omnibar_edit.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"
-#include "app/pane_scroll.h"
+#include "app/input/pane_scroll.h"
 #include "app/panes/pending_selections.h"
 #include "app/window/shot_output.h"
 #include "app/tag_ads.h"

@@ -1,4 +1,4 @@
-#include "app/omnibar_search.h"
+#include "app/input/omnibar_search.h"
 
 #include <windows.h>
 
@@ -11,15 +11,15 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/content_notices.h"
-#include "app/inline_edits.h"
+#include "app/input/content_notices.h"
+#include "app/input/inline_edits.h"
 #include "app/panes/location_texts.h"
 #include "app/menu_commands.h"
-#include "app/omnibar_edit.h"
+#include "app/input/omnibar_edit.h"
 #include "app/panes/window_ops/pane_commands.h"
 #include "app/panes/window_ops/pane_navigation.h"
-#include "app/search_history_popup.h"
-#include "app/search_run.h"
+#include "app/input/search_history_popup.h"
+#include "app/input/search_run.h"
 #include "app/settings/settings_store.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "core/ui_language.h"

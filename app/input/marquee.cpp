@@ -1,4 +1,4 @@
-#include "app/marquee.h"
+#include "app/input/marquee.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/hover_refresh.h"
-#include "app/list_drag_scroll.h"
+#include "app/input/hover_refresh.h"
+#include "app/input/list_drag_scroll.h"
 #include "app/panes/window_ops/pane_navigation.h"
-#include "app/pane_scroll.h"
+#include "app/input/pane_scroll.h"
 #include "app/recent_changes.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"

@@ -1,8 +1,8 @@
-#include "app/hover_refresh.h"
+#include "app/input/hover_refresh.h"
 
 #include "app/window/app_state.h"
 #include "ui/preview/window_ops/hover_card.h"
-#include "app/pane_hover.h"
+#include "app/input/pane_hover.h"
 
 namespace quorl {
 

@@ -1,4 +1,4 @@
-#include "app/sidebar_drags.h"
+#include "app/input/sidebar_drags.h"
 
 #include <algorithm>
 #include <cmath>
