@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "app/own_menu_commands.h"
+#include "app/commands/own_menu_commands.h"
 
 namespace quorl::app {
 

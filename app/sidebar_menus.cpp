@@ -6,7 +6,7 @@
 
 #include "app/window/app_state.h"
 #include "app/settings/default_settings.h"
-#include "app/menu_commands.h"
+#include "app/commands/menu_commands.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/virtual_location.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/menu_commands.h"
+#include "app/commands/menu_commands.h"
 #include "common/unique_handle.h"
 
 namespace quorl {

@@ -11,7 +11,7 @@
 #include "app/panes/window_ops/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/input/pane_scroll.h"
-#include "app/selection_commands.h"
+#include "app/commands/selection_commands.h"
 #include "common/path_text.h"
 #include "fs/path_forms.h"
 #include "ui/file_drag.h"

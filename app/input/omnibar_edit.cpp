@@ -8,7 +8,7 @@
 #include "app/window/app_state.h"
 #include "app/input/filter_edit.h"
 #include "app/input/inline_edits.h"
-#include "app/menu_commands.h"
+#include "app/commands/menu_commands.h"
 #include "app/input/omnibar_search.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/input/rename_edit.h"

@@ -14,7 +14,7 @@
 #include "app/input/content_notices.h"
 #include "app/input/inline_edits.h"
 #include "app/panes/location_texts.h"
-#include "app/menu_commands.h"
+#include "app/commands/menu_commands.h"
 #include "app/input/omnibar_edit.h"
 #include "app/panes/window_ops/pane_commands.h"
 #include "app/panes/window_ops/pane_navigation.h"

@@ -14,7 +14,7 @@
 #include "app/panes/window_ops/sidebar_peek.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "ui/view_model/window_ops/tray_card_motion.h"
-#include "app/view_mode_command.h"
+#include "app/commands/view_mode_command.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "fs/path_forms.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"

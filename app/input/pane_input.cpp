@@ -12,7 +12,7 @@
 #include "app/input/details_preview_input.h"
 #include "app/input/drag_out.h"
 #include "app/input/marquee.h"
-#include "app/menu_commands.h"
+#include "app/commands/menu_commands.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/input/pane_edits.h"
 #include "app/input/pane_hover.h"

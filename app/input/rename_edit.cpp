@@ -13,7 +13,7 @@
 #include "app/content_selection.h"
 #include "app/input/filter_edit.h"
 #include "app/input/inline_edits.h"
-#include "app/menu_commands.h"
+#include "app/commands/menu_commands.h"
 #include "app/input/omnibar_edit.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"

@@ -10,7 +10,7 @@
 #include "app/input/edit_state.h"
 #include "app/input/inline_edits.h"
 #include "app/panes/location_texts.h"
-#include "app/menu_commands.h"
+#include "app/commands/menu_commands.h"
 #include "app/input/omnibar_edit.h"
 #include "app/input/omnibar_search.h"
 #include "app/panes/window_ops/pane_navigation.h"

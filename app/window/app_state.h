@@ -65,7 +65,7 @@
 #include "app/input/tab_strip_drag.h"
 #include "app/software_update.h"
 #include "app/panes/tray.h"
-#include "app/tray_destinations.h"
+#include "app/commands/tray_destinations.h"
 #include "app/window/tray_icon.h"
 #include "ui/view_model/tray_cards.h"
 #include "ui/view_model/window_ops/visible_watches.h"

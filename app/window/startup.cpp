@@ -14,7 +14,7 @@
 #include "app/window/launch_options.h"
 #include "app/window/launch_path.h"
 #include "app/window/main_window.h"
-#include "app/menu_commands.h"
+#include "app/commands/menu_commands.h"
 #include "app/window/open_routing.h"
 #include "app/window/session_startup.h"
 #include "app/settings/settings_store.h"

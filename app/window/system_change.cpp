@@ -10,7 +10,7 @@
 #include "app/window/app_state.h"
 #include "app/input/inline_edits.h"
 #include "app/sidebar_refresh.h"
-#include "app/theme_colours.h"
+#include "app/commands/theme_colours.h"
 #include "app/window/window_registry.h"
 #include "app/window/window_session.h"
 

@@ -11,7 +11,7 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/menu_commands.h"
+#include "app/commands/menu_commands.h"
 #include "app/window/window_display_name.h"
 #include "app/window/window_dpi.h"
 #include "app/window/window_overview.h"

@@ -14,7 +14,7 @@
 
 #include "app/window/app_state.h"
 #include "app/input/inline_edits.h"
-#include "app/menu_commands.h"
+#include "app/commands/menu_commands.h"
 #include "app/input/omnibar_edit.h"
 #include "app/input/omnibar_search.h"
 #include "fs/path_forms.h"

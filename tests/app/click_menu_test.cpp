@@ -19,7 +19,7 @@
 #include "app/sidebar_menus.h"
 #include "app/input/click_actions.h"
 #include "app/window/main_window.h"
-#include "app/menu_commands.h"
+#include "app/commands/menu_commands.h"
 #include "app/input/omnibar_edit.h"
 #include "app/input/omnibar_search.h"
 #include "app/input/pane_hover.h"

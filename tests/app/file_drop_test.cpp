@@ -22,7 +22,7 @@
 #include "app/input/pane_input.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/tab_commands.h"
-#include "app/tray_destinations.h"
+#include "app/commands/tray_destinations.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"
 #include "tests/app/pane_test_support.h"

@@ -17,7 +17,7 @@
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/window/main_window.h"
-#include "app/menu_commands.h"
+#include "app/commands/menu_commands.h"
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/row_presentation.h"

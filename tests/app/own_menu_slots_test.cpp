@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/own_menu_commands.h"
+#include "app/commands/own_menu_commands.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "app/input/pane_scroll.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "app/panes/window_ops/tab_commands.h"
-#include "app/view_mode_command.h"
+#include "app/commands/view_mode_command.h"
 #include "fs/path_forms.h"
 #include "tests/app/shown_window.h"
 #include "tests/support/temp_dir.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/group_all_folders.h"
+#include "app/commands/group_all_folders.h"
 #include "ui/view_model/window_ops/popup_list_input.h"
 #include "fs/sort_listing.h"
 #include "tests/app/pane_test_support.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/menu_commands.h"
+#include "app/commands/menu_commands.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/places_catalog.h"
 #include "app/tag_ads.h"

@@ -8,7 +8,7 @@
 
 #include "app/window/app_state.h"
 #include "app/settings/settings_store.h"
-#include "app/view_mode_command.h"
+#include "app/commands/view_mode_command.h"
 #include "fs/folder_group_modes.h"
 #include "index/content_result_store.h"
 #include "tests/app/pane_test_support.h"

@@ -19,7 +19,7 @@
 #include "app/window/app_state.h"
 #include "app/panes/location_texts.h"
 #include "app/window/main_timer.h"
-#include "app/toolbar_commands.h"
+#include "app/commands/toolbar_commands.h"
 #include "app/places_catalog.h"
 #include "core/ui_language.h"
 #include "tests/app/pane_test_support.h"

@@ -16,7 +16,7 @@
 
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/menu_commands.h"
+#include "app/commands/menu_commands.h"
 #include "app/panes/tray.h"
 #include "ui/view_model/window_ops/tray_card_input.h"
 #include "ui/view_model/window_ops/tray_card_motion.h"

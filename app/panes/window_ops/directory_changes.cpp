@@ -15,7 +15,7 @@
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/places_catalog.h"
 #include "app/window/tab_close_rules.h"
-#include "app/view_mode_command.h"
+#include "app/commands/view_mode_command.h"
 #include "ui/view_model/window_ops/visible_watches.h"
 #include "app/window/window_registry.h"
 #include "common/ordinal_text.h"

@@ -17,7 +17,7 @@
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/places_catalog.h"
 #include "app/input/rename_edit.h"
-#include "app/view_mode_command.h"
+#include "app/commands/view_mode_command.h"
 #include "app/window/window_registry.h"
 #include "common/ordinal_text.h"
 #include "core/ui_language.h"

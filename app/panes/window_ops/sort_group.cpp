@@ -6,7 +6,7 @@
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/pane_search.h"
 #include "app/settings/settings_store.h"
-#include "app/view_mode_command.h"
+#include "app/commands/view_mode_command.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "fs/folder_group_modes.h"
 

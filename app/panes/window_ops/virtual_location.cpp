@@ -21,7 +21,7 @@
 #include "app/search_form.h"
 #include "app/settings/search_history.h"
 #include "app/panes/window_ops/tab_commands.h"
-#include "app/view_mode_command.h"
+#include "app/commands/view_mode_command.h"
 #include "common/fill_text.h"
 #include "common/path_text.h"
 #include "ui/view_model/window_ops/visible_watches.h"

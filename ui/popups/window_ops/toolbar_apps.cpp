@@ -7,7 +7,7 @@
 #include <stdexcept>
 
 #include "app/window/app_state.h"
-#include "app/menu_commands.h"
+#include "app/commands/menu_commands.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/settings/settings_store.h"
 #include "common/path_text.h"

@@ -14,7 +14,7 @@
 #include "app/panes/location_texts.h"
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/tab_commands.h"
-#include "app/toolbar_commands.h"
+#include "app/commands/toolbar_commands.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "common/path_text.h"
 #include "core/ui_language.h"

@@ -10,7 +10,7 @@
 
 #include "app/window/app_state.h"
 #include "app/context_menu_config.h"
-#include "app/own_menu_commands.h"
+#include "app/commands/own_menu_commands.h"
 #include "app/settings_controller.h"
 #include "app/system_ctx_model.h"
 #include "core/ui_language.h"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/window/app_state.h"
-#include "app/menu_commands.h"
+#include "app/commands/menu_commands.h"
 #include "app/settings/settings_store.h"
 #include "app/panes/window_ops/virtual_location.h"
 

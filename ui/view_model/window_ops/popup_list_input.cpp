@@ -3,7 +3,7 @@
 #include <windowsx.h>
 
 #include "app/window/app_state.h"
-#include "app/group_all_folders.h"
+#include "app/commands/group_all_folders.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/sort_group.h"
 

@@ -1,4 +1,4 @@
-#include "app/group_all_folders.h"
+#include "app/commands/group_all_folders.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "app/theme_colours.h"
+#include "app/commands/theme_colours.h"
 
 #include <windows.h>
 #include <dwmapi.h>

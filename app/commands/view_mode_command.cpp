@@ -1,4 +1,4 @@
-#include "app/view_mode_command.h"
+#include "app/commands/view_mode_command.h"
 
 #include <windows.h>
 

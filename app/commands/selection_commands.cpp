@@ -1,4 +1,4 @@
-#include "app/selection_commands.h"
+#include "app/commands/selection_commands.h"
 
 #include <string>
 #include <utility>

@@ -1,4 +1,4 @@
-#include "app/toolbar_commands.h"
+#include "app/commands/toolbar_commands.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "app/own_menu_commands.h"
+#include "app/commands/own_menu_commands.h"
 
 #include <algorithm>
 #include <iterator>

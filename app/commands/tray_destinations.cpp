@@ -1,4 +1,4 @@
-#include "app/tray_destinations.h"
+#include "app/commands/tray_destinations.h"
 
 #include <chrono>
 #include <system_error>
