@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/window/app_state.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 #include "fs/sort_listing.h"

@@ -11,7 +11,7 @@
 #include <utility>
 
 #include "app/window/app_state.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "common/unique_handle.h"
 #include "fs/path_forms.h"
 

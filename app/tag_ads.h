@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/tag_stream.h"
+#include "app/places/tag_stream.h"
 
 namespace quorl {
 

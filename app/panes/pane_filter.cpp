@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "app/panes/window_tabs.h"
 #include "fs/path_forms.h"
 

@@ -50,7 +50,7 @@
 #include "app/window/open_routing.h"
 #include "app/window/operation_events.h"
 #include "app/window/window_session.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "app/panes/pointer_state.h"
 #include "app/input/file_drop.h"
 #include "app/settings/saved_searches.h"

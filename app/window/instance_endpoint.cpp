@@ -10,7 +10,7 @@
 #include "app/window/app_state.h"
 #include "app/window/host_window.h"
 #include "app/window/launch_path.h"
-#include "app/tag_batch.h"
+#include "app/places/tag_batch.h"
 #include "common/user_identity.h"
 
 namespace quorl {

@@ -15,7 +15,7 @@
 #include "app/panes/window_ops/directory_changes.h"
 #include "app/duplicate_finder.h"
 #include "app/panes/window_ops/pane_navigation.h"
-#include "app/places_follow.h"
+#include "app/places/places_follow.h"
 #include "app/panes/window_ops/sidebar_model.h"
 #include "app/sidebar_refresh.h"
 #include "app/tag_ads.h"

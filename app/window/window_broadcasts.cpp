@@ -6,11 +6,11 @@
 #include <string>
 
 #include "app/window/app_state.h"
-#include "app/bitlocker_unlock.h"
+#include "app/places/bitlocker_unlock.h"
 #include "app/panes/window_ops/pane_search.h"
 #include "app/panes/window_ops/pane_unlock_results.h"
 #include "app/search_form.h"
-#include "app/share_connect.h"
+#include "app/places/share_connect.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/window/window_registry.h"
 #include "core/ui_language.h"

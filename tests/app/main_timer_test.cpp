@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "app/panes/tray.h"
 #include "app/panes/window_tabs.h"
 #include "fs/drive_type.h"

@@ -13,7 +13,7 @@
 #include "app/input/content_notices.h"
 #include "app/input/list_drag_scroll.h"
 #include "app/panes/window_ops/network_probe_queue.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "app/panes/tray.h"
 #include "app/window/window_dpi.h"
 #include "common/owned_payload.h"

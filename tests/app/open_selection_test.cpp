@@ -17,7 +17,7 @@
 #include "app/window/app_state.h"
 #include "app/content_selection.h"
 #include "ui/view_model/window_ops/open_path.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "common/unique_handle.h"
 #include "fs/path_forms.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "app/panes/window_tabs.h"
 #include "fs/dir_entry.h"
 #include "index/content_result_store.h"

@@ -12,7 +12,7 @@
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/pane_navigation.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "fs/group_listing.h"
 #include "fs/listing_request.h"
 #include "fs/path_forms.h"

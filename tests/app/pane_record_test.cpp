@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/panes/pending_listing.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 #include "fs/dir_entry.h"

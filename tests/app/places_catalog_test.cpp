@@ -1,4 +1,4 @@
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 
 namespace {
 

@@ -17,9 +17,9 @@
 
 #include "app/commands/menu_commands.h"
 #include "app/panes/window_ops/pane_navigation.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "app/tag_ads.h"
-#include "app/tag_stream.h"
+#include "app/places/tag_stream.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"
 #include "tests/app/pane_test_support.h"

@@ -8,7 +8,7 @@
 
 #include "app/panes/column_view_state.h"
 #include "app/panes/location_texts.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "app/search_form.h"
 #include "app/panes/window_tabs.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/panes/location_texts.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "fs/path_forms.h"
 #include "tests/app/place_probe_recorder.h"
 #include "tests/support/text.h"

@@ -17,7 +17,7 @@
 #include "app/input/key_input.h"
 #include "app/input/omnibar_edit.h"
 #include "app/panes/pane_layout.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "ui/view_model/window_ops/window_title.h"
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/bitlocker_unlock.h"
-#include "app/share_connect.h"
+#include "app/places/bitlocker_unlock.h"
+#include "app/places/share_connect.h"
 #include "app/window/window_registry.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"

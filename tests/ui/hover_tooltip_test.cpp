@@ -20,7 +20,7 @@
 #include "app/panes/location_texts.h"
 #include "app/window/main_timer.h"
 #include "app/commands/toolbar_commands.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "core/ui_language.h"
 #include "tests/app/pane_test_support.h"
 #include "ui/view_model/sidebar_geometry.h"

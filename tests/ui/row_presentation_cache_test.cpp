@@ -13,7 +13,7 @@
 
 #include "app/panes/location_texts.h"
 #include "common/fill_text.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "core/ui_language.h"
 #include "index/content_result_store.h"
 #include "ui/view_model/file_type_label.h"

@@ -12,7 +12,7 @@
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/row_presentation.h"
-#include "app/tag_stream.h"
+#include "app/places/tag_stream.h"
 #include "common/owned_payload.h"
 #include "fs/drive_type.h"
 #include "fs/work_result_sink.h"

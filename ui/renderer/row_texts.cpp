@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "core/ui_language.h"
 #include "ui/view_model/file_kind.h"
 #include "ui/view_model/hit_result.h"

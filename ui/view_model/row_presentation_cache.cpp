@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/panes/location_texts.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"

@@ -13,7 +13,7 @@
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/pane_listing.h"
 #include "app/panes/window_ops/pane_navigation.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "app/window/tab_close_rules.h"
 #include "app/commands/view_mode_command.h"
 #include "ui/view_model/window_ops/visible_watches.h"

@@ -14,7 +14,7 @@
 #include "app/panes/window_ops/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "ui/view_model/window_ops/recent_paths.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "app/commands/selection_commands.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/panes/window_ops/virtual_location.h"

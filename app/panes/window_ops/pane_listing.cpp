@@ -15,7 +15,7 @@
 #include "ui/view_model/window_ops/column_view.h"
 #include "app/panes/window_ops/directory_changes.h"
 #include "app/panes/window_ops/pane_navigation.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "app/input/rename_edit.h"
 #include "app/commands/view_mode_command.h"
 #include "app/window/window_registry.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/bitlocker_unlock.h"
+#include "app/places/bitlocker_unlock.h"
 #include "app/panes/window_ops/pane_navigation.h"
-#include "app/share_connect.h"
+#include "app/places/share_connect.h"
 #include "common/ordinal_text.h"
 #include "core/ui_language.h"
 

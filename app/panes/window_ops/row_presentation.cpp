@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/panes/location_texts.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "app/search_form.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/panes/window_tabs.h"

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/panes/pane_layout.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "ui/view_model/sidebar_view.h"
 #include "ui/view_model/window_view_model.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "app/search_form.h"
 #include "index/content_result_store.h"
 #include "ui/graphics/compositor.h"

@@ -10,7 +10,7 @@
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/input/pane_scroll.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/panes/window_tabs.h"
 #include "common/ordinal_text.h"

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "app/window/app_messages.h"
-#include "app/drive_properties.h"
+#include "app/places/drive_properties.h"
 #include "common/owned_payload.h"
 #include "common/path_text.h"
 

@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/window/app_state.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "fs/path_forms.h"
 
 namespace quorl {

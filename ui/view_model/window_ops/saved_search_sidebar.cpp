@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/window/app_state.h"
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "app/settings/saved_searches.h"
 
 namespace quorl {

@@ -20,7 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "app/tag_stream.h"
+#include "app/places/tag_stream.h"
 #include "app/panes/window_tabs.h"
 
 namespace quorl {

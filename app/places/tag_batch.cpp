@@ -1,4 +1,4 @@
-#include "app/tag_batch.h"
+#include "app/places/tag_batch.h"
 
 namespace quorl::app {
 

@@ -15,7 +15,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "app/tag_stream.h"
+#include "app/places/tag_stream.h"
 
 namespace quorl::app {
 

@@ -1,4 +1,4 @@
-#include "app/share_connect.h"
+#include "app/places/share_connect.h"
 
 #include <windows.h>
 

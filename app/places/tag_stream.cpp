@@ -1,11 +1,11 @@
-#include "app/tag_stream.h"
+#include "app/places/tag_stream.h"
 
 #include <windows.h>
 
 #include <cwchar>
 #include <vector>
 
-#include "app/places_catalog.h"
+#include "app/places/places_catalog.h"
 #include "common/unique_handle.h"
 #include "fs/path_forms.h"
 

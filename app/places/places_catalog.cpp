@@ -1,5 +1,5 @@
-#include "app/places_catalog.h"
-#include "app/places_follow.h"
+#include "app/places/places_catalog.h"
+#include "app/places/places_follow.h"
 
 #include <windows.h>
 #include <objbase.h>

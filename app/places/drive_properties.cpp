@@ -1,4 +1,4 @@
-#include "app/drive_properties.h"
+#include "app/places/drive_properties.h"
 
 #include <windows.h>
 
