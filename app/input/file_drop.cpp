@@ -11,7 +11,7 @@
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/commands/selection_commands.h"
 #include "app/panes/window_ops/tab_commands.h"
-#include "app/tag_ads.h"
+#include "app/places/window_ops/tag_ads.h"
 #include "ui/popups/window_ops/toolbar_apps.h"
 #include "app/commands/tray_destinations.h"
 #include "app/panes/window_ops/virtual_location.h"

@@ -10,7 +10,7 @@
 #include "app/input/list_drag_scroll.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/input/pane_scroll.h"
-#include "app/recent_changes.h"
+#include "app/places/window_ops/recent_changes.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/pane_view.h"

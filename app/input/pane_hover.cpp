@@ -8,7 +8,7 @@
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view_input.h"
 #include "app/input/hover_refresh.h"
-#include "app/network_locations.h"
+#include "app/places/window_ops/network_locations.h"
 #include "app/input/pane_input.h"
 #include "app/input/pane_scroll.h"
 #include "app/panes/window_ops/sidebar_peek.h"

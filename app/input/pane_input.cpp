@@ -22,7 +22,7 @@
 #include "ui/view_model/window_ops/part_drags.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "app/input/sidebar_drags.h"
-#include "app/sidebar_menus.h"
+#include "app/places/window_ops/sidebar_menus.h"
 #include "app/panes/window_ops/sidebar_peek.h"
 #include "app/panes/window_ops/sidebar_tab_input.h"
 #include "app/panes/window_ops/tab_commands.h"

@@ -20,7 +20,7 @@
 #include "app/input/pane_scroll.h"
 #include "app/panes/pending_selections.h"
 #include "app/window/shot_output.h"
-#include "app/tag_ads.h"
+#include "app/places/window_ops/tag_ads.h"
 #include "app/panes/window_tabs.h"
 #include "common/ordinal_text.h"
 #include "common/unique_handle.h"

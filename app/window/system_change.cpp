@@ -9,7 +9,7 @@
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/input/inline_edits.h"
-#include "app/sidebar_refresh.h"
+#include "app/places/window_ops/sidebar_refresh.h"
 #include "app/commands/theme_colours.h"
 #include "app/window/window_registry.h"
 #include "app/window/window_session.h"

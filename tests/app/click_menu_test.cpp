@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/sidebar_menus.h"
+#include "app/places/window_ops/sidebar_menus.h"
 #include "app/input/click_actions.h"
 #include "app/window/main_window.h"
 #include "app/commands/menu_commands.h"

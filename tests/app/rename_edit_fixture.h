@@ -25,7 +25,7 @@
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/places/places_catalog.h"
-#include "app/tag_ads.h"
+#include "app/places/window_ops/tag_ads.h"
 #include "app/places/tag_stream.h"
 #include "app/panes/window_tabs.h"
 #include "common/unique_handle.h"

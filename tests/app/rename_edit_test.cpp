@@ -18,7 +18,7 @@
 #include "app/commands/menu_commands.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/places/places_catalog.h"
-#include "app/tag_ads.h"
+#include "app/places/window_ops/tag_ads.h"
 #include "app/places/tag_stream.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"

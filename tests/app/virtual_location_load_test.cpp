@@ -12,7 +12,7 @@
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/network_locations.h"
+#include "app/places/window_ops/network_locations.h"
 #include "app/panes/window_ops/network_probe_queue.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "tests/app/pane_test_support.h"

@@ -11,7 +11,7 @@
 
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/recent_changes.h"
+#include "app/places/window_ops/recent_changes.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "app/window/window_display_name.h"
 #include "fs/path_forms.h"

@@ -11,7 +11,7 @@
 #include "app/window/app_state.h"
 #include "app/panes/location_texts.h"
 #include "app/panes/network_access.h"
-#include "app/network_locations.h"
+#include "app/places/window_ops/network_locations.h"
 #include "app/panes/window_ops/network_probe_queue.h"
 #include "app/input/pane_edits.h"
 #include "ui/view_model/window_ops/recent_paths.h"

@@ -9,7 +9,7 @@
 
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/closed_tabs.h"
-#include "app/network_locations.h"
+#include "app/places/window_ops/network_locations.h"
 #include "app/input/pane_edits.h"
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/pane_navigation.h"

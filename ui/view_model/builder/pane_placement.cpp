@@ -7,7 +7,7 @@
 #include "app/window/app_state.h"
 #include "app/input/marquee.h"
 #include "app/panes/pane_layout.h"
-#include "app/recent_changes.h"
+#include "app/places/window_ops/recent_changes.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/panes/window_tabs.h"

@@ -7,7 +7,7 @@
 
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/pane_paths.h"
-#include "app/recent_changes.h"
+#include "app/places/window_ops/recent_changes.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "fs/path_forms.h"
 #include "ui/view_model/pane_view.h"

@@ -1,4 +1,4 @@
-#include "app/recent_changes.h"
+#include "app/places/window_ops/recent_changes.h"
 
 #include <memory>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "app/sidebar_refresh.h"
+#include "app/places/window_ops/sidebar_refresh.h"
 
 #include "app/window/app_state.h"
 

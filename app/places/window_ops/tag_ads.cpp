@@ -1,4 +1,4 @@
-#include "app/tag_ads.h"
+#include "app/places/window_ops/tag_ads.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "app/network_locations.h"
+#include "app/places/window_ops/network_locations.h"
 
 #include <windows.h>
 

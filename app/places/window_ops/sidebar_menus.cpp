@@ -1,4 +1,4 @@
-#include "app/sidebar_menus.h"
+#include "app/places/window_ops/sidebar_menus.h"
 
 #include <string>
 #include <utility>
