@@ -10,7 +10,7 @@
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/pane_search.h"
 #include "app/places/window_ops/recent_changes.h"
-#include "app/search_form.h"
+#include "app/search/search_form.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "core/ui_language.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/search_form.h"
+#include "app/search/search_form.h"
 #include "app/settings/search_history.h"
 #include "ui/popups/fluent_menu.h"
 

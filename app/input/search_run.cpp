@@ -10,7 +10,7 @@
 #include "app/input/inline_edits.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/pane_search.h"
-#include "app/search_form.h"
+#include "app/search/search_form.h"
 #include "app/settings/search_history.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "core/ui_language.h"

@@ -9,7 +9,7 @@
 #include "app/places/bitlocker_unlock.h"
 #include "app/panes/window_ops/pane_search.h"
 #include "app/panes/window_ops/pane_unlock_results.h"
-#include "app/search_form.h"
+#include "app/search/search_form.h"
 #include "app/places/share_connect.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/window/window_registry.h"

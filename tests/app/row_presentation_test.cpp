@@ -10,7 +10,7 @@
 #include "app/panes/location_texts.h"
 #include "app/places/places_catalog.h"
 #include "app/panes/window_ops/row_presentation.h"
-#include "app/search_form.h"
+#include "app/search/search_form.h"
 #include "app/panes/window_tabs.h"
 #include "fs/dir_entry.h"
 #include "fs/group_listing.h"

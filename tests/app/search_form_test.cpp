@@ -1,4 +1,4 @@
-#include "app/search_form.h"
+#include "app/search/search_form.h"
 
 #include <gtest/gtest.h>
 

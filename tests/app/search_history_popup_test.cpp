@@ -16,7 +16,7 @@
 #include "app/window/app_state.h"
 #include "app/input/omnibar_edit.h"
 #include "app/input/omnibar_search.h"
-#include "app/search_form.h"
+#include "app/search/search_form.h"
 #include "app/input/search_history_popup.h"
 #include "app/input/search_run.h"
 #include "fs/path_forms.h"

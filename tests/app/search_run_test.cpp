@@ -11,7 +11,7 @@
 
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/pane_navigation.h"
-#include "app/search_form.h"
+#include "app/search/search_form.h"
 #include "app/input/search_run.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "tests/app/pane_test_support.h"

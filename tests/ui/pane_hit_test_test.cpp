@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "app/search_form.h"
+#include "app/search/search_form.h"
 #include "core/ui_language.h"
 #include "index/content_result_store.h"
 #include "tests/ui/renderer_geometry_fixture.h"

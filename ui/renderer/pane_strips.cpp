@@ -10,7 +10,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/search_form.h"
+#include "app/search/search_form.h"
 #include "core/ui_language.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/hit_result.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/search_form.h"
+#include "app/search/search_form.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "ui/graphics/compositor.h"

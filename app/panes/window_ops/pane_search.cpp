@@ -7,7 +7,7 @@
 #include "app/window/app_state.h"
 #include "app/input/content_notices.h"
 #include "app/panes/window_ops/pane_navigation.h"
-#include "app/search_form.h"
+#include "app/search/search_form.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "core/ui_language.h"
 

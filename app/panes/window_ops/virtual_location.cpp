@@ -18,7 +18,7 @@
 #include "app/panes/window_ops/pane_search.h"
 #include "app/places/window_ops/recent_changes.h"
 #include "ui/view_model/window_ops/recycle_summary.h"
-#include "app/search_form.h"
+#include "app/search/search_form.h"
 #include "app/settings/search_history.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/commands/view_mode_command.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/places/places_catalog.h"
-#include "app/search_form.h"
+#include "app/search/search_form.h"
 #include "index/content_result_store.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/empty_state_layout.h"
