@@ -11,7 +11,7 @@
 #include "app/window/app_state.h"
 #include "app/duplicate_finder.h"
 #include "common/owned_payload.h"
-#include "index/index_volumes.h"
+#include "app/index_clients/index_volumes.h"
 
 namespace quorl {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "index/volume_info.h"
+#include "app/index_clients/volume_info.h"
 
 namespace quorl {
 class AppState;

@@ -8,7 +8,7 @@
 #include "core/support_report.h"
 #include "core/ui_language.h"
 #include "core/version.h"
-#include "index/index_config_path.h"
+#include "app/index_clients/index_config_path.h"
 
 #include <cstdio>
 

@@ -9,8 +9,8 @@
 #include "core/diag_path.h"
 #include "core/diag_zip.h"
 #include "core/diagnostics_export.h"
-#include "index/index_config_path.h"
-#include "index/index_host_launch.h"
+#include "app/index_clients/index_config_path.h"
+#include "app/index_clients/index_host_launch.h"
 
 #include <string>
 

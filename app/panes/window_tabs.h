@@ -24,7 +24,7 @@
 #include "app/panes/pending_selections.h"
 #include "fs/dir_entry.h"
 #include "fs/filter_listing.h"
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 #include "ui/view_model/pane_view.h"
 
 namespace quorl::ui {

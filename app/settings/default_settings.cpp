@@ -2,7 +2,7 @@
 
 #include <iterator>
 
-#include "index/content_search_client.h"
+#include "app/index_clients/content_search_client.h"
 
 namespace quorl::app {
 

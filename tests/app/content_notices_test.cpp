@@ -13,8 +13,8 @@
 #include "app/window/app_state.h"
 #include "app/input/content_notices.h"
 #include "core/ui_language.h"
-#include "index/content_search_client.h"
-#include "index/index_host_connection.h"
+#include "app/index_clients/content_search_client.h"
+#include "app/index_clients/index_host_connection.h"
 #include "tests/app/pane_test_support.h"
 
 namespace {

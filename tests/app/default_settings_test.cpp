@@ -11,7 +11,7 @@
 #include "app/duplicate_finder.h"
 #include "common/json.h"
 #include "common/utf8.h"
-#include "index/content_search_client.h"
+#include "app/index_clients/content_search_client.h"
 #include "tests/support/text.h"
 
 namespace {

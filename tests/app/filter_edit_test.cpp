@@ -28,7 +28,7 @@
 #include "app/window/window_dpi.h"
 #include "app/panes/window_tabs.h"
 #include "fs/path_forms.h"
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/app/shown_window.h"
 #include "tests/support/render_harness.h"

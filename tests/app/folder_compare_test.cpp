@@ -12,7 +12,7 @@
 
 #include "app/window/app_state.h"
 #include "app/panes/pane_layout.h"
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 #include "tests/app/pane_test_support.h"
 
 namespace {

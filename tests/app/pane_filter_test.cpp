@@ -11,7 +11,7 @@
 #include "app/places/places_catalog.h"
 #include "app/panes/window_tabs.h"
 #include "fs/dir_entry.h"
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 #include "tests/support/text.h"
 
 namespace {

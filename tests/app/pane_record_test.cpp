@@ -17,7 +17,7 @@
 #include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 #include "fs/dir_entry.h"
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 #include "tests/app/pane_test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/pane_search.h"
 #include "app/panes/window_ops/virtual_location.h"
-#include "index/content_search_client.h"
+#include "app/index_clients/content_search_client.h"
 #include "tests/app/pane_test_support.h"
 
 namespace {

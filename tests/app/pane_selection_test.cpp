@@ -10,7 +10,7 @@
 
 #include "app/panes/window_tabs.h"
 #include "fs/dir_entry.h"
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 #include "ui/view_model/pane_view.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "app/window/app_state.h"
 #include "app/shell_windows.h"
 #include "common/owned_payload.h"
-#include "index/content_search_client.h"
+#include "app/index_clients/content_search_client.h"
 #include "ui/preview/preview_client.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "app/settings/settings_store.h"
 #include "app/commands/view_mode_command.h"
 #include "fs/folder_group_modes.h"
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/app/session_test_support.h"
 

@@ -18,7 +18,7 @@
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/tab_drag_state.h"
 #include "app/window/window_registry.h"
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 #include "tests/support/text.h"
 
 namespace quorl {

@@ -1,6 +1,6 @@
 // The page cache through which panes read the rows of a content search.
 
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "index/content_search_client.h"
-#include "index/index_host_connection.h"
+#include "app/index_clients/content_search_client.h"
+#include "app/index_clients/index_host_connection.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "index/index_host_launch.h"
+#include "app/index_clients/index_host_launch.h"
 
 #include <windows.h>
 #include <shellapi.h>
@@ -9,7 +9,7 @@
 #include "common/path_text.h"
 #include "common/unique_handle.h"
 #include "core/diagnostics_export.h"
-#include "index/index_config_path.h"
+#include "app/index_clients/index_config_path.h"
 #include "tests/core/diagnostics_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "index/index_volumes.h"
+#include "app/index_clients/index_volumes.h"
 
 namespace {
 

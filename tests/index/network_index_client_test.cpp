@@ -1,4 +1,4 @@
-#include "index/network_index_client.h"
+#include "app/index_clients/network_index_client.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <numeric>
 #include <vector>
 
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 
 #include "tests/ui/renderer_geometry_fixture.h"
 

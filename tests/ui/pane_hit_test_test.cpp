@@ -17,7 +17,7 @@
 
 #include "app/search/search_form.h"
 #include "core/ui_language.h"
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 #include "tests/ui/renderer_geometry_fixture.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/empty_state_layout.h"

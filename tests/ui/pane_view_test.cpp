@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 
 namespace quorl::ui {
 namespace {

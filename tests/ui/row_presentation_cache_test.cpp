@@ -15,7 +15,7 @@
 #include "common/fill_text.h"
 #include "app/places/places_catalog.h"
 #include "core/ui_language.h"
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 #include "ui/view_model/file_type_label.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/window_view_model.h"

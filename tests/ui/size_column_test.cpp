@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/ui_language.h"
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 #include "tests/support/wine.h"
 #include "tests/ui/chrome_canvas.h"
 #include "tests/ui/item_view_pixels.h"

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/ui_language.h"
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 #include "ui/view_model/item_layout.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"

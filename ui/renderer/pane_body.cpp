@@ -10,7 +10,7 @@
 
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"

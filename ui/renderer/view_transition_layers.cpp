@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/item_layout.h"
 #include "ui/renderer/main_renderer.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 #include "ui/view_model/column_view_layout.h"
 
 namespace quorl::ui {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/panes/window_tabs.h"
-#include "index/name_search_request.h"
+#include "app/index_clients/name_search_request.h"
 
 namespace quorl {
 

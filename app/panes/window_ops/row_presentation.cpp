@@ -16,7 +16,7 @@
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "fs/group_listing.h"
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl {

@@ -12,7 +12,7 @@
 #include "app/panes/window_ops/network_probe_queue.h"
 #include "app/panes/window_tabs.h"
 #include "fs/work_item.h"
-#include "index/name_search_request.h"
+#include "app/index_clients/name_search_request.h"
 
 namespace quorl {
 

@@ -9,7 +9,7 @@
 
 #include "app/places/places_catalog.h"
 #include "app/search/search_form.h"
-#include "index/content_result_store.h"
+#include "app/index_clients/content_result_store.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/empty_state_layout.h"
 #include "ui/view_model/item_layout.h"

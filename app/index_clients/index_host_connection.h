@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "common/unique_handle.h"
-#include "index/name_search_request.h"
-#include "index/volume_info.h"
+#include "app/index_clients/name_search_request.h"
+#include "app/index_clients/volume_info.h"
 
 namespace quorl::index {
 

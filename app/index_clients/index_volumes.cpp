@@ -1,4 +1,4 @@
-#include "index/index_volumes.h"
+#include "app/index_clients/index_volumes.h"
 
 #include <algorithm>
 #include <cwctype>

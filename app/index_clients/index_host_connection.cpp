@@ -1,4 +1,4 @@
-#include "index/index_host_connection.h"
+#include "app/index_clients/index_host_connection.h"
 
 #include <utility>
 

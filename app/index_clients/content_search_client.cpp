@@ -1,4 +1,4 @@
-#include "index/content_search_client.h"
+#include "app/index_clients/content_search_client.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "index/index_host_launch.h"
+#include "app/index_clients/index_host_launch.h"
 
 #include <windows.h>
 #include <objbase.h>

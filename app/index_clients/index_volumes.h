@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "index/volume_info.h"
+#include "app/index_clients/volume_info.h"
 
 namespace quorl::index {
 

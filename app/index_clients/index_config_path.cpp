@@ -1,4 +1,4 @@
-#include "index/index_config_path.h"
+#include "app/index_clients/index_config_path.h"
 
 #include <windows.h>
 #include <shlobj.h>
