@@ -2,7 +2,7 @@
 
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view.h"
-#include "app/content_selection.h"
+#include "app/index_clients/window_ops/content_selection.h"
 #include "app/panes/window_ops/folder_compare.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/input/pane_edits.h"

@@ -9,7 +9,7 @@
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/context_tips.h"
 #include "app/panes/window_ops/folder_compare.h"
-#include "app/folder_sizes.h"
+#include "app/index_clients/window_ops/folder_sizes.h"
 #include "app/window/main_timer.h"
 #include "app/window/main_window.h"
 #include "app/commands/menu_commands.h"

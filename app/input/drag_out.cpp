@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/content_selection.h"
+#include "app/index_clients/window_ops/content_selection.h"
 #include "app/input/file_drop.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/content_results_filter.h"
+#include "app/index_clients/window_ops/content_results_filter.h"
 #include "app/input/inline_edits.h"
 #include "app/window/main_timer.h"
 #include "app/input/omnibar_edit.h"

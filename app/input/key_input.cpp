@@ -7,7 +7,7 @@
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view_input.h"
-#include "app/content_selection.h"
+#include "app/index_clients/window_ops/content_selection.h"
 #include "ui/preview/window_ops/hover_card.h"
 #include "app/input/marquee.h"
 #include "app/commands/menu_commands.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/content_selection.h"
+#include "app/index_clients/window_ops/content_selection.h"
 #include "app/input/filter_edit.h"
 #include "app/input/inline_edits.h"
 #include "app/commands/menu_commands.h"

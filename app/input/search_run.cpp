@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/content_selection.h"
+#include "app/index_clients/window_ops/content_selection.h"
 #include "app/input/inline_edits.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/pane_search.h"

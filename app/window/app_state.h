@@ -39,7 +39,7 @@
 #include "app/duplicate_finder.h"
 #include "app/input/edit_state.h"
 #include "app/file_tools.h"
-#include "app/folder_sizes.h"
+#include "app/index_clients/window_ops/folder_sizes.h"
 #include "app/window/frame_pump.h"
 #include "app/search/global_search_hotkey.h"
 #include "app/window/host_window.h"

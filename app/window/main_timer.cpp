@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/content_selection.h"
+#include "app/index_clients/window_ops/content_selection.h"
 #include "ui/view_model/window_ops/context_tips.h"
 #include "app/panes/window_ops/directory_changes.h"
 #include "app/input/omnibar_search.h"

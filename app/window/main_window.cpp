@@ -31,7 +31,7 @@
 #include "app/panes/window_ops/closed_tabs.h"
 #include "app/panes/window_ops/network_probe_queue.h"
 #include "ui/view_model/window_ops/open_path.h"
-#include "app/content_selection.h"
+#include "app/index_clients/window_ops/content_selection.h"
 #include "app/window/open_routing.h"
 #include "app/window/operation_events.h"
 #include "app/window/sidebar_splitter.h"

@@ -16,7 +16,7 @@
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/content_selection.h"
+#include "app/index_clients/window_ops/content_selection.h"
 #include "app/window/host_window.h"
 #include "app/window/main_window.h"
 #include "app/panes/window_ops/tab_commands.h"

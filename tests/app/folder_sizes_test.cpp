@@ -1,6 +1,6 @@
 // The folder-size tooltip of a pane's size cell.
 
-#include "app/folder_sizes.h"
+#include "app/index_clients/window_ops/folder_sizes.h"
 
 #include <gtest/gtest.h>
 

@@ -15,7 +15,7 @@
 
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/content_selection.h"
+#include "app/index_clients/window_ops/content_selection.h"
 #include "ui/view_model/window_ops/open_path.h"
 #include "app/places/places_catalog.h"
 #include "app/panes/window_ops/tab_commands.h"

@@ -14,7 +14,7 @@
 
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/content_selection.h"
+#include "app/index_clients/window_ops/content_selection.h"
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/tab_drag_state.h"
 #include "app/window/window_registry.h"

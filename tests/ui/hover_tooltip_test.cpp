@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "app/panes/window_ops/active_tab.h"
-#include "app/folder_sizes.h"
+#include "app/index_clients/window_ops/folder_sizes.h"
 #include "app/window/app_state.h"
 #include "app/panes/location_texts.h"
 #include "app/window/main_timer.h"

@@ -8,7 +8,7 @@
 
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/content_selection.h"
+#include "app/index_clients/window_ops/content_selection.h"
 #include "app/panes/window_ops/folder_compare.h"
 #include "app/panes/location_texts.h"
 #include "app/panes/window_ops/pane_navigation.h"

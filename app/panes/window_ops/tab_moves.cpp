@@ -6,7 +6,7 @@
 
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/content_selection.h"
+#include "app/index_clients/window_ops/content_selection.h"
 #include "app/input/filter_edit.h"
 #include "app/input/marquee.h"
 #include "app/input/omnibar_edit.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/folder_sizes.h"
+#include "app/index_clients/window_ops/folder_sizes.h"
 #include "app/panes/location_texts.h"
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/tab_commands.h"

@@ -1,7 +1,7 @@
-#include "app/content_results_filter.h"
+#include "app/index_clients/window_ops/content_results_filter.h"
 
 #include "app/window/app_state.h"
-#include "app/content_selection.h"
+#include "app/index_clients/window_ops/content_selection.h"
 
 namespace quorl {
 

@@ -1,4 +1,4 @@
-#include "app/content_selection.h"
+#include "app/index_clients/window_ops/content_selection.h"
 
 #include <utility>
 

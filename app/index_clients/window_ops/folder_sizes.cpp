@@ -1,4 +1,4 @@
-#include "app/folder_sizes.h"
+#include "app/index_clients/window_ops/folder_sizes.h"
 
 #include "app/window/app_state.h"
 #include "app/panes/location_texts.h"
