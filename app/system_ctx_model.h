@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/shell_menu_model.h"
+#include "app/shell_menus/shell_menu_model.h"
 #include "ui/view_model/sys_ctx_view.h"
 
 namespace quorl::app {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/context_menu_config.h"
+#include "app/shell_menus/context_menu_config.h"
 #include "app/commands/own_menu_commands.h"
 #include "tests/app/pane_test_support.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/settings/app_settings.h"
-#include "app/context_menu_config.h"
+#include "app/shell_menus/context_menu_config.h"
 #include "app/duplicate_finder.h"
 #include "common/json.h"
 #include "common/utf8.h"

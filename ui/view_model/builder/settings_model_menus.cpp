@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/context_menu_config.h"
+#include "app/shell_menus/context_menu_config.h"
 #include "app/commands/own_menu_commands.h"
 #include "app/settings_controller.h"
 #include "app/system_ctx_model.h"

@@ -1,4 +1,4 @@
-#include "app/context_menu_config.h"
+#include "app/shell_menus/context_menu_config.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "app/shell_menu_model.h"
+#include "app/shell_menus/shell_menu_model.h"
 
 #include <windows.h>
 
