@@ -11,7 +11,7 @@
 
 #include "app/window/app_messages.h"
 #include "app/settings/app_settings.h"
-#include "app/system_ctx_model.h"
+#include "app/integration/system_ctx_model.h"
 #include "core/ui_language.h"
 
 namespace quorl::app {

@@ -13,7 +13,7 @@
 
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/system_ctx_model.h"
+#include "app/integration/system_ctx_model.h"
 #include "bench/bench_clock.h"
 #include "ui/view_model/builder/settings_page_model.h"
 #include "ui/preview/system_extensions.h"

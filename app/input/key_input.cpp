@@ -21,7 +21,7 @@
 #include "app/input/pane_scroll.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "app/settings/settings_store.h"
-#include "app/system_menu_editor.h"
+#include "app/integration/system_menu_editor.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/commands/view_mode_command.h"
 #include "app/panes/window_ops/virtual_location.h"

@@ -59,7 +59,7 @@
 #include "app/settings_controller.h"
 #include "app/shell_menus/shell_menu_model.h"
 #include "app/shell_menus/shell_menu_session.h"
-#include "app/shell_windows.h"
+#include "app/integration/shell_windows.h"
 #include "app/panes/window_ops/tab_controller.h"
 #include "app/panes/window_ops/tab_drag_state.h"
 #include "app/input/tab_strip_drag.h"

@@ -10,7 +10,7 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/shell_windows.h"
+#include "app/integration/shell_windows.h"
 #include "common/owned_payload.h"
 #include "app/index_clients/content_search_client.h"
 #include "ui/preview/preview_client.h"

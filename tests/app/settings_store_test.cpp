@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/shell_integration_settings.h"
+#include "app/integration/shell_integration_settings.h"
 #include "common/unique_handle.h"
 #include "common/utf8.h"
 #include "core/ui_language.h"

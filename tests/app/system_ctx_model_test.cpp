@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/window/app_messages.h"
-#include "app/system_ctx_model.h"
+#include "app/integration/system_ctx_model.h"
 #include "tests/support/snapshot_window.h"
 
 namespace {

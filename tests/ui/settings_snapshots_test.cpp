@@ -13,7 +13,7 @@
 
 #include "app/window/app_messages.h"
 #include "app/duplicate_finder.h"
-#include "app/system_ctx_model.h"
+#include "app/integration/system_ctx_model.h"
 #include "common/owned_payload.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/snapshot_window.h"

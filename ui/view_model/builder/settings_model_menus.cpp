@@ -12,7 +12,7 @@
 #include "app/shell_menus/context_menu_config.h"
 #include "app/commands/own_menu_commands.h"
 #include "app/settings_controller.h"
-#include "app/system_ctx_model.h"
+#include "app/integration/system_ctx_model.h"
 #include "core/ui_language.h"
 #include "ui/view_model/builder/settings_page_model.h"
 #include "ui/preview/system_extensions.h"

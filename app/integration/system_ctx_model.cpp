@@ -1,4 +1,4 @@
-#include "app/system_ctx_model.h"
+#include "app/integration/system_ctx_model.h"
 
 #include <utility>
 

@@ -1,4 +1,4 @@
-#include "app/shell_windows.h"
+#include "app/integration/shell_windows.h"
 
 #include "app/window/app_messages.h"
 #include "common/owned_payload.h"

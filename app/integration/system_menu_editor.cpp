@@ -1,4 +1,4 @@
-#include "app/system_menu_editor.h"
+#include "app/integration/system_menu_editor.h"
 
 #include "app/window/app_state.h"
 

@@ -1,4 +1,4 @@
-#include "app/shell_integration_settings.h"
+#include "app/integration/shell_integration_settings.h"
 
 #include <windows.h>
 
