@@ -22,7 +22,7 @@
 #include "app/input/pane_scroll.h"
 #include "ui/view_model/window_ops/part_drags.h"
 #include "ui/view_model/window_ops/popup_panels.h"
-#include "app/settings_controller.h"
+#include "app/packs/settings_controller.h"
 #include "app/settings/settings_store.h"
 #include "app/input/sidebar_drags.h"
 #include "app/panes/window_ops/sidebar_tab_input.h"

@@ -27,7 +27,7 @@
 #include "app/panes/window_ops/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/places/places_catalog.h"
-#include "app/settings_controller.h"
+#include "app/packs/settings_controller.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/panes/window_ops/virtual_location.h"

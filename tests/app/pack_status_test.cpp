@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "app/pack_status.h"
+#include "app/packs/pack_status.h"
 #include "common/text_file.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"

@@ -12,7 +12,7 @@
 
 #include "app/window/app_messages.h"
 #include "app/settings/app_settings.h"
-#include "app/settings_controller.h"
+#include "app/packs/settings_controller.h"
 #include "app/integration/system_ctx_model.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/support/snapshot_window.h"

@@ -20,7 +20,7 @@
 #include "app/window/main_timer.h"
 #include "app/window/main_window.h"
 #include "app/settings/session_file.h"
-#include "app/software_update.h"
+#include "app/packs/software_update.h"
 #include "app/window/tray_icon.h"
 #include "app/window/window_registry.h"
 #include "common/unique_handle.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/settings_controller.h"
+#include "app/packs/settings_controller.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "ui/view_model/builder/settings_page_model.h"

@@ -8,7 +8,7 @@
 
 #include "app/window/app_state.h"
 #include "app/duplicate_finder.h"
-#include "app/settings_controller.h"
+#include "app/packs/settings_controller.h"
 #include "common/fill_text.h"
 #include "core/about.h"
 #include "core/chinese_text.h"

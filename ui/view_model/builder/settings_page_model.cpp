@@ -7,7 +7,7 @@
 
 #include "app/window/app_state.h"
 #include "app/input/content_notices.h"
-#include "app/settings_controller.h"
+#include "app/packs/settings_controller.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/software_update.h"
+#include "app/packs/software_update.h"
 
 namespace quorl {
 

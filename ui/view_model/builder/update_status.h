@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/software_update.h"
+#include "app/packs/software_update.h"
 
 namespace quorl {
 

@@ -17,7 +17,7 @@
 #include "app/panes/location_texts.h"
 #include "app/input/sidebar_drags.h"
 #include "app/panes/window_ops/sidebar_model.h"
-#include "app/software_update.h"
+#include "app/packs/software_update.h"
 #include "app/input/tab_strip_drag.h"
 #include "app/input/omnibar_search.h"
 #include "app/commands/toolbar_commands.h"

@@ -1,4 +1,4 @@
-#include "app/settings_controller.h"
+#include "app/packs/settings_controller.h"
 
 #include <array>
 #include <span>

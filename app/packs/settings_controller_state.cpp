@@ -2,7 +2,7 @@
 // the task flags, the packs page's state with its worker, the system context-menu model and the
 // activation shortcut's text.
 
-#include "app/settings_controller.h"
+#include "app/packs/settings_controller.h"
 
 #include <windows.h>
 

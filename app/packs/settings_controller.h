@@ -15,7 +15,7 @@
 #include <string_view>
 #include <thread>
 
-#include "app/pack_status.h"
+#include "app/packs/pack_status.h"
 
 namespace quorl {
 class AppState;

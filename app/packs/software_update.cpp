@@ -1,4 +1,4 @@
-#include "app/software_update.h"
+#include "app/packs/software_update.h"
 
 #include "app/window/app_state.h"
 #include "app/window/window_session.h"

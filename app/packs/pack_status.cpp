@@ -1,4 +1,4 @@
-#include "app/pack_status.h"
+#include "app/packs/pack_status.h"
 
 #include <windows.h>
 
