@@ -4,7 +4,7 @@
 // file. A first run without files shows exactly these, and a value that its file does not mention
 // keeps them. The settings record (app/settings/app_settings.h), the context-menu configuration
 // (app/shell_menus/context_menu_config.h), the content index configuration (app/index_clients/content_search_client.h)
-// and the duplicate finder state (app/duplicate_finder.h) set theirs in their own constructors;
+// and the duplicate finder state (app/file_tools/duplicate_finder.h) set theirs in their own constructors;
 // this header holds the window values. The session record builds its own (app/settings/session_data.h).
 
 #include <windows.h>

@@ -13,7 +13,7 @@
 
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/directory_changes.h"
-#include "app/duplicate_finder.h"
+#include "app/file_tools/duplicate_finder.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/places/places_follow.h"
 #include "app/panes/window_ops/sidebar_model.h"

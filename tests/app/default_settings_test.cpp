@@ -8,7 +8,7 @@
 
 #include "app/settings/app_settings.h"
 #include "app/shell_menus/context_menu_config.h"
-#include "app/duplicate_finder.h"
+#include "app/file_tools/duplicate_finder.h"
 #include "common/json.h"
 #include "common/utf8.h"
 #include "app/index_clients/content_search_client.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/duplicate_finder.h"
+#include "app/file_tools/duplicate_finder.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "app/window/app_messages.h"
-#include "app/duplicate_finder.h"
+#include "app/file_tools/duplicate_finder.h"
 #include "common/owned_payload.h"
 #include "tests/support/message_pump.h"
 

@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "app/window/app_messages.h"
-#include "app/duplicate_finder.h"
+#include "app/file_tools/duplicate_finder.h"
 #include "app/integration/system_ctx_model.h"
 #include "common/owned_payload.h"
 #include "tests/support/scoped_environment.h"

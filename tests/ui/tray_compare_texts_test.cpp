@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/file_tools.h"
-#include "app/tray_compare_job.h"
+#include "app/file_tools/file_tools.h"
+#include "app/file_tools/tray_compare_job.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorl {

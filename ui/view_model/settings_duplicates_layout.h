@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/duplicate_finder.h"
+#include "app/file_tools/duplicate_finder.h"
 #include "ui/view_model/settings_layout.h"
 
 namespace quorl::ui {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "app/window/app_state.h"
-#include "app/duplicate_finder.h"
+#include "app/file_tools/duplicate_finder.h"
 #include "app/panes/location_texts.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"

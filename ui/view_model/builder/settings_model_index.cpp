@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/duplicate_finder.h"
+#include "app/file_tools/duplicate_finder.h"
 #include "app/packs/settings_controller.h"
 #include "common/fill_text.h"
 #include "core/about.h"

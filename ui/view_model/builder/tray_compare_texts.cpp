@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "app/window/app_state.h"
-#include "app/file_tools.h"
+#include "app/file_tools/file_tools.h"
 #include "app/panes/location_texts.h"
-#include "app/tray_compare_job.h"
+#include "app/file_tools/tray_compare_job.h"
 #include "common/path_text.h"
 #include "ui/viewers/text_file.h"
 

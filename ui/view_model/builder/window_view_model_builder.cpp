@@ -21,7 +21,7 @@
 #include "app/input/tab_strip_drag.h"
 #include "app/input/omnibar_search.h"
 #include "app/commands/toolbar_commands.h"
-#include "app/tray_compare_job.h"
+#include "app/file_tools/tray_compare_job.h"
 #include "app/commands/tray_destinations.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/window/window_display_name.h"

@@ -1,4 +1,4 @@
-#include "app/duplicate_finder.h"
+#include "app/file_tools/duplicate_finder.h"
 
 #include <windows.h>
 

@@ -1,4 +1,4 @@
-#include "app/file_tools.h"
+#include "app/file_tools/file_tools.h"
 
 #include <pthread.h>
 

@@ -1,4 +1,4 @@
-#include "app/tray_compare_job.h"
+#include "app/file_tools/tray_compare_job.h"
 
 #include <cstring>
 #include <system_error>

@@ -9,7 +9,7 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "app/duplicate_finder.h"
+#include "app/file_tools/duplicate_finder.h"
 #include "common/owned_payload.h"
 #include "app/index_clients/index_volumes.h"
 
