@@ -1,7 +1,7 @@
 #pragma once
 
 // One file-name search request as the index host, the network index and the live walk take it.
-// The parsed form of a query text is index::Query (index/query.h); this is the request that carries
+// The parsed form of a query text is index::Query (index/query/query.h); this is the request that carries
 // the text to the searchers.
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "app/search/search_form.h"
 
 #include "common/path_text.h"
-#include "index/query.h"
+#include "index/query/query.h"
 
 #include <algorithm>
 #include <cwctype>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "index/query.h"
+#include "index/query/query.h"
 
 namespace quorl::app {
 

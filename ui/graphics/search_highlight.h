@@ -5,7 +5,7 @@
 // that differs from the matched one, and the boxes, underlines, text colour and spacing drawn into
 // a row's text layout.
 
-#include "index/query.h"
+#include "index/query/query.h"
 #include "ui/graphics/theme.h"
 
 #include <windows.h>

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "index/query.h"
+#include "index/query/query.h"
 #include "ui/graphics/d2d1_declarations.h"
 #include "ui/view_model/item_layout.h"
 #include "ui/renderer/details_columns.h"
