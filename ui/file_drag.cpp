@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "common/unique_handle.h"
-#include "ui/modal_loops.h"
+#include "common/modal_loops.h"
 
 namespace quorl::ui {
 namespace {

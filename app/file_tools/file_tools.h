@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "ui/owned_window.h"
+#include "common/owned_window.h"
 
 namespace quorl::app {
 

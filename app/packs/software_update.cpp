@@ -3,7 +3,7 @@
 #include "app/window/app_state.h"
 #include "app/window/window_session.h"
 #include "core/runtime_log.h"
-#include "ui/modal_loops.h"
+#include "common/modal_loops.h"
 
 namespace quorl {
 

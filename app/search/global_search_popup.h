@@ -2,7 +2,7 @@
 
 // The global search popup, created on first use and then owned by the shared application state.
 
-#include "ui/owned_window.h"
+#include "common/owned_window.h"
 
 namespace quorl::ui {
 

@@ -57,7 +57,7 @@
 #include "core/ui_language.h"
 #include "fs/sort_listing.h"
 #include "fs/work_result_sink.h"
-#include "ui/modal_loops.h"
+#include "common/modal_loops.h"
 #include "ui/graphics/popup_window.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"

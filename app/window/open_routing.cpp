@@ -15,7 +15,7 @@
 #include "app/window/window_rects.h"
 #include "app/window/window_registry.h"
 #include "core/ui_language.h"
-#include "ui/modal_loops.h"
+#include "common/modal_loops.h"
 
 namespace quorl {
 

@@ -17,7 +17,7 @@
 #include "app/window/window_registry.h"
 #include "core/runtime_log.h"
 #include "core/ui_language.h"
-#include "ui/modal_loops.h"
+#include "common/modal_loops.h"
 
 namespace quorl {
 

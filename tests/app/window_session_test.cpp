@@ -26,7 +26,7 @@
 #include "common/unique_handle.h"
 #include "core/ui_language.h"
 #include "tests/app/session_test_support.h"
-#include "ui/modal_loops.h"
+#include "common/modal_loops.h"
 
 namespace quorl {
 namespace {

@@ -11,7 +11,7 @@
 #include "tests/ui/modal_test_windows.h"
 #include "ui/graphics/accent_shades.h"
 #include "ui/graphics/card_colors.h"
-#include "ui/modal_loops.h"
+#include "common/modal_loops.h"
 
 #include <windows.h>
 #include <d2d1effects.h>

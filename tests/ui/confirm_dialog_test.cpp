@@ -9,7 +9,7 @@
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"
 #include "tests/ui/modal_test_windows.h"
-#include "ui/modal_loops.h"
+#include "common/modal_loops.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 

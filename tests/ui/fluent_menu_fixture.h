@@ -9,7 +9,7 @@
 #include "tests/support/synthesised_input.h"
 #include "ui/graphics/compositor.h"
 #include "ui/popups/fluent_menu.h"
-#include "ui/modal_loops.h"
+#include "common/modal_loops.h"
 #include "ui/graphics/text_formats.h"
 
 #include <windows.h>

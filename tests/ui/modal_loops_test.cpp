@@ -2,7 +2,7 @@
 // dismissal of a modal popup over a real owner window: the owner disabled while the popup runs,
 // keys sent to the owner handed to the popup, owned windows hidden first, WM_QUIT passed on.
 
-#include "ui/modal_loops.h"
+#include "common/modal_loops.h"
 #include "ui/popups/modal_popup.h"
 
 #include "tests/ui/modal_test_windows.h"

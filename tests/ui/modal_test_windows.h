@@ -7,7 +7,7 @@
 //  - TestOwner is a top-level window that, like a main window, lets a modal loop over it finish
 //    before it closes: its WM_CLOSE waits through DeferWhileModal, otherwise destroys it.
 
-#include "ui/modal_loops.h"
+#include "common/modal_loops.h"
 
 #include <windows.h>
 

@@ -12,7 +12,7 @@
 #include "tests/support/wine.h"
 #include "tests/ui/file_drag_driver.h"
 #include "ui/file_drag.h"
-#include "ui/modal_loops.h"
+#include "common/modal_loops.h"
 #include "ui/window_drop_target.h"
 
 namespace quorl::ui {

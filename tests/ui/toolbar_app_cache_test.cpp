@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/temp_dir.h"
-#include "ui/app_shell_info.h"
+#include "common/app_shell_info.h"
 
 namespace quorl {
 namespace {

@@ -7,7 +7,7 @@
 #include "ui/graphics/compositor.h"
 #include "ui/graphics/edit_colors.h"
 #include "ui/popups/fluent_menu.h"
-#include "ui/modal_loops.h"
+#include "common/modal_loops.h"
 #include "ui/graphics/text_formats.h"
 
 #include <commctrl.h>

@@ -4,7 +4,7 @@
 #include "ui/popups/fluent_menu.h"
 
 #include "ui/graphics/compositor.h"
-#include "ui/modal_loops.h"
+#include "common/modal_loops.h"
 #include "ui/graphics/window_material.h"
 
 #include <commctrl.h>

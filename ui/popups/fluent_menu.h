@@ -11,7 +11,7 @@
 
 #include "common/menu_icon_pixels.h"
 #include "common/unique_handle.h"
-#include "ui/owned_window.h"
+#include "common/owned_window.h"
 #include "ui/fluent/painter.h"
 
 #include <windows.h>

@@ -1,6 +1,6 @@
 #include "ui/popups/modal_popup.h"
 
-#include "ui/modal_loops.h"
+#include "common/modal_loops.h"
 #include "ui/graphics/popup_window.h"
 
 #include <dwmapi.h>

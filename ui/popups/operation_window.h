@@ -3,7 +3,7 @@
 // The progress window of file operations, created once operations run; owned by the main window
 // that shows progress and destroyed with it.
 
-#include "ui/owned_window.h"
+#include "common/owned_window.h"
 
 namespace quorl::ui {
 

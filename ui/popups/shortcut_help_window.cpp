@@ -4,7 +4,7 @@
 
 #include "app/window/window_dpi.h"
 #include "core/ui_language.h"
-#include "ui/modal_loops.h"
+#include "common/modal_loops.h"
 
 #include <windowsx.h>
 

@@ -12,7 +12,7 @@
 #include "common/path_text.h"
 #include "fs/dir_entry.h"
 #include "fs/link_targets.h"
-#include "ui/app_shell_info.h"
+#include "common/app_shell_info.h"
 
 namespace quorl {
 

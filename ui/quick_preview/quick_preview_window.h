@@ -5,7 +5,7 @@
 
 #include "ui/preview/preview_client.h"
 #include "ui/graphics/compositor.h"
-#include "ui/owned_window.h"
+#include "common/owned_window.h"
 
 namespace quorl::ui {
 

@@ -1,4 +1,4 @@
-#include "ui/app_shell_info.h"
+#include "common/app_shell_info.h"
 
 #include <windows.h>
 #include <shellapi.h>

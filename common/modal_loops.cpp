@@ -1,4 +1,4 @@
-#include "ui/modal_loops.h"
+#include "common/modal_loops.h"
 
 #include <mutex>
 #include <unordered_map>
