@@ -14,7 +14,7 @@
 #include "app/commands/selection_commands.h"
 #include "common/path_text.h"
 #include "fs/path_forms.h"
-#include "ui/file_drag.h"
+#include "ops/file_drag.h"
 
 namespace quorl {
 

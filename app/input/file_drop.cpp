@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/window/app_state.h"
-#include "app/clipboard_files.h"
+#include "ops/clipboard_files.h"
 #include "app/input/drop_transfer_start.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/commands/selection_commands.h"
@@ -22,12 +22,12 @@
 #include "fs/path_forms.h"
 #include "ops/drop_staging.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
-#include "ui/drop_paths.h"
+#include "ops/drop_paths.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
-#include "ui/window_drop_target.h"
+#include "ops/window_drop_target.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {

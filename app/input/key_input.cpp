@@ -12,7 +12,7 @@
 #include "app/input/marquee.h"
 #include "app/commands/menu_commands.h"
 #include "app/panes/window_ops/open_selection.h"
-#include "app/operation_undo.h"
+#include "ops/operation_undo.h"
 #include "app/panes/window_ops/pane_commands.h"
 #include "app/input/pane_edits.h"
 #include "app/input/pane_input.h"

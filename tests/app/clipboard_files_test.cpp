@@ -1,4 +1,4 @@
-#include "app/clipboard_files.h"
+#include "ops/clipboard_files.h"
 
 #include <shlobj.h>
 

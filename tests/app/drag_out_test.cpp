@@ -24,7 +24,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/ui/file_drag_driver.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/window_drop_target.h"
+#include "ops/window_drop_target.h"
 #include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

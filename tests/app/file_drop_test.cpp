@@ -30,7 +30,7 @@
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ui/file_drag_driver.h"
-#include "ui/file_drag.h"
+#include "ops/file_drag.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"

@@ -1,4 +1,4 @@
-#include "ui/drop_paths.h"
+#include "ops/drop_paths.h"
 
 #include <string>
 #include <vector>

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "tests/support/synthesised_input.h"
-#include "ui/file_drag.h"
+#include "ops/file_drag.h"
 
 namespace quorl::test {
 

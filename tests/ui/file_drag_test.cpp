@@ -1,4 +1,4 @@
-#include "ui/file_drag.h"
+#include "ops/file_drag.h"
 
 #include <shlobj.h>
 

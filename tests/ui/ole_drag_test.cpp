@@ -11,9 +11,9 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
 #include "tests/ui/file_drag_driver.h"
-#include "ui/file_drag.h"
+#include "ops/file_drag.h"
 #include "common/modal_loops.h"
-#include "ui/window_drop_target.h"
+#include "ops/window_drop_target.h"
 
 namespace quorl::ui {
 namespace {

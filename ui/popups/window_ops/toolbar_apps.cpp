@@ -15,7 +15,7 @@
 #include "fs/dir_entry.h"
 #include "fs/link_targets.h"
 #include "fs/path_forms.h"
-#include "ui/drop_paths.h"
+#include "ops/drop_paths.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/popups/toolbar_customize.h"
 #include "ui/view_model/window_view_model.h"

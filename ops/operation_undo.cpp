@@ -1,4 +1,4 @@
-#include "app/operation_undo.h"
+#include "ops/operation_undo.h"
 
 #include "app/window/app_state.h"
 

@@ -1,4 +1,4 @@
-#include "ui/drop_paths.h"
+#include "ops/drop_paths.h"
 
 #include <windows.h>
 #include <ole2.h>

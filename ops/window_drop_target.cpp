@@ -1,11 +1,11 @@
-#include "ui/window_drop_target.h"
+#include "ops/window_drop_target.h"
 
 #include <shellapi.h>
 
 #include <new>
 #include <utility>
 
-#include "ui/file_drag.h"
+#include "ops/file_drag.h"
 
 namespace quorl::ui {
 namespace {
