@@ -38,12 +38,14 @@ function(quorl_pch target)
   target_precompile_headers(${target} REUSE_FROM quorl_pch_host)
 endfunction()
 
-# quorl_library(<name> SOURCES ... [DEPS ...]) - one static library per folder of the layout.
+# quorl_library(<name> SOURCES ... [DEPS ...]) - one static library per top folder of the layout.
 function(quorl_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC quorl_build_settings ${ARG_DEPS})
   quorl_pch(${name})
+  # Each subsystem folder shows as a group of its own in an IDE.
+  source_group(TREE ${CMAKE_CURRENT_SOURCE_DIR} FILES ${ARG_SOURCES})
 endfunction()
 
 # quorl_test(<name> SOURCES ... [DEPS ...] [WINDOW] [SYMBOLS] [POINTER] [FOREGROUND]) - one test program, registered as one
