@@ -8,7 +8,6 @@
 #include "core/support_report.h"
 #include "core/ui_language.h"
 #include "core/version.h"
-#include "app/index_clients/index_config_path.h"
 
 #include <cstdio>
 
@@ -581,10 +580,6 @@ int RunExportDiagnosticsSwitchAs(const std::wstring& source_root, const std::vec
     } catch (...) {
         return kExportSwitchFailed;
     }
-}
-
-int RunExportDiagnosticsSwitch(const std::vector<std::wstring>& arguments) {
-    return RunExportDiagnosticsSwitchFrom(index::MachineDataFolder(), arguments);
 }
 
 }  // namespace quorl::diag

@@ -130,12 +130,10 @@ inline constexpr int kExportSwitchBadArguments = 87;
 inline constexpr int kExportSwitchNeedsElevation = 740;
 
 // The index host's answer to "--export-diagnostics <destination> [--include-dumps]" (arguments
-// without the program name): exports the machine-wide data folder without system information
-// and without program files. Minidumps of the service can hold every user's file names, so they
-// are exported only when "--include-dumps" is given, and the destination, which a
+// without the program name) over its machine-wide data folder: exports that folder without system
+// information and without program files. Minidumps of the service can hold every user's file
+// names, so they are exported only when "--include-dumps" is given, and the destination, which a
 // non-elevated process chose, is pinned and its final path verified before anything is written.
-int RunExportDiagnosticsSwitch(const std::vector<std::wstring>& arguments);
-// The same over a given data folder.
 int RunExportDiagnosticsSwitchFrom(const std::wstring& source_root, const std::vector<std::wstring>& arguments);
 // The same for a process whose elevation is given: arguments are checked first (87), then the
 // elevation (740), then the export runs.
@@ -149,6 +147,14 @@ bool IsProcessElevated();
 
 namespace quorl {
 
+// What the package takes of the index host: where its configuration lies and how its export runs
+// elevated. The index host's client hands both in, so the core services never reach into it.
+struct IndexHostExport {
+    std::wstring config_path;  // %ProgramData%\Quorl\index-config.json
+    // Runs the index host's export elevated into the folder; true when it succeeded.
+    std::function<bool(const std::wstring& folder, bool include_dumps)> run;
+};
+
 // What the package command takes from its surroundings; the program uses
 // DefaultPackageEnvironment, tests put in their own folders and index host.
 struct PackageEnvironment {
@@ -161,14 +167,15 @@ struct PackageEnvironment {
     std::function<void(const std::wstring& folder)> after_folder_check;
 };
 
-PackageEnvironment DefaultPackageEnvironment();
+// The per-user data folder, the running executable's folder and the given index host.
+PackageEnvironment DefaultPackageEnvironment(const IndexHostExport& index_host);
 
 // The main program's export command: builds the package in the chosen empty folder (User\,
 // optionally IndexService\, feedback-summary.txt) and archives it as Quorl-diagnostics.zip.
 // True when the archive was written; then error_text is empty even if the user export was
 // partial (the summary and the manifest say so).
 bool ExportDiagnosticsPackage(const std::wstring& folder, bool include_index_service, bool include_dumps,
-                              std::wstring& error_text);
+                              std::wstring& error_text, const IndexHostExport& index_host);
 bool ExportDiagnosticsPackageWith(const std::wstring& folder, bool include_index_service, bool include_dumps,
                                   std::wstring& error_text, const PackageEnvironment& environment);
 

@@ -9,8 +9,6 @@
 #include "core/diag_path.h"
 #include "core/diag_zip.h"
 #include "core/diagnostics_export.h"
-#include "app/index_clients/index_config_path.h"
-#include "app/index_clients/index_host_launch.h"
 
 #include <string>
 
@@ -100,14 +98,12 @@ bool WriteFeedbackSummary(const std::wstring& path, const std::string& text) {
 
 }  // namespace
 
-PackageEnvironment DefaultPackageEnvironment() {
+PackageEnvironment DefaultPackageEnvironment(const IndexHostExport& index_host) {
     PackageEnvironment environment;
     environment.source_root = app::GetUserDataDirectory();
     environment.program_folder = ExecutableFolder();
-    environment.index_config_path = index::IndexConfigPath();
-    environment.run_index_host = [](const std::wstring& folder, bool include_dumps) {
-        return index::RunIndexHostElevated(folder, include_dumps);
-    };
+    environment.index_config_path = index_host.config_path;
+    environment.run_index_host = index_host.run;
     return environment;
 }
 
@@ -157,10 +153,10 @@ bool ExportDiagnosticsPackageWith(const std::wstring& folder, bool include_index
 }
 
 bool ExportDiagnosticsPackage(const std::wstring& folder, bool include_index_service, bool include_dumps,
-                              std::wstring& error_text) {
+                              std::wstring& error_text, const IndexHostExport& index_host) {
     PackageEnvironment environment;
     try {
-        environment = DefaultPackageEnvironment();
+        environment = DefaultPackageEnvironment(index_host);
     } catch (...) {
         error_text = LocalizedPair(kIncompleteChinese, kIncompleteEnglish);
         return false;

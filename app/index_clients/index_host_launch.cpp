@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include "app/index_clients/index_config_path.h"
 #include "common/path_text.h"
 #include "common/unique_handle.h"
 
@@ -133,6 +134,10 @@ bool RunIndexHostExecutable(const std::wstring& executable, const std::wstring& 
 
 bool RunIndexHostElevated(const std::wstring& folder, bool include_dumps) {
     return RunIndexHostExecutable(LocateIndexHostExecutable(), folder, include_dumps);
+}
+
+IndexHostExport DiagnosticsIndexHost() {
+    return {IndexConfigPath(), &RunIndexHostElevated};
 }
 
 }  // namespace quorl::index

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/diagnostics_export.h"
+
 namespace quorl::index {
 
 // The file name of the index host's executable.
@@ -36,5 +38,9 @@ bool RunIndexHostExecutable(const std::wstring& executable, const std::wstring& 
 // Locates the index host and runs its diagnostics export into the folder; false when there is no
 // index host.
 bool RunIndexHostElevated(const std::wstring& folder, bool include_dumps);
+
+// The index host as the diagnostics package takes it: the machine-wide index configuration and
+// the elevated export above.
+IndexHostExport DiagnosticsIndexHost();
 
 }  // namespace quorl::index

@@ -216,21 +216,4 @@ TEST_F(PackageTest, ExceptionsEndTheCommandWithTheIncompleteText) {
     EXPECT_TRUE(quorl::test::FileExists(In(L"User\\summary.txt")));
 }
 
-// The program's own command: the per-user data folder as source and the real index host, which
-// the test program's folder does not hold and Wine has no service for.
-TEST(ExportDiagnosticsPackage, IndexHostThatCannotRunIsNamedInTheSummary) {
-    TempDir temp;
-    std::wstring error = L"stale";
-    EXPECT_TRUE(quorl::ExportDiagnosticsPackage(temp.Path(), true, false, error)) << error.size();
-    EXPECT_EQ(error, L"");
-    EXPECT_TRUE(ReadText(temp.Child(L"feedback-summary.txt"))
-                    .starts_with("Quorl diagnostic feedback package\r\n\r\nUser logs: "));
-    EXPECT_NE(ReadText(temp.Child(L"feedback-summary.txt"))
-                  .find("\r\nIndex service logs: unavailable or administrator permission declined\r\n"),
-              std::string::npos);
-    EXPECT_EQ(FolderNames(temp.Child(L"IndexService")), std::set<std::wstring>{});
-    EXPECT_TRUE(quorl::test::FileExists(temp.Child(L"User\\support-report.json")));
-    EXPECT_TRUE(quorl::test::FileExists(temp.Child(L"Quorl-diagnostics.zip")));
-}
-
 }  // namespace
