@@ -13,7 +13,7 @@
 #include <string>
 
 #include "bench/bench_clock.h"
-#include "tests/ui/settings_page_samples.h"
+#include "tests/ui/view_model/settings_page_samples.h"
 #include "ui/view_model/settings_layout.h"
 #include "ui/view_model/window_view_model.h"
 

@@ -17,7 +17,7 @@
 #include "bench/gallery_output.h"
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"
-#include "tests/ui/settings_page_samples.h"
+#include "tests/ui/view_model/settings_page_samples.h"
 #include "ui/graphics/compositor.h"
 #include "ui/fluent/painter.h"
 #include "ui/view_model/settings_layout.h"

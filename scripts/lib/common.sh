@@ -118,7 +118,8 @@ quorl_reg_multi_sz() {
 # customise window tests and the search menu tests (whose menus take the activation) show and close
 # many such windows, so for them Wine places the windows itself. The tab drag and tear-off tests need
 # it too: a managed window does not follow the pointer in the system's move loop without a window
-# manager.
+# manager. Wine keys this setting by the program's file name, so the list names the test programs
+# that hold those tests.
 quorl_prefix_reg() {
   local latin="DejaVu Sans" cjk_link="NotoSansCJK-Regular.ttc,Noto Sans CJK SC"
   local link
@@ -152,8 +153,11 @@ Windows Registry Editor Version 5.00
 REG
   # The programs for which Wine places the windows itself, as said above.
   local program
-  for program in quorl app_window_tests app_tab_drag_tests app_tab_tear_off_tests ui_confirm_dialog_tests ui_modal_loop_tests \
-    ui_fluent_menu_search_tests ui_color_picker_tests ui_shortcut_help_tests ui_toolbar_customize_tests; do
+  for program in quorl app_window_tests app_window_part_shot_tests app_panes_window_ops_tests \
+    ui_view_model_window_ops_tests app_panes_window_ops_tab_drag_tests app_panes_window_ops_tab_tear_off_tests \
+    app_window_move_merge_tests \
+    ui_popups_tests ui_popups_confirm_dialog_tests common_modal_loop_tests ui_popups_fluent_menu_search_tests \
+    ui_popups_color_picker_tests; do
     printf '\n[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s.exe\\X11 Driver]\n"Managed"="N"\n' "$program"
   done
 }

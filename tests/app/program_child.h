@@ -13,20 +13,13 @@
 #include "common/unique_handle.h"
 #include "core/crash_capture.h"
 #include "core/runtime_log.h"
+#include "tests/support/child_process.h"
 
 namespace quorl::test {
 
 inline constexpr DWORD kChildTimeoutMs = 60000;
 
-inline std::wstring ProgramPath() {
-    wchar_t self[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path(self);
-    path.resize(path.find_last_of(L'\\'));  // tests\app
-    path.resize(path.find_last_of(L'\\'));  // tests
-    path.resize(path.find_last_of(L'\\'));  // the build folder
-    return path + L"\\app\\quorl.exe";
-}
+inline std::wstring ProgramPath() { return BuildFolder() + L"\\app\\quorl.exe"; }
 
 inline std::wstring RuntimeLogPath(DWORD pid) {
     return crash::DefaultDataFolder(false) + L"\\Diagnostics\\Runtime\\" + diag::RuntimeEventFileName("app", pid);

@@ -30,4 +30,11 @@ ChildResult RunChildProcess(std::wstring command, DWORD timeout_ms) {
 
 std::wstring SiblingProgram(const std::wstring& file_name) { return ExecutableFolder() + L"\\" + file_name; }
 
+std::wstring BuildFolder() {
+    const std::wstring folder = ExecutableFolder();
+    // The last "tests" component is the build's own, whatever folders above the build are called.
+    const size_t tests = (folder + L"\\").rfind(L"\\tests\\");
+    return tests == std::wstring::npos ? folder : folder.substr(0, tests);
+}
+
 }  // namespace quorl::test

@@ -24,4 +24,8 @@ ChildResult RunChildProcess(std::wstring command, DWORD timeout_ms);
 // The path of a program built next to the running test program.
 std::wstring SiblingProgram(const std::wstring& file_name);
 
+// The build folder that holds the running test program: its path up to the "tests" folder, however
+// deep the program's own folder lies below it.
+std::wstring BuildFolder();
+
 }  // namespace quorl::test
