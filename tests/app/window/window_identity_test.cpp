@@ -16,6 +16,7 @@
 #include "app/window/window_display_name.h"
 #include "common/screen_dc.h"
 #include "common/unique_handle.h"
+#include "core/ui_language.h"
 
 namespace quorl {
 namespace {
@@ -104,6 +105,9 @@ TEST(WindowPathHelpersTest, RootsContainmentAndParents) {
 }
 
 TEST(WindowDisplayNameTest, OwnNameThenCommonFolderThenActiveTabThenProduct) {
+    // The titles of program locations are texts of the UI language, which this test must load itself
+    // rather than count on an earlier test of its program having loaded them.
+    ui::InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
     const auto owned = std::make_unique<AppState>();
     AppState& state = *owned;
     ASSERT_TRUE(state.tabs.tabs.empty());
