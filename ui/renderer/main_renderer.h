@@ -37,7 +37,7 @@
 #include "ui/preview/preview_handler_host.h"
 #include "ui/view_model/row_presentation_cache.h"
 #include "ui/graphics/search_highlight.h"
-#include "ui/renderer/sidebar_layout.h"
+#include "ui/view_model/sidebar_layout.h"
 #include "ui/renderer/text_fitting.h"
 #include "ui/renderer/title_bar_layout.h"
 #include "ui/renderer/toolbar_layout.h"
