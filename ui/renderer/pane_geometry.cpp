@@ -3,7 +3,7 @@
 
 #include "ui/renderer/pane_geometry.h"
 
-#include "ui/renderer/group_texts.h"
+#include "ui/view_model/group_texts.h"
 
 #include "app/places/places_catalog.h"
 #include "ui/graphics/compositor.h"

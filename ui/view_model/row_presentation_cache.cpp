@@ -14,7 +14,7 @@
 #include "ui/view_model/file_type_label.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/renderer/group_texts.h"
+#include "ui/view_model/group_texts.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/view_model/window_view_model.h"
 
