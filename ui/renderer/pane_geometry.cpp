@@ -10,7 +10,6 @@
 #include "ui/view_model/item_layout.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
-#include "ui/view_model/hit_test/pane_hit_test.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/row_name_line.h"
 #include "ui/graphics/text_formats.h"
