@@ -5,6 +5,7 @@
 // shares only the large, immutable per-pane snapshots (listing, content results, row texts, list
 // groups), so that copying it never copies per-row data.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -168,7 +169,10 @@ struct ChangesCardView {
     std::wstring text;
 
     // 1 + the line feeds of the text, at most the 8 lines the card shows.
-    int32_t LineCount() const;
+    int32_t LineCount() const {
+        const int32_t breaks = static_cast<int32_t>(std::count(text.begin(), text.end(), L'\n'));
+        return std::min(breaks + 1, 8);
+    }
 };
 
 struct WindowViewModel {
