@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "ui/view_model/address_bar_layout.h"
-#include "ui/view_model/details_pane_layout.h"
+#include "ui/view_model/hit_test/details_pane_hit_test.h"
 #include "ui/renderer/frame_overlays.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/hit_test/pane_hit_test.h"
