@@ -79,4 +79,37 @@ D2D1_RECT_F MainRenderer::TrayPanelRect(const WindowViewModel& vm, float width, 
     return D2D1_RECT_F{};
 }
 
+bool MainRenderer::SidebarEntryRect(const WindowViewModel& vm, float width, float height, int32_t sectionKind,
+                                    int32_t row, D2D1_RECT_F* out) const {
+    if (out == nullptr || row < 0 || sectionKind < 0) return false;
+    const int32_t section = vm.SidebarSectionIndex(sectionKind);
+    if (section < 0) return false;
+    std::vector<SidebarElement> elements;
+    vm.LayoutSidebar(SidebarRect(width, height), scale, elements);
+    for (const SidebarElement& element : elements) {
+        const bool isRow = element.kind == Kind(SidebarElementKind::kRow) ||
+                           element.kind == Kind(SidebarElementKind::kDriveRow) ||
+                           element.kind == Kind(SidebarElementKind::kTagRow);
+        if (isRow && element.section == section && element.row == row) {
+            *out = element.rect;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MainRenderer::SidebarRowRect(const WindowViewModel& vm, float width, float height, int32_t section, int32_t row,
+                                  D2D1_RECT_F* out) const {
+    if (out == nullptr || row < 0 || section < 0) return false;
+    std::vector<SidebarElement> elements;
+    vm.LayoutSidebar(SidebarRect(width, height), scale, elements);
+    for (const SidebarElement& element : elements) {
+        if (element.kind == Kind(SidebarElementKind::kTagRow) && element.section == section && element.row == row) {
+            *out = element.rect;
+            return true;
+        }
+    }
+    return false;
+}
+
 }  // namespace quorl::ui

@@ -15,6 +15,7 @@
 #include "ui/view_model/rect_contains.h"
 #include "ui/renderer/status_bar.h"
 #include "ui/view_model/hit_test/settings_hit_test.h"
+#include "ui/view_model/hit_test/sidebar_hit_test.h"
 #include "ui/view_model/sidebar_geometry.h"
 #include "ui/view_model/window_view_model.h"
 
