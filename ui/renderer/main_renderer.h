@@ -320,8 +320,6 @@ public:
                           D2D1_RECT_F& thumb, float& maxOffset) const;
     // The staging-tray block; all zero when the tray is hidden.
     D2D1_RECT_F TrayPanelRect(const WindowViewModel& vm, float width, float height) const;
-    // The number of tray cards shown at once, for any window size.
-    static constexpr int32_t TrayCardSlots() { return 4; }
     // The inside of the staging-tray block: its empty state, its card stack or the comparison.
     void DrawTrayPanel(const WindowViewModel& vm, const D2D1_RECT_F& panel, const Theme& theme);
 
