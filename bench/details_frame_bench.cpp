@@ -81,11 +81,14 @@ int main() {
     PaneView& pane = vm.active_pane;
     const D2D1_RECT_F client = D2D1::RectF(0, 0, kWidth, kHeight);
     const D2D1_RECT_F panes = renderer.PanesRect(kWidth, kHeight);
+    const auto visibleRange = [&renderer](const PaneView& view, const D2D1_RECT_F& area) {
+        return renderer.PaneVisibleRange(view, area);
+    };
 
     const auto frame = [&] {
         window.Draw([&](ID2D1DeviceContext*) { renderer.DrawFrame(vm, client, theme); });
         window.ReadBack();
-        EndRowPresentationFrame(renderer, vm);
+        EndRowPresentationFrame(vm, visibleRange);
     };
     for (int i = 0; i < 10; ++i) frame();
     const Made before = Snapshot(pane);
@@ -150,7 +153,7 @@ int main() {
         const Made end = Snapshot(pane);
         scrolled.push_back({end.layouts - start.layouts, end.widths - start.widths,
                             end.presentations - start.presentations});
-        EndRowPresentationFrame(renderer, vm);
+        EndRowPresentationFrame(vm, visibleRange);
     }
     const bench::Timing scrollTime = bench::Summary(scrollTimes);
     Made most{};

@@ -67,7 +67,9 @@ int main() {
     const auto frame = [&] {
         window.Draw([&](ID2D1DeviceContext*) { renderer.DrawFrame(vm, client, theme); });
         window.ReadBack();
-        EndRowPresentationFrame(renderer, vm);
+        EndRowPresentationFrame(vm, [&](const PaneView& view, const D2D1_RECT_F& pane) {
+            return renderer.PaneVisibleRange(view, pane);
+        });
         test::RenderWindow::PumpMessages();
     };
     // Frames until the shell icon cache has looked up and converted every icon on screen.

@@ -59,6 +59,9 @@ int main() {
     quorl::ui::InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
     quorl::ui::PreviewCacheBundle services;
     quorl::ui::MainRenderer renderer(services);
+    const auto visibleRange = [&renderer](const quorl::ui::PaneView& pane, const D2D1_RECT_F& rect) {
+        return renderer.PaneVisibleRange(pane, rect);
+    };
 
     quorl::ui::WindowViewModel vm;
     quorl::ui::PaneSlot slot;
@@ -83,11 +86,11 @@ int main() {
         characters += Pass(view, range);
         first_times.push_back(quorl::bench::NowMs() - start);
         // The frame boundary of the window, as a drawn frame ends.
-        quorl::ui::EndRowPresentationFrame(renderer, vm);
+        quorl::ui::EndRowPresentationFrame(vm, visibleRange);
         start = quorl::bench::NowMs();
         characters += Pass(view, range);
         second_times.push_back(quorl::bench::NowMs() - start);
-        quorl::ui::EndRowPresentationFrame(renderer, vm);
+        quorl::ui::EndRowPresentationFrame(vm, visibleRange);
         if (!view.row_texts || view.row_texts->Size() != shown) {
             std::printf("unexpected: %zu rows kept of %zu shown\n", view.row_texts ? view.row_texts->Size() : 0,
                         shown);

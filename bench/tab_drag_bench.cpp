@@ -27,7 +27,7 @@
 #include "bench/bench_clock.h"
 #include "core/ui_language.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/view_model/hit_test/title_bar_queries.h"
+#include "ui/renderer/title_bar_queries.h"
 #include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

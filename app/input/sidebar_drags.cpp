@@ -13,7 +13,7 @@
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/renderer/sidebar_layout.h"
+#include "ui/view_model/sidebar_layout.h"
 #include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/view_model/builder/window_view_model_builder.h"

@@ -15,7 +15,7 @@
 #include "app/window/window_dpi.h"
 #include "app/panes/window_tabs.h"
 #include "ui/renderer/main_renderer.h"
-#include "ui/view_model/hit_test/title_bar_queries.h"
+#include "ui/renderer/title_bar_queries.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

@@ -114,7 +114,9 @@ void RenderWindowFrame(AppState& state) {
     state.toast.Draw(compositor, theme, state.dpiScale, high_contrast);
     const HRESULT drawn = context->EndDraw();
     // Nothing reads this frame's row presentations any more.
-    ui::EndRowPresentationFrame(state.renderer, vm);
+    ui::EndRowPresentationFrame(vm, [&](const ui::PaneView& view, const D2D1_RECT_F& pane) {
+        return state.renderer.PaneVisibleRange(view, pane);
+    });
     const int64_t draw_end = SteadyNs();
     stats.drawMs = static_cast<double>(draw_end - draw_start) / 1e6;
     if (ui::IsDeviceLossResult(drawn)) {

@@ -2,9 +2,8 @@
 
 // The sidebar's colour icons: SVG texts in the program's RCDATA resources, one per icon-font glyph that
 // has one. A renderer loads each into a Direct2D SVG document once per device and draws it scaled into a
-// square. Where Direct2D rejects an icon's SVG, it is rewritten into a plain form that Direct2D accepts:
-// paths only, each with one flat colour. Every failure answers false, and the caller draws the glyph with
-// the icon font instead.
+// square (ui/renderer/themed_svg_icons.h). Where Direct2D rejects an icon's SVG, it is rewritten into a
+// plain form that Direct2D accepts: paths only, each with one flat colour.
 //
 // SVG texts are handled as UTF-8 bytes; every search is a plain, case-sensitive byte search.
 
@@ -16,8 +15,6 @@
 #include <string_view>
 
 namespace quorl::ui {
-
-class MainRenderer;
 
 // The flat colour of paths whose paint is missing, "none" or a gradient that cannot be found.
 inline constexpr std::string_view kSvgFallbackColour = "#0094f0";
@@ -31,20 +28,6 @@ std::string_view ProgramResource(uint32_t resourceId);
 
 // The resource id of the colour icon for a text of exactly one icon-font character, else 0.
 uint32_t SvgResourceForGlyph(std::wstring_view glyph);
-
-// Whether a document for the id is ready in the renderer's cache, making it on first need. An icon whose
-// resource is missing or unusable is remembered and not tried again; so is a device whose context has no
-// SVG-capable form (until the compositor brings another device). A missing compositor or device context
-// is not remembered, so that a later call tries again.
-bool LoadThemedSvgIcon(MainRenderer& renderer, uint32_t resourceId);
-
-// Draws the icon into the largest square centred in rect, at the opacity clamped to 0..1. False when it
-// did not draw.
-bool DrawThemedSvgIcon(MainRenderer& renderer, uint32_t resourceId, const D2D1_RECT_F& rect, float opacity);
-
-// Empties the document cache and the failed set, forgets a device without SVG documents and lets go of the
-// SVG-capable context, so that the icons are made again on the next device.
-void DiscardThemedSvgIcons(MainRenderer& renderer);
 
 // The plain form of an SVG: its viewBox, then every path with a usable outline and no fill-opacity, filled
 // with one colour and keeping its fill-rule. Empty when no path is left.

@@ -18,7 +18,6 @@
 #include "ui/renderer/row_cells.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
-#include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
@@ -301,6 +300,36 @@ D2D1_RECT_F LayoutInfoTip(const D2D1_RECT_F& client, float anchorX, float anchor
     }
     const float y = ClampLowWins(y0, 8.0f * s, client.bottom - height - 8.0f * s);
     return D2D1::RectF(x, y, x + width, y + height);
+}
+
+TipCardLayout LayoutTipCard(const D2D1_RECT_F& client, float statusHeight, float s) {
+    TipCardLayout out;
+    const float right = client.right - 16.0f * s;
+    const float width = std::max(std::min(Width(client) - 32.0f * s, 340.0f * s), 0.0f);
+    const float bottom = client.bottom - statusHeight - 12.0f * s;
+    const float top = bottom - 150.0f * s;
+    const float left = right - width;
+    out.card = D2D1_RECT_F{left, top, right, bottom};
+    out.close = D2D1_RECT_F{right - 34.0f * s, top + 8.0f * s, right - 8.0f * s, top + 34.0f * s};
+    out.icon = D2D1_RECT_F{left + 12.0f * s, top + 12.0f * s, left + 36.0f * s, top + 36.0f * s};
+    out.title = D2D1_RECT_F{out.icon.right + 4.0f * s, top + 12.0f * s, right - 38.0f * s, top + 36.0f * s};
+    out.body = D2D1_RECT_F{left + 16.0f * s, top + 40.0f * s, right - 16.0f * s, top + 96.0f * s};
+    out.primary = D2D1_RECT_F{right - 132.0f * s, bottom - 44.0f * s, right - 16.0f * s, bottom - 14.0f * s};
+    out.secondary = D2D1_RECT_F{left + 8.0f * s, bottom - 44.0f * s, std::max(out.primary.left - 8.0f * s, left + 8.0f * s),
+                                bottom - 14.0f * s};
+    return out;
+}
+
+D2D1_RECT_F ChangesPopupRect(const ChangesCardView& popup, const D2D1_RECT_F& client, float s) {
+    const int32_t lines = popup.LineCount();
+    const float width = std::min(Width(client) - 16.0f * s, 320.0f * s);
+    const float height = (static_cast<float>(lines) * 24.0f + 54.0f) * s;
+    // The lower bound wins when the client is too small for both.
+    const auto clampLow = [](float v, float lo, float hi) { return std::max(std::min(v, hi), lo); };
+    const float left = clampLow(static_cast<float>(popup.anchor_x), client.left + 8.0f * s, client.right - width - 8.0f * s);
+    const float top = clampLow(static_cast<float>(popup.anchor_y) + 10.0f * s, client.top + 8.0f * s,
+                               client.bottom - height - 8.0f * s);
+    return D2D1_RECT_F{left, top, left + width, top + height};
 }
 
 D2D1_COLOR_F CardSurfaceColour(const Theme& theme) {

@@ -1,9 +1,9 @@
 #pragma once
 
 // Where the floating elements of a frame lie: the pill and the drop hint of a dragged tab, the hover
-// tooltip and the info tip. Each is kept inside the client rectangle near its anchor point. Pixels
-// throughout; `s` is the renderer's scale. The recent-changes card and the tip card have their
-// rectangles with the window hit test (ChangesPopupRect, LayoutTipCard), which clicks them.
+// tooltip, the info tip, the recent-changes card and the tip card. Each is kept inside the client
+// rectangle near its anchor point or corner. Pixels throughout; `s` is the renderer's scale. The
+// window hit test clicks the recent-changes card and the tip card in the rectangles given here.
 
 #include <cstdint>
 #include <string>
@@ -14,6 +14,7 @@
 
 namespace quorl::ui {
 
+struct ChangesCardView;
 struct Theme;
 
 // The pill of a dragged tab: its card and the widths of the title and pane-count boxes in it.
@@ -74,6 +75,27 @@ std::vector<std::wstring_view> InfoTipLines(std::wstring_view text);
 // over a folder-size cell (element 78) it opens above the anchor when there is no room below.
 D2D1_RECT_F LayoutInfoTip(const D2D1_RECT_F& client, float anchorX, float anchorY, int32_t lineCount,
                           float widestLine, int32_t hoveredElement, float statusHeight, float s);
+
+// The tip card over the lower right corner of the window, in client pixels.
+struct TipCardLayout {
+    D2D1_RECT_F card{};
+    D2D1_RECT_F close{};
+    D2D1_RECT_F icon{};
+    D2D1_RECT_F title{};
+    D2D1_RECT_F body{};
+    D2D1_RECT_F secondary{};
+    D2D1_RECT_F primary{};
+};
+
+// The card 16 DIP from the client's right edge and 12 DIP above the status bar (`statusHeight`
+// pixels), at most 340 DIP wide and 150 DIP high, with its buttons. A window too narrow for the
+// card leaves it less than 200 DIP wide, and such a card is neither drawn nor hit.
+TipCardLayout LayoutTipCard(const D2D1_RECT_F& client, float statusHeight, float s);
+
+// The recent-changes card below its anchor: 24 DIP per line of its text (one to eight lines) and
+// 54 DIP more, at most 320 DIP wide, kept 8 DIP inside the client rectangle where it fits. The frame
+// draws the card in this rectangle.
+D2D1_RECT_F ChangesPopupRect(const ChangesCardView& popup, const D2D1_RECT_F& client, float s);
 
 // The opaque colour of a theme colour 18 surface: that colour composited over theme colour 0 by its
 // alpha clamped to 0..1. The text on the tooltip and the other cards is drawn against it, and the

@@ -29,15 +29,15 @@
 #include "ui/renderer/details_columns.h"
 #include "ui/renderer/item_motion_tracker.h"
 #include "ui/renderer/pane_geometry.h"
+#include "ui/renderer/popup_list.h"
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/size_states.h"
 #include "ui/renderer/surface_alphas.h"
-#include "ui/popups/popup_list.h"
 #include "ui/preview/preview_cache_bundle.h"
 #include "ui/preview/preview_handler_host.h"
 #include "ui/view_model/row_presentation_cache.h"
 #include "ui/graphics/search_highlight.h"
-#include "ui/renderer/sidebar_layout.h"
+#include "ui/view_model/sidebar_layout.h"
 #include "ui/renderer/text_fitting.h"
 #include "ui/renderer/title_bar_layout.h"
 #include "ui/renderer/toolbar_layout.h"
@@ -320,8 +320,6 @@ public:
                           D2D1_RECT_F& thumb, float& maxOffset) const;
     // The staging-tray block; all zero when the tray is hidden.
     D2D1_RECT_F TrayPanelRect(const WindowViewModel& vm, float width, float height) const;
-    // The number of tray cards shown at once, for any window size.
-    static constexpr int32_t TrayCardSlots() { return 4; }
     // The inside of the staging-tray block: its empty state, its card stack or the comparison.
     void DrawTrayPanel(const WindowViewModel& vm, const D2D1_RECT_F& panel, const Theme& theme);
 

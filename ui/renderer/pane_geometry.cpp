@@ -3,14 +3,13 @@
 
 #include "ui/renderer/pane_geometry.h"
 
-#include "ui/renderer/group_texts.h"
+#include "ui/view_model/group_texts.h"
 
 #include "app/places/places_catalog.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/item_layout.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
-#include "ui/view_model/hit_test/pane_hit_test.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/row_name_line.h"
 #include "ui/graphics/text_formats.h"

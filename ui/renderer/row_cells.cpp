@@ -13,7 +13,7 @@
 #include "ui/view_model/hit_result.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
-#include "ui/renderer/group_texts.h"
+#include "ui/view_model/group_texts.h"
 #include "ui/renderer/icon_names.h"
 #include "ui/renderer/primitives.h"
 #include "ui/graphics/search_highlight.h"

@@ -14,7 +14,7 @@
 #include "ui/fluent/painter.h"
 #include "ui/renderer/body_frame.h"
 #include "ui/renderer/friendly_dates.h"
-#include "ui/renderer/group_texts.h"
+#include "ui/view_model/group_texts.h"
 #include "ui/renderer/picture_item_texts.h"
 #include "ui/renderer/text_fitting.h"
 #include "ui/view_model/row_name_line.h"

@@ -26,6 +26,7 @@
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 #include "ui/graphics/themed_svg.h"
+#include "ui/renderer/themed_svg_icons.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {

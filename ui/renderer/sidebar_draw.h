@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ui/fluent/painter.h"
-#include "ui/renderer/sidebar_layout.h"
+#include "ui/view_model/sidebar_layout.h"
 
 namespace quorl::ui {
 

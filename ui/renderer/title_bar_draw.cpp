@@ -12,7 +12,7 @@
 #include "ui/graphics/drawing_helpers.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/renderer/main_renderer.h"
-#include "ui/view_model/hit_test/title_bar_queries.h"
+#include "ui/renderer/title_bar_queries.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/renderer/chrome_draw.h"
 #include "ui/graphics/text_formats.h"

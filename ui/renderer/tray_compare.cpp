@@ -52,10 +52,6 @@ void DrawFittedLine(ID2D1DeviceContext* dc, IDWriteFactory* factory, IDWriteText
 
 }  // namespace
 
-float TrayCompareHeight(float iconSizeDip) {
-    return std::max(98.0f, std::clamp(iconSizeDip + 2.0f, 40.0f, 66.0f) + 42.0f);
-}
-
 TrayCompareVerdict TrayCompareVerdictFor(const TrayCompareView& compare) {
     switch (compare.content_state) {
         case 0:

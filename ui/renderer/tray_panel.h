@@ -93,10 +93,6 @@ float TrayCardTextWidth(const D2D1_RECT_F& card, const D2D1_RECT_F& iconBox, boo
 std::wstring TrayTotalText(uint64_t totalBytes, int32_t groups, bool pagerShown, float boxWidth,
                            const TextWidthMeasure& measure);
 
-// The comparison table's height in DIP for the tray icon size: the card's height rule with 42 DIP
-// for the rows, at least 98 DIP.
-float TrayCompareHeight(float iconSizeDip);
-
 // The content cell of the comparison: its string id, its colour and the index of the Compare element
 // (164) whose hover it answers, -1 when it does not react.
 enum class TrayVerdictColour : uint8_t { kAccent, kSecondary, kDanger };

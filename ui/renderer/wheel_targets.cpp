@@ -2,7 +2,7 @@
 // settings page scrolls as far as its laid-out content passes the area between the title bar and
 // the status bar, the details pane as far as its laid-out content; the preview takes no turn yet.
 
-#include "ui/view_model/details_pane_layout.h"
+#include "ui/renderer/details_pane_geometry.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/settings_layout.h"
 #include "ui/view_model/window_view_model.h"

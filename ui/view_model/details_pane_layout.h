@@ -10,13 +10,10 @@
 #include <vector>
 
 #include "ui/graphics/d2d1_declarations.h"
-#include "ui/view_model/hit_result.h"
 
 namespace quorl::ui {
 
-class MainRenderer;
 struct DetailsView;
-struct WindowViewModel;
 
 // The section kinds of the details pane, in the order the sections are shown: General, Tags,
 // Attributes, Security, Other. Bit k of `DetailsView::collapsed_sections` collapses kind k.
@@ -64,16 +61,5 @@ float DetailsPreviewHeight(const DetailsView& details, const D2D1_RECT_F& pane, 
 // stays empty while no selection is described.
 void LayoutDetailsPane(const D2D1_RECT_F& pane, float s, const DetailsView& details, IDWriteFactory* factory,
                        IDWriteTextFormat* format, float previewHeight, DetailsPaneLayout& out);
-
-// The details pane of a window `width` by `height` laid out as the frame draws it: the renderer's
-// pane rectangle and scale, the compositor's factory and body format, the preview's height.
-void LayoutWindowDetailsPane(const MainRenderer& renderer, const DetailsView& details, float width, float height,
-                             DetailsPaneLayout& out);
-
-// The window hit test's answer over the details pane while it is shown: DetailsSplitter within 4 DIP
-// of its left edge, the pane's controls inside it, and None on the rest of the pane. False when the
-// point is neither on its edge nor inside it, so that the panes are tested next.
-bool HitTestDetailsPane(MainRenderer& renderer, const WindowViewModel& vm, float width, float height, float x,
-                        float y, HitResult& out);
 
 }  // namespace quorl::ui

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/index_clients/content_result_store.h"
+#include "app/places/places_catalog.h"
 #include "ui/view_model/column_view_layout.h"
 
 namespace quorl::ui {
@@ -57,6 +58,19 @@ const std::vector<ListGroup>* PaneViewGroupBands(const PaneView& view) {
     const ListGroup& last = view.list_groups->back();
     if (static_cast<uint64_t>(int64_t{last.first_row} + last.row_count) != PaneViewRowCount(view)) return nullptr;
     return view.list_groups.get();
+}
+
+int32_t RowTagCount(const PaneView& view, int32_t row, const RowPresentation& presentation) {
+    if (view.catalog != nullptr && !presentation.path.empty()) {
+        if (const std::vector<int32_t>* tags = view.catalog->FindPathTags(presentation.path); tags != nullptr) {
+            return static_cast<int32_t>(std::min<size_t>(tags->size(), 3));
+        }
+    }
+    if (view.row_marks) {
+        const auto found = view.row_marks->find(row);
+        if (found != view.row_marks->end()) return static_cast<int32_t>(std::min<size_t>(found->second.size(), 3));
+    }
+    return 0;
 }
 
 }  // namespace quorl::ui

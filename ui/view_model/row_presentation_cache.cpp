@@ -12,9 +12,8 @@
 #include "fs/path_forms.h"
 #include "app/index_clients/content_result_store.h"
 #include "ui/view_model/file_type_label.h"
-#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/renderer/group_texts.h"
+#include "ui/view_model/group_texts.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/view_model/window_view_model.h"
 
@@ -202,10 +201,10 @@ void RowPresentationCache::EndFrame(size_t visible_items) {
     retired_.clear();
 }
 
-void EndRowPresentationFrame(const MainRenderer& renderer, const WindowViewModel& vm) {
+void EndRowPresentationFrame(const WindowViewModel& vm, const PaneVisibleRangeQuery& visibleRange) {
     for (const PaneSlot& slot : vm.panes) {
         if (!slot.view.row_texts) continue;
-        const auto [first, last] = renderer.PaneVisibleRange(slot.view, slot.rect);
+        const auto [first, last] = visibleRange(slot.view, slot.rect);
         const size_t visible = first < 0 || last < first ? 0 : static_cast<size_t>(last - first) + 1;
         slot.view.row_texts->EndFrame(visible);
     }

@@ -8,12 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "fs/dir_entry.h"
+#include "ui/graphics/d2d1_declarations.h"
 
 namespace quorl::index {
 class ContentResultStore;
@@ -122,12 +125,17 @@ private:
     std::vector<std::unique_ptr<RowMap>> retired_;
 };
 
-class MainRenderer;
+struct PaneView;
 struct WindowViewModel;
 
+// The first and last position that a pane view shows in its rectangle, -1 for both when it shows
+// none, as the renderer lays the pane out (MainRenderer::PaneVisibleRange).
+using PaneVisibleRangeQuery = std::function<std::pair<int32_t, int32_t>(const PaneView&, const D2D1_RECT_F&)>;
+
 // The frame boundary of a window, once the frame is drawn: the cache of every pane shown is sized
-// for the items its viewport holds (RowPresentationCache::EndFrame) and lets go of older rows.
-void EndRowPresentationFrame(const MainRenderer& renderer, const WindowViewModel& vm);
+// for the items its viewport holds (RowPresentationCache::EndFrame), which `visibleRange` tells, and
+// lets go of older rows.
+void EndRowPresentationFrame(const WindowViewModel& vm, const PaneVisibleRangeQuery& visibleRange);
 
 // A file time as the local time "YYYY-MM-DD hh:mm"; empty for 0 or a time that cannot be converted.
 std::wstring FormatFileTimeLocal(uint64_t file_time);

@@ -1,23 +1,20 @@
 #pragma once
 
 // The sidebar's rows and buttons and the staging-tray block as the window hit test and the renderer
-// see them: the buttons of a row, the rows, buttons, pager and card of the tray block, the transform
-// of a card in the animated stack, and the sidebar's hit test. All lengths are DIP times the scale
-// `s`; rectangles are client pixels.
+// see them: the buttons of a row, the rows, buttons, pager and card of the tray block, and the
+// transform of a card in the animated stack. All lengths are DIP times the scale `s`; rectangles are
+// client pixels.
 
 #include <cstdint>
 #include <string>
 
 #include "ui/graphics/d2d1_declarations.h"
-#include "ui/view_model/hit_result.h"
 
 namespace quorl::ui {
 
-class MainRenderer;
 struct SidebarEntry;
 struct TrayCardView;
 struct TrayView;
-struct WindowViewModel;
 
 // ---- Row buttons ------------------------------------------------------------------------------------
 
@@ -68,6 +65,10 @@ TrayFooter TrayFooterLayout(const D2D1_RECT_F& area, float s, int32_t pages, flo
 // setting (`iconSizeDip`, plus 2 and limited to 40..66) and 20 DIP more.
 D2D1_RECT_F LayoutTrayCard(const D2D1_RECT_F& area, float iconSizeDip, float s);
 
+// The comparison table's height in DIP for the tray icon size: the card's height rule with 42 DIP
+// for the rows, at least 98 DIP.
+float TrayCompareHeight(float iconSizeDip);
+
 // The two-file compare panel, TrayCompareHeight high: a label column of 58 DIP, two value columns that
 // share the rest up to 6 DIP before the right edge, and five rows of at most 20 DIP.
 struct TrayCompareLayout {
@@ -98,13 +99,5 @@ enum class TrayCardPart : uint8_t { kNone, kCard, kRemove, kMode };
 // when the transform cannot be inverted.
 TrayCardPart HitTestTrayCard(const D2D1_RECT_F& card, const TrayCardView& view, float hover, float s, float x,
                              float y);
-
-// ---- Hit test ---------------------------------------------------------------------------------------
-
-// The element under (x, y) inside the sidebar of a window `width` x `height` pixels: its scroll bar,
-// a header, row or row button, the tray block and its parts, or the background with the section
-// whose band holds the point. The caller has made sure the point lies in the sidebar rectangle.
-HitResult HitTestSidebar(MainRenderer& renderer, const WindowViewModel& vm, float width, float height, float x,
-                         float y);
 
 }  // namespace quorl::ui

@@ -2,11 +2,9 @@
 
 #include <algorithm>
 
-#include "app/window/app_state.h"
 #include "app/panes/location_texts.h"
 #include "app/panes/tray.h"
-#include "ui/view_model/hit_result.h"
-#include "ui/renderer/main_renderer.h"
+#include "ui/view_model/tray_view.h"
 
 namespace quorl {
 
@@ -48,23 +46,23 @@ std::vector<TrayCardRef> TrayCardsFrom(const app::Tray& tray, uint64_t start, ui
     return cards;
 }
 
-int32_t TrayFrontIndex(const AppState& state) {
-    const int32_t count = state.tray.ItemCount();
+int32_t TrayFrontIndex(const app::Tray& tray, int32_t rotation) {
+    const int32_t count = tray.ItemCount();
     if (count <= 0) return 0;
-    return (count + state.tray_rotation % count) % count;
+    return (count + rotation % count) % count;
 }
 
-int32_t HoveredTrayCardIndex(const AppState& state) {
-    const HoverStore& hover = state.hover;
-    switch (hover.element) {
-        case ui::ElementId::TrayCard: return hover.index;
-        case ui::ElementId::TrayCardMode: return hover.sub_index;
+int32_t HoveredTrayCardIndex(const app::Tray& tray, int32_t rotation, ui::ElementId element, int32_t index,
+                             int32_t subIndex) {
+    switch (element) {
+        case ui::ElementId::TrayCard: return index;
+        case ui::ElementId::TrayCardMode: return subIndex;
         case ui::ElementId::TrayCardRemove: {
             const std::vector<TrayCardRef> cards =
-                TrayCardsFrom(state.tray, static_cast<uint64_t>(TrayFrontIndex(state)),
-                              static_cast<uint64_t>(ui::MainRenderer::TrayCardSlots()));
+                TrayCardsFrom(tray, static_cast<uint64_t>(TrayFrontIndex(tray, rotation)),
+                              static_cast<uint64_t>(ui::TrayCardSlots()));
             for (size_t k = 0; k < cards.size(); ++k) {
-                if (cards[k].group == hover.index && cards[k].item == hover.sub_index) return static_cast<int32_t>(k);
+                if (cards[k].group == index && cards[k].item == subIndex) return static_cast<int32_t>(k);
             }
             return -1;
         }

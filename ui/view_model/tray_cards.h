@@ -13,6 +13,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "ui/view_model/hit_result.h"
+
 namespace quorl {
 
 class AppState;
@@ -121,10 +123,14 @@ std::vector<TrayCardRef> TrayCardsFrom(const app::Tray& tray, uint64_t start, ui
 
 // The front card's position in the card order: the window's rotation counter taken modulo the
 // number of items; 0 without items.
-int32_t TrayFrontIndex(const AppState& state);
+int32_t TrayFrontIndex(const app::Tray& tray, int32_t rotation);
 
-// The position among the shown cards of the card under the pointer, or -1.
-int32_t HoveredTrayCardIndex(const AppState& state);
+// The position among the shown cards of the card under the pointer, or -1, from the hovered element
+// with its index and sub-index: a card's own place, the place a mode pill carries, or the place of the
+// card whose tray group and item a remove button names among the cards shown from the front card
+// that `rotation` gives.
+int32_t HoveredTrayCardIndex(const app::Tray& tray, int32_t rotation, ui::ElementId element, int32_t index,
+                             int32_t subIndex);
 
 // Advances every animation of the tray block to `now`; true when anything changed or still moves.
 bool TickTrayAnimations(AppState& state, uint64_t now = GetTickCount64());

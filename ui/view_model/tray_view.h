@@ -10,6 +10,9 @@
 
 namespace quorl::ui {
 
+// The number of tray cards shown at once, for any window size.
+constexpr int32_t TrayCardSlots() { return 4; }
+
 // One card of the stack: a shown card, or one still animating out.
 struct TrayCardView {
     std::wstring path;

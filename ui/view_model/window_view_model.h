@@ -5,6 +5,7 @@
 // shares only the large, immutable per-pane snapshots (listing, content results, row texts, list
 // groups), so that copying it never copies per-row data.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -15,8 +16,8 @@
 #include "ui/graphics/d2d1_declarations.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/renderer/sidebar_layout.h"
 #include "ui/view_model/settings_page_rows.h"
+#include "ui/view_model/sidebar_layout.h"
 #include "ui/view_model/sidebar_view.h"
 #include "ui/view_model/sys_ctx_view.h"
 #include "ui/view_model/toolbar_entries.h"
@@ -168,7 +169,10 @@ struct ChangesCardView {
     std::wstring text;
 
     // 1 + the line feeds of the text, at most the 8 lines the card shows.
-    int32_t LineCount() const;
+    int32_t LineCount() const {
+        const int32_t breaks = static_cast<int32_t>(std::count(text.begin(), text.end(), L'\n'));
+        return std::min(breaks + 1, 8);
+    }
 };
 
 struct WindowViewModel {

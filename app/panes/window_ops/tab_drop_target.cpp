@@ -15,7 +15,7 @@
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/window/window_registry.h"
 #include "ui/renderer/main_renderer.h"
-#include "ui/view_model/hit_test/title_bar_queries.h"
+#include "ui/renderer/title_bar_queries.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

@@ -17,7 +17,7 @@
 #include "app/window/window_client.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/hit_result.h"
-#include "ui/view_model/hit_test/title_bar_queries.h"
+#include "ui/renderer/title_bar_queries.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

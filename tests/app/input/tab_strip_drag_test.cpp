@@ -23,7 +23,7 @@
 #include "app/panes/window_tabs.h"
 #include "tests/app/first_window_fixture.h"
 #include "ui/renderer/main_renderer.h"
-#include "ui/view_model/hit_test/title_bar_queries.h"
+#include "ui/renderer/title_bar_queries.h"
 #include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/view_model/builder/window_view_model_builder.h"

@@ -11,6 +11,7 @@
 #include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/graphics/theme.h"
+#include "ui/renderer/themed_svg_icons.h"
 
 #include <windows.h>
 #include <shlwapi.h>

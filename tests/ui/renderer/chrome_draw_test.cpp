@@ -16,7 +16,7 @@
 #include "ui/fluent/painter_colours.h"
 #include "ui/preview/preview_cache_bundle.h"
 #include "ui/graphics/theme.h"
-#include "ui/view_model/hit_test/title_bar_queries.h"
+#include "ui/renderer/title_bar_queries.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

@@ -1,7 +1,7 @@
 // The header texts of row groups for every group mode, and the path texts of rows: the join of a
 // folder and a name, and the folder of a path as it is shown.
 
-#include "ui/renderer/group_texts.h"
+#include "ui/view_model/group_texts.h"
 
 #include <windows.h>
 

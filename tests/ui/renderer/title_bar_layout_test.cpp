@@ -1,7 +1,7 @@
 // The title bar's tab strip, sidebar toggle and identity badge at scale 1.
 
 #include "ui/renderer/main_renderer.h"
-#include "ui/view_model/hit_test/title_bar_queries.h"
+#include "ui/renderer/title_bar_queries.h"
 #include "ui/view_model/window_view_model.h"
 
 #include <gtest/gtest.h>

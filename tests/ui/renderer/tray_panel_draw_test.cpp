@@ -264,7 +264,7 @@ TEST_F(TrayPanelDrawTest, FourCardsStackWithTheirOffsetsAndOpacities) {
     // The most cards the stack shows, one per depth; the deepest one is also dragged 20 DIP down,
     // which would show if it were drawn.
     std::vector<TrayCardView> cards;
-    for (int i = 0; i < MainRenderer::TrayCardSlots(); ++i) {
+    for (int i = 0; i < TrayCardSlots(); ++i) {
         cards.push_back(Card(L"item.txt", static_cast<float>(i)));
     }
     cards[3].dy = 20.0f;

@@ -445,7 +445,9 @@ TEST_F(RendererGeometryTest, TheFrameBoundarySizesEachPanesCacheByItsViewport) {
     }
     PaneSlot without_rows;
     vm.panes.push_back(without_rows);
-    EndRowPresentationFrame(renderer_, vm);
+    EndRowPresentationFrame(vm, [&](const PaneView& view, const D2D1_RECT_F& pane) {
+        return renderer_.PaneVisibleRange(view, pane);
+    });
 
     const auto [first, last] = renderer_.PaneVisibleRange(vm.panes[0].view, vm.panes[0].rect);
     ASSERT_GE(first, 0);

@@ -11,6 +11,7 @@
 
 #include "tests/ui/renderer/renderer_geometry_fixture.h"
 #include "ui/renderer/main_renderer.h"
+#include "ui/view_model/hit_test/sidebar_hit_test.h"
 #include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 

@@ -21,6 +21,7 @@
 #include "ui/renderer/main_renderer.h"
 #include "ui/renderer/details_columns.h"
 #include "ui/view_model/tray_cards.h"
+#include "ui/view_model/tray_view.h"
 
 namespace quorl {
 
@@ -214,8 +215,9 @@ std::wstring DestinationText(const AppState& state) {
 // and how the stack is turned while there is more than one card to turn to.
 std::wstring TrayCardText(const AppState& state) {
     const int32_t index = state.hover.index;
-    const std::vector<TrayCardRef> cards = TrayCardsFrom(state.tray, static_cast<uint64_t>(TrayFrontIndex(state)),
-                                                         static_cast<uint64_t>(MainRenderer::TrayCardSlots()));
+    const std::vector<TrayCardRef> cards =
+        TrayCardsFrom(state.tray, static_cast<uint64_t>(TrayFrontIndex(state.tray, state.tray_rotation)),
+                      static_cast<uint64_t>(TrayCardSlots()));
     if (index < 0 || static_cast<size_t>(index) >= cards.size()) return std::wstring();
     std::wstring text = PlainPathsInText(cards[static_cast<size_t>(index)].entry->path);
     if (cards.size() > 1 || state.tray.ItemCount() > 1) text += L"\n" + Text(2031);

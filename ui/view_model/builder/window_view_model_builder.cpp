@@ -171,7 +171,7 @@ void CopyCardMotion(const TrayCardMotion& m, ui::TrayCardView& card) {
 void FillTrayCards(AppState& state, ui::TrayView& tray, uint64_t now) {
     const app::Tray& items = state.tray;
     const std::vector<TrayCardRef> cards = TrayCardsFrom(items, static_cast<uint64_t>(tray.front_index),
-                                                         static_cast<uint64_t>(ui::MainRenderer::TrayCardSlots()));
+                                                         static_cast<uint64_t>(ui::TrayCardSlots()));
     const bool dragging = state.tray_drag.dragging;
     for (size_t k = 0; k < cards.size(); ++k) {
         const TrayCardRef& ref = cards[k];
@@ -223,7 +223,8 @@ void FillTrayCards(AppState& state, ui::TrayView& tray, uint64_t now) {
         view.scale = particle.scale;
         tray.particles.push_back(view);
     }
-    const int32_t hovered = HoveredTrayCardIndex(state);
+    const int32_t hovered = HoveredTrayCardIndex(state.tray, state.tray_rotation, state.hover.element,
+                                                 state.hover.index, state.hover.sub_index);
     tray.hovered_card = hovered < static_cast<int32_t>(cards.size()) ? hovered : -1;
     tray.drop_highlight = state.tray_drop_highlight;
     tray.hover_amount = state.tray_hover_amount;
@@ -246,7 +247,7 @@ void FillTray(AppState& state, ui::TrayView& tray, uint64_t now) {
         }
     }
     tray.item_count = count;
-    tray.front_index = TrayFrontIndex(state);
+    tray.front_index = TrayFrontIndex(state.tray, state.tray_rotation);
     tray.missing_count = missing;
     tray.compare_available = count == 2 && missing == 0 && folders == 0;
     FillTrayCards(state, tray, now);

@@ -228,19 +228,6 @@ HitResult& HitRowParts(HitResult& result, MainRenderer& renderer, const PaneView
 
 }  // namespace
 
-int32_t RowTagCount(const PaneView& view, int32_t row, const RowPresentation& presentation) {
-    if (view.catalog != nullptr && !presentation.path.empty()) {
-        if (const std::vector<int32_t>* tags = view.catalog->FindPathTags(presentation.path); tags != nullptr) {
-            return static_cast<int32_t>(std::min<size_t>(tags->size(), 3));
-        }
-    }
-    if (view.row_marks) {
-        const auto found = view.row_marks->find(row);
-        if (found != view.row_marks->end()) return static_cast<int32_t>(std::min<size_t>(found->second.size(), 3));
-    }
-    return 0;
-}
-
 HitResult& HitTestPane(MainRenderer& renderer, float x, float y, HitResult& result, const PaneView& view,
                        const D2D1_RECT_F& pane, int32_t paneIndex, bool active) {
     result = HitResult{};

@@ -11,7 +11,6 @@ namespace quorl::ui {
 
 class MainRenderer;
 struct PaneView;
-struct RowPresentation;
 
 // Fills `result` for the point in pane `paneIndex` whose view is `view` and whose rectangle is
 // `pane`, and returns it; `result.pane` is set in every case, the element is None outside the pane.
@@ -21,10 +20,6 @@ struct RowPresentation;
 // point with its name, buttons, folder-size cell and recent-changes chip. Without a compositor texts
 // measure 0 wide and a row answers as a whole. A content-search row whose page is not loaded yet
 // asks the result store for it and answers as the background.
-// The tag dots beside a row's name, at most 3: the places catalog's tags of its path, else the tag
-// colours the pane found for listing row `row`. The drawing and the hit test place the same dots.
-int32_t RowTagCount(const PaneView& view, int32_t row, const RowPresentation& presentation);
-
 HitResult& HitTestPane(MainRenderer& renderer, float x, float y, HitResult& result, const PaneView& view,
                        const D2D1_RECT_F& pane, int32_t paneIndex, bool active);
 

@@ -8,12 +8,14 @@
 #include <vector>
 
 #include "ui/view_model/address_bar_layout.h"
-#include "ui/view_model/details_pane_layout.h"
+#include "ui/view_model/hit_test/details_pane_hit_test.h"
+#include "ui/renderer/frame_overlays.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/hit_test/pane_hit_test.h"
 #include "ui/view_model/rect_contains.h"
 #include "ui/renderer/status_bar.h"
 #include "ui/view_model/hit_test/settings_hit_test.h"
+#include "ui/view_model/hit_test/sidebar_hit_test.h"
 #include "ui/view_model/sidebar_geometry.h"
 #include "ui/view_model/window_view_model.h"
 
@@ -247,41 +249,6 @@ HitResult HitTestPanes(MainRenderer& renderer, const WindowViewModel& vm, const 
 }
 
 }  // namespace
-
-TipCardLayout LayoutTipCard(const D2D1_RECT_F& client, float statusHeight, float s) {
-    TipCardLayout out;
-    const float right = client.right - 16.0f * s;
-    const float width = std::max(std::min(Width(client) - 32.0f * s, 340.0f * s), 0.0f);
-    const float bottom = client.bottom - statusHeight - 12.0f * s;
-    const float top = bottom - 150.0f * s;
-    const float left = right - width;
-    out.card = D2D1_RECT_F{left, top, right, bottom};
-    out.close = D2D1_RECT_F{right - 34.0f * s, top + 8.0f * s, right - 8.0f * s, top + 34.0f * s};
-    out.icon = D2D1_RECT_F{left + 12.0f * s, top + 12.0f * s, left + 36.0f * s, top + 36.0f * s};
-    out.title = D2D1_RECT_F{out.icon.right + 4.0f * s, top + 12.0f * s, right - 38.0f * s, top + 36.0f * s};
-    out.body = D2D1_RECT_F{left + 16.0f * s, top + 40.0f * s, right - 16.0f * s, top + 96.0f * s};
-    out.primary = D2D1_RECT_F{right - 132.0f * s, bottom - 44.0f * s, right - 16.0f * s, bottom - 14.0f * s};
-    out.secondary = D2D1_RECT_F{left + 8.0f * s, bottom - 44.0f * s, std::max(out.primary.left - 8.0f * s, left + 8.0f * s),
-                                bottom - 14.0f * s};
-    return out;
-}
-
-int32_t ChangesCardView::LineCount() const {
-    const int32_t breaks = static_cast<int32_t>(std::count(text.begin(), text.end(), L'\n'));
-    return std::min(breaks + 1, 8);
-}
-
-D2D1_RECT_F ChangesPopupRect(const ChangesCardView& popup, const D2D1_RECT_F& client, float s) {
-    const int32_t lines = popup.LineCount();
-    const float width = std::min(Width(client) - 16.0f * s, 320.0f * s);
-    const float height = (static_cast<float>(lines) * 24.0f + 54.0f) * s;
-    // The lower bound wins when the client is too small for both.
-    const auto clampLow = [](float v, float lo, float hi) { return std::max(std::min(v, hi), lo); };
-    const float left = clampLow(static_cast<float>(popup.anchor_x), client.left + 8.0f * s, client.right - width - 8.0f * s);
-    const float top = clampLow(static_cast<float>(popup.anchor_y) + 10.0f * s, client.top + 8.0f * s,
-                               client.bottom - height - 8.0f * s);
-    return D2D1_RECT_F{left, top, left + width, top + height};
-}
 
 bool HitTestTab(const WindowViewModel& vm, const TitleBarLayout& layout, int32_t index, float x, float y, float s,
                 HitResult& out) {

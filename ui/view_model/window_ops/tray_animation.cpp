@@ -7,8 +7,8 @@
 
 #include "app/window/app_state.h"
 #include "app/panes/tray.h"
-#include "ui/renderer/main_renderer.h"
 #include "ui/view_model/tray_cards.h"
+#include "ui/view_model/tray_view.h"
 
 namespace quorl {
 namespace {
@@ -85,7 +85,7 @@ bool TickTrayAnimations(AppState& state, uint64_t now) {
 
     const app::Tray& tray = state.tray;
     const int32_t count = tray.ItemCount();
-    const int32_t front = TrayFrontIndex(state);
+    const int32_t front = TrayFrontIndex(state.tray, state.tray_rotation);
     if (front != state.tray_rotation) {
         state.tray_rotation = front;
         changed = true;
@@ -99,8 +99,9 @@ bool TickTrayAnimations(AppState& state, uint64_t now) {
     state.tray_previous_count = count;
 
     const std::vector<TrayCardRef> cards = TrayCardsFrom(tray, static_cast<uint64_t>(state.tray_rotation),
-                                                         static_cast<uint64_t>(ui::MainRenderer::TrayCardSlots()));
-    const int32_t hovered = HoveredTrayCardIndex(state);
+                                                         static_cast<uint64_t>(ui::TrayCardSlots()));
+    const int32_t hovered = HoveredTrayCardIndex(state.tray, state.tray_rotation, state.hover.element,
+                                                 state.hover.index, state.hover.sub_index);
     const TrayCardDrag& drag = state.tray_drag;
     changed |= EaseToward(state.tray_hover_amount, hovered >= 0 || drag.dragging ? 1.0f : 0.0f, d);
 

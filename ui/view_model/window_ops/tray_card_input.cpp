@@ -21,7 +21,8 @@ void ReleaseCardCapture(HWND window) {
 
 bool PressTrayFrontCard(AppState& state, HWND window, const ui::HitResult& hit, int x, int y, uint64_t now) {
     if (hit.element != ui::ElementId::TrayCard || hit.index != 0) return false;
-    const std::vector<TrayCardRef> front = TrayCardsFrom(state.tray, static_cast<uint64_t>(TrayFrontIndex(state)), 1);
+    const std::vector<TrayCardRef> front =
+        TrayCardsFrom(state.tray, static_cast<uint64_t>(TrayFrontIndex(state.tray, state.tray_rotation)), 1);
     if (front.empty()) return false;
     TrayCardDrag drag;
     drag.pressed = true;

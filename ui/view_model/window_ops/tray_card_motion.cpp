@@ -21,7 +21,8 @@ void RepaintTray(AppState& state) {
 void StartTrayCardSwap(AppState& state, float direction, float dx, float dy, uint64_t now) {
     const int32_t count = state.tray.ItemCount();
     if (count <= 1) return;
-    const std::vector<TrayCardRef> front = TrayCardsFrom(state.tray, static_cast<uint64_t>(TrayFrontIndex(state)), 1);
+    const std::vector<TrayCardRef> front =
+        TrayCardsFrom(state.tray, static_cast<uint64_t>(TrayFrontIndex(state.tray, state.tray_rotation)), 1);
     if (front.empty()) return;
     TrayCardMotion& m = state.tray_motion[front[0].entry->path];
     m.dx = dx;
@@ -37,14 +38,14 @@ void StartTrayCardSwap(AppState& state, float direction, float dx, float dy, uin
     m.to_fly = sign * 1.18f;
     m.to_dy = dy;
     m.to_tilt = sign * 16.0f;
-    state.tray_rotation = (TrayFrontIndex(state) + 1) % count;
+    state.tray_rotation = (TrayFrontIndex(state.tray, state.tray_rotation) + 1) % count;
     RepaintTray(state);
 }
 
 void TrayCardBack(AppState& state) {
     const int32_t count = state.tray.ItemCount();
     if (count <= 1) return;
-    state.tray_rotation = (TrayFrontIndex(state) + count - 1) % count;
+    state.tray_rotation = (TrayFrontIndex(state.tray, state.tray_rotation) + count - 1) % count;
     const std::vector<TrayCardRef> front =
         TrayCardsFrom(state.tray, static_cast<uint64_t>(state.tray_rotation), 1);
     // The tick shows this card entering at the front.
@@ -85,7 +86,8 @@ void EndTrayCardDrag(AppState& state, bool commit, uint64_t now) {
 
 void MarkTrayCardsByPath(AppState& state, const std::vector<std::wstring>& paths, bool staggered) {
     uint64_t delay = 0;
-    for (const TrayCardRef& card : TrayCardsFrom(state.tray, static_cast<uint64_t>(TrayFrontIndex(state)), 4)) {
+    const int32_t front = TrayFrontIndex(state.tray, state.tray_rotation);
+    for (const TrayCardRef& card : TrayCardsFrom(state.tray, static_cast<uint64_t>(front), 4)) {
         const std::wstring& path = card.entry->path;
         if (std::find(paths.begin(), paths.end(), path) == paths.end()) continue;
         state.tray_leave_marks[path] = TrayLeaveMark{1, delay};

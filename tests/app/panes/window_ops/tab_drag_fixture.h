@@ -27,7 +27,7 @@
 #include "core/ui_language.h"
 #include "tests/app/first_window_fixture.h"
 #include "tests/support/text.h"
-#include "ui/view_model/hit_test/title_bar_queries.h"
+#include "ui/renderer/title_bar_queries.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

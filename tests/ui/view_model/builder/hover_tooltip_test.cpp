@@ -273,7 +273,7 @@ TEST(TrayCardsTest, TheNewestGroupComesFirstAndEachPathShowsOnce) {
 TEST(TrayCardsTest, TheFrontIndexIsTheRotationWithinTheItems) {
     AppState state;
     state.tray_rotation = 3;
-    EXPECT_EQ(TrayFrontIndex(state), 0) << "no items";
+    EXPECT_EQ(TrayFrontIndex(state.tray, state.tray_rotation), 0) << "no items";
     state.tray.groups.push_back(TrayGroupOf({L"C:\\a", L"C:\\b", L"C:\\c", L"C:\\d", L"C:\\e"}));
     const struct {
         int32_t rotation;
@@ -281,7 +281,7 @@ TEST(TrayCardsTest, TheFrontIndexIsTheRotationWithinTheItems) {
     } cases[] = {{0, 0}, {3, 3}, {7, 2}, {-1, 4}, {-6, 4}, {-5, 0}};
     for (const auto& c : cases) {
         state.tray_rotation = c.rotation;
-        EXPECT_EQ(TrayFrontIndex(state), c.front) << c.rotation;
+        EXPECT_EQ(TrayFrontIndex(state.tray, state.tray_rotation), c.front) << c.rotation;
     }
 }
 

@@ -16,6 +16,7 @@
 #include "tests/ui/renderer/renderer_geometry_fixture.h"
 #include "ui/view_model/address_bar_layout.h"
 #include "ui/graphics/compositor.h"
+#include "ui/renderer/frame_overlays.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/window_view_model.h"
 

@@ -66,7 +66,8 @@ void DragFront(AppState& state, float dx, float dy, float velocity, uint64_t las
     TrayCardDrag& drag = state.tray_drag;
     drag.pressed = true;
     drag.dragging = true;
-    drag.path = TrayCardsFrom(state.tray, static_cast<uint64_t>(TrayFrontIndex(state)), 1).at(0).entry->path;
+    const int32_t front = TrayFrontIndex(state.tray, state.tray_rotation);
+    drag.path = TrayCardsFrom(state.tray, static_cast<uint64_t>(front), 1).at(0).entry->path;
     drag.dx = dx;
     drag.dy = dy;
     drag.velocity = velocity;
@@ -88,7 +89,7 @@ TEST(TrayGestureTest, AnEmptyTrayIgnoresBackNextAndFlings) {
     EXPECT_TRUE(state.tray_motion.empty());
     EXPECT_TRUE(state.tray_brought_back_path.empty());
     EXPECT_FALSE(state.tray_drag.dragging) << "the drag is reset";
-    EXPECT_EQ(TrayFrontIndex(state), 0);
+    EXPECT_EQ(TrayFrontIndex(state.tray, state.tray_rotation), 0);
 }
 
 TEST(TrayGestureTest, NextSwapsTheFrontCardOutToTheLeft) {
@@ -514,10 +515,8 @@ TEST(TrayTickTest, TheHoveredCardOfARemoveButtonIsFoundByItsTrayPosition) {
         {ui::ElementId::TrayCardRemove, 3, 0, -1}, {ui::ElementId::TrayClear, 0, 0, -1},
     };
     for (const auto& c : cases) {
-        state.hover.element = c.element;
-        state.hover.index = c.index;
-        state.hover.sub_index = c.sub_index;
-        EXPECT_EQ(HoveredTrayCardIndex(state), c.card) << static_cast<int>(c.element) << " " << c.index;
+        EXPECT_EQ(HoveredTrayCardIndex(state.tray, state.tray_rotation, c.element, c.index, c.sub_index), c.card)
+            << static_cast<int>(c.element) << " " << c.index;
     }
 }
 

@@ -1,4 +1,4 @@
-#include "ui/view_model/hit_test/title_bar_queries.h"
+#include "ui/renderer/title_bar_queries.h"
 
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/window_view_model.h"

@@ -1,7 +1,7 @@
 // The header texts of row groups, and the path texts of rows: the join that makes a row's path
 // from its folder and name, and the folder of a path as it is shown beside a row.
 
-#include "ui/renderer/group_texts.h"
+#include "ui/view_model/group_texts.h"
 
 #include <algorithm>
 
