@@ -29,7 +29,7 @@
 #include "ui/renderer/details_columns.h"
 #include "ui/renderer/item_motion_tracker.h"
 #include "ui/renderer/pane_geometry.h"
-#include "ui/renderer/popup_list.h"
+#include "ui/popups/popup_list.h"
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/size_states.h"
 #include "ui/renderer/surface_alphas.h"

@@ -1,7 +1,7 @@
 // The popup list drawn into a real window: what is drawn and what is left out, the card's colour, the
 // preview area of a small sort card and the footer chip's place.
 
-#include "ui/renderer/popup_list.h"
+#include "ui/popups/popup_list.h"
 
 #include "tests/support/render_harness.h"
 #include "ui/graphics/theme.h"

@@ -1,6 +1,6 @@
 // The popup list's placement, fade, wheel spring, keys, drags and clicks, stepped with explicit times.
 
-#include "ui/renderer/popup_list.h"
+#include "ui/popups/popup_list.h"
 
 #include <gtest/gtest.h>
 

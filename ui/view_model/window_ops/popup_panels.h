@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fs/dir_entry.h"
-#include "ui/renderer/popup_list.h"
+#include "ui/popups/popup_list.h"
 
 namespace quorl {
 

@@ -1,6 +1,6 @@
 // The popup list's card: shadow, fill, the wheel of rows, the preview, the sort controls and the footer.
 
-#include "ui/renderer/popup_list.h"
+#include "ui/popups/popup_list.h"
 
 #include "app/window/window_dpi.h"
 #include "ui/fluent/icon_geometry.h"

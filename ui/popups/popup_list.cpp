@@ -1,4 +1,4 @@
-#include "ui/renderer/popup_list.h"
+#include "ui/popups/popup_list.h"
 
 #include "app/window/window_dpi.h"
 
