@@ -298,7 +298,7 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
             PasteFromClipboard(state);
             break;
         case 17:
-            if (CanUndo(state)) UndoLast(state);
+            if (CanUndo(state.ops)) UndoLast(state.ops);
             break;
         case 18:
             ShowBatchRename(state);
