@@ -10,8 +10,8 @@
 
 #include "app/settings/default_settings.h"
 #include "app/settings/folder_defaults.h"
+#include "app/settings/window_name.h"
 #include "app/panes/layout_text.h"
-#include "app/window/window_identity.h"
 #include "common/data_folder.h"
 #include "common/json.h"
 #include "common/text_file.h"
