@@ -29,7 +29,7 @@
 #include "app/panes/window_tabs.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

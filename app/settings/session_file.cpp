@@ -15,7 +15,7 @@
 #include "common/data_folder.h"
 #include "common/json.h"
 #include "common/text_file.h"
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 
 namespace quorl::app {
 
