@@ -3,6 +3,7 @@
 
 #include "bench/bench_clock.h"
 #include "ui/graphics/search_highlight.h"
+#include "ui/view_model/highlight_terms.h"
 
 #include <cstdint>
 #include <cstdio>

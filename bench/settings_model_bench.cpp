@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/panes/window_ops/active_tab.h"
+#include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/integration/system_ctx_model.h"
 #include "bench/bench_clock.h"
@@ -98,7 +99,9 @@ void SettleWorkers(quorl::AppState& packs, quorl::AppState& menus) {
     while (GetTickCount64() < deadline) {
         const bool packs_done = !packs.settingsController.PackProbeRunning();
         const bool menus_done = !menus.settingsController.SystemCtxModel()->Scanning();
-        const bool codecs_done = (quorl::ui::QuerySystemExtensions(false, nullptr) & quorl::ui::kExtensionsChecked) != 0;
+        const bool codecs_done =
+            (quorl::ui::QuerySystemExtensions(false, nullptr, quorl::AppMessage::SettingsSnapshotReady) &
+             quorl::ui::kExtensionsChecked) != 0;
         if (packs_done && menus_done && codecs_done) return;
         Sleep(10);
     }

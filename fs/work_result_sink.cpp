@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "app/window/app_messages.h"
-
 namespace quorl {
 
 void WorkResultQueue::Append(app::WorkResult result) {
@@ -23,15 +21,16 @@ std::vector<app::WorkResult> WorkResultQueue::TakeAll() {
     return out;
 }
 
-WorkResultSink::WorkResultSink(WorkResultQueue& queue, const std::atomic<HWND>* shared_window, HWND own_window)
-    : queue_(&queue), shared_window_(shared_window), own_window_(own_window) {}
+WorkResultSink::WorkResultSink(WorkResultQueue& queue, const std::atomic<HWND>* shared_window, HWND own_window,
+                               UINT message)
+    : queue_(&queue), shared_window_(shared_window), own_window_(own_window), message_(message) {}
 
 void WorkResultSink::Push(app::WorkResult result) const {
     queue_->Append(std::move(result));
     HWND window = shared_window_ ? shared_window_->load() : nullptr;
     if (!window) window = own_window_;
     // A failed post loses nothing: the result stays queued and the next wake-up drains it too.
-    if (window) PostMessageW(window, AppMessage::ListingResults, 0, 0);
+    if (window) PostMessageW(window, message_, 0, 0);
 }
 
 }  // namespace quorl

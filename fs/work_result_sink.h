@@ -1,7 +1,8 @@
 #pragma once
 
 // The one way listing results reach the UI thread: a worker queues the result for the window's
-// application state and posts a wake-up message, and the window procedure drains the queue.
+// application state and posts a wake-up message, and the window procedure drains the queue. The
+// message's number is the window's to choose, so the sink is handed it.
 
 #include <windows.h>
 
@@ -36,11 +37,12 @@ class WorkResultSink {
 public:
     // `queue` is the result queue of the window's application state; `shared_window`, when given,
     // is where the shared state records the window that drains results, and `own_window` the window
-    // of the application state the sink was made for, used while none is recorded.
-    WorkResultSink(WorkResultQueue& queue, const std::atomic<HWND>* shared_window, HWND own_window);
+    // of the application state the sink was made for, used while none is recorded. `message` is
+    // the wake-up message that the window drains the queue on.
+    WorkResultSink(WorkResultQueue& queue, const std::atomic<HWND>* shared_window, HWND own_window, UINT message);
 
-    // Queues the result and posts AppMessage::ListingResults (wParam 0, lParam 0). Runs on worker
-    // threads, several at once. Throws only when the queue's mutex cannot be locked.
+    // Queues the result and posts the wake-up message (wParam 0, lParam 0). Runs on worker threads,
+    // several at once. Throws only when the queue's mutex cannot be locked.
     void Push(app::WorkResult result) const;
 
     void operator()(app::WorkResult result) const { Push(std::move(result)); }
@@ -49,6 +51,7 @@ private:
     WorkResultQueue* queue_;
     const std::atomic<HWND>* shared_window_;
     HWND own_window_;
+    UINT message_;
 };
 
 }  // namespace quorl

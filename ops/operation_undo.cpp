@@ -1,12 +1,10 @@
 #include "ops/operation_undo.h"
 
-#include "app/window/app_state.h"
-
 namespace quorl {
 
 // The operation manager keeps no undo history yet.
-bool CanUndo(const AppState&) { return false; }
+bool CanUndo(const ops::OpsManager&) { return false; }
 
-void UndoLast(AppState&) {}
+void UndoLast(ops::OpsManager&) {}
 
 }  // namespace quorl

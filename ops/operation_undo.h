@@ -1,15 +1,17 @@
 #pragma once
 
-// Undoing the window's last file operation.
+// Undoing the last file operation of an operation manager.
+
+namespace quorl::ops {
+class OpsManager;
+}  // namespace quorl::ops
 
 namespace quorl {
 
-class AppState;
-
 // Whether the operation manager holds an operation that can be undone.
-bool CanUndo(const AppState& state);
+bool CanUndo(const ops::OpsManager& ops);
 
-// Undoes the last operation.
-void UndoLast(AppState& state);
+// Undoes the manager's last operation.
+void UndoLast(ops::OpsManager& ops);
 
 }  // namespace quorl

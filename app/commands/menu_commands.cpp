@@ -25,7 +25,7 @@
 #include "ui/popups/confirm_dialog.h"
 #include "ui/popups/fluent_menu.h"
 #include "ui/popups/shortcut_help.h"
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 #include "ui/view_model/view_model_texts.h"
 
 #include <algorithm>

@@ -18,7 +18,7 @@
 #include "app/panes/window_ops/virtual_location.h"
 #include "fs/path_forms.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 #include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

@@ -28,7 +28,7 @@
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"
 #include "ui/renderer/main_renderer.h"
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/view_model/builder/window_view_model_builder.h"

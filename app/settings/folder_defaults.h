@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "fs/folder_group_modes.h"
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 
 namespace quorl::app {
 

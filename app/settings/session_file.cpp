@@ -10,12 +10,12 @@
 
 #include "app/settings/default_settings.h"
 #include "app/settings/folder_defaults.h"
+#include "app/settings/window_name.h"
 #include "app/panes/layout_text.h"
-#include "app/window/window_identity.h"
 #include "common/data_folder.h"
 #include "common/json.h"
 #include "common/text_file.h"
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 
 namespace quorl::app {
 

@@ -8,7 +8,7 @@
 
 #include "app/settings/folder_defaults.h"
 #include "common/json.h"
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 
 namespace quorl::app {
 

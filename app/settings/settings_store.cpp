@@ -7,7 +7,7 @@
 #include <array>
 #include <vector>
 
-#include "app/integration/shell_integration_settings.h"
+#include "app/settings/shell_integration_calls.h"
 #include "common/data_folder.h"
 #include "common/text_file.h"
 #include "core/runtime_log.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 // The window messages by which background work of the main program reaches the UI thread, and
-// the registered messages and WM_COPYDATA kinds that the program's windows answer. Header only,
-// so that the folders below the application (fs/, index/ ...) can post these numbers without
-// linking the application library.
+// the registered messages and WM_COPYDATA kinds that the program's windows answer. Header only.
+// The folders below the window never include it: a component there that wakes a window (the
+// listing result sink, the codec check) is handed the number to post by the code that starts it.
 //
 // Heap payloads: a message that carries a record in lParam is posted with
 // quorl::PostOwnedPayload and taken with quorl::TakeOwnedPayload<Record>(message, lParam)

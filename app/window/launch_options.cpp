@@ -7,7 +7,7 @@
 #include <cwchar>
 
 #include "app/settings/folder_defaults.h"
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 
 namespace quorl {
 

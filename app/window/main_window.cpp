@@ -229,7 +229,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
             const HWND owner = ops.ownerWindow.load();
             if (owner != nullptr) PostMessageW(owner, AppMessage::OperationEvents, 0, 0);
         });
-        state->workerPool.Start(WorkResultSink(state->listingResults, nullptr, owner));
+        state->workerPool.Start(WorkResultSink(state->listingResults, nullptr, owner, AppMessage::ListingResults));
         diag::RecordEvent("worker_pool_started", {}, kInfo);
         RequestRecycleOccupancy(*state);
         // The saved network places are known once the settings and places are read.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
+#include "app/integration/shell_integration_settings.h"
 #include "app/panes/window_ops/browser_windows.h"
 #include "app/window/host_window.h"
 #include "app/window/instance_endpoint.h"
@@ -182,6 +183,9 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     crash_options.kind = crash::ProcessKind::App;
     crash::Initialize(crash_options);
     SetDpiAwareness();
+    // The settings reach the shell integration only through the calls they are handed; the
+    // engine's stay in use for the whole run, a second launch's busy message included.
+    const app::ScopedShellIntegrationCalls shell_integration(app::ShellIntegrationEngineCalls());
     StartupScope scope;
     OleInitialize(nullptr);
     scope.oleInitialized = true;

@@ -16,6 +16,7 @@
 #include "app/window/window_dpi.h"
 #include "app/window/window_overview.h"
 #include "app/window/window_registry.h"
+#include "app/settings/window_name.h"
 #include "common/screen_dc.h"
 #include "common/unique_handle.h"
 #include "core/ui_language.h"
@@ -31,8 +32,6 @@ using common::UniqueBitmap;
 constexpr uint32_t kAutomaticNameCommand = 1;
 constexpr uint32_t kOverviewCommand = 2;
 constexpr uint32_t kFirstColorCommand = 10;
-
-bool IsTrimmed(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\u3000'; }
 
 using GetSystemMetricsForDpiFn = int(WINAPI*)(int, UINT);
 
@@ -79,24 +78,6 @@ std::vector<AppState*> IdentityWindows(AppState& state) {
 }
 
 }  // namespace
-
-std::wstring SanitizeWindowName(std::wstring_view name) {
-    std::wstring clean;
-    clean.reserve(name.size());
-    for (const wchar_t c : name) {
-        if (c >= 0x20 && c != 0x7F) clean.push_back(c);
-    }
-    while (!clean.empty() && IsTrimmed(clean.back())) clean.pop_back();
-    size_t lead = 0;
-    while (lead < clean.size() && IsTrimmed(clean[lead])) ++lead;
-    clean.erase(0, lead);
-    if (clean.size() > kMaxWindowNameLength) {
-        clean.resize(kMaxWindowNameLength);
-        // Half a surrogate pair would show as a broken character.
-        if (clean.back() >= 0xD800 && clean.back() <= 0xDBFF) clean.pop_back();
-    }
-    return clean;
-}
 
 int32_t LeastUsedWindowColor(const std::vector<int32_t>& used) {
     std::array<size_t, kWindowColorCount> counts{};

@@ -8,8 +8,6 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
-#include <string_view>
 #include <vector>
 
 #include "ui/popups/fluent_menu.h"
@@ -23,14 +21,8 @@ class AppState;
 // them in this order.
 inline constexpr std::array<uint32_t, 6> kWindowColors = {0x4CC2FF, 0xF5A65B, 0x7FD88F, 0xC9A3FF, 0xFF7FA3, 0xE6CC5C};
 inline constexpr int32_t kWindowColorCount = 6;
-// The longest window name in UTF-16 units.
-inline constexpr size_t kMaxWindowNameLength = 48;
 
 inline bool IsWindowColorIndex(int32_t index) { return index >= 0 && index < kWindowColorCount; }
-
-// A typed or stored window name made safe to show: control characters dropped, surrounding spaces,
-// tabs and ideographic spaces trimmed, and at most 48 units without a split surrogate pair.
-std::wstring SanitizeWindowName(std::wstring_view name);
 
 // The palette index used least often in `used` (entries outside 0..5 ignored); the lowest index on
 // ties.

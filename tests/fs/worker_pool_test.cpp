@@ -92,7 +92,7 @@ public:
 
     // The sink as the first main window installs it: this window's queue, no recorded window.
     WorkerPool::ResultSink Sink() {
-        WorkResultSink sink(queue_, nullptr, window_);
+        WorkResultSink sink(queue_, nullptr, window_, quorl::AppMessage::ListingResults);
         return [sink](WorkResult result) { sink.Push(std::move(result)); };
     }
 
@@ -307,7 +307,7 @@ TEST(WorkResultSink, WakesTheRecordedWindowElseItsOwn) {
     ResultWindow recorded;
     std::atomic<HWND> shared_window{nullptr};
     WorkResultQueue queue;
-    const WorkResultSink sink(queue, &shared_window, own.Handle());
+    const WorkResultSink sink(queue, &shared_window, own.Handle(), quorl::AppMessage::ListingResults);
 
     struct Case {
         const char* name;

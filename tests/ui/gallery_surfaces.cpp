@@ -6,6 +6,7 @@
 #include "ui/fluent/painter.h"
 #include "ui/graphics/search_highlight.h"
 #include "ui/graphics/theme.h"
+#include "ui/view_model/highlight_terms.h"
 
 #include <string_view>
 

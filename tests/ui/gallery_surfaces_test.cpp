@@ -14,6 +14,7 @@
 #include "ui/graphics/search_highlight.h"
 #include "ui/graphics/text_hit_test.h"
 #include "ui/graphics/theme.h"
+#include "ui/view_model/highlight_terms.h"
 
 #include <windows.h>
 

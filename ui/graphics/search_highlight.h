@@ -1,11 +1,11 @@
 #pragma once
 
-// The marks of the parts of a name that a typed text or a search query matched: the terms made
-// from both texts, the matched ranges in a name, the same ranges carried over to a displayed text
-// that differs from the matched one, and the boxes, underlines, text colour and spacing drawn into
-// a row's text layout.
+// The marks of the parts of a name that a typed text or a search query matched: the matched
+// ranges as the drawing takes them, the same ranges carried over to a displayed text that differs
+// from the matched one, and the boxes, underlines, text colour and spacing drawn into a row's text
+// layout. The terms and the ranges they match in a name are made with the query language, in
+// ui/view_model/highlight_terms.h.
 
-#include "index/query/query.h"
 #include "ui/graphics/theme.h"
 
 #include <windows.h>
@@ -28,12 +28,6 @@ struct HighlightRange {
     bool operator==(const HighlightRange&) const = default;
 };
 
-// The terms that mark names: the typed words (without their '#' tags) as one term, then every
-// plain, quoted or wildcard name term of the query that is neither negated nor a path term and
-// holds no ':'.
-std::vector<index::QueryTerm> HighlightTerms(std::wstring_view words, std::wstring_view query);
-// The ranges of the name that the terms match, overlapping occurrences included.
-std::vector<HighlightRange> FindHighlightRanges(std::wstring_view name, const std::vector<index::QueryTerm>& terms);
 // The ranges of `matched` carried over to `displayed` through their common prefix and suffix;
 // marks in the part where the texts differ are lost.
 std::vector<HighlightRange> MapHighlightRanges(std::wstring_view matched, std::wstring_view displayed,

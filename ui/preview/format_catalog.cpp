@@ -8,7 +8,6 @@
 #include "core/ui_language.h"
 #include "ui/preview/system_extensions.h"
 #include "ui/graphics/text_formats.h"
-#include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
 
@@ -123,7 +122,7 @@ uint64_t FormatCatalogExtensionCount() {
     return count;
 }
 
-FormatSupport FormatSupportState(const WindowViewModel& vm, uint64_t group, uint64_t index) {
+FormatSupport FormatSupportState(const FormatProviders& providers, uint64_t group, uint64_t index) {
     const std::vector<FormatGroup>& groups = FormatCatalog();
     if (group >= groups.size() || index >= groups[group].extensions.size()) return {};
     const std::wstring& extension = groups[group].extensions[index];
@@ -131,23 +130,23 @@ FormatSupport FormatSupportState(const WindowViewModel& vm, uint64_t group, uint
     if (In(kCodecImages, extension)) {
         const bool heif = extension == L"heic" || extension == L"heif" || extension == L"hif";
         const bool codec = heif || extension == L"avif";
-        const uint32_t bits = vm.system_extensions;
+        const uint32_t bits = providers.system_extensions;
         const bool checked = (bits & kExtensionsChecked) != 0;
-        bool available = vm.image_pack_present && vm.images_enabled;
+        bool available = providers.image_pack_present && providers.images_enabled;
         if (checked && heif) available = available || ((bits & kExtensionHeif) != 0 && (bits & kExtensionHevc) != 0);
         if (checked && extension == L"avif") available = available || (bits & kExtensionAv1) != 0;
         return {codec ? FormatRequirement::PackOrSystemExtension : FormatRequirement::PreviewPack, available};
     }
     if (InGroup(kGroupRaw, extension)) {
-        return {FormatRequirement::PackOrSystemExtension, vm.raw_pack_present && vm.raw_enabled};
+        return {FormatRequirement::PackOrSystemExtension, providers.raw_pack_present && providers.raw_enabled};
     }
     if (InGroup(kGroupArchives, extension) && !In(kArchivesWithoutPack, extension)) {
-        return {FormatRequirement::PackOrSystemExtension, vm.archive_pack_present && vm.archive_enabled};
+        return {FormatRequirement::PackOrSystemExtension, providers.archive_pack_present && providers.archive_enabled};
     }
     if (In(kPackMedia, extension)) {
         if (In(kSystemMedia, extension)) return {};
-        const bool playable =
-            vm.ffmpeg_enabled && (vm.ffmpeg_use_custom ? vm.media_engine_state == 2 : vm.media_pack_present);
+        const bool playable = providers.ffmpeg_enabled && (providers.ffmpeg_use_custom ? providers.media_engine_state == 2
+                                                                                      : providers.media_pack_present);
         return {FormatRequirement::PreviewPack, playable};
     }
     return {};
@@ -162,8 +161,8 @@ float LayoutFormatSupport(float left, float top, float right, float scale, std::
     const float title_right = narrow ? inner_right : inner_left + 210.0f * s;
     const float chip_start = narrow ? inner_left : inner_left + 234.0f * s;
     const float line = 6.0f * s + 22.0f * s;
-    // Requirements only; a default record stands for "nothing installed".
-    const WindowViewModel nothing;
+    // Requirements only: nothing installed.
+    const FormatProviders nothing;
     const std::vector<FormatGroup>& groups = FormatCatalog();
     float y = top;
     for (uint64_t g = 0; g < groups.size(); ++g) {

@@ -12,8 +12,6 @@
 
 namespace quorl::ui {
 
-struct WindowViewModel;
-
 struct FormatGroup {
     std::wstring title;
     std::wstring note;
@@ -37,9 +35,27 @@ struct FormatSupport {
     bool available = true;
 };
 
-// What extension `index` of group `group` needs and whether the packs and codec extensions of the
-// view model provide it; built in and available for an index outside the catalogue.
-FormatSupport FormatSupportState(const WindowViewModel& vm, uint64_t group, uint64_t index);
+// What is installed and switched on that provides the formats which are not built in: the presence
+// bits of the codec extensions (ui/preview/system_extensions.h) and the preview packs as the packs
+// page shows them. A default record stands for "nothing installed".
+struct FormatProviders {
+    uint32_t system_extensions = 0;
+    // The media engine in use: 0 none, 1 the media pack, 2 the user's FFmpeg.
+    uint32_t media_engine_state = 0;
+    bool ffmpeg_enabled = true;
+    bool ffmpeg_use_custom = false;
+    bool media_pack_present = false;
+    bool image_pack_present = false;
+    bool images_enabled = true;
+    bool raw_pack_present = false;
+    bool raw_enabled = true;
+    bool archive_pack_present = false;
+    bool archive_enabled = true;
+};
+
+// What extension `index` of group `group` needs and whether the packs and codec extensions in
+// `providers` provide it; built in and available for an index outside the catalogue.
+FormatSupport FormatSupportState(const FormatProviders& providers, uint64_t group, uint64_t index);
 
 struct FormatChip {
     float left = 0, top = 0, right = 0, bottom = 0;

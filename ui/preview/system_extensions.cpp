@@ -7,7 +7,6 @@
 #include <system_error>
 #include <thread>
 
-#include "app/window/app_messages.h"
 #include "common/unique_handle.h"
 #include "core/ui_language.h"
 
@@ -85,11 +84,11 @@ uint32_t ProbeVideoDecoders() {
     return decoders;
 }
 
-void CheckSystemExtensions(HWND owner) {
+void CheckSystemExtensions(HWND owner, UINT message) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     for (;;) {
         g_bits.store(SystemExtensionBits(ProbeVideoDecoders(), HasPackagePrefix));
-        if (owner != nullptr) PostMessageW(owner, AppMessage::SettingsSnapshotReady, 0, 0);
+        if (owner != nullptr) PostMessageW(owner, message, 0, 0);
         if (g_check_again.exchange(false)) continue;
         g_check_running.store(false);
         // A refresh asked between the test above and the store: run once more when no other check
@@ -115,7 +114,7 @@ uint32_t SystemExtensionBits(uint32_t decoders, bool (*has_package)(const wchar_
     return bits;
 }
 
-uint32_t QuerySystemExtensions(bool refresh, HWND owner) {
+uint32_t QuerySystemExtensions(bool refresh, HWND owner, UINT message) {
     const uint32_t bits = g_bits.load();
     if ((bits & kExtensionsChecked) != 0 && !refresh) return bits;
     if (g_check_running.exchange(true)) {
@@ -123,7 +122,7 @@ uint32_t QuerySystemExtensions(bool refresh, HWND owner) {
         return bits;
     }
     try {
-        std::thread(CheckSystemExtensions, owner).detach();
+        std::thread(CheckSystemExtensions, owner, message).detach();
     } catch (const std::system_error&) {
         g_check_running.store(false);
     }

@@ -19,9 +19,10 @@ inline constexpr uint32_t kExtensionsChecked = 1u << 31;
 
 // The presence bits known now. When no check has completed, or with `refresh`, it starts one
 // background check (a refresh asked while one runs makes it run once more) and returns at once;
-// the check's end is posted to `owner` as AppMessage::SettingsSnapshotReady. A check that finds
-// nothing (no package list, no Media Foundation) still sets bit 31.
-uint32_t QuerySystemExtensions(bool refresh, HWND owner);
+// the check's end is posted to `owner` as `message` (wParam 0, lParam 0), the message of the
+// window that started it. A check that finds nothing (no package list, no Media Foundation) still
+// sets bit 31.
+uint32_t QuerySystemExtensions(bool refresh, HWND owner, UINT message);
 
 struct SystemExtensionInfo {
     std::wstring name;

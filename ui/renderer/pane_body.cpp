@@ -12,6 +12,7 @@
 #include "fs/path_forms.h"
 #include "app/index_clients/content_result_store.h"
 #include "ui/view_model/hit_result.h"
+#include "ui/view_model/highlight_terms.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/body_frame.h"

@@ -9,6 +9,7 @@
 #include "core/ui_language.h"
 #include "ui/view_model/file_kind.h"
 #include "ui/view_model/hit_result.h"
+#include "ui/view_model/highlight_terms.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_bands.h"
 #include "ui/fluent/painter.h"

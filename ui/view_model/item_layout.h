@@ -15,7 +15,7 @@
 
 #include "ui/graphics/d2d1_declarations.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 
 namespace quorl::ui {
 

@@ -16,7 +16,7 @@
 #include "fs/dir_entry.h"
 #include "ui/graphics/d2d1_declarations.h"
 #include "ui/view_model/row_presentation_cache.h"
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 
 namespace quorl::app {
 class PlacesCatalog;

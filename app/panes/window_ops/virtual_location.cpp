@@ -30,7 +30,7 @@
 #include "fs/listing_request.h"
 #include "fs/network_path_probe.h"
 #include "fs/path_forms.h"
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 
 namespace quorl {
 

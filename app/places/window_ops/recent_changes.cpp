@@ -8,7 +8,7 @@
 #include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 #include "ui/view_model/pane_view.h"
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 
 namespace quorl {
 

@@ -9,7 +9,7 @@
 #include "app/panes/layout_text.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/restored_panes.h"
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 
 namespace quorl::app {
 

@@ -32,7 +32,7 @@
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/popups/shortcut_help.h"
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 
 namespace quorl {
 namespace {

@@ -36,7 +36,7 @@
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
 #include "ui/renderer/main_renderer.h"
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

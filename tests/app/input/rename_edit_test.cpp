@@ -25,7 +25,7 @@
 #include "tests/app/pane_test_support.h"
 #include "tests/app/input/rename_edit_fixture.h"
 #include "ui/renderer/main_renderer.h"
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 #include "ui/view_model/window_view_model.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
 

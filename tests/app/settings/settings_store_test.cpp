@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "app/integration/shell_integration_settings.h"
+#include "app/settings/shell_integration_calls.h"
 #include "common/unique_handle.h"
 #include "common/utf8.h"
 #include "core/ui_language.h"

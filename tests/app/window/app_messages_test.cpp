@@ -202,7 +202,7 @@ TEST(AppMessagesTest, ListingResultsFromAWorkerThreadReachTheWindowThread) {
     });
     ASSERT_NE(window.Handle(), nullptr);
 
-    quorl::WorkResultSink sink(queue, nullptr, window.Handle());
+    quorl::WorkResultSink sink(queue, nullptr, window.Handle(), AppMessage::ListingResults);
     std::thread worker([&sink] {
         for (uint64_t generation = 1; generation <= 3; ++generation) {
             quorl::app::WorkResult result;

@@ -13,6 +13,7 @@
 
 #include "app/window/app_state.h"
 #include "app/panes/location_texts.h"
+#include "app/settings/window_name.h"
 #include "app/window/window_display_name.h"
 #include "common/screen_dc.h"
 #include "common/unique_handle.h"

@@ -4,6 +4,7 @@
 #include "ui/graphics/compositor.h"
 #include "ui/graphics/text_hit_test.h"
 #include "ui/graphics/theme.h"
+#include "ui/view_model/highlight_terms.h"
 
 #include <dwrite_1.h>
 #include <wrl/client.h>

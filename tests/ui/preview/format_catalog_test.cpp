@@ -13,7 +13,6 @@
 #include "tests/app/pane_test_support.h"
 #include "ui/preview/format_catalog.h"
 #include "ui/preview/system_extensions.h"
-#include "ui/view_model/window_view_model.h"
 
 namespace {
 
@@ -53,10 +52,10 @@ TEST_F(FormatCatalogTest, EightGroupsOf173Formats) {
 }
 
 TEST_F(FormatCatalogTest, EachFormatNeedsWhatItsKindNeeds) {
-    quorl::ui::WindowViewModel vm;
-    const auto state = [&vm](const wchar_t* extension) {
+    quorl::ui::FormatProviders providers;
+    const auto state = [&providers](const wchar_t* extension) {
         const auto [group, index] = Find(extension);
-        return quorl::ui::FormatSupportState(vm, group, index);
+        return quorl::ui::FormatSupportState(providers, group, index);
     };
     EXPECT_EQ(state(L"zip").requirement, FormatRequirement::BuiltIn);
     EXPECT_EQ(state(L"7z").requirement, FormatRequirement::PackOrSystemExtension);
@@ -68,27 +67,27 @@ TEST_F(FormatCatalogTest, EachFormatNeedsWhatItsKindNeeds) {
     EXPECT_EQ(state(L"jxl").requirement, FormatRequirement::PreviewPack);
     EXPECT_FALSE(state(L"heic").available) << "before the first check nothing is present";
 
-    vm.system_extensions = quorl::ui::kExtensionsChecked | quorl::ui::kExtensionHeif;
+    providers.system_extensions = quorl::ui::kExtensionsChecked | quorl::ui::kExtensionHeif;
     EXPECT_FALSE(state(L"heic").available) << "needs HEVC as well";
-    vm.system_extensions |= quorl::ui::kExtensionHevc;
+    providers.system_extensions |= quorl::ui::kExtensionHevc;
     EXPECT_TRUE(state(L"heic").available);
     EXPECT_FALSE(state(L"avif").available);
-    vm.system_extensions |= quorl::ui::kExtensionAv1;
+    providers.system_extensions |= quorl::ui::kExtensionAv1;
     EXPECT_TRUE(state(L"avif").available);
-    vm.system_extensions = quorl::ui::kExtensionHeif | quorl::ui::kExtensionHevc;
+    providers.system_extensions = quorl::ui::kExtensionHeif | quorl::ui::kExtensionHevc;
     EXPECT_FALSE(state(L"heic").available) << "unchecked bits mean nothing";
-    vm.image_pack_present = true;
+    providers.image_pack_present = true;
     EXPECT_TRUE(state(L"heic").available);
     EXPECT_TRUE(state(L"jxl").available);
-    vm.media_pack_present = true;
+    providers.media_pack_present = true;
     EXPECT_TRUE(state(L"flv").available);
-    vm.ffmpeg_use_custom = true;
+    providers.ffmpeg_use_custom = true;
     EXPECT_FALSE(state(L"flv").available) << "the user's FFmpeg chosen but not usable";
-    vm.media_engine_state = 2;
+    providers.media_engine_state = 2;
     EXPECT_TRUE(state(L"flv").available);
-    vm.archive_pack_present = true;
+    providers.archive_pack_present = true;
     EXPECT_TRUE(state(L"7z").available);
-    EXPECT_EQ(quorl::ui::FormatSupportState(vm, 8, 0).requirement, FormatRequirement::BuiltIn);
+    EXPECT_EQ(quorl::ui::FormatSupportState(providers, 8, 0).requirement, FormatRequirement::BuiltIn);
 }
 
 TEST_F(FormatCatalogTest, TheLayoutIsTheSameWithOrWithoutOutputs) {

@@ -290,12 +290,12 @@ TEST_F(SettingsPacksLayoutTest, TheCodecCheckEndsUnderWineAndThePageOffersGetFor
     quorl::test::SnapshotWindow window;
     ASSERT_NE(window.Handle(), nullptr);
 
-    uint32_t bits = QuerySystemExtensions(false, window.Handle());
+    uint32_t bits = QuerySystemExtensions(false, window.Handle(), quorl::AppMessage::SettingsSnapshotReady);
     // The check posts to the window it was started for when it ends; one started earlier for another
     // window may still be running, so the bits are asked for again at each turn (a cheap read).
     window.PumpUntil(
         [&] {
-            bits = QuerySystemExtensions(false, window.Handle());
+            bits = QuerySystemExtensions(false, window.Handle(), quorl::AppMessage::SettingsSnapshotReady);
             return (bits & kExtensionsChecked) != 0;
         },
         20000);

@@ -1,7 +1,7 @@
 // View modes by number and by name: the one table that settings and session files share, and what
 // each mode shows.
 
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 
 #include <gtest/gtest.h>
 

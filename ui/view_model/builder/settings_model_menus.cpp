@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/shell_menus/context_menu_config.h"
 #include "app/commands/own_menu_commands.h"
@@ -88,7 +89,7 @@ void ApplyShotMenuDrag(const AppState& state, ui::WindowViewModel& vm) {
 }
 
 void FillPackSettings(AppState& state, ui::WindowViewModel& vm) {
-    vm.system_extensions = ui::QuerySystemExtensions(false, state.hwnd);
+    vm.system_extensions = ui::QuerySystemExtensions(false, state.hwnd, AppMessage::SettingsSnapshotReady);
     app::PackPageState packs = state.settingsController.PackPageState(state.hwnd, GetTickCount64());
     if (SettingsTestMode(state)) ApplyTestPackProgress(packs);
     const app::PackStatus& media = packs.packs[0];

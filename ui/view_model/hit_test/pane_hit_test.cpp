@@ -12,6 +12,7 @@
 #include "app/index_clients/content_result_store.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/empty_state_layout.h"
+#include "ui/view_model/highlight_terms.h"
 #include "ui/view_model/item_layout.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_bands.h"

@@ -173,7 +173,8 @@ TEST_F(SettingsSnapshotTest, TheCodecCheckEndsWithItsCheckedBitUnderWine) {
     // An earlier check of this process may still be running for another window; either way the
     // bits end up checked.
     ASSERT_TRUE(window_.PumpUntil([this] {
-        return (quorl::ui::QuerySystemExtensions(false, window_.Handle()) & quorl::ui::kExtensionsChecked) != 0;
+        return (quorl::ui::QuerySystemExtensions(false, window_.Handle(), AppMessage::SettingsSnapshotReady) &
+                quorl::ui::kExtensionsChecked) != 0;
     }));
     const WindowViewModel vm = BuildAt(L"quorl:settings:packs");
     EXPECT_NE(vm.system_extensions & quorl::ui::kExtensionsChecked, 0u);
@@ -181,9 +182,11 @@ TEST_F(SettingsSnapshotTest, TheCodecCheckEndsWithItsCheckedBitUnderWine) {
 
     // A refresh checks again and tells the window when it has.
     window_.snapshots = 0;
-    quorl::ui::QuerySystemExtensions(true, window_.Handle());
+    quorl::ui::QuerySystemExtensions(true, window_.Handle(), AppMessage::SettingsSnapshotReady);
     ASSERT_TRUE(window_.PumpUntil([this] { return window_.snapshots > 0; }));
-    EXPECT_NE(quorl::ui::QuerySystemExtensions(false, window_.Handle()) & quorl::ui::kExtensionsChecked, 0u);
+    EXPECT_NE(quorl::ui::QuerySystemExtensions(false, window_.Handle(), AppMessage::SettingsSnapshotReady) &
+                  quorl::ui::kExtensionsChecked,
+              0u);
 }
 
 }  // namespace

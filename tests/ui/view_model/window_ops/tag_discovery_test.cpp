@@ -76,7 +76,8 @@ protected:
     }
 
     void StartPool() {
-        state_.workerPool.Start(quorl::WorkResultSink(state_.listingResults, nullptr, nullptr));
+        state_.workerPool.Start(
+            quorl::WorkResultSink(state_.listingResults, nullptr, nullptr, quorl::AppMessage::ListingResults));
     }
 
     // Waits for the next ImportedTagsReady payload and applies it as the window would.

@@ -1,4 +1,4 @@
-#include "ui/view_model/view_mode.h"
+#include "ui/graphics/view_mode.h"
 
 #include <array>
 #include <cstddef>
