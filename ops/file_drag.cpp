@@ -34,7 +34,9 @@ HGLOBAL CopyToGlobal(const void* data, size_t bytes) {
 }
 
 HGLOBAL BuildHdrop(const std::vector<std::wstring>& paths) {
-    size_t units = 1;
+    // An empty list still ends in two NULs: a reader that steps over a first, empty name before
+    // looking for the end would otherwise read past the block.
+    size_t units = paths.empty() ? 2 : 1;
     for (const std::wstring& path : paths) units += path.size() + 1;
     const size_t bytes = sizeof(DROPFILES) + units * sizeof(wchar_t);
     UniqueGlobalMemory block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes));

@@ -132,7 +132,8 @@ TEST(FileDataObjectTest, RefusesWhatItCannotGive) {
     EXPECT_EQ(ReadFormat(empty.Get(), FileDragFormat(kFileNamePosition), bytes), E_OUTOFMEMORY);
     EXPECT_EQ(ReadFormat(empty.Get(), FileDragFormat(kIdListArrayPosition), bytes), E_FAIL);
     ASSERT_EQ(ReadFormat(empty.Get(), CF_HDROP, bytes), S_OK);
-    EXPECT_EQ(bytes.size(), 22u) << "a header and the final NUL";
+    EXPECT_EQ(bytes.size(), 24u) << "a header and the two NULs of an empty list";
+    EXPECT_EQ(bytes.substr(20), std::string(4, '\0'));
 
     const ComPtr<IDataObject> data = MakeFileDataObject({L"C:\\a.txt"});
     const struct {
