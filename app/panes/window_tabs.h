@@ -460,6 +460,13 @@ using Pane = Tab;
 // items with their folders and files; empty while the listing loads or without one.
 std::wstring PaneItemCountText(const Tab& pane);
 
+// Replaces an origin deque by as many empty entries as its path deque holds when their lengths
+// differ; entries are never dropped one by one.
+void AlignHistoryOrigins(const std::deque<std::wstring>& paths, std::deque<std::optional<std::wstring>>& origins);
+
+// Whether the location is a "quorl:" location of the kind "search".
+bool IsSearchLocation(const std::wstring& location);
+
 // Called for every pane that a restore makes, with the location the pane is to load; may be empty.
 using PaneLoader = std::function<void(Tab&, const std::wstring&)>;
 
@@ -637,3 +644,10 @@ struct WindowTabs {
 };
 
 }  // namespace quorl::app
+
+namespace quorl {
+
+// The pane's own title when it has one, else the name of its location.
+std::wstring PaneTitle(const app::Tab& pane);
+
+}  // namespace quorl
