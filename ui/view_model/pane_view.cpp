@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/index_clients/content_result_store.h"
+#include "app/panes/shown_row_order.h"
 #include "ui/view_model/column_view_layout.h"
 
 namespace quorl::ui {
@@ -57,6 +58,18 @@ const std::vector<ListGroup>* PaneViewGroupBands(const PaneView& view) {
     const ListGroup& last = view.list_groups->back();
     if (static_cast<uint64_t>(int64_t{last.first_row} + last.row_count) != PaneViewRowCount(view)) return nullptr;
     return view.list_groups.get();
+}
+
+app::ShownRowOrder PaneViewRowOrder(const PaneView& view) {
+    app::ShownRowOrder order;
+    order.count = PaneViewRowCount(view);
+    // Content results are addressed by position; only a folder's shown rows map positions to rows.
+    if (!view.content_results) order.rows = view.visible_rows;
+    if (const std::vector<ListGroup>* groups = PaneViewGroupBands(view)) {
+        order.bands.reserve(groups->size());
+        for (const ListGroup& group : *groups) order.bands.push_back({group.first_row, group.row_count, group.collapsed});
+    }
+    return order;
 }
 
 }  // namespace quorl::ui

@@ -20,6 +20,7 @@
 
 namespace quorl::app {
 class PlacesCatalog;
+struct ShownRowOrder;
 }
 
 namespace quorl::index {
@@ -341,5 +342,9 @@ int32_t PaneViewVisibleIndex(const PaneView& view, int32_t row);
 // The view's groups when its mode groups rows (details and content) and they cover exactly the
 // positions it shows; null otherwise, so that a stale group list is never trusted.
 const std::vector<ListGroup>* PaneViewGroupBands(const PaneView& view);
+
+// The order in which the view shows its rows, for a range selection of the pane: its positions, the
+// row at each (by PaneViewSourceIndex) and the bands of PaneViewGroupBands.
+app::ShownRowOrder PaneViewRowOrder(const PaneView& view);
 
 }  // namespace quorl::ui
