@@ -6,7 +6,7 @@
 //
 // The texts that the layouts measure come from the string tables in the language given (English
 // when none is), so the Chinese tables can be checked for texts that wrap or widen differently.
-// The pages and their sample states come from tests/ui/settings_page_samples (one entry per page
+// The pages and their sample states come from tests/ui/view_model/settings_page_samples (one entry per page
 // and state). Each page is laid out as a window of that size lays it out, measured with the real
 // fonts, and drawn as tall as its content so that nothing is scrolled away. The files are named
 // "<page>[-<state>]-<narrow|wide>-<scale>.png". Colours tell the kinds apart: grey the frame, blue the cards

@@ -179,7 +179,8 @@ void EscapeKey(AppState& state, app::Tab& pane) {
 
 // Moves the caret to visible position `target`, extending the selection with Shift.
 void MoveCaretTo(app::Tab& pane, const ui::PaneView& view, int64_t target, bool extend) {
-    pane.MoveCaret(PositionToRow(view, target), extend, &view);
+    const app::ShownRowOrder order = ui::PaneViewRowOrder(view);
+    pane.MoveCaret(PositionToRow(view, target), extend, &order);
 }
 
 void CaretKey(AppState& state, app::Tab& pane, const ui::PaneView& view, UINT key, bool shift) {

@@ -99,7 +99,8 @@ bool ApplyRowPress(AppState& state, app::Tab& tab, int32_t row, bool ctrl, bool 
         ui::PaneView view;
         BuildRowPresentation(view, &tab, &state.places);
         const int32_t anchor = tab.anchor >= 0 ? tab.anchor : tab.caret >= 0 ? tab.caret : row;
-        tab.SelectRange(anchor, row, &view);
+        const app::ShownRowOrder order = ui::PaneViewRowOrder(view);
+        tab.SelectRange(anchor, row, &order);
         return false;
     }
     const bool selected = tab.IsSelected(row);

@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
+#include "fs/path_forms.h"
 
 namespace quorl::app {
 
@@ -121,6 +121,11 @@ void AlignHistoryOrigins(const std::deque<std::wstring>& paths, std::deque<std::
     // The two deques can only drift apart through a bug elsewhere; an origin shifted onto the
     // wrong entry would be worse than none, so the whole deque starts over.
     if (origins.size() != paths.size()) origins.assign(paths.size(), std::nullopt);
+}
+
+bool IsSearchLocation(const std::wstring& location) {
+    std::wstring kind;
+    return ParseVirtualLocation(location, &kind, nullptr) && kind == L"search";
 }
 
 std::optional<std::wstring> Tab::CurrentSearchOrigin() const {

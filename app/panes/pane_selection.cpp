@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "app/panes/shown_row_order.h"
 #include "app/panes/window_tabs.h"
-#include "ui/view_model/pane_view.h"
 
 namespace quorl::app {
 
@@ -19,24 +19,39 @@ constexpr uint32_t kAttributeSystem = 0x4;
 
 int32_t FirstOf(const std::unordered_set<int32_t>& rows) { return rows.empty() ? -1 : *rows.begin(); }
 
-const std::vector<ui::ListGroup>* UsableGroups(const ui::PaneView* view) {
-    return view ? ui::PaneViewGroupBands(*view) : nullptr;
+const std::vector<ShownRowBand>* UsableGroups(const ShownRowOrder* order) {
+    return order && !order->bands.empty() ? &order->bands : nullptr;
 }
 
-bool InCollapsedGroup(const std::vector<ui::ListGroup>* groups, int64_t position) {
+bool InCollapsedGroup(const std::vector<ShownRowBand>* groups, int64_t position) {
     if (!groups) return false;
     // Groups follow one another in position order.
     auto after = std::upper_bound(groups->begin(), groups->end(), position,
-                                  [](int64_t p, const ui::ListGroup& group) { return p < group.first_row; });
+                                  [](int64_t p, const ShownRowBand& group) { return p < group.first; });
     if (after == groups->begin()) return false;
-    const ui::ListGroup& group = *(after - 1);
-    return group.collapsed && position < int64_t{group.first_row} + group.row_count;
+    const ShownRowBand& group = *(after - 1);
+    return group.collapsed && position < int64_t{group.first} + group.count;
 }
 
-// The row shown at a position of the view, -1 when none.
-int32_t RowAtPosition(const ui::PaneView* view, int64_t position) {
-    if (!view) return static_cast<int32_t>(position);
-    return ui::PaneViewSourceIndex(*view, position);
+// The position at which the order shows a row, -1 when it does not show it.
+int64_t PositionOfRow(const ShownRowOrder& order, int32_t row) {
+    if (row < 0) return -1;
+    if (order.rows) {
+        const std::vector<int32_t>& rows = *order.rows;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i] == row) return static_cast<int64_t>(i);
+        }
+        return -1;
+    }
+    return static_cast<uint64_t>(row) < order.count ? row : -1;
+}
+
+// The row shown at a position of the order, -1 when none.
+int32_t RowAtPosition(const ShownRowOrder* order, int64_t position) {
+    if (!order) return static_cast<int32_t>(position);
+    if (position < 0 || static_cast<uint64_t>(position) >= order->count) return -1;
+    if (order->rows) return (*order->rows)[static_cast<size_t>(position)];
+    return position > INT32_MAX ? -1 : static_cast<int32_t>(position);
 }
 
 // A row that a select-all covers. Read from the listing in place: a select-all of a large folder
@@ -111,7 +126,7 @@ void Tab::ToggleSelected(int32_t row) {
     SyncContentSelection();
 }
 
-void Tab::SelectRange(int32_t anchor_row, int32_t row, const ui::PaneView* view) {
+void Tab::SelectRange(int32_t anchor_row, int32_t row, const ShownRowOrder* order) {
     ++selection_generation;
     // Read before select_all goes off: a resolved select-all of content results has its own count.
     const int32_t count = RowCountClamped();
@@ -126,15 +141,15 @@ void Tab::SelectRange(int32_t anchor_row, int32_t row, const ui::PaneView* view)
 
     int64_t anchor_position = anchor_row;
     int64_t target_position = row;
-    if (view) {
-        anchor_position = ui::PaneViewVisibleIndex(*view, anchor_row);
-        target_position = ui::PaneViewVisibleIndex(*view, row);
-        if (target_position < 0 || static_cast<uint64_t>(target_position) >= ui::PaneViewRowCount(*view)) {
+    if (order) {
+        anchor_position = PositionOfRow(*order, anchor_row);
+        target_position = PositionOfRow(*order, row);
+        if (target_position < 0 || static_cast<uint64_t>(target_position) >= order->count) {
             ClearSelection();
             return;
         }
     }
-    const std::vector<ui::ListGroup>* groups = UsableGroups(view);
+    const std::vector<ShownRowBand>* groups = UsableGroups(order);
     if (InCollapsedGroup(groups, target_position)) {
         ClearSelection();
         return;
@@ -147,7 +162,7 @@ void Tab::SelectRange(int32_t anchor_row, int32_t row, const ui::PaneView* view)
     const int64_t last = std::max(anchor_position, target_position);
     for (int64_t position = first; position <= last; ++position) {
         if (InCollapsedGroup(groups, position)) continue;
-        const int32_t shown = RowAtPosition(view, position);
+        const int32_t shown = RowAtPosition(order, position);
         if (IsRowVisible(shown)) selected_rows.insert(shown);
     }
     caret = selected_rows.contains(row) ? row : -1;
@@ -155,7 +170,7 @@ void Tab::SelectRange(int32_t anchor_row, int32_t row, const ui::PaneView* view)
     SyncContentSelection();
 }
 
-void Tab::MoveCaret(int32_t row, bool extend, const ui::PaneView* view) {
+void Tab::MoveCaret(int32_t row, bool extend, const ShownRowOrder* order) {
     const int32_t count = RowCountClamped();
     if (count == 0) {
         ClearSelection();
@@ -167,7 +182,7 @@ void Tab::MoveCaret(int32_t row, bool extend, const ui::PaneView* view) {
         return;
     }
     if (anchor == -1) anchor = caret != -1 ? caret : row;
-    SelectRange(anchor, row, view);
+    SelectRange(anchor, row, order);
 }
 
 void Tab::SetSelectedRows(const std::vector<int32_t>& rows) {

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "app/panes/location_texts.h"
-#include "app/panes/window_ops/row_presentation.h"
 #include "app/settings/session_data.h"
 #include "fs/path_forms.h"
 
@@ -244,3 +243,11 @@ int32_t WindowTabs::EnsureGroup(const GroupSessionSnapshot& saved) {
 }
 
 }  // namespace quorl::app
+
+namespace quorl {
+
+std::wstring PaneTitle(const app::Tab& pane) {
+    return !pane.title_override.empty() ? pane.title_override : LocationDisplayName(pane.path);
+}
+
+}  // namespace quorl

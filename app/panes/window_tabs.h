@@ -22,13 +22,17 @@
 #include "app/panes/pane_layout.h"
 #include "app/panes/pending_listing.h"
 #include "app/panes/pending_selections.h"
+#include "app/panes/shown_row_order.h"
 #include "fs/dir_entry.h"
 #include "fs/filter_listing.h"
 #include "app/index_clients/content_result_store.h"
-#include "ui/view_model/pane_view.h"
+#include "ui/graphics/view_mode.h"
 
+// A pane holds the row texts and list groups made for its last frame, so that the next frame reuses
+// them; the records only keep them and never look inside.
 namespace quorl::ui {
 class RowPresentationCache;
+struct ListGroup;
 }
 
 namespace quorl::app {
@@ -393,11 +397,11 @@ struct Tab {
     void SelectOnly(int32_t row);
     // Adds or removes one row (the Ctrl+click case).
     void ToggleSelected(int32_t row);
-    // Replaces the selection by the rows between the two; with a view, by the positions between
-    // them, leaving out rows of collapsed groups.
-    void SelectRange(int32_t anchor_row, int32_t row, const ui::PaneView* view = nullptr);
+    // Replaces the selection by the rows between the two; with the order a view shows them in, by
+    // the positions between them, leaving out rows of collapsed groups.
+    void SelectRange(int32_t anchor_row, int32_t row, const ShownRowOrder* order = nullptr);
     // Moves the caret, selecting the one row or extending from the anchor.
-    void MoveCaret(int32_t row, bool extend, const ui::PaneView* view = nullptr);
+    void MoveCaret(int32_t row, bool extend, const ShownRowOrder* order = nullptr);
     void SetSelectedRows(const std::vector<int32_t>& rows);
     // Toggles every listed row: the new selection is the symmetric difference.
     void ToggleRows(const std::vector<int32_t>& rows);
@@ -459,6 +463,13 @@ using Pane = Tab;
 // The item count of a pane's status line: the matching files of a content search, else the shown
 // items with their folders and files; empty while the listing loads or without one.
 std::wstring PaneItemCountText(const Tab& pane);
+
+// Replaces an origin deque by as many empty entries as its path deque holds when their lengths
+// differ; entries are never dropped one by one.
+void AlignHistoryOrigins(const std::deque<std::wstring>& paths, std::deque<std::optional<std::wstring>>& origins);
+
+// Whether the location is a "quorl:" location of the kind "search".
+bool IsSearchLocation(const std::wstring& location);
 
 // Called for every pane that a restore makes, with the location the pane is to load; may be empty.
 using PaneLoader = std::function<void(Tab&, const std::wstring&)>;
@@ -637,3 +648,10 @@ struct WindowTabs {
 };
 
 }  // namespace quorl::app
+
+namespace quorl {
+
+// The pane's own title when it has one, else the name of its location.
+std::wstring PaneTitle(const app::Tab& pane);
+
+}  // namespace quorl

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cwctype>
 
-#include "app/commands/own_menu_commands.h"
+#include "ui/view_model/own_menu_commands.h"
 
 namespace quorl::app {
 

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "app/window/app_state.h"
-#include "ui/view_model/window_view_model.h"
-
 namespace quorl::ui {
 
 namespace {
@@ -80,23 +77,3 @@ ColumnViewLayout LayoutColumnView(const D2D1_RECT_F& pane, float column_top, uin
 }
 
 }  // namespace quorl::ui
-
-namespace quorl {
-
-bool ColumnLayoutForPane(AppState& state, const ui::WindowViewModel& vm, int32_t pane, ui::ColumnViewLayout& out) {
-    out = ui::ColumnViewLayout{};
-    if (pane >= 0 && static_cast<size_t>(pane) < vm.panes.size()) {
-        const ui::PaneSlot& slot = vm.panes[static_cast<size_t>(pane)];
-        out = state.renderer.LayoutColumnView(slot.view, slot.rect);
-        return out.valid;
-    }
-    if (pane < 0 || (pane == 0 && vm.panes.empty())) {
-        const D2D1_RECT_F panes = state.renderer.PanesRect(static_cast<float>(state.compositor.width),
-                                                           static_cast<float>(state.compositor.height));
-        out = state.renderer.LayoutColumnView(vm.active_pane, panes);
-        return out.valid;
-    }
-    return false;
-}
-
-}  // namespace quorl

@@ -9,13 +9,7 @@
 
 #include "ui/graphics/d2d1_declarations.h"
 
-namespace quorl {
-class AppState;
-}
-
 namespace quorl::ui {
-
-struct WindowViewModel;
 
 // The column index of the preview column; ancestors are 0 (the root-most) to count - 1 (the parent).
 inline constexpr int32_t kPreviewColumnIndex = 10000;
@@ -59,12 +53,3 @@ float ColumnWidthAt(const std::vector<float>& widths, uint64_t width_index);
 uint64_t CountFromIndex(int32_t column_index, uint64_t count);
 
 }  // namespace quorl::ui
-
-namespace quorl {
-
-// The column layout of pane `pane` of the view model: a split pane by its index, or, for a negative
-// index or index 0 of a window without split panes, the single pane over the whole panes area.
-// Returns whether columns are shown; any other index gives false and an invalid layout.
-bool ColumnLayoutForPane(AppState& state, const ui::WindowViewModel& vm, int32_t pane, ui::ColumnViewLayout& out);
-
-}  // namespace quorl

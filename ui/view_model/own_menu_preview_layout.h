@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/commands/own_menu_commands.h"
+#include "ui/view_model/own_menu_commands.h"
 #include "ui/graphics/d2d1_declarations.h"
 
 namespace quorl::ui {

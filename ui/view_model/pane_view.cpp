@@ -5,6 +5,7 @@
 
 #include "app/index_clients/content_result_store.h"
 #include "app/places/places_catalog.h"
+#include "app/panes/shown_row_order.h"
 #include "ui/view_model/column_view_layout.h"
 
 namespace quorl::ui {
@@ -71,6 +72,18 @@ int32_t RowTagCount(const PaneView& view, int32_t row, const RowPresentation& pr
         if (found != view.row_marks->end()) return static_cast<int32_t>(std::min<size_t>(found->second.size(), 3));
     }
     return 0;
+}
+
+app::ShownRowOrder PaneViewRowOrder(const PaneView& view) {
+    app::ShownRowOrder order;
+    order.count = PaneViewRowCount(view);
+    // Content results are addressed by position; only a folder's shown rows map positions to rows.
+    if (!view.content_results) order.rows = view.visible_rows;
+    if (const std::vector<ListGroup>* groups = PaneViewGroupBands(view)) {
+        order.bands.reserve(groups->size());
+        for (const ListGroup& group : *groups) order.bands.push_back({group.first_row, group.row_count, group.collapsed});
+    }
+    return order;
 }
 
 }  // namespace quorl::ui

@@ -20,6 +20,7 @@
 
 namespace quorl::app {
 class PlacesCatalog;
+struct ShownRowOrder;
 }
 
 namespace quorl::index {
@@ -345,5 +346,9 @@ const std::vector<ListGroup>* PaneViewGroupBands(const PaneView& view);
 // The tag dots beside a row's name, at most 3: the places catalog's tags of its path, else the tag
 // colours the pane found for listing row `row`. The drawing and the hit test place the same dots.
 int32_t RowTagCount(const PaneView& view, int32_t row, const RowPresentation& presentation);
+
+// The order in which the view shows its rows, for a range selection of the pane: its positions, the
+// row at each (by PaneViewSourceIndex) and the bands of PaneViewGroupBands.
+app::ShownRowOrder PaneViewRowOrder(const PaneView& view);
 
 }  // namespace quorl::ui

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/commands/own_menu_commands.h"
+#include "ui/view_model/own_menu_commands.h"
 #include "core/ui_language.h"
 #include "ui/view_model/own_menu_preview_layout.h"
 #include "ui/view_model/window_view_model.h"

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <string>
 
-#include "app/file_tools/duplicate_finder.h"
 #include "ui/view_model/settings_layout.h"
 
 namespace quorl::ui {
@@ -25,10 +24,12 @@ inline constexpr int32_t kDuplicatesCancelId = 1331;     // "Cancel"
 inline constexpr int32_t kDeleteExtrasId = 1357;         // "Delete extras"
 inline constexpr int32_t kDeleteAllExtrasId = 1358;      // "Delete all extras"
 
-// The scan scopes (the frame record's duplicate_scan_scope) are the finder's own.
-using app::kDuplicateScopeAllDisks;
-using app::kDuplicateScopeDrive;
-using app::kDuplicateScopeFolder;
+// The scan scopes of the frame record's duplicate_scan_scope: a folder, one drive, every local fixed
+// disk. The builder copies the finder's scope into it, and checks at compile time that the finder
+// numbers its scopes the same way, so the page never needs the finder itself.
+inline constexpr int32_t kDuplicateScopeFolder = 0;
+inline constexpr int32_t kDuplicateScopeDrive = 1;
+inline constexpr int32_t kDuplicateScopeAllDisks = 2;
 
 // How far above and below the viewport a group's files are still laid out.
 inline constexpr float kDuplicateFileBandDip = 64.0f;

@@ -1,10 +1,11 @@
 #pragma once
 
-// The small texts of the window view model: the status bar's context hint with the action it
-// offers, which hovered elements put their tooltip into the status bar, and the texts of the
-// details pane (attribute names, link kinds, grouped counts, a row's full path, the plain form of a
-// path, the text of the rename box). UI thread only; all but the two that read the window state are
-// pure functions of their inputs.
+// The small texts of the window view model: the actions that the status bar's context hint can
+// offer and their labels, which hovered elements put their tooltip into the status bar, and the
+// texts of the details pane (attribute names, link kinds, grouped counts, a row's full path, the
+// plain form of a path). UI thread only; pure functions of their inputs. The hint itself and the
+// rename box's text are read from the window's state by the builder
+// (ui/view_model/builder/window_state_texts.h).
 
 #include <cstdint>
 #include <string>
@@ -13,8 +14,6 @@
 #include "ui/view_model/hit_result.h"
 
 namespace quorl {
-
-class AppState;
 
 namespace app {
 struct Tab;
@@ -31,10 +30,6 @@ inline constexpr int32_t kHintAllShortcuts = 6;
 inline constexpr int32_t kHintOpenLocation = 7;
 inline constexpr int32_t kHintSearchSubfolders = 8;
 
-// The hint line of the status bar for the window's state, and in `kind` the action offered with it.
-std::wstring StatusHintText(const AppState& state, int32_t& kind);
-// Only the action of the hint; the click on the hint's action link asks for it.
-int32_t StatusHintKind(const AppState& state);
 // The label of a hint action's link; empty for kHintNone and unknown kinds.
 std::wstring StatusHintActionLabel(int32_t kind);
 
@@ -67,9 +62,6 @@ bool IsShortcutFileName(std::wstring_view name);
 // the entry's own path when it carries one (search and virtual results); empty in a "quorl:"
 // location; else the folder, a '\' unless the folder ends in one, and the entry's name.
 std::wstring TabRowPath(const app::Tab& tab, int32_t row);
-
-// The text of the in-place rename box while a row is being renamed; empty otherwise.
-std::wstring RenameEditText(const AppState& state);
 
 // The path with its device prefixes made plain ("\\?\C:\x" reads "C:\x").
 std::wstring PlainPathText(std::wstring_view path);

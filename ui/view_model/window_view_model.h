@@ -539,7 +539,8 @@ struct WindowViewModel {
     bool auto_check_updates = true;
     bool diagnostics_exporting = false;
     bool show_status_performance = false;
-    // The duplicate finder.
+    // The duplicate finder; the scan scope is one of the kDuplicateScope* of
+    // ui/view_model/settings_duplicates_layout.h.
     int32_t duplicate_scan_scope = 0;
     std::wstring duplicate_scan_folder;
     std::vector<DuplicateDriveRow> duplicate_drives;

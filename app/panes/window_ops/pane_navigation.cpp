@@ -568,12 +568,3 @@ const app::PaneLayoutNode& ActiveTabLayoutRoot(const AppState& state) {
 void RefreshActiveTab(AppState&) {}
 
 }  // namespace quorl
-
-namespace quorl::app {
-
-bool IsSearchLocation(const std::wstring& location) {
-    std::wstring kind;
-    return ParseVirtualLocation(location, &kind, nullptr) && kind == L"search";
-}
-
-}  // namespace quorl::app

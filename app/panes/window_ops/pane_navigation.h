@@ -3,9 +3,7 @@
 // Loading locations into panes and reloading the panes that show a location. Everything here runs
 // on the UI thread and takes the window's state first.
 
-#include <deque>
 #include <memory>
-#include <optional>
 #include <string>
 
 #include "app/panes/window_ops/active_tab.h"
@@ -88,14 +86,3 @@ AppState& FindWindowForRequest(AppState& state, uint64_t request_id);
 const app::PaneLayoutNode& ActiveTabLayoutRoot(const AppState& state);
 
 }  // namespace quorl
-
-namespace quorl::app {
-
-// Replaces an origin deque by as many empty entries as its path deque holds when their lengths
-// differ; entries are never dropped one by one.
-void AlignHistoryOrigins(const std::deque<std::wstring>& paths, std::deque<std::optional<std::wstring>>& origins);
-
-// Whether the location is a "quorl:" location of the kind "search".
-bool IsSearchLocation(const std::wstring& location);
-
-}  // namespace quorl::app

@@ -147,10 +147,6 @@ std::shared_ptr<const std::vector<ui::ListGroup>> BuildGroups(const app::Tab& pa
 
 }  // namespace
 
-std::wstring PaneTitle(const app::Tab& pane) {
-    return !pane.title_override.empty() ? pane.title_override : LocationDisplayName(pane.path);
-}
-
 ui::BannerStyle PaneBannerStyle(const app::Tab& pane, bool up_enabled, bool has_content_terms,
                                 bool offers_network_index) {
     const std::wstring& title = pane.banner_title;

@@ -25,9 +25,6 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane, const app::PlacesC
 ui::BannerStyle PaneBannerStyle(const app::Tab& pane, bool up_enabled, bool has_content_terms,
                                 bool offers_network_index);
 
-// The pane's own title when it has one, else the name of its location.
-std::wstring PaneTitle(const app::Tab& pane);
-
 // The column view of the pane as a frame draws it: the switch, the saved widths and the strip scroll
 // always; the columns only while they were built for the pane's current folder.
 // The columns record is shared with earlier frames for as long as every column is unchanged.

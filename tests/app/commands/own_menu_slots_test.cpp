@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/own_menu_commands.h"
+#include "ui/view_model/own_menu_commands.h"
 
 namespace {
 

@@ -178,23 +178,26 @@ TEST(PaneSelection, RangesSkipCollapsedGroups) {
     for (const Case& c : cases) {
         pane->ClearSelection();
         view.view_mode = c.mode;
-        pane->SelectRange(c.from, c.to, &view);
+        const quorl::app::ShownRowOrder order = quorl::ui::PaneViewRowOrder(view);
+        pane->SelectRange(c.from, c.to, &order);
         EXPECT_EQ(pane->SelectedRows(), c.selected) << c.name;
         EXPECT_EQ(pane->caret, c.caret) << c.name;
     }
 
     // Groups that do not cover the view's rows are stale and ignored.
     (*groups)[2].row_count = 3;
-    pane->SelectRange(8, 1, &view);
+    const quorl::app::ShownRowOrder stale = quorl::ui::PaneViewRowOrder(view);
+    pane->SelectRange(8, 1, &stale);
     EXPECT_EQ(pane->SelectedRows(), Rows({1, 2, 3, 4, 5, 6, 7, 8}));
 
     // A row the view does not show cannot be a target.
     auto filtered = std::make_shared<std::vector<int32_t>>(std::vector<int32_t>{0, 2, 4});
     quorl::ui::PaneView partial;
     partial.visible_rows = filtered;
-    pane->SelectRange(0, 3, &partial);
+    const quorl::app::ShownRowOrder partial_order = quorl::ui::PaneViewRowOrder(partial);
+    pane->SelectRange(0, 3, &partial_order);
     EXPECT_TRUE(pane->SelectedRows().empty());
-    pane->SelectRange(0, 4, &partial);
+    pane->SelectRange(0, 4, &partial_order);
     EXPECT_EQ(pane->SelectedRows(), Rows({0, 2, 4}));
 }
 

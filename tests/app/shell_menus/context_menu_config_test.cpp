@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/shell_menus/context_menu_config.h"
-#include "app/commands/own_menu_commands.h"
+#include "ui/view_model/own_menu_commands.h"
 #include "tests/app/pane_test_support.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include "ui/view_model/column_view_layout.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/window_view_model.h"
+#include "ui/view_model/window_ops/column_view_input.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/own_menu_commands.h"
+#include "ui/view_model/own_menu_commands.h"
 #include "tests/ui/view_model/settings_layout_fixture.h"
 #include "ui/view_model/own_menu_preview_layout.h"
 #include "ui/view_model/window_view_model.h"

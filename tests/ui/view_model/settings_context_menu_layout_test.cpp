@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/own_menu_commands.h"
+#include "ui/view_model/own_menu_commands.h"
 #include "tests/ui/view_model/settings_layout_fixture.h"
 #include "tests/ui/view_model/settings_page_samples.h"
 #include "ui/view_model/own_menu_preview_layout.h"

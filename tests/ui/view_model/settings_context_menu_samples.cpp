@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/commands/own_menu_commands.h"
+#include "ui/view_model/own_menu_commands.h"
 #include "tests/ui/view_model/settings_page_samples.h"
 #include "ui/view_model/own_menu_preview_layout.h"
 #include "ui/view_model/window_view_model.h"

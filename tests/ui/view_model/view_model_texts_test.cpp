@@ -19,6 +19,7 @@
 #include "core/ui_language.h"
 #include "fs/dir_entry.h"
 #include "tests/app/pane_test_support.h"
+#include "ui/view_model/builder/window_state_texts.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/view_model/view_model_texts.h"
 

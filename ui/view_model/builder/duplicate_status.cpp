@@ -16,6 +16,7 @@
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "ui/view_model/builder/settings_page_model.h"
+#include "ui/view_model/settings_duplicates_layout.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/view_model/window_view_model.h"
 
@@ -162,6 +163,12 @@ void RebuildDuplicateGroupCache(AppState& state) {
     cache.language = state.settings.language;
     cache.built = true;
 }
+
+// The page reads the finder's scope through the frame record's own numbers, which are copied as
+// they are.
+static_assert(ui::kDuplicateScopeFolder == app::kDuplicateScopeFolder &&
+              ui::kDuplicateScopeDrive == app::kDuplicateScopeDrive &&
+              ui::kDuplicateScopeAllDisks == app::kDuplicateScopeAllDisks);
 
 void FillDuplicateSettings(AppState& state, ui::WindowViewModel& vm) {
     const app::DuplicateFinderState& finder = state.duplicates;

@@ -14,6 +14,7 @@
 #include "fs/path_forms.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/builder/settings_page_model.h"
+#include "ui/view_model/builder/window_state_texts.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/view_model/window_view_model.h"
 

@@ -11,7 +11,7 @@
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/shell_menus/context_menu_config.h"
-#include "app/commands/own_menu_commands.h"
+#include "ui/view_model/own_menu_commands.h"
 #include "app/packs/settings_controller.h"
 #include "app/integration/system_ctx_model.h"
 #include "core/ui_language.h"

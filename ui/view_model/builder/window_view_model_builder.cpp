@@ -39,6 +39,7 @@
 #include "ui/view_model/tray_cards.h"
 #include "ui/view_model/builder/tray_compare_texts.h"
 #include "ui/view_model/builder/update_status.h"
+#include "ui/view_model/builder/window_state_texts.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/graphics/window_material.h"
 #include "ui/view_model/window_ops/window_title.h"

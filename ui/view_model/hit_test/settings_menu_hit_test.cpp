@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "app/commands/own_menu_commands.h"
+#include "ui/view_model/own_menu_commands.h"
 #include "ui/view_model/own_menu_preview_layout.h"
 #include "ui/view_model/settings_context_menu_layout.h"
 #include "ui/view_model/settings_layout.h"

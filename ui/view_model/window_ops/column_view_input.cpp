@@ -94,6 +94,22 @@ void PressStrip(AppState& state, const ui::WindowViewModel& view, const ui::HitR
 
 }  // namespace
 
+bool ColumnLayoutForPane(AppState& state, const ui::WindowViewModel& vm, int32_t pane, ui::ColumnViewLayout& out) {
+    out = ui::ColumnViewLayout{};
+    if (pane >= 0 && static_cast<size_t>(pane) < vm.panes.size()) {
+        const ui::PaneSlot& slot = vm.panes[static_cast<size_t>(pane)];
+        out = state.renderer.LayoutColumnView(slot.view, slot.rect);
+        return out.valid;
+    }
+    if (pane < 0 || (pane == 0 && vm.panes.empty())) {
+        const D2D1_RECT_F panes = state.renderer.PanesRect(static_cast<float>(state.compositor.width),
+                                                           static_cast<float>(state.compositor.height));
+        out = state.renderer.LayoutColumnView(vm.active_pane, panes);
+        return out.valid;
+    }
+    return false;
+}
+
 bool HandleColumnViewClick(AppState& state, const ui::WindowViewModel& view, const ui::HitResult& hit, int x) {
     using E = ui::ElementId;
     switch (hit.element) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "ui/view_model/column_view_layout.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/view_model/window_view_model.h"
 
@@ -32,6 +33,12 @@ void EndColumnViewDrag(AppState& state);
 // A double click on a divider: ends any drag and gives that column its default width again,
 // dropping the trailing defaults of the saved widths.
 void ResetColumnWidth(AppState& state, const ui::HitResult& hit);
+
+// The column layout of pane `pane` of the view model, laid out by the window's renderer: a split
+// pane by its index, or, for a negative index or index 0 of a window without split panes, the
+// single pane over the whole panes area. Returns whether columns are shown; any other index gives
+// false and an invalid layout.
+bool ColumnLayoutForPane(AppState& state, const ui::WindowViewModel& vm, int32_t pane, ui::ColumnViewLayout& out);
 
 // Scrolls the ancestor strip of pane `pane` by `delta` DIP (positive toward the root); false when
 // the pane shows no column view or its strip has nothing to scroll.

@@ -4,6 +4,10 @@
 // slots of each menu kind (0 the item menu, 1 the folder background menu, 2 the row buttons), the
 // default order of the commands that the user can reorder in each kind, and the slots as a saved
 // order and the switched-off commands arrange them.
+//
+// They sit with the view model because the context-menu settings page lays its live preview out of
+// these slots, and its drawing and hit test read the same rows; the context-menu configuration
+// above normalises its saved orders by the same rules.
 
 #include <cstdint>
 #include <string>

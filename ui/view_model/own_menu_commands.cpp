@@ -1,4 +1,4 @@
-#include "app/commands/own_menu_commands.h"
+#include "ui/view_model/own_menu_commands.h"
 
 #include <algorithm>
 #include <iterator>
