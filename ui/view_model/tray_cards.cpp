@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/window/app_state.h"
-#include "app/panes/location_texts.h"
+#include "common/path_text.h"
 #include "app/panes/tray.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/renderer/main_renderer.h"

@@ -10,6 +10,7 @@
 
 #include "app/settings/default_settings.h"
 #include "app/panes/location_texts.h"
+#include "common/size_and_date_text.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "app/commands/selection_commands.h"
 #include "app/commands/toolbar_commands.h"

@@ -15,6 +15,8 @@
 #include "app/input/marquee.h"
 #include "app/panes/window_ops/folder_compare.h"
 #include "app/panes/location_texts.h"
+#include "common/path_text.h"
+#include "common/size_and_date_text.h"
 #include "app/input/sidebar_drags.h"
 #include "app/panes/window_ops/sidebar_model.h"
 #include "app/packs/software_update.h"
