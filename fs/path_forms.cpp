@@ -104,3 +104,22 @@ std::wstring StripLinkExtension(const std::wstring& name) {
 }
 
 }  // namespace quorl::fs
+
+namespace quorl {
+
+bool ParseVirtualLocation(std::wstring_view text, std::wstring* kind, std::wstring* argument) {
+    if (!fs::IsVirtualPath(text)) return false;
+    const std::wstring_view rest = text.substr(fs::kVirtualPrefix.size());
+    const size_t colon = rest.find(L':');
+    if (kind) kind->assign(rest.substr(0, colon));
+    if (argument) {
+        if (colon == std::wstring_view::npos) {
+            argument->clear();
+        } else {
+            argument->assign(rest.substr(colon + 1));
+        }
+    }
+    return true;
+}
+
+}  // namespace quorl

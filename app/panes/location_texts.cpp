@@ -5,7 +5,6 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "app/panes/window_ops/virtual_location.h"
 #include "app/panes/window_tabs.h"
 #include "common/fill_text.h"
 #include "common/size_and_date_text.h"

@@ -36,8 +36,6 @@ namespace quorl {
 
 namespace {
 
-constexpr std::wstring_view kVirtualPrefix = L"quorl:";
-
 constexpr int32_t kTextSettings = 1000;
 constexpr int32_t kTextStarred = 1049;
 constexpr int32_t kTextRecent = 1050;
@@ -250,21 +248,6 @@ void LoadWorkspace(AppState& state, app::Tab& pane, const std::wstring& argument
 }
 
 }  // namespace
-
-bool ParseVirtualLocation(std::wstring_view text, std::wstring* kind, std::wstring* argument) {
-    if (text.size() < kVirtualPrefix.size() || text.substr(0, kVirtualPrefix.size()) != kVirtualPrefix) return false;
-    const std::wstring_view rest = text.substr(kVirtualPrefix.size());
-    const size_t colon = rest.find(L':');
-    if (kind) kind->assign(rest.substr(0, colon));
-    if (argument) {
-        if (colon == std::wstring_view::npos) {
-            argument->clear();
-        } else {
-            argument->assign(rest.substr(colon + 1));
-        }
-    }
-    return true;
-}
 
 void LoadVirtualLocation(AppState& state, app::Tab& pane, const std::wstring& location, int mode) {
     NestingGuard nesting(state);

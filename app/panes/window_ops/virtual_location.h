@@ -13,15 +13,11 @@
 #include "app/panes/window_tabs.h"
 #include "fs/work_item.h"
 #include "app/index_clients/name_search_request.h"
+// The form of these locations and its parser, ParseVirtualLocation, sit with the other path forms,
+// so that the records and the drawing below the window can read a location without this header.
+#include "fs/path_forms.h"
 
 namespace quorl {
-
-// True for a text that begins with "quorl:" (letter case counts); it is then split at the first
-// ':' after the prefix into the kind and the argument, which is taken literally and may itself hold
-// ':' and '\' (a folder path). Without a second ':' the whole rest is the kind and the argument is
-// empty. Only the outputs that are given are written, and neither is touched when the text is no
-// such location.
-bool ParseVirtualLocation(std::wstring_view text, std::wstring* kind, std::wstring* argument);
 
 class AppState;
 
