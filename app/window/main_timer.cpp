@@ -26,9 +26,9 @@
 #include "app/panes/window_ops/sidebar_model.h"
 #include "app/panes/window_ops/sidebar_peek.h"
 #include "app/panes/tray.h"
-#include "app/window/window_dpi.h"
 #include "app/window/window_session.h"
 #include "app/panes/window_tabs.h"
+#include "ui/graphics/window_dpi.h"
 #include "ui/view_model/builder/hover_tooltip.h"
 #include "ui/view_model/window_ops/tag_discovery.h"
 #include "ui/view_model/view_model_texts.h"
@@ -379,6 +379,24 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
         state.tickBoostUntil = now + kTickBoostMs;
         InvalidateRect(window, nullptr, FALSE);
     }
+}
+
+uint32_t TickTimerPeriodFor(bool visible, uint64_t now, uint64_t boost_until) {
+    if (!visible) return 200;
+    return now < boost_until ? 16 : 100;
+}
+
+void ScheduleTickTimer(AppState& state, HWND window, bool visible) {
+    const bool shown = visible && window != nullptr && !IsIconic(window);
+    const uint32_t period = TickTimerPeriodFor(shown, GetTickCount64(), state.tickBoostUntil);
+    if (period == state.tickTimerPeriod) return;
+    SetTimer(window, kMainTimerId, period, nullptr);
+    state.tickTimerPeriod = period;
+}
+
+void BoostTickTimer(AppState& state, HWND window, bool visible) {
+    state.tickBoostUntil = GetTickCount64() + 1000;
+    ScheduleTickTimer(state, window, visible);
 }
 
 }  // namespace quorl

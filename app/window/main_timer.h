@@ -39,6 +39,22 @@ inline constexpr uint64_t kTickBoostMs = 1000;
 // How long the pointer rests on an element before its tooltip is built.
 inline constexpr uint64_t kTooltipDelayMs = 150;
 
+// The window timer id of the tick.
+inline constexpr UINT_PTR kMainTimerId = 1;
+
+// Whether the window is shown and not minimized: the state in which it ticks fast and draws.
+inline bool IsVisibleAndNotMinimized(HWND window) {
+    return window != nullptr && IsWindowVisible(window) && !IsIconic(window);
+}
+
+// Main timer (id 1): 200 ms when the window is hidden or minimized, 16 ms while the activity
+// deadline has not passed, else 100 ms. SetTimer is called only when the period changes.
+void ScheduleTickTimer(AppState& state, HWND window, bool visible);
+// Moves the activity deadline to one second from now and reschedules.
+void BoostTickTimer(AppState& state, HWND window, bool visible);
+// The period ScheduleTickTimer chooses.
+uint32_t TickTimerPeriodFor(bool visible, uint64_t now, uint64_t boost_until);
+
 // The expand and collapse animation of the details panel. The animation runs from `startWeight`
 // toward 1 (expanded) or 0 (collapsed); `weight` is what the panel shows now.
 struct DetailsPanelMotion {

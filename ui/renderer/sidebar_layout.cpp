@@ -5,7 +5,7 @@
 #include "ui/renderer/sidebar_layout.h"
 
 #include "app/window/main_timer.h"
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/renderer/sidebar_draw.h"

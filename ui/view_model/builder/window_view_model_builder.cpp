@@ -29,7 +29,7 @@
 #include "app/window/window_display_name.h"
 #include "app/window/window_identity.h"
 #include "app/window/window_registry.h"
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "ui/view_model/window_ops/folder_totals.h"
