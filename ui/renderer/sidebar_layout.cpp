@@ -4,7 +4,7 @@
 
 #include "ui/renderer/sidebar_layout.h"
 
-#include "app/window/main_timer.h"
+#include "ui/graphics/easing.h"
 #include "ui/graphics/window_dpi.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"

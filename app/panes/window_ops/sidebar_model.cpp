@@ -17,7 +17,7 @@
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
-#include "app/window/main_timer.h"
+#include "app/panes/tray.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"
 
