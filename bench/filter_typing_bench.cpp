@@ -16,7 +16,7 @@
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/input/filter_edit.h"
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 #include "bench/bench_clock.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/builder/window_view_model_builder.h"

@@ -7,6 +7,15 @@ namespace {
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
+bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) return false;
+    if (a.empty()) return true;
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+bool IsLetter(wchar_t c, wchar_t upper) { return c == upper || c == upper + (L'a' - L'A'); }
+
 }  // namespace
 
 std::wstring StripLongPathPrefix(std::wstring_view path) {
@@ -106,6 +115,63 @@ std::wstring VolumeRootOf(std::wstring path) {
     }
     return std::wstring();
 }
+
+std::wstring PlainPathsInText(std::wstring_view input) {
+    std::wstring text(input);
+    for (const std::wstring_view prefix : {std::wstring_view(L"\\\\?\\"), std::wstring_view(L"\\??\\")}) {
+        size_t search = 0;
+        for (;;) {
+            const size_t found = text.find(prefix, search);
+            if (found == std::wstring::npos) break;
+            const size_t after = found + prefix.size();
+            const size_t rest = text.size() - after;
+            if (rest >= 4 && IsLetter(text[after], L'U') && IsLetter(text[after + 1], L'N') &&
+                IsLetter(text[after + 2], L'C') && text[after + 3] == L'\\') {
+                text.replace(found, prefix.size() + 4, L"\\\\");
+                search = found + 2;
+            } else if (rest >= 3 && text[after + 1] == L':' && text[after + 2] == L'\\') {
+                text.erase(found, prefix.size());
+                search = found;
+            } else {
+                search = after;
+            }
+        }
+    }
+    return text;
+}
+
+bool IsUncServerPath(std::wstring_view path) {
+    std::wstring_view rest;
+    if (path.starts_with(L"\\\\?\\")) {
+        // The extended form names a server only through "UNC\"; "\\?\C:\" is a drive.
+        const std::wstring_view after = path.substr(4);
+        if (after.size() < 4 || !IsLetter(after[0], L'U') || !IsLetter(after[1], L'N') || !IsLetter(after[2], L'C') ||
+            after[3] != L'\\') {
+            return false;
+        }
+        rest = after.substr(4);
+    } else if (path.starts_with(L"\\\\")) {
+        rest = path.substr(2);
+    } else {
+        return false;
+    }
+    while (!rest.empty() && (rest.back() == L'\\' || rest.back() == L'/')) rest.remove_suffix(1);
+    return !rest.empty() && rest.find_first_of(L"\\/") == std::wstring_view::npos;
+}
+
+std::wstring ComparablePath(std::wstring path) {
+    for (wchar_t& c : path) {
+        if (c == L'/') c = L'\\';
+    }
+    constexpr std::wstring_view unc = L"\\\\?\\UNC\\";
+    if (path.size() > unc.size() - 1 && EqualIgnoringCase(std::wstring_view(path).substr(0, unc.size()), unc)) {
+        path.replace(0, unc.size(), L"\\\\");
+    }
+    while (path.size() > 3 && path.back() == L'\\') path.pop_back();
+    return path;
+}
+
+bool SamePath(const std::wstring& a, const std::wstring& b) { return EqualIgnoringCase(ComparablePath(a), ComparablePath(b)); }
 
 }  // namespace quorl
 

@@ -30,6 +30,22 @@ std::wstring NormalizeDropPath(std::wstring_view path);
 // path, a "quorl:" location, a bare "X:", a server without a share).
 std::wstring VolumeRootOf(std::wstring path);
 
+// The text with every device prefix of a path made plain: "\\?\UNC\srv\x" becomes "\\srv\x", and
+// "\\?\" or "\??\" before a drive letter is dropped; a volume-GUID path keeps its prefix. Works on
+// whole messages that hold several paths.
+std::wstring PlainPathsInText(std::wstring_view text);
+
+// Whether the path names only a network server ("\\server" or "\\?\UNC\server", trailing
+// separators ignored) without a share.
+bool IsUncServerPath(std::wstring_view path);
+
+// The form in which network paths are compared: forward slashes made back slashes, the extended
+// network prefix made plain and trailing separators dropped.
+std::wstring ComparablePath(std::wstring path);
+
+// Whether two paths name the same location, ignoring letter case.
+bool SamePath(const std::wstring& a, const std::wstring& b);
+
 }  // namespace quorl
 
 namespace quorl::app {

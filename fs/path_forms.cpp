@@ -108,9 +108,7 @@ std::wstring StripLinkExtension(const std::wstring& name) {
 namespace quorl {
 
 bool ParseVirtualLocation(std::wstring_view text, std::wstring* kind, std::wstring* argument) {
-    if (text.size() < fs::kVirtualPrefix.size() || text.substr(0, fs::kVirtualPrefix.size()) != fs::kVirtualPrefix) {
-        return false;
-    }
+    if (!fs::IsVirtualPath(text)) return false;
     const std::wstring_view rest = text.substr(fs::kVirtualPrefix.size());
     const size_t colon = rest.find(L':');
     if (kind) kind->assign(rest.substr(0, colon));

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
-#include "app/panes/location_texts.h"
+#include "common/path_text.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "ui/view_model/view_model_texts.h"

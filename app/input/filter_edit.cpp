@@ -8,7 +8,7 @@
 #include "app/window/app_state.h"
 #include "app/index_clients/window_ops/content_results_filter.h"
 #include "app/input/inline_edits.h"
-#include "app/window/main_timer.h"
+#include "ui/graphics/easing.h"
 #include "app/input/omnibar_edit.h"
 #include "app/input/pane_scroll.h"
 #include "app/input/rename_edit.h"

@@ -12,7 +12,7 @@
 #include "app/window/app_state.h"
 #include "app/panes/strip_order.h"
 #include "app/window/window_client.h"
-#include "app/window/window_dpi.h"
+#include "app/window/main_timer.h"
 #include "app/panes/window_tabs.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/renderer/title_bar_queries.h"

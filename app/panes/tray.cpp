@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
 
-#include "app/window/main_timer.h"
 #include "app/panes/network_access.h"
 #include "common/json.h"
 #include "fs/drive_type.h"
@@ -270,3 +270,32 @@ bool Tray::ReadJson(std::wstring_view text) {
 }
 
 }  // namespace quorl::app
+
+namespace quorl {
+
+namespace {
+
+bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
+    return text.compare(0, wcslen(prefix), prefix) == 0;
+}
+
+}  // namespace
+
+bool IsNetworkTrayPath(const std::wstring& path, fs::RemotePathTest& drives) {
+    // The extended prefix of a share may come in any case; the system resolves "UNC" without
+    // regard to case, so a lower-case form is a network path all the same.
+    if (path.size() >= 8 && StartsWith(path, L"\\\\?\\") &&
+        CompareStringOrdinal(path.c_str() + 4, 4, L"UNC\\", 4, TRUE) == CSTR_EQUAL) {
+        return true;
+    }
+    if (StartsWith(path, L"\\\\") && !StartsWith(path, L"\\\\?\\")) return true;
+    // A drive letter mapped to a share is as remote as the share itself.
+    return drives(path);
+}
+
+bool IsNetworkTrayPath(const std::wstring& path) {
+    fs::RemotePathTest drives;
+    return IsNetworkTrayPath(path, drives);
+}
+
+}  // namespace quorl

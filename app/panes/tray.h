@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "fs/drive_type.h"
+
 namespace quorl::app {
 
 struct TrayItem {
@@ -108,3 +110,15 @@ using TrayAttributeQuery = BOOL (*)(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DA
 TrayAttributeQuery ReplaceTrayAttributeQuery(TrayAttributeQuery query);
 
 }  // namespace quorl::app
+
+namespace quorl {
+
+// True for a network item of the staging tray: a path beginning with "\\?\UNC\" (in any case),
+// or with "\\" but not with "\\?\", or one on a drive letter (also in the "\\?\X:\" form) that
+// is mapped to a share. Such items are never tested on the UI thread, where an unreachable server
+// would stall the window. `drives` remembers the drive types it asked, so one check asks each
+// drive once.
+bool IsNetworkTrayPath(const std::wstring& path, fs::RemotePathTest& drives);
+bool IsNetworkTrayPath(const std::wstring& path);
+
+}  // namespace quorl

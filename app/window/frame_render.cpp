@@ -9,7 +9,7 @@
 #include "app/input/inline_edits.h"
 #include "app/window/main_window.h"
 #include "app/input/pane_hover.h"
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 #include "app/panes/window_tabs.h"
 #include "ui/graphics/compositor.h"
 #include "ui/renderer/main_renderer.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cwchar>
 #include <cwctype>
 #include <iterator>
 #include <unordered_map>
@@ -26,9 +25,11 @@
 #include "app/panes/window_ops/sidebar_model.h"
 #include "app/panes/window_ops/sidebar_peek.h"
 #include "app/panes/tray.h"
-#include "app/window/window_dpi.h"
 #include "app/window/window_session.h"
 #include "app/panes/window_tabs.h"
+#include "fs/drive_type.h"
+#include "ui/graphics/easing.h"
+#include "ui/graphics/window_dpi.h"
 #include "ui/view_model/builder/hover_tooltip.h"
 #include "ui/view_model/window_ops/tag_discovery.h"
 #include "ui/view_model/view_model_texts.h"
@@ -37,32 +38,11 @@ namespace quorl {
 
 namespace {
 
-bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
-    return text.compare(0, wcslen(prefix), prefix) == 0;
-}
-
 // A failed query (a missing file, a missing folder on the way, a denied parent) counts as "does
 // not exist": the tray then shows the item as gone, which is what the user can act on.
 bool ItemExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace
-
-float SmoothStep(float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    return t * t * (3.0f - 2.0f * t);
-}
-
-float EaseOutCubic(float t) {
-    t = std::clamp(t, 0.0f, 1.0f);
-    const float rest = 1.0f - t;
-    return 1.0f - rest * rest * rest;
-}
-
-float ElapsedFraction(uint64_t start, uint64_t now, uint32_t duration_ms) {
-    if (duration_ms == 0 || now >= start + duration_ms) return 1.0f;
-    if (now <= start) return 0.0f;
-    return static_cast<float>(now - start) / static_cast<float>(duration_ms);
-}
 
 void StartDetailsPanelMotion(DetailsPanelMotion& motion, uint64_t now) {
     motion.startWeight = motion.weight;
@@ -113,23 +93,6 @@ float PanelOffsetTarget(bool shown, float height, float scale) {
 float StepPanelOffset(float offset, float target) {
     const float step = (target - offset) * 0.25f;
     return std::fabs(step) > 0.1f ? offset + step : target;
-}
-
-bool IsNetworkTrayPath(const std::wstring& path, fs::RemotePathTest& drives) {
-    // The extended prefix of a share may come in any case; the system resolves "UNC" without
-    // regard to case, so a lower-case form is a network path all the same.
-    if (path.size() >= 8 && StartsWith(path, L"\\\\?\\") &&
-        CompareStringOrdinal(path.c_str() + 4, 4, L"UNC\\", 4, TRUE) == CSTR_EQUAL) {
-        return true;
-    }
-    if (StartsWith(path, L"\\\\") && !StartsWith(path, L"\\\\?\\")) return true;
-    // A drive letter mapped to a share is as remote as the share itself.
-    return drives(path);
-}
-
-bool IsNetworkTrayPath(const std::wstring& path) {
-    fs::RemotePathTest drives;
-    return IsNetworkTrayPath(path, drives);
 }
 
 bool CheckTrayExistence(TrayExistence& record, const app::Tray& tray, uint64_t now) {
@@ -379,6 +342,24 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
         state.tickBoostUntil = now + kTickBoostMs;
         InvalidateRect(window, nullptr, FALSE);
     }
+}
+
+uint32_t TickTimerPeriodFor(bool visible, uint64_t now, uint64_t boost_until) {
+    if (!visible) return 200;
+    return now < boost_until ? 16 : 100;
+}
+
+void ScheduleTickTimer(AppState& state, HWND window, bool visible) {
+    const bool shown = visible && window != nullptr && !IsIconic(window);
+    const uint32_t period = TickTimerPeriodFor(shown, GetTickCount64(), state.tickBoostUntil);
+    if (period == state.tickTimerPeriod) return;
+    SetTimer(window, kMainTimerId, period, nullptr);
+    state.tickTimerPeriod = period;
+}
+
+void BoostTickTimer(AppState& state, HWND window, bool visible) {
+    state.tickBoostUntil = GetTickCount64() + 1000;
+    ScheduleTickTimer(state, window, visible);
 }
 
 }  // namespace quorl

@@ -16,8 +16,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "fs/drive_type.h"
-
 namespace quorl {
 
 class AppState;
@@ -38,6 +36,22 @@ inline constexpr uint64_t kPlaceExistenceIntervalMs = 2000;
 inline constexpr uint64_t kTickBoostMs = 1000;
 // How long the pointer rests on an element before its tooltip is built.
 inline constexpr uint64_t kTooltipDelayMs = 150;
+
+// The window timer id of the tick.
+inline constexpr UINT_PTR kMainTimerId = 1;
+
+// Whether the window is shown and not minimized: the state in which it ticks fast and draws.
+inline bool IsVisibleAndNotMinimized(HWND window) {
+    return window != nullptr && IsWindowVisible(window) && !IsIconic(window);
+}
+
+// Main timer (id 1): 200 ms when the window is hidden or minimized, 16 ms while the activity
+// deadline has not passed, else 100 ms. SetTimer is called only when the period changes.
+void ScheduleTickTimer(AppState& state, HWND window, bool visible);
+// Moves the activity deadline to one second from now and reschedules.
+void BoostTickTimer(AppState& state, HWND window, bool visible);
+// The period ScheduleTickTimer chooses.
+uint32_t TickTimerPeriodFor(bool visible, uint64_t now, uint64_t boost_until);
 
 // The expand and collapse animation of the details panel. The animation runs from `startWeight`
 // toward 1 (expanded) or 0 (collapsed); `weight` is what the panel shows now.
@@ -82,13 +96,6 @@ struct TrayExistence {
     std::unordered_map<std::wstring, bool> exists;
 };
 
-// t·t·(3 − 2t) for t in 0..1.
-float SmoothStep(float t);
-// 1 − (1 − t)³ for t in 0..1.
-float EaseOutCubic(float t);
-// The part of `duration_ms` that has passed from `start` to `now`, within 0..1.
-float ElapsedFraction(uint64_t start, uint64_t now, uint32_t duration_ms);
-
 // Starts the details panel's animation toward its new state from the weight it shows now; the
 // command that collapses or expands the panel's details calls it after changing
 // `AppState::detailsPreviewOnly`.
@@ -110,13 +117,6 @@ float PanelOffsetTarget(bool shown, float height, float scale);
 // 0.1 pixel, else the target itself.
 float StepPanelOffset(float offset, float target);
 
-// True for a network item of the staging tray: a path beginning with "\\?\UNC\" (in any case),
-// or with "\\" but not with "\\?\", or one on a drive letter (also in the "\\?\X:\" form) that
-// is mapped to a share. Such items are never tested on the UI thread, where an unreachable server
-// would stall the window. `drives` remembers the drive types it asked, so one check asks each
-// drive once.
-bool IsNetworkTrayPath(const std::wstring& path, fs::RemotePathTest& drives);
-bool IsNetworkTrayPath(const std::wstring& path);
 // The staging tray's existence check: when the tray holds items and at least 2000 ms have passed
 // since the last check, every local item is tested with GetFileAttributesW (a failed test counts
 // as "does not exist") and `record` is brought up to date. True when an item's existence changed.

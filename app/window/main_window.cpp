@@ -46,7 +46,7 @@
 #include "fs/network_path_probe.h"
 #include "app/settings/settings_store.h"
 #include "app/commands/theme_colours.h"
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 #include "app/window/window_identity.h"
 #include "app/window/window_move_merge.h"
 #include "ui/view_model/window_ops/visible_watches.h"

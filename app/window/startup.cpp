@@ -22,7 +22,7 @@
 #include "app/window/shot_output.h"
 #include "app/window/test_hooks.h"
 #include "app/window/tray_icon.h"
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 #include "core/crash_capture.h"
 #include "core/hang_watch.h"
 #include "core/runtime_log.h"

@@ -13,7 +13,7 @@
 #include "app/window/app_state.h"
 #include "app/commands/menu_commands.h"
 #include "app/window/window_display_name.h"
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 #include "app/window/window_overview.h"
 #include "app/window/window_registry.h"
 #include "app/settings/window_name.h"

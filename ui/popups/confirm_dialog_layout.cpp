@@ -2,7 +2,7 @@
 
 #include "ui/popups/confirm_dialog.h"
 
-#include "app/panes/location_texts.h"
+#include "common/path_text.h"
 #include "core/ui_language.h"
 #include "ui/view_model/rect_contains.h"
 #include "ui/graphics/text_formats.h"

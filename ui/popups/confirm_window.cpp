@@ -2,7 +2,7 @@
 
 #include "ui/popups/confirm_dialog.h"
 
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 #include "common/unique_handle.h"
 #include "ui/popups/modal_popup.h"
 #include "ui/graphics/popup_window.h"

@@ -1,6 +1,6 @@
 #include "ui/popups/popup_list.h"
 
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 
 #include <algorithm>
 #include <cmath>

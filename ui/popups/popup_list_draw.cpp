@@ -2,7 +2,7 @@
 
 #include "ui/popups/popup_list.h"
 
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 #include "ui/fluent/icon_geometry.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"

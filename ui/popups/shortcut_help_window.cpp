@@ -2,7 +2,7 @@
 
 #include "ui/popups/shortcut_help.h"
 
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 #include "core/ui_language.h"
 #include "common/modal_loops.h"
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cwctype>
 
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 #include "ui/popups/modal_popup.h"
 #include "ui/graphics/popup_window.h"
 #include "ui/graphics/text_formats.h"

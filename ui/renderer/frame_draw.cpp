@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/panes/location_texts.h"
+#include "common/size_and_date_text.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "ui/view_model/hit_result.h"

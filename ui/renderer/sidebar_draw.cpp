@@ -14,7 +14,7 @@
 #include <limits>
 #include <string>
 
-#include "app/panes/location_texts.h"
+#include "common/path_text.h"
 #include "core/ui_language.h"
 #include "ui/graphics/drawing_helpers.h"
 #include "ui/view_model/hit_result.h"

@@ -5,8 +5,8 @@
 
 #include "ui/view_model/sidebar_layout.h"
 
-#include "app/window/main_timer.h"
-#include "app/window/window_dpi.h"
+#include "ui/graphics/easing.h"
+#include "ui/graphics/window_dpi.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/renderer/sidebar_draw.h"

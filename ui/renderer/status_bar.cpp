@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/panes/location_texts.h"
+#include "common/path_text.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter_colours.h"

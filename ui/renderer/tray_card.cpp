@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/panes/location_texts.h"
+#include "common/size_and_date_text.h"
 #include "core/ui_language.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/file_kind.h"

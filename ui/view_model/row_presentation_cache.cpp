@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/panes/location_texts.h"
+#include "common/size_and_date_text.h"
 #include "app/places/places_catalog.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/panes/location_texts.h"
+#include "common/path_text.h"
 #include "app/panes/tray.h"
 #include "ui/view_model/tray_view.h"
 

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/panes/location_texts.h"
+#include "common/path_text.h"
 #include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"

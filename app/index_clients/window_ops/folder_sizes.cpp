@@ -1,7 +1,7 @@
 #include "app/index_clients/window_ops/folder_sizes.h"
 
 #include "app/window/app_state.h"
-#include "app/panes/location_texts.h"
+#include "common/size_and_date_text.h"
 #include "core/ui_language.h"
 
 #include <pthread.h>

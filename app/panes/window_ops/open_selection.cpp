@@ -10,7 +10,7 @@
 #include "app/window/app_state.h"
 #include "app/index_clients/window_ops/content_selection.h"
 #include "app/panes/window_ops/folder_compare.h"
-#include "app/panes/location_texts.h"
+#include "common/path_text.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "ui/view_model/window_ops/recent_paths.h"

@@ -4,7 +4,7 @@
 
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/pane_navigation.h"
-#include "app/window/window_dpi.h"
+#include "app/window/main_timer.h"
 #include "fs/drive_type.h"
 #include "fs/net_snapshot_cache.h"
 #include "fs/network_path_probe.h"

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/panes/location_texts.h"
+#include "common/path_text.h"
 #include "app/places/places_catalog.h"
 #include "app/search/search_form.h"
 #include "app/panes/window_ops/virtual_location.h"

@@ -10,13 +10,14 @@
 
 #include "app/settings/default_settings.h"
 #include "app/panes/location_texts.h"
+#include "common/size_and_date_text.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "app/commands/selection_commands.h"
 #include "app/commands/toolbar_commands.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/panes/window_tabs.h"
 #include "core/ui_language.h"
-#include "app/window/main_timer.h"
+#include "app/panes/tray.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"
 

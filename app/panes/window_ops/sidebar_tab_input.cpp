@@ -5,7 +5,7 @@
 
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/window/main_timer.h"
+#include "app/panes/tray.h"
 #include "app/commands/menu_commands.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/pane_commands.h"

@@ -14,6 +14,9 @@
 #include "fs/path_forms.h"
 #include "fs/work_item.h"
 #include "app/index_clients/name_search_request.h"
+// The form of these locations and its parser, ParseVirtualLocation, sit with the other path forms,
+// so that the records and the drawing below the window can read a location without this header.
+#include "fs/path_forms.h"
 
 namespace quorl {
 

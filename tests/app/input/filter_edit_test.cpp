@@ -25,7 +25,7 @@
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/input/rename_edit.h"
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 #include "app/panes/window_tabs.h"
 #include "fs/path_forms.h"
 #include "app/index_clients/content_result_store.h"

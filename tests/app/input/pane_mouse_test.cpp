@@ -25,7 +25,7 @@
 #include "app/input/pane_input.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/row_presentation.h"
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 #include "core/runtime_log.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/core/runtime_log_lines.h"

@@ -1,4 +1,6 @@
 #include "app/panes/location_texts.h"
+#include "common/path_text.h"
+#include "common/size_and_date_text.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "app/window/main_timer.h"
 #include "common/json.h"
 #include "tests/app/fake_tray_query.h"
 #include "tests/fs/remote_drives.h"

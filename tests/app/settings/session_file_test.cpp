@@ -13,7 +13,7 @@
 
 #include "app/settings/default_settings.h"
 #include "app/panes/layout_text.h"
-#include "app/window/main_timer.h"
+#include "app/panes/tray.h"
 #include "common/data_folder.h"
 #include "common/json.h"
 #include "tests/app/fake_tray_query.h"

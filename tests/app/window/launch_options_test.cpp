@@ -9,7 +9,8 @@
 
 #include "app/window/main_window.h"
 #include "app/window/test_hooks.h"
-#include "app/window/window_dpi.h"
+#include "app/window/main_timer.h"
+#include "ui/graphics/window_dpi.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/preview/preview_cache_bundle.h"
 #include "ui/view_model/hit_test/window_hit_test.h"

@@ -13,6 +13,7 @@
 #include "app/places/places_catalog.h"
 #include "app/panes/tray.h"
 #include "app/panes/window_tabs.h"
+#include "ui/graphics/easing.h"
 #include "fs/drive_type.h"
 #include "tests/app/place_probe_recorder.h"
 #include "tests/fs/remote_drives.h"

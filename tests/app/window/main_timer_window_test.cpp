@@ -15,7 +15,6 @@
 #include "app/panes/window_ops/network_probe_queue.h"
 #include "app/places/places_catalog.h"
 #include "app/panes/tray.h"
-#include "app/window/window_dpi.h"
 #include "common/owned_payload.h"
 #include "fs/network_path_probe.h"
 #include "tests/app/place_probe_recorder.h"

@@ -4,7 +4,7 @@
 
 #include "ui/popups/shortcut_help.h"
 
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"
 #include "tests/ui/modal_test_windows.h"

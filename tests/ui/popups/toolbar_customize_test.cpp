@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 #include "tests/support/render_harness.h"
 #include "tests/ui/modal_test_windows.h"
 

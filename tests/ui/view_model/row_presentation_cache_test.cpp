@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/panes/location_texts.h"
+#include "common/size_and_date_text.h"
 #include "common/fill_text.h"
 #include "app/places/places_catalog.h"
 #include "core/ui_language.h"

@@ -12,7 +12,7 @@
 
 #include "app/window/app_state.h"
 #include "app/file_tools/duplicate_finder.h"
-#include "app/panes/location_texts.h"
+#include "common/size_and_date_text.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "ui/view_model/builder/settings_page_model.h"

@@ -11,7 +11,7 @@
 
 #include "app/window/app_state.h"
 #include "app/index_clients/window_ops/folder_sizes.h"
-#include "app/panes/location_texts.h"
+#include "common/size_and_date_text.h"
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/commands/toolbar_commands.h"

@@ -7,7 +7,7 @@
 
 #include "app/window/app_state.h"
 #include "app/file_tools/file_tools.h"
-#include "app/panes/location_texts.h"
+#include "common/size_and_date_text.h"
 #include "app/file_tools/tray_compare_job.h"
 #include "common/path_text.h"
 #include "ui/viewers/text_file.h"

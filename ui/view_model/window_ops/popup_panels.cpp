@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "app/window/app_state.h"
-#include "app/panes/location_texts.h"
+#include "common/size_and_date_text.h"
 #include "ui/view_model/window_ops/popup_list_input.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "common/fill_text.h"

@@ -1,6 +1,6 @@
 #include "ui/view_model/window_ops/recycle_summary.h"
 
-#include "app/panes/location_texts.h"
+#include "common/size_and_date_text.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 

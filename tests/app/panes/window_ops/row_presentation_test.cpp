@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/panes/column_view_state.h"
-#include "app/panes/location_texts.h"
+#include "common/path_text.h"
 #include "app/places/places_catalog.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "app/search/search_form.h"

@@ -21,7 +21,7 @@
 #include "app/input/omnibar_edit.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/input/rename_edit.h"
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 #include "app/window/window_registry.h"
 #include "fs/dir_entry.h"
 #include "fs/path_forms.h"

@@ -17,7 +17,7 @@
 #include "app/panes/window_ops/active_tab.h"
 #include "app/index_clients/window_ops/folder_sizes.h"
 #include "app/window/app_state.h"
-#include "app/panes/location_texts.h"
+#include "common/size_and_date_text.h"
 #include "app/window/main_timer.h"
 #include "app/commands/toolbar_commands.h"
 #include "app/places/places_catalog.h"

@@ -15,7 +15,8 @@
 
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/panes/location_texts.h"
+#include "common/fill_text.h"
+#include "common/size_and_date_text.h"
 #include "app/commands/menu_commands.h"
 #include "app/commands/tray_destinations.h"
 #include "app/window/window_display_name.h"

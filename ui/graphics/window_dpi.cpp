@@ -1,8 +1,7 @@
-#include "app/window/window_dpi.h"
+#include "ui/graphics/window_dpi.h"
 
 #include <shellscalingapi.h>
 
-#include "app/window/app_state.h"
 #include "common/screen_dc.h"
 #include "ui/graphics/compat_mode.h"
 
@@ -72,24 +71,6 @@ int64_t QpcMilliseconds() {
     QueryPerformanceCounter(&count);
     // Split so that count * 1000 cannot overflow.
     return (count.QuadPart % frequency) * 1000 / frequency + (count.QuadPart / frequency) * 1000;
-}
-
-uint32_t TickTimerPeriodFor(bool visible, uint64_t now, uint64_t boost_until) {
-    if (!visible) return 200;
-    return now < boost_until ? 16 : 100;
-}
-
-void ScheduleTickTimer(AppState& state, HWND window, bool visible) {
-    const bool shown = visible && window != nullptr && !IsIconic(window);
-    const uint32_t period = TickTimerPeriodFor(shown, GetTickCount64(), state.tickBoostUntil);
-    if (period == state.tickTimerPeriod) return;
-    SetTimer(window, kMainTimerId, period, nullptr);
-    state.tickTimerPeriod = period;
-}
-
-void BoostTickTimer(AppState& state, HWND window, bool visible) {
-    state.tickBoostUntil = GetTickCount64() + 1000;
-    ScheduleTickTimer(state, window, visible);
 }
 
 }  // namespace quorl
