@@ -59,4 +59,12 @@ const std::vector<ListGroup>* PaneViewGroupBands(const PaneView& view) {
     return view.list_groups.get();
 }
 
+bool PaneViewContentRowCached(const PaneView& view, uint64_t position) {
+    return view.content_results && view.content_results->IsRowCached(position);
+}
+
+void PaneViewPrefetchContentRow(const PaneView& view, uint64_t position) {
+    if (view.content_results) view.content_results->Prefetch(position);
+}
+
 }  // namespace quorl::ui

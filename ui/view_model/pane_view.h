@@ -342,4 +342,14 @@ int32_t PaneViewVisibleIndex(const PaneView& view, int32_t row);
 // positions it shows; null otherwise, so that a stale group list is never trusted.
 const std::vector<ListGroup>* PaneViewGroupBands(const PaneView& view);
 
+// Whether the row at this position of a content search's view is at hand: its page has arrived
+// from the index host and holds it. False for a view without content results. The frame draws a
+// row that is not at hand as loading and answers no hit on it, so the renderer and the hit tests
+// ask here rather than reading the store of results themselves.
+bool PaneViewContentRowCached(const PaneView& view, uint64_t position);
+
+// Asks the content search for the page of the row at this position, unless that page is loaded
+// or asked for already; nothing for a view without content results.
+void PaneViewPrefetchContentRow(const PaneView& view, uint64_t position);
+
 }  // namespace quorl::ui

@@ -9,7 +9,6 @@
 
 #include "app/places/places_catalog.h"
 #include "app/search/search_form.h"
-#include "app/index_clients/content_result_store.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/empty_state_layout.h"
 #include "ui/view_model/item_layout.h"
@@ -372,9 +371,9 @@ HitResult& HitTestPane(MainRenderer& renderer, float x, float y, HitResult& resu
     const int32_t position = layout.ItemAt(x, y);
     const int32_t row = position < 0 ? -1 : PaneViewSourceIndex(view, position);
     if (row < 0) return Answer(result, ElementId::PaneBackground);
-    if (view.content_results && !view.content_results->IsRowCached(static_cast<uint64_t>(row))) {
+    if (view.content_results && !PaneViewContentRowCached(view, static_cast<uint64_t>(row))) {
         // The row's page is asked for; the row answers once it has arrived.
-        view.content_results->Prefetch(static_cast<uint64_t>(row));
+        PaneViewPrefetchContentRow(view, static_cast<uint64_t>(row));
         return Answer(result, ElementId::PaneBackground);
     }
     if (row == view.rename_row) return Answer(result, ElementId::Item, row);
