@@ -7,7 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "app/places/places_catalog.h"
 #include "app/search/search_form.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/empty_state_layout.h"
@@ -18,6 +17,7 @@
 #include "ui/view_model/rect_contains.h"
 #include "ui/renderer/pane_geometry.h"
 #include "ui/view_model/row_name_line.h"
+#include "ui/view_model/row_tags.h"
 #include "ui/graphics/search_highlight.h"
 #include "ui/graphics/text_formats.h"
 
@@ -228,16 +228,7 @@ HitResult& HitRowParts(HitResult& result, MainRenderer& renderer, const PaneView
 }  // namespace
 
 int32_t RowTagCount(const PaneView& view, int32_t row, const RowPresentation& presentation) {
-    if (view.catalog != nullptr && !presentation.path.empty()) {
-        if (const std::vector<int32_t>* tags = view.catalog->FindPathTags(presentation.path); tags != nullptr) {
-            return static_cast<int32_t>(std::min<size_t>(tags->size(), 3));
-        }
-    }
-    if (view.row_marks) {
-        const auto found = view.row_marks->find(row);
-        if (found != view.row_marks->end()) return static_cast<int32_t>(std::min<size_t>(found->second.size(), 3));
-    }
-    return 0;
+    return TagsOfRow(view, row, presentation).count;
 }
 
 HitResult& HitTestPane(MainRenderer& renderer, float x, float y, HitResult& result, const PaneView& view,
