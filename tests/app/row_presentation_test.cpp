@@ -152,6 +152,32 @@ TEST_F(RowPresentation, SearchLocationsGiveQueryScopeAndTitle) {
     }
 }
 
+TEST_F(RowPresentation, ASearchCarriesItsChipFiltersAndSuggestions) {
+    auto pane = PaneAt(L"quorl:search:report ext:pdf dm:today");
+    const quorl::ui::SearchFacets facets = Present(*pane).search_facets;
+    EXPECT_EQ(facets.kind, quorl::index::SearchKind::Custom);
+    EXPECT_EQ(facets.extensions, L"pdf");
+    EXPECT_EQ(facets.date_preset, 1);
+    EXPECT_EQ(facets.size_preset, 0);
+    EXPECT_EQ(facets.content_text, L"");
+    ASSERT_EQ(facets.suggestion_count, 2);
+    EXPECT_EQ(facets.suggestion_kinds[0], 0);
+    EXPECT_EQ(facets.suggestion_kinds[1], 1);
+    EXPECT_EQ(facets.suggestion_queries[0], L"report") << "without its filters";
+    EXPECT_EQ(facets.suggestion_queries[1], quorl::app::RewriteSearchForKind(L"report ext:pdf dm:today", 1));
+
+    auto scoped = PaneAt(L"quorl:search:content:x path:C:\\Work");
+    const quorl::ui::SearchFacets only = Present(*scoped).search_facets;
+    EXPECT_EQ(only.content_text, L"x");
+    ASSERT_EQ(only.suggestion_count, 1);
+    EXPECT_EQ(only.suggestion_kinds[0], 2);
+    EXPECT_EQ(only.suggestion_queries[0], L"content:x") << "without its scope";
+
+    const quorl::ui::SearchFacets folder = Present(*PaneAt(L"C:\\Data")).search_facets;
+    EXPECT_EQ(folder.kind, quorl::index::SearchKind::Any);
+    EXPECT_EQ(folder.suggestion_count, 0) << "a folder is no search";
+}
+
 TEST_F(RowPresentation, BannerTitlesChooseToneAndButtons) {
     struct Case {
         const char* name;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fs/dir_entry.h"
+#include "index/query/query.h"
 #include "ui/graphics/d2d1_declarations.h"
 #include "ui/view_model/row_presentation_cache.h"
 #include "ui/view_model/view_mode.h"
@@ -125,6 +126,27 @@ struct ColumnLayout {
     std::array<float, 4> search_fractions{};
 };
 
+// What the frame shows of a search's query, read from the query by the builder: the drawing and
+// the hit tests never parse query texts.
+struct SearchFacets {
+    // The filters that the chips of the search chip bar show: the type, with the extension list of
+    // a custom type (items joined with ';'); the date preset (1 today to 5 this year, 6 a custom
+    // range) and the size preset (1 empty to 6 over 1 GB, 7 a custom size), 0 for none; and the
+    // content words joined by single blanks.
+    index::SearchKind kind = index::SearchKind::Any;
+    std::wstring extensions;
+    int32_t date_preset = 0;
+    int32_t size_preset = 0;
+    std::wstring content_text;
+    // The suggestions offered when the search found nothing, `suggestion_count` of them (0 to 3)
+    // in the order they are offered: their kinds (0 the query without its type, date and size
+    // filters, 1 its names looked for in file contents, 2 without its folder scope) and the query
+    // that each one runs.
+    int32_t suggestion_count = 0;
+    std::array<uint8_t, 3> suggestion_kinds{};
+    std::array<std::wstring, 3> suggestion_queries;
+};
+
 // Tag colours (RGBA) by row.
 using RowMarks = std::unordered_map<int32_t, std::vector<uint32_t>>;
 
@@ -210,11 +232,14 @@ struct PaneView {
     // Search, saved search, Recycle Bin or changes: rows from many folders.
     bool is_search_like = false;
     bool is_search = false;
-    // The query narrows by type, size or date terms.
+    // The query holds content switches ("content:", negated or not): it looks into file contents,
+    // and a folder compare inside it keeps no compare bar.
     bool search_has_filters = false;
-    // The query looks into file contents.
+    // The search has no content switches and its banner offers to add its folder to the network
+    // index.
     bool search_flag = false;
     std::wstring search_query;
+    SearchFacets search_facets;
     bool search_view = false;
     std::wstring search_scope;
     std::wstring search_title;

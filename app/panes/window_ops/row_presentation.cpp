@@ -147,6 +147,22 @@ std::shared_ptr<const std::vector<ui::ListGroup>> BuildGroups(const app::Tab& pa
 
 }  // namespace
 
+ui::SearchFacets SearchFacetsOf(std::wstring_view query) {
+    ui::SearchFacets facets;
+    const app::SearchForm form = app::ParseSearchForm(query, std::wstring_view());
+    facets.kind = form.kind;
+    facets.extensions = form.extensions;
+    facets.date_preset = static_cast<int32_t>(form.date_preset);
+    facets.size_preset = static_cast<int32_t>(form.size_preset);
+    facets.content_text = form.content_text;
+    facets.suggestion_count = std::clamp(app::SearchFacetKinds(query, facets.suggestion_kinds), 0, 3);
+    for (int32_t k = 0; k < facets.suggestion_count; ++k) {
+        const auto slot = static_cast<size_t>(k);
+        facets.suggestion_queries[slot] = app::RewriteSearchForKind(query, facets.suggestion_kinds[slot]);
+    }
+    return facets;
+}
+
 std::wstring PaneTitle(const app::Tab& pane) {
     return !pane.title_override.empty() ? pane.title_override : LocationDisplayName(pane.path);
 }
@@ -303,6 +319,7 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
 
     if (view.is_search) {
         view.search_query = argument;
+        view.search_facets = SearchFacetsOf(argument);
         const app::SearchTextParts parts = app::SplitSearchText(argument);
         view.search_has_filters = !parts.content_terms.empty() || !parts.excluded_content_terms.empty();
         view.search_flag =

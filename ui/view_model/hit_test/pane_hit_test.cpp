@@ -7,7 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "app/search/search_form.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/empty_state_layout.h"
 #include "ui/view_model/item_layout.h"
@@ -86,14 +85,13 @@ bool HitEmptyState(HitResult& result, const PaneView& view, const D2D1_RECT_F& a
         return false;
     }
     if (view.is_search) {
-        std::array<uint8_t, 3> kinds{};
-        const int32_t count = app::SearchFacetKinds(view.search_query, kinds);
+        const int32_t count = view.search_facets.suggestion_count;
         const EmptyStateButtons layout = LayoutEmptyStateButtons(area, s, count);
         for (int32_t k = 0; k < layout.count; ++k) {
             const D2D1_RECT_F& button = layout.buttons[static_cast<size_t>(k)];
             if (button.right - button.left < 40.0f * s || !RectContains(button, x, y)) continue;
             Answer(result, ElementId::SearchSuggestion, k);
-            result.text = app::RewriteSearchForKind(view.search_query, kinds[static_cast<size_t>(k)]);
+            result.text = view.search_facets.suggestion_queries[static_cast<size_t>(k)];
             return true;
         }
         return false;
@@ -325,7 +323,7 @@ HitResult& HitTestPane(MainRenderer& renderer, float x, float y, HitResult& resu
     }
     if (view.is_search && y >= band_top && y < band_top + 40.0f * s) {
         std::array<std::wstring, 5> labels;
-        SearchChipLabels(view.search_query, labels);
+        SearchChipLabels(view.search_facets, labels);
         const std::array<D2D1_RECT_F, 5> chips = SearchChipRects(renderer.painter, labels, P.left, band_top, s);
         for (int32_t chip = 0; chip < 5; ++chip) {
             const D2D1_RECT_F& rect = chips[static_cast<size_t>(chip)];
