@@ -16,6 +16,7 @@
 #include "fs/dir_entry.h"
 #include "index/query/query.h"
 #include "ui/graphics/d2d1_declarations.h"
+#include "ui/view_model/program_location.h"
 #include "ui/view_model/row_presentation_cache.h"
 #include "ui/view_model/view_mode.h"
 
@@ -243,6 +244,10 @@ struct PaneView {
     bool search_view = false;
     std::wstring search_scope;
     std::wstring search_title;
+    // `address` and `search_scope` read as program locations, in the form the breadcrumbs split
+    // them (BreadcrumbPath: without a long-path prefix and trailing backslashes).
+    ProgramLocation address_location;
+    ProgramLocation scope_location;
     // One detail text per search-result row, and whether any of them is not empty (the rows then
     // take a second line). Set both with SetSecondaryTexts, so that the row height need not look
     // through the texts for every question.

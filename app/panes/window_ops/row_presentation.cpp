@@ -17,6 +17,7 @@
 #include "core/ui_language.h"
 #include "fs/group_listing.h"
 #include "app/index_clients/content_result_store.h"
+#include "ui/renderer/breadcrumbs.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl {
@@ -161,6 +162,12 @@ ui::SearchFacets SearchFacetsOf(std::wstring_view query) {
         facets.suggestion_queries[slot] = app::RewriteSearchForKind(query, facets.suggestion_kinds[slot]);
     }
     return facets;
+}
+
+ui::ProgramLocation ReadProgramLocation(const std::wstring& location) {
+    ui::ProgramLocation read;
+    read.is_program = ParseVirtualLocation(ui::BreadcrumbPath(location), &read.kind, &read.argument);
+    return read;
 }
 
 std::wstring PaneTitle(const app::Tab& pane) {
@@ -353,6 +360,8 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
     } else {
         view.date_column_title = ui::LocalizedString(kTextDateModified);
     }
+    view.address_location = ReadProgramLocation(view.address);
+    view.scope_location = ReadProgramLocation(view.search_scope);
 
     // Selection; the set is handed over by pointer.
     view.caret = pane.caret;

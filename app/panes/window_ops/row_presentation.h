@@ -26,6 +26,10 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane, const app::PlacesC
 // empty result, each with the query it runs.
 ui::SearchFacets SearchFacetsOf(std::wstring_view query);
 
+// A location text read as one of the program's own locations, in the form the breadcrumbs split
+// it (ui::BreadcrumbPath).
+ui::ProgramLocation ReadProgramLocation(const std::wstring& location);
+
 // The look and the buttons of the pane's banner, chosen by its title.
 ui::BannerStyle PaneBannerStyle(const app::Tab& pane, bool up_enabled, bool has_content_terms,
                                 bool offers_network_index);
