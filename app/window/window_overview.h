@@ -3,7 +3,8 @@
 // The window overview: a modal overlay over a main window that shows every window of the program
 // as a card with its tabs. From it the user switches to a window or a tab, carries a tab to another
 // window or to a window of its own, or merges every window into this one. This side owns the state
-// and what the overlay shows; the renderer's view lays it out, hit-tests and draws it.
+// and fills what the overlay shows (ui/view_model/window_overview_content.h); the renderer's view
+// lays it out, hit-tests and draws it.
 
 #include <windows.h>
 
@@ -12,6 +13,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "ui/view_model/window_overview_content.h"
 
 namespace quorl {
 
@@ -25,53 +28,6 @@ namespace ui {
 class MainRenderer;
 struct OverviewHit;
 }  // namespace ui
-
-struct WindowOverviewTab {
-    std::wstring title;
-    std::wstring path;
-    // The tab's position in its window.
-    int32_t tab_index = -1;
-    bool active = false;
-};
-
-// One window of the overview.
-struct WindowOverviewCard {
-    std::wstring window_name;
-    // 0x00RRGGBB.
-    uint32_t window_color = 0;
-    // "1 tab" or "3 tabs", with " · Minimized" for a minimized window.
-    std::wstring subtitle;
-    // At most kOverviewListedTabs of the window's tabs.
-    std::vector<WindowOverviewTab> tabs;
-    // "2 more tabs" for the tabs not listed; empty when all are.
-    std::wstring more_text;
-    // The window the overview is shown over.
-    bool current = false;
-};
-
-// The indices of WindowOverviewContent::texts.
-enum OverviewText : size_t {
-    kOverviewTitle = 0,
-    kOverviewHint,
-    kOverviewStatus,
-    kOverviewMerge,
-    kOverviewDone,
-    kOverviewSwitch,
-    kOverviewCurrent,
-    kOverviewNewWindow,
-    kOverviewTextCount,
-};
-
-struct WindowOverviewContent {
-    std::array<std::wstring, kOverviewTextCount> texts;
-    // There are at least two windows to merge.
-    bool merge_enabled = false;
-    // One per window, in window order.
-    std::vector<WindowOverviewCard> cards;
-};
-
-// A card lists at most this many tabs; the others are counted in its more-tabs line.
-inline constexpr size_t kOverviewListedTabs = 10;
 
 // The overlay's texts in the UI language, with the status message (which may be empty).
 std::array<std::wstring, kOverviewTextCount> WindowOverviewTexts(const std::wstring& status);

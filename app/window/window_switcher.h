@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/view_model/window_switcher_content.h"
+
 namespace quorl {
 
 namespace ui {
@@ -17,26 +19,6 @@ class MainRenderer;
 }
 
 class AppState;
-
-// One window of the switcher.
-struct WindowSwitcherEntry {
-    std::wstring window_name;
-    // 0x00RRGGBB.
-    uint32_t window_color = 0;
-    // The window's active location.
-    std::wstring path;
-    std::wstring subtitle;
-    std::vector<std::wstring> tab_titles;
-    // Of the window's active tab among `tab_titles`; -1 none.
-    int32_t active_tab = -1;
-};
-
-struct WindowSwitcherContent {
-    // In switching order.
-    std::vector<WindowSwitcherEntry> entries;
-    int32_t selected = 0;
-    std::wstring hint;
-};
 
 // The switch key: scan code 0x29 (left of 1 on common layouts), not an extended key.
 bool IsWindowSwitchKey(LPARAM lParam);

@@ -3,7 +3,6 @@
 
 #include "ui/renderer/breadcrumbs.h"
 
-#include "app/panes/window_ops/virtual_location.h"
 #include "core/ui_language.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
@@ -46,10 +45,12 @@ BreadcrumbLocation BreadcrumbLocationOf(const PaneView& pane) {
     location.search_context = pane.is_search && !(pane.search_scope.empty() && pane.search_query.empty());
     location.scope = pane.search_scope;
     location.query = pane.search_query;
+    location.location_program = pane.address_location;
+    location.scope_program = pane.scope_location;
     return location;
 }
 
-std::vector<BreadcrumbSegment> BreadcrumbSegments(const std::wstring& location) {
+std::wstring BreadcrumbPath(const std::wstring& location) {
     std::wstring p = location;
     if (p.size() > 7 && p.compare(0, kLongUncPrefix.size(), kLongUncPrefix) == 0) {
         p = L"\\\\" + p.substr(kLongUncPrefix.size());
@@ -57,15 +58,20 @@ std::vector<BreadcrumbSegment> BreadcrumbSegments(const std::wstring& location) 
         p.erase(0, kLongPrefix.size());
     }
     while (p.size() > 1 && p.back() == L'\\') p.pop_back();
+    return p;
+}
+
+std::vector<BreadcrumbSegment> BreadcrumbSegments(const std::wstring& location, const ProgramLocation& program) {
+    const std::wstring p = BreadcrumbPath(location);
 
     std::vector<BreadcrumbSegment> out;
     if (p.empty()) {
         out.push_back(BreadcrumbSegment{LocalizedString(1048), {}});
         return out;
     }
-    std::wstring kind;
-    std::wstring argument;
-    if (ParseVirtualLocation(p, &kind, &argument)) {
+    if (program.is_program) {
+        const std::wstring& kind = program.kind;
+        const std::wstring& argument = program.argument;
         if (kind == L"recycle") {
             out.push_back(BreadcrumbSegment{LocalizedString(1048), {}});
             out.push_back(BreadcrumbSegment{LocalizedString(1312), L"quorl:recycle"});
@@ -109,19 +115,20 @@ std::vector<BreadcrumbSegment> BreadcrumbSegments(const std::wstring& location) 
     return out;
 }
 
-std::vector<BreadcrumbSegment> MainRenderer::BreadcrumbSegments(const std::wstring& location) const {
-    return ui::BreadcrumbSegments(location);
+std::vector<BreadcrumbSegment> MainRenderer::BreadcrumbSegments(const std::wstring& location,
+                                                                const ProgramLocation& program) const {
+    return ui::BreadcrumbSegments(location, program);
 }
 
 void MainRenderer::LayoutBreadcrumbs(const BreadcrumbLocation& location, float width, std::vector<BreadcrumbItem>& out) {
     out.clear();
     std::vector<BreadcrumbSegment> segments;
     if (location.search_view && location.search_context) {
-        segments = ui::BreadcrumbSegments(location.scope);
+        segments = ui::BreadcrumbSegments(location.scope, location.scope_program);
         segments.push_back(BreadcrumbSegment{location.query.empty() ? LocalizedString(1051) : location.query,
                                              location.location});
     } else {
-        segments = ui::BreadcrumbSegments(location.location);
+        segments = ui::BreadcrumbSegments(location.location, location.location_program);
     }
     const float s = scale;
     const float pad = 4.0f * s;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui/graphics/d2d1_declarations.h"
+#include "ui/view_model/program_location.h"
 
 namespace quorl::ui {
 
@@ -32,13 +33,22 @@ struct BreadcrumbLocation {
     bool search_context = false;
     std::wstring scope;
     std::wstring query;
+    // `location` and `scope` read as program locations (PaneView::address_location and
+    // scope_location); a location that is none is split as a path.
+    ProgramLocation location_program;
+    ProgramLocation scope_program;
 };
 
 BreadcrumbLocation BreadcrumbLocationOf(const PaneView& pane);
 
+// A location as the breadcrumbs split it: without its long-path prefix and its trailing
+// backslashes.
+std::wstring BreadcrumbPath(const std::wstring& location);
+
 // The segments of a location: the long-path prefix and trailing backslashes are dropped, a drive
-// path starts with "This PC", a network path with its server and share, a program location is one
-// segment (two for the Recycle Bin).
-std::vector<BreadcrumbSegment> BreadcrumbSegments(const std::wstring& location);
+// path starts with "This PC", a network path with its server and share. `program` is what the view
+// model read of the location as a program location; when it names one, the location is one segment
+// named by its kind (two for the Recycle Bin).
+std::vector<BreadcrumbSegment> BreadcrumbSegments(const std::wstring& location, const ProgramLocation& program);
 
 }  // namespace quorl::ui

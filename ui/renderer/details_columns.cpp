@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/ui_language.h"
-#include "app/index_clients/content_result_store.h"
 #include "ui/view_model/item_layout.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
@@ -328,7 +327,7 @@ DetailsColumns MainRenderer::LayoutDetailsColumns(const D2D1_RECT_F& rect, const
     for (uint64_t position = first; position < last; ++position) {
         int64_t source = static_cast<int64_t>(position);
         if (view.content_results) {
-            if (!view.content_results->IsRowCached(position)) continue;
+            if (!PaneViewContentRowCached(view, position)) continue;
         } else if (view.visible_rows) {
             if (position >= view.visible_rows->size() || (*view.visible_rows)[position] < 0) continue;
             source = (*view.visible_rows)[position];

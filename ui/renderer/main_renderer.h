@@ -286,7 +286,8 @@ public:
                             int32_t commandCount) const;
 
     // ---- Breadcrumbs --------------------------------------------------------------------------------
-    std::vector<BreadcrumbSegment> BreadcrumbSegments(const std::wstring& location) const;
+    std::vector<BreadcrumbSegment> BreadcrumbSegments(const std::wstring& location,
+                                                      const ProgramLocation& program) const;
     // The crumbs in the address box, dropping leading ones that do not fit.
     void LayoutBreadcrumbs(const BreadcrumbLocation& location, float width, std::vector<BreadcrumbItem>& out);
 

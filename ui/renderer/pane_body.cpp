@@ -10,7 +10,6 @@
 
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
-#include "app/index_clients/content_result_store.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/view_model/highlight_terms.h"
 #include "ui/renderer/main_renderer.h"
@@ -198,8 +197,8 @@ void MainRenderer::DrawPaneBody(const PaneView& view, float x, float y, float wi
             }
             const int32_t source = PaneViewSourceIndex(view, i);
             if (source < 0) continue;
-            if (view.content_results && !view.content_results->IsRowCached(static_cast<uint64_t>(source))) {
-                view.content_results->Prefetch(static_cast<uint64_t>(source));
+            if (view.content_results && !PaneViewContentRowCached(view, static_cast<uint64_t>(source))) {
+                PaneViewPrefetchContentRow(view, static_cast<uint64_t>(source));
                 if (textPass) DrawLoadingRow(r, theme);
                 continue;
             }

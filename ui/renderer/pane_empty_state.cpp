@@ -11,7 +11,6 @@
 #include <cmath>
 #include <string>
 
-#include "app/search/search_form.h"
 #include "core/ui_language.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/empty_state_layout.h"
@@ -223,8 +222,8 @@ PaneEmptyStateContent ChoosePaneEmptyState(const PaneView& view, int32_t paneInd
     if (view.is_search) {
         content.look = EmptyStateLook::kSuggestions;
         content.picture = EmptyStatePicture::kNoSelection;
-        std::array<uint8_t, 3> kinds{};
-        const int32_t count = std::clamp(app::SearchFacetKinds(view.search_query, kinds), 0, 3);
+        const std::array<uint8_t, 3>& kinds = view.search_facets.suggestion_kinds;
+        const int32_t count = std::clamp(view.search_facets.suggestion_count, 0, 3);
         content.title = count > 0 ? kTextNoResultsTry : kTextNoMatches;
         for (int32_t i = 0; i < count; ++i) {
             AddAction(content, SearchSuggestionLabel(kinds[static_cast<size_t>(i)]), ElementId::SearchSuggestion, i);

@@ -5,7 +5,6 @@
 
 #include "ui/view_model/group_texts.h"
 
-#include "app/places/places_catalog.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/item_layout.h"
 #include "ui/renderer/main_renderer.h"

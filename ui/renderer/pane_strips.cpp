@@ -10,7 +10,6 @@
 #include <cmath>
 #include <string>
 
-#include "app/search/search_form.h"
 #include "core/ui_language.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/hit_result.h"
@@ -98,10 +97,10 @@ D2D1_COLOR_F CompareLegendColor(int category, bool dark) {
     }
 }
 
-void BuildSearchFacetLabels(const std::wstring& query, std::wstring labels[5]) {
+void BuildSearchFacetLabels(const SearchFacets& facets, std::wstring labels[5]) {
     // The hit test lays the facet buttons out from the same labels.
     std::array<std::wstring, 5> made;
-    SearchChipLabels(query, made);
+    SearchChipLabels(facets, made);
     for (size_t i = 0; i < made.size(); ++i) labels[i] = std::move(made[i]);
 }
 
@@ -214,10 +213,10 @@ float MainRenderer::DrawSearchFacetStrip(const WindowViewModel& vm, const PaneVi
                                          float y) {
     const float s = scale;
     std::array<std::wstring, 5> labels;
-    BuildSearchFacetLabels(view.search_query, labels.data());
-    const app::SearchForm form = app::ParseSearchForm(view.search_query, std::wstring_view());
-    const bool set[5] = {form.kind != index::SearchKind::Any, form.date_preset != app::SearchDatePreset::None,
-                         form.size_preset != app::SearchSizePreset::None, !form.content_text.empty(), false};
+    const SearchFacets& facets = view.search_facets;
+    BuildSearchFacetLabels(facets, labels.data());
+    const bool set[5] = {facets.kind != index::SearchKind::Any, facets.date_preset != 0, facets.size_preset != 0,
+                         !facets.content_text.empty(), false};
     const std::array<D2D1_RECT_F, 5> rects = SearchChipRects(painter, labels, left, y, s);
     for (const int facet : {4, 0, 1, 2, 3}) {
         const auto f = static_cast<size_t>(facet);

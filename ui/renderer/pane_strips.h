@@ -9,12 +9,14 @@
 
 namespace quorl::ui {
 
+struct SearchFacets;
+
 // The opaque dot colour of a compare category: 1 only here, 2 newer, 3 older, 4 (and any other)
 // different; lighter shades on a dark theme.
 D2D1_COLOR_F CompareLegendColor(int category, bool dark);
 
-// The labels of the five facet buttons of a search query: 0 type, 1 date, 2 size, 3 contents (each
-// its value when the query sets it, else the facet's name) and 4 "Advanced search".
-void BuildSearchFacetLabels(const std::wstring& query, std::wstring labels[5]);
+// The labels of the five facet buttons of a search's facets: 0 type, 1 date, 2 size, 3 contents
+// (each its value when the query sets it, else the facet's name) and 4 "Advanced search".
+void BuildSearchFacetLabels(const SearchFacets& facets, std::wstring labels[5]);
 
 }  // namespace quorl::ui

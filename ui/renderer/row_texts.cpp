@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/places/places_catalog.h"
 #include "core/ui_language.h"
 #include "ui/view_model/file_kind.h"
 #include "ui/view_model/hit_result.h"
@@ -19,6 +18,7 @@
 #include "ui/renderer/picture_item_texts.h"
 #include "ui/renderer/text_fitting.h"
 #include "ui/view_model/row_name_line.h"
+#include "ui/view_model/row_tags.h"
 #include "ui/view_model/status_chip.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
@@ -37,37 +37,6 @@ constexpr D2D1_COLOR_F kDeletedTypeColour{0.772549f, 0.541176f, 0.219608f, 1.0f}
 
 bool IsLargeIconMode(ViewMode mode) {
     return mode == ViewMode::kExtraLargeIcons || mode == ViewMode::kLargeIcons || mode == ViewMode::kMediumIcons;
-}
-
-// The tags of a row, at most three: from the catalog's tags of its path, else from the colours the
-// pane found for the row (stored as 0xRRGGBB). A tag position outside the catalog is transparent.
-struct RowTags {
-    int32_t count = 0;
-    std::array<D2D1_COLOR_F, 3> colours{};
-};
-
-RowTags TagsOfRow(const PaneView& view, int32_t source, const RowPresentation& row) {
-    RowTags tags;
-    if (view.catalog != nullptr && !row.path.empty()) {
-        if (const std::vector<int32_t>* found = view.catalog->FindPathTags(row.path); found != nullptr) {
-            tags.count = static_cast<int32_t>(std::min<size_t>(found->size(), 3));
-            for (int32_t k = 0; k < tags.count; ++k) {
-                const int32_t tag = (*found)[static_cast<size_t>(k)];
-                if (tag >= 0 && static_cast<size_t>(tag) < view.catalog->tags.size()) {
-                    tags.colours[static_cast<size_t>(k)] = FromRgb(view.catalog->tags[static_cast<size_t>(tag)].rgb);
-                }
-            }
-            return tags;
-        }
-    }
-    if (view.row_marks) {
-        const auto found = view.row_marks->find(source);
-        if (found != view.row_marks->end()) {
-            tags.count = static_cast<int32_t>(std::min<size_t>(found->second.size(), 3));
-            for (int32_t k = 0; k < tags.count; ++k) tags.colours[static_cast<size_t>(k)] = FromRgb(found->second[static_cast<size_t>(k)]);
-        }
-    }
-    return tags;
 }
 
 // The colour of a row's name: the text colour, or with "list_tag_name_color" its first tag's colour

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/index_clients/content_result_store.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/item_layout.h"
 #include "ui/renderer/main_renderer.h"
@@ -145,7 +144,7 @@ void MainRenderer::DrawOutgoingViewLayer(const PaneView& view, const ViewTransit
             const auto i = static_cast<int32_t>(position);
             const int32_t source = PaneViewSourceIndex(view, i);
             if (source < 0) continue;
-            if (view.content_results && !view.content_results->IsRowCached(static_cast<uint64_t>(source))) continue;
+            if (view.content_results && !PaneViewContentRowCached(view, static_cast<uint64_t>(source))) continue;
             const RowPresentation& row = view.RowPresentation(source);
             const uint64_t key = BodyItemKey(row);
             const auto old = transition.start.find(key);

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window/window_overview.h"
+#include "ui/view_model/window_overview_content.h"
 
 namespace quorl::ui {
 

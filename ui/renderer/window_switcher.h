@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/window/window_switcher.h"
+#include "ui/view_model/window_switcher_content.h"
 
 namespace quorl::ui {
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/search/search_form.h"
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "ui/graphics/compositor.h"
@@ -71,12 +70,7 @@ bool IsChangesView(const PaneView& view) {
     return view.is_starred_recent_or_changes && !view.is_starred && !view.is_recent;
 }
 
-bool ShowsCompareBar(const PaneView& view) {
-    if (!view.compare_active) return false;
-    if (view.search_query.empty()) return true;
-    const app::SearchTextParts parts = app::SplitSearchText(view.search_query);
-    return parts.content_terms.empty() && parts.excluded_content_terms.empty();
-}
+bool ShowsCompareBar(const PaneView& view) { return view.compare_active && !view.search_has_filters; }
 
 Microsoft::WRL::ComPtr<IDWriteTextLayout> PaneInfoNoteLayout(const PaneView& view, float width, float scale,
                                                              Compositor* compositor) {
@@ -182,22 +176,22 @@ float PathChipWidth(const PathChip& chip, float scale, Compositor* compositor) {
     return CachedTextWidth(compositor, SmallFormat(compositor), chip.label) + (chip.icon ? 48.0f : 34.0f) * scale;
 }
 
-void SearchChipLabels(std::wstring_view search, std::array<std::wstring, 5>& labels) {
-    const app::SearchForm form = app::ParseSearchForm(search, std::wstring_view());
-    const auto kind = static_cast<int32_t>(form.kind);
+void SearchChipLabels(const SearchFacets& facets, std::array<std::wstring, 5>& labels) {
+    const auto kind = static_cast<int32_t>(facets.kind);
     if (kind >= 1 && kind <= 7) {
         labels[0] = LocalizedString(1379 + kind);
-    } else if (form.kind == index::SearchKind::Custom) {
-        labels[0] = !form.extensions.empty() ? form.extensions : LocalizedString(1419);
+    } else if (facets.kind == index::SearchKind::Custom) {
+        labels[0] = !facets.extensions.empty() ? facets.extensions : LocalizedString(1419);
     } else {
         labels[0] = LocalizedString(1370);
     }
-    const auto date = static_cast<int32_t>(form.date_preset);
+    const int32_t date = facets.date_preset;
     labels[1] = date >= 1 && date <= 5 ? LocalizedString(1393 + date) : LocalizedString(1371);
     static constexpr int32_t kSizeTexts[] = {1401, 1402, 1403, 1404, 2149, 2150};
-    const auto size = static_cast<int32_t>(form.size_preset);
+    const int32_t size = facets.size_preset;
     labels[2] = size >= 1 && size <= 6 ? LocalizedString(kSizeTexts[size - 1]) : LocalizedString(1372);
-    labels[3] = form.content_text.empty() ? LocalizedString(1373) : FillText(LocalizedString(2153), {form.content_text}, 0);
+    labels[3] = facets.content_text.empty() ? LocalizedString(1373)
+                                            : FillText(LocalizedString(2153), {facets.content_text}, 0);
     labels[4] = LocalizedString(1369);
 }
 

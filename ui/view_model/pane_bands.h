@@ -11,7 +11,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "ui/graphics/d2d1_declarations.h"
 #include "ui/view_model/hit_result.h"
@@ -53,8 +52,9 @@ Microsoft::WRL::ComPtr<IDWriteTextLayout> PaneInfoNoteLayout(const PaneView& vie
 // else 34 DIP; 0 for a chip without a label, without a count or in a state other than 0 or 1.
 float PathChipWidth(const PathChip& chip, float scale, Compositor* compositor);
 
-// The search filter chips of a search text: 0 type, 1 date, 2 size, 3 contents, 4 advanced search.
-void SearchChipLabels(std::wstring_view search, std::array<std::wstring, 5>& labels);
+// The search filter chips of a search's facets: 0 type, 1 date, 2 size, 3 contents, 4 advanced
+// search.
+void SearchChipLabels(const SearchFacets& facets, std::array<std::wstring, 5>& labels);
 
 // The chips of the search chip bar whose top is `top`, by chip number, standing in the order 4, 0,
 // 1, 2, 3 from `left` + 10 DIP with 8 DIP between them. A label that cannot be measured is

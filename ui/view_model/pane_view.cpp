@@ -4,9 +4,9 @@
 #include <utility>
 
 #include "app/index_clients/content_result_store.h"
-#include "app/places/places_catalog.h"
 #include "app/panes/shown_row_order.h"
 #include "ui/view_model/column_view_layout.h"
+#include "ui/view_model/row_tags.h"
 
 namespace quorl::ui {
 
@@ -62,16 +62,7 @@ const std::vector<ListGroup>* PaneViewGroupBands(const PaneView& view) {
 }
 
 int32_t RowTagCount(const PaneView& view, int32_t row, const RowPresentation& presentation) {
-    if (view.catalog != nullptr && !presentation.path.empty()) {
-        if (const std::vector<int32_t>* tags = view.catalog->FindPathTags(presentation.path); tags != nullptr) {
-            return static_cast<int32_t>(std::min<size_t>(tags->size(), 3));
-        }
-    }
-    if (view.row_marks) {
-        const auto found = view.row_marks->find(row);
-        if (found != view.row_marks->end()) return static_cast<int32_t>(std::min<size_t>(found->second.size(), 3));
-    }
-    return 0;
+    return TagsOfRow(view, row, presentation).count;
 }
 
 app::ShownRowOrder PaneViewRowOrder(const PaneView& view) {
@@ -84,6 +75,14 @@ app::ShownRowOrder PaneViewRowOrder(const PaneView& view) {
         for (const ListGroup& group : *groups) order.bands.push_back({group.first_row, group.row_count, group.collapsed});
     }
     return order;
+}
+
+bool PaneViewContentRowCached(const PaneView& view, uint64_t position) {
+    return view.content_results && view.content_results->IsRowCached(position);
+}
+
+void PaneViewPrefetchContentRow(const PaneView& view, uint64_t position) {
+    if (view.content_results) view.content_results->Prefetch(position);
 }
 
 }  // namespace quorl::ui

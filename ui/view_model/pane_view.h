@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "fs/dir_entry.h"
+#include "index/query/query.h"
 #include "ui/graphics/d2d1_declarations.h"
+#include "ui/view_model/program_location.h"
 #include "ui/view_model/row_presentation_cache.h"
 #include "ui/graphics/view_mode.h"
 
@@ -126,6 +128,27 @@ struct ColumnLayout {
     std::array<float, 4> search_fractions{};
 };
 
+// What the frame shows of a search's query, read from the query by the builder: the drawing and
+// the hit tests never parse query texts.
+struct SearchFacets {
+    // The filters that the chips of the search chip bar show: the type, with the extension list of
+    // a custom type (items joined with ';'); the date preset (1 today to 5 this year, 6 a custom
+    // range) and the size preset (1 empty to 6 over 1 GB, 7 a custom size), 0 for none; and the
+    // content words joined by single blanks.
+    index::SearchKind kind = index::SearchKind::Any;
+    std::wstring extensions;
+    int32_t date_preset = 0;
+    int32_t size_preset = 0;
+    std::wstring content_text;
+    // The suggestions offered when the search found nothing, `suggestion_count` of them (0 to 3)
+    // in the order they are offered: their kinds (0 the query without its type, date and size
+    // filters, 1 its names looked for in file contents, 2 without its folder scope) and the query
+    // that each one runs.
+    int32_t suggestion_count = 0;
+    std::array<uint8_t, 3> suggestion_kinds{};
+    std::array<std::wstring, 3> suggestion_queries;
+};
+
 // Tag colours (RGBA) by row.
 using RowMarks = std::unordered_map<int32_t, std::vector<uint32_t>>;
 
@@ -211,14 +234,21 @@ struct PaneView {
     // Search, saved search, Recycle Bin or changes: rows from many folders.
     bool is_search_like = false;
     bool is_search = false;
-    // The query narrows by type, size or date terms.
+    // The query holds content switches ("content:", negated or not): it looks into file contents,
+    // and a folder compare inside it keeps no compare bar.
     bool search_has_filters = false;
-    // The query looks into file contents.
+    // The search has no content switches and its banner offers to add its folder to the network
+    // index.
     bool search_flag = false;
     std::wstring search_query;
+    SearchFacets search_facets;
     bool search_view = false;
     std::wstring search_scope;
     std::wstring search_title;
+    // `address` and `search_scope` read as program locations, in the form the breadcrumbs split
+    // them (BreadcrumbPath: without a long-path prefix and trailing backslashes).
+    ProgramLocation address_location;
+    ProgramLocation scope_location;
     // One detail text per search-result row, and whether any of them is not empty (the rows then
     // take a second line). Set both with SetSecondaryTexts, so that the row height need not look
     // through the texts for every question.
@@ -350,5 +380,14 @@ int32_t RowTagCount(const PaneView& view, int32_t row, const RowPresentation& pr
 // The order in which the view shows its rows, for a range selection of the pane: its positions, the
 // row at each (by PaneViewSourceIndex) and the bands of PaneViewGroupBands.
 app::ShownRowOrder PaneViewRowOrder(const PaneView& view);
+// Whether the row at this position of a content search's view is at hand: its page has arrived
+// from the index host and holds it. False for a view without content results. The frame draws a
+// row that is not at hand as loading and answers no hit on it, so the renderer and the hit tests
+// ask here rather than reading the store of results themselves.
+bool PaneViewContentRowCached(const PaneView& view, uint64_t position);
+
+// Asks the content search for the page of the row at this position, unless that page is loaded
+// or asked for already; nothing for a view without content results.
+void PaneViewPrefetchContentRow(const PaneView& view, uint64_t position);
 
 }  // namespace quorl::ui

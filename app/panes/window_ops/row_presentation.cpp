@@ -18,6 +18,7 @@
 #include "core/ui_language.h"
 #include "fs/group_listing.h"
 #include "app/index_clients/content_result_store.h"
+#include "ui/renderer/breadcrumbs.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl {
@@ -147,6 +148,28 @@ std::shared_ptr<const std::vector<ui::ListGroup>> BuildGroups(const app::Tab& pa
 }
 
 }  // namespace
+
+ui::SearchFacets SearchFacetsOf(std::wstring_view query) {
+    ui::SearchFacets facets;
+    const app::SearchForm form = app::ParseSearchForm(query, std::wstring_view());
+    facets.kind = form.kind;
+    facets.extensions = form.extensions;
+    facets.date_preset = static_cast<int32_t>(form.date_preset);
+    facets.size_preset = static_cast<int32_t>(form.size_preset);
+    facets.content_text = form.content_text;
+    facets.suggestion_count = std::clamp(app::SearchFacetKinds(query, facets.suggestion_kinds), 0, 3);
+    for (int32_t k = 0; k < facets.suggestion_count; ++k) {
+        const auto slot = static_cast<size_t>(k);
+        facets.suggestion_queries[slot] = app::RewriteSearchForKind(query, facets.suggestion_kinds[slot]);
+    }
+    return facets;
+}
+
+ui::ProgramLocation ReadProgramLocation(const std::wstring& location) {
+    ui::ProgramLocation read;
+    read.is_program = ParseVirtualLocation(ui::BreadcrumbPath(location), &read.kind, &read.argument);
+    return read;
+}
 
 ui::BannerStyle PaneBannerStyle(const app::Tab& pane, bool up_enabled, bool has_content_terms,
                                 bool offers_network_index) {
@@ -300,6 +323,7 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
 
     if (view.is_search) {
         view.search_query = argument;
+        view.search_facets = SearchFacetsOf(argument);
         const app::SearchTextParts parts = app::SplitSearchText(argument);
         view.search_has_filters = !parts.content_terms.empty() || !parts.excluded_content_terms.empty();
         view.search_flag =
@@ -333,6 +357,8 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
     } else {
         view.date_column_title = ui::LocalizedString(kTextDateModified);
     }
+    view.address_location = ReadProgramLocation(view.address);
+    view.scope_location = ReadProgramLocation(view.search_scope);
 
     // Selection; the set is handed over by pointer.
     view.caret = pane.caret;

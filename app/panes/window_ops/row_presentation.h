@@ -6,6 +6,7 @@
 // from changes, because the view model is built again after nearly every change of state.
 
 #include <string>
+#include <string_view>
 
 #include "ui/view_model/pane_view.h"
 
@@ -20,6 +21,14 @@ namespace quorl {
 // Fills the pane view, which the caller has reset, from the pane. Nothing happens without a pane;
 // the catalog may be null (no recent count, no tag filters).
 void BuildRowPresentation(ui::PaneView& view, app::Tab* pane, const app::PlacesCatalog* catalog);
+
+// What the frame shows of a search query: the filters of its chip bar and the suggestions of an
+// empty result, each with the query it runs.
+ui::SearchFacets SearchFacetsOf(std::wstring_view query);
+
+// A location text read as one of the program's own locations, in the form the breadcrumbs split
+// it (ui::BreadcrumbPath).
+ui::ProgramLocation ReadProgramLocation(const std::wstring& location);
 
 // The look and the buttons of the pane's banner, chosen by its title.
 ui::BannerStyle PaneBannerStyle(const app::Tab& pane, bool up_enabled, bool has_content_terms,

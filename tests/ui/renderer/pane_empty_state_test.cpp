@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panes/window_ops/row_presentation.h"
 #include "tests/support/wine.h"
 #include "tests/ui/chrome_canvas.h"
 #include "ui/view_model/empty_state_layout.h"
@@ -147,6 +148,7 @@ PaneView Search(const std::wstring& query) {
     view.is_search = true;
     view.is_search_like = true;
     view.search_query = query;
+    view.search_facets = SearchFacetsOf(query);
     return view;
 }
 

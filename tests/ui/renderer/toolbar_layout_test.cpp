@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/panes/window_ops/row_presentation.h"
 #include "core/ui_language.h"
 #include "tests/ui/renderer/renderer_geometry_fixture.h"
 
@@ -309,7 +310,8 @@ TEST(BreadcrumbSegmentsTest, Examples) {
         {"recycle bin", L"quorl:recycle", {{pc, L""}, {LocalizedString(1312), L"quorl:recycle"}}},
     };
     for (const Row& row : rows) {
-        const std::vector<BreadcrumbSegment> segments = BreadcrumbSegments(row.location);
+        const std::vector<BreadcrumbSegment> segments =
+            BreadcrumbSegments(row.location, ReadProgramLocation(row.location));
         ASSERT_EQ(segments.size(), row.expected.size()) << row.name;
         for (size_t i = 0; i < segments.size(); ++i) {
             EXPECT_EQ(segments[i].label, row.expected[i].label) << row.name << " " << i;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panes/window_ops/row_presentation.h"
 #include "core/ui_language.h"
 #include "tests/ui/renderer/renderer_geometry_fixture.h"
 #include "ui/view_model/empty_state_layout.h"
@@ -54,6 +55,7 @@ TEST_F(PaneBandsTest, TheInfoBandOfEachKindOfView) {
     compare.notice_text = L"Only here 1";
     PaneView compare_content = compare;
     compare_content.search_query = L"content:budget";
+    compare_content.search_has_filters = true;
     compare_content.notice_text.clear();
     PaneView recent;
     recent.is_recent = true;
@@ -158,14 +160,14 @@ TEST_F(PaneBandsTest, TheChipsOfASearchAreLabelledByItsFilters) {
     };
     for (const Case& c : cases) {
         std::array<std::wstring, 5> labels;
-        SearchChipLabels(c.query, labels);
+        SearchChipLabels(SearchFacetsOf(c.query), labels);
         for (size_t i = 0; i < 5; ++i) EXPECT_EQ(labels[i], c.labels[i]) << "chip " << i;
     }
 }
 
 TEST_F(PaneBandsTest, SearchChipsWithoutMeasuringAreEstimatedByTheirCharacters) {
     std::array<std::wstring, 5> labels;
-    SearchChipLabels(L"report", labels);
+    SearchChipLabels(SearchFacetsOf(L"report"), labels);
     const std::array<D2D1_RECT_F, 5> chips = SearchChipRects(renderer_.painter, labels, 228, 180, 1);
     // "Advanced search" 18 + 15 x 7.4, "Type", "Date" and "Size" 38 + 4 x 7.4, "Contents" 18 + 8 x 7.4,
     // each 4 wider and rounded up, standing 4, 0, 1, 2, 3 with 8 between.

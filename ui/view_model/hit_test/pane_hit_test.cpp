@@ -7,9 +7,6 @@
 #include <cmath>
 #include <vector>
 
-#include "app/places/places_catalog.h"
-#include "app/search/search_form.h"
-#include "app/index_clients/content_result_store.h"
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/empty_state_layout.h"
 #include "ui/view_model/highlight_terms.h"
@@ -20,6 +17,7 @@
 #include "ui/view_model/rect_contains.h"
 #include "ui/renderer/pane_geometry.h"
 #include "ui/view_model/row_name_line.h"
+#include "ui/view_model/row_tags.h"
 #include "ui/graphics/search_highlight.h"
 #include "ui/graphics/text_formats.h"
 
@@ -88,14 +86,13 @@ bool HitEmptyState(HitResult& result, const PaneView& view, const D2D1_RECT_F& a
         return false;
     }
     if (view.is_search) {
-        std::array<uint8_t, 3> kinds{};
-        const int32_t count = app::SearchFacetKinds(view.search_query, kinds);
+        const int32_t count = view.search_facets.suggestion_count;
         const EmptyStateButtons layout = LayoutEmptyStateButtons(area, s, count);
         for (int32_t k = 0; k < layout.count; ++k) {
             const D2D1_RECT_F& button = layout.buttons[static_cast<size_t>(k)];
             if (button.right - button.left < 40.0f * s || !RectContains(button, x, y)) continue;
             Answer(result, ElementId::SearchSuggestion, k);
-            result.text = app::RewriteSearchForKind(view.search_query, kinds[static_cast<size_t>(k)]);
+            result.text = view.search_facets.suggestion_queries[static_cast<size_t>(k)];
             return true;
         }
         return false;
@@ -323,7 +320,7 @@ HitResult& HitTestPane(MainRenderer& renderer, float x, float y, HitResult& resu
     }
     if (view.is_search && y >= band_top && y < band_top + 40.0f * s) {
         std::array<std::wstring, 5> labels;
-        SearchChipLabels(view.search_query, labels);
+        SearchChipLabels(view.search_facets, labels);
         const std::array<D2D1_RECT_F, 5> chips = SearchChipRects(renderer.painter, labels, P.left, band_top, s);
         for (int32_t chip = 0; chip < 5; ++chip) {
             const D2D1_RECT_F& rect = chips[static_cast<size_t>(chip)];
@@ -360,9 +357,9 @@ HitResult& HitTestPane(MainRenderer& renderer, float x, float y, HitResult& resu
     const int32_t position = layout.ItemAt(x, y);
     const int32_t row = position < 0 ? -1 : PaneViewSourceIndex(view, position);
     if (row < 0) return Answer(result, ElementId::PaneBackground);
-    if (view.content_results && !view.content_results->IsRowCached(static_cast<uint64_t>(row))) {
+    if (view.content_results && !PaneViewContentRowCached(view, static_cast<uint64_t>(row))) {
         // The row's page is asked for; the row answers once it has arrived.
-        view.content_results->Prefetch(static_cast<uint64_t>(row));
+        PaneViewPrefetchContentRow(view, static_cast<uint64_t>(row));
         return Answer(result, ElementId::PaneBackground);
     }
     if (row == view.rename_row) return Answer(result, ElementId::Item, row);

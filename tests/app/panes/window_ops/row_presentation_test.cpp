@@ -152,6 +152,69 @@ TEST_F(RowPresentation, SearchLocationsGiveQueryScopeAndTitle) {
     }
 }
 
+TEST_F(RowPresentation, ASearchCarriesItsChipFiltersAndSuggestions) {
+    auto pane = PaneAt(L"quorl:search:report ext:pdf dm:today");
+    const quorl::ui::SearchFacets facets = Present(*pane).search_facets;
+    EXPECT_EQ(facets.kind, quorl::index::SearchKind::Custom);
+    EXPECT_EQ(facets.extensions, L"pdf");
+    EXPECT_EQ(facets.date_preset, 1);
+    EXPECT_EQ(facets.size_preset, 0);
+    EXPECT_EQ(facets.content_text, L"");
+    ASSERT_EQ(facets.suggestion_count, 2);
+    EXPECT_EQ(facets.suggestion_kinds[0], 0);
+    EXPECT_EQ(facets.suggestion_kinds[1], 1);
+    EXPECT_EQ(facets.suggestion_queries[0], L"report") << "without its filters";
+    EXPECT_EQ(facets.suggestion_queries[1], quorl::app::RewriteSearchForKind(L"report ext:pdf dm:today", 1));
+
+    auto scoped = PaneAt(L"quorl:search:content:x path:C:\\Work");
+    const quorl::ui::SearchFacets only = Present(*scoped).search_facets;
+    EXPECT_EQ(only.content_text, L"x");
+    ASSERT_EQ(only.suggestion_count, 1);
+    EXPECT_EQ(only.suggestion_kinds[0], 2);
+    EXPECT_EQ(only.suggestion_queries[0], L"content:x") << "without its scope";
+
+    const quorl::ui::SearchFacets folder = Present(*PaneAt(L"C:\\Data")).search_facets;
+    EXPECT_EQ(folder.kind, quorl::index::SearchKind::Any);
+    EXPECT_EQ(folder.suggestion_count, 0) << "a folder is no search";
+}
+
+TEST_F(RowPresentation, ProgramLocationsAreReadForTheBreadcrumbs) {
+    struct Case {
+        const char* name;
+        const wchar_t* path;
+        const wchar_t* origin;  // null: none
+        bool address_program;
+        const wchar_t* address_kind;
+        const wchar_t* address_argument;
+        bool scope_program;
+        const wchar_t* scope_kind;
+    };
+    const Case cases[] = {
+        {"a folder", L"\\\\?\\C:\\Data", nullptr, false, L"", L"", false, L""},
+        {"a tag", L"quorl:tag:red", nullptr, true, L"tag", L"red", false, L""},
+        {"the Recycle Bin", L"quorl:recycle", nullptr, true, L"recycle", L"", false, L""},
+        {"a search from a folder", L"quorl:search:x", L"C:\\Home", true, L"search", L"x", false, L""},
+        {"a search from the starred items", L"quorl:search:x", L"quorl:starred", true, L"search", L"x", true,
+         L"starred"},
+    };
+    for (const Case& c : cases) {
+        auto pane = PaneAt(c.path);
+        if (c.origin != nullptr) {
+            pane->search_origin = c.origin;
+            pane->has_search_origin = true;
+        }
+        const PaneView view = Present(*pane);
+        EXPECT_EQ(view.address_location.is_program, c.address_program) << c.name;
+        EXPECT_EQ(view.address_location.kind, c.address_kind) << c.name;
+        EXPECT_EQ(view.address_location.argument, c.address_argument) << c.name;
+        EXPECT_EQ(view.scope_location.is_program, c.scope_program) << c.name;
+        EXPECT_EQ(view.scope_location.kind, c.scope_kind) << c.name;
+    }
+    // Read as the breadcrumbs split a location: without its trailing backslashes.
+    EXPECT_EQ(quorl::ReadProgramLocation(L"quorl:tag:red\\").argument, L"red");
+    EXPECT_FALSE(quorl::ReadProgramLocation(L"C:\\quorl:tag").is_program);
+}
+
 TEST_F(RowPresentation, BannerTitlesChooseToneAndButtons) {
     struct Case {
         const char* name;

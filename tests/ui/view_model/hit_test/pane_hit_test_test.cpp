@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panes/window_ops/row_presentation.h"
 #include "app/search/search_form.h"
 #include "core/ui_language.h"
 #include "app/index_clients/content_result_store.h"
@@ -196,6 +197,7 @@ TEST_F(PaneHitTest, AnEmptySearchSuggestsRewrittenSearches) {
     PaneView view;
     view.is_search = true;
     view.search_query = L"report ext:pdf";
+    view.search_facets = SearchFacetsOf(view.search_query);
     // Below the header and the search chip bar.
     const D2D1_RECT_F area{228, 252, 1276, 768};
     const EmptyStateButtons layout = LayoutEmptyStateButtons(area, 1, 2);
@@ -209,6 +211,7 @@ TEST_F(PaneHitTest, AnEmptySearchSuggestsRewrittenSearches) {
     EXPECT_EQ(second.text, app::RewriteSearchForKind(view.search_query, 1));
 
     view.search_query = L"content:x path:C:\\Work";
+    view.search_facets = SearchFacetsOf(view.search_query);
     const EmptyStateButtons scope = LayoutEmptyStateButtons(area, 1, 1);
     const HitResult only = Hit(view, Centre(scope.buttons[0]));
     EXPECT_EQ(only.element, ElementId::SearchSuggestion);
@@ -311,6 +314,7 @@ TEST_F(PaneHitTest, BandsUnderTheHeader) {
     PaneView search = Rows(20);
     search.is_search = true;
     search.search_query = L"report";
+    search.search_facets = SearchFacetsOf(search.search_query);
     const HitResult type = Hit(search, 400, 200);
     EXPECT_EQ(type.element, ElementId::SearchFilterChip);
     EXPECT_EQ(type.index, 0);
