@@ -44,16 +44,17 @@ function(quorl_library name)
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC quorl_build_settings ${ARG_DEPS})
   quorl_pch(${name})
-  # Each subsystem folder shows as a group of its own in an IDE; generated files stay ungrouped.
+  # Each subsystem folder shows as a group of its own in an IDE, under its path from the top of the
+  # tree (a library may compile another top folder's files); generated files stay ungrouped.
   set(in_tree "")
   foreach(source IN LISTS ARG_SOURCES)
     cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR} OUTPUT_VARIABLE full)
-    cmake_path(IS_PREFIX CMAKE_CURRENT_SOURCE_DIR "${full}" NORMALIZE inside)
+    cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${full}" NORMALIZE inside)
     if(inside)
       list(APPEND in_tree ${full})
     endif()
   endforeach()
-  source_group(TREE ${CMAKE_CURRENT_SOURCE_DIR} FILES ${in_tree})
+  source_group(TREE ${PROJECT_SOURCE_DIR} FILES ${in_tree})
 endfunction()
 
 # quorl_test(<name> SOURCES ... [DEPS ...] [WINDOW] [SYMBOLS] [POINTER] [FOREGROUND]) - one test program, registered as one
