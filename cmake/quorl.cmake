@@ -16,10 +16,13 @@ endif()
 add_library(quorl_build_settings INTERFACE)
 target_compile_definitions(quorl_build_settings INTERFACE
   UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0A00 WINVER=0x0A00 NTDDI_VERSION=0x0A000006)
-target_compile_options(quorl_build_settings INTERFACE
-  $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra>
-  # dbghelp can symbolise DWARF 4 but not GCC 12's default DWARF 5.
-  $<$<COMPILE_LANGUAGE:C,CXX>:-gdwarf-4>)
+target_compile_options(quorl_build_settings INTERFACE $<$<COMPILE_LANGUAGE:CXX>:-Wall -Wextra>)
+# The product keeps its debug information (RelWithDebInfo's -g): the crash capture symbolises the
+# program's own frames from it. dbghelp can read DWARF 4 but not GCC 12's default DWARF 5. The
+# version stands first on every command line, so that a folder that turns debug information off
+# (the tests) is not overruled by it.
+string(APPEND CMAKE_C_FLAGS " -gdwarf-4")
+string(APPEND CMAKE_CXX_FLAGS " -gdwarf-4")
 target_link_options(quorl_build_settings INTERFACE -static -static-libgcc -static-libstdc++)
 target_include_directories(quorl_build_settings INTERFACE ${PROJECT_SOURCE_DIR})
 
@@ -37,6 +40,12 @@ target_precompile_headers(quorl_pch_host PRIVATE ${QUORL_PCH_HEADERS})
 function(quorl_pch target)
   target_precompile_headers(${target} REUSE_FROM quorl_pch_host)
 endfunction()
+
+# The tests are built for the speed of building, not of running: -O1 and no debug information,
+# set on their folder (tests/CMakeLists.txt), which also makes their own precompiled headers with
+# gtest and gmock. A program that reads its own symbols back (SYMBOLS) keeps its debug information
+# and then uses the product's precompiled headers, which carry the same kind of it.
+set(QUORL_TEST_COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:C,CXX>:-O1> $<$<COMPILE_LANGUAGE:C,CXX>:-g0>)
 
 # quorl_library(<name> SOURCES ... [DEPS ...]) - one static library per top folder of the layout.
 function(quorl_library name)
@@ -58,17 +67,20 @@ function(quorl_library name)
 endfunction()
 
 # quorl_test(<name> SOURCES ... [DEPS ...] [WINDOW] [SYMBOLS] [POINTER] [FOREGROUND]) - one test program, registered as one
-# ctest test and run under Wine through the crosscompiling emulator. Test programs are linked without
-# debug information (it made each of them hundreds of megabytes), except those marked SYMBOLS, whose
-# tests read their own symbols back.
+# ctest test and run under Wine through the crosscompiling emulator. Test programs are compiled and
+# linked without debug information (the product libraries' is stripped at the link: it made each of
+# them hundreds of megabytes), except those marked SYMBOLS, whose tests read their own symbols back.
 function(quorl_test name)
   cmake_parse_arguments(ARG "WINDOW;SYMBOLS;POINTER;FOREGROUND" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE quorl_build_settings quorl_test_support ${ARG_DEPS} GTest::gmock)
-  if(NOT ARG_SYMBOLS)
+  if(ARG_SYMBOLS)
+    target_compile_options(${name} PRIVATE -g)
+    quorl_pch(${name})
+  else()
     target_link_options(${name} PRIVATE -Wl,--strip-debug)
+    target_precompile_headers(${name} REUSE_FROM quorl_test_pch_host)
   endif()
-  quorl_pch(${name})
   # The program passes only when it exits with 0 and printed the line that its main writes after
   # every test passed (tests/support/test_main.h): a process that died half-way may still exit with 0.
   add_test(NAME ${name}

@@ -17,6 +17,7 @@ Exit status: 0 when the build log was read, 2 when the folder holds none.
 import argparse
 import os
 import re
+import subprocess
 import sys
 from dataclasses import dataclass
 
@@ -66,11 +67,25 @@ def kind_of(outputs):
         return "links"
     if not first.endswith((".obj", ".o", ".gch", ".pch")):
         return "other"
-    if first.startswith("tests/"):
+    # The test framework is built only for the tests.
+    if first.startswith(("tests/", "_deps/googletest/")):
         return "tests"
     if first.startswith("bench/"):
         return "benchmarks"
     return "product"
+
+
+def current_outputs(build):
+    """The outputs the build folder's ninja files name now, or None when ninja cannot say.
+
+    The log keeps the lines of outputs that a changed build no longer makes (a renamed test
+    program's objects), which would count twice what the tree costs today."""
+    try:
+        answer = subprocess.run(["ninja", "-C", build, "-t", "targets", "all"], capture_output=True, text=True,
+                                check=True)
+    except (OSError, subprocess.CalledProcessError):
+        return None
+    return {line.rsplit(": ", 1)[0] for line in answer.stdout.splitlines() if ": " in line}
 
 
 TEST_NAME = re.compile(r"^\d+/\d+ Test: (\S+)$")
@@ -151,7 +166,7 @@ def report_tests(times, serial, top):
     return out
 
 
-def main(argv=None):
+def main(argv=None, outputs_of=current_outputs):
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     default_build = os.environ.get("QUORL_BUILD_DIR") or os.path.join(
         os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "build")
@@ -168,7 +183,14 @@ def main(argv=None):
     except ValueError as error:
         print(f"build_cost: {log}: {error}", file=sys.stderr)
         return 2
-    lines = report_build(steps, args.top)
+    lines = []
+    known = outputs_of(args.build)
+    if known is not None:
+        kept = [step for step in steps if any(output in known for output in step.outputs)]
+        if len(kept) != len(steps):
+            lines.append(f"(left out: {len(steps) - len(kept)} steps of outputs the build no longer makes)")
+        steps = kept
+    lines += report_build(steps, args.top)
     test_log = os.path.join(args.build, "Testing", "Temporary", "LastTest.log")
     if os.path.exists(test_log):
         with open(test_log, encoding="utf-8", errors="replace") as f:

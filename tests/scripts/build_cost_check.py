@@ -23,7 +23,8 @@ BUILD = ninja_log(
     (0, 4000, "common/CMakeFiles/quorl_common.dir/json.cpp.obj", "a1"),
     (0, 1500, "CMakeFiles/quorl_pch_host.dir/cmake_pch.hxx.gch", "a2"),
     (100, 9100, "tests/ui/CMakeFiles/ui_tests.dir/frame_test.cpp.obj", "b1"),
-    (200, 3200, "tests/app/CMakeFiles/app_tests.dir/tabs_test.cpp.obj", "b2"),
+    (200, 2200, "tests/app/CMakeFiles/app_tests.dir/tabs_test.cpp.obj", "b2"),
+    (200, 1200, "_deps/googletest/googletest/CMakeFiles/gtest.dir/src/gtest-all.cc.obj", "b3"),
     (300, 2300, "bench/CMakeFiles/json_bench.dir/json_bench.cpp.obj", "c1"),
     (9100, 9600, "tests/ui/ui_tests.exe", "d1"),
     (4000, 4250, "common/libquorl_common.a", "d2"),
@@ -33,10 +34,10 @@ BUILD = ninja_log(
 )
 
 
-def run_main(argv):
+def run_main(argv, outputs=None):
     out, err = io.StringIO(), io.StringIO()
     with redirect_stdout(out), redirect_stderr(err):
-        status = build_cost.main(argv)
+        status = build_cost.main(argv, outputs_of=lambda build: outputs)
     return status, out.getvalue(), err.getvalue()
 
 
@@ -46,7 +47,7 @@ class NinjaLog(unittest.TestCase):
         by_kind = {}
         for step in steps:
             by_kind[step.kind] = by_kind.get(step.kind, 0) + step.seconds
-        self.assertEqual(len(steps), 8)
+        self.assertEqual(len(steps), 9)
         cases = [("product", 5.5), ("tests", 12.0), ("benchmarks", 2.0), ("links", 0.75), ("other", 0.1)]
         for kind, seconds in cases:
             with self.subTest(kind=kind):
@@ -154,14 +155,24 @@ class Report(unittest.TestCase):
         status, out, _ = run_main([self.folder(), "--top", "2"])
         self.assertEqual(status, 0)
         lines = out.splitlines()
-        self.assertIn("build: 8 steps, summed       20.4 s (  0.3 min)", lines)
-        self.assertIn("  tests           2 steps       12.0 s (  0.2 min)", lines)
+        self.assertIn("build: 9 steps, summed       20.4 s (  0.3 min)", lines)
+        self.assertIn("  tests           3 steps       12.0 s (  0.2 min)", lines)
         slowest = lines.index("slowest 2 steps:")
         self.assertEqual(lines[slowest + 1], "       9.0 s  tests       tests/ui/CMakeFiles/ui_tests.dir/frame_test.cpp.obj")
         self.assertEqual(lines[slowest + 2], "       4.0 s  product     common/CMakeFiles/quorl_common.dir/json.cpp.obj")
         self.assertIn("tests: 3 programs, summed       44.8 s (  0.7 min)", lines)
         self.assertIn("  run alone (RUN_SERIAL): 1 programs       30.0 s (  0.5 min)", lines)
         self.assertIn("      30.0 s  app_window_tests (alone)", lines)
+
+    def test_outputs_the_build_no_longer_makes_are_left_out(self):
+        # The build names only the frame test, the library and the two generated files now.
+        outputs = {"tests/ui/CMakeFiles/ui_tests.dir/frame_test.cpp.obj", "common/libquorl_common.a",
+                   "resources/strings.rc", "resources/strings.h"}
+        status, out, _ = run_main([self.folder(), "--top", "1"], outputs=outputs)
+        self.assertEqual(status, 0)
+        lines = out.splitlines()
+        self.assertEqual(lines[0], "(left out: 6 steps of outputs the build no longer makes)")
+        self.assertEqual(lines[1], "build: 3 steps, summed        9.3 s (  0.2 min)")
 
     def test_without_a_test_run(self):
         status, out, _ = run_main([self.folder(tests=None)])

@@ -213,7 +213,7 @@ TEST(SelectionSummaryText, PlaceholderAndContentResults) {
 TEST(SelectionSummaryText, KeepsALongNameToTheLineItFits) {
     quorl::test::UseTestStrings();
     auto entries = std::make_shared<std::vector<quorl::fs::DirEntry>>(1);
-    (*entries)[0].name = std::wstring(300, L'n');
+    (*entries)[0].name.assign(300, L'n');
     (*entries)[0].size = 1536;
     quorl::app::Tab pane;
     pane.SetListing(entries);

@@ -178,7 +178,7 @@ TEST_F(PaneBandsTest, SearchChipsWithoutMeasuringAreEstimatedByTheirCharacters) 
     ExpectRect(chips[3], {619, 185, 701, 215}, "contents");
 
     labels[0] = L"\u56FE\u7247";
-    labels[3] = std::wstring(60, L'x');
+    labels[3].assign(60, L'x');
     const std::array<D2D1_RECT_F, 5> other = SearchChipRects(renderer_.painter, labels, 0, 0, 2);
     EXPECT_FLOAT_EQ(other[0].right - other[0].left, 136.0f) << "13 per character beyond U+007F: (38 + 26) x 2 + 8";
     EXPECT_FLOAT_EQ(other[3].right - other[3].left, 440.0f) << "at most 220";
