@@ -16,6 +16,7 @@
 #include "app/window/window_registry.h"
 #include "core/ui_language.h"
 #include "common/modal_loops.h"
+#include "common/path_text.h"
 
 namespace quorl {
 

@@ -23,6 +23,9 @@ TEST(StripQuotes, TakesQuotesOffBothEnds) {
         {L"\"\"", L""},
         {L"", L""},
         {L" \"C:\\x\" ", L" \"C:\\x\" "},
+        {L"C:\\work", L"C:\\work"},
+        {L"\"C:\\a\"b\"", L"C:\\a\"b"},
+        {L"\"", L""},
     };
     for (const auto& c : cases) EXPECT_EQ(quorl::StripQuotes(c.input), c.expected) << c.input;
 }

@@ -24,6 +24,7 @@
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/window/tray_icon.h"
 #include "common/owned_payload.h"
+#include "common/path_text.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"
 #include "ui/graphics/fiber_local.h"
@@ -239,15 +240,6 @@ void SelectLaunchedFile(AppState& state, const std::wstring& path) {
     SelectNameInTab(state, *state.activePane, name);
 }
 
-std::wstring StripQuotes(const std::wstring& path) {
-    size_t begin = 0;
-    size_t end = path.size();
-    while (begin < end && (path[begin] == L'"' || path[end - 1] == L'"')) {
-        if (path[begin] == L'"') ++begin;
-        if (begin < end && path[end - 1] == L'"') --end;
-    }
-    return path.substr(begin, end - begin);
-}
 
 void OpenPath(AppState& state, const std::wstring& path) {
     if (path.empty()) return;

@@ -20,9 +20,6 @@ void OpenForwardedPath(AppState& state, const std::wstring& path);
 // from the notification area, then the tab that shows the folder is activated or a new tab opens it.
 void OpenExternalPath(AppState& state, const std::wstring& path);
 
-// The text with surrounding double quotes removed repeatedly from both ends.
-std::wstring StripQuotes(const std::wstring& path);
-
 // The folder to show for a path: quotes stripped, a file replaced by its parent folder, brought to
 // the extended form. Empty when nothing is left or the path cannot be normalised; a path that does
 // not exist is kept.
