@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "common/unique_handle.h"
+#include "ops/file_drag.h"
 
 namespace quorl {
 namespace {
@@ -45,24 +46,6 @@ HGLOBAL FilledBlock(const void* data, size_t bytes, UINT flags) {
     return block.Release();
 }
 
-HGLOBAL BuildFileList(const std::vector<std::wstring>& paths) {
-    size_t units = 1;
-    for (const std::wstring& path : paths) units += path.size() + 1;
-    UniqueGlobalMemory block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + units * sizeof(wchar_t)));
-    if (!block) return nullptr;
-    auto* files = static_cast<DROPFILES*>(GlobalLock(block.Get()));
-    if (files == nullptr) return nullptr;
-    files->pFiles = sizeof(DROPFILES);
-    files->fWide = TRUE;
-    auto* text = reinterpret_cast<wchar_t*>(reinterpret_cast<BYTE*>(files) + sizeof(DROPFILES));
-    for (const std::wstring& path : paths) {
-        std::memcpy(text, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
-        text += path.size() + 1;
-    }
-    GlobalUnlock(block.Get());
-    return block.Release();
-}
-
 }  // namespace
 
 bool OpenClipboardWithRetry(HWND owner) {
@@ -75,7 +58,7 @@ bool OpenClipboardWithRetry(HWND owner) {
 
 bool PutFilesOnClipboard(const std::vector<std::wstring>& paths, bool cut) {
     if (paths.empty()) return false;
-    UniqueGlobalMemory list(BuildFileList(paths));
+    UniqueGlobalMemory list(ui::BuildHdrop(paths));
     if (!list) return false;
     const ClipboardOpen clipboard(ClipboardOwner());
     if (!clipboard.IsOpen()) return false;

@@ -33,28 +33,6 @@ HGLOBAL CopyToGlobal(const void* data, size_t bytes) {
     return block.Release();
 }
 
-HGLOBAL BuildHdrop(const std::vector<std::wstring>& paths) {
-    // An empty list still ends in two NULs: a reader that steps over a first, empty name before
-    // looking for the end would otherwise read past the block.
-    size_t units = paths.empty() ? 2 : 1;
-    for (const std::wstring& path : paths) units += path.size() + 1;
-    const size_t bytes = sizeof(DROPFILES) + units * sizeof(wchar_t);
-    UniqueGlobalMemory block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes));
-    if (!block) return nullptr;
-    auto* files = static_cast<DROPFILES*>(GlobalLock(block.Get()));
-    if (files == nullptr) return nullptr;
-    files->pFiles = sizeof(DROPFILES);
-    files->fWide = TRUE;
-    auto* text = reinterpret_cast<wchar_t*>(reinterpret_cast<BYTE*>(files) + sizeof(DROPFILES));
-    for (const std::wstring& path : paths) {
-        std::memcpy(text, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
-        text += path.size() + 1;
-    }
-    *text = L'\0';
-    GlobalUnlock(block.Get());
-    return block.Release();
-}
-
 HGLOBAL BuildAnsiName(const std::wstring& path) {
     const int bytes = WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
     if (bytes <= 0) return nullptr;
@@ -88,6 +66,28 @@ HRESULT QueryOwnInterface(Self* self, REFIID riid, void** object) {
 }
 
 }  // namespace
+
+HGLOBAL BuildHdrop(const std::vector<std::wstring>& paths) {
+    // An empty list still ends in two NULs: a reader that steps over a first, empty name before
+    // looking for the end would otherwise read past the block.
+    size_t units = paths.empty() ? 2 : 1;
+    for (const std::wstring& path : paths) units += path.size() + 1;
+    const size_t bytes = sizeof(DROPFILES) + units * sizeof(wchar_t);
+    UniqueGlobalMemory block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes));
+    if (!block) return nullptr;
+    auto* files = static_cast<DROPFILES*>(GlobalLock(block.Get()));
+    if (files == nullptr) return nullptr;
+    files->pFiles = sizeof(DROPFILES);
+    files->fWide = TRUE;
+    auto* text = reinterpret_cast<wchar_t*>(reinterpret_cast<BYTE*>(files) + sizeof(DROPFILES));
+    for (const std::wstring& path : paths) {
+        std::memcpy(text, path.c_str(), (path.size() + 1) * sizeof(wchar_t));
+        text += path.size() + 1;
+    }
+    *text = L'\0';
+    GlobalUnlock(block.Get());
+    return block.Release();
+}
 
 CLIPFORMAT FileDragFormat(size_t position) {
     static const CLIPFORMAT formats[kFileDragFormatCount] = {

@@ -120,6 +120,10 @@ private:
     std::function<bool()> continue_drag_;
 };
 
+// The CF_HDROP block of the paths (a DROPFILES header and the wide names, the list closed by a
+// NUL), owned by the caller; null when memory runs out. An empty list still ends in two NULs.
+HGLOBAL BuildHdrop(const std::vector<std::wstring>& paths);
+
 // A new file data object holding a copy of the paths (performed effect 0); null when out of memory.
 Microsoft::WRL::ComPtr<IDataObject> MakeFileDataObject(const std::vector<std::wstring>& paths);
 

@@ -358,7 +358,7 @@ void ScheduleTickTimer(AppState& state, HWND window, bool visible) {
 }
 
 void BoostTickTimer(AppState& state, HWND window, bool visible) {
-    state.tickBoostUntil = GetTickCount64() + 1000;
+    state.tickBoostUntil = GetTickCount64() + kTickBoostMs;
     ScheduleTickTimer(state, window, visible);
 }
 

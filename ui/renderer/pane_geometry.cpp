@@ -10,6 +10,7 @@
 #include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/view_model/pane_view.h"
+#include "ui/view_model/row_tags.h"
 #include "ui/view_model/row_name_line.h"
 #include "ui/graphics/text_formats.h"
 
@@ -200,7 +201,7 @@ bool MainRenderer::PointOnItemName(const PaneView& view, const D2D1_RECT_F& pane
                       NameWidth(ComputeDetailsColumns(body, view.column_layout.fractions, view.is_search_like,
                                                       view.column_layout.search_fractions));
     }
-    const int32_t tags = RowTagCount(view, source, row);
+    const int32_t tags = TagsOfRow(view, source, row).count;
     const float boxWidth = name.right - name.left;
     float room = std::max(boxWidth, 0.0f);
     float dots = 0.0f;
@@ -244,7 +245,7 @@ D2D1_RECT_F MainRenderer::RenameBoxRect(const PaneView& view, const D2D1_RECT_F&
     }
     const RowPresentation& row = view.RowPresentation(source);
     IDWriteTextFormat* format = compositor->bodyFormat.Get();
-    const int32_t tags = RowTagCount(view, source, row);
+    const int32_t tags = TagsOfRow(view, source, row).count;
     if (icons && tags > 0) {
         const float w = CachedTextWidth(compositor, format, row.name);
         e = std::min(24.0f * s, e);

@@ -6,7 +6,6 @@
 #include "app/index_clients/content_result_store.h"
 #include "app/panes/shown_row_order.h"
 #include "ui/view_model/column_view_layout.h"
-#include "ui/view_model/row_tags.h"
 
 namespace quorl::ui {
 
@@ -59,10 +58,6 @@ const std::vector<ListGroup>* PaneViewGroupBands(const PaneView& view) {
     const ListGroup& last = view.list_groups->back();
     if (static_cast<uint64_t>(int64_t{last.first_row} + last.row_count) != PaneViewRowCount(view)) return nullptr;
     return view.list_groups.get();
-}
-
-int32_t RowTagCount(const PaneView& view, int32_t row, const RowPresentation& presentation) {
-    return TagsOfRow(view, row, presentation).count;
 }
 
 app::ShownRowOrder PaneViewRowOrder(const PaneView& view) {

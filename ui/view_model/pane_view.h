@@ -373,10 +373,6 @@ int32_t PaneViewVisibleIndex(const PaneView& view, int32_t row);
 // positions it shows; null otherwise, so that a stale group list is never trusted.
 const std::vector<ListGroup>* PaneViewGroupBands(const PaneView& view);
 
-// The tag dots beside a row's name, at most 3: the places catalog's tags of its path, else the tag
-// colours the pane found for listing row `row`. The drawing and the hit test place the same dots.
-int32_t RowTagCount(const PaneView& view, int32_t row, const RowPresentation& presentation);
-
 // The order in which the view shows its rows, for a range selection of the pane: its positions, the
 // row at each (by PaneViewSourceIndex) and the bands of PaneViewGroupBands.
 app::ShownRowOrder PaneViewRowOrder(const PaneView& view);

@@ -181,7 +181,7 @@ HitResult& HitRowParts(HitResult& result, MainRenderer& renderer, const PaneView
     in.item_top = item.top;
     in.item_bottom = item.bottom;
     in.name = presentation.name;
-    in.tag_count = RowTagCount(view, row, presentation);
+    in.tag_count = TagsOfRow(view, row, presentation).count;
     float chip_width = 0.0f;
     const PathChip* chip = RowPathChip(view, row, s, compositor, &chip_width);
     if (chip == nullptr) {
