@@ -55,6 +55,26 @@ LPARAM NewTokenLocked() {
     }
 }
 
+// Under the lock. A worker may post just after the window's WM_NCDESTROY has freed what was
+// filed for it; the message then dies with the window and its record would stay here for good.
+// Such records are moved out to be freed once the lock is released, since a record's destructor
+// may post a message of its own.
+void CollectOrphansLocked(std::vector<Filed>& orphans) {
+    if (g_table == nullptr) return;
+    for (auto it = g_table->begin(); it != g_table->end();) {
+        if (!IsWindow(it->second.window)) {
+            orphans.push_back(it->second);
+            it = g_table->erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void FreeAll(const std::vector<Filed>& records) {
+    for (const Filed& filed : records) filed.deleter(filed.payload);
+}
+
 class ExclusiveLock {
 public:
     ExclusiveLock() { AcquireSRWLockExclusive(&g_lock); }
@@ -73,14 +93,18 @@ bool Post(HWND window, UINT message, WPARAM wparam, void* payload, const void* t
         return false;
     }
     LPARAM token = 0;
+    std::vector<Filed> orphans;
     try {
         ExclusiveLock lock;
+        CollectOrphansLocked(orphans);
         token = NewTokenLocked();
         g_table->emplace(token, Filed{window, message, type, payload, deleter});
     } catch (...) {
+        FreeAll(orphans);
         deleter(payload);
         return false;
     }
+    FreeAll(orphans);
     // Filed before the post: the receiving thread may take the token before PostMessageW returns.
     if (PostMessageW(window, message, wparam, token)) return true;
     void* withdrawn = nullptr;
@@ -142,14 +166,21 @@ size_t DiscardOwnedPayloads(HWND window) {
         }
     }
     // Outside the lock: a record's destructor may post a message of its own.
-    for (const Filed& filed : discarded) filed.deleter(filed.payload);
+    FreeAll(discarded);
     return discarded.size();
 }
 
 size_t PendingOwnedPayloads() {
     using namespace owned_payload_detail;
-    ExclusiveLock lock;
-    return g_table ? g_table->size() : 0;
+    std::vector<Filed> orphans;
+    size_t pending = 0;
+    {
+        ExclusiveLock lock;
+        CollectOrphansLocked(orphans);
+        pending = g_table ? g_table->size() : 0;
+    }
+    FreeAll(orphans);
+    return pending;
 }
 
 }  // namespace quorl

@@ -73,7 +73,8 @@ bool DiscardOwnedPayload(UINT message, LPARAM lparam);
 // this. Returns how many were freed.
 size_t DiscardOwnedPayloads(HWND window);
 
-// How many records wait to be taken (all windows).
+// How many records wait to be taken (all windows). Records filed for a window that no longer
+// exists are freed first, as is done on every post.
 size_t PendingOwnedPayloads();
 
 }  // namespace quorl

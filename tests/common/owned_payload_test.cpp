@@ -169,6 +169,35 @@ TEST_F(OwnedPayloadTest, PayloadsOfADestroyedWindowAreDiscarded) {
     EXPECT_EQ(freed, 2);
 }
 
+// A worker may post just after the window's WM_NCDESTROY freed what was filed for it; the message
+// then dies with the window and nobody discards its record.
+TEST_F(OwnedPayloadTest, ARecordOfAWindowThatIsGoneIsFreedByTheNextPostOrCount) {
+    struct Case {
+        const char* name;
+        bool nextPost;  // else the pending count
+    } cases[] = {{"the next post, to another window", true}, {"the pending count", false}};
+    for (const Case& c : cases) {
+        PayloadWindow doomed;
+        int freed = 0;
+        ASSERT_TRUE(PostOwnedPayload(doomed.Handle(), kMessage, std::make_unique<Tracked>(&freed))) << c.name;
+        doomed.Destroy();  // without DiscardOwnedPayloads
+        EXPECT_EQ(freed, 0) << c.name;
+        if (c.nextPost) {
+            int kept = 0;
+            ASSERT_TRUE(PostOwnedPayload(window_.Handle(), kMessage, std::make_unique<Tracked>(&kept))) << c.name;
+            EXPECT_EQ(freed, 1) << c.name;
+            EXPECT_EQ(kept, 0) << c.name << ": the live window's record stays filed";
+            window_.Pump();
+            ASSERT_EQ(window_.received.size(), 1u) << c.name;
+            EXPECT_NE(TakeOwnedPayload<Tracked>(kMessage, window_.received[0]), nullptr) << c.name;
+            window_.received.clear();
+        } else {
+            EXPECT_EQ(PendingOwnedPayloads(), 0u) << c.name;
+            EXPECT_EQ(freed, 1) << c.name;
+        }
+    }
+}
+
 TEST_F(OwnedPayloadTest, PayloadsPostedFromWorkerThreadsArriveIntact) {
     constexpr int kThreads = 4;
     constexpr int kPerThread = 50;
