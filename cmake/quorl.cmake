@@ -73,6 +73,9 @@ endfunction()
 function(quorl_test name)
   cmake_parse_arguments(ARG "WINDOW;SYMBOLS;POINTER;FOREGROUND" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  # A program's sources are compiled together, a few to one unit, so the headers they share are
+  # read once for them; the names each file keeps to itself therefore differ across the program.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PRIVATE quorl_build_settings quorl_test_support ${ARG_DEPS} GTest::gmock)
   if(ARG_SYMBOLS)
     target_compile_options(${name} PRIVATE -g)

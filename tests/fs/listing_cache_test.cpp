@@ -25,37 +25,37 @@ ListingSnapshot MakeListing(size_t count, size_t name_units = 8, wchar_t fill = 
     return entries;
 }
 
-std::wstring Folder(int i) { return L"C:\\cache-test\\folder" + std::to_wstring(i); }
+std::wstring ListingCacheFolder(int i) { return L"C:\\cache-test\\folder" + std::to_wstring(i); }
 
 TEST(ListingCache, MissOfASeventeenthFolderDropsTheLeastRecentlyUsed) {
     ListingCache cache(quorl::fs::kSharedListingCacheCapacity, quorl::fs::kSharedListingCacheByteBudget);
-    for (int i = 0; i < 16; ++i) cache.PutStamped(Folder(i), i + 1, MakeListing(1), {});
-    // Folder 0 becomes the most recently used, so folder 1 is now the oldest.
+    for (int i = 0; i < 16; ++i) cache.PutStamped(ListingCacheFolder(i), i + 1, MakeListing(1), {});
+    // ListingCacheFolder 0 becomes the most recently used, so folder 1 is now the oldest.
     uint64_t stamp = 0;
-    ASSERT_NE(cache.Get(Folder(0), stamp), nullptr);
+    ASSERT_NE(cache.Get(ListingCacheFolder(0), stamp), nullptr);
     EXPECT_EQ(stamp, 1u);
 
-    EXPECT_EQ(cache.Get(Folder(16), stamp), nullptr);
+    EXPECT_EQ(cache.Get(ListingCacheFolder(16), stamp), nullptr);
     EXPECT_EQ(stamp, 0u);
 
-    EXPECT_EQ(cache.Peek(Folder(1)), nullptr) << "least recently used folder should be gone";
-    EXPECT_NE(cache.Peek(Folder(0)), nullptr);
-    for (int i = 2; i < 16; ++i) EXPECT_NE(cache.Peek(Folder(i)), nullptr) << "folder " << i;
+    EXPECT_EQ(cache.Peek(ListingCacheFolder(1)), nullptr) << "least recently used folder should be gone";
+    EXPECT_NE(cache.Peek(ListingCacheFolder(0)), nullptr);
+    for (int i = 2; i < 16; ++i) EXPECT_NE(cache.Peek(ListingCacheFolder(i)), nullptr) << "folder " << i;
 
     // The miss left a placeholder: storing into it and looking it up works like any entry, and
     // it took a place of its own (one more folder pushes out folder 2).
-    cache.Put(Folder(17), MakeListing(1));
-    EXPECT_EQ(cache.Peek(Folder(2)), nullptr);
-    EXPECT_NE(cache.Peek(Folder(3)), nullptr);
+    cache.Put(ListingCacheFolder(17), MakeListing(1));
+    EXPECT_EQ(cache.Peek(ListingCacheFolder(2)), nullptr);
+    EXPECT_NE(cache.Peek(ListingCacheFolder(3)), nullptr);
 }
 
 TEST(ListingCache, CapacityZeroHoldsOneFolder) {
     ListingCache cache(0, 0);
-    cache.Put(Folder(1), MakeListing(1));
-    EXPECT_NE(cache.Peek(Folder(1)), nullptr);
-    cache.Put(Folder(2), MakeListing(1));
-    EXPECT_EQ(cache.Peek(Folder(1)), nullptr);
-    EXPECT_NE(cache.Peek(Folder(2)), nullptr);
+    cache.Put(ListingCacheFolder(1), MakeListing(1));
+    EXPECT_NE(cache.Peek(ListingCacheFolder(1)), nullptr);
+    cache.Put(ListingCacheFolder(2), MakeListing(1));
+    EXPECT_EQ(cache.Peek(ListingCacheFolder(1)), nullptr);
+    EXPECT_NE(cache.Peek(ListingCacheFolder(2)), nullptr);
 }
 
 TEST(ListingCache, ListingLargerThanTheBudgetIsKeptAndEvictsAllOthers) {
@@ -63,21 +63,21 @@ TEST(ListingCache, ListingLargerThanTheBudgetIsKeptAndEvictsAllOthers) {
     const ListingSnapshot small_b = MakeListing(2);
     const uint64_t budget = ListingBytes(small_a) + ListingBytes(small_b) + 16;
     ListingCache cache(16, budget);
-    cache.Put(Folder(1), small_a);
-    cache.Put(Folder(2), small_b);
-    EXPECT_NE(cache.Peek(Folder(1)), nullptr);
-    EXPECT_NE(cache.Peek(Folder(2)), nullptr);
+    cache.Put(ListingCacheFolder(1), small_a);
+    cache.Put(ListingCacheFolder(2), small_b);
+    EXPECT_NE(cache.Peek(ListingCacheFolder(1)), nullptr);
+    EXPECT_NE(cache.Peek(ListingCacheFolder(2)), nullptr);
 
     const ListingSnapshot huge = MakeListing(200, 64);
     ASSERT_GT(ListingBytes(huge), budget);
-    cache.PutStamped(Folder(3), 4, huge, {});
-    EXPECT_EQ(cache.Peek(Folder(1)), nullptr);
-    EXPECT_EQ(cache.Peek(Folder(2)), nullptr);
-    EXPECT_EQ(cache.Peek(Folder(3)), huge);
+    cache.PutStamped(ListingCacheFolder(3), 4, huge, {});
+    EXPECT_EQ(cache.Peek(ListingCacheFolder(1)), nullptr);
+    EXPECT_EQ(cache.Peek(ListingCacheFolder(2)), nullptr);
+    EXPECT_EQ(cache.Peek(ListingCacheFolder(3)), huge);
 
     // Alone over budget, it survives its own re-store as well.
-    cache.Put(Folder(3), huge);
-    EXPECT_EQ(cache.Peek(Folder(3)), huge);
+    cache.Put(ListingCacheFolder(3), huge);
+    EXPECT_EQ(cache.Peek(ListingCacheFolder(3)), huge);
 }
 
 TEST(ListingCache, BudgetEvictsOldestFirstAndCountsReplacedListingsOnce) {
@@ -86,19 +86,19 @@ TEST(ListingCache, BudgetEvictsOldestFirstAndCountsReplacedListingsOnce) {
     const uint64_t budget = ListingBytes(big) + ListingBytes(big) / 2;
     ListingCache cache(16, budget);
 
-    cache.Put(Folder(1), big);
+    cache.Put(ListingCacheFolder(1), big);
     // Replacing the big listing by a tiny one must give its bytes back; otherwise the next big
     // listing would push folder 1 out.
-    cache.Put(Folder(1), tiny);
-    cache.Put(Folder(2), MakeListing(100, 32));
-    EXPECT_EQ(cache.Peek(Folder(1)), tiny);
-    EXPECT_NE(cache.Peek(Folder(2)), nullptr);
+    cache.Put(ListingCacheFolder(1), tiny);
+    cache.Put(ListingCacheFolder(2), MakeListing(100, 32));
+    EXPECT_EQ(cache.Peek(ListingCacheFolder(1)), tiny);
+    EXPECT_NE(cache.Peek(ListingCacheFolder(2)), nullptr);
 
     // Two big listings do not fit: the older one goes, the tiny one is older still and goes first.
-    cache.Put(Folder(3), MakeListing(100, 32));
-    EXPECT_EQ(cache.Peek(Folder(1)), nullptr);
-    EXPECT_EQ(cache.Peek(Folder(2)), nullptr);
-    EXPECT_NE(cache.Peek(Folder(3)), nullptr);
+    cache.Put(ListingCacheFolder(3), MakeListing(100, 32));
+    EXPECT_EQ(cache.Peek(ListingCacheFolder(1)), nullptr);
+    EXPECT_EQ(cache.Peek(ListingCacheFolder(2)), nullptr);
+    EXPECT_NE(cache.Peek(ListingCacheFolder(3)), nullptr);
 }
 
 TEST(ListingCache, PutStampedReplacesOnlyWithAnEqualOrNewerStampOrOverAPlaceholder) {
@@ -122,12 +122,12 @@ TEST(ListingCache, PutStampedReplacesOnlyWithAnEqualOrNewerStampOrOverAPlacehold
         const FolderIdentity new_identity{4, 5, 6};
         const ListingSnapshot old_listing = c.stored_has_listing ? MakeListing(1) : nullptr;
         const ListingSnapshot new_listing = MakeListing(2);
-        cache.PutStamped(Folder(1), c.stored_stamp, old_listing, old_identity);
-        cache.PutStamped(Folder(1), c.new_stamp, new_listing, new_identity);
+        cache.PutStamped(ListingCacheFolder(1), c.stored_stamp, old_listing, old_identity);
+        cache.PutStamped(ListingCacheFolder(1), c.new_stamp, new_listing, new_identity);
 
         uint64_t stamp = 99;
         FolderIdentity identity;
-        const ListingSnapshot got = cache.Get(Folder(1), stamp, &identity);
+        const ListingSnapshot got = cache.Get(ListingCacheFolder(1), stamp, &identity);
         if (c.replaces) {
             EXPECT_EQ(got, new_listing) << c.name;
             EXPECT_EQ(stamp, c.new_stamp) << c.name;
@@ -142,69 +142,69 @@ TEST(ListingCache, PutStampedReplacesOnlyWithAnEqualOrNewerStampOrOverAPlacehold
 
 TEST(ListingCache, IgnoredPutStampedLeavesTheRecencyOrderAlone) {
     ListingCache cache(2, 0);
-    cache.PutStamped(Folder(1), 7, MakeListing(1), {});
-    cache.Put(Folder(2), MakeListing(1));
-    cache.PutStamped(Folder(1), 5, MakeListing(1), {});  // ignored: folder 1 stays the oldest
-    cache.Put(Folder(3), MakeListing(1));
-    EXPECT_EQ(cache.Peek(Folder(1)), nullptr);
-    EXPECT_NE(cache.Peek(Folder(2)), nullptr);
+    cache.PutStamped(ListingCacheFolder(1), 7, MakeListing(1), {});
+    cache.Put(ListingCacheFolder(2), MakeListing(1));
+    cache.PutStamped(ListingCacheFolder(1), 5, MakeListing(1), {});  // ignored: folder 1 stays the oldest
+    cache.Put(ListingCacheFolder(3), MakeListing(1));
+    EXPECT_EQ(cache.Peek(ListingCacheFolder(1)), nullptr);
+    EXPECT_NE(cache.Peek(ListingCacheFolder(2)), nullptr);
 }
 
 TEST(ListingCache, StaleListingIsRefusedOnceThenServedAgain) {
     ListingCache cache(16, 0);
     const ListingSnapshot listing = MakeListing(3);
-    cache.PutStamped(Folder(1), 12, listing, {9, 0, 1});
-    EXPECT_FALSE(cache.IsStale(Folder(1)));
+    cache.PutStamped(ListingCacheFolder(1), 12, listing, {9, 0, 1});
+    EXPECT_FALSE(cache.IsStale(ListingCacheFolder(1)));
 
-    cache.MarkStale(Folder(1));
-    EXPECT_TRUE(cache.IsStale(Folder(1)));
-    EXPECT_EQ(cache.Peek(Folder(1)), listing);
+    cache.MarkStale(ListingCacheFolder(1));
+    EXPECT_TRUE(cache.IsStale(ListingCacheFolder(1)));
+    EXPECT_EQ(cache.Peek(ListingCacheFolder(1)), listing);
 
     uint64_t stamp = 0;
     FolderIdentity identity;
-    EXPECT_EQ(cache.Get(Folder(1), stamp, &identity), nullptr);
+    EXPECT_EQ(cache.Get(ListingCacheFolder(1), stamp, &identity), nullptr);
     EXPECT_EQ(stamp, 12u) << "a refused look-up still reports the stamp";
     EXPECT_EQ(identity, (FolderIdentity{9, 0, 1}));
-    EXPECT_FALSE(cache.IsStale(Folder(1)));
-    EXPECT_EQ(cache.Peek(Folder(1)), listing);
+    EXPECT_FALSE(cache.IsStale(ListingCacheFolder(1)));
+    EXPECT_EQ(cache.Peek(ListingCacheFolder(1)), listing);
 
-    EXPECT_EQ(cache.Get(Folder(1), stamp), listing);
+    EXPECT_EQ(cache.Get(ListingCacheFolder(1), stamp), listing);
 }
 
 TEST(ListingCache, StaleMarkCanBeClearedAndIsClearedByAStore) {
     ListingCache cache(16, 0);
     const ListingSnapshot listing = MakeListing(1);
-    cache.Put(Folder(1), listing);
-    cache.MarkStale(Folder(1));
-    cache.ClearStale(Folder(1));
+    cache.Put(ListingCacheFolder(1), listing);
+    cache.MarkStale(ListingCacheFolder(1));
+    cache.ClearStale(ListingCacheFolder(1));
     uint64_t stamp = 0;
-    EXPECT_EQ(cache.Get(Folder(1), stamp), listing);
+    EXPECT_EQ(cache.Get(ListingCacheFolder(1), stamp), listing);
 
-    cache.MarkStale(Folder(1));
+    cache.MarkStale(ListingCacheFolder(1));
     const ListingSnapshot fresh = MakeListing(2);
-    cache.Put(Folder(1), fresh);
-    EXPECT_FALSE(cache.IsStale(Folder(1)));
-    EXPECT_EQ(cache.Get(Folder(1), stamp), fresh);
+    cache.Put(ListingCacheFolder(1), fresh);
+    EXPECT_FALSE(cache.IsStale(ListingCacheFolder(1)));
+    EXPECT_EQ(cache.Get(ListingCacheFolder(1), stamp), fresh);
 
     // Marks on absent folders change nothing and create nothing.
-    cache.MarkStale(Folder(5));
-    EXPECT_FALSE(cache.IsStale(Folder(5)));
+    cache.MarkStale(ListingCacheFolder(5));
+    EXPECT_FALSE(cache.IsStale(ListingCacheFolder(5)));
 }
 
 TEST(ListingCache, PutKeepsTheStampAndIdentityOfAnExistingEntry) {
     ListingCache cache(16, 0);
     const FolderIdentity identity{0x43000000, 0, 77};
-    cache.PutStamped(Folder(1), 9, MakeListing(1), identity);
+    cache.PutStamped(ListingCacheFolder(1), 9, MakeListing(1), identity);
     const ListingSnapshot updated = MakeListing(4);
-    EXPECT_EQ(cache.Put(Folder(1), updated), 9u);
+    EXPECT_EQ(cache.Put(ListingCacheFolder(1), updated), 9u);
 
     uint64_t stamp = 0;
     FolderIdentity got_identity;
-    EXPECT_EQ(cache.Get(Folder(1), stamp, &got_identity), updated);
+    EXPECT_EQ(cache.Get(ListingCacheFolder(1), stamp, &got_identity), updated);
     EXPECT_EQ(stamp, 9u);
     EXPECT_EQ(got_identity, identity);
 
-    EXPECT_EQ(cache.Put(Folder(2), MakeListing(1)), 0u) << "a new entry has no stamp";
+    EXPECT_EQ(cache.Put(ListingCacheFolder(2), MakeListing(1)), 0u) << "a new entry has no stamp";
 }
 
 TEST(ListingCache, KeysAreTheExactExtendedForm) {
@@ -237,7 +237,7 @@ TEST(ListingCache, InvalidPathIsNeverCached) {
     invalid += L"b";
     ListingCache cache(1, 0);
     const ListingSnapshot kept = MakeListing(1);
-    cache.Put(Folder(1), kept);
+    cache.Put(ListingCacheFolder(1), kept);
 
     EXPECT_EQ(cache.Put(invalid, MakeListing(1)), 0u);
     cache.PutStamped(invalid, 3, MakeListing(1), {});
@@ -248,17 +248,17 @@ TEST(ListingCache, InvalidPathIsNeverCached) {
     EXPECT_EQ(identity, FolderIdentity{});
     EXPECT_EQ(cache.Peek(invalid), nullptr);
     // With room for one folder, any insertion would have pushed the stored one out.
-    EXPECT_EQ(cache.Peek(Folder(1)), kept);
+    EXPECT_EQ(cache.Peek(ListingCacheFolder(1)), kept);
 }
 
 TEST(ListingCache, SnapshotStaysUsableAfterItsEntryIsEvicted) {
     ListingCache cache(1, 0);
-    cache.Put(Folder(1), MakeListing(3, 4, L'q'));
+    cache.Put(ListingCacheFolder(1), MakeListing(3, 4, L'q'));
     uint64_t stamp = 0;
-    const ListingSnapshot held = cache.Get(Folder(1), stamp);
+    const ListingSnapshot held = cache.Get(ListingCacheFolder(1), stamp);
     ASSERT_NE(held, nullptr);
-    cache.Put(Folder(2), MakeListing(1));
-    ASSERT_EQ(cache.Peek(Folder(1)), nullptr);
+    cache.Put(ListingCacheFolder(2), MakeListing(1));
+    ASSERT_EQ(cache.Peek(ListingCacheFolder(1)), nullptr);
     ASSERT_EQ(held->size(), 3u);
     EXPECT_EQ((*held)[2].name, L"qqqq2");
 }

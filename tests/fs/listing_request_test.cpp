@@ -35,7 +35,7 @@ using quorl::fs::EnumerationCancelled;
 using quorl::fs::RunBoundedEnumeration;
 
 // How long a test waits for something that must happen; reaching it fails the test.
-constexpr DWORD kPatienceMs = 30000;
+constexpr DWORD kListingRequestPatienceMs = 30000;
 
 const std::function<bool()> kNeverStale = [] { return false; };
 
@@ -46,7 +46,7 @@ public:
     ~Gate() { Open(); }
     void Open() { SetEvent(event_.Get()); }
     // True when opened within the time.
-    bool Wait(DWORD ms = kPatienceMs) const { return WaitForSingleObject(event_.Get(), ms) == WAIT_OBJECT_0; }
+    bool Wait(DWORD ms = kListingRequestPatienceMs) const { return WaitForSingleObject(event_.Get(), ms) == WAIT_OBJECT_0; }
 
 private:
     UniqueKernelHandle event_;
@@ -55,7 +55,7 @@ private:
 // Waits until every enumeration thread of both kinds has published its outcome, so that the
 // process-wide counters are free for the next test.
 bool AllEnumerationThreadsDone() {
-    const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
+    const ULONGLONG deadline = GetTickCount64() + kListingRequestPatienceMs;
     while (quorl::fs::EnumerationThreadsInFlight(true) != 0 || quorl::fs::EnumerationThreadsInFlight(false) != 0) {
         if (GetTickCount64() >= deadline) return false;
         Sleep(5);
@@ -137,7 +137,7 @@ TEST_F(BoundedEnumerationTest, StaleRequestSetsTheCancelFlagAndLeavesAtOnce) {
             false, L"C:\\slow", [&] { return started->load(); }, 60000,
             [started, saw_flag](const std::wstring&, std::atomic<bool>& cancel) -> int {
                 started->store(true);
-                const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
+                const ULONGLONG deadline = GetTickCount64() + kListingRequestPatienceMs;
                 while (!cancel.load() && GetTickCount64() < deadline) Sleep(1);
                 if (cancel.load()) saw_flag->Open();
                 throw EnumerationCancelled();

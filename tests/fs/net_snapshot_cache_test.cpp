@@ -41,7 +41,7 @@ FILETIME MakeFileTime(uint64_t value) {
     return time;
 }
 
-DirEntry Entry(const std::wstring& name, uint32_t attributes, uint64_t size, uint64_t modified) {
+DirEntry NetSnapshotCacheEntry(const std::wstring& name, uint32_t attributes, uint64_t size, uint64_t modified) {
     DirEntry entry;
     entry.name = name;
     entry.attributes = attributes;
@@ -164,20 +164,20 @@ TEST(NetSnapshotCache, RoundTripKeepsTheStoredFieldsOnly) {
     quorl::test::TempDir dir;
     const std::wstring folder = ShareFolder(L"round-trip");
     std::vector<DirEntry> entries;
-    entries.push_back(Entry(L"Reports", FILE_ATTRIBUTE_DIRECTORY, 0, 0x01D9000011112222ull));
-    DirEntry link = Entry(L"链接 目录", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, 0, 5);
+    entries.push_back(NetSnapshotCacheEntry(L"Reports", FILE_ATTRIBUTE_DIRECTORY, 0, 0x01D9000011112222ull));
+    DirEntry link = NetSnapshotCacheEntry(L"链接 目录", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, 0, 5);
     link.is_reparse_point = true;
     link.reparse_tag = IO_REPARSE_TAG_MOUNT_POINT;
     entries.push_back(link);
-    DirEntry full = Entry(L"budget.xlsx", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, 0x123456789ull, ~0ull);
+    DirEntry full = NetSnapshotCacheEntry(L"budget.xlsx", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY, 0x123456789ull, ~0ull);
     full.created = MakeFileTime(77);
     full.accessed = MakeFileTime(78);
     full.path = L"\\\\?\\UNC\\server\\share\\budget.xlsx";
     full.link_target = L"target";
     full.drive_total_bytes = 9;
     entries.push_back(full);
-    entries.push_back(Entry(std::wstring(1024, L'n'), FILE_ATTRIBUTE_NORMAL, 1, 2));
-    entries.push_back(Entry(std::wstring(), 0, 0, 0));
+    entries.push_back(NetSnapshotCacheEntry(std::wstring(1024, L'n'), FILE_ATTRIBUTE_NORMAL, 1, 2));
+    entries.push_back(NetSnapshotCacheEntry(std::wstring(), 0, 0, 0));
 
     const uint64_t before = UnixNow();
     ASSERT_TRUE(NetSnapshotCache::WriteIn(dir.Path(), NetSnapshotCache::AcquireTicket(folder), Listing(entries)));
@@ -211,11 +211,11 @@ TEST(NetSnapshotCache, RoundTripKeepsTheStoredFieldsOnly) {
 TEST(NetSnapshotCache, WritesTheFileLayoutByteForByte) {
     quorl::test::TempDir dir;
     const std::wstring folder = ShareFolder(L"layout");
-    DirEntry link = Entry(L"Lnk", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, 0, 0x0102030405060708ull);
+    DirEntry link = NetSnapshotCacheEntry(L"Lnk", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT, 0, 0x0102030405060708ull);
     link.is_reparse_point = true;
     link.reparse_tag = 0xA000000C;
     const ListingSnapshot listing =
-        Listing({Entry(L"a.txt", FILE_ATTRIBUTE_ARCHIVE, 0x1122334455667788ull, 0x01D9A1B2C3D4E5F6ull), link});
+        Listing({NetSnapshotCacheEntry(L"a.txt", FILE_ATTRIBUTE_ARCHIVE, 0x1122334455667788ull, 0x01D9A1B2C3D4E5F6ull), link});
     const uint64_t before = UnixNow();
     ASSERT_TRUE(NetSnapshotCache::WriteIn(dir.Path(), NetSnapshotCache::AcquireTicket(folder), listing));
     const uint64_t after = UnixNow();
@@ -256,10 +256,10 @@ TEST(NetSnapshotCache, OnlyTheNewestTicketInstallsItsListing) {
     const NetSnapshotTicket first = NetSnapshotCache::AcquireTicket(folder);
     const NetSnapshotTicket second = NetSnapshotCache::AcquireTicket(folder);
 
-    EXPECT_FALSE(NetSnapshotCache::WriteIn(dir.Path(), first, Listing({Entry(L"by-name", 0, 0, 0)})));
+    EXPECT_FALSE(NetSnapshotCache::WriteIn(dir.Path(), first, Listing({NetSnapshotCacheEntry(L"by-name", 0, 0, 0)})));
     EXPECT_FALSE(quorl::test::FileExists(file)) << "a superseded write leaves nothing behind";
-    EXPECT_TRUE(NetSnapshotCache::WriteIn(dir.Path(), second, Listing({Entry(L"by-size", 0, 0, 0)})));
-    EXPECT_FALSE(NetSnapshotCache::WriteIn(dir.Path(), first, Listing({Entry(L"by-name", 0, 0, 0)})));
+    EXPECT_TRUE(NetSnapshotCache::WriteIn(dir.Path(), second, Listing({NetSnapshotCacheEntry(L"by-size", 0, 0, 0)})));
+    EXPECT_FALSE(NetSnapshotCache::WriteIn(dir.Path(), first, Listing({NetSnapshotCacheEntry(L"by-name", 0, 0, 0)})));
 
     const ListingSnapshot read = NetSnapshotCache::ReadIn(dir.Path(), folder);
     ASSERT_NE(read, nullptr);
@@ -267,7 +267,7 @@ TEST(NetSnapshotCache, OnlyTheNewestTicketInstallsItsListing) {
     EXPECT_EQ((*read)[0].name, L"by-size");
 
     // The installed generation is never written twice.
-    EXPECT_FALSE(NetSnapshotCache::WriteIn(dir.Path(), second, Listing({Entry(L"again", 0, 0, 0)})))
+    EXPECT_FALSE(NetSnapshotCache::WriteIn(dir.Path(), second, Listing({NetSnapshotCacheEntry(L"again", 0, 0, 0)})))
         << "a second listing of the installed request";
 }
 
@@ -282,7 +282,7 @@ TEST(NetSnapshotCache, ConcurrentWritersInstallOnlyTheNewestRequest) {
     for (int i = 7; i >= 0; --i) {
         writers.emplace_back([&, i] {
             installed[i] = NetSnapshotCache::WriteIn(dir.Path(), tickets[i],
-                                                     Listing({Entry(L"request-" + std::to_wstring(i), 0, 0, 0)}));
+                                                     Listing({NetSnapshotCacheEntry(L"request-" + std::to_wstring(i), 0, 0, 0)}));
         });
     }
     for (std::thread& writer : writers) writer.join();
@@ -299,7 +299,7 @@ TEST(NetSnapshotCache, FinalCheckDiscardsTheTemporaryFile) {
     state->path = L"\\\\?\\UNC\\server\\share\\final-check";
     state->requested = 4;
     state->written = 4;
-    EXPECT_FALSE(NetSnapshotCache::WriteIn(dir.Path(), {state, 4}, Listing({Entry(L"x", 0, 0, 0)})));
+    EXPECT_FALSE(NetSnapshotCache::WriteIn(dir.Path(), {state, 4}, Listing({NetSnapshotCacheEntry(L"x", 0, 0, 0)})));
     WIN32_FIND_DATAW data;
     quorl::common::UniqueFind find(FindFirstFileW((dir.Path() + L"\\*.tmp").c_str(), &data));
     EXPECT_FALSE(find) << "temporary file left behind";
@@ -312,21 +312,21 @@ TEST(NetSnapshotCache, FailedRenameKeepsNothingAndRejectedListingsKeepTheOldSnap
     // A folder where the snapshot file belongs makes the rename fail.
     ASSERT_TRUE(CreateDirectoryW(NetSnapshotCache::FileIn(dir.Path(), blocked).c_str(), nullptr));
     EXPECT_FALSE(NetSnapshotCache::WriteIn(dir.Path(), NetSnapshotCache::AcquireTicket(blocked),
-                                           Listing({Entry(L"x", 0, 0, 0)})));
+                                           Listing({NetSnapshotCacheEntry(L"x", 0, 0, 0)})));
     WIN32_FIND_DATAW data;
     quorl::common::UniqueFind find(FindFirstFileW((dir.Path() + L"\\*.tmp").c_str(), &data));
     EXPECT_FALSE(find) << "temporary file left behind";
 
     const std::wstring folder = ShareFolder(L"limits");
     ASSERT_TRUE(NetSnapshotCache::WriteIn(dir.Path(), NetSnapshotCache::AcquireTicket(folder),
-                                          Listing({Entry(L"kept", 0, 0, 0)})));
+                                          Listing({NetSnapshotCacheEntry(L"kept", 0, 0, 0)})));
     struct Case {
         const char* name;
         ListingSnapshot listing;
     };
     const Case cases[] = {
         {"no listing", nullptr},
-        {"name over 1,024 units", Listing({Entry(L"ok", 0, 0, 0), Entry(std::wstring(1025, L'n'), 0, 0, 0)})},
+        {"name over 1,024 units", Listing({NetSnapshotCacheEntry(L"ok", 0, 0, 0), NetSnapshotCacheEntry(std::wstring(1025, L'n'), 0, 0, 0)})},
         {"over 500,000 entries", Listing(std::vector<DirEntry>(500001))},
     };
     for (const Case& c : cases) {
@@ -428,7 +428,7 @@ TEST(NetSnapshotCache, WritesAndReadsInTheUserCacheFolder) {
     const std::wstring file = NetSnapshotCache::FileFor(folder);
     ASSERT_FALSE(file.empty());
     DeleteFileW(file.c_str());
-    ASSERT_TRUE(NetSnapshotCache::Write(NetSnapshotCache::AcquireTicket(folder), Listing({Entry(L"u", 0, 1, 2)})));
+    ASSERT_TRUE(NetSnapshotCache::Write(NetSnapshotCache::AcquireTicket(folder), Listing({NetSnapshotCacheEntry(L"u", 0, 1, 2)})));
     const ListingSnapshot read = NetSnapshotCache::Read(folder);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ((*read)[0].name, L"u");

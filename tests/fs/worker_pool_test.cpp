@@ -43,7 +43,7 @@ using quorl::fs::DirEntry;
 using quorl::test::EventLine;
 
 // How long a test waits for something that must happen; reaching it fails the test.
-constexpr DWORD kPatienceMs = 30000;
+constexpr DWORD kWorkerPoolPatienceMs = 30000;
 
 // A manual-reset event that stands in for a server or a chore that does not finish until released.
 class Gate {
@@ -51,13 +51,13 @@ public:
     Gate() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
     ~Gate() { Open(); }
     void Open() { SetEvent(event_.Get()); }
-    bool Wait(DWORD ms = kPatienceMs) const { return WaitForSingleObject(event_.Get(), ms) == WAIT_OBJECT_0; }
+    bool Wait(DWORD ms = kWorkerPoolPatienceMs) const { return WaitForSingleObject(event_.Get(), ms) == WAIT_OBJECT_0; }
 
 private:
     UniqueKernelHandle event_;
 };
 
-bool WaitFor(const std::function<bool()>& done, DWORD ms = kPatienceMs) {
+bool WaitFor(const std::function<bool()>& done, DWORD ms = kWorkerPoolPatienceMs) {
     const ULONGLONG deadline = GetTickCount64() + ms;
     while (!done()) {
         if (GetTickCount64() >= deadline) return false;
@@ -97,7 +97,7 @@ public:
     }
 
     // Runs the message loop until `done` holds or the time is up; returns `done()`.
-    bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = kPatienceMs) {
+    bool PumpUntil(const std::function<bool()>& done, DWORD timeout_ms = kWorkerPoolPatienceMs) {
         const ULONGLONG deadline = GetTickCount64() + timeout_ms;
         for (;;) {
             MSG msg;

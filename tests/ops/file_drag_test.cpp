@@ -46,9 +46,9 @@ HRESULT ReadFormat(IDataObject* data, CLIPFORMAT format, std::string& bytes) {
     return hr;
 }
 
-std::string DwordBytes(DWORD value) { return std::string(reinterpret_cast<const char*>(&value), sizeof(value)); }
+std::string FileDragDwordBytes(DWORD value) { return std::string(reinterpret_cast<const char*>(&value), sizeof(value)); }
 
-std::string WideBytes(const std::wstring& text) {
+std::string FileDragWideBytes(const std::wstring& text) {
     return std::string(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
 }
 
@@ -101,16 +101,16 @@ TEST(FileDataObjectTest, OffersTheSixFormatsByteForByte) {
     std::string expected(20, '\0');
     expected[0] = 20;  // pFiles; point (0, 0), fNC 0
     expected[16] = 1;  // fWide
-    expected += WideBytes(paths[0]) + WideBytes(paths[1]) + std::string(2, '\0');
+    expected += FileDragWideBytes(paths[0]) + FileDragWideBytes(paths[1]) + std::string(2, '\0');
     EXPECT_EQ(bytes.size(), 20 + 2 * (1 + (paths[0].size() + 1) + (paths[1].size() + 1)));
     EXPECT_EQ(bytes, expected);
 
     ASSERT_EQ(ReadFormat(data.Get(), FileDragFormat(kPreferredEffectPosition), bytes), S_OK);
-    EXPECT_EQ(bytes, DwordBytes(DROPEFFECT_COPY | DROPEFFECT_MOVE));
+    EXPECT_EQ(bytes, FileDragDwordBytes(DROPEFFECT_COPY | DROPEFFECT_MOVE));
     ASSERT_EQ(ReadFormat(data.Get(), FileDragFormat(kPerformedEffectPosition), bytes), S_OK);
-    EXPECT_EQ(bytes, DwordBytes(0));
+    EXPECT_EQ(bytes, FileDragDwordBytes(0));
     ASSERT_EQ(ReadFormat(data.Get(), FileDragFormat(kFileNameWPosition), bytes), S_OK);
-    EXPECT_EQ(bytes, WideBytes(paths[0]));
+    EXPECT_EQ(bytes, FileDragWideBytes(paths[0]));
     ASSERT_EQ(ReadFormat(data.Get(), FileDragFormat(kFileNamePosition), bytes), S_OK);
     EXPECT_EQ(bytes, std::string("C:\\Data\\first.txt", 18));
 }
@@ -201,7 +201,7 @@ TEST(FileDataObjectTest, TargetsStoreThePerformedEffect) {
     EXPECT_EQ(data->PerformedEffect(), static_cast<DWORD>(DROPEFFECT_MOVE));
     std::string bytes;
     ASSERT_EQ(ReadFormat(data.Get(), FileDragFormat(kPerformedEffectPosition), bytes), S_OK);
-    EXPECT_EQ(bytes, DwordBytes(DROPEFFECT_MOVE));
+    EXPECT_EQ(bytes, FileDragDwordBytes(DROPEFFECT_MOVE));
     EXPECT_EQ(set(FileDragFormat(kPreferredEffectPosition), TYMED_HGLOBAL, DROPEFFECT_COPY, FALSE), S_OK);
     EXPECT_EQ(data->PerformedEffect(), static_cast<DWORD>(DROPEFFECT_COPY));
 

@@ -15,6 +15,7 @@
 #include "ui/graphics/text_hit_test.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/highlight_terms.h"
+#include "tests/support/frame_colours.h"
 
 #include <windows.h>
 
@@ -32,12 +33,9 @@
 namespace quorl::test::gallery {
 namespace {
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
+using quorl::test::kTestAccent;
 
-uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
-    return channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
-}
+using quorl::test::ToRgb;
 
 // `top` laid over the opaque `bottom` with its alpha.
 D2D1_COLOR_F Over(const D2D1_COLOR_F& top, const D2D1_COLOR_F& bottom) {
@@ -118,7 +116,7 @@ TEST_F(GallerySurfaceTest, PopupFrameIsOpaqueWithARoundedBorder) {
         ASSERT_NE(shown, nullptr);
         RenderWindow& window = *shown;
         ui::Compositor& compositor = window.Compositor();
-        const ui::Theme theme = ui::BuildTheme(a.dark, kAccent);
+        const ui::Theme theme = ui::BuildTheme(a.dark, kTestAccent);
         ui::fluent::Painter painter;
         BeginPopupFrame(compositor, painter, theme, a.dark, a.scale);
         compositor.EndPopupDraw();
@@ -178,7 +176,7 @@ TEST_F(GallerySurfaceTest, CardsHaveFillAndBorderAndNoShadowWhereNoneIsDrawn) {
         RenderWindow* const shown = Window(a.scale, kCardsPageSize);
         ASSERT_NE(shown, nullptr);
         RenderWindow& window = *shown;
-        const ui::Theme theme = ui::BuildTheme(a.dark, kAccent);
+        const ui::Theme theme = ui::BuildTheme(a.dark, kTestAccent);
         const ui::CardColors colours = ui::MakeCardColors(theme, false);
         const Pixels pixels = Page(window, theme, [&](ID2D1DeviceContext* dc) { DrawCards(dc, theme, a.scale); });
         ASSERT_FALSE(pixels.Empty());
@@ -222,7 +220,7 @@ TEST_F(GallerySurfaceTest, FlaredTabCarriesItsBandInsideTheOutline) {
         RenderWindow* const shown = Window(a.scale, kTabPageSize);
         ASSERT_NE(shown, nullptr);
         RenderWindow& window = *shown;
-        const ui::Theme theme = ui::BuildTheme(a.dark, kAccent);
+        const ui::Theme theme = ui::BuildTheme(a.dark, kTestAccent);
         const Pixels pixels = Page(window, theme, [&](ID2D1DeviceContext* dc) { DrawFlaredTab(dc, theme, a.scale); });
         ASSERT_FALSE(pixels.Empty());
         const TabLayout layout = TabLayoutFor(a.scale);
@@ -258,7 +256,7 @@ TEST_F(GallerySurfaceTest, NameRowMarksReportWithBoxAndUnderline) {
         RenderWindow* const shown = Window(a.scale, kNamePageSize);
         ASSERT_NE(shown, nullptr);
         RenderWindow& window = *shown;
-        const ui::Theme theme = ui::BuildTheme(a.dark, kAccent);
+        const ui::Theme theme = ui::BuildTheme(a.dark, kTestAccent);
         Microsoft::WRL::ComPtr<IDWriteTextLayout> layout;
         const Pixels pixels = Page(window, theme, [&](ID2D1DeviceContext*) {
             layout = DrawHighlightedName(window.Compositor(), theme, a.scale);

@@ -7,6 +7,7 @@
 #include "tests/support/render_harness.h"
 #include "ui/fluent/painter.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,9 @@
 
 namespace quorl::ui::fluent::paint_test {
 
-inline constexpr D2D1_COLOR_F kTestAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
+using quorl::test::kTestAccent;
 
-inline uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    const auto channel = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
+using quorl::test::ToRgb;
 
 inline D2D1_COLOR_F FromRgb(uint32_t rgb) {
     return {((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, 1.0f};

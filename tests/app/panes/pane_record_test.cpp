@@ -27,13 +27,13 @@ using quorl::app::Tab;
 using quorl::fs::DirEntry;
 using quorl::index::ContentResultStore;
 
-constexpr uint32_t kHidden = FILE_ATTRIBUTE_HIDDEN;
-constexpr uint32_t kHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+constexpr uint32_t kPaneRecordHidden = FILE_ATTRIBUTE_HIDDEN;
+constexpr uint32_t kPaneRecordHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
 // Five rows: r0 a folder, r1 a hidden file, r2 and r3 files, r4 a hidden system folder.
 quorl::app::ListingSnapshot MixedListing() {
     auto entries = std::make_shared<std::vector<DirEntry>>(5);
-    const uint32_t attributes[] = {FILE_ATTRIBUTE_DIRECTORY, kHidden, 0, 0, kHiddenSystem | FILE_ATTRIBUTE_DIRECTORY};
+    const uint32_t attributes[] = {FILE_ATTRIBUTE_DIRECTORY, kPaneRecordHidden, 0, 0, kPaneRecordHiddenSystem | FILE_ATTRIBUTE_DIRECTORY};
     const bool folders[] = {true, false, false, false, true};
     for (size_t i = 0; i < entries->size(); ++i) {
         (*entries)[i].name = L"r" + std::to_wstring(i);

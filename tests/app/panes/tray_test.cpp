@@ -17,7 +17,7 @@ namespace {
 
 using test::Narrow;
 
-std::vector<std::wstring> PathsOf(const Tray& tray) {
+std::vector<std::wstring> TrayPathsOf(const Tray& tray) {
     std::vector<std::wstring> paths;
     for (const TrayGroup& group : tray.groups) {
         for (const TrayItem& item : group.items) paths.push_back(item.path);
@@ -125,7 +125,7 @@ TEST_F(TrayTest, RemoveMissingItemsCountsWhatWent) {
     tray_.AddGroup({L"C:\\t\\gone1.txt", L"C:\\t\\small.txt"}, false);
     tray_.AddGroup({L"C:\\t\\gone2.txt", L"C:\\t\\gone3.txt"}, false);
     EXPECT_EQ(tray_.RemoveMissingItems(), 3u);
-    EXPECT_EQ(PathsOf(tray_), (std::vector<std::wstring>{L"\\\\?\\C:\\t\\small.txt"}));
+    EXPECT_EQ(TrayPathsOf(tray_), (std::vector<std::wstring>{L"\\\\?\\C:\\t\\small.txt"}));
     EXPECT_EQ(tray_.RemoveMissingItems(), 0u);
 }
 
@@ -151,7 +151,7 @@ TEST_F(TrayTest, RemovePathsTakesItemsAtOrBeneathAPath) {
         tray.AddGroup({items[2], items[3], items[4]}, false);
         tray.AddGroup({items[5]}, false);
         tray.RemovePaths(row.remove);
-        EXPECT_EQ(PathsOf(tray), row.left) << row.name;
+        EXPECT_EQ(TrayPathsOf(tray), row.left) << row.name;
         for (const TrayGroup& group : tray.groups) EXPECT_FALSE(group.items.empty()) << row.name;
     }
 }
@@ -185,7 +185,7 @@ TEST_F(TrayTest, TakenItemsStayWithTheirFirstOperationUntilItCompletes) {
 
     tray_.CompleteOperation(7, {L"C:\\T\\small.txt"});
     EXPECT_FALSE(tray_.IsPathTaken(L"C:\\t\\small.txt"));
-    EXPECT_EQ(PathsOf(tray_), (std::vector<std::wstring>{L"\\\\?\\C:\\t\\big.bin"}));
+    EXPECT_EQ(TrayPathsOf(tray_), (std::vector<std::wstring>{L"\\\\?\\C:\\t\\big.bin"}));
     EXPECT_EQ(tray_.groups[0].total_bytes, (5ull << 32) + 7);
 }
 
@@ -203,13 +203,13 @@ TEST_F(TrayTest, MovingOperationRemovesOnlyItsDoneItems) {
     EXPECT_EQ(tray_.groups[0].items[0].operation, 3u) << "taken items stay with their operation";
 
     tray_.CompleteOperation(3, {L"C:\\t\\small.txt"});
-    EXPECT_EQ(PathsOf(tray_), (std::vector<std::wstring>{L"\\\\?\\C:\\t\\big.bin", L"\\\\?\\C:\\t\\folder",
+    EXPECT_EQ(TrayPathsOf(tray_), (std::vector<std::wstring>{L"\\\\?\\C:\\t\\big.bin", L"\\\\?\\C:\\t\\folder",
                                                          L"\\\\?\\C:\\t\\small.txt"}));
     EXPECT_EQ(tray_.groups[0].items[0].operation, 0u) << "not done: released";
     EXPECT_EQ(tray_.groups[0].total_bytes, (5ull << 32) + 7);
 
     tray_.CompleteOperation(4, {L"C:\\t\\folder", L"C:\\t\\small.txt"});
-    EXPECT_EQ(PathsOf(tray_), (std::vector<std::wstring>{L"\\\\?\\C:\\t\\big.bin"}));
+    EXPECT_EQ(TrayPathsOf(tray_), (std::vector<std::wstring>{L"\\\\?\\C:\\t\\big.bin"}));
     EXPECT_EQ(tray_.groups.size(), 1u);
     tray_.CompleteOperation(0, {L"C:\\t\\big.bin"});
     EXPECT_EQ(tray_.groups.size(), 1u);
@@ -294,12 +294,12 @@ TEST_F(TrayTest, MovedItemsAndTheItemsBeneathThemTakeTheNewPath) {
     Tray tray;
     tray.AddGroup({L"C:\\a", L"C:\\ab", L"C:\\a\\x.txt", L"D:\\a"}, true);
     tray.FollowMovedPath(L"c:\\A", L"E:\\moved");
-    EXPECT_EQ(PathsOf(tray), (std::vector<std::wstring>{L"\\\\?\\E:\\moved", L"\\\\?\\C:\\ab", L"\\\\?\\E:\\moved\\x.txt",
+    EXPECT_EQ(TrayPathsOf(tray), (std::vector<std::wstring>{L"\\\\?\\E:\\moved", L"\\\\?\\C:\\ab", L"\\\\?\\E:\\moved\\x.txt",
                                                          L"\\\\?\\D:\\a"}));
     // Into a drive root, and nothing for empty paths.
     tray.FollowMovedPath(L"E:\\moved", L"F:\\");
     tray.FollowMovedPath(L"", L"G:\\x");
-    EXPECT_EQ(PathsOf(tray), (std::vector<std::wstring>{L"\\\\?\\F:\\", L"\\\\?\\C:\\ab", L"\\\\?\\F:\\x.txt",
+    EXPECT_EQ(TrayPathsOf(tray), (std::vector<std::wstring>{L"\\\\?\\F:\\", L"\\\\?\\C:\\ab", L"\\\\?\\F:\\x.txt",
                                                          L"\\\\?\\D:\\a"}));
 }
 

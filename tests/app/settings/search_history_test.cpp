@@ -34,7 +34,7 @@ using quorl::app::SerializeSearchHistory;
 const std::wstring kEmoji = L"\U0001F600";
 const std::wstring kExtensionB = L"\U00020BB7";
 
-std::wstring Repeat(std::wstring_view part, size_t count) {
+std::wstring SearchHistoryRepeat(std::wstring_view part, size_t count) {
     std::wstring out;
     out.reserve(part.size() * count);
     for (size_t i = 0; i < count; ++i) out += part;
@@ -83,10 +83,10 @@ TEST(SearchHistoryValidityTest, ChecksLengthsPrefixAndControlUnits) {
         {"plain search", {L"cats", Location(L"cats")}, true},
         {"supplementary characters", {kEmoji + kExtensionB, Location(kEmoji)}, true},
         {"empty query", {L"", Location(L"x")}, false},
-        {"query of 4096 units", {Repeat(L"a", 4096), Location(L"x")}, true},
-        {"query of 4097 units", {Repeat(L"a", 4097), Location(L"x")}, false},
-        {"path of 32768 units", {L"q", Location(Repeat(L"p", 32768 - 13))}, true},
-        {"path of 32769 units", {L"q", Location(Repeat(L"p", 32769 - 13))}, false},
+        {"query of 4096 units", {SearchHistoryRepeat(L"a", 4096), Location(L"x")}, true},
+        {"query of 4097 units", {SearchHistoryRepeat(L"a", 4097), Location(L"x")}, false},
+        {"path of 32768 units", {L"q", Location(SearchHistoryRepeat(L"p", 32768 - 13))}, true},
+        {"path of 32769 units", {L"q", Location(SearchHistoryRepeat(L"p", 32769 - 13))}, false},
         {"path without the prefix", {L"q", L"C:\\Users"}, false},
         {"prefix in capitals", {L"q", L"Quorl:Search:q"}, false},
         {"prefix only", {L"q", L"quorl:search:"}, false},
@@ -241,7 +241,7 @@ TEST(SearchHistoryFormatTest, AListTooLargeForTheReaderKeepsTheNewestEntriesThat
     // would make a file of about 9.6 MB.
     std::vector<SearchHistoryEntry> entries;
     for (int i = 0; i < 50; ++i) {
-        entries.push_back({L"q" + std::to_wstring(i), Location(std::to_wstring(i) + Repeat(kEmoji, 16000))});
+        entries.push_back({L"q" + std::to_wstring(i), Location(std::to_wstring(i) + SearchHistoryRepeat(kEmoji, 16000))});
     }
     const std::wstring text = SerializeSearchHistory(entries);
     EXPECT_LE(Utf8(text).size(), kMaxSearchHistoryFileSize);
@@ -263,7 +263,7 @@ TEST(SearchHistoryParseTest, ReadsWhatTheWriterWrites) {
         {"emoji", {{L"party " + kEmoji, Location(L"party " + kEmoji)}}},
         {"CJK Extension B", {{kExtensionB + L"\u5b57", Location(kExtensionB)}}},
         {"quotes, backslashes and slashes", {{L"\"\\/", Location(L"\\\\server\\share/\"x\"")}}},
-        {"longest texts", {{Repeat(kEmoji, 2048), Location(Repeat(kExtensionB, 16377) + L"x")}}},
+        {"longest texts", {{SearchHistoryRepeat(kEmoji, 2048), Location(SearchHistoryRepeat(kExtensionB, 16377) + L"x")}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -352,8 +352,8 @@ TEST(SearchHistoryParseTest, RefusesEverythingButTheWritersShape) {
         {"DEL in the path", FileWith({RawEntry(L"a", L"quorl:search:a\x7f")})},
         {"query of spaces", FileWith({RawEntry(L"   ", L"quorl:search:a")})},
         {"path without the prefix", FileWith({RawEntry(L"a", L"C:\\\\Temp")})},
-        {"string past 32768 units", FileWith({RawEntry(L"a", Repeat(L"p", 32769))})},
-        {"string past 32768 units through a pair", FileWith({RawEntry(L"a", Repeat(L"p", 32767) + kEmoji)})},
+        {"string past 32768 units", FileWith({RawEntry(L"a", SearchHistoryRepeat(L"p", 32769))})},
+        {"string past 32768 units through a pair", FileWith({RawEntry(L"a", SearchHistoryRepeat(L"p", 32767) + kEmoji)})},
         {"one invalid entry among valid ones", FileWith({ok, RawEntry(L"", L"quorl:search:b"), ok})},
         {"invalid entry after the fiftieth", [] {
              std::vector<std::wstring> raw;
@@ -398,7 +398,7 @@ TEST(SearchHistoryParseTest, RefusesATextLongerThanTheFileLimit) {
 
 class SearchHistoryLoadTest : public ::testing::Test {
 protected:
-    std::wstring FilePath() const { return dir_.Child(L"search_history.json"); }
+    std::wstring SearchHistoryFilePath() const { return dir_.Child(L"search_history.json"); }
 
     // A history that already holds one entry, so that a refused file shows it kept what it held.
     static SearchHistory Preloaded() {
@@ -450,7 +450,7 @@ TEST_F(SearchHistoryLoadTest, ReadsValidFilesAndKeepsTheListOnAnyFailure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(quorl::test::WriteBytes(FilePath(), c.bytes));
+        ASSERT_TRUE(quorl::test::WriteBytes(SearchHistoryFilePath(), c.bytes));
         SearchHistory history = Preloaded();
         EXPECT_EQ(history.Load(dir_.Path()), c.loads);
         EXPECT_EQ(history.entries.size(), c.count);
@@ -464,7 +464,7 @@ TEST_F(SearchHistoryLoadTest, AMissingFileOrFolderOrANonPersistentHistoryReadsNo
     SearchHistory history = Preloaded();
     EXPECT_FALSE(history.Load(dir_.Path()));
     EXPECT_FALSE(history.Load(std::wstring()));
-    ASSERT_TRUE(quorl::test::WriteBytes(FilePath(), "{\"version\":1,\"entries\":[]}\n"));
+    ASSERT_TRUE(quorl::test::WriteBytes(SearchHistoryFilePath(), "{\"version\":1,\"entries\":[]}\n"));
     history.persistent = false;
     EXPECT_FALSE(history.Load(dir_.Path()));
     EXPECT_EQ(history.entries.size(), 1u);
@@ -476,9 +476,9 @@ TEST_F(SearchHistoryLoadTest, AMissingFileOrFolderOrANonPersistentHistoryReadsNo
 TEST_F(SearchHistoryLoadTest, AWrittenListTooLargeForFiftyEntriesStillLoads) {
     std::vector<SearchHistoryEntry> entries;
     for (int i = 0; i < 50; ++i) {
-        entries.push_back({L"q" + std::to_wstring(i), Location(std::to_wstring(i) + Repeat(kExtensionB, 16000))});
+        entries.push_back({L"q" + std::to_wstring(i), Location(std::to_wstring(i) + SearchHistoryRepeat(kExtensionB, 16000))});
     }
-    ASSERT_TRUE(quorl::WriteFileAtomically(FilePath(), SerializeSearchHistory(entries)));
+    ASSERT_TRUE(quorl::WriteFileAtomically(SearchHistoryFilePath(), SerializeSearchHistory(entries)));
     SearchHistory history;
     ASSERT_TRUE(history.Load(dir_.Path()));
     ASSERT_GT(history.entries.size(), 0u);

@@ -21,7 +21,7 @@ constexpr int kIconId = 101;
 using common::UniqueBitmap;
 using common::UniqueIcon;
 
-std::wstring ProgramPath() { return test::BuildFolder() + L"\\app\\quorl.exe"; }
+std::wstring AppIconProgramPath() { return test::BuildFolder() + L"\\app\\quorl.exe"; }
 
 // One entry of an icon group resource (the on-disk icon directory with the image offset replaced by
 // the id of the RT_ICON resource that holds the image).
@@ -48,7 +48,7 @@ static_assert(sizeof(GroupIconHeader) == 6);
 class AppIcon : public ::testing::Test {
 protected:
     void SetUp() override {
-        program_.Reset(LoadLibraryExW(ProgramPath().c_str(), nullptr,
+        program_.Reset(LoadLibraryExW(AppIconProgramPath().c_str(), nullptr,
                                       LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE));
         ASSERT_TRUE(program_) << "quorl.exe could not be loaded as a resource file, error " << GetLastError();
     }

@@ -13,6 +13,7 @@
 #include "tests/support/temp_dir.h"
 #include "ui/fluent/painter_colours.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl {
 namespace {
@@ -24,7 +25,7 @@ using test::Picture;
 using test::ReadPng;
 
 // The theme's colours that the sidebar's ground and cards use do not depend on the accent.
-constexpr D2D1_COLOR_F kAccent{0.0f, 120.0f / 255.0f, 212.0f / 255.0f, 1.0f};
+using quorl::test::kTestAccent;
 
 D2D1_COLOR_F Over(const D2D1_COLOR_F& colour, const D2D1_COLOR_F& under) {
     return ui::fluent::paint_colours::Over(colour, under);
@@ -76,7 +77,7 @@ protected:
     static inline std::unique_ptr<test::TempDir> dir_;
     static inline std::wstring folder_;
     static inline std::vector<Shot> shots_;
-    const ui::Theme theme_ = ui::BuildTheme(false, kAccent);
+    const ui::Theme theme_ = ui::BuildTheme(false, kTestAccent);
 };
 
 TEST_F(SidebarShotTest, ExpandedSidebarEndsAt224DipWithTheTrayBlock) {

@@ -33,6 +33,7 @@
 #include "ui/view_model/builder/sidebar_tabs.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl {
 namespace {
@@ -45,7 +46,7 @@ using test::ReadPng;
 
 constexpr UINT kWidth = 1280;
 constexpr UINT kHeight = 800;
-constexpr D2D1_COLOR_F kAccent{0.0f, 120.0f / 255.0f, 212.0f / 255.0f, 1.0f};
+using quorl::test::kTestAccent;
 
 D2D1_COLOR_F Rgb(int r, int g, int b) { return {r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}; }
 
@@ -142,7 +143,7 @@ protected:
     static inline std::wstring picture_;
     static inline bool written_ = false;
     static inline long exitCode_ = -2;
-    const ui::Theme theme_ = ui::BuildTheme(false, kAccent);
+    const ui::Theme theme_ = ui::BuildTheme(false, kTestAccent);
 };
 
 TEST_F(SidebarTabsShotTest, TheSidebarListsTheSessionsTabsFirstWithTheActiveOneSelected) {

@@ -291,7 +291,7 @@ TEST_F(CardPainterTest, TinyOrZeroLayoutGlyphDrawsNothing) {
 
 TEST_F(CardPainterTest, DetachedPainterDrawsNothing) {
     Painter detached;
-    const Theme dark = BuildTheme(true, kAccent);
+    const Theme dark = BuildTheme(true, kTestAccent);
     const HRESULT hr = window_->Draw([&](ID2D1DeviceContext* dc) {
         dc->Clear(dark.background);
         NoticeCardSpec card;
@@ -306,9 +306,9 @@ TEST_F(CardPainterTest, DetachedPainterDrawsNothing) {
         chip.text = L"Tag";
         chip.outlined = true;
         detached.DrawTagChip(chip);
-        detached.DrawColorDot(D2D1::Point2F(50, 50), 5, kAccent);
-        detached.DrawColorSwatch(D2D1::Point2F(50, 50), 5, kAccent, true, true, true);
-        detached.DrawLayoutGlyph(D2D1_RECT_F{10, 10, 50, 50}, 5, kAccent);
+        detached.DrawColorDot(D2D1::Point2F(50, 50), 5, kTestAccent);
+        detached.DrawColorSwatch(D2D1::Point2F(50, 50), 5, kTestAccent, true, true, true);
+        detached.DrawLayoutGlyph(D2D1_RECT_F{10, 10, 50, 50}, 5, kTestAccent);
     });
     ASSERT_TRUE(SUCCEEDED(hr));
     const Pixels pixels = window_->ReadBack();

@@ -26,9 +26,9 @@ using paint_test::ToRgb;
 
 using ColourOf = std::function<D2D1_COLOR_F(const Theme&)>;
 
-D2D1_COLOR_F White(float a) { return {1, 1, 1, a}; }
-D2D1_COLOR_F Black(float a) { return {0, 0, 0, a}; }
-D2D1_COLOR_F Rgb255(int r, int g, int b, float a = 1) { return {r / 255.0f, g / 255.0f, b / 255.0f, a}; }
+D2D1_COLOR_F PainterControlsWhite(float a) { return {1, 1, 1, a}; }
+D2D1_COLOR_F PainterControlsBlack(float a) { return {0, 0, 0, a}; }
+D2D1_COLOR_F PainterControlsRgb255(int r, int g, int b, float a = 1) { return {r / 255.0f, g / 255.0f, b / 255.0f, a}; }
 D2D1_COLOR_F Shade(const Theme& t, int i) { return AccentShades(t.accent)[size_t(i)]; }
 D2D1_COLOR_F Transparent(const Theme&) { return {}; }
 
@@ -48,34 +48,34 @@ struct ButtonFillCase {
 
 TEST_F(PainterControlsTest, ButtonFillFollowsKindAndState) {
     const ButtonFillCase cases[] = {
-        {"standard light at rest", false, kButtonStandard, true, false, false, false, [](auto&) { return White(0.7f); }},
+        {"standard light at rest", false, kButtonStandard, true, false, false, false, [](auto&) { return PainterControlsWhite(0.7f); }},
         {"standard light hovered", false, kButtonStandard, true, true, false, false,
-         [](auto&) { return Rgb255(249, 249, 249, 0.5f); }},
+         [](auto&) { return PainterControlsRgb255(249, 249, 249, 0.5f); }},
         {"standard light pressed", false, kButtonStandard, true, true, true, false,
-         [](auto&) { return Rgb255(249, 249, 249, 0.3f); }},
+         [](auto&) { return PainterControlsRgb255(249, 249, 249, 0.3f); }},
         {"standard light disabled", false, kButtonStandard, false, true, false, false,
-         [](auto&) { return Rgb255(249, 249, 249, 0.3f); }},
-        {"standard dark at rest", true, kButtonStandard, true, false, false, false, [](auto&) { return White(0.0605f); }},
-        {"standard dark hovered", true, kButtonStandard, true, true, false, false, [](auto&) { return White(0.0837f); }},
-        {"standard dark pressed", true, kButtonStandard, true, false, true, false, [](auto&) { return White(0.0326f); }},
+         [](auto&) { return PainterControlsRgb255(249, 249, 249, 0.3f); }},
+        {"standard dark at rest", true, kButtonStandard, true, false, false, false, [](auto&) { return PainterControlsWhite(0.0605f); }},
+        {"standard dark hovered", true, kButtonStandard, true, true, false, false, [](auto&) { return PainterControlsWhite(0.0837f); }},
+        {"standard dark pressed", true, kButtonStandard, true, false, true, false, [](auto&) { return PainterControlsWhite(0.0326f); }},
         {"standard dark disabled", true, kButtonStandard, false, false, false, false,
-         [](auto&) { return White(0.0419f); }},
+         [](auto&) { return PainterControlsWhite(0.0419f); }},
         {"accent light at rest", false, kButtonAccent, true, false, false, false, [](auto& t) { return t.accent; }},
         {"accent light hovered", false, kButtonAccent, true, true, false, false, [](auto& t) { return Shade(t, 3); }},
         {"accent light pressed", false, kButtonAccent, true, true, true, false, [](auto& t) { return Shade(t, 5); }},
         {"accent dark hovered", true, kButtonAccent, true, true, false, false, [](auto& t) { return Shade(t, 2); }},
         {"accent dark pressed", true, kButtonAccent, true, false, true, false, [](auto& t) { return Shade(t, 1); }},
         {"accent light disabled", false, kButtonAccent, false, false, false, false,
-         [](auto&) { return Rgb255(205, 205, 205); }},
-        {"accent dark disabled", true, kButtonAccent, false, false, false, false, [](auto&) { return Rgb255(52, 52, 52); }},
+         [](auto&) { return PainterControlsRgb255(205, 205, 205); }},
+        {"accent dark disabled", true, kButtonAccent, false, false, false, false, [](auto&) { return PainterControlsRgb255(52, 52, 52); }},
         {"danger at rest", false, kButtonDanger, true, false, false, false, [](auto& t) { return t.danger; }},
         {"danger hovered", true, kButtonDanger, true, true, false, false, [](auto& t) { return t.dangerPressed; }},
         {"subtle at rest", false, kButtonSubtle, true, false, false, false, Transparent},
-        {"subtle light hovered", false, kButtonSubtle, true, true, false, false, [](auto&) { return Black(9 / 255.0f); }},
-        {"subtle dark pressed", true, kButtonSubtle, true, true, true, false, [](auto&) { return White(6 / 255.0f); }},
+        {"subtle light hovered", false, kButtonSubtle, true, true, false, false, [](auto&) { return PainterControlsBlack(9 / 255.0f); }},
+        {"subtle dark pressed", true, kButtonSubtle, true, true, true, false, [](auto&) { return PainterControlsWhite(6 / 255.0f); }},
         {"subtle disabled hovered", false, kButtonSubtle, false, true, false, false, Transparent},
         {"toggle checked", false, kButtonToggle, true, false, false, true, [](auto& t) { return t.accent; }},
-        {"toggle unchecked", false, kButtonToggle, true, false, false, false, [](auto&) { return White(0.7f); }},
+        {"toggle unchecked", false, kButtonToggle, true, false, false, false, [](auto&) { return PainterControlsWhite(0.7f); }},
         {"subtle toggle checked", true, kButtonSubtleToggle, true, true, false, true,
          [](auto& t) { return Shade(t, 2); }},
         {"subtle toggle unchecked", true, kButtonSubtleToggle, true, false, false, false, Transparent},
@@ -135,10 +135,10 @@ TEST_F(PainterControlsTest, ElevationLineLiesOnTheLitEdge) {
         ColourOf outline;
         ColourOf line;
     } const cases[] = {
-        {"standard dark: line on top", true, kButtonStandard, true, [](auto&) { return White(0.053f); },
-         [](auto&) { return White(0.08f); }},
-        {"standard light: line at the bottom", false, kButtonStandard, false, [](auto&) { return Black(0.073f); },
-         [](auto&) { return Black(0.183f); }},
+        {"standard dark: line on top", true, kButtonStandard, true, [](auto&) { return PainterControlsWhite(0.053f); },
+         [](auto&) { return PainterControlsWhite(0.08f); }},
+        {"standard light: line at the bottom", false, kButtonStandard, false, [](auto&) { return PainterControlsBlack(0.073f); },
+         [](auto&) { return PainterControlsBlack(0.183f); }},
         {"accent dark: line at the bottom", true, kButtonAccent, false, [](auto& t) { return Shade(t, 3); },
          [](auto& t) { return Shade(t, 4); }},
         {"accent light: line at the bottom", false, kButtonAccent, false, [](auto& t) { return Shade(t, 3); },
@@ -275,18 +275,18 @@ struct ToggleCase {
 
 TEST_F(PainterControlsTest, CheckBoxFillFollowsState) {
     const ToggleCase cases[] = {
-        {"light at rest", false, {true, false, false, false, false}, [](auto&) { return Black(6 / 255.0f); }},
-        {"light hovered", false, {true, true, false, false, false}, [](auto&) { return Black(13 / 255.0f); }},
-        {"light pressed", false, {true, true, true, false, false}, [](auto&) { return Black(31 / 255.0f); }},
+        {"light at rest", false, {true, false, false, false, false}, [](auto&) { return PainterControlsBlack(6 / 255.0f); }},
+        {"light hovered", false, {true, true, false, false, false}, [](auto&) { return PainterControlsBlack(13 / 255.0f); }},
+        {"light pressed", false, {true, true, true, false, false}, [](auto&) { return PainterControlsBlack(31 / 255.0f); }},
         {"light disabled", false, {false, false, false, false, false}, Transparent},
         {"light checked", false, {true, false, false, true, false}, [](auto& t) { return t.accent; }},
         {"light checked hovered", false, {true, true, false, true, false}, [](auto& t) { return Shade(t, 3); }},
         {"light checked pressed", false, {true, true, true, true, false}, [](auto& t) { return Shade(t, 4); }},
-        {"light checked disabled", false, {false, false, false, true, false}, [](auto&) { return Black(56 / 255.0f); }},
-        {"dark at rest", true, {true, false, false, false, false}, [](auto&) { return Black(26 / 255.0f); }},
-        {"dark hovered", true, {true, true, false, false, false}, [](auto&) { return White(11 / 255.0f); }},
+        {"light checked disabled", false, {false, false, false, true, false}, [](auto&) { return PainterControlsBlack(56 / 255.0f); }},
+        {"dark at rest", true, {true, false, false, false, false}, [](auto&) { return PainterControlsBlack(26 / 255.0f); }},
+        {"dark hovered", true, {true, true, false, false, false}, [](auto&) { return PainterControlsWhite(11 / 255.0f); }},
         {"dark checked pressed", true, {true, false, true, true, false}, [](auto& t) { return Shade(t, 1); }},
-        {"dark checked disabled", true, {false, false, false, true, false}, [](auto&) { return White(41 / 255.0f); }},
+        {"dark checked disabled", true, {false, false, false, true, false}, [](auto&) { return PainterControlsWhite(41 / 255.0f); }},
     };
     for (const ToggleCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -331,18 +331,18 @@ TEST_F(PainterControlsTest, RadioButtonRingAndCentreFollowState) {
         ColourOf centre;
         ColourOf ring;  // 8.5 from the centre: the checked ring, else the inner fill
     } const cases[] = {
-        {"light checked", false, {true, false, false, true, false}, [](auto&) { return White(1); },
+        {"light checked", false, {true, false, false, true, false}, [](auto&) { return PainterControlsWhite(1); },
          [](auto& t) { return t.accent; }},
-        {"dark checked", true, {true, false, false, true, false}, [](auto&) { return Black(1); },
+        {"dark checked", true, {true, false, false, true, false}, [](auto&) { return PainterControlsBlack(1); },
          [](auto& t) { return t.accent; }},
-        {"light checked disabled", false, {false, false, false, true, false}, [](auto&) { return White(1); },
-         [](auto&) { return Black(55 / 255.0f); }},
-        {"light at rest", false, {true, false, false, false, false}, [](auto&) { return Black(6 / 255.0f); },
-         [](auto&) { return Black(6 / 255.0f); }},
-        {"light hovered", false, {true, true, false, false, false}, [](auto&) { return Black(15 / 255.0f); },
-         [](auto&) { return Black(15 / 255.0f); }},
-        {"dark hovered", true, {true, true, false, false, false}, [](auto&) { return White(11 / 255.0f); },
-         [](auto&) { return White(11 / 255.0f); }},
+        {"light checked disabled", false, {false, false, false, true, false}, [](auto&) { return PainterControlsWhite(1); },
+         [](auto&) { return PainterControlsBlack(55 / 255.0f); }},
+        {"light at rest", false, {true, false, false, false, false}, [](auto&) { return PainterControlsBlack(6 / 255.0f); },
+         [](auto&) { return PainterControlsBlack(6 / 255.0f); }},
+        {"light hovered", false, {true, true, false, false, false}, [](auto&) { return PainterControlsBlack(15 / 255.0f); },
+         [](auto&) { return PainterControlsBlack(15 / 255.0f); }},
+        {"dark hovered", true, {true, true, false, false, false}, [](auto&) { return PainterControlsWhite(11 / 255.0f); },
+         [](auto&) { return PainterControlsWhite(11 / 255.0f); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -369,12 +369,12 @@ TEST_F(PainterControlsTest, ToggleSwitchThumbFollowsFlagOrKnobPosition) {
         ColourOf thumb;
         ColourOf track;  // at the track's end opposite the thumb
     } const cases[] = {
-        {"light off at rest", false, false, -1, 0, [](auto&) { return Black(156 / 255.0f); }, Transparent},
-        {"light on at rest", false, true, -1, 1, [](auto&) { return White(1); }, [](auto& t) { return t.accent; }},
-        {"dark on at rest", true, true, -1, 1, [](auto&) { return Black(1); }, [](auto& t) { return t.accent; }},
-        {"dark off at rest", true, false, -1, 0, [](auto&) { return White(201 / 255.0f); }, Transparent},
-        {"on, knob halfway", false, true, 0.5f, 0.5f, [](auto&) { return White(1); }, [](auto& t) { return t.accent; }},
-        {"off, knob halfway", false, false, 0.5f, 0.5f, [](auto&) { return Black(156 / 255.0f); }, Transparent},
+        {"light off at rest", false, false, -1, 0, [](auto&) { return PainterControlsBlack(156 / 255.0f); }, Transparent},
+        {"light on at rest", false, true, -1, 1, [](auto&) { return PainterControlsWhite(1); }, [](auto& t) { return t.accent; }},
+        {"dark on at rest", true, true, -1, 1, [](auto&) { return PainterControlsBlack(1); }, [](auto& t) { return t.accent; }},
+        {"dark off at rest", true, false, -1, 0, [](auto&) { return PainterControlsWhite(201 / 255.0f); }, Transparent},
+        {"on, knob halfway", false, true, 0.5f, 0.5f, [](auto&) { return PainterControlsWhite(1); }, [](auto& t) { return t.accent; }},
+        {"off, knob halfway", false, false, 0.5f, 0.5f, [](auto&) { return PainterControlsBlack(156 / 255.0f); }, Transparent},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -410,16 +410,16 @@ TEST_F(PainterControlsTest, CaptionButtonsHoverAndCheck) {
         bool whiteGlyph;
     } const cases[] = {
         {"close hovered", false, false, kCaptionClose, {true, true, false, false},
-         [](auto&) { return Rgb255(196, 43, 28); }, true},
+         [](auto&) { return PainterControlsRgb255(196, 43, 28); }, true},
         {"close hovered in high contrast", false, true, kCaptionClose, {true, true, false, false},
-         [](auto&) { return Rgb255(196, 43, 28); }, true},
+         [](auto&) { return PainterControlsRgb255(196, 43, 28); }, true},
         {"close disabled and hovered", false, false, kCaptionClose, {false, true, false, false}, Transparent, false},
         {"minimise hovered, light", false, false, kCaptionMinimize, {true, true, false, false},
-         [](auto&) { return Black(10 / 255.0f); }, false},
+         [](auto&) { return PainterControlsBlack(10 / 255.0f); }, false},
         {"maximise pressed, dark", true, false, kCaptionMaximize, {true, false, true, false},
-         [](auto&) { return White(7 / 255.0f); }, false},
+         [](auto&) { return PainterControlsWhite(7 / 255.0f); }, false},
         {"restore checked, dark", true, false, kCaptionRestore, {true, false, false, true},
-         [](auto&) { return White(12 / 255.0f); }, false},
+         [](auto&) { return PainterControlsWhite(12 / 255.0f); }, false},
         {"other glyph at rest", false, false, 9, {true, false, false, false}, Transparent, false},
     };
     for (const Case& c : cases) {
@@ -454,12 +454,12 @@ TEST_F(PainterControlsTest, BadgeFillsByKindAndDotsCarryNoText) {
     } const cases[] = {
         {"accent light", false, kBadgeAccent, [](auto& t) { D2D1_COLOR_F c = t.accent; c.a *= 0.16f; return c; }},
         {"accent dark", true, kBadgeAccent, [](auto& t) { D2D1_COLOR_F c = t.accent; c.a *= 0.24f; return c; }},
-        {"success dark", true, kBadgeSuccess, [](auto&) { return Rgb255(18, 61, 49); }},
-        {"success light", false, kBadgeSuccess, [](auto&) { return Rgb255(223, 246, 233); }},
-        {"warning dark", true, kBadgeWarning, [](auto&) { return Rgb255(68, 54, 22); }},
-        {"error light", false, kBadgeError, [](auto&) { return Rgb255(253, 231, 233); }},
-        {"outlined dark", true, kBadgeOutlined, [](auto&) { return Black(80 / 255.0f); }},
-        {"plain light", false, kBadgePlain, [](auto&) { return Black(14 / 255.0f); }},
+        {"success dark", true, kBadgeSuccess, [](auto&) { return PainterControlsRgb255(18, 61, 49); }},
+        {"success light", false, kBadgeSuccess, [](auto&) { return PainterControlsRgb255(223, 246, 233); }},
+        {"warning dark", true, kBadgeWarning, [](auto&) { return PainterControlsRgb255(68, 54, 22); }},
+        {"error light", false, kBadgeError, [](auto&) { return PainterControlsRgb255(253, 231, 233); }},
+        {"outlined dark", true, kBadgeOutlined, [](auto&) { return PainterControlsBlack(80 / 255.0f); }},
+        {"plain light", false, kBadgePlain, [](auto&) { return PainterControlsBlack(14 / 255.0f); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -491,8 +491,8 @@ TEST_F(PainterControlsTest, CustomBadgeColoursWin) {
     spec.rect = {20, 20, 80, 40};
     spec.kind = kBadgeError;
     spec.useCustomColours = true;
-    spec.customFill = Rgb255(10, 200, 30);
-    spec.customText = White(1);
+    spec.customFill = PainterControlsRgb255(10, 200, 30);
+    spec.customText = PainterControlsWhite(1);
     const test::Pixels p = Paint(theme, false, 1.0f, [&](Painter& painter) { painter.DrawBadge(spec); });
     EXPECT_TRUE(test::NearRgb(p.At(50, 30), 0x0AC81E, 1));
 }

@@ -653,7 +653,7 @@ TEST_F(RowPainterTest, MenuItemSeparatorBelow) {
 
 TEST_F(RowPainterTest, DetachedPainterDrawsNothing) {
     Painter detached;
-    const Theme light = BuildTheme(false, kAccent);
+    const Theme light = BuildTheme(false, kTestAccent);
     const HRESULT hr = window_->Draw([&](ID2D1DeviceContext* dc) {
         dc->Clear(light.background);
         ListItemSpec item;

@@ -9,6 +9,7 @@
 #include "ui/fluent/icon_geometry.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 #include <windows.h>
 #include <wrl/client.h>
@@ -31,14 +32,11 @@ using test::RenderWindow;
 
 constexpr D2D1_COLOR_F kBlack{0, 0, 0, 1};
 constexpr D2D1_COLOR_F kWhite{1, 1, 1, 1};
-constexpr D2D1_COLOR_F kAccent{0.0f, 0.47f, 0.83f, 1};
+using quorl::test::kTestAccent;
 constexpr uint32_t kWhiteRgb = 0xFFFFFF;
 
 // The 0xRRGGBB of an opaque colour as the target stores it.
-uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
+using quorl::test::ToRgb;
 
 // A straight colour drawn over an opaque one.
 D2D1_COLOR_F Over(const D2D1_COLOR_F& top, const D2D1_COLOR_F& bottom) {
@@ -94,7 +92,7 @@ protected:
     static constexpr int kWidth = 360;
     static constexpr int kHeight = 120;
 
-    PainterTest() : theme_(BuildTheme(false, kAccent)) {}
+    PainterTest() : theme_(BuildTheme(false, kTestAccent)) {}
 
     static void SetUpTestSuite() {
         com_ = std::make_unique<test::ComApartment>();
@@ -422,7 +420,7 @@ TEST_F(PainterTest, BackgroundBrushAndDarknessFollowTheTheme) {
     };
     const Case cases[] = {{"light", false}, {"dark", true}};
     for (const Case& c : cases) {
-        theme_ = BuildTheme(c.dark, kAccent);
+        theme_ = BuildTheme(c.dark, kTestAccent);
         const Pixels pixels = Frame([](Painter& p) {
             p.FillRoundedRectSlot(D2D1::RectF(0, 0, kWidth, kHeight), 0, kBrushBackground);
         });
@@ -500,7 +498,7 @@ TEST_F(PainterTest, FilledRoundedRectCoversItsShapeOnly) {
     };
     const Case cases[] = {
         {"colour", [&](Painter& p) { p.FillRoundedRect(rect, 12, red); }, ToRgb(red)},
-        {"slot", [&](Painter& p) { p.FillRoundedRectSlot(rect, 12, kBrushAccent); }, ToRgb(kAccent)},
+        {"slot", [&](Painter& p) { p.FillRoundedRectSlot(rect, 12, kBrushAccent); }, ToRgb(kTestAccent)},
     };
     for (const Case& c : cases) {
         const Pixels pixels = Frame(c.draw);

@@ -16,22 +16,20 @@
 #include "ui/graphics/compositor.h"
 #include "ui/fluent/painter.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui::fluent::row_test {
 
 using test::Pixels;
 using test::RenderWindow;
 
-inline constexpr D2D1_COLOR_F kAccent{0.0f, 0.47f, 0.83f, 1};
+using quorl::test::kTestAccent;
 
 inline D2D1_COLOR_F Rgb(int r, int g, int b, float a = 1) {
     return D2D1_COLOR_F{r / 255.0f, g / 255.0f, b / 255.0f, a};
 }
 
-inline uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
+using quorl::test::ToRgb;
 
 inline D2D1_COLOR_F Over(const D2D1_COLOR_F& top, const D2D1_COLOR_F& bottom) {
     return D2D1_COLOR_F{top.r * top.a + bottom.r * (1 - top.a), top.g * top.a + bottom.g * (1 - top.a),
@@ -92,7 +90,7 @@ protected:
     void TearDown() override { ClearLayoutCaches(); }
 
     Theme ThemeFor(Look look) const {
-        return look == Look::kHighContrast ? BuildHighContrastTheme() : BuildTheme(look == Look::kDark, kAccent);
+        return look == Look::kHighContrast ? BuildHighContrastTheme() : BuildTheme(look == Look::kDark, kTestAccent);
     }
 
     // One frame over the theme's background, bound as a surface binds its painter.

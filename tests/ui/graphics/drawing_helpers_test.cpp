@@ -8,6 +8,7 @@
 #include "ui/graphics/compositor.h"
 #include "ui/graphics/material_effects.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 #include <windows.h>
 #include <wrl/client.h>
@@ -282,10 +283,7 @@ TEST(CardColorsTest, HighContrastTakesTheThemeAndDrawsNoShadow) {
     EXPECT_FLOAT_EQ(colours.hoverFill.a, theme.hoverFill.a);
 }
 
-uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
-}
+using quorl::test::ToRgb;
 
 // A card of distinct colours on white, so that fill, border and any shadow are told apart.
 CardColors TestCardColours() {

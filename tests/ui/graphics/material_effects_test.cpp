@@ -28,8 +28,8 @@ namespace {
 using Microsoft::WRL::ComPtr;
 
 constexpr HRESULT kEffectNotRegistered = static_cast<HRESULT>(0x88990028);
-constexpr uint32_t kWhite = 0xFFFFFF;
-constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kMaterialEffectsWhite = 0xFFFFFF;
+constexpr uint32_t kMaterialEffectsRed = 0xFF0000;
 constexpr uint32_t kBlue = 0x0000FF;
 
 // ---- Sizes and rectangles -------------------------------------------------------------------------------
@@ -174,7 +174,7 @@ protected:
     std::wstring path_;
 };
 
-bool IsWhite(uint32_t pixel) { return test::NearRgb(pixel, kWhite, 4); }
+bool MaterialEffectsIsWhite(uint32_t pixel) { return test::NearRgb(pixel, kMaterialEffectsWhite, 4); }
 
 TEST_F(MaterialDrawTest, TheMaterialGraphNeedsEffectsWineLacks) {
     const HRESULT hr = GraphResult();
@@ -196,7 +196,7 @@ TEST_F(MaterialDrawTest, TheBackdropIsDrawnOnlyWhereTheGraphCanBeMade) {
     ASSERT_FALSE(pixels.Empty());
     EXPECT_EQ(drawn, graph);
     if (!graph) {
-        EXPECT_EQ(pixels.Count([](uint32_t p) { return !IsWhite(p); }), 0) << "the plain background stays";
+        EXPECT_EQ(pixels.Count([](uint32_t p) { return !MaterialEffectsIsWhite(p); }), 0) << "the plain background stays";
         EXPECT_EQ(material.materialBitmap.Get(), nullptr);
     } else {
         EXPECT_NE(material.materialBitmap.Get(), nullptr);
@@ -229,7 +229,7 @@ TEST_F(MaterialDrawTest, NoBackdropForNoEffectNoImageATinyRectOrTheCompatibility
             drawn = material.DrawBackdrop(dc, c.rect, c.effect, false, c.withPath ? path_ : std::wstring());
         });
         EXPECT_FALSE(drawn);
-        EXPECT_EQ(pixels.Count([](uint32_t p) { return !IsWhite(p); }), 0);
+        EXPECT_EQ(pixels.Count([](uint32_t p) { return !MaterialEffectsIsWhite(p); }), 0);
     }
     EXPECT_FALSE(material.DrawBackdrop(nullptr, {0, 0, 200, 120}, WindowEffect::Mica, false, path_));
 }
@@ -258,13 +258,13 @@ TEST_F(MaterialDrawTest, TheBackgroundImageCoversTheRectangleAndIsClippedToIt) {
             Frame([&](ID2D1DeviceContext* dc) { drawn = material.DrawBackgroundImage(dc, rect, path_, c.blur); });
         ASSERT_FALSE(pixels.Empty());
         EXPECT_TRUE(drawn);
-        EXPECT_TRUE(IsWhite(pixels.At(45, 60))) << "clipped on the left";
-        EXPECT_TRUE(IsWhite(pixels.At(155, 60))) << "clipped on the right";
-        EXPECT_TRUE(IsWhite(pixels.At(100, 5))) << "clipped above";
-        EXPECT_TRUE(IsWhite(pixels.At(100, 115))) << "clipped below";
+        EXPECT_TRUE(MaterialEffectsIsWhite(pixels.At(45, 60))) << "clipped on the left";
+        EXPECT_TRUE(MaterialEffectsIsWhite(pixels.At(155, 60))) << "clipped on the right";
+        EXPECT_TRUE(MaterialEffectsIsWhite(pixels.At(100, 5))) << "clipped above";
+        EXPECT_TRUE(MaterialEffectsIsWhite(pixels.At(100, 115))) << "clipped below";
         if (c.sharp) {
-            EXPECT_TRUE(test::NearRgb(pixels.At(52, 12), kRed, 8)) << std::hex << pixels.At(52, 12);
-            EXPECT_TRUE(test::NearRgb(pixels.At(98, 60), kRed, 8)) << std::hex << pixels.At(98, 60);
+            EXPECT_TRUE(test::NearRgb(pixels.At(52, 12), kMaterialEffectsRed, 8)) << std::hex << pixels.At(52, 12);
+            EXPECT_TRUE(test::NearRgb(pixels.At(98, 60), kMaterialEffectsRed, 8)) << std::hex << pixels.At(98, 60);
             EXPECT_TRUE(test::NearRgb(pixels.At(102, 60), kBlue, 8)) << std::hex << pixels.At(102, 60);
             EXPECT_TRUE(test::NearRgb(pixels.At(148, 108), kBlue, 8)) << std::hex << pixels.At(148, 108);
         } else {
@@ -339,7 +339,7 @@ TEST_F(MaterialDrawTest, CapturesTheTargetUnderARegionWhereTheTransformAllows) {
                 const int tx = left + x;
                 const int ty = top + y;
                 const bool red = tx >= 40 && tx < 60 && ty >= 20 && ty < 40;
-                ASSERT_TRUE(test::NearRgb(copy.At(x, y), red ? kRed : kWhite, 4))
+                ASSERT_TRUE(test::NearRgb(copy.At(x, y), red ? kMaterialEffectsRed : kMaterialEffectsWhite, 4))
                     << "copy pixel " << x << "," << y << " = " << std::hex << copy.At(x, y);
             }
         }
@@ -380,7 +380,7 @@ TEST_F(MaterialDrawTest, TheCardMaterialIsDrawnOnlyWhereTheGraphCanBeMade) {
         ASSERT_TRUE(captured);
         EXPECT_EQ(drawn, graph);
         if (!graph) {
-            EXPECT_EQ(pixels.Count([](uint32_t p) { return !IsWhite(p); }), 0);
+            EXPECT_EQ(pixels.Count([](uint32_t p) { return !MaterialEffectsIsWhite(p); }), 0);
         }
     }
 }

@@ -12,6 +12,7 @@
 #include "ui/graphics/accent_shades.h"
 #include "ui/graphics/card_colors.h"
 #include "common/modal_loops.h"
+#include "tests/support/frame_colours.h"
 
 #include <windows.h>
 #include <d2d1effects.h>
@@ -25,7 +26,7 @@
 namespace quorl::ui {
 namespace {
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 0.4706f, 0.8314f, 1.0f};
+using quorl::test::kTestAccent;
 
 TEST(PickerHsv, HsvToRgbWrapsTheHueClampsTheRestAndRoundsHalvesUp) {
     const struct {
@@ -100,7 +101,7 @@ TEST_F(PickerPictureTest, ThePictureIs332By639AtScale1And478By939AtScale1Point5)
         test::RenderWindow window(8, 8, row.scale);
         ASSERT_TRUE(window.Ready()) << window.Compositor().lastError;
         const std::wstring path = dir_.Child(L"picker.png");
-        ASSERT_TRUE(RenderColorPickerToPng(&window.Compositor(), path, true, kAccent, row.scale)) << row.scale;
+        ASSERT_TRUE(RenderColorPickerToPng(&window.Compositor(), path, true, kTestAccent, row.scale)) << row.scale;
         const test::Pixels pixels = test::DecodePng(path);
         EXPECT_EQ(pixels.width, row.width) << row.scale;
         EXPECT_EQ(pixels.height, row.height) << row.scale;
@@ -117,7 +118,7 @@ TEST_F(PickerPictureTest, ThePictureShowsTheCardTheFieldTheRingTheHoveredAcceptA
     for (const auto& row : rows) {
         SCOPED_TRACE(row.dark ? "dark" : "light");
         const std::wstring path = dir_.Child(row.dark ? L"dark.png" : L"light.png");
-        ASSERT_TRUE(RenderColorPickerToPng(&window.Compositor(), path, row.dark, kAccent, 1.0f));
+        ASSERT_TRUE(RenderColorPickerToPng(&window.Compositor(), path, row.dark, kTestAccent, 1.0f));
         const test::Pixels pixels = test::DecodePng(path);
         ASSERT_EQ(pixels.width, 332);
 
@@ -150,8 +151,8 @@ TEST_F(PickerPictureTest, ThePictureShowsTheCardTheFieldTheRingTheHoveredAcceptA
 TEST_F(PickerPictureTest, NothingIsWrittenWithoutACompositorOrAPath) {
     test::RenderWindow window(8, 8, 1.0f);
     ASSERT_TRUE(window.Ready());
-    EXPECT_FALSE(RenderColorPickerToPng(nullptr, dir_.Child(L"a.png"), true, kAccent, 1.0f));
-    EXPECT_FALSE(RenderColorPickerToPng(&window.Compositor(), L"", true, kAccent, 1.0f));
+    EXPECT_FALSE(RenderColorPickerToPng(nullptr, dir_.Child(L"a.png"), true, kTestAccent, 1.0f));
+    EXPECT_FALSE(RenderColorPickerToPng(&window.Compositor(), L"", true, kTestAccent, 1.0f));
     EXPECT_EQ(GetFileAttributesW(dir_.Child(L"a.png").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 

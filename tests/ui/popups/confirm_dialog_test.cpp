@@ -12,6 +12,7 @@
 #include "common/modal_loops.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 #include <windows.h>
 
@@ -27,7 +28,7 @@
 namespace quorl::ui {
 namespace {
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 0.4706f, 0.8314f, 1.0f};
+using quorl::test::kTestAccent;
 
 class ConfirmDialogTest : public ::testing::Test {
 protected:
@@ -262,10 +263,7 @@ test::Pixels DrawDialog(Canvas& canvas, const ConfirmDialogSpec& prepared, const
     return canvas.window.ReadBack();
 }
 
-uint32_t RgbOf(const D2D1_COLOR_F& c) {
-    const auto channel = [](float v) { return static_cast<uint32_t>(std::lround(v * 255.0f)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
+using quorl::test::ToRgb;
 
 D2D1_COLOR_F Over(const D2D1_COLOR_F& top, float alpha, const D2D1_COLOR_F& under) {
     return D2D1_COLOR_F{top.r * alpha + under.r * (1 - alpha), top.g * alpha + under.g * (1 - alpha),
@@ -284,7 +282,7 @@ std::vector<uint32_t> Region(const test::Pixels& pixels, const D2D1_RECT_F& r) {
 TEST_F(ConfirmDialogTest, ADestructiveRequestShowsTheDangerButtonAndTheWarningGlyphOnADangerPlate) {
     Canvas canvas;
     ASSERT_TRUE(canvas.window.Ready());
-    const Theme theme = BuildTheme(false, kAccent);
+    const Theme theme = BuildTheme(false, kTestAccent);
     ConfirmDialogSpec spec = QuestionSpec();
     spec.destructive = true;
     spec.primary_label = L"Delete";
@@ -294,15 +292,15 @@ TEST_F(ConfirmDialogTest, ADestructiveRequestShowsTheDangerButtonAndTheWarningGl
     ASSERT_FALSE(pixels.Empty());
 
     const int buttonY = static_cast<int>((layout.primary_rect.top + layout.primary_rect.bottom) / 2);
-    EXPECT_TRUE(test::NearRgb(pixels.At(static_cast<int>(layout.primary_rect.left) + 6, buttonY), RgbOf(theme.danger), 6))
+    EXPECT_TRUE(test::NearRgb(pixels.At(static_cast<int>(layout.primary_rect.left) + 6, buttonY), ToRgb(theme.danger), 6))
         << std::hex << pixels.At(static_cast<int>(layout.primary_rect.left) + 6, buttonY);
     const int plateY = static_cast<int>((layout.icon.top + layout.icon.bottom) / 2);
     EXPECT_TRUE(test::NearRgb(pixels.At(static_cast<int>(layout.icon.left) + 3, plateY),
-                              RgbOf(Over(theme.danger, 0.12f, theme.background)), 3))
+                              ToRgb(Over(theme.danger, 0.12f, theme.background)), 3))
         << std::hex << pixels.At(static_cast<int>(layout.icon.left) + 3, plateY);
     const std::vector<uint32_t> icon = Region(pixels, layout.icon);
     const int glyphPixels = static_cast<int>(std::count_if(icon.begin(), icon.end(), [&](uint32_t p) {
-        return test::NearRgb(p, RgbOf(theme.danger), 40);
+        return test::NearRgb(p, ToRgb(theme.danger), 40);
     }));
     EXPECT_GT(glyphPixels, 10) << "a glyph in the danger colour";
 
@@ -316,14 +314,14 @@ TEST_F(ConfirmDialogTest, ADestructiveRequestShowsTheDangerButtonAndTheWarningGl
     ConfirmDialogSpec plain = prepared;
     plain.destructive = false;
     const test::Pixels question = DrawDialog(canvas, plain, layout, ConfirmInitialVisual(plain), theme);
-    EXPECT_TRUE(test::NearRgb(question.At(static_cast<int>(layout.primary_rect.left) + 6, buttonY), RgbOf(theme.accent), 6))
+    EXPECT_TRUE(test::NearRgb(question.At(static_cast<int>(layout.primary_rect.left) + 6, buttonY), ToRgb(theme.accent), 6))
         << "an ordinary primary button is accent-filled";
 }
 
 TEST_F(ConfirmDialogTest, TheFocusRingOfASecondaryDefaultIsDrawnAroundThatButtonOnly) {
     Canvas canvas;
     ASSERT_TRUE(canvas.window.Ready());
-    const Theme theme = BuildTheme(false, kAccent);
+    const Theme theme = BuildTheme(false, kTestAccent);
     ConfirmDialogSpec spec = QuestionSpec();
     spec.default_button = 0;
     const ConfirmDialogSpec prepared = PrepareConfirmSpec(spec);
@@ -434,7 +432,7 @@ TEST_F(ConfirmDialogTest, KeysMoveTheFocusAndAnswerWithTheFocusedButton) {
             script.Post([&step, index] { step(index + 1); });
         };
         script.Post([&step] { step(0); });
-        const int32_t result = ShowConfirmDialog(owner.Get(), spec, false, kAccent);
+        const int32_t result = ShowConfirmDialog(owner.Get(), spec, false, kTestAccent);
         EXPECT_EQ(keysPosted, static_cast<int>(c.keys.size())) << c.name << ": the dialog closed too early";
         EXPECT_FALSE(leftOpen) << c.name << ": the last key did not answer";
         EXPECT_EQ(result, c.expected) << c.name;
@@ -459,7 +457,7 @@ TEST_F(ConfirmDialogTest, TheOwnerIsDisabledWhileTheDialogIsOpenAndTheDialogIs42
         width = frame.right - frame.left;
         PostKey(dialog, VK_RETURN);
     });
-    EXPECT_TRUE(Confirm(owner.Get(), QuestionSpec(), false, kAccent));
+    EXPECT_TRUE(Confirm(owner.Get(), QuestionSpec(), false, kTestAccent));
     EXPECT_TRUE(shown);
     EXPECT_TRUE(ownerDisabled);
     const float scale = static_cast<float>(GetWindowDpi(owner.Get())) / 96.0f;
@@ -469,7 +467,7 @@ TEST_F(ConfirmDialogTest, TheOwnerIsDisabledWhileTheDialogIsOpenAndTheDialogIs42
     script.Post([&] {
         if (const HWND dialog = OpenDialog()) PostKey(dialog, VK_ESCAPE);
     });
-    EXPECT_FALSE(Confirm(owner.Get(), QuestionSpec(), false, kAccent));
+    EXPECT_FALSE(Confirm(owner.Get(), QuestionSpec(), false, kTestAccent));
 }
 
 TEST_F(ConfirmDialogTest, ClicksAnswerOnlyWhenPressAndReleaseMeetOnOneButton) {
@@ -504,7 +502,7 @@ TEST_F(ConfirmDialogTest, ClicksAnswerOnlyWhenPressAndReleaseMeetOnOneButton) {
                 if (open != nullptr) PostKey(open, VK_ESCAPE);
             });
         });
-        const int32_t result = ShowConfirmDialog(owner.Get(), QuestionSpec(), false, kAccent);
+        const int32_t result = ShowConfirmDialog(owner.Get(), QuestionSpec(), false, kTestAccent);
         if (c.expected < 0) {
             EXPECT_TRUE(stillOpen) << c.name;
             EXPECT_EQ(result, 0) << c.name;
@@ -546,7 +544,7 @@ TEST_F(ConfirmDialogTest, TheTopStripDragsTheDialogAndItsEdgesNeverResizeIt) {
         for (Probe& p : probes) p.hit = SendMessageW(dialog, WM_NCHITTEST, 0, MAKELPARAM(p.point.x, p.point.y));
         PostKey(dialog, VK_ESCAPE);
     });
-    ShowConfirmDialog(owner.Get(), QuestionSpec(), false, kAccent);
+    ShowConfirmDialog(owner.Get(), QuestionSpec(), false, kTestAccent);
     ASSERT_EQ(probes.size(), 8u);
     for (const Probe& p : probes) {
         const LRESULT expected = std::string(p.name) == "top strip" ? HTCAPTION : HTCLIENT;
@@ -586,7 +584,7 @@ TEST_F(ConfirmDialogTest, CtrlCCopiesEveryDetailLineAlthoughFourRowsShow) {
             if (const HWND open = OpenDialog()) PostKey(open, VK_ESCAPE);
         });
     });
-    EXPECT_EQ(ShowConfirmDialog(owner.Get(), spec, false, kAccent), 0) << "copying does not answer";
+    EXPECT_EQ(ShowConfirmDialog(owner.Get(), spec, false, kTestAccent), 0) << "copying does not answer";
     EXPECT_EQ(copied, ConfirmCopyText(PrepareConfirmSpec(spec)));
     EXPECT_NE(copied.find(L"C:\\long\\prefixed.txt"), std::wstring::npos);
     EXPECT_NE(copied.find(Lines(6)[5]), std::wstring::npos) << "the sixth line is copied too";
@@ -605,7 +603,7 @@ TEST_F(ConfirmDialogTest, AnOwnerCloseRequestTakesEffectOnlyAfterTheDialogReturn
             if (const HWND dialog = OpenDialog()) PostKey(dialog, VK_RETURN);
         });
     });
-    const int32_t result = ShowConfirmDialog(owner.Get(), QuestionSpec(), false, kAccent);
+    const int32_t result = ShowConfirmDialog(owner.Get(), QuestionSpec(), false, kTestAccent);
     EXPECT_EQ(result, 1);
     EXPECT_TRUE(aliveWhileOpen);
     EXPECT_EQ(depthWhileOpen, 1);
@@ -617,7 +615,7 @@ TEST_F(ConfirmDialogTest, QuitCancelsTheDialogAndReachesTheMainLoop) {
     test::TestOwner owner;
     test::ScriptWindow script;
     script.Post([] { PostQuitMessage(3); });
-    EXPECT_EQ(ShowConfirmDialog(owner.Get(), QuestionSpec(), false, kAccent), 0);
+    EXPECT_EQ(ShowConfirmDialog(owner.Get(), QuestionSpec(), false, kTestAccent), 0);
     EXPECT_TRUE(IsWindowEnabled(owner.Get()));
     MSG message{};
     ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));

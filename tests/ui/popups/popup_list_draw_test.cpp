@@ -5,6 +5,7 @@
 
 #include "tests/support/render_harness.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -37,10 +38,7 @@ PopupListSpec Spec(int rows) {
     return spec;
 }
 
-uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    const auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return channel(c.r) << 16 | channel(c.g) << 8 | channel(c.b);
-}
+using quorl::test::ToRgb;
 
 int Differing(const test::Pixels& a, const test::Pixels& b) {
     int count = 0;

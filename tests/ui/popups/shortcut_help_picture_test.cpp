@@ -8,6 +8,7 @@
 #include "core/ui_language.h"
 #include "tests/support/render_harness.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 #include <windows.h>
 
@@ -22,12 +23,9 @@
 namespace quorl::ui {
 namespace {
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 0.4706f, 0.8314f, 1.0f};
+using quorl::test::kTestAccent;
 
-uint32_t RgbOf(const D2D1_COLOR_F& c) {
-    const auto channel = [](float v) { return static_cast<uint32_t>(std::lround(v * 255.0f)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
+using quorl::test::ToRgb;
 
 int Brightness(uint32_t pixel) {
     return static_cast<int>(((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF));
@@ -50,8 +48,8 @@ protected:
     // One frame as the window paints it: the dimmed layer, then the help.
     test::Pixels Draw(test::RenderWindow& window, bool dark, float scroll, bool closeHovered, float scale = 1.0f) {
         const HRESULT drawn = window.Draw([&](ID2D1DeviceContext* dc) {
-            dc->Clear(ShortcutHelpColoursFor(dark, kAccent).scrim);
-            DrawShortcutHelp(window.Compositor(), dark, kAccent, scale, scroll, closeHovered);
+            dc->Clear(ShortcutHelpColoursFor(dark, kTestAccent).scrim);
+            DrawShortcutHelp(window.Compositor(), dark, kTestAccent, scale, scroll, closeHovered);
         });
         EXPECT_EQ(drawn, S_OK);
         return window.ReadBack();
@@ -82,20 +80,20 @@ TEST_F(ShortcutHelpPictureTest, TheColoursFollowTheTableAndTheGroupTitlesTakeThe
         {true, 0x20242E, 0xE7EAF5, 0xA7B3CA, 0x363E50, 0x2B324B, 0x282E3B},
     };
     for (const Case& c : cases) {
-        const ShortcutHelpColours colours = ShortcutHelpColoursFor(c.dark, kAccent);
-        EXPECT_EQ(RgbOf(colours.card), c.card) << c.dark;
-        EXPECT_EQ(RgbOf(colours.primaryText), c.primary) << c.dark;
-        EXPECT_EQ(RgbOf(colours.secondaryText), c.secondary) << c.dark;
-        EXPECT_EQ(RgbOf(colours.line), c.line) << c.dark;
-        EXPECT_EQ(RgbOf(colours.closeHover), c.hover) << c.dark;
-        EXPECT_EQ(RgbOf(colours.chip), c.chip) << c.dark;
-        EXPECT_EQ(RgbOf(colours.groupTitle), RgbOf(BuildTheme(c.dark, kAccent).accent)) << c.dark;
+        const ShortcutHelpColours colours = ShortcutHelpColoursFor(c.dark, kTestAccent);
+        EXPECT_EQ(ToRgb(colours.card), c.card) << c.dark;
+        EXPECT_EQ(ToRgb(colours.primaryText), c.primary) << c.dark;
+        EXPECT_EQ(ToRgb(colours.secondaryText), c.secondary) << c.dark;
+        EXPECT_EQ(ToRgb(colours.line), c.line) << c.dark;
+        EXPECT_EQ(ToRgb(colours.closeHover), c.hover) << c.dark;
+        EXPECT_EQ(ToRgb(colours.chip), c.chip) << c.dark;
+        EXPECT_EQ(ToRgb(colours.groupTitle), ToRgb(BuildTheme(c.dark, kTestAccent).accent)) << c.dark;
         EXPECT_FLOAT_EQ(colours.scrim.a, 0.40f);
         EXPECT_FLOAT_EQ(colours.shadow.a, 0.012f);
-        EXPECT_EQ(RgbOf(colours.shadow), 0u);
+        EXPECT_EQ(ToRgb(colours.shadow), 0u);
     }
-    EXPECT_NE(RgbOf(ShortcutHelpColoursFor(false, kAccent).groupTitle),
-              RgbOf(ShortcutHelpColoursFor(false, D2D1_COLOR_F{0.8f, 0.1f, 0.1f, 1}).groupTitle))
+    EXPECT_NE(ToRgb(ShortcutHelpColoursFor(false, kTestAccent).groupTitle),
+              ToRgb(ShortcutHelpColoursFor(false, D2D1_COLOR_F{0.8f, 0.1f, 0.1f, 1}).groupTitle))
         << "another accent, another title colour";
 }
 
@@ -106,11 +104,11 @@ TEST_F(ShortcutHelpPictureTest, AWideWindowShowsTheCardWithTwoColumnsChipsAndSep
     ASSERT_FALSE(layout.oneColumn);
     ASSERT_EQ(layout.card.left, 40.0f);
     ASSERT_EQ(layout.card.top, 16.0f);
-    const ShortcutHelpColours colours = ShortcutHelpColoursFor(false, kAccent);
+    const ShortcutHelpColours colours = ShortcutHelpColoursFor(false, kTestAccent);
     const test::Pixels pixels = Draw(window, false, 0.0f, false);
     ASSERT_FALSE(pixels.Empty());
 
-    const uint32_t cardRgb = RgbOf(colours.card);
+    const uint32_t cardRgb = ToRgb(colours.card);
     const D2D1_RECT_F& card = layout.card;
     const D2D1_RECT_F& content = layout.content;
     // A margin of the card where nothing is drawn, and the dimmed layer away from it.
@@ -124,7 +122,7 @@ TEST_F(ShortcutHelpPictureTest, AWideWindowShowsTheCardWithTwoColumnsChipsAndSep
 
     // Titles of groups one and four at the top of their columns, in the accent colour.
     const float column = (content.right - content.left - 32) / 2;
-    const uint32_t accent = RgbOf(colours.groupTitle);
+    const uint32_t accent = ToRgb(colours.groupTitle);
     const float titleTop = content.top + 8;
     EXPECT_GT(CountNear(pixels, content.left, titleTop, content.left + column, titleTop + 24, accent, 60), 15)
         << "the left column's first title";
@@ -140,11 +138,11 @@ TEST_F(ShortcutHelpPictureTest, AWideWindowShowsTheCardWithTwoColumnsChipsAndSep
     for (const float columnRight : {content.left + column, content.right}) {
         const float rowTop = content.top + 32;
         const int chipX = static_cast<int>(columnRight) - 4;
-        EXPECT_EQ(test::Rgb(pixels.At(chipX, static_cast<int>(rowTop) + 14)), RgbOf(colours.chip))
+        EXPECT_EQ(test::Rgb(pixels.At(chipX, static_cast<int>(rowTop) + 14)), ToRgb(colours.chip))
             << "chip at " << columnRight;
         const auto outlined = [&](int y) {
             const uint32_t p = test::Rgb(pixels.At(chipX - 6, y));
-            return p != RgbOf(colours.chip) && p != cardRgb;
+            return p != ToRgb(colours.chip) && p != cardRgb;
         };
         EXPECT_TRUE(outlined(static_cast<int>(rowTop) + 2) || outlined(static_cast<int>(rowTop) + 3))
             << "the outline along the chip's top at " << columnRight;
@@ -156,7 +154,7 @@ TEST_F(ShortcutHelpPictureTest, AWideWindowShowsTheCardWithTwoColumnsChipsAndSep
     const D2D1_RECT_F& close = layout.closeButton;
     const float cx = (close.left + close.right) / 2;
     const float cy = (close.top + close.bottom) / 2;
-    EXPECT_GT(CountNear(pixels, cx - 6, cy - 6, cx + 6, cy + 6, RgbOf(colours.secondaryText), 60), 4);
+    EXPECT_GT(CountNear(pixels, cx - 6, cy - 6, cx + 6, cy + 6, ToRgb(colours.secondaryText), 60), 4);
     EXPECT_EQ(test::Rgb(pixels.At(static_cast<int>(close.left) + 3, static_cast<int>(close.top) + 3)), cardRgb);
 
     // The list is cut at the content area's bottom: scrolled by 40, group three's title would start
@@ -167,7 +165,7 @@ TEST_F(ShortcutHelpPictureTest, AWideWindowShowsTheCardWithTwoColumnsChipsAndSep
         << "the title's top shows";
     EXPECT_EQ(CountNear(cut, content.left, content.bottom, content.right, content.bottom + 9, accent, 60), 0);
     EXPECT_GT(CountNear(pixels, content.left, content.bottom + 10, content.right, card.bottom - 4,
-                        RgbOf(colours.secondaryText), 60),
+                        ToRgb(colours.secondaryText), 60),
               20)
         << "the footer";
 }
@@ -179,10 +177,10 @@ TEST_F(ShortcutHelpPictureTest, RowsAreSeparatedByLinesAtTheirBottoms) {
     const float s = 2.0f;
     const ShortcutHelpLayout layout = LayoutShortcutHelp(1400, 800, s);
     ASSERT_FALSE(layout.oneColumn);
-    const ShortcutHelpColours colours = ShortcutHelpColoursFor(false, kAccent);
+    const ShortcutHelpColours colours = ShortcutHelpColoursFor(false, kTestAccent);
     const test::Pixels pixels = Draw(window, false, 0.0f, false, s);
     ASSERT_FALSE(pixels.Empty());
-    const uint32_t cardRgb = RgbOf(colours.card);
+    const uint32_t cardRgb = ToRgb(colours.card);
     const D2D1_RECT_F& content = layout.content;
     const float column = (content.right - content.left - 32 * s) / 2;
     for (const float columnLeft : {content.left, content.right - column}) {
@@ -203,11 +201,11 @@ TEST_F(ShortcutHelpPictureTest, ANarrowWindowShowsOneColumn) {
     ASSERT_TRUE(window.Ready()) << window.Compositor().lastError;
     const ShortcutHelpLayout layout = LayoutShortcutHelp(600, 700, 1.0f);
     ASSERT_TRUE(layout.oneColumn);
-    const ShortcutHelpColours colours = ShortcutHelpColoursFor(false, kAccent);
+    const ShortcutHelpColours colours = ShortcutHelpColoursFor(false, kTestAccent);
     const test::Pixels pixels = Draw(window, false, 0.0f, false);
     ASSERT_FALSE(pixels.Empty());
     const D2D1_RECT_F& content = layout.content;
-    const uint32_t accent = RgbOf(colours.groupTitle);
+    const uint32_t accent = ToRgb(colours.groupTitle);
     const float titleTop = content.top + 8;
     const float half = (content.left + content.right) / 2;
     EXPECT_GT(CountNear(pixels, content.left, titleTop, half, titleTop + 24, accent, 60), 15);
@@ -215,7 +213,7 @@ TEST_F(ShortcutHelpPictureTest, ANarrowWindowShowsOneColumn) {
         << "no second column beside the first title";
     // The first row's chip spans to the content's right edge.
     EXPECT_EQ(test::Rgb(pixels.At(static_cast<int>(content.right) - 4, static_cast<int>(content.top) + 32 + 14)),
-              RgbOf(colours.chip));
+              ToRgb(colours.chip));
 }
 
 TEST_F(ShortcutHelpPictureTest, TheListMovesWithTheScrollAndTheThumbShowsWhere) {
@@ -223,7 +221,7 @@ TEST_F(ShortcutHelpPictureTest, TheListMovesWithTheScrollAndTheThumbShowsWhere) 
     ASSERT_TRUE(window.Ready()) << window.Compositor().lastError;
     const ShortcutHelpLayout layout = LayoutShortcutHelp(900, 500, 1.0f);
     ASSERT_GT(layout.maxScroll, 160.0f);
-    const ShortcutHelpColours colours = ShortcutHelpColoursFor(false, kAccent);
+    const ShortcutHelpColours colours = ShortcutHelpColoursFor(false, kTestAccent);
     const test::Pixels top = Draw(window, false, 0.0f, false);
     const test::Pixels scrolled = Draw(window, false, 80.0f, false);
     const test::Pixels end = Draw(window, false, layout.maxScroll + 500.0f, false);
@@ -253,8 +251,8 @@ TEST_F(ShortcutHelpPictureTest, TheListMovesWithTheScrollAndTheThumbShowsWhere) 
     const int thumbX = static_cast<int>(layout.card.right) - 8;
     const float visible = content.bottom - content.top;
     const float thumb = std::max(visible * visible / layout.contentHeight, 24.0f);
-    const uint32_t line = RgbOf(colours.line);
-    const uint32_t cardRgb = RgbOf(colours.card);
+    const uint32_t line = ToRgb(colours.line);
+    const uint32_t cardRgb = ToRgb(colours.card);
     EXPECT_EQ(test::Rgb(top.At(thumbX, static_cast<int>(content.top) + 4)), line);
     EXPECT_EQ(test::Rgb(top.At(thumbX, static_cast<int>(content.top + thumb) + 3)), cardRgb);
     EXPECT_EQ(test::Rgb(end.At(thumbX, static_cast<int>(content.bottom) - 4)), line) << "a scroll past the end is kept to it";
@@ -279,12 +277,12 @@ TEST_F(ShortcutHelpPictureTest, AHoveredCloseButtonIsFilledAndTheDarkCardIsDark)
     const int x = static_cast<int>(close.left) + 4;
     const int y = static_cast<int>(close.top) + 4;
     for (const bool dark : {false, true}) {
-        const ShortcutHelpColours colours = ShortcutHelpColoursFor(dark, kAccent);
+        const ShortcutHelpColours colours = ShortcutHelpColoursFor(dark, kTestAccent);
         const test::Pixels hovered = Draw(window, dark, 0.0f, true);
         const test::Pixels plain = Draw(window, dark, 0.0f, false);
         ASSERT_FALSE(hovered.Empty());
-        EXPECT_EQ(test::Rgb(hovered.At(x, y)), RgbOf(colours.closeHover)) << dark;
-        EXPECT_EQ(test::Rgb(plain.At(x, y)), RgbOf(colours.card)) << dark;
+        EXPECT_EQ(test::Rgb(hovered.At(x, y)), ToRgb(colours.closeHover)) << dark;
+        EXPECT_EQ(test::Rgb(plain.At(x, y)), ToRgb(colours.card)) << dark;
         int differing = 0;
         for (int py = 0; py < hovered.height; ++py) {
             for (int px = 0; px < hovered.width; ++px) {
@@ -296,7 +294,7 @@ TEST_F(ShortcutHelpPictureTest, AHoveredCloseButtonIsFilledAndTheDarkCardIsDark)
         }
         EXPECT_EQ(differing, 0) << "the hover changes the button only";
         EXPECT_EQ(test::Rgb(plain.At(static_cast<int>(layout.card.left) + 8, static_cast<int>(layout.card.bottom) - 20)),
-                  RgbOf(colours.card))
+                  ToRgb(colours.card))
             << dark;
     }
 }

@@ -10,6 +10,7 @@
 #include "tests/ui/modal_test_windows.h"
 #include "common/modal_loops.h"
 #include "ui/graphics/text_formats.h"
+#include "tests/support/frame_colours.h"
 
 #include <windows.h>
 
@@ -24,7 +25,7 @@
 namespace quorl::ui {
 namespace {
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 0.4706f, 0.8314f, 1.0f};
+using quorl::test::kTestAccent;
 
 class ShortcutHelpTest : public ::testing::Test {
 protected:
@@ -257,7 +258,7 @@ TEST_F(ShortcutHelpTest, TheWindowCoversTheOwnersClientAreaAndDisablesTheOwnerWh
         PostMessageW(help, WM_KEYDOWN, VK_ESCAPE, 1);
     });
     ShortcutHelpWindow help;
-    RunShortcutHelp(help, owner.Get(), false, kAccent);
+    RunShortcutHelp(help, owner.Get(), false, kTestAccent);
 
     ASSERT_TRUE(shown);
     RECT client{};
@@ -349,7 +350,7 @@ TEST_F(ShortcutHelpTest, EscEnterCloseAndClicksOutsideTheCardCloseButPressesEndi
         };
         script.Post([&run] { run(0); });
         ShortcutHelpWindow help;
-        RunShortcutHelp(help, owner.Get(), false, kAccent);
+        RunShortcutHelp(help, owner.Get(), false, kTestAccent);
         // The step queued after a closing case runs once the loop has returned, and finds no window.
         test::PumpUntil([&] { return script.Pending() == 0; }, 2000);
         for (size_t i = 0; i < session.size(); ++i) {
@@ -408,7 +409,7 @@ TEST_F(ShortcutHelpTest, KeysScrollBy80DipAndAWheelNotchBy60WithinTheMaximum) {
         script.Post([&run, index] { run(index + 1); });
     };
     script.Post([&run] { run(0); });
-    RunShortcutHelp(help, owner.Get(), false, kAccent);
+    RunShortcutHelp(help, owner.Get(), false, kTestAccent);
 
     ASSERT_EQ(seen.size(), steps.size());
     ASSERT_GT(maxScroll, 300 * scale) << "the list must scroll well past three steps";
@@ -445,7 +446,7 @@ TEST_F(ShortcutHelpTest, TheCloseButtonIsHoveredOnlyWhileThePointerIsOnIt) {
         script.Post([&run, index] { run(index + 1); });
     };
     script.Post([&run] { run(0); });
-    RunShortcutHelp(help, owner.Get(), false, kAccent);
+    RunShortcutHelp(help, owner.Get(), false, kTestAccent);
     EXPECT_EQ(hovered, (std::vector<bool>{true, false, true, false}));
 }
 
@@ -471,7 +472,7 @@ bool RunEndsByItself(ShortcutHelpWindow& help, HWND owner) {
             g_guardFired = true;
             PostQuitMessage(0);
         });
-        RunShortcutHelp(help, owner, false, kAccent);
+        RunShortcutHelp(help, owner, false, kTestAccent);
     }
     MSG message{};
     while (PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
@@ -524,7 +525,7 @@ TEST_F(ShortcutHelpTest, AnOwnerCloseRequestWaitsUntilTheWindowHasReturned) {
             if (const HWND help = OpenHelp()) PostMessageW(help, WM_KEYDOWN, VK_ESCAPE, 1);
         });
     });
-    ShowShortcutHelp(owner.Get(), false, kAccent);
+    ShowShortcutHelp(owner.Get(), false, kTestAccent);
     EXPECT_TRUE(aliveWhileOpen);
     EXPECT_TRUE(IsWindow(owner.Get())) << "the caller still runs when the window returned";
     EXPECT_TRUE(test::PumpUntil([&] { return !IsWindow(owner.Get()); }, 5000)) << "then the close is carried out";
@@ -538,7 +539,7 @@ TEST_F(ShortcutHelpTest, QuitClosesTheWindowAndReachesTheMainLoop) {
         shown = OpenHelp() != nullptr;
         PostQuitMessage(5);
     });
-    ShowShortcutHelp(owner.Get(), true, kAccent);
+    ShowShortcutHelp(owner.Get(), true, kTestAccent);
     EXPECT_TRUE(shown);
     EXPECT_EQ(OpenHelp(), nullptr);
     EXPECT_TRUE(IsWindowEnabled(owner.Get()));

@@ -19,6 +19,7 @@
 #include "tests/support/text.h"
 #include "ui/graphics/compositor.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
@@ -27,7 +28,7 @@ using test::Pixels;
 
 constexpr UINT kFirstAction = WM_APP + 84;
 constexpr UINT kBodyCommand = WM_APP + 61;
-constexpr D2D1_COLOR_F kAccent{0.0f, 0.47f, 0.83f, 1};
+using quorl::test::kTestAccent;
 constexpr POINT kNoPointer{-1, -1};
 
 int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
@@ -134,8 +135,8 @@ protected:
 
     static inline std::unique_ptr<test::ComApartment> com_;
     static inline std::unique_ptr<test::RenderWindow> window_;
-    Theme light_ = BuildTheme(false, kAccent);
-    Theme dark_ = BuildTheme(true, kAccent);
+    Theme light_ = BuildTheme(false, kTestAccent);
+    Theme dark_ = BuildTheme(true, kTestAccent);
 };
 
 // ---- What a notice keeps ------------------------------------------------------------------------------
@@ -211,12 +212,12 @@ TEST_F(ToastTest, TheLifeEndsAtTheFirstTickAtOrAfterItsLength) {
         size_t hiddenAt;              // index of the tick that hides it; ticks.size() when none
     };
     const Case cases[] = {
-        {"plain", [](Toast& t) { t.Show(Owner(), L"Done", L"", false, 0); }, {16, 180, 380, 5999, 6000}, 4},
-        {"plain, late tick", [](Toast& t) { t.Show(Owner(), L"Done", L"", false, 0); }, {3000, 6150}, 1},
-        {"actions of 500 ms live 1500", [](Toast& t) { t.ShowActions(Owner(), 1, L"T", L"", {}, L"", 500); },
+        {"plain", [](Toast& t) { t.Show(Owner(), L"Done", std::wstring(), false, 0); }, {16, 180, 380, 5999, 6000}, 4},
+        {"plain, late tick", [](Toast& t) { t.Show(Owner(), L"Done", std::wstring(), false, 0); }, {3000, 6150}, 1},
+        {"actions of 500 ms live 1500", [](Toast& t) { t.ShowActions(Owner(), 1, L"T", std::wstring(), {}, std::wstring(), 500); },
          {100, 1499, 1500}, 2},
-        {"warning", [](Toast& t) { t.Show(Owner(), L"Careful", L"", true, 0); }, {180, 6000, 600000}, 3},
-        {"error", [](Toast& t) { t.ShowError(Owner(), L"Failed", L""); }, {180, 6000, 600000}, 3},
+        {"warning", [](Toast& t) { t.Show(Owner(), L"Careful", std::wstring(), true, 0); }, {180, 6000, 600000}, 3},
+        {"error", [](Toast& t) { t.ShowError(Owner(), L"Failed", std::wstring()); }, {180, 6000, 600000}, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

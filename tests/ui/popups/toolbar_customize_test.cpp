@@ -17,11 +17,12 @@
 #include "ui/graphics/window_dpi.h"
 #include "tests/support/render_harness.h"
 #include "tests/ui/modal_test_windows.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 0.4706f, 0.8314f, 1.0f};
+using quorl::test::kTestAccent;
 
 ToolbarCustomizeRow Row(const std::wstring& label, bool checked, bool locked = false) {
     ToolbarCustomizeRow row;
@@ -32,7 +33,7 @@ ToolbarCustomizeRow Row(const std::wstring& label, bool checked, bool locked = f
     return row;
 }
 
-ToolbarCustomizeSpec Spec(size_t apps, size_t checked) {
+ToolbarCustomizeSpec CustomizeSpec(size_t apps, size_t checked) {
     ToolbarCustomizeSpec spec;
     spec.title = L"Customize toolbar";
     spec.description = L"Pin the commands and apps you use often to the toolbar.";
@@ -55,7 +56,7 @@ ToolbarCustomizeSpec Spec(size_t apps, size_t checked) {
 D2D1_RECT_F R(float l, float t, float r, float b) { return D2D1_RECT_F{l, t, r, b}; }
 
 TEST(ToolbarCustomizeRules, HitTestSkipsLockedRowsAndNeedsTheAddCallback) {
-    ToolbarCustomizeSpec spec = Spec(1, 1);
+    ToolbarCustomizeSpec spec = CustomizeSpec(1, 1);
     ToolbarCustomizeLayout L;
     L.close_button = R(400, 0, 460, 36);
     L.primary_button = R(340, 500, 436, 532);
@@ -103,7 +104,7 @@ void Click(HWND window, const D2D1_RECT_F& rect) {
     PostMessageW(window, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
 }
 
-void PostKey(HWND window, WPARAM key) { PostMessageW(window, WM_KEYDOWN, key, 1); }
+void ToolbarCustomizePostKey(HWND window, WPARAM key) { PostMessageW(window, WM_KEYDOWN, key, 1); }
 
 class ToolbarCustomizeTest : public ::testing::Test {
 protected:
@@ -128,7 +129,7 @@ protected:
         };
         left_open_ = false;
         script.Post([&step] { step(0); });
-        const bool result = RunToolbarCustomize(state, owner.Get(), spec, false, kAccent);
+        const bool result = RunToolbarCustomize(state, owner.Get(), spec, false, kTestAccent);
         test::PumpUntil([&] { return script.Pending() == 0; }, 2000);
         return result;
     }
@@ -140,7 +141,7 @@ protected:
 
 TEST_F(ToolbarCustomizeTest, ANinthCheckIsRefusedUntilAnotherIsCleared) {
     ToolbarCustomizeWindow state;
-    ToolbarCustomizeSpec spec = Spec(9, 8);
+    ToolbarCustomizeSpec spec = CustomizeSpec(9, 8);
     std::vector<bool> after_ninth;
     const bool done = Run(state, spec,
                           {[&](HWND w) { Click(w, state.layout.app_rows[8]); },
@@ -149,7 +150,7 @@ TEST_F(ToolbarCustomizeTest, ANinthCheckIsRefusedUntilAnotherIsCleared) {
                            },
                            [&](HWND w) { Click(w, state.layout.app_rows[0]); },
                            [&](HWND w) { Click(w, state.layout.app_rows[8]); },
-                           [&](HWND w) { PostKey(w, VK_RETURN); }});
+                           [&](HWND w) { ToolbarCustomizePostKey(w, VK_RETURN); }});
     ASSERT_EQ(after_ninth.size(), 9u);
     EXPECT_FALSE(after_ninth[8]);
     EXPECT_TRUE(after_ninth[0]);
@@ -175,10 +176,10 @@ TEST_F(ToolbarCustomizeTest, EnterOnTheSecondaryButtonCancelsAndElsewhereConfirm
     };
     for (const auto& c : cases) {
         ToolbarCustomizeWindow state;
-        ToolbarCustomizeSpec spec = Spec(2, 1);
+        ToolbarCustomizeSpec spec = CustomizeSpec(2, 1);
         spec.first_rows[0].checked = false;
         std::vector<std::function<void(HWND)>> steps;
-        for (const WPARAM key : c.keys) steps.push_back([key](HWND w) { PostKey(w, key); });
+        for (const WPARAM key : c.keys) steps.push_back([key](HWND w) { ToolbarCustomizePostKey(w, key); });
         // The working copy changes first, so that a cancel can be told from a confirm by the spec.
         steps.insert(steps.begin(), [&](HWND) { state.spec.first_rows[1].checked = true; });
         EXPECT_EQ(Run(state, spec, steps), c.expected) << c.name;
@@ -190,7 +191,7 @@ TEST_F(ToolbarCustomizeTest, EnterOnTheSecondaryButtonCancelsAndElsewhereConfirm
 
 TEST_F(ToolbarCustomizeTest, TheCloseRequestCancels) {
     ToolbarCustomizeWindow state;
-    ToolbarCustomizeSpec spec = Spec(1, 0);
+    ToolbarCustomizeSpec spec = CustomizeSpec(1, 0);
     EXPECT_FALSE(Run(state, spec, {[&](HWND w) { Click(w, state.layout.app_rows[0]); },
                                    [](HWND w) { PostMessageW(w, WM_CLOSE, 0, 0); }}));
     EXPECT_FALSE(spec.app_rows[0].checked);
@@ -199,7 +200,7 @@ TEST_F(ToolbarCustomizeTest, TheCloseRequestCancels) {
 
 TEST_F(ToolbarCustomizeTest, AddingChecksAListedAppOrAppendsANewRow) {
     ToolbarCustomizeWindow state;
-    ToolbarCustomizeSpec spec = Spec(2, 1);
+    ToolbarCustomizeSpec spec = CustomizeSpec(2, 1);
     std::vector<std::wstring> answers = {L"c:\\apps\\APP1.EXE", L"C:\\Other\\new.exe"};
     size_t asked = 0;
     HWND asked_owner = nullptr;
@@ -225,7 +226,7 @@ TEST_F(ToolbarCustomizeTest, AddingChecksAListedAppOrAppendsANewRow) {
                                RECT frame{};
                                GetWindowRect(w, &frame);
                                EXPECT_EQ(frame.bottom - frame.top, static_cast<int>(std::ceil(height_after)));
-                               PostKey(w, VK_RETURN);
+                               ToolbarCustomizePostKey(w, VK_RETURN);
                            }});
     EXPECT_TRUE(done);
     EXPECT_EQ(asked_owner, window_seen);
@@ -238,7 +239,7 @@ TEST_F(ToolbarCustomizeTest, AddingChecksAListedAppOrAppendsANewRow) {
 
 TEST_F(ToolbarCustomizeTest, LayoutInOneColumnOrTwo) {
     ToolbarCustomizeWindow state;
-    ToolbarCustomizeSpec spec = Spec(12, 2);
+    ToolbarCustomizeSpec spec = CustomizeSpec(12, 2);
     ToolbarCustomizeLayout one;
     ToolbarCustomizeLayout two;
     ToolbarCustomizeLayout plain;
@@ -268,7 +269,7 @@ TEST_F(ToolbarCustomizeTest, LayoutInOneColumnOrTwo) {
                           RECT frame{};
                           GetWindowRect(w, &frame);
                           window_width = frame.right - frame.left;
-                          PostKey(w, VK_ESCAPE);
+                          ToolbarCustomizePostKey(w, VK_ESCAPE);
                       }});
     EXPECT_TRUE(drew);
     const float s = state.scale;

@@ -76,7 +76,7 @@ TEST(FadeTrackerTest, TheSystemSettingDecidesWhetherANewItemFades) {
 
 D2D1_RECT_F Box(float left, float top) { return D2D1::RectF(left, top, left + 100, top + 30); }
 
-void ExpectRect(const D2D1_RECT_F& r, const D2D1_RECT_F& e, const char* what) {
+void AnimatorsExpectRect(const D2D1_RECT_F& r, const D2D1_RECT_F& e, const char* what) {
     EXPECT_NEAR(r.left, e.left, 1e-3) << what;
     EXPECT_NEAR(r.top, e.top, 1e-3) << what;
     EXPECT_NEAR(r.right, e.right, 1e-3) << what;
@@ -85,15 +85,15 @@ void ExpectRect(const D2D1_RECT_F& r, const D2D1_RECT_F& e, const char* what) {
 
 TEST(RectAnimatorTest, ANewTargetSlidesThereInItsDuration) {
     RectAnimator slide;
-    ExpectRect(slide.UpdateWith(kOwner, 1, Box(0, 0), 1, kT0 - 20, 100, true), Box(0, 0), "the first target at once");
+    AnimatorsExpectRect(slide.UpdateWith(kOwner, 1, Box(0, 0), 1, kT0 - 20, 100, true), Box(0, 0), "the first target at once");
     EXPECT_TRUE(slide.done);
-    ExpectRect(slide.UpdateWith(kOwner, 2, Box(0, 100), 2, kT0, 100, true), Box(0, 0), "the start at 0 ms");
+    AnimatorsExpectRect(slide.UpdateWith(kOwner, 2, Box(0, 100), 2, kT0, 100, true), Box(0, 0), "the start at 0 ms");
     EXPECT_FALSE(slide.done);
-    ExpectRect(slide.UpdateWith(kOwner, 2, Box(0, 100), 3, kT0 + 50, 100, true), Box(0, 87.5f), "87.5 % at 50 ms");
-    ExpectRect(slide.UpdateWith(kOwner, 2, Box(0, 100), 3, kT0 + 99, 100, true), Box(0, 99.9999f), "the same frame");
-    ExpectRect(slide.UpdateWith(kOwner, 2, Box(0, 100), 4, kT0 + 100, 100, true), Box(0, 100), "the target at 100 ms");
+    AnimatorsExpectRect(slide.UpdateWith(kOwner, 2, Box(0, 100), 3, kT0 + 50, 100, true), Box(0, 87.5f), "87.5 % at 50 ms");
+    AnimatorsExpectRect(slide.UpdateWith(kOwner, 2, Box(0, 100), 3, kT0 + 99, 100, true), Box(0, 99.9999f), "the same frame");
+    AnimatorsExpectRect(slide.UpdateWith(kOwner, 2, Box(0, 100), 4, kT0 + 100, 100, true), Box(0, 100), "the target at 100 ms");
     EXPECT_TRUE(slide.done);
-    ExpectRect(slide.UpdateWith(kOwner, 2, Box(0, 100), 5, kT0 + 500, 100, true), Box(0, 100), "and after");
+    AnimatorsExpectRect(slide.UpdateWith(kOwner, 2, Box(0, 100), 5, kT0 + 500, 100, true), Box(0, 100), "and after");
 }
 
 TEST(RectAnimatorTest, ATargetThatMovesWhileSlidingDragsTheStartAlong) {
@@ -101,11 +101,11 @@ TEST(RectAnimatorTest, ATargetThatMovesWhileSlidingDragsTheStartAlong) {
     slide.UpdateWith(kOwner, 1, Box(0, 0), 1, kT0, 100, true);
     slide.UpdateWith(kOwner, 2, Box(0, 100), 2, kT0, 100, true);
     // The view scrolled by 10 while the highlight slides: start and target both move.
-    ExpectRect(slide.UpdateWith(kOwner, 2, Box(0, 90), 3, kT0 + 50, 100, true), Box(0, 77.5f), "moved along");
-    ExpectRect(slide.start, Box(0, -10), "start");
-    ExpectRect(slide.UpdateWith(kOwner, 2, Box(0, 90), 4, kT0 + 100, 100, true), Box(0, 90), "ends at the target");
+    AnimatorsExpectRect(slide.UpdateWith(kOwner, 2, Box(0, 90), 3, kT0 + 50, 100, true), Box(0, 77.5f), "moved along");
+    AnimatorsExpectRect(slide.start, Box(0, -10), "start");
+    AnimatorsExpectRect(slide.UpdateWith(kOwner, 2, Box(0, 90), 4, kT0 + 100, 100, true), Box(0, 90), "ends at the target");
     // At rest, a moved target of the same id is taken at once.
-    ExpectRect(slide.UpdateWith(kOwner, 2, Box(5, 60), 5, kT0 + 120, 100, true), Box(5, 60), "at rest");
+    AnimatorsExpectRect(slide.UpdateWith(kOwner, 2, Box(5, 60), 5, kT0 + 120, 100, true), Box(5, 60), "at rest");
     EXPECT_TRUE(slide.done);
 }
 
@@ -128,21 +128,21 @@ TEST(RectAnimatorTest, AGapInFramesAnotherOwnerNoDurationOrNoAnimationsJump) {
         RectAnimator slide;
         slide.UpdateWith(kOwner, 1, Box(0, 0), 1, kT0, 100, true);
         slide.UpdateWith(kOwner, 1, Box(0, 0), 2, kT0 + 10, 100, true);
-        ExpectRect(slide.UpdateWith(c.owner, 2, Box(0, 100), c.frame, kT0 + 20, c.duration, c.animations),
+        AnimatorsExpectRect(slide.UpdateWith(c.owner, 2, Box(0, 100), c.frame, kT0 + 20, c.duration, c.animations),
                    Box(0, 100), "jumped");
         EXPECT_TRUE(slide.done);
     }
     RectAnimator running;
     running.UpdateWith(kOwner, 1, Box(0, 0), 1, kT0, 100, true);
     running.UpdateWith(kOwner, 2, Box(0, 100), 2, kT0, 100, true);
-    ExpectRect(running.UpdateWith(kOwner, 2, Box(0, 100), 4, kT0 + 10, 100, true), Box(0, 100),
+    AnimatorsExpectRect(running.UpdateWith(kOwner, 2, Box(0, 100), 4, kT0 + 10, 100, true), Box(0, 100),
                "a gap ends a running slide");
 }
 
 TEST(RectAnimatorTest, TheSystemSettingDecidesWhetherItSlides) {
     RectAnimator slide;
     slide.Update(kOwner, 1, Box(0, 0), 1, kT0, 100);
-    ExpectRect(slide.Update(kOwner, 2, Box(0, 100), 2, kT0, 100), AnimationsEnabled() ? Box(0, 0) : Box(0, 100),
+    AnimatorsExpectRect(slide.Update(kOwner, 2, Box(0, 100), 2, kT0, 100), AnimationsEnabled() ? Box(0, 0) : Box(0, 100),
                "the start, or the target at once");
 }
 

@@ -22,6 +22,7 @@
 #include "ui/renderer/column_view_draw.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/window_view_model.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
@@ -30,11 +31,11 @@ using fluent::paint_test::CountDiffering;
 using fluent::paint_test::OverRgb;
 using fluent::paint_test::ToRgb;
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
-constexpr int kWidth = 800;
+using quorl::test::kTestAccent;
+constexpr int kColumnViewDrawWidth = 800;
 // A column below the 40 DIP pane header whose list, below its 28 DIP title and above its 6 DIP
 // padding, is 300 DIP high.
-constexpr int kHeight = 40 + 28 + 300 + 6;
+constexpr int kColumnViewDrawHeight = 40 + 28 + 300 + 6;
 constexpr int kListTop = 68;
 
 fs::DirEntry Entry(const std::wstring& name, bool folder = false, uint32_t attributes = FILE_ATTRIBUTE_ARCHIVE) {
@@ -67,12 +68,12 @@ PaneView ColumnPane(std::vector<ColumnView> columns) {
     return view;
 }
 
-class ColumnViewDrawTest : public chrome_test::ChromeCanvasTest<kWidth, kHeight> {
+class ColumnViewDrawTest : public chrome_test::ChromeCanvasTest<kColumnViewDrawWidth, kColumnViewDrawHeight> {
 protected:
     void SetUp() override {
         ChromeCanvasTest::SetUp();
         renderer_.SetDpiScale(1.0f);
-        theme_ = BuildTheme(false, kAccent);
+        theme_ = BuildTheme(false, kTestAccent);
     }
 
     test::Pixels Draw(const PaneView& view, const D2D1_RECT_F& pane = kPane) {
@@ -81,7 +82,7 @@ protected:
     uint32_t Background() const { return ToRgb(theme_.background); }
     static bool Near(uint32_t pixel, uint32_t rgb) { return test::NearRgb(test::Rgb(pixel), rgb, 3); }
 
-    static constexpr D2D1_RECT_F kPane{0, 0, kWidth, kHeight};
+    static constexpr D2D1_RECT_F kPane{0, 0, kColumnViewDrawWidth, kColumnViewDrawHeight};
     WindowViewModel vm_;
     Theme theme_{};
 };
@@ -94,7 +95,7 @@ TEST_F(ColumnViewDrawTest, TheSelectedRowOfAFollowingColumnIsCentredAndHoverLigh
     const ColumnViewLayout layout = renderer_.LayoutColumnView(view, kPane);
     ASSERT_EQ(layout.slots.size(), 1u);
     ASSERT_FLOAT_EQ(layout.slots[0].right, 200.0f);
-    ASSERT_FLOAT_EQ(renderer_.ColumnListViewport(D2D1_RECT_F{0, 40, 200, kHeight}), 300.0f);
+    ASSERT_FLOAT_EQ(renderer_.ColumnListViewport(D2D1_RECT_F{0, 40, 200, kColumnViewDrawHeight}), 300.0f);
     ASSERT_FLOAT_EQ(renderer_.ColumnScrollOffset(*view.ColumnAt(0), 300.0f), 207.0f);
 
     // Row 10 starts at 68 + 340 - 207 = 201; its box runs from 202 to 234, 6 DIP inside the column.
@@ -103,12 +104,12 @@ TEST_F(ColumnViewDrawTest, TheSelectedRowOfAFollowingColumnIsCentredAndHoverLigh
     vm_.hover_sub_index = 0;
     vm_.hover_index = 12;
     const test::Pixels p = Draw(view);
-    D2D1_COLOR_F selection = kAccent;
+    D2D1_COLOR_F selection = kTestAccent;
     selection.a = 0.26f;
     EXPECT_TRUE(Near(p.At(150, 231), OverRgb(selection, theme_.background))) << "the selected row's box";
     EXPECT_TRUE(Near(p.At(150, 200), Background())) << "above it";
     EXPECT_TRUE(Near(p.At(150, 236), Background())) << "below it";
-    EXPECT_TRUE(Near(p.At(8, 218), ToRgb(kAccent))) << "its mark";
+    EXPECT_TRUE(Near(p.At(8, 218), ToRgb(kTestAccent))) << "its mark";
     EXPECT_TRUE(Near(p.At(12, 206), OverRgb(selection, theme_.background))) << "the mark is half as high as the box";
     EXPECT_TRUE(Near(p.At(8, 209), OverRgb(selection, theme_.background)));
     // Row 12 starts at 269.
@@ -161,13 +162,13 @@ TEST_F(ColumnViewDrawTest, ADividerLightsWhileDraggedOrHovered) {
     EXPECT_FALSE(Near(p.At(199, 200), Background()));
     view.aux_index = 0;
     p = Draw(view);
-    EXPECT_TRUE(Near(p.At(199, 42), ToRgb(kAccent))) << "dragged: 2 DIP of accent, full height";
-    EXPECT_TRUE(Near(p.At(200, 42), ToRgb(kAccent)));
+    EXPECT_TRUE(Near(p.At(199, 42), ToRgb(kTestAccent))) << "dragged: 2 DIP of accent, full height";
+    EXPECT_TRUE(Near(p.At(200, 42), ToRgb(kTestAccent)));
     view.aux_index = -1;
     vm_.hover_element = static_cast<int32_t>(ElementId::ColumnViewDivider);
     vm_.hover_pane = 0;
     vm_.hover_sub_index = 0;
-    EXPECT_TRUE(Near(Draw(view).At(199, 42), ToRgb(kAccent))) << "hovered";
+    EXPECT_TRUE(Near(Draw(view).At(199, 42), ToRgb(kTestAccent))) << "hovered";
 }
 
 TEST_F(ColumnViewDrawTest, TheStripsScrollBarAndTheColumnsBeyondIt) {
@@ -185,7 +186,7 @@ TEST_F(ColumnViewDrawTest, TheStripsScrollBarAndTheColumnsBeyondIt) {
     D2D1_RECT_F track{};
     D2D1_RECT_F thumb{};
     ASSERT_TRUE(renderer_.ColumnStripScrollbar(layout, track, thumb));
-    const int bottom = kHeight;
+    const int bottom = kColumnViewDrawHeight;
     const int middle = static_cast<int>((thumb.left + thumb.right) / 2);
     const uint32_t grip = OverRgb(theme_.scrollThumb, theme_.background);
 
@@ -211,7 +212,7 @@ TEST_F(ColumnViewDrawTest, TheStripsScrollBarAndTheColumnsBeyondIt) {
 TEST_F(ColumnViewDrawTest, AStripTooNarrowFor32DipKeepsItsThumbInsideTheTrack) {
     // A pane of 260: the strip is 20 wide, its track 12; scrolled to the root-most column, where
     // a thumb of 32 would reach 20 pixels past the track's end.
-    const D2D1_RECT_F pane{0, 0, 260, kHeight};
+    const D2D1_RECT_F pane{0, 0, 260, kColumnViewDrawHeight};
     PaneView view = ColumnPane({Column(3), Column(3)});
     view.column_scroll = 1000;
     const ColumnViewLayout layout = renderer_.LayoutColumnView(view, pane);
@@ -222,9 +223,9 @@ TEST_F(ColumnViewDrawTest, AStripTooNarrowFor32DipKeepsItsThumbInsideTheTrack) {
     EXPECT_FLOAT_EQ(thumb.left, track.left);
     EXPECT_FLOAT_EQ(thumb.right, track.right);
     const test::Pixels p = Draw(view, pane);
-    EXPECT_FALSE(Near(p.At(10, kHeight - 7), Background())) << "the thumb is drawn";
+    EXPECT_FALSE(Near(p.At(10, kColumnViewDrawHeight - 7), Background())) << "the thumb is drawn";
     // Right of the track up to the line at the strip's edge (19.5 to 20.5) the bar's band is empty.
-    EXPECT_EQ(CountDiffering(p, Background(), static_cast<int>(track.right), kHeight - 12, 19, kHeight, true, 8), 0);
+    EXPECT_EQ(CountDiffering(p, Background(), static_cast<int>(track.right), kColumnViewDrawHeight - 12, 19, kColumnViewDrawHeight, true, 8), 0);
 }
 
 TEST_F(ColumnViewDrawTest, AHiddenSystemEntryIsDimmedAndShielded) {
@@ -303,7 +304,7 @@ TEST(ColumnViewTextsTest, WhichEntriesShowTheLinkMark) {
 }
 
 TEST(ColumnViewTextsTest, HiddenAndSystemEntriesAreDimmed) {
-    const Theme theme = BuildTheme(false, kAccent);
+    const Theme theme = BuildTheme(false, kTestAccent);
     const struct {
         const char* name;
         uint32_t attributes;

@@ -23,15 +23,16 @@
 #include "ui/view_model/column_view_layout.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
 
 using fluent::paint_test::Ink;
 
-bool AnimationsOff() { return false; }
+using quorl::test::AnimationsOff;
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
+using quorl::test::kTestAccent;
 
 class ColumnViewPictureTest : public chrome_test::ChromeCanvasTest<1280, 800> {
 protected:
@@ -106,7 +107,7 @@ TEST_F(ColumnViewPictureTest, AFolderThreeLevelsDeepShowsItsAncestorsTheListAndT
     ASSERT_EQ(layout.slots.size(), 4u) << "three ancestors and the preview fit beside the list";
     EXPECT_EQ(layout.max_scroll, 0.0f);
 
-    const Theme dark = BuildTheme(true, kAccent);
+    const Theme dark = BuildTheme(true, kTestAccent);
     const test::Pixels p = Paint(dark, dark.background, [&] { renderer_.DrawFrame(vm, client, dark); });
     if (const char* shot = std::getenv("COLUMN_VIEW_SHOT")) {
         const std::string path(shot);

@@ -19,14 +19,15 @@
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/window_view_model.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
+using quorl::test::kTestAccent;
 constexpr D2D1_COLOR_F kMagenta{1.0f, 0.0f, 1.0f, 1.0f};
 constexpr uint32_t kMagentaRgb = 0xFF00FF;
-constexpr D2D1_RECT_F kClient{0, 0, 800, 600};
+constexpr D2D1_RECT_F kFrameOverlaysClient{0, 0, 800, 600};
 
 using test::ExpectRect;
 using test::ToRgb;
@@ -60,7 +61,7 @@ TEST(FrameOverlayLayout, TheTooltipSitsBesideItsAnchorAndStaysInsideTheClient) {
         {"at twice the scale", 60, 320, 100, 2, {88, 352, 228, 400}, 100, false},
     };
     for (const auto& c : cases) {
-        const TooltipLayout tip = LayoutTooltip(kClient, c.anchorX, c.anchorY, c.textWidth, c.s);
+        const TooltipLayout tip = LayoutTooltip(kFrameOverlaysClient, c.anchorX, c.anchorY, c.textWidth, c.s);
         ExpectRect(tip.card, c.card, c.name);
         EXPECT_FLOAT_EQ(tip.textWidth, c.textBox) << c.name;
         EXPECT_EQ(tip.shortened, c.shortened) << c.name;
@@ -72,24 +73,24 @@ TEST(FrameOverlayLayout, TheTabPillStaysInsideAndCountsPanesAboveOne) {
     EXPECT_EQ(PaneCountText(1), L"");
     EXPECT_EQ(PaneCountText(0), L"");
     EXPECT_EQ(PaneCountText(3), L"3 panes");
-    const TabPillLayout plain = LayoutTabPill(kClient, 200, 200, 100, 0, 1);
+    const TabPillLayout plain = LayoutTabPill(kFrameOverlaysClient, 200, 200, 100, 0, 1);
     ExpectRect(plain.card, {172, 186, 315, 214}, "28 DIP left of and 14 DIP above the pointer");
-    const TabPillLayout counted = LayoutTabPill(kClient, 200, 200, 100, 40, 1);
+    const TabPillLayout counted = LayoutTabPill(kFrameOverlaysClient, 200, 200, 100, 40, 1);
     EXPECT_FLOAT_EQ(counted.card.right - counted.card.left, plain.card.right - plain.card.left + 7 + 40)
         << "a count adds its width and a 7 DIP gap";
-    ExpectRect(LayoutTabPill(kClient, 790, 590, 100, 0, 1).card, {657, 572, 800, 600}, "kept inside at the bottom right");
-    ExpectRect(LayoutTabPill(kClient, 10, 5, 100, 0, 1).card, {0, 0, 143, 28}, "kept inside at the top left");
-    EXPECT_FLOAT_EQ(LayoutTabPill(kClient, 200, 200, 900, 0, 1).titleWidth, 220) << "a long title is cut at 220 DIP";
+    ExpectRect(LayoutTabPill(kFrameOverlaysClient, 790, 590, 100, 0, 1).card, {657, 572, 800, 600}, "kept inside at the bottom right");
+    ExpectRect(LayoutTabPill(kFrameOverlaysClient, 10, 5, 100, 0, 1).card, {0, 0, 143, 28}, "kept inside at the top left");
+    EXPECT_FLOAT_EQ(LayoutTabPill(kFrameOverlaysClient, 200, 200, 900, 0, 1).titleWidth, 220) << "a long title is cut at 220 DIP";
     ExpectRect(LayoutTabPill(D2D1_RECT_F{0, 0, 100, 20}, 50, 10, 100, 0, 1).card, {0, 0, 143, 28},
                "too small a client: the left and top edges win");
 }
 
 TEST(FrameOverlayLayout, TheDropHintFlipsToTheLeftAndAboveThePointer) {
-    ExpectRect(LayoutDropHint(kClient, 100, 100, 200, false, 0, 1), {114, 122, 342, 150}, "below right");
-    ExpectRect(LayoutDropHint(kClient, 700, 100, 200, false, 0, 1), {462, 122, 690, 150}, "left of the pointer");
-    ExpectRect(LayoutDropHint(kClient, 100, 560, 200, false, 0, 1), {114, 510, 342, 538}, "above the pointer");
-    ExpectRect(LayoutDropHint(kClient, 100, 100, 200, true, 50, 1), {114, 122, 409, 150}, "with a secondary text");
-    ExpectRect(LayoutDropHint(kClient, -50, -50, 200, false, 0, 1), {6, 6, 234, 34}, "6 DIP inside the top left");
+    ExpectRect(LayoutDropHint(kFrameOverlaysClient, 100, 100, 200, false, 0, 1), {114, 122, 342, 150}, "below right");
+    ExpectRect(LayoutDropHint(kFrameOverlaysClient, 700, 100, 200, false, 0, 1), {462, 122, 690, 150}, "left of the pointer");
+    ExpectRect(LayoutDropHint(kFrameOverlaysClient, 100, 560, 200, false, 0, 1), {114, 510, 342, 538}, "above the pointer");
+    ExpectRect(LayoutDropHint(kFrameOverlaysClient, 100, 100, 200, true, 50, 1), {114, 122, 409, 150}, "with a secondary text");
+    ExpectRect(LayoutDropHint(kFrameOverlaysClient, -50, -50, 200, false, 0, 1), {6, 6, 234, 34}, "6 DIP inside the top left");
 
     const struct {
         const wchar_t* text;
@@ -118,16 +119,16 @@ TEST(FrameOverlayLayout, TheInfoTipShowsSixLinesAndOpensAboveTheStatusBarAndFull
     const int32_t none = 0;
     const int32_t cancelSearch = static_cast<int32_t>(ElementId::StatusCancelSearch);
     const int32_t folderSize = static_cast<int32_t>(ElementId::ItemFolderSize);
-    ExpectRect(LayoutInfoTip(kClient, 100, 100, 1, 80, none, 28, 1), {112, 118, 212, 146}, "one line");
-    ExpectRect(LayoutInfoTip(kClient, 100, 100, 3, 80, none, 28, 1), {112, 118, 212, 182}, "three lines");
-    ExpectRect(LayoutInfoTip(kClient, 100, 100, 1, 80, cancelSearch, 28, 1), {112, 536, 212, 564},
+    ExpectRect(LayoutInfoTip(kFrameOverlaysClient, 100, 100, 1, 80, none, 28, 1), {112, 118, 212, 146}, "one line");
+    ExpectRect(LayoutInfoTip(kFrameOverlaysClient, 100, 100, 3, 80, none, 28, 1), {112, 118, 212, 182}, "three lines");
+    ExpectRect(LayoutInfoTip(kFrameOverlaysClient, 100, 100, 1, 80, cancelSearch, 28, 1), {112, 536, 212, 564},
                "the cancel-search button's tip opens above the status bar");
-    ExpectRect(LayoutInfoTip(kClient, 100, 560, 3, 80, folderSize, 28, 1), {112, 478, 212, 542},
+    ExpectRect(LayoutInfoTip(kFrameOverlaysClient, 100, 560, 3, 80, folderSize, 28, 1), {112, 478, 212, 542},
                "a folder-size cell's tip opens above its anchor when there is no room below");
-    ExpectRect(LayoutInfoTip(kClient, 100, 560, 3, 80, none, 28, 1), {112, 528, 212, 592},
+    ExpectRect(LayoutInfoTip(kFrameOverlaysClient, 100, 560, 3, 80, none, 28, 1), {112, 528, 212, 592},
                "any other tip is pushed up only as far as the client needs");
-    ExpectRect(LayoutInfoTip(kClient, 790, 100, 1, 80, none, 28, 1), {692, 118, 792, 146}, "8 DIP inside the right edge");
-    const D2D1_RECT_F wide = LayoutInfoTip(kClient, 0, 0, 1, 5000, none, 28, 1);
+    ExpectRect(LayoutInfoTip(kFrameOverlaysClient, 790, 100, 1, 80, none, 28, 1), {692, 118, 792, 146}, "8 DIP inside the right edge");
+    const D2D1_RECT_F wide = LayoutInfoTip(kFrameOverlaysClient, 0, 0, 1, 5000, none, 28, 1);
     EXPECT_FLOAT_EQ(wide.right - wide.left, 784) << "at most the client less 16 DIP";
     EXPECT_FLOAT_EQ(wide.left, 8);
 }
@@ -136,14 +137,14 @@ TEST(FrameOverlayLayout, TheChangesCardShowsEightLinesAtMost) {
     ChangesCardView card;
     card.text = L"1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n11\n12";
     EXPECT_EQ(card.LineCount(), 8);
-    const D2D1_RECT_F rect = ChangesPopupRect(card, kClient, 1);
+    const D2D1_RECT_F rect = ChangesPopupRect(card, kFrameOverlaysClient, 1);
     EXPECT_FLOAT_EQ(rect.bottom - rect.top, 246) << "8 x 24 + 54 DIP";
     card.text = L"";
     EXPECT_EQ(card.LineCount(), 1);
 }
 
 TEST(FrameOverlayLayout, CardTextIsDrawnAgainstTheCardOverTheBackground) {
-    Theme theme = BuildTheme(false, kAccent);
+    Theme theme = BuildTheme(false, kTestAccent);
     theme.background = D2D1_COLOR_F{0, 0, 0, 1};
     theme.flyoutBackground = D2D1_COLOR_F{1, 1, 1, 0.25f};
     EXPECT_EQ(ToRgb(CardSurfaceColour(theme)), 0x404040u);
@@ -156,10 +157,10 @@ class FrameOverlaysDrawTest : public chrome_test::ChromeCanvasTest<800, 600> {
 protected:
     void SetUp() override {
         ChromeCanvasTest::SetUp();
-        theme_ = BuildTheme(false, kAccent);
+        theme_ = BuildTheme(false, kTestAccent);
     }
     test::Pixels Overlays(const WindowViewModel& vm) {
-        return Paint(theme_, kMagenta, [&] { renderer_.DrawFrameOverlays(vm, kClient, theme_); });
+        return Paint(theme_, kMagenta, [&] { renderer_.DrawFrameOverlays(vm, kFrameOverlaysClient, theme_); });
     }
     float SmallWidth(const std::wstring& text) {
         Compositor& c = window_->Compositor();
@@ -229,7 +230,7 @@ TEST_F(FrameOverlaysDrawTest, TheChangesCardShowsEightLinesAndItsLink) {
     for (int i = 1; i <= 8; ++i) vm.changes_popup.text += std::to_wstring(i) + L"\n";
     vm.changes_popup.text += L"WWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\nWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW\nW\nW";
     const test::Pixels p = Overlays(vm);
-    const D2D1_RECT_F card = ChangesPopupRect(vm.changes_popup, kClient, 1);
+    const D2D1_RECT_F card = ChangesPopupRect(vm.changes_popup, kFrameOverlaysClient, 1);
     const int left = static_cast<int>(card.left), top = static_cast<int>(card.top);
     ASSERT_EQ(top, 50);
     // Filled over its whole height, 246 DIP, and nothing below.
@@ -258,9 +259,9 @@ TEST_F(FrameOverlaysDrawTest, ATooltipHidesTheTipCardAndTheInfoTip) {
     vm.info_tip_text = L"Info";
     vm.info_tip_x = 100;
     vm.info_tip_y = 100;
-    const TipCardLayout tip = LayoutTipCard(kClient, renderer_.statusBarHeight, 1);
+    const TipCardLayout tip = LayoutTipCard(kFrameOverlaysClient, renderer_.statusBarHeight, 1);
     const int tipX = static_cast<int>(tip.card.left) + 20, tipY = static_cast<int>(tip.body.bottom) + 2;
-    const D2D1_RECT_F info = LayoutInfoTip(kClient, 100, 100, 1, SmallWidth(L"Info"), 0, renderer_.statusBarHeight, 1);
+    const D2D1_RECT_F info = LayoutInfoTip(kFrameOverlaysClient, 100, 100, 1, SmallWidth(L"Info"), 0, renderer_.statusBarHeight, 1);
     const int infoX = static_cast<int>(info.left) + 4, infoY = static_cast<int>(info.top) + 4;
 
     test::Pixels p = Overlays(vm);
@@ -284,7 +285,7 @@ TEST_F(FrameOverlaysDrawTest, TheInfoTipGivesWayToOpenPopupsAndTheChangesCard) {
     vm.info_tip_text = L"Size: 4 GB\nFolders: 12";
     vm.info_tip_x = 100;
     vm.info_tip_y = 300;
-    const D2D1_RECT_F info = LayoutInfoTip(kClient, 100, 300, 2, SmallWidth(L"Folders: 12"), 0, 28, 1);
+    const D2D1_RECT_F info = LayoutInfoTip(kFrameOverlaysClient, 100, 300, 2, SmallWidth(L"Folders: 12"), 0, 28, 1);
     const int x = static_cast<int>(info.left) + 4, y = static_cast<int>(info.top) + 3;
     EXPECT_TRUE(test::NearRgb(Overlays(vm).At(x, y), Card(), 4)) << "shown";
     EXPECT_GT(InkIn(Overlays(vm), Card(), static_cast<int>(info.left) + 10, static_cast<int>(info.top) + 23,
@@ -337,7 +338,7 @@ TEST_F(FrameOverlaysDrawTest, TheDraggedTabsPillAndHintFollowThePointer) {
     ghost.match_length = 4;
     ghost.hint = L"Shift: copy";
     Compositor& c = window_->Compositor();
-    const TabPillLayout pill = LayoutTabPill(kClient, 300, 200, CachedTextWidth(&c, c.secondaryFormat.Get(), ghost.title),
+    const TabPillLayout pill = LayoutTabPill(kFrameOverlaysClient, 300, 200, CachedTextWidth(&c, c.secondaryFormat.Get(), ghost.title),
                                              SmallWidth(PaneCountText(2)), 1);
     const test::Pixels p = Overlays(vm);
     const CardColors colours = MakeCardColors(theme_, false);
@@ -350,7 +351,7 @@ TEST_F(FrameOverlaysDrawTest, TheDraggedTabsPillAndHintFollowThePointer) {
     EXPECT_GT(InkIn(p, fill, count, top + 4, count + static_cast<int>(pill.countWidth), top + 24), 10)
         << "the pane count";
 
-    const D2D1_RECT_F hint = LayoutDropHint(kClient, 300, 200, CachedTextWidth(&c, c.bodyFormat.Get(), ghost.path),
+    const D2D1_RECT_F hint = LayoutDropHint(kFrameOverlaysClient, 300, 200, CachedTextWidth(&c, c.bodyFormat.Get(), ghost.path),
                                             true, SmallWidth(ghost.hint), 1);
     const int hintTop = static_cast<int>(hint.top);
     EXPECT_TRUE(test::NearRgb(p.At(static_cast<int>(hint.left) + 6, hintTop + 14), fill, 6));
@@ -375,7 +376,7 @@ TEST_F(FrameOverlaysDrawTest, TheFrameDrawsTheOverlaysUnderTheSwitcher) {
     vm.tooltip_y = 320;
     renderer_.SetDpiScale(1.0f);
     const auto frame = [&] {
-        const HRESULT hr = window_->Draw([&](ID2D1DeviceContext*) { renderer_.DrawFrame(vm, kClient, theme_); });
+        const HRESULT hr = window_->Draw([&](ID2D1DeviceContext*) { renderer_.DrawFrame(vm, kFrameOverlaysClient, theme_); });
         EXPECT_TRUE(SUCCEEDED(hr)) << std::hex << hr;
         return window_->ReadBack();
     };
@@ -383,7 +384,7 @@ TEST_F(FrameOverlaysDrawTest, TheFrameDrawsTheOverlaysUnderTheSwitcher) {
     EXPECT_TRUE(test::NearRgb(frame().At(78, 340), card, 4)) << "the tooltip over the frame";
     WindowSwitcherContent content;
     content.entries.resize(2);
-    renderer_.windowSwitcher.SetContent(std::move(content), kClient, 1.0f);
+    renderer_.windowSwitcher.SetContent(std::move(content), kFrameOverlaysClient, 1.0f);
     // The switcher's scrim (black at 30 %) lies over the tooltip.
     D2D1_COLOR_F scrim{0, 0, 0, 0.30f};
     EXPECT_TRUE(test::NearRgb(frame().At(78, 340), Over(scrim, ThemeColour(theme_, 18)), 4));

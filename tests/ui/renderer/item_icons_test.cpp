@@ -28,32 +28,30 @@
 #include "ui/renderer/body_item_state.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
 
-constexpr int kWidth = 320;
-constexpr int kHeight = 200;
-constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
+constexpr int kItemIconsWidth = 320;
+constexpr int kItemIconsHeight = 200;
+using quorl::test::kTestAccent;
 // An accent that no shell icon is drawn in, so that the badge's own pixels can be told apart.
 constexpr D2D1_COLOR_F kPinkAccent{0.9f, 0.1f, 0.6f, 1.0f};
 constexpr auto kWaitLimit = std::chrono::seconds(20);
 
-uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    const auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
+using quorl::test::ToRgb;
 uint32_t Rgb(int r, int g, int b) { return (static_cast<uint32_t>(r) << 16) | (static_cast<uint32_t>(g) << 8) | b; }
 int Red(uint32_t p) { return static_cast<int>((p >> 16) & 0xFF); }
 
 // The box of the pixels in [left, right) x [top, bottom) that satisfy `ink`.
-struct InkBox {
+struct ItemIconsInkBox {
     int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
     int count = 0;
 };
-InkBox FindInk(const test::Pixels& p, int left, int top, int right, int bottom,
+ItemIconsInkBox FindInk(const test::Pixels& p, int left, int top, int right, int bottom,
                const std::function<bool(uint32_t)>& ink) {
-    InkBox box;
+    ItemIconsInkBox box;
     for (int y = top; y < bottom; ++y) {
         for (int x = left; x < right; ++x) {
             if (!ink(p.At(x, y))) continue;
@@ -89,7 +87,7 @@ bool WaitForUpdateRegion(HWND window) {
     }
 }
 
-RowPresentation File(const std::wstring& name, const std::wstring& path = std::wstring()) {
+RowPresentation ItemIconsFile(const std::wstring& name, const std::wstring& path = std::wstring()) {
     RowPresentation row;
     row.name = name;
     row.path = path;
@@ -97,7 +95,7 @@ RowPresentation File(const std::wstring& name, const std::wstring& path = std::w
     return row;
 }
 
-RowPresentation Folder(const std::wstring& name, const std::wstring& path = std::wstring()) {
+RowPresentation ItemIconsFolder(const std::wstring& name, const std::wstring& path = std::wstring()) {
     RowPresentation row;
     row.name = name;
     row.path = path;
@@ -121,7 +119,7 @@ class ItemIconsTest : public testing::Test {
 protected:
     static void SetUpTestSuite() {
         com_ = std::make_unique<test::ComApartment>();
-        window_ = std::make_unique<test::RenderWindow>(kWidth, kHeight);
+        window_ = std::make_unique<test::RenderWindow>(kItemIconsWidth, kItemIconsHeight);
     }
     static void TearDownTestSuite() {
         window_.reset();
@@ -132,7 +130,7 @@ protected:
         InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
         renderer_.SetDpiScale(1.0f);
         renderer_.AttachCompositor(&window_->Compositor());
-        theme_ = BuildTheme(false, kAccent);
+        theme_ = BuildTheme(false, kTestAccent);
         view_.view_mode = ViewMode::kDetails;
     }
     void TearDown() override {
@@ -241,11 +239,11 @@ TEST_F(ItemIconsTest, FilesAskTheThumbnailClientAndOnlyPlainFoldersInIconViewsAs
         return status;
     };
     bool asked = false;
-    EXPECT_EQ(ask(File(L"photo.jpg", L"C:\\data\\photo.jpg"), ViewMode::kDetails, &asked), 4)
+    EXPECT_EQ(ask(ItemIconsFile(L"photo.jpg", L"C:\\data\\photo.jpg"), ViewMode::kDetails, &asked), 4)
         << "no thumbnails are made yet";
     EXPECT_TRUE(asked) << "a file always asks, in every mode";
 
-    const RowPresentation plain = Folder(L"photos", L"C:\\data\\photos");
+    const RowPresentation plain = ItemIconsFolder(L"photos", L"C:\\data\\photos");
     for (const ViewMode mode : {ViewMode::kExtraLargeIcons, ViewMode::kLargeIcons, ViewMode::kMediumIcons}) {
         EXPECT_EQ(ask(plain, mode, &asked), 4);
         EXPECT_TRUE(asked) << static_cast<int>(mode);
@@ -270,8 +268,8 @@ TEST_F(ItemIconsTest, FilesAskTheThumbnailClientAndOnlyPlainFoldersInIconViewsAs
         {"a link", link, ViewMode::kLargeIcons},
         {"a folder that is gone", removed, ViewMode::kLargeIcons},
         {"an online-only folder", online, ViewMode::kLargeIcons},
-        {"a drive root", Folder(L"C:", L"C:\\"), ViewMode::kLargeIcons},
-        {"a drive root in its long form", Folder(L"C:", L"\\\\?\\C:\\"), ViewMode::kLargeIcons},
+        {"a drive root", ItemIconsFolder(L"C:", L"C:\\"), ViewMode::kLargeIcons},
+        {"a drive root in its long form", ItemIconsFolder(L"C:", L"\\\\?\\C:\\"), ViewMode::kLargeIcons},
     };
     for (const Case& c : refused) {
         EXPECT_EQ(ask(c.row, c.mode, &asked), 4) << c.name;
@@ -289,17 +287,17 @@ TEST_F(ItemIconsTest, FilesAskTheThumbnailClientAndOnlyPlainFoldersInIconViewsAs
 // --- Icons ----------------------------------------------------------------------------------------
 
 TEST_F(ItemIconsTest, AnEntryThatIsGoneIsABoxWithAMinusAndAsksTheShellNothing) {
-    RowPresentation row = File(L"gone.txt", L"C:\\data\\gone.txt");
+    RowPresentation row = ItemIconsFile(L"gone.txt", L"C:\\data\\gone.txt");
     row.entry_flag = true;
     const test::Pixels pixels = Paint([&](ID2D1DeviceContext*) { renderer_.DrawItemIcon(row, 20, 20, 100, theme_, 1.0f); });
     const auto ink = [](uint32_t p) { return Red(p) < 235; };
     // The box from 20 % to 80 % of the square, 4.5 px wide, and the minus between 36 % and 64 %.
-    const InkBox box = FindInk(pixels, 0, 0, kWidth, kHeight, ink);
+    const ItemIconsInkBox box = FindInk(pixels, 0, 0, kItemIconsWidth, kItemIconsHeight, ink);
     EXPECT_NEAR(box.left, 20 + 20 - 2.25, 1.5);
     EXPECT_NEAR(box.right, 20 + 80 + 2.25, 1.5);
     EXPECT_NEAR(box.top, 20 + 20 - 2.25, 1.5);
     EXPECT_NEAR(box.bottom, 20 + 80 + 2.25, 1.5);
-    const InkBox minus = FindInk(pixels, 45, 60, 95, 80, ink);
+    const ItemIconsInkBox minus = FindInk(pixels, 45, 60, 95, 80, ink);
     EXPECT_NEAR(minus.left, 56, 1.5);
     EXPECT_NEAR(minus.right, 83, 1.5);
     EXPECT_EQ(FindInk(pixels, 45, 46, 95, 60, ink).count, 0) << "nothing else inside the box";
@@ -312,7 +310,7 @@ TEST_F(ItemIconsTest, AnEntryThatIsGoneIsABoxWithAMinusAndAsksTheShellNothing) {
 
 // The system image list's index for a name of those attributes, as the shell gives it for any file
 // of that kind.
-int ShellIndex(DWORD attributes) {
+int ItemIconsShellIndex(DWORD attributes) {
     SHFILEINFOW info{};
     if (!SHGetFileInfoW(L"dummy", attributes, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES)) {
         return -1;
@@ -325,8 +323,8 @@ TEST_F(ItemIconsTest, TheGenericIconStandsInWhileTheShellIconLoadsThenTheRealOne
     // shell answers its path with the folder icon and every type with the generic file icon.
     const std::wstring path = L"C:\\data\\report.bin";
     const auto lookup = [path](std::wstring_view key) {
-        if (key == path || key == L"GEN:<dir>") return ShellIndex(FILE_ATTRIBUTE_DIRECTORY);
-        return ShellIndex(FILE_ATTRIBUTE_NORMAL);
+        if (key == path || key == L"GEN:<dir>") return ItemIconsShellIndex(FILE_ATTRIBUTE_DIRECTORY);
+        return ItemIconsShellIndex(FILE_ATTRIBUTE_NORMAL);
     };
     const HWND hwnd = window_->Hwnd();
     ID2D1DeviceContext* dc = window_->Compositor().deviceContext.Get();
@@ -374,7 +372,7 @@ TEST_F(ItemIconsTest, TheGenericIconStandsInWhileTheShellIconLoadsThenTheRealOne
         Square(Paint([&](ID2D1DeviceContext*) { renderer_.DrawGenericFileIcon(40, 40, 16, 1.0f); }), 40, 40, 16);
     ASSERT_NE(real, placeholder) << "the row's own icon is not the generic one";
 
-    const RowPresentation row = File(L"report.bin", path);
+    const RowPresentation row = ItemIconsFile(L"report.bin", path);
     const BodyItemState item = DetailsItem(row, 40, 40);
     ValidateRect(hwnd, nullptr);
     std::vector<uint32_t> shown =
@@ -403,7 +401,7 @@ TEST_F(ItemIconsTest, TheLinkBadgeOfA16DipIconIsAnEightPixelCircleInItsLowerLeft
     const test::Pixels pixels = Paint([&](ID2D1DeviceContext*) {
         renderer_.DrawLinkBadge(20, 20, 16, theme_, 1.0f, L"C:\\docs\\", 0.0f, 300, nullptr);
     });
-    const InkBox badge = FindInk(pixels, 0, 0, 120, 80, [&](uint32_t p) { return test::Rgb(p) != 0xFFFFFFu; });
+    const ItemIconsInkBox badge = FindInk(pixels, 0, 0, 120, 80, [&](uint32_t p) { return test::Rgb(p) != 0xFFFFFFu; });
     EXPECT_GE(badge.left, 19);
     EXPECT_LE(badge.right, 28);
     EXPECT_GE(badge.top, 27);
@@ -422,18 +420,18 @@ TEST_F(ItemIconsTest, ARevealedBadgeGrowsToTheLimitWithTheTargetInIt) {
             renderer_.DrawLinkBadge(20, 20, 96, theme_, 1.0f, L"C:\\Users\\someone\\Documents\\Projects\\", reveal,
                                     limit, nullptr);
         });
-        return FindInk(pixels, 0, 90, kWidth, 120, [](uint32_t p) { return test::Rgb(p) != 0xFFFFFFu; });
+        return FindInk(pixels, 0, 90, kItemIconsWidth, 120, [](uint32_t p) { return test::Rgb(p) != 0xFFFFFFu; });
     };
     // The 22 px badge at the bottom of the 96 px box.
-    const InkBox closed = edge(0.0f, 300);
+    const ItemIconsInkBox closed = edge(0.0f, 300);
     EXPECT_LE(closed.right, 42);
     EXPECT_GE(closed.top, 93);
-    const InkBox open = edge(1.0f, 300);
+    const ItemIconsInkBox open = edge(1.0f, 300);
     EXPECT_GT(open.right, 42 + 60) << "widened for the target";
     EXPECT_LE(open.right, 301);
-    const InkBox limited = edge(1.0f, 120);
+    const ItemIconsInkBox limited = edge(1.0f, 120);
     EXPECT_NEAR(limited.right, 120, 1.5) << "never past the limit";
-    const InkBox half = edge(0.5f, 120);
+    const ItemIconsInkBox half = edge(0.5f, 120);
     EXPECT_NEAR(half.right, 20 + 22 + 0.5f * (120 - 42), 1.5);
     EXPECT_GT(FindInk(Paint([&](ID2D1DeviceContext*) {
                           renderer_.DrawLinkBadge(20, 20, 96, theme_, 1.0f, L"C:\\Users\\", 1.0f, 300, nullptr);
@@ -455,8 +453,8 @@ TEST_F(ItemIconsTest, ALightAccentGetsADarkArrowAndADarkAccentAWhiteOne) {
     };
     EXPECT_GT(arrowPixels(D2D1::ColorF(0.6f, 0.85f, 1.0f), Rgb(21, 37, 59)), 15);
     EXPECT_EQ(arrowPixels(D2D1::ColorF(0.6f, 0.85f, 1.0f), 0xFFFFFFu), 0);
-    EXPECT_GT(arrowPixels(kAccent, 0xFFFFFFu), 15);
-    EXPECT_EQ(arrowPixels(kAccent, Rgb(21, 37, 59)), 0);
+    EXPECT_GT(arrowPixels(kTestAccent, 0xFFFFFFu), 15);
+    EXPECT_EQ(arrowPixels(kTestAccent, Rgb(21, 37, 59)), 0);
 }
 
 // --- The shield -----------------------------------------------------------------------------------
@@ -469,7 +467,7 @@ TEST_F(ItemIconsTest, TheShieldSitsOnADiscAtTheIconsLowerRightCorner) {
     EXPECT_TRUE(test::NearRgb(pixels.At(68, 68), ToRgb(ThemeColour(theme_, 2)), 20)) << "the shield";
     EXPECT_TRUE(test::NearRgb(pixels.At(68, 74), ToRgb(ThemeColour(theme_, 18)), 12)) << "the disc below it";
     EXPECT_EQ(test::Rgb(pixels.At(60, 60)), 0xFF0000u) << "nothing outside the disc";
-    const InkBox disc = FindInk(pixels, 0, 0, 120, 120, [](uint32_t p) { return test::Rgb(p) != 0xFF0000u; });
+    const ItemIconsInkBox disc = FindInk(pixels, 0, 0, 120, 120, [](uint32_t p) { return test::Rgb(p) != 0xFF0000u; });
     EXPECT_NEAR(disc.left, 62, 1.5);
     EXPECT_NEAR(disc.right, 75, 1.5);
 
@@ -477,7 +475,7 @@ TEST_F(ItemIconsTest, TheShieldSitsOnADiscAtTheIconsLowerRightCorner) {
     const auto width = [&](const D2D1_RECT_F& icon, float s) {
         const test::Pixels p =
             Paint([&](ID2D1DeviceContext* dc) { DrawSystemItemShield(dc, icon, s, theme_); }, clear);
-        const InkBox box = FindInk(p, 0, 0, kWidth, kHeight, [](uint32_t q) { return test::Rgb(q) != 0xFF0000u; });
+        const ItemIconsInkBox box = FindInk(p, 0, 0, kItemIconsWidth, kItemIconsHeight, [](uint32_t q) { return test::Rgb(q) != 0xFF0000u; });
         return box.count == 0 ? 0 : box.right - box.left + 1;
     };
     EXPECT_NEAR(width(D2D1::RectF(40, 40, 56, 56), 1.0f), 12, 1.5) << "11 of a 16 px icon, with its ring";
@@ -504,12 +502,12 @@ TEST_F(ItemIconsTest, TheFolderGlyphHasABackAndAFrontAndTheFineDesignFrom48Dip) 
     EXPECT_GT(Red(pixels.At(84, 28)), 163 + 8) << "its highlight line";
     EXPECT_TRUE(test::NearRgb(pixels.At(154, 28), Rgb(163, 175, 195), 2)) << "47 DIP: no highlight line";
 
-    theme_ = BuildTheme(true, kAccent);
+    theme_ = BuildTheme(true, kTestAccent);
     pixels = paint();
     EXPECT_TRUE(test::NearRgb(pixels.At(22, 24), Rgb(128, 144, 171), 2)) << "front on a dark theme";
     EXPECT_TRUE(test::NearRgb(pixels.At(26, 17), Rgb(95, 110, 136), 2)) << "back on a dark theme";
 
-    theme_ = BuildTheme(false, kAccent);
+    theme_ = BuildTheme(false, kTestAccent);
     renderer_.highContrast = true;
     pixels = paint();
     EXPECT_TRUE(test::NearRgb(pixels.At(84, 40), ToRgb(ThemeColour(theme_, 0)), 2)) << "a front of the background";
@@ -526,7 +524,7 @@ TEST_F(ItemIconsTest, TheFolderGlyphHasABackAndAFrontAndTheFineDesignFrom48Dip) 
 // --- The picture of a body item -------------------------------------------------------------------
 
 TEST_F(ItemIconsTest, AFolderKnownToBeEmptyShowsTheFolderGlyphInsteadOfTheShellIcon) {
-    const RowPresentation row = Folder(L"Empty", L"C:\\data\\Empty");
+    const RowPresentation row = ItemIconsFolder(L"Empty", L"C:\\data\\Empty");
     view_.folder_size_sets[kFolderSizeEmptySet].insert(L"Empty");
     const test::Pixels pixels =
         Paint([&](ID2D1DeviceContext*) { renderer_.DrawItemPicture(DetailsItem(row, 20, 20), view_, theme_); });
@@ -542,7 +540,7 @@ TEST_F(ItemIconsTest, AFolderKnownToBeEmptyShowsTheFolderGlyphInsteadOfTheShellI
     large.thumbnail_rect = large.icon_rect;
     large.large_icons = true;
     const test::Pixels raised = Paint([&](ID2D1DeviceContext*) { renderer_.DrawItemPicture(large, view_, theme_); });
-    const InkBox glyph = FindInk(raised, 0, 0, kWidth, kHeight, [](uint32_t p) { return test::Rgb(p) != 0xFFFFFFu; });
+    const ItemIconsInkBox glyph = FindInk(raised, 0, 0, kItemIconsWidth, kItemIconsHeight, [](uint32_t p) { return test::Rgb(p) != 0xFFFFFFu; });
     EXPECT_NEAR(glyph.top, 20 + 16 + 16, 1.5) << "the 96-unit back starts at unit 16";
     EXPECT_NEAR(glyph.bottom, 20 + 16 + 80, 1.5);
 }
@@ -550,10 +548,10 @@ TEST_F(ItemIconsTest, AFolderKnownToBeEmptyShowsTheFolderGlyphInsteadOfTheShellI
 TEST_F(ItemIconsTest, AShortcutRowCarriesTheLinkBadgeAndAHiddenSystemRowTheShield) {
     theme_ = BuildTheme(false, kPinkAccent);
     const uint32_t accent = ToRgb(ThemeColour(theme_, 23));
-    RowPresentation link = File(L"Report.lnk");
+    RowPresentation link = ItemIconsFile(L"Report.lnk");
     link.link_kind = 1;
     link.link_text = L"C:\\docs\\Report.docx";
-    RowPresentation hidden = File(L"desktop.ini", L"C:\\data\\desktop.ini");
+    RowPresentation hidden = ItemIconsFile(L"desktop.ini", L"C:\\data\\desktop.ini");
     hidden.attributes |= FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     RowPresentation gone = link;
     gone.entry_flag = true;
@@ -567,7 +565,7 @@ TEST_F(ItemIconsTest, AShortcutRowCarriesTheLinkBadgeAndAHiddenSystemRowTheShiel
         },
         D2D1::ColorF(1, 0, 0));
     const auto isAccent = [&](uint32_t p) { return test::NearRgb(p, accent, 24); };
-    const InkBox badge = FindInk(pixels, 0, 30, 110, 70, isAccent);
+    const ItemIconsInkBox badge = FindInk(pixels, 0, 30, 110, 70, isAccent);
     EXPECT_GE(badge.count, 10);
     EXPECT_GE(badge.left, 19);
     EXPECT_LE(badge.right, 28);
@@ -596,7 +594,7 @@ TEST_F(ItemIconsTest, TheExpandedNameBoxIsEightDipWiderThanAShortNameAndCentredO
         renderer_.DrawExpandedItemName(L"Report", D2D1::RectF(50, 60, 250, 0), ThemeColour(theme_, 1), theme_, {},
                                        true);
     });
-    const InkBox box = FindInk(pixels, 0, 0, kWidth, kHeight, [&](uint32_t p) { return test::NearRgb(p, fill, 3); });
+    const ItemIconsInkBox box = FindInk(pixels, 0, 0, kItemIconsWidth, kItemIconsHeight, [&](uint32_t p) { return test::NearRgb(p, fill, 3); });
     ASSERT_GT(box.count, 0);
     EXPECT_NEAR(box.right - box.left + 1, text + 8, 3.0) << "the fill inside its 1 px outline";
     EXPECT_NEAR((box.left + box.right + 1) / 2.0, 150, 1.5);

@@ -13,7 +13,7 @@ namespace quorl::ui {
 namespace {
 
 constexpr uint64_t kKey = 42;
-constexpr float kRow = 34.0f;
+constexpr float kItemMotionTrackerRow = 34.0f;
 
 // A details view whose rows are the keys in order, one row of 34 pixels each, drawn in frame
 // `frame` at time `now`; returns the slide of every item.
@@ -27,7 +27,7 @@ struct Pane {
         frame += frameStep;
         tracker.BeginFrame(content, 0.0, scrollY, keys.size(), frame, now, enabled, animations);
         std::vector<D2D1_POINT_2F> slides;
-        for (size_t i = 0; i < keys.size(); ++i) slides.push_back(tracker.Slide(keys[i], 0.0f, kRow * i));
+        for (size_t i = 0; i < keys.size(); ++i) slides.push_back(tracker.Slide(keys[i], 0.0f, kItemMotionTrackerRow * i));
         return slides;
     }
     std::vector<D2D1_POINT_2F> Frame(const std::vector<uint64_t>& keys, uint64_t now) {
@@ -55,7 +55,7 @@ TEST(ItemMotionTrackerTest, GainingOneToThirtyRowsSlidesTheOthersAndLightsTheNew
         Pane pane;
         pane.Frame(Keys(100, 10), 1000);
         const std::vector<uint64_t> keys = Gained(gained);
-        const float shift = kRow * static_cast<float>(gained);
+        const float shift = kItemMotionTrackerRow * static_cast<float>(gained);
 
         // The frame of the change draws the old rows where they were.
         std::vector<D2D1_POINT_2F> slides = pane.Draw(keys, 1016);
@@ -101,7 +101,7 @@ TEST(ItemMotionTrackerTest, LosingRowsSlidesAndLightsNothing) {
     Pane pane;
     pane.Frame(Gained(3), 1000);
     const std::vector<D2D1_POINT_2F> slides = pane.Draw(Keys(100, 10), 1016);
-    EXPECT_FLOAT_EQ(slides[0].y, 3 * kRow) << "the first old row comes up from below";
+    EXPECT_FLOAT_EQ(slides[0].y, 3 * kItemMotionTrackerRow) << "the first old row comes up from below";
     for (uint64_t k : Keys(100, 10)) EXPECT_FLOAT_EQ(pane.tracker.ArrivalStrength(k), 0.0f) << k;
     EXPECT_FALSE(pane.tracker.arrivals);
 }
@@ -139,7 +139,7 @@ TEST(ItemMotionTrackerTest, WhatForgetsTheRecords) {
             // No new slide starts, but the one under way runs out.
             EXPECT_GT(pane.tracker.ArrivalStrength(1), 0.0f) << c.name;
             EXPECT_LT(slides[2].y, 0.0f) << c.name;
-            EXPECT_GT(slides[2].y, -kRow) << c.name;
+            EXPECT_GT(slides[2].y, -kItemMotionTrackerRow) << c.name;
         }
     }
 }
@@ -148,11 +148,11 @@ TEST(ItemMotionTrackerTest, AskingTwiceInAFrameGivesTheSameSlide) {
     Pane pane;
     pane.Frame(Keys(100, 10), 1000);
     pane.Draw(Gained(2), 1016);
-    const D2D1_POINT_2F again = pane.tracker.Slide(100, 0.0f, 2 * kRow);
-    EXPECT_FLOAT_EQ(again.y, -2 * kRow);
+    const D2D1_POINT_2F again = pane.tracker.Slide(100, 0.0f, 2 * kItemMotionTrackerRow);
+    EXPECT_FLOAT_EQ(again.y, -2 * kItemMotionTrackerRow);
     pane.tracker.EndFrame();
     const std::vector<D2D1_POINT_2F> later = pane.Frame(Gained(2), 1016 + 90);
-    EXPECT_NEAR(later[2].y, -2 * kRow * 0.125f, 1e-3);
+    EXPECT_NEAR(later[2].y, -2 * kItemMotionTrackerRow * 0.125f, 1e-3);
 }
 
 }  // namespace

@@ -24,13 +24,14 @@
 #include "ui/graphics/search_highlight.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
 
 using Microsoft::WRL::ComPtr;
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
+using quorl::test::kTestAccent;
 
 int Channel(uint32_t pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 int Red(uint32_t p) { return Channel(p, 16); }
@@ -42,10 +43,7 @@ D2D1_COLOR_F FromRgb(uint32_t rgb, float alpha) {
     return D2D1::ColorF(((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, alpha);
 }
 
-uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    const auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
+using quorl::test::ToRgb;
 
 // `top` at `alpha` over the opaque colour `under`, as 0xRRGGBB.
 uint32_t Over(const D2D1_COLOR_F& top, float alpha, const D2D1_COLOR_F& under) {
@@ -54,14 +52,14 @@ uint32_t Over(const D2D1_COLOR_F& top, float alpha, const D2D1_COLOR_F& under) {
 }
 
 // The box of the pixels in [left, right) x [top, bottom) that satisfy `ink`; right < 0 when none.
-struct InkBox {
+struct ItemTextDrawingInkBox {
     int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
     int count = 0;
     bool Empty() const { return count == 0; }
 };
-InkBox FindInk(const test::Pixels& p, int left, int top, int right, int bottom,
+ItemTextDrawingInkBox FindInk(const test::Pixels& p, int left, int top, int right, int bottom,
                const std::function<bool(uint32_t)>& ink) {
-    InkBox box;
+    ItemTextDrawingInkBox box;
     for (int y = top; y < bottom; ++y) {
         for (int x = left; x < right; ++x) {
             if (!ink(p.At(x, y))) continue;
@@ -93,7 +91,7 @@ protected:
         renderer_ = std::make_unique<MainRenderer>(*services_);
         renderer_->SetDpiScale(1.0f);
         renderer_->AttachCompositor(&window_->Compositor());
-        theme_ = BuildTheme(false, kAccent);
+        theme_ = BuildTheme(false, kTestAccent);
     }
     void TearDown() override {
         if (renderer_) renderer_->AttachCompositor(nullptr);
@@ -158,7 +156,7 @@ TEST_F(ItemTextDrawingTest, TheXlsxChipHoldsItsLabelCentredInTheKindColour) {
     EXPECT_TRUE(test::NearRgb(fill, Over(c, 0.09f, theme_.background), 3)) << std::hex << fill;
     // The label's ink: clearly darker than the fill, green, inside the pill, centred on it.
     const auto ink = [&](uint32_t pixel) { return Luma(pixel) < Luma(fill) - 60; };
-    const InkBox box = FindInk(p, 0, 0, kWidth, kHeight, ink);
+    const ItemTextDrawingInkBox box = FindInk(p, 0, 0, kWidth, kHeight, ink);
     ASSERT_FALSE(box.Empty()) << "the label is drawn";
     EXPECT_GE(box.left, static_cast<int>(pill.left) + 2);
     EXPECT_LE(box.right, static_cast<int>(pill.right) - 2);
@@ -168,7 +166,7 @@ TEST_F(ItemTextDrawingTest, TheXlsxChipHoldsItsLabelCentredInTheKindColour) {
     const float rightMargin = pill.right - (box.right + 1);
     EXPECT_NEAR(leftMargin, rightMargin, 2.0f) << "centred across";
     EXPECT_NEAR(box.top - pill.top, pill.bottom - (box.bottom + 1), 2.5f) << "centred down";
-    const InkBox darkest = FindInk(p, box.left, box.top, box.right + 1, box.bottom + 1,
+    const ItemTextDrawingInkBox darkest = FindInk(p, box.left, box.top, box.right + 1, box.bottom + 1,
                                    [&](uint32_t pixel) { return Luma(pixel) < Luma(fill) - 120; });
     ASSERT_FALSE(darkest.Empty());
     const uint32_t core = p.At(darkest.left, darkest.top);
@@ -204,14 +202,14 @@ TEST_F(ItemTextDrawingTest, AnItemNameDimsItsExtensionWhenAsked) {
     EXPECT_FALSE(cutDimmed);
     const auto redInk = [](uint32_t pixel) { return Red(pixel) > Green(pixel) + 60; };
     const int split = static_cast<int>(x + stem);
-    const InkBox stemPlain = FindInk(plain, static_cast<int>(x), 0, split - 1, kHeight, redInk);
-    const InkBox stemDimmed = FindInk(dimmed, static_cast<int>(x), 0, split - 1, kHeight, redInk);
+    const ItemTextDrawingInkBox stemPlain = FindInk(plain, static_cast<int>(x), 0, split - 1, kHeight, redInk);
+    const ItemTextDrawingInkBox stemDimmed = FindInk(dimmed, static_cast<int>(x), 0, split - 1, kHeight, redInk);
     ASSERT_FALSE(stemPlain.Empty()) << "the name is drawn in the theme's colour 1";
     EXPECT_EQ(stemPlain.count, stemDimmed.count) << "the stem is the same";
     // The extension in the dimmed drawing is lighter: fewer strongly inked pixels.
     const auto strong = [](uint32_t pixel) { return Green(pixel) < 90 && Red(pixel) > 150; };
-    const InkBox extPlain = FindInk(plain, split + 1, 0, kWidth, kHeight, strong);
-    const InkBox extDimmed = FindInk(dimmed, split + 1, 0, kWidth, kHeight, strong);
+    const ItemTextDrawingInkBox extPlain = FindInk(plain, split + 1, 0, kWidth, kHeight, strong);
+    const ItemTextDrawingInkBox extDimmed = FindInk(dimmed, split + 1, 0, kWidth, kHeight, strong);
     ASSERT_FALSE(extPlain.Empty());
     EXPECT_LT(extDimmed.count * 2, extPlain.count) << extDimmed.count << " of " << extPlain.count;
     EXPECT_FALSE(FindInk(dimmed, split + 1, 0, kWidth, kHeight, redInk).Empty()) << "but still drawn";
@@ -244,7 +242,7 @@ TEST_F(ItemTextDrawingTest, ANameThatDoesNotFitIsCutInsideItsBox) {
         cut = renderer_->DrawItemName(name, 20, 20, 120, 30, theme_, {}, true);
     });
     EXPECT_TRUE(cut);
-    const InkBox box = FindInk(p, 0, 0, kWidth, kHeight, [](uint32_t pixel) { return Luma(pixel) < 160; });
+    const ItemTextDrawingInkBox box = FindInk(p, 0, 0, kWidth, kHeight, [](uint32_t pixel) { return Luma(pixel) < 160; });
     ASSERT_FALSE(box.Empty());
     EXPECT_LE(box.right, 140);
     EXPECT_FALSE(renderer_->DrawItemName(std::wstring(), 20, 20, 120, 30, theme_, {}, false));
@@ -268,7 +266,7 @@ TEST_F(ItemTextDrawingTest, MatchesAreMarkedBehindTheName) {
         renderer_->DrawItemName(L"notes.txt", 20, 20, 200, 30, theme_, {{0, 5}}, false);
     });
     EXPECT_TRUE(FindInk(plain, 0, 0, kWidth, kHeight, marked).Empty());
-    const InkBox marks = FindInk(highlighted, 0, 0, kWidth, kHeight, marked);
+    const ItemTextDrawingInkBox marks = FindInk(highlighted, 0, 0, kWidth, kHeight, marked);
     ASSERT_FALSE(marks.Empty()) << "the match's box is drawn";
     EXPECT_GE(marks.left, 20);
     EXPECT_LT(marks.right, 20 + static_cast<int>(Width(L"notes")) + 12) << "behind the matched part only";
@@ -289,7 +287,7 @@ TEST_F(ItemTextDrawingTest, AVideoThumbnailGetsItsDarkBadgeWithGlyphAndDuration)
     EXPECT_TRUE(test::NearRgb(p.At(30, 139), 0xFFFFFF, 2)) << "nothing above it";
     const auto white = [](uint32_t pixel) { return Luma(pixel) > 200; };
     EXPECT_FALSE(FindInk(p, 35, 148, 41, 156, white).Empty()) << "the play glyph";
-    const InkBox digits = FindInk(p, 47, 143, 80, 161, white);
+    const ItemTextDrawingInkBox digits = FindInk(p, 47, 143, 80, 161, white);
     EXPECT_GT(digits.count, 20) << "the duration";
     EXPECT_TRUE(FindInk(p, 0, 0, kWidth, kHeight, [](uint32_t pixel) { return Luma(pixel) < 80; }).Empty())
         << "nothing darker than the badge";

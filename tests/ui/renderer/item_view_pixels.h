@@ -15,13 +15,11 @@
 #include "tests/fs/entry_builders.h"
 #include "tests/support/render_harness.h"
 #include "ui/graphics/d2d1_declarations.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui::item_pixels {
 
-inline uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    const auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
+using quorl::test::ToRgb;
 
 inline int Luma(uint32_t p) {
     return (static_cast<int>((p >> 16) & 0xFF) * 2126 + static_cast<int>((p >> 8) & 0xFF) * 7152 +

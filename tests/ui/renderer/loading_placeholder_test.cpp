@@ -20,8 +20,8 @@
 namespace quorl::ui {
 namespace {
 
-constexpr int kWidth = 480;
-constexpr int kHeight = 480;
+constexpr int kLoadingPlaceholderWidth = 480;
+constexpr int kLoadingPlaceholderHeight = 480;
 constexpr D2D1_RECT_F kPane{0, 0, 400, 460};
 constexpr uint64_t kStart = 50000;
 
@@ -51,7 +51,7 @@ int RowY(int i) { return static_cast<int>(6 + (i + 0.5f) * 34); }
 // A point of the second bar of a row, which the shimmer does not reach in the first 400 ms.
 int SecondBarX() { return static_cast<int>(0.66f * (kPane.right - kPane.left)); }
 
-class LoadingSkeletonTest : public chrome_test::ChromeCanvasTest<kWidth, kHeight> {
+class LoadingSkeletonTest : public chrome_test::ChromeCanvasTest<kLoadingPlaceholderWidth, kLoadingPlaceholderHeight> {
 protected:
     void SetUp() override {
         ChromeCanvasTest::SetUp();
@@ -187,17 +187,17 @@ TEST_F(LoadingSkeletonTest, TheWindowDrawsFramesWhileASkeletonIsUpAndEveryFrameS
     vm.active_pane.is_real_folder = true;
     vm.active_pane.listing = std::make_shared<const std::vector<fs::DirEntry>>();
     renderer_.loadingPlaceholderDrawn = true;
-    Paint(theme_, theme_.background, [&] { renderer_.DrawFrame(vm, D2D1_RECT_F{0, 0, kWidth, kHeight}, theme_); });
+    Paint(theme_, theme_.background, [&] { renderer_.DrawFrame(vm, D2D1_RECT_F{0, 0, kLoadingPlaceholderWidth, kLoadingPlaceholderHeight}, theme_); });
     EXPECT_FALSE(renderer_.loadingPlaceholderDrawn);
     vm.active_pane.listing_pending = true;
     vm.active_pane.listing.reset();
-    Paint(theme_, theme_.background, [&] { renderer_.DrawFrame(vm, D2D1_RECT_F{0, 0, kWidth, kHeight}, theme_); });
+    Paint(theme_, theme_.background, [&] { renderer_.DrawFrame(vm, D2D1_RECT_F{0, 0, kLoadingPlaceholderWidth, kLoadingPlaceholderHeight}, theme_); });
     EXPECT_TRUE(renderer_.loadingPlaceholderDrawn);
 }
 
 // ---- The folder glyph ---------------------------------------------------------------------------------
 
-class FolderGlyphTest : public chrome_test::ChromeCanvasTest<kWidth, kHeight> {
+class FolderGlyphTest : public chrome_test::ChromeCanvasTest<kLoadingPlaceholderWidth, kLoadingPlaceholderHeight> {
 protected:
     void SetUp() override {
         ChromeCanvasTest::SetUp();

@@ -17,13 +17,10 @@
 
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::test {
 
-inline uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    const auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
 
 inline D2D1_COLOR_F FromRgb(uint32_t rgb) {
     return {((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, 1.0f};

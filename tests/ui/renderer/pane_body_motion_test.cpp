@@ -21,6 +21,7 @@
 #include "ui/renderer/pane_body.h"
 #include "ui/renderer/view_transition_layers.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
@@ -29,18 +30,18 @@ using fluent::paint_test::CountDiffering;
 using fluent::paint_test::OverRgb;
 using fluent::paint_test::ToRgb;
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
-constexpr int kWidth = 640;
-constexpr int kHeight = 420;
-constexpr int kRow = 34;
+using quorl::test::kTestAccent;
+constexpr int kPaneBodyMotionWidth = 640;
+constexpr int kPaneBodyMotionHeight = 420;
+constexpr int kPaneBodyMotionRow = 34;
 // Where a details row's plates show and no text or icon lies: left in the row, near its bottom.
 constexpr int kPlateX = 22;
-constexpr int kPlateDy = kRow - 4;
+constexpr int kPlateDy = kPaneBodyMotionRow - 4;
 
-bool AnimationsOn() { return true; }
-bool AnimationsOff() { return false; }
+using quorl::test::AnimationsOn;
+using quorl::test::AnimationsOff;
 
-fs::DirEntry File(const std::wstring& name) {
+fs::DirEntry PaneBodyMotionFile(const std::wstring& name) {
     fs::DirEntry entry;
     entry.name = name;
     entry.size = 2048;
@@ -50,10 +51,10 @@ fs::DirEntry File(const std::wstring& name) {
 
 // A folder of `count` files "file 0.txt" .. in details view, after `front` new files "new k.txt"
 // listed first.
-PaneView Folder(int count, int front = 0, ViewMode mode = ViewMode::kDetails) {
+PaneView PaneBodyMotionFolder(int count, int front = 0, ViewMode mode = ViewMode::kDetails) {
     std::vector<fs::DirEntry> entries;
-    for (int k = 0; k < front; ++k) entries.push_back(File(L"new " + std::to_wstring(k) + L".txt"));
-    for (int k = 0; k < count; ++k) entries.push_back(File(L"file " + std::to_wstring(k) + L".txt"));
+    for (int k = 0; k < front; ++k) entries.push_back(PaneBodyMotionFile(L"new " + std::to_wstring(k) + L".txt"));
+    for (int k = 0; k < count; ++k) entries.push_back(PaneBodyMotionFile(L"file " + std::to_wstring(k) + L".txt"));
     PaneView view;
     view.address = L"C:\\Quorl motion";
     view.is_real_folder = true;
@@ -63,14 +64,14 @@ PaneView Folder(int count, int front = 0, ViewMode mode = ViewMode::kDetails) {
     return view;
 }
 
-class PaneBodyMotionTest : public chrome_test::ChromeCanvasTest<kWidth, kHeight> {
+class PaneBodyMotionTest : public chrome_test::ChromeCanvasTest<kPaneBodyMotionWidth, kPaneBodyMotionHeight> {
 protected:
     void SetUp() override {
         ChromeCanvasTest::SetUp();
         renderer_.SetDpiScale(1.0f);
         renderer_.animationsQuery = &AnimationsOn;
         renderer_.listZebraRows = false;
-        theme_ = BuildTheme(false, kAccent);
+        theme_ = BuildTheme(false, kTestAccent);
     }
 
     // One frame of the body over the whole window at time `now`; the frame id moves on by `frames`.
@@ -79,7 +80,7 @@ protected:
             renderer_.frameId += frames;
             renderer_.frameTimeMs = now;
             renderer_.keepAnimatingBody = false;
-            renderer_.DrawPaneBody(view, 0, 0, kWidth, kHeight, theme_, 0, -1, false, slot);
+            renderer_.DrawPaneBody(view, 0, 0, kPaneBodyMotionWidth, kPaneBodyMotionHeight, theme_, 0, -1, false, slot);
         });
     }
 
@@ -96,19 +97,19 @@ protected:
         return view;
     }
 
-    static D2D1_RECT_F BodyRect() { return D2D1_RECT_F{0, 0, kWidth, kHeight}; }
+    static D2D1_RECT_F BodyRect() { return D2D1_RECT_F{0, 0, kPaneBodyMotionWidth, kPaneBodyMotionHeight}; }
     uint32_t Background() const { return ToRgb(theme_.background); }
     uint32_t Lit(float strength) const {
-        D2D1_COLOR_F glow = kAccent;
+        D2D1_COLOR_F glow = kTestAccent;
         glow.a = 0.2f * strength;
         return OverRgb(glow, theme_.background);
     }
     uint32_t Selected() const { return OverRgb(theme_.selectionFillInactive, theme_.background); }
     // The pixel at the plate of details row `row`.
-    static uint32_t Plate(const test::Pixels& p, int row) { return test::Rgb(p.At(kPlateX, row * kRow + kPlateDy)); }
+    static uint32_t Plate(const test::Pixels& p, int row) { return test::Rgb(p.At(kPlateX, row * kPaneBodyMotionRow + kPlateDy)); }
     // Pixels of text in the name part of details row `row`, right of its icon.
     int NameInk(const test::Pixels& p, int row) const {
-        return CountDiffering(p, Background(), 40, row * kRow + 4, 220, row * kRow + kRow - 4, true, 40);
+        return CountDiffering(p, Background(), 40, row * kPaneBodyMotionRow + 4, 220, row * kPaneBodyMotionRow + kPaneBodyMotionRow - 4, true, 40);
     }
 
     Theme theme_{};
@@ -120,8 +121,8 @@ const std::unordered_set<int32_t> kFifth = {5};
 const std::unordered_set<int32_t> kFifthAfterOne = {6};
 
 TEST_F(PaneBodyMotionTest, AGainedRowIsLitAndTheRowsBelowSlideDownToTheirPlaces) {
-    Body(Selecting(Folder(10), kFifth), 1000);
-    const PaneView after = Selecting(Folder(10, 1), kFifthAfterOne);
+    Body(Selecting(PaneBodyMotionFolder(10), kFifth), 1000);
+    const PaneView after = Selecting(PaneBodyMotionFolder(10, 1), kFifthAfterOne);
     test::Pixels p = Body(after, 1016);
     EXPECT_TRUE(test::NearRgb(Plate(p, 0), Lit(1.0f), 2)) << "the new row";
     EXPECT_TRUE(test::NearRgb(Plate(p, 5), Selected(), 2)) << "the selected row starts where it was";
@@ -130,9 +131,9 @@ TEST_F(PaneBodyMotionTest, AGainedRowIsLitAndTheRowsBelowSlideDownToTheirPlaces)
 
     p = Body(after, 1016 + 90);
     // Half the time, seven eighths of the way: 4 pixels above row 6.
-    EXPECT_TRUE(test::NearRgb(test::Rgb(p.At(kPlateX, 6 * kRow - 2)), Selected(), 2));
-    EXPECT_TRUE(test::NearRgb(test::Rgb(p.At(kPlateX, 6 * kRow - 4)), Background(), 2));
-    EXPECT_TRUE(test::NearRgb(test::Rgb(p.At(kPlateX, 6 * kRow + 20)), Selected(), 2));
+    EXPECT_TRUE(test::NearRgb(test::Rgb(p.At(kPlateX, 6 * kPaneBodyMotionRow - 2)), Selected(), 2));
+    EXPECT_TRUE(test::NearRgb(test::Rgb(p.At(kPlateX, 6 * kPaneBodyMotionRow - 4)), Background(), 2));
+    EXPECT_TRUE(test::NearRgb(test::Rgb(p.At(kPlateX, 6 * kPaneBodyMotionRow + 20)), Selected(), 2));
 
     p = Body(after, 1016 + 180);
     EXPECT_TRUE(test::NearRgb(Plate(p, 6), Selected(), 2)) << "in place after 180 ms";
@@ -151,8 +152,8 @@ TEST_F(PaneBodyMotionTest, ThirtyOneRowsAtOnceAreNeitherLitNorSlid) {
     // "file 0.txt" moves from row 0 out of view; drawn where it was, it would be seen.
     const std::unordered_set<int32_t> first = {0};
     const std::unordered_set<int32_t> moved = {31};
-    Body(Selecting(Folder(10), first), 1000);
-    const test::Pixels p = Body(Selecting(Folder(10, 31), moved), 1016);
+    Body(Selecting(PaneBodyMotionFolder(10), first), 1000);
+    const test::Pixels p = Body(Selecting(PaneBodyMotionFolder(10, 31), moved), 1016);
     for (int row = 0; row < 12; ++row) EXPECT_TRUE(test::NearRgb(Plate(p, row), Background(), 1)) << row;
     EXPECT_FALSE(renderer_.itemMotions[0].Moving());
     EXPECT_FALSE(renderer_.keepAnimatingBody);
@@ -160,13 +161,13 @@ TEST_F(PaneBodyMotionTest, ThirtyOneRowsAtOnceAreNeitherLitNorSlid) {
 
 TEST_F(PaneBodyMotionTest, WithoutTheSystemsAnimationsEverythingIsAtItsEndAtOnce) {
     renderer_.animationsQuery = &AnimationsOff;
-    Body(Selecting(Folder(10), kFifth), 1000);
-    test::Pixels p = Body(Selecting(Folder(10, 1), kFifthAfterOne), 1016);
+    Body(Selecting(PaneBodyMotionFolder(10), kFifth), 1000);
+    test::Pixels p = Body(Selecting(PaneBodyMotionFolder(10, 1), kFifthAfterOne), 1016);
     EXPECT_TRUE(test::NearRgb(Plate(p, 0), Background(), 1)) << "no light";
     EXPECT_TRUE(test::NearRgb(Plate(p, 6), Selected(), 2)) << "no slide";
 
     // The hover highlight jumps to a newly hovered row.
-    PaneView hovered = Folder(10, 1);
+    PaneView hovered = PaneBodyMotionFolder(10, 1);
     hovered.hover_row = 0;
     Body(hovered, 1020);
     hovered.hover_row = 4;
@@ -176,19 +177,19 @@ TEST_F(PaneBodyMotionTest, WithoutTheSystemsAnimationsEverythingIsAtItsEndAtOnce
     EXPECT_FALSE(renderer_.keepAnimatingBody);
 
     // A change of view mode shows the new view at once, in one pass.
-    Body(Folder(10, 1, ViewMode::kLargeIcons), 1032);
+    Body(PaneBodyMotionFolder(10, 1, ViewMode::kLargeIcons), 1032);
     EXPECT_FALSE(renderer_.viewTransitions[0].animating);
     EXPECT_TRUE(renderer_.viewTransitions[0].start.empty());
     EXPECT_FALSE(renderer_.keepAnimatingBody);
 }
 
 TEST_F(PaneBodyMotionTest, AChangeOfViewModeRunsATransitionThatEndsAt490Ms) {
-    const PaneView details = Folder(6);
+    const PaneView details = PaneBodyMotionFolder(6);
     Body(details, 1000);
     EXPECT_FALSE(renderer_.viewTransitions[0].animating);
     EXPECT_EQ(renderer_.viewTransitions[0].currentFrame.size(), 6u) << "every drawn item is recorded";
 
-    const PaneView icons = Folder(6, 0, ViewMode::kLargeIcons);
+    const PaneView icons = PaneBodyMotionFolder(6, 0, ViewMode::kLargeIcons);
     test::Pixels p = Body(icons, 2000);
     const ViewTransition& transition = renderer_.viewTransitions[0];
     ASSERT_TRUE(transition.animating);
@@ -219,14 +220,14 @@ TEST_F(PaneBodyMotionTest, AChangeOfViewModeRunsATransitionThatEndsAt490Ms) {
 TEST_F(PaneBodyMotionTest, AViewSwitchThatChangesTheRowCountDrawsNoPreviousLayer) {
     // The new view's names travel with their items from the old places, so the previous view's
     // layer is drawn alone over a clean window to be told apart from them.
-    const PaneView sameIcons = Folder(6, 0, ViewMode::kLargeIcons);
-    Body(Folder(6), 1000);
+    const PaneView sameIcons = PaneBodyMotionFolder(6, 0, ViewMode::kLargeIcons);
+    Body(PaneBodyMotionFolder(6), 1000);
     Body(sameIcons, 1016);
     ASSERT_TRUE(renderer_.viewTransitions[0].animating);
     const test::Pixels same = Outgoing(sameIcons, renderer_.viewTransitions[0]);
     renderer_.frameId += 5;
-    const PaneView grownIcons = Folder(6, 1, ViewMode::kLargeIcons);
-    Body(Folder(6), 3000);
+    const PaneView grownIcons = PaneBodyMotionFolder(6, 1, ViewMode::kLargeIcons);
+    Body(PaneBodyMotionFolder(6), 3000);
     Body(grownIcons, 3016);
     ASSERT_TRUE(renderer_.viewTransitions[0].animating) << "the items still move";
     const test::Pixels grown = Outgoing(grownIcons, renderer_.viewTransitions[0]);
@@ -235,13 +236,13 @@ TEST_F(PaneBodyMotionTest, AViewSwitchThatChangesTheRowCountDrawsNoPreviousLayer
 }
 
 TEST_F(PaneBodyMotionTest, ASkippedFrameOrASlotBeyondTheEighthRunsNoTransition) {
-    Body(Folder(6), 1000);
-    Body(Folder(6, 0, ViewMode::kLargeIcons), 1016, 0, 2);
+    Body(PaneBodyMotionFolder(6), 1000);
+    Body(PaneBodyMotionFolder(6, 0, ViewMode::kLargeIcons), 1016, 0, 2);
     EXPECT_FALSE(renderer_.viewTransitions[0].animating) << "a frame was skipped";
     EXPECT_TRUE(renderer_.viewTransitions[0].start.empty());
 
-    Body(Folder(6), 2000, 8);
-    Body(Folder(6, 0, ViewMode::kLargeIcons), 2016, 8);
+    Body(PaneBodyMotionFolder(6), 2000, 8);
+    Body(PaneBodyMotionFolder(6, 0, ViewMode::kLargeIcons), 2016, 8);
     for (const ViewTransition& record : renderer_.viewTransitions) EXPECT_FALSE(record.animating);
     EXPECT_FALSE(renderer_.keepAnimatingBody);
 }
@@ -266,7 +267,7 @@ protected:
         return view;
     }
     int IconInk(const test::Pixels& p, int row) const {
-        return CountDiffering(p, Background(), 16, row * kRow + 9, 32, row * kRow + 25, true, 8);
+        return CountDiffering(p, Background(), 16, row * kPaneBodyMotionRow + 9, 32, row * kPaneBodyMotionRow + 25, true, 8);
     }
 
     ViewTransition Record(const PaneView& view, float elapsed) {
@@ -276,8 +277,8 @@ protected:
         transition.previousViewMode = static_cast<int32_t>(ViewMode::kDetails);
         transition.previous = ViewTransition::Snapshot{true, BodyRect(), 0.0, 0.0, 34.0f, PaneViewRowCount(view), nullptr};
         for (int32_t i = 0; i < static_cast<int32_t>(PaneViewRowCount(view)); ++i) {
-            const float top = static_cast<float>(i * kRow);
-            transition.start[BodyItemKey(view.RowPresentation(i))] = {D2D1_RECT_F{8, top, 632, top + kRow},
+            const float top = static_cast<float>(i * kPaneBodyMotionRow);
+            transition.start[BodyItemKey(view.RowPresentation(i))] = {D2D1_RECT_F{8, top, 632, top + kPaneBodyMotionRow},
                                                                      D2D1_RECT_F{16, top + 9, 32, top + 25}};
         }
         return transition;
@@ -290,7 +291,7 @@ TEST_F(OutgoingLayerTest, ItShowsAtTheStartAndIsGoneAt140Ms) {
     EXPECT_GT(NameInk(start, 1), 20);
     EXPECT_GT(IconInk(start, 1), 0) << "an item gone from the current frame leaves its icon";
     const test::Pixels gone = Outgoing(view, Record(view, 140));
-    EXPECT_EQ(CountDiffering(gone, Background(), 0, 0, kWidth, kHeight, true, 4), 0);
+    EXPECT_EQ(CountDiffering(gone, Background(), 0, 0, kPaneBodyMotionWidth, kPaneBodyMotionHeight, true, 4), 0);
     EXPECT_FLOAT_EQ(OutgoingLayerOpacity(Record(view, 70)), 0.5f);
 }
 
@@ -299,8 +300,8 @@ TEST_F(OutgoingLayerTest, ANameMovesWithItsIconAndAPresentItemLeavesNoIcon) {
     ViewTransition transition = Record(view, 0);
     const uint64_t key = BodyItemKey(view.RowPresentation(1));
     // In this frame item 1's icon was drawn 3 rows lower.
-    transition.currentFrame[key] = {D2D1_RECT_F{8, 4.0f * kRow, 632, 5.0f * kRow},
-                                    D2D1_RECT_F{16, 4.0f * kRow + 9, 32, 4.0f * kRow + 25}};
+    transition.currentFrame[key] = {D2D1_RECT_F{8, 4.0f * kPaneBodyMotionRow, 632, 5.0f * kPaneBodyMotionRow},
+                                    D2D1_RECT_F{16, 4.0f * kPaneBodyMotionRow + 9, 32, 4.0f * kPaneBodyMotionRow + 25}};
     const test::Pixels p = Outgoing(view, transition);
     EXPECT_EQ(NameInk(p, 1), 0) << "not at its old place";
     EXPECT_EQ(IconInk(p, 1), 0) << "the body draws a present item's icon in flight";
@@ -337,7 +338,7 @@ TEST_F(OutgoingLayerTest, ASizeSplitsIntoItsNumberAndItsUnitAtTheLastSpace) {
 
     const test::Pixels p = Outgoing(view, Record(view, 0));
     const auto ink = [&](float from, float to) {
-        return CountDiffering(p, Background(), static_cast<int>(from), 4, static_cast<int>(to), kRow - 4, true, 40);
+        return CountDiffering(p, Background(), static_cast<int>(from), 4, static_cast<int>(to), kPaneBodyMotionRow - 4, true, 40);
     };
     EXPECT_GT(ink(cell.unitLeft, cell.unitLeft + cell.unitWidth), 10) << "the unit in its own room";
     const float numberRight = cell.numberLeft + cell.numberWidth;

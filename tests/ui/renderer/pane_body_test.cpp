@@ -27,21 +27,19 @@
 #include "ui/renderer/row_backgrounds.h"
 #include "ui/renderer/row_cells.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
-constexpr int kWidth = 640;
-constexpr int kHeight = 420;
+using quorl::test::kTestAccent;
+constexpr int kPaneBodyWidth = 640;
+constexpr int kPaneBodyHeight = 420;
 // Rows of the default 34 DIP setting, and the details rows' left gutter.
-constexpr int kRow = 34;
+constexpr int kPaneBodyRow = 34;
 constexpr int kGutter = 8;
 
-uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    const auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
+using quorl::test::ToRgb;
 
 // `top` at its own alpha over the opaque colour `under`, as 0xRRGGBB.
 uint32_t Over(const D2D1_COLOR_F& top, const D2D1_COLOR_F& under) {
@@ -62,14 +60,14 @@ int Luma(uint32_t p) {
 }
 
 // The pixels of [x0, x1) x [y0, y1) that are darker than the background by more than `margin`.
-struct Ink {
+struct PaneBodyInk {
     int left = 1 << 20;
     int right = -1;
     int count = 0;
     int darkest = 255;
 };
-Ink InkIn(const test::Pixels& p, uint32_t background, int x0, int y0, int x1, int y1, int margin = 40) {
-    Ink ink;
+PaneBodyInk PaneBodyInkIn(const test::Pixels& p, uint32_t background, int x0, int y0, int x1, int y1, int margin = 40) {
+    PaneBodyInk ink;
     const int base = Luma(background);
     for (int y = std::max(y0, 0); y < std::min(y1, p.height); ++y) {
         for (int x = std::max(x0, 0); x < std::min(x1, p.width); ++x) {
@@ -100,7 +98,7 @@ int BestMatch(const test::Pixels& p, int x0, int y0, int x1, int y1, uint32_t rg
     return best;
 }
 
-fs::DirEntry File(const std::wstring& name, uint64_t size = 0) {
+fs::DirEntry PaneBodyFile(const std::wstring& name, uint64_t size = 0) {
     fs::DirEntry entry;
     entry.name = name;
     entry.size = size;
@@ -108,7 +106,7 @@ fs::DirEntry File(const std::wstring& name, uint64_t size = 0) {
     return entry;
 }
 
-PaneView Folder(std::vector<fs::DirEntry> entries, ViewMode mode = ViewMode::kDetails) {
+PaneView PaneBodyFolder(std::vector<fs::DirEntry> entries, ViewMode mode = ViewMode::kDetails) {
     PaneView view;
     view.address = L"C:\\Quorl test";
     view.is_real_folder = true;
@@ -118,23 +116,23 @@ PaneView Folder(std::vector<fs::DirEntry> entries, ViewMode mode = ViewMode::kDe
     return view;
 }
 
-std::vector<fs::DirEntry> Files(int count) {
+std::vector<fs::DirEntry> PaneBodyFiles(int count) {
     std::vector<fs::DirEntry> entries;
-    for (int i = 0; i < count; ++i) entries.push_back(File(L"file " + std::to_wstring(i) + L".txt"));
+    for (int i = 0; i < count; ++i) entries.push_back(PaneBodyFile(L"file " + std::to_wstring(i) + L".txt"));
     return entries;
 }
 
-bool AnimationsOff() { return false; }
-bool AnimationsOn() { return true; }
+using quorl::test::AnimationsOff;
+using quorl::test::AnimationsOn;
 
-class PaneBodyTest : public chrome_test::ChromeCanvasTest<kWidth, kHeight> {
+class PaneBodyTest : public chrome_test::ChromeCanvasTest<kPaneBodyWidth, kPaneBodyHeight> {
 protected:
     void SetUp() override {
         ChromeCanvasTest::SetUp();
         renderer_.SetDpiScale(1.0f);
         renderer_.animationsQuery = &AnimationsOff;
         renderer_.frameTimeMs = 1000;
-        theme_ = BuildTheme(false, kAccent);
+        theme_ = BuildTheme(false, kTestAccent);
     }
 
     // One frame of the body over the whole window in slot 0; the frame id moves on by `frames`.
@@ -142,11 +140,11 @@ protected:
                       int slot = 0, uint64_t frames = 1) {
         return Paint(theme_, theme_.background, [&] {
             renderer_.frameId += frames;
-            renderer_.DrawPaneBody(view, 0, 0, kWidth, kHeight, theme_, hoverElement, hoverIndex, active, slot);
+            renderer_.DrawPaneBody(view, 0, 0, kPaneBodyWidth, kPaneBodyHeight, theme_, hoverElement, hoverIndex, active, slot);
         });
     }
 
-    D2D1_RECT_F BodyRect() const { return D2D1_RECT_F{0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)}; }
+    D2D1_RECT_F BodyRect() const { return D2D1_RECT_F{0, 0, static_cast<float>(kPaneBodyWidth), static_cast<float>(kPaneBodyHeight)}; }
 
     // The cell of the first details column of that kind: its text's left edge and width.
     bool Cell(const PaneView& view, DetailsColumnKind kind, float* x, float* width) {
@@ -254,7 +252,7 @@ TEST(BodyItems, CountTextsAreBounded) {
 }
 
 TEST(BodyItems, TheRenameFrameNeedsTheRowInTheView) {
-    PaneView view = Folder(Files(3));
+    PaneView view = PaneBodyFolder(PaneBodyFiles(3));
     EXPECT_FALSE(RenameFrameShown(view));
     view.rename_row = 2;
     EXPECT_TRUE(RenameFrameShown(view));
@@ -274,8 +272,8 @@ TEST_F(PaneBodyTest, GroupHeaderCountsNameOneItemAndManyItems) {
 
 TEST_F(PaneBodyTest, StripesLieOnOddRowsThatAreNeitherSelectedNorHovered) {
     for (const bool dark : {false, true}) {
-        theme_ = BuildTheme(dark, kAccent);
-        PaneView view = Folder(Files(8));
+        theme_ = BuildTheme(dark, kTestAccent);
+        PaneView view = PaneBodyFolder(PaneBodyFiles(8));
         view.caret = 3;
         view.selected_count = 1;
         view.hover_row = 5;
@@ -283,7 +281,7 @@ TEST_F(PaneBodyTest, StripesLieOnOddRowsThatAreNeitherSelectedNorHovered) {
         const uint32_t stripe = Over(WithAlpha(theme_.text, dark ? 0.035f : 0.025f), theme_.background);
         const int x = kGutter + 5;
         for (int row = 0; row < 8; ++row) {
-            const uint32_t pixel = p.At(x, row * kRow + kRow / 2);
+            const uint32_t pixel = p.At(x, row * kPaneBodyRow + kPaneBodyRow / 2);
             if (row == 1 || row == 7) {
                 EXPECT_TRUE(test::NearRgb(pixel, stripe, 1)) << "row " << row << " dark " << dark << std::hex << pixel;
             } else if (row % 2 == 0) {
@@ -293,26 +291,26 @@ TEST_F(PaneBodyTest, StripesLieOnOddRowsThatAreNeitherSelectedNorHovered) {
             }
         }
     }
-    PaneView list = Folder(Files(8), ViewMode::kList);
+    PaneView list = PaneBodyFolder(PaneBodyFiles(8), ViewMode::kList);
     renderer_.listZebraRows = true;
     const test::Pixels p = Body(list);
-    EXPECT_EQ(InkIn(p, Background(), 0, 0, 6, kHeight, 2).count, 0) << "no stripes outside details view";
+    EXPECT_EQ(PaneBodyInkIn(p, Background(), 0, 0, 6, kPaneBodyHeight, 2).count, 0) << "no stripes outside details view";
 }
 
 TEST_F(PaneBodyTest, StripesGoWithTheirSetting) {
     renderer_.listZebraRows = false;
-    const test::Pixels p = Body(Folder(Files(4)));
-    EXPECT_TRUE(test::NearRgb(p.At(kGutter + 5, kRow + kRow / 2), Background(), 1));
+    const test::Pixels p = Body(PaneBodyFolder(PaneBodyFiles(4)));
+    EXPECT_TRUE(test::NearRgb(p.At(kGutter + 5, kPaneBodyRow + kPaneBodyRow / 2), Background(), 1));
 }
 
 TEST_F(PaneBodyTest, OnlyTheActivePaneHasTheGradientAndTheAccentBar) {
-    PaneView view = Folder(Files(3));
+    PaneView view = PaneBodyFolder(PaneBodyFiles(3));
     view.caret = 0;
     view.selected_count = 1;
     renderer_.listZebraRows = false;
     // The plate of row 0 runs from x 12 to 614 and y 1 to 33; names start at 40, icons at 16.
-    const int middle = kRow / 2;
-    const int low = kRow - 4;
+    const int middle = kPaneBodyRow / 2;
+    const int low = kPaneBodyRow - 4;
     const uint32_t inactive = Over(theme_.selectionFillInactive, theme_.background);
     // Wine blends a gradient's stops as if their colours were premultiplied, which saturates the
     // accent's green and blue; its red is 0, so the red channel shows each stop's alpha on any
@@ -323,13 +321,13 @@ TEST_F(PaneBodyTest, OnlyTheActivePaneHasTheGradientAndTheAccentBar) {
     const int subtleRed = static_cast<int>(std::lround(bg * (1.0f - theme_.selectionFillSubtle.a)));
 
     const test::Pixels active = Body(view, true);
-    EXPECT_TRUE(test::NearRgb(active.At(13, middle), ToRgb(kAccent), 3)) << "the accent bar";
-    EXPECT_TRUE(test::NearRgb(active.At(14, middle), ToRgb(kAccent), 3));
+    EXPECT_TRUE(test::NearRgb(active.At(13, middle), ToRgb(kTestAccent), 3)) << "the accent bar";
+    EXPECT_TRUE(test::NearRgb(active.At(14, middle), ToRgb(kTestAccent), 3));
     EXPECT_NEAR(red(active.At(13, 6)), strongRed, 4) << "no bar beyond its 18 DIP";
     EXPECT_NEAR(red(active.At(22, low)), strongRed, 4) << "the gradient's start";
     EXPECT_NEAR(red(active.At(608, low)), subtleRed, 4) << "the gradient's end";
     // Between the icon and the name, so that whatever icon the system has for the file stays out.
-    EXPECT_TRUE(test::NearRgb(active.At(36, kRow + middle), Background(), 2)) << "an unselected row";
+    EXPECT_TRUE(test::NearRgb(active.At(36, kPaneBodyRow + middle), Background(), 2)) << "an unselected row";
 
     const test::Pixels other = Body(view, false);
     EXPECT_TRUE(test::NearRgb(other.At(13, middle), inactive, 3)) << "no accent bar";
@@ -338,22 +336,22 @@ TEST_F(PaneBodyTest, OnlyTheActivePaneHasTheGradientAndTheAccentBar) {
 }
 
 TEST_F(PaneBodyTest, SelectAllAndTheSelectedSetSelectRows) {
-    PaneView view = Folder(Files(4));
+    PaneView view = PaneBodyFolder(PaneBodyFiles(4));
     const std::unordered_set<int32_t> chosen = {2};
     view.selected_set = &chosen;
     view.selected_count = 1;
     const uint32_t inactive = Over(theme_.selectionFillInactive, theme_.background);
     test::Pixels p = Body(view, false);
-    EXPECT_TRUE(test::NearRgb(p.At(22, 2 * kRow + kRow - 4), inactive, 3));
-    EXPECT_TRUE(test::NearRgb(p.At(22, kRow - 4), Background(), 2));
+    EXPECT_TRUE(test::NearRgb(p.At(22, 2 * kPaneBodyRow + kPaneBodyRow - 4), inactive, 3));
+    EXPECT_TRUE(test::NearRgb(p.At(22, kPaneBodyRow - 4), Background(), 2));
     view.selected_set = nullptr;
     view.select_all = true;
     p = Body(view, false);
-    for (int row = 0; row < 4; ++row) EXPECT_TRUE(test::NearRgb(p.At(22, row * kRow + kRow - 4), inactive, 3)) << row;
+    for (int row = 0; row < 4; ++row) EXPECT_TRUE(test::NearRgb(p.At(22, row * kPaneBodyRow + kPaneBodyRow - 4), inactive, 3)) << row;
 }
 
 TEST_F(PaneBodyTest, ColourLabelsTintTheRowAndMarkItsLeftEdge) {
-    PaneView view = Folder(Files(3));
+    PaneView view = PaneBodyFolder(PaneBodyFiles(3));
     view.colour_labels = std::make_shared<const std::vector<uint8_t>>(std::vector<uint8_t>{1, 0, 3});
     renderer_.listZebraRows = false;
     const test::Pixels p = Body(view);
@@ -362,32 +360,32 @@ TEST_F(PaneBodyTest, ColourLabelsTintTheRowAndMarkItsLeftEdge) {
     ASSERT_TRUE(ColourLabelColour(1, false, &first));
     ASSERT_TRUE(ColourLabelColour(3, false, &third));
     // The bar from 8.5 to 11 DIP, the tint over the plate from 12.
-    EXPECT_TRUE(test::NearRgb(p.At(9, kRow / 2), ToRgb(first), 3)) << std::hex << p.At(9, kRow / 2);
-    EXPECT_TRUE(test::NearRgb(p.At(14, kRow / 2), Over(WithAlpha(first, 0.08f), theme_.background), 2));
-    EXPECT_TRUE(test::NearRgb(p.At(9, kRow + kRow / 2), Background(), 2)) << "a row without a label";
-    EXPECT_TRUE(test::NearRgb(p.At(9, 2 * kRow + kRow / 2), ToRgb(third), 3));
+    EXPECT_TRUE(test::NearRgb(p.At(9, kPaneBodyRow / 2), ToRgb(first), 3)) << std::hex << p.At(9, kPaneBodyRow / 2);
+    EXPECT_TRUE(test::NearRgb(p.At(14, kPaneBodyRow / 2), Over(WithAlpha(first, 0.08f), theme_.background), 2));
+    EXPECT_TRUE(test::NearRgb(p.At(9, kPaneBodyRow + kPaneBodyRow / 2), Background(), 2)) << "a row without a label";
+    EXPECT_TRUE(test::NearRgb(p.At(9, 2 * kPaneBodyRow + kPaneBodyRow / 2), ToRgb(third), 3));
 }
 
 TEST_F(PaneBodyTest, TheFocusRingAndTheFirstItemCue) {
-    PaneView view = Folder(Files(4));
+    PaneView view = PaneBodyFolder(PaneBodyFiles(4));
     view.focus_ring_row = 2;
     view.caret_pending = true;
     renderer_.listZebraRows = false;
     test::Pixels p = Body(view, true);
     // Both outline the plate from x 12; the ring is 2 DIP wide in the accent.
-    EXPECT_LE(BestMatch(p, 11, 2 * kRow + 12, 14, 2 * kRow + 22, ToRgb(kAccent)), 12) << "the focus ring";
-    EXPECT_GT(InkIn(p, Background(), 11, 12, 14, 22, 20).count, 0) << "the first item's cue";
+    EXPECT_LE(BestMatch(p, 11, 2 * kPaneBodyRow + 12, 14, 2 * kPaneBodyRow + 22, ToRgb(kTestAccent)), 12) << "the focus ring";
+    EXPECT_GT(PaneBodyInkIn(p, Background(), 11, 12, 14, 22, 20).count, 0) << "the first item's cue";
     p = Body(view, false);
-    EXPECT_EQ(InkIn(p, Background(), 11, 12, 14, 22, 4).count, 0) << "no cue in an inactive pane";
+    EXPECT_EQ(PaneBodyInkIn(p, Background(), 11, 12, 14, 22, 4).count, 0) << "no cue in an inactive pane";
     view.caret_pending = false;
     p = Body(view, true);
-    EXPECT_EQ(InkIn(p, Background(), 11, 12, 14, 22, 4).count, 0) << "no cue once the pane has a caret";
+    EXPECT_EQ(PaneBodyInkIn(p, Background(), 11, 12, 14, 22, 4).count, 0) << "no cue once the pane has a caret";
 }
 
 // ---- Cells ----------------------------------------------------------------------------------------
 
 TEST_F(PaneBodyTest, ASizeShowsItsNumberBeforeTheLast28DipAndItsUnitDimmerInThem) {
-    PaneView view = Folder({File(L"report.xlsx", 12897485)});
+    PaneView view = PaneBodyFolder({PaneBodyFile(L"report.xlsx", 12897485)});
     ASSERT_EQ(view.RowPresentation(0).size_text, L"12.3 MB");
     float x = 0;
     float width = 0;
@@ -395,8 +393,8 @@ TEST_F(PaneBodyTest, ASizeShowsItsNumberBeforeTheLast28DipAndItsUnitDimmerInThem
     ASSERT_GT(width, 1.8f * 28.0f);
     const int right = static_cast<int>(std::lround(x + width));
     const test::Pixels p = Body(view);
-    const Ink number = InkIn(p, Background(), static_cast<int>(x), 1, right - 26, kRow - 1);
-    const Ink unit = InkIn(p, Background(), right - 26, 1, right + 8, kRow - 1);
+    const PaneBodyInk number = PaneBodyInkIn(p, Background(), static_cast<int>(x), 1, right - 26, kPaneBodyRow - 1);
+    const PaneBodyInk unit = PaneBodyInkIn(p, Background(), right - 26, 1, right + 8, kPaneBodyRow - 1);
     ASSERT_GT(number.count, 0);
     ASSERT_GT(unit.count, 0);
     EXPECT_LE(number.right, right - 28) << "the number ends 28 DIP before the cell's edge";
@@ -407,7 +405,7 @@ TEST_F(PaneBodyTest, ASizeShowsItsNumberBeforeTheLast28DipAndItsUnitDimmerInThem
 }
 
 TEST_F(PaneBodyTest, ANarrowSizeCellShowsTheWholeTextRightAligned) {
-    PaneView view = Folder({File(L"report.xlsx", 1000)});
+    PaneView view = PaneBodyFolder({PaneBodyFile(L"report.xlsx", 1000)});
     ASSERT_EQ(view.RowPresentation(0).size_text, L"1000 B");
     // A saved Size width of 60 DIP leaves a cell of 44 DIP, below 1.8 x 28.
     view.column_layout.fractions = {0, 0, 60, 0, 0};
@@ -417,13 +415,13 @@ TEST_F(PaneBodyTest, ANarrowSizeCellShowsTheWholeTextRightAligned) {
     ASSERT_NEAR(width, 44.0f, 0.01f);
     const int right = static_cast<int>(std::lround(x + width));
     const test::Pixels p = Body(view);
-    const Ink ink = InkIn(p, Background(), static_cast<int>(x) - 4, 1, right + 8, kRow - 1);
+    const PaneBodyInk ink = PaneBodyInkIn(p, Background(), static_cast<int>(x) - 4, 1, right + 8, kPaneBodyRow - 1);
     ASSERT_GT(ink.count, 0);
     EXPECT_GE(ink.left, static_cast<int>(x));
     EXPECT_LE(ink.right, right);
     EXPECT_GE(ink.right, right - 4) << "right-aligned in the whole cell";
-    const Ink end = InkIn(p, Background(), right - 10, 1, right + 1, kRow - 1);
-    const Ink start = InkIn(p, Background(), static_cast<int>(x) - 4, 1, right - 10, kRow - 1);
+    const PaneBodyInk end = PaneBodyInkIn(p, Background(), right - 10, 1, right + 1, kPaneBodyRow - 1);
+    const PaneBodyInk start = PaneBodyInkIn(p, Background(), static_cast<int>(x) - 4, 1, right - 10, kPaneBodyRow - 1);
     ASSERT_GT(end.count, 0);
     ASSERT_GT(start.count, 0);
     EXPECT_LT(std::abs(end.darkest - start.darkest), 15) << "one colour: no unit split off";
@@ -433,7 +431,7 @@ TEST_F(PaneBodyTest, TheXlsxTypeLabelStandsOnItsPillInTheKindColour) {
     // The measured natural widths leave no room for Type beside Name and the date at this body
     // width: without the date column it stays.
     renderer_.detailsColumns = 24;
-    PaneView view = Folder({File(L"report.xlsx", 1000)});
+    PaneView view = PaneBodyFolder({PaneBodyFile(L"report.xlsx", 1000)});
     float x = 0;
     float width = 0;
     ASSERT_TRUE(Cell(view, DetailsColumnKind::kType, &x, &width));
@@ -445,8 +443,8 @@ TEST_F(PaneBodyTest, TheXlsxTypeLabelStandsOnItsPillInTheKindColour) {
     const int left = static_cast<int>(x);
     const int pillRight = static_cast<int>(x + labelWidth - 6.0f);
     // 17 DIP high, centred on the row: from y 9 to 26.
-    EXPECT_TRUE(test::NearRgb(p.At(left + 2, kRow / 2), Over(WithAlpha(kind, 0.09f), theme_.background), 3))
-        << std::hex << p.At(left + 2, kRow / 2);
+    EXPECT_TRUE(test::NearRgb(p.At(left + 2, kPaneBodyRow / 2), Over(WithAlpha(kind, 0.09f), theme_.background), 3))
+        << std::hex << p.At(left + 2, kPaneBodyRow / 2);
     // Past the rounded corner (radius 4), the row under the 1-pixel outline is filled.
     const int pastCorner = static_cast<int>(std::ceil(x)) + 5;
     EXPECT_TRUE(test::NearRgb(p.At(pastCorner, 10), Over(WithAlpha(kind, 0.09f), theme_.background), 3))
@@ -455,21 +453,21 @@ TEST_F(PaneBodyTest, TheXlsxTypeLabelStandsOnItsPillInTheKindColour) {
     EXPECT_LE(BestMatch(p, left + 3, 10, pillRight - 3, 25, ToRgb(D2D1_COLOR_F{0.7f * kind.r, 0.7f * kind.g, 0.7f * kind.b, 1})),
               40)
         << "the label in 70 % of the kind colour";
-    EXPECT_TRUE(test::NearRgb(p.At(pillRight + 2, kRow / 2), Background(), 2)) << "the pill's end";
+    EXPECT_TRUE(test::NearRgb(p.At(pillRight + 2, kPaneBodyRow / 2), Background(), 2)) << "the pill's end";
 }
 
 TEST_F(PaneBodyTest, NoPillWhenTheLabelTakesMostOfTheColumnOrInHighContrast) {
     // The measured natural widths leave no room for Type beside Name and the date at this body
     // width: without the date column it stays.
     renderer_.detailsColumns = 24;
-    PaneView view = Folder({File(L"report.xlsx", 1000)});
+    PaneView view = PaneBodyFolder({PaneBodyFile(L"report.xlsx", 1000)});
     float x = 0;
     float width = 0;
     ASSERT_TRUE(Cell(view, DetailsColumnKind::kType, &x, &width));
     // Left of the label's text inside the pill, and above any text.
     const int py = 10;
     test::Pixels p = Body(view);
-    EXPECT_FALSE(test::NearRgb(p.At(static_cast<int>(x) + 2, kRow / 2), Background(), 2)) << "a pill in a wide column";
+    EXPECT_FALSE(test::NearRgb(p.At(static_cast<int>(x) + 2, kPaneBodyRow / 2), Background(), 2)) << "a pill in a wide column";
 
     view.column_layout.fractions = {0, 60, 0, 0, 0};
     ASSERT_TRUE(Cell(view, DetailsColumnKind::kType, &x, &width));
@@ -489,10 +487,10 @@ TEST_F(PaneBodyTest, NoPillWhenTheLabelTakesMostOfTheColumnOrInHighContrast) {
 // ---- Names ----------------------------------------------------------------------------------------
 
 TEST_F(PaneBodyTest, ACutRowIsDimmedByItsPathNotByItsName) {
-    std::vector<fs::DirEntry> entries = {File(L"a.txt", 10), File(L"a.txt", 10)};
+    std::vector<fs::DirEntry> entries = {PaneBodyFile(L"a.txt", 10), PaneBodyFile(L"a.txt", 10)};
     entries[0].path = L"C:\\X\\a.txt";
     entries[1].path = L"C:\\Y\\a.txt";
-    PaneView view = Folder(std::move(entries));
+    PaneView view = PaneBodyFolder(std::move(entries));
     view.address = L"quorl:search:a.txt";
     view.is_real_folder = false;
     view.is_search_like = true;
@@ -507,18 +505,18 @@ TEST_F(PaneBodyTest, ACutRowIsDimmedByItsPathNotByItsName) {
         const D2D1_RECT_F name = layout.NameRect(i);
         const D2D1_RECT_F item = layout.ItemRect(i);
         // The first line of the row only: the folder below it is drawn undimmed.
-        return InkIn(p, Background(), static_cast<int>(name.left), static_cast<int>(item.top) + 2,
+        return PaneBodyInkIn(p, Background(), static_cast<int>(name.left), static_cast<int>(item.top) + 2,
                      static_cast<int>(name.left) + 60, static_cast<int>(item.top) + 16, 30);
     };
-    const Ink cut = nameInk(0);
-    const Ink kept = nameInk(1);
+    const PaneBodyInk cut = nameInk(0);
+    const PaneBodyInk kept = nameInk(1);
     ASSERT_GT(cut.count, 0);
     ASSERT_GT(kept.count, 0);
     EXPECT_GT(cut.darkest, kept.darkest + 30) << "only the row whose path was cut is dimmed";
 }
 
 TEST_F(PaneBodyTest, TheHoveredRowReportsWhetherItsNameWasCut) {
-    PaneView view = Folder({File(L"short.txt"), File(std::wstring(120, L'w') + L".txt")});
+    PaneView view = PaneBodyFolder({PaneBodyFile(L"short.txt"), PaneBodyFile(std::wstring(120, L'w') + L".txt")});
     view.hover_row = 0;
     Body(view);
     EXPECT_EQ(renderer_.drawnHoverNames[0].row, 0);
@@ -541,7 +539,7 @@ TEST_F(PaneBodyTest, TheHoveredRowReportsWhetherItsNameWasCut) {
 // ---- Group headers --------------------------------------------------------------------------------
 
 TEST_F(PaneBodyTest, GroupHeadersLabelTheirGroupsInTheAccent) {
-    PaneView view = Folder(Files(4));
+    PaneView view = PaneBodyFolder(PaneBodyFiles(4));
     view.group_mode = 2;
     ListGroup today;
     today.first_row = 0;
@@ -557,19 +555,19 @@ TEST_F(PaneBodyTest, GroupHeadersLabelTheirGroupsInTheAccent) {
     renderer_.listZebraRows = false;
     const test::Pixels p = Body(view);
     // Each header is 34 DIP over its rows; its label starts 26 DIP into the rows' area.
-    const int headerTop[2] = {0, 34 + 2 * kRow};
+    const int headerTop[2] = {0, 34 + 2 * kPaneBodyRow};
     for (const int top : headerTop) {
-        EXPECT_LE(BestMatch(p, kGutter + 26, top, kGutter + 160, top + 34, ToRgb(kAccent)), 40) << top;
-        EXPECT_GT(InkIn(p, Background(), kGutter + 26, top, kGutter + 160, top + 34).count, 0) << top;
+        EXPECT_LE(BestMatch(p, kGutter + 26, top, kGutter + 160, top + 34, ToRgb(kTestAccent)), 40) << top;
+        EXPECT_GT(PaneBodyInkIn(p, Background(), kGutter + 26, top, kGutter + 160, top + 34).count, 0) << top;
     }
-    EXPECT_GT(BestMatch(p, kGutter + 26, 34, kGutter + 160, 34 + 2 * kRow, ToRgb(kAccent)), 60)
+    EXPECT_GT(BestMatch(p, kGutter + 26, 34, kGutter + 160, 34 + 2 * kPaneBodyRow, ToRgb(kTestAccent)), 60)
         << "the rows carry no accent ink";
 }
 
 // ---- What lies over the rows --------------------------------------------------------------------
 
 TEST_F(PaneBodyTest, APaneWithoutRowsDrawsNothing) {
-    PaneView view = Folder({});
+    PaneView view = PaneBodyFolder({});
     view.marquee_visible = true;
     view.marquee_rect = D2D1_RECT_F{20, 20, 200, 200};
     view.hover_row = 0;
@@ -594,7 +592,7 @@ constexpr int kIconColumnEnd = 48;
 
 TEST_F(PaneBodyTest, ARubberBandOfNoWidthOrHeightDrawsNothing) {
     renderer_.listZebraRows = false;
-    PaneView view = Folder(Files(3));
+    PaneView view = PaneBodyFolder(PaneBodyFiles(3));
     const test::Pixels plain = Body(view);
     view.marquee_visible = true;
     for (const D2D1_RECT_F band : {D2D1_RECT_F{100, 50, 100, 150}, D2D1_RECT_F{100, 50, 300, 50},
@@ -607,32 +605,32 @@ TEST_F(PaneBodyTest, ARubberBandOfNoWidthOrHeightDrawsNothing) {
     view.marquee_rect = D2D1_RECT_F{100, 50, 300, 150};
     const test::Pixels drawn = Body(view);
 
-    EXPECT_TRUE(test::NearRgb(drawn.At(200, 120), Over(WithAlpha(kAccent, 0.16f), theme_.background), 3))
+    EXPECT_TRUE(test::NearRgb(drawn.At(200, 120), Over(WithAlpha(kTestAccent, 0.16f), theme_.background), 3))
         << "a band with room is filled";
     // The frame draws aliased: the outline's pixels lie on one side of the band's edge.
-    EXPECT_LE(BestMatch(drawn, 98, 100, 102, 110, ToRgb(kAccent)), 10) << "and outlined";
+    EXPECT_LE(BestMatch(drawn, 98, 100, 102, 110, ToRgb(kTestAccent)), 10) << "and outlined";
     EXPECT_TRUE(test::NearRgb(drawn.At(96, 104), Background(), 1)) << "nothing outside it";
 }
 
 TEST_F(PaneBodyTest, TheHoverHighlightSlidesOnlyBetweenConsecutiveFrames) {
     renderer_.animationsQuery = &AnimationsOn;
     renderer_.listZebraRows = false;
-    PaneView view = Folder(Files(8));
+    PaneView view = PaneBodyFolder(PaneBodyFiles(8));
     const uint32_t hover = Over(theme_.hoverFill, theme_.background);
     const int x = kGutter + 5;
-    const int row4 = 4 * kRow + kRow / 2;
+    const int row4 = 4 * kPaneBodyRow + kPaneBodyRow / 2;
     // 20 ms into a 100 ms slide from row 0 to row 4 the highlight is 48.8 % of the way: from y 67.
     const int between = 84;
 
     view.hover_row = 0;
     renderer_.frameTimeMs = 1000;
     test::Pixels p = Body(view);
-    EXPECT_TRUE(test::NearRgb(p.At(x, kRow / 2), hover, 1));
+    EXPECT_TRUE(test::NearRgb(p.At(x, kPaneBodyRow / 2), hover, 1));
 
     view.hover_row = 4;
     renderer_.frameTimeMs = 1010;
     p = Body(view);
-    EXPECT_TRUE(test::NearRgb(p.At(x, kRow / 2), hover, 1)) << "the slide sets out from row 0";
+    EXPECT_TRUE(test::NearRgb(p.At(x, kPaneBodyRow / 2), hover, 1)) << "the slide sets out from row 0";
     renderer_.frameTimeMs = 1030;
     p = Body(view);
     EXPECT_TRUE(test::NearRgb(p.At(x, between), hover, 1)) << "between the rows";
@@ -642,7 +640,7 @@ TEST_F(PaneBodyTest, TheHoverHighlightSlidesOnlyBetweenConsecutiveFrames) {
     view.hover_row = -1;
     renderer_.frameTimeMs = 1040;
     p = Body(view);
-    EXPECT_EQ(InkIn(p, Background(), 0, 0, 14, kHeight, 0).count, 0) << "nothing hovered";
+    EXPECT_EQ(PaneBodyInkIn(p, Background(), 0, 0, 14, kPaneBodyHeight, 0).count, 0) << "nothing hovered";
     view.hover_row = 4;
     renderer_.frameTimeMs = 1050;
     p = Body(view);
@@ -651,16 +649,16 @@ TEST_F(PaneBodyTest, TheHoverHighlightSlidesOnlyBetweenConsecutiveFrames) {
 }
 
 TEST_F(PaneBodyTest, APaneFromTheNinthOnHasNoHoverHighlight) {
-    PaneView view = Folder(Files(3));
+    PaneView view = PaneBodyFolder(PaneBodyFiles(3));
     view.hover_row = 1;
     renderer_.listZebraRows = false;
     const test::Pixels p = Body(view, true, 0, -1, 8);
-    EXPECT_TRUE(test::NearRgb(p.At(kGutter + 5, kRow + kRow / 2), Background(), 1));
+    EXPECT_TRUE(test::NearRgb(p.At(kGutter + 5, kPaneBodyRow + kPaneBodyRow / 2), Background(), 1));
 }
 
 
 TEST_F(PaneBodyTest, AHoveredWideHeaderOffersSelectGroupInsteadOfItsSize) {
-    PaneView view = Folder(Files(2));
+    PaneView view = PaneBodyFolder(PaneBodyFiles(2));
     view.group_mode = 2;
     ListGroup today;
     today.row_count = 2;
@@ -676,15 +674,15 @@ TEST_F(PaneBodyTest, AHoveredWideHeaderOffersSelectGroupInsteadOfItsSize) {
     const D2D1_COLOR_F& h = theme_.hoverFill;
     const D2D1_COLOR_F hovered{h.r * h.a + bg.r * (1 - h.a), h.g * h.a + bg.g * (1 - h.a), h.b * h.a + bg.b * (1 - h.a),
                                1.0f};
-    const uint32_t button = Over(WithAlpha(kAccent, 0.1f), hovered);
+    const uint32_t button = Over(WithAlpha(kTestAccent, 0.1f), hovered);
     renderer_.hoveredPaneSlot = 0;
     test::Pixels p = Body(view, true, 0, -1);
-    EXPECT_GT(InkIn(p, Background(), 618 - 90, 0, 618 - 8, 34).count, 0) << "the group's size at the right";
+    EXPECT_GT(PaneBodyInkIn(p, Background(), 618 - 90, 0, 618 - 8, 34).count, 0) << "the group's size at the right";
     EXPECT_FALSE(test::NearRgb(p.At(buttonX, 8), button, 2)) << "no button while not hovered";
 
     p = Body(view, true, static_cast<int>(ElementId::GroupHeader), 0);
     EXPECT_TRUE(test::NearRgb(p.At(618 - 92, 8), button, 2)) << "the button's fill";
-    EXPECT_LE(BestMatch(p, 618 - 94, 5, 618 - 10, 29, ToRgb(kAccent)), 60) << "its label in the accent";
+    EXPECT_LE(BestMatch(p, 618 - 94, 5, 618 - 10, 29, ToRgb(kTestAccent)), 60) << "its label in the accent";
 
     p = Body(view, true, static_cast<int>(ElementId::GroupHeader), 0, 1);
     EXPECT_FALSE(test::NearRgb(p.At(618 - 92, 8), button, 2)) << "the mouse is over another pane";
@@ -701,7 +699,7 @@ TEST_F(PaneBodyTest, AWrappedNameIsCentredOnItsLinesAndShortenedToThem) {
     });
     EXPECT_FALSE(result);
     EXPECT_FALSE(shortened);
-    const Ink ink = InkIn(p, Background(), 90, 30, 210, 130);
+    const PaneBodyInk ink = PaneBodyInkIn(p, Background(), 90, 30, 210, 130);
     ASSERT_GT(ink.count, 0);
     EXPECT_GE(ink.left, 100);
     EXPECT_LE(ink.right, 200);
@@ -710,9 +708,9 @@ TEST_F(PaneBodyTest, AWrappedNameIsCentredOnItsLinesAndShortenedToThem) {
     const float line = height / 2.0f;
     EXPECT_GT(height, 20.0f);
     EXPECT_LT(height, 45.0f);
-    EXPECT_GT(InkIn(p, Background(), 100, 40, 200, static_cast<int>(40 + line)).count, 0);
-    EXPECT_GT(InkIn(p, Background(), 100, static_cast<int>(40 + line), 200, static_cast<int>(40 + height) + 2).count, 0);
-    EXPECT_EQ(InkIn(p, Background(), 90, static_cast<int>(40 + height) + 3, 210, 130).count, 0);
+    EXPECT_GT(PaneBodyInkIn(p, Background(), 100, 40, 200, static_cast<int>(40 + line)).count, 0);
+    EXPECT_GT(PaneBodyInkIn(p, Background(), 100, static_cast<int>(40 + line), 200, static_cast<int>(40 + height) + 2).count, 0);
+    EXPECT_EQ(PaneBodyInkIn(p, Background(), 90, static_cast<int>(40 + height) + 3, 210, 130).count, 0);
 
     p = Paint(theme_, theme_.background, [&] {
         result = renderer_.DrawWrappedName(L"A name far too long to be shown whole on a single line.txt", box,
@@ -721,7 +719,7 @@ TEST_F(PaneBodyTest, AWrappedNameIsCentredOnItsLinesAndShortenedToThem) {
     EXPECT_TRUE(result);
     EXPECT_TRUE(shortened);
     EXPECT_LT(height, 25.0f) << "the shortened text's one line";
-    EXPECT_EQ(InkIn(p, Background(), 90, 40 + 22, 210, 130).count, 0);
+    EXPECT_EQ(PaneBodyInkIn(p, Background(), 90, 40 + 22, 210, 130).count, 0);
 }
 
 }  // namespace

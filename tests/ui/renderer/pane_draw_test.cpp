@@ -23,12 +23,13 @@
 #include "ui/renderer/pane_strips.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/window_view_model.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
 
-constexpr int kWidth = 800;
-constexpr int kHeight = 480;
+constexpr int kPaneDrawWidth = 800;
+constexpr int kPaneDrawHeight = 480;
 constexpr D2D1_RECT_F kLeftPane{10, 10, 390, 470};
 constexpr D2D1_RECT_F kRightPane{410, 10, 790, 470};
 
@@ -36,13 +37,10 @@ D2D1_COLOR_F Opaque(uint32_t rgb) {
     return D2D1_COLOR_F{((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, 1.0f};
 }
 
-uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    const auto channel = [](float v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
+using quorl::test::ToRgb;
 
 // `top` at alpha `a` over the opaque `under`, as 0xRRGGBB.
-uint32_t Over(uint32_t top, float a, uint32_t under) {
+uint32_t PaneDrawOver(uint32_t top, float a, uint32_t under) {
     uint32_t out = 0;
     for (int shift = 0; shift <= 16; shift += 8) {
         const float t = static_cast<float>((top >> shift) & 0xFF);
@@ -61,7 +59,7 @@ int Distance(uint32_t p, uint32_t rgb) {
 }
 
 // Pixels of the rectangle that differ from `ground` by more than `margin`.
-int InkIn(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t ground, int margin = 40) {
+int PaneDrawInkIn(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t ground, int margin = 40) {
     int count = 0;
     for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y) {
         for (int x = static_cast<int>(r.left); x < static_cast<int>(r.right); ++x) {
@@ -72,7 +70,7 @@ int InkIn(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t ground, int marg
 }
 
 // The smallest distance to `rgb` of any pixel in the rectangle.
-int BestMatch(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t rgb) {
+int PaneDrawBestMatch(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t rgb) {
     int best = 255;
     for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y) {
         for (int x = static_cast<int>(r.left); x < static_cast<int>(r.right); ++x) {
@@ -119,7 +117,7 @@ Theme PassTheme() {
     return theme;
 }
 
-std::vector<fs::DirEntry> Files(int count) {
+std::vector<fs::DirEntry> PaneDrawFiles(int count) {
     std::vector<fs::DirEntry> entries(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {
         entries[static_cast<size_t>(i)].name = L"file " + std::to_wstring(i) + L".txt";
@@ -128,13 +126,13 @@ std::vector<fs::DirEntry> Files(int count) {
     return entries;
 }
 
-PaneView Folder(const std::wstring& title, int rows = 3) {
+PaneView PaneDrawFolder(const std::wstring& title, int rows = 3) {
     PaneView view;
     view.title = title;
     view.address = L"C:\\Quorl test";
     view.is_real_folder = true;
     view.has_location = true;
-    view.listing = std::make_shared<const std::vector<fs::DirEntry>>(Files(rows));
+    view.listing = std::make_shared<const std::vector<fs::DirEntry>>(PaneDrawFiles(rows));
     return view;
 }
 
@@ -149,9 +147,9 @@ PaneSlot Slot(PaneView view, const D2D1_RECT_F& rect, bool active, bool second) 
 
 int Code(ElementId id) { return static_cast<int>(id); }
 
-bool AnimationsOff() { return false; }
+using quorl::test::AnimationsOff;
 
-class PaneDrawTest : public chrome_test::ChromeCanvasTest<kWidth, kHeight> {
+class PaneDrawTest : public chrome_test::ChromeCanvasTest<kPaneDrawWidth, kPaneDrawHeight> {
 protected:
     void SetUp() override {
         ChromeCanvasTest::SetUp();
@@ -164,15 +162,15 @@ protected:
     test::Pixels Panes(const WindowViewModel& vm) {
         return Paint(theme_, theme_.background, [&] {
             ++renderer_.frameId;
-            renderer_.DrawPanes(vm, D2D1_RECT_F{0, 0, kWidth, kHeight}, theme_);
+            renderer_.DrawPanes(vm, D2D1_RECT_F{0, 0, kPaneDrawWidth, kPaneDrawHeight}, theme_);
         });
     }
 
     // Two panes side by side, the left one active, with a splitter between them.
     WindowViewModel TwoPanes(float rightActivation, bool rightSecond) {
         WindowViewModel vm;
-        PaneView left = Folder(L"Left folder");
-        PaneView right = Folder(L"Right folder");
+        PaneView left = PaneDrawFolder(L"Left folder");
+        PaneView right = PaneDrawFolder(L"Right folder");
         right.focus_amount = rightActivation;
         vm.panes.push_back(Slot(left, kLeftPane, true, false));
         vm.panes.push_back(Slot(right, kRightPane, false, rightSecond));
@@ -191,29 +189,29 @@ protected:
 
 TEST_F(PaneDrawTest, OnePaneFillsThePanesAreaWithItsTitleAndItsThreeButtons) {
     WindowViewModel vm;
-    vm.active_pane = Folder(L"Documents");
+    vm.active_pane = PaneDrawFolder(L"Documents");
     const test::Pixels p = Panes(vm);
-    const D2D1_RECT_F pane = renderer_.PanesRect(kWidth, kHeight);
+    const D2D1_RECT_F pane = renderer_.PanesRect(kPaneDrawWidth, kPaneDrawHeight);
     ASSERT_GT(pane.right - pane.left, 200.0f);
     // The surface is the pane's own colour where nothing else is drawn.
     EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(pane.left) + 60, static_cast<int>(pane.bottom) - 20)), kSurface),
               2);
 
     const D2D1_RECT_F title{pane.left + 8, pane.top, pane.left + 160, pane.top + 40};
-    EXPECT_GT(InkIn(p, title, kSurface), 30) << "title ink";
-    EXPECT_LE(BestMatch(p, title, kText), 48) << "a single pane's title is slot 1";
+    EXPECT_GT(PaneDrawInkIn(p, title, kSurface), 30) << "title ink";
+    EXPECT_LE(PaneDrawBestMatch(p, title, kText), 48) << "a single pane's title is slot 1";
 
     const D2D1_RECT_F buttons[] = {renderer_.PaneHeaderEndButtonRect(pane), renderer_.PaneHeaderSecondButtonRect(pane),
                                    renderer_.PaneHeaderThirdButtonRect(pane)};
     for (const D2D1_RECT_F& button : buttons) {
-        EXPECT_GT(InkIn(p, D2D1_RECT_F{button.left + 7, button.top + 7, button.right - 7, button.bottom - 7}, kSurface),
+        EXPECT_GT(PaneDrawInkIn(p, D2D1_RECT_F{button.left + 7, button.top + 7, button.right - 7, button.bottom - 7}, kSurface),
                   10)
             << "glyph at " << button.left;
     }
     // Details is the pane's view: its toggle is filled with the accent at 0.14.
     const D2D1_RECT_F& details = buttons[2];
     EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(details.left) + 4, static_cast<int>(details.top) + 16)),
-                       Over(kAccent, 0.14f, kSurface)),
+                       PaneDrawOver(kAccent, 0.14f, kSurface)),
               3);
     // Medium icons is not checked and not hovered: no fill.
     const D2D1_RECT_F& medium = buttons[1];
@@ -222,26 +220,26 @@ TEST_F(PaneDrawTest, OnePaneFillsThePanesAreaWithItsTitleAndItsThreeButtons) {
     // One pane has no activity mark; its border is the accent at 0.24.
     EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(pane.left) + 2, static_cast<int>(pane.top) + 20)), kSurface), 2);
     EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(pane.left), static_cast<int>(pane.top) + 200)),
-                       Over(kAccent, 0.24f, kSurface)),
+                       PaneDrawOver(kAccent, 0.24f, kSurface)),
               4);
 }
 
 TEST_F(PaneDrawTest, HoveredButtonsOfTheActivePaneAreFilled) {
     WindowViewModel vm;
-    vm.active_pane = Folder(L"Documents");
-    const D2D1_RECT_F pane = renderer_.PanesRect(kWidth, kHeight);
+    vm.active_pane = PaneDrawFolder(L"Documents");
+    const D2D1_RECT_F pane = renderer_.PanesRect(kPaneDrawWidth, kPaneDrawHeight);
     const D2D1_RECT_F medium = renderer_.PaneHeaderSecondButtonRect(pane);
     const D2D1_RECT_F details = renderer_.PaneHeaderThirdButtonRect(pane);
     vm.hover_element = Code(ElementId::ViewMediumIcons);
     vm.hover_index = 0;
     test::Pixels p = Panes(vm);
-    const uint32_t hover = Over(ToRgb(theme_.hoverFill), theme_.hoverFill.a, kSurface);
+    const uint32_t hover = PaneDrawOver(ToRgb(theme_.hoverFill), theme_.hoverFill.a, kSurface);
     EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(medium.left) + 4, static_cast<int>(medium.top) + 16)), hover),
               2);
     vm.hover_element = Code(ElementId::ViewDetails);
     p = Panes(vm);
     EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(details.left) + 4, static_cast<int>(details.top) + 16)),
-                       Over(kAccent, 0.24f, kSurface)),
+                       PaneDrawOver(kAccent, 0.24f, kSurface)),
               3)
         << "a hovered checked toggle";
 }
@@ -256,10 +254,10 @@ TEST_F(PaneDrawTest, AnInactivePaneDimsItsTitleAndHidesItsButtonsUntilItsActivat
     vm.hover_element = Code(ElementId::ViewMediumIcons);
     vm.hover_index = 1;
     test::Pixels p = Panes(vm);
-    EXPECT_GT(InkIn(p, title, kSurface), 30);
-    EXPECT_LE(BestMatch(p, title, kSecondary), 48) << "slot 2";
-    EXPECT_GT(BestMatch(p, title, kText), 60) << "not slot 1";
-    for (const D2D1_RECT_F& button : buttons) EXPECT_EQ(InkIn(p, button, kSurface, 4), 0) << button.left;
+    EXPECT_GT(PaneDrawInkIn(p, title, kSurface), 30);
+    EXPECT_LE(PaneDrawBestMatch(p, title, kSecondary), 48) << "slot 2";
+    EXPECT_GT(PaneDrawBestMatch(p, title, kText), 60) << "not slot 1";
+    for (const D2D1_RECT_F& button : buttons) EXPECT_EQ(PaneDrawInkIn(p, button, kSurface, 4), 0) << button.left;
 
     int faint = 0;
     int full = 0;
@@ -271,7 +269,7 @@ TEST_F(PaneDrawTest, AnInactivePaneDimsItsTitleAndHidesItsButtonsUntilItsActivat
         // The glyphs are black and the accent, both without red: the darkest red tells their alpha.
         int darkest = 255;
         for (const D2D1_RECT_F& button : buttons) {
-            EXPECT_GT(InkIn(p, button, kSurface, 20), 5) << activation << " at " << button.left;
+            EXPECT_GT(PaneDrawInkIn(p, button, kSurface, 20), 5) << activation << " at " << button.left;
             for (int y = static_cast<int>(button.top); y < static_cast<int>(button.bottom); ++y) {
                 for (int x = static_cast<int>(button.left); x < static_cast<int>(button.right); ++x) {
                     darkest = std::min(darkest, static_cast<int>((test::Rgb(p.At(x, y)) >> 16) & 0xFF));
@@ -290,7 +288,7 @@ TEST_F(PaneDrawTest, AnInactivePaneDimsItsTitleAndHidesItsButtonsUntilItsActivat
 TEST_F(PaneDrawTest, BordersTellTheActivePaneTheSecondPaneAndTheOthers) {
     const int mid = 240;
     test::Pixels p = Panes(TwoPanes(0.0f, false));
-    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(kLeftPane.left), mid)), Over(kAccent, 0.24f, kSurface)), 4)
+    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(kLeftPane.left), mid)), PaneDrawOver(kAccent, 0.24f, kSurface)), 4)
         << "active";
     EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(kRightPane.left), mid)), kBorder), 6) << "other";
     // The active one of several panes carries the activity mark in its header.
@@ -305,7 +303,7 @@ TEST_F(PaneDrawTest, BordersTellTheActivePaneTheSecondPaneAndTheOthers) {
     // the dashes are checked on the stroke style the border is drawn with.
     p = Panes(TwoPanes(0.0f, true));
     for (int y = 100; y < 420; y += 7) {
-        EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(kRightPane.left), y)), Over(kAccent, 0.22f, kSurface)), 3)
+        EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(kRightPane.left), y)), PaneDrawOver(kAccent, 0.22f, kSurface)), 3)
             << y;
     }
     ID2D1StrokeStyle* dashes = renderer_.DashedStrokeStyle();
@@ -319,7 +317,7 @@ TEST_F(PaneDrawTest, BordersTellTheActivePaneTheSecondPaneAndTheOthers) {
     vm.panes[1].is_active = true;
     p = Panes(vm);
     for (int y = 100; y < 420; y += 7) {
-        EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(kRightPane.left), y)), Over(kAccent, 0.24f, kSurface)), 4)
+        EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(kRightPane.left), y)), PaneDrawOver(kAccent, 0.24f, kSurface)), 4)
             << y;
     }
 }
@@ -349,10 +347,10 @@ TEST_F(PaneDrawTest, AHoveredSplitterShowsItsSwapButtonUnlessItIsDragged) {
         vm.splitter_dragging = c.dragging;
         const test::Pixels p = Panes(vm);
         EXPECT_LE(Distance(test::Rgb(p.At(cx, cy)), c.fill), 3) << c.name;
-        EXPECT_EQ(InkIn(p, band, kBackground, 4) > 0, c.highlight) << c.name;
+        EXPECT_EQ(PaneDrawInkIn(p, band, kBackground, 4) > 0, c.highlight) << c.name;
         if (c.index == 1000) {
             // Outline and glyph turn to the accent.
-            EXPECT_LE(BestMatch(p, D2D1_RECT_F{388, 60, 412, 84}, kAccent), 40) << c.name;
+            EXPECT_LE(PaneDrawBestMatch(p, D2D1_RECT_F{388, 60, 412, 84}, kAccent), 40) << c.name;
         }
     }
 }
@@ -369,28 +367,28 @@ TEST_F(PaneDrawTest, AStatusChipDrawsItsClockAndTextOnlyWhenItCounts) {
         return Paint(theme_, theme_.background, [&] { renderer_.DrawStatusChip(theme_, chip, rect, 2.0f); });
     };
     test::Pixels p = draw();
-    EXPECT_GT(InkIn(p, D2D1_RECT_F{146, 100, 300, 124}, kBackground), 20) << "text";
+    EXPECT_GT(PaneDrawInkIn(p, D2D1_RECT_F{146, 100, 300, 124}, kBackground), 20) << "text";
     const D2D1_RECT_F clock{118, 102, 139, 123};
-    EXPECT_GT(InkIn(p, clock, kBackground), 20) << "clock";
-    EXPECT_LE(BestMatch(p, clock, 0x087F99), 12) << "in the chip colour";
-    EXPECT_LE(BestMatch(p, D2D1_RECT_F{102, 104, 106, 120}, kBorder), 12) << "the bar in slot 15";
-    EXPECT_EQ(InkIn(p, D2D1_RECT_F{276, 100, 300, 124}, kBackground, 30), 0) << "no dash without the flag";
+    EXPECT_GT(PaneDrawInkIn(p, clock, kBackground), 20) << "clock";
+    EXPECT_LE(PaneDrawBestMatch(p, clock, 0x087F99), 12) << "in the chip colour";
+    EXPECT_LE(PaneDrawBestMatch(p, D2D1_RECT_F{102, 104, 106, 120}, kBorder), 12) << "the bar in slot 15";
+    EXPECT_EQ(PaneDrawInkIn(p, D2D1_RECT_F{276, 100, 300, 124}, kBackground, 30), 0) << "no dash without the flag";
 
     chip.icon = true;
     p = draw();
-    EXPECT_LE(BestMatch(p, D2D1_RECT_F{282, 111, 290, 113}, 0xC58A38), 12) << "the flag's dash";
+    EXPECT_LE(PaneDrawBestMatch(p, D2D1_RECT_F{282, 111, 290, 113}, 0xC58A38), 12) << "the flag's dash";
 
     for (const int state : {2, -1}) {
         chip.state = state;
         p = draw();
-        EXPECT_EQ(InkIn(p, D2D1_RECT_F{90, 90, 310, 134}, kBackground, 4), 0) << state;
+        EXPECT_EQ(PaneDrawInkIn(p, D2D1_RECT_F{90, 90, 310, 134}, kBackground, 4), 0) << state;
     }
     chip.state = 1;
     p = draw();
-    EXPECT_LE(BestMatch(p, clock, 0x4A7580), 12) << "state 1 in its own colour";
+    EXPECT_LE(PaneDrawBestMatch(p, clock, 0x4A7580), 12) << "state 1 in its own colour";
     chip.count = 0;
     p = draw();
-    EXPECT_EQ(InkIn(p, D2D1_RECT_F{90, 90, 310, 134}, kBackground, 4), 0) << "no count";
+    EXPECT_EQ(PaneDrawInkIn(p, D2D1_RECT_F{90, 90, 310, 134}, kBackground, 4), 0) << "no count";
 }
 
 TEST_F(PaneDrawTest, TheScrollThumbShowsOnlyWhenTheRowsDoNotFit) {
@@ -406,7 +404,7 @@ TEST_F(PaneDrawTest, TheScrollThumbShowsOnlyWhenTheRowsDoNotFit) {
         {"scrolled to the end", 100, 3400 - 300, true, 300 - 34},
     };
     for (const auto& c : cases) {
-        PaneView view = Folder(L"x", c.rows);
+        PaneView view = PaneDrawFolder(L"x", c.rows);
         view.scroll_y = c.scroll;
         const test::Pixels p = Paint(theme_, theme_.background, [&] {
             EXPECT_EQ(renderer_.DrawPaneScrollIndicator(view, 0, 0, 300, 300), 0.0f);
@@ -414,13 +412,13 @@ TEST_F(PaneDrawTest, TheScrollThumbShowsOnlyWhenTheRowsDoNotFit) {
         // 6 DIP wide from 10 DIP before the right edge; 300 * 300 / 3400 = 26.5 long, so a row's
         // height of 34.
         const D2D1_RECT_F column{290, 0, 296, 300};
-        EXPECT_EQ(InkIn(p, D2D1_RECT_F{280, 0, 290, 300}, kBackground, 4), 0) << c.name;
+        EXPECT_EQ(PaneDrawInkIn(p, D2D1_RECT_F{280, 0, 290, 300}, kBackground, 4), 0) << c.name;
         if (!c.thumb) {
-            EXPECT_EQ(InkIn(p, column, kBackground, 4), 0) << c.name;
+            EXPECT_EQ(PaneDrawInkIn(p, column, kBackground, 4), 0) << c.name;
             continue;
         }
         EXPECT_LE(Distance(test::Rgb(p.At(293, c.top + 10)), kThumb), 4) << c.name;
-        const int length = InkIn(p, D2D1_RECT_F{293, 0, 294, 300}, kBackground);
+        const int length = PaneDrawInkIn(p, D2D1_RECT_F{293, 0, 294, 300}, kBackground);
         EXPECT_NEAR(length, 34, 1) << c.name;
     }
 }
@@ -429,15 +427,15 @@ TEST_F(PaneDrawTest, TheScrollThumbShowsOnlyWhenTheRowsDoNotFit) {
 
 TEST_F(PaneDrawTest, TheColumnHeaderLabelsItsColumnsAndMarksTheSortedOne) {
     WindowViewModel vm;
-    vm.active_pane = Folder(L"Documents");
+    vm.active_pane = PaneDrawFolder(L"Documents");
     vm.active_pane.sort_column = 0;
-    const D2D1_RECT_F pane = renderer_.PanesRect(kWidth, kHeight);
+    const D2D1_RECT_F pane = renderer_.PanesRect(kPaneDrawWidth, kPaneDrawHeight);
     const test::Pixels p = Panes(vm);
     const D2D1_RECT_F content = renderer_.PaneContentRect(vm.active_pane, pane);
     const DetailsColumns columns = renderer_.LayoutDetailsColumns(content, vm.active_pane);
     ASSERT_GE(columns.count, 3);
     const float top = pane.top + 40;
-    const uint32_t ground = Over(ToRgb(theme_.controlFill), theme_.controlFill.a, kSurface);
+    const uint32_t ground = PaneDrawOver(ToRgb(theme_.controlFill), theme_.controlFill.a, kSurface);
     EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(columns.left) + 2, static_cast<int>(top) + 3)), ground), 3)
         << "the header's fill";
     uint32_t mask = 0;
@@ -447,11 +445,11 @@ TEST_F(PaneDrawTest, TheColumnHeaderLabelsItsColumnsAndMarksTheSortedOne) {
         const DetailsColumnKind kind = columns.kinds[static_cast<size_t>(c)];
         mask |= 1u << static_cast<uint32_t>(kind);
         const D2D1_RECT_F cell{x + 8, top + 6, x + w - 8, top + 26};
-        EXPECT_GT(InkIn(p, cell, ground), 10) << "label of column " << c;
+        EXPECT_GT(PaneDrawInkIn(p, cell, ground), 10) << "label of column " << c;
         if (c == 0) {
-            EXPECT_LE(BestMatch(p, cell, kAccent), 48) << "the sorted column's label is the accent";
+            EXPECT_LE(PaneDrawBestMatch(p, cell, kAccent), 48) << "the sorted column's label is the accent";
         } else {
-            EXPECT_GT(BestMatch(p, cell, kAccent), 60) << "column " << c;
+            EXPECT_GT(PaneDrawBestMatch(p, cell, kAccent), 60) << "column " << c;
         }
         if (kind == DetailsColumnKind::kSize) {
             EXPECT_NEAR(InkRight(p, cell, ground), x + w - 8, 8) << "Size is right-aligned";
@@ -493,10 +491,10 @@ TEST_F(PaneDrawTest, AHoveredColumnDividerIsLitOnlyInItsOwnPane) {
 
 TEST_F(PaneDrawTest, TheInfoStripShowsTheNoticeAndTheCompareLegend) {
     WindowViewModel vm;
-    vm.active_pane = Folder(L"Documents");
+    vm.active_pane = PaneDrawFolder(L"Documents");
     vm.active_pane.notice_title = L"Offline";
     vm.active_pane.notice_text = L"Browsing the last snapshot";
-    const D2D1_RECT_F pane = renderer_.PanesRect(kWidth, kHeight);
+    const D2D1_RECT_F pane = renderer_.PanesRect(kPaneDrawWidth, kPaneDrawHeight);
     const D2D1_RECT_F bar{pane.left + 8, pane.top + 40, pane.right - 8, pane.top + 72};
     renderer_.noticeBarHeight = -1;
     test::Pixels p = Panes(vm);
@@ -505,10 +503,10 @@ TEST_F(PaneDrawTest, TheInfoStripShowsTheNoticeAndTheCompareLegend) {
     const auto fill = [&](const test::Pixels& q) {
         return test::Rgb(q.At(static_cast<int>(bar.left) + 6, static_cast<int>(bar.top) + 16));
     };
-    EXPECT_GT(InkIn(p, bar, fill(p)), 60);
+    EXPECT_GT(PaneDrawInkIn(p, bar, fill(p)), 60);
     // The column header moved down by the strip.
     EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(pane.left) + 12, static_cast<int>(pane.top) + 40 + 36 + 3)),
-                       Over(ToRgb(theme_.controlFill), theme_.controlFill.a, kSurface)),
+                       PaneDrawOver(ToRgb(theme_.controlFill), theme_.controlFill.a, kSurface)),
               3);
 
     vm.active_pane.notice_title.clear();
@@ -516,14 +514,14 @@ TEST_F(PaneDrawTest, TheInfoStripShowsTheNoticeAndTheCompareLegend) {
     vm.active_pane.compare_active = true;
     vm.active_pane.compare_counts = {12, 0, 3, 0};
     p = Panes(vm);
-    EXPECT_LE(BestMatch(p, bar, ToRgb(CompareLegendColor(1, false))), 12) << "only here";
-    EXPECT_LE(BestMatch(p, bar, ToRgb(CompareLegendColor(3, false))), 12) << "older";
-    EXPECT_GT(BestMatch(p, bar, ToRgb(CompareLegendColor(4, false))), 30) << "no differing entries";
+    EXPECT_LE(PaneDrawBestMatch(p, bar, ToRgb(CompareLegendColor(1, false))), 12) << "only here";
+    EXPECT_LE(PaneDrawBestMatch(p, bar, ToRgb(CompareLegendColor(3, false))), 12) << "older";
+    EXPECT_GT(PaneDrawBestMatch(p, bar, ToRgb(CompareLegendColor(4, false))), 30) << "no differing entries";
 
     vm.active_pane.compare_counts = {};
     const test::Pixels match = Panes(vm);
-    EXPECT_GT(BestMatch(match, bar, ToRgb(CompareLegendColor(1, false))), 30);
-    EXPECT_GT(InkIn(match, D2D1_RECT_F{bar.left + 36, bar.top, bar.left + 200, bar.bottom}, fill(match)), 40)
+    EXPECT_GT(PaneDrawBestMatch(match, bar, ToRgb(CompareLegendColor(1, false))), 30);
+    EXPECT_GT(PaneDrawInkIn(match, D2D1_RECT_F{bar.left + 36, bar.top, bar.left + 200, bar.bottom}, fill(match)), 40)
         << "both sides match";
 
     renderer_.noticeBarHeight = -1;
@@ -534,21 +532,21 @@ TEST_F(PaneDrawTest, TheInfoStripShowsTheNoticeAndTheCompareLegend) {
 
 TEST_F(PaneDrawTest, AnEmptyFolderSaysSo) {
     WindowViewModel vm;
-    vm.active_pane = Folder(L"Empty", 0);
-    const D2D1_RECT_F pane = renderer_.PanesRect(kWidth, kHeight);
+    vm.active_pane = PaneDrawFolder(L"Empty", 0);
+    const D2D1_RECT_F pane = renderer_.PanesRect(kPaneDrawWidth, kPaneDrawHeight);
     const D2D1_RECT_F content = renderer_.PaneContentRect(vm.active_pane, pane);
     const float cx = (content.left + content.right) / 2;
     test::Pixels p = Panes(vm);
     // The title stands under the place of the folder picture, centred in the body.
     const D2D1_RECT_F title = LayoutEmptyStatePanel(content, 1.0f, false, 1.4222223f).title;
-    EXPECT_GT(InkIn(p, D2D1_RECT_F{cx - 120, title.top, cx + 120, title.bottom}, kSurface), 40);
+    EXPECT_GT(PaneDrawInkIn(p, D2D1_RECT_F{cx - 120, title.top, cx + 120, title.bottom}, kSurface), 40);
     // A folder whose listing has not arrived, with its info area explaining why, shows nothing more.
     vm.active_pane.listing.reset();
     vm.active_pane.notice_title = L"Offline";
     p = Panes(vm);
     const D2D1_RECT_F lower = renderer_.PaneContentRect(vm.active_pane, pane);
     const float middle = (lower.top + lower.bottom) / 2;
-    EXPECT_EQ(InkIn(p, D2D1_RECT_F{cx - 120, middle - 12, cx + 120, middle + 12}, kSurface, 4), 0);
+    EXPECT_EQ(PaneDrawInkIn(p, D2D1_RECT_F{cx - 120, middle - 12, cx + 120, middle + 12}, kSurface, 4), 0);
 }
 
 // ---- Geometry that measures text ----------------------------------------------------------------
@@ -566,7 +564,7 @@ TEST_F(PaneDrawTest, TheRenameBoxFollowsTheViewMode) {
         {"list, a long name", ViewMode::kList, std::wstring(120, L'w')},
     };
     for (const auto& c : cases) {
-        PaneView view = Folder(L"x", 5);
+        PaneView view = PaneDrawFolder(L"x", 5);
         view.view_mode = c.mode;
         view.rename_row = 1;
         view.rename_text = c.text;
@@ -594,13 +592,13 @@ TEST_F(PaneDrawTest, TheRenameBoxFollowsTheViewMode) {
                 break;
         }
     }
-    PaneView view = Folder(L"x", 5);
+    PaneView view = PaneDrawFolder(L"x", 5);
     EXPECT_TRUE(IsZero(renderer_.RenameBoxRect(view, content, 9)));
     EXPECT_TRUE(IsZero(renderer_.RenameBoxRect(view, content, -1)));
 }
 
 TEST_F(PaneDrawTest, APointIsOnANameOnlyOverItsText) {
-    PaneView view = Folder(L"x", 5);
+    PaneView view = PaneDrawFolder(L"x", 5);
     const D2D1_RECT_F pane{0, 0, 800, 480};
     const D2D1_RECT_F name = renderer_.PaneNameRect(pane, 1, 0, 0, ViewMode::kDetails, 0, 5,
                                                     view.column_layout.fractions, false,

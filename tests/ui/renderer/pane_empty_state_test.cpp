@@ -29,8 +29,8 @@
 namespace quorl::ui {
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 520;
+constexpr int kPaneEmptyStateWidth = 640;
+constexpr int kPaneEmptyStateHeight = 520;
 constexpr D2D1_RECT_F kBody{20, 20, 620, 500};
 
 D2D1_COLOR_F Opaque(uint32_t rgb) {
@@ -45,15 +45,15 @@ int Distance(uint32_t p, uint32_t rgb) {
     return d;
 }
 
-struct InkBox {
+struct PaneEmptyStateInkBox {
     int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
     int count = 0;
     float CentreX() const { return (left + right + 1) / 2.0f; }
 };
 
 // The pixels of the rectangle farther than `margin` from `ground`, with their bounding box.
-InkBox InkIn(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t ground, int margin = 40) {
-    InkBox box;
+PaneEmptyStateInkBox InkIn(const test::Pixels& p, const D2D1_RECT_F& r, uint32_t ground, int margin = 40) {
+    PaneEmptyStateInkBox box;
     for (int y = static_cast<int>(r.top); y < static_cast<int>(r.bottom); ++y) {
         for (int x = static_cast<int>(r.left); x < static_cast<int>(r.right); ++x) {
             if (Distance(test::Rgb(p.At(x, y)), ground) <= margin) continue;
@@ -325,7 +325,7 @@ HRESULT NoSvgContext(ID2D1DeviceContext*, ID2D1DeviceContext5**) {
     return E_NOINTERFACE;
 }
 
-class PaneEmptyStateDrawTest : public chrome_test::ChromeCanvasTest<kWidth, kHeight> {
+class PaneEmptyStateDrawTest : public chrome_test::ChromeCanvasTest<kPaneEmptyStateWidth, kPaneEmptyStateHeight> {
 protected:
     void SetUp() override {
         ChromeCanvasTest::SetUp();
@@ -389,7 +389,7 @@ TEST_F(PaneEmptyStateDrawTest, AnEmptyFolderShowsItsPictureATitleCentredUnderItA
     ASSERT_TRUE(layout.button_shown);
 
     // The title, centred across the body, in slot 1; the ink is as wide as the text laid out.
-    const InkBox title = InkIn(p, layout.title, kBackground);
+    const PaneEmptyStateInkBox title = InkIn(p, layout.title, kBackground);
     ASSERT_GT(title.count, 60);
     EXPECT_NEAR(title.CentreX(), kCentreX, 2.0f);
     EXPECT_LE(BestMatch(p, layout.title, kText), 40);
@@ -397,7 +397,7 @@ TEST_F(PaneEmptyStateDrawTest, AnEmptyFolderShowsItsPictureATitleCentredUnderItA
     EXPECT_NEAR(static_cast<float>(title.right - title.left + 1), width, 4.0f);
 
     // The subtitle, centred, in slot 2.
-    const InkBox subtitle = InkIn(p, layout.subtitle, kBackground, 20);
+    const PaneEmptyStateInkBox subtitle = InkIn(p, layout.subtitle, kBackground, 20);
     ASSERT_GT(subtitle.count, 40);
     EXPECT_NEAR(subtitle.CentreX(), kCentreX, 2.0f);
     EXPECT_LE(BestMatch(p, layout.subtitle, kSecondary), 20);
@@ -405,7 +405,7 @@ TEST_F(PaneEmptyStateDrawTest, AnEmptyFolderShowsItsPictureATitleCentredUnderItA
 
     // The picture: the illustration where SVG documents exist, else the generic folder icon of at
     // most 72 DIP centred in the picture's place.
-    const InkBox picture = InkIn(p, layout.picture, kBackground, 24);
+    const PaneEmptyStateInkBox picture = InkIn(p, layout.picture, kBackground, 24);
     ASSERT_GT(picture.count, 200);
     EXPECT_NEAR(picture.CentreX(), kCentreX, 3.0f);
     if (!renderer_.LoadEmptyFolderIllustration()) {
@@ -421,7 +421,7 @@ TEST_F(PaneEmptyStateDrawTest, AnEmptyFolderShowsItsPictureATitleCentredUnderItA
     EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(b.left) + 4, static_cast<int>(b.top) + 4)), kSubtleFill), 3);
     EXPECT_LE(BestMatch(p, D2D1_RECT_F{b.left, b.top + 10, b.left + 1, b.bottom - 10}, kBorder), 6);
     const D2D1_RECT_F label = Inside(D2D1_RECT_F{b.left + 8, b.top, b.right - 32, b.bottom});
-    const InkBox labelInk = InkIn(p, label, kSubtleFill);
+    const PaneEmptyStateInkBox labelInk = InkIn(p, label, kSubtleFill);
     ASSERT_GT(labelInk.count, 20);
     EXPECT_NEAR(labelInk.CentreX(), (label.left + label.right) / 2.0f, 2.0f);
     EXPECT_LE(BestMatch(p, label, kText), 40);
@@ -489,7 +489,7 @@ TEST_F(PaneEmptyStateDrawTest, SuggestionLabelsUseTheTextColourAndHoverFollowsTh
         const test::Pixels p = Draw(view, 0);
         EXPECT_LE(Distance(test::Rgb(p.At(x, y)), c.fill), 3) << c.name;
         // The label reads on the light subtle fill: it is slot 1, never the white of slot 26.
-        const InkBox label = InkIn(p, Inside(button),
+        const PaneEmptyStateInkBox label = InkIn(p, Inside(button),
                                    c.fill);
         EXPECT_GT(label.count, 20) << c.name;
         EXPECT_NEAR(label.CentreX(), kCentreX, 2.0f) << c.name;
@@ -500,7 +500,7 @@ TEST_F(PaneEmptyStateDrawTest, SuggestionLabelsUseTheTextColourAndHoverFollowsTh
 
     // The title "No matches" is centred over the button.
     const test::Pixels p = Draw(view, 0);
-    const InkBox title = InkIn(p, layout.text, kBackground);
+    const PaneEmptyStateInkBox title = InkIn(p, layout.text, kBackground);
     ASSERT_GT(title.count, 40);
     EXPECT_NEAR(title.CentreX(), kCentreX, 2.0f);
     EXPECT_NEAR(static_cast<float>(title.right - title.left + 1),
@@ -514,7 +514,7 @@ TEST_F(PaneEmptyStateDrawTest, ASearchOfNameWordsOffersToSearchTheContents) {
     vm_.hover_index = 0;
     vm_.hover_pane = 0;
     const test::Pixels p = Draw(view, 0);
-    const InkBox title = InkIn(p, layout.text, kBackground);
+    const PaneEmptyStateInkBox title = InkIn(p, layout.text, kBackground);
     EXPECT_NEAR(static_cast<float>(title.right - title.left + 1),
                 TextWidth(L"No results. Try:", window_->Compositor().titleFormat.Get()), 4.0f);
     const D2D1_RECT_F& button = layout.buttons[0];
@@ -522,7 +522,7 @@ TEST_F(PaneEmptyStateDrawTest, ASearchOfNameWordsOffersToSearchTheContents) {
                        kSubtleHover),
               3)
         << "hovered by its position";
-    const InkBox label = InkIn(p, Inside(button),
+    const PaneEmptyStateInkBox label = InkIn(p, Inside(button),
                                kSubtleHover);
     EXPECT_NEAR(static_cast<float>(label.right - label.left + 1),
                 TextWidth(L"Search file contents", window_->Compositor().smallFormat.Get()), 4.0f);
@@ -537,9 +537,9 @@ TEST_F(PaneEmptyStateDrawTest, WithoutItsPictureAStarredViewShowsTheStarTile) {
     const float blockHeight = 52 + 10 + 24;
     const float top = (kBody.top + kBody.bottom) / 2 - blockHeight / 2;
     EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(kCentreX) - 18, static_cast<int>(top) + 26)), kHoverFill), 3);
-    const InkBox star = InkIn(p, D2D1_RECT_F{kCentreX - 26, top, kCentreX + 26, top + 52}, kHoverFill);
+    const PaneEmptyStateInkBox star = InkIn(p, D2D1_RECT_F{kCentreX - 26, top, kCentreX + 26, top + 52}, kHoverFill);
     EXPECT_GT(star.count, 20) << "the glyph";
-    const InkBox title = InkIn(p, D2D1_RECT_F{kBody.left, top + 62, kBody.right, top + 86}, kBackground, 30);
+    const PaneEmptyStateInkBox title = InkIn(p, D2D1_RECT_F{kBody.left, top + 62, kBody.right, top + 86}, kBackground, 30);
     EXPECT_NEAR(title.CentreX(), kCentreX, 2.0f);
     EXPECT_NEAR(static_cast<float>(title.right - title.left + 1),
                 TextWidth(L"No starred items", window_->Compositor().bodyFormat.Get()), 4.0f);
@@ -555,7 +555,7 @@ TEST_F(PaneEmptyStateDrawTest, TheRecycleBinShowsItsTileWithASubtitle) {
     const float blockHeight = 52 + 10 + 24 + 20;
     const float top = (kBody.top + kBody.bottom) / 2 - blockHeight / 2;
     EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(kCentreX) - 18, static_cast<int>(top) + 26)), kHoverFill), 3);
-    const InkBox subtitle = InkIn(p, D2D1_RECT_F{kBody.left, top + 86, kBody.right, top + 106}, kBackground, 30);
+    const PaneEmptyStateInkBox subtitle = InkIn(p, D2D1_RECT_F{kBody.left, top + 86, kBody.right, top + 106}, kBackground, 30);
     EXPECT_GT(subtitle.count, 40);
     EXPECT_NEAR(subtitle.CentreX(), kCentreX, 3.0f);
 }
@@ -571,7 +571,7 @@ TEST_F(PaneEmptyStateDrawTest, TheRecentChangesViewShowsItsStatusInTheSecondaryC
     view.is_starred_recent_or_changes = true;
     view.changes_texts[1] = L"Watching 3 folders";
     test::Pixels p = Draw(view);
-    const InkBox status = InkIn(p, kBody, kBackground, 20);
+    const PaneEmptyStateInkBox status = InkIn(p, kBody, kBackground, 20);
     ASSERT_GT(status.count, 40);
     EXPECT_NEAR(status.CentreX(), kCentreX, 3.0f);
     EXPECT_NEAR((status.top + status.bottom) / 2.0f, (kBody.top + kBody.bottom) / 2.0f, 4.0f);
@@ -582,7 +582,7 @@ TEST_F(PaneEmptyStateDrawTest, TheRecentChangesViewShowsItsStatusInTheSecondaryC
     // Without a status the view says "No matches".
     view.changes_texts[1].clear();
     p = Draw(view);
-    const InkBox none = InkIn(p, kBody, kBackground, 20);
+    const PaneEmptyStateInkBox none = InkIn(p, kBody, kBackground, 20);
     EXPECT_NEAR(static_cast<float>(none.right - none.left + 1),
                 TextWidth(L"No matches", window_->Compositor().bodyFormat.Get()), 4.0f);
     EXPECT_LT(none.right - none.left + 1, wide);
@@ -640,7 +640,7 @@ TEST_F(PaneEmptyStateDrawTest, ThePictureOfAnEmptyFolderHidesItsBackgroundCard) 
     const float top = (rect.top + rect.bottom - 196.875f) / 2;
     EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(left + 30), static_cast<int>(top + 30))), kBackground), 3);
     EXPECT_GT(InkIn(p, rect, kBackground, 24).count, 2000);
-    EXPECT_EQ(InkIn(p, D2D1_RECT_F{0, 0, left - 1, kHeight}, kBackground, 4).count, 0);
+    EXPECT_EQ(InkIn(p, D2D1_RECT_F{0, 0, left - 1, kPaneEmptyStateHeight}, kBackground, 4).count, 0);
 }
 
 }  // namespace

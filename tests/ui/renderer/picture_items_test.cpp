@@ -26,17 +26,18 @@
 #include "ui/view_model/row_presentation_cache.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
 
 using namespace item_pixels;
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
-constexpr int kWidth = 640;
-constexpr int kHeight = 420;
+using quorl::test::kTestAccent;
+constexpr int kPictureItemsWidth = 640;
+constexpr int kPictureItemsHeight = 420;
 
-bool AnimationsOff() { return false; }
+using quorl::test::AnimationsOff;
 
 int CountNear(const test::Pixels& p, uint32_t rgb, float x0, float y0, float x1, float y1, int tolerance) {
     int count = 0;
@@ -59,7 +60,7 @@ PaneView Pane(std::vector<fs::DirEntry> entries, ViewMode mode) {
 }
 
 // The system image list's index for a name of those attributes.
-int ShellIndex(DWORD attributes) {
+int PictureItemsShellIndex(DWORD attributes) {
     SHFILEINFOW info{};
     if (!SHGetFileInfoW(L"dummy", attributes, &info, sizeof info, SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES)) {
         return -1;
@@ -128,14 +129,14 @@ TEST(ItemDetailLineTest, SecondLineElseTypeSizeAndInContentViewTheDate) {
 
 // --- Drawn ------------------------------------------------------------------------------------------
 
-class PictureItemsTest : public chrome_test::ChromeCanvasTest<kWidth, kHeight> {
+class PictureItemsTest : public chrome_test::ChromeCanvasTest<kPictureItemsWidth, kPictureItemsHeight> {
 protected:
     void SetUp() override {
         ChromeCanvasTest::SetUp();
         renderer_.SetDpiScale(1.0f);
         renderer_.animationsQuery = &AnimationsOff;
         renderer_.frameTimeMs = 1000;
-        theme_ = BuildTheme(false, kAccent);
+        theme_ = BuildTheme(false, kTestAccent);
     }
     void TearDown() override {
         renderer_.SetNotifyWindow(nullptr);
@@ -145,12 +146,12 @@ protected:
     test::Pixels Body(const PaneView& view) {
         return Paint(theme_, theme_.background, [&] {
             renderer_.frameId += 1;
-            renderer_.DrawPaneBody(view, 0, 0, kWidth, kHeight, theme_, 0, -1, true, 0);
+            renderer_.DrawPaneBody(view, 0, 0, kPictureItemsWidth, kPictureItemsHeight, theme_, 0, -1, true, 0);
         });
     }
 
     ItemLayout Layout(const PaneView& view) const {
-        const D2D1_RECT_F body{0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)};
+        const D2D1_RECT_F body{0, 0, static_cast<float>(kPictureItemsWidth), static_cast<float>(kPictureItemsHeight)};
         return BuildItemLayout(view.view_mode, body, PaneViewRowCount(view), 0, 0, 1.0f,
                                renderer_.PaneRowHeight(view, body), nullptr);
     }
@@ -186,7 +187,7 @@ TEST_F(PictureItemsTest, FoldersKnownToBeEmptyHaveTheirGlyphInTheLayoutsIconSqua
 TEST_F(PictureItemsTest, FilesShowTheShellsIconInTheLayoutsIconSquaresOnceItIsLoaded) {
     ShellIconCache& cache = services_.shellIcons;
     cache.indexLookup = [](std::wstring_view key) {
-        return ShellIndex(key == L"GEN:<dir>" ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL);
+        return PictureItemsShellIndex(key == L"GEN:<dir>" ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL);
     };
     const HWND hwnd = window_->Hwnd();
     renderer_.SetNotifyWindow(hwnd);
@@ -291,7 +292,7 @@ TEST_F(PictureItemsTest, NamesUnderLargeIconsAreLaidOutOnceAndDrawnAgainFromThei
     const ItemLayout layout = Layout(view);
     const auto [first, last] = layout.VisibleRange();
     int visible = 0;
-    for (int32_t i = first; i <= last; ++i) visible += layout.ItemRect(i).top < kHeight;
+    for (int32_t i = first; i <= last; ++i) visible += layout.ItemRect(i).top < kPictureItemsHeight;
     ASSERT_GT(visible, 5);
 
     const uint64_t before = renderer_.wrappedNameLayouts.Made();
@@ -310,8 +311,8 @@ TEST_F(PictureItemsTest, NamesUnderLargeIconsAreLaidOutOnceAndDrawnAgainFromThei
     const test::Pixels again = Body(view);
     for (int32_t i = first; i <= last; ++i) {
         const D2D1_RECT_F name = layout.NameRect(i);
-        if (name.top >= kHeight) continue;
-        for (int y = static_cast<int>(name.top); y < std::min(static_cast<int>(name.bottom), kHeight); ++y) {
+        if (name.top >= kPictureItemsHeight) continue;
+        for (int y = static_cast<int>(name.top); y < std::min(static_cast<int>(name.bottom), kPictureItemsHeight); ++y) {
             for (int x = static_cast<int>(name.left); x < static_cast<int>(name.right); ++x) {
                 ASSERT_EQ(again.At(x, y), p.At(x, y)) << "the same names are drawn, item " << i;
             }

@@ -9,6 +9,7 @@
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/window_view_model.h"
+#include "tests/support/frame_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,9 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
+using quorl::test::kTestAccent;
 
-uint32_t ToRgb(const D2D1_COLOR_F& c) {
-    const auto channel = [](float v) { return uint32_t(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); };
-    return (channel(c.r) << 16) | (channel(c.g) << 8) | channel(c.b);
-}
+using quorl::test::ToRgb;
 
 const D2D1_COLOR_F& Colour(const Theme& theme, int index) { return ThemeColour(theme, static_cast<size_t>(index)); }
 
@@ -35,12 +33,12 @@ const D2D1_COLOR_F& Colour(const Theme& theme, int index) { return ThemeColour(t
 bool Ink(uint32_t pixel, uint32_t background) { return !test::NearRgb(pixel, background, 24); }
 
 // The bounding box of the ink inside [left, right) x [top, bottom); left > right when there is none.
-struct InkBox {
+struct RendererDrawingInkBox {
     int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
     bool Empty() const { return right < 0; }
 };
-InkBox FindInk(const test::Pixels& p, uint32_t background, int left, int top, int right, int bottom) {
-    InkBox box;
+RendererDrawingInkBox FindInk(const test::Pixels& p, uint32_t background, int left, int top, int right, int bottom) {
+    RendererDrawingInkBox box;
     for (int y = top; y < bottom; ++y) {
         for (int x = left; x < right; ++x) {
             if (!Ink(p.At(x, y), background)) continue;
@@ -70,7 +68,7 @@ protected:
         renderer_ = std::make_unique<MainRenderer>(*services_);
         renderer_->SetDpiScale(1.0f);
         renderer_->AttachCompositor(&window_->Compositor());
-        theme_ = BuildTheme(false, kAccent);
+        theme_ = BuildTheme(false, kTestAccent);
     }
     void TearDown() override {
         if (renderer_) renderer_->AttachCompositor(nullptr);
@@ -126,7 +124,7 @@ TEST_F(RendererDrawingTest, ThemeBrushesCarryTheirColours) {
     EXPECT_EQ(renderer_->ThemeBrush(22), nullptr);
     // A second frame recolours the same brushes.
     ID2D1SolidColorBrush* text = renderer_->ThemeBrush(1);
-    theme_ = BuildTheme(true, kAccent);
+    theme_ = BuildTheme(true, kTestAccent);
     Paint([](ID2D1DeviceContext*) {});
     EXPECT_EQ(renderer_->ThemeBrush(1), text);
     EXPECT_EQ(ToRgb(text->GetColor()), ToRgb(theme_.text));
@@ -139,7 +137,7 @@ TEST_F(RendererDrawingTest, AGlyphIsAtMostAsLargeAsTheNarrowSideOfItsBox) {
     const test::Pixels p = Paint([&](ID2D1DeviceContext*) {
         renderer_->DrawIconGlyph(40, 20, 20, 60, L"\xE710", L"+", theme_.text);
     });
-    const InkBox ink = FindInk(p, Background(), 0, 0, kWidth, kHeight);
+    const RendererDrawingInkBox ink = FindInk(p, Background(), 0, 0, kWidth, kHeight);
     ASSERT_FALSE(ink.Empty());
     EXPECT_GE(ink.left, 39);
     EXPECT_LE(ink.right, 60);
@@ -155,7 +153,7 @@ TEST_F(RendererDrawingTest, AGlyphIsAtMostAsLargeAsTheNarrowSideOfItsBox) {
     const test::Pixels wide = Paint([&](ID2D1DeviceContext*) {
         renderer_->DrawIconGlyph(40, 20, 120, 120, L"\xE710", L"+", theme_.text);
     });
-    const InkBox large = FindInk(wide, Background(), 0, 0, kWidth, kHeight);
+    const RendererDrawingInkBox large = FindInk(wide, Background(), 0, 0, kWidth, kHeight);
     ASSERT_FALSE(large.Empty());
     EXPECT_GT(large.right - large.left, 20);  // 14 of 24 design units of 40 px
     EXPECT_LE(large.right - large.left, 40);
@@ -168,7 +166,7 @@ TEST_F(RendererDrawingTest, AGlyphWithoutGeometryOrIconFontDrawsItsFallbackText)
     const test::Pixels p = Paint([&](ID2D1DeviceContext*) {
         renderer_->DrawIconGlyph(20, 20, 60, 40, L"\xE001", L"W", theme_.text, 1.5f);
     });
-    const InkBox ink = FindInk(p, Background(), 0, 0, kWidth, kHeight);
+    const RendererDrawingInkBox ink = FindInk(p, Background(), 0, 0, kWidth, kHeight);
     ASSERT_FALSE(ink.Empty());
     EXPECT_GE(ink.left, 20);
     EXPECT_LE(ink.right, 80);
@@ -184,7 +182,7 @@ TEST_F(RendererDrawingTest, AnIconButtonFillsWithTheControlRadiusAndDrawsItsGlyp
     // The fill's middle row away from the glyph, and the rounded corner left as background.
     EXPECT_TRUE(test::NearRgb(p.At(104, 64), ToRgb(fill), 4));
     EXPECT_TRUE(test::NearRgb(p.At(100, 40), Background(), 24));
-    const InkBox glyph = FindInk(p, ToRgb(fill), 110, 44, 136, 84);
+    const RendererDrawingInkBox glyph = FindInk(p, ToRgb(fill), 110, 44, 136, 84);
     ASSERT_FALSE(glyph.Empty());
     int white_pixels = 0;
     for (int y = glyph.top; y <= glyph.bottom; ++y) {
@@ -198,7 +196,7 @@ TEST_F(RendererDrawingTest, PaneGlyphsDrawTheirKindsInAnEighteenPixelSquare) {
         const test::Pixels p = Paint([&](ID2D1DeviceContext*) {
             renderer_->DrawPaneGlyph(D2D1::RectF(50, 50, 110, 90), kind, theme_.text);
         });
-        const InkBox ink = FindInk(p, Background(), 0, 0, kWidth, kHeight);
+        const RendererDrawingInkBox ink = FindInk(p, Background(), 0, 0, kWidth, kHeight);
         ASSERT_FALSE(ink.Empty()) << kind;
         EXPECT_GE(ink.left, 70) << kind;
         EXPECT_LE(ink.right, 90) << kind;
@@ -250,7 +248,7 @@ TEST_F(RendererDrawingTest, AKeptExtensionStaysFlushRightInANarrowBox) {
         for (int x = from; x < static_cast<int>(left + width); ++x) differing += !test::NearRgb(kept.At(x, y), test::Rgb(alone.At(x, y)), 24);
     }
     EXPECT_EQ(differing, 0);
-    const InkBox ink = FindInk(kept, Background(), 0, 0, kWidth, kHeight);
+    const RendererDrawingInkBox ink = FindInk(kept, Background(), 0, 0, kWidth, kHeight);
     ASSERT_FALSE(ink.Empty());
     EXPECT_LE(ink.right, static_cast<int>(left + width));
     EXPECT_LT(ink.left, static_cast<int>(left) + 10);  // the stem's start is shown
@@ -266,7 +264,7 @@ TEST_F(RendererDrawingTest, ANameWithoutRoomForItsExtensionIsCutAtTheBox) {
         DrawNameKeepingExtension(dc, factory, format, renderer_->ThemeBrush(1), L"quarterly report.txt", 20, 20,
                                  width, 28, 1.0f);
     });
-    const InkBox ink = FindInk(p, Background(), 0, 0, kWidth, kHeight);
+    const RendererDrawingInkBox ink = FindInk(p, Background(), 0, 0, kWidth, kHeight);
     ASSERT_FALSE(ink.Empty());
     EXPECT_LE(ink.right, static_cast<int>(20 + width));
     // Nothing at all for an empty name or a degenerate box.
@@ -329,7 +327,7 @@ TEST_F(RendererDrawingTest, TrimmedTextDrawsWhatFitsAndNothingForNothing) {
     const test::Pixels fits = Paint([&](ID2D1DeviceContext* dc) {
         DrawTrimmedText(dc, factory, format, renderer_->ThemeBrush(1), text, 30, 30, width, 30);
     });
-    const InkBox ink = FindInk(fits, Background(), 0, 0, kWidth, kHeight);
+    const RendererDrawingInkBox ink = FindInk(fits, Background(), 0, 0, kWidth, kHeight);
     ASSERT_FALSE(ink.Empty());
     EXPECT_GE(ink.left, 30);
     EXPECT_LE(ink.right, static_cast<int>(std::ceil(30 + width)));
@@ -390,7 +388,7 @@ TEST_F(RendererDrawingTest, TheFrameClockAdvancesOnlyWhenAFrameIsDrawn) {
 
 TEST_F(RendererDrawingTest, TheFrameAfterADeviceLossStillHasTheThemeColours) {
     WindowViewModel vm;
-    theme_ = BuildTheme(true, kAccent);
+    theme_ = BuildTheme(true, kTestAccent);
     Frame(vm);
     ASSERT_NE(renderer_->ThemeBrush(0), nullptr);
     const uint64_t generation = compositor().deviceGeneration;

@@ -29,6 +29,7 @@
 #include "ui/graphics/theme.h"
 #include "ui/graphics/themed_svg.h"
 #include "ui/view_model/window_view_model.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
@@ -42,10 +43,10 @@ using fluent::paint_test::kTestAccent;
 using fluent::paint_test::OverRgb;
 using fluent::paint_test::ToRgb;
 
-constexpr D2D1_RECT_F kClient{0, 0, 1280, 800};
+constexpr D2D1_RECT_F kSidebarDrawClient{0, 0, 1280, 800};
 
-bool AnimationsOn() { return true; }
-bool AnimationsOff() { return false; }
+using quorl::test::AnimationsOn;
+using quorl::test::AnimationsOff;
 
 std::array<float, 4> Rgba(int r, int g, int b) { return {r / 255.0f, g / 255.0f, b / 255.0f, 1.0f}; }
 
@@ -251,7 +252,7 @@ protected:
         ++renderer_.frameId;
         renderer_.frameTimeMs = timeMs;
         renderer_.keepAnimating = false;
-        return Paint(theme_, theme_.background, [&] { renderer_.DrawSidebar(vm, kClient, theme_); });
+        return Paint(theme_, theme_.background, [&] { renderer_.DrawSidebar(vm, kSidebarDrawClient, theme_); });
     }
     std::vector<SidebarElement> Layout(const WindowViewModel& vm) const {
         std::vector<SidebarElement> out;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/ui/renderer/renderer_geometry_fixture.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
@@ -219,8 +220,8 @@ TEST_F(RendererGeometryTest, CollapseAnimationEasesOut) {
 }
 
 // The tests answer for the system's animation setting.
-bool AnimationsOn() { return true; }
-bool AnimationsOff() { return false; }
+using quorl::test::AnimationsOn;
+using quorl::test::AnimationsOff;
 
 TEST_F(RendererGeometryTest, ReversedToggleStartsFromTheCurrentProgress) {
     renderer_.animationsQuery = &AnimationsOn;

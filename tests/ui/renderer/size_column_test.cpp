@@ -25,25 +25,26 @@
 #include "ui/renderer/size_states.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
 
 using namespace item_pixels;
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
-constexpr int kWidth = 640;
-constexpr int kHeight = 240;
-constexpr int kRow = 34;
+using quorl::test::kTestAccent;
+constexpr int kSizeColumnWidth = 640;
+constexpr int kSizeColumnHeight = 240;
+constexpr int kSizeColumnRow = 34;
 
 // The size states' clock of the renderer under test.
 uint64_t gNow = 0;
 uint64_t TestNow() { return gNow; }
-bool AnimationsOff() { return false; }
-bool AnimationsOn() { return true; }
+using quorl::test::AnimationsOff;
+using quorl::test::AnimationsOn;
 
 // `top` at its own alpha over the opaque `under`, as 0xRRGGBB.
-uint32_t Over(const D2D1_COLOR_F& top, float alpha, const D2D1_COLOR_F& under) {
+uint32_t SizeColumnOver(const D2D1_COLOR_F& top, float alpha, const D2D1_COLOR_F& under) {
     return ToRgb(D2D1_COLOR_F{top.r * alpha + under.r * (1 - alpha), top.g * alpha + under.g * (1 - alpha),
                               top.b * alpha + under.b * (1 - alpha), 1.0f});
 }
@@ -146,7 +147,7 @@ TEST(FolderSizeClockTest, EveryFolderIsTimedFromItsOwnEntryIntoTheSet) {
 
 TEST(FolderSizeStateTest, TextAndColourOfEachState) {
     InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
-    const Theme theme = BuildTheme(false, kAccent);
+    const Theme theme = BuildTheme(false, kTestAccent);
     const std::wstring click = LocalizedString(2022);
     const std::wstring calculating = LocalizedString(1137);
     ASSERT_EQ(click, L"Click to calculate");
@@ -198,7 +199,7 @@ TEST(FolderSizeStateTest, TextAndColourOfEachState) {
 
 // --- Drawn ------------------------------------------------------------------------------------------
 
-class SizeColumnTest : public chrome_test::ChromeCanvasTest<kWidth, kHeight> {
+class SizeColumnTest : public chrome_test::ChromeCanvasTest<kSizeColumnWidth, kSizeColumnHeight> {
 protected:
     void SetUp() override {
         ChromeCanvasTest::SetUp();
@@ -206,7 +207,7 @@ protected:
         renderer_.animationsQuery = &AnimationsOff;
         renderer_.sizeStateClock = &TestNow;
         renderer_.frameTimeMs = 1000;
-        theme_ = BuildTheme(false, kAccent);
+        theme_ = BuildTheme(false, kTestAccent);
         gNow = 0;
     }
 
@@ -214,7 +215,7 @@ protected:
         return Paint(theme_, theme_.background, [&] {
             renderer_.frameId += 1;
             renderer_.keepAnimatingBody = false;
-            renderer_.DrawPaneBody(view, 0, 0, kWidth, kHeight, theme_, 0, -1, true, 0);
+            renderer_.DrawPaneBody(view, 0, 0, kSizeColumnWidth, kSizeColumnHeight, theme_, 0, -1, true, 0);
         });
     }
     // One frame at `now` on the size states' clock.
@@ -223,7 +224,7 @@ protected:
         return Body(view);
     }
 
-    D2D1_RECT_F BodyRect() const { return D2D1_RECT_F{0, 0, static_cast<float>(kWidth), static_cast<float>(kHeight)}; }
+    D2D1_RECT_F BodyRect() const { return D2D1_RECT_F{0, 0, static_cast<float>(kSizeColumnWidth), static_cast<float>(kSizeColumnHeight)}; }
 
     // The Size cell's text box: its left edge and width.
     void SizeCell(const PaneView& view, float* x, float* width) {
@@ -252,7 +253,7 @@ protected:
 
     uint32_t Background() const { return ToRgb(theme_.background); }
     // The calculating bar's track over the background, at `fade` of its strength.
-    uint32_t Track(float fade) const { return Over(theme_.text, 0.06f * fade, theme_.background); }
+    uint32_t Track(float fade) const { return SizeColumnOver(theme_.text, 0.06f * fade, theme_.background); }
 
     Theme theme_{};
 };
@@ -265,10 +266,10 @@ TEST_F(SizeColumnTest, TheSizeBarGrowsFromTheRightEdgeFromTwoPercentToTheWholeCe
     SizeCell(view, &x, &width);
     ASSERT_GT(width, 60.0f);
     const test::Pixels p = Body(view);
-    const uint32_t track = Over(ThemeColour(theme_, 23), 0.14f, theme_.background);
-    const uint32_t value = Over(ThemeColour(theme_, 23), 0.7f, theme_.background);
+    const uint32_t track = SizeColumnOver(ThemeColour(theme_, 23), 0.14f, theme_.background);
+    const uint32_t value = SizeColumnOver(ThemeColour(theme_, 23), 0.7f, theme_.background);
     // The bar is 2 px high, 5 px above the row's bottom.
-    const auto barRow = [&](int row) { return row * kRow + kRow - 4; };
+    const auto barRow = [&](int row) { return row * kSizeColumnRow + kSizeColumnRow - 4; };
     const auto valueSpan = [&](int row) {
         int left = 1 << 20, right = -1;
         for (int px = static_cast<int>(x) - 2; px < static_cast<int>(x + width) + 2; ++px) {
@@ -306,7 +307,7 @@ TEST_F(SizeColumnTest, CalculatingShowsItsBarOnlyAfter150MsAtFullStrengthWithout
 
     const test::Pixels queued = BodyAt(view, 5000);
     EXPECT_TRUE(renderer_.keepAnimatingBody) << "frames keep coming while it is sized";
-    const Ink text = InkIn(queued, Background(), static_cast<int>(x) - 2, 1, right + 4, kRow - 1);
+    const Ink text = InkIn(queued, Background(), static_cast<int>(x) - 2, 1, right + 4, kSizeColumnRow - 1);
     ASSERT_GT(text.count, 20) << "\"Calculating...\"";
     EXPECT_NEAR(text.right, right - 1, 3) << "whole and right-aligned: never split";
     EXPECT_EQ(Differing(BodyAt(view, 5149), queued, x, right).count, 0) << "no bar in the first 150 ms";
@@ -318,8 +319,8 @@ TEST_F(SizeColumnTest, CalculatingShowsItsBarOnlyAfter150MsAtFullStrengthWithout
     ASSERT_GT(bar.count, 150);
     EXPECT_NEAR(bar.left, right - 46, 1.5);
     EXPECT_NEAR(bar.right + 1, right, 1.5);
-    EXPECT_NEAR(bar.top, kRow / 2 - 4.5, 1.5);
-    EXPECT_NEAR(bar.bottom + 1, kRow / 2 + 4.5, 1.5);
+    EXPECT_NEAR(bar.top, kSizeColumnRow / 2 - 4.5, 1.5);
+    EXPECT_NEAR(bar.bottom + 1, kSizeColumnRow / 2 + 4.5, 1.5);
     int track = 0;
     for (int px = bar.left; px <= bar.right; ++px) {
         for (int py = bar.top; py <= bar.bottom; ++py) {
@@ -355,7 +356,7 @@ TEST_F(SizeColumnTest, WithAnimationsTheBarFadesInUnderItsSweep) {
     const test::Pixels half = BodyAt(view, 12'250);
     int faint = 0;
     for (int px = left + 2; px < left + 20; ++px) {
-        for (int py = kRow / 2 - 3; py <= kRow / 2 + 3; ++py) {
+        for (int py = kSizeColumnRow / 2 - 3; py <= kSizeColumnRow / 2 + 3; ++py) {
             if (test::Rgb(first.At(px, py)) == Background() &&
                 ChannelDistance(test::Rgb(half.At(px, py)), Track(0.5f)) <= 2) {
                 ++faint;
@@ -366,7 +367,7 @@ TEST_F(SizeColumnTest, WithAnimationsTheBarFadesInUnderItsSweep) {
     // The highlight's middle, 1.25 bar widths from the bar's left, is beyond it; its rising side
     // covers the bar's right quarter, darker than the track alone.
     const int lit = left + 44;
-    EXPECT_LT(Luma(test::Rgb(half.At(lit, kRow / 2))), Luma(Track(0.5f)));
+    EXPECT_LT(Luma(test::Rgb(half.At(lit, kSizeColumnRow / 2))), Luma(Track(0.5f)));
 }
 
 TEST_F(SizeColumnTest, WithAnimationsCalculatingPulsesAndKeepsFramesComing) {
@@ -381,8 +382,8 @@ TEST_F(SizeColumnTest, WithAnimationsCalculatingPulsesAndKeepsFramesComing) {
 
     // Half a pulse after the queueing the text has 45 % of its alpha: it is lighter.
     const test::Pixels faded = BodyAt(view, 12'600);
-    const Ink weak = InkIn(faded, Background(), static_cast<int>(x) - 2, 1, left - 2, kRow - 1, 20);
-    const Ink full = InkIn(first, Background(), static_cast<int>(x) - 2, 1, left - 2, kRow - 1, 20);
+    const Ink weak = InkIn(faded, Background(), static_cast<int>(x) - 2, 1, left - 2, kSizeColumnRow - 1, 20);
+    const Ink full = InkIn(first, Background(), static_cast<int>(x) - 2, 1, left - 2, kSizeColumnRow - 1, 20);
     ASSERT_GT(full.count, 0);
     ASSERT_GT(weak.count, 0);
     EXPECT_GT(weak.darkest, full.darkest + 25) << "the text pulses";
@@ -400,7 +401,7 @@ TEST_F(SizeColumnTest, AFolderQueuedLateIntoABusySetIsTimedOnItsOwn) {
     SizeCell(view, &x, &width);
     const int right = static_cast<int>(std::lround(x + width));
     const auto textOf = [&](const test::Pixels& p, int row) {
-        return InkIn(p, Background(), static_cast<int>(x) - 2, row * kRow + 1, right + 4, row * kRow + kRow - 1);
+        return InkIn(p, Background(), static_cast<int>(x) - 2, row * kSizeColumnRow + 1, right + 4, row * kSizeColumnRow + kSizeColumnRow - 1);
     };
 
     BodyAt(view, 0);
@@ -416,7 +417,7 @@ TEST_F(SizeColumnTest, AFolderQueuedLateIntoABusySetIsTimedOnItsOwn) {
     p = BodyAt(view, 10'500);
     const Ink click = textOf(p, 0);
     ASSERT_GT(click.count, 20);
-    EXPECT_LE(BestMatch(p, static_cast<int>(x), 1, right, kRow - 1, ToRgb(ThemeColour(theme_, 23))), 40);
+    EXPECT_LE(BestMatch(p, static_cast<int>(x), 1, right, kSizeColumnRow - 1, ToRgb(ThemeColour(theme_, 23))), 40);
     const std::wstring shown = FitTextEnd(LocalizedString(2022), width,
                                           [&](std::wstring_view t) { return renderer_.MeasureText(t, 0); });
     EXPECT_NEAR(click.right - click.left + 1, renderer_.MeasureText(shown, 0), 4.0f) << "\"Click to calculate\"";
@@ -437,7 +438,7 @@ TEST_F(SizeColumnTest, APaneFromTheNinthOnTimesNothing) {
         gNow = now;
         return Paint(theme_, theme_.background, [&] {
             renderer_.frameId += 1;
-            renderer_.DrawPaneBody(view, 0, 0, kWidth, kHeight, theme_, 0, -1, true, 8);
+            renderer_.DrawPaneBody(view, 0, 0, kSizeColumnWidth, kSizeColumnHeight, theme_, 0, -1, true, 8);
         });
     };
     const test::Pixels start = frameInSlot(1000);
@@ -453,7 +454,7 @@ TEST_F(SizeColumnTest, AnOfferedFolderIsDimmerAndAHoveredOneOffersTheCalculation
     SizeCell(view, &x, &width);
     const int right = static_cast<int>(std::lround(x + width));
     const auto cell = [&](const test::Pixels& p, int row) {
-        return InkIn(p, Background(), static_cast<int>(x) - 2, row * kRow + 1, right + 4, row * kRow + kRow - 1, 20);
+        return InkIn(p, Background(), static_cast<int>(x) - 2, row * kSizeColumnRow + 1, right + 4, row * kSizeColumnRow + kSizeColumnRow - 1, 20);
     };
     test::Pixels p = Body(view);
     const Ink known = cell(p, 0);
@@ -466,7 +467,7 @@ TEST_F(SizeColumnTest, AnOfferedFolderIsDimmerAndAHoveredOneOffersTheCalculation
     view.hover_row = 2;
     p = Body(view);
     EXPECT_GT(cell(p, 2).count, 20);
-    EXPECT_LE(BestMatch(p, static_cast<int>(x), 2 * kRow + 1, right, 3 * kRow - 1, ToRgb(ThemeColour(theme_, 23))), 40)
+    EXPECT_LE(BestMatch(p, static_cast<int>(x), 2 * kSizeColumnRow + 1, right, 3 * kSizeColumnRow - 1, ToRgb(ThemeColour(theme_, 23))), 40)
         << "\"Click to calculate\" in the accent";
 }
 

@@ -10,12 +10,12 @@
 namespace quorl::ui {
 namespace {
 
-constexpr D2D1_RECT_F kClient{0, 0, 1280, 800};
+constexpr D2D1_RECT_F kStatusBarClient{0, 0, 1280, 800};
 
 TEST(StatusBarLayout, CancelButtonAtTheRightEnd) {
     WindowViewModel vm;
     vm.status.progress_visible = true;
-    const StatusBarLayout layout = LayoutStatusBar(vm, kClient, 1.0f, 28.0f, nullptr, nullptr);
+    const StatusBarLayout layout = LayoutStatusBar(vm, kStatusBarClient, 1.0f, 28.0f, nullptr, nullptr);
     ExpectRect(layout.bar, {0, 772, 1280, 800}, "bar");
     ExpectRect(layout.button, {1246, 774, 1268, 798}, "cancel search");
     EXPECT_FLOAT_EQ(layout.pad, 12.0f);
@@ -61,7 +61,7 @@ TEST(StatusBarLayout, ActivityPlaces) {
     for (Row& row : rows) {
         WindowViewModel vm;
         vm.status = row.status;
-        const StatusBarLayout layout = LayoutStatusBar(vm, kClient, 1.0f, 28.0f, nullptr, nullptr);
+        const StatusBarLayout layout = LayoutStatusBar(vm, kStatusBarClient, 1.0f, 28.0f, nullptr, nullptr);
         ExpectRect(layout.activity, row.activity, row.name);
         ExpectRect(layout.button, row.button, row.name);
     }

@@ -38,7 +38,7 @@ using fluent::paint_test::OverRgb;
 using fluent::paint_test::ToRgb;
 using T = ToolbarLayout;
 
-constexpr D2D1_RECT_F kClient{0, 0, 1280, 800};
+constexpr D2D1_RECT_F kToolbarDrawClient{0, 0, 1280, 800};
 
 int Code(ElementId id) { return static_cast<int>(id); }
 
@@ -64,12 +64,12 @@ protected:
         }
         return pixels;
     }
-    test::Pixels PaintToolbar(const Theme& theme, float width = kClient.right) {
+    test::Pixels PaintToolbar(const Theme& theme, float width = kToolbarDrawClient.right) {
         return Paint(theme, [&] { renderer_.DrawToolbar(vm_, D2D1_RECT_F{0, 0, width, 800}, theme); });
     }
     // Geometry as a frame measures it: inside a begun frame, where the painter has its text formats.
     void InFrame(const std::function<void()>& query) { Paint(BuildTheme(false, kTestAccent), query); }
-    ToolbarLayout Layout(float width = kClient.right) {
+    ToolbarLayout Layout(float width = kToolbarDrawClient.right) {
         ToolbarLayout layout;
         InFrame([&] {
             const bool compact = width - renderer_.SidebarWidth(width) < 600.0f;
@@ -78,7 +78,7 @@ protected:
         });
         return layout;
     }
-    D2D1_RECT_F SearchBox(float width = kClient.right) {
+    D2D1_RECT_F SearchBox(float width = kToolbarDrawClient.right) {
         D2D1_RECT_F r{};
         InFrame([&] { r = renderer_.SearchBoxRect(width); });
         return r;
@@ -146,7 +146,7 @@ TEST_F(ToolbarDrawTest, BreadcrumbsEachShowTheirLabel) {
     BreadcrumbLocation location;
     location.location = vm_.active_pane.address;
     std::vector<BreadcrumbItem> items;
-    renderer_.LayoutBreadcrumbs(location, kClient.right, items);
+    renderer_.LayoutBreadcrumbs(location, kToolbarDrawClient.right, items);
     ASSERT_EQ(items.size(), 4u);
     const D2D1_RECT_F box = Layout()[T::kAddress];
     // The box's own fill, read where no crumb reaches.
@@ -172,7 +172,7 @@ TEST_F(ToolbarDrawTest, HoveredAndDropTargetCrumbs) {
     std::vector<BreadcrumbItem> items;
     BreadcrumbLocation location;
     location.location = vm_.active_pane.address;
-    renderer_.LayoutBreadcrumbs(location, kClient.right, items);
+    renderer_.LayoutBreadcrumbs(location, kToolbarDrawClient.right, items);
     ASSERT_EQ(items.size(), 4u);
     const test::Pixels plain = PaintToolbar(theme);
     vm_.breadcrumb_hover = 1;
@@ -407,7 +407,7 @@ TEST_F(ToolbarDrawTest, SelectionBarWithCount) {
     renderer_.selectedCount = 3;
     const ToolbarLayout L = Layout();
     SelectionBarLayout bar;
-    InFrame([&] { renderer_.LayoutSelectionBar(bar, L, kClient.right, 3, 0); });
+    InFrame([&] { renderer_.LayoutSelectionBar(bar, L, kToolbarDrawClient.right, 3, 0); });
     ASSERT_LT(bar[SelectionBarLayout::kBar].left, bar[SelectionBarLayout::kBar].right);
     ASSERT_LT(bar[SelectionBarLayout::kText].left, bar[SelectionBarLayout::kText].right);
     const test::Pixels p = PaintToolbar(theme);
@@ -457,8 +457,8 @@ TEST_F(ToolbarDrawTest, PickerDrawsOnlyTheNavigationRowAndDivider) {
     const uint32_t background = ToRgb(theme.background);
     renderer_.pickerLayout = true;
     const test::Pixels p = PaintToolbar(theme);
-    EXPECT_EQ(Ink(p, D2D1_RECT_F{0, 94, kClient.right, kHeight}, background, 2), 0);
-    EXPECT_GT(Ink(p, D2D1_RECT_F{0, 48, kClient.right, 92}, background), 100);
+    EXPECT_EQ(Ink(p, D2D1_RECT_F{0, 94, kToolbarDrawClient.right, kHeight}, background, 2), 0);
+    EXPECT_GT(Ink(p, D2D1_RECT_F{0, 48, kToolbarDrawClient.right, 92}, background), 100);
 }
 
 TEST_F(ToolbarDrawTest, AppIconBitmapsAndTheirCache) {
@@ -547,7 +547,7 @@ TEST_F(ToolbarDrawTest, VerticalTabsPutTheNavigationRowInTheTitleBar) {
               static_cast<int>((L[T::kNew].right - L[T::kNew].left) * (L[T::kNew].bottom - L[T::kNew].top)) / 2);
     // The divider closes the one-row toolbar at y 92; nothing lies between the command row and it.
     EXPECT_LE(ChannelDistance(test::Rgb(p.At(700, 92)), OverRgb(theme.divider, theme.background)), 3);
-    EXPECT_EQ(Ink(p, D2D1_RECT_F{0, 86, kClient.right, 92}, background, 2), 0);
+    EXPECT_EQ(Ink(p, D2D1_RECT_F{0, 86, kToolbarDrawClient.right, 92}, background, 2), 0);
 }
 
 TEST_F(ToolbarDrawTest, FilterOpensIntoAFieldWithItsClearButton) {
@@ -559,8 +559,8 @@ TEST_F(ToolbarDrawTest, FilterOpensIntoAFieldWithItsClearButton) {
     D2D1_RECT_F half{};
     D2D1_RECT_F clearHalf{};
     InFrame([&] {
-        half = renderer_.FilterBoxRect(kClient, 0.5f);
-        clearHalf = renderer_.FilterClearButtonRect(kClient, 0.5f);
+        half = renderer_.FilterBoxRect(kToolbarDrawClient, 0.5f);
+        clearHalf = renderer_.FilterClearButtonRect(kToolbarDrawClient, 0.5f);
     });
     const test::Pixels opening = PaintToolbar(theme);
     // A field already: its own fill across the box, not the window's background.
@@ -572,12 +572,12 @@ TEST_F(ToolbarDrawTest, FilterOpensIntoAFieldWithItsClearButton) {
 
     vm_.active_pane.filter_bar_amount = 1.0f;
     D2D1_RECT_F clear{};
-    InFrame([&] { clear = renderer_.FilterClearButtonRect(kClient, 1.0f); });
+    InFrame([&] { clear = renderer_.FilterClearButtonRect(kToolbarDrawClient, 1.0f); });
     const test::Pixels open = PaintToolbar(theme);
     EXPECT_GT(Ink(open, Inset(clear, 3), fill, 30), 2);
     // The typed text shows after the leading icon.
     D2D1_RECT_F box{};
-    InFrame([&] { box = renderer_.FilterBoxRect(kClient, 1.0f); });
+    InFrame([&] { box = renderer_.FilterBoxRect(kToolbarDrawClient, 1.0f); });
     EXPECT_GT(Ink(open, D2D1_RECT_F{box.left + 34, box.top + 6, clear.left, box.bottom - 6}, fill, 40), 10);
 }
 

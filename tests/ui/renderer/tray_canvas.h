@@ -14,10 +14,11 @@
 #include "tests/ui/chrome_canvas.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/window_view_model.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui::tray_test {
 
-inline constexpr D2D1_COLOR_F kTestAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
+using quorl::test::kTestAccent;
 
 // A yellow-on-black scheme whose surface, text and secondary text differ from every colour the dark
 // and light cards use, so that a pixel tells which one was drawn.

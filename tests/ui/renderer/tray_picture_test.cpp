@@ -20,6 +20,7 @@
 #include "ui/graphics/theme.h"
 #include "ui/view_model/tray_cards.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
@@ -27,7 +28,7 @@ namespace {
 using fluent::paint_test::Ink;
 using fluent::paint_test::ToRgb;
 
-bool AnimationsOff() { return false; }
+using quorl::test::AnimationsOff;
 
 class TrayPictureTest : public chrome_test::ChromeCanvasTest<1280, 800> {
 protected:

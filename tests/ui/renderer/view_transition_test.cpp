@@ -15,7 +15,7 @@ constexpr D2D1_RECT_F kOldIcon{4, 2, 20, 18};
 constexpr D2D1_RECT_F kNewItem{200, 100, 300, 220};
 constexpr D2D1_RECT_F kNewIcon{210, 110, 290, 190};
 
-void ExpectRect(const D2D1_RECT_F& actual, const D2D1_RECT_F& expected, const char* what) {
+void ViewTransitionExpectRect(const D2D1_RECT_F& actual, const D2D1_RECT_F& expected, const char* what) {
     EXPECT_NEAR(actual.left, expected.left, 1e-3) << what;
     EXPECT_NEAR(actual.top, expected.top, 1e-3) << what;
     EXPECT_NEAR(actual.right, expected.right, 1e-3) << what;
@@ -46,9 +46,9 @@ TEST(ViewTransitionTest, WithoutATransitionEveryItemIsAtItsPlace) {
     EXPECT_FALSE(sample.newItem);
     EXPECT_FLOAT_EQ(sample.progress, 1);
     EXPECT_FLOAT_EQ(sample.opacity, 1);
-    ExpectRect(sample.itemRect, kNewItem, "item");
-    ExpectRect(sample.iconRect, kNewIcon, "icon");
-    ExpectRect(sample.outgoingIconRect, kNewIcon, "outgoing");
+    ViewTransitionExpectRect(sample.itemRect, kNewItem, "item");
+    ViewTransitionExpectRect(sample.iconRect, kNewIcon, "icon");
+    ViewTransitionExpectRect(sample.outgoingIconRect, kNewIcon, "outgoing");
 }
 
 TEST(ViewTransitionTest, AKnownItemMovesFromItsOldPlaceOnTheSpring) {
@@ -72,16 +72,16 @@ TEST(ViewTransitionTest, AKnownItemMovesFromItsOldPlaceOnTheSpring) {
         EXPECT_EQ(sample.running, c.t < 1) << c.name;
         EXPECT_FALSE(sample.newItem) << c.name;
         EXPECT_FLOAT_EQ(sample.opacity, 1) << c.name;
-        ExpectRect(sample.itemRect, Between(kOldItem, kNewItem, p), c.name);
-        ExpectRect(sample.iconRect, Between(kOldIcon, kNewIcon, p), c.name);
-        ExpectRect(sample.outgoingIconRect, kOldIcon, c.name);
+        ViewTransitionExpectRect(sample.itemRect, Between(kOldItem, kNewItem, p), c.name);
+        ViewTransitionExpectRect(sample.iconRect, Between(kOldIcon, kNewIcon, p), c.name);
+        ViewTransitionExpectRect(sample.outgoingIconRect, kOldIcon, c.name);
     }
     EXPECT_FLOAT_EQ(Spring(1), 1);
     // At 490 ms every item, however late it started, is at its new place.
     for (const int32_t ordinal : {0, 14, 15, 100}) {
         const ItemTransitionSample done = Running(490).InterpolateItem(7, kNewItem, kNewIcon, ordinal, 12);
         EXPECT_FALSE(done.running) << ordinal;
-        ExpectRect(done.itemRect, kNewItem, "done");
+        ViewTransitionExpectRect(done.itemRect, kNewItem, "done");
     }
     EXPECT_TRUE(Running(489).InterpolateItem(7, kNewItem, kNewIcon, 15, 12).running);
 }
@@ -90,9 +90,9 @@ TEST(ViewTransitionTest, ANewItemFadesInAndRisesByTheSlide) {
     const ItemTransitionSample start = Running(0).InterpolateItem(8, kNewItem, kNewIcon, 0, 12);
     EXPECT_TRUE(start.newItem);
     EXPECT_FLOAT_EQ(start.opacity, 0);
-    ExpectRect(start.itemRect, {200, 112, 300, 232}, "12 px lower at the start");
-    ExpectRect(start.iconRect, {210, 122, 290, 202}, "icon too");
-    ExpectRect(start.outgoingIconRect, start.iconRect, "no old icon: the moving one");
+    ViewTransitionExpectRect(start.itemRect, {200, 112, 300, 232}, "12 px lower at the start");
+    ViewTransitionExpectRect(start.iconRect, {210, 122, 290, 202}, "icon too");
+    ViewTransitionExpectRect(start.outgoingIconRect, start.iconRect, "no old icon: the moving one");
 
     const ItemTransitionSample half = Running(200).InterpolateItem(8, kNewItem, kNewIcon, 0, 12);
     const float p = Spring(0.5f);
@@ -132,7 +132,7 @@ TEST_F(ViewTransitionRecordTest, AChangeOfViewModeStartsFromWhatTheLastFrameDrew
     EXPECT_EQ(transition_.previousViewMode, kDetails);
     EXPECT_EQ(transition_.viewMode, kLargeIcons);
     ASSERT_EQ(transition_.start.size(), 2u);
-    ExpectRect(transition_.start.at(7).icon, kOldIcon, "start of item 7");
+    ViewTransitionExpectRect(transition_.start.at(7).icon, kOldIcon, "start of item 7");
     EXPECT_TRUE(transition_.currentFrame.empty()) << "this frame records afresh";
     EXPECT_TRUE(transition_.previous.valid);
     EXPECT_DOUBLE_EQ(transition_.previous.scrollY, 40.0);
@@ -243,7 +243,7 @@ TEST_F(ViewTransitionRecordTest, ASecondSwitchStartsAfreshFromThePlacesDrawnLast
     EXPECT_FLOAT_EQ(transition_.elapsedMs, 0.0f);
     EXPECT_EQ(transition_.previousViewMode, kLargeIcons);
     ASSERT_EQ(transition_.start.size(), 1u);
-    ExpectRect(transition_.start.at(7).icon, halfIcon, "from where it was drawn");
+    ViewTransitionExpectRect(transition_.start.at(7).icon, halfIcon, "from where it was drawn");
 }
 
 TEST_F(ViewTransitionRecordTest, AFrameRecordsAtMost1024Items) {

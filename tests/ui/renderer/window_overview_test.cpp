@@ -23,12 +23,13 @@
 #include "ui/renderer/overlay_text.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
-constexpr D2D1_RECT_F kArea{0, 0, 1280, 800};
+using quorl::test::kTestAccent;
+constexpr D2D1_RECT_F kWindowOverviewArea{0, 0, 1280, 800};
 
 using test::ExpectRect;
 using test::FromRgb;
@@ -60,7 +61,7 @@ class WindowOverviewLayoutTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { InitUiLanguage(GetModuleHandleW(nullptr), L"en-US"); }
     // Laid out before any drawing: button texts count 13 DIP a character.
-    void Open(WindowOverviewContent content, const D2D1_RECT_F& area = kArea, float scale = 1.0f) {
+    void Open(WindowOverviewContent content, const D2D1_RECT_F& area = kWindowOverviewArea, float scale = 1.0f) {
         view_.SetContent(std::move(content), area, scale);
     }
     WindowOverviewView view_;
@@ -259,13 +260,13 @@ class WindowOverviewDrawTest : public chrome_test::ChromeCanvasTest<1280, 800> {
 protected:
     void SetUp() override {
         ChromeCanvasTest::SetUp();
-        theme_ = BuildTheme(false, kAccent);
+        theme_ = BuildTheme(false, kTestAccent);
     }
     void TearDown() override {
         renderer_.windowOverview.Close();
         ChromeCanvasTest::TearDown();
     }
-    void Open(WindowOverviewContent content, const D2D1_RECT_F& area = kArea) {
+    void Open(WindowOverviewContent content, const D2D1_RECT_F& area = kWindowOverviewArea) {
         renderer_.windowOverview.SetContent(std::move(content), area, 1.0f);
     }
     test::Pixels Draw() {
@@ -420,7 +421,7 @@ TEST_F(WindowOverviewDrawTest, FormatsFollowTheScaleAndAreMadeOnce) {
     EXPECT_EQ(View().formats[WindowOverviewView::kButton]->GetTextAlignment(), DWRITE_TEXT_ALIGNMENT_CENTER);
     Draw();
     EXPECT_EQ(View().formats[WindowOverviewView::kHeading].Get(), first) << "kept for the same scale";
-    renderer_.windowOverview.SetContent(ThreeWindows(), kArea, 1.25f);
+    renderer_.windowOverview.SetContent(ThreeWindows(), kWindowOverviewArea, 1.25f);
     Draw();
     EXPECT_FLOAT_EQ(View().formats[WindowOverviewView::kHeading]->GetFontSize(), 18.0f * 1.25f);
     EXPECT_FLOAT_EQ(View().formats[WindowOverviewView::kPlus]->GetFontSize(), 26.0f * 1.25f);

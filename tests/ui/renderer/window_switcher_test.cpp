@@ -18,12 +18,13 @@
 #include "tests/ui/renderer/overlay_test_support.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 120 / 255.0f, 212 / 255.0f, 1.0f};
-constexpr D2D1_RECT_F kArea{0, 0, 1280, 800};
+using quorl::test::kTestAccent;
+constexpr D2D1_RECT_F kWindowSwitcherArea{0, 0, 1280, 800};
 
 using test::ExpectRect;
 using test::Over;
@@ -51,7 +52,7 @@ WindowSwitcherContent Windows(int count, int selected) {
 
 TEST(WindowSwitcherLayout, ThreeWindowsSitInOneCentredRow) {
     WindowSwitcherView view;
-    view.SetContent(Windows(3, 1), kArea, 1.0f);
+    view.SetContent(Windows(3, 1), kWindowSwitcherArea, 1.0f);
     EXPECT_TRUE(view.open);
     ExpectRect(view.panel, {302, 305, 978, 495}, "panel");
     ASSERT_EQ(view.cells.size(), 3u);
@@ -78,12 +79,12 @@ TEST(WindowSwitcherLayout, ThreeWindowsSitInOneCentredRow) {
 
 TEST(WindowSwitcherLayout, TwoWindowsAndShortLastRowsAreCentred) {
     WindowSwitcherView view;
-    view.SetContent(Windows(2, 0), kArea, 1.0f);
+    view.SetContent(Windows(2, 0), kWindowSwitcherArea, 1.0f);
     ExpectRect(view.cells[0], {427, 321, 635, 449}, "first of two");
     ExpectRect(view.cells[1], {645, 321, 853, 449}, "second of two");
     EXPECT_FLOAT_EQ(view.panel.right - view.panel.left, 458);
 
-    view.SetContent(Windows(7, 0), kArea, 1.0f);
+    view.SetContent(Windows(7, 0), kWindowSwitcherArea, 1.0f);
     EXPECT_FLOAT_EQ(view.cells[0].left, 640 - (4 * 10 + 5 * 208) / 2.0f) << "five in the first row";
     EXPECT_FLOAT_EQ(view.cells[5].left, 427) << "the two of the last row centred";
     EXPECT_FLOAT_EQ(view.cells[6].left, 645);
@@ -110,7 +111,7 @@ TEST(WindowSwitcherLayout, OnlyTheRowsThatFitAreShownWithTheSelectionLast) {
     }
     view.SetContent(Windows(10, 7), D2D1_RECT_F{0, 0, 1280, 800}, 1.0f);
     for (const D2D1_RECT_F& cell : view.cells) EXPECT_GT(cell.right, cell.left) << "both rows fit a tall window";
-    view.SetContent(WindowSwitcherContent{}, kArea, 1.0f);
+    view.SetContent(WindowSwitcherContent{}, kWindowSwitcherArea, 1.0f);
     EXPECT_FALSE(view.open) << "no entries, nothing shown";
     EXPECT_TRUE(view.cells.empty());
 }
@@ -129,7 +130,7 @@ class WindowSwitcherDrawTest : public chrome_test::ChromeCanvasTest<1280, 800> {
 protected:
     void SetUp() override {
         ChromeCanvasTest::SetUp();
-        theme_ = BuildTheme(false, kAccent);
+        theme_ = BuildTheme(false, kTestAccent);
     }
     void TearDown() override {
         renderer_.windowSwitcher.open = false;
@@ -150,7 +151,7 @@ TEST_F(WindowSwitcherDrawTest, TheSwitcherOfThreeWindows) {
     content.entries[0].active_tab = -1;
     content.entries[1].tab_titles = {L"One", L"Two", L"Three", L"Four", L"Five"};
     content.entries[1].active_tab = 1;
-    renderer_.windowSwitcher.SetContent(std::move(content), kArea, 1.0f);
+    renderer_.windowSwitcher.SetContent(std::move(content), kWindowSwitcherArea, 1.0f);
     const test::Pixels p = Draw();
     const WindowSwitcherView& view = renderer_.windowSwitcher;
     ASSERT_TRUE(view.formats[WindowSwitcherView::kName]);
@@ -184,7 +185,7 @@ TEST_F(WindowSwitcherDrawTest, TheSwitcherOfThreeWindows) {
 }
 
 TEST_F(WindowSwitcherDrawTest, NothingIsDrawnWhileClosed) {
-    renderer_.windowSwitcher.SetContent(Windows(3, 0), kArea, 1.0f);
+    renderer_.windowSwitcher.SetContent(Windows(3, 0), kWindowSwitcherArea, 1.0f);
     renderer_.windowSwitcher.open = false;
     const test::Pixels p = Draw();
     EXPECT_TRUE(test::NearRgb(p.At(5, 5), 0xFFFFFF, 1));

@@ -21,7 +21,7 @@
 namespace quorl::ui {
 namespace {
 
-constexpr float kWindowHeightDip = 900.0f;
+constexpr float kSettingsAboutLayoutWindowHeightDip = 900.0f;
 
 WindowViewModel AboutModel(size_t lines) {
     WindowViewModel vm = SettingsModel(kSettingsPageAbout);
@@ -69,7 +69,7 @@ TEST(AboutInfoRowCount, HalvesTheLinesRoundedUpFrom680Dip) {
 TEST_F(AboutPageLayout, FiveInfoLinesReserve130DipBelow680AndThreeLinesFrom680) {
     for (const float s : kScales) {
         for (const auto& [columnDip, linesDip] : {std::pair{679.0f, 130.0f}, std::pair{680.0f, 78.0f}}) {
-            const SettingsLayout l = LayoutPageColumn(AboutModel(5), columnDip, kWindowHeightDip, s);
+            const SettingsLayout l = LayoutPageColumn(AboutModel(5), columnDip, kSettingsAboutLayoutWindowHeightDip, s);
             const std::string what = "column " + std::to_string(columnDip) + " at s " + std::to_string(s);
             const float y = FirstContentY(l, s);
             const float left = SettingsColumnLeft(l, s);
@@ -90,7 +90,7 @@ TEST_F(AboutPageLayout, DiagnosticsCardStacksItsButtonsBelow650Dip) {
     for (const float s : kScales) {
         for (const bool narrow : {true, false}) {
             const float columnDip = narrow ? 649.0f : 650.0f;
-            const SettingsLayout l = LayoutPageColumn(AboutModel(4), columnDip, kWindowHeightDip, s);
+            const SettingsLayout l = LayoutPageColumn(AboutModel(4), columnDip, kSettingsAboutLayoutWindowHeightDip, s);
             const std::string what = std::string(narrow ? "649" : "650") + " DIP at s " + std::to_string(s);
             const float left = SettingsColumnLeft(l, s);
             const float right = SettingsColumnRight(l, s);
@@ -117,7 +117,7 @@ TEST_F(AboutPageLayout, CardsFollowEachOther12DipApart) {
         vm.update_service_configured = true;
         const std::vector<ReleaseNote> notes = SampleNotes();
         vm.release_notes = &notes;
-        const SettingsLayout l = LayoutPageColumn(vm, 720.0f, kWindowHeightDip, s);
+        const SettingsLayout l = LayoutPageColumn(vm, 720.0f, kSettingsAboutLayoutWindowHeightDip, s);
         const float left = SettingsColumnLeft(l, s);
         const float right = SettingsColumnRight(l, s);
         const std::string what = "s " + std::to_string(s);
@@ -164,7 +164,7 @@ TEST_F(AboutPageLayout, UpdateCardGrowsForTheServiceAndForButtonsThatDoNotFit) {
             WindowViewModel vm = AboutModel(3);
             vm.update_service_configured = c.configured;
             vm.update_available = c.available;
-            const SettingsLayout l = LayoutPageColumn(vm, c.columnDip, kWindowHeightDip, s);
+            const SettingsLayout l = LayoutPageColumn(vm, c.columnDip, kSettingsAboutLayoutWindowHeightDip, s);
             const std::string what = std::string(c.name) + " at s " + std::to_string(s);
             const float left = SettingsColumnLeft(l, s);
             const float right = SettingsColumnRight(l, s);
@@ -192,7 +192,7 @@ TEST_F(AboutPageLayout, UpdateButtonsKeepToANarrowColumn) {
     WindowViewModel vm = AboutModel(2);
     vm.update_service_configured = true;
     vm.update_available = true;
-    const SettingsLayout l = LayoutPageColumn(vm, 100.0f, kWindowHeightDip, 1.0f);
+    const SettingsLayout l = LayoutPageColumn(vm, 100.0f, kSettingsAboutLayoutWindowHeightDip, 1.0f);
     const float left = SettingsColumnLeft(l, 1.0f);
     EXPECT_NEAR(Width(l.check_updates_button), 68.0f, kPixelTolerance);
     EXPECT_NEAR(Width(l.update_button), 68.0f, kPixelTolerance);
@@ -207,7 +207,7 @@ TEST_F(AboutPageLayout, WhatsNewWithoutReleaseNotesIs80Dip) {
         for (const bool message : {false, true}) {
             WindowViewModel vm = AboutModel(4);
             if (message) vm.index_move_message = L"Could not move the index";
-            const SettingsLayout l = LayoutPageColumn(vm, 600.0f, kWindowHeightDip, s);
+            const SettingsLayout l = LayoutPageColumn(vm, 600.0f, kSettingsAboutLayoutWindowHeightDip, s);
             const std::string what = std::string(message ? "with" : "without") + " a message at s " + std::to_string(s);
             const float left = SettingsColumnLeft(l, s);
             const float right = SettingsColumnRight(l, s);
@@ -231,7 +231,7 @@ TEST_F(AboutPageLayout, VersionRowsAndTheExpandedNotes) {
             WindowViewModel vm = AboutModel(4);
             vm.release_notes = &notes;
             vm.about_expanded_item = expanded;
-            const SettingsLayout l = LayoutPageColumn(vm, 600.0f, kWindowHeightDip, s);
+            const SettingsLayout l = LayoutPageColumn(vm, 600.0f, kSettingsAboutLayoutWindowHeightDip, s);
             const std::string what = "expanded " + std::to_string(expanded) + " at s " + std::to_string(s);
             const float left = SettingsColumnLeft(l, s);
             const float right = SettingsColumnRight(l, s);
@@ -275,7 +275,7 @@ TEST_F(AboutPageLayout, MeasuredNotesAndButtonsWithTheFonts) {
         vm.about_expanded_item = 0;
         // Wide enough for the diagnostics buttons to stand side by side at their own widths.
         const float columnDip = 700.0f;
-        const SettingsLayout l = LayoutPageColumn(vm, columnDip, kWindowHeightDip, s, painter);
+        const SettingsLayout l = LayoutPageColumn(vm, columnDip, kSettingsAboutLayoutWindowHeightDip, s, painter);
         const std::string what = "s " + std::to_string(s);
         const float wrap = (columnDip - 62.0f) * s;
         const float shortHeight = painter->MeasureSmallTextHeight(notes[0].lines[0], wrap);
@@ -310,9 +310,9 @@ TEST(AboutPageTexts, EveryTableHoldsThePagesTexts) {
 TEST_F(AboutPageLayout, ScrollingMovesTheContentUp) {
     for (const float s : kScales) {
         WindowViewModel vm = AboutModel(3);
-        const SettingsLayout still = LayoutPageColumn(vm, 600.0f, kWindowHeightDip, s);
+        const SettingsLayout still = LayoutPageColumn(vm, 600.0f, kSettingsAboutLayoutWindowHeightDip, s);
         vm.scroll_offset = 250.0f * s;
-        const SettingsLayout scrolled = LayoutPageColumn(vm, 600.0f, kWindowHeightDip, s);
+        const SettingsLayout scrolled = LayoutPageColumn(vm, 600.0f, kSettingsAboutLayoutWindowHeightDip, s);
         const std::string what = "s " + std::to_string(s);
         EXPECT_NEAR(scrolled.about_card.top, still.about_card.top - 250 * s, kPixelTolerance) << what;
         EXPECT_NEAR(scrolled.whats_new_card.bottom, still.whats_new_card.bottom - 250 * s, kPixelTolerance) << what;
@@ -328,7 +328,7 @@ TEST_F(AboutPageLayout, OtherPagesLeaveTheAboutFieldsEmpty) {
         vm.settings_page = page;
         const std::vector<ReleaseNote> notes = SampleNotes();
         vm.release_notes = &notes;
-        const SettingsLayout l = LayoutPageColumn(vm, 600.0f, kWindowHeightDip, 1.0f);
+        const SettingsLayout l = LayoutPageColumn(vm, 600.0f, kSettingsAboutLayoutWindowHeightDip, 1.0f);
         const std::string what = "page " + std::to_string(page);
         for (const D2D1_RECT_F& r : {l.about_card, l.more_apps_card, l.diagnostics_card, l.about_performance_row,
                                      l.update_card, l.check_updates_button, l.update_button, l.copy_info_button,

@@ -18,7 +18,7 @@
 namespace quorl::ui {
 namespace {
 
-constexpr float kWindowHeightDip = 900.0f;
+constexpr float kSettingsContextMenuLayoutWindowHeightDip = 900.0f;
 constexpr uint64_t kShellEntries = 3;
 constexpr uint32_t kEveryCommandOff = (1u << app::kOwnMenuCommandCount) - 1;
 
@@ -52,7 +52,7 @@ Page PageOf(const SettingsLayout& l, float s) {
 TEST(SettingsContextMenuLayoutTest, TheWidePageFromTopToBottom) {
     for (const float s : kScales) {
         const WindowViewModel vm = MenuPage(0);
-        const SettingsLayout l = LayoutPageColumn(vm, 700.0f, kWindowHeightDip, s);
+        const SettingsLayout l = LayoutPageColumn(vm, 700.0f, kSettingsContextMenuLayoutWindowHeightDip, s);
         const Page p = PageOf(l, s);
         ASSERT_NEAR(p.right - p.left, 700.0f * s, kPixelTolerance);
         const float left = p.left;
@@ -118,7 +118,7 @@ TEST(SettingsContextMenuLayoutTest, ThePreviewStandsBesideTheRowsFrom700Dip) {
         for (const float column : {699.0f, 700.0f}) {
             WindowViewModel vm = MenuPage(0);
             vm.own_order_item = {9, 0};  // changed, so that "Restore order" would show where the preview does
-            const SettingsLayout l = LayoutPageColumn(vm, column, kWindowHeightDip, s);
+            const SettingsLayout l = LayoutPageColumn(vm, column, kSettingsContextMenuLayoutWindowHeightDip, s);
             const Page p = PageOf(l, s);
             const bool wide = column >= 700.0f;
             const std::string at = " at " + std::to_string(column) + " DIP, s " + std::to_string(s);
@@ -158,7 +158,7 @@ TEST(SettingsContextMenuLayoutTest, RestoreOrderShowsOnlyForAChangedOrder) {
         (c.tab == 1 ? vm.own_order_background : c.tab == 2 ? vm.own_order_row_buttons : vm.own_order_item) = c.order;
         EXPECT_EQ(MenuOrderChanged(vm, c.tab), c.changed) << c.name;
         for (const float s : kScales) {
-            const SettingsLayout l = LayoutPageColumn(vm, 760.0f, kWindowHeightDip, s);
+            const SettingsLayout l = LayoutPageColumn(vm, 760.0f, kSettingsContextMenuLayoutWindowHeightDip, s);
             EXPECT_EQ(IsZero(l.restore_order_button), !c.changed) << c.name;
             if (!c.changed) continue;
             const D2D1_RECT_F& preview = l.own_menu_preview;
@@ -173,11 +173,11 @@ TEST(SettingsContextMenuLayoutTest, RestoreOrderShowsOnlyForAChangedOrder) {
     EXPECT_TRUE(MenuOrderChanged(vm, 1));
     EXPECT_FALSE(MenuOrderChanged(vm, 3));
     EXPECT_FALSE(MenuOrderChanged(vm, -1));
-    EXPECT_TRUE(IsZero(LayoutPageColumn(vm, 760.0f, kWindowHeightDip, 1.0f).restore_order_button));
+    EXPECT_TRUE(IsZero(LayoutPageColumn(vm, 760.0f, kSettingsContextMenuLayoutWindowHeightDip, 1.0f).restore_order_button));
 }
 
 TEST(SettingsContextMenuLayoutTest, TheFourthPresetIsLaidOutButNeverAButton) {
-    const SettingsLayout l = LayoutPageColumn(MenuPage(0), 760.0f, kWindowHeightDip, 1.0f);
+    const SettingsLayout l = LayoutPageColumn(MenuPage(0), 760.0f, kSettingsContextMenuLayoutWindowHeightDip, 1.0f);
     const D2D1_RECT_F& third = l.menu_preset_buttons[2];
     const D2D1_RECT_F& fourth = l.menu_preset_buttons[3];
     ASSERT_FALSE(IsZero(fourth));
@@ -216,7 +216,7 @@ TEST(SettingsContextMenuLayoutTest, ThePreviewIsAsHighAsTheRowsItLaysOut) {
         for (const float s : kScales) {
             WindowViewModel vm = MenuPage(c.tab);
             vm.own_items_disabled_mask = c.mask;
-            const SettingsLayout l = LayoutPageColumn(vm, 760.0f, kWindowHeightDip, s);
+            const SettingsLayout l = LayoutPageColumn(vm, 760.0f, kSettingsContextMenuLayoutWindowHeightDip, s);
             const D2D1_RECT_F& preview = l.own_menu_preview;
             const std::string what = std::string(c.name) + " at s " + std::to_string(s);
             EXPECT_NEAR(Height(preview), c.heightDip * s, kPixelTolerance) << what;
@@ -239,7 +239,7 @@ TEST(SettingsContextMenuLayoutTest, EachKindLaysOutItsOwnSlots) {
     const float s = 1.0f;
     {
         const WindowViewModel vm = MenuPage(1);
-        const SettingsLayout l = LayoutPageColumn(vm, 760.0f, kWindowHeightDip, s);
+        const SettingsLayout l = LayoutPageColumn(vm, 760.0f, kSettingsContextMenuLayoutWindowHeightDip, s);
         const float rowsTop = PageOf(l, s).rowsTop();
         EXPECT_TRUE(IsZero(l.menu_fixed_rows[0]));
         EXPECT_TRUE(IsZero(l.menu_fixed_rows[1]));
@@ -253,7 +253,7 @@ TEST(SettingsContextMenuLayoutTest, EachKindLaysOutItsOwnSlots) {
     {
         WindowViewModel vm = MenuPage(2);
         vm.own_order_row_buttons = {12, 10, 11};
-        const SettingsLayout l = LayoutPageColumn(vm, 760.0f, kWindowHeightDip, s);
+        const SettingsLayout l = LayoutPageColumn(vm, 760.0f, kSettingsContextMenuLayoutWindowHeightDip, s);
         const float rowsTop = PageOf(l, s).rowsTop();
         EXPECT_NEAR(l.menu_entry_rows[kShellEntries + 12].top, rowsTop, kPixelTolerance);
         EXPECT_NEAR(l.menu_entry_rows[kShellEntries + 10].top, rowsTop + 44.0f, kPixelTolerance);
@@ -264,7 +264,7 @@ TEST(SettingsContextMenuLayoutTest, EachKindLaysOutItsOwnSlots) {
     }
     {
         // Any tab but 1 and 2 edits the item menu.
-        const SettingsLayout l = LayoutPageColumn(MenuPage(5), 760.0f, kWindowHeightDip, s);
+        const SettingsLayout l = LayoutPageColumn(MenuPage(5), 760.0f, kSettingsContextMenuLayoutWindowHeightDip, s);
         EXPECT_FALSE(IsZero(l.menu_fixed_rows[0]));
         EXPECT_FALSE(IsZero(l.menu_entry_rows[kShellEntries + 0]));
     }
@@ -274,7 +274,7 @@ TEST(SettingsContextMenuLayoutTest, ACommandBeyondTheEntriesKeepsItsPlaceButHasN
     // Only 20 own entries: properties (20) has no row, and the commands after it keep their places.
     WindowViewModel vm = MenuPage(0);
     vm.context_menu_entries.resize(kShellEntries + 20);
-    const SettingsLayout l = LayoutPageColumn(vm, 760.0f, kWindowHeightDip, 1.0f);
+    const SettingsLayout l = LayoutPageColumn(vm, 760.0f, kSettingsContextMenuLayoutWindowHeightDip, 1.0f);
     const float rowsTop = PageOf(l, 1.0f).rowsTop();
     ASSERT_EQ(l.menu_entry_rows.size(), kShellEntries + 20);
     // Slot 6 held properties; quick_access on slot 7 is still 7 rows down.
@@ -284,16 +284,16 @@ TEST(SettingsContextMenuLayoutTest, ACommandBeyondTheEntriesKeepsItsPlaceButHasN
     // No entries at all: nothing is set, and the list still takes its height.
     vm.context_menu_entries.clear();
     vm.shell_entry_count = 0;
-    const SettingsLayout empty = LayoutPageColumn(vm, 699.0f, kWindowHeightDip, 1.0f);
+    const SettingsLayout empty = LayoutPageColumn(vm, 699.0f, kSettingsContextMenuLayoutWindowHeightDip, 1.0f);
     EXPECT_TRUE(empty.menu_entry_rows.empty());
     EXPECT_NEAR(empty.menu_items_card.bottom, PageOf(empty, 1.0f).rowsTop() + 12 * 44.0f + 16.0f, kPixelTolerance);
 }
 
 TEST(SettingsContextMenuLayoutTest, TheContentMovesUpByTheScrollOffset) {
     WindowViewModel vm = MenuPage(0);
-    const SettingsLayout still = LayoutPageColumn(vm, 760.0f, kWindowHeightDip, 1.5f);
+    const SettingsLayout still = LayoutPageColumn(vm, 760.0f, kSettingsContextMenuLayoutWindowHeightDip, 1.5f);
     vm.scroll_offset = 120.0f;
-    const SettingsLayout scrolled = LayoutPageColumn(vm, 760.0f, kWindowHeightDip, 1.5f);
+    const SettingsLayout scrolled = LayoutPageColumn(vm, 760.0f, kSettingsContextMenuLayoutWindowHeightDip, 1.5f);
     EXPECT_NEAR(scrolled.menu_items_card.top, still.menu_items_card.top - 120.0f, kPixelTolerance);
     EXPECT_NEAR(scrolled.own_menu_preview.bottom, still.own_menu_preview.bottom - 120.0f, kPixelTolerance);
     EXPECT_NEAR(scrolled.content_height, still.content_height, kPixelTolerance);
@@ -307,7 +307,7 @@ TEST(SettingsContextMenuLayoutTest, MeasuredTextsWidenTheButtonsAndAWrappedIntro
         const fluent::Painter* painter = measuring.Get();
         WindowViewModel vm = MenuPage(0);
         vm.own_order_item = {9, 0};
-        const SettingsLayout l = LayoutPageColumn(vm, 760.0f, kWindowHeightDip, s, painter);
+        const SettingsLayout l = LayoutPageColumn(vm, 760.0f, kSettingsContextMenuLayoutWindowHeightDip, s, painter);
         const std::string at = " at s " + std::to_string(s);
         EXPECT_NEAR(Width(l.restore_defaults_button), MeasureButtonOrDefault(painter, L"Restore defaults", s) - 8 * s,
                     kPixelTolerance) << at;
@@ -317,7 +317,7 @@ TEST(SettingsContextMenuLayoutTest, MeasuredTextsWidenTheButtonsAndAWrappedIntro
         EXPECT_GE(Width(l.menu_preset_buttons[3]), 80 * s - kPixelTolerance) << at;
 
         // In a 200 DIP column the intro wraps over more lines than the cards' 32 DIP allow for.
-        const SettingsLayout narrow = LayoutPageColumn(MenuPage(0), 200.0f, kWindowHeightDip, s, painter);
+        const SettingsLayout narrow = LayoutPageColumn(MenuPage(0), 200.0f, kSettingsContextMenuLayoutWindowHeightDip, s, painter);
         const float intro = Height(narrow.menu_intro_text);
         EXPECT_GT(intro, Height(l.menu_intro_text) * 1.5f) << at;
         ASSERT_GT(intro, 32 * s) << at;

@@ -24,7 +24,7 @@
 namespace quorl::ui {
 namespace {
 
-constexpr float kWindowHeightDip = 900.0f;
+constexpr float kSettingsDuplicatesLayoutWindowHeightDip = 900.0f;
 constexpr float kColumnDip = 600.0f;
 
 // The button texts come from the English string table.
@@ -81,7 +81,7 @@ TEST_F(DuplicatesPageLayout, ScanCardInEachScope) {
                 const std::wstring root = std::wstring(1, static_cast<wchar_t>(L'C' + d)) + L":\\";
                 vm.duplicate_drives.push_back({root.substr(0, 2) + L" System", root, d == 0});
             }
-            const SettingsLayout l = LayoutPageColumn(vm, kColumnDip, kWindowHeightDip, s);
+            const SettingsLayout l = LayoutPageColumn(vm, kColumnDip, kSettingsDuplicatesLayoutWindowHeightDip, s);
             const std::string what = std::string(c.name) + At(s);
             const float left = SettingsColumnLeft(l, s);
             const float right = SettingsColumnRight(l, s);
@@ -122,7 +122,7 @@ TEST_F(DuplicatesPageLayout, DriveChipsFlowInLines) {
         for (const size_t drives : {1u, 3u, 4u, 7u}) {
             WindowViewModel vm = DuplicatesModel(kDuplicateScopeDrive);
             for (size_t d = 0; d < drives; ++d) vm.duplicate_drives.push_back({L"X: Data", L"X:\\", false});
-            const SettingsLayout l = LayoutPageColumn(vm, 320.0f, kWindowHeightDip, s);
+            const SettingsLayout l = LayoutPageColumn(vm, 320.0f, kSettingsDuplicatesLayoutWindowHeightDip, s);
             const std::string what = std::to_string(drives) + " drives" + At(s);
             ASSERT_EQ(l.drive_chips.size(), drives) << what;
             const float left = SettingsColumnLeft(l, s);
@@ -148,7 +148,7 @@ TEST_F(DuplicatesPageLayout, DriveChipsAreAtLeast48DipAndKeepToTheLine) {
         WindowViewModel vm = DuplicatesModel(kDuplicateScopeDrive);
         const std::wstring longLabel = L"D: " + std::wstring(80, L'W');
         vm.duplicate_drives = {{L"C:", L"C:\\", true}, {L"E: Backup disk", L"E:\\", false}, {longLabel, L"D:\\", false}};
-        const SettingsLayout l = LayoutPageColumn(vm, 400.0f, kWindowHeightDip, s, painter);
+        const SettingsLayout l = LayoutPageColumn(vm, 400.0f, kSettingsDuplicatesLayoutWindowHeightDip, s, painter);
         const std::string what = At(s);
         ASSERT_EQ(l.drive_chips.size(), 3u);
         ASSERT_LT(painter->MeasureButtonWidth(L"C:", {}, false), 48 * s) << what;
@@ -173,7 +173,7 @@ TEST_F(DuplicatesPageLayout, ScanAndCancelButtonsTakeTheirTextsWidths) {
         test::TextMeasuringPainter measuring(s);
         ASSERT_TRUE(measuring.Ready()) << "the prefix's fonts are missing";
         const fluent::Painter* painter = measuring.Get();
-        const SettingsLayout l = LayoutPageColumn(DuplicatesModel(kDuplicateScopeFolder), kColumnDip, kWindowHeightDip, s, painter);
+        const SettingsLayout l = LayoutPageColumn(DuplicatesModel(kDuplicateScopeFolder), kColumnDip, kSettingsDuplicatesLayoutWindowHeightDip, s, painter);
         const float scan = painter->MeasureButtonWidth(LocalizedString(kDuplicatesScanId), {}, false);
         const float cancel = painter->MeasureButtonWidth(LocalizedString(kDuplicatesCancelId), {}, false);
         ASSERT_NE(scan, cancel) << At(s);
@@ -207,7 +207,7 @@ TEST_F(DuplicatesPageLayout, ProgressResultAndAOneFileGroup) {
             WindowViewModel vm = DuplicatesModel(kDuplicateScopeAllDisks, 1, 1);
             vm.duplicate_running = c.running;
             if (c.result) vm.duplicate_result_text = L"Results truncated; only some groups are shown.";
-            const SettingsLayout l = LayoutPageColumn(vm, kColumnDip, kWindowHeightDip, s);
+            const SettingsLayout l = LayoutPageColumn(vm, kColumnDip, kSettingsDuplicatesLayoutWindowHeightDip, s);
             const std::string what = std::string(c.name) + At(s);
             const float left = SettingsColumnLeft(l, s);
             const float right = SettingsColumnRight(l, s);
@@ -287,7 +287,7 @@ std::set<int32_t> GroupsWithFiles(const SettingsLayout& l) {
 TEST_F(DuplicatesPageLayout, FarGroupsHaveTheirCardAndButtonAndNoFiles) {
     for (const float s : kScales) {
         WindowViewModel vm = DuplicatesModel(kDuplicateScopeAllDisks, 30, 40);
-        const SettingsLayout top = LayoutPageColumn(vm, kColumnDip, kWindowHeightDip, s);
+        const SettingsLayout top = LayoutPageColumn(vm, kColumnDip, kSettingsDuplicatesLayoutWindowHeightDip, s);
         const std::string what = At(s);
         ASSERT_EQ(top.duplicate_group_cards.size(), 30u) << what;
         ASSERT_EQ(top.group_delete_buttons.size(), 30u) << what;
@@ -299,7 +299,7 @@ TEST_F(DuplicatesPageLayout, FarGroupsHaveTheirCardAndButtonAndNoFiles) {
         EXPECT_FALSE(IsZero(top.group_delete_buttons[20])) << what;
 
         vm.scroll_offset = top.duplicate_group_cards[10].top - top.viewport.top;
-        const SettingsLayout scrolled = LayoutPageColumn(vm, kColumnDip, kWindowHeightDip, s);
+        const SettingsLayout scrolled = LayoutPageColumn(vm, kColumnDip, kSettingsDuplicatesLayoutWindowHeightDip, s);
         EXPECT_EQ(GroupsWithFiles(scrolled), (std::set<int32_t>{9, 10})) << what;
         ASSERT_EQ(scrolled.item_keep_boxes.size(), 80u) << what;
         ASSERT_EQ(scrolled.item_rows.size(), 80u) << what;
@@ -324,13 +324,13 @@ TEST_F(DuplicatesPageLayout, FarGroupsHaveTheirCardAndButtonAndNoFiles) {
 TEST_F(DuplicatesPageLayout, TheBandOfLaidOutFilesEndsStrictly64DipOutside) {
     for (const float s : kScales) {
         WindowViewModel vm = DuplicatesModel(kDuplicateScopeAllDisks, 12, 1);
-        const SettingsLayout still = LayoutPageColumn(vm, kColumnDip, kWindowHeightDip, s);
+        const SettingsLayout still = LayoutPageColumn(vm, kColumnDip, kSettingsDuplicatesLayoutWindowHeightDip, s);
         const std::string what = At(s);
         // Scrolled so that group 0's bottom lies exactly 64 DIP above the viewport, and one pixel less.
         const float upper = still.duplicate_group_cards[0].bottom - (still.viewport.top - 64 * s);
         for (const auto& [offset, expected] : {std::pair{upper, false}, std::pair{upper - 1.0f, true}}) {
             vm.scroll_offset = offset;
-            const SettingsLayout l = LayoutPageColumn(vm, kColumnDip, kWindowHeightDip, s);
+            const SettingsLayout l = LayoutPageColumn(vm, kColumnDip, kSettingsDuplicatesLayoutWindowHeightDip, s);
             EXPECT_EQ(GroupsWithFiles(l).count(0) == 1, expected) << "upper edge, offset " << offset << what;
         }
         // Not scrolled: the first group whose top lies at or beyond 64 DIP below the column has no
@@ -347,7 +347,7 @@ TEST_F(DuplicatesPageLayout, TheBandOfLaidOutFilesEndsStrictly64DipOutside) {
         const float edge = still.duplicate_group_cards[firstOut].top - lower;
         for (const auto& [offset, inside] : {std::pair{edge, false}, std::pair{edge + 1.0f, true}}) {
             vm.scroll_offset = offset;
-            const SettingsLayout l = LayoutPageColumn(vm, kColumnDip, kWindowHeightDip, s);
+            const SettingsLayout l = LayoutPageColumn(vm, kColumnDip, kSettingsDuplicatesLayoutWindowHeightDip, s);
             EXPECT_EQ(GroupsWithFiles(l).count(static_cast<int32_t>(firstOut)) == 1, inside)
                 << "lower edge, offset " << offset << what;
         }
@@ -370,7 +370,7 @@ TEST_F(DuplicatesPageLayout, DeleteAllExtrasEndsThePage) {
             EXPECT_FALSE(label.empty());
             const std::string what = std::string(labelled ? "labelled" : "unlabelled") + At(s);
             for (const fluent::Painter* painter : {static_cast<const fluent::Painter*>(nullptr), measuring.Get()}) {
-                const SettingsLayout l = LayoutPageColumn(vm, kColumnDip, kWindowHeightDip, s, painter);
+                const SettingsLayout l = LayoutPageColumn(vm, kColumnDip, kSettingsDuplicatesLayoutWindowHeightDip, s, painter);
                 const float left = SettingsColumnLeft(l, s);
                 const float y = l.duplicate_group_cards.back().bottom + 12 * s;
                 const float width = painter ? painter->MeasureButtonWidth(label, {}, false) : 88 * s;
@@ -435,7 +435,7 @@ TEST_F(DuplicatesPageLayout, OtherPagesLeaveTheDuplicatesFieldsEmpty) {
         vm.duplicate_drives = {{L"C:", L"C:\\", true}};
         vm.duplicate_running = true;
         vm.duplicate_can_delete_all = true;
-        const SettingsLayout l = LayoutPageColumn(vm, kColumnDip, kWindowHeightDip, 1.0f);
+        const SettingsLayout l = LayoutPageColumn(vm, kColumnDip, kSettingsDuplicatesLayoutWindowHeightDip, 1.0f);
         const std::string what = "page " + std::to_string(page);
         for (const D2D1_RECT_F& r : {l.duplicates_scan_card, l.scope_tabs[0], l.browse_folder_button, l.scan_button,
                                      l.cancel_scan_button, l.min_size_chips[2], l.progress_box, l.delete_all_button}) {

@@ -19,15 +19,15 @@
 namespace quorl::ui {
 namespace {
 
-constexpr float kHeightDip = 800.0f;
+constexpr float kSettingsIndexLayoutHeightDip = 800.0f;
 
 class SettingsIndexLayoutTest : public EnglishTextsTest {};
 
 SettingsLayout LayoutIndex(const WindowViewModel& vm, float columnDip, float s, const fluent::Painter* painter = nullptr) {
-    return LayoutPageColumn(vm, columnDip, kHeightDip, s, painter);
+    return LayoutPageColumn(vm, columnDip, kSettingsIndexLayoutHeightDip, s, painter);
 }
 
-std::string Case(float columnDip, float s) {
+std::string SettingsIndexLayoutCase(float columnDip, float s) {
     return "column " + std::to_string(columnDip) + " DIP, scale " + std::to_string(s);
 }
 
@@ -51,7 +51,7 @@ WindowViewModel FullModel() {
 TEST_F(SettingsIndexLayoutTest, TheFileNameRowsStandUnderTheirTitleAndTheClosedStorageSectionLeavesA24DipGap) {
     for (const float s : kScales) {
         for (const float column : {kWideColumnDip, 500.0f}) {
-            const std::string what = Case(column, s);
+            const std::string what = SettingsIndexLayoutCase(column, s);
             WindowViewModel vm = SettingsModel(kSettingsPageIndex);
             vm.expanded_sections = 5;
             vm.scroll_offset = 40.0f;
@@ -86,7 +86,7 @@ TEST_F(SettingsIndexLayoutTest, TheFileNameRowsStandUnderTheirTitleAndTheClosedS
 TEST_F(SettingsIndexLayoutTest, TheIndexActionsShareA64DipCardFrom650DipAndTakeA116DipCardBelow) {
     for (const float s : kScales) {
         for (const float column : {650.0f, 649.0f, kWideColumnDip, 400.0f}) {
-            const std::string what = Case(column, s);
+            const std::string what = SettingsIndexLayoutCase(column, s);
             WindowViewModel vm = SettingsModel(kSettingsPageIndex);
             vm.index_service_connected = true;
             const SettingsLayout l = LayoutIndex(vm, column, s);

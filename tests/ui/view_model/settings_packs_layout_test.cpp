@@ -24,7 +24,7 @@
 namespace quorl::ui {
 namespace {
 
-constexpr float kHeightDip = 800.0f;
+constexpr float kSettingsPacksLayoutHeightDip = 800.0f;
 
 class SettingsPacksLayoutTest : public EnglishTextsTest {};
 
@@ -39,10 +39,10 @@ WindowViewModel PacksModel() {
 }
 
 SettingsLayout LayoutPacks(const WindowViewModel& vm, float columnDip, float s, const fluent::Painter* painter = nullptr) {
-    return LayoutPageColumn(vm, columnDip, kHeightDip, s, painter);
+    return LayoutPageColumn(vm, columnDip, kSettingsPacksLayoutHeightDip, s, painter);
 }
 
-std::string Case(float columnDip, float s) {
+std::string SettingsPacksLayoutCase(float columnDip, float s) {
     return "column " + std::to_string(columnDip) + " DIP, scale " + std::to_string(s);
 }
 
@@ -56,7 +56,7 @@ TEST_F(SettingsPacksLayoutTest, TheTriggerRowIs64DipAt100PercentAnd80At150WideAn
                  {150, 500, 112}};
     for (const float s : kScales) {
         for (const auto& c : cases) {
-            const std::string what = Case(c.columnDip, s) + ", text " + std::to_string(c.fontScale) + " %";
+            const std::string what = SettingsPacksLayoutCase(c.columnDip, s) + ", text " + std::to_string(c.fontScale) + " %";
             WindowViewModel vm = PacksModel();
             vm.ui_font_scale = c.fontScale;
             const SettingsLayout l = LayoutPacks(vm, c.columnDip, s);
@@ -85,7 +85,7 @@ TEST_F(SettingsPacksLayoutTest, TheTriggerRowIs64DipAt100PercentAnd80At150WideAn
 TEST_F(SettingsPacksLayoutTest, TheDelayAndSizeRowsExistOnlyForTheHoverCard) {
     for (const float s : kScales) {
         for (const float column : {kWideColumnDip, 500.0f}) {
-            const std::string what = Case(column, s);
+            const std::string what = SettingsPacksLayoutCase(column, s);
             WindowViewModel vm = PacksModel();
             vm.ui_font_scale = 150;
             vm.preview_trigger = 0;
@@ -168,7 +168,7 @@ TEST_F(SettingsPacksLayoutTest, TheLegendFlowsAndTheFormatRowsFollowIt) {
                  {300, 100, false, true}};
     for (const float s : kScales) {
         for (const auto& c : cases) {
-            const std::string what = Case(c.columnDip, s) + ", text " + std::to_string(c.fontScale) + " %";
+            const std::string what = SettingsPacksLayoutCase(c.columnDip, s) + ", text " + std::to_string(c.fontScale) + " %";
             WindowViewModel vm = PacksModel();
             vm.ui_font_scale = c.fontScale;
             const float g = static_cast<float>(c.fontScale) / 100.0f;
@@ -528,7 +528,7 @@ TEST_F(SettingsPacksLayoutTest, UseFoundAppearsOnlyForAFoundFfmpegThatDiffersBey
 TEST_F(SettingsPacksLayoutTest, ThePageRunsFromTheTriggerToTheIsolationNote) {
     for (const float s : kScales) {
         for (const float column : {kWideColumnDip, 500.0f}) {
-            const std::string what = Case(column, s);
+            const std::string what = SettingsPacksLayoutCase(column, s);
             WindowViewModel vm = PacksModel();
             vm.system_extensions = kExtensionsChecked;
             vm.media_pack_present = true;

@@ -19,7 +19,7 @@
 namespace quorl::ui {
 namespace {
 
-constexpr float kWindowHeightDip = 900.0f;
+constexpr float kSettingsSystemMenuLayoutWindowHeightDip = 900.0f;
 
 class SystemMenuPageTest : public EnglishTextsTest {};
 
@@ -77,7 +77,7 @@ TEST_F(SystemMenuPageTest, TopRowAndCardsWithoutAView) {
     for (const float s : kScales) {
         SCOPED_TRACE("scale " + std::to_string(s));
         WindowViewModel vm = SettingsModel(kSettingsPageSystemMenu);
-        const SettingsLayout l = LayoutPage(vm, 1200.0f, kWindowHeightDip, s);
+        const SettingsLayout l = LayoutPage(vm, 1200.0f, kSettingsSystemMenuLayoutWindowHeightDip, s);
         const SystemMenuPageLayout& p = l.system_menu_layout;
         const float left = SettingsColumnLeft(l, s);
         const float right = SettingsColumnRight(l, s);
@@ -112,7 +112,7 @@ TEST_F(SystemMenuPageTest, TopRowAndCardsWithoutAView) {
 TEST_F(SystemMenuPageTest, IntroKeepsAMinimumWidthBesideTheButtons) {
     // A 500 DIP page leaves less than 80 DIP left of Undo: the intro still gets 80 DIP.
     WindowViewModel vm = SettingsModel(kSettingsPageSystemMenu);
-    const SettingsLayout l = LayoutPage(vm, 604.0f, kWindowHeightDip, 1.0f);
+    const SettingsLayout l = LayoutPage(vm, 604.0f, kSettingsSystemMenuLayoutWindowHeightDip, 1.0f);
     const SystemMenuPageLayout& p = l.system_menu_layout;
     EXPECT_FLOAT_EQ(Width(p.intro_text), 80.0f);
     EXPECT_FLOAT_EQ(p.intro_text.left, SettingsColumnLeft(l, 1.0f));
@@ -122,7 +122,7 @@ TEST_F(SystemMenuPageTest, UndoAndRestoreAllAreLaidOutWithNothingToUndo) {
     // The hit test decides that they do nothing while undo_count is 0; the layout always places them.
     SysCtxView view = ReadyView();
     view.undo_count = 0;
-    const SettingsLayout l = LayoutPage(PageModel(view), 1200.0f, kWindowHeightDip, 1.0f);
+    const SettingsLayout l = LayoutPage(PageModel(view), 1200.0f, kSettingsSystemMenuLayoutWindowHeightDip, 1.0f);
     EXPECT_GT(Width(l.system_menu_layout.undo_button), 0.0f);
     EXPECT_GT(Width(l.system_menu_layout.restore_all_button), 0.0f);
     EXPECT_GT(Width(l.system_menu_layout.activity_log_button), 0.0f);
@@ -143,7 +143,7 @@ TEST_F(SystemMenuPageTest, SidePanelFrom960DipWide) {
             view.entries = {PlainEntry(), PlainEntry()};
             view.selected_entry = 1;
             view.panel_tab = 1;
-            const SettingsLayout l = LayoutPageColumn(PageModel(view), c.pageDip, kWindowHeightDip, s);
+            const SettingsLayout l = LayoutPageColumn(PageModel(view), c.pageDip, kSettingsSystemMenuLayoutWindowHeightDip, s);
             const SystemMenuPageLayout& p = l.system_menu_layout;
             const float left = SettingsColumnLeft(l, s);
             const float right = SettingsColumnRight(l, s);
@@ -202,7 +202,7 @@ TEST_F(SystemMenuPageTest, GroupHeadersFollowTheScenesGroups) {
         SysCtxView view = ReadyView();
         view.scenes.clear();
         for (const int32_t g : c.groups) view.scenes.push_back({g});
-        const SettingsLayout l = LayoutPage(PageModel(view), 1000.0f, kWindowHeightDip, s);
+        const SettingsLayout l = LayoutPage(PageModel(view), 1000.0f, kSettingsSystemMenuLayoutWindowHeightDip, s);
         const SystemMenuPageLayout& p = l.system_menu_layout;
         const float x = p.scene_panel.left;
         const float y = p.scene_panel.top;
@@ -231,7 +231,7 @@ TEST_F(SystemMenuPageTest, ListHeaderRefreshAndCleanUp) {
     const float s = 1.5f;
     SysCtxView view = ReadyView();
     view.leftover_count = 3;
-    const SettingsLayout l = LayoutPage(PageModel(view), 1000.0f, kWindowHeightDip, s);
+    const SettingsLayout l = LayoutPage(PageModel(view), 1000.0f, kSettingsSystemMenuLayoutWindowHeightDip, s);
     const SystemMenuPageLayout& p = l.system_menu_layout;
     const float e = p.own_menu_card.bottom + 12 * s;
     const float listLeft = SettingsColumnLeft(l, s) + 188 * s;
@@ -243,7 +243,7 @@ TEST_F(SystemMenuPageTest, ListHeaderRefreshAndCleanUp) {
                    "clean_up_button");
 
     view.leftover_count = 0;
-    const SettingsLayout none = LayoutPage(PageModel(view), 1000.0f, kWindowHeightDip, s);
+    const SettingsLayout none = LayoutPage(PageModel(view), 1000.0f, kSettingsSystemMenuLayoutWindowHeightDip, s);
     EXPECT_TRUE(IsZero(none.system_menu_layout.clean_up_button));
 }
 
@@ -253,7 +253,7 @@ TEST_F(SystemMenuPageTest, FilterChipsWrapOnlyPastTheLineEnd) {
     const float s = 1.0f;
     SysCtxView view = ReadyView();
     view.filter_counts = {5, 3, 0, 0, 0, 0};
-    const SettingsLayout l = LayoutPageColumn(PageModel(view), 700.0f, kWindowHeightDip, s);
+    const SettingsLayout l = LayoutPageColumn(PageModel(view), 700.0f, kSettingsSystemMenuLayoutWindowHeightDip, s);
     const SystemMenuPageLayout& p = l.system_menu_layout;
     const float x0 = p.list_header.left;
     const float y0 = p.list_header.bottom + 8;
@@ -290,7 +290,7 @@ TEST_F(SystemMenuPageTest, SubScopeChipsKeepTheirFirstChipBesideAShortLabel) {
         SysCtxView view = ReadyView();
         view.scene_index = c.scene;
         view.sub_scopes = {longScope, L".txt"};
-        const SettingsLayout l = LayoutPageColumn(PageModel(view), 700.0f, kWindowHeightDip, 1.0f);
+        const SettingsLayout l = LayoutPageColumn(PageModel(view), 700.0f, kSettingsSystemMenuLayoutWindowHeightDip, 1.0f);
         const SystemMenuPageLayout& p = l.system_menu_layout;
         const float x0 = p.list_header.left;
         const float t = p.filter_chips.back().bottom + 8;
@@ -316,7 +316,7 @@ TEST_F(SystemMenuPageTest, EntryRowsWithSwitchesMoreAndLeftoverButtons) {
     SysCtxView::Entry marked = leftover;
     marked.marked_for_delete = true;
     view.entries = {PlainEntry(), leftover, marked};
-    const SettingsLayout l = LayoutPage(PageModel(view), 1000.0f, kWindowHeightDip, s);
+    const SettingsLayout l = LayoutPage(PageModel(view), 1000.0f, kSettingsSystemMenuLayoutWindowHeightDip, s);
     const SystemMenuPageLayout& p = l.system_menu_layout;
     ASSERT_EQ(p.entry_rows.size(), 3u);
     ASSERT_EQ(p.entry_switches.size(), 3u);
@@ -356,7 +356,7 @@ TEST_F(SystemMenuPageTest, ASelectionOutsideTheEntriesHasNoDetails) {
         view.sketch_entries.resize(4);
         view.selected_entry = 5;
         view.panel_tab = 1;
-        const SettingsLayout l = LayoutPageColumn(PageModel(view), pageDip, kWindowHeightDip, 1.0f);
+        const SettingsLayout l = LayoutPageColumn(PageModel(view), pageDip, kSettingsSystemMenuLayoutWindowHeightDip, 1.0f);
         const SystemMenuPageLayout& p = l.system_menu_layout;
         EXPECT_TRUE(IsZero(p.details.frame));
         EXPECT_TRUE(IsZero(p.details.header));
@@ -391,7 +391,7 @@ TEST_F(SystemMenuPageTest, MessageBannerOnlyWhileIdleAndReady) {
         view.pending_count = c.pending;
         view.message = c.message;
         view.state = c.state;
-        const SettingsLayout l = LayoutPage(PageModel(view), 1000.0f, kWindowHeightDip, s);
+        const SettingsLayout l = LayoutPage(PageModel(view), 1000.0f, kSettingsSystemMenuLayoutWindowHeightDip, s);
         const SystemMenuPageLayout& p = l.system_menu_layout;
         const float e = p.own_menu_card.bottom + 12 * s;
         if (c.banner) {
@@ -426,7 +426,7 @@ TEST_F(SystemMenuPageTest, ApplyBarWithButtonsWhileReadyAndWithoutWhileApplying)
             view.entries = {PlainEntry()};
             view.pending_count = c.pending;
             view.state = c.state;
-            const SettingsLayout l = LayoutPage(PageModel(view), 1000.0f, kWindowHeightDip, s);
+            const SettingsLayout l = LayoutPage(PageModel(view), 1000.0f, kSettingsSystemMenuLayoutWindowHeightDip, s);
             const SystemMenuPageLayout& p = l.system_menu_layout;
             const float body = std::max(p.scene_panel.bottom, p.list_panel.bottom);
             const float pageBottom = l.content_height + l.content_origin_y - 20 * s;
@@ -457,7 +457,7 @@ TEST_F(SystemMenuPageTest, ApplyBarWithButtonsWhileReadyAndWithoutWhileApplying)
 TEST_F(SystemMenuPageTest, ApplyBarIsNarrowerOnANarrowPage) {
     SysCtxView view = ReadyView();
     view.pending_count = 1;
-    const SettingsLayout l = LayoutPage(PageModel(view), 604.0f, kWindowHeightDip, 1.0f);
+    const SettingsLayout l = LayoutPage(PageModel(view), 604.0f, kSettingsSystemMenuLayoutWindowHeightDip, 1.0f);
     const SystemMenuPageLayout& p = l.system_menu_layout;
     EXPECT_NEAR(Width(p.apply_bar), SettingsColumnRight(l, 1.0f) - SettingsColumnLeft(l, 1.0f), kPixelTolerance);
 }
@@ -474,7 +474,7 @@ TEST_F(SystemMenuPageTest, OverviewReplacesTheChipsAndEntries) {
     view.slow_extensions = {{true, false, true}, {true, true, true}, {false, false, false}};
     view.foreign_marks.resize(2);
     view.journal.resize(3);
-    const SettingsLayout l = LayoutPageColumn(PageModel(view), 900.0f, kWindowHeightDip, s);
+    const SettingsLayout l = LayoutPageColumn(PageModel(view), 900.0f, kSettingsSystemMenuLayoutWindowHeightDip, s);
     const SystemMenuPageLayout& p = l.system_menu_layout;
     EXPECT_TRUE(p.filter_chips.empty());
     EXPECT_TRUE(p.sub_scope_chips.empty());
@@ -503,7 +503,7 @@ TEST_F(SystemMenuPageTest, SidePanelSizesForTheSketch) {
     SysCtxView view = ReadyView();
     view.entries = {PlainEntry()};
     view.sketch_entries.resize(6);
-    const SettingsLayout l = LayoutPageColumn(PageModel(view), 1000.0f, kWindowHeightDip, s);
+    const SettingsLayout l = LayoutPageColumn(PageModel(view), 1000.0f, kSettingsSystemMenuLayoutWindowHeightDip, s);
     const SystemMenuPageLayout& p = l.system_menu_layout;
     ASSERT_TRUE(p.wide);
     const float e = p.own_menu_card.bottom + 12 * s;
@@ -529,7 +529,7 @@ TEST_F(SystemMenuPageTest, SidePanelSizesForTheSelectedEntrysDetails) {
     view.sketch_entries.resize(6);
     view.selected_entry = 0;
     view.panel_tab = 1;
-    const SettingsLayout l = LayoutPageColumn(PageModel(view), 1000.0f, kWindowHeightDip, s);
+    const SettingsLayout l = LayoutPageColumn(PageModel(view), 1000.0f, kSettingsSystemMenuLayoutWindowHeightDip, s);
     const SystemMenuPageLayout& p = l.system_menu_layout;
     const float e = p.own_menu_card.bottom + 12;
     const float right = SettingsColumnRight(l, s);
@@ -542,7 +542,7 @@ TEST_F(SystemMenuPageTest, SidePanelSizesForTheSelectedEntrysDetails) {
 
     // On the Live preview tab the details are not laid out at all.
     view.panel_tab = 0;
-    const SettingsLayout preview = LayoutPageColumn(PageModel(view), 1000.0f, kWindowHeightDip, s);
+    const SettingsLayout preview = LayoutPageColumn(PageModel(view), 1000.0f, kSettingsSystemMenuLayoutWindowHeightDip, s);
     EXPECT_TRUE(IsZero(preview.system_menu_layout.details.frame));
     EXPECT_NEAR(Height(preview.system_menu_layout.side_panel), 28 * 6 + 220 + 52, kPixelTolerance);
 }
@@ -563,7 +563,7 @@ TEST_F(SystemMenuPageTest, SidePanelFollowsTheScrollWithinTheBody) {
         SCOPED_TRACE(c.name);
         WindowViewModel vm = PageModel(view);
         vm.scroll_offset = c.scrollDip * s;
-        const SettingsLayout l = LayoutPageColumn(vm, 1000.0f, kWindowHeightDip, s);
+        const SettingsLayout l = LayoutPageColumn(vm, 1000.0f, kSettingsSystemMenuLayoutWindowHeightDip, s);
         const SystemMenuPageLayout& p = l.system_menu_layout;
         const float e = p.own_menu_card.bottom + 12 * s;
         const float vt = l.content_column.top + 12 * s;
@@ -590,7 +590,7 @@ TEST_F(SystemMenuPageTest, SceneColumnFollowsTheScrollBesideALongList) {
     view.entries.assign(30, PlainEntry());
     WindowViewModel vm = PageModel(view);
     vm.scroll_offset = 500.0f;
-    const SettingsLayout l = LayoutPage(vm, 800.0f, kWindowHeightDip, s);
+    const SettingsLayout l = LayoutPage(vm, 800.0f, kSettingsSystemMenuLayoutWindowHeightDip, s);
     const SystemMenuPageLayout& p = l.system_menu_layout;
     const float vt = l.content_column.top + 12;
     // Two scenes of one group: 44 DIP, a header and two rows, 6 DIP.
@@ -628,8 +628,8 @@ TEST_F(SystemMenuPageTest, MeasuredTextsWrapAndSizeTheControls) {
     view.filter_counts = {5, 3, 0, 0, 1, 0};
     view.entries = {PlainEntry()};
 
-    const SettingsLayout wide = LayoutPage(PageModel(view), 1500.0f, kWindowHeightDip, s, painter);
-    const SettingsLayout narrow = LayoutPage(PageModel(view), 760.0f, kWindowHeightDip, s, painter);
+    const SettingsLayout wide = LayoutPage(PageModel(view), 1500.0f, kSettingsSystemMenuLayoutWindowHeightDip, s, painter);
+    const SettingsLayout narrow = LayoutPage(PageModel(view), 760.0f, kSettingsSystemMenuLayoutWindowHeightDip, s, painter);
     const SystemMenuPageLayout& w = wide.system_menu_layout;
     const SystemMenuPageLayout& n = narrow.system_menu_layout;
     // The intro wraps into more lines in the narrower space; a measured text is never under 18 DIP.
@@ -643,7 +643,7 @@ TEST_F(SystemMenuPageTest, MeasuredTextsWrapAndSizeTheControls) {
                 kPixelTolerance);
 
     InitUiLanguage(GetModuleHandleW(nullptr), L"zh-CN");
-    const SettingsLayout chinese = LayoutPage(PageModel(view), 1500.0f, kWindowHeightDip, s, painter);
+    const SettingsLayout chinese = LayoutPage(PageModel(view), 1500.0f, kSettingsSystemMenuLayoutWindowHeightDip, s, painter);
     EXPECT_NEAR(Width(chinese.system_menu_layout.clean_up_button),
                 painter->MeasureButtonWidth(L"清理残留 3", L"\uE74D", false), kPixelTolerance);
     EXPECT_NEAR(Width(chinese.system_menu_layout.filter_chips[1]), painter->MeasureChipWidth(L"已禁用  3") + 10,

@@ -312,7 +312,7 @@ TEST_F(FolderCompareTest, SwitchingOnNeedsExactlyTwoShownPanes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         state_.tabs.tabs.clear();
-        const std::vector<Pane*> panes = quorl::test::AddLayoutTab(state_, {L"", L"", L"", L""});
+        const std::vector<Pane*> panes = quorl::test::AddLayoutTab(state_, {std::wstring(), std::wstring(), std::wstring(), std::wstring()});
         for (Pane* pane : panes) ShowFolder(*pane, L"\\\\?\\C:\\Same", kLeft);
         tab().panes.resize(static_cast<size_t>(c.pane_count));
         tab().layout_kind = c.layout_kind;

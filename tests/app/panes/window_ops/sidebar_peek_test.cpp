@@ -8,11 +8,12 @@
 #include "app/window/app_state.h"
 #include "app/input/hover_refresh.h"
 #include "app/panes/window_ops/pane_commands.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl {
 namespace {
 
-bool AnimationsOn() { return true; }
+using quorl::test::AnimationsOn;
 
 // Where the fake cursor is, in client pixels (no window: screen and client coincide).
 POINT g_cursor{};

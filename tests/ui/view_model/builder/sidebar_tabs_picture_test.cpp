@@ -16,6 +16,7 @@
 #include "ui/view_model/builder/sidebar_tabs.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
+#include "tests/support/frame_colours.h"
 
 namespace quorl::ui {
 namespace {
@@ -23,9 +24,9 @@ namespace {
 using fluent::paint_test::Ink;
 using fluent::paint_test::ToRgb;
 
-constexpr D2D1_COLOR_F kAccent{0.0f, 120.0f / 255.0f, 212.0f / 255.0f, 1.0f};
+using quorl::test::kTestAccent;
 
-bool AnimationsOff() { return false; }
+using quorl::test::AnimationsOff;
 
 class SidebarTabsPictureTest : public chrome_test::ChromeCanvasTest<1280, 800> {};
 
@@ -71,7 +72,7 @@ TEST_F(SidebarTabsPictureTest, TheTabsComeFirstWithTheActiveOneSelectedAndTheNew
         }
     }
 
-    const Theme light = BuildTheme(false, kAccent);
+    const Theme light = BuildTheme(false, kTestAccent);
     const D2D1_RECT_F client{0, 0, 1280, 800};
     const test::Pixels p = Paint(light, light.background, [&] { renderer_.DrawSidebar(vm, client, light); });
     const uint32_t ground = test::Rgb(p.At(static_cast<int>(FillPatch(rows[1]).left), static_cast<int>(FillPatch(rows[1]).top)));

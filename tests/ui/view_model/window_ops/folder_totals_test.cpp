@@ -42,7 +42,7 @@ private:
     bool open_ = false;
 };
 
-DirEntry File(const wchar_t* name, uint64_t size) {
+DirEntry FolderTotalsFile(const wchar_t* name, uint64_t size) {
     DirEntry entry;
     entry.name = name;
     entry.size = size;
@@ -50,7 +50,7 @@ DirEntry File(const wchar_t* name, uint64_t size) {
     return entry;
 }
 
-DirEntry Folder(const wchar_t* name, uint32_t extra = 0) {
+DirEntry FolderTotalsFolder(const wchar_t* name, uint32_t extra = 0) {
     DirEntry entry;
     entry.name = name;
     entry.attributes = FILE_ATTRIBUTE_DIRECTORY | extra;
@@ -115,7 +115,7 @@ struct FakeTree {
     }
 };
 
-quorl::FolderTotals ResultOf(FolderTotalsState& totals) {
+quorl::FolderTotals FolderTotalsResultOf(FolderTotalsState& totals) {
     std::lock_guard lock(totals.mutex);
     return totals.result;
 }
@@ -123,10 +123,10 @@ quorl::FolderTotals ResultOf(FolderTotalsState& totals) {
 TEST(FolderTotals, ASecondRequestSupersedesTheFirstWithinOneEntry) {
     FakeTree tree;
     std::vector<DirEntry> many;
-    for (int i = 0; i < 100; ++i) many.push_back(File(L"a.bin", 10));
+    for (int i = 0; i < 100; ++i) many.push_back(FolderTotalsFile(L"a.bin", 10));
     tree.Add(L"C:\\A", many);
-    tree.Add(L"C:\\B", {File(L"one", 5), File(L"two", 7), Folder(L"sub")});
-    tree.Add(L"C:\\B\\sub", {File(L"three", 11)});
+    tree.Add(L"C:\\B", {FolderTotalsFile(L"one", 5), FolderTotalsFile(L"two", 7), FolderTotalsFolder(L"sub")});
+    tree.Add(L"C:\\B\\sub", {FolderTotalsFile(L"three", 11)});
     tree.gated_folder = FakeTree::Key(L"C:\\A");
     tree.gate_after = 3;
 
@@ -138,7 +138,7 @@ TEST(FolderTotals, ASecondRequestSupersedesTheFirstWithinOneEntry) {
     tree.release.Open();
 
     ASSERT_TRUE(quorl::WaitForFolderTotals(totals, L"C:\\B", 10s));
-    const quorl::FolderTotals result = ResultOf(totals);
+    const quorl::FolderTotals result = FolderTotalsResultOf(totals);
     EXPECT_EQ(result.path, L"C:\\B");
     EXPECT_EQ(result.files, 3u);
     EXPECT_EQ(result.folders, 1u);
@@ -154,19 +154,19 @@ TEST(FolderTotals, ASecondRequestSupersedesTheFirstWithinOneEntry) {
 
 TEST(FolderTotals, JunctionsAndFolderLinksAreCountedButNotEntered) {
     FakeTree tree;
-    DirEntry link_to_file = File(L"link.txt", 42);
+    DirEntry link_to_file = FolderTotalsFile(L"link.txt", 42);
     link_to_file.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-    tree.Add(L"C:\\root", {Folder(L"junction", FILE_ATTRIBUTE_REPARSE_POINT), Folder(L"plain"), link_to_file,
-                           File(L"hidden", 3)});
-    tree.Add(L"C:\\root\\plain", {File(L"x", 1)});
+    tree.Add(L"C:\\root", {FolderTotalsFolder(L"junction", FILE_ATTRIBUTE_REPARSE_POINT), FolderTotalsFolder(L"plain"), link_to_file,
+                           FolderTotalsFile(L"hidden", 3)});
+    tree.Add(L"C:\\root\\plain", {FolderTotalsFile(L"x", 1)});
     // What the junction points at; listing it would count these files too.
-    tree.Add(L"C:\\root\\junction", {File(L"loop1", 1000), File(L"loop2", 1000)});
+    tree.Add(L"C:\\root\\junction", {FolderTotalsFile(L"loop1", 1000), FolderTotalsFile(L"loop2", 1000)});
 
     FolderTotalsState totals;
     tree.Install(totals);
     quorl::RequestFolderTotals(totals, L"C:\\root", nullptr);
     ASSERT_TRUE(quorl::WaitForFolderTotals(totals, L"C:\\root", 10s));
-    const quorl::FolderTotals result = ResultOf(totals);
+    const quorl::FolderTotals result = FolderTotalsResultOf(totals);
     EXPECT_EQ(result.folders, 2u) << "the junction counts once as a folder";
     EXPECT_EQ(result.files, 3u) << "the link to a file is one file";
     EXPECT_EQ(result.bytes, 46u);
@@ -183,14 +183,14 @@ TEST(FolderTotals, AnEmptyOrMissingFolderFinishesWithZeroTotals) {
         SCOPED_TRACE(folder[3] == L'e' ? "empty" : "missing");
         quorl::RequestFolderTotals(totals, folder, nullptr);
         ASSERT_TRUE(quorl::WaitForFolderTotals(totals, folder, 10s));
-        const quorl::FolderTotals result = ResultOf(totals);
+        const quorl::FolderTotals result = FolderTotalsResultOf(totals);
         EXPECT_EQ(result.files + result.folders + result.bytes, 0u);
     }
 }
 
 TEST(FolderTotals, ACancelClearsTheRequestAndAStopEndsTheThread) {
     FakeTree tree;
-    tree.Add(L"C:\\A", {File(L"f", 1)});
+    tree.Add(L"C:\\A", {FolderTotalsFile(L"f", 1)});
     FolderTotalsState totals;
     tree.Install(totals);
     quorl::RequestFolderTotals(totals, L"C:\\A", nullptr);
@@ -199,8 +199,8 @@ TEST(FolderTotals, ACancelClearsTheRequestAndAStopEndsTheThread) {
     quorl::CancelFolderTotals(totals);
     EXPECT_GT(totals.generation.load(), before);
     EXPECT_TRUE(totals.requested_path.empty());
-    EXPECT_FALSE(ResultOf(totals).done);
-    EXPECT_TRUE(ResultOf(totals).path.empty());
+    EXPECT_FALSE(FolderTotalsResultOf(totals).done);
+    EXPECT_TRUE(FolderTotalsResultOf(totals).path.empty());
 
     quorl::StopFolderTotals(totals);
     EXPECT_FALSE(totals.thread.joinable());
@@ -211,7 +211,7 @@ TEST(FolderTotals, ACancelClearsTheRequestAndAStopEndsTheThread) {
 
 TEST(FolderTotals, AStopDuringAHungListingReturnsPromptly) {
     auto tree = std::make_shared<FakeTree>();
-    std::vector<DirEntry> entries{File(L"a", 1), File(L"b", 1)};
+    std::vector<DirEntry> entries{FolderTotalsFile(L"a", 1), FolderTotalsFile(L"b", 1)};
     tree->Add(L"\\\\server\\share\\dir", entries);
     tree->gated_folder = FakeTree::Key(L"\\\\server\\share\\dir");
     tree->gate_after = 1;
@@ -290,7 +290,7 @@ TEST(FolderTotals, CountsATreeDeeperThanMaxPath) {
     FolderTotalsState totals;
     quorl::RequestFolderTotals(totals, root, nullptr);
     const bool finished = quorl::WaitForFolderTotals(totals, root, 20s);
-    const quorl::FolderTotals result = ResultOf(totals);
+    const quorl::FolderTotals result = FolderTotalsResultOf(totals);
     quorl::StopFolderTotals(totals);
     for (const std::wstring& file : files) DeleteFileW(file.c_str());
     for (auto folder = made.rbegin(); folder != made.rend(); ++folder) RemoveDirectoryW(folder->c_str());

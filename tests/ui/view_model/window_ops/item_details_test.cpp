@@ -22,18 +22,18 @@ namespace {
 using namespace std::chrono_literals;
 
 // A message-only window whose queue the test reads.
-class MessageWindow {
+class ItemDetailsMessageWindow {
 public:
-    MessageWindow()
+    ItemDetailsMessageWindow()
         : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
-    ~MessageWindow() {
+    ~ItemDetailsMessageWindow() {
         if (window_ != nullptr) {
             quorl::DiscardOwnedPayloads(window_);
             DestroyWindow(window_);
         }
     }
-    MessageWindow(const MessageWindow&) = delete;
-    MessageWindow& operator=(const MessageWindow&) = delete;
+    ItemDetailsMessageWindow(const ItemDetailsMessageWindow&) = delete;
+    ItemDetailsMessageWindow& operator=(const ItemDetailsMessageWindow&) = delete;
     HWND Handle() const { return window_; }
 
     // The payloads of the next `count` ItemDetailsReady messages, or fewer when none comes within the
@@ -93,7 +93,7 @@ struct GatedReader {
 };
 
 TEST(ItemDetailsWorker, OnlyTheLatestOfTwoWaitingRequestsIsReadAndPosted) {
-    MessageWindow window;
+    ItemDetailsMessageWindow window;
     ASSERT_NE(window.Handle(), nullptr);
     GatedReader reader;
     reader.held_path = L"C:\\busy";
@@ -119,7 +119,7 @@ TEST(ItemDetailsWorker, OnlyTheLatestOfTwoWaitingRequestsIsReadAndPosted) {
 }
 
 TEST(ItemDetailsWorker, IgnoresANullWindowOrAnEmptyPath) {
-    MessageWindow window;
+    ItemDetailsMessageWindow window;
     quorl::ItemDetailsWorker worker([](const std::wstring& path) {
         auto details = std::make_unique<quorl::ItemDetails>();
         details->path = path;
@@ -138,7 +138,7 @@ TEST(ItemDetailsWorker, ReadsTimesTypeAndPropertiesOfARealFile) {
         quorl::common::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         ASSERT_TRUE(file.IsValid());
     }
-    MessageWindow window;
+    ItemDetailsMessageWindow window;
     quorl::ItemDetailsWorker worker;
     worker.Submit(window.Handle(), L"\\\\?\\" + path);
     const auto posted = window.Take(1);
@@ -152,7 +152,7 @@ TEST(ItemDetailsWorker, ReadsTimesTypeAndPropertiesOfARealFile) {
 }
 
 TEST(ItemDetailsWorker, AMissingPathStillGivesARecord) {
-    MessageWindow window;
+    ItemDetailsMessageWindow window;
     quorl::ItemDetailsWorker worker;
     worker.Submit(window.Handle(), L"C:\\quorl_no_such_folder\\nothing.bin");
     const auto posted = window.Take(1);
@@ -180,7 +180,7 @@ TEST(ItemDetailsDisplayPath, TheTypeNameIsAskedForThePlainForm) {
 // answer and returns, so that the process ends with the worker's thread still alive.
 TEST(ItemDetailsChild, AsksForDetailsAndExits) {
     if (GetEnvironmentVariableW(L"QUORL_ITEM_DETAILS_CHILD", nullptr, 0) == 0) GTEST_SKIP() << "only in the child";
-    MessageWindow window;
+    ItemDetailsMessageWindow window;
     wchar_t self[MAX_PATH] = {};
     ASSERT_GT(GetModuleFileNameW(nullptr, self, MAX_PATH), 0u);
     quorl::RequestItemDetails(window.Handle(), self);

@@ -20,6 +20,7 @@
 #include "tests/support/render_harness.h"
 #include "ui/renderer/toolbar_layout.h"
 #include "ui/graphics/theme.h"
+#include "tests/support/frame_colours.h"
 
 namespace {
 
@@ -31,9 +32,9 @@ namespace ui = quorl::ui;
 constexpr int kWidth = 1000;
 constexpr int kHeight = 640;
 
-bool AnimationsOff() { return false; }
+using quorl::test::AnimationsOff;
 
-fs::DirEntry File(const std::wstring& name, uint64_t size = 0) {
+fs::DirEntry PopupPanelsFile(const std::wstring& name, uint64_t size = 0) {
     fs::DirEntry entry;
     entry.name = name;
     entry.size = size;
@@ -41,7 +42,7 @@ fs::DirEntry File(const std::wstring& name, uint64_t size = 0) {
     return entry;
 }
 
-fs::DirEntry Folder(const std::wstring& name) {
+fs::DirEntry PopupPanelsFolder(const std::wstring& name) {
     fs::DirEntry entry;
     entry.name = name;
     entry.is_directory = true;
@@ -251,16 +252,16 @@ TEST_F(PopupPanelsTest, PreviewTexts) {
         fs::DirEntry entry;
         std::wstring type;
     } types[] = {
-        {File(L"report.pdf"), L"PDF"}, {File(L"x.tar.gz"), L"GZ"}, {File(L".gitignore"), L"-"},
-        {File(L"file."), L"-"},        {File(L"README"), L"-"},    {Folder(L"a.b"), L"Folders"},
+        {PopupPanelsFile(L"report.pdf"), L"PDF"}, {PopupPanelsFile(L"x.tar.gz"), L"GZ"}, {PopupPanelsFile(L".gitignore"), L"-"},
+        {PopupPanelsFile(L"file."), L"-"},        {PopupPanelsFile(L"README"), L"-"},    {PopupPanelsFolder(L"a.b"), L"Folders"},
     };
     for (const auto& t : types) EXPECT_EQ(quorl::EntryTypeText(t.entry), t.type) << t.entry.name;
 
-    fs::DirEntry in_folder = File(L"Trip.jpg");
+    fs::DirEntry in_folder = PopupPanelsFile(L"Trip.jpg");
     in_folder.path = L"C:\\Pictures\\Trip.jpg";
     EXPECT_EQ(quorl::SortPreviewDetail(in_folder, 4), L"Pictures");
-    EXPECT_EQ(quorl::SortPreviewDetail(File(L"a", 1023), 3), L"1023 B");
-    EXPECT_EQ(quorl::SortPreviewDetail(File(L"a.txt"), 2), L"TXT");
+    EXPECT_EQ(quorl::SortPreviewDetail(PopupPanelsFile(L"a", 1023), 3), L"1023 B");
+    EXPECT_EQ(quorl::SortPreviewDetail(PopupPanelsFile(L"a.txt"), 2), L"TXT");
 
     SYSTEMTIME now{};
     GetLocalTime(&now);
@@ -308,7 +309,7 @@ TEST_F(PopupPanelsTest, EachLocationOffersItsGroupingsAndTheLinkOnlyInFolders) {
 
 TEST_F(PopupPanelsTest, TheFlatOptionCountsAtMostTwentyThousandRows) {
     std::vector<fs::DirEntry> rows;
-    for (int i = 0; i < 25000; ++i) rows.push_back(File(L"f" + std::to_wstring(i) + L".txt", 10));
+    for (int i = 0; i < 25000; ++i) rows.push_back(PopupPanelsFile(L"f" + std::to_wstring(i) + L".txt", 10));
     SetRows(std::move(rows));
     pane_->group_mode = 3;
     quorl::ShowGroupPanel(state_);
@@ -324,7 +325,7 @@ TEST_F(PopupPanelsTest, TheFlatOptionCountsAtMostTwentyThousandRows) {
 }
 
 TEST_F(PopupPanelsTest, TypeGroupsAreNamedUpperCasedInThePanesOrder) {
-    SetRows({File(L"a.TXT"), File(L"b.txt"), File(L"c.pdf")});
+    SetRows({PopupPanelsFile(L"a.TXT"), PopupPanelsFile(L"b.txt"), PopupPanelsFile(L"c.pdf")});
     const struct {
         int column;
         int direction;
@@ -346,7 +347,7 @@ TEST_F(PopupPanelsTest, TypeGroupsAreNamedUpperCasedInThePanesOrder) {
 }
 
 TEST_F(PopupPanelsTest, OnlyTheShownRowsAreGrouped) {
-    SetRows({File(L"a.txt"), File(L"b.pdf"), File(L"c.txt")});
+    SetRows({PopupPanelsFile(L"a.txt"), PopupPanelsFile(L"b.pdf"), PopupPanelsFile(L"c.txt")});
     pane_->filter_text = L"txt";
     pane_->visible_rows = std::make_shared<const std::vector<int32_t>>(std::vector<int32_t>{0, 2});
     pane_->visible_rows_filter = L"txt";
@@ -376,7 +377,7 @@ TEST_F(PopupPanelsTest, AnEmptyPaneGivesNoGroups) {
 
 TEST_F(PopupPanelsTest, OnlyTheFirstEightGroupsAreNamed) {
     std::vector<fs::DirEntry> rows;
-    for (int i = 0; i < 12; ++i) rows.push_back(File(L"x.e" + std::to_wstring(10 + i)));
+    for (int i = 0; i < 12; ++i) rows.push_back(PopupPanelsFile(L"x.e" + std::to_wstring(10 + i)));
     SetRows(std::move(rows));
     quorl::ShowGroupPanel(state_);
     const ui::PopupListRow* type = Option(List(), 3);
@@ -387,7 +388,7 @@ TEST_F(PopupPanelsTest, OnlyTheFirstEightGroupsAreNamed) {
 
 TEST(GroupDisplayName, NamesEachModesGroups) {
     quorl::test::UseTestStrings();
-    fs::DirEntry first = File(L"a.txt");
+    fs::DirEntry first = PopupPanelsFile(L"a.txt");
     first.path = L"C:\\Work\\Reports\\a.txt";
     const std::vector<std::wstring> tags{L"Red", L"Blue"};
     const struct {

@@ -24,15 +24,15 @@
 
 namespace {
 
-class MessageWindow {
+class WindowServicesMessageWindow {
 public:
-    MessageWindow()
+    WindowServicesMessageWindow()
         : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
-    ~MessageWindow() {
+    ~WindowServicesMessageWindow() {
         if (window_ != nullptr) DestroyWindow(window_);
     }
-    MessageWindow(const MessageWindow&) = delete;
-    MessageWindow& operator=(const MessageWindow&) = delete;
+    WindowServicesMessageWindow(const WindowServicesMessageWindow&) = delete;
+    WindowServicesMessageWindow& operator=(const WindowServicesMessageWindow&) = delete;
     HWND Handle() const { return window_; }
     std::wstring Caption() const {
         wchar_t text[128] = {};
@@ -103,8 +103,8 @@ TEST(SyncVisibleWatches, ClosingOneOfTwoWindowsWatchesOnlyWhatTheOtherShows) {
 
     quorl::AppState first;
     auto second = std::make_unique<quorl::AppState>(first.shared);
-    MessageWindow first_window;
-    MessageWindow second_window;
+    WindowServicesMessageWindow first_window;
+    WindowServicesMessageWindow second_window;
     first.hwnd = first_window.Handle();
     second->hwnd = second_window.Handle();
     quorl::test::AddLayoutTab(first, {first_folder});
@@ -163,8 +163,8 @@ protected:
     }
 
     quorl::AppState state_;
-    MessageWindow window_;
-    MessageWindow other_window_;
+    WindowServicesMessageWindow window_;
+    WindowServicesMessageWindow other_window_;
     std::unique_ptr<quorl::AppState> other_;
 };
 
