@@ -51,6 +51,10 @@ set(QUORL_TEST_COMPILE_OPTIONS $<$<COMPILE_LANGUAGE:C,CXX>:-O1> $<$<COMPILE_LANG
 function(quorl_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  # As with the test programs, a library's sources compile eight to a unit: reading the shared
+  # headers once for them is most of a build's time. The names a file keeps to itself therefore
+  # differ across its library, which scripts/check_unity_names.py checks.
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   target_link_libraries(${name} PUBLIC quorl_build_settings ${ARG_DEPS})
   quorl_pch(${name})
   # Each subsystem folder shows as a group of its own in an IDE, under its path from the top of the

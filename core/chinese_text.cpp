@@ -22,7 +22,7 @@ constexpr bool IsCharacterTableValid() {
 static_assert(std::size(kCharacterTable) == 2604, "the character table must have 2,604 rows");
 static_assert(IsCharacterTableValid(), "the character table must be strictly ascending without identity rows");
 
-std::wstring_view SimplifiedOf(const TraditionalPhrase& row) { return {row.simplified, row.length}; }
+std::wstring_view ChineseTextSimplifiedOf(const TraditionalPhrase& row) { return {row.simplified, row.length}; }
 
 uint8_t LowByte(wchar_t unit) { return static_cast<uint8_t>(static_cast<uint16_t>(unit) & 0xFF); }
 
@@ -59,9 +59,9 @@ const TraditionalPhrase* FindTraditionalPhrase(std::wstring_view text) {
     const auto table = PhraseTable();
     const auto it = std::lower_bound(table.begin(), table.end(), text,
                                      [](const TraditionalPhrase& row, std::wstring_view key) {
-                                         return PhraseTextLess(SimplifiedOf(row), key);
+                                         return PhraseTextLess(ChineseTextSimplifiedOf(row), key);
                                      });
-    if (it == table.end() || it->length != text.size() || SimplifiedOf(*it) != text) return nullptr;
+    if (it == table.end() || it->length != text.size() || ChineseTextSimplifiedOf(*it) != text) return nullptr;
     return &*it;
 }
 
@@ -89,7 +89,7 @@ std::wstring ToTraditionalChinese(std::wstring_view text) {
             const TraditionalPhrase* row = index.rows[i];
             // Single characters are names shown alone; inside a text the character table decides.
             if (row->length <= 1 || row->length > text.size() - pos) continue;
-            if (text.compare(pos, row->length, SimplifiedOf(*row)) == 0) {
+            if (text.compare(pos, row->length, ChineseTextSimplifiedOf(*row)) == 0) {
                 match = row;
                 break;
             }

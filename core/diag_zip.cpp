@@ -138,7 +138,7 @@ int ComparePaths(std::wstring_view a, std::wstring_view b) {
 
 // Unlike diag::JoinPath, a trailing forward slash counts as a separator here, as it does in the
 // rest of this file's lexical path handling.
-std::wstring JoinPath(const std::wstring& folder, const std::wstring& name) {
+std::wstring DiagZipJoinPath(const std::wstring& folder, const std::wstring& name) {
     if (!folder.empty() && IsSeparator(folder.back())) return folder + name;
     return folder + L'\\' + name;
 }
@@ -162,7 +162,7 @@ std::vector<SourceFile> CollectFiles(const std::wstring& root) {
         pending.pop_back();
 
         WIN32_FIND_DATAW data;
-        UniqueFind find(FindFirstFileExW(JoinPath(folder, L"*").c_str(), FindExInfoBasic, &data,
+        UniqueFind find(FindFirstFileExW(DiagZipJoinPath(folder, L"*").c_str(), FindExInfoBasic, &data,
                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
         if (!find) {
             if (GetLastError() == ERROR_FILE_NOT_FOUND) continue;  // nothing at all, not even "."
@@ -171,7 +171,7 @@ std::vector<SourceFile> CollectFiles(const std::wstring& root) {
         for (;;) {
             const std::wstring name = data.cFileName;
             if (name != L"." && name != L"..") {
-                std::wstring path = JoinPath(folder, name);
+                std::wstring path = DiagZipJoinPath(folder, name);
                 std::wstring relative = relative_folder.empty() ? name : relative_folder + L'\\' + name;
                 const DWORD attributes = GetFileAttributesW(path.c_str());
                 if (attributes == INVALID_FILE_ATTRIBUTES) Fail("attributes unreadable");
@@ -303,7 +303,7 @@ std::string EntryName(const std::wstring& relative) {
     return name;
 }
 
-uint64_t FileSize(const std::wstring& path) {
+uint64_t DiagZipFileSize(const std::wstring& path) {
     WIN32_FILE_ATTRIBUTE_DATA data;
     if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) Fail("file size unreadable");
     return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
@@ -362,7 +362,7 @@ void WriteArchive(const std::wstring& source_folder, const std::wstring& archive
     entries.reserve(files.size());
     uint64_t total = 0;
     for (const SourceFile& file : files) {
-        const uint64_t size = FileSize(file.path);
+        const uint64_t size = DiagZipFileSize(file.path);
         if (size > kZipMaxFileBytes) Fail("file too large");
         if (total + size > kZipMaxTotalBytes) Fail("files too large together");
         total += size;

@@ -2,6 +2,8 @@
 
 #include "core/runtime_log.h"
 
+#include "core/diag_path.h"
+
 #include "common/unique_handle.h"
 
 #include <algorithm>
@@ -12,10 +14,7 @@ namespace {
 
 using quorl::common::UniqueFile;
 using quorl::common::UniqueFind;
-
-bool EndsWith(std::wstring_view text, std::wstring_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
+using quorl::diag::detail::EndsWith;
 
 bool SameFileName(std::wstring_view a, std::wstring_view b) {
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==

@@ -37,7 +37,7 @@ using UniqueHash = UniqueHandle<HashTraits>;
 
 inline constexpr size_t kMaxVersionInfoBytes = 1048576;
 
-std::string Decimal(uint64_t value) { return std::to_string(value); }
+std::string SupportReportSystemDecimal(uint64_t value) { return std::to_string(value); }
 
 }  // namespace
 
@@ -58,10 +58,10 @@ std::string FixedDrivesJson() {
 
         if (!first) json += ',';
         first = false;
-        json += "{\"drive\":" + Decimal(static_cast<uint64_t>(L'A' + letter));
-        json += ",\"space_error\":" + Decimal(space_error);
-        json += ",\"total_bytes\":" + (space_error == 0 ? Decimal(total.QuadPart) : std::string("null"));
-        json += ",\"free_bytes\":" + (space_error == 0 ? Decimal(total_free.QuadPart) : std::string("null"));
+        json += "{\"drive\":" + SupportReportSystemDecimal(static_cast<uint64_t>(L'A' + letter));
+        json += ",\"space_error\":" + SupportReportSystemDecimal(space_error);
+        json += ",\"total_bytes\":" + (space_error == 0 ? SupportReportSystemDecimal(total.QuadPart) : std::string("null"));
+        json += ",\"free_bytes\":" + (space_error == 0 ? SupportReportSystemDecimal(total_free.QuadPart) : std::string("null"));
         json += ",\"ntfs\":";
         json += !volume_known ? "null" : (std::wstring_view(file_system) == L"NTFS" ? "true" : "false");
         json += '}';
@@ -88,13 +88,13 @@ std::string IndexServiceStateJson() {
             }
         }
     }
-    std::string json = "{\"query_error\":" + Decimal(query_error);
+    std::string json = "{\"query_error\":" + SupportReportSystemDecimal(query_error);
     if (query_error != 0) {
         json += ",\"state\":null,\"pid\":null,\"exit_code\":null}";
     } else {
-        json += ",\"state\":" + Decimal(status.dwCurrentState);
-        json += ",\"pid\":" + Decimal(status.dwProcessId);
-        json += ",\"exit_code\":" + Decimal(status.dwWin32ExitCode) + "}";
+        json += ",\"state\":" + SupportReportSystemDecimal(status.dwCurrentState);
+        json += ",\"pid\":" + SupportReportSystemDecimal(status.dwProcessId);
+        json += ",\"exit_code\":" + SupportReportSystemDecimal(status.dwWin32ExitCode) + "}";
     }
     return json;
 }
@@ -112,8 +112,8 @@ std::string FileVersionText(const std::wstring& path) {
         return {};
     }
     const auto* info = static_cast<const VS_FIXEDFILEINFO*>(root);
-    return Decimal(HIWORD(info->dwFileVersionMS)) + "." + Decimal(LOWORD(info->dwFileVersionMS)) + "." +
-           Decimal(HIWORD(info->dwFileVersionLS)) + "." + Decimal(LOWORD(info->dwFileVersionLS));
+    return SupportReportSystemDecimal(HIWORD(info->dwFileVersionMS)) + "." + SupportReportSystemDecimal(LOWORD(info->dwFileVersionMS)) + "." +
+           SupportReportSystemDecimal(HIWORD(info->dwFileVersionLS)) + "." + SupportReportSystemDecimal(LOWORD(info->dwFileVersionLS));
 }
 
 std::string Sha256Hex(const void* data, size_t size) {

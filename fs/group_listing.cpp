@@ -18,16 +18,16 @@ constexpr uint64_t kOneDay = 864'000'000'000ull;
 constexpr uint64_t kOneWeek = 7 * kOneDay;
 
 // The last group mode; anything above it means no grouping.
-constexpr unsigned int kLastGroupMode = 6;
+constexpr unsigned int kGroupListingLastGroupMode = 6;
 
 // The C library's locale is never changed, so its case folding touches only A to Z; these helpers
 // say so explicitly instead of relying on it.
-wchar_t AsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + (L'a' - L'A')) : c; }
+wchar_t GroupListingAsciiLower(wchar_t c) { return (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c + (L'a' - L'A')) : c; }
 wchar_t AsciiUpper(wchar_t c) { return (c >= L'a' && c <= L'z') ? static_cast<wchar_t>(c - (L'a' - L'A')) : c; }
 
-std::wstring AsciiLowered(std::wstring_view text) {
+std::wstring GroupListingAsciiLowered(std::wstring_view text) {
     std::wstring out(text);
-    for (wchar_t& c : out) c = AsciiLower(c);
+    for (wchar_t& c : out) c = GroupListingAsciiLower(c);
     return out;
 }
 
@@ -103,7 +103,7 @@ int TagGroupOf(const fs::DirEntry& entry, const GroupContext& context) {
     if (!context.tags) return 0;
     const TagGroupMap& map = *context.tags;
     if (map.items.empty()) return map.untagged_index;
-    const auto found = map.items.find(AsciiLowered(entry.name));
+    const auto found = map.items.find(GroupListingAsciiLowered(entry.name));
     return found == map.items.end() ? map.untagged_index : found->second;
 }
 
@@ -155,8 +155,8 @@ int CompareEntryExtensions(const fs::DirEntry& a, const fs::DirEntry& b) {
     const std::wstring_view eb = EntryExtension(b);
     const size_t common = std::min(ea.size(), eb.size());
     for (size_t i = 0; i < common; ++i) {
-        const wchar_t ca = AsciiLower(ea[i]);
-        const wchar_t cb = AsciiLower(eb[i]);
+        const wchar_t ca = GroupListingAsciiLower(ea[i]);
+        const wchar_t cb = GroupListingAsciiLower(eb[i]);
         if (ca != cb) return ca < cb ? -1 : 1;
     }
     if (ea.size() == eb.size()) return 0;
@@ -164,7 +164,7 @@ int CompareEntryExtensions(const fs::DirEntry& a, const fs::DirEntry& b) {
 }
 
 GroupScope::GroupScope(unsigned int mode, const std::wstring& folder_path)
-    : mode_(mode <= kLastGroupMode ? static_cast<uint8_t>(mode) : 0), hidden_(t_top_scope) {
+    : mode_(mode <= kGroupListingLastGroupMode ? static_cast<uint8_t>(mode) : 0), hidden_(t_top_scope) {
     if (mode_ == 2) context_ = DateGroupBoundaries(1);
     if (mode_ == 5) context_.tags = BuildTagGroupMap(folder_path);
     t_top_scope = this;
@@ -195,11 +195,11 @@ int GroupOf(const fs::DirEntry& entry, uint8_t mode, const GroupContext& context
 }
 
 std::wstring GroupKeyOf(const fs::DirEntry& entry, uint8_t mode, const GroupContext& context) {
-    if (mode == 6) return L"l:" + AsciiLowered(EntryFolderPart(entry));
+    if (mode == 6) return L"l:" + GroupListingAsciiLowered(EntryFolderPart(entry));
     const int group = GroupOf(entry, mode, context);
-    if (mode == 3 && group == 1) return L"t:" + AsciiLowered(EntryExtension(entry));
+    if (mode == 3 && group == 1) return L"t:" + GroupListingAsciiLowered(EntryExtension(entry));
     constexpr wchar_t kModeLetters[] = L"-ndtsgl";
-    const wchar_t letter = mode <= kLastGroupMode ? kModeLetters[mode] : kModeLetters[0];
+    const wchar_t letter = mode <= kGroupListingLastGroupMode ? kModeLetters[mode] : kModeLetters[0];
     return std::wstring(1, letter) + std::to_wstring(group);
 }
 
@@ -313,7 +313,7 @@ std::shared_ptr<const TagGroupMap> BuildTagGroupMap(const std::wstring& folder_p
     if (!snapshot) return map;
     map->untagged_index = static_cast<int32_t>(snapshot->tags.size());
     if (folder_path.empty() || folder_path.starts_with(L"quorl:")) return map;
-    std::wstring folder = AsciiLowered(folder_path);
+    std::wstring folder = GroupListingAsciiLowered(folder_path);
     while (!folder.empty() && folder.back() == L'\\') folder.pop_back();
     for (const auto& [path, tag_index] : snapshot->tagged_paths) {
         const size_t separator = path.rfind(L'\\');
@@ -348,7 +348,7 @@ void SetTagCatalogSnapshot(std::shared_ptr<const TagCatalogSnapshot> snapshot) {
 void GroupListingStable(std::vector<fs::DirEntry>& listing, std::vector<std::wstring>* parallel, unsigned int mode,
                         int column, int direction) {
     const size_t count = listing.size();
-    if (mode == 0 || mode > kLastGroupMode || count < 2) return;
+    if (mode == 0 || mode > kGroupListingLastGroupMode || count < 2) return;
     const auto group_mode = static_cast<uint8_t>(mode);
     // Without a folder path no tag map can be made, so tag groups leave the order as it is.
     const GroupContext context = group_mode == 2 ? DateGroupBoundaries(column) : GroupContext{};

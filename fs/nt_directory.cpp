@@ -83,14 +83,14 @@ std::string StatusText(NTSTATUS status) {
 }
 
 template <typename T>
-T ReadAt(const uint8_t* record, size_t offset) {
+T NtDirectoryReadAt(const uint8_t* record, size_t offset) {
     T value;
     std::memcpy(&value, record + offset, sizeof value);
     return value;
 }
 
 FILETIME FileTimeAt(const uint8_t* record, size_t offset) {
-    const uint64_t value = ReadAt<uint64_t>(record, offset);
+    const uint64_t value = NtDirectoryReadAt<uint64_t>(record, offset);
     FILETIME time;
     time.dwLowDateTime = static_cast<DWORD>(value);
     time.dwHighDateTime = static_cast<DWORD>(value >> 32);
@@ -124,8 +124,8 @@ void AppendNtDirectoryBatch(const uint8_t* data, size_t bytes, std::vector<DirEn
         const size_t remaining = bytes - position;
         if (remaining < kRecordHeader) throw std::runtime_error("Invalid NT directory record");
         const uint8_t* record = data + position;
-        const uint32_t next = ReadAt<uint32_t>(record, kNextOffsetAt);
-        const uint32_t name_bytes = ReadAt<uint32_t>(record, kNameLengthAt);
+        const uint32_t next = NtDirectoryReadAt<uint32_t>(record, kNextOffsetAt);
+        const uint32_t name_bytes = NtDirectoryReadAt<uint32_t>(record, kNameLengthAt);
         if ((name_bytes & 1) != 0 || name_bytes > remaining - kRecordHeader ||
             (next != 0 && (next < kRecordHeader + name_bytes || next > remaining - kRecordHeader))) {
             throw std::runtime_error("Invalid NT directory record");
@@ -136,11 +136,11 @@ void AppendNtDirectoryBatch(const uint8_t* data, size_t bytes, std::vector<DirEn
         if (!IsDotName(name.data(), name.size())) {
             DirEntry row;
             row.name = std::move(name);
-            row.size = ReadAt<uint64_t>(record, kEndOfFileAt);
+            row.size = NtDirectoryReadAt<uint64_t>(record, kEndOfFileAt);
             row.modified = FileTimeAt(record, kLastWriteAt);
             row.created = FileTimeAt(record, kCreationAt);
             row.accessed = FileTimeAt(record, kLastAccessAt);
-            ApplyAttributes(row, ReadAt<uint32_t>(record, kAttributesAt), ReadAt<uint32_t>(record, kEaSizeAt));
+            ApplyAttributes(row, NtDirectoryReadAt<uint32_t>(record, kAttributesAt), NtDirectoryReadAt<uint32_t>(record, kEaSizeAt));
             out.push_back(std::move(row));
         }
 

@@ -29,7 +29,7 @@ bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 
 bool IsAsciiLetter(wchar_t c) { return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z'); }
 
-FILETIME ToFileTime(uint64_t value) {
+FILETIME RecycleBinToFileTime(uint64_t value) {
     FILETIME time;
     time.dwLowDateTime = static_cast<DWORD>(value & 0xFFFFFFFFu);
     time.dwHighDateTime = static_cast<DWORD>(value >> 32);
@@ -55,7 +55,7 @@ DirEntry RowFor(const RecycleItem& item) {
     DirEntry row;
     row.name = item.display_name;
     row.size = item.size;
-    row.modified = ToFileTime(item.deletion_time);
+    row.modified = RecycleBinToFileTime(item.deletion_time);
     row.attributes = item.is_directory ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_NORMAL;
     row.is_directory = item.is_directory;
     row.path = ToExtendedPath(item.former_path);

@@ -12,6 +12,7 @@
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/input/pane_scroll.h"
 #include "app/commands/selection_commands.h"
+#include "app/window/window_repaint.h"
 #include "common/path_text.h"
 #include "fs/path_forms.h"
 #include "ops/file_drag.h"
@@ -19,10 +20,6 @@
 namespace quorl {
 
 namespace {
-
-void Repaint(const AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
 
 // What the drag source asks when Escape is pressed: after a folder sprang open, Escape goes back
 // in the pane instead of ending the drag.

@@ -15,6 +15,7 @@
 #include "ui/popups/window_ops/toolbar_apps.h"
 #include "app/commands/tray_destinations.h"
 #include "app/panes/window_ops/virtual_location.h"
+#include "app/window/window_repaint.h"
 #include "common/path_text.h"
 #include "core/ui_language.h"
 #include "fs/dir_entry.h"
@@ -61,10 +62,6 @@ bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {
 bool IsFolder(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(fs::ToExtendedPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-void Repaint(const AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
 D2D1_RECT_F ClientRect(const AppState& state) {

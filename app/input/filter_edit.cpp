@@ -13,6 +13,7 @@
 #include "app/input/pane_scroll.h"
 #include "app/input/rename_edit.h"
 #include "app/panes/window_tabs.h"
+#include "app/window/window_repaint.h"
 #include "core/ui_language.h"
 #include "ui/renderer/main_renderer.h"
 
@@ -24,10 +25,6 @@ constexpr int32_t kCueLiveFilter = 1100;  // "Filter by name or tag..."
 constexpr int32_t kCuePattern = 1335;     // "e.g. *.jpg"
 
 bool EditExists(const FilterEditState& filter) { return filter.edit != nullptr && IsWindow(filter.edit); }
-
-void Repaint(const AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
 
 // The rows a filter text computed are cached with the text as their key; a filter that is taken
 // away must not leave them behind for the same text typed again later.

@@ -22,6 +22,7 @@
 #include "app/input/search_run.h"
 #include "app/settings/settings_store.h"
 #include "app/panes/window_ops/virtual_location.h"
+#include "app/window/window_repaint.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "ui/view_model/address_bar_layout.h"
@@ -42,10 +43,6 @@ constexpr int32_t kStringSearchNames = 1836;
 // The pause after the last change before the live search runs: content searches cost more.
 constexpr uint64_t kLiveNameDelayMs = 100;
 constexpr uint64_t kLiveContentDelayMs = 150;
-
-void Repaint(AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
 
 bool EditExists(const AppState& state) { return state.omnibar.edit != nullptr && IsWindow(state.omnibar.edit); }
 

@@ -22,6 +22,7 @@
 #include "app/window/shot_output.h"
 #include "app/places/window_ops/tag_ads.h"
 #include "app/panes/window_tabs.h"
+#include "app/window/window_repaint.h"
 #include "common/ordinal_text.h"
 #include "common/unique_handle.h"
 #include "core/ui_language.h"
@@ -48,10 +49,6 @@ constexpr size_t kTraceLineLimit = 240;
 BatchRenameOpener g_batchRenameOpener = nullptr;
 
 bool IsWindowHandle(HWND edit) { return edit != nullptr && IsWindow(edit); }
-
-void Repaint(const AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
 
 int RoundPixel(float value) { return static_cast<int>(std::lround(value)); }
 

@@ -13,6 +13,7 @@
 #include "app/search/search_form.h"
 #include "app/settings/search_history.h"
 #include "app/panes/window_ops/virtual_location.h"
+#include "app/window/window_repaint.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "ui/view_model/window_ops/window_title.h"
@@ -25,10 +26,6 @@ constexpr int32_t kTextEnterTextToFind = 1831;
 
 // A live search becomes a history entry only once its result has stood this long.
 constexpr uint64_t kLiveHistoryDelayMs = 800;
-
-void Repaint(const AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
 
 bool IsSearchBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; }
 

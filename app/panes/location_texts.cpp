@@ -30,7 +30,7 @@ constexpr int32_t kTextCountSelected = 1068;
 
 namespace {
 
-bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b) {
+bool LocationTextsEqualIgnoringCase(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
     if (a.empty()) return true;
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
@@ -91,13 +91,13 @@ std::wstring ChildNameOnPath(const std::wstring& old_path, const std::wstring& n
     if (old_path.empty() || new_path.empty() || fs::IsVirtualPath(old_path) || fs::IsVirtualPath(new_path)) return {};
     const std::wstring old_folder = fs::ToExtendedPath(old_path);
     const std::wstring new_folder = fs::ToExtendedPath(new_path);
-    if (old_folder.empty() || new_folder.empty() || EqualIgnoringCase(old_folder, new_folder)) return {};
+    if (old_folder.empty() || new_folder.empty() || LocationTextsEqualIgnoringCase(old_folder, new_folder)) return {};
     try {
         std::wstring current = old_folder;
         for (;;) {
             std::wstring parent = fs::ParentDirectory(current);
-            if (EqualIgnoringCase(parent, current)) return {};
-            if (EqualIgnoringCase(parent, new_folder)) {
+            if (LocationTextsEqualIgnoringCase(parent, current)) return {};
+            if (LocationTextsEqualIgnoringCase(parent, new_folder)) {
                 const size_t separator = current.find_last_of(L"\\/");
                 return separator == std::wstring::npos ? current : current.substr(separator + 1);
             }

@@ -8,7 +8,7 @@ namespace quorl {
 
 namespace {
 
-bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) {
+bool ShareConnectStartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) {
     if (text.size() < prefix.size()) return false;
     for (size_t i = 0; i < prefix.size(); ++i) {
         wchar_t a = text[i];
@@ -24,7 +24,7 @@ bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) {
 
 std::wstring ShareRootOf(std::wstring_view path) {
     std::wstring_view rest;
-    if (path.size() >= 9 && StartsWithIgnoringCase(path, L"\\\\?\\UNC\\")) {
+    if (path.size() >= 9 && ShareConnectStartsWithIgnoringCase(path, L"\\\\?\\UNC\\")) {
         rest = path.substr(8);
     } else if (path.size() > 2 && path[0] == L'\\' && path[1] == L'\\' && path[2] != L'?' && path[2] != L'.') {
         // "\\?\C:\..." and "\\.\device" are local, not servers.

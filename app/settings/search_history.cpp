@@ -68,7 +68,7 @@ public:
     explicit StrictHistoryReader(std::wstring_view text) : text_(text) {}
 
     bool Expect(wchar_t unit) {
-        SkipSpace();
+        SearchHistorySkipSpace();
         if (position_ >= text_.size() || text_[position_] != unit) return false;
         ++position_;
         return true;
@@ -80,12 +80,12 @@ public:
     }
 
     bool PeekIs(wchar_t unit) {
-        SkipSpace();
+        SearchHistorySkipSpace();
         return position_ < text_.size() && text_[position_] == unit;
     }
 
     bool AtEnd() {
-        SkipSpace();
+        SearchHistorySkipSpace();
         return position_ == text_.size();
     }
 
@@ -118,7 +118,7 @@ public:
     }
 
 private:
-    void SkipSpace() {
+    void SearchHistorySkipSpace() {
         while (position_ < text_.size()) {
             const wchar_t unit = text_[position_];
             if (unit != L' ' && unit != L'\t' && unit != L'\r' && unit != L'\n') break;

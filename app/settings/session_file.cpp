@@ -28,7 +28,7 @@ constexpr int64_t kMaxColumnValue = 40'000'000;
 constexpr int64_t kMaxColumnWidth = 4095;
 
 bool IsBlank(wchar_t unit) { return unit == L' ' || unit == L'\r' || unit == L'\n' || unit == L'\t'; }
-bool IsDigit(wchar_t unit) { return unit >= L'0' && unit <= L'9'; }
+bool SessionFileIsDigit(wchar_t unit) { return unit >= L'0' && unit <= L'9'; }
 // White space as the C library's number conversions skip it in the "C" locale.
 bool IsCSpace(wchar_t unit) { return unit == L' ' || (unit >= L'\t' && unit <= L'\r'); }
 
@@ -233,9 +233,9 @@ public:
         size_t position = 0;
         const bool negative = !value.empty() && value[0] == L'-';
         if (negative) ++position;
-        if (position >= value.size() || !IsDigit(value[position])) return default_value;
+        if (position >= value.size() || !SessionFileIsDigit(value[position])) return default_value;
         uint32_t number = 0;
-        while (position < value.size() && IsDigit(value[position])) {
+        while (position < value.size() && SessionFileIsDigit(value[position])) {
             number = number * 10u + static_cast<uint32_t>(value[position] - L'0');
             ++position;
         }
@@ -305,7 +305,7 @@ int64_t LeadingInteger(std::wstring_view field) {
         ++position;
     }
     int64_t value = 0;
-    while (position < field.size() && IsDigit(field[position])) {
+    while (position < field.size() && SessionFileIsDigit(field[position])) {
         value = std::min<int64_t>(value * 10 + (field[position] - L'0'), std::numeric_limits<int32_t>::max() + 1ll);
         ++position;
     }
@@ -342,9 +342,9 @@ size_t ScanColumnValues(std::wstring_view text, size_t count, int64_t* values) {
             negative = text[position] == L'-';
             ++position;
         }
-        if (position >= text.size() || !IsDigit(text[position])) break;
+        if (position >= text.size() || !SessionFileIsDigit(text[position])) break;
         int64_t value = 0;
-        while (position < text.size() && IsDigit(text[position])) {
+        while (position < text.size() && SessionFileIsDigit(text[position])) {
             value = std::min<int64_t>(value * 10 + (text[position] - L'0'), kMaxColumnValue + 1);
             ++position;
         }
@@ -529,7 +529,7 @@ std::wstring SessionFilePath() {
 std::vector<int32_t> ParseSidebarOrder(std::wstring_view text) {
     std::vector<int32_t> order;
     ForEachField(text, std::numeric_limits<size_t>::max(), [&](std::wstring_view field) {
-        if (field.empty() || !std::all_of(field.begin(), field.end(), IsDigit)) return;
+        if (field.empty() || !std::all_of(field.begin(), field.end(), SessionFileIsDigit)) return;
         int64_t value = 0;
         for (const wchar_t unit : field) value = std::min<int64_t>(value * 10 + (unit - L'0'), 8);
         if (value <= 7) order.push_back(static_cast<int32_t>(value));

@@ -12,6 +12,7 @@
 #include "app/places/window_ops/sidebar_refresh.h"
 #include "app/commands/theme_colours.h"
 #include "app/window/window_registry.h"
+#include "app/window/window_repaint.h"
 #include "app/window/window_session.h"
 
 namespace quorl {
@@ -36,10 +37,6 @@ void ForFrontOrSelf(AppState& state, Operation operation) {
     for (const auto& [handle, window] : state.shared.windows.Entries()) {
         if (window != nullptr) operation(*window);
     }
-}
-
-void Repaint(AppState& window) {
-    if (window.hwnd != nullptr) InvalidateRect(window.hwnd, nullptr, FALSE);
 }
 
 }  // namespace

@@ -38,7 +38,7 @@ uint32_t CardColour(int32_t index) {
                                                                             : kNoWindowColour;
 }
 
-size_t LiveTabs(const AppState& state) {
+size_t WindowOverviewLiveTabs(const AppState& state) {
     return static_cast<size_t>(std::count_if(state.tabs.tabs.begin(), state.tabs.tabs.end(),
                                              [](const std::unique_ptr<app::LayoutTab>& tab) { return tab != nullptr; }));
 }
@@ -277,7 +277,7 @@ bool WindowOverview::DropTab(AppState& state, const ui::OverviewHit& hit) {
     }
     AppState* target = WindowAt(state, target_card);
     const size_t tab = overview.pressedTab;
-    switch (OverviewDropAction(overview.pressedCard, LiveTabs(*source), target_card, on_drop_area)) {
+    switch (OverviewDropAction(overview.pressedCard, WindowOverviewLiveTabs(*source), target_card, on_drop_area)) {
         case 1:
             if (target != nullptr) MoveTabToWindow(*source, tab, *target, target->tabs.tabs.size(), false);
             return true;

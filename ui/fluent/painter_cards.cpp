@@ -2,6 +2,7 @@
 // pane-layout glyphs of the layout menu.
 
 #include "ui/fluent/painter.h"
+#include "ui/fluent/painter_colours.h"
 
 #include "ui/graphics/accent_shades.h"
 #include "ui/graphics/compositor.h"
@@ -14,19 +15,10 @@
 #include <vector>
 
 namespace quorl::ui::fluent {
+
+using namespace paint_colours;
+
 namespace {
-
-bool HasArea(const D2D1_RECT_F& rect) { return rect.right - rect.left > 0 && rect.bottom - rect.top > 0; }
-
-D2D1_COLOR_F Rgb(int r, int g, int b, float alpha = 1.0f) {
-    return D2D1_COLOR_F{r / 255.0f, g / 255.0f, b / 255.0f, alpha};
-}
-D2D1_COLOR_F White(float alpha) { return D2D1_COLOR_F{1, 1, 1, alpha}; }
-D2D1_COLOR_F Black(float alpha) { return D2D1_COLOR_F{0, 0, 0, alpha}; }
-D2D1_COLOR_F WithAlpha(D2D1_COLOR_F colour, float alpha) {
-    colour.a = alpha;
-    return colour;
-}
 
 // The opaque colour a translucent fill shows over the background; the text engine blends against it.
 D2D1_COLOR_F OverBackground(const D2D1_COLOR_F& fill, const D2D1_COLOR_F& background) {

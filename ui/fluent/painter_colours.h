@@ -44,5 +44,6 @@ inline D2D1_RECT_F Inflate(const D2D1_RECT_F& r, float d) {
     return {r.left - d, r.top - d, r.right + d, r.bottom + d};
 }
 inline bool IsEmptyRect(const D2D1_RECT_F& r) { return !(r.right > r.left) || !(r.bottom > r.top); }
+inline bool HasArea(const D2D1_RECT_F& rect) { return rect.right - rect.left > 0 && rect.bottom - rect.top > 0; }
 
 }  // namespace quorl::ui::fluent::paint_colours

@@ -2,6 +2,7 @@
 // capacity bars, place rows with their badges and counts, and section headers.
 
 #include "ui/fluent/painter.h"
+#include "ui/fluent/painter_colours.h"
 
 #include "ui/graphics/compositor.h"
 #include "ui/fluent/icon_geometry.h"
@@ -13,16 +14,10 @@
 #include <string>
 
 namespace quorl::ui::fluent {
+
+using namespace paint_colours;
+
 namespace {
-
-bool HasArea(const D2D1_RECT_F& rect) { return rect.right - rect.left > 0 && rect.bottom - rect.top > 0; }
-
-D2D1_COLOR_F Rgb(int r, int g, int b, float alpha = 1.0f) {
-    return D2D1_COLOR_F{r / 255.0f, g / 255.0f, b / 255.0f, alpha};
-}
-
-D2D1_COLOR_F White(float alpha) { return D2D1_COLOR_F{1, 1, 1, alpha}; }
-D2D1_COLOR_F Black(float alpha) { return D2D1_COLOR_F{0, 0, 0, alpha}; }
 
 D2D1_RECT_F Inset(const D2D1_RECT_F& rect, float dx, float dy) {
     return D2D1_RECT_F{rect.left + dx, rect.top + dy, rect.right - dx, rect.bottom - dy};

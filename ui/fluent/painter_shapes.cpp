@@ -1,13 +1,15 @@
 // The painter's rounded rectangles, filled and stroked, in a theme brush or the shared brush.
 
 #include "ui/fluent/painter.h"
+#include "ui/fluent/painter_colours.h"
 
 #include <algorithm>
 
 namespace quorl::ui::fluent {
-namespace {
 
-bool HasArea(const D2D1_RECT_F& rect) { return rect.right - rect.left > 0 && rect.bottom - rect.top > 0; }
+using namespace paint_colours;
+
+namespace {
 
 D2D1_ROUNDED_RECT Rounded(const D2D1_RECT_F& rect, float radius) {
     // Direct2D's behaviour for negative radii is undefined; a negative radius draws square corners.

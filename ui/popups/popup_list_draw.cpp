@@ -32,11 +32,11 @@ constexpr size_t kPaletteSize = std::size(kPreviewPalette);
 
 // The drum: radius and viewing distance in DIP, the angle between rows and the angle past which a row
 // has turned out of sight.
-constexpr float kWheelRadius = 115.0f;
+constexpr float kPopupListDrawWheelRadius = 115.0f;
 constexpr float kViewDistance = 520.0f;
-constexpr float kRowAngleDegrees = 32.0f;
+constexpr float kPopupListDrawRowAngleDegrees = 32.0f;
 constexpr float kHiddenAngleDegrees = 88.0f;
-constexpr float kWheelColumnShare = 0.56f;
+constexpr float kPopupListDrawWheelColumnShare = 0.56f;
 
 // What the operations of one Draw share: its context, its one brush and the text factory.
 struct DrawScratch {
@@ -202,7 +202,7 @@ void PopupList::Draw(ID2D1DeviceContext* dc, IDWriteFactory* factory, IDWriteTex
     FillRounded(rect, 14 * s, fill);
     StrokeRounded(rect, 14 * s, Slot(theme, kBorderSlot, a), line);
 
-    const float wheelRight = L + kWheelColumnShare * w;
+    const float wheelRight = L + kPopupListDrawWheelColumnShare * w;
     const float cy = (T + B - 40 * s) / 2;
     dc->PushAxisAlignedClip(D2D1_RECT_F{L, T, wheelRight, B - 40 * s}, D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
     const D2D1_RECT_F band{L + 12 * s, cy - 29 * s, wheelRight - 12 * s, cy + 29 * s};
@@ -254,21 +254,21 @@ void PopupList::Draw(ID2D1DeviceContext* dc, IDWriteFactory* factory, IDWriteTex
 void PopupList::DrawWheelRow(const Theme& theme, int32_t i, float a) {
     const float s = scale;
     const float d = static_cast<float>(i) - position;
-    if (std::fabs(kRowAngleDegrees * d) >= kHiddenAngleDegrees) return;
+    if (std::fabs(kPopupListDrawRowAngleDegrees * d) >= kHiddenAngleDegrees) return;
     const float r = std::max(0.0f, 1.0f - 0.22f * std::fabs(d)) * a;
     if (r <= 0.01f) return;
-    const float theta = kRowAngleDegrees * d * std::numbers::pi_v<float> / 180.0f;
-    const float p = kViewDistance * s / (kViewDistance * s + (1 - std::cos(theta)) * kWheelRadius * s);
+    const float theta = kPopupListDrawRowAngleDegrees * d * std::numbers::pi_v<float> / 180.0f;
+    const float p = kViewDistance * s / (kViewDistance * s + (1 - std::cos(theta)) * kPopupListDrawWheelRadius * s);
     const float v = p * std::cos(theta);
     if (v <= 0.05f) return;
 
     const float L = rect.left, w = rect.right - rect.left;
-    const float cx = (2 * L + kWheelColumnShare * w) / 2;
+    const float cx = (2 * L + kPopupListDrawWheelColumnShare * w) / 2;
     const float cy = (rect.top + rect.bottom - 40 * s) / 2;
     ID2D1DeviceContext* dc = g_scratch.dc;
     D2D1_MATRIX_3X2_F card{};
     dc->GetTransform(&card);
-    const D2D1::Matrix3x2F drum(p, 0, 0, v, cx * (1 - p), cy + std::sin(theta) * kWheelRadius * s * p);
+    const D2D1::Matrix3x2F drum(p, 0, 0, v, cx * (1 - p), cy + std::sin(theta) * kPopupListDrawWheelRadius * s * p);
     dc->SetTransform(drum * *D2D1::Matrix3x2F::ReinterpretBaseType(&card));
 
     const PopupListRow& row = rows[static_cast<size_t>(i)];
@@ -280,7 +280,7 @@ void PopupList::DrawWheelRow(const Theme& theme, int32_t i, float a) {
     fluent::DrawIconGeometry(dc, Brush(Slot(theme, selected ? kAccentSlot : kSecondarySlot, r)), strokeStyle.Get(),
                              row.icon, icon, 1.0f);
 
-    float e = L + kWheelColumnShare * w - 24 * s;
+    float e = L + kPopupListDrawWheelColumnShare * w - 24 * s;
     if (!sortMode && !row.badge.empty()) {
         const float bw = MeasureTextWidth(row.badge, bodyFormat.Get());
         FillRounded(D2D1_RECT_F{e - bw - 16 * s, -10 * s, e, 10 * s}, 10 * s,

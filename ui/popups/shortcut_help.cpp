@@ -28,7 +28,7 @@ D2D1_COLOR_F Rgb(int r, int g, int b, float a = 1.0f) {
                         static_cast<float>(b) / 255.0f, a};
 }
 
-const std::wstring& Text(int32_t id) { return LocalizedString(id); }
+const std::wstring& ShortcutHelpText(int32_t id) { return LocalizedString(id); }
 
 float GroupHeight(const ShortcutGroup& group) {
     return kGroupTitleHeight + kRowHeight * static_cast<float>(group.rows.size());
@@ -113,7 +113,7 @@ std::vector<ShortcutGroup> ShortcutGroups() {
                           {1311, L"Ctrl A"},
                           {1333, L"Ctrl I"},
                           {2393, L"Ctrl Shift A"},
-                          {2038, Text(2039)},
+                          {2038, ShortcutHelpText(2039)},
                       }});
     groups.push_back({2383,
                       {
@@ -236,11 +236,11 @@ void DrawShortcutHelp(Compositor& compositor, bool dark, const D2D1_COLOR_F& acc
     }
     fill(card, 14.0f * s, colours.card);
 
-    DrawClippedText(dc, Text(2196), titleFormat.Get(),
+    DrawClippedText(dc, ShortcutHelpText(2196), titleFormat.Get(),
                     D2D1_RECT_F{card.left + 24.0f * s, card.top + 18.0f * s, layout.closeButton.left - 8.0f * s,
                                 card.top + 48.0f * s},
                     brush.Get(), colours.primaryText);
-    DrawClippedText(dc, Text(2041), subtitleFormat.Get(),
+    DrawClippedText(dc, ShortcutHelpText(2041), subtitleFormat.Get(),
                     D2D1_RECT_F{card.left + 24.0f * s, card.top + 52.0f * s, card.right - 24.0f * s,
                                 content.top - 6.0f * s},
                     brush.Get(), colours.secondaryText);
@@ -267,14 +267,14 @@ void DrawShortcutHelp(Compositor& compositor, bool dark, const D2D1_COLOR_F& acc
             y = startY;
         }
         const float columnRight = columnLeft + columnWidth;
-        DrawClippedText(dc, Text(groups[i].title), groupFormat.Get(),
+        DrawClippedText(dc, ShortcutHelpText(groups[i].title), groupFormat.Get(),
                         D2D1_RECT_F{columnLeft, y + 8.0f * s, columnRight, y + 32.0f * s}, brush.Get(),
                         colours.groupTitle);
         y += kGroupTitleHeight * s;
         for (const ShortcutRow& row : groups[i].rows) {
             const float keyWidth = KeyTextWidth(factory, keyFormat.Get(), row.keys, s);
             const float chipLeft = columnRight - std::min(keyWidth + 14.0f * s, 0.62f * columnWidth);
-            DrawClippedText(dc, Text(row.action), actionFormat.Get(),
+            DrawClippedText(dc, ShortcutHelpText(row.action), actionFormat.Get(),
                             D2D1_RECT_F{columnLeft, y + 4.0f * s, chipLeft - 10.0f * s, y + 24.0f * s}, brush.Get(),
                             colours.primaryText);
             const D2D1_ROUNDED_RECT chip =
@@ -292,7 +292,7 @@ void DrawShortcutHelp(Compositor& compositor, bool dark, const D2D1_COLOR_F& acc
     }
     dc->PopAxisAlignedClip();
 
-    DrawClippedText(dc, Text(2044), keyFormat.Get(),
+    DrawClippedText(dc, ShortcutHelpText(2044), keyFormat.Get(),
                     D2D1_RECT_F{card.left + 24.0f * s, content.bottom + 10.0f * s, card.right - 24.0f * s,
                                 card.bottom - 4.0f * s},
                     brush.Get(), colours.secondaryText);

@@ -23,11 +23,11 @@ constexpr UINT kActionTimerMs = 100;
 constexpr UINT kPlainTimerMs = 200;
 
 // Left and top inclusive, right and bottom exclusive.
-bool Contains(const D2D1_RECT_F& rect, float x, float y) {
+bool ToastContains(const D2D1_RECT_F& rect, float x, float y) {
     return x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
 }
-bool Contains(const D2D1_RECT_F& rect, POINT point) {
-    return Contains(rect, static_cast<float>(point.x), static_cast<float>(point.y));
+bool ToastContains(const D2D1_RECT_F& rect, POINT point) {
+    return ToastContains(rect, static_cast<float>(point.x), static_cast<float>(point.y));
 }
 
 void Invalidate(HWND window) {
@@ -213,7 +213,7 @@ bool Toast::HandleMouseAt(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, u
         case WM_MOUSEMOVE: {
             // A marquee or another drag of the window passing over the card keeps its moves.
             if (WindowDragHoldsPointer(window)) return false;
-            const bool inside = Contains(cardRect, x, y);
+            const bool inside = ToastContains(cardRect, x, y);
             if (inside != hovered) {
                 hovered = inside;
                 lastTick = now;
@@ -235,13 +235,13 @@ bool Toast::HandleMouseAt(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, u
             lastTick = now;
             return false;
         case WM_LBUTTONDOWN: {
-            if (!Contains(cardRect, x, y)) return false;
+            if (!ToastContains(cardRect, x, y)) return false;
             pressed = true;
-            closePressed = Contains(closeRect, x, y);
+            closePressed = ToastContains(closeRect, x, y);
             pressedAction = -1;
             if (actionLayout) {
                 for (std::size_t i = 0; i < actionRects.size(); ++i) {
-                    if (Contains(actionRects[i], x, y)) pressedAction = static_cast<int32_t>(i);
+                    if (ToastContains(actionRects[i], x, y)) pressedAction = static_cast<int32_t>(i);
                 }
             }
             if (window != nullptr) SetCapture(window);
@@ -251,9 +251,9 @@ bool Toast::HandleMouseAt(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, u
         case WM_LBUTTONUP: {
             // The release that ends the window's own drag must reach it, also over the card.
             if (WindowDragHoldsPointer(window)) return false;
-            const bool inCard = Contains(cardRect, x, y);
+            const bool inCard = ToastContains(cardRect, x, y);
             if (!pressed && !inCard) return false;
-            const bool close = closePressed && Contains(closeRect, x, y);
+            const bool close = closePressed && ToastContains(closeRect, x, y);
             const bool body = !actionLayout && pressed && !closePressed && inCard && commandId != 0;
             const int32_t p = pressedAction;
             pressed = false;
@@ -270,7 +270,7 @@ bool Toast::HandleMouseAt(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, u
                 return true;
             }
             if (actionLayout && p >= 0 && static_cast<std::size_t>(p) < actions.size() &&
-                static_cast<std::size_t>(p) < actionRects.size() && Contains(actionRects[p], x, y)) {
+                static_cast<std::size_t>(p) < actionRects.size() && ToastContains(actionRects[p], x, y)) {
                 ClickAction(window, static_cast<std::size_t>(p));
                 return true;
             }
@@ -280,7 +280,7 @@ bool Toast::HandleMouseAt(HWND window, UINT msg, WPARAM wParam, LPARAM lParam, u
         case WM_LBUTTONDBLCLK:
         case WM_RBUTTONDOWN:
         case WM_RBUTTONUP:
-            return Contains(cardRect, x, y);
+            return ToastContains(cardRect, x, y);
         case WM_CAPTURECHANGED:
             pressed = false;
             closePressed = false;
@@ -322,7 +322,7 @@ void Toast::DrawAt(Compositor& compositor, const Theme& theme, float scale, bool
 
 void Toast::DrawCloseButton(const CardColors& colours, float cy, POINT pointer) {
     const float s = painter.scale;
-    if (closePressed || Contains(closeRect, pointer)) painter.FillRoundedRect(closeRect, 12 * s, colours.hoverFill);
+    if (closePressed || ToastContains(closeRect, pointer)) painter.FillRoundedRect(closeRect, 12 * s, colours.hoverFill);
     ID2D1DeviceContext* dc = painter.deviceContext;
     ID2D1SolidColorBrush* brush = painter.SharedBrush(colours.secondaryText);
     if (dc == nullptr || brush == nullptr) return;
@@ -451,7 +451,7 @@ void Toast::DrawActionBar(Compositor& compositor, const CardColors& colours, flo
         if (i > 0) x += 2 * s;
         const D2D1_RECT_F rect{x, cy - 13 * s, x + aw[i] + 16 * s, cy + 13 * s};
         actionRects[i] = rect;
-        const bool hot = Contains(rect, pointer) || pressedAction == static_cast<int32_t>(i);
+        const bool hot = ToastContains(rect, pointer) || pressedAction == static_cast<int32_t>(i);
         if (i == 0 && !highContrast) {
             D2D1_COLOR_F wash = colours.accentWash;
             if (hot) wash.a *= 1.8f;

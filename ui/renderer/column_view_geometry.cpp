@@ -13,7 +13,7 @@ namespace quorl::ui {
 namespace {
 
 // A column's title above its list and the padding below it.
-constexpr float kColumnTitleDip = 28.0f;
+constexpr float kColumnViewGeometryColumnTitleDip = 28.0f;
 constexpr float kColumnBottomPadDip = 6.0f;
 // How far from a divider a point still takes it.
 constexpr float kDividerSlackDip = 4.0f;
@@ -55,7 +55,7 @@ bool MainRenderer::ColumnStripScrollbar(const ColumnViewLayout& layout, D2D1_REC
 }
 
 float MainRenderer::ColumnListViewport(const D2D1_RECT_F& column) const {
-    return std::max(column.bottom - column.top - (kColumnTitleDip + kColumnBottomPadDip) * scale, 0.0f);
+    return std::max(column.bottom - column.top - (kColumnViewGeometryColumnTitleDip + kColumnBottomPadDip) * scale, 0.0f);
 }
 
 float MainRenderer::ColumnMaxScroll(const ColumnView& column, float viewport) const {
@@ -114,7 +114,7 @@ bool MainRenderer::HitTestColumnView(const PaneView& view, const D2D1_RECT_F& pa
         out.index = -1;
         out.sub_index = slot.index;
         if (const ColumnView* column = view.ColumnAt(slot.index)) {
-            const float list_top = slot.top + kColumnTitleDip * s;
+            const float list_top = slot.top + kColumnViewGeometryColumnTitleDip * s;
             const float viewport = ColumnListViewport(rect);
             if (list_top <= y && y < list_top + viewport && rowHeight > 0.0f) {
                 const double row = std::floor((ColumnScrollOffset(*column, viewport) + (y - list_top)) / rowHeight);

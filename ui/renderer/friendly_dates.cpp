@@ -11,7 +11,7 @@ namespace quorl::ui {
 
 namespace {
 
-constexpr int32_t kTextToday = 1394;
+constexpr int32_t kFriendlyDatesTextToday = 1394;
 constexpr int32_t kTextYesterday = 1395;
 constexpr int32_t kTextWeekdays = 1998;
 constexpr int32_t kTextMonthDay = 1999;
@@ -54,7 +54,7 @@ std::wstring FriendlyDateTextAt(uint64_t fileTime, const SYSTEMTIME& nowLocal) {
     wchar_t clock[16];
     std::swprintf(clock, std::size(clock), L"%02u:%02u", unsigned{item.wHour}, unsigned{item.wMinute});
     wchar_t date[kDateCapacity];
-    if (daysAgo == 0) return LocalizedString(kTextToday) + L" " + clock;
+    if (daysAgo == 0) return LocalizedString(kFriendlyDatesTextToday) + L" " + clock;
     if (daysAgo == 1) return LocalizedString(kTextYesterday) + L" " + clock;
     if (daysAgo < 0) {
         std::swprintf(date, std::size(date), L"%04u-%02u-%02u %ls", unsigned{item.wYear}, unsigned{item.wMonth},
@@ -86,7 +86,7 @@ std::vector<std::wstring> FriendlyDateSamples() {
     constexpr wchar_t kLatest[] = L" 23:59";
     std::vector<std::wstring> samples;
     samples.reserve(11);
-    samples.push_back(LocalizedString(kTextToday) + kLatest);
+    samples.push_back(LocalizedString(kFriendlyDatesTextToday) + kLatest);
     samples.push_back(LocalizedString(kTextYesterday) + kLatest);
     samples.push_back(L"2026-12-30");
     for (uint32_t day = 0; day < 7; ++day) samples.push_back(WeekdayName(day) + kLatest);

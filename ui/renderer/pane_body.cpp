@@ -37,7 +37,7 @@ constexpr int32_t kTextCalculating = 1137;
 constexpr uint32_t kHoverSlideMs = 100;
 constexpr uint32_t kHiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
 
-bool IsLargeIconMode(ViewMode mode) {
+bool PaneBodyIsLargeIconMode(ViewMode mode) {
     return mode == ViewMode::kExtraLargeIcons || mode == ViewMode::kLargeIcons || mode == ViewMode::kMediumIcons;
 }
 
@@ -209,7 +209,7 @@ void MainRenderer::DrawPaneBody(const PaneView& view, float x, float y, float wi
             item.source_index = source;
             item.row = &row;
             item.key = BodyItemKey(row);
-            item.large_icons = IsLargeIconMode(mode);
+            item.large_icons = PaneBodyIsLargeIconMode(mode);
             item.text_pass = textPass;
             item.transition_pass = transitioning;
             const D2D1_POINT_2F slide = motion != nullptr ? motion->Slide(item.key, r.left, r.top) : D2D1_POINT_2F{};

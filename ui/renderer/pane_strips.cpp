@@ -33,7 +33,7 @@ constexpr int32_t kInfoBarCloseIndex = 8;
 constexpr wchar_t kClearRecentGlyph[] = L"\xE74D";
 constexpr wchar_t kAdvancedSearchGlyph[] = L"\xE9E9";
 
-int Code(ElementId id) { return static_cast<int>(id); }
+int PaneStripsCode(ElementId id) { return static_cast<int>(id); }
 
 bool IsDark(const Theme& theme) {
     const D2D1_COLOR_F& c = theme.background;
@@ -125,12 +125,12 @@ float MainRenderer::DrawInfoArea(const WindowViewModel& vm, const PaneView& view
     view.DescribeInfoBar(D2D1_RECT_F{left + 8.0f * s, y, left + width - 8.0f * s, y + h - 4.0f * s}, paneIndex, info);
     if (vm.hover_pane == paneIndex) {
         const auto hovered = [&](size_t k) {
-            return info.action_elements[k] != ElementId::None && vm.hover_element == Code(info.action_elements[k]) &&
+            return info.action_elements[k] != ElementId::None && vm.hover_element == PaneStripsCode(info.action_elements[k]) &&
                    (info.action_indices[k] < 0 || info.action_indices[k] == vm.hover_index);
         };
         if (hovered(0)) info.bar.hoveredAction = 0;
         if (hovered(1)) info.bar.hoveredAction = 1;
-        info.bar.closeHovered = info.bar.hasClose && vm.hover_element == Code(ElementId::InfoBarAction) &&
+        info.bar.closeHovered = info.bar.hasClose && vm.hover_element == PaneStripsCode(ElementId::InfoBarAction) &&
                                 vm.hover_index == kInfoBarCloseIndex;
     }
     painter.DrawInfoBar(info.bar);
@@ -192,7 +192,7 @@ float MainRenderer::DrawRecentFilterRow(const WindowViewModel& vm, const PaneVie
         item.rect = D2D1_RECT_F{x0 + 3.0f * s, y + 8.0f * s, x0 + 69.0f * s, y + 32.0f * s};
         item.text = text;
         item.selected = view.aux_value == i;
-        item.hover = vm.hover_element == Code(ElementId::RecentRangeChip) && vm.hover_index == i &&
+        item.hover = vm.hover_element == PaneStripsCode(ElementId::RecentRangeChip) && vm.hover_index == i &&
                      vm.hover_pane == paneIndex;
         item.style = i + 1;
         painter.DrawListItem(item);
@@ -202,7 +202,7 @@ float MainRenderer::DrawRecentFilterRow(const WindowViewModel& vm, const PaneVie
     clear.icon = kClearRecentGlyph;
     clear.kind = fluent::kButtonSubtle;
     clear.enabled = view.recent_count >= 1;
-    clear.hover = vm.hover_element == Code(ElementId::RecentClear) && (vm.hover_index == paneIndex || paneIndex < 0);
+    clear.hover = vm.hover_element == PaneStripsCode(ElementId::RecentClear) && (vm.hover_index == paneIndex || paneIndex < 0);
     clear.iconOnly = true;
     clear.elevated = true;
     painter.DrawButton(clear);
@@ -227,7 +227,7 @@ float MainRenderer::DrawSearchFacetStrip(const WindowViewModel& vm, const PaneVi
         button.kind = fluent::kButtonToggle;
         button.checked = set[f];
         button.chevron = facet <= 2;
-        button.hover = vm.hover_element == Code(ElementId::SearchFilterChip) && vm.hover_index == facet &&
+        button.hover = vm.hover_element == PaneStripsCode(ElementId::SearchFilterChip) && vm.hover_index == facet &&
                        vm.hover_pane == paneIndex;
         button.elevated = true;
         painter.DrawButton(button);
@@ -293,7 +293,7 @@ float MainRenderer::DrawDetailsColumnHeader(const WindowViewModel& vm, const Pan
         FillRect(dc, SolidBrush(paneBrush, ThemeColour(theme, 16)), edge(j), y + 7.0f * s, std::max(s, 1.0f),
                  CH - 14.0f * s);
     }
-    const bool dividerActive = vm.hover_element == Code(ElementId::ColumnDivider) || vm.column_resizing;
+    const bool dividerActive = vm.hover_element == PaneStripsCode(ElementId::ColumnDivider) || vm.column_resizing;
     if (dividerActive && vm.hover_pane == paneIndex) {
         const int32_t d = std::min(std::max(vm.hover_index, 0), std::max(count - 2, 0));
         FillRect(dc, SolidBrush(paneBrush, ThemeColour(theme, 23)), edge(d) - 1.0f * s, y + 4.0f * s, 2.0f * s,

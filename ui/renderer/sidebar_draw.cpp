@@ -49,16 +49,16 @@ constexpr wchar_t kWorkspacePrefix[] = L"quorl:workspace:";
 constexpr wchar_t kRecycleLocation[] = L"quorl:recycle";
 
 // Theme colour numbers.
-constexpr size_t kText = 1;
-constexpr size_t kSecondary = 2;
-constexpr size_t kHover = 4;
-constexpr size_t kSelection = 6;
-constexpr size_t kBorder = 15;
-constexpr size_t kDivider = 16;
-constexpr size_t kSurface = 18;
-constexpr size_t kAccent = 23;
-constexpr size_t kAccentShade = 24;
-constexpr size_t kDanger = 27;
+constexpr size_t kSidebarDrawText = 1;
+constexpr size_t kSidebarDrawSecondary = 2;
+constexpr size_t kSidebarDrawHover = 4;
+constexpr size_t kSidebarDrawSelection = 6;
+constexpr size_t kSidebarDrawBorder = 15;
+constexpr size_t kSidebarDrawDivider = 16;
+constexpr size_t kSidebarDrawSurface = 18;
+constexpr size_t kSidebarDrawAccent = 23;
+constexpr size_t kSidebarDrawAccentShade = 24;
+constexpr size_t kSidebarDrawDanger = 27;
 
 bool Is(const SidebarElement& element, SidebarElementKind kind) { return element.kind == static_cast<uint32_t>(kind); }
 
@@ -221,7 +221,7 @@ void SidebarPainter::Draw() {
         }
     }
     if (rail_) return;
-    if (ID2D1SolidColorBrush* accent = p_.SharedBrush(C(kAccent))) {
+    if (ID2D1SolidColorBrush* accent = p_.SharedBrush(C(kSidebarDrawAccent))) {
         if (vm_.sidebar_drop_section_y > 0.0f) {
             DrawInsertionMarker(p_.deviceContext, accent, layout_, s_, vm_.sidebar_drop_section_y);
         }
@@ -268,7 +268,7 @@ void SidebarPainter::DrawHighlight() {
     // The slide needs frames of its own: nothing else moves while it runs.
     if (!r_.sidebarHighlight.done) r_.keepAnimating = true;
     if (rail_) {
-        p_.FillRoundedRect(shown, control_, C(kSelection));
+        p_.FillRoundedRect(shown, control_, C(kSidebarDrawSelection));
     } else {
         p_.FillRoundedRect(shown, card_, dark_ ? White(26.0f / 255.0f) : Black(20.0f / 255.0f));
     }
@@ -300,10 +300,10 @@ void SidebarPainter::DrawRailElement(size_t index) {
 
 void SidebarPainter::DrawRailTray(const SidebarElement& element) {
     const D2D1_RECT_F& rect = element.rect;
-    p_.FillRoundedRect(rect, control_, vm_.tray.drop_highlight > 0.0f ? C(kSelection) : C(kSurface));
-    Glyph(rect, L"\uE8A1", L"Tray", C(kAccent), 0.9f);
+    p_.FillRoundedRect(rect, control_, vm_.tray.drop_highlight > 0.0f ? C(kSidebarDrawSelection) : C(kSidebarDrawSurface));
+    Glyph(rect, L"\uE8A1", L"Tray", C(kSidebarDrawAccent), 0.9f);
     if (vm_.tray.item_count > 0) {
-        FillCircle(p_, D2D1::Point2F(rect.right - 6.0f * s_, rect.top + 7.0f * s_), 7.0f * s_, C(kAccent));
+        FillCircle(p_, D2D1::Point2F(rect.right - 6.0f * s_, rect.top + 7.0f * s_), 7.0f * s_, C(kSidebarDrawAccent));
     }
 }
 
@@ -311,7 +311,7 @@ void SidebarPainter::DrawRailSectionIcon(const SidebarElement& element) {
     const SidebarSection* section = SectionAt(vm_, element.section);
     if (section == nullptr) return;
     const D2D1_RECT_F& rect = element.rect;
-    if (Hovered(vm_, ElementId::SidebarSectionHeader, element.section)) p_.FillRoundedRect(rect, control_, C(kHover));
+    if (Hovered(vm_, ElementId::SidebarSectionHeader, element.section)) p_.FillRoundedRect(rect, control_, C(kSidebarDrawHover));
 
     std::wstring_view glyph = section->glyph;
     if (glyph.empty() && !section->entries.empty()) glyph = section->entries.front().glyph;
@@ -319,7 +319,7 @@ void SidebarPainter::DrawRailSectionIcon(const SidebarElement& element) {
     const D2D1_RECT_F square = fluent::CenteredSquare(rect, 20.0f * s_);
     if (!DrawSvg(glyph, square)) {
         const std::wstring fallback = section->title.empty() ? std::wstring(L"?") : section->title.substr(0, 1);
-        Glyph(rect, glyph, fallback, C(kSecondary), 0.92f);
+        Glyph(rect, glyph, fallback, C(kSidebarDrawSecondary), 0.92f);
     }
 
     const bool hasTags = std::any_of(section->entries.begin(), section->entries.end(),
@@ -327,7 +327,7 @@ void SidebarPainter::DrawRailSectionIcon(const SidebarElement& element) {
     if (!hasTags) return;
     const float width = layout_.right - layout_.left;
     if (element.ordinal > 0) {
-        HorizontalLine(p_, layout_.left + 10.0f * s_, layout_.left + width - 10.0f * s_, rect.top - 1.0f, C(kDivider));
+        HorizontalLine(p_, layout_.left + 10.0f * s_, layout_.left + width - 10.0f * s_, rect.top - 1.0f, C(kSidebarDrawDivider));
     }
     if (section->collapsed) {
         if (contrast_) return;
@@ -345,15 +345,15 @@ void SidebarPainter::DrawRailSectionIcon(const SidebarElement& element) {
             ++shown;
         }
     } else {
-        HorizontalLine(p_, layout_.left + 8.0f * s_, layout_.left + width - 8.0f * s_, rect.bottom - 1.0f, C(kDivider));
+        HorizontalLine(p_, layout_.left + 8.0f * s_, layout_.left + width - 8.0f * s_, rect.bottom - 1.0f, C(kSidebarDrawDivider));
     }
 }
 
 void SidebarPainter::DrawRailOverflow(const SidebarElement& element) {
     const D2D1_RECT_F pill = CentredBox(element.rect, 30.0f * s_, 20.0f * s_);
-    p_.FillRoundedRect(pill, 10.0f * s_, C(kHover));
+    p_.FillRoundedRect(pill, 10.0f * s_, C(kSidebarDrawHover));
     const std::wstring text = FormatNumber(L"+%d", element.value);
-    if (IDWriteTextFormat* small = SmallFormat()) p_.DrawText(text, pill, small, C(kSecondary), 1);
+    if (IDWriteTextFormat* small = SmallFormat()) p_.DrawText(text, pill, small, C(kSidebarDrawSecondary), 1);
 }
 
 void SidebarPainter::DrawRailRow(size_t index) {
@@ -365,25 +365,25 @@ void SidebarPainter::DrawRailRow(size_t index) {
     const bool activeTab = row->is_tab && row->is_current;
     const bool selected = activeTab || (!isHighlight && static_cast<int32_t>(index) == current_);
     if (selected) {
-        p_.FillRoundedRect(rect, control_, C(kSelection));
+        p_.FillRoundedRect(rect, control_, C(kSidebarDrawSelection));
     } else if ((!isHighlight && Hovered(vm_, ElementId::SidebarItem, element.ordinal)) ||
                (vm_.sidebar_focus >= 0 && vm_.sidebar_focus == element.ordinal)) {
-        p_.FillRoundedRect(rect, control_, C(kHover));
+        p_.FillRoundedRect(rect, control_, C(kSidebarDrawHover));
     }
 
     const D2D1_RECT_F square = fluent::CenteredSquare(rect, 20.0f * s_);
     if (row->compact) {
-        const D2D1_COLOR_F dot = row->accent_colour[3] > 0.0f ? ColourOf(row->accent_colour) : C(kAccent);
+        const D2D1_COLOR_F dot = row->accent_colour[3] > 0.0f ? ColourOf(row->accent_colour) : C(kSidebarDrawAccent);
         FillCircle(p_, D2D1::Point2F((rect.left + rect.right) / 2.0f, (rect.top + rect.bottom) / 2.0f), 6.0f * s_, dot);
     } else {
         const D2D1_COLOR_F colour = row->glyph_colour[3] > 0.0f    ? ColourOf(row->glyph_colour)
                                     : row->accent_colour[3] > 0.0f ? ColourOf(row->accent_colour)
-                                                                   : C(kSecondary);
+                                                                   : C(kSidebarDrawSecondary);
         if (!DrawSvg(row->glyph, square)) Glyph(rect, row->glyph, row->tag_text, colour, 0.92f);
     }
     if (row->is_tab && row->tab_number >= 1 && row->tab_number <= 9) {
         const D2D1_POINT_2F centre{square.right + 0.7f * s_, square.bottom - 0.7f * s_};
-        FillCircle(p_, centre, 7.0f * s_, row->is_current ? C(kAccent) : C(kSecondary));
+        FillCircle(p_, centre, 7.0f * s_, row->is_current ? C(kSidebarDrawAccent) : C(kSidebarDrawSecondary));
         if (IDWriteTextFormat* small = SmallFormat()) {
             const D2D1_RECT_F box{centre.x - 7.0f * s_, centre.y - 7.0f * s_, centre.x + 7.0f * s_, centre.y + 7.0f * s_};
             p_.DrawText(std::to_wstring(row->tab_number), box, small, White(1.0f), 1);
@@ -429,7 +429,7 @@ void SidebarPainter::DrawHeader(const SidebarElement& element) {
         spec.hover = true;
     } else if (Hovered(vm_, ElementId::SidebarSectionHeader, element.section)) {
         if (section->header_action && vm_.hover_sub_index == 1) {
-            p_.FillRoundedRect(p_.LayoutLabelRow(rect, section->title, !section->glyph.empty()), 6.0f * s_, C(kHover));
+            p_.FillRoundedRect(p_.LayoutLabelRow(rect, section->title, !section->glyph.empty()), 6.0f * s_, C(kSidebarDrawHover));
         } else {
             spec.hover = true;
         }
@@ -438,7 +438,7 @@ void SidebarPainter::DrawHeader(const SidebarElement& element) {
     if (svg) DrawSvg(section->glyph, p_.SectionHeaderIconRect(rect));
     if (section->action_kind != 0) {
         const D2D1_RECT_F box{rect.right - 52.0f * s_, rect.top, rect.right - 28.0f * s_, rect.bottom};
-        Glyph(box, L"\uE710", L"+", C(kSecondary), 0.72f);
+        Glyph(box, L"\uE710", L"+", C(kSidebarDrawSecondary), 0.72f);
     }
 }
 
@@ -459,16 +459,16 @@ void SidebarPainter::DrawExpandedRow(size_t index) {
     bool selected = static_cast<int32_t>(index) == current_;
     if (isHighlight) hovered = selected = false;
     const bool focused = vm_.sidebar_focus >= 0 && vm_.sidebar_focus == element.ordinal;
-    const D2D1_COLOR_F tagColour = row->accent_colour[3] > 0.0f ? ColourOf(row->accent_colour) : C(kAccent);
+    const D2D1_COLOR_F tagColour = row->accent_colour[3] > 0.0f ? ColourOf(row->accent_colour) : C(kSidebarDrawAccent);
 
     if (row->is_tab && row->is_current) {
         p_.FillRoundedRect(rect, control_, dark_ ? White(0.10f) : White(1.0f));
-        p_.StrokeRoundedRect(rect, control_, C(kBorder), 1.0f);
+        p_.StrokeRoundedRect(rect, control_, C(kSidebarDrawBorder), 1.0f);
         const D2D1_RECT_F bar{rect.left + 1.0f * s_, rect.top + 8.0f * s_, rect.left + 4.0f * s_, rect.bottom - 8.0f * s_};
         p_.FillRoundedRect(bar, 1.5f * s_, tagColour);
         selected = false;
     } else if (row->is_tab && row->flash > 0.0f) {
-        p_.FillRoundedRect(rect, control_, ScaleAlpha(C(kAccent), row->flash * (dark_ ? 0.34f : 0.26f)));
+        p_.FillRoundedRect(rect, control_, ScaleAlpha(C(kSidebarDrawAccent), row->flash * (dark_ ? 0.34f : 0.26f)));
     }
 
     const bool dragged = Is(element, SidebarElementKind::kTagRow) && element.section == vm_.sidebar_drag_section &&
@@ -486,7 +486,7 @@ void SidebarPainter::DrawExpandedRow(size_t index) {
         spec.focused = focused;
         spec.iconDrawnByCaller = svg;
         spec.iconColour = ColourOf(row->glyph_colour);
-        if (row->low_space) spec.barColour = C(kDanger);
+        if (row->low_space) spec.barColour = C(kSidebarDrawDanger);
         p_.DrawDriveRow(spec);
         if (svg) DrawSvg(row->glyph, p_.DriveRowIconRect(D2D1::Point2F(rect.left, rect.top)));
     } else {
@@ -535,8 +535,8 @@ void SidebarPainter::DrawLiftedTag(const SidebarElement& element) {
     if (vm_.sidebar_drag_target > 0.0f) {
         const float y = vm_.sidebar_drag_target;
         const D2D1_RECT_F bar{rect.left + 2.0f * s_, y - 1.25f * s_, rect.right - 2.0f * s_, y + 1.25f * s_};
-        p_.FillRoundedRect(bar, 1.25f * s_, C(kAccent));
-        FillCircle(p_, D2D1::Point2F(bar.left + 4.0f * s_, y), 3.0f * s_, C(kAccent));
+        p_.FillRoundedRect(bar, 1.25f * s_, C(kSidebarDrawAccent));
+        FillCircle(p_, D2D1::Point2F(bar.left + 4.0f * s_, y), 3.0f * s_, C(kSidebarDrawAccent));
     }
     const D2D1_RECT_F card{rect.left + 1.0f, rect.top + 1.0f, rect.right - 1.0f, rect.bottom - 1.0f};
     const D2D1_COLOR_F fill = dark_ ? Rgb(48, 48, 48) : White(1.0f);
@@ -557,7 +557,7 @@ void SidebarPainter::DrawLiftedTag(const SidebarElement& element) {
         }
     }
     p_.FillRoundedRect(card, control_, fill);
-    p_.StrokeRoundedRect(rect, control_, C(kBorder), 1.0f);
+    p_.StrokeRoundedRect(rect, control_, C(kSidebarDrawBorder), 1.0f);
 }
 
 void SidebarPainter::DrawRowButtons(const SidebarElement& element, const SidebarEntry& row, bool hovered) {
@@ -566,18 +566,18 @@ void SidebarPainter::DrawRowButtons(const SidebarElement& element, const Sidebar
     if (row.is_tab && (hovered || row.is_current)) {
         const D2D1_RECT_F box = SidebarCloseButtonRect(rect, s_);
         const bool on = Hovered(vm_, ElementId::SidebarItemButton, element.ordinal);
-        if (on) p_.FillRoundedRect(box, 4.0f * s_, C(kHover));
-        Glyph(box, L"\uE711", L"x", on ? C(kText) : C(kSecondary), 0.62f);
+        if (on) p_.FillRoundedRect(box, 4.0f * s_, C(kSidebarDrawHover));
+        Glyph(box, L"\uE711", L"x", on ? C(kSidebarDrawText) : C(kSidebarDrawSecondary), 0.62f);
     } else if (workspace) {
         const D2D1_RECT_F box = SidebarCloseButtonRect(rect, s_);
         const bool on = Hovered(vm_, ElementId::SidebarItemButton, element.ordinal);
-        if (on) p_.FillRoundedRect(box, 4.0f * s_, ScaleAlpha(C(kAccent), dark_ ? 0.22f : 0.16f));
-        Glyph(box, L"\uE841", L"P", on ? C(kAccentShade) : C(kAccent), 0.72f);
+        if (on) p_.FillRoundedRect(box, 4.0f * s_, ScaleAlpha(C(kSidebarDrawAccent), dark_ ? 0.22f : 0.16f));
+        Glyph(box, L"\uE841", L"P", on ? C(kSidebarDrawAccentShade) : C(kSidebarDrawAccent), 0.72f);
     }
     if (row.expandable) {
         const D2D1_RECT_F box = SidebarChevronRect(rect, s_);
-        if (Hovered(vm_, ElementId::SidebarItemEject, element.ordinal)) p_.FillRoundedRect(box, 4.0f * s_, C(kHover));
-        Glyph(box, row.expanded ? L"\uE70D" : L"\uE76C", row.expanded ? L"v" : L">", C(kSecondary), 0.68f);
+        if (Hovered(vm_, ElementId::SidebarItemEject, element.ordinal)) p_.FillRoundedRect(box, 4.0f * s_, C(kSidebarDrawHover));
+        Glyph(box, row.expanded ? L"\uE70D" : L"\uE76C", row.expanded ? L"v" : L">", C(kSidebarDrawSecondary), 0.68f);
     }
 }
 
@@ -620,14 +620,14 @@ void SidebarPainter::DrawMissingLine(const D2D1_RECT_F& block) {
         const std::wstring shown = FitTextEnd(text, textBox.right - textBox.left, [this](std::wstring_view part) {
             return r_.MeasureText(part, kSmallTextRole);
         });
-        p_.DrawText(shown, textBox, small, contrast_ ? C(kText) : Rgb(224, 164, 58), 0);
+        p_.DrawText(shown, textBox, small, contrast_ ? C(kSidebarDrawText) : Rgb(224, 164, 58), 0);
     }
     const int32_t labels[2] = {kTextFindMissing, kTextRemoveMissing};
     for (int32_t button = 0; button < 2; ++button) {
         const D2D1_RECT_F box = TrayMissingButtonRect(block, tray, s_, button);
         const bool on = Hovered(vm_, ElementId::TrayMissingAction, button);
-        p_.FillRoundedRect(box, 6.0f * s_, ScaleAlpha(C(kHover), on ? 1.0f : 0.55f));
-        if (small) p_.DrawText(LocalizedString(labels[button]), box, small, on ? C(kText) : C(kSecondary), 1);
+        p_.FillRoundedRect(box, 6.0f * s_, ScaleAlpha(C(kSidebarDrawHover), on ? 1.0f : 0.55f));
+        if (small) p_.DrawText(LocalizedString(labels[button]), box, small, on ? C(kSidebarDrawText) : C(kSidebarDrawSecondary), 1);
     }
 }
 
@@ -639,7 +639,7 @@ void SidebarPainter::DrawDestinations(const D2D1_RECT_F& block) {
         const D2D1_RECT_F box = TrayDestinationRect(block, tray, s_, static_cast<int32_t>(i));
         if (!HasArea(box)) continue;
         const bool on = !destination.missing && Hovered(vm_, ElementId::TrayDestination, static_cast<int32_t>(i));
-        p_.FillRoundedRect(box, 6.0f * s_, ScaleAlpha(C(kHover), on ? 1.0f : 0.55f));
+        p_.FillRoundedRect(box, 6.0f * s_, ScaleAlpha(C(kSidebarDrawHover), on ? 1.0f : 0.55f));
         const D2D1_COLOR_F ink = TrayDestinationInk(theme_, on, destination.missing);
         Glyph(D2D1_RECT_F{box.left + 4.0f * s_, box.top, box.left + 22.0f * s_, box.bottom}, L"\uE8B7", L"\u25A1", ink,
               0.62f);
@@ -757,11 +757,11 @@ void MainRenderer::DrawSidebarOverlay(const WindowViewModel& vm, const D2D1_RECT
                                  top + 0.4f * m + (bottom - top) + 0.6f * m};
         painter.FillRoundedRect(shadow, cardRadius + m, Black(vm.dark_theme ? 0.12f : 0.045f));
     }
-    const D2D1_COLOR_F surface = ThemeColour(theme, kSurface);
+    const D2D1_COLOR_F surface = ThemeColour(theme, kSidebarDrawSurface);
     const D2D1_COLOR_F card = fluent::paint_colours::Over(surface, theme.background);
     const D2D1_RECT_F rect{left, top, right, bottom};
     painter.FillRoundedRect(rect, cardRadius, card);
-    painter.StrokeRoundedRect(rect, cardRadius, ThemeColour(theme, kBorder), 1.0f);
+    painter.StrokeRoundedRect(rect, cardRadius, ThemeColour(theme, kSidebarDrawBorder), 1.0f);
     DrawSidebar(vm, client, theme);
 }
 

@@ -13,7 +13,7 @@ namespace quorl::ui {
 
 namespace {
 
-constexpr wchar_t kSeparator = L'\\';
+constexpr wchar_t kTextFittingSeparator = L'\\';
 constexpr std::wstring_view kElidedFolders = L"\u2026\\";
 
 }  // namespace
@@ -51,7 +51,7 @@ float MainRenderer::MeasureText(std::wstring_view text, int role) const {
 FittedPath FitPathParts(std::wstring_view path, float width, const TextWidthMeasure& measure) {
     FittedPath whole{std::wstring(path), std::wstring()};
     if (path.empty() || measure(path) <= width) return whole;
-    const size_t last = path.rfind(kSeparator);
+    const size_t last = path.rfind(kTextFittingSeparator);
     // A text without a last component is the caller's to shorten.
     if (last == std::wstring_view::npos || last + 1 == path.size()) return whole;
 
@@ -60,7 +60,7 @@ FittedPath FitPathParts(std::wstring_view path, float width, const TextWidthMeas
     // The components before the last separator; a path starting with "\\" begins with two empty ones.
     std::vector<std::wstring_view> components;
     for (size_t start = 0; start <= last;) {
-        const size_t end = path.find(kSeparator, start);
+        const size_t end = path.find(kTextFittingSeparator, start);
         if (end == std::wstring_view::npos || end > last) break;
         components.push_back(path.substr(start, end - start));
         start = end + 1;
@@ -68,7 +68,7 @@ FittedPath FitPathParts(std::wstring_view path, float width, const TextWidthMeas
     std::wstring root;
     if (!components.empty()) {
         root.assign(components.front());
-        root.push_back(kSeparator);
+        root.push_back(kTextFittingSeparator);
     }
     std::wstring candidate;
     std::wstring shown;
@@ -78,7 +78,7 @@ FittedPath FitPathParts(std::wstring_view path, float width, const TextWidthMeas
         candidate += kElidedFolders;
         for (size_t i = components.size() - kept; i < components.size(); ++i) {
             candidate += components[i];
-            candidate.push_back(kSeparator);
+            candidate.push_back(kTextFittingSeparator);
         }
         shown = candidate + fitted.namePart;
         if (measure(shown) <= width) {

@@ -23,11 +23,11 @@ namespace {
 
 using T = ToolbarLayout;
 
-bool Shown(const D2D1_RECT_F& r) { return r.left < r.right; }
+bool ToolbarDrawShown(const D2D1_RECT_F& r) { return r.left < r.right; }
 
 constexpr D2D1_COLOR_F kNoFill{0, 0, 0, 0};
 
-bool Hovered(const WindowViewModel& vm, ElementId id) { return vm.hover_element == static_cast<int32_t>(id); }
+bool ToolbarDrawHovered(const WindowViewModel& vm, ElementId id) { return vm.hover_element == static_cast<int32_t>(id); }
 
 }  // namespace
 
@@ -78,7 +78,7 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
             spec.rect = L[button.element];
             spec.icon = button.glyph;
             spec.enabled = button.enabled;
-            spec.hover = button.enabled && Hovered(vm, button.id);
+            spec.hover = button.enabled && ToolbarDrawHovered(vm, button.id);
             painter.DrawIconButton(spec);
         }
         DrawAddressBox(vm, L[T::kAddress], W, theme);
@@ -90,7 +90,7 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
 
     // New, with its drop-down part.
     const D2D1_RECT_F& newRect = L[T::kNew];
-    if (Shown(newRect)) {
+    if (ToolbarDrawShown(newRect)) {
         const std::wstring label = compact ? std::wstring() : NewButtonLabel();
         const bool canCreate = pane.is_real_folder;
         fluent::ButtonSpec spec;
@@ -111,12 +111,12 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
             painter.DrawButton(hovered);
             dc->PopAxisAlignedClip();
         };
-        if (canCreate && Hovered(vm, ElementId::NewItem)) {
+        if (canCreate && ToolbarDrawHovered(vm, ElementId::NewItem)) {
             hoveredPart(D2D1_RECT_F{newRect.left, newRect.top, menu.left, newRect.bottom});
-        } else if (Hovered(vm, ElementId::NewItemMenu)) {
+        } else if (ToolbarDrawHovered(vm, ElementId::NewItemMenu)) {
             hoveredPart(menu);
         }
-        if (menu.left > newRect.left && Shown(menu)) {
+        if (menu.left > newRect.left && ToolbarDrawShown(menu)) {
             FillRect(dc, SpareBrush(kToolbarTextBrush, fluent::paint_colours::ScaleAlpha(theme.textOnAccent, 0.35f)), menu.left - 0.5f * s,
                      menu.top + 7.0f * s, s, (menu.bottom - menu.top) - 14.0f * s);
         }
@@ -146,8 +146,8 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
     };
     for (const Edit& button : edits) {
         const D2D1_RECT_F& r = L[button.element];
-        if (!Shown(r)) continue;
-        const bool hovered = button.enabled && Hovered(vm, button.id);
+        if (!ToolbarDrawShown(r)) continue;
+        const bool hovered = button.enabled && ToolbarDrawHovered(vm, button.id);
         const D2D1_COLOR_F fill = hovered ? theme.hoverFill : button.on ? theme.selectionFill : kNoFill;
         const D2D1_COLOR_F colour = !button.enabled ? theme.textTertiary
                                     : button.on     ? theme.accent
@@ -156,8 +156,8 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
         if (button.paneGlyph != 0) DrawPaneGlyph(r, button.paneGlyph, colour);
     }
 
-    if (Shown(L[T::kMore])) {
-        DrawIconButton(L[T::kMore], theme, Hovered(vm, ElementId::ToolbarMore) ? theme.hoverFill : kNoFill, L"\uE712",
+    if (ToolbarDrawShown(L[T::kMore])) {
+        DrawIconButton(L[T::kMore], theme, ToolbarDrawHovered(vm, ElementId::ToolbarMore) ? theme.hoverFill : kNoFill, L"\uE712",
                        L"...", theme.textSecondary, 1.0f);
     }
 
@@ -165,11 +165,11 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
     const size_t commands = std::min(vm.toolbar_commands.size(), T::kMaxItems);
     for (size_t j = 0; j < commands; ++j) {
         const D2D1_RECT_F& item = L[T::kFirstItem + j];
-        if (!Shown(item)) break;
+        if (!ToolbarDrawShown(item)) break;
         if (j == 0) FillRect(dc, divider, item.left - 7.0f * s, item.top + 7.0f * s, s, 18.0f * s);
         const CommandEntry& command = vm.toolbar_commands[j];
         const bool hovered =
-            command.enabled && Hovered(vm, ElementId::ToolbarAppButton) && vm.hover_index == static_cast<int32_t>(j);
+            command.enabled && ToolbarDrawHovered(vm, ElementId::ToolbarAppButton) && vm.hover_index == static_cast<int32_t>(j);
         DrawIconButton(item, theme, hovered ? theme.hoverFill : kNoFill, command.glyph, command.label,
                        command.enabled ? theme.textSecondary : theme.textTertiary, 1.0f);
     }
@@ -177,11 +177,11 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
     DrawToolbarApps(vm, L, theme);
 
     // Separators between the groups of the command row.
-    if (Shown(L[T::kCut])) {
+    if (ToolbarDrawShown(L[T::kCut])) {
         FillRect(dc, divider, newRect.right + 6.0f * s, newRect.top + 7.0f * s, s, 18.0f * s);
     }
-    const D2D1_RECT_F& toggleOrMore = Shown(L[T::kSplitLayout]) ? L[T::kSplitLayout] : L[T::kMore];
-    const float groupRight = std::max(L[T::kFilter].right, Shown(L[T::kGroup]) ? L[T::kGroup].right : 0.0f);
+    const D2D1_RECT_F& toggleOrMore = ToolbarDrawShown(L[T::kSplitLayout]) ? L[T::kSplitLayout] : L[T::kMore];
+    const float groupRight = std::max(L[T::kFilter].right, ToolbarDrawShown(L[T::kGroup]) ? L[T::kGroup].right : 0.0f);
     const float toggleSeparator = toggleOrMore.left - 7.0f * s;
     if (toggleSeparator > groupRight + 8.0f * s) {
         FillRect(dc, divider, toggleSeparator, toggleOrMore.top + 7.0f * s, s, 18.0f * s);
@@ -204,18 +204,18 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
     };
     const bool listOpen = popupList.OpenOrClosing();
     const D2D1_RECT_F& sort = L[T::kSort];
-    if (Shown(sort)) {
+    if (ToolbarDrawShown(sort)) {
         subtleButton(sort, 2035, L"\uE8CB", true, listOpen && popupList.sortMode ? popupList.fade : 0.0f,
-                     Hovered(vm, ElementId::SortBy));
+                     ToolbarDrawHovered(vm, ElementId::SortBy));
     }
 
     // Filter: a button until it opens into a field.
     const D2D1_RECT_F& filter = L[T::kFilter];
-    if (Shown(filter)) {
+    if (ToolbarDrawShown(filter)) {
         const float expansion = pane.filter_bar_amount;
         const bool focused = vm.filter_open;
         if (expansion <= 0.015f && !focused) {
-            subtleButton(filter, 2036, L"\uE71C", false, 0.0f, Hovered(vm, ElementId::FilterBox));
+            subtleButton(filter, 2036, L"\uE71C", false, 0.0f, ToolbarDrawHovered(vm, ElementId::FilterBox));
         } else {
             const std::wstring& placeholder = LocalizedString(1100);
             fluent::InputFieldSpec spec;
@@ -224,13 +224,13 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
             spec.placeholder = placeholder;
             spec.leadingIcon = L"\uE71C";
             spec.state.focused = focused;
-            spec.state.hover = Hovered(vm, ElementId::FilterBox);
+            spec.state.hover = ToolbarDrawHovered(vm, ElementId::FilterBox);
             spec.active = focused;
             if (!pane.filter_text.empty()) spec.trailingIconWidth = 30.0f;
             painter.DrawInputField(spec);
             if (!pane.filter_text.empty() && expansion >= 0.985f) {
                 const D2D1_RECT_F clear = FilterClearButtonRect(client, expansion);
-                DrawIconButton(clear, theme, Hovered(vm, ElementId::FilterClear) ? theme.hoverFill : kNoFill, L"\uE711",
+                DrawIconButton(clear, theme, ToolbarDrawHovered(vm, ElementId::FilterClear) ? theme.hoverFill : kNoFill, L"\uE711",
                                L"x", theme.textSecondary, 0.65f);
             }
         }
@@ -238,8 +238,8 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
 
     // Group.
     const D2D1_RECT_F& group = L[T::kGroup];
-    if (Shown(group)) {
-        const bool hovered = Hovered(vm, ElementId::GroupBy);
+    if (ToolbarDrawShown(group)) {
+        const bool hovered = ToolbarDrawHovered(vm, ElementId::GroupBy);
         const float width = group.right - group.left;
         if (groupMode == 0) {
             subtleButton(group, 2302, L"\uF168", true, listOpen && !popupList.sortMode ? popupList.fade : 0.0f,
@@ -254,7 +254,7 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
                         L"\uF168", L"#", theme.accent, 0.8f);
             const D2D1_RECT_F remove{group.right - 28.0f * s, group.top + 5.0f * s, group.right - 6.0f * s,
                                      group.bottom - 5.0f * s};
-            if (Hovered(vm, ElementId::RemoveGrouping)) {
+            if (ToolbarDrawHovered(vm, ElementId::RemoveGrouping)) {
                 painter.FillRoundedRect(remove, (remove.bottom - remove.top) * 0.5f, fluent::paint_colours::ScaleAlpha(theme.accent, 0.28f));
             }
             DrawGlyphIn(*this, remove, L"\uE711", L"x", theme.accent, 0.5f);

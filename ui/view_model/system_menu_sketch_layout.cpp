@@ -38,7 +38,7 @@ int32_t RowsThatFit(float room, float rowH) {
     return static_cast<int32_t>(std::floor(room / rowH + 1e-4f));
 }
 
-bool IsEmpty(const D2D1_RECT_F& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
+bool SystemMenuSketchLayoutIsEmpty(const D2D1_RECT_F& r) { return r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0; }
 
 // Makes `out` a fresh sketch for `area` with only the caption and the footer hint placed.
 void StartSketch(SystemMenuSketchLayout& out, const D2D1_RECT_F& area, float s) {
@@ -219,7 +219,7 @@ void LayoutSystemMenuEntries(SystemMenuSketchLayout& out, const SysCtxView& view
         const D2D1_RECT_F slot =
             ArrangeSketch(scratch, BuildSketchBuckets(view, dragged, *candidate), view, area, s, dragged);
         // A candidate under which the dragged entry found no row cannot take the drop.
-        if (IsEmpty(slot)) continue;
+        if (SystemMenuSketchLayoutIsEmpty(slot)) continue;
         const float distance = std::fabs(slot.top - pointer);
         // On a tie the earlier candidate keeps the drop.
         if (found && !(distance < best)) continue;

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/window/app_state.h"
+#include "app/window/window_repaint.h"
 
 namespace quorl {
 
@@ -26,10 +27,6 @@ bool AllLoaded(const index::ContentResultStore& store, const std::vector<uint64_
         if (!store.CachedRow(row, nullptr)) return false;
     }
     return true;
-}
-
-void Repaint(const AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
 }  // namespace

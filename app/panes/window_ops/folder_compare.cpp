@@ -10,6 +10,7 @@
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/panes/pane_layout.h"
+#include "app/window/window_repaint.h"
 
 namespace quorl {
 
@@ -24,10 +25,6 @@ constexpr int32_t kKeyFirstHidden = 1;
 constexpr int32_t kKeyFirstProtected = 2;
 constexpr int32_t kKeySecondHidden = 4;
 constexpr int32_t kKeySecondProtected = 8;
-
-void Repaint(const AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
 
 // The two panes to compare: the tree shows exactly two and both exist.
 bool ShowsTwoPanes(const std::vector<app::Pane*>& panes) {

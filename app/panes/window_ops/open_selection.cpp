@@ -18,6 +18,7 @@
 #include "app/commands/selection_commands.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/panes/window_ops/virtual_location.h"
+#include "app/window/window_repaint.h"
 #include "fs/path_forms.h"
 #include "ui/view_model/view_model_texts.h"
 
@@ -28,10 +29,6 @@ namespace {
 constexpr uint64_t kFlashMs = 900;
 constexpr double kFlashPulseMs = 450.0;
 constexpr size_t kMaxOtherWindowFolders = 32;
-
-void Repaint(const AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
 
 // A location that names a folder of the file system by its text alone: not This PC, not a
 // "quorl:" location and not a bare server. Nothing is asked of the file system, so a dead share

@@ -32,7 +32,7 @@ namespace {
 using common::EqualsIgnoringCase;
 
 // A stale cached listing is refreshed in the background, not as a reload the user asked for.
-constexpr int kReloadReasonBackground = 1;
+constexpr int kPaneListingReloadReasonBackground = 1;
 
 constexpr int32_t kStringOffline = 1264;
 constexpr int32_t kStringCouldNotOpen = 1265;
@@ -135,7 +135,7 @@ bool ApplyResultToWindow(AppState& window, const app::WorkResult& result, bool s
             window.frameStats.enumSortRecorded = true;
         }
     }
-    if (stale) ReloadTabsShowing(window, result.path, kReloadReasonBackground);
+    if (stale) ReloadTabsShowing(window, result.path, kPaneListingReloadReasonBackground);
     if (took && window.hwnd != nullptr) InvalidateRect(window.hwnd, nullptr, FALSE);
     return took;
 }

@@ -18,6 +18,7 @@
 #include "app/panes/window_ops/restored_panes.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/window/window_registry.h"
+#include "app/window/window_repaint.h"
 #include "ui/view_model/window_ops/visible_watches.h"
 #include "ui/view_model/window_ops/window_title.h"
 #include "core/ui_language.h"
@@ -33,14 +34,10 @@ namespace {
 
 constexpr int32_t kStringCache = 1262;
 constexpr int32_t kStringRefreshing = 1263;
-constexpr int32_t kStringCouldNotOpen = 1265;
-constexpr int32_t kStringFolderCannotBeOpened = 1267;
+constexpr int32_t kPaneNavigationStringCouldNotOpen = 1265;
+constexpr int32_t kPaneNavigationStringFolderCannotBeOpened = 1267;
 
 constexpr int32_t kSortBySize = 3;
-
-void Repaint(const AppState& state) {
-    if (state.hwnd) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
 
 bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
@@ -172,8 +169,8 @@ void DropContentResults(app::Tab& pane) {
 bool ResolveNavigationTarget(AppState& state, app::Tab& pane, const std::wstring& requested, std::wstring& target) {
     target = fs::ToExtendedPath(requested);
     if (requested.empty() || !target.empty()) return true;
-    pane.banner_title = ui::LocalizedString(kStringCouldNotOpen);
-    pane.banner_text = ui::LocalizedString(kStringFolderCannotBeOpened);
+    pane.banner_title = ui::LocalizedString(kPaneNavigationStringCouldNotOpen);
+    pane.banner_text = ui::LocalizedString(kPaneNavigationStringFolderCannotBeOpened);
     Repaint(state);
     return false;
 }

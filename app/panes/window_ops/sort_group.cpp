@@ -8,6 +8,7 @@
 #include "app/settings/settings_store.h"
 #include "app/commands/view_mode_command.h"
 #include "app/panes/window_ops/virtual_location.h"
+#include "app/window/window_repaint.h"
 #include "fs/folder_group_modes.h"
 
 namespace quorl {
@@ -17,10 +18,6 @@ namespace {
 constexpr int kLastSortColumn = 6;
 constexpr int kTagGroups = 5;
 constexpr int kSixthGroupMode = 6;
-
-void Repaint(AppState& state) {
-    if (state.hwnd) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
 
 // Where the pane's rows can be grouped, and which modes its location refuses.
 enum class GroupingPlace { kNone, kFolder, kResults, kRecent };

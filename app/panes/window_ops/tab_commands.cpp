@@ -18,6 +18,7 @@
 #include "app/window/tab_close_rules.h"
 #include "app/panes/window_ops/tab_moves.h"
 #include "app/panes/window_ops/virtual_location.h"
+#include "app/window/window_repaint.h"
 #include "ui/view_model/window_ops/visible_watches.h"
 #include "ui/view_model/window_ops/window_title.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
@@ -35,10 +36,6 @@ bool EqualIgnoringAsciiCase(const std::wstring& a, const std::wstring& b) {
         if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
     }
     return true;
-}
-
-void Repaint(const AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
 // A typed omnibar location or rename belongs to the pane it was typed for and is dropped; a typed

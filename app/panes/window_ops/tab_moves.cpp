@@ -18,16 +18,13 @@
 #include "app/panes/window_ops/tab_drop_target.h"
 #include "app/input/tab_strip_drag.h"
 #include "app/panes/window_ops/virtual_location.h"
+#include "app/window/window_repaint.h"
 
 namespace quorl {
 
 namespace {
 
 constexpr size_t kNoTab = SIZE_MAX;
-
-void Repaint(const AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
 
 // The active layout tab when the index names one; unlike WindowTabs::ActiveTab the index is not
 // clamped.

@@ -22,6 +22,7 @@
 #include "app/settings/search_history.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/commands/view_mode_command.h"
+#include "app/window/window_repaint.h"
 #include "common/fill_text.h"
 #include "common/path_text.h"
 #include "ui/view_model/window_ops/visible_watches.h"
@@ -54,10 +55,6 @@ constexpr size_t kTitleCapacity = 512;
 constexpr uint64_t kNameSearchPageLimit = 2048;
 
 constexpr int32_t kBannerButtonElement = 39;
-
-void Repaint(const AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
 
 void InstallEmptyListing(app::Tab& pane) { pane.SetListing(std::make_shared<const std::vector<fs::DirEntry>>()); }
 

@@ -10,6 +10,7 @@
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/virtual_location.h"
+#include "app/window/window_repaint.h"
 #include "core/ui_language.h"
 #include "ui/popups/fluent_menu.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
@@ -55,10 +56,6 @@ ui::FluentMenuItem Entry(uint32_t id, const std::wstring& label) {
     item.id = id;
     item.label = label;
     return item;
-}
-
-void Repaint(AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
 }  // namespace

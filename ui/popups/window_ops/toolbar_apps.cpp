@@ -10,6 +10,7 @@
 #include "app/commands/menu_commands.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/settings/settings_store.h"
+#include "app/window/window_repaint.h"
 #include "common/path_text.h"
 #include "core/ui_language.h"
 #include "fs/dir_entry.h"
@@ -86,10 +87,6 @@ const app::Tab* JudgedTab(const AppState& state) {
 
 void SaveUnlessTesting(AppState& state) {
     if (!state.testInstance) app::SaveAppSettings(state.settings);
-}
-
-void Repaint(AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
 std::vector<app::ToolbarAppSuggestion>& SuggestionList() {

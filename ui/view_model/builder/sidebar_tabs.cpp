@@ -12,7 +12,7 @@
 namespace quorl {
 namespace {
 
-constexpr int32_t kTextSettings = 1000;
+constexpr int32_t kSidebarTabsTextSettings = 1000;
 constexpr int32_t kTextNewTab = 1180;
 constexpr int32_t kTextPanes = 2081;
 constexpr int32_t kTextTabsSection = 2084;
@@ -89,7 +89,7 @@ void BuildSidebarTabs(AppState& state, ui::WindowViewModel& vm) {
     section.glyph = kSectionGlyph;
     section.action_kind = kNewTabButtonKind;
     section.collapsed = ((static_cast<uint32_t>(state.sidebarCollapsed) >> kTabsSectionKind) & 1u) != 0;
-    const std::wstring settings_title = ui::LocalizedString(kTextSettings);
+    const std::wstring settings_title = ui::LocalizedString(kSidebarTabsTextSettings);
     for (size_t i = 0; i < vm.tabs.size(); ++i) section.entries.push_back(TabEntry(state, vm.tabs[i], i, settings_title));
     section.entries.push_back(NewTabEntry());
     vm.sidebar_sections.insert(vm.sidebar_sections.begin(), std::move(section));

@@ -17,7 +17,7 @@ namespace quorl {
 
 namespace {
 
-constexpr int32_t kTextSettings = 1000;
+constexpr int32_t kWindowStateTextsTextSettings = 1000;
 constexpr int32_t kTextTrayDrag = 2245;
 constexpr int32_t kTextItemDrag = 2187;
 constexpr int32_t kTextEnterSearch = 2233;
@@ -119,7 +119,7 @@ std::wstring StatusHintText(const AppState& state, int32_t& kind) {
     kind = kHintNone;
     const app::Tab* pane = state.activePane;
     if (pane == nullptr) return {};
-    if (IsSettingsTab(pane)) return Text(kTextSettings);
+    if (IsSettingsTab(pane)) return Text(kWindowStateTextsTextSettings);
     if (!state.settings.show_hints) return {};
     if (state.dragOutActive) return Text(state.dragOutFromTray ? kTextTrayDrag : kTextItemDrag);
     if (state.omnibar.searching) {

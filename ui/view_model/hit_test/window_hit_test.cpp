@@ -22,7 +22,7 @@
 namespace quorl::ui {
 namespace {
 
-float Width(const D2D1_RECT_F& r) { return r.right - r.left; }
+float WindowHitWidth(const D2D1_RECT_F& r) { return r.right - r.left; }
 
 HitResult Code(ElementId element, int32_t index = -1) {
     HitResult hit;
@@ -165,7 +165,7 @@ HitResult HitTestToolbar(MainRenderer& renderer, const WindowViewModel& vm, floa
 
     const D2D1_RECT_F& group = layout[T::kGroup];
     if (RectContainsNonEmpty(group, x, y)) {
-        if (renderer.groupMode > 0 && Width(group) >= 60.0f * s && x >= group.right - 28.0f * s &&
+        if (renderer.groupMode > 0 && WindowHitWidth(group) >= 60.0f * s && x >= group.right - 28.0f * s &&
             x < group.right - 6.0f * s && y >= group.top + 5.0f * s && y < group.bottom - 5.0f * s) {
             return Code(ElementId::RemoveGrouping);
         }
@@ -302,7 +302,7 @@ HitResult HitTestWindow(MainRenderer& renderer, const WindowViewModel& vm, const
                         float y) {
     if (!(x >= client.left && x < client.right && y >= client.top && y < client.bottom)) return HitResult{};
     const float s = renderer.scale;
-    const float width = Width(client);
+    const float width = WindowHitWidth(client);
     const float height = client.bottom - client.top;
     const float T = renderer.titleBarHeight;
     const float S = renderer.statusBarHeight;
@@ -317,7 +317,7 @@ HitResult HitTestWindow(MainRenderer& renderer, const WindowViewModel& vm, const
 
     if (vm.tip_visible) {
         const TipCardLayout tip = LayoutTipCard(client, S, s);
-        if (Width(tip.card) >= 200.0f * s && RectContains(tip.card, x, y)) {
+        if (WindowHitWidth(tip.card) >= 200.0f * s && RectContains(tip.card, x, y)) {
             if (RectContains(tip.primary, x, y)) return Code(ElementId::TipAction);
             if (RectContains(tip.close, x, y)) return Code(ElementId::TipClose);
             if (RectContains(tip.secondary, x, y)) return Code(ElementId::TipsOff);

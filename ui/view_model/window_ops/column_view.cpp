@@ -13,6 +13,7 @@
 #include "app/places/places_catalog.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/panes/window_tabs.h"
+#include "app/window/window_repaint.h"
 #include "common/ordinal_text.h"
 #include "fs/path_forms.h"
 #include "fs/work_item.h"
@@ -24,10 +25,6 @@ namespace quorl {
 namespace {
 
 using common::EqualsIgnoringCase;
-
-void Repaint(const AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
 
 bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
 

@@ -8,6 +8,7 @@
 #include "ui/view_model/window_ops/column_view.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_tabs.h"
+#include "app/window/window_repaint.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/column_view_layout.h"
 
@@ -21,10 +22,6 @@ constexpr float kStripDipPerNotch = 96.0f;
 constexpr float kColumnRowsPerNotch = 3.0f;
 constexpr float kSmallestColumnDip = 120.0f;
 constexpr float kLargestColumnDip = 560.0f;
-
-void Repaint(const AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
 
 float UiScale(const AppState& state) { return state.renderer.scale > 0.0f ? state.renderer.scale : 1.0f; }
 

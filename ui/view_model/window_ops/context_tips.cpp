@@ -8,6 +8,7 @@
 #include "app/commands/menu_commands.h"
 #include "app/settings/settings_store.h"
 #include "app/panes/window_ops/virtual_location.h"
+#include "app/window/window_repaint.h"
 
 namespace quorl {
 
@@ -36,10 +37,6 @@ bool DropHintShowing(const AppState&) { return false; }
 bool Busy(const AppState& state) {
     return DropHintShowing(state) || state.rename.row >= 0 || state.omnibar.shown || state.filterEdit.open ||
            !state.tagRename.tagId.empty() || state.pointer.empty.marqueeActive;
-}
-
-void Repaint(const AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "ui/view_model/window_ops/recent_paths.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/window/tray_icon.h"
+#include "app/window/window_repaint.h"
 #include "common/owned_payload.h"
 #include "common/path_text.h"
 #include "fs/drive_type.h"
@@ -92,10 +93,6 @@ bool IsDriveRoot(const std::wstring& path) {
 }
 
 bool IsVisible(const AppState& state) { return state.hwnd != nullptr && IsWindowVisible(state.hwnd); }
-
-void Repaint(const AppState& state) {
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
 
 void ShowFolder(AppState& state, const std::wstring& folder) {
     if (folder.empty() || ActivateTabShowing(state, folder)) {
@@ -239,7 +236,6 @@ void SelectLaunchedFile(AppState& state, const std::wstring& path) {
     if (name.empty() || state.activePane == nullptr) return;
     SelectNameInTab(state, *state.activePane, name);
 }
-
 
 void OpenPath(AppState& state, const std::wstring& path) {
     if (path.empty()) return;
