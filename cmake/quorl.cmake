@@ -66,12 +66,12 @@ function(quorl_library name)
   source_group(TREE ${PROJECT_SOURCE_DIR} FILES ${in_tree})
 endfunction()
 
-# quorl_test(<name> SOURCES ... [DEPS ...] [WINDOW] [SYMBOLS] [POINTER] [FOREGROUND]) - one test program, registered as one
+# quorl_test(<name> SOURCES ... [DEPS ...] [WINDOW] [SYMBOLS] [POINTER] [FOREGROUND] [OWN_SESSION]) - one test program, registered as one
 # ctest test and run under Wine through the crosscompiling emulator. Test programs are compiled and
 # linked without debug information (the product libraries' is stripped at the link: it made each of
 # them hundreds of megabytes), except those marked SYMBOLS, whose tests read their own symbols back.
 function(quorl_test name)
-  cmake_parse_arguments(ARG "WINDOW;SYMBOLS;POINTER;FOREGROUND" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW;SYMBOLS;POINTER;FOREGROUND;OWN_SESSION" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE quorl_build_settings quorl_test_support ${ARG_DEPS} GTest::gmock)
   if(ARG_SYMBOLS)
@@ -85,9 +85,11 @@ function(quorl_test name)
   # lies under it, and programs whose windows must stay the active ones (an open popup menu closes
   # when its owner is deactivated; without a window manager any other program's new window takes the
   # foreground), each run on an Xvfb and a Wine session of their own (scripts/private_session.sh),
-  # so they run beside the others.
+  # so they run beside the others; so do programs whose files in the user data folder no other program
+  # may read or write while they run (OWN_SESSION). No program needs the whole machine, so none runs
+  # alone (RUN_SERIAL).
   set(session "")
-  if(ARG_POINTER OR ARG_FOREGROUND)
+  if(ARG_POINTER OR ARG_FOREGROUND OR ARG_OWN_SESSION)
     set(session -DSESSION=${PROJECT_SOURCE_DIR}/scripts/private_session.sh -DBUILD_DIR=${CMAKE_BINARY_DIR})
   endif()
   # The program passes only when it exits with 0 and printed the line that its main writes after
