@@ -68,9 +68,11 @@ quorl_start_xvfb() {
   mkfifo "$dir/display"
   "$xvfb" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" </dev/null >/dev/null 2>"$dir/log" &
   QUORL_XVFB_PID=$!
-  read -r -t 30 display <"$dir/display" || true
+  local waited=0
+  read -r -t 30 display <"$dir/display" || waited=$?
   if [[ ! "$display" =~ ^[0-9]+$ ]]; then
-    if kill -0 "$QUORL_XVFB_PID" 2>/dev/null; then
+    # read ends with a status above 128 when its time ran out; otherwise Xvfb closed the pipe.
+    if ((waited > 128)); then
       reason="$xvfb reported no display within 30 s"
       kill "$QUORL_XVFB_PID" 2>/dev/null || true
       wait "$QUORL_XVFB_PID" 2>/dev/null || true
@@ -298,7 +300,9 @@ quorl_release_slot() {
   quorl_stop_session
   rm -f "$QUORL_SLOT/xvfb.pid"
   if [[ -n "$QUORL_SLOT_GUARD_FD" ]]; then
-    printf 'stopped\n' >&"$QUORL_SLOT_GUARD_FD" 2>/dev/null || true
+    # The guard's pipe is already closed when the runner ends inside quorl_slot_run; the guard then
+    # stops the slot once more, which finds nothing left.
+    { printf 'stopped\n' >&"$QUORL_SLOT_GUARD_FD"; } 2>/dev/null || true
     exec {QUORL_SLOT_GUARD_FD}>&-
     QUORL_SLOT_GUARD_FD=""
   fi
