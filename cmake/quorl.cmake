@@ -70,12 +70,12 @@ function(quorl_library name)
   source_group(TREE ${PROJECT_SOURCE_DIR} FILES ${in_tree})
 endfunction()
 
-# quorl_test(<name> SOURCES ... [DEPS ...] [WINDOW] [SYMBOLS] [POINTER] [FOREGROUND]) - one test program, registered as one
+# quorl_test(<name> SOURCES ... [DEPS ...] [WINDOW] [SYMBOLS] [POINTER] [FOREGROUND] [OWN_SESSION]) - one test program, registered as one
 # ctest test and run under Wine through the crosscompiling emulator. Test programs are compiled and
 # linked without debug information (the product libraries' is stripped at the link: it made each of
 # them hundreds of megabytes), except those marked SYMBOLS, whose tests read their own symbols back.
 function(quorl_test name)
-  cmake_parse_arguments(ARG "WINDOW;SYMBOLS;POINTER;FOREGROUND" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOW;SYMBOLS;POINTER;FOREGROUND;OWN_SESSION" "TIMEOUT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   # A program's sources are compiled together, a few to one unit, so the headers they share are
   # read once for them; the names each file keeps to itself therefore differ across the program.
@@ -88,11 +88,22 @@ function(quorl_test name)
     target_link_options(${name} PRIVATE -Wl,--strip-debug)
     target_precompile_headers(${name} REUSE_FROM quorl_test_pch_host)
   endif()
+  # Programs that move the one pointer of a display (SetCursorPos, SendInput) or ask which window
+  # lies under it, and programs whose windows must stay the active ones (an open popup menu closes
+  # when its owner is deactivated; without a window manager any other program's new window takes the
+  # foreground), each run on an Xvfb and a Wine session of their own (scripts/private_session.sh),
+  # so they run beside the others; so do programs whose files in the user data folder no other program
+  # may read or write while they run (OWN_SESSION). No program needs the whole machine, so none runs
+  # alone (RUN_SERIAL).
+  set(session "")
+  if(ARG_POINTER OR ARG_FOREGROUND OR ARG_OWN_SESSION)
+    set(session -DSESSION=${PROJECT_SOURCE_DIR}/scripts/private_session.sh -DBUILD_DIR=${CMAKE_BINARY_DIR})
+  endif()
   # The program passes only when it exits with 0 and printed the line that its main writes after
   # every test passed (tests/support/test_main.h): a process that died half-way may still exit with 0.
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-            -P ${PROJECT_SOURCE_DIR}/cmake/run_test_program.cmake)
+            ${session} -P ${PROJECT_SOURCE_DIR}/cmake/run_test_program.cmake)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
@@ -100,12 +111,7 @@ function(quorl_test name)
   if(ARG_WINDOW)
     set_tests_properties(${name} PROPERTIES LABELS window)
   endif()
-  # Programs that move the one pointer of the display (SetCursorPos, SendInput) or ask which window
-  # lies under it run alone, so that no other program's pointer moves or windows land in their tests.
-  # Programs whose windows must stay the active ones (an open popup menu closes when its owner is
-  # deactivated) run alone too: without a window manager, any other program's new window takes the
-  # foreground of the shared display.
-  if(ARG_POINTER OR ARG_FOREGROUND)
-    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  if(session)
+    set_property(TEST ${name} APPEND PROPERTY LABELS private_session)
   endif()
 endfunction()

@@ -3,11 +3,20 @@
 # alone is not enough: Wine ends a process that called an unimplemented function with code 0, and
 # a program can crash in its teardown after the last test printed its result.
 #
-#   cmake -DPROGRAM=<exe> [-DEMULATOR=<runner>] -P run_test_program.cmake
+# With SESSION (scripts/private_session.sh) and BUILD_DIR, the program runs on an Xvfb and a Wine
+# session of its own instead of the shared ones; PROGRAM_ARGS go before the test framework's.
+#
+#   cmake -DPROGRAM=<exe> [-DEMULATOR=<runner>] [-DSESSION=<script> -DBUILD_DIR=<build>]
+#         [-DPROGRAM_ARGS=<list>] -P run_test_program.cmake
 
 set(completion "[quorl] all tests of this program ran and passed")
+set(launcher "")
+if(SESSION)
+  set(ENV{QUORL_BUILD_DIR} "${BUILD_DIR}")
+  set(launcher bash ${SESSION})
+endif()
 execute_process(
-  COMMAND ${EMULATOR} ${PROGRAM} --gtest_brief=1
+  COMMAND ${launcher} ${EMULATOR} ${PROGRAM} ${PROGRAM_ARGS} --gtest_brief=1
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output
   ECHO_OUTPUT_VARIABLE

@@ -4,8 +4,9 @@
 The build's cost comes from ninja's log (.ninja_log): the summed time of every step, that time
 by kind (product, tests, benchmarks, links, other) and the slowest steps. The tests' cost comes
 from ctest's log of its last run (Testing/Temporary/LastTest.log): the summed test time, the part
-spent in programs that run alone (RUN_SERIAL, read from the test files CMake wrote) and the
-slowest programs. Usage:
+spent in programs that run alone (RUN_SERIAL, read from the test files CMake wrote), the part in
+programs that run in a session of their own (the label private_session) and the slowest programs.
+Usage:
 
     python3 scripts/build_cost.py [BUILD_FOLDER] [--top N]
 
@@ -118,21 +119,32 @@ def read_test_log(text):
 # One test's properties in a CTestTestfile.cmake, its name in a bracket argument or bare.
 PROPERTIES = re.compile(r'^set_tests_properties\((?:\[=*\[(.+?)\]=*\]|(\S+)) PROPERTIES (.*)\)\s*$')
 SERIAL = re.compile(r'(?:^|\s)RUN_SERIAL "(?:TRUE|ON|1|YES)"', re.IGNORECASE)
+# The runner starts an Xvfb and a Wine session of their own for the programs of this label.
+OWN_SESSION = re.compile(r'(?:^|\s)LABELS "(?:[^"]*;)?private_session(?:;[^"]*)?"')
 
 
 def serial_tests(build):
     """The names of the tests that ctest runs alone, from the test files CMake wrote into the
     build folder. Asking ctest itself would start a run that replaces the log being read."""
-    serial = set()
+    return tests_whose_properties_match(build, SERIAL)
+
+
+def own_session_tests(build):
+    """The names of the tests that run in a session of their own, from the same files."""
+    return tests_whose_properties_match(build, OWN_SESSION)
+
+
+def tests_whose_properties_match(build, pattern):
+    found = set()
     for folder, _, files in os.walk(build):
         if "CTestTestfile.cmake" not in files:
             continue
         with open(os.path.join(folder, "CTestTestfile.cmake"), encoding="utf-8", errors="replace") as f:
             for line in f:
                 match = PROPERTIES.match(line.strip())
-                if match and SERIAL.search(match.group(3)):
-                    serial.add(match.group(1) or match.group(2))
-    return serial
+                if match and pattern.search(match.group(3)):
+                    found.add(match.group(1) or match.group(2))
+    return found
 
 
 def minutes(seconds):
@@ -153,15 +165,17 @@ def report_build(steps, top):
     return out
 
 
-def report_tests(times, serial, top):
+def report_tests(times, serial, top, own_session=frozenset()):
     out = []
     total = sum(times.values())
     out.append(f"tests: {len(times)} programs, summed {minutes(total)}")
     alone = [name for name in times if name in serial]
     out.append(f"  run alone (RUN_SERIAL): {len(alone)} programs {minutes(sum(times[n] for n in alone))}")
+    private = [name for name in times if name in own_session]
+    out.append(f"  in a session of their own: {len(private)} programs {minutes(sum(times[n] for n in private))}")
     out.append(f"slowest {min(top, len(times))} programs:")
     for name, seconds in sorted(times.items(), key=lambda item: (-item[1], item[0]))[:top]:
-        mark = " (alone)" if name in serial else ""
+        mark = " (alone)" if name in serial else " (own session)" if name in own_session else ""
         out.append(f"  {seconds:8.1f} s  {name}{mark}")
     return out
 
@@ -195,7 +209,7 @@ def main(argv=None, outputs_of=current_outputs):
     if os.path.exists(test_log):
         with open(test_log, encoding="utf-8", errors="replace") as f:
             times = read_test_log(f.read())
-        lines += [""] + report_tests(times, serial_tests(args.build), args.top)
+        lines += [""] + report_tests(times, serial_tests(args.build), args.top, own_session_tests(args.build))
     else:
         lines += ["", "tests: no ctest run recorded in this build folder"]
     print("\n".join(lines))

@@ -58,20 +58,36 @@ quorl_wine_env() {
 QUORL_XVFB_PID=""
 QUORL_WINESERVER_STARTED=""
 
+# Starts Xvfb ($QUORL_XVFB, or Xvfb from PATH) on a display number it picks itself and exports
+# DISPLAY. Xvfb writes the number to the pipe once it accepts clients; when it ends before that, the
+# pipe closes and the read returns at once, so a broken Xvfb fails here with its reason, never hangs.
 quorl_start_xvfb() {
-  local fdfile
-  fdfile="$(mktemp)"
-  Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$fdfile" </dev/null >/dev/null 2>&1 &
+  local xvfb="${QUORL_XVFB:-Xvfb}" dir display="" reason status
+  command -v "$xvfb" >/dev/null || quorl_die "Xvfb did not start: $xvfb is not an installed program"
+  dir="$(mktemp -d)"
+  mkfifo "$dir/display"
+  "$xvfb" -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$dir/display" </dev/null >/dev/null 2>"$dir/log" &
   QUORL_XVFB_PID=$!
-  local i
-  for i in $(seq 1 100); do
-    [[ -s "$fdfile" ]] && break
-    kill -0 "$QUORL_XVFB_PID" 2>/dev/null || quorl_die "Xvfb did not start"
-    sleep 0.1
-  done
-  [[ -s "$fdfile" ]] || quorl_die "Xvfb did not report a display"
-  export DISPLAY=":$(head -n1 "$fdfile")"
-  rm -f "$fdfile"
+  local waited=0
+  read -r -t 30 display <"$dir/display" || waited=$?
+  if [[ ! "$display" =~ ^[0-9]+$ ]]; then
+    # read ends with a status above 128 when its time ran out; otherwise Xvfb closed the pipe.
+    if ((waited > 128)); then
+      reason="$xvfb reported no display within 30 s"
+      kill "$QUORL_XVFB_PID" 2>/dev/null || true
+      wait "$QUORL_XVFB_PID" 2>/dev/null || true
+    else
+      status=0
+      wait "$QUORL_XVFB_PID" 2>/dev/null || status=$?
+      reason="$xvfb exited with status $status before it reported a display"
+    fi
+    QUORL_XVFB_PID=""
+    if [[ -s "$dir/log" ]]; then reason+=": $(tail -n 3 "$dir/log" | tr '\n' ' ')"; fi
+    rm -rf "$dir"
+    quorl_die "Xvfb did not start: $reason"
+  fi
+  rm -rf "$dir"
+  export DISPLAY=":$display"
   quorl_log "Xvfb on $DISPLAY (pid $QUORL_XVFB_PID)"
 }
 
@@ -90,7 +106,8 @@ quorl_start_wineserver() {
     quorl_die "the Wine desktop did not start in $WINEPREFIX"
 }
 
-quorl_stop_all() {
+# Stops the Xvfb and the wineserver that this shell started.
+quorl_stop_session() {
   if [[ -n "$QUORL_WINESERVER_STARTED" ]]; then
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
@@ -101,6 +118,11 @@ quorl_stop_all() {
     wait "$QUORL_XVFB_PID" 2>/dev/null || true
     QUORL_XVFB_PID=""
   fi
+}
+
+quorl_stop_all() {
+  quorl_stop_session
+  quorl_stop_slots
 }
 
 # Encodes a list of strings as a .reg hex(7) value (REG_MULTI_SZ, UTF-16LE).
@@ -178,4 +200,140 @@ quorl_prepare_prefix() {
     quorl_die "registry set-up of the prefix failed"
   wineserver -w
   echo "$want" >"$stamp"
+}
+
+# --- Private sessions ---------------------------------------------------------------------------
+# The window tests that move the pointer or need their windows to stay in front each run on an Xvfb
+# and a Wine session of their own (scripts/private_session.sh): the cursor and the foreground window
+# live in the wineserver, and a wineserver serves one prefix, so each such program takes a slot, a
+# prefix made from the prepared one with a HOME of its own, under a lock for the length of its run.
+
+QUORL_SLOTS="$QUORL_BUILD/wineslots"
+
+# What Wine and the tests write in a prefix. A slot holds real copies of these and hard links to
+# everything else; Wine saves a registry file by writing a new file and renaming it over the old one,
+# so even the copies are never written through, but a link would then leave the slots sharing a file.
+QUORL_SLOT_WRITTEN=(system.reg user.reg userdef.reg .update-timestamp drive_c/users drive_c/ProgramData
+  drive_c/windows/temp drive_c/windows/win.ini drive_c/windows/system.ini)
+
+# Makes the slot's prefix from the prepared one, again whenever the prepared one's stamp changed.
+quorl_prepare_slot() { # slot-folder
+  local slot="$1" source="$QUORL_BUILD/wineprefix" want path link
+  want="$(cat "$source/.quorl-prefix" 2>/dev/null)" ||
+    quorl_die "no prepared Wine prefix in $source: run the tests through scripts/test.sh"
+  if [[ -f "$slot/prefix/.quorl-prefix" && "$(cat "$slot/prefix/.quorl-prefix")" == "$want" ]]; then return 0; fi
+  quorl_log "making the Wine prefix of slot $slot"
+  rm -rf "$slot/prefix" "$slot/home"
+  mkdir -p "$slot/home"
+  cp -al "$source" "$slot/prefix"
+  rm -f "$slot/prefix/.quorl-prefix"
+  for path in "${QUORL_SLOT_WRITTEN[@]}"; do
+    [[ -e "$source/$path" ]] || continue
+    rm -rf "${slot:?}/prefix/$path"
+    cp -a "$source/$path" "$slot/prefix/$path"
+  done
+  # What earlier test runs left in the prepared prefix's temporary folder is not the slot's.
+  find "$slot/prefix/drive_c/users" -path '*/AppData/Local/Temp/*' -delete 2>/dev/null || true
+  # The user's Desktop, Documents and the other shell folders link into HOME; the slot has its own.
+  local home="$QUORL_BUILD/winehome" target
+  while IFS= read -r -d '' link; do
+    target="$(readlink "$link")"
+    [[ "$target" == "$home" || "$target" == "$home/"* ]] || continue
+    ln -sfn "$slot/home${target#"$home"}" "$link"
+  done < <(find "$slot/prefix/drive_c/users" -maxdepth 2 -type l -print0)
+  echo "$want" >"$slot/prefix/.quorl-prefix"
+}
+
+# Takes the first free slot, waiting for one when as many programs hold slots as there may be, and
+# points the Wine environment at it. The lock stays held on QUORL_SLOT_LOCK_FD until this shell and
+# the slot's guard (quorl_guard_slot) have both let go of it.
+QUORL_SLOT=""
+QUORL_SLOT_LOCK_FD=""
+quorl_take_slot() {
+  local count="${QUORL_SLOT_COUNT:-16}" n fd
+  mkdir -p "$QUORL_SLOTS"
+  for ((n = 0; n < count; n++)); do
+    mkdir -p "$QUORL_SLOTS/$n"
+    exec {fd}>"$QUORL_SLOTS/$n/lock"
+    if flock -n "$fd"; then QUORL_SLOT="$QUORL_SLOTS/$n"; break; fi
+    exec {fd}>&-
+  done
+  if [[ -z "$QUORL_SLOT" ]]; then
+    n=$((RANDOM % count))
+    exec {fd}>"$QUORL_SLOTS/$n/lock"
+    flock "$fd"
+    QUORL_SLOT="$QUORL_SLOTS/$n"
+  fi
+  QUORL_SLOT_LOCK_FD=$fd
+  export WINEPREFIX="$QUORL_SLOT/prefix" HOME="$QUORL_SLOT/home"
+  export XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share" XDG_CONFIG_HOME="$HOME/.config"
+}
+
+# Starts the slot's guard: a process outside this one's process tree that holds the slot's lock
+# and reads the pipe on QUORL_SLOT_GUARD_FD. When this shell ends without saying that it stopped
+# the slot's session itself (ctest kills a program that ran out of time with SIGKILL, its whole
+# process tree at once), the pipe closes and the guard stops the Xvfb and the wineserver.
+QUORL_SLOT_GUARD_FD=""
+quorl_guard_slot() {
+  rm -f "$QUORL_SLOT/guard"
+  mkfifo "$QUORL_SLOT/guard"
+  (setsid bash -c 'source "$1" && quorl_slot_guard "$2"' quorl-slot-guard "$QUORL_REPO/scripts/lib/common.sh" \
+    "$QUORL_SLOT" <"$QUORL_SLOT/guard" >/dev/null 2>&1 &)
+  exec {QUORL_SLOT_GUARD_FD}>"$QUORL_SLOT/guard"
+}
+
+quorl_slot_guard() { # slot-folder; the runner's pipe on standard input
+  local said=""
+  read -r said || true
+  [[ "$said" == stopped ]] || quorl_stop_slot "$1"
+}
+
+# Runs a command without the slot's lock and guard pipe, so that nothing it leaves behind (Wine's
+# services, the wineserver) holds the slot or keeps the guard from noticing the end of this shell.
+quorl_slot_run() {
+  "$@" {QUORL_SLOT_LOCK_FD}>&- {QUORL_SLOT_GUARD_FD}>&-
+}
+
+# Stops the session this shell started in its slot and lets the guard go; the lock goes with the shell.
+quorl_release_slot() {
+  [[ -n "$QUORL_SLOT" ]] || return 0
+  quorl_stop_session
+  rm -f "$QUORL_SLOT/xvfb.pid"
+  if [[ -n "$QUORL_SLOT_GUARD_FD" ]]; then
+    # The guard's pipe is already closed when the runner ends inside quorl_slot_run; the guard then
+    # stops the slot once more, which finds nothing left.
+    { printf 'stopped\n' >&"$QUORL_SLOT_GUARD_FD"; } 2>/dev/null || true
+    exec {QUORL_SLOT_GUARD_FD}>&-
+    QUORL_SLOT_GUARD_FD=""
+  fi
+}
+
+# Stops what a slot's runner left running: its wineserver (with every Wine process of the session)
+# and its Xvfb.
+quorl_stop_slot() { # slot-folder
+  local slot="$1" pid
+  if [[ -d "$slot/prefix" ]]; then
+    WINEPREFIX="$slot/prefix" wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX="$slot/prefix" wineserver -w >/dev/null 2>&1 || true
+  fi
+  pid="$(cat "$slot/xvfb.pid" 2>/dev/null)" || pid=""
+  if [[ "$pid" =~ ^[0-9]+$ ]] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- '-displayfd'; then
+    kill "$pid" 2>/dev/null || true
+  fi
+  rm -f "$slot/xvfb.pid"
+}
+
+# Stops the sessions of slots whose runner and guard were both killed. A slot still locked belongs
+# to a runner or guard that stops its session itself; its lock is awaited, so that nothing of the
+# slot runs when this returns.
+quorl_stop_slots() {
+  local slot fd
+  [[ -d "$QUORL_SLOTS" ]] || return 0
+  for slot in "$QUORL_SLOTS"/*/; do
+    slot="${slot%/}"
+    [[ -f "$slot/lock" ]] || continue
+    exec {fd}>"$slot/lock"
+    if flock -w 60 "$fd"; then quorl_stop_slot "$slot"; fi
+    exec {fd}>&-
+  done
 }

@@ -128,8 +128,13 @@ public:
     // Whether the loop had to be broken after the release.
     bool Broken() const { return broken_; }
 
+    // How long the script waits for the loop to start. A torn-off or moved window is made, drawn and
+    // handed to the system's move loop first, which takes seconds on a machine that runs several
+    // window programs at once; the wait ends as soon as the loop runs.
+    static constexpr ULONGLONG kLoopStartMs = 15000;
+
     // From the script: waits until the UI thread runs a move or size loop; whether it does.
-    bool WaitForLoop(ULONGLONG timeout_ms) const {
+    bool WaitForLoop(ULONGLONG timeout_ms = kLoopStartMs) const {
         return move_input::WaitUntil([&] { return InMoveLoop(ui_thread_); }, timeout_ms);
     }
 

@@ -111,7 +111,7 @@ TEST_FILES = {
     "CTestTestfile.cmake": 'subdirs("ui")\nsubdirs("app")\n',
     "ui/CTestTestfile.cmake": textwrap.dedent("""\
         add_test([=[ui_tests]=] "/usr/bin/cmake" "-P" "run.cmake")
-        set_tests_properties([=[ui_tests]=] PROPERTIES  LABELS "window" TIMEOUT "600")
+        set_tests_properties([=[ui_tests]=] PROPERTIES  LABELS "window;private_session" TIMEOUT "600")
         """),
     "app/CTestTestfile.cmake": textwrap.dedent("""\
         add_test(app_window_tests "/usr/bin/cmake" "-P" "run.cmake")
@@ -137,6 +137,7 @@ class TestLog(unittest.TestCase):
         with tempfile.TemporaryDirectory() as folder:
             write_files(folder, TEST_FILES)
             self.assertEqual(build_cost.serial_tests(folder), {"app_window_tests"})
+            self.assertEqual(build_cost.own_session_tests(folder), {"ui_tests"})
 
 
 class Report(unittest.TestCase):
@@ -163,6 +164,8 @@ class Report(unittest.TestCase):
         self.assertIn("tests: 3 programs, summed       44.8 s (  0.7 min)", lines)
         self.assertIn("  run alone (RUN_SERIAL): 1 programs       30.0 s (  0.5 min)", lines)
         self.assertIn("      30.0 s  app_window_tests (alone)", lines)
+        self.assertIn("  in a session of their own: 1 programs       12.5 s (  0.2 min)", lines)
+        self.assertIn("      12.5 s  ui_tests (own session)", lines)
 
     def test_outputs_the_build_no_longer_makes_are_left_out(self):
         # The build names only the frame test, the library and the two generated files now.

@@ -231,7 +231,7 @@ TEST_F(WindowMoveMergeTest, OverAnotherStripTheWindowIsTranslucentAndTheReleaseM
         [&] {
             MovePointerTo(grab);
             LeftButton(true);
-            in_loop = driver.WaitForLoop(5000);
+            in_loop = driver.WaitForLoop();
             // Away from every strip first: the window stays opaque.
             followed += FollowAlong(moved_window, grab, POINT{grab.x - 60, grab.y + 40}, 3, &missed);
             opaque_on_the_way = !Layered(moved_window);
@@ -277,7 +277,7 @@ TEST_F(WindowMoveMergeTest, EscBeforeTheReleaseCancelsTheMerge) {
         [&] {
             MovePointerTo(grab);
             LeftButton(true);
-            in_loop = driver.WaitForLoop(5000);
+            in_loop = driver.WaitForLoop();
             followed += FollowAlong(moved_window, grab, over, 6, &missed);
             WaitUntil([&] { return Alpha(moved_window) == kMovedWindowAlpha; }, 3000);
             alpha_over_strip = Alpha(moved_window);
@@ -322,7 +322,7 @@ TEST_F(WindowMoveMergeTest, AResizeOverAnotherStripNeverMerges) {
         [&] {
             MovePointerTo(edge);
             LeftButton(true);
-            in_loop = driver.WaitForLoop(5000);
+            in_loop = driver.WaitForLoop();
             for (int i = 1; i <= 6; ++i) {
                 MovePointerTo(POINT{edge.x + (over.x - edge.x) * i / 6, edge.y + (over.y - edge.y) * i / 6});
                 WaitUntil([&] { return WindowRectOf(moved_window).left == edge.x + (over.x - edge.x) * i / 6 - 2; },

@@ -120,7 +120,7 @@ protected:
         const bool finished = driver.Run(
             [&] {
                 MovePointerTo(to);
-                in_loop = driver.WaitForLoop(5000);
+                in_loop = driver.WaitForLoop();
                 const HWND moving = MovingWindow(ui_thread_);
                 if (moving != nullptr) FollowAlong(moving, to, kDesktop, 3);
                 keys = KeysReachUs();
@@ -209,7 +209,7 @@ protected:
         const bool finished = driver.Run(
             [&] {
                 MovePointerTo(started);
-                if (driver.WaitForLoop(5000)) followed = FollowAlong(moved_window, started, drop, 6);
+                if (driver.WaitForLoop()) followed = FollowAlong(moved_window, started, drop, 6);
                 LeftButton(false);
             },
             [&] { return !IsWindow(moved_window); }, 20000);
@@ -255,7 +255,7 @@ TEST_F(TabTearOffTest, APullOf23DipTearsNothingOffAndOf24DipTearsTheTabOffIntoAW
     const bool finished = driver.Run(
         [&] {
             MovePointerTo(Offset(press, 0, pull));
-            in_loop = driver.WaitForLoop(5000);
+            in_loop = driver.WaitForLoop();
             const HWND moving = MovingWindow(ui_thread_);
             if (moving != nullptr) followed = FollowAlong(moving, Offset(press, 0, pull), kDesktop, 4);
             LeftButton(false);
@@ -304,7 +304,7 @@ TEST_F(TabTearOffTest, AOneTabWindowFollowsItsTabAndDropsItIntoAnotherStripAndIs
     const bool finished = driver.Run(
         [&] {
             MovePointerTo(started);
-            in_loop = driver.WaitForLoop(5000);
+            in_loop = driver.WaitForLoop();
             followed += FollowAlong(moved_window, started, kDesktop, 3);
             followed += FollowAlong(moved_window, kDesktop, over, 5);
             // Over the program's windows the card stands for the tab and the window is not seen.
@@ -389,7 +389,7 @@ TEST_F(TabTearOffTest, OverTheSourcesPanesTheDropIsArmedOnlyAfter150MsAtRest) {
             [&] {
                 g_clock = 1000;
                 MovePointerTo(Offset(press, 0, pull));
-                const HWND moving = driver.WaitForLoop(5000) ? MovingWindow(ui_thread_) : nullptr;
+                const HWND moving = driver.WaitForLoop() ? MovingWindow(ui_thread_) : nullptr;
                 if (moving != nullptr) {
                     followed += FollowAlong(moving, Offset(press, 0, pull), kDesktop, 2);
                     // The rest begins where the pointer comes to the panes.
