@@ -42,7 +42,7 @@ SessionData LargeSession(int windows, int tabs) {
             tab.focused = t % 4;
             tab.target = (t + 1) % 4;
             tab.split_ratios = {0.5f, 0.45f, 0.55f};
-            tab.title = t % 3 == 0 ? L"Project " + std::to_wstring(t) : L"";
+            tab.title = t % 3 == 0 ? L"Project " + std::to_wstring(t) : std::wstring();
             for (int p = 0; p < 4; ++p) {
                 PaneSnapshot pane;
                 pane.path = L"C:\\Users\\someone\\Documents\\Projects\\Project " + std::to_wstring(w * 100 + t) +
