@@ -101,9 +101,14 @@ function(quorl_test name)
   endif()
   # The program passes only when it exits with 0 and printed the line that its main writes after
   # every test passed (tests/support/test_main.h): a process that died half-way may still exit with 0.
+  # Under Wine the program's exit code is read from its Windows process (tests/support/windows_exit_main.cpp).
+  set(relay "")
+  if(CMAKE_CROSSCOMPILING_EMULATOR)
+    set(relay -DRELAY=$<TARGET_FILE:quorl_windows_exit>)
+  endif()
   add_test(NAME ${name}
     COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> "-DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR}"
-            ${session} -P ${PROJECT_SOURCE_DIR}/cmake/run_test_program.cmake)
+            ${relay} ${session} -P ${PROJECT_SOURCE_DIR}/cmake/run_test_program.cmake)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()

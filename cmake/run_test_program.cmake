@@ -6,17 +6,24 @@
 # With SESSION (scripts/private_session.sh) and BUILD_DIR, the program runs on an Xvfb and a Wine
 # session of its own instead of the shared ones; PROGRAM_ARGS go before the test framework's.
 #
-#   cmake -DPROGRAM=<exe> [-DEMULATOR=<runner>] [-DSESSION=<script> -DBUILD_DIR=<build>]
+#   cmake -DPROGRAM=<exe> [-DEMULATOR=<runner> [-DRELAY=<exe>]] [-DSESSION=<script> -DBUILD_DIR=<build>]
 #         [-DPROGRAM_ARGS=<list>] -P run_test_program.cmake
 
 set(completion "[quorl] all tests of this program ran and passed")
+# With RELAY (tests/support/windows_exit_main.cpp), the emulator runs the relay, which starts the
+# program by its Windows path and ends with the exit code of the program's Windows process.
+set(program "${PROGRAM}")
+if(RELAY AND EMULATOR)
+  string(REPLACE "/" "\\" windows_path "${PROGRAM}")
+  set(program "${RELAY}" "Z:${windows_path}")
+endif()
 set(launcher "")
 if(SESSION)
   set(ENV{QUORL_BUILD_DIR} "${BUILD_DIR}")
   set(launcher bash ${SESSION})
 endif()
 execute_process(
-  COMMAND ${launcher} ${EMULATOR} ${PROGRAM} ${PROGRAM_ARGS} --gtest_brief=1
+  COMMAND ${launcher} ${EMULATOR} ${program} ${PROGRAM_ARGS} --gtest_brief=1
   RESULT_VARIABLE result
   OUTPUT_VARIABLE output
   ECHO_OUTPUT_VARIABLE

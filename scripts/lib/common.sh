@@ -91,18 +91,28 @@ quorl_start_xvfb() {
   quorl_log "Xvfb on $DISPLAY (pid $QUORL_XVFB_PID)"
 }
 
+# Runs a Windows program under Wine and ends with the exit code of its Windows process. Wine's server
+# kills the Unix process of a program with SIGKILL when it is still there a second after the program
+# ended, which on a loaded machine happens to programs that ended well; the build's relay
+# (tests/support/windows_exit_main.cpp) reads the code from the Windows process instead. Without a
+# built relay the program runs directly.
+quorl_wine_run() {
+  local relay="$QUORL_BUILD/tests/support/quorl_windows_exit.exe"
+  if [[ -f "$relay" ]]; then wine "$relay" "$@"; else wine "$@"; fi
+}
+
 quorl_start_wineserver() {
   setsid nohup wineserver -p </dev/null >/dev/null 2>&1 &
   QUORL_WINESERVER_STARTED=1
   # The first program of a session starts Wine's own services (explorer, services, plugplay),
   # which inherit its standard handles. Start them here on /dev/null so they never hold the
   # pipes of ctest or of CI.
-  wine wineboot </dev/null >/dev/null 2>&1 || quorl_die "wine did not start in $WINEPREFIX"
+  quorl_wine_run wineboot </dev/null >/dev/null 2>&1 || quorl_die "wine did not start in $WINEPREFIX"
   # The first program that makes a window starts the session's desktop (explorer.exe /desktop) and
   # its RPC service, which then live until the session ends holding that program's standard
   # handles: a test program's pipe would stay open and ctest would count the whole session as its
   # run time. rundll32 makes a window and ends, so both start here, on /dev/null.
-  wine rundll32.exe user32.dll,MessageBeep </dev/null >/dev/null 2>&1 ||
+  quorl_wine_run rundll32.exe user32.dll,MessageBeep </dev/null >/dev/null 2>&1 ||
     quorl_die "the Wine desktop did not start in $WINEPREFIX"
 }
 

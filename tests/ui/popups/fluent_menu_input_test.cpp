@@ -4,14 +4,50 @@
 
 #include "tests/ui/popups/fluent_menu_fixture.h"
 
+#include "common/unique_handle.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 
 namespace quorl::ui::menu_test {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
+
+// Records, while it is installed, when the thread's submenu window was first shown. The menu shows
+// it from its own loop with SetWindowPos, so the time is taken inside that call, however late the
+// test's own steps come round to look.
+class SubmenuShowings {
+public:
+    SubmenuShowings() {
+        current_ = this;
+        hook_.Reset(SetWindowsHookExW(WH_CALLWNDPROCRET, &SubmenuShowings::Hook, nullptr, GetCurrentThreadId()));
+    }
+    ~SubmenuShowings() {
+        hook_.Reset();
+        current_ = nullptr;
+    }
+    SubmenuShowings(const SubmenuShowings&) = delete;
+    SubmenuShowings& operator=(const SubmenuShowings&) = delete;
+
+    bool Installed() const { return hook_.IsValid(); }
+    std::optional<SteadyClock::time_point> first;
+
+private:
+    static LRESULT CALLBACK Hook(int code, WPARAM wparam, LPARAM lparam) {
+        const auto* message = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
+        if (code == HC_ACTION && current_ != nullptr && !current_->first && message->message == WM_WINDOWPOSCHANGED &&
+            (reinterpret_cast<const WINDOWPOS*>(message->lParam)->flags & SWP_SHOWWINDOW) != 0 &&
+            message->hwnd == FindMenuWindow(L"QuorlSubMenu")) {
+            current_->first = SteadyClock::now();
+        }
+        return CallNextHookEx(nullptr, code, wparam, lparam);
+    }
+    static inline SubmenuShowings* current_ = nullptr;
+    common::UniqueHook hook_;
+};
 
 class MenuInputTest : public MenuTestBase {
 protected:
@@ -31,23 +67,26 @@ protected:
 TEST_F(MenuInputTest, TheSubmenuOpensAfterThePointerRestsAndEscClosesItFirst) {
     std::vector<FluentMenuItem> entries = Entries(3);
     entries[0].submenu = Entries(2, 10);
-    SteadyClock::time_point rested{};
-    SteadyClock::time_point appeared{};
+    // The hover delay runs on the menu's own clock from the pointer move that its loop handled, so the
+    // times are compared with that start, not with when this test sent the move: under load the move
+    // reaches the loop late, and that lateness is no part of the delay.
+    const SubmenuShowings showings;
+    ASSERT_TRUE(showings.Installed());
+    SteadyClock::time_point sent{};
+    std::optional<SteadyClock::time_point> hoverStarted;
     bool menuOpenAfterFirstEsc = false;
     const uint32_t chosen = PopupWith(
         POINT{120, 120}, std::move(entries),
         {Opened(),
          [&] {
+             sent = SteadyClock::now();
              MovePointerTo(RowCentre(menu_, 0));
-             rested = SteadyClock::now();
              return true;
          },
          [&] {
              if (!Shown(L"QuorlSubMenu")) return false;
-             appeared = SteadyClock::now();
-             return true;
-         },
-         [&] {
+             // Opening the submenu ends the pending hover but leaves its start in place.
+             hoverStarted = menu_.pendingSince;
              PressKey(VK_ESCAPE);
              return true;
          },
@@ -58,8 +97,11 @@ TEST_F(MenuInputTest, TheSubmenuOpensAfterThePointerRestsAndEscClosesItFirst) {
              return true;
          }});
     EXPECT_EQ(chosen, 0u);
-    EXPECT_GE(appeared - rested, std::chrono::milliseconds(200));
-    EXPECT_LT(appeared - rested, std::chrono::milliseconds(2000));
+    ASSERT_TRUE(hoverStarted.has_value());
+    ASSERT_TRUE(showings.first.has_value());
+    EXPECT_GE(*hoverStarted, sent) << "the hover began before the pointer came to the entry";
+    EXPECT_GE(*showings.first - *hoverStarted, std::chrono::milliseconds(200));
+    EXPECT_LT(*showings.first - *hoverStarted, std::chrono::milliseconds(2000));
     EXPECT_TRUE(menuOpenAfterFirstEsc);
 }
 

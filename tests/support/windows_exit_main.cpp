@@ -1,0 +1,79 @@
+// Runs a test program under Wine and ends with the exit code its Windows process ended with.
+//
+// Wine's server counts a process as ended when its last thread ends, and then gives the Unix process
+// behind it about a second to run its own teardown (the unloading of the X, OpenGL and LLVM
+// libraries that Direct2D and Direct3D brought in); a process still there after that second is
+// killed with SIGKILL. On a loaded machine a window test program's teardown takes longer, and the
+// shell that started it then sees a kill (status 137) although the program ended with its own code.
+// Waiting on the process handle here ends with that code, whatever happens to the Unix process after.
+//
+//   windows_exit.exe <program> [arguments]
+//
+// The program and its arguments are taken from this program's command line as they stand and get
+// its standard handles, so the runner reads the program's output from the same pipes as before.
+
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "common/unique_handle.h"
+
+namespace {
+
+// The command line after this program's own name, as it was written.
+std::wstring CommandTail() {
+    const wchar_t* line = GetCommandLineW();
+    bool quoted = false;
+    for (; *line != L'\0'; ++line) {
+        if (*line == L'"') quoted = !quoted;
+        if (!quoted && (*line == L' ' || *line == L'\t')) break;
+    }
+    while (*line == L' ' || *line == L'\t') ++line;
+    return line;
+}
+
+}  // namespace
+
+int main() {
+    std::wstring command = CommandTail();
+    if (command.empty()) {
+        std::fprintf(stderr, "usage: windows_exit.exe <program> [arguments]\n");
+        return 2;
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    // The program goes with this one when the runner kills it (ctest does at a time-out): Wine
+    // starts a child as a Unix process of its own, which a kill of this one's process tree misses.
+    const quorl::common::UniqueKernelHandle job(CreateJobObjectW(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (!job || !SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+        std::fprintf(stderr, "windows_exit.exe: no job for the program (error %lu)\n", GetLastError());
+        return 2;
+    }
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
+                        &info)) {
+        std::fprintf(stderr, "windows_exit.exe: the program did not start (error %lu)\n", GetLastError());
+        return 2;
+    }
+    const quorl::common::UniqueKernelHandle process(info.hProcess);
+    const quorl::common::UniqueKernelHandle thread(info.hThread);
+    if (!AssignProcessToJobObject(job.Get(), process.Get())) {
+        std::fprintf(stderr, "windows_exit.exe: the program could not join the job (error %lu)\n", GetLastError());
+        TerminateProcess(process.Get(), 2);
+        return 2;
+    }
+    ResumeThread(thread.Get());
+    DWORD code = 0;
+    if (WaitForSingleObject(process.Get(), INFINITE) != WAIT_OBJECT_0 || !GetExitCodeProcess(process.Get(), &code)) {
+        std::fprintf(stderr, "windows_exit.exe: the program's end could not be read (error %lu)\n", GetLastError());
+        return 2;
+    }
+    return static_cast<int>(code);
+}
