@@ -12,6 +12,7 @@
 #include "app/window/app_state.h"
 #include "app/window/tray_icon.h"
 #include "tests/app/session_test_support.h"
+#include "tests/support/message_pump.h"
 
 namespace quorl::test {
 
@@ -39,14 +40,19 @@ inline void ShellForgetsIcon(HWND window) {
 class TrayIconTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(FindWindowW(L"Shell_TrayWnd", nullptr), nullptr) << "the tests need the shell's notification area";
+        // The session's desktop process makes the notification area as it starts, which on a loaded
+        // machine may still be under way when the first program of the session runs.
+        ASSERT_TRUE(PumpMessagesUntil([] { return FindWindowW(L"Shell_TrayWnd", nullptr) != nullptr; }, 30000))
+            << "the tests need the shell's notification area";
         state_ = &windows_.Add(L"owner");
         window_ = state_->hwnd;
         state_->trayIcon.Attach(window_, GetModuleHandleW(nullptr), nullptr);
         InstallTrayRevealHook(*state_);
     }
 
-    void TearDown() override { state_->trayIcon.Remove(); }
+    void TearDown() override {
+        if (state_ != nullptr) state_->trayIcon.Remove();
+    }
 
     TrayIcon& Icon() { return state_->trayIcon; }
 
