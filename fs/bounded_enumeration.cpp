@@ -2,18 +2,14 @@
 
 #include <system_error>
 
+#include "common/worker_thread.h"
+
 namespace quorl::fs {
 
 namespace {
 
 std::atomic<int> g_network_threads{0};
 std::atomic<int> g_local_threads{0};
-
-DWORD WINAPI EnumerationThreadMain(void* parameter) {
-    std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(parameter));
-    (*body)();
-    return 0;
-}
 
 }  // namespace
 
@@ -24,11 +20,8 @@ int EnumerationThreadsInFlight(bool network) { return EnumerationThreadCounter(n
 namespace internal {
 
 common::UniqueKernelHandle StartEnumerationThread(std::function<void()> body) {
-    auto owned = std::make_unique<std::function<void()>>(std::move(body));
-    common::UniqueKernelHandle thread(CreateThread(nullptr, 0, &EnumerationThreadMain, owned.get(), 0, nullptr));
+    common::UniqueKernelHandle thread = common::StartWorkerThread(std::move(body));
     if (!thread) throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateThread");
-    // The thread owns the body from here on.
-    owned.release();
     return thread;
 }
 

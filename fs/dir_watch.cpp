@@ -8,6 +8,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/worker_thread.h"
 #include "fs/dir_watch_state.h"
 #include "fs/path_forms.h"
 
@@ -26,24 +27,10 @@ constexpr std::wstring_view kExtendedUncPrefix = L"\\\\?\\UNC\\";
 // Throws std::system_error when no thread can be created; the argument is then destroyed here.
 template <typename Argument>
 common::UniqueKernelHandle StartThread(void (*body)(Argument), Argument argument) {
-    struct Launch {
-        void (*body)(Argument);
-        Argument argument;
-    };
-    auto launch = std::make_unique<Launch>(Launch{body, std::move(argument)});
-    const HANDLE thread = CreateThread(
-        nullptr, 0,
-        [](void* parameter) -> DWORD {
-            std::unique_ptr<Launch> owned(static_cast<Launch*>(parameter));
-            owned->body(std::move(owned->argument));
-            return 0;
-        },
-        launch.get(), 0, nullptr);
-    if (thread == nullptr) {
-        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateThread");
-    }
-    launch.release();
-    return common::UniqueKernelHandle(thread);
+    common::UniqueKernelHandle thread =
+        common::StartWorkerThread([body, argument = std::move(argument)]() mutable { body(std::move(argument)); });
+    if (!thread) throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateThread");
+    return thread;
 }
 
 struct CancelArgument {

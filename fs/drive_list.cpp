@@ -5,8 +5,8 @@
 #include <winnetwk.h>
 
 #include <algorithm>
-#include <thread>
 
+#include "common/worker_thread.h"
 #include "core/ui_language.h"
 #include "fs/drive_list_internal.h"
 #include "fs/enumerate.h"
@@ -69,14 +69,7 @@ public:
         return buffer;
     }
 
-    bool StartProbe(std::function<void()> body) override {
-        try {
-            std::thread(std::move(body)).detach();
-            return true;
-        } catch (...) {
-            return false;
-        }
-    }
+    bool StartProbe(std::function<void()> body) override { return common::StartDetachedThread(std::move(body)); }
 };
 
 }  // namespace

@@ -1,12 +1,11 @@
 #include "app/commands/tray_destinations.h"
 
 #include <chrono>
-#include <system_error>
-#include <thread>
 
 #include "app/window/app_state.h"
 #include "app/settings/settings_store.h"
 #include "common/path_text.h"
+#include "common/worker_thread.h"
 #include "fs/path_forms.h"
 #include "fs/drive_type.h"
 
@@ -70,23 +69,22 @@ bool TrayDestinationProbe::IsMissing(const std::wstring& path, HWND window, uint
         ++core->running;
         exists = core->exists;
     }
-    try {
-        std::thread([core, exists, path, window, now] {
-            const bool missing = !exists(path);
-            {
-                std::lock_guard lock(core->mutex);
-                Answer& answer = core->answers[path];
-                const bool changed = !answer.known || answer.missing != missing;
-                answer.known = true;
-                answer.missing = missing;
-                answer.probing = false;
-                answer.tick = now;
-                --core->running;
-                if (changed && window != nullptr) InvalidateRect(window, nullptr, FALSE);
-            }
-            core->changed.notify_all();
-        }).detach();
-    } catch (const std::system_error&) {
+    const bool started = common::StartDetachedThread([core, exists, path, window, now] {
+        const bool missing = !exists(path);
+        {
+            std::lock_guard lock(core->mutex);
+            Answer& answer = core->answers[path];
+            const bool changed = !answer.known || answer.missing != missing;
+            answer.known = true;
+            answer.missing = missing;
+            answer.probing = false;
+            answer.tick = now;
+            --core->running;
+            if (changed && window != nullptr) InvalidateRect(window, nullptr, FALSE);
+        }
+        core->changed.notify_all();
+    });
+    if (!started) {
         // No thread: the destination keeps its last answer and the next build tries again.
         std::lock_guard lock(core->mutex);
         Answer& answer = core->answers[path];

@@ -3,14 +3,13 @@
 // as a heap payload.
 
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <utility>
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/file_tools/duplicate_finder.h"
 #include "common/owned_payload.h"
+#include "common/worker_thread.h"
 #include "app/index_clients/index_volumes.h"
 
 namespace quorl {
@@ -28,16 +27,13 @@ void RefreshDuplicateDrives(AppState& state, bool force) {
     state.duplicateDrivesLoading = true;
     state.duplicateDrivesStarted = now;
     const HWND window = state.hwnd;
-    try {
-        std::thread([window]() {
-            auto list = std::make_unique<DuplicateDriveList>();
-            list->drives = index::ListIndexVolumes(index::DefaultIndexConfig());
-            // A window that is gone takes nothing; the payload is freed here then.
-            PostOwnedPayload(window, AppMessage::DuplicateScanProgress, std::move(list));
-        }).detach();
-    } catch (const std::system_error&) {
-        state.duplicateDrivesLoading = false;
-    }
+    const bool started = common::StartDetachedThread([window]() {
+        auto list = std::make_unique<DuplicateDriveList>();
+        list->drives = index::ListIndexVolumes(index::DefaultIndexConfig());
+        // A window that is gone takes nothing; the payload is freed here then.
+        PostOwnedPayload(window, AppMessage::DuplicateScanProgress, std::move(list));
+    });
+    if (!started) state.duplicateDrivesLoading = false;
 }
 
 void ApplyDuplicateDrives(AppState& state, DuplicateDriveList list) {

@@ -1,13 +1,13 @@
 #include "app/file_tools/tray_compare_job.h"
 
 #include <cstring>
-#include <system_error>
-#include <thread>
+#include <memory>
 #include <vector>
 
 #include "app/window/app_state.h"
 #include "app/commands/menu_commands.h"
 #include "common/unique_handle.h"
+#include "common/worker_thread.h"
 
 namespace quorl {
 
@@ -33,15 +33,9 @@ bool ReadBlock(HANDLE file, uint8_t* block, DWORD& filled) {
     return true;
 }
 
-struct CompareLaunch {
-    std::shared_ptr<TrayCompareJob> job;
-    HWND window = nullptr;
-};
-
-void CompareThread(CompareLaunch* raw) {
-    const std::unique_ptr<CompareLaunch> launch(raw);
-    launch->job->verdict.exchange(CompareFileContents(launch->job->left, launch->job->right));
-    if (launch->window != nullptr) InvalidateRect(launch->window, nullptr, FALSE);
+void CompareThread(const std::shared_ptr<TrayCompareJob>& job, HWND window) {
+    job->verdict.exchange(CompareFileContents(job->left, job->right));
+    if (window != nullptr) InvalidateRect(window, nullptr, FALSE);
 }
 
 }  // namespace
@@ -82,11 +76,8 @@ void CompareTrayFilesBinary(AppState& state) {
     job->left = items[0]->path;
     job->right = items[1]->path;
     state.tray_compare_job = job;
-    auto launch = std::make_unique<CompareLaunch>(CompareLaunch{job, state.hwnd});
-    try {
-        std::thread(CompareThread, launch.get()).detach();
-        launch.release();
-    } catch (const std::system_error&) {
+    const HWND window = state.hwnd;
+    if (!common::StartDetachedThread([job, window] { CompareThread(job, window); })) {
         // No thread to compare on: the card shows the comparison as failed, and another press
         // tries again.
         job->verdict.store(kTrayCompareFailed);

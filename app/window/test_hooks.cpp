@@ -1,7 +1,6 @@
 #include "app/window/test_hooks.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -32,8 +31,36 @@ void PumpMessages() {
     }
 }
 
-bool StartFolderShown(const AppState& state) {
-    return state.activePane != nullptr && !state.activePane->loading && state.activePane->listing != nullptr;
+// How long a shot waits for a pane to be done with its folder. A loaded machine may take many seconds
+// to start the window and list a folder, and the picture of a pane still listing is a wrong picture,
+// so the wait ends on the pane's own state; the bound only keeps a folder that never answers from
+// holding the run for ever, and stays below the minute a test gives a whole run.
+constexpr uint64_t kShotFolderWaitMs = 40000;
+
+// The pane is done with its folder: it shows the listing, or the failure to list it.
+bool PaneSettled(const app::Pane& pane) {
+    return !pane.loading && (pane.listing != nullptr || !pane.banner_title.empty());
+}
+
+bool StartFolderShown(const AppState& state) { return state.activePane != nullptr && PaneSettled(*state.activePane); }
+
+// Pumps messages and applies listing results until `settled` answers true; false when the bound
+// passed first, which is said on standard error so that a wrong picture comes with its reason.
+template <typename Settled>
+bool PumpUntilSettled(AppState& state, Settled settled, const wchar_t* what) {
+    const uint64_t until = GetTickCount64() + kShotFolderWaitMs;
+    while (!settled()) {
+        if (GetTickCount64() >= until) {
+            ReportToStandardError(std::wstring(what) + L" was not listed within " +
+                                  std::to_wstring(kShotFolderWaitMs / 1000) + L" s; the picture shows it unfinished.");
+            return false;
+        }
+        PumpMessages();
+        ApplyListingResults(state);
+        RedrawWindow(state.hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_INTERNALPAINT);
+        Sleep(20);
+    }
+    return true;
 }
 
 // Whether the environment variable is set at all, and its value when it fits in `capacity` - 1
@@ -48,7 +75,7 @@ bool ReadVariable(const wchar_t* name, size_t capacity, std::wstring& value) {
 }
 
 // A two-pane split with the second pane on the folder of QUORL_SHOT_SPLIT_PATH, focused, swapped or
-// with its splitter hovered as the other variables ask; then waits at most 4 s for its listing.
+// with its splitter hovered as the other variables ask; then waits for its listing.
 void StageSplitShot(AppState& state) {
     std::wstring path;
     if (!ReadVariable(L"QUORL_SHOT_SPLIT_PATH", 260, path) || path.empty()) return;
@@ -68,25 +95,15 @@ void StageSplitShot(AppState& state) {
         hit.index = !hover.empty() && hover[0] == L'2' ? ui::kSplitterSwapButtonBase : 0;
         SetHoveredElement(state, hit);
     }
-    const uint64_t until = GetTickCount64() + 4000;
-    while ((second.loading || second.listing == nullptr) && GetTickCount64() < until) {
-        PumpMessages();
-        ApplyListingResults(state);
-        Sleep(20);
-    }
+    PumpUntilSettled(state, [&second] { return PaneSettled(second); }, L"the second pane's folder");
 }
 
 // The first row of the active pane selected, and with the multiple form rows 1 and 2 as well.
 void StageDetailsShot(AppState& state) {
     app::Pane* pane = state.activePane;
     if (pane == nullptr) return;
-    // On a busy machine the folder may still be listed when the start folder's wait gave up.
-    const uint64_t until = GetTickCount64() + 4000;
-    while ((pane->loading || pane->listing == nullptr) && GetTickCount64() < until) {
-        PumpMessages();
-        ApplyListingResults(state);
-        Sleep(20);
-    }
+    // The start folder's wait gives up only at its bound; a folder listed again since is waited for here.
+    PumpUntilSettled(state, [pane] { return PaneSettled(*pane); }, L"the active pane's folder");
     const int32_t rows = pane->RowCountClamped();
     if (rows <= 0) return;
     pane->SelectOnly(0);
@@ -132,14 +149,7 @@ std::string FormatTimingText(const std::wstring& location, double first_frame_ms
 }
 
 bool WaitForStartFolder(AppState& state) {
-    const auto deadline = state.launch.launchTime + std::chrono::seconds(5);
-    while (!StartFolderShown(state)) {
-        if (std::chrono::steady_clock::now() >= deadline) return false;
-        PumpMessages();
-        ApplyListingResults(state);
-        RedrawWindow(state.hwnd, nullptr, nullptr, RDW_UPDATENOW | RDW_INTERNALPAINT);
-        Sleep(20);
-    }
+    if (!PumpUntilSettled(state, [&state] { return StartFolderShown(state); }, L"the start folder")) return false;
     wchar_t settle[16] = {};
     const DWORD length = GetEnvironmentVariableW(L"QUORL_TEST_SHOT_SETTLE_MS", settle, 16);
     if (length > 0 && length < 16) {

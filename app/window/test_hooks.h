@@ -11,8 +11,8 @@ namespace quorl {
 
 class AppState;
 
-// Waits (pumping messages) until the active pane shows its listing, at most 5 s after launch,
-// then for QUORL_TEST_SHOT_SETTLE_MS more.
+// Waits (pumping messages) until the active pane shows its listing or its failure to list, at most
+// 40 s, then for QUORL_TEST_SHOT_SETTLE_MS more. False when the bound passed.
 bool WaitForStartFolder(AppState& state);
 // The window-state switches of a screenshot run, applied once the first window has asked for its
 // start folder: the details panel, the collapsed sidebar (the rail) and the active pane's grouping

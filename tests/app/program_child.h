@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,10 @@ public:
             SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
             error.Reset(CreateFileW(options.errorFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-            if (!error) return;
+            if (!error) {
+                Refuse("CreateFileW of the error file");
+                return;
+            }
             startup.dwFlags = STARTF_USESTDHANDLES;
             startup.hStdError = error.Get();
         }
@@ -61,6 +65,8 @@ public:
             }
             ResumeThread(info.hThread);
             CloseHandle(info.hThread);
+        } else {
+            Refuse("CreateProcessW");
         }
     }
     ~Child() {
@@ -73,6 +79,8 @@ public:
     Child& operator=(const Child&) = delete;
 
     bool Started() const { return static_cast<bool>(process_); }
+    // Why the child did not start: the failed call and its error; empty when it started.
+    const std::string& StartFailure() const { return startFailure_; }
     DWORD Pid() const { return pid_; }
     // Where this child's own lines begin in its runtime event log.
     uint64_t LogOffset() const { return logOffset_; }
@@ -111,7 +119,28 @@ public:
     }
 
 private:
+    // Keeps the failed call and its error, and writes them to standard error: a test that only
+    // checks Started() or an exit code would otherwise hide the reason from the run's output.
+    void Refuse(const char* call) {
+        const DWORD error = GetLastError();
+        wchar_t text[256] = {};
+        FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, 256,
+                       nullptr);
+        char narrow[512] = {};
+        WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow, sizeof(narrow), nullptr, nullptr);
+        char line[640] = {};
+        std::snprintf(line, sizeof(line), "%s failed with error %lu: %s", call, static_cast<unsigned long>(error),
+                      narrow);
+        startFailure_ = line;
+        while (!startFailure_.empty() && (startFailure_.back() == '\n' || startFailure_.back() == '\r')) {
+            startFailure_.pop_back();
+        }
+        std::fprintf(stderr, "quorl.exe was not started: %s\n", startFailure_.c_str());
+        std::fflush(stderr);
+    }
+
     common::UniqueKernelHandle process_;
+    std::string startFailure_;
     DWORD pid_ = 0;
     uint64_t logOffset_ = 0;
 };

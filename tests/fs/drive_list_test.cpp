@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "common/unique_handle.h"
+#include "common/worker_thread.h"
 #include "fs/dir_entry.h"
 #include "fs/drive_list_internal.h"
 #include "fs/enumerate.h"
@@ -110,8 +111,7 @@ public:
     }
     bool StartProbe(std::function<void()> body) override {
         if (starts_++ == refuse_start_) return false;
-        std::thread(std::move(body)).detach();
-        return true;
+        return quorl::common::StartDetachedThread(std::move(body));
     }
 
 private:

@@ -4,10 +4,9 @@
 
 #include <atomic>
 #include <cwctype>
-#include <system_error>
-#include <thread>
 
 #include "common/unique_handle.h"
+#include "common/worker_thread.h"
 #include "core/ui_language.h"
 
 namespace quorl::ui {
@@ -121,9 +120,7 @@ uint32_t QuerySystemExtensions(bool refresh, HWND owner, UINT message) {
         if (refresh) g_check_again.store(true);
         return bits;
     }
-    try {
-        std::thread(CheckSystemExtensions, owner, message).detach();
-    } catch (const std::system_error&) {
+    if (!common::StartDetachedThread([owner, message] { CheckSystemExtensions(owner, message); })) {
         g_check_running.store(false);
     }
     return bits;

@@ -112,6 +112,8 @@ protected:
         std::wstring picture;
         bool split = false;
         long exitCode = -2;
+        // Why the run's child did not start, when it did not.
+        std::string startFailure{};
     };
 
     static void SetUpTestSuite() {
@@ -146,7 +148,11 @@ protected:
         }
         const uint64_t until = test::GroupDeadline(children.size());
         for (size_t i = 0; i < shots_.size(); ++i) {
-            if (children[i]->Started()) shots_[i].exitCode = children[i]->WaitUntil(until);
+            if (children[i]->Started()) {
+                shots_[i].exitCode = children[i]->WaitUntil(until);
+            } else {
+                shots_[i].startFailure = children[i]->StartFailure();
+            }
         }
     }
     static void TearDownTestSuite() { dir_.reset(); }
@@ -184,7 +190,7 @@ protected:
 
 TEST_F(DetailsShotTest, EveryRunWritesItsPicture) {
     for (const Shot& shot : shots_) {
-        ASSERT_EQ(shot.exitCode, 0) << shot.name;
+        ASSERT_EQ(shot.exitCode, 0) << shot.name << " " << shot.startFailure;
         Picture picture;
         ASSERT_TRUE(ReadPng(shot.picture, picture)) << shot.name;
         EXPECT_EQ(picture.width, 1280u) << shot.name;
@@ -203,7 +209,7 @@ constexpr UINT kRowHeight = 34;
 
 TEST_F(DetailsShotTest, APaneShowsItsHeaderButtonsColumnHeaderAndRows) {
     const Shot& shot = ShotNamed("plain");
-    ASSERT_EQ(shot.exitCode, 0);
+    ASSERT_EQ(shot.exitCode, 0) << shot.name << " " << shot.startFailure;
     Picture p;
     ASSERT_TRUE(ReadPng(shot.picture, p));
     const ui::Theme theme = LightTheme();
@@ -248,8 +254,8 @@ TEST_F(DetailsShotTest, APaneShowsItsHeaderButtonsColumnHeaderAndRows) {
 TEST_F(DetailsShotTest, TheFirstRowIsSelectedBesideTheDetailsPanel) {
     const Shot& shot = ShotNamed("details");
     const Shot& plainShot = ShotNamed("plain");
-    ASSERT_EQ(shot.exitCode, 0);
-    ASSERT_EQ(plainShot.exitCode, 0);
+    ASSERT_EQ(shot.exitCode, 0) << shot.name << " " << shot.startFailure;
+    ASSERT_EQ(plainShot.exitCode, 0) << plainShot.name << " " << plainShot.startFailure;
     Picture p, plain;
     ASSERT_TRUE(ReadPng(shot.picture, p));
     ASSERT_TRUE(ReadPng(plainShot.picture, plain));
@@ -277,8 +283,8 @@ TEST_F(DetailsShotTest, TheFirstRowIsSelectedBesideTheDetailsPanel) {
 TEST_F(DetailsShotTest, DateGroupsHaveAccentHeaders) {
     const Shot& grouped = ShotNamed("grouped");
     const Shot& plain = ShotNamed("plain");
-    ASSERT_EQ(grouped.exitCode, 0);
-    ASSERT_EQ(plain.exitCode, 0);
+    ASSERT_EQ(grouped.exitCode, 0) << grouped.name << " " << grouped.startFailure;
+    ASSERT_EQ(plain.exitCode, 0) << plain.name << " " << plain.startFailure;
     Picture g, p;
     ASSERT_TRUE(ReadPng(grouped.picture, g));
     ASSERT_TRUE(ReadPng(plain.picture, p));
@@ -296,7 +302,7 @@ TEST_F(DetailsShotTest, DateGroupsHaveAccentHeaders) {
 
 TEST_F(DetailsShotTest, TwoPanesSideBySideDimTheInactiveTitle) {
     const Shot& shot = ShotNamed("split");
-    ASSERT_EQ(shot.exitCode, 0);
+    ASSERT_EQ(shot.exitCode, 0) << shot.name << " " << shot.startFailure;
     Picture p;
     ASSERT_TRUE(ReadPng(shot.picture, p));
     const ui::Theme theme = LightTheme();

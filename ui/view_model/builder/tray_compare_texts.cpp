@@ -2,7 +2,6 @@
 
 #include <cwchar>
 #include <system_error>
-#include <thread>
 #include <utility>
 
 #include "app/window/app_state.h"
@@ -10,6 +9,7 @@
 #include "common/size_and_date_text.h"
 #include "app/file_tools/tray_compare_job.h"
 #include "common/path_text.h"
+#include "common/worker_thread.h"
 #include "ui/viewers/text_file.h"
 
 namespace quorl {
@@ -66,7 +66,9 @@ void TrayTextProbeThread(TrayTextProbeLaunch* raw) {
 }
 
 void StartDetachedProbeThread(void (*body)(TrayTextProbeLaunch*), TrayTextProbeLaunch* record) {
-    std::thread(body, record).detach();
+    if (!common::StartDetachedThread([body, record] { body(record); })) {
+        throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateThread");
+    }
 }
 
 std::wstring TrayCompareDateText(const FILETIME& utc) {

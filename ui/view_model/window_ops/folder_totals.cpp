@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
+#include "common/worker_thread.h"
 #include "fs/path_forms.h"
 
 namespace quorl {
@@ -23,13 +24,10 @@ std::wstring CountedForm(const std::wstring& folder) {
 }
 
 void StartThreadIfNeeded(FolderTotalsState& totals) {
-    if (totals.thread.joinable()) return;
-    try {
-        totals.thread = std::thread(FolderTotalsThread, totals.core);
-    } catch (const std::system_error&) {
-        // The request stays stored; the next request starts the thread and it counts the request
-        // that is current then.
-    }
+    if (totals.thread) return;
+    // A thread that cannot be started leaves the request stored; the next request starts the thread
+    // and it counts the request that is current then.
+    totals.thread = common::StartWorkerThread([core = totals.core] { FolderTotalsThread(core); });
 }
 
 }  // namespace
@@ -56,7 +54,7 @@ bool EnumerateFolderForTotals(const std::wstring& folder, const FolderTotalsVisi
 }
 
 FolderTotalsState::~FolderTotalsState() {
-    if (thread.joinable()) StopFolderTotals(*this);
+    if (thread) StopFolderTotals(*this);
 }
 
 void RequestFolderTotals(FolderTotalsState& totals, const std::wstring& folder, HWND window) {
@@ -89,7 +87,7 @@ void CancelFolderTotals(FolderTotalsState& totals) {
 void CancelFolderTotals(AppState& state) { CancelFolderTotals(state.folderTotals); }
 
 void StopFolderTotals(FolderTotalsState& totals) {
-    if (totals.thread.joinable() && totals.thread.get_id() == std::this_thread::get_id()) {
+    if (totals.thread && GetThreadId(totals.thread.Get()) == GetCurrentThreadId()) {
         throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
     }
     totals.generation.fetch_add(1);
@@ -104,15 +102,14 @@ void StopFolderTotals(FolderTotalsState& totals) {
         if (running != nullptr) CancelSynchronousIo(running);
     }
     totals.wake.notify_one();
-    if (!totals.thread.joinable()) return;
+    if (!totals.thread) return;
     // The handle stays open while the core lives, and the core lives at least as long as this call.
     if (running == nullptr || WaitForSingleObject(running, kFolderTotalsStopWaitMs) == WAIT_OBJECT_0) {
-        totals.thread.join();
-    } else {
-        // Still stuck: the thread owns its share of the core and ends on its own once the listing
-        // returns, seeing the stop flag.
-        totals.thread.detach();
+        WaitForSingleObject(totals.thread.Get(), INFINITE);
     }
+    // A thread still stuck owns its share of the core and ends on its own once the listing returns,
+    // seeing the stop flag; closing its handle lets it go.
+    totals.thread.Reset();
 }
 
 void StopFolderTotals(AppState& state) { StopFolderTotals(state.folderTotals); }

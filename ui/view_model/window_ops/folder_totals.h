@@ -18,7 +18,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
 #include "common/unique_handle.h"
 #include "fs/dir_entry.h"
@@ -86,8 +85,8 @@ struct FolderTotalsState {
     bool& stop = core->stop;
     std::wstring& requested_path = core->requested_path;
     FolderTotals& result = core->result;
-    // Absent until the first request; absent again after the stop.
-    std::thread thread;
+    // The thread's handle: absent until the first request, absent again after the stop.
+    common::UniqueKernelHandle thread;
 };
 
 // Asks for the totals of `folder`: supersedes the count in progress, stores the request and starts

@@ -11,8 +11,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "app/window/app_messages.h"
@@ -26,6 +24,7 @@
 #include "app/window/window_repaint.h"
 #include "common/owned_payload.h"
 #include "common/path_text.h"
+#include "common/worker_thread.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"
 #include "ui/graphics/fiber_local.h"
@@ -136,19 +135,16 @@ bool StartAttributeProbe(const std::wstring& path, std::function<void(uint32_t)>
         const auto entry = std::find(probes.paths.begin(), probes.paths.end(), finished);
         if (entry != probes.paths.end()) probes.paths.erase(entry);
     };
-    try {
-        std::thread([table, key, finish, path, done = std::move(done), probe = g_probe.load()] {
+    const bool started = common::StartDetachedThread(
+        [table, key, finish, path, done = std::move(done), probe = g_probe.load()] {
             // An empty card reader or disc drive answers "not ready" instead of asking the user
             // for a disk.
             SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, nullptr);
             done(probe(path.c_str()));
             finish(*table, key);
-        }).detach();
-    } catch (const std::system_error&) {
-        finish(*table, key);
-        return false;
-    }
-    return true;
+        });
+    if (!started) finish(*table, key);
+    return started;
 }
 
 }  // namespace

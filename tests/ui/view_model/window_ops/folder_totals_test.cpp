@@ -149,7 +149,7 @@ TEST(FolderTotals, ASecondRequestSupersedesTheFirstWithinOneEntry) {
         EXPECT_LE(tree.visits_after_gate, 1u) << "the count of A goes on for at most one entry";
     }
     quorl::StopFolderTotals(totals);
-    EXPECT_FALSE(totals.thread.joinable());
+    EXPECT_FALSE(totals.thread);
 }
 
 TEST(FolderTotals, JunctionsAndFolderLinksAreCountedButNotEntered) {
@@ -203,10 +203,10 @@ TEST(FolderTotals, ACancelClearsTheRequestAndAStopEndsTheThread) {
     EXPECT_TRUE(FolderTotalsResultOf(totals).path.empty());
 
     quorl::StopFolderTotals(totals);
-    EXPECT_FALSE(totals.thread.joinable());
+    EXPECT_FALSE(totals.thread);
     EXPECT_TRUE(totals.stop);
     quorl::StopFolderTotals(totals);  // a second stop of an idle state does nothing
-    EXPECT_FALSE(totals.thread.joinable());
+    EXPECT_FALSE(totals.thread);
 }
 
 TEST(FolderTotals, AStopDuringAHungListingReturnsPromptly) {
@@ -233,7 +233,7 @@ TEST(FolderTotals, AStopDuringAHungListingReturnsPromptly) {
         quorl::StopFolderTotals(totals);
         const auto took = std::chrono::steady_clock::now() - start;
         EXPECT_LT(took, 5s) << "the stop waits a bounded time, not for the listing";
-        EXPECT_FALSE(totals.thread.joinable()) << "the stuck thread was let go";
+        EXPECT_FALSE(totals.thread) << "the stuck thread was let go";
     }
     // The state is gone; the thread still holds the core and ends once its listing returns.
     tree->release.Open();
