@@ -7,23 +7,26 @@
 // shell that started it then sees a kill (status 137) although the program ended with its own code.
 // Waiting on the process handle here ends with that code, whatever happens to the Unix process after.
 //
-//   windows_exit.exe <program> [arguments]
+//   windows_exit.exe [--outliving] <program> [arguments]
 //
 // The program and its arguments are taken from this program's command line as they stand and get
 // its standard handles, so the runner reads the program's output from the same pipes as before.
+// The program and what it starts end with this one, unless --outliving says that what it starts
+// is to stay: the programs that start a Wine session start the session's desktop and services,
+// which must outlive them.
 
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "common/unique_handle.h"
 
 namespace {
 
-// The command line after this program's own name, as it was written.
-std::wstring CommandTail() {
-    const wchar_t* line = GetCommandLineW();
+// The command line after its first word, as it was written.
+const wchar_t* AfterFirstWord(const wchar_t* line) {
     bool quoted = false;
     for (; *line != L'\0'; ++line) {
         if (*line == L'"') quoted = !quoted;
@@ -33,12 +36,19 @@ std::wstring CommandTail() {
     return line;
 }
 
+constexpr std::wstring_view kOutliving = L"--outliving";
+
 }  // namespace
 
 int main() {
-    std::wstring command = CommandTail();
+    const wchar_t* tail = AfterFirstWord(GetCommandLineW());
+    const std::wstring_view rest(tail);
+    const bool outliving = rest.substr(0, kOutliving.size()) == kOutliving &&
+                           (rest.size() == kOutliving.size() || rest[kOutliving.size()] == L' ' ||
+                            rest[kOutliving.size()] == L'\t');
+    std::wstring command = outliving ? AfterFirstWord(tail) : tail;
     if (command.empty()) {
-        std::fprintf(stderr, "usage: windows_exit.exe <program> [arguments]\n");
+        std::fprintf(stderr, "usage: windows_exit.exe [--outliving] <program> [arguments]\n");
         return 2;
     }
     STARTUPINFOW startup{};
@@ -49,12 +59,16 @@ int main() {
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     // The program goes with this one when the runner kills it (ctest does at a time-out): Wine
     // starts a child as a Unix process of its own, which a kill of this one's process tree misses.
-    const quorl::common::UniqueKernelHandle job(CreateJobObjectW(nullptr, nullptr));
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    if (!job || !SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
-        std::fprintf(stderr, "windows_exit.exe: no job for the program (error %lu)\n", GetLastError());
-        return 2;
+    quorl::common::UniqueKernelHandle job;
+    if (!outliving) {
+        job.Reset(CreateJobObjectW(nullptr, nullptr));
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (!job ||
+            !SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
+            std::fprintf(stderr, "windows_exit.exe: no job for the program (error %lu)\n", GetLastError());
+            return 2;
+        }
     }
     PROCESS_INFORMATION info{};
     if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
@@ -64,7 +78,7 @@ int main() {
     }
     const quorl::common::UniqueKernelHandle process(info.hProcess);
     const quorl::common::UniqueKernelHandle thread(info.hThread);
-    if (!AssignProcessToJobObject(job.Get(), process.Get())) {
+    if (job && !AssignProcessToJobObject(job.Get(), process.Get())) {
         std::fprintf(stderr, "windows_exit.exe: the program could not join the job (error %lu)\n", GetLastError());
         TerminateProcess(process.Get(), 2);
         return 2;
