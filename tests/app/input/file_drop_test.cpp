@@ -7,9 +7,11 @@
 #include <ole2.h>
 #include <oleidl.h>
 #include <shellapi.h>
+#include <wrl/client.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -51,6 +53,52 @@ constexpr DWORD kCopyMove = kCopy | kMove;
 bool MakeFile(const std::wstring& path) { return test::WriteBytes(path, "x"); }
 
 std::wstring Extended(const std::wstring& path) { return fs::ToExtendedPath(path); }
+
+// The window's own drop target behind one that notes the last point its DragOver was shown, so
+// that a drag driven by the real pointer moves on, and lets go, only once the drag loop has shown
+// each point to the window.
+class OverWatchingTarget final : public IDropTarget {
+public:
+    explicit OverWatchingTarget(Microsoft::WRL::ComPtr<IDropTarget> inner) : inner_(std::move(inner)) {}
+
+    static LONG64 Pack(POINT p) { return (static_cast<LONG64>(p.x) << 32) | static_cast<uint32_t>(p.y); }
+    bool LastOverWas(POINT p) const { return lastOver_.load() == Pack(p); }
+
+    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        *object = nullptr;
+        if (riid != IID_IUnknown && riid != IID_IDropTarget) return E_NOINTERFACE;
+        *object = static_cast<IDropTarget*>(this);
+        AddRef();
+        return S_OK;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
+    STDMETHODIMP_(ULONG) Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    STDMETHODIMP DragEnter(IDataObject* data, DWORD keys, POINTL pt, DWORD* effect) override {
+        const HRESULT result = inner_->DragEnter(data, keys, pt, effect);
+        lastOver_ = Pack(POINT{pt.x, pt.y});
+        return result;
+    }
+    STDMETHODIMP DragOver(DWORD keys, POINTL pt, DWORD* effect) override {
+        const HRESULT result = inner_->DragOver(keys, pt, effect);
+        lastOver_ = Pack(POINT{pt.x, pt.y});
+        return result;
+    }
+    STDMETHODIMP DragLeave() override { return inner_->DragLeave(); }
+    STDMETHODIMP Drop(IDataObject* data, DWORD keys, POINTL pt, DWORD* effect) override {
+        return inner_->Drop(data, keys, pt, effect);
+    }
+
+private:
+    ~OverWatchingTarget() = default;
+    Microsoft::WRL::ComPtr<IDropTarget> inner_;
+    std::atomic<LONG64> lastOver_{-1};  // read by the thread that drives the pointer
+    std::atomic<ULONG> references_{1};
+};
 
 // The files on the clipboard and their "Preferred DropEffect".
 struct ClipboardFiles {
@@ -530,15 +578,24 @@ TEST_F(FileDropTest, ARealDragEndsInTheDropThroughTheWindowsDropTarget) {
     ClientToScreen(window_, &over);
     const size_t before = QueuedCount();
     const std::vector<std::wstring> paths{sources_->Child(L"a.txt")};
+    ASSERT_TRUE(state_->fileDrop.target);
+    Microsoft::WRL::ComPtr<OverWatchingTarget> watcher;
+    watcher.Attach(new OverWatchingTarget(state_->fileDrop.target));
+    RevokeDragDrop(window_);
+    ASSERT_EQ(RegisterDragDrop(window_, watcher.Get()), S_OK);
+    const std::vector<POINT> points{from, over, POINT{over.x + 2, over.y}};
     // The drag runs on the window's own thread, as a drag from the window itself does; its data
     // object prefers no effect, so the items' volume decides.
     const test::FileDragOutcome outcome = test::RunDragOnThisThread(
-        [&paths] { return ui::StartFileDrag(paths, kCopyMove, nullptr, L"C:\\"); },
-        {from, over, POINT{over.x + 2, over.y}}, nullptr);
+        [&paths] { return ui::StartFileDrag(paths, kCopyMove, nullptr, L"C:\\"); }, points,
+        [&](size_t i) { return watcher->LastOverWas(points[i]); });
+    RevokeDragDrop(window_);
+    ASSERT_EQ(RegisterDragDrop(window_, state_->fileDrop.target.Get()), S_OK);
     // The press on the row that the drag took over is no press of the window's any more.
     state_->pointer.row.pressed = false;
     ClearPressState(*state_);
     ASSERT_TRUE(outcome.started);
+    ASSERT_TRUE(outcome.reached_all) << "the window was not shown the pointer over the folder";
     EXPECT_EQ(outcome.effect, kNone) << "no worker carries the move out yet";
     ASSERT_EQ(QueuedCount(), before + 1);
     const ops::OpRequest request = state_->ops.QueuedRequests().back().request;
