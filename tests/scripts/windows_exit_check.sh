@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Checks the relay that every test program runs through under Wine (tests/support/windows_exit_main.cpp):
+# it ends with the exit code of the program's Windows process, with and without --outliving, and a
+# program that cannot start, or none, gives 2 and says why. It runs in the shared session of the test
+# script.
+#
+#   windows_exit_check.sh <emulator> <quorl_windows_exit.exe>
+set -euo pipefail
+emulator="$1" relay="$2"
+
+failures=0
+fail() { echo "windows_exit_check: FAIL: $*" >&2; failures=$((failures + 1)); }
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# expect <exit code> <text the standard error must hold, or ""> <relay arguments...>
+expect() {
+  local want="$1" said="$2"
+  shift 2
+  local status=0
+  "$emulator" "$relay" "$@" </dev/null >"$work/out" 2>"$work/err" || status=$?
+  [[ $status -eq $want ]] || fail "$*: ended with $status, expected $want ($(tr -d '\r' <"$work/err" | head -n3))"
+  if [[ -n "$said" ]] && ! grep -qF "$said" "$work/err"; then fail "$*: standard error does not say \"$said\""; fi
+  return 0
+}
+
+expect 0 "" cmd.exe /c exit 0
+expect 5 "" cmd.exe /c exit 5
+expect 7 "" --outliving cmd.exe /c exit 7
+# The program's own output reaches the relay's standard output.
+expect 0 "" cmd.exe /c echo relayed-line
+tr -d '\r' <"$work/out" | grep -qx "relayed-line" || fail "the program's output did not come through"
+expect 2 "usage:" 
+expect 2 "the program did not start" no-such-program-here.exe
+expect 2 "the program did not start" --outliving no-such-program-here.exe
+
+if ((failures)); then
+  echo "windows_exit_check: $failures failure(s)" >&2
+  exit 1
+fi
+echo "windows_exit_check: all checks passed"
