@@ -95,8 +95,8 @@ quorl_start_xvfb() {
 # exit code of its Windows process. Wine's server kills the Unix process of a program with SIGKILL
 # when it is still there a second after the program ended, which on a loaded machine happens to
 # programs that ended well; the build's relay (tests/support/windows_exit_main.cpp) reads the code
-# from the Windows process instead, and leaves the desktop and services it started running
-# (--outliving). Without a built relay the program runs directly.
+# from the Windows process instead, and leaves the program and the desktop and services it started
+# running whatever happens to the relay (--outliving). Without a built relay the program runs directly.
 quorl_wine_run() {
   local relay="$QUORL_BUILD/tests/support/quorl_windows_exit.exe"
   if [[ -f "$relay" ]]; then wine "$relay" --outliving "$@"; else wine "$@"; fi

@@ -11,9 +11,9 @@
 //
 // The program and its arguments are taken from this program's command line as they stand and get
 // its standard handles, so the runner reads the program's output from the same pipes as before.
-// The program and what it starts end with this one, unless --outliving says that what it starts
-// is to stay: the programs that start a Wine session start the session's desktop and services,
-// which must outlive them.
+// The program ends with this one when the runner kills it; what the program starts does not.
+// With --outliving the program itself is not tied to this one either, for the programs that start
+// a Wine session, whose desktop and services must outlive them.
 
 #include <windows.h>
 
@@ -63,7 +63,11 @@ int main() {
     if (!outliving) {
         job.Reset(CreateJobObjectW(nullptr, nullptr));
         JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
-        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        // Only the program itself is held: what it starts breaks away. Among those can be the
+        // session's desktop, which Wine starts again from the first program that makes a window
+        // after the desktop closed for want of users; killed with that program, it would take the
+        // notification area and the desktop from every other program of the session.
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK;
         if (!job ||
             !SetInformationJobObject(job.Get(), JobObjectExtendedLimitInformation, &limits, sizeof(limits))) {
             std::fprintf(stderr, "windows_exit.exe: no job for the program (error %lu)\n", GetLastError());
