@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/support/synthesised_input.h"
+#include "tests/support/com_object.h"
 #include "ops/file_drag.h"
 
 namespace quorl::test {
@@ -67,24 +68,10 @@ inline bool PumpUntil(const std::function<bool()>& done, ULONGLONG deadline) {
 }
 
 // A file data object that prefers a given effect; everything else comes from the product's object.
-class PreferringData final : public IDataObject {
+class PreferringData final : public ComObject<IDataObject> {
 public:
     PreferringData(const std::vector<std::wstring>& paths, DWORD preferred)
         : inner_(ui::MakeFileDataObject(paths)), preferred_(preferred) {}
-    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IDataObject) return E_NOINTERFACE;
-        *object = static_cast<IDataObject*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
     STDMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) override {
         const HRESULT hr = inner_->GetData(format, medium);
         if (SUCCEEDED(hr) && format->cfFormat == ui::FileDragFormat(ui::kPreferredEffectPosition)) {
@@ -103,8 +90,7 @@ public:
     STDMETHODIMP EnumDAdvise(IEnumSTATDATA** o) override { return inner_->EnumDAdvise(o); }
 
 private:
-    ~PreferringData() = default;
-    ULONG references_ = 1;
+    ~PreferringData() override = default;
     Microsoft::WRL::ComPtr<IDataObject> inner_;
     DWORD preferred_;
 };

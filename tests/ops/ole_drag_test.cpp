@@ -11,6 +11,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
 #include "tests/ops/file_drag_driver.h"
+#include "tests/support/com_object.h"
 #include "ops/file_drag.h"
 #include "common/modal_loops.h"
 #include "ops/window_drop_target.h"
@@ -30,22 +31,8 @@ struct Seen {
 
 // A target that moves the items itself: it tells the source so through "Performed DropEffect" and
 // reports no effect to the drag, as the shell's optimised moves do.
-class SelfMovingTarget final : public IDropTarget {
+class SelfMovingTarget final : public test::ComObject<IDropTarget> {
 public:
-    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IDropTarget) return E_NOINTERFACE;
-        *object = static_cast<IDropTarget*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
     STDMETHODIMP DragEnter(IDataObject*, DWORD, POINTL, DWORD* effect) override {
         entered_ = true;
         *effect &= DROPEFFECT_MOVE;
@@ -68,8 +55,7 @@ public:
     HRESULT stored_ = E_FAIL;
 
 private:
-    ~SelfMovingTarget() = default;
-    ULONG references_ = 1;
+    ~SelfMovingTarget() override = default;
 };
 
 // A shown topmost window holding a drop target, and two files to drag onto it.

@@ -32,6 +32,7 @@
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ops/file_drag_driver.h"
+#include "tests/support/com_object.h"
 #include "ops/file_drag.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/view_model/hit_test/window_hit_test.h"
@@ -57,27 +58,13 @@ std::wstring Extended(const std::wstring& path) { return fs::ToExtendedPath(path
 // The window's own drop target behind one that notes the last point its DragOver was shown, so
 // that a drag driven by the real pointer moves on, and lets go, only once the drag loop has shown
 // each point to the window.
-class OverWatchingTarget final : public IDropTarget {
+class OverWatchingTarget final : public test::ComObject<IDropTarget> {
 public:
     explicit OverWatchingTarget(Microsoft::WRL::ComPtr<IDropTarget> inner) : inner_(std::move(inner)) {}
 
     static LONG64 Pack(POINT p) { return (static_cast<LONG64>(p.x) << 32) | static_cast<uint32_t>(p.y); }
     bool LastOverWas(POINT p) const { return lastOver_.load() == Pack(p); }
 
-    STDMETHODIMP QueryInterface(REFIID riid, void** object) override {
-        if (object == nullptr) return E_POINTER;
-        *object = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IDropTarget) return E_NOINTERFACE;
-        *object = static_cast<IDropTarget*>(this);
-        AddRef();
-        return S_OK;
-    }
-    STDMETHODIMP_(ULONG) AddRef() override { return ++references_; }
-    STDMETHODIMP_(ULONG) Release() override {
-        const ULONG left = --references_;
-        if (left == 0) delete this;
-        return left;
-    }
     STDMETHODIMP DragEnter(IDataObject* data, DWORD keys, POINTL pt, DWORD* effect) override {
         const HRESULT result = inner_->DragEnter(data, keys, pt, effect);
         lastOver_ = Pack(POINT{pt.x, pt.y});
@@ -94,10 +81,9 @@ public:
     }
 
 private:
-    ~OverWatchingTarget() = default;
+    ~OverWatchingTarget() override = default;
     Microsoft::WRL::ComPtr<IDropTarget> inner_;
     std::atomic<LONG64> lastOver_{-1};  // read by the thread that drives the pointer
-    std::atomic<ULONG> references_{1};
 };
 
 // The files on the clipboard and their "Preferred DropEffect".
