@@ -241,10 +241,20 @@ quorl_prepare_slot() { # slot-folder
   for path in "${QUORL_SLOT_WRITTEN[@]}"; do
     [[ -e "$source/$path" ]] || continue
     rm -rf "${slot:?}/prefix/$path"
-    cp -a "$source/$path" "$slot/prefix/$path"
+    if [[ ! -d "$source/$path" ]]; then
+      cp -a "$source/$path" "$slot/prefix/$path"
+      continue
+    fi
+    mkdir -p "$slot/prefix/$path"
+    # The programs of the shared session write and remove their temporary files and the program's
+    # data folder here while a slot is made: those are not the slot's, and a file that goes away
+    # during the copy must not fail it (tar's status 1 says only that some file changed).
+    local status=0
+    tar -C "$source/$path" --exclude='*/Temp/*' --exclude='*/AppData/Local/Quorl' --exclude='./temp/*' \
+      --ignore-failed-read --warning=no-file-changed --warning=no-file-removed -cf - . |
+      tar -C "$slot/prefix/$path" -xf - || status=$?
+    ((status <= 1)) || quorl_die "the Wine prefix of slot $slot could not be copied ($path)"
   done
-  # What earlier test runs left in the prepared prefix's temporary folder is not the slot's.
-  find "$slot/prefix/drive_c/users" -path '*/AppData/Local/Temp/*' -delete 2>/dev/null || true
   # The user's Desktop, Documents and the other shell folders link into HOME; the slot has its own.
   local home="$QUORL_BUILD/winehome" target
   while IFS= read -r -d '' link; do
