@@ -91,37 +91,58 @@ quorl_start_xvfb() {
   quorl_log "Xvfb on $DISPLAY (pid $QUORL_XVFB_PID)"
 }
 
-# Runs a Windows program that starts a session's desktop and services under Wine, and ends with the
-# exit code of its Windows process. Wine's server kills the Unix process of a program with SIGKILL
-# when it is still there a second after the program ended, which on a loaded machine happens to
-# programs that ended well; the build's relay (tests/support/windows_exit_main.cpp) reads the code
-# from the Windows process instead, and leaves the program and the desktop and services it started
-# running whatever happens to the relay (--outliving). Without a built relay the program runs directly.
-quorl_wine_run() {
-  local relay="$QUORL_BUILD/tests/support/quorl_windows_exit.exe"
-  if [[ -f "$relay" ]]; then wine "$relay" --outliving "$@"; else wine "$@"; fi
+# Runs a Windows program that starts a session's desktop and services under Wine for at most
+# QUORL_SESSION_START_LIMIT seconds (120 by default), its input on /dev/null and its output in a
+# file, never a pipe, and fails the start with the
+# program's status and the end of what Wine printed when it fails or does not end. Wine's server
+# kills the Unix process of a program with SIGKILL when it is still there a second after the program
+# ended, which on a loaded machine happens to programs that ended well; the build's relay
+# (tests/support/windows_exit_main.cpp) reads the code from the Windows process instead, and leaves
+# the program and the desktop and services it started running whatever happens to the relay
+# (--outliving). Without a built relay the program runs directly.
+quorl_session_start_run() { # what program [arguments]
+  local what="$1" limit="${QUORL_SESSION_START_LIMIT:-120}" relay="$QUORL_BUILD/tests/support/quorl_windows_exit.exe"
+  local log status=0 started=$SECONDS
+  shift
+  if [[ -f "$relay" ]]; then set -- "$relay" --outliving "$@"; fi
+  log="$(mktemp)"
+  timeout --kill-after=10 "$limit" wine "$@" </dev/null >"$log" 2>&1 || status=$?
+  if ((status != 0)); then
+    local reason="ended with status $status"
+    ((SECONDS - started < limit)) || reason="did not end within $limit s"
+    reason+=" (WINEPREFIX $WINEPREFIX)"
+    if [[ -s "$log" ]]; then reason+=": $(tail -n 5 "$log" | tr '\n' ' ')"; fi
+    rm -f "$log"
+    quorl_die "$what: $reason"
+  fi
+  rm -f "$log"
 }
 
 quorl_start_wineserver() {
-  setsid nohup wineserver -p </dev/null >/dev/null 2>&1 &
+  # wineserver returns once the server it forked accepts clients (2: one already serves the prefix),
+  # so the first program never starts a second server of its own beside it.
+  local status=0
+  setsid --wait wineserver -p </dev/null >/dev/null 2>&1 || status=$?
+  ((status == 0 || status == 2)) || quorl_die "the wineserver of $WINEPREFIX did not start (status $status)"
   QUORL_WINESERVER_STARTED=1
   # The first program of a session starts Wine's own services (explorer, services, plugplay),
-  # which inherit its standard handles. Start them here on /dev/null so they never hold the
-  # pipes of ctest or of CI.
-  quorl_wine_run wineboot </dev/null >/dev/null 2>&1 || quorl_die "wine did not start in $WINEPREFIX"
+  # which inherit its standard handles. Start them here, away from the pipes of ctest and of CI,
+  # so that they never hold them.
+  quorl_session_start_run "wine did not start" wineboot
   # The first program that makes a window starts the session's desktop (explorer.exe /desktop) and
   # its RPC service, which then live until the session ends holding that program's standard
   # handles: a test program's pipe would stay open and ctest would count the whole session as its
-  # run time. rundll32 makes a window and ends, so both start here, on /dev/null.
-  quorl_wine_run rundll32.exe user32.dll,MessageBeep </dev/null >/dev/null 2>&1 ||
-    quorl_die "the Wine desktop did not start in $WINEPREFIX"
+  # run time. rundll32 makes a window and ends, so both start here, away from those pipes.
+  quorl_session_start_run "the Wine desktop did not start" rundll32.exe user32.dll,MessageBeep
 }
 
 # Stops the Xvfb and the wineserver that this shell started.
 quorl_stop_session() {
   if [[ -n "$QUORL_WINESERVER_STARTED" ]]; then
-    wineserver -k >/dev/null 2>&1 || true
-    wineserver -w >/dev/null 2>&1 || true
+    # Bounded, so that a server that no longer answers cannot hold up the end of a run.
+    timeout 60 wineserver -k >/dev/null 2>&1 || true
+    timeout 60 wineserver -w >/dev/null 2>&1 ||
+      quorl_log "the wineserver of $WINEPREFIX had not ended 60 s after it was told to"
     QUORL_WINESERVER_STARTED=""
   fi
   if [[ -n "$QUORL_XVFB_PID" ]]; then
@@ -227,6 +248,32 @@ QUORL_SLOTS="$QUORL_BUILD/wineslots"
 QUORL_SLOT_WRITTEN=(system.reg user.reg userdef.reg .update-timestamp drive_c/users drive_c/ProgramData
   drive_c/windows/temp drive_c/windows/win.ini drive_c/windows/system.ini)
 
+# Hard-links the prepared prefix's files into a slot's, leaving out the stamp and the written paths
+# and never linking a file inside them, not even for a moment: the programs of the shared session
+# create their files there, and a second name on such a file is seen by them (a file with two names
+# is refused by the diagnostics export, and a new name is a change that folder watches report).
+quorl_link_prefix() { # source-folder target-folder path-in-prefix
+  local source="$1" target="$2" relative="$3" entry name path written inside
+  mkdir -p "$target"
+  shopt -s dotglob nullglob
+  for entry in "$source"/*; do
+    name="${entry##*/}"
+    path="${relative:+$relative/}$name"
+    [[ "$path" != .quorl-prefix ]] || continue
+    inside=""
+    for written in "${QUORL_SLOT_WRITTEN[@]}"; do
+      if [[ "$written" == "$path" ]]; then inside=written; break; fi
+      if [[ "$written" == "$path/"* ]]; then inside=parent; fi
+    done
+    case "$inside" in
+      written) ;;
+      parent) quorl_link_prefix "$entry" "$target/$name" "$path" ;;
+      *) cp -al "$entry" "$target/$name" ;;
+    esac
+  done
+  shopt -u dotglob nullglob
+}
+
 # Makes the slot's prefix from the prepared one, again whenever the prepared one's stamp changed.
 quorl_prepare_slot() { # slot-folder
   local slot="$1" source="$QUORL_BUILD/wineprefix" want path link
@@ -236,11 +283,9 @@ quorl_prepare_slot() { # slot-folder
   quorl_log "making the Wine prefix of slot $slot"
   rm -rf "$slot/prefix" "$slot/home"
   mkdir -p "$slot/home"
-  cp -al "$source" "$slot/prefix"
-  rm -f "$slot/prefix/.quorl-prefix"
+  quorl_link_prefix "$source" "$slot/prefix" ""
   for path in "${QUORL_SLOT_WRITTEN[@]}"; do
     [[ -e "$source/$path" ]] || continue
-    rm -rf "${slot:?}/prefix/$path"
     if [[ ! -d "$source/$path" ]]; then
       cp -a "$source/$path" "$slot/prefix/$path"
       continue
@@ -334,8 +379,8 @@ quorl_release_slot() {
 quorl_stop_slot() { # slot-folder
   local slot="$1" pid
   if [[ -d "$slot/prefix" ]]; then
-    WINEPREFIX="$slot/prefix" wineserver -k >/dev/null 2>&1 || true
-    WINEPREFIX="$slot/prefix" wineserver -w >/dev/null 2>&1 || true
+    WINEPREFIX="$slot/prefix" timeout 60 wineserver -k >/dev/null 2>&1 || true
+    WINEPREFIX="$slot/prefix" timeout 60 wineserver -w >/dev/null 2>&1 || true
   fi
   pid="$(cat "$slot/xvfb.pid" 2>/dev/null)" || pid=""
   if [[ "$pid" =~ ^[0-9]+$ ]] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q -- '-displayfd'; then

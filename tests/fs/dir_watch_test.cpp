@@ -461,6 +461,9 @@ struct FakeReads {
     std::vector<ReadOutcome> script;
     std::vector<std::string> payloads;  // optional record data for completed reads, by read number
     size_t calls = 0;
+    // Real reads the system has taken: a change made before the first of them is never reported,
+    // since the folder's handle records changes only from its first read on.
+    std::atomic<size_t> real_reads{0};
 
     static std::function<BOOL(HANDLE, void*, DWORD, BOOL, DWORD, OVERLAPPED*)> Hook(
         const std::shared_ptr<FakeReads>& self) {
@@ -486,7 +489,9 @@ struct FakeReads {
                 SetEvent(ov->hEvent);
                 return TRUE;
             }
-            return ReadDirectoryChangesW(dir, buffer, size, subtree, filter, nullptr, ov, nullptr);
+            const BOOL issued = ReadDirectoryChangesW(dir, buffer, size, subtree, filter, nullptr, ov, nullptr);
+            if (issued) ++self->real_reads;
+            return issued;
         };
     }
 };
@@ -539,8 +544,9 @@ TEST_F(DirWatchTest, FailedReadsBackOffAndResetOncePerEpisode) {
         DirWatch watch(env);
         ASSERT_TRUE(watch.Start(dir.Path(), log->WatchCallback(log), false));
 
-        ASSERT_TRUE(WaitUntil([&] { return log->Resets() >= c.expected_resets && watch.IsActive(); }))
-            << log->Resets() << " resets";
+        ASSERT_TRUE(WaitUntil([&] {
+            return log->Resets() >= c.expected_resets && watch.IsActive() && reads->real_reads.load() >= 1;
+        })) << log->Resets() << " resets";
         ASSERT_TRUE(Touch(dir.Child(L"healthy.txt")));
         ASSERT_TRUE(WaitUntil([&] { return log->HasEvent(Ev(1, L"healthy.txt")); }));
         EXPECT_EQ(waits->Waits(), c.expected_waits);

@@ -2,8 +2,9 @@
 # Checks the private sessions of the test runner (cmake/run_test_program.cmake with
 # scripts/private_session.sh): two window programs started at once through it each get a display
 # and a Wine session of their own and find only their own window, their slots give nothing back to
-# the prepared prefix and leave nothing running, and a program whose Xvfb cannot start fails at once
-# with a message that names Xvfb and the reason. It runs in the shared session of the test script.
+# the prepared prefix and leave nothing running, making a slot gives no file of the shared session a
+# second name, and a program whose Xvfb or Wine session cannot start fails soon with a message that
+# names what did not start and why. It runs in the shared session of the test script.
 #
 #   private_session_check.sh <cmake> <source folder> <build folder> <emulator> <quorl_session_probe.exe>
 set -euo pipefail
@@ -72,21 +73,71 @@ for stamp in "$build"/wineslots/*/prefix/.quorl-prefix; do
   [[ -z "$written" ]] || fail "files shared with the prepared prefix were written in a slot: $written"
 done
 
-# A runner whose Xvfb cannot start fails at once, and its message names Xvfb and the reason.
+# Making a slot never gives a file that the shared session's programs write a second name, not even
+# for a moment: a copy command that runs while it is made (here, after each of its copy commands)
+# finds every file of the users' folders and of Wine's temporary folder with one name only.
+fixture="$work/fixture-build"
+prefix="$fixture/wineprefix"
+mkdir -p "$prefix/drive_c/users/tester/AppData/Local/Temp" "$prefix/drive_c/windows/system32" \
+  "$prefix/drive_c/windows/temp" "$prefix/dosdevices" "$fixture/winehome" "$work/shims"
+for file in system.reg user.reg userdef.reg drive_c/windows/win.ini drive_c/windows/system32/kernel32.dll \
+  drive_c/users/tester/AppData/Local/Temp/made-by-a-test.txt drive_c/windows/temp/wine-temp.txt; do
+  echo "$file" >"$prefix/$file"
+done
+ln -s ../drive_c "$prefix/dosdevices/c:"
+echo fixture-stamp >"$prefix/.quorl-prefix"
+for tool in cp tar; do
+  printf '#!/bin/sh
+"%s" "$@"
+status=$?
+find "%s/drive_c/users" "%s/drive_c/windows/temp" -type f -links +1 >>"%s/linked"
+exit $status
+' \
+    "$(command -v "$tool")" "$prefix" "$prefix" "$work" >"$work/shims/$tool"
+  chmod +x "$work/shims/$tool"
+done
+: >"$work/linked"
+status=0
+PATH="$work/shims:$PATH" QUORL_BUILD_DIR="$fixture" bash -c 'source "$1/scripts/lib/common.sh" && quorl_prepare_slot "$2"' \
+  slot "$source" "$work/fixture-slot" >"$work/fixture.out" 2>&1 || status=$?
+((status == 0)) || fail "the fixture slot could not be made ($status): $(cat "$work/fixture.out")"
+[[ ! -s "$work/linked" ]] || fail "making a slot gave these files a second name: $(sort -u "$work/linked" | tr '\n' ' ')"
+slot_prefix="$work/fixture-slot/prefix"
+[[ "$(stat -c %h "$prefix/drive_c/windows/system32/kernel32.dll")" == 2 ]] ||
+  fail "the slot does not share the prepared prefix's unwritten files"
+[[ "$(cat "$slot_prefix/drive_c/users/tester/AppData/Local/Temp/made-by-a-test.txt" 2>/dev/null)" == "" ]] ||
+  fail "the slot copied the shared session's temporary files"
+[[ "$(cat "$slot_prefix/user.reg" 2>/dev/null)" == user.reg && "$(stat -c %h "$prefix/user.reg")" == 1 ]] ||
+  fail "the slot's registry is not a copy of its own"
+[[ "$(cat "$slot_prefix/.quorl-prefix" 2>/dev/null)" == fixture-stamp && -L "$slot_prefix/dosdevices/c:" ]] ||
+  fail "the fixture slot is incomplete: $(cd "$slot_prefix" && find . | sort | tr '\n' ' ')"
+
+# A runner whose Xvfb or Wine session cannot start fails soon, and its message names what did not
+# start and why.
 printf '#!/bin/sh\necho "cannot open the screen" >&2\nexit 7\n' >"$work/broken-xvfb"
-chmod +x "$work/broken-xvfb"
+mkdir -p "$work/failing-wine" "$work/hanging-wine"
+printf '#!/bin/sh\necho "the session cannot begin" >&2\nexit 3\n' >"$work/failing-wine/wine"
+printf '#!/bin/sh\nexec sleep 600\n' >"$work/hanging-wine/wine"
+chmod +x "$work/broken-xvfb" "$work/failing-wine/wine" "$work/hanging-wine/wine"
 cases=(
-  "missing|$work/no-such-xvfb|Xvfb did not start: $work/no-such-xvfb is not an installed program"
-  "failing|$work/broken-xvfb|Xvfb did not start: $work/broken-xvfb exited with status 7 before it reported a display: cannot open the screen"
+  "missing|QUORL_XVFB=$work/no-such-xvfb|Xvfb did not start: $work/no-such-xvfb is not an installed program"
+  "failing|QUORL_XVFB=$work/broken-xvfb|Xvfb did not start: $work/broken-xvfb exited with status 7 before it reported a display: cannot open the screen"
+  "failing-wine|PATH=$work/failing-wine:$PATH|wine did not start: ended with status 3 (WINEPREFIX $build/wineslots/"
+  "hanging-wine|PATH=$work/hanging-wine:$PATH QUORL_SESSION_START_LIMIT=3|wine did not start: did not end within 3 s"
 )
 for row in "${cases[@]}"; do
-  IFS='|' read -r name xvfb message <<<"$row"
+  IFS='|' read -r name settings message <<<"$row"
   status=0
-  QUORL_XVFB="$xvfb" run_private 60 x y "$work" >"$work/$name.out" 2>&1 || status=$?
+  (
+    for setting in $settings; do export "${setting?}"; done
+    run_private 60 x y "$work"
+  ) >"$work/$name.out" 2>&1 || status=$?
   if ((status == 124)); then fail "$name: the runner had not returned after 60 s"; continue; fi
   ((status != 0)) || fail "$name: the runner passed"
   grep -qF "$message" "$work/$name.out" || fail "$name: no '$message' in: $(cat "$work/$name.out")"
 done
+grep -qF "the session cannot begin" "$work/failing-wine.out" ||
+  fail "failing-wine: what Wine printed is not in: $(cat "$work/failing-wine.out")"
 
 ((failures == 0)) || exit 1
 echo "private_session_check: all checks passed"
