@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Checks the relay that every test program runs through under Wine (tests/support/windows_exit_main.cpp):
 # it ends with the exit code of the program's Windows process, with and without --outliving, and a
-# program that cannot start, or none, gives 2 and says why. It runs in the shared session of the test
-# script.
+# program that cannot start, or none, gives 2 and says why; what the program starts outlives the
+# relay, and the program itself ends with a relay that is killed unless it runs --outliving. It runs
+# in the shared session of the test script.
 #
-#   windows_exit_check.sh <emulator> <quorl_windows_exit.exe>
+#   windows_exit_check.sh <emulator> <quorl_windows_exit.exe> <quorl_relay_probe.exe>
 set -euo pipefail
-emulator="$1" relay="$2"
+emulator="$1" relay="$2" probe="$3"
 
 failures=0
 fail() { echo "windows_exit_check: FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -33,6 +34,40 @@ tr -d '\r' <"$work/out" | grep -qx "relayed-line" || fail "the program's output 
 expect 2 "usage:" 
 expect 2 "the program did not start" no-such-program-here.exe
 expect 2 "the program did not start" --outliving no-such-program-here.exe
+
+# probe <mode> <name>: the probe's status; what it said goes to $work/probe.
+probe() {
+  local status=0
+  "$emulator" "$probe" "$1" "$2" </dev/null >"$work/probe" 2>&1 || status=$?
+  return "$status"
+}
+
+# What the program starts breaks away from the relay's job and lives on after the relay ended.
+name="child-$$"
+expect 0 "" "$probe" spawn "$name"
+probe release "$name" || fail "the program's child did not outlive the relay: $(tr -d '\r' <"$work/probe")"
+
+# A killed relay takes the program with it; with --outliving the program stays.
+for row in "plain|gone" "--outliving|alive"; do
+  IFS='|' read -r mode want <<<"$row"
+  name="killed-${mode#--}-$$"
+  options=()
+  [[ "$mode" == plain ]] || options=("$mode")
+  "$emulator" "$relay" "${options[@]}" "$probe" hold "$name" </dev/null >"$work/held" 2>&1 &
+  relay_pid=$!
+  if ! probe wait-held "$name"; then
+    fail "$mode: the program never held: $(tr -d '\r' <"$work/held")"
+    kill -KILL "$relay_pid" 2>/dev/null || true
+    continue
+  fi
+  kill -KILL "$relay_pid"
+  wait "$relay_pid" 2>/dev/null || true
+  if [[ "$want" == gone ]]; then
+    probe wait-gone "$name" || fail "$mode: the program outlived the killed relay"
+  else
+    probe release "$name" || fail "$mode: the program ended with the killed relay"
+  fi
+done
 
 if ((failures)); then
   echo "windows_exit_check: $failures failure(s)" >&2
