@@ -151,9 +151,11 @@ std::wstring OpenWithHint(const std::wstring& name) {
     return before + name + after;
 }
 
-// Step by step as the window decides it; `hint` is set whenever a hint shows.
+// Step by step as the window decides it; `hint` is set whenever a hint shows. Only a drag-over
+// springs a tab or a folder open: a drop goes where the pointer was let go, however long it rested
+// there since the last drag-over.
 DWORD Evaluate(AppState& state, const std::vector<std::wstring>& paths, POINT point, DWORD key_state, DWORD allowed,
-               DWORD preferred, uint64_t now_ms) {
+               DWORD preferred, uint64_t now_ms, bool springs) {
     FileDropState& drop = state.fileDrop;
     ResetTargets(drop, state);
     if (paths.empty() || (allowed & (DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK)) == 0) return DROPEFFECT_NONE;
@@ -187,7 +189,7 @@ DWORD Evaluate(AppState& state, const std::vector<std::wstring>& paths, POINT po
         } else if (hit.index != drop.springTab) {
             drop.springTab = hit.index;
             drop.springTabTick = now_ms;
-        } else if (now_ms - drop.springTabTick >= kTabSpringMs) {
+        } else if (springs && now_ms - drop.springTabTick >= kTabSpringMs) {
             drop.springTab = -1;
             ActivateTab(state, static_cast<size_t>(hit.index));
         }
@@ -218,7 +220,7 @@ DWORD Evaluate(AppState& state, const std::vector<std::wstring>& paths, POINT po
         if (hit.index != drop.springRow) {
             drop.springRow = hit.index;
             drop.springRowTick = now_ms;
-        } else if (now_ms - drop.springRowTick >= kFolderSpringMs && !drop.springHappened) {
+        } else if (springs && now_ms - drop.springRowTick >= kFolderSpringMs && !drop.springHappened) {
             drop.springHappened = true;
             drop.springRow = -1;
             if (pane != state.activePane) SetActivePane(state, pane);
@@ -452,14 +454,14 @@ void SetListDragActive(bool active) { g_list_drag_active = active; }
 
 DWORD EvaluateDragOver(AppState& state, const std::vector<std::wstring>& paths, POINT point, DWORD key_state,
                        DWORD allowed, DWORD preferred, uint64_t now_ms) {
-    return Evaluate(state, paths, point, key_state, allowed & 7, preferred, now_ms);
+    return Evaluate(state, paths, point, key_state, allowed & 7, preferred, now_ms, true);
 }
 
 DWORD HandleFileDrop(AppState& state, const std::vector<std::wstring>& paths, POINT point, DWORD key_state,
                      DWORD allowed, DWORD preferred, uint64_t now_ms) {
     allowed &= 7;
     if (OwnTrayDrag(state)) allowed &= DROPEFFECT_COPY;
-    DWORD effect = Evaluate(state, paths, point, key_state, allowed, preferred, now_ms);
+    DWORD effect = Evaluate(state, paths, point, key_state, allowed, preferred, now_ms, false);
     FileDropState& drop = state.fileDrop;
     std::wstring target = drop.targetPath;
     const std::wstring program = drop.openWithProgram;

@@ -40,6 +40,7 @@ constexpr wchar_t kProbeClass[] = L"QuorlDragOutProbe";
 struct Received {
     std::atomic<int> enters{0};
     std::atomic<int> overs{0};
+    std::atomic<int> leaves{0};
     int drops = 0;
     std::vector<std::wstring> paths;
     DWORD allowed = 0;
@@ -85,7 +86,7 @@ protected:
             received_.allowed = allowed;
             return static_cast<uint8_t>(received_.answer);
         };
-        target_ = ui::MakeWindowDropTarget(probe_, over, [] {}, drop);
+        target_ = ui::MakeWindowDropTarget(probe_, over, [] { ++received_.leaves; }, drop);
         if (target_) RegisterDragDrop(probe_, target_.Get());
         // The enter callback is the over callback; counted apart through it being the first.
         test::PumpWindowMessages();
@@ -109,6 +110,7 @@ protected:
         ASSERT_NE(probe_, nullptr);
         ASSERT_TRUE(target_);
         received_.overs = 0;
+        received_.leaves = 0;
         received_.drops = 0;
         received_.paths.clear();
         received_.allowed = 0;
@@ -232,7 +234,9 @@ TEST_F(DragOutTest, TheTrayDragCarriesTheItemsThatStillExistAndOnlyCopies) {
     ASSERT_GE(from.x, 0);
     const test::FileDragOutcome outcome = DragToProbe([] { StartTrayDragOut(*state_); }, from);
     ASSERT_TRUE(outcome.started);
-    ASSERT_EQ(received_.drops, 1);
+    ASSERT_EQ(received_.drops, 1) << "reached all points " << outcome.reached_all << ", effect " << outcome.effect
+                                  << ", " << received_.overs.load() << " drag-over(s), " << received_.leaves.load()
+                                  << " leave(s)";
     EXPECT_EQ(received_.paths, (std::vector<std::wstring>{StripLongPathPrefix(fs::ToExtendedPath(folder_->Child(L"a.txt"))),
                                                           StripLongPathPrefix(fs::ToExtendedPath(folder_->Child(L"b.txt")))}));
     EXPECT_EQ(received_.allowed, kCopy | kLink) << "the tray's drag never moves";

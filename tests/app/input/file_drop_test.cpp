@@ -60,7 +60,9 @@ std::wstring Extended(const std::wstring& path) { return fs::ToExtendedPath(path
 // each point to the window.
 class OverWatchingTarget final : public test::ComObject<IDropTarget> {
 public:
-    explicit OverWatchingTarget(Microsoft::WRL::ComPtr<IDropTarget> inner) : inner_(std::move(inner)) {}
+    // before_over runs ahead of every drag-over the window is given.
+    OverWatchingTarget(Microsoft::WRL::ComPtr<IDropTarget> inner, std::function<void()> before_over)
+        : inner_(std::move(inner)), beforeOver_(std::move(before_over)) {}
 
     static LONG64 Pack(POINT p) { return (static_cast<LONG64>(p.x) << 32) | static_cast<uint32_t>(p.y); }
     bool LastOverWas(POINT p) const { return lastOver_.load() == Pack(p); }
@@ -71,19 +73,41 @@ public:
         return result;
     }
     STDMETHODIMP DragOver(DWORD keys, POINTL pt, DWORD* effect) override {
+        if (beforeOver_) beforeOver_();
         const HRESULT result = inner_->DragOver(keys, pt, effect);
+        lastOverEffect_ = effect != nullptr ? *effect : 0;
         lastOver_ = Pack(POINT{pt.x, pt.y});
         return result;
     }
-    STDMETHODIMP DragLeave() override { return inner_->DragLeave(); }
+    STDMETHODIMP DragLeave() override {
+        ++leaves_;
+        return inner_->DragLeave();
+    }
     STDMETHODIMP Drop(IDataObject* data, DWORD keys, POINTL pt, DWORD* effect) override {
-        return inner_->Drop(data, keys, pt, effect);
+        const DWORD offered = effect != nullptr ? *effect : 0;
+        const HRESULT result = inner_->Drop(data, keys, pt, effect);
+        std::lock_guard<std::mutex> lock(mutex_);
+        drops_ += "drop at " + std::to_string(pt.x) + "," + std::to_string(pt.y) + " keys " + std::to_string(keys) +
+                  " offered " + std::to_string(offered) + " answered " + std::to_string(effect != nullptr ? *effect : 0) +
+                  "; ";
+        return result;
+    }
+    // What the window was told and answered, for a failure's message.
+    std::string Account() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return "last drag-over answered " + std::to_string(lastOverEffect_.load()) + ", " +
+               std::to_string(leaves_.load()) + " leave(s), " + (drops_.empty() ? std::string("no drop") : drops_);
     }
 
 private:
     ~OverWatchingTarget() override = default;
     Microsoft::WRL::ComPtr<IDropTarget> inner_;
+    std::function<void()> beforeOver_;
     std::atomic<LONG64> lastOver_{-1};  // read by the thread that drives the pointer
+    std::atomic<DWORD> lastOverEffect_{0};
+    std::atomic<int> leaves_{0};
+    mutable std::mutex mutex_;
+    std::string drops_;
 };
 
 // The files on the clipboard and their "Preferred DropEffect".
@@ -292,8 +316,9 @@ TEST_F(FileDropTest, ItemsAreNeverDroppedIntoThemselves) {
     ASSERT_GE(empty.x, 0);
     EXPECT_EQ(Over({folder_->Path()}, empty), kNone);
     EXPECT_TRUE(state_->fileDrop.hintText.empty());
+    const size_t before = QueuedCount();
     EXPECT_EQ(Drop({folder_->Child(L"dest")}, dest), kNone);
-    EXPECT_EQ(QueuedCount(), 0u);
+    EXPECT_EQ(QueuedCount(), before);
 }
 
 TEST_F(FileDropTest, AFolderRowSpringsOpenAfterTheRestAndEscapeGoesBack) {
@@ -320,6 +345,21 @@ TEST_F(FileDropTest, AFolderRowSpringsOpenAfterTheRestAndEscapeGoesBack) {
     test::PumpMessagesUntil([] { return (GetAsyncKeyState(VK_ESCAPE) & 0x8000) == 0; }, 3000);
     EXPECT_FALSE(state_->fileDrop.springHappened);
     EXPECT_EQ(Pane().path, root);
+}
+
+TEST_F(FileDropTest, ADropAfterTheRestGoesIntoTheFolderInsteadOfOpeningIt) {
+    const POINT dest = RowPoint(L"dest");
+    ASSERT_GE(dest.x, 0);
+    const std::vector<std::wstring> paths{sources_->Child(L"a.txt")};
+    const std::wstring root = Pane().path;
+    const size_t before = QueuedCount();
+    // A busy window can be given the drop long after the last drag-over on the folder.
+    EXPECT_EQ(Over(paths, dest, 0, kCopyMove, 0, 5000), kMove);
+    Drop(paths, dest, 0, kCopyMove, 0, 5000 + 10 * kFolderSpringMs);
+    EXPECT_FALSE(state_->fileDrop.springHappened);
+    EXPECT_EQ(Pane().path, root);
+    ASSERT_EQ(QueuedCount(), before + 1);
+    EXPECT_EQ(state_->ops.QueuedRequests().back().request.destination, Extended(root + L"\\dest"));
 }
 
 TEST_F(FileDropTest, AnInactiveTabIsActivatedAfterTheRestTheActiveOneNever) {
@@ -353,6 +393,16 @@ TEST_F(FileDropTest, AnInactiveTabIsActivatedAfterTheRestTheActiveOneNever) {
     Over(paths, tab_point, 0, kCopyMove, 0, 2000 + kTabSpringMs);
     EXPECT_EQ(state_->tabs.active_tab, static_cast<size_t>(other));
 
+    // A drop on a tab after the rest goes into the tab's folder; only a drag-over activates it.
+    ActivateTab(*state_, active);
+    const size_t before = QueuedCount();
+    EXPECT_EQ(Over(paths, tab_point, 0, kCopyMove, 0, 20000), kMove);
+    Drop(paths, tab_point, 0, kCopyMove, 0, 20000 + 10 * kTabSpringMs);
+    EXPECT_EQ(state_->tabs.active_tab, active);
+    ASSERT_EQ(QueuedCount(), before + 1);
+    EXPECT_EQ(state_->ops.QueuedRequests().back().request.destination,
+              Extended(state_->tabs.tabs[static_cast<size_t>(other)]->ActivePane()->path));
+
     ActivateTab(*state_, active);
     state_->tabs.tabs.pop_back();
     InvalidateRect(window_, nullptr, FALSE);
@@ -369,6 +419,7 @@ TEST_F(FileDropTest, AProgramRowOpensTheDroppedFilesWithIt) {
     EXPECT_EQ(Over(paths, tool, 0, kMove), kNone) << "neither copy nor link allowed";
     EXPECT_EQ(Over({folder_->Child(L"tool.exe")}, tool), kNone) << "the program onto itself";
 
+    const size_t before = QueuedCount();
     EXPECT_EQ(Drop(paths, tool), kCopy);
     ASSERT_TRUE(test::PumpMessagesUntil([] { return !Starts().empty(); }, 5000));
     const ops::ProgramStart start = Starts().front();
@@ -376,7 +427,7 @@ TEST_F(FileDropTest, AProgramRowOpensTheDroppedFilesWithIt) {
     EXPECT_EQ(fs::ToExtendedPath(start.folder), fs::ToExtendedPath(Pane().path));
     // Every path in quotes, so that no character of a name is read as syntax.
     EXPECT_EQ(start.arguments, L"\"" + sources_->Child(L"a.txt") + L"\" \"C:\\a&calc.txt\"");
-    EXPECT_EQ(QueuedCount(), 0u);
+    EXPECT_EQ(QueuedCount(), before) << "a program row starts the program and copies nothing";
 }
 
 TEST_F(FileDropTest, ACopyDropQueuesOneRequestButReportsNothingDoneWhileNoWorkerRunsIt) {
@@ -566,7 +617,10 @@ TEST_F(FileDropTest, ARealDragEndsInTheDropThroughTheWindowsDropTarget) {
     const std::vector<std::wstring> paths{sources_->Child(L"a.txt")};
     ASSERT_TRUE(state_->fileDrop.target);
     Microsoft::WRL::ComPtr<OverWatchingTarget> watcher;
-    watcher.Attach(new OverWatchingTarget(state_->fileDrop.target));
+    // Every point is a new hover of the folder: on a loaded machine the steps of the drag can dwell
+    // on it past the spring delay, which would open it instead of dropping into it. The spring has
+    // tests of its own, with a given clock.
+    watcher.Attach(new OverWatchingTarget(state_->fileDrop.target, [this] { state_->fileDrop.springRow = -1; }));
     RevokeDragDrop(window_);
     ASSERT_EQ(RegisterDragDrop(window_, watcher.Get()), S_OK);
     const std::vector<POINT> points{from, over, POINT{over.x + 2, over.y}};
@@ -583,7 +637,7 @@ TEST_F(FileDropTest, ARealDragEndsInTheDropThroughTheWindowsDropTarget) {
     ASSERT_TRUE(outcome.started);
     ASSERT_TRUE(outcome.reached_all) << "the window was not shown the pointer over the folder";
     EXPECT_EQ(outcome.effect, kNone) << "no worker carries the move out yet";
-    ASSERT_EQ(QueuedCount(), before + 1);
+    ASSERT_EQ(QueuedCount(), before + 1) << watcher->Account();
     const ops::OpRequest request = state_->ops.QueuedRequests().back().request;
     EXPECT_EQ(request.type, ops::OpType::Move) << "one volume";
     EXPECT_EQ(request.destination, Extended(Pane().path + L"\\dest"));
