@@ -1369,11 +1369,14 @@ TEST(HangWatch, ShortStallIsCountedButNotLoggedAndLongStallIsSampled) {
     const std::string startedOnly = ReadLog(path);
 
     // A stall of about 300 ms fails one probe (200 ms) but ends before the first sample is due
-    // (400 ms). A heavily loaded machine may oversleep; such an attempt is not evidence and is
-    // repeated, and the stall numbers still count it.
+    // (400 ms). On a heavily loaded machine the stall can last longer, as the UI thread measures it
+    // (it overslept) or as the watch does (the probe reached the UI thread late); such an attempt is
+    // not evidence and is repeated. The watch may sample it, as long as it saw it last the 400 ms,
+    // and the stall numbers still count it.
     int shortStalls = 0;
     bool clean = false;
     while (!clean && shortStalls < 3) {
+        const std::string before = ReadLog(path);
         const int done = ui.StallsDone();
         ui.StallOnNextProbe(300);
         ASSERT_TRUE(WaitUntil([&] { return ui.StallsDone() > done; }, 10000));
@@ -1382,12 +1385,19 @@ TEST(HangWatch, ShortStallIsCountedButNotLoggedAndLongStallIsSampled) {
         const int probes = ui.Probes();
         ASSERT_TRUE(WaitUntil([&] { return ui.Probes() >= probes + 5; }, 10000));
         Sleep(300);
-        if (ui.LastStallMs() < 370) {
-            clean = true;
-            EXPECT_EQ(ReadLog(path), startedOnly) << "a 300 ms stall must write nothing";
+        const std::string after = ReadLog(path);
+        if (after == before) {
+            clean = ui.LastStallMs() < 370;
+            continue;
         }
+        const ParsedLog attempt = ParseLog(after);
+        const auto end = std::find_if(attempt.ends.begin(), attempt.ends.end(),
+                                      [&](const StallEnd& e) { return e.stall == shortStalls; });
+        ASSERT_NE(end, attempt.ends.end()) << "a sampled short stall has no end line: " << after;
+        EXPECT_GE(end->ms, 400u) << "the watch sampled a stall that it saw end before the first sample was due";
     }
-    ASSERT_TRUE(clean) << "every short stall overslept; last " << ui.LastStallMs() << " ms";
+    ASSERT_TRUE(clean) << "every short stall overslept or reached the UI thread late; last " << ui.LastStallMs()
+                       << " ms";
 
     // A long stall: six samples, spaced as promised, no seventh, then one line when it ends. The
     // stall lasts until the sixth sample is in the log and a seventh would have been due, so its
@@ -1396,7 +1406,14 @@ TEST(HangWatch, ShortStallIsCountedButNotLoggedAndLongStallIsSampled) {
     const int longStall = shortStalls + 1;
     const std::string endedHead = "--- stall #" + std::to_string(longStall) + " ended after ";
     const size_t maxSamples = diag::kMaxSamplesPerStall;
-    const auto samplesLogged = [&] { return ParseLog(ReadLog(path)).samples.size(); };
+    const auto samplesOfLongStall = [longStall](const ParsedLog& parsed) {
+        std::vector<Sample> of;
+        for (const Sample& sample : parsed.samples) {
+            if (sample.stall == longStall) of.push_back(sample);
+        }
+        return of;
+    };
+    const auto samplesLogged = [&] { return samplesOfLongStall(ParseLog(ReadLog(path))).size(); };
     UniqueKernelHandle endStall(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     ASSERT_TRUE(endStall);
     ui.StallOnNextProbeUntil(endStall.Get(), 60000);
@@ -1416,16 +1433,16 @@ TEST(HangWatch, ShortStallIsCountedButNotLoggedAndLongStallIsSampled) {
     EXPECT_TRUE(log.errors.empty()) << Describe(log);
     EXPECT_EQ(log.started, 1);
     EXPECT_EQ(bytes.rfind("### hang watch started ", 0), 0u);
-    ASSERT_EQ(log.samples.size(), maxSamples) << bytes.substr(0, 2000);
-    for (size_t i = 0; i < log.samples.size(); ++i) {
-        const Sample& sample = log.samples[i];
-        // The short stalls were numbered too, so the long one skips their numbers.
-        EXPECT_EQ(sample.stall, longStall);
+    // The short stalls were numbered too, so the long one skips their numbers.
+    const std::vector<Sample> samples = samplesOfLongStall(log);
+    ASSERT_EQ(samples.size(), maxSamples) << bytes.substr(0, 2000);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const Sample& sample = samples[i];
         EXPECT_EQ(sample.number, static_cast<int>(i + 1));
         if (i == 0) {
             EXPECT_GE(sample.ms, 400u);
         } else {
-            EXPECT_GE(sample.ms, log.samples[i - 1].ms + 700) << "sample " << sample.number;
+            EXPECT_GE(sample.ms, samples[i - 1].ms + 700) << "sample " << sample.number;
         }
         ASSERT_FALSE(sample.threads.empty());
         const ThreadBlock& first = sample.threads[0];
@@ -1448,10 +1465,16 @@ TEST(HangWatch, ShortStallIsCountedButNotLoggedAndLongStallIsSampled) {
     }
     EXPECT_NE(bytes.find("-- thread " + std::to_string(ui.Id()) + " [UI] hang test ui\r\n"), std::string::npos);
     EXPECT_NE(bytes.find("-- thread " + std::to_string(plain.Id()) + " \r\n"), std::string::npos);
-    ASSERT_EQ(log.ends.size(), 1u);
-    EXPECT_EQ(log.ends[0].stall, longStall);
-    EXPECT_EQ(log.ends[0].afterSamples, log.samples.size());
-    EXPECT_GE(log.ends[0].ms, log.samples.back().ms);
+    ASSERT_FALSE(log.ends.empty());
+    const StallEnd& ended = log.ends.back();
+    EXPECT_EQ(ended.stall, longStall);
+    EXPECT_EQ(ended.afterSamples, log.samples.size());
+    EXPECT_GE(ended.ms, samples.back().ms);
+    for (const StallEnd& end : log.ends) {
+        if (&end != &ended) {
+            EXPECT_LT(end.stall, longStall) << "only the long stall's end follows it";
+        }
+    }
     EXPECT_EQ(bytes.substr(bytes.size() - 4), "\r\n\r\n");
 }
 
