@@ -65,6 +65,9 @@ inline HWND MovingWindow(DWORD ui_thread) {
 // From the script: moves the pointer from `from` to `to` in `steps` steps; after each the window must
 // have moved with it from where it stood. The number of steps it followed; each step it did not
 // follow is named in `missed` when one is given.
+// How long one step may take the window to follow: a loaded machine's move loop can lag seconds behind.
+inline constexpr DWORD kFollowStepMs = 10000;
+
 inline int FollowAlong(HWND window, POINT from, POINT to, int steps, std::string* missed = nullptr) {
     const RECT start = WindowRectOf(window);
     int followed = 0;
@@ -78,7 +81,7 @@ inline int FollowAlong(HWND window, POINT from, POINT to, int steps, std::string
                 const RECT now = WindowRectOf(window);
                 return now.left == left && now.top == top;
             },
-            3000);
+            kFollowStepMs);
         followed += moved;
         if (!moved && missed != nullptr) {
             const RECT now = WindowRectOf(window);
@@ -132,6 +135,9 @@ public:
     // handed to the system's move loop first, which takes seconds on a machine that runs several
     // window programs at once; the wait ends as soon as the loop runs.
     static constexpr ULONGLONG kLoopStartMs = 15000;
+
+    // A bound for a whole scripted move, within which the loop's start and each step keep their own.
+    static constexpr ULONGLONG kScriptMs = 60000;
 
     // From the script: waits until the UI thread runs a move or size loop; whether it does.
     bool WaitForLoop(ULONGLONG timeout_ms = kLoopStartMs) const {

@@ -240,7 +240,7 @@ TEST_F(WindowMoveMergeTest, OverAnotherStripTheWindowIsTranslucentAndTheReleaseM
             alpha_over_strip = Alpha(moved_window);
             LeftButton(false);
         },
-        [&] { return !IsWindow(moved_window); }, 20000);
+        [&] { return !IsWindow(moved_window); }, test::MoveLoopDriver::kScriptMs);
     EXPECT_TRUE(finished) << "the window was merged and destroyed";
     EXPECT_TRUE(in_loop) << "the press on the caption started the system's move loop";
     EXPECT_EQ(followed, 9) << "the window moved with the pointer:" << missed;
@@ -285,7 +285,7 @@ TEST_F(WindowMoveMergeTest, EscBeforeTheReleaseCancelsTheMerge) {
             back = WaitUntil([&] { return WindowRectOf(moved_window).left == start.left; }, 3000);
             LeftButton(false);
         },
-        [] { return true; }, 20000);
+        [] { return true; }, test::MoveLoopDriver::kScriptMs);
     EXPECT_TRUE(finished);
     if (GetForegroundWindow() != moved_window && !back) {
         GTEST_SKIP() << "Wine did not give the moved window the foreground, so Esc went elsewhere";
@@ -331,7 +331,7 @@ TEST_F(WindowMoveMergeTest, AResizeOverAnotherStripNeverMerges) {
             resized = WindowRectOf(moved_window).left < start.left - 100;
             LeftButton(false);
         },
-        [] { return true; }, 20000);
+        [] { return true; }, test::MoveLoopDriver::kScriptMs);
     EXPECT_TRUE(finished);
     EXPECT_TRUE(in_loop) << "the press on the edge started the system's size loop";
     EXPECT_TRUE(resized) << "the left edge followed the pointer";

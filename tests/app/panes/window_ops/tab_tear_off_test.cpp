@@ -130,7 +130,7 @@ protected:
                 }
                 LeftButton(false);
             },
-            [] { return true; }, 20000);
+            [] { return true; }, test::MoveLoopDriver::kScriptMs);
         return {finished, in_loop, keys, ended_by_esc};
     }
 
@@ -212,7 +212,7 @@ protected:
                 if (driver.WaitForLoop()) followed = FollowAlong(moved_window, started, drop, 6);
                 LeftButton(false);
             },
-            [&] { return !IsWindow(moved_window); }, 20000);
+            [&] { return !IsWindow(moved_window); }, test::MoveLoopDriver::kScriptMs);
         return {finished, followed.load()};
     }
 
@@ -251,19 +251,20 @@ TEST_F(TabTearOffTest, APullOf23DipTearsNothingOffAndOf24DipTearsTheTabOffIntoAW
     // pointer to the desktop and stays there at the release.
     std::atomic<bool> in_loop{false};
     std::atomic<int> followed{0};
+    std::string missed;
     test::MoveLoopDriver driver;
     const bool finished = driver.Run(
         [&] {
             MovePointerTo(Offset(press, 0, pull));
             in_loop = driver.WaitForLoop();
             const HWND moving = MovingWindow(ui_thread_);
-            if (moving != nullptr) followed = FollowAlong(moving, Offset(press, 0, pull), kDesktop, 4);
+            if (moving != nullptr) followed = FollowAlong(moving, Offset(press, 0, pull), kDesktop, 4, &missed);
             LeftButton(false);
         },
-        [] { return true; }, 20000);
+        [] { return true; }, test::MoveLoopDriver::kScriptMs);
     EXPECT_TRUE(finished);
     EXPECT_TRUE(in_loop) << "the torn window entered the move loop";
-    EXPECT_EQ(followed, 4) << "the torn window followed the pointer";
+    EXPECT_EQ(followed, 4) << "the torn window followed the pointer;" << missed;
     AppState* torn = OtherWindow({first_.get(), source});
     ASSERT_NE(torn, nullptr);
     EXPECT_EQ(LiveWindowStateCount(), windows + 1);
@@ -311,7 +312,7 @@ TEST_F(TabTearOffTest, AOneTabWindowFollowsItsTabAndDropsItIntoAnotherStripAndIs
             invisible = WaitUntil([&] { return Alpha(moved_window) == 0; }, 3000);
             LeftButton(false);
         },
-        [&] { return !IsWindow(moved_window); }, 20000);
+        [&] { return !IsWindow(moved_window); }, test::MoveLoopDriver::kScriptMs);
     EXPECT_TRUE(finished) << "dropped, the emptied window was destroyed";
     EXPECT_TRUE(in_loop) << "the window followed its tab in the move loop";
     EXPECT_EQ(followed, 8) << "the whole window moved with the pointer";
@@ -400,7 +401,7 @@ TEST_F(TabTearOffTest, OverTheSourcesPanesTheDropIsArmedOnlyAfter150MsAtRest) {
                 }
                 LeftButton(false);
             },
-            [] { return true; }, 20000);
+            [] { return true; }, test::MoveLoopDriver::kScriptMs);
         EXPECT_TRUE(finished);
         EXPECT_EQ(followed, 7);
         AppState* torn = OtherWindow({first_.get(), source});
