@@ -366,10 +366,13 @@ quorl_release_slot() {
   quorl_stop_session
   rm -f "$QUORL_SLOT/xvfb.pid"
   if [[ -n "$QUORL_SLOT_GUARD_FD" ]]; then
-    # The guard's pipe is already closed when the runner ends inside quorl_slot_run; the guard then
-    # stops the slot once more, which finds nothing left.
-    { printf 'stopped\n' >&"$QUORL_SLOT_GUARD_FD"; } 2>/dev/null || true
-    exec {QUORL_SLOT_GUARD_FD}>&-
+    # The guard's pipe is already closed when the runner ends inside quorl_slot_run, and its number
+    # may then hold a copy of another file that bash saved there; the guard then stops the slot once
+    # more, which finds nothing left.
+    if [[ "$(readlink "/proc/$BASHPID/fd/$QUORL_SLOT_GUARD_FD" 2>/dev/null)" == "$QUORL_SLOT/guard" ]]; then
+      printf 'stopped\n' >&"$QUORL_SLOT_GUARD_FD" || true
+      exec {QUORL_SLOT_GUARD_FD}>&-
+    fi
     QUORL_SLOT_GUARD_FD=""
   fi
 }

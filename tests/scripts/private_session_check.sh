@@ -135,6 +135,7 @@ for row in "${cases[@]}"; do
   if ((status == 124)); then fail "$name: the runner had not returned after 60 s"; continue; fi
   ((status != 0)) || fail "$name: the runner passed"
   grep -qF "$message" "$work/$name.out" || fail "$name: no '$message' in: $(cat "$work/$name.out")"
+  if grep -qx stopped "$work/$name.out"; then fail "$name: what the runner tells its guard reached its output"; fi
 done
 grep -qF "the session cannot begin" "$work/failing-wine.out" ||
   fail "failing-wine: what Wine printed is not in: $(cat "$work/failing-wine.out")"
