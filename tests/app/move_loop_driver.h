@@ -62,14 +62,27 @@ inline HWND MovingWindow(DWORD ui_thread) {
     return info.hwndMoveSize != nullptr ? info.hwndMoveSize : info.hwndCapture;
 }
 
-// From the script: moves the pointer from `from` to `to` in `steps` steps; after each the window must
-// have moved with it from where it stood. The number of steps it followed; each step it did not
-// follow is named in `missed` when one is given.
 // How long one step may take the window to follow: a loaded machine's move loop can lag seconds behind.
 inline constexpr DWORD kFollowStepMs = 10000;
 
+// From the script: moves the pointer from `from` to `to` in `steps` steps; after each the window must
+// have moved with it from where it stood. The number of steps it followed; each step it did not
+// follow is named in `missed` when one is given.
 inline int FollowAlong(HWND window, POINT from, POINT to, int steps, std::string* missed = nullptr) {
     const RECT start = WindowRectOf(window);
+    // A move loop that has only just started can miss the pointer's first move (seen on a loaded
+    // machine: the window stood still until the next one). The pointer goes a pixel further at a
+    // time until the window follows, so that the steps below are counted once the loop tracks it.
+    for (LONG nudge = 1; nudge <= 3; ++nudge) {
+        MovePointerTo(POINT{from.x + nudge, from.y});
+        const bool tracking = move_input::WaitUntil(
+            [&] {
+                const RECT now = WindowRectOf(window);
+                return now.left == start.left + nudge && now.top == start.top;
+            },
+            1000);
+        if (tracking) break;
+    }
     int followed = 0;
     for (int i = 1; i <= steps; ++i) {
         const POINT at{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};

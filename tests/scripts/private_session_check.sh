@@ -122,7 +122,7 @@ chmod +x "$work/broken-xvfb" "$work/failing-wine/wine" "$work/hanging-wine/wine"
 cases=(
   "missing|QUORL_XVFB=$work/no-such-xvfb|Xvfb did not start: $work/no-such-xvfb is not an installed program"
   "failing|QUORL_XVFB=$work/broken-xvfb|Xvfb did not start: $work/broken-xvfb exited with status 7 before it reported a display: cannot open the screen"
-  "failing-wine|PATH=$work/failing-wine:$PATH|wine did not start: ended with status 3 (WINEPREFIX $build/wineslots/"
+  "failing-wine|PATH=$work/failing-wine:$PATH|the Wine desktop did not start: ended with status 3 (WINEPREFIX $build/wineslots/"
   "hanging-wine|PATH=$work/hanging-wine:$PATH QUORL_SESSION_START_LIMIT=3|wine did not start: did not end within 3 s"
 )
 for row in "${cases[@]}"; do

@@ -37,6 +37,7 @@ const wchar_t* AfterFirstWord(const wchar_t* line) {
 }
 
 constexpr std::wstring_view kOutliving = L"--outliving";
+constexpr int kStartAttempts = 3;
 
 }  // namespace
 
@@ -75,10 +76,21 @@ int main() {
         }
     }
     PROCESS_INFORMATION info{};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr, &startup,
-                        &info)) {
-        std::fprintf(stderr, "windows_exit.exe: the program did not start (error %lu)\n", GetLastError());
-        return 2;
+    // Wine answers ERROR_INTERNAL_ERROR when the new process ended before it reported its start,
+    // which happened now and then on a loaded machine; none of the program has run then, so it is
+    // started again, twice at most, and the output says so.
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_SUSPENDED, nullptr, nullptr,
+                           &startup, &info)) {
+            break;
+        }
+        const DWORD error = GetLastError();
+        if (error != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) {
+            std::fprintf(stderr, "windows_exit.exe: the program did not start (error %lu)\n", error);
+            return 2;
+        }
+        std::fprintf(stderr, "windows_exit.exe: the program did not start (error %lu); starting it again\n", error);
+        std::fflush(stderr);
     }
     const quorl::common::UniqueKernelHandle process(info.hProcess);
     const quorl::common::UniqueKernelHandle thread(info.hThread);
