@@ -92,21 +92,27 @@ quorl_start_xvfb() {
 }
 
 # Runs a Windows program that starts a session's desktop and services under Wine for at most
-# QUORL_SESSION_START_LIMIT seconds (120 by default), its input on /dev/null and its output in a
-# file, never a pipe, and fails the start with the
-# program's status and the end of what Wine printed when it fails or does not end. Wine's server
-# kills the Unix process of a program with SIGKILL when it is still there a second after the program
-# ended, which on a loaded machine happens to programs that ended well; the build's relay
-# (tests/support/windows_exit_main.cpp) reads the code from the Windows process instead, and leaves
-# the program and the desktop and services it started running whatever happens to the relay
-# (--outliving). Without a built relay the program runs directly.
-quorl_session_start_run() { # what program [arguments]
+# QUORL_SESSION_START_LIMIT seconds (120 by default), its input on /dev/null and its output in a file,
+# never a pipe, and fails the start with the program's status and the end of what Wine printed when
+# it fails or does not end. Wine's server kills the Unix process of a program with SIGKILL when it is
+# still there a second after the program ended, which on a loaded machine happens to programs that
+# ended well; the build's relay (tests/support/windows_exit_main.cpp) reads the code from the Windows
+# process instead, and leaves the program and the desktop and services it started running whatever
+# happens to the relay (--outliving). Without a built relay the program runs directly.
+# With --first the program runs without the relay and only its time is bounded: the first program of
+# a new session starts while Wine starts the session itself, and through the relay that start failed
+# now and then under load (the new process ended before it reported its start, error 1359). The
+# program that follows it through the relay shows that the session works.
+quorl_session_start_run() { # [--first] what program [arguments]
+  local first=""
+  if [[ "$1" == --first ]]; then first=1; shift; fi
   local what="$1" limit="${QUORL_SESSION_START_LIMIT:-120}" relay="$QUORL_BUILD/tests/support/quorl_windows_exit.exe"
   local log status=0 started=$SECONDS
   shift
-  if [[ -f "$relay" ]]; then set -- "$relay" --outliving "$@"; fi
+  if [[ -z "$first" && -f "$relay" ]]; then set -- "$relay" --outliving "$@"; fi
   log="$(mktemp)"
   timeout --kill-after=10 "$limit" wine "$@" </dev/null >"$log" 2>&1 || status=$?
+  if [[ -n "$first" ]] && ((SECONDS - started < limit)); then status=0; fi
   if ((status != 0)); then
     local reason="ended with status $status"
     ((SECONDS - started < limit)) || reason="did not end within $limit s"
@@ -128,7 +134,7 @@ quorl_start_wineserver() {
   # The first program of a session starts Wine's own services (explorer, services, plugplay),
   # which inherit its standard handles. Start them here, away from the pipes of ctest and of CI,
   # so that they never hold them.
-  quorl_session_start_run "wine did not start" wineboot
+  quorl_session_start_run --first "wine did not start" wineboot
   # The first program that makes a window starts the session's desktop (explorer.exe /desktop) and
   # its RPC service, which then live until the session ends holding that program's standard
   # handles: a test program's pipe would stay open and ctest would count the whole session as its
