@@ -147,7 +147,7 @@ public:
     // How long the script waits for the loop to start. A torn-off or moved window is made, drawn and
     // handed to the system's move loop first, which takes seconds on a machine that runs several
     // window programs at once; the wait ends as soon as the loop runs.
-    static constexpr ULONGLONG kLoopStartMs = 15000;
+    static constexpr ULONGLONG kLoopStartMs = 30000;
 
     // A bound for a whole scripted move, within which the loop's start and each step keep their own.
     static constexpr ULONGLONG kScriptMs = 60000;

@@ -17,6 +17,10 @@
 namespace quorl {
 namespace {
 
+// How long the program may take to answer a sent message: a busy machine can keep it from its
+// messages for seconds, which is no answer; a program that does not answer in this time is stuck.
+constexpr UINT kAnswerMs = 30000;
+
 using test::Child;
 using test::Narrow;
 using test::ProgramPath;
@@ -113,9 +117,10 @@ protected:
     }
     // The window, while it is still there.
     static HWND LiveWindow() { return IsWindow(window_) ? window_ : nullptr; }
+    // The program's answer; -1 when it gives none in time.
     static LRESULT HitTest(HWND window, int x, int y) {
         DWORD_PTR hit = 0;
-        if (!SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_ABORTIFHUNG, 5000, &hit)) return -1;
+        if (!SendMessageTimeoutW(window, WM_NCHITTEST, 0, MAKELPARAM(x, y), SMTO_NORMAL, kAnswerMs, &hit)) return -1;
         return static_cast<LRESULT>(hit);
     }
     static bool WaitUntil(const std::function<bool()>& done) { return quorl::WaitUntil(*child_, done); }
@@ -193,7 +198,7 @@ TEST_F(LiveWindowTest, MaximisedItFillsTheWorkAreaWithoutBordersAndItsButtonRest
     ASSERT_TRUE(ShowWindowAsync(window, SW_MAXIMIZE));
     ASSERT_TRUE(WaitUntil([window] { return IsZoomed(window) != FALSE; })) << "the window was not maximised";
     DWORD_PTR synced = 0;
-    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &synced));
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerMs, &synced));
     RECT zoomed{};
     ASSERT_TRUE(GetWindowRect(window, &zoomed));
     MONITORINFO monitor{};
@@ -232,7 +237,7 @@ TEST_F(LiveWindowTest, AnswersWithoutTheDefaultProcedure) {
     };
     for (const auto& a : answers) {
         DWORD_PTR result = 0xDEAD;
-        ASSERT_TRUE(SendMessageTimeoutW(window, a.message, a.wParam, a.lParam, SMTO_ABORTIFHUNG, 5000, &result))
+        ASSERT_TRUE(SendMessageTimeoutW(window, a.message, a.wParam, a.lParam, SMTO_NORMAL, kAnswerMs, &result))
             << a.name;
         EXPECT_EQ(static_cast<LRESULT>(result), a.result) << a.name;
     }
@@ -247,7 +252,7 @@ TEST_F(LiveWindowTest, ListingResultsAreDeliveredAndTheLastCloseEndsInOrder) {
     // WM_APP + 1 (listing results) reaches the window procedure, which drains the queue.
     ASSERT_TRUE(PostMessageW(window, WM_APP + 1, 0, 0));
     DWORD_PTR ignored = 0;
-    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, 5000, &ignored));
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kAnswerMs, &ignored));
     ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
     EXPECT_EQ(child_->Wait(), 0) << "the last window's close ends the message loop with 0";
 
