@@ -5,9 +5,12 @@
 # relay, and the program itself ends with a relay that is killed unless it runs --outliving. It runs
 # in the shared session of the test script.
 #
-#   windows_exit_check.sh <emulator> <quorl_windows_exit.exe> <quorl_relay_probe.exe>
+# The test runner (cmake/run_test_program.cmake) starts a program once more only when the emulator
+# ended before the relay started.
+#
+#   windows_exit_check.sh <emulator> <quorl_windows_exit.exe> <quorl_relay_probe.exe> <cmake> <runner script>
 set -euo pipefail
-emulator="$1" relay="$2" probe="$3"
+emulator="$1" relay="$2" probe="$3" cmake_command="$4" runner="$5"
 
 failures=0
 fail() { echo "windows_exit_check: FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -68,6 +71,23 @@ for row in "plain|gone" "--outliving|alive"; do
     probe release "$name" || fail "$mode: the program ended with the killed relay"
   fi
 done
+
+# through_runner <emulator>: the test runner on the probe, which the framework argument that the runner adds makes
+# end at once with its usage (2).
+through_runner() {
+  local status=0
+  "$cmake_command" -DPROGRAM="$probe" "-DEMULATOR=$1" -DRELAY="$relay" "-DPROGRAM_ARGS=wait-gone;none-$$" \
+    -P "$runner" >"$work/runner" 2>&1 || status=$?
+  return "$status"
+}
+again="before the relay started; starting it once more"
+if through_runner /bin/false; then fail "the runner passed an emulator that failed"; fi
+[[ "$(grep -c "$again" "$work/runner")" == 1 ]] ||
+  fail "an emulator that failed before the relay was not started exactly once more: $(cat "$work/runner")"
+if through_runner "$emulator"; then fail "the runner passed a program without its completion line"; fi
+if grep -q "$again" "$work/runner"; then fail "a program that the relay started was started again"; fi
+grep -q "ended with 2" "$work/runner" || fail "the runner did not give the program's own code: $(cat "$work/runner")"
+[[ ! -e "$probe.started" ]] || fail "the runner left the relay's start file behind"
 
 if ((failures)); then
   echo "windows_exit_check: $failures failure(s)" >&2

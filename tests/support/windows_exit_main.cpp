@@ -39,9 +39,20 @@ const wchar_t* AfterFirstWord(const wchar_t* line) {
 constexpr std::wstring_view kOutliving = L"--outliving";
 constexpr int kStartAttempts = 3;
 
+// Leaves the file that QUORL_RELAY_STARTED names, when it names one: the test runner tells by it a
+// program that failed from a start that never reached this relay.
+void MarkStarted() {
+    wchar_t path[MAX_PATH * 2];
+    const DWORD length = GetEnvironmentVariableW(L"QUORL_RELAY_STARTED", path, MAX_PATH * 2);
+    if (length == 0 || length >= MAX_PATH * 2) return;
+    const quorl::common::UniqueFile file(
+        CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
 }  // namespace
 
 int main() {
+    MarkStarted();
     const wchar_t* tail = AfterFirstWord(GetCommandLineW());
     const std::wstring_view rest(tail);
     const bool outliving = rest.substr(0, kOutliving.size()) == kOutliving &&
