@@ -301,7 +301,7 @@ quorl_prepare_slot() { # slot-folder
     # data folder here while a slot is made: those are not the slot's, and a file that goes away
     # during the copy must not fail it (tar's status 1 says only that some file changed).
     local status=0
-    tar -C "$source/$path" --exclude='*/Temp/*' --exclude='*/AppData/Local/Quorl' --exclude='./temp/*' \
+    tar -C "$source/$path" --exclude='*/Temp/*' --exclude='*/AppData/Local/Quorl' \
       --ignore-failed-read --warning=no-file-changed --warning=no-file-removed -cf - . |
       tar -C "$slot/prefix/$path" -xf - || status=$?
     ((status <= 1)) || quorl_die "the Wine prefix of slot $slot could not be copied ($path)"
