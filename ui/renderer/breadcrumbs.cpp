@@ -41,6 +41,7 @@ void AddComponents(const std::wstring& p, size_t pos, std::wstring accumulated, 
 BreadcrumbLocation BreadcrumbLocationOf(const PaneView& pane) {
     BreadcrumbLocation location;
     location.location = pane.address;
+    location.title = pane.title;
     location.search_view = pane.is_search;
     location.search_context = pane.is_search && !(pane.search_scope.empty() && pane.search_query.empty());
     location.scope = pane.search_scope;
@@ -129,6 +130,11 @@ void MainRenderer::LayoutBreadcrumbs(const BreadcrumbLocation& location, float w
                                              location.location});
     } else {
         segments = ui::BreadcrumbSegments(location.location, location.location_program);
+        const ProgramLocation& program = location.location_program;
+        if (program.is_program && program.kind != L"recycle" && program.kind != L"search" &&
+            !location.title.empty() && segments.size() == 1) {
+            segments.front().label = location.title;
+        }
     }
     const float s = scale;
     const float pad = 4.0f * s;

@@ -27,6 +27,9 @@ struct BreadcrumbItem {
 // What the address box shows of the active pane.
 struct BreadcrumbLocation {
     std::wstring location;
+    // The pane's title. It names the one crumb of a program location other than a search and the
+    // Recycle Bin, whose argument (a tag's id, a saved search's number) is no name for a person.
+    std::wstring title;
     // The pane shows a search, and its scope or query is known: the crumbs are then the scope's,
     // followed by the query.
     bool search_view = false;

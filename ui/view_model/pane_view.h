@@ -160,7 +160,10 @@ struct PaneView {
     PaneView& operator=(PaneView&&) = default;
     ~PaneView() = default;
 
-    // The location as the header shows it, and the pane title.
+    // Where the pane is: a folder in plain form, a "quorl:" location, or empty for This PC. The
+    // breadcrumbs split it and the rows' paths are joined to it, so it is never the pane's title,
+    // which may be a name ("Starred", a tag's name, "Offline") that no folder carries; `title` holds
+    // that.
     std::wstring address;
     std::wstring title;
     // Folder sizes, their status texts and the further bookkeeping of the size service, by row name.

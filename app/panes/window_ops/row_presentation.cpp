@@ -17,6 +17,7 @@
 #include "common/fill_text.h"
 #include "core/ui_language.h"
 #include "fs/group_listing.h"
+#include "fs/path_forms.h"
 #include "app/index_clients/content_result_store.h"
 #include "ui/renderer/breadcrumbs.h"
 #include "ui/view_model/window_view_model.h"
@@ -25,7 +26,6 @@ namespace quorl {
 
 namespace {
 
-constexpr int32_t kTextThisPc = 1048;
 constexpr int32_t kTextSearch = 1051;
 constexpr int32_t kTextDateModified = 1073;
 constexpr int32_t kTextLastOpened = 1074;
@@ -274,14 +274,10 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
     if (pane_pointer == nullptr) return;
     app::Tab& pane = *pane_pointer;
 
-    // Header texts.
-    if (!pane.title_override.empty()) {
-        view.address = pane.title_override;
-    } else if (!pane.path.empty()) {
-        view.address = PlainPathsInText(pane.path);
-    } else {
-        view.address = ui::LocalizedString(kTextThisPc);
-    }
+    // The location and the title. A crumb or a row path made of a title would name a folder of that
+    // name in the working directory. A "quorl:" location stays as it is, so that its crumb leads
+    // back to exactly it.
+    view.address = fs::IsVirtualPath(pane.path) ? pane.path : PlainPathsInText(pane.path);
     view.title = PaneTitle(pane);
 
     view.filter_text = pane.filter_text;

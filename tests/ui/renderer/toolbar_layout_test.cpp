@@ -11,6 +11,7 @@
 #include "app/panes/window_ops/row_presentation.h"
 #include "core/ui_language.h"
 #include "tests/ui/renderer/renderer_geometry_fixture.h"
+#include "ui/view_model/pane_view.h"
 
 namespace quorl::ui {
 namespace {
@@ -355,6 +356,45 @@ TEST_F(RendererGeometryTest, BreadcrumbsFillTheAddressBox) {
     location.query.clear();
     renderer_.LayoutBreadcrumbs(location, 1280, items);
     EXPECT_EQ(items.back().label, LocalizedString(1051));
+}
+
+TEST_F(RendererGeometryTest, AProgramLocationsCrumbIsNamedByThePaneTitleAndLeadsToTheLocation) {
+    struct Crumb {
+        std::wstring label;
+        std::wstring path;
+    };
+    struct Row {
+        const char* name;
+        std::wstring address;
+        std::wstring title;
+        std::vector<Crumb> expected;
+    };
+    const std::wstring pc = LocalizedString(1048);
+    const Row rows[] = {
+        {"a tag, by its name", L"quorl:tag:0f3c", L"red", {{L"red", L"quorl:tag:0f3c"}}},
+        {"a saved search", L"quorl:saved-search:2", L"Invoices", {{L"Invoices", L"quorl:saved-search:2"}}},
+        {"the starred items", L"quorl:starred", L"Starred", {{L"Starred", L"quorl:starred"}}},
+        {"a program location without a title", L"quorl:tag:0f3c", L"", {{L"0f3c", L"quorl:tag:0f3c"}}},
+        {"a search keeps its own word", L"quorl:search:x", L"Searching", {{LocalizedString(1051), L"quorl:search:x"}}},
+        {"the Recycle Bin", L"quorl:recycle", L"Recycle Bin",
+         {{pc, L""}, {LocalizedString(1312), L"quorl:recycle"}}},
+        {"a folder is split, whatever its title", L"\\\\srv\\share", L"Offline",
+         {{L"srv", L"\\\\srv"}, {L"share", L"\\\\srv\\share"}}},
+        {"This PC", L"", L"This PC", {{pc, L""}}},
+    };
+    for (const Row& row : rows) {
+        PaneView pane;
+        pane.address = row.address;
+        pane.title = row.title;
+        pane.address_location = ReadProgramLocation(row.address);
+        std::vector<BreadcrumbItem> items;
+        renderer_.LayoutBreadcrumbs(BreadcrumbLocationOf(pane), 1280, items);
+        ASSERT_EQ(items.size(), row.expected.size()) << row.name;
+        for (size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].label, row.expected[i].label) << row.name << " " << i;
+            EXPECT_EQ(items[i].path, row.expected[i].path) << row.name << " " << i;
+        }
+    }
 }
 
 }  // namespace

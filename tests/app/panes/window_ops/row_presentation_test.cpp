@@ -15,6 +15,7 @@
 #include "fs/dir_entry.h"
 #include "fs/group_listing.h"
 #include "tests/app/pane_test_support.h"
+#include "ui/renderer/breadcrumbs.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/window_view_model.h"
 
@@ -76,7 +77,7 @@ TEST_F(RowPresentation, LocationKindsGiveTheirHeaderAndFlags) {
         const wchar_t* date_column;
     };
     const Case cases[] = {
-        {"This PC", L"", false, L"This PC", false, false, false, false, false, false, L"Date modified"},
+        {"This PC", L"", false, L"", false, false, false, false, false, false, L"Date modified"},
         {"a folder in extended form", L"\\\\?\\C:\\Data", false, L"C:\\Data", true, true, true, false, false, false,
          L"Date modified"},
         {"a server without a share", L"\\\\?\\UNC\\srv", false, L"\\\\srv", true, true, false, false, false, false,
@@ -103,13 +104,50 @@ TEST_F(RowPresentation, LocationKindsGiveTheirHeaderAndFlags) {
     }
 }
 
-TEST_F(RowPresentation, TitleOverrideIsTheHeaderAndTheTitle) {
-    auto pane = PaneAt(L"quorl:recent");
-    pane->title_override = L"Recent";
-    const PaneView view = Present(*pane);
-    EXPECT_EQ(view.address, L"Recent");
-    EXPECT_EQ(view.title, L"Recent");
+TEST_F(RowPresentation, ATitleNamesThePaneAndTheLocationStaysItsOwn) {
+    struct Case {
+        const char* name;
+        const wchar_t* path;
+        const wchar_t* title;
+        const wchar_t* address;
+        const wchar_t* last_crumb;  // where a click on the last breadcrumb goes
+    };
+    const Case cases[] = {
+        {"the recent items", L"quorl:recent", L"Recent", L"quorl:recent", L"quorl:recent"},
+        {"the starred items", L"quorl:starred", L"Starred", L"quorl:starred", L"quorl:starred"},
+        {"a tag, by its id", L"quorl:tag:0f3c", L"red", L"quorl:tag:0f3c", L"quorl:tag:0f3c"},
+        {"a saved search", L"quorl:saved-search:2", L"Invoices", L"quorl:saved-search:2", L"quorl:saved-search:2"},
+        {"an offline share", L"\\\\?\\UNC\\srv\\share\\docs", L"Offline", L"\\\\srv\\share\\docs",
+         L"\\\\srv\\share\\docs"},
+        {"a folder with a title", L"\\\\?\\C:\\Data", L"Recent folder changes", L"C:\\Data", L"C:\\Data"},
+    };
+    for (const Case& c : cases) {
+        auto pane = PaneAt(c.path);
+        pane->title_override = c.title;
+        const PaneView view = Present(*pane);
+        EXPECT_EQ(view.address, c.address) << c.name;
+        EXPECT_EQ(view.title, c.title) << c.name;
+        const std::vector<quorl::ui::BreadcrumbSegment> crumbs =
+            quorl::ui::BreadcrumbSegments(view.address, view.address_location);
+        ASSERT_FALSE(crumbs.empty()) << c.name;
+        EXPECT_EQ(crumbs.back().path, c.last_crumb) << c.name;
+    }
     EXPECT_EQ(quorl::PaneTitle(*PaneAt(L"C:\\Users\\ann")), L"ann");
+}
+
+TEST_F(RowPresentation, TheRowsOfAnOfflineShareKeepTheirPathsAndStars) {
+    quorl::app::PlacesCatalog catalog;
+    ASSERT_TRUE(catalog.ToggleStarred(L"\\\\srv\\share\\docs\\plan.txt", 1));
+    auto pane = PaneAt(L"\\\\?\\UNC\\srv\\share\\docs", Listing({{L"plan.txt"}, {L"notes.txt"}}));
+    pane->offline = true;
+    pane->title_override = L"Offline";
+    const PaneView view = Present(*pane, &catalog);
+    const quorl::ui::RowPresentation plan = view.RowPresentation(0);
+    EXPECT_EQ(plan.path, L"\\\\srv\\share\\docs\\plan.txt");
+    EXPECT_TRUE(plan.starred);
+    const quorl::ui::RowPresentation notes = view.RowPresentation(1);
+    EXPECT_EQ(notes.path, L"\\\\srv\\share\\docs\\notes.txt");
+    EXPECT_FALSE(notes.starred);
 }
 
 TEST_F(RowPresentation, SearchLocationsGiveQueryScopeAndTitle) {
