@@ -364,6 +364,20 @@ void ReloadTabsShowing(AppState& state, const std::wstring& path, int reason) {
         state.listingCache.Erase(normalised);
         pane.requested_generation = SubmitListing(state, pane, normalised);
     }
+
+    // The pool keeps only the newest request of a folder, sort and grouping, and it serves every
+    // window: a pane of another window that waited for a request the reload has just superseded
+    // would never be answered. It waits for the new one instead.
+    ForEachWindow(state, [&](AppState& window) {
+        if (&window == &state) return;
+        for (app::Pane* other : window.tabs.Panes()) {
+            if (other->path != normalised || other->requested_generation == 0) continue;
+            const auto asked = std::find_if(showing.begin(), showing.end(), [other](const app::Pane* pane) {
+                return pane->requested_generation != 0 && SameListingRequest(*pane, *other);
+            });
+            if (asked != showing.end()) other->requested_generation = (*asked)->requested_generation;
+        }
+    });
 }
 
 void ReloadActiveTab(AppState& state, int reason) {

@@ -1,12 +1,16 @@
 #include "app/panes/window_ops/pane_navigation.h"
 
+#include <windows.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "app/window/app_state.h"
+#include "app/panes/window_ops/pane_listing.h"
 #include "app/panes/window_ops/pane_search.h"
+#include "app/window/window_registry.h"
 #include "core/ui_language.h"
 #include "tests/app/pane_test_support.h"
 
@@ -132,6 +136,64 @@ TEST_F(PaneNavigationTest, ReloadSharesOneRequestAmongPanesWithTheSameSort) {
     EXPECT_TRUE(empty.loading);
     EXPECT_EQ(elsewhere.requested_generation, 0u);
     EXPECT_FALSE(elsewhere.loading);
+}
+
+// Two registered windows of one process: the fixture's state and a second one on the same shared
+// record, each with a message-only window so that the broadcast rule visits both.
+class TwoWindowNavigationTest : public PaneNavigationTest {
+protected:
+    void SetUp() override {
+        PaneNavigationTest::SetUp();
+        for (AppState* window : {&state_, &other_}) {
+            window->hwnd = CreateWindowExW(0, L"STATIC", L"window", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
+                                           nullptr);
+            ASSERT_NE(window->hwnd, nullptr);
+            quorl::RegisterWindow(window->hwnd, window);
+        }
+    }
+    void TearDown() override {
+        for (AppState* window : {&other_, &state_}) {
+            quorl::UnregisterWindow(window->hwnd);
+            DestroyWindow(window->hwnd);
+            window->hwnd = nullptr;
+        }
+    }
+    AppState other_{state_.shared};
+};
+
+TEST_F(TwoWindowNavigationTest, AReloadInOneWindowAnswersThePanesOfAnotherThatWaitedForTheFolder) {
+    const std::wstring folder = L"\\\\?\\C:\\Data";
+    Pane& waiting = *AddLayoutTab(other_, {L"C:\\Elsewhere"})[0];
+    quorl::LoadTabLocation(other_, waiting, L"C:\\Data", 0);
+    // A pane of the same window that waits for the folder sorted by size.
+    Pane& by_size = *AddLayoutTab(other_, {folder})[0];
+    by_size.sort_column = 3;
+    by_size.loading = true;
+    by_size.requested_generation = other_.workerPool.Submit(folder, 3, 0, 0);
+    const uint64_t first_request = waiting.requested_generation;
+    const uint64_t size_request = by_size.requested_generation;
+    ASSERT_NE(first_request, 0u);
+    ASSERT_NE(size_request, first_request);
+
+    Pane& shown = *AddLayoutTab(state_, {folder})[0];
+    shown.SetListing(ListingOfPaths({L"C:\\Data\\a.txt"}));
+    quorl::ReloadTabsShowing(state_, folder, 0);
+
+    ASSERT_NE(shown.requested_generation, 0u);
+    EXPECT_NE(shown.requested_generation, first_request) << "the reload reads the folder again";
+    EXPECT_EQ(waiting.requested_generation, shown.requested_generation)
+        << "the request it waited for is superseded; it waits for the new one";
+    EXPECT_EQ(by_size.requested_generation, size_request) << "another sort is another request, still running";
+
+    // The new request's answer reaches both windows' panes.
+    quorl::app::WorkResult result;
+    result.path = folder;
+    result.generation = shown.requested_generation;
+    result.entries = ListingOfPaths({L"C:\\Data\\a.txt", L"C:\\Data\\b.txt"});
+    EXPECT_TRUE(quorl::ApplyListingResult(state_, result, 1000));
+    EXPECT_EQ(waiting.RowCount(), 2u);
+    EXPECT_FALSE(waiting.loading);
+    EXPECT_EQ(shown.RowCount(), 2u);
 }
 
 TEST_F(PaneNavigationTest, SearchStartDrawsRequestIdsFromTheSharedCounter) {
