@@ -45,6 +45,12 @@ class PlacesCatalog;
 struct ResultSnapshot;
 struct ContentSessionState;
 
+// A number that names a pane for the whole run of the process; never given out twice.
+inline uint64_t NextPaneSerial() {
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 // The browsing state of one file pane: where it is, how it got there, what it lists and selects,
 // how it sorts, groups, filters and draws it, and the bookkeeping of the requests, searches and
 // caches that show in it. Code that walks the panes of a layout tab calls it a Pane, code that
@@ -333,6 +339,10 @@ struct Tab {
     float activation_from = 0.0f;
     int64_t activation_start_ms = 0;
     int8_t activation_target = -1;
+
+    // Names the pane for the whole run of the process. Lists that remember panes that outlive them
+    // key on it, not on the pane's address, which a pane made later may be given.
+    uint64_t serial = NextPaneSerial();
 
     // The number of rows, not clamped: the resolved select-all count of content results, else the
     // store's visible count, else the entries of the listing, else 0.

@@ -237,8 +237,9 @@ public:
     std::wstring sessionUndo;
     // Restored panes on network paths that have not been probed or listed yet: they wait until
     // their layout tab is on screen in a shown window, so that a saved session never makes the
-    // program reach a server nobody looks at. The pointers are only compared, never followed.
-    std::unordered_set<const app::Pane*> networkPanesWaiting;
+    // program reach a server nobody looks at. Keyed by the panes' serials: a pane made later at the
+    // address of one that closed while it waited must not start in its place.
+    std::unordered_set<uint64_t> networkPanesWaiting;
     // The sidebar model must be read again (a volume arrived or left).
     bool sidebarStale = false;
     // The default the window-choice offer would make: 0 none, 1 always in a tab, 2 always a new

@@ -14,21 +14,21 @@ namespace quorl {
 
 namespace {
 
-bool HoldsPane(const AppState& window, const app::Pane* pane) {
+bool HoldsPaneSerial(const AppState& window, uint64_t serial) {
     for (const app::Pane* held : window.tabs.Panes()) {
-        if (held == pane) return true;
+        if (held->serial == serial) return true;
     }
     return false;
 }
 
-// A pane that closed while it waited leaves its entry behind; a new pane made at the same address
-// must not inherit it.
+// A pane that closed while it waited leaves its entry behind; it names no pane any more, and is
+// dropped so that the set does not grow over a long run.
 void ForgetClosedPanes(AppState& state) {
     auto& waiting = state.shared.networkPanesWaiting;
-    std::erase_if(waiting, [&state](const app::Pane* pane) {
-        if (HoldsPane(state, pane)) return false;
+    std::erase_if(waiting, [&state](uint64_t serial) {
+        if (HoldsPaneSerial(state, serial)) return false;
         for (const auto& [handle, window] : state.shared.windows.Entries()) {
-            if (window != nullptr && HoldsPane(*window, pane)) return false;
+            if (window != nullptr && HoldsPaneSerial(*window, serial)) return false;
         }
         return true;
     });
@@ -37,7 +37,7 @@ void ForgetClosedPanes(AppState& state) {
 }  // namespace
 
 void LoadRestoredPaneLocation(AppState& state, app::Pane& pane, const std::wstring& location) {
-    state.shared.networkPanesWaiting.erase(&pane);
+    state.shared.networkPanesWaiting.erase(pane.serial);
     const std::wstring folder = fs::ToExtendedPath(location);
     if (folder.empty() || fs::IsVirtualPath(folder) || !fs::IsRemotePath(folder)) {
         LoadTabLocation(state, pane, location, 1);
@@ -48,11 +48,11 @@ void LoadRestoredPaneLocation(AppState& state, app::Pane& pane, const std::wstri
     app::ListingSnapshot snapshot = fs::NetSnapshotCache::Read(folder);
     pane.loading = !snapshot;
     pane.SetListing(std::move(snapshot));
-    state.shared.networkPanesWaiting.insert(&pane);
+    state.shared.networkPanesWaiting.insert(pane.serial);
 }
 
 bool IsWaitingNetworkPane(const AppState& state, const app::Pane& pane) {
-    return state.shared.networkPanesWaiting.count(&pane) != 0;
+    return state.shared.networkPanesWaiting.count(pane.serial) != 0;
 }
 
 void StartShownNetworkPanes(AppState& state, HWND window) {
@@ -70,7 +70,7 @@ void StartShownNetworkPanesWith(AppState& state, HWND window, const NetworkProbe
     if (tab == nullptr) return;
     std::vector<app::Pane*> shown;
     for (const std::unique_ptr<app::Pane>& pane : tab->panes) {
-        if (pane && waiting.erase(pane.get()) != 0) shown.push_back(pane.get());
+        if (pane && waiting.erase(pane->serial) != 0) shown.push_back(pane.get());
     }
     for (app::Pane* pane : shown) {
         const std::wstring folder = pane->path;

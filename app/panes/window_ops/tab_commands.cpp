@@ -294,9 +294,8 @@ void ReleaseClosingTab(AppState& state, const app::LayoutTab& tab) {
     for (const std::unique_ptr<app::Pane>& pane : tab.panes) {
         if (!pane) continue;
         CancelLiveNetworkSearch(state, pane->search_session_id);
-        // The set compares pane pointers only; a later pane may be given the freed address and
-        // must not inherit the entry.
-        state.shared.networkPanesWaiting.erase(pane.get());
+        // A closed pane never starts loading, and its entry would only stay behind.
+        state.shared.networkPanesWaiting.erase(pane->serial);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -354,6 +355,23 @@ TEST_F(SessionStartupTest, AClosedPaneLeavesNoWaitingEntryBehind) {
     first.tabs.tabs.pop_back();
     StartShownNetworkPanesWith(first, first.hwnd, &PretendProbe);
     EXPECT_TRUE(first.shared.networkPanesWaiting.empty());
+}
+
+TEST_F(SessionStartupTest, APaneMadeWhereAWaitingPaneWasDoesNotWaitInItsPlace) {
+    test::SessionWindows windows;
+    AppState& first = windows.Add(L"");
+    NetworkAccessRecorder recorder;
+    // One slot, so that the second pane is made at the first one's address.
+    std::optional<app::Pane> slot;
+    slot.emplace();
+    LoadRestoredPaneLocation(first, *slot, kShareFolder);
+    ASSERT_TRUE(IsWaitingNetworkPane(first, *slot));
+    const app::Pane* address = &*slot;
+    slot.reset();
+    slot.emplace();
+    ASSERT_EQ(&*slot, address);
+    EXPECT_FALSE(IsWaitingNetworkPane(first, *slot)) << "the new pane is not the one restored";
+    EXPECT_TRUE(Accesses().empty()) << Describe(Accesses());
 }
 
 TEST_F(SessionStartupTest, TheQueuedWindowsAndTheUndoHistoryAreWrittenBackUnchanged) {

@@ -428,7 +428,7 @@ TEST_F(PaneHistoryTest, ARestoredNetworkPaneThatWaitsForItsTabIsNotReloaded) {
     const std::wstring share = L"\\\\?\\UNC\\srv\\share";
     Pane& pane = ActivePaneAt(share);
     pane.SetListing(ListingOfPaths({L"\\\\srv\\share\\a.txt"}));
-    state_.shared.networkPanesWaiting.insert(&pane);
+    state_.shared.networkPanesWaiting.insert(pane.serial);
 
     // The window has no handle, so it is not on screen: the pane goes on waiting.
     quorl::ResumeShownFolders(state_);
