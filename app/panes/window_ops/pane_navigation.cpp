@@ -38,6 +38,7 @@ constexpr int32_t kPaneNavigationStringCouldNotOpen = 1265;
 constexpr int32_t kPaneNavigationStringFolderCannotBeOpened = 1267;
 
 constexpr int32_t kSortBySize = 3;
+constexpr int32_t kGroupByTag = 5;
 
 bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {
     return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
@@ -83,6 +84,9 @@ bool ColumnWaitsFor(const AppState& state, uint64_t generation) {
 }
 
 uint64_t SubmitListing(AppState& state, app::Tab& pane, const std::wstring& target) {
+    // The worker groups by tag with the snapshot published last, and the frame groups the rows it
+    // delivers with that same snapshot; tags given or taken since the pane navigated must count.
+    if (EffectiveGroupMode(pane) == kGroupByTag) PublishTagCatalogSnapshot(state);
     AnnounceNetworkAccess(NetworkAccess::Listing, target);
     return state.workerPool.Submit(target, pane.sort_column, pane.sort_direction, EffectiveGroupMode(pane),
                                    FolderSizesForSort(state, pane, target));

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,7 +10,9 @@
 #include "app/window/app_state.h"
 #include "app/settings/settings_store.h"
 #include "app/commands/view_mode_command.h"
+#include "app/panes/window_ops/pane_navigation.h"
 #include "fs/folder_group_modes.h"
+#include "fs/group_listing.h"
 #include "app/index_clients/content_result_store.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/app/session_test_support.h"
@@ -206,6 +209,44 @@ TEST_F(SortGroupTest, GroupModes) {
         const auto view_entry = state_.settings.folder_view_defaults.Lookup(c.location);
         EXPECT_EQ(view_entry ? static_cast<int>(*view_entry) : -1, c.stored_view);
     }
+}
+
+TEST_F(SortGroupTest, TagGroupsFollowTheTagsGivenSinceTheFolderWasOpened) {
+    const struct {
+        const char* name;
+        int32_t group_before;
+        std::function<void(AppState&)> action;
+    } cases[] = {
+        {"choosing tag groups", 0, [](AppState& state) { quorl::SetGroupMode(state, 5); }},
+        {"sorting a folder grouped by tag", 5, [](AppState& state) { quorl::SetSortOrder(state, 3, 1); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_.settings.folder_group_modes = {};
+        Pane& pane = ActivePane(kFolder);
+        pane.view_mode = ViewMode::kDetails;
+        pane.group_mode = c.group_before;
+        // The tags as the folder was opened, published then.
+        state_.places.tags = {{L"t1", L"Work", 0x102030, {kFolder + L"\\a.txt"}}};
+        ++state_.places.revision;
+        ASSERT_TRUE(quorl::PublishTagCatalogSnapshot(state_));
+        // A second tag, on another item, given afterwards.
+        state_.places.tags.push_back({L"t2", L"Home", 0x405060, {kFolder + L"\\B.txt"}});
+        ++state_.places.revision;
+
+        c.action(state_);
+
+        // The map the worker sorts the folder's rows by and the frame groups them with.
+        const std::shared_ptr<const quorl::app::TagGroupMap> groups = quorl::app::BuildTagGroupMap(kFolder);
+        EXPECT_EQ(groups->untagged_index, 2);
+        const auto a = groups->items.find(L"a.txt");
+        const auto b = groups->items.find(L"b.txt");
+        ASSERT_NE(a, groups->items.end());
+        ASSERT_NE(b, groups->items.end()) << "the item tagged since is in its tag's group";
+        EXPECT_EQ(a->second, 0);
+        EXPECT_EQ(b->second, 1);
+    }
+    quorl::app::SetTagCatalogSnapshot(nullptr);
 }
 
 TEST_F(SortGroupTest, SameGroupingAgainChangesNothing) {
