@@ -146,6 +146,12 @@ void LoadTag(AppState& state, app::Tab& pane, const std::wstring& argument) {
     pane.path = L"quorl:tag:" + tag.id;
     pane.title_override = tag.name;
     pane.loading = true;
+    // Until the tag's items arrive the pane shows that it loads, not the rows of the folder it
+    // came from; a reload of the same tag keeps its rows meanwhile.
+    if (pane.listing_path != pane.path) {
+        pane.SetListing(nullptr);
+        pane.listing_generation = 0;
+    }
     pane.requested_generation = state.workerPool.SubmitPaths(pane.path, tag.paths, pane.sort_column,
                                                              pane.sort_direction, false, {}, EffectiveGroupMode(pane));
 }

@@ -118,6 +118,8 @@ TEST_F(VirtualLocationTest, TagArgumentsFindTheTagByIdOrByItsPosition) {
         SCOPED_TRACE(c.name);
         state_.tabs.tabs.clear();
         Pane& pane = *AddLayoutTab(state_, {L"C:\\Old"})[0];
+        pane.SetListing(test::ListingOfPaths({L"C:\\Old\\a.txt"}));
+        pane.listing_generation = 3;
         const std::wstring location = L"quorl:tag:" + c.argument;
         LoadVirtualLocation(state_, pane, location, 0);
         EXPECT_EQ(pane.title_override, c.title);
@@ -130,8 +132,21 @@ TEST_F(VirtualLocationTest, TagArgumentsFindTheTagByIdOrByItsPosition) {
             EXPECT_EQ(pane.path, c.path);
             EXPECT_TRUE(pane.loading);
             EXPECT_NE(pane.requested_generation, 0u);
+            EXPECT_FALSE(pane.listing) << "the old folder's rows are not shown while the tag loads";
+            EXPECT_EQ(pane.listing_generation, 0);
         }
     }
+}
+
+TEST_F(VirtualLocationTest, AReloadOfATagKeepsItsRowsWhileItLoads) {
+    AddTags({{L"red", L"Red"}});
+    Pane& pane = *AddLayoutTab(state_, {L"quorl:tag:red"})[0];
+    const app::ListingSnapshot shown = test::ListingOfPaths({L"C:\\Docs\\plan.txt"});
+    pane.SetListing(shown);
+    LoadVirtualLocation(state_, pane, L"quorl:tag:red", 0);
+    EXPECT_TRUE(pane.loading);
+    EXPECT_NE(pane.requested_generation, 0u);
+    EXPECT_EQ(pane.listing, shown);
 }
 
 TEST_F(VirtualLocationTest, SavedSearchArgumentsMustBeAWholeNumber) {
