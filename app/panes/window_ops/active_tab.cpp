@@ -120,6 +120,9 @@ void ScrollLayoutPanesToTop(AppState& state) {
     for (const std::unique_ptr<app::Pane>& pane : tab->panes) {
         if (pane) pane->scroll_y = 0.0f;
     }
+    // A smooth scroll under way would carry the active pane back down from the top.
+    state.smoothScroll.targetY = 0.0;
+    state.smoothScroll.active = false;
 }
 
 std::vector<std::wstring> ActiveTabPanePaths(const AppState& state) {

@@ -41,7 +41,8 @@ std::vector<app::Pane*> ActiveLayoutPanes(const AppState& state);
 // without animations, takes its end at once. True while the fade still runs.
 bool StepPaneActivation(app::Pane& pane, bool active, int64_t now_ms, bool animate);
 
-// Scrolls every pane of the active layout tab back to the top.
+// Scrolls every pane of the active layout tab back to the top, and ends a smooth scroll of the
+// active pane.
 void ScrollLayoutPanesToTop(AppState& state);
 
 // The locations of the active layout tab's panes in tree order, an empty text for a slot without a

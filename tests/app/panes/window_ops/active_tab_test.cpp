@@ -179,10 +179,15 @@ TEST(ActiveTabTest, ScrollingToTheTopTouchesOnlyTheActiveTab) {
     const std::vector<app::Pane*> shown = test::AddLayoutTab(state, {L"C:\\a", L"C:\\b"});
     const std::vector<app::Pane*> other = test::AddLayoutTab(state, {L"D:\\a"});
     for (app::Pane* pane : state.tabs.Panes()) pane->scroll_y = 240.0f;
+    // A wheel turn's smooth scroll of the active pane is under way further down.
+    state.smoothScroll.active = true;
+    state.smoothScroll.targetY = 480.0;
     ScrollLayoutPanesToTop(state);
     EXPECT_EQ(shown[0]->scroll_y, 0.0f);
     EXPECT_EQ(shown[1]->scroll_y, 0.0f);
     EXPECT_EQ(other[0]->scroll_y, 240.0f);
+    EXPECT_FALSE(state.smoothScroll.active) << "no step carries the pane back down";
+    EXPECT_EQ(state.smoothScroll.targetY, 0.0);
     EXPECT_TRUE(ActiveLayoutPanes(state).empty()) << "a tab without a tree shows no panes yet";
 }
 
