@@ -13,6 +13,8 @@
 
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view.h"
+#include "ui/view_model/window_ops/pane_paths.h"
+#include "ui/view_model/window_ops/recycle_occupancy.h"
 #include "app/panes/window_ops/directory_changes.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/places/places_catalog.h"
@@ -23,6 +25,7 @@
 #include "core/ui_language.h"
 #include "fs/filter_listing.h"
 #include "fs/group_listing.h"
+#include "fs/listing_request.h"
 #include "fs/path_forms.h"
 
 namespace quorl {
@@ -103,6 +106,15 @@ bool SelectSurvivingNeighbour(app::Pane& pane, const SelectionMemo& memo, const 
     }
     pane.SelectOnly(visible.front());
     return true;
+}
+
+// A listing's Recycle Bin totals as the occupancy the window keeps.
+RecycleOccupancy OccupancyOf(const fs::RecycleBinTotals& totals) {
+    RecycleOccupancy occupancy;
+    occupancy.bytes = totals.bytes > 0 ? static_cast<uint64_t>(totals.bytes) : 0;
+    occupancy.items = totals.items > 0 ? static_cast<uint64_t>(totals.items) : 0;
+    occupancy.valid = totals.valid;
+    return occupancy;
 }
 
 // The kinds of the listed items go back to the catalog, which cannot tell a file from a folder
@@ -287,6 +299,14 @@ bool ApplyListingToPane(AppState& window, app::Pane& pane, const app::WorkResult
     pane.banner_title.clear();
     pane.banner_text.clear();
     pane.snapshot_cache_time = 0;
+
+    // The Recycle Bin's listing counts what it found; the occupancy that the sidebar and the
+    // pane's notice show takes that count, and the notice the line above emptied comes back.
+    if (IsRecycleBinTab(&pane) || result.path == app::kRecycleBinLocation) {
+        if (!result.recycle_totals.valid || !ApplyRecycleOccupancy(window, OccupancyOf(result.recycle_totals))) {
+            UpdateRecycleBinEntries(window);
+        }
+    }
 
     RestoreSelectionAfterReload(pane, memo, &window.places);
     if (&pane == window.activePane && memo.select_after_load && pane.caret >= 0) {

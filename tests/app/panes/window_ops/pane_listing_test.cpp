@@ -14,6 +14,8 @@
 #include "app/panes/window_ops/directory_changes.h"
 #include "app/panes/window_ops/pane_listing.h"
 #include "fs/listing_request.h"
+#include "fs/recycle_bin.h"
+#include "ui/view_model/window_ops/recycle_summary.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/support/text.h"
 
@@ -171,6 +173,47 @@ TEST(ApplyListingResults, ASuccessClearsTheBannerAndTheOfflineMark) {
     EXPECT_TRUE(pane.banner_text.empty());
     EXPECT_EQ(pane.snapshot_cache_time, 0u);
     EXPECT_EQ(pane.RowCount(), 2u);
+}
+
+TEST(ApplyListingResults, ARecycleBinListingBringsItsTotalsToItsNoticeAndTheSidebar) {
+    quorl::test::UseTestStrings();
+    const struct {
+        const char* name;
+        quorl::fs::RecycleBinTotals listed;
+        quorl::RecycleOccupancy stored;
+        quorl::RecycleOccupancy expected;
+        const wchar_t* count_text;
+    } cases[] = {
+        {"the listing's count is taken", {2048, 3, true}, {}, {2048, 3, true}, L"3 items \u00b7 "},
+        {"a newer count replaces the stored one", {0, 0, true}, {4096, 5, true}, {0, 0, true}, L"0 items \u00b7 "},
+        {"a listing without totals keeps the stored ones", {}, {100, 1, true}, {100, 1, true}, L"1 items \u00b7 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state;
+        quorl::app::SidebarEntry bin;
+        bin.path = L"quorl:recycle";
+        state.shared.sidebar.places.push_back(bin);
+        state.recycleOccupancy = c.stored;
+        Pane& pane = *AddLayoutTab(state, {L"quorl:recycle"})[0];
+        pane.loading = true;
+        pane.requested_generation = 7;
+        WorkResult result = ResultOf(L"quorl:recycle", 7, Names({L"old.txt"}));
+        result.recycle_totals = c.listed;
+        state.listingResults.Append(std::move(result));
+
+        ASSERT_TRUE(quorl::ApplyListingResults(state, 1000));
+
+        EXPECT_EQ(pane.RowCount(), 1u);
+        EXPECT_EQ(state.recycleOccupancy.items, c.expected.items);
+        EXPECT_EQ(state.recycleOccupancy.bytes, c.expected.bytes);
+        EXPECT_TRUE(state.recycleOccupancy.valid);
+        const std::wstring summary = quorl::RecycleSummaryText(c.expected);
+        EXPECT_TRUE(summary.starts_with(c.count_text)) << Narrow(summary);
+        EXPECT_EQ(pane.banner_title, L"Recycle Bin") << "the notice stays over the rows";
+        EXPECT_EQ(pane.banner_text, summary);
+        EXPECT_EQ(state.shared.sidebar.places[0].detail, summary);
+    }
 }
 
 TEST(ApplyListingResults, SelectsTheRememberedItemElseItsNearestSurvivor) {
