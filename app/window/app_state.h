@@ -567,14 +567,14 @@ public:
     std::vector<app::PaneLayoutNode*> dividerNodes;
 
     // Opening and transferring the selection. The paths marked as cut, drawn dimmed until a move
-    // takes them; the index of the layout tab that background tabs were last opened from and how
-    // many were opened from it, so that they line up in the order they were opened; and the
-    // command waiting for its content-result rows.
+    // takes them; the layout tab that background tabs were last opened from, by its serial (0
+    // none), and how many were opened from it, so that they line up in the order they were opened;
+    // and the command waiting for its content-result rows.
     std::vector<std::wstring> cutPaths;
     // The clipboard's sequence number right after the cut was put there (0 none), to tell whether
     // the clipboard still holds it.
     DWORD cutClipboardSequence = 0;
-    uint64_t backgroundTabOrigin = UINT64_MAX;
+    uint64_t backgroundTabOrigin = 0;
     uint64_t backgroundTabCount = 0;
     std::shared_ptr<PendingContentSelection> pendingContentSelection;
 

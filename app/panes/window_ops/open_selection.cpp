@@ -122,8 +122,10 @@ void OpenInBackgroundTab(AppState& state, const std::wstring& path) {
     }
     const size_t current_index = state.tabs.active_tab < state.tabs.tabs.size() ? state.tabs.active_tab
                                                                                  : state.tabs.tabs.size() - 1;
-    if (current_index != state.backgroundTabOrigin) {
-        state.backgroundTabOrigin = current_index;
+    // The origin is known by the tab itself: its place in the strip moves when tabs before it
+    // close or move, and another tab may take that place.
+    if (current->serial != state.backgroundTabOrigin) {
+        state.backgroundTabOrigin = current->serial;
         state.backgroundTabCount = 0;
     }
     RememberActiveTabIndices(state);

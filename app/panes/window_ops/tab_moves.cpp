@@ -145,10 +145,6 @@ void ForgetTabIndex(AppState& state, size_t index) {
         state.fileDrop.springTab = -1;
         state.fileDrop.springTabTick = 0;
     }
-    if (state.backgroundTabOrigin == index) {
-        state.backgroundTabOrigin = UINT64_MAX;
-        state.backgroundTabCount = 0;
-    }
 
     uint64_t number = 0;
     QuickAccessDrag& sidebar = state.pointer.quickAccess;
@@ -238,6 +234,10 @@ void PrepareTabRemoval(AppState& state, const app::LayoutTab& tab, bool is_activ
     if (index != kNoTab) ForgetTabIndex(state, index);
 
     if (state.flashedTab == &tab) state.flashedTab = nullptr;
+    if (state.backgroundTabOrigin == tab.serial) {
+        state.backgroundTabOrigin = 0;
+        state.backgroundTabCount = 0;
+    }
     for (WindowMergeRecord& record : state.mergeUndoRecords) {
         for (app::LayoutTab*& moved : record.movedTabs) {
             if (moved == &tab) moved = nullptr;

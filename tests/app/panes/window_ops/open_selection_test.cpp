@@ -288,6 +288,43 @@ TEST_F(OpenSelectionTest, BackgroundTabsLineUpBehindTheCurrentTabWhichStaysActiv
     EXPECT_EQ(state_.tabs.active_tab, 4u);
 }
 
+TEST_F(OpenSelectionTest, BackgroundTabsKnowTheirOriginWhenTabsBeforeItClose) {
+    const auto strip = [](std::initializer_list<const wchar_t*> folders, size_t active) {
+        std::string text;
+        size_t i = 0;
+        for (const wchar_t* folder : folders) {
+            if (!text.empty()) text += ",";
+            if (i++ == active) text += "*";
+            text += test::Narrow(fs::ToExtendedPath(folder));
+        }
+        return text;
+    };
+    const struct {
+        const char* name;
+        size_t activate_after_close;  // the tab made active after the first tab closed
+        std::string expected;
+    } cases[] = {
+        // The origin moved from place 1 to place 0: the next one lines up behind A.
+        {"the origin stays current", 0, strip({L"C:\\one", L"C:\\A", L"C:\\B", L"C:\\y"}, 0)},
+        // A took the origin's old place: it is an origin of its own, its first tab right behind it.
+        {"another tab took the origin's place", 1, strip({L"C:\\one", L"C:\\A", L"C:\\B", L"C:\\y"}, 1)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_.tabs.tabs.clear();
+        state_.backgroundTabOrigin = 0;
+        state_.backgroundTabCount = 0;
+        Tabs({fs::ToExtendedPath(L"C:\\x"), fs::ToExtendedPath(L"C:\\one"), fs::ToExtendedPath(L"C:\\y")});
+        ActivateTab(state_, 1);
+        OpenInBackgroundTab(state_, L"C:\\A");
+        ASSERT_EQ(Strip(), strip({L"C:\\x", L"C:\\one", L"C:\\A", L"C:\\y"}, 1));
+        CloseTab(state_, 0);
+        ActivateTab(state_, c.activate_after_close);
+        OpenInBackgroundTab(state_, L"C:\\B");
+        EXPECT_EQ(Strip(), c.expected);
+    }
+}
+
 TEST_F(OpenSelectionTest, TheSameFolderInBackgroundTabsAddsOneTabAndThenFlashesIt) {
     Tabs({fs::ToExtendedPath(L"C:\\one")});
     OpenInBackgroundTab(state_, L"C:\\same");

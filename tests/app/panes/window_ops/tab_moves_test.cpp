@@ -466,6 +466,8 @@ struct Reach {
     std::vector<const app::Pane*> panes;
     std::vector<const app::PaneLayoutNode*> nodes;
     size_t index = 0;
+    // Read while the tab lives; the tab may be gone when the members are checked.
+    uint64_t serial = 0;
 
     bool HasPane(const app::Pane* pane) const {
         return pane != nullptr && std::find(panes.begin(), panes.end(), pane) != panes.end();
@@ -488,6 +490,7 @@ Reach ReachOf(const AppState& state, const app::LayoutTab& tab) {
     for (const auto& pane : tab.panes) reach.panes.push_back(pane.get());
     CollectNodes(tab.layout_root.get(), reach.nodes);
     reach.index = IndexOf(state, &tab);
+    reach.serial = tab.serial;
     return reach;
 }
 
@@ -538,7 +541,7 @@ void PointEverythingAt(AppState& state, app::LayoutTab& tab, const app::LayoutTa
     state.pointer.parts.pressedTab = static_cast<int32_t>(index);
     state.tabStrip.order = {0, 1};
     state.fileDrop.springTab = static_cast<int32_t>(index);
-    state.backgroundTabOrigin = index;
+    state.backgroundTabOrigin = tab.serial;
     state.backgroundTabCount = 2;
     state.pointer.quickAccess.pressed = true;
     state.pointer.quickAccess.path = L"quorl:tab:" + std::to_wstring(index);
@@ -614,7 +617,7 @@ std::vector<std::string> ReachingMembers(const AppState& state, const Reach& t, 
     note(std::find(state.tabStrip.order.begin(), state.tabStrip.order.end(), index) != state.tabStrip.order.end(),
          "tabStrip.order");
     note(state.fileDrop.springTab == index, "fileDrop.springTab");
-    note(state.backgroundTabOrigin == t.index, "backgroundTabOrigin");
+    note(state.backgroundTabOrigin == t.serial, "backgroundTabOrigin");
     note(state.pointer.quickAccess.path == L"quorl:tab:" + std::to_wstring(t.index), "pointer.quickAccess.path");
     note(state.hover.element == ui::ElementId::Tab && state.hover.index == index, "hover (tab)");
 
