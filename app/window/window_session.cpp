@@ -141,11 +141,14 @@ void SetSessionFileWriter(SessionFileWriter writer) { ReplacedSessionWriter() = 
 
 bool KeepsSessionFile(const AppState& state) { return !state.testInstance; }
 
+bool WritesSessionFile(const AppState& state) {
+    const LaunchOptions& launch = state.launch;
+    return KeepsSessionFile(state) && !launch.shot && !launch.menuShot && !launch.colorPickShot &&
+           !launch.colorDialog && !launch.selfTest;
+}
+
 bool SaveSession(AppState& state, HWND window, bool force) {
-    if (!state.sessionPersistence || state.launch.shot || state.launch.menuShot || !KeepsSessionFile(state) ||
-        state.launch.shellTagCom) {
-        return false;
-    }
+    if (!state.sessionPersistence || !WritesSessionFile(state) || state.launch.shellTagCom) return false;
     const app::SessionData session = CollectSession(state, window);
     const SessionFileWriter& replaced = ReplacedSessionWriter();
     const bool session_saved = replaced ? replaced(state, session, force) : WriteSessionFile(state, session, force);
@@ -354,7 +357,8 @@ void ExitAllWindows(AppState& state) {
         if (ui::DeferWhileModal(window, AppMessage::ExitAllWindows, 0, 0)) return;
     }
     if (state.hwnd != nullptr && ui::DeferWhileModal(state.hwnd, AppMessage::ExitAllWindows, 0, 0)) return;
-    if (!state.sessionSaved) SaveSession(state, state.hwnd, true);
+    // A save that put both files on disk stands for the last window's own saves as well.
+    if (!state.sessionSaved) state.sessionSaved = SaveSession(state, state.hwnd, true);
     state.shared.closingAll = true;
     const HWND own = state.hwnd;
     for (HWND window : RegisteredHandlesBackToFront()) {
@@ -396,9 +400,11 @@ void RememberClosingWindow(AppState& state) {
 }
 
 void SaveOnLastWindowDestroy(AppState& state) {
-    if (!state.sessionPersistence || state.launch.shot || state.launch.menuShot || !KeepsSessionFile(state)) return;
-    if (!state.sessionSaved && !state.shared.closingAll) SaveSession(state, state.hwnd, true);
+    if (!state.sessionPersistence || !WritesSessionFile(state)) return;
+    if (!state.sessionSaved && !state.shared.closingAll) state.sessionSaved = SaveSession(state, state.hwnd, true);
     // The places catalog and the context-menu configuration are saved here once they are kept.
+    // The settings are written once more only when no save of this ending put them on disk, so a
+    // failure is recorded only when they really could not be written.
     if (state.sessionSaved) return;
     if (!app::SaveAppSettings(state.settings)) {
         diag::RecordEvent("settings_save_failed", {}, diag::kSeverityFailure);
