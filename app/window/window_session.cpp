@@ -11,6 +11,7 @@
 #include "app/window/open_routing.h"
 #include "app/settings/session_file.h"
 #include "app/settings/settings_store.h"
+#include "app/settings/unreadable_session.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/settings/window_ops/tab_restore.h"
 #include "app/window/tray_icon.h"
@@ -132,6 +133,12 @@ bool WriteSessionFile(AppState& state, const app::SessionData& session, bool for
     // An unchanged text is not written again, so the periodic save touches the disk only after a
     // change; the last text changes only after a successful write, so a failed one is retried.
     if (!force && text == state.lastSessionText) return true;
+    // The file the start could not read goes aside once, before anything replaces it; a failed
+    // move is logged and not tried again, so the session is still kept from now on.
+    if (state.shared.sessionFileUnreadable) {
+        state.shared.sessionFileUnreadable = false;
+        app::SetAsideUnreadableSession();
+    }
     if (!app::SaveSessionFile(text)) return false;
     state.lastSessionText = std::move(text);
     return true;
