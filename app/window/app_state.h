@@ -194,6 +194,9 @@ public:
     app::BackgroundTaskTable backgroundTasks;
     std::wstring lastSessionText;
     bool sessionSaved = false;
+    // session.json held something at start-up that could not be read; it is set aside before the
+    // first write replaces it.
+    bool sessionFileUnreadable = false;
     bool restoreUpdateSession = false;
     std::wstring lastSettingsText;
     uint64_t nextSessionSaveTick = 0;

@@ -11,6 +11,7 @@
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/settings/session_file.h"
 #include "app/panes/window_ops/tab_commands.h"
+#include "app/settings/unreadable_session.h"
 #include "app/settings/window_ops/tab_restore.h"
 #include "app/window/window_rects.h"
 #include "app/window/window_session.h"
@@ -49,7 +50,10 @@ std::optional<RECT> SessionWindowRect(const app::SessionData& session) {
 FirstWindowPlacement LoadStartupSession(AppState& first) {
     if (!KeepsSessionFile(first)) return {};
     app::SessionData session;
-    if (!app::LoadSession(session)) return {};
+    if (!app::LoadSession(session)) {
+        first.shared.sessionFileUnreadable = app::SessionFileHasContent();
+        return {};
+    }
     return ApplyStartupSession(first, std::move(session));
 }
 

@@ -89,8 +89,7 @@ LRESULT ApplySystemChange(AppState& state, int kind, WPARAM wParam) {
             SaveSession(state, state.hwnd, true);
             return TRUE;
         case kSystemChangeEnd:
-            if (state.sessionPersistence && wParam == TRUE && !state.launch.shot && !state.launch.menuShot &&
-                KeepsSessionFile(state)) {
+            if (state.sessionPersistence && wParam == TRUE && WritesSessionFile(state)) {
                 SaveSession(state, state.hwnd, true);
                 // The places catalog and the context-menu configuration are saved here too once
                 // they are kept.

@@ -11,6 +11,7 @@
 #include "app/window/open_routing.h"
 #include "app/settings/session_file.h"
 #include "app/settings/settings_store.h"
+#include "app/settings/unreadable_session.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/settings/window_ops/tab_restore.h"
 #include "app/window/tray_icon.h"
@@ -132,6 +133,12 @@ bool WriteSessionFile(AppState& state, const app::SessionData& session, bool for
     // An unchanged text is not written again, so the periodic save touches the disk only after a
     // change; the last text changes only after a successful write, so a failed one is retried.
     if (!force && text == state.lastSessionText) return true;
+    // The file the start could not read goes aside once, before anything replaces it; a failed
+    // move is logged and not tried again, so the session is still kept from now on.
+    if (state.shared.sessionFileUnreadable) {
+        state.shared.sessionFileUnreadable = false;
+        app::SetAsideUnreadableSession();
+    }
     if (!app::SaveSessionFile(text)) return false;
     state.lastSessionText = std::move(text);
     return true;
@@ -141,11 +148,14 @@ void SetSessionFileWriter(SessionFileWriter writer) { ReplacedSessionWriter() = 
 
 bool KeepsSessionFile(const AppState& state) { return !state.testInstance; }
 
+bool WritesSessionFile(const AppState& state) {
+    const LaunchOptions& launch = state.launch;
+    return KeepsSessionFile(state) && !launch.shot && !launch.menuShot && !launch.colorPickShot &&
+           !launch.colorDialog && !launch.selfTest;
+}
+
 bool SaveSession(AppState& state, HWND window, bool force) {
-    if (!state.sessionPersistence || state.launch.shot || state.launch.menuShot || !KeepsSessionFile(state) ||
-        state.launch.shellTagCom) {
-        return false;
-    }
+    if (!state.sessionPersistence || !WritesSessionFile(state) || state.launch.shellTagCom) return false;
     const app::SessionData session = CollectSession(state, window);
     const SessionFileWriter& replaced = ReplacedSessionWriter();
     const bool session_saved = replaced ? replaced(state, session, force) : WriteSessionFile(state, session, force);
@@ -354,7 +364,8 @@ void ExitAllWindows(AppState& state) {
         if (ui::DeferWhileModal(window, AppMessage::ExitAllWindows, 0, 0)) return;
     }
     if (state.hwnd != nullptr && ui::DeferWhileModal(state.hwnd, AppMessage::ExitAllWindows, 0, 0)) return;
-    if (!state.sessionSaved) SaveSession(state, state.hwnd, true);
+    // A save that put both files on disk stands for the last window's own saves as well.
+    if (!state.sessionSaved) state.sessionSaved = SaveSession(state, state.hwnd, true);
     state.shared.closingAll = true;
     const HWND own = state.hwnd;
     for (HWND window : RegisteredHandlesBackToFront()) {
@@ -396,9 +407,11 @@ void RememberClosingWindow(AppState& state) {
 }
 
 void SaveOnLastWindowDestroy(AppState& state) {
-    if (!state.sessionPersistence || state.launch.shot || state.launch.menuShot || !KeepsSessionFile(state)) return;
-    if (!state.sessionSaved && !state.shared.closingAll) SaveSession(state, state.hwnd, true);
+    if (!state.sessionPersistence || !WritesSessionFile(state)) return;
+    if (!state.sessionSaved && !state.shared.closingAll) state.sessionSaved = SaveSession(state, state.hwnd, true);
     // The places catalog and the context-menu configuration are saved here once they are kept.
+    // The settings are written once more only when no save of this ending put them on disk, so a
+    // failure is recorded only when they really could not be written.
     if (state.sessionSaved) return;
     if (!app::SaveAppSettings(state.settings)) {
         diag::RecordEvent("settings_save_failed", {}, diag::kSeverityFailure);

@@ -61,11 +61,16 @@ app::WindowChromeState ChromeOfRecord(const Record& record) {
 // Whether this run reads and writes session.json: every run but a test instance, so that test
 // instances can run beside the user's own and never replace the session.
 bool KeepsSessionFile(const AppState& state);
+// Whether this run writes session.json and app.json when it saves the session: not in a test
+// instance, nor in a screenshot, menu-screenshot, colour-picker screenshot, colour-dialog or
+// self-test run. Those runs skip the single-instance check and may run beside the user's own
+// instance, whose session they must never replace.
+bool WritesSessionFile(const AppState& state);
 
 // Saves the session and the settings; true when both are on disk (written now or unchanged). A
 // save is refused, writing nothing, before the first window finished loading its start location,
-// in screenshot and menu-screenshot runs, in a test instance and while the process serves shell tag
-// commands. Unless `force` is set, a text equal to the one last written is not written again. When
+// in the runs that do not write the session (WritesSessionFile) and while the process serves shell
+// tag commands. Unless `force` is set, a text equal to the one last written is not written again. When
 // the settings record refuses saving (its file exists but could not be read), app.json is left as
 // it is and counts as unchanged, while the session is still written.
 bool SaveSession(AppState& state, HWND window, bool force);
@@ -115,7 +120,8 @@ void HandleCloseRequest(AppState& state);
 void KeepRecentlyClosedWindows(AppState& state);
 void KeepRecentlyClosedWindows(AppState& state, uint64_t now);
 
-// Ends the program from one window: saves the session (unless a save before an update did), marks
+// Ends the program from one window: saves the session (unless a save before an update did) and
+// remembers whether that save put both files on disk, marks
 // the process as closing (so the windows being destroyed make no closed-window entries or notices
 // and the last one does not save the session again), then destroys every other registered window,
 // back to front, and finally this one.
@@ -134,9 +140,11 @@ void PeriodicSessionSave(AppState& state, HWND window, uint64_t now);
 // and that window shows the closed-window notice.
 void RememberClosingWindow(AppState& state);
 
-// The saves of the last window's WM_DESTROY: unless this is a screenshot, menu-screenshot or test
-// run, or the first window never finished loading, the session is saved (unless a save before an
-// update or the exit already did it), then the settings (unless a save before an update did).
+// The saves of the last window's WM_DESTROY: unless this run does not write the session
+// (WritesSessionFile) or the first window never finished loading, the session is saved (unless a
+// save before an update or the exit already did it) and a complete save is remembered; then, unless
+// a save of this ending put both files on disk, the settings are written, and
+// "settings_save_failed" is recorded when that fails too.
 void SaveOnLastWindowDestroy(AppState& state);
 
 // Shows the closed-window notice in a window, replacing one it already shows.

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <vector>
 
+#include "ui/graphics/compat_mode.h"
+
 namespace quorl::ui {
 namespace {
 
@@ -97,12 +99,6 @@ bool SwitchedOffByEnvironment() {
     return _wcsicmp(value, L"0") == 0 || _wcsicmp(value, L"off") == 0 || _wcsicmp(value, L"false") == 0;
 }
 
-bool CompatibilityModeByEnvironment() {
-    wchar_t value[4];
-    const DWORD length = ReadEnvironment(L"QUORL_COMPAT_81", value, 4);
-    return length == 1 && value[0] == L'1';
-}
-
 bool HasPerWindowDpi() {
     HMODULE user32 = GetModuleHandleW(L"user32.dll");
     return user32 && GetProcAddress(user32, "GetDpiForWindow");
@@ -163,7 +159,7 @@ bool ZintraTextEngine::Initialize(IDWriteFactory* factory, ID2D1RenderTarget* de
     ReleaseResources();
     if (SwitchedOffByEnvironment()) return false;
     if (!factory || !deviceContext) return false;
-    if (CompatibilityModeByEnvironment()) return false;
+    if (CompatibilityMode81()) return false;
     if (!HasPerWindowDpi()) return false;
     const ZintraLibrary* library = LoadZintraLibrary();
     if (!library) return false;

@@ -1,7 +1,6 @@
 #include "app/panes/window_ops/closed_tabs.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <memory>
 #include <string>
 #include <utility>
@@ -15,6 +14,7 @@
 #include "app/window/tray_icon.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/window/window_session.h"
+#include "common/fill_text.h"
 #include "core/ui_language.h"
 
 namespace quorl {
@@ -22,6 +22,7 @@ namespace quorl {
 namespace {
 
 constexpr int32_t kTabsClosedIconKind = 2;
+constexpr size_t kTabsClosedTitleCapacity = 96;
 
 app::GroupSessionSnapshot GroupOf(const app::WindowTabs& tabs, int32_t id) {
     if (id == 0) return {};
@@ -32,8 +33,8 @@ app::GroupSessionSnapshot GroupOf(const app::WindowTabs& tabs, int32_t id) {
 }
 
 void ShowTabsClosedNotice(AppState& state, size_t count) {
-    wchar_t title[96] = {};
-    std::swprintf(title, std::size(title), ui::LocalizedString(kTabsClosedStringId).c_str(), static_cast<int>(count));
+    const std::wstring title =
+        FillText(ui::LocalizedString(kTabsClosedStringId), {std::to_wstring(count)}, kTabsClosedTitleCapacity);
     std::vector<ui::ToastAction> actions;
     actions.push_back({ui::LocalizedString(kRestoreStringId), AppMessage::ReopenClosedTabs});
     state.toast.ShowActions(state.hwnd, kTabsClosedIconKind, title, std::wstring(), std::move(actions),

@@ -22,9 +22,12 @@
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/restored_panes.h"
 #include "app/settings/session_file.h"
+#include "app/settings/unreadable_session.h"
 #include "app/settings/window_ops/tab_restore.h"
 #include "app/window/window_registry.h"
 #include "app/window/window_session.h"
+#include "common/data_folder.h"
+#include "common/unique_handle.h"
 #include "core/ui_language.h"
 #include "fs/drive_type.h"
 #include "fs/net_snapshot_cache.h"
@@ -526,6 +529,67 @@ TEST_F(SessionStartupTest, OnlyARunThatIsNoTestInstanceKeepsTheSessionFile) {
         starting.testInstance = row.test_instance;
         LoadStartupSession(starting);
         EXPECT_EQ(starting.windowName, row.keeps ? L"saved" : L"") << row.name << ": the session is read";
+    }
+}
+
+// The set-aside copies of session.json in the user data folder, oldest first.
+std::vector<std::wstring> SetAsideSessionCopies() {
+    std::vector<std::wstring> names;
+    const std::wstring folder = app::GetUserDataDirectory();
+    WIN32_FIND_DATAW data{};
+    common::UniqueFind find(FindFirstFileW((folder + L"\\" + app::kUnreadableSessionPrefix + L"*").c_str(), &data));
+    if (!find) return names;
+    do {
+        names.push_back(folder + L"\\" + data.cFileName);
+    } while (FindNextFileW(find.Get(), &data));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(SessionStartupTest, ASessionFileTheStartCouldNotReadIsSetAsideBeforeTheFirstSaveReplacesIt) {
+    const struct {
+        const char* name;
+        const char* bytes;  // null: no file
+        bool setAside;
+    } rows[] = {
+        {"a damaged file", "{\"windows\":[{\"windowName\":", true},
+        {"a file that reads", "{\"windows\":[{\"windowName\":\"saved\"}]}", false},
+        {"an empty file", "", false},
+        {"no file", nullptr, false},
+    };
+    for (const auto& row : rows) {
+        for (const std::wstring& copy : SetAsideSessionCopies()) DeleteFileW(copy.c_str());
+        DeleteFileW(test::SessionJsonPath().c_str());
+        if (row.bytes != nullptr) {
+            ASSERT_TRUE(test::WriteBytes(test::SessionJsonPath(), row.bytes)) << row.name;
+        }
+        test::SessionWindows windows;
+        AppState& state = windows.First();
+        test::AllowSaving(state);
+        LoadStartupSession(state);
+        EXPECT_TRUE(SetAsideSessionCopies().empty()) << row.name << ": reading alone changes no file";
+        state.windowName = L"now";
+        windows.Add(L"now");
+
+        ASSERT_TRUE(SaveSession(state, state.hwnd, false)) << row.name;
+        const std::vector<std::wstring> copies = SetAsideSessionCopies();
+        if (row.setAside) {
+            ASSERT_EQ(copies.size(), 1u) << row.name;
+            std::string kept;
+            ASSERT_TRUE(test::ReadBytes(copies[0], kept)) << row.name;
+            EXPECT_EQ(kept, row.bytes) << row.name << ": the unread file is kept byte for byte";
+        } else {
+            EXPECT_TRUE(copies.empty()) << row.name;
+        }
+        app::SessionData saved;
+        ASSERT_TRUE(app::LoadSession(saved)) << row.name << ": the session was written";
+        ASSERT_FALSE(saved.windows.empty()) << row.name;
+        EXPECT_EQ(saved.windows[0].window_name, L"now") << row.name;
+
+        state.windowName = L"later";
+        ASSERT_TRUE(SaveSession(state, state.hwnd, true)) << row.name;
+        EXPECT_EQ(SetAsideSessionCopies().size(), copies.size()) << row.name << ": a file is set aside once";
+        for (const std::wstring& copy : SetAsideSessionCopies()) DeleteFileW(copy.c_str());
     }
 }
 

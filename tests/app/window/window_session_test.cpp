@@ -24,8 +24,11 @@
 #include "app/window/tray_icon.h"
 #include "app/window/window_registry.h"
 #include "common/unique_handle.h"
+#include "core/runtime_log.h"
 #include "core/ui_language.h"
 #include "tests/app/session_test_support.h"
+#include "tests/core/runtime_log_lines.h"
+#include "tests/support/temp_dir.h"
 #include "common/modal_loops.h"
 
 namespace quorl {
@@ -76,6 +79,9 @@ TEST_F(WindowSessionTest, RefusedSavesWriteNothing) {
         {"the first window has not finished loading", [](AppState& s) { s.sessionPersistence = false; }},
         {"screenshot run", [](AppState& s) { s.launch.shot = true; }},
         {"menu screenshot run", [](AppState& s) { s.launch.menuShot = true; }},
+        {"colour-picker screenshot run", [](AppState& s) { s.launch.colorPickShot = true; }},
+        {"colour dialog run", [](AppState& s) { s.launch.colorDialog = true; }},
+        {"self-test run", [](AppState& s) { s.launch.selfTest = true; }},
         {"test instance", [](AppState& s) { s.testInstance = true; }},
         {"serving shell tag commands", [](AppState& s) { s.launch.shellTagCom = true; }},
     };
@@ -519,6 +525,120 @@ TEST_F(WindowSessionTest, TheLastWindowSavesOnceAndNotAgainAfterASaveBeforeAnUpd
             EXPECT_TRUE(recorder.saves[0].force) << row.name;
         }
     }
+}
+
+// The runtime log of this test program, in a folder of its own, while it lives.
+class RecordedEvents {
+public:
+    RecordedEvents() { started_ = diag::StartRuntimeLog(folder_.Path(), "test"); }
+    ~RecordedEvents() { diag::RuntimeLog::Instance().Stop(); }
+    RecordedEvents(const RecordedEvents&) = delete;
+    RecordedEvents& operator=(const RecordedEvents&) = delete;
+
+    bool Started() const { return started_; }
+    // How many events of that name were written so far.
+    size_t Count(const std::string& name) const {
+        EXPECT_TRUE(diag::FlushRuntimeLog(10000));
+        const std::wstring file = folder_.Path() + L"\\Diagnostics\\Runtime\\" +
+                                  diag::RuntimeEventFileName("test", GetCurrentProcessId());
+        size_t count = 0;
+        for (const test::EventLine& line : test::ReadEventLines(file)) {
+            if (line.event == name) ++count;
+        }
+        return count;
+    }
+
+private:
+    test::TempDir folder_;
+    bool started_ = false;
+};
+
+TEST_F(WindowSessionTest, AnEndingRecordsASettingsFailureOnlyWhenTheSettingsCouldNotBeWritten) {
+    const struct {
+        const char* name;
+        bool exit;              // ended through the exit, else by closing the last window
+        bool damaged;           // app.json exists but could not be read, so it is kept as it is
+        bool folderInTheWay;    // a folder named app.json stops every write of the settings
+        size_t failures;
+    } rows[] = {
+        {"the last window closes, app.json damaged", false, true, false, 0},
+        {"exit, app.json damaged", true, true, false, 0},
+        {"the last window closes, app.json cannot be written", false, false, true, 1},
+        {"exit, app.json cannot be written", true, false, true, 1},
+        {"the last window closes, nothing in the way", false, false, false, 0},
+    };
+    for (const auto& row : rows) {
+        RecordedEvents events;
+        ASSERT_TRUE(events.Started()) << row.name;
+        RemoveAppJson();
+        if (row.damaged) {
+            ASSERT_TRUE(test::WriteBytes(test::AppJsonPath(), "{")) << row.name;
+        }
+        if (row.folderInTheWay) {
+            ASSERT_TRUE(CreateDirectoryW(test::AppJsonPath().c_str(), nullptr)) << row.name;
+        }
+        {
+            SessionWindows windows;
+            AppState& state = windows.Add(L"only");
+            AllowSaving(state);
+            state.settings.save_blocked = row.damaged;
+            SessionRecorder recorder(true);
+            if (row.exit) {
+                ExitAllWindows(state);
+            } else {
+                HandleCloseRequest(state);
+            }
+            EXPECT_EQ(DestroyedWindows().size(), 1u) << row.name;
+            EXPECT_EQ(recorder.saves.size(), 1u) << row.name << ": the session is saved once";
+            EXPECT_EQ(state.sessionSaved, row.failures == 0) << row.name;
+        }
+        EXPECT_EQ(events.Count("settings_save_failed"), row.failures) << row.name;
+        if (row.folderInTheWay) RemoveDirectoryW(test::AppJsonPath().c_str());
+        if (row.damaged) {
+            std::string bytes;
+            EXPECT_TRUE(test::ReadBytes(test::AppJsonPath(), bytes)) << row.name;
+            EXPECT_EQ(bytes, "{") << row.name << ": the user's file is left as it is";
+        }
+        RemoveAppJson();
+    }
+}
+
+TEST_F(WindowSessionTest, RunsBesideTheUsersInstanceNeverWriteTheSessionWhenTheirLastWindowCloses) {
+    const struct {
+        const char* name;
+        std::function<void(AppState&)> change;
+    } runs[] = {
+        {"screenshot run", [](AppState& s) { s.launch.shot = true; }},
+        {"menu screenshot run", [](AppState& s) { s.launch.menuShot = true; }},
+        {"colour-picker screenshot run", [](AppState& s) { s.launch.colorPickShot = true; }},
+        {"colour dialog run", [](AppState& s) { s.launch.colorDialog = true; }},
+        {"self-test run", [](AppState& s) { s.launch.selfTest = true; }},
+        {"test instance", [](AppState& s) { s.testInstance = true; }},
+    };
+    for (const auto& run : runs) {
+        RemoveAppJson();
+        SessionWindows windows;
+        AppState& state = windows.Add(L"only");
+        AllowSaving(state);
+        run.change(state);
+        EXPECT_FALSE(WritesSessionFile(state)) << run.name;
+        SessionRecorder recorder(true);
+        HandleCloseRequest(state);
+        EXPECT_EQ(DestroyedWindows().size(), 1u) << run.name;
+        EXPECT_TRUE(recorder.saves.empty()) << run.name;
+        EXPECT_FALSE(AppJsonExists()) << run.name;
+    }
+    // An ordinary run closing the same way writes both files, so the rows above refused for their
+    // reason.
+    RemoveAppJson();
+    SessionWindows windows;
+    AppState& state = windows.Add(L"only");
+    AllowSaving(state);
+    EXPECT_TRUE(WritesSessionFile(state));
+    SessionRecorder recorder(true);
+    HandleCloseRequest(state);
+    EXPECT_EQ(recorder.saves.size(), 1u);
+    EXPECT_TRUE(AppJsonExists());
 }
 
 TEST_F(WindowSessionTest, TheLastWindowHidesOnCloseOnlyWhenItCanComeBack) {

@@ -3,6 +3,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -55,9 +56,13 @@ void ItemDetailsWorker::Submit(HWND target_window, const std::wstring& path) {
     if (target_window == nullptr || path.empty()) return;
     {
         std::lock_guard lock(mutex_);
-        target_window_ = target_window;
-        pending_path_ = path;
-        pending_ = true;
+        const auto same_window = std::find_if(pending_.begin(), pending_.end(),
+                                              [target_window](const PendingRequest& r) { return r.window == target_window; });
+        if (same_window != pending_.end()) {
+            same_window->path = path;
+        } else {
+            pending_.push_back(PendingRequest{target_window, path});
+        }
         if (!thread_.joinable()) {
             try {
                 thread_ = std::thread([this] { Run(); });
@@ -82,12 +87,11 @@ void ItemDetailsWorker::Run() {
         std::wstring path;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return pending_ || stop_; });
+            wake_.wait(lock, [&] { return !pending_.empty() || stop_; });
             if (stop_) break;
-            target = target_window_;
-            path = std::move(pending_path_);
-            pending_path_.clear();
-            pending_ = false;
+            target = pending_.front().window;
+            path = std::move(pending_.front().path);
+            pending_.pop_front();
         }
         std::unique_ptr<ItemDetails> details = reader_ ? reader_(path) : nullptr;
         if (!details) continue;

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <condition_variable>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,9 +51,11 @@ public:
     // never left joinable in a destructor at exit.
     static ItemDetailsWorker& Process();
 
-    // Replaces the pending request with this one (the latest request wins) and wakes the thread,
-    // starting it on first use. Ignored for a null window or an empty path. A thread that cannot be
-    // started leaves the request pending and throws nothing; the next request starts it again.
+    // Replaces the window's pending request with this one (the latest request of a window wins)
+    // and wakes the thread, starting it on first use. Each window keeps a request of its own, so
+    // one window's request is never lost when another asks; the windows are answered in the order
+    // their requests first waited. Ignored for a null window or an empty path. A thread that cannot
+    // be started leaves the request pending and throws nothing; the next request starts it again.
     void Submit(HWND target_window, const std::wstring& path);
 
     // Whether the thread runs (tests).
@@ -64,9 +67,12 @@ private:
     Reader reader_;
     std::mutex mutex_;
     std::condition_variable wake_;
-    HWND target_window_ = nullptr;
-    std::wstring pending_path_;
-    bool pending_ = false;
+    // The waiting requests, one per window, in the order they first waited.
+    struct PendingRequest {
+        HWND window = nullptr;
+        std::wstring path;
+    };
+    std::deque<PendingRequest> pending_;
     bool stop_ = false;
     std::thread thread_;
 };

@@ -209,6 +209,25 @@ TEST_F(ClosedTabsTest, TabsClosedTogetherComeBackTogetherThroughTheNoticesRestor
     EXPECT_FALSE(ShowsTabsClosed(*first_));
 }
 
+TEST_F(ClosedTabsTest, TheNoticeCountsTheClosedTabsInTheTextOfTheUiLanguage) {
+    const struct {
+        const wchar_t* language;
+        const wchar_t* title;
+    } rows[] = {
+        {L"zh-CN", L"已关闭 3 个标签页"},
+        {L"zh-TW", L"已關閉 3 個索引標籤"},
+        {L"en-US", L"3 tabs closed"},
+    };
+    for (const auto& row : rows) {
+        ui::InitUiLanguage(GetModuleHandleW(nullptr), row.language);
+        Fill(*first_, {L"A", L"B", L"C", L"D"}, 0);
+        ChooseFromTabMenu(*first_, 0, app::TabMenuCommand::kCloseOtherTabs);
+        ASSERT_TRUE(ShowsTabsClosed(*first_)) << test::Narrow(row.language);
+        EXPECT_EQ(first_->toast.title, row.title) << test::Narrow(row.language);
+    }
+    ui::InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
+}
+
 TEST_F(ClosedTabsTest, ASecondMultiTabCloseHidesTheFirstNoticeInEveryWindow) {
     Fill(*first_, {L"A", L"B", L"C"});
     AppState* other = FurtherWindow({L"X", L"Y", L"D", L"E"});

@@ -118,6 +118,39 @@ TEST(ItemDetailsWorker, OnlyTheLatestOfTwoWaitingRequestsIsReadAndPosted) {
     EXPECT_TRUE(window.Take(1, 0).empty()) << "nothing else is posted";
 }
 
+TEST(ItemDetailsWorker, EachWindowsWaitingRequestIsReadAndAnsweredToThatWindow) {
+    ItemDetailsMessageWindow first;
+    ItemDetailsMessageWindow second;
+    ASSERT_NE(first.Handle(), nullptr);
+    ASSERT_NE(second.Handle(), nullptr);
+    GatedReader reader;
+    reader.held_path = L"C:\\busy";
+    auto worker = std::make_unique<quorl::ItemDetailsWorker>([&reader](const std::wstring& path) { return reader.Read(path); });
+
+    worker->Submit(first.Handle(), L"C:\\busy");
+    ASSERT_TRUE(reader.WaitHolding()) << "the worker must be busy before the windows ask";
+    worker->Submit(first.Handle(), L"C:\\first-old");
+    worker->Submit(second.Handle(), L"C:\\second");
+    worker->Submit(first.Handle(), L"C:\\first-new");
+    reader.Open();
+
+    const auto to_first = first.Take(2);
+    const auto to_second = second.Take(1);
+    worker.reset();
+    ASSERT_EQ(to_first.size(), 2u);
+    EXPECT_EQ(to_first[0]->path, L"C:\\busy");
+    EXPECT_EQ(to_first[1]->path, L"C:\\first-new") << "the first window's latest request";
+    ASSERT_EQ(to_second.size(), 1u) << "the second window's request is not lost to the first window's";
+    EXPECT_EQ(to_second[0]->path, L"C:\\second");
+    {
+        std::lock_guard lock(reader.mutex);
+        EXPECT_EQ(reader.read, (std::vector<std::wstring>{L"C:\\busy", L"C:\\first-new", L"C:\\second"}))
+            << "in the order the windows' requests first waited; the replaced one is never read";
+    }
+    EXPECT_TRUE(first.Take(1, 0).empty());
+    EXPECT_TRUE(second.Take(1, 0).empty());
+}
+
 TEST(ItemDetailsWorker, IgnoresANullWindowOrAnEmptyPath) {
     ItemDetailsMessageWindow window;
     quorl::ItemDetailsWorker worker([](const std::wstring& path) {
