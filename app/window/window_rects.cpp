@@ -99,6 +99,17 @@ RECT CascadeNewWindowRect(const RECT& rect, bool keep_position, const RECT& work
     return fitted;
 }
 
+std::optional<RECT> FitDefaultWindowToWorkArea(int width, int height) {
+    const MonitorLookup& monitors = Monitors();
+    const std::optional<MONITORINFO> primary = monitors.Info(monitors.FromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
+    if (!primary || !HasSize(primary->rcWork)) return std::nullopt;
+    const RECT& work = primary->rcWork;
+    if (width <= Width(work) && height <= Height(work)) return std::nullopt;
+    // The system would keep the size and let the window run past the work area's edges, where the
+    // bottom of the window (its status bar) is lost under the screen's edge or the taskbar.
+    return CascadeNewWindowRect(RECT{0, 0, width, height}, false, work, {}, 0);
+}
+
 RECT WorkspaceRectToScreen(const RECT& rect) {
     const MonitorLookup& monitors = Monitors();
     const HMONITOR nearest = monitors.FromRect(rect, MONITOR_DEFAULTTONEAREST);

@@ -51,6 +51,12 @@ RECT MoveRectToWorkArea(const RECT& rect, POINT origin, const RECT& target_work_
 RECT CascadeNewWindowRect(const RECT& rect, bool keep_position, const RECT& work_area, const std::vector<RECT>& open,
                           int step);
 
+// A new window of `width` x `height` that the system would place (CW_USEDEFAULT) when it does not
+// fit the primary monitor's work area: put at that work area's top-left corner, its size limited to
+// the work area. Nothing when it fits, so the system's placement stands, or when the monitor cannot
+// be read.
+std::optional<RECT> FitDefaultWindowToWorkArea(int width, int height);
+
 // A rectangle in workspace coordinates (WINDOWPLACEMENT's rcNormalPosition) in screen
 // coordinates: moved by the work area's offset within its nearest monitor, as the system's own
 // placement functions do. Unchanged when the monitor cannot be read.

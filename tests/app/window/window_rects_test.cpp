@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -131,6 +132,37 @@ TEST(WindowRectsTest, WorkspaceRectanglesTurnIntoScreenRectangles) {
     for (const auto& row : rows) {
         FixtureMonitors monitors(row.monitors);
         EXPECT_EQ(WorkspaceRectToScreen(row.rect), row.expected) << row.name;
+    }
+}
+
+TEST(WindowRectsTest, ADefaultSizedWindowFitsThePrimaryWorkArea) {
+    const struct {
+        const char* name;
+        std::vector<FixtureMonitors::Monitor> monitors;
+        int width, height;
+        std::optional<RECT> expected;
+    } rows[] = {
+        {"fits: the system places it", {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}}, 1600, 960, std::nullopt},
+        {"exactly the work area: the system places it", {{{0, 0, 1600, 1000}, {0, 40, 1600, 1000}}}, 1600, 960,
+         std::nullopt},
+        {"a 1280 x 800 screen: the work area, not more", {{{0, 0, 1280, 800}, {0, 0, 1280, 800}}}, 1600, 960,
+         RECT{0, 0, 1280, 800}},
+        {"too tall only: at the corner, the width kept", {{{0, 0, 1920, 900}, {0, 0, 1920, 860}}}, 1600, 960,
+         RECT{0, 0, 1600, 860}},
+        {"a taskbar on the left: from its right edge", {{{0, 0, 1280, 1024}, {48, 0, 1280, 1024}}}, 1600, 960,
+         RECT{48, 0, 1280, 960}},
+        {"the primary monitor, not the second one", {{{0, 0, 1280, 800}, {0, 0, 1280, 760}}, {{1280, 0, 3840, 1440}, {1280, 0, 3840, 1440}}},
+         1600, 960, RECT{0, 0, 1280, 760}},
+        {"the monitor cannot be read: the system places it", {{{0, 0, 1280, 800}, {0, 0, 1280, 800}, true}}, 1600,
+         960, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        FixtureMonitors monitors(row.monitors);
+        const std::optional<RECT> fitted = FitDefaultWindowToWorkArea(row.width, row.height);
+        ASSERT_EQ(fitted.has_value(), row.expected.has_value()) << row.name;
+        if (fitted) {
+            EXPECT_EQ(*fitted, *row.expected) << row.name;
+        }
     }
 }
 
