@@ -159,7 +159,7 @@ bool RendererWantsFrame(ui::MainRenderer& renderer, uint64_t nowMs) {
     // short-circuit the question.
     const bool listMoving = renderer.popupList.Tick(nowMs);
     bool wanted = listMoving || renderer.collapseAnimating || renderer.keepAnimating || renderer.keepAnimatingBody ||
-                  renderer.statusSpinnerRunning || renderer.loadingPlaceholderDrawn;
+                  renderer.statusSpinnerRunning || renderer.loadingPlaceholderMoving;
     if (renderer.statusCompletionMs != 0 && nowMs - std::min(nowMs, renderer.statusCompletionMs) < 2000) wanted = true;
     if (renderer.clickFlashElement >= 0) {
         const uint64_t age = nowMs - std::min(nowMs, renderer.clickFlashMs);

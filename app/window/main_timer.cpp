@@ -222,6 +222,13 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
     // The timer's period follows visibility and recent activity.
     ScheduleTickTimer(state, window, shown);
 
+    // A still picture that changes at a known moment asked for no frames: it is repainted once that
+    // moment has passed.
+    if (state.renderer.stillChangeDueMs != 0 && now >= state.renderer.stillChangeDueMs) {
+        state.renderer.stillChangeDueMs = 0;
+        repaint = true;
+    }
+
     // The visible recent-changes views refresh here (not while hidden or minimized).
 
     // Folder sizes. The worker's flag is taken in one exchange, so sizes that arrive during

@@ -44,7 +44,7 @@ std::optional<RECT> SessionWindowRect(const app::SessionData& session) {
     if (monitors.FromRect(screen, MONITOR_DEFAULTTONULL) != nullptr) return screen;
     const std::optional<MONITORINFO> primary = monitors.Info(monitors.FromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
     if (!primary) return screen;
-    return FitRectAmongWindows(screen, false, primary->rcWork, {}, 0);
+    return CascadeNewWindowRect(screen, false, primary->rcWork, {}, 0);
 }
 
 FirstWindowPlacement LoadStartupSession(AppState& first) {

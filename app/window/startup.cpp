@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 #include "app/window/shot_output.h"
 #include "app/window/test_hooks.h"
 #include "app/window/tray_icon.h"
+#include "app/window/window_rects.h"
 #include "ui/graphics/window_dpi.h"
 #include "core/crash_capture.h"
 #include "core/hang_watch.h"
@@ -267,6 +269,12 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     WindowPlacement placement;
     placement.width = static_cast<int>(1600 * state->dpiScale);
     placement.height = static_cast<int>(960 * state->dpiScale);
+    if (const std::optional<RECT> fitted = FitDefaultWindowToWorkArea(placement.width, placement.height)) {
+        placement.x = fitted->left;
+        placement.y = fitted->top;
+        placement.width = fitted->right - fitted->left;
+        placement.height = fitted->bottom - fitted->top;
+    }
     if (saved_placement.rect) {
         const RECT& rect = *saved_placement.rect;
         placement.x = rect.left;

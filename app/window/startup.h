@@ -14,7 +14,8 @@ int RunMainProgram(HINSTANCE instance, int show_command);
 std::wstring HangWatchLogPath();
 
 // The first window's rectangle for a start without a saved placement: CW_USEDEFAULT at
-// 1600 x 960 times the scale, replaced in a screenshot run by "--size".
+// 1600 x 960 times the scale, at the primary work area's corner and no larger than it where that
+// size does not fit, replaced in a screenshot run by "--size".
 struct WindowPlacement {
     int x = CW_USEDEFAULT;
     int y = CW_USEDEFAULT;

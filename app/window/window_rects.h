@@ -35,30 +35,36 @@ const MonitorLookup& Monitors();
 // caller keeps it alive while it is installed. UI thread only, as every placement.
 void SetMonitorLookup(const MonitorLookup* lookup);
 
-// The rectangle moved `d` right and down. When the work area has a size, the rectangle's size is
+// The rectangle moved `offset` right and down. When the work area has a size, the rectangle's size is
 // limited to it and a rectangle that would leave it is put at its top-left corner.
-RECT OffsetRectInWorkArea(const RECT& rect, const RECT& work_area, int d);
+RECT CascadeRectInWorkArea(const RECT& rect, const RECT& work_area, int offset);
 
-// A rectangle carried from one work area to another at the same distance from the target's top-left
-// corner as from the source's, pushed back inside where it does not fit, and limited to the target's
-// size. Unchanged when the target has no size.
-RECT MapRectToWorkArea(const RECT& rect, const RECT& source_work_area, const RECT& target_work_area);
+// A rectangle placed relative to `origin`, the top-left corner of the work area it stood in, carried
+// to the target work area at the same distance from its top-left corner, pushed back inside where
+// it does not fit, and limited to the target's size. Unchanged when the target has no size.
+RECT MoveRectToWorkArea(const RECT& rect, POINT origin, const RECT& target_work_area);
 
-// A rectangle for a new window that does not start where a placed window starts: one on no monitor
-// is first put at the work area's corner, its size limited to the work area; then it moves `d`
-// right and down, as by OffsetRectInWorkArea, as long as its top-left coincides with that of an entry
-// of `placed`, at most (entries + 1) times.
-RECT FitRectAmongWindows(const RECT& rect, bool on_monitor, const RECT& work_area, const std::vector<RECT>& placed,
-                         int d);
+// A rectangle for a new window that does not start where an open window starts: unless
+// `keep_position` is set it is first put at the work area's corner, its size limited to the work
+// area; then it moves `step` right and down, as by CascadeRectInWorkArea, as long as its top-left
+// coincides with that of an entry of `open`, at most (entries + 1) times.
+RECT CascadeNewWindowRect(const RECT& rect, bool keep_position, const RECT& work_area, const std::vector<RECT>& open,
+                          int step);
+
+// A new window of `width` x `height` that the system would place (CW_USEDEFAULT) when it does not
+// fit the primary monitor's work area: put at that work area's top-left corner, its size limited to
+// the work area. Nothing when it fits, so the system's placement stands, or when the monitor cannot
+// be read.
+std::optional<RECT> FitDefaultWindowToWorkArea(int width, int height);
 
 // A rectangle in workspace coordinates (WINDOWPLACEMENT's rcNormalPosition) in screen
 // coordinates: moved by the work area's offset within its nearest monitor, as the system's own
 // placement functions do. Unchanged when the monitor cannot be read.
 RECT WorkspaceRectToScreen(const RECT& rect);
 
-// A workspace rectangle on a known monitor in screen coordinates: moved by (work left - monitor
-// left, work top - monitor top).
-RECT WorkspaceToScreenOffset(const RECT& rect, const RECT& monitor, const RECT& work);
+// The rectangle moved by `to` minus `from`. With a monitor's top-left as `from` and its work
+// area's top-left as `to` it turns a workspace rectangle on that monitor into screen coordinates.
+RECT OffsetRectBetweenOrigins(const RECT& rect, POINT from, POINT to);
 
 // The cascade offset of a new window opened next to one at this DPI scale: 32 pixels times the
 // scale, rounded, a scale of 0 or less counting as 1.

@@ -23,6 +23,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,9 @@ struct SharedDevice {
     Microsoft::WRL::ComPtr<ID2D1Factory1> d2dFactory;
     Microsoft::WRL::ComPtr<ID2D1Device> d2dDevice;
     int32_t users = 0;  // compositors that took this record
+    // Whether the device's linear gradients draw their stops' straight colours
+    // (MeasureGradientStops), measured once when the device is made; unset until then.
+    std::optional<bool> straightGradientStops;
 };
 
 // The calling thread's shared device record, or null when no compositor of the thread holds one.

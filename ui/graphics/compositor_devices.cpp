@@ -4,6 +4,7 @@
 
 #include "ui/graphics/compositor_hooks.h"
 #include "ui/graphics/fiber_local.h"
+#include "ui/graphics/gradient_stops.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/zintra_engine.h"
 
@@ -68,6 +69,8 @@ bool Compositor::CreateDevice() {
         if (!LogFailure(hr, L"D2D1CreateFactory")) return false;
         hr = record->d2dFactory->CreateDevice(record->dxgiDevice.Get(), &record->d2dDevice);
         if (!LogFailure(hr, L"D2D CreateDevice")) return false;
+        // Measured here, before any window draws: the selection painters of every frame ask for it.
+        record->straightGradientStops = MeasureGradientStops(record->d2dDevice.Get()).value_or(true);
         current = record.get();
         if (!StoreThreadDevice(std::move(record))) return LogFailure(E_OUTOFMEMORY, L"FlsSetValue");
     }

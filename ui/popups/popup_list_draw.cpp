@@ -2,6 +2,7 @@
 
 #include "ui/popups/popup_list.h"
 
+#include "ui/graphics/popup_window.h"
 #include "ui/graphics/window_dpi.h"
 #include "ui/fluent/icon_geometry.h"
 #include "ui/graphics/text_formats.h"
@@ -12,6 +13,7 @@
 #include <numbers>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quorl::ui {
@@ -75,9 +77,28 @@ void StrokeRounded(const D2D1_RECT_F& r, float radius, const D2D1_COLOR_F& colou
     g_scratch.dc->DrawRoundedRectangle(D2D1::RoundedRect(r, radius, radius), Brush(colour), width);
 }
 
+// The width of one line of the text in the format, measured by DirectWrite; 0 when it cannot be.
+float ListTextWidth(std::wstring_view text, IDWriteTextFormat* format) {
+    if (text.empty() || format == nullptr || g_scratch.factory == nullptr) return 0.0f;
+    ComPtr<IDWriteTextLayout> layout;
+    if (FAILED(g_scratch.factory->CreateTextLayout(text.data(), static_cast<UINT32>(text.size()), format, 4096.0f,
+                                                   256.0f, &layout))) {
+        return 0.0f;
+    }
+    DWRITE_TEXT_METRICS metrics{};
+    if (FAILED(layout->GetMetrics(&metrics))) return 0.0f;
+    return metrics.widthIncludingTrailingWhitespace;
+}
+
+// The text in its box on one line. A text wider than the box is cut at its end with an ellipsis
+// here: the format's trimming and the clip option are not kept everywhere (Wine keeps neither), and
+// a title would run on under the badge beside it and past the card's edge.
 void Text(const std::wstring& text, const D2D1_RECT_F& r, IDWriteTextFormat* format, const D2D1_COLOR_F& colour) {
     if (text.empty() || format == nullptr || Empty(r)) return;
-    g_scratch.dc->DrawText(text.c_str(), static_cast<UINT32>(text.size()), format, r, Brush(colour),
+    const std::wstring fitted =
+        FitTextEnd(text, r.right - r.left, [format](std::wstring_view part) { return ListTextWidth(part, format); });
+    if (fitted.empty()) return;
+    g_scratch.dc->DrawText(fitted.c_str(), static_cast<UINT32>(fitted.size()), format, r, Brush(colour),
                            D2D1_DRAW_TEXT_OPTIONS_CLIP, DWRITE_MEASURING_MODE_NATURAL);
 }
 
@@ -142,15 +163,7 @@ void PopupList::EnsureTextFormats(IDWriteFactory* factory, IDWriteTextFormat* ba
 }
 
 float PopupList::MeasureTextWidth(const std::wstring& text, IDWriteTextFormat* format) const {
-    if (text.empty() || format == nullptr || g_scratch.factory == nullptr) return 0.0f;
-    ComPtr<IDWriteTextLayout> layout;
-    if (FAILED(g_scratch.factory->CreateTextLayout(text.c_str(), static_cast<UINT32>(text.size()), format, 4096.0f,
-                                                   256.0f, &layout))) {
-        return 0.0f;
-    }
-    DWRITE_TEXT_METRICS metrics{};
-    if (FAILED(layout->GetMetrics(&metrics))) return 0.0f;
-    return metrics.widthIncludingTrailingWhitespace;
+    return ListTextWidth(text, format);
 }
 
 void PopupList::Draw(ID2D1DeviceContext* dc, IDWriteFactory* factory, IDWriteTextFormat* baseFormat,

@@ -186,7 +186,9 @@ void MainRenderer::DrawFrame(const WindowViewModel& vm, const D2D1_RECT_F& clien
     frameTimeMs = static_cast<uint64_t>(QpcMilliseconds());
     keepAnimating = false;
     keepAnimatingBody = false;
+    stillChangeDueMs = 0;
     loadingPlaceholderDrawn = false;
+    loadingPlaceholderMoving = false;
     AdvanceSidebarCollapse(frameTimeMs);
 
     shellIcons.BindDevice(dc);

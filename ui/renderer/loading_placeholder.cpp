@@ -30,7 +30,6 @@ bool SameColour(const D2D1_COLOR_F& a, const D2D1_COLOR_F& b) {
 }  // namespace
 
 void MainRenderer::DrawLoadingSkeleton(int slot, const D2D1_RECT_F& body, const Theme& theme) {
-    // Asked for even while nothing shows yet, so that frames keep coming until the rows fade in.
     loadingPlaceholderDrawn = true;
     if (slot < 0 || slot >= kBodySlots) return;
     if (!compositor || !compositor->deviceContext) return;
@@ -43,7 +42,12 @@ void MainRenderer::DrawLoadingSkeleton(int slot, const D2D1_RECT_F& body, const 
         skeletonAnimations = animationsQuery ? animationsQuery() : true;
     }
     const uint64_t elapsed = now - std::min(now, start);
-    if (elapsed < kHiddenMs || highContrast) return;
+    // Frames keep coming while the rows are still to appear and, with animations, while they fade
+    // in and the shimmer sweeps. Rows at full strength without a shimmer stand still: a pane that
+    // never finishes loading then costs no frames. High contrast never shows them.
+    if (highContrast) return;
+    if (elapsed < kHiddenMs || skeletonAnimations) loadingPlaceholderMoving = true;
+    if (elapsed < kHiddenMs) return;
 
     const bool animate = skeletonAnimations;
     const float fade = animate ? std::min(static_cast<float>(elapsed - kHiddenMs) / kFadeMs, 1.0f) : 1.0f;

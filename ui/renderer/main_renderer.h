@@ -674,12 +674,14 @@ public:
                           float offsetX, float offsetY, const D2D1_RECT_F& iconRect, ViewMode previousMode,
                           const Theme& theme);
     // The skeleton's clock (GetTickCount64; a test sets its own time), whether animations were on when
-    // the current loading period began, and whether a skeleton was asked for in this frame (cleared
-    // as every frame starts; the window keeps frames coming while it is set). The shimmer brush keeps
-    // the colour its stops were made with.
+    // the current loading period began, whether a skeleton was asked for in this frame and whether
+    // one of them still changes (both cleared as every frame starts; the window keeps frames coming
+    // only while a skeleton changes: until it appears, while it fades in or shimmers). The shimmer
+    // brush keeps the colour its stops were made with.
     ULONGLONG (WINAPI* skeletonClock)() = &GetTickCount64;
     bool skeletonAnimations = true;
     bool loadingPlaceholderDrawn = false;
+    bool loadingPlaceholderMoving = false;
     Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> skeletonShimmer;
     D2D1_COLOR_F skeletonShimmerColour{};
 
@@ -893,6 +895,10 @@ public:
     // Set by drawers that need another frame without input; cleared as every frame starts.
     bool keepAnimating = false;
     bool keepAnimatingBody = false;
+    // The earliest tick (GetTickCount64) at which a picture that does not move changes all the same
+    // (a folder's size calculation given up on with animations off); 0 for none. Cleared as every
+    // frame starts; the window's main timer repaints once it has passed, instead of frames until then.
+    uint64_t stillChangeDueMs = 0;
     // The status bar's operation indicator.
     bool statusWasBusy = false;
     bool statusSpinnerRunning = false;

@@ -111,16 +111,24 @@ void MainRenderer::DrawPaneBody(const PaneView& view, float x, float y, float wi
     }
 
     frame.size_now_ms = sizeStateClock();
+    const bool systemAnimations = animationsQuery ? animationsQuery() : true;
+    frame.animations = systemAnimations && !highContrast;
     if (recorded) {
         loadingStartTicks[k] = 0;
         // Each folder is timed from its own entry into the set being sized.
         frame.size_clock = &sizeCalculationClocks[k];
-        if (sizeCalculationClocks[k].Follow(view.folder_size_sets[kFolderSizeCalculatingSet], frame.size_now_ms)) {
-            keepAnimatingBody = true;
+        FolderSizeClock& clock = sizeCalculationClocks[k];
+        if (clock.Follow(view.folder_size_sets[kFolderSizeCalculatingSet], frame.size_now_ms)) {
+            // With animations the bar fades in and sweeps, so frames keep coming; without them the
+            // cells stand still until a bar appears or a folder is given up on, and the window
+            // repaints at that moment instead.
+            if (frame.animations) {
+                keepAnimatingBody = true;
+            } else if (const uint64_t due = clock.NextStillChange(frame.size_now_ms); due != 0) {
+                if (stillChangeDueMs == 0 || due < stillChangeDueMs) stillChangeDueMs = due;
+            }
         }
     }
-    const bool systemAnimations = animationsQuery ? animationsQuery() : true;
-    frame.animations = systemAnimations && !highContrast;
     frame.click_to_calculate = LocalizedString(kTextClickToCalculate);
     frame.calculating = LocalizedString(kTextCalculating);
 

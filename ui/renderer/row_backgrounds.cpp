@@ -9,6 +9,7 @@
 #include "ui/renderer/main_renderer.h"
 #include "ui/renderer/body_frame.h"
 #include "ui/renderer/primitives.h"
+#include "ui/graphics/gradient_stops.h"
 #include "ui/graphics/theme.h"
 #include "ui/fluent/painter_colours.h"
 
@@ -58,7 +59,9 @@ RowSelectionPainter::RowSelectionPainter(ID2D1DeviceContext* dc, const Theme& th
     if (FAILED(dc_->CreateSolidColorBrush(ThemeColour(theme, 23), &accent_))) accent_.Reset();
     const D2D1_COLOR_F outlineColour = active ? ThemeColour(theme, 10) : WithAlpha(ThemeColour(theme, 1), 0.3f);
     if (FAILED(dc_->CreateSolidColorBrush(outlineColour, &outlineBrush_))) outlineBrush_.Reset();
-    if (!active || highContrast) return;
+    // Where the device blends the translucent stops as if they were premultiplied, the gradient
+    // comes out almost white and the selection looks like none: the plain fill shows it instead.
+    if (!active || highContrast || !GradientStopsDrawStraight(dc_)) return;
     const D2D1_GRADIENT_STOP stops[2] = {{0.0f, ThemeColour(theme, 8)}, {1.0f, ThemeColour(theme, 9)}};
     ComPtr<ID2D1GradientStopCollection> collection;
     if (FAILED(dc_->CreateGradientStopCollection(stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP, &collection)) ||

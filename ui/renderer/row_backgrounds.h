@@ -25,7 +25,8 @@ inline constexpr std::array<uint32_t, 6> kColourLabelPalette = {0x4CC2FF, 0xF5A6
 bool ColourLabelColour(uint8_t label, bool dark, D2D1_COLOR_F* out);
 
 // The selection of the rows of one pane in one frame: a gradient in the active pane (a plain fill in
-// high contrast or when the gradient cannot be made), the plain fill of an inactive pane, an
+// high contrast, when the gradient cannot be made or when the device does not draw its translucent
+// stops as given, GradientStopsDrawStraight), the plain fill of an inactive pane, an
 // optional outline and the accent bar of the active pane. A brush that cannot be made leaves its
 // part out.
 class RowSelectionPainter {

@@ -55,6 +55,16 @@ bool FolderSizeClock::Follow(const std::unordered_set<std::wstring>& calculating
     return running;
 }
 
+uint64_t FolderSizeClock::NextStillChange(uint64_t nowMs) const {
+    uint64_t next = 0;
+    for (const auto& [name, since] : entered_) {
+        for (const uint64_t due : {since + kCalculatingBarDelayMs, since + kSizeCalculationTimeoutMs + 1}) {
+            if (due > nowMs && (next == 0 || due < next)) next = due;
+        }
+    }
+    return next;
+}
+
 uint64_t FolderSizeClock::Elapsed(const std::wstring& name, uint64_t nowMs) const {
     const auto found = entered_.find(name);
     return found == entered_.end() ? 0 : nowMs - std::min(found->second, nowMs);

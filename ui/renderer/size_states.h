@@ -42,6 +42,10 @@ public:
     // the set has not been sized for longer than kSizeCalculationTimeoutMs, so that frames keep
     // coming until its state has changed.
     bool Follow(const std::unordered_set<std::wstring>& calculating, uint64_t nowMs);
+    // The first tick after `nowMs` at which a folder of the record changes how it shows without
+    // moving: its calculating bar appears (kCalculatingBarDelayMs after its entry) or it is given up
+    // on (just past kSizeCalculationTimeoutMs); 0 when no such change is ahead.
+    uint64_t NextStillChange(uint64_t nowMs) const;
     // Milliseconds since the folder entered the set; 0 for a folder not in it.
     uint64_t Elapsed(const std::wstring& name, uint64_t nowMs) const;
     size_t Size() const { return entered_.size(); }

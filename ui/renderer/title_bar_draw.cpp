@@ -425,7 +425,14 @@ void MainRenderer::DrawTitleBar(const WindowViewModel& vm, const D2D1_RECT_F& cl
         if (Hovered(vm, caption.element)) {
             FillRect(dc, painter.SharedBrush(hoverFill), r.left, r.top, r.right - r.left, r.bottom - r.top);
         }
-        DrawIconGlyph(r.left, r.top, r.right - r.left, r.bottom - r.top, caption.glyph, caption.fallback, text, 0.66f);
+        // The minimise glyph is one level stroke thinner than a pixel through the glyph's middle.
+        // Between two pixel rows it covers neither row's centre, and a rasteriser that samples
+        // pixel centres without antialiasing (Wine's) draws nothing of it; the middle is put on a
+        // row's centre instead.
+        const float middle = (r.top + r.bottom) / 2.0f;
+        const float dy = std::floor(middle) + 0.5f - middle;
+        DrawIconGlyph(r.left, r.top + dy, r.right - r.left, r.bottom - r.top, caption.glyph, caption.fallback, text,
+                      0.66f);
     }
 }
 

@@ -56,7 +56,8 @@ void CopyChrome(AppState& to, const AppState& from) {
 
 // The restored rectangle of a placement in screen coordinates, for the monitor `info` describes.
 RECT PlacementToScreen(const WINDOWPLACEMENT& placement, const MONITORINFO& info) {
-    return WorkspaceToScreenOffset(placement.rcNormalPosition, info.rcMonitor, info.rcWork);
+    return OffsetRectBetweenOrigins(placement.rcNormalPosition, POINT{info.rcMonitor.left, info.rcMonitor.top},
+                                    POINT{info.rcWork.left, info.rcWork.top});
 }
 
 // The state of a further window in the live list, or null; compared by address, never followed.
@@ -104,7 +105,9 @@ HWND CreateBrowserWindow(AppState& source, const NewWindowRequest& request) {
             const RECT normal = NormalPlacementRect(source.hwnd);
             const std::optional<MONITORINFO> from = monitors.Info(own);
             const std::optional<MONITORINFO> to = monitors.Info(request.monitor);
-            if (HasArea(normal) && from && to) rect = MapRectToWorkArea(normal, from->rcWork, to->rcWork);
+            if (HasArea(normal) && from && to) {
+                rect = MoveRectToWorkArea(normal, POINT{from->rcWork.left, from->rcWork.top}, to->rcWork);
+            }
         }
     }
     bool maximized = false;
@@ -258,7 +261,7 @@ RECT CascadePlacement(const AppState& source) {
         return {};
     }
     if (!HasArea(rect)) return {};
-    return OffsetRectInWorkArea(rect, info->rcWork, CascadeOffset(source.dpiScale));
+    return CascadeRectInWorkArea(rect, info->rcWork, CascadeOffset(source.dpiScale));
 }
 
 RECT NormalPlacementRect(HWND window) {
@@ -318,7 +321,7 @@ void RestoreSessionWindows(AppState& first) {
             if (info) work = info->rcWork;
         }
         RECT fitted = candidate;
-        if (HasArea(candidate)) fitted = FitRectAmongWindows(candidate, on_monitor, work, taken, d);
+        if (HasArea(candidate)) fitted = CascadeNewWindowRect(candidate, on_monitor, work, taken, d);
         // Only a real rectangle can keep a later window off its corner.
         if (HasArea(fitted)) taken.push_back(fitted);
 

@@ -13,7 +13,6 @@
 #include "app/window/window_repaint.h"
 #include "core/ui_language.h"
 #include "ui/popups/fluent_menu.h"
-#include "ui/view_model/builder/window_view_model_builder.h"
 
 namespace quorl {
 
@@ -21,18 +20,14 @@ namespace {
 
 constexpr const wchar_t* kCheckGlyph = L"\uE73E";
 
-// The sections' titles as the sidebar shows them, by section id; a section the view model lacks
-// keeps its number.
-std::vector<std::wstring> SectionTitles(AppState& state) {
-    std::vector<std::wstring> titles(8);
-    const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
-    for (const ui::SidebarSection& section : vm.sidebar_sections) {
-        if (section.kind >= 0 && section.kind < 8) titles[static_cast<size_t>(section.kind)] = section.title;
-    }
-    for (size_t id = 0; id < titles.size(); ++id) {
-        if (titles[id].empty()) titles[id] = std::to_wstring(id + 1);
-    }
-    return titles;
+// The title of section `id` (0 to 7) in these menus: a fixed text for each id, since the view
+// model's sections carry no title, and a hidden or empty section still needs its name here.
+std::wstring SectionTitle(int32_t id) {
+    // Workspaces, Quick access, Saved searches, This PC, Tags, Network locations, OneDrive (a name
+    // that is not translated), Starred.
+    constexpr int32_t kTitleTexts[8] = {1055, 1056, 1057, 1058, 1059, 1060, 0, 1049};
+    if (id == 6) return L"OneDrive";
+    return ui::LocalizedString(kTitleTexts[static_cast<size_t>(id)]);
 }
 
 bool Bit(int32_t mask, int32_t id) { return (mask & (1 << id)) != 0; }
@@ -63,7 +58,6 @@ ui::FluentMenuItem Entry(uint32_t id, const std::wstring& label) {
 void ShowSidebarSectionMenu(AppState& state, int32_t section, POINT screen) {
     state.shellMenu.End();
     if (section < 0 || section > 7 || !EnsureFluentMenu(state)) return;
-    const std::vector<std::wstring> titles = SectionTitles(state);
     std::vector<ui::FluentMenuItem> entries;
     if (section <= 5) {
         entries.push_back(Bit(state.sidebarCollapsed, section)
@@ -74,7 +68,7 @@ void ShowSidebarSectionMenu(AppState& state, int32_t section, POINT screen) {
     std::vector<ui::FluentMenuItem> hidden;
     for (const int32_t id : app::NormalizeSidebarOrder(state.sidebarOrder)) {
         if (id >= 0 && id < 8 && Bit(state.sidebarHidden, id)) {
-            hidden.push_back(Entry(kSidebarShowSectionBase + static_cast<uint32_t>(id), titles[static_cast<size_t>(id)]));
+            hidden.push_back(Entry(kSidebarShowSectionBase + static_cast<uint32_t>(id), SectionTitle(id)));
         }
     }
     if (!hidden.empty()) {
@@ -101,11 +95,10 @@ void ShowSidebarSectionMenu(AppState& state, int32_t section, POINT screen) {
 void ShowSidebarBackgroundMenu(AppState& state, POINT screen) {
     state.shellMenu.End();
     if (!EnsureFluentMenu(state)) return;
-    const std::vector<std::wstring> titles = SectionTitles(state);
     std::vector<ui::FluentMenuItem> entries;
     for (const int32_t id : app::NormalizeSidebarOrder(state.sidebarOrder)) {
         if (id < 0 || id >= 8) continue;
-        ui::FluentMenuItem item = Entry(kSidebarShowSectionBase + static_cast<uint32_t>(id), titles[static_cast<size_t>(id)]);
+        ui::FluentMenuItem item = Entry(kSidebarShowSectionBase + static_cast<uint32_t>(id), SectionTitle(id));
         item.isChecked = !Bit(state.sidebarHidden, id);
         if (item.isChecked) item.icon = kCheckGlyph;
         entries.push_back(std::move(item));

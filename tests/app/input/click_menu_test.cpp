@@ -343,6 +343,42 @@ TEST_F(ClickMenuTest, TheSidebarBackgroundMenuCollapsesAndExpandsAllSections) {
     EXPECT_EQ(state_->sidebarCollapsed, 0);
 }
 
+TEST_F(ClickMenuTest, TheSidebarMenusNameTheirSections) {
+    const std::vector<std::wstring> names = {L"Workspaces", L"Quick access", L"Saved searches", L"This PC",
+                                             L"Tags", L"Network locations", L"OneDrive", L"Starred"};
+    const int32_t savedHidden = state_->sidebarHidden;
+    const std::vector<int32_t> savedOrder = state_->sidebarOrder;
+    state_->sidebarOrder = {6, 7, 1, 0, 2, 4, 3, 5};
+
+    // The background menu: every section by name, in the sidebar's order, shown ones checked.
+    state_->sidebarHidden = 1 << 2;
+    ShowSidebarBackgroundMenu(*state_, POINT{100, 100});
+    ASSERT_EQ(record_.shown, 1);
+    ASSERT_GE(record_.entries.size(), 8u);
+    for (size_t i = 0; i < 8; ++i) {
+        const int32_t id = state_->sidebarOrder[i];
+        const ui::FluentMenuItem& entry = record_.entries[i];
+        EXPECT_EQ(entry.id, kSidebarShowSectionBase + static_cast<uint32_t>(id)) << i;
+        EXPECT_EQ(entry.label, names[static_cast<size_t>(id)]) << "section " << id;
+        EXPECT_EQ(entry.isChecked, id != 2) << "section " << id;
+    }
+
+    // A section's own menu names the hidden ones it can show again.
+    state_->sidebarHidden = (1 << 5) | (1 << 7);
+    ShowSidebarSectionMenu(*state_, 3, POINT{100, 100});
+    ASSERT_EQ(record_.shown, 2);
+    const auto show = std::find_if(record_.entries.begin(), record_.entries.end(),
+                                   [](const ui::FluentMenuItem& entry) { return !entry.submenu.empty(); });
+    ASSERT_NE(show, record_.entries.end()) << "Show hidden sections";
+    EXPECT_EQ(show->label, L"Show hidden sections");
+    ASSERT_EQ(show->submenu.size(), 2u);
+    EXPECT_EQ(show->submenu[0].label, L"Starred") << "in the sidebar's order";
+    EXPECT_EQ(show->submenu[1].label, L"Network locations");
+
+    state_->sidebarHidden = savedHidden;
+    state_->sidebarOrder = savedOrder;
+}
+
 TEST_F(ClickMenuTest, TheMenuOfATagEntryOpensTheTagHereOrInANewTab) {
     if (state_->places.tags.empty()) {
         app::TagEntry tag;

@@ -267,11 +267,17 @@ TEST_F(DetailsShotTest, TheFirstRowIsSelectedBesideTheDetailsPanel) {
     EXPECT_EQ(InkIn(p, header, 1236, 144, 1268, 176), 0) << "no pane button under the details panel";
 
     // The active pane's selection has the accent bar at its left edge, and the selected row shows
-    // its buttons (star and more) after its name. Wine blends a gradient's stops as if their colours
-    // were premultiplied, which washes an accent like this prefix's out to the surface, so the
-    // plate's tint is left to the renderer's own pixel tests.
+    // its buttons (star and more) after its name.
     const UINT row0 = kRowsTop;
     const UINT row2 = kRowsTop + 2 * kRowHeight;
+    // Its plate is tinted from end to end: the left and the right part of it stand off the ground
+    // of an unselected row (the gradient's subtle end, or the plain fill where the gradient would
+    // wash the accent out).
+    const D2D1_COLOR_F ground = MedianIn(p, 250, row2 + 3, 920, row2 + kRowHeight - 3);
+    const D2D1_COLOR_F plateStart = MedianIn(p, 250, row0 + 4, 560, row0 + kRowHeight - 4);
+    const D2D1_COLOR_F plateEnd = MedianIn(p, 620, row0 + 4, 920, row0 + kRowHeight - 4);
+    EXPECT_GE(Distance(plateStart, ground), 6.0f) << Describe(plateStart) << " vs " << Describe(ground);
+    EXPECT_GE(Distance(plateEnd, ground), 4.0f) << Describe(plateEnd) << " vs " << Describe(ground);
     EXPECT_GT(CountNear(p, accent, 236, row0, 244, row0 + kRowHeight, 24.0f), 8) << Describe(accent);
     EXPECT_EQ(CountNear(p, accent, 236, row2, 244, row2 + kRowHeight, 24.0f), 0);
     EXPECT_EQ(CountNear(plain, accent, 236, row0, 244, row0 + kRowHeight, 24.0f), 0) << "nothing selected";

@@ -1,5 +1,6 @@
-// A real main window on the test display: its non-client answers in the title band, and the hover
-// that a pointer moved by SendInput leaves on the close button, read back from the next frame.
+// A real main window on the test display: its non-client answers in the title band, the glyphs of
+// its caption buttons, and the hover that a pointer moved by SendInput leaves on the close button,
+// read back from the next frame.
 
 #include <windows.h>
 
@@ -113,6 +114,34 @@ TEST_F(LiveWindowHitTest, TheTitleBandAnswersTheCaptionButtonsTabsAndCaption) {
     // Below the title band the window sorts things out itself.
     EXPECT_EQ(NcHit(700, 400), HTCLIENT);
     EXPECT_EQ(NcHit(300, 70), HTCLIENT);
+}
+
+TEST_F(LiveWindowHitTest, EachCaptionButtonShowsItsGlyph) {
+    ASSERT_TRUE(MoveTo(700, 400, ui::ElementId::PaneBackground)) << static_cast<int>(state_->hover.element);
+    const test::Pixels p = Frame();
+    ASSERT_FALSE(p.Empty());
+    // The three 46 DIP buttons from the right edge; each glyph lies in the middle of its button.
+    const struct {
+        const char* name;
+        int left;
+    } buttons[] = {{"close", kWidth - 46}, {"maximize", kWidth - 92}, {"minimize", kWidth - 138}};
+    for (const auto& button : buttons) {
+        const uint32_t ground = test::Rgb(p.At(button.left + 3, 3));
+        int ink = 0;
+        int rows = 0;
+        for (int y = 8; y < 40; ++y) {
+            bool inked = false;
+            for (int x = button.left + 8; x < button.left + 38; ++x) {
+                if (!test::NearRgb(p.At(x, y), ground, 60)) ++ink, inked = true;
+            }
+            rows += inked;
+        }
+        EXPECT_GE(ink, 8) << button.name << std::hex << " on " << ground;
+        EXPECT_LE(ink, 400) << button.name << ": a glyph, not a fill";
+        if (std::string(button.name) == "minimize") {
+            EXPECT_LE(rows, 4) << "a single stroke across";
+        }
+    }
 }
 
 TEST_F(LiveWindowHitTest, MovingOntoCloseShowsItsHoverFillInTheNextFrame) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -23,7 +24,7 @@ namespace {
 
 using test::FixtureMonitors;
 
-TEST(WindowRectsTest, OffsetInsideAWorkArea) {
+TEST(WindowRectsTest, CascadeInsideAWorkArea) {
     const RECT work{48, 0, 1920, 1040};
     const struct {
         const char* name;
@@ -39,10 +40,10 @@ TEST(WindowRectsTest, OffsetInsideAWorkArea) {
         {"empty work area: moved, size kept", {0, 0, 3000, 2000}, {0, 0, 0, 0}, 32, {32, 32, 3032, 2032}},
         {"work area without height counts as empty", {10, 10, 20, 20}, {0, 0, 100, 0}, 5, {15, 15, 25, 25}},
     };
-    for (const auto& row : rows) EXPECT_EQ(OffsetRectInWorkArea(row.rect, row.area, row.offset), row.expected) << row.name;
+    for (const auto& row : rows) EXPECT_EQ(CascadeRectInWorkArea(row.rect, row.area, row.offset), row.expected) << row.name;
 }
 
-TEST(WindowRectsTest, MapBetweenWorkAreas) {
+TEST(WindowRectsTest, MoveBetweenWorkAreas) {
     const RECT first{0, 0, 1920, 1040};
     const RECT left_taskbar{48, 0, 1920, 1040};
     const RECT second{1920, 0, 3840, 1040};
@@ -66,22 +67,25 @@ TEST(WindowRectsTest, MapBetweenWorkAreas) {
         {"larger than the target: limited to it", {0, 0, 2500, 1500}, first, second, {1920, 0, 3840, 1040}},
         {"target without a size: unchanged", {100, 50, 900, 650}, first, {0, 0, 0, 0}, {100, 50, 900, 650}},
     };
-    for (const auto& row : rows) EXPECT_EQ(MapRectToWorkArea(row.rect, row.from, row.target), row.expected) << row.name;
+    for (const auto& row : rows) {
+        const POINT origin{row.from.left, row.from.top};
+        EXPECT_EQ(MoveRectToWorkArea(row.rect, origin, row.target), row.expected) << row.name;
+    }
 }
 
-TEST(WindowRectsTest, FitAmongPlacedWindows) {
+TEST(WindowRectsTest, CascadeAgainstOpenWindows) {
     const RECT work{48, 0, 1920, 1040};
     const struct {
         const char* name;
         RECT rect;
-        bool on_monitor;
+        bool keep_position;
         RECT area;
-        std::vector<RECT> placed;
+        std::vector<RECT> open;
         int step;
         RECT expected;
     } rows[] = {
-        {"on no monitor, nothing placed: at the work area's corner", {500, 500, 1300, 1100}, false, work, {}, 32, {48, 0, 848, 600}},
-        {"on a monitor: kept where nothing starts", {500, 500, 1300, 1000}, true, work, {{48, 0, 848, 600}}, 32,
+        {"position not kept, nothing open: at the work area's corner", {500, 500, 1300, 1100}, false, work, {}, 32, {48, 0, 848, 600}},
+        {"position kept where nothing starts", {500, 500, 1300, 1000}, true, work, {{48, 0, 848, 600}}, 32,
          {500, 500, 1300, 1000}},
         {"one window at the corner: one step", {0, 0, 800, 600}, false, work, {{48, 0, 848, 600}}, 32,
          {80, 32, 880, 632}},
@@ -90,13 +94,14 @@ TEST(WindowRectsTest, FitAmongPlacedWindows) {
         {"a work area that sends every step back to the corner: the loop ends", {0, 0, 1872, 1040}, false, work,
          {{48, 0, 100, 100}}, 32, {48, 0, 1920, 1040}},
         {"larger than the work area: shrunk first", {0, 0, 4000, 3000}, false, work, {}, 32, {48, 0, 1920, 1040}},
-        {"on a monitor on a placed corner: moved as an offset in the work area", {1500, 100, 1900, 500}, true, work,
+        {"position kept on an open window's corner: moved as an offset in the work area", {1500, 100, 1900, 500}, true, work,
          {{1500, 100, 1600, 200}}, 32, {48, 0, 448, 400}},
         {"an empty work area: moved without a limit", {10, 10, 110, 110}, true, {0, 0, 0, 0}, {{10, 10, 20, 20}},
          32, {42, 42, 142, 142}},
     };
     for (const auto& row : rows) {
-        EXPECT_EQ(FitRectAmongWindows(row.rect, row.on_monitor, row.area, row.placed, row.step), row.expected) << row.name;
+        EXPECT_EQ(CascadeNewWindowRect(row.rect, row.keep_position, row.area, row.open, row.step), row.expected)
+            << row.name;
     }
 }
 
@@ -130,14 +135,43 @@ TEST(WindowRectsTest, WorkspaceRectanglesTurnIntoScreenRectangles) {
     }
 }
 
-TEST(WindowRectsTest, WorkspaceOffsetOfAMonitorAndTheCascadeOffset) {
-    // Taskbar on the left, at the top of a second monitor, and a work area left of its monitor's corner.
-    EXPECT_EQ(WorkspaceToScreenOffset({10, 20, 30, 40}, {0, 0, 1920, 1080}, {48, 0, 1920, 1080}),
-              (RECT{58, 20, 78, 40}));
-    EXPECT_EQ(WorkspaceToScreenOffset({10, 20, 30, 40}, {1920, 0, 3840, 1080}, {1920, 40, 3840, 1080}),
-              (RECT{10, 60, 30, 80}));
-    EXPECT_EQ(WorkspaceToScreenOffset({10, 20, 30, 40}, {100, 100, 900, 900}, {0, 0, 900, 900}),
-              (RECT{-90, -80, -70, -60}));
+TEST(WindowRectsTest, ADefaultSizedWindowFitsThePrimaryWorkArea) {
+    const struct {
+        const char* name;
+        std::vector<FixtureMonitors::Monitor> monitors;
+        int width, height;
+        std::optional<RECT> expected;
+    } rows[] = {
+        {"fits: the system places it", {{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}}}, 1600, 960, std::nullopt},
+        {"exactly the work area: the system places it", {{{0, 0, 1600, 1000}, {0, 40, 1600, 1000}}}, 1600, 960,
+         std::nullopt},
+        {"a 1280 x 800 screen: the work area, not more", {{{0, 0, 1280, 800}, {0, 0, 1280, 800}}}, 1600, 960,
+         RECT{0, 0, 1280, 800}},
+        {"too tall only: at the corner, the width kept", {{{0, 0, 1920, 900}, {0, 0, 1920, 860}}}, 1600, 960,
+         RECT{0, 0, 1600, 860}},
+        {"a taskbar on the left: from its right edge", {{{0, 0, 1280, 1024}, {48, 0, 1280, 1024}}}, 1600, 960,
+         RECT{48, 0, 1280, 960}},
+        {"the primary monitor, not the second one", {{{0, 0, 1280, 800}, {0, 0, 1280, 760}}, {{1280, 0, 3840, 1440}, {1280, 0, 3840, 1440}}},
+         1600, 960, RECT{0, 0, 1280, 760}},
+        {"the monitor cannot be read: the system places it", {{{0, 0, 1280, 800}, {0, 0, 1280, 800}, true}}, 1600,
+         960, std::nullopt},
+    };
+    for (const auto& row : rows) {
+        FixtureMonitors monitors(row.monitors);
+        const std::optional<RECT> fitted = FitDefaultWindowToWorkArea(row.width, row.height);
+        ASSERT_EQ(fitted.has_value(), row.expected.has_value()) << row.name;
+        if (fitted) {
+            EXPECT_EQ(*fitted, *row.expected) << row.name;
+        }
+    }
+}
+
+TEST(WindowRectsTest, OffsetBetweenOriginsAndTheCascadeOffset) {
+    // A monitor's corner to its work area's: a taskbar on the left, one at the top of a second
+    // monitor, and a work area left of and above its monitor's corner.
+    EXPECT_EQ(OffsetRectBetweenOrigins({10, 20, 30, 40}, {0, 0}, {48, 0}), (RECT{58, 20, 78, 40}));
+    EXPECT_EQ(OffsetRectBetweenOrigins({10, 20, 30, 40}, {1920, 0}, {1920, 40}), (RECT{10, 60, 30, 80}));
+    EXPECT_EQ(OffsetRectBetweenOrigins({10, 20, 30, 40}, {100, 100}, {0, 0}), (RECT{-90, -80, -70, -60}));
     const struct {
         const char* name;
         float scale;

@@ -211,6 +211,35 @@ TEST_F(PopupListDrawTest, FooterChipIsPlacedOnlyOutsideSortMode) {
     }
 }
 
+TEST_F(PopupListDrawTest, ALongTitleAndSubtitleEndBeforeTheBadge) {
+    // The first row stands in the wheel's middle, about y 166, its texts from x 88; the text column
+    // ends at 20 + 0.56 x 480 - 24, and the badge with its pill lies at least 26 left of that end.
+    const auto draw = [&](const std::wstring& title, const std::wstring& subtitle) {
+        PopupList list;
+        PopupListSpec spec = Spec(3);
+        spec.rows[0].title = title;
+        spec.rows[0].subtitle = subtitle;
+        spec.rows[0].badge = L"12 groups";
+        Open(list, std::move(spec));
+        return Frame(list);
+    };
+    const test::Pixels bare = draw(L"", L"");
+    const test::Pixels full = draw(L"A title that is far longer than the column that holds it, and longer still",
+                                   L"Names of the first three groups · and more of them than there is room for");
+    const int columnEnd = static_cast<int>(20 + 0.56f * 480 - 24);
+    int inside = 0;
+    int beyond = 0;
+    for (int y = 140; y < 190; ++y) {
+        for (int x = 80; x < 500; ++x) {
+            if (bare.At(x, y) == full.At(x, y)) continue;
+            if (x < columnEnd - 26) ++inside;
+            else ++beyond;
+        }
+    }
+    EXPECT_GT(inside, 100) << "both texts show";
+    EXPECT_EQ(beyond, 0) << "nothing of them under the badge or past the column";
+}
+
 TEST_F(PopupListDrawTest, ReleasedResourcesAreMadeAgain) {
     PopupList list;
     Open(list, Spec(3));

@@ -81,7 +81,8 @@ TEST_F(LoadingSkeletonTest, NothingShowsBefore150MsAndTheRowsAreFullAt350Ms) {
     // The first frame starts the loading period.
     EXPECT_EQ(Ink(At(0)), 0);
     EXPECT_EQ(renderer_.loadingStartTicks[0], kStart);
-    EXPECT_TRUE(renderer_.loadingPlaceholderDrawn) << "frames keep coming while nothing shows yet";
+    EXPECT_TRUE(renderer_.loadingPlaceholderDrawn);
+    EXPECT_TRUE(renderer_.loadingPlaceholderMoving) << "frames keep coming while nothing shows yet";
     EXPECT_EQ(Ink(At(149)), 0);
     EXPECT_EQ(Ink(At(150)), 0) << "the fade starts from nothing";
 
@@ -161,38 +162,75 @@ TEST_F(LoadingSkeletonTest, APaneShorterThanARowDrawsNoRow) {
     EXPECT_GT(Ink(At(400, D2D1_RECT_F{0, 0, 400, 34})), 100);
 }
 
-TEST_F(LoadingSkeletonTest, HighContrastAndSlotsBeyondTheEighthShowNothingButStillAskForFrames) {
+TEST_F(LoadingSkeletonTest, HighContrastAndSlotsBeyondTheEighthShowNothingAndAskForNoFrames) {
     g_animations = false;
     renderer_.highContrast = true;
     At(0);
+    EXPECT_FALSE(renderer_.loadingPlaceholderMoving) << "nothing will ever show";
     renderer_.loadingPlaceholderDrawn = false;
     EXPECT_EQ(Ink(At(400)), 0);
     EXPECT_TRUE(renderer_.loadingPlaceholderDrawn);
+    EXPECT_FALSE(renderer_.loadingPlaceholderMoving);
     renderer_.highContrast = false;
 
     renderer_.loadingPlaceholderDrawn = false;
     EXPECT_EQ(Ink(At(400, kPane, MainRenderer::kBodySlots)), 0);
     EXPECT_TRUE(renderer_.loadingPlaceholderDrawn);
+    EXPECT_FALSE(renderer_.loadingPlaceholderMoving);
     EXPECT_EQ(Ink(At(800, kPane, -1)), 0);
 }
 
-TEST_F(LoadingSkeletonTest, TheWindowDrawsFramesWhileASkeletonIsUpAndEveryFrameStartsWithout) {
-    renderer_.loadingPlaceholderDrawn = true;
-    EXPECT_TRUE(RendererWantsFrame(renderer_, 1000));
-    renderer_.loadingPlaceholderDrawn = false;
-    EXPECT_FALSE(RendererWantsFrame(renderer_, 1000));
+TEST_F(LoadingSkeletonTest, OnlyASkeletonThatStillChangesAsksForFrames) {
+    // Each frame starts with the flag clear, as DrawFrame leaves it; `moving` is what the frame then asks.
+    const struct {
+        const char* name;
+        bool animations;
+        uint64_t elapsed;
+        bool moving;
+    } cases[] = {
+        {"animations off, still to appear", false, 0, true},
+        {"animations off, just before it appears", false, 149, true},
+        {"animations off, at full strength", false, 150, false},
+        {"animations off, a pane that never finishes", false, 60000, false},
+        {"animations on, still to appear", true, 0, true},
+        {"animations on, fading in", true, 250, true},
+        {"animations on, the shimmer sweeps", true, 60000, true},
+    };
+    for (const auto& c : cases) {
+        renderer_.loadingStartTicks[0] = 0;
+        g_animations = c.animations;
+        At(0);
+        renderer_.loadingPlaceholderMoving = false;
+        const test::Pixels p = At(c.elapsed);
+        EXPECT_EQ(renderer_.loadingPlaceholderMoving, c.moving) << c.name;
+        EXPECT_EQ(RendererWantsFrame(renderer_, 1000), c.moving) << c.name;
+        if (c.elapsed >= 350) {
+            EXPECT_GT(Ink(p), 100) << c.name << ": the rows show";
+        }
+    }
+}
 
-    // A frame whose pane has its rows clears the flag; one whose pane still loads sets it again.
+TEST_F(LoadingSkeletonTest, TheWindowDrawsFramesWhileASkeletonChangesAndEveryFrameStartsWithout) {
+    renderer_.loadingPlaceholderMoving = true;
+    EXPECT_TRUE(RendererWantsFrame(renderer_, 1000));
+    renderer_.loadingPlaceholderMoving = false;
+    renderer_.loadingPlaceholderDrawn = true;
+    EXPECT_FALSE(RendererWantsFrame(renderer_, 1000)) << "a skeleton that stands still asks for none";
+
+    // A frame whose pane has its rows clears the flags; one whose pane still loads sets them again.
     WindowViewModel vm;
     vm.active_pane.is_real_folder = true;
     vm.active_pane.listing = std::make_shared<const std::vector<fs::DirEntry>>();
     renderer_.loadingPlaceholderDrawn = true;
+    renderer_.loadingPlaceholderMoving = true;
     Paint(theme_, theme_.background, [&] { renderer_.DrawFrame(vm, D2D1_RECT_F{0, 0, kLoadingPlaceholderWidth, kLoadingPlaceholderHeight}, theme_); });
     EXPECT_FALSE(renderer_.loadingPlaceholderDrawn);
+    EXPECT_FALSE(renderer_.loadingPlaceholderMoving);
     vm.active_pane.listing_pending = true;
     vm.active_pane.listing.reset();
     Paint(theme_, theme_.background, [&] { renderer_.DrawFrame(vm, D2D1_RECT_F{0, 0, kLoadingPlaceholderWidth, kLoadingPlaceholderHeight}, theme_); });
     EXPECT_TRUE(renderer_.loadingPlaceholderDrawn);
+    EXPECT_TRUE(renderer_.loadingPlaceholderMoving) << "the new loading period's rows are still to appear";
 }
 
 // ---- The folder glyph ---------------------------------------------------------------------------------

@@ -26,6 +26,7 @@
 #include "ui/renderer/pane_body.h"
 #include "ui/renderer/row_backgrounds.h"
 #include "ui/renderer/row_cells.h"
+#include "ui/graphics/gradient_stops.h"
 #include "ui/graphics/theme.h"
 #include "tests/support/frame_colours.h"
 
@@ -312,20 +313,23 @@ TEST_F(PaneBodyTest, OnlyTheActivePaneHasTheGradientAndTheAccentBar) {
     const int middle = kPaneBodyRow / 2;
     const int low = kPaneBodyRow - 4;
     const uint32_t inactive = Over(theme_.selectionFillInactive, theme_.background);
-    // Wine blends a gradient's stops as if their colours were premultiplied, which saturates the
-    // accent's green and blue; its red is 0, so the red channel shows each stop's alpha on any
-    // platform: the accent at 0.3 at the start, at 0.08 at the end.
-    const auto red = [](uint32_t pixel) { return static_cast<int>((pixel >> 16) & 0xFF); };
-    const int bg = red(Background());
-    const int strongRed = static_cast<int>(std::lround(bg * (1.0f - theme_.selectionFillStrong.a)));
-    const int subtleRed = static_cast<int>(std::lround(bg * (1.0f - theme_.selectionFillSubtle.a)));
 
     const test::Pixels active = Body(view, true);
     EXPECT_TRUE(test::NearRgb(active.At(13, middle), ToRgb(kTestAccent), 3)) << "the accent bar";
     EXPECT_TRUE(test::NearRgb(active.At(14, middle), ToRgb(kTestAccent), 3));
-    EXPECT_NEAR(red(active.At(13, 6)), strongRed, 4) << "no bar beyond its 18 DIP";
-    EXPECT_NEAR(red(active.At(22, low)), strongRed, 4) << "the gradient's start";
-    EXPECT_NEAR(red(active.At(608, low)), subtleRed, 4) << "the gradient's end";
+    if (GradientStopsDrawStraight(window_->Compositor().deviceContext.Get())) {
+        const uint32_t strong = Over(theme_.selectionFillStrong, theme_.background);
+        const uint32_t subtle = Over(theme_.selectionFillSubtle, theme_.background);
+        EXPECT_TRUE(test::NearRgb(active.At(13, 6), strong, 4)) << "no bar beyond its 18 DIP";
+        EXPECT_TRUE(test::NearRgb(active.At(22, low), strong, 4)) << "the gradient's start";
+        EXPECT_TRUE(test::NearRgb(active.At(608, low), subtle, 4)) << "the gradient's end";
+    } else {
+        // A device that would wash the translucent stops out to white fills the plate plainly.
+        const uint32_t fill = Over(theme_.selectionFill, theme_.background);
+        EXPECT_TRUE(test::NearRgb(active.At(13, 6), fill, 3)) << "no bar beyond its 18 DIP";
+        EXPECT_TRUE(test::NearRgb(active.At(22, low), fill, 3)) << "the plain fill at the start";
+        EXPECT_TRUE(test::NearRgb(active.At(608, low), fill, 3)) << "and at the end";
+    }
     // Between the icon and the name, so that whatever icon the system has for the file stays out.
     EXPECT_TRUE(test::NearRgb(active.At(36, kPaneBodyRow + middle), Background(), 2)) << "an unselected row";
 

@@ -116,6 +116,28 @@ TEST(CalculatingMeasuresTest, ThePulseTheFadeAndTheSweep) {
 }
 
 // A folder queued late into a set that has been busy for long has its own ten seconds.
+TEST(FolderSizeClockTest, TheNextStillChangeIsABarToAppearOrAFolderToGiveUpOn) {
+    FolderSizeClock clock;
+    EXPECT_EQ(clock.NextStillChange(0), 0u) << "nothing timed";
+    clock.Follow({L"early"}, 1000);
+    const struct {
+        uint64_t now;
+        uint64_t next;
+    } cases[] = {
+        {1000, 1000 + kCalculatingBarDelayMs},
+        {1149, 1000 + kCalculatingBarDelayMs},
+        {1150, 1000 + kSizeCalculationTimeoutMs + 1},
+        {11'000, 11'001},
+        {11'001, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(clock.NextStillChange(c.now), c.next) << c.now;
+    // A second folder's own times count too: the earliest one ahead.
+    clock.Follow({L"early", L"late"}, 5000);
+    EXPECT_EQ(clock.NextStillChange(5000), 5000 + kCalculatingBarDelayMs);
+    EXPECT_EQ(clock.NextStillChange(6000), 11'001u);
+    EXPECT_EQ(clock.NextStillChange(11'001), 15'001u);
+}
+
 TEST(FolderSizeClockTest, EveryFolderIsTimedFromItsOwnEntryIntoTheSet) {
     FolderSizeClock clock;
     std::unordered_set<std::wstring> sizing{L"early"};
@@ -215,6 +237,7 @@ protected:
         return Paint(theme_, theme_.background, [&] {
             renderer_.frameId += 1;
             renderer_.keepAnimatingBody = false;
+            renderer_.stillChangeDueMs = 0;
             renderer_.DrawPaneBody(view, 0, 0, kSizeColumnWidth, kSizeColumnHeight, theme_, 0, -1, true, 0);
         });
     }
@@ -306,7 +329,8 @@ TEST_F(SizeColumnTest, CalculatingShowsItsBarOnlyAfter150MsAtFullStrengthWithout
     const int right = static_cast<int>(std::lround(x + width));
 
     const test::Pixels queued = BodyAt(view, 5000);
-    EXPECT_TRUE(renderer_.keepAnimatingBody) << "frames keep coming while it is sized";
+    EXPECT_FALSE(renderer_.keepAnimatingBody) << "without animations nothing moves while it is sized";
+    EXPECT_EQ(renderer_.stillChangeDueMs, 5150u) << "a repaint when its bar is to appear";
     const Ink text = InkIn(queued, Background(), static_cast<int>(x) - 2, 1, right + 4, kSizeColumnRow - 1);
     ASSERT_GT(text.count, 20) << "\"Calculating...\"";
     EXPECT_NEAR(text.right, right - 1, 3) << "whole and right-aligned: never split";
@@ -410,7 +434,8 @@ TEST_F(SizeColumnTest, AFolderQueuedLateIntoABusySetIsTimedOnItsOwn) {
     test::Pixels p = BodyAt(view, 10'500);
     EXPECT_EQ(textOf(p, 0).count, 0) << "the early folder shows no text once given up on";
     EXPECT_GT(textOf(p, 1).count, 20) << "the late folder, 1.5 s in, still calculates";
-    EXPECT_TRUE(renderer_.keepAnimatingBody);
+    EXPECT_FALSE(renderer_.keepAnimatingBody) << "no frames without animations";
+    EXPECT_EQ(renderer_.stillChangeDueMs, 19'001u) << "a repaint when the late folder is given up on";
 
     // Hovered, the early folder offers its calculation again in the accent.
     view.hover_row = 0;
@@ -428,6 +453,7 @@ TEST_F(SizeColumnTest, AFolderQueuedLateIntoABusySetIsTimedOnItsOwn) {
     p = BodyAt(view, 19'100);
     EXPECT_EQ(textOf(p, 1).count, 0) << "10.1 s after: given up on too";
     EXPECT_FALSE(renderer_.keepAnimatingBody) << "nothing left to animate";
+    EXPECT_EQ(renderer_.stillChangeDueMs, 0u) << "and nothing left to change";
 }
 
 TEST_F(SizeColumnTest, APaneFromTheNinthOnTimesNothing) {

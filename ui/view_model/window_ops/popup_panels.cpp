@@ -28,7 +28,9 @@ constexpr int32_t kTextScroll = 2334;
 constexpr int32_t kTextApply = 2335;
 constexpr int32_t kTextCancel = 1331;
 constexpr int32_t kTextItemCount = 2336;
+constexpr int32_t kTextOneItemCount = 2301;
 constexpr int32_t kTextGroupCount = 2331;
+constexpr int32_t kTextOneGroupCount = 2330;
 constexpr int32_t kTextFlat = 2332;
 constexpr int32_t kTextOrder = 2341;
 constexpr int32_t kTextFoldersCaption = 2342;
@@ -333,7 +335,8 @@ void BuildGroupOption(ui::PopupListRow& option, const app::Tab& pane, const Grou
     const uint8_t mode = static_cast<uint8_t>(row.value);
     if (mode == 0) {
         option.badge = ui::LocalizedString(kTextFlat);
-        option.subtitle = ui::FormatLocalizedCount(kTextItemCount, static_cast<uint32_t>(rows.size()));
+        option.subtitle = ui::FormatLocalizedCount(rows.size() == 1 ? kTextOneItemCount : kTextItemCount,
+                                                   static_cast<uint32_t>(rows.size()));
         return;
     }
 
@@ -385,7 +388,8 @@ void BuildGroupOption(ui::PopupListRow& option, const app::Tab& pane, const Grou
         }
         option.groups.push_back(std::move(preview));
     }
-    option.badge = ui::FormatLocalizedCount(kTextGroupCount, static_cast<uint32_t>(groups.size()));
+    option.badge = ui::FormatLocalizedCount(groups.size() == 1 ? kTextOneGroupCount : kTextGroupCount,
+                                            static_cast<uint32_t>(groups.size()));
     option.subtitle = std::move(description);
 }
 

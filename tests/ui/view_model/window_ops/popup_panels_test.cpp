@@ -375,6 +375,16 @@ TEST_F(PopupPanelsTest, AnEmptyPaneGivesNoGroups) {
     }
 }
 
+TEST_F(PopupPanelsTest, OneGroupAndOneItemAreCountedInTheSingular) {
+    SetRows({PopupPanelsFile(L"only.txt")});
+    quorl::ShowGroupPanel(state_);
+    EXPECT_EQ(Option(List(), 0)->subtitle, L"1 item");
+    const ui::PopupListRow* type = Option(List(), 3);
+    ASSERT_NE(type, nullptr);
+    ASSERT_EQ(type->groups.size(), 1u);
+    EXPECT_EQ(type->badge, L"1 group");
+}
+
 TEST_F(PopupPanelsTest, OnlyTheFirstEightGroupsAreNamed) {
     std::vector<fs::DirEntry> rows;
     for (int i = 0; i < 12; ++i) rows.push_back(PopupPanelsFile(L"x.e" + std::to_wstring(10 + i)));
