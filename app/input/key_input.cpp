@@ -465,6 +465,9 @@ LRESULT HandleKeyDown(AppState* state, HWND window, UINT message, WPARAM wParam,
 
     if (key == VK_ESCAPE && CancelSystemCtxPress(*state)) return 0;
     if (WindowSwitcher::OnKeyDown(*state, lParam)) return 0;
+    // A key between two clicks makes them two separate clicks: neither a rename nor the double
+    // click on empty space follows.
+    ClearEmptySpaceDoubleClick(*state);
     ClearPressState(*state);
     if (state->activePane == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     const ui::WindowViewModel vm = BuildWindowViewModel(*state, false);

@@ -460,6 +460,13 @@ void ClearPressState(AppState& state) {
     slow.listingStamp = 0;
 }
 
+void ClearEmptySpaceDoubleClick(AppState& state) {
+    EmptyPress& empty = state.pointer.empty;
+    empty.doubleClickCandidate = nullptr;
+    empty.lastClickCandidate = nullptr;
+    empty.secondClick = false;
+}
+
 bool PointInActiveList(const AppState& state, int x, int y) {
     if (state.activePane == nullptr) return false;
     const D2D1_RECT_F list = ActivePaneListRect(state);

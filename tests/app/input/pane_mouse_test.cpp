@@ -535,16 +535,19 @@ TEST_F(PaneMouseTest, DoubleClickOnEmptySpaceGoesBackOrUpAsTheSettingSays) {
         bool search;
         // The listing is replaced between the two clicks.
         bool relisted;
+        // A key that no rule takes is pressed between the two clicks.
+        bool keyed;
         std::deque<std::wstring> history;
         const std::wstring* expected;
     } cases[] = {
-        {"setting 0 does nothing", 0, {}, false, false, {root}, &deeper},
-        {"with Ctrl nothing happens", 1, {true, false}, false, false, {root}, &deeper},
-        {"in a search tab nothing happens", 2, {}, true, false, {root}, &deeper},
-        {"a listing replaced between the clicks stops it", 2, {}, false, true, {root}, &deeper},
-        {"setting 2 goes up", 2, {}, false, false, {root}, &docs},
-        {"setting 1 without history goes up", 1, {}, false, false, {}, &root},
-        {"setting 1 goes back", 1, {}, false, false, {deeper}, &deeper},
+        {"setting 0 does nothing", 0, {}, false, false, false, {root}, &deeper},
+        {"with Ctrl nothing happens", 1, {true, false}, false, false, false, {root}, &deeper},
+        {"in a search tab nothing happens", 2, {}, true, false, false, {root}, &deeper},
+        {"a listing replaced between the clicks stops it", 2, {}, false, true, false, {root}, &deeper},
+        {"a key between the clicks stops it", 2, {}, false, false, true, {root}, &deeper},
+        {"setting 2 goes up", 2, {}, false, false, false, {root}, &docs},
+        {"setting 1 without history goes up", 1, {}, false, false, false, {}, &root},
+        {"setting 1 goes back", 1, {}, false, false, false, {deeper}, &deeper},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -557,6 +560,10 @@ TEST_F(PaneMouseTest, DoubleClickOnEmptySpaceGoesBackOrUpAsTheSettingSays) {
         if (c.search) Pane().path = L"quorl:search:deeper";
         Click(p, c.mods);
         if (c.relisted) ++Pane().listing_generation;
+        if (c.keyed) {
+            SetKeys(c.mods, false);
+            SendMessageW(window_, WM_KEYDOWN, VK_TAB, 0);
+        }
         Send(WM_LBUTTONDBLCLK, p, c.mods, true);
         Release(p, c.mods);
         EXPECT_FALSE(state_->pointer.empty.secondClick);
