@@ -234,10 +234,37 @@ TEST_F(KeyInputTest, KeysReachTheFirstRuleThatTakesThem) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(KeyRuleRow(c.key, c.ctrl, c.shift, c.alt), c.row);
     }
-    // Without the Ctrl+Alt rules the key goes on to the rules after them, and Alt keeps it from
-    // the Ctrl rules.
-    EXPECT_EQ(KeyRuleRow('C', true, false, true, false), 34);
-    EXPECT_EQ(KeyRuleRow('T', true, false, true, false), 3) << "a rule that does not need Alt still takes the key";
+    // Without the Ctrl+Alt rules (AltGr typing a character) no rule that needs Ctrl takes the key,
+    // also where the rule lets Alt be held; the keys that type nothing keep their rules.
+    const struct {
+        const char* name;
+        UINT key;
+        bool shift;
+        int32_t row;
+    } altgr[] = {
+        {"AltGr+T", 'T', false, 34},
+        {"AltGr+K", 'K', false, 34},
+        {"AltGr+P", 'P', false, 34},
+        {"AltGr+Shift+F", 'F', true, 34},
+        {"AltGr+F", 'F', false, 34},
+        {"AltGr+C", 'C', false, 34},
+        {"AltGr+Shift+X", 'X', true, 34},
+        {"AltGr+W", 'W', false, 34},
+        {"AltGr+L", 'L', false, 34},
+        {"AltGr+V", 'V', false, 34},
+        {"AltGr+Z", 'Z', false, 34},
+        {"AltGr+Shift+R", 'R', true, 34},
+        {"AltGr+A", 'A', false, 34},
+        {"AltGr+I", 'I', false, 34},
+        {"AltGr+F2 still renames", VK_F2, false, 19},
+        {"AltGr+Delete still deletes", VK_DELETE, false, 22},
+        {"AltGr+Up still goes up", VK_UP, false, 24},
+    };
+    for (const auto& c : altgr) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KeyRuleRow(c.key, true, c.shift, true, false), c.row);
+    }
+    EXPECT_EQ(KeyRuleRow('V', true, false, true), 16) << "a held Ctrl+Alt+V pastes";
 }
 
 TEST_F(KeyInputTest, ChordsChangeTheLayoutAndTheViewButAltGrTakesNone) {
@@ -272,7 +299,7 @@ TEST_F(KeyInputTest, ChordsChangeTheLayoutAndTheViewButAltGrTakesNone) {
     EXPECT_EQ(state_->secondPane, state_->activePane);
 }
 
-TEST_F(KeyInputTest, AltGrWithCCopiesNothingAndPaintsNothing) {
+TEST_F(KeyInputTest, AltGrWithALetterRunsNoShortcutAndPaintsNothing) {
     app::Pane* pane = ListedFolder();
     ASSERT_NE(pane, nullptr);
     pane->SelectOnly(2);
@@ -285,6 +312,7 @@ TEST_F(KeyInputTest, AltGrWithCCopiesNothingAndPaintsNothing) {
         ValidateRect(window_, nullptr);
         EXPECT_EQ(Press(key, kAltGr), DefWindowProcW(window_, WM_KEYDOWN, key, 0));
         EXPECT_FALSE(GetUpdateRect(window_, nullptr, FALSE)) << "the key is a typed character";
+        EXPECT_FALSE(state_->filterEdit.open) << "AltGr+F opens no filter";
     }
     EXPECT_EQ(state_->tabs.tabs.size(), tabs);
     EXPECT_EQ(pane->SelectedRows(), std::vector<int32_t>{2});
