@@ -745,6 +745,7 @@ TEST_F(PaneMouseTest, TheAutoScrollRunsOnlyOnTheViewsAxisAndStepsByItsSpeed) {
     // In list view only the sideways overshoot scrolls.
     Pane().view_mode = ui::ViewMode::kList;
     empty.marqueeActive = true;
+    empty.tabAtPress = &Pane();
     empty.press = POINT{x - 60, static_cast<LONG>(list.top + 100)};
     empty.current = beyond;
     UpdateMarqueeAutoScroll(*state_);
