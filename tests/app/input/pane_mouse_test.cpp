@@ -167,6 +167,12 @@ protected:
         Release(p, mods);
     }
 
+    // The double-click time passes after the presses so far: the next press is a slow click, not
+    // the second click of a double click.
+    static void AfterTheDoubleClickTime() {
+        state_->pointer.row.downTime -= static_cast<int32_t>(GetDoubleClickTime()) + 1;
+    }
+
     static ui::PaneView View() {
         ui::PaneView view;
         BuildRowPresentation(view, &Pane(), &state_->places);
@@ -382,6 +388,10 @@ TEST_F(PaneMouseTest, SlowSecondClickOnTheNameGetsItsDueTimeAtTheRelease) {
     EXPECT_FALSE(state_->pointer.slowClick.armed) << "the first click only selects";
 
     Press(name);
+    EXPECT_FALSE(state_->pointer.slowClick.armed) << "a second press within the double-click time";
+    Release(name);
+    AfterTheDoubleClickTime();
+    Press(name);
     const SlowClick& slow = state_->pointer.slowClick;
     ASSERT_TRUE(slow.armed);
     EXPECT_EQ(slow.dueTick, 0u) << "no due time before the release";
@@ -400,6 +410,7 @@ TEST_F(PaneMouseTest, SlowSecondClickOnTheNameGetsItsDueTimeAtTheRelease) {
     EXPECT_FALSE(slow.armed);
 
     // A selection changed after the click renames nothing.
+    AfterTheDoubleClickTime();
     Click(name);
     ASSERT_NE(slow.dueTick, 0u);
     Pane().ToggleSelected(RowAt(4));
@@ -437,6 +448,7 @@ TEST_F(PaneMouseTest, NoSlowClickOnTheIconWithAModifierAsADoubleClickOrAfterACle
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SelectPositions({3});
+        AfterTheDoubleClickTime();
         c.act();
         EXPECT_FALSE(state_->pointer.slowClick.armed);
         EXPECT_EQ(state_->pointer.slowClick.dueTick, 0u);
@@ -453,6 +465,79 @@ TEST_F(PaneMouseTest, ADoubleClickOnTheSelectedRowsNameOpensItAndNeverRenames) {
     EXPECT_FALSE(state_->pointer.slowClick.armed);
     EXPECT_EQ(state_->pointer.slowClick.dueTick, 0u);
     EXPECT_TRUE(WaitFor([&] { return Pane().path != root_; })) << "the folder opens";
+}
+
+TEST_F(PaneMouseTest, PointerClicksAroundTheDoubleClickTimeRenameOnlyWhenSlowAndOpenOneFolder) {
+    const int32_t docs = ui::PaneViewVisibleIndex(View(), test::RowNamed(Pane(), L"docs"));
+    ASSERT_GE(docs, 0);
+    const POINT name = NamePoint(docs);
+    ASSERT_GE(name.x, 0);
+    const int32_t time = static_cast<int32_t>(GetDoubleClickTime());
+    const int beside = GetSystemMetrics(SM_CXDOUBLECLK) / 2 + 1;
+    // Two clicks of the system pointer on the selected folder's name, each press and release with
+    // the message time given, the second click `dx` pixels to the right of the first; the clicks
+    // happened a while ago, so that the times lie in the past.
+    const auto clicks = [&](int32_t gap, int dx) {
+        SetKeys({}, false);
+        const int32_t start = static_cast<int32_t>(GetTickCount()) - 4 * time - 1000;
+        std::vector<INPUT> inputs;
+        const auto add = [&](POINT client, DWORD flags, int32_t at) {
+            const POINT s = Screen(client);
+            INPUT input{};
+            input.type = INPUT_MOUSE;
+            input.mi.dx = MulDiv(s.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+            input.mi.dy = MulDiv(s.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+            input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+            input.mi.time = static_cast<DWORD>(at);
+            inputs.push_back(input);
+        };
+        const POINT second{name.x + dx, name.y};
+        add(name, MOUSEEVENTF_LEFTDOWN, start);
+        add(name, MOUSEEVENTF_LEFTUP, start + 20);
+        add(second, MOUSEEVENTF_LEFTDOWN, start + gap);
+        add(second, MOUSEEVENTF_LEFTUP, start + gap + 20);
+        return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size() ? start
+                                                                                                          : 0;
+    };
+    const struct {
+        const char* name;
+        int32_t gap;
+        int dx;
+        bool renames;
+    } cases[] = {
+        {"a second click too far for the system's double click, in time", time - 60, beside, false},
+        {"a slow second click", time + 200, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectPositions({docs});
+        AfterTheDoubleClickTime();
+        const int32_t start = clicks(c.gap, c.dx);
+        ASSERT_NE(start, 0);
+        ASSERT_TRUE(WaitFor([&] {
+            return state_->pointer.row.downTime == start + c.gap && !state_->pointer.row.pressed &&
+                   GetCapture() == nullptr;
+        })) << "both clicks arrive";
+        EXPECT_EQ(state_->pointer.slowClick.armed, c.renames);
+        EXPECT_EQ(state_->pointer.slowClick.dueTick != 0, c.renames);
+        EXPECT_EQ(Pane().path, root_) << "two single clicks open nothing";
+        ClearPressState(*state_);
+    }
+
+    // A double click at the edge of the double-click time opens the folder, and only it.
+    SelectPositions({docs});
+    AfterTheDoubleClickTime();
+    const std::wstring opened = Pane().path + L"\\docs";
+    const int32_t start = clicks(time - 20, 0);
+    ASSERT_NE(start, 0);
+    ASSERT_TRUE(WaitFor([&] {
+        return state_->pointer.row.downTime == start + time - 20 && GetCapture() == nullptr && !Pane().loading &&
+               Pane().listing && Pane().listing_path == Pane().path;
+    })) << "the double click arrives";
+    EXPECT_EQ(NormalizedPathKey(Pane().path), NormalizedPathKey(opened)) << "one folder down, not two";
+    EXPECT_FALSE(state_->pointer.slowClick.armed);
+    EXPECT_EQ(state_->pointer.slowClick.dueTick, 0u);
+    EXPECT_LT(state_->rename.row, 0);
 }
 
 TEST_F(PaneMouseTest, ADoubleClickOnAColumnDividerGivesBothNeighboursTheirAutomaticWidths) {
@@ -641,6 +726,7 @@ TEST_F(PaneMouseTest, AMoveWithTheButtonFoundUpEndsThePressThatLostItsRelease) {
 
     const POINT name = NamePoint(2);
     SelectPositions({2});
+    AfterTheDoubleClickTime();
     Press(name);
     ASSERT_TRUE(state_->pointer.row.pressed);
     ASSERT_TRUE(state_->pointer.slowClick.armed);
