@@ -98,6 +98,9 @@ struct PartPress {
     bool columnResize = false;
     int32_t resizeColumn = -1;
     int32_t resizePane = -1;
+    // The kind of columns whose drawn widths the divider drag fixed: those of result views (many
+    // folders) or those of a folder.
+    bool resizeResultColumns = false;
     // The scrollbar thumb drag: the horizontal pane bar rather than the vertical one (the sidebar's
     // has its own flag above), the press point, how far into the thumb it was grabbed and the offset
     // at the press.
