@@ -23,6 +23,7 @@
 #include "app/input/marquee.h"
 #include "app/input/pane_hover.h"
 #include "app/input/pane_input.h"
+#include "app/input/rename_edit.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "ui/graphics/window_dpi.h"
@@ -518,10 +519,18 @@ TEST_F(PaneMouseTest, PointerClicksAroundTheDoubleClickTimeRenameOnlyWhenSlowAnd
             return state_->pointer.row.downTime == start + c.gap && !state_->pointer.row.pressed &&
                    GetCapture() == nullptr;
         })) << "both clicks arrive";
-        EXPECT_EQ(state_->pointer.slowClick.armed, c.renames);
-        EXPECT_EQ(state_->pointer.slowClick.dueTick != 0, c.renames);
         EXPECT_EQ(Pane().path, root_) << "two single clicks open nothing";
-        ClearPressState(*state_);
+        if (!c.renames) {
+            // Nothing armed, so nothing can start a rename later.
+            EXPECT_FALSE(state_->pointer.slowClick.armed);
+            EXPECT_EQ(state_->pointer.slowClick.dueTick, 0u);
+            EXPECT_LT(state_->rename.row, 0);
+            continue;
+        }
+        EXPECT_TRUE(WaitFor([&] { return state_->rename.row == RowAt(docs); }))
+            << "the main timer starts the rename one double-click time after the second press";
+        EndRenameEdit(*state_, false);
+        ASSERT_LT(state_->rename.row, 0);
     }
 
     // A double click at the edge of the double-click time opens the folder, and only it.
