@@ -12,9 +12,11 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/window/app_state.h"
@@ -186,32 +188,59 @@ protected:
     static POINT Centre(const D2D1_RECT_F& r) {
         return POINT{static_cast<LONG>((r.left + r.right) / 2), static_cast<LONG>((r.top + r.bottom) / 2)};
     }
-    // A point on the drawn name of the row at `position`.
+    // The runs of columns of the row at `position` that the frame draws ink in, from the left: the
+    // icon first, then the name. Ink is a pixel far from the colour most of the row's band has; runs
+    // are apart by more than the gaps between letters.
+    static std::vector<std::pair<int, int>> DrawnRuns(int32_t position) {
+        const D2D1_RECT_F r = RowRect(position);
+        const test::Pixels frame = test::DrawnFrame(*state_, logs_->Child(L"row.png"));
+        std::vector<std::pair<int, int>> runs;
+        if (frame.Empty()) return runs;
+        const int top = static_cast<int>(r.top) + 3;
+        const int bottom = static_cast<int>(r.bottom) - 3;
+        std::map<uint32_t, int> counts;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = static_cast<int>(r.left); x < static_cast<int>(r.right); ++x) {
+                ++counts[test::Rgb(frame.At(x, y))];
+            }
+        }
+        if (counts.empty()) return runs;
+        const auto most = [](const auto& a, const auto& b) { return a.second < b.second; };
+        const uint32_t ground = std::max_element(counts.begin(), counts.end(), most)->first;
+        const auto inked = [ground](uint32_t rgb) {
+            int d = 0;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const int a = static_cast<int>((rgb >> shift) & 0xFF);
+                const int b = static_cast<int>((ground >> shift) & 0xFF);
+                d = std::max(d, std::abs(a - b));
+            }
+            return d > 80;
+        };
+        for (int x = static_cast<int>(r.left) + 2; x < static_cast<int>(r.right); ++x) {
+            bool ink = false;
+            for (int y = top; y < bottom && !ink; ++y) ink = inked(test::Rgb(frame.At(x, y)));
+            if (!ink) continue;
+            if (!runs.empty() && x - runs.back().second <= 5) {
+                runs.back().second = x;
+            } else {
+                runs.emplace_back(x, x);
+            }
+        }
+        return runs;
+    }
+    // A point on the drawn name of the row at `position`, found in the frame's pixels.
     static POINT NamePoint(int32_t position) {
         const D2D1_RECT_F r = RowRect(position);
-        const ui::PaneView view = View();
-        const float y = (r.top + r.bottom) / 2;
-        for (float x = r.left; x < r.right; x += 2.0f) {
-            if (state_->renderer.PointOnItemName(view, ActivePaneRect(*state_), RowAt(position), x + 4.0f, y)) {
-                return POINT{static_cast<LONG>(x + 4.0f), static_cast<LONG>(y)};
-            }
-        }
-        return POINT{-1, -1};
+        const std::vector<std::pair<int, int>> runs = DrawnRuns(position);
+        if (runs.size() < 2) return POINT{-1, -1};
+        return POINT{runs[1].first + 3, static_cast<LONG>((r.top + r.bottom) / 2)};
     }
-    // A point of the row left of its name: the icon.
+    // A point of the row left of its name: the middle of its drawn icon.
     static POINT IconPoint(int32_t position) {
         const D2D1_RECT_F r = RowRect(position);
-        const POINT name = NamePoint(position);
-        const LONG y = static_cast<LONG>((r.top + r.bottom) / 2);
-        for (LONG x = name.x - 8; x > static_cast<LONG>(r.left); x -= 2) {
-            const ui::HitResult hit = HitTestClientPoint(*state_, x, y);
-            if (hit.element == ui::ElementId::Item && hit.index == RowAt(position) &&
-                !state_->renderer.PointOnItemName(View(), ActivePaneRect(*state_), RowAt(position),
-                                                  static_cast<float>(x), static_cast<float>(y))) {
-                return POINT{x, y};
-            }
-        }
-        return POINT{-1, -1};
+        const std::vector<std::pair<int, int>> runs = DrawnRuns(position);
+        if (runs.size() < 2) return POINT{-1, -1};
+        return POINT{(runs[0].first + runs[0].second) / 2, static_cast<LONG>((r.top + r.bottom) / 2)};
     }
     // Empty list space below the last row.
     static POINT EmptyPoint(int32_t dx = 0) {

@@ -2,8 +2,8 @@
 
 // What the settings hit-test tables share: a row of expectations (a laid-out rectangle and what its
 // middle must hit), the middle of a rectangle, and a fixture that lays a settings page out as the
-// window hit test lays it out and hits it through the settings area's hit rules. The frame record of a
-// settings page comes from the layout fixture.
+// window hit test lays it out and hits it through the settings area's hit rules. The frame record
+// of a settings page comes from the layout fixture.
 
 #include <cstdint>
 #include <string>
@@ -60,7 +60,9 @@ protected:
     // The page's own rules below the title band (the window hit test leaves them out while the frame
     // draws no page), the window's above it.
     HitResult Hit(const WindowViewModel& vm, float x, float y) {
-        if (vm.settings_shown && y >= renderer_.titleBarHeight) return HitTestSettingsArea(renderer_, vm, Client(), x, y);
+        if (vm.settings_shown && y >= renderer_.titleBarHeight) {
+            return HitTestSettingsArea(renderer_, vm, Client(), x, y);
+        }
         return HitTestWindow(renderer_, vm, Client(), x, y);
     }
     ElementId At(const WindowViewModel& vm, const D2D1_RECT_F& r) { return Hit(vm, MidX(r), MidY(r)).element; }
