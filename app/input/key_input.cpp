@@ -387,24 +387,27 @@ KeyChord ClassifyKeyChord(UINT key, bool ctrl, bool shift, bool alt) {
 }
 
 int32_t KeyRuleRow(UINT key, bool ctrl, bool shift, bool alt, bool ctrlAltRules) {
-    if (ctrl && !shift && !alt && key == 'B') return 1;
-    if (ctrl && !shift && !alt && key == VK_OEM_2) return 2;
-    if (ctrl && !shift && key == 'T') return 3;
-    if (ctrl && shift && !alt && key == 'T') return 4;
-    if (ctrl && key == 'K') return 5;
-    if (ctrl && key == 'P') return 6;
-    if (ctrl && shift && key == 'F') return 7;
-    if (ctrl && !shift && key == 'F') return 8;
+    // With AltGr, Ctrl and Alt come with a character key, and no rule that needs Ctrl is meant:
+    // AltGr+F, AltGr+V and AltGr+Z type characters on some layouts.
+    const bool ctrl_rules = ctrl && (ctrlAltRules || !alt);
+    if (ctrl_rules && !shift && !alt && key == 'B') return 1;
+    if (ctrl_rules && !shift && !alt && key == VK_OEM_2) return 2;
+    if (ctrl_rules && !shift && key == 'T') return 3;
+    if (ctrl_rules && shift && !alt && key == 'T') return 4;
+    if (ctrl_rules && key == 'K') return 5;
+    if (ctrl_rules && key == 'P') return 6;
+    if (ctrl_rules && shift && key == 'F') return 7;
+    if (ctrl_rules && !shift && key == 'F') return 8;
     if (key == VK_F6) return 9;
-    if (ctrlAltRules && ctrl && alt && (key == 'C' || key == 'X')) return 10;
-    if (ctrl && !shift && key == 'W') return 11;
-    if (ctrl && key == 'L') return 12;
+    if (ctrl_rules && alt && (key == 'C' || key == 'X')) return 10;
+    if (ctrl_rules && !shift && key == 'W') return 11;
+    if (ctrl_rules && key == 'L') return 12;
     if (key == VK_F4) return 13;
-    if (ctrl && !alt && key == 'C') return 14;
-    if (ctrl && !alt && key == 'X') return 15;
-    if (ctrl && key == 'V') return 16;
-    if (ctrl && key == 'Z') return 17;
-    if (ctrl && shift && key == 'R') return 18;
+    if (ctrl_rules && !alt && key == 'C') return 14;
+    if (ctrl_rules && !alt && key == 'X') return 15;
+    if (ctrl_rules && key == 'V') return 16;
+    if (ctrl_rules && key == 'Z') return 17;
+    if (ctrl_rules && shift && key == 'R') return 18;
     if (key == VK_F2) return 19;
     if (key == VK_F7) return 20;
     if (alt && key == VK_RETURN) return 21;
@@ -414,8 +417,8 @@ int32_t KeyRuleRow(UINT key, bool ctrl, bool shift, bool alt, bool ctrlAltRules)
     if (key == VK_F5) return 25;
     if (key == VK_F1) return 26;
     if (key == VK_SPACE) return 27;
-    if (ctrl && key == 'A') return 28;
-    if (ctrl && key == 'I') return 29;
+    if (ctrl_rules && key == 'A') return 28;
+    if (ctrl_rules && key == 'I') return 29;
     if (key == VK_ESCAPE) return 30;
     if (!shift && (key == VK_LEFT || key == VK_RIGHT)) return 31;
     if (key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN) return 32;
@@ -465,6 +468,9 @@ LRESULT HandleKeyDown(AppState* state, HWND window, UINT message, WPARAM wParam,
 
     if (key == VK_ESCAPE && CancelSystemCtxPress(*state)) return 0;
     if (WindowSwitcher::OnKeyDown(*state, lParam)) return 0;
+    // A key between two clicks makes them two separate clicks: neither a rename nor the double
+    // click on empty space follows.
+    ClearEmptySpaceDoubleClick(*state);
     ClearPressState(*state);
     if (state->activePane == nullptr) return DefWindowProcW(window, message, wParam, lParam);
     const ui::WindowViewModel vm = BuildWindowViewModel(*state, false);

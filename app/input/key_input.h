@@ -29,8 +29,8 @@ struct KeyChord {
 KeyChord ClassifyKeyChord(UINT key, bool ctrl, bool shift, bool alt);
 
 // The rule of the key table that a key which is no window-level chord reaches: 1 to 33, or 34 when
-// no rule takes it. Without `ctrlAltRules` the rules that need Ctrl and Alt held together are not
-// tried, so that the key falls through to the rules after them.
+// no rule takes it. Without `ctrlAltRules` (Ctrl and Alt are held only to type a character) no rule
+// that needs Ctrl takes the key while Alt is held too, so that the character goes through.
 int32_t KeyRuleRow(UINT key, bool ctrl, bool shift, bool alt, bool ctrlAltRules = true);
 
 // The layout tabs that the tab strip shows, in strip order: no empty entries and no tabs of a

@@ -126,6 +126,8 @@ void UpdateMarqueeRows(std::unordered_set<int32_t>& selected, const std::vector<
 void ApplyMarqueeSelection(AppState& state) {
     EmptyPress& empty = state.pointer.empty;
     empty.dirty = false;
+    // The rectangle belongs to the pane it was drawn in; it never selects in the next active one.
+    if (EndMarqueeOfOtherPane(state)) return;
     app::Tab* pane = state.activePane;
     if (pane == nullptr || (!pane->listing && !pane->content_results)) return;
 
@@ -289,6 +291,13 @@ void EndMarquee(AppState& state) {
     empty.marqueeRows.clear();
     empty.marqueeTab = nullptr;
     empty.marqueeGeneration = 0;
+}
+
+bool EndMarqueeOfOtherPane(AppState& state) {
+    const EmptyPress& empty = state.pointer.empty;
+    if (!(empty.pressed || empty.marqueeActive) || empty.tabAtPress == state.activePane) return false;
+    EndMarquee(state);
+    return true;
 }
 
 }  // namespace quorl

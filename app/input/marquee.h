@@ -47,6 +47,11 @@ void StepMarqueeAutoScroll(AppState& state);
 // Ends the empty-space press and the marquee.
 void EndMarquee(AppState& state);
 
+// Ends the empty-space press and the marquee when the active pane is no longer the pane they began
+// in (another tab or pane was made active while the button was held). The rows they selected stay
+// selected in their own pane. True when it ended them.
+bool EndMarqueeOfOtherPane(AppState& state);
+
 // Kills the auto-scroll timer when it runs.
 void StopMarqueeTimer(AppState& state);
 

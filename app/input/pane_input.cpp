@@ -139,14 +139,27 @@ void ApplyDeferredRow(AppState& state) {
     press.deferredToggle = false;
 }
 
-void PressRow(AppState& state, HWND window, const ui::WindowViewModel& vm, const ui::HitResult& hit, int x, int y) {
+// Notes the message time of a left press or double click; true when it follows the one before
+// within the double-click time.
+bool NoteLeftDown(AppState& state) {
+    RowPress& press = state.pointer.row;
+    const int32_t now = static_cast<int32_t>(GetMessageTime());
+    const bool quick = press.downSeen && static_cast<uint32_t>(now - press.downTime) <= GetDoubleClickTime();
+    press.downSeen = true;
+    press.downTime = now;
+    return quick;
+}
+
+void PressRow(AppState& state, HWND window, const ui::WindowViewModel& vm, const ui::HitResult& hit, int x, int y,
+              bool quick) {
     const int32_t row = hit.index;
     const Modifiers mods = ReadModifiers();
     app::Tab* tab = state.activePane;
     if (tab != nullptr) {
         // Decided on the selection before this press changes it.
-        const bool arm = !mods.Any() && !tab->offline && state.rename.row < 0 && tab->SelectedCount() == 1 &&
-                         tab->caret == row && tab->IsSelected(row) && HitsRowName(state, vm, hit, x, y);
+        const bool arm = !quick && !mods.Any() && !tab->offline && state.rename.row < 0 &&
+                         tab->SelectedCount() == 1 && tab->caret == row && tab->IsSelected(row) &&
+                         HitsRowName(state, vm, hit, x, y);
         ApplyRowPress(state, *tab, row, mods.ctrl, mods.shift);
         if (arm && state.activePane == tab) {
             SlowClick& slow = state.pointer.slowClick;
@@ -460,6 +473,13 @@ void ClearPressState(AppState& state) {
     slow.listingStamp = 0;
 }
 
+void ClearEmptySpaceDoubleClick(AppState& state) {
+    EmptyPress& empty = state.pointer.empty;
+    empty.doubleClickCandidate = nullptr;
+    empty.lastClickCandidate = nullptr;
+    empty.secondClick = false;
+}
+
 bool PointInActiveList(const AppState& state, int x, int y) {
     if (state.activePane == nullptr) return false;
     const D2D1_RECT_F list = ActivePaneListRect(state);
@@ -505,6 +525,7 @@ LRESULT HandleLButtonDown(AppState& state, HWND window, UINT, WPARAM, LPARAM lPa
     EmptyPress& empty = state.pointer.empty;
     empty.doubleClickCandidate = nullptr;
     empty.secondClick = false;
+    const bool quick = NoteLeftDown(state);
 
     if (state.omnibar.shown) CancelAddressEditOnPress(state, x, y);
     ClearPressState(state);
@@ -538,7 +559,7 @@ LRESULT HandleLButtonDown(AppState& state, HWND window, UINT, WPARAM, LPARAM lPa
     }
 
     if (hit.element == ui::ElementId::Item) {
-        if (hit.index >= 0) PressRow(state, window, vm, hit, x, y);
+        if (hit.index >= 0) PressRow(state, window, vm, hit, x, y, quick);
         return 0;
     }
     if (PressTrayFrontCard(state, window, hit, x, y)) {
@@ -700,6 +721,8 @@ LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT, WPARAM wPar
     empty.doubleClickCandidate = nullptr;
     ClearPressState(state);
     state.pointer.row.pressed = false;
+    // A press right after the double click is its third click, not a slow click.
+    NoteLeftDown(state);
 
     const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
     const ui::HitResult hit = HitAt(state, window, vm, x, y);

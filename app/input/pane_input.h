@@ -40,6 +40,10 @@ LRESULT HandleCaptureChanged(AppState& state, HWND window, UINT message, WPARAM 
 // Clears the slow-click rename state that a press arms.
 void ClearPressState(AppState& state);
 
+// Forgets the last click on empty space, so that the next click there starts a double click on
+// empty space instead of completing one.
+void ClearEmptySpaceDoubleClick(AppState& state);
+
 // True when the client point lies in the active pane's list rectangle (left and top edges in,
 // right and bottom out).
 bool PointInActiveList(const AppState& state, int x, int y);

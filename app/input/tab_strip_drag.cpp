@@ -581,6 +581,14 @@ bool StepTabSlideAnimations(AppState& state) { return StepTabSlideAnimations(sta
 
 bool HasTabSlides(const AppState& state) { return !state.tabStrip.slides.Empty(); }
 
+int32_t TabAtStripPosition(const AppState& state, int32_t position) {
+    const size_t n = state.tabs.tabs.size();
+    if (position < 0 || static_cast<size_t>(position) >= n) return -1;
+    const std::vector<int32_t>& order = state.tabStrip.order;
+    if (state.pointer.parts.tabDragging && IsPermutation(order, n)) return order[static_cast<size_t>(position)];
+    return position;
+}
+
 void ApplyTabStripDrag(ui::WindowViewModel& vm, const AppState& state) {
     const app::WindowTabs& tabs = state.tabs;
     const TabStripDrag& drag = state.tabStrip;

@@ -115,6 +115,10 @@ bool HasTabSlides(const AppState& state);
 // place, and every tab and chip moved by its slide.
 void ApplyTabStripDrag(ui::WindowViewModel& vm, const AppState& state);
 
+// The layout tab drawn at place `position` of the strip: during a drag the strip shows the tabs in
+// the drag's order, otherwise in their own. -1 for a place that shows no tab.
+int32_t TabAtStripPosition(const AppState& state, int32_t position);
+
 // The ease in and out of a slide at fraction t of its time: 2t^2, then 1 - (2 - 2t)^2 / 2.
 float EaseInOutQuad(float t);
 

@@ -29,6 +29,11 @@ struct RowPress {
     // toggles it (Ctrl) rather than selecting only it.
     int32_t deferredRow = -1;
     bool deferredToggle = false;
+    // Message time of the last left press or double click: a press that follows it within the
+    // double-click time is the second click of a double click, also where the system did not report
+    // one (the pointer moved a few pixels between the clicks), and never a slow click.
+    bool downSeen = false;
+    int32_t downTime = 0;
 };
 
 // A second single click on the name of the only selected row renames it once the double-click time
@@ -93,6 +98,9 @@ struct PartPress {
     bool columnResize = false;
     int32_t resizeColumn = -1;
     int32_t resizePane = -1;
+    // The kind of columns whose drawn widths the divider drag fixed: those of result views (many
+    // folders) or those of a folder.
+    bool resizeResultColumns = false;
     // The scrollbar thumb drag: the horizontal pane bar rather than the vertical one (the sidebar's
     // has its own flag above), the press point, how far into the thumb it was grabbed and the offset
     // at the press.

@@ -554,13 +554,17 @@ public:
     // with the column `column_drag_start_width` DIP wide; or the scroll thumb of the pane's ancestor
     // strip, started at strip scroll `column_thumb_start_scroll` (DIP), moving the strip by
     // `column_thumb_scroll_per_pixel` scroll pixels per pixel up to `column_thumb_max_scroll` DIP.
-    // `last_column_click_tick` is the tick count of the last click on a column entry, 0 for none.
+    // `last_column_click_tick` is the tick count of the last click on a column entry, 0 for none;
+    // `last_column_click_time` the message time of that click, which a double click compares with
+    // its own (the system timed the two presses by their message times, not by when they were
+    // handled).
     bool column_divider_drag = false;
     int32_t column_drag_pane = -1;
     int32_t column_drag_column = -1;
     int32_t column_drag_start_x = 0;
     float column_drag_start_width = 0.0f;
     uint64_t last_column_click_tick = 0;
+    int32_t last_column_click_time = 0;
     bool column_thumb_drag = false;
     float column_thumb_start_scroll = 0.0f;
     float column_thumb_scroll_per_pixel = 0.0f;

@@ -163,12 +163,13 @@ D2D1_RECT_F MainRenderer::PaneNameRect(const D2D1_RECT_F& body, int32_t index, d
     if (mode != ViewMode::kDetails) {
         return BuildItemLayout(mode, content, count, scrollX, scrollY, s, rowHeightSettingDip, nullptr).NameRect(index);
     }
+    // The name starts where the rows draw it, after the row's gutter and icon; it ends where the
+    // Name column's text ends.
+    const float rowDip = rowHeightPx > 0.0f && s > 0.0f ? rowHeightPx / s : rowHeightSettingDip;
+    D2D1_RECT_F name = BuildItemLayout(mode, content, count, scrollX, scrollY, s, rowDip, nullptr).NameRect(index);
     const DetailsColumns columns = ComputeDetailsColumns(content, saved, multiFolder, multiFolderSaved);
-    const float row = rowHeightPx > 0.0f ? rowHeightPx : rowHeightSettingDip * s;
-    // The row's gutter, its icon and the gaps around it come before the name.
-    const float x = body.left + (4.0f + 16.0f + 4.0f + 4.0f) * s;
-    const float y = static_cast<float>(static_cast<double>(index) * row + content.top - scrollY);
-    return D2D1_RECT_F{x, y + s, x + std::max(NameWidth(columns) - 16.0f * s - 12.0f * s, 40.0f * s), y + row - s};
+    name.right = std::max(columns.left + NameWidth(columns) - nameInset, name.left + 40.0f * s);
+    return name;
 }
 
 bool MainRenderer::PointOnItemName(const PaneView& view, const D2D1_RECT_F& pane, int32_t source, float x,

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/window/app_state.h"
+#include "app/input/marquee.h"
 #include "app/panes/pane_layout.h"
 #include "ui/view_model/window_ops/visible_watches.h"
 #include "ui/view_model/window_ops/window_title.h"
@@ -66,6 +67,7 @@ bool SyncActiveTab(AppState& state) {
     if (tab == nullptr || tab->panes.empty()) {
         state.activePane = nullptr;
         state.secondPane = nullptr;
+        EndMarqueeOfOtherPane(state);
         SyncVisibleWatches(state);
         return UpdateWindowTitle(state);
     }
@@ -80,9 +82,10 @@ bool SyncActiveTab(AppState& state) {
         pane->is_active = pane.get() == state.activePane;
         pane->is_current = state.secondPane != nullptr && pane.get() == state.secondPane;
     }
-    // A smooth scroll of the pane that was active before must not carry over to this one.
+    // A smooth scroll or a marquee of the pane that was active before must not carry over to this one.
     state.smoothScroll.targetY = state.activePane->scroll_y;
     state.smoothScroll.active = false;
+    EndMarqueeOfOtherPane(state);
     SyncVisibleWatches(state);
     return UpdateWindowTitle(state);
 }

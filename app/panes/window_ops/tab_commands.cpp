@@ -10,6 +10,7 @@
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/closed_tabs.h"
 #include "app/places/window_ops/network_locations.h"
+#include "app/input/marquee.h"
 #include "app/input/pane_edits.h"
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/pane_navigation.h"
@@ -72,9 +73,10 @@ void FocusPane(AppState& state, app::Pane& pane) {
     state.activePane = &pane;
     UpdateWindowTitle(state);
     RememberActiveTabIndices(state);
-    // The smooth scroll of the previous pane must not carry on in this one.
+    // The smooth scroll or the marquee of the previous pane must not carry on in this one.
     state.smoothScroll.targetY = pane.scroll_y;
     state.smoothScroll.active = false;
+    EndMarqueeOfOtherPane(state);
     SyncVisibleWatches(state);
     RefreshNewlyFocusedPane(state, pane);
     Repaint(state);

@@ -21,6 +21,7 @@
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/row_presentation.h"
+#include "app/panes/window_ops/tab_commands.h"
 #include "app/panes/window_tabs.h"
 #include "core/about.h"
 #include "fs/path_forms.h"
@@ -31,6 +32,7 @@
 #include "tests/ui/modal_test_windows.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
+#include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/popups/shortcut_help.h"
 #include "ui/graphics/view_mode.h"
 
@@ -234,10 +236,37 @@ TEST_F(KeyInputTest, KeysReachTheFirstRuleThatTakesThem) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(KeyRuleRow(c.key, c.ctrl, c.shift, c.alt), c.row);
     }
-    // Without the Ctrl+Alt rules the key goes on to the rules after them, and Alt keeps it from
-    // the Ctrl rules.
-    EXPECT_EQ(KeyRuleRow('C', true, false, true, false), 34);
-    EXPECT_EQ(KeyRuleRow('T', true, false, true, false), 3) << "a rule that does not need Alt still takes the key";
+    // Without the Ctrl+Alt rules (AltGr typing a character) no rule that needs Ctrl takes the key,
+    // also where the rule lets Alt be held; the keys that type nothing keep their rules.
+    const struct {
+        const char* name;
+        UINT key;
+        bool shift;
+        int32_t row;
+    } altgr[] = {
+        {"AltGr+T", 'T', false, 34},
+        {"AltGr+K", 'K', false, 34},
+        {"AltGr+P", 'P', false, 34},
+        {"AltGr+Shift+F", 'F', true, 34},
+        {"AltGr+F", 'F', false, 34},
+        {"AltGr+C", 'C', false, 34},
+        {"AltGr+Shift+X", 'X', true, 34},
+        {"AltGr+W", 'W', false, 34},
+        {"AltGr+L", 'L', false, 34},
+        {"AltGr+V", 'V', false, 34},
+        {"AltGr+Z", 'Z', false, 34},
+        {"AltGr+Shift+R", 'R', true, 34},
+        {"AltGr+A", 'A', false, 34},
+        {"AltGr+I", 'I', false, 34},
+        {"AltGr+F2 still renames", VK_F2, false, 19},
+        {"AltGr+Delete still deletes", VK_DELETE, false, 22},
+        {"AltGr+Up still goes up", VK_UP, false, 24},
+    };
+    for (const auto& c : altgr) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(KeyRuleRow(c.key, true, c.shift, true, false), c.row);
+    }
+    EXPECT_EQ(KeyRuleRow('V', true, false, true), 16) << "a held Ctrl+Alt+V pastes";
 }
 
 TEST_F(KeyInputTest, ChordsChangeTheLayoutAndTheViewButAltGrTakesNone) {
@@ -272,22 +301,81 @@ TEST_F(KeyInputTest, ChordsChangeTheLayoutAndTheViewButAltGrTakesNone) {
     EXPECT_EQ(state_->secondPane, state_->activePane);
 }
 
-TEST_F(KeyInputTest, AltGrWithCCopiesNothingAndPaintsNothing) {
+TEST_F(KeyInputTest, AltGrWithALetterRunsNoShortcutAndPaintsNothing) {
     app::Pane* pane = ListedFolder();
     ASSERT_NE(pane, nullptr);
     pane->SelectOnly(2);
     const std::wstring sentinel = L"typed text";
     ASSERT_TRUE(CopyTextToClipboard(window_, sentinel));
     const size_t tabs = state_->tabs.tabs.size();
-    for (const UINT key : {UINT{'C'}, UINT{'X'}}) {
+    for (const UINT key : {UINT{'C'}, UINT{'X'}, UINT{'F'}, UINT{'V'}, UINT{'Z'}, UINT{'T'}, UINT{'A'}}) {
         SCOPED_TRACE(key);
         Pump();
         ValidateRect(window_, nullptr);
         EXPECT_EQ(Press(key, kAltGr), DefWindowProcW(window_, WM_KEYDOWN, key, 0));
         EXPECT_FALSE(GetUpdateRect(window_, nullptr, FALSE)) << "the key is a typed character";
+        EXPECT_FALSE(state_->filterEdit.open) << "AltGr+F opens no filter";
     }
     EXPECT_EQ(state_->tabs.tabs.size(), tabs);
     EXPECT_EQ(pane->SelectedRows(), std::vector<int32_t>{2});
+}
+
+TEST_F(KeyInputTest, AKeyThatMakesAnotherPaneActiveEndsTheMarquee) {
+    // The marquee starts in an empty folder; the pane that becomes active lists rows under the
+    // point that the pointer moves on to, which a marquee carried over would select.
+    const struct {
+        const char* name;
+        bool split;
+        UINT key;
+        unsigned held;
+    } cases[] = {
+        {"Ctrl+Tab to the next tab", false, VK_TAB, kCtrl},
+        {"Ctrl+2 to the second tab", false, '2', kCtrl},
+        {"F6 to the next pane", true, VK_F6, kNone},
+    };
+    const std::wstring empty = tabFolders_->Child(L"T1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<app::Pane*> panes = c.split ? ResetTabs({empty}) : ResetTabs({empty, folder_->Path()});
+        app::Pane* started = panes[0];
+        if (c.split) {
+            SetSplitLayout(*state_, 1);
+            const std::vector<app::Pane*> shown = ActiveLayoutPanes(*state_);
+            ASSERT_EQ(shown.size(), 2u);
+            started = state_->activePane;
+            panes = {started, shown[0] == started ? shown[1] : shown[0]};
+        }
+        app::Pane* other = panes[1];
+        LoadTabLocation(*state_, *other, fs::ToExtendedPath(folder_->Path()), 0);
+        ASSERT_TRUE(PumpUntil([other] { return !other->loading && other->RowCountClamped() == kRows; }));
+        other->view_mode = ui::ViewMode::kDetails;
+        other->ClearSelection();
+        ASSERT_EQ(state_->activePane, started);
+        ASSERT_EQ(started->RowCountClamped(), 0);
+
+        const D2D1_RECT_F list = ActivePaneListRect(*state_);
+        const POINT from{static_cast<LONG>(list.left + 30), static_cast<LONG>(list.top + 20)};
+        HoldKeys(kNone);
+        SendMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+        SendMessageW(window_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(from.x + 40, from.y + 40));
+        ASSERT_TRUE(state_->pointer.empty.marqueeActive) << "the press on empty space became a marquee";
+
+        Press(c.key, c.held);
+        ASSERT_EQ(state_->activePane, other);
+        EXPECT_FALSE(state_->pointer.empty.marqueeActive);
+        EXPECT_FALSE(state_->pointer.empty.pressed);
+
+        // Over the rows of the pane that is active now, with the button still held.
+        const D2D1_RECT_F now = ActivePaneListRect(*state_);
+        const POINT over{static_cast<LONG>((now.left + now.right) / 2), static_cast<LONG>((now.top + now.bottom) / 2)};
+        SendMessageW(window_, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(over.x, over.y));
+        EXPECT_FALSE(state_->pointer.empty.marqueeActive);
+        SendMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(over.x, over.y));
+        EXPECT_EQ(other->SelectedCount(), 0) << "the marquee selected nothing in the pane it did not start in";
+        EXPECT_FALSE(other->select_all);
+        EXPECT_EQ(GetCapture(), nullptr);
+    }
+    ResetTabs({folder_->Path()});
 }
 
 TEST_F(KeyInputTest, NumberedAndNextTabsSkipCollapsedGroups) {

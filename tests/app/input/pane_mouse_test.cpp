@@ -12,9 +12,11 @@
 #include <cmath>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/window/app_state.h"
@@ -23,6 +25,7 @@
 #include "app/input/marquee.h"
 #include "app/input/pane_hover.h"
 #include "app/input/pane_input.h"
+#include "app/input/rename_edit.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "ui/graphics/window_dpi.h"
@@ -167,6 +170,12 @@ protected:
         Release(p, mods);
     }
 
+    // The double-click time passes after the presses so far: the next press is a slow click, not
+    // the second click of a double click.
+    static void AfterTheDoubleClickTime() {
+        state_->pointer.row.downTime -= static_cast<int32_t>(GetDoubleClickTime()) + 1;
+    }
+
     static ui::PaneView View() {
         ui::PaneView view;
         BuildRowPresentation(view, &Pane(), &state_->places);
@@ -179,32 +188,59 @@ protected:
     static POINT Centre(const D2D1_RECT_F& r) {
         return POINT{static_cast<LONG>((r.left + r.right) / 2), static_cast<LONG>((r.top + r.bottom) / 2)};
     }
-    // A point on the drawn name of the row at `position`.
+    // The runs of columns of the row at `position` that the frame draws ink in, from the left: the
+    // icon first, then the name. Ink is a pixel far from the colour most of the row's band has; runs
+    // are apart by more than the gaps between letters.
+    static std::vector<std::pair<int, int>> DrawnRuns(int32_t position) {
+        const D2D1_RECT_F r = RowRect(position);
+        const test::Pixels frame = test::DrawnFrame(*state_, logs_->Child(L"row.png"));
+        std::vector<std::pair<int, int>> runs;
+        if (frame.Empty()) return runs;
+        const int top = static_cast<int>(r.top) + 3;
+        const int bottom = static_cast<int>(r.bottom) - 3;
+        std::map<uint32_t, int> counts;
+        for (int y = top; y < bottom; ++y) {
+            for (int x = static_cast<int>(r.left); x < static_cast<int>(r.right); ++x) {
+                ++counts[test::Rgb(frame.At(x, y))];
+            }
+        }
+        if (counts.empty()) return runs;
+        const auto most = [](const auto& a, const auto& b) { return a.second < b.second; };
+        const uint32_t ground = std::max_element(counts.begin(), counts.end(), most)->first;
+        const auto inked = [ground](uint32_t rgb) {
+            int d = 0;
+            for (int shift = 0; shift <= 16; shift += 8) {
+                const int a = static_cast<int>((rgb >> shift) & 0xFF);
+                const int b = static_cast<int>((ground >> shift) & 0xFF);
+                d = std::max(d, std::abs(a - b));
+            }
+            return d > 80;
+        };
+        for (int x = static_cast<int>(r.left) + 2; x < static_cast<int>(r.right); ++x) {
+            bool ink = false;
+            for (int y = top; y < bottom && !ink; ++y) ink = inked(test::Rgb(frame.At(x, y)));
+            if (!ink) continue;
+            if (!runs.empty() && x - runs.back().second <= 5) {
+                runs.back().second = x;
+            } else {
+                runs.emplace_back(x, x);
+            }
+        }
+        return runs;
+    }
+    // A point on the drawn name of the row at `position`, found in the frame's pixels.
     static POINT NamePoint(int32_t position) {
         const D2D1_RECT_F r = RowRect(position);
-        const ui::PaneView view = View();
-        const float y = (r.top + r.bottom) / 2;
-        for (float x = r.left; x < r.right; x += 2.0f) {
-            if (state_->renderer.PointOnItemName(view, ActivePaneRect(*state_), RowAt(position), x + 4.0f, y)) {
-                return POINT{static_cast<LONG>(x + 4.0f), static_cast<LONG>(y)};
-            }
-        }
-        return POINT{-1, -1};
+        const std::vector<std::pair<int, int>> runs = DrawnRuns(position);
+        if (runs.size() < 2) return POINT{-1, -1};
+        return POINT{runs[1].first + 3, static_cast<LONG>((r.top + r.bottom) / 2)};
     }
-    // A point of the row left of its name: the icon.
+    // A point of the row left of its name: the middle of its drawn icon.
     static POINT IconPoint(int32_t position) {
         const D2D1_RECT_F r = RowRect(position);
-        const POINT name = NamePoint(position);
-        const LONG y = static_cast<LONG>((r.top + r.bottom) / 2);
-        for (LONG x = name.x - 8; x > static_cast<LONG>(r.left); x -= 2) {
-            const ui::HitResult hit = HitTestClientPoint(*state_, x, y);
-            if (hit.element == ui::ElementId::Item && hit.index == RowAt(position) &&
-                !state_->renderer.PointOnItemName(View(), ActivePaneRect(*state_), RowAt(position),
-                                                  static_cast<float>(x), static_cast<float>(y))) {
-                return POINT{x, y};
-            }
-        }
-        return POINT{-1, -1};
+        const std::vector<std::pair<int, int>> runs = DrawnRuns(position);
+        if (runs.size() < 2) return POINT{-1, -1};
+        return POINT{(runs[0].first + runs[0].second) / 2, static_cast<LONG>((r.top + r.bottom) / 2)};
     }
     // Empty list space below the last row.
     static POINT EmptyPoint(int32_t dx = 0) {
@@ -382,6 +418,10 @@ TEST_F(PaneMouseTest, SlowSecondClickOnTheNameGetsItsDueTimeAtTheRelease) {
     EXPECT_FALSE(state_->pointer.slowClick.armed) << "the first click only selects";
 
     Press(name);
+    EXPECT_FALSE(state_->pointer.slowClick.armed) << "a second press within the double-click time";
+    Release(name);
+    AfterTheDoubleClickTime();
+    Press(name);
     const SlowClick& slow = state_->pointer.slowClick;
     ASSERT_TRUE(slow.armed);
     EXPECT_EQ(slow.dueTick, 0u) << "no due time before the release";
@@ -400,6 +440,7 @@ TEST_F(PaneMouseTest, SlowSecondClickOnTheNameGetsItsDueTimeAtTheRelease) {
     EXPECT_FALSE(slow.armed);
 
     // A selection changed after the click renames nothing.
+    AfterTheDoubleClickTime();
     Click(name);
     ASSERT_NE(slow.dueTick, 0u);
     Pane().ToggleSelected(RowAt(4));
@@ -437,6 +478,7 @@ TEST_F(PaneMouseTest, NoSlowClickOnTheIconWithAModifierAsADoubleClickOrAfterACle
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SelectPositions({3});
+        AfterTheDoubleClickTime();
         c.act();
         EXPECT_FALSE(state_->pointer.slowClick.armed);
         EXPECT_EQ(state_->pointer.slowClick.dueTick, 0u);
@@ -453,6 +495,87 @@ TEST_F(PaneMouseTest, ADoubleClickOnTheSelectedRowsNameOpensItAndNeverRenames) {
     EXPECT_FALSE(state_->pointer.slowClick.armed);
     EXPECT_EQ(state_->pointer.slowClick.dueTick, 0u);
     EXPECT_TRUE(WaitFor([&] { return Pane().path != root_; })) << "the folder opens";
+}
+
+TEST_F(PaneMouseTest, PointerClicksAroundTheDoubleClickTimeRenameOnlyWhenSlowAndOpenOneFolder) {
+    const int32_t docs = ui::PaneViewVisibleIndex(View(), test::RowNamed(Pane(), L"docs"));
+    ASSERT_GE(docs, 0);
+    const POINT name = NamePoint(docs);
+    ASSERT_GE(name.x, 0);
+    const int32_t time = static_cast<int32_t>(GetDoubleClickTime());
+    const int beside = GetSystemMetrics(SM_CXDOUBLECLK) / 2 + 1;
+    // Two clicks of the system pointer on the selected folder's name, each press and release with
+    // the message time given, the second click `dx` pixels to the right of the first; the clicks
+    // happened a while ago, so that the times lie in the past.
+    const auto clicks = [&](int32_t gap, int dx) {
+        SetKeys({}, false);
+        const int32_t start = static_cast<int32_t>(GetTickCount()) - 4 * time - 1000;
+        std::vector<INPUT> inputs;
+        const auto add = [&](POINT client, DWORD flags, int32_t at) {
+            const POINT s = Screen(client);
+            INPUT input{};
+            input.type = INPUT_MOUSE;
+            input.mi.dx = MulDiv(s.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+            input.mi.dy = MulDiv(s.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+            input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+            input.mi.time = static_cast<DWORD>(at);
+            inputs.push_back(input);
+        };
+        const POINT second{name.x + dx, name.y};
+        add(name, MOUSEEVENTF_LEFTDOWN, start);
+        add(name, MOUSEEVENTF_LEFTUP, start + 20);
+        add(second, MOUSEEVENTF_LEFTDOWN, start + gap);
+        add(second, MOUSEEVENTF_LEFTUP, start + gap + 20);
+        return SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size() ? start
+                                                                                                          : 0;
+    };
+    const struct {
+        const char* name;
+        int32_t gap;
+        int dx;
+        bool renames;
+    } cases[] = {
+        {"a second click too far for the system's double click, in time", time - 60, beside, false},
+        {"a slow second click", time + 200, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectPositions({docs});
+        AfterTheDoubleClickTime();
+        const int32_t start = clicks(c.gap, c.dx);
+        ASSERT_NE(start, 0);
+        ASSERT_TRUE(WaitFor([&] {
+            return state_->pointer.row.downTime == start + c.gap && !state_->pointer.row.pressed &&
+                   GetCapture() == nullptr;
+        })) << "both clicks arrive";
+        EXPECT_EQ(Pane().path, root_) << "two single clicks open nothing";
+        if (!c.renames) {
+            // Nothing armed, so nothing can start a rename later.
+            EXPECT_FALSE(state_->pointer.slowClick.armed);
+            EXPECT_EQ(state_->pointer.slowClick.dueTick, 0u);
+            EXPECT_LT(state_->rename.row, 0);
+            continue;
+        }
+        EXPECT_TRUE(WaitFor([&] { return state_->rename.row == RowAt(docs); }))
+            << "the main timer starts the rename one double-click time after the second press";
+        EndRenameEdit(*state_, false);
+        ASSERT_LT(state_->rename.row, 0);
+    }
+
+    // A double click at the edge of the double-click time opens the folder, and only it.
+    SelectPositions({docs});
+    AfterTheDoubleClickTime();
+    const std::wstring opened = Pane().path + L"\\docs";
+    const int32_t start = clicks(time - 20, 0);
+    ASSERT_NE(start, 0);
+    ASSERT_TRUE(WaitFor([&] {
+        return state_->pointer.row.downTime == start + time - 20 && GetCapture() == nullptr && !Pane().loading &&
+               Pane().listing && Pane().listing_path == Pane().path;
+    })) << "the double click arrives";
+    EXPECT_EQ(NormalizedPathKey(Pane().path), NormalizedPathKey(opened)) << "one folder down, not two";
+    EXPECT_FALSE(state_->pointer.slowClick.armed);
+    EXPECT_EQ(state_->pointer.slowClick.dueTick, 0u);
+    EXPECT_LT(state_->rename.row, 0);
 }
 
 TEST_F(PaneMouseTest, ADoubleClickOnAColumnDividerGivesBothNeighboursTheirAutomaticWidths) {
@@ -535,16 +658,19 @@ TEST_F(PaneMouseTest, DoubleClickOnEmptySpaceGoesBackOrUpAsTheSettingSays) {
         bool search;
         // The listing is replaced between the two clicks.
         bool relisted;
+        // A key that no rule takes is pressed between the two clicks.
+        bool keyed;
         std::deque<std::wstring> history;
         const std::wstring* expected;
     } cases[] = {
-        {"setting 0 does nothing", 0, {}, false, false, {root}, &deeper},
-        {"with Ctrl nothing happens", 1, {true, false}, false, false, {root}, &deeper},
-        {"in a search tab nothing happens", 2, {}, true, false, {root}, &deeper},
-        {"a listing replaced between the clicks stops it", 2, {}, false, true, {root}, &deeper},
-        {"setting 2 goes up", 2, {}, false, false, {root}, &docs},
-        {"setting 1 without history goes up", 1, {}, false, false, {}, &root},
-        {"setting 1 goes back", 1, {}, false, false, {deeper}, &deeper},
+        {"setting 0 does nothing", 0, {}, false, false, false, {root}, &deeper},
+        {"with Ctrl nothing happens", 1, {true, false}, false, false, false, {root}, &deeper},
+        {"in a search tab nothing happens", 2, {}, true, false, false, {root}, &deeper},
+        {"a listing replaced between the clicks stops it", 2, {}, false, true, false, {root}, &deeper},
+        {"a key between the clicks stops it", 2, {}, false, false, true, {root}, &deeper},
+        {"setting 2 goes up", 2, {}, false, false, false, {root}, &docs},
+        {"setting 1 without history goes up", 1, {}, false, false, false, {}, &root},
+        {"setting 1 goes back", 1, {}, false, false, false, {deeper}, &deeper},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -557,6 +683,10 @@ TEST_F(PaneMouseTest, DoubleClickOnEmptySpaceGoesBackOrUpAsTheSettingSays) {
         if (c.search) Pane().path = L"quorl:search:deeper";
         Click(p, c.mods);
         if (c.relisted) ++Pane().listing_generation;
+        if (c.keyed) {
+            SetKeys(c.mods, false);
+            SendMessageW(window_, WM_KEYDOWN, VK_TAB, 0);
+        }
         Send(WM_LBUTTONDBLCLK, p, c.mods, true);
         Release(p, c.mods);
         EXPECT_FALSE(state_->pointer.empty.secondClick);
@@ -634,6 +764,7 @@ TEST_F(PaneMouseTest, AMoveWithTheButtonFoundUpEndsThePressThatLostItsRelease) {
 
     const POINT name = NamePoint(2);
     SelectPositions({2});
+    AfterTheDoubleClickTime();
     Press(name);
     ASSERT_TRUE(state_->pointer.row.pressed);
     ASSERT_TRUE(state_->pointer.slowClick.armed);
@@ -738,6 +869,7 @@ TEST_F(PaneMouseTest, TheAutoScrollRunsOnlyOnTheViewsAxisAndStepsByItsSpeed) {
     // In list view only the sideways overshoot scrolls.
     Pane().view_mode = ui::ViewMode::kList;
     empty.marqueeActive = true;
+    empty.tabAtPress = &Pane();
     empty.press = POINT{x - 60, static_cast<LONG>(list.top + 100)};
     empty.current = beyond;
     UpdateMarqueeAutoScroll(*state_);

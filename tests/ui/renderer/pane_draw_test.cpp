@@ -597,20 +597,46 @@ TEST_F(PaneDrawTest, TheRenameBoxFollowsTheViewMode) {
     EXPECT_TRUE(IsZero(renderer_.RenameBoxRect(view, content, -1)));
 }
 
-TEST_F(PaneDrawTest, APointIsOnANameOnlyOverItsText) {
+TEST_F(PaneDrawTest, APointIsOnANameOnlyOverItsDrawnText) {
     PaneView view = PaneDrawFolder(L"x", 5);
+    ASSERT_EQ(view.view_mode, ViewMode::kDetails);
     const D2D1_RECT_F pane{0, 0, 800, 480};
-    const D2D1_RECT_F name = renderer_.PaneNameRect(pane, 1, 0, 0, ViewMode::kDetails, 0, 5,
-                                                    view.column_layout.fractions, false,
-                                                    view.column_layout.search_fractions, 34);
-    const float middle = (name.top + name.bottom) / 2;
-    EXPECT_TRUE(renderer_.PointOnItemName(view, pane, 1, name.left + 4, middle));
-    EXPECT_TRUE(renderer_.PointOnItemName(view, pane, 1, name.left - 1.5f, middle)) << "2 DIP of slack";
-    EXPECT_FALSE(renderer_.PointOnItemName(view, pane, 1, name.left - 3, middle));
-    EXPECT_FALSE(renderer_.PointOnItemName(view, pane, 1, name.left + 200, middle)) << "beyond the text";
-    EXPECT_FALSE(renderer_.PointOnItemName(view, pane, 1, name.left + 4, name.top - 0.5f)) << "no slack above";
-    EXPECT_FALSE(renderer_.PointOnItemName(view, pane, 2, name.left + 4, middle)) << "another row's name";
-    EXPECT_FALSE(renderer_.PointOnItemName(view, pane, -1, name.left + 4, middle));
+    WindowViewModel vm;
+    vm.panes.push_back(Slot(view, pane, true, false));
+    const test::Pixels p = Panes(vm);
+
+    // The drawn name of the second row: from its first column in the text colour (the icon left of
+    // it is drawn in the secondary one) up to a gap wider than any gap between its letters, the
+    // extension in the secondary colour included.
+    const D2D1_RECT_F row = renderer_.PaneItemRect(view, pane, 1);
+    ASSERT_GT(row.bottom - row.top, 10.0f);
+    int left = -1;
+    int right = -1;
+    for (int x = static_cast<int>(row.left); x < static_cast<int>(row.right); ++x) {
+        bool ink = false;
+        for (int y = static_cast<int>(row.top); y < static_cast<int>(row.bottom) && !ink; ++y) {
+            const uint32_t pixel = test::Rgb(p.At(x, y));
+            ink = Distance(pixel, kText) < 60 || (left >= 0 && Distance(pixel, kSecondary) < 24);
+        }
+        if (ink) {
+            if (left < 0) left = x;
+            right = x;
+        } else if (right >= 0 && x - right > 16) {
+            break;
+        }
+    }
+    ASSERT_GE(left, 0) << "the name is drawn";
+    const float middle = (row.top + row.bottom) / 2;
+    const float l = static_cast<float>(left);
+    const float r = static_cast<float>(right);
+    EXPECT_TRUE(renderer_.PointOnItemName(view, pane, 1, l + 1, middle)) << "the name's first letter";
+    EXPECT_TRUE(renderer_.PointOnItemName(view, pane, 1, r, middle)) << "the name's last letter";
+    EXPECT_TRUE(renderer_.PointOnItemName(view, pane, 1, (l + r) / 2, middle));
+    EXPECT_FALSE(renderer_.PointOnItemName(view, pane, 1, l - 6, middle)) << "left of the drawn text";
+    EXPECT_FALSE(renderer_.PointOnItemName(view, pane, 1, r + 6, middle)) << "beyond the text";
+    EXPECT_FALSE(renderer_.PointOnItemName(view, pane, 1, l + 1, row.top + 0.5f)) << "no slack above";
+    EXPECT_FALSE(renderer_.PointOnItemName(view, pane, 2, l + 1, middle)) << "another row's name";
+    EXPECT_FALSE(renderer_.PointOnItemName(view, pane, -1, l + 1, middle));
 }
 
 }  // namespace

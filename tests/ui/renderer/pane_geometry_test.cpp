@@ -352,7 +352,9 @@ TEST_F(RendererGeometryTest, NameRects) {
     const D2D1_RECT_F body{228, 140, 1276, 768};
     const DetailsColumns columns =
         renderer_.ComputeDetailsColumns(D2D1_RECT_F{228, 212, 1276, 768}, automatic, false, automaticMany);
-    const float nameRight = 228 + 28 + columns.widths[0] - 28;
+    // The rows draw the name 8 DIP into the rows area (which starts 8 DIP into the pane), after 8 DIP,
+    // the 16 DIP icon and 8 DIP more; it ends 4 DIP before the Name column's right edge.
+    const float nameRight = columns.left + columns.widths[0] - 4;
     const struct {
         const char* name;
         int32_t index;
@@ -361,12 +363,12 @@ TEST_F(RendererGeometryTest, NameRects) {
         float rowHeight;
         ExpectedRect rect;
     } cases[] = {
-        {"first row", 0, 0, 0, 34, {256, 213, nameRight, 245}},
-        {"third row", 2, 0, 0, 34, {256, 281, nameRight, 313}},
-        {"scrolled", 2, 34, 0, 34, {256, 247, nameRight, 279}},
-        {"below a strip", 0, 0, 36, 34, {256, 249, nameRight, 281}},
-        {"the setting's height", 1, 0, 0, 0, {256, 247, nameRight, 279}},
-        {"taller rows", 1, 0, 0, 42, {256, 255, nameRight, 295}},
+        {"first row", 0, 0, 0, 34, {268, 213, nameRight, 245}},
+        {"third row", 2, 0, 0, 34, {268, 281, nameRight, 313}},
+        {"scrolled", 2, 34, 0, 34, {268, 247, nameRight, 279}},
+        {"below a strip", 0, 0, 36, 34, {268, 249, nameRight, 281}},
+        {"the setting's height", 1, 0, 0, 0, {268, 247, nameRight, 279}},
+        {"taller rows", 1, 0, 0, 42, {268, 255, nameRight, 295}},
     };
     for (const auto& c : cases) {
         ExpectRect(renderer_.PaneNameRect(body, c.index, c.scroll, c.bars, ViewMode::kDetails, 0, 100, automatic, false,

@@ -1,4 +1,4 @@
-// The details pane's layout and what the window hit test finds on it, without a drawing device:
+// The details pane's layout and what its hit rules find on it, without a drawing device:
 // the four actions share their row equally and tag names count as 0 wide.
 
 #include "ui/view_model/details_pane_layout.h"
@@ -6,9 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/ui/renderer/renderer_geometry_fixture.h"
+#include "ui/renderer/details_pane_geometry.h"
 #include "ui/renderer/main_renderer.h"
+#include "ui/view_model/hit_test/details_pane_hit_test.h"
 #include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 
@@ -45,10 +49,58 @@ protected:
         return vm;
     }
     HitResult Hit(const WindowViewModel& vm, float x, float y, float height = kHeight) {
-        return HitTestWindow(renderer_, vm, D2D1_RECT_F{0.0f, 0.0f, kWidth, height}, x, y);
+        return Rules(vm, x, y, kWidth, height);
+    }
+    // The pane's own hit rules where they answer (the window hit test leaves them out while the
+    // frame draws none of the pane), the window's elsewhere.
+    HitResult Rules(const WindowViewModel& vm, float x, float y, float width, float height) {
+        HitResult out;
+        if (vm.details_visible && HitTestDetailsPane(renderer_, vm, width, height, x, y, out)) return out;
+        return HitTestWindow(renderer_, vm, D2D1_RECT_F{0.0f, 0.0f, width, height}, x, y);
     }
     D2D1_RECT_F Pane(float height = kHeight) const { return renderer_.DetailsPaneRect(kWidth, height); }
 };
+
+TEST_F(DetailsPaneTest, TheWindowFindsNothingOnThePaneWhoseControlsAreNotDrawn) {
+    DetailsView d = OneFile();
+    d.preview_shown = true;
+    const WindowViewModel vm = With(d);
+    DetailsPaneLayout layout;
+    LayoutWindowDetailsPane(renderer_, vm.details, kWidth, kHeight, layout);
+    std::vector<std::pair<const char*, D2D1_RECT_F>> controls = {
+        {"Open", layout.open_button},
+        {"Open in new tab", layout.open_in_tab_button},
+        {"Copy path", layout.copy_path_button},
+        {"More", layout.more_button},
+        {"Favorite", layout.favorite_button},
+        {"Rename", layout.rename_button},
+        {"Add tag", layout.add_tag_button},
+        {"preview", layout.preview_box},
+        {"collapse bar", layout.collapse_bar},
+        {"preview toggle", layout.preview_toggle},
+        {"Read-only", layout.read_only_toggle},
+        {"Hidden", layout.hidden_toggle},
+        {"System properties", layout.system_attribute_button},
+    };
+    for (const D2D1_RECT_F& chip : layout.tag_chips) controls.emplace_back("tag chip", chip);
+    for (const D2D1_RECT_F& header : layout.section_headers) controls.emplace_back("section header", header);
+    const D2D1_RECT_F client{0.0f, 0.0f, kWidth, kHeight};
+    for (const auto& [name, rect] : controls) {
+        SCOPED_TRACE(name);
+        ASSERT_GT(rect.right - rect.left, 0.0f) << "laid out";
+        const float x = (rect.left + rect.right) / 2;
+        const float y = (rect.top + rect.bottom) / 2;
+        EXPECT_NE(Hit(vm, x, y).element, ElementId::None) << "the pane's rules have a control there";
+        EXPECT_EQ(HitTestWindow(renderer_, vm, client, x, y).element, ElementId::None) << "nothing is drawn there";
+    }
+    // The edge is the panes' border, which is drawn, and drags as before.
+    const D2D1_RECT_F pane = Pane();
+    for (const float dx : {-4.0f, 0.0f, 4.0f}) {
+        EXPECT_EQ(HitTestWindow(renderer_, vm, client, pane.left + dx, 1000).element, ElementId::DetailsSplitter)
+            << "dx " << dx;
+    }
+    EXPECT_EQ(HitTestWindow(renderer_, vm, client, pane.left + 5, 1000).element, ElementId::None);
+}
 
 TEST_F(DetailsPaneTest, ThePreviewFollowsThePaneWidthAndGrowsWithItsExpansion) {
     DetailsView d = OneFile();
@@ -203,7 +255,7 @@ TEST_F(DetailsPaneTest, TheLeftEdgeIsTheSplitterWithin4Dip) {
     renderer_.SetDpiScale(1.5f);
     const D2D1_RECT_F wide = renderer_.DetailsPaneRect(kWidth * 1.5f, kHeight);
     const auto at = [&](float x) {
-        return HitTestWindow(renderer_, vm, D2D1_RECT_F{0, 0, kWidth * 1.5f, kHeight}, x, 1000).element;
+        return Rules(vm, x, 1000, kWidth * 1.5f, kHeight).element;
     };
     EXPECT_EQ(at(wide.left - 6.0f), ElementId::DetailsSplitter);
     EXPECT_EQ(at(wide.left + 6.0f), ElementId::DetailsSplitter);

@@ -15,6 +15,7 @@
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/commands/toolbar_commands.h"
+#include "app/input/tab_strip_drag.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "common/path_text.h"
 #include "core/ui_language.h"
@@ -179,7 +180,8 @@ std::wstring ItemText(const AppState& state) {
 }
 
 std::wstring TabText(const AppState& state) {
-    const int32_t index = state.hover.index;
+    // The hover names a place of the strip as drawn, which a drag may have reordered.
+    const int32_t index = TabAtStripPosition(state, state.hover.index);
     const auto& tabs = state.tabs.tabs;
     if (index < 0 || static_cast<size_t>(index) >= tabs.size() || !tabs[static_cast<size_t>(index)]) {
         return std::wstring();

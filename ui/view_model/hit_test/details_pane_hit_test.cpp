@@ -22,13 +22,18 @@ HitResult Code(ElementId element, int32_t index = -1) {
 
 }  // namespace
 
+bool OnDetailsPaneEdge(const MainRenderer& renderer, float width, float height, float x, float y) {
+    const D2D1_RECT_F pane = renderer.DetailsPaneRect(width, height);
+    if (!(pane.right > pane.left)) return false;
+    // The pane's left edge is grabbed within 4 DIP on either side.
+    return std::fabs(x - pane.left) <= 4.0f * renderer.scale && y >= pane.top && y < pane.bottom;
+}
+
 bool HitTestDetailsPane(MainRenderer& renderer, const WindowViewModel& vm, float width, float height, float x,
                         float y, HitResult& out) {
     const D2D1_RECT_F pane = renderer.DetailsPaneRect(width, height);
     if (!(pane.right > pane.left)) return false;
-    const float s = renderer.scale;
-    // The pane's left edge is grabbed within 4 DIP on either side.
-    if (std::fabs(x - pane.left) <= 4.0f * s && y >= pane.top && y < pane.bottom) {
+    if (OnDetailsPaneEdge(renderer, width, height, x, y)) {
         out = Code(ElementId::DetailsSplitter);
         return true;
     }

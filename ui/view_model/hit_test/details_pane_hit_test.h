@@ -15,4 +15,7 @@ struct WindowViewModel;
 bool HitTestDetailsPane(MainRenderer& renderer, const WindowViewModel& vm, float width, float height, float x,
                         float y, HitResult& out);
 
+// True when the point lies within 4 DIP of the shown details pane's left edge, inside its height.
+bool OnDetailsPaneEdge(const MainRenderer& renderer, float width, float height, float x, float y);
+
 }  // namespace quorl::ui

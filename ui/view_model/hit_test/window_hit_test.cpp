@@ -14,7 +14,6 @@
 #include "ui/view_model/hit_test/pane_hit_test.h"
 #include "ui/view_model/rect_contains.h"
 #include "ui/renderer/status_bar.h"
-#include "ui/view_model/hit_test/settings_hit_test.h"
 #include "ui/view_model/hit_test/sidebar_hit_test.h"
 #include "ui/view_model/sidebar_geometry.h"
 #include "ui/view_model/window_view_model.h"
@@ -340,7 +339,13 @@ HitResult HitTestWindow(MainRenderer& renderer, const WindowViewModel& vm, const
     }
     if (toolbarInTitle) return HitTestToolbar(renderer, vm, width, x, y);
 
-    if (vm.settings_shown) return HitTestSettingsArea(renderer, vm, client, x, y);
+    // The frame draws no settings page yet, only the status bar under the blank page; a point of the
+    // page is empty space and takes no press.
+    if (vm.settings_shown) {
+        HitResult blank = Code(ElementId::PaneBackground);
+        if (y >= client.bottom - S) blank.element = vm.HitTestStatusBar(client, x, y, s, S, renderer.compositor);
+        return blank;
+    }
 
     const D2D1_RECT_F sidebar = renderer.SidebarRect(width, height);
     const bool overPeek = renderer.SidebarPeeking(width) && x < sidebar.right && y >= sidebar.top && y < sidebar.bottom;
@@ -354,9 +359,11 @@ HitResult HitTestWindow(MainRenderer& renderer, const WindowViewModel& vm, const
         return hit;
     }
     if (RectContains(sidebar, x, y)) return HitTestSidebar(renderer, vm, width, height, x, y);
+    // Nor does it draw the details pane's controls: only the pane's edge, which the panes' border
+    // shows, drags; the rest of the pane's place is nothing.
     if (vm.details_visible) {
-        HitResult details;
-        if (HitTestDetailsPane(renderer, vm, width, height, x, y, details)) return details;
+        if (OnDetailsPaneEdge(renderer, width, height, x, y)) return Code(ElementId::DetailsSplitter);
+        if (RectContains(renderer.DetailsPaneRect(width, height), x, y)) return HitResult{};
     }
     const D2D1_RECT_F panes = renderer.PanesRect(width, height);
     if (RectContains(panes, x, y)) return HitTestPanes(renderer, vm, panes, x, y);

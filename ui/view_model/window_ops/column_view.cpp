@@ -289,6 +289,7 @@ bool OpenColumnEntry(AppState& state, app::Tab& tab, int32_t column_index, int64
     if (!EqualsIgnoringCase(target, tab.path)) NavigateTo(state, target);
     if (state.activePane != nullptr) SelectColumnEntryInTab(state, *state.activePane, name);
     state.last_column_click_tick = GetTickCount64();
+    state.last_column_click_time = static_cast<int32_t>(GetMessageTime());
     return true;
 }
 
@@ -304,7 +305,10 @@ void SelectColumnEntryInTab(AppState& state, app::Tab& tab, const std::wstring& 
 
 bool IsWithinDoubleClickTime(AppState& state) {
     if (state.last_column_click_tick == 0) return false;
-    return GetTickCount64() - state.last_column_click_tick <= GetDoubleClickTime();
+    // By message times: a double click whose handling waited behind the navigation of its first
+    // click is still that click's double click, not a double click on what the navigation showed.
+    return static_cast<uint32_t>(static_cast<int32_t>(GetMessageTime()) - state.last_column_click_time) <=
+           GetDoubleClickTime();
 }
 
 std::wstring ColumnLeafName(const std::wstring& path) {

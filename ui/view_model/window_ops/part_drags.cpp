@@ -80,6 +80,7 @@ void PressColumnDivider(AppState& state, HWND window, const ui::WindowViewModel&
     parts.columnResize = true;
     parts.resizeColumn = hit.index;
     parts.resizePane = hit.pane;
+    parts.resizeResultColumns = vm.panes[static_cast<size_t>(hit.pane)].view.is_search_like;
     state.hover.element = E::ColumnDivider;
     state.hover.index = hit.index;
     state.hover.pane = hit.pane;
@@ -102,6 +103,15 @@ void DragColumnDivider(AppState& state, HWND window, int x) {
     app::Tab* pane = PaneTabAt(state, parts.resizePane);
     if (pane == nullptr) return;
     const ui::PaneSlot& slot = vm.panes[static_cast<size_t>(parts.resizePane)];
+    // The drag acts on the columns the pane draws now, which a key (Alt+Up) may have changed under
+    // the held button: a view without the column header takes no width, and after a move between
+    // result views and folders the columns of the other kind first keep the widths they are drawn
+    // with, as the press fixed those of its own kind.
+    if (slot.view.view_mode != ui::ViewMode::kDetails || slot.view.is_starred_recent_or_changes) return;
+    if (slot.view.is_search_like != parts.resizeResultColumns) {
+        SaveShownColumnWidths(state, *pane, slot);
+        parts.resizeResultColumns = slot.view.is_search_like;
+    }
     SetColumnWidthAt(*pane, slot.view, state.renderer, ui::PaneBodyRect(state.renderer, slot.view, slot.rect),
                      parts.resizeColumn, static_cast<float>(x));
     state.hover.element = E::ColumnDivider;

@@ -20,12 +20,14 @@
 #include "common/size_and_date_text.h"
 #include "app/window/main_timer.h"
 #include "app/commands/toolbar_commands.h"
+#include "app/input/tab_strip_drag.h"
 #include "app/places/places_catalog.h"
 #include "core/ui_language.h"
 #include "tests/app/pane_test_support.h"
 #include "ui/view_model/sidebar_geometry.h"
 #include "ui/view_model/tray_cards.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
+#include "ui/view_model/window_view_model.h"
 
 namespace quorl {
 namespace {
@@ -82,6 +84,46 @@ TEST_F(HoverTooltipTest, ATabNamesItsTitleAndLocation) {
     // This PC has no location to show.
     test::AddLayoutTab(state_, {L""});
     EXPECT_EQ(Tip(ElementId::Tab, 1), app::LayoutTabTitle(*state_.tabs.tabs[1]));
+}
+
+TEST_F(HoverTooltipTest, ATabDraggedAlongTheStripNamesTheTabDrawnUnderThePointer) {
+    test::AddLayoutTab(state_, {L"\\\\?\\C:\\One"});
+    test::AddLayoutTab(state_, {L"\\\\?\\C:\\Two"});
+    test::AddLayoutTab(state_, {L"\\\\?\\C:\\Three"});
+    const auto tip = [this](size_t tab) {
+        return app::LayoutTabTitle(*state_.tabs.tabs[tab]) + L" \u2014 " +
+               std::wstring(tab == 0 ? L"C:\\One" : tab == 1 ? L"C:\\Two" : L"C:\\Three");
+    };
+    // The third tab is dragged to the front: the strip draws Three, One, Two.
+    state_.tabStrip.order = {2, 0, 1};
+    state_.pointer.parts.tabDragging = true;
+    ui::WindowViewModel strip;
+    ui::FillTabStrip(strip, state_.tabs);
+    ApplyTabStripDrag(strip, state_);
+    ASSERT_EQ(strip.tabs.size(), 3u);
+    ASSERT_EQ(strip.tabs[0].title, app::LayoutTabTitle(*state_.tabs.tabs[2])) << "the strip draws the third first";
+    const struct {
+        const char* name;
+        bool dragging;
+        std::vector<int32_t> order;
+        int32_t position;
+        std::wstring expected;
+    } cases[] = {
+        {"the first place during the drag", true, {2, 0, 1}, 0, tip(2)},
+        {"the second place during the drag", true, {2, 0, 1}, 1, tip(0)},
+        {"the last place during the drag", true, {2, 0, 1}, 2, tip(1)},
+        {"past the end", true, {2, 0, 1}, 3, L""},
+        {"an order that is no permutation is not drawn", true, {2, 2, 1}, 0, tip(0)},
+        {"after the drag the strip's own order", false, {2, 0, 1}, 0, tip(0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state_.pointer.parts.tabDragging = c.dragging;
+        state_.tabStrip.order = c.order;
+        EXPECT_EQ(Tip(ElementId::Tab, c.position), c.expected);
+    }
+    state_.pointer.parts.tabDragging = false;
+    state_.tabStrip.order.clear();
 }
 
 TEST_F(HoverTooltipTest, ARowNameDrawnInFullNeedsNoTooltipUnlessItHasMore) {

@@ -2,8 +2,8 @@
 
 // What the settings hit-test tables share: a row of expectations (a laid-out rectangle and what its
 // middle must hit), the middle of a rectangle, and a fixture that lays a settings page out as the
-// window hit test lays it out and hits it through the window hit test. The frame record of a
-// settings page comes from the layout fixture.
+// window hit test lays it out and hits it through the settings area's hit rules. The frame record
+// of a settings page comes from the layout fixture.
 
 #include <cstdint>
 #include <string>
@@ -13,6 +13,7 @@
 #include "tests/ui/view_model/settings_layout_fixture.h"
 #include "ui/graphics/d2d1_declarations.h"
 #include "ui/view_model/settings_layout.h"
+#include "ui/view_model/hit_test/settings_hit_test.h"
 #include "ui/view_model/hit_test/window_hit_test.h"
 #include "ui/view_model/window_view_model.h"
 
@@ -56,7 +57,14 @@ protected:
         return Layout(vm);
     }
 
-    HitResult Hit(const WindowViewModel& vm, float x, float y) { return HitTestWindow(renderer_, vm, Client(), x, y); }
+    // The page's own rules below the title band (the window hit test leaves them out while the frame
+    // draws no page), the window's above it.
+    HitResult Hit(const WindowViewModel& vm, float x, float y) {
+        if (vm.settings_shown && y >= renderer_.titleBarHeight) {
+            return HitTestSettingsArea(renderer_, vm, Client(), x, y);
+        }
+        return HitTestWindow(renderer_, vm, Client(), x, y);
+    }
     ElementId At(const WindowViewModel& vm, const D2D1_RECT_F& r) { return Hit(vm, MidX(r), MidY(r)).element; }
 
     // Every expected control is laid out, and its middle gives its element, index and sub-index.

@@ -12,12 +12,14 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "tests/ui/renderer/renderer_geometry_fixture.h"
 #include "ui/view_model/address_bar_layout.h"
 #include "ui/graphics/compositor.h"
 #include "ui/renderer/frame_overlays.h"
 #include "ui/renderer/main_renderer.h"
+#include "ui/view_model/settings_layout.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
@@ -488,6 +490,25 @@ TEST_F(WindowHitTest, SettingsTakeTheAreaBelowTheTitleBand) {
     EXPECT_EQ(At(vm, 1280, 800, 100, 790), ElementId::StatusBar) << "the status bar stays";
     EXPECT_EQ(At(vm, 1280, 800, 1270, 20), ElementId::CloseWindow);
     EXPECT_EQ(At(vm, 1280, 800, 240, 20), ElementId::Tab);
+
+    // The frame draws no page yet: where the page would have its navigation and its choices, the
+    // window finds empty space, which no press acts on.
+    // A window tall enough for the whole general page.
+    constexpr float kTall = 2400.0f;
+    vm.settings_page = kSettingsPageGeneral;
+    SettingsLayout layout;
+    LayoutSettingsPage(layout, vm, Client(1280, kTall), renderer_.scale, renderer_.titleBarHeight,
+                       renderer_.statusBarHeight, renderer_.SettingsPainter());
+    std::vector<D2D1_RECT_F> controls(layout.nav_items.begin(), layout.nav_items.end());
+    controls.insert(controls.end(), layout.row_height_segments.begin(), layout.row_height_segments.end());
+    controls.insert(controls.end(), layout.font_size_segments.begin(), layout.font_size_segments.end());
+    int laid = 0;
+    for (const D2D1_RECT_F& r : controls) {
+        if (!(r.right > r.left) || !(r.bottom > r.top) || r.bottom > kTall - renderer_.statusBarHeight) continue;
+        ++laid;
+        EXPECT_EQ(At(vm, 1280, kTall, (r.left + r.right) / 2, (r.top + r.bottom) / 2), ElementId::PaneBackground);
+    }
+    EXPECT_GE(laid, 10) << "the navigation and the row height and font size choices are laid out";
 }
 
 TEST_F(WindowHitTest, PanesSplittersAndTheDetailsPane) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -461,6 +463,17 @@ TEST_F(ColumnViewTest, ClickingAnEntryOfTheParentColumnGoesThereAndSelectsIt) {
     EXPECT_EQ(tab_->path, L"\\\\?\\C:\\a");
     EXPECT_EQ(tab_->pending_select_names, std::vector<std::wstring>{L"c"});
     EXPECT_TRUE(IsWithinDoubleClickTime(state_)) << "a second click now is a double click";
+    // The double click is timed by the message times of the two presses, not by when the first was
+    // handled: a navigation that kept the window busy does not let the double click through.
+    const uint64_t handled = state_.last_column_click_tick;
+    const int32_t pressed = state_.last_column_click_time;
+    state_.last_column_click_tick = std::max<uint64_t>(handled, 1u + 10u * GetDoubleClickTime()) -
+                                    10u * GetDoubleClickTime();
+    EXPECT_TRUE(IsWithinDoubleClickTime(state_)) << "handled long ago, pressed within the double-click time";
+    state_.last_column_click_tick = handled;
+    state_.last_column_click_time = pressed - static_cast<int32_t>(GetDoubleClickTime()) - 1;
+    EXPECT_FALSE(IsWithinDoubleClickTime(state_)) << "pressed before the double-click time";
+    state_.last_column_click_time = pressed;
 
     HitResult missing = entry;
     missing.index = 5;

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,82 @@ TEST_F(PartDragTest, ADividerDragSavesTheWidthAndAButtonFoundUpEndsIt) {
     EXPECT_EQ(state_->pointer.parts.resizeColumn, -1);
     EXPECT_EQ(GetCapture(), nullptr);
     EXPECT_EQ(Pane().column_fractions, dragged) << "the move that found the button up sets no width";
+}
+
+TEST_F(PartDragTest, ADividerDragActsOnTheColumnsThePaneDrawsAfterAKeyChangedThem) {
+    // The divider of the second and third columns, found in the header as the view draws it now.
+    const auto divider_point = [] {
+        const D2D1_RECT_F list = ActivePaneListRect(*state_);
+        for (LONG y = static_cast<LONG>(list.top) - 2; y > static_cast<LONG>(list.top) - 40; --y) {
+            for (LONG x = static_cast<LONG>(list.left); x < static_cast<LONG>(list.right); ++x) {
+                const ui::HitResult hit = HitTestClientPoint(*state_, x, y);
+                if (hit.element == E::ColumnDivider && hit.index == 1) return POINT{x, y};
+            }
+        }
+        return POINT{-1, -1};
+    };
+    const auto drawn = [] {
+        const ui::WindowViewModel vm = Model();
+        const ui::PaneSlot& slot = vm.panes[0];
+        return state_->renderer.LayoutDetailsColumns(ui::PaneBodyRect(state_->renderer, slot.view, slot.rect),
+                                                     slot.view);
+    };
+    // Keys go down with the left button still held.
+    const auto key = [](UINT message, UINT vk, bool ctrl, bool shift, bool alt) {
+        BYTE keys[256]{};
+        GetKeyboardState(keys);
+        keys[VK_LBUTTON] = 0x80;
+        keys[VK_CONTROL] = keys[VK_LCONTROL] = ctrl ? 0x80 : 0;
+        keys[VK_SHIFT] = keys[VK_LSHIFT] = shift ? 0x80 : 0;
+        keys[VK_MENU] = keys[VK_LMENU] = alt ? 0x80 : 0;
+        SetKeyboardState(keys);
+        SendMessageW(window_, message, vk, alt ? (LPARAM{1} << 29) : 0);
+        SetButton(true);
+    };
+
+    // The folder's rows shown as the results of a search from the folder, so that Alt+Up goes back.
+    const std::wstring folder = Pane().path;
+    Pane().path = L"quorl:search:row";
+    Pane().back_paths = {folder};
+    Pane().back_search_origins.assign(1, std::nullopt);
+    Pane().search_column_fractions = {};
+    ASSERT_TRUE(Model().panes[0].view.is_search_like);
+    const POINT divider = divider_point();
+    ASSERT_GE(divider.x, 0) << "the results draw their column header";
+    Press(divider);
+    ASSERT_TRUE(state_->pointer.parts.columnResize);
+    const std::array<float, 4> results = Pane().search_column_fractions;
+
+    key(WM_SYSKEYDOWN, VK_UP, false, false, true);
+    ASSERT_TRUE(WaitFor([&] {
+        const app::Tab& pane = Pane();
+        return pane.path == folder && !pane.loading && pane.listing && pane.listing_path == pane.path;
+    })) << "Alt+Up shows the folder again";
+    ASSERT_TRUE(state_->pointer.parts.columnResize) << "the button is still held";
+    ASSERT_FALSE(Model().panes[0].view.is_search_like);
+    const ui::DetailsColumns before = drawn();
+    ASSERT_GE(before.count, 4);
+    const float edge = before.left + before.widths[0] + before.widths[1];
+    const LONG to = static_cast<LONG>(edge) + 30;
+    Move(POINT{to, divider.y});
+    const ui::DetailsColumns after = drawn();
+    EXPECT_NEAR(after.left + after.widths[0] + after.widths[1], static_cast<float>(to), 4.0f)
+        << "the divider that moved is the folder's second, under the pointer";
+    for (int32_t c = 3; c < before.count; ++c) {
+        EXPECT_NEAR(after.widths[static_cast<size_t>(c)], before.widths[static_cast<size_t>(c)], 0.5f)
+            << "column " << c << " keeps the width it was drawn with";
+    }
+    EXPECT_EQ(Pane().search_column_fractions, results) << "the results keep the widths the press fixed";
+
+    // A view without the column header takes no width from the drag.
+    key(WM_KEYDOWN, '2', true, true, false);
+    ASSERT_EQ(Pane().view_mode, ui::ViewMode::kLargeIcons);
+    const std::array<float, 5> fixed = Pane().column_fractions;
+    Move(POINT{to + 40, divider.y});
+    EXPECT_EQ(Pane().column_fractions, fixed);
+    Release(POINT{to + 40, divider.y});
+    EXPECT_FALSE(state_->pointer.parts.columnResize);
+    Pane().view_mode = ui::ViewMode::kDetails;
 }
 
 // ---- Scrollbar thumb ------------------------------------------------------------------------------
