@@ -294,6 +294,7 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
 
     if (!test_launch && !state->instanceEndpoint.Publish(state->shared.hostWindow.hwnd)) {
         DestroyWindow(window);
+        MessageBoxW(nullptr, L"Could not establish the Quorl instance endpoint.", L"Quorl", MB_ICONERROR);
         return Exit(1);
     }
 
