@@ -7,6 +7,7 @@
 
 #include "common/path_text.h"
 #include "common/unique_handle.h"
+#include "ops/command_line.h"
 
 namespace quorl::ops {
 
@@ -63,26 +64,6 @@ bool IsWindowsTerminal(const std::wstring& program) {
     return true;
 }
 
-// One argument as the command-line parser of a program reads it back: quoted when it holds blanks
-// or quotes, with the backslashes before a quote doubled.
-std::wstring QuoteArgument(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
-    std::wstring quoted = L"\"";
-    size_t backslashes = 0;
-    for (const wchar_t ch : argument) {
-        if (ch == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(ch == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        quoted += ch;
-        backslashes = 0;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    quoted += L'"';
-    return quoted;
-}
-
 }  // namespace
 
 std::wstring DisplayPath(const std::wstring& path) { return StripLongPathPrefix(path); }
@@ -129,7 +110,7 @@ ProgramStart ProgramStartFor(const std::wstring& program, const std::wstring& fo
             if (ch == L';') escaped += L'\\';
             escaped += ch;
         }
-        start.arguments = L"-d " + QuoteArgument(escaped);
+        start.arguments = L"-d " + CommandLineArgument(escaped);
         if (!arguments.empty()) start.arguments += L" " + arguments;
     }
     return start;

@@ -144,6 +144,9 @@ TEST(OpsManagerTest, ProgramStartsCarryTheFolderAndTheArguments) {
         {"a folder with blanks is one argument", L"wt.exe", L"C:\\My Work\\", L"nt",
          L"-d \"C:\\My Work\\\\\" nt"},
         {"a semicolon in the folder starts no second command", L"wt.exe", L"C:\\a;b", L"", L"-d C:\\a\\;b"},
+        {"a quote in the folder is escaped", L"wt.exe", L"C:\\a\"b", L"", L"-d \"C:\\a\\\"b\""},
+        {"blanks, a semicolon and trailing backslashes", L"wt.exe", L"C:\\a b;c\\\\", L"",
+         L"-d \"C:\\a b\\;c\\\\\\\\\""},
         {"without a folder the terminal's own", L"wt.exe", L"", L"-p x", L"-p x"},
         {"a name that only ends like it", L"newt.exe", L"C:\\Work", L"-p x", L"-p x"},
     };
