@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace quorl {
 namespace {
 
@@ -28,6 +30,33 @@ std::wstring StripLongPathPrefix(std::wstring_view path) {
         return std::wstring(path.substr(extended.size()));
     }
     return std::wstring(path);
+}
+
+std::wstring ShellPathForm(std::wstring_view path) {
+    const std::wstring plain = StripLongPathPrefix(path);
+    bool trimmed_by_windows = false;
+    size_t start = 0;
+    // The first component is skipped: a drive ("C:") or, for a network path, the empty text before
+    // the server.
+    while (start <= plain.size()) {
+        const size_t end = std::min(plain.find_first_of(L"\\/", start), plain.size());
+        const std::wstring_view component = std::wstring_view(plain).substr(start, end - start);
+        const bool relative_step = component == L"." || component == L"..";
+        if (start != 0 && !component.empty() && !relative_step &&
+            (component.back() == L'.' || component.back() == L' ')) {
+            trimmed_by_windows = true;
+            break;
+        }
+        start = end + 1;
+    }
+    if (!trimmed_by_windows) return plain;
+    // The long form is taken literally, so its separators must be back slashes.
+    std::wstring literal = plain;
+    std::replace(literal.begin(), literal.end(), L'/', L'\\');
+    if (literal.starts_with(L"\\\\")) return L"\\\\?\\UNC\\" + literal.substr(2);
+    if (literal.size() >= 3 && literal[1] == L':' && literal[2] == L'\\') return L"\\\\?\\" + literal;
+    // A relative path has no long form; it is handed on as it is.
+    return plain;
 }
 
 std::wstring StripQuotes(std::wstring_view text) {

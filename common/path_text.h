@@ -8,6 +8,11 @@ namespace quorl {
 // The display form of a path: "\\?\UNC\srv\x" becomes "\\srv\x" and "\\?\C:\x" becomes "C:\x".
 std::wstring StripLongPathPrefix(std::wstring_view path);
 
+// The form of a path to hand to the shell or to a program: the display form, unless a component of
+// the path ends in a dot or a space. Windows drops those from a plain path, which would then name
+// another file (or none), so such a path keeps its long form; a plain path that needs it gets it.
+std::wstring ShellPathForm(std::wstring_view path);
+
 // The text without the double quotes around it: quotes are taken off both ends for as long as
 // there are any, so ""C:\x"" and "C:\x give C:\x.
 std::wstring StripQuotes(std::wstring_view text);

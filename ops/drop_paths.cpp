@@ -5,15 +5,11 @@
 
 #include <cwctype>
 
+#include "ops/command_line.h"
+
 namespace quorl::ui {
 
 namespace {
-
-std::wstring DisplayForm(std::wstring_view path) {
-    if (path.substr(0, 8) == L"\\\\?\\UNC\\") return L"\\\\" + std::wstring(path.substr(8));
-    if (path.substr(0, 4) == L"\\\\?\\") return std::wstring(path.substr(4));
-    return std::wstring(path);
-}
 
 bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
@@ -72,16 +68,25 @@ bool PathListContainsNormalized(const std::vector<std::wstring>& normalized, std
 std::wstring JoinPathsAsArguments(const std::vector<std::wstring>& paths) {
     std::wstring out;
     for (const std::wstring& path : paths) {
-        const std::wstring display = DisplayForm(path);
-        if (display.empty()) continue;
+        const std::wstring shown = ShellPathForm(path);
+        if (shown.empty()) continue;
         if (!out.empty()) out += L' ';
-        out += L'"';
-        out += display;
-        // A '\' right before the closing quote would escape it.
-        if (display.back() == L'\\') out += L'\\';
-        out += L'"';
+        out += ops::QuoteCommandLineArgument(shown);
     }
     return out;
+}
+
+bool IsBatchFilePath(std::wstring_view path) {
+    const size_t slash = path.find_last_of(L"\\/");
+    const std::wstring_view name = slash == std::wstring_view::npos ? path : path.substr(slash + 1);
+    return EndsWithIgnoringCase(name, L".bat") || EndsWithIgnoringCase(name, L".cmd");
+}
+
+std::wstring FirstPathBatchWouldAlter(const std::vector<std::wstring>& paths) {
+    for (const std::wstring& path : paths) {
+        if (path.find_first_of(L"%\"") != std::wstring::npos) return path;
+    }
+    return std::wstring();
 }
 
 bool IsExecutablePath(std::wstring_view path) {

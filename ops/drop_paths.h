@@ -33,11 +33,20 @@ bool PathListContains(const std::vector<std::wstring>& paths, std::wstring_view 
 // The same over paths already in comparison form, for a list asked about many times.
 bool PathListContainsNormalized(const std::vector<std::wstring>& normalized, std::wstring_view path);
 
-// The paths as one argument text for a program start: long-path prefixes removed, empty paths
-// skipped, every path in double quotes (so that no character of a name, such as '&' handed to a
-// batch file, is read as syntax), a trailing '\' doubled before the closing quote, joined by spaces.
+// The paths as one argument text for a program start: each in the form ShellPathForm gives (long-path
+// prefixes removed unless a name ends in a dot or a space), empty paths skipped, every path in
+// double quotes by QuoteCommandLineArgument (so that no character of a name, such as '&' handed to a
+// batch file, is read as syntax, and backslashes before a quote are doubled), joined by spaces.
 // The caller compares the length with kMaxCommandLineChars before it starts anything.
 std::wstring JoinPathsAsArguments(const std::vector<std::wstring>& paths);
+
+// ".bat" or ".cmd" at the end of the file name, ignoring case: a file that cmd runs.
+bool IsBatchFilePath(std::wstring_view path);
+
+// The first of the paths that cmd would not hand to a batch file as it is: one holding '%', which
+// cmd expands even between quotes, or '"', which would end the quoting and let cmd split the name.
+// Empty when every path goes through unchanged.
+std::wstring FirstPathBatchWouldAlter(const std::vector<std::wstring>& paths);
 
 // ".exe", ".com", ".bat" or ".cmd" after the file name's last dot, ignoring case.
 bool IsExecutablePath(std::wstring_view path);

@@ -2,11 +2,15 @@
 
 #include <objbase.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
+#include <memory>
 #include <utility>
 
 #include "common/path_text.h"
 #include "common/unique_handle.h"
+#include "ops/command_line.h"
+#include "ops/program_lookup.h"
 
 namespace quorl::ops {
 
@@ -37,17 +41,9 @@ std::wstring SystemErrorText(uint32_t error) {
     return text;
 }
 
-void ShowOpenFailure(HWND owner, uint32_t error) {
-    const std::wstring text = L"Could not open this file with its default application.\n" + SystemErrorText(error) +
-                              L" (" + std::to_wstring(error) + L")";
-    MessageBoxW(owner, text.c_str(), L"Quorl", MB_OK | MB_ICONERROR);
-}
-
-void ShowStartFailure(HWND owner, const std::wstring& program, uint32_t error) {
-    const std::wstring text = L"Could not start " + program + L".\n" + SystemErrorText(error) + L" (" +
-                              std::to_wstring(error) + L")";
-    MessageBoxW(owner, text.c_str(), L"Quorl", MB_OK | MB_ICONERROR);
-}
+struct CoTaskMemIdList {
+    void operator()(ITEMIDLIST* list) const { CoTaskMemFree(list); }
+};
 
 wchar_t FoldAscii(wchar_t ch) { return ch >= L'A' && ch <= L'Z' ? static_cast<wchar_t>(ch - L'A' + L'a') : ch; }
 
@@ -61,26 +57,6 @@ bool IsWindowsTerminal(const std::wstring& program) {
         if (FoldAscii(name[i]) != kTerminal[i]) return false;
     }
     return true;
-}
-
-// One argument as the command-line parser of a program reads it back: quoted when it holds blanks
-// or quotes, with the backslashes before a quote doubled.
-std::wstring QuoteArgument(const std::wstring& argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
-    std::wstring quoted = L"\"";
-    size_t backslashes = 0;
-    for (const wchar_t ch : argument) {
-        if (ch == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(ch == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        quoted += ch;
-        backslashes = 0;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    quoted += L'"';
-    return quoted;
 }
 
 }  // namespace
@@ -99,25 +75,49 @@ std::wstring ShellOpenWorkingFolder(const std::wstring& path) {
     return folder;
 }
 
-uint32_t ShellOpenDefault(const std::wstring& path, HWND owner) {
-    const std::wstring target = DisplayPath(path);
-    if (target.empty()) return ERROR_INVALID_PARAMETER;
+std::wstring OpenFailureText(uint32_t error) {
+    return L"Could not open this file with its default application.\n" + SystemErrorText(error) + L" (" +
+           std::to_wstring(error) + L")";
+}
+
+std::wstring StartFailureText(const std::wstring& program, uint32_t error) {
+    return L"Could not start " + program + L".\n" + SystemErrorText(error) + L" (" + std::to_wstring(error) + L")";
+}
+
+uint32_t ShellOpenDefault(const std::wstring& path, HWND owner, ShellExecuteCall execute) {
+    const std::wstring target = ShellPathForm(path);
+    if (target.empty() || execute == nullptr) return ERROR_INVALID_PARAMETER;
     const std::wstring folder = ShellOpenWorkingFolder(path);
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
-    // The default verb is the one the shell picks for the item, which only the item's ID list knows.
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI | SEE_MASK_INVOKEIDLIST;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
     info.hwnd = owner;
     info.lpVerb = nullptr;
     info.lpFile = target.c_str();
     info.lpDirectory = folder.empty() ? nullptr : folder.c_str();
     info.nShow = SW_SHOWNORMAL;
-    if (!ShellExecuteExW(&info)) {
-        const DWORD error = GetLastError();
-        return error != 0 ? error : ERROR_FILE_NOT_FOUND;
+    // The default verb is the one the shell picks for the item, which only the item's ID list
+    // knows; the shell needs that list itself (a mask asking for it without one is refused with
+    // "invalid parameter"). The shell parses no long form, so a name that needs it is opened by
+    // its file name and class instead.
+    std::unique_ptr<ITEMIDLIST, CoTaskMemIdList> items;
+    if (!target.starts_with(L"\\\\?\\")) {
+        PIDLIST_ABSOLUTE parsed = nullptr;
+        if (SUCCEEDED(SHParseDisplayName(target.c_str(), nullptr, &parsed, 0, nullptr))) items.reset(parsed);
     }
+    if (items) {
+        info.fMask |= SEE_MASK_INVOKEIDLIST;
+        info.lpIDList = items.get();
+    }
+    SetLastError(0);
+    const BOOL opened = execute(&info);
     const common::UniqueKernelHandle process(info.hProcess);
-    return 0;
+    if (opened) return 0;
+    // A type without an application answers SE_ERR_NOASSOC; some shells leave a last error that
+    // would blame the file's format instead.
+    if (reinterpret_cast<INT_PTR>(info.hInstApp) == SE_ERR_NOASSOC) return ERROR_NO_ASSOCIATION;
+    const DWORD error = GetLastError();
+    return error != 0 ? error : ERROR_FILE_NOT_FOUND;
 }
 
 ProgramStart ProgramStartFor(const std::wstring& program, const std::wstring& folder, const std::wstring& arguments) {
@@ -129,7 +129,7 @@ ProgramStart ProgramStartFor(const std::wstring& program, const std::wstring& fo
             if (ch == L';') escaped += L'\\';
             escaped += ch;
         }
-        start.arguments = L"-d " + QuoteArgument(escaped);
+        start.arguments = L"-d " + CommandLineArgument(escaped);
         if (!arguments.empty()) start.arguments += L" " + arguments;
     }
     return start;
@@ -137,6 +137,9 @@ ProgramStart ProgramStartFor(const std::wstring& program, const std::wstring& fo
 
 uint32_t StartProgram(const ProgramStart& start, HWND owner) {
     if (start.program.empty()) return ERROR_INVALID_PARAMETER;
+    // A program named without its folder would be looked for in the working folder first, which
+    // may be a folder the user browses.
+    if (!IsFullProgramPath(start.program)) return ERROR_BAD_PATHNAME;
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
     info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
@@ -198,7 +201,7 @@ void OpsManager::QueueShellTask(ShellOpenTask task) {
 
 void OpsManager::QueueOpen(const std::wstring& path) { QueueShellTask(ShellOpenTask{0, path, std::nullopt}); }
 
-void OpsManager::QueueOpenTerminal(const std::wstring&) {}
+void OpsManager::QueueOpenTerminal(const std::wstring& folder) { QueueOpenWith(L"wt.exe", folder, std::wstring()); }
 
 void OpsManager::QueueOpenWith(const std::wstring& program, const std::wstring& folder, const std::wstring& arguments) {
     if (program.empty()) return;
@@ -215,6 +218,33 @@ void OpsManager::SetProgramStartFunction(ProgramStartFunction function) {
     programStart_ = std::move(function);
 }
 
+void OpsManager::SetProgramLookupFunction(ProgramLookupFunction function) {
+    std::lock_guard lock(shellMutex_);
+    programLookup_ = std::move(function);
+}
+
+std::vector<std::wstring> OpsManager::TakeShellFailures() {
+    std::lock_guard lock(mutex_);
+    return std::exchange(shellFailures_, {});
+}
+
+void OpsManager::ReportShellFailure(const std::wstring& text) {
+    bool queued = false;
+    {
+        std::lock_guard lock(mutex_);
+        if (notify_) {
+            shellFailures_.push_back(text);
+            queued = true;
+        }
+    }
+    if (queued) {
+        Notify();
+        return;
+    }
+    // No window takes reports: the box stands alone, so that it belongs to no other thread's window.
+    MessageBoxW(nullptr, text.c_str(), L"Quorl", MB_OK | MB_ICONERROR);
+}
+
 void OpsManager::ShellOpenThread() {
     // Shell extensions that the open loads expect an apartment of their own.
     const ThreadApartment apartment;
@@ -222,6 +252,7 @@ void OpsManager::ShellOpenThread() {
         ShellOpenTask task;
         ShellOpenFunction open;
         ProgramStartFunction start;
+        ProgramLookupFunction lookup;
         {
             std::unique_lock lock(shellMutex_);
             shellWake_.wait(lock, [this] { return !shellQueue_.empty() || !shellAccepting_; });
@@ -231,16 +262,26 @@ void OpsManager::ShellOpenThread() {
             shellQueue_.pop_front();
             open = shellOpen_;
             start = programStart_;
+            lookup = programLookup_;
         }
         HWND owner = ownerWindow.load();
         if (owner == nullptr || !IsWindow(owner)) owner = GetForegroundWindow();
         if (task.start) {
-            const uint32_t error = start ? start(*task.start, owner) : StartProgram(*task.start, owner);
-            if (error != 0 && error != ERROR_CANCELLED) ShowStartFailure(owner, task.start->program, error);
+            ProgramStart program = *task.start;
+            uint32_t error = 0;
+            if (IsBareProgramName(program.program)) {
+                // A program named by its file name alone is looked for only where the system keeps
+                // it, never in the working folder.
+                const std::wstring found = lookup ? lookup(program.program) : FindSystemProgram(program.program);
+                if (found.empty()) error = ERROR_FILE_NOT_FOUND;
+                program.program = found;
+            }
+            if (error == 0) error = start ? start(program, owner) : StartProgram(program, owner);
+            if (error != 0 && error != ERROR_CANCELLED) ReportShellFailure(StartFailureText(task.start->program, error));
             continue;
         }
         const uint32_t error = open ? open(task.path, owner) : ShellOpenDefault(task.path, owner);
-        if (error != 0 && error != ERROR_CANCELLED) ShowOpenFailure(owner, error);
+        if (error != 0 && error != ERROR_CANCELLED) ReportShellFailure(OpenFailureText(error));
     }
 }
 

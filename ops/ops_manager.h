@@ -8,6 +8,7 @@
 // after the other so that a program that takes long to start never holds a window.
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -100,9 +101,20 @@ std::wstring DisplayPath(const std::wstring& path);
 // directory; empty for short texts, shell namespace items ("::") and folders that do not exist.
 std::wstring ShellOpenWorkingFolder(const std::wstring& path);
 
-// Opens a path the way the shell opens it on a double click: its default verb, the path as the
-// file, the working folder beside it. Returns 0 or the Win32 error.
-uint32_t ShellOpenDefault(const std::wstring& path, HWND owner);
+// The shell execution call (ShellExecuteExW's signature), replaced by tests that look at what the
+// shell is handed.
+using ShellExecuteCall = BOOL(WINAPI*)(SHELLEXECUTEINFOW* info);
+
+// Opens a path the way the shell opens it on a double click: its default verb, run through the
+// item's ID list, the path as the file in the form ShellPathForm gives (so that a name ending in a
+// dot or a space keeps its long form, and is then opened by file name and class, since the shell
+// parses no long form), the working folder beside it. Returns 0 or the Win32 error;
+// ERROR_NO_ASSOCIATION when no application opens the type.
+uint32_t ShellOpenDefault(const std::wstring& path, HWND owner, ShellExecuteCall execute = ShellExecuteExW);
+
+// The texts of the boxes that report a failed open and a failed program start.
+std::wstring OpenFailureText(uint32_t error);
+std::wstring StartFailureText(const std::wstring& program, uint32_t error);
 
 // A program start on the shell-open thread: the program file, started with the verb "open", its
 // argument string and its working folder (empty: the program's own).
@@ -117,7 +129,9 @@ struct ProgramStart {
 // wt.exe the folder also goes ahead of the arguments as "-d <folder>".
 ProgramStart ProgramStartFor(const std::wstring& program, const std::wstring& folder, const std::wstring& arguments);
 
-// Starts the program with ShellExecuteExW and the verb "open". Returns 0 or the Win32 error.
+// Starts the program with ShellExecuteExW and the verb "open". Only a full program path is
+// started: anything else gives ERROR_BAD_PATHNAME, since the shell would look for it in the working
+// folder first. Returns 0 or the Win32 error.
 uint32_t StartProgram(const ProgramStart& start, HWND owner);
 
 class OpsManager {
@@ -129,6 +143,9 @@ public:
     // What the shell-open thread calls for one program start; returns 0 or the Win32 error. Tests
     // put one in that records the start instead of starting the program.
     using ProgramStartFunction = std::function<uint32_t(const ProgramStart& start, HWND owner)>;
+    // What the shell-open thread calls to find a program given by its file name alone ("wt.exe");
+    // returns its full path or an empty text. Tests put one in with a folder of their own.
+    using ProgramLookupFunction = std::function<std::wstring(const std::wstring& name)>;
 
     OpsManager() = default;
     // Stops its threads before the queues and callbacks they use are released.
@@ -149,20 +166,27 @@ public:
     // not running. Any thread.
     void QueueOpen(const std::wstring& path);
 
-    // Queues opening a terminal in the folder. The terminal launcher is not built yet; nothing is
-    // queued.
+    // Queues opening Windows Terminal in the folder: QueueOpenWith with "wt.exe" and no arguments.
     void QueueOpenTerminal(const std::wstring& folder);
 
     // Queues starting a program with the verb "open", the argument string and the working folder on
     // the shell-open thread (ProgramStartFor); for wt.exe the folder goes to Windows Terminal ahead
-    // of the arguments. An empty program does nothing; dropped while the shell-open thread is not
-    // running. A start that fails is reported to the user. Any thread.
+    // of the arguments. A program given by its file name alone is looked up there by the program
+    // lookup (ops/program_lookup.h), never in the working folder; one it does not find is not
+    // started. An empty program does nothing; dropped while the shell-open thread is not running. A
+    // start that fails is reported to the user. Any thread.
     void QueueOpenWith(const std::wstring& program, const std::wstring& folder, const std::wstring& arguments);
 
-    // Replaces what the shell-open thread calls for a path, and for a program start; null puts the
-    // system's back. Any thread.
+    // Replaces what the shell-open thread calls for a path, for a program start and for finding a
+    // program by its file name; null puts the system's back. Any thread.
     void SetShellOpenFunction(ShellOpenFunction function);
     void SetProgramStartFunction(ProgramStartFunction function);
+    void SetProgramLookupFunction(ProgramLookupFunction function);
+
+    // The texts of failed opens and starts, oldest first, each taken once. While a notify callback
+    // is set the shell-open thread queues them here and calls it, so that the window shows them in
+    // boxes of its own thread; without one it shows each in a box of no owner itself. Any thread.
+    std::vector<std::wstring> TakeShellFailures();
 
     // Takes a file-operation request into the queue and returns its number; 0 refuses a request
     // without sources. Never waits for the work. Any thread.
@@ -210,6 +234,7 @@ private:
 
     void QueueShellTask(ShellOpenTask task);
     void Notify();
+    void ReportShellFailure(const std::wstring& text);
 
     void ShellOpenThread();
     uint64_t NextSequence();
@@ -223,6 +248,7 @@ private:
     OpStatus status_;
     std::vector<OperationPathRecord> pathRecords_;
     std::vector<OperationResultRecord> resultRecords_;
+    std::vector<std::wstring> shellFailures_;
     // One counter numbers file operations and shell opens alike.
     std::atomic<uint64_t> sequence_{0};
 
@@ -233,6 +259,7 @@ private:
     bool shellAccepting_ = false;
     ShellOpenFunction shellOpen_;
     ProgramStartFunction programStart_;
+    ProgramLookupFunction programLookup_;
     std::thread shellThread_;
 };
 

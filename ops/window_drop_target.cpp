@@ -5,6 +5,7 @@
 #include <new>
 #include <utility>
 
+#include "ops/drop_files_block.h"
 #include "ops/file_drag.h"
 
 namespace quorl::ui {
@@ -103,18 +104,16 @@ bool ReadDataObjectPaths(IDataObject* data, std::vector<std::wstring>& out) {
     STGMEDIUM medium{};
     if (FAILED(data->GetData(&format, &medium))) return false;
     if (medium.tymed == TYMED_HGLOBAL && medium.hGlobal != nullptr) {
-        if (auto drop = static_cast<HDROP>(GlobalLock(medium.hGlobal))) {
-            const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-            for (UINT i = 0; i < count; ++i) {
-                const UINT length = DragQueryFileW(drop, i, nullptr, 0);
-                // An empty name is no file; some systems count the list's closing NUL of an empty
-                // list as one.
-                if (length == 0) continue;
-                std::wstring name(length, L'\0');
-                const UINT copied = DragQueryFileW(drop, i, name.data(), length + 1);
-                if (copied == length) out.push_back(std::move(name));
-            }
+        // The block is read within the size its memory has, never by the lengths it claims.
+        const SIZE_T size = GlobalSize(medium.hGlobal);
+        if (const void* block = GlobalLock(medium.hGlobal)) {
+            std::vector<std::wstring> names;
+            ReadDropFilesBlock(block, size, kMaxDroppedPaths, names);
             GlobalUnlock(medium.hGlobal);
+            // An empty name is no file.
+            for (std::wstring& name : names) {
+                if (!name.empty()) out.push_back(std::move(name));
+            }
         }
     }
     ReleaseStgMedium(&medium);

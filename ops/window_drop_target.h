@@ -53,7 +53,8 @@ private:
 Microsoft::WRL::ComPtr<WindowDropTarget> MakeWindowDropTarget(HWND window, DropEffectCallback over,
                                                               std::function<void()> leave, DropEffectCallback drop);
 
-// The files of the data object's CF_HDROP list, in its order; true when there is at least one.
+// The files of the data object's CF_HDROP list, in its order, read by ReadDropFilesBlock within the
+// size of the block's memory and at most kMaxDroppedPaths of them; true when there is at least one.
 bool ReadDataObjectPaths(IDataObject* data, std::vector<std::wstring>& out);
 
 // The DWORD of the data object's "Preferred DropEffect", or 0 when there is none.

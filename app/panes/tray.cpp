@@ -104,9 +104,16 @@ int32_t Tray::ItemCount() const {
 
 void Tray::Clear() { groups.clear(); }
 
-void Tray::AddGroup(const std::vector<std::wstring>& paths, bool move) {
-    if (paths.empty()) return;
-    groups.push_back(MakeGroup(next_id, paths, move, false));
+size_t Tray::AddGroup(const std::vector<std::wstring>& paths, bool move) {
+    const size_t held = static_cast<size_t>(ItemCount());
+    const size_t room = held < kMaxTrayItems ? kMaxTrayItems - held : 0;
+    if (paths.empty() || room == 0) return 0;
+    if (paths.size() <= room) {
+        groups.push_back(MakeGroup(next_id, paths, move, false));
+    } else {
+        groups.push_back(MakeGroup(next_id, std::vector<std::wstring>(paths.begin(), paths.begin() + room), move, false));
+    }
+    return groups.back().items.size();
 }
 
 void Tray::RemoveGroup(size_t group) {
@@ -256,7 +263,11 @@ bool Tray::ReadJson(std::wstring_view text) {
         text.substr(open, static_cast<size_t>(close) - open + 1), [&](std::wstring_view element) {
             if (element.empty() || element.front() != L'{') return;
             const bool move = JsonGetBool(element, L"move", false);
-            const std::vector<std::wstring> paths = JsonGetStringArray(element, L"items");
+            std::vector<std::wstring> paths = JsonGetStringArray(element, L"items");
+            // A saved tray never holds more than the tray takes.
+            size_t held = 0;
+            for (const TrayGroup& group : read) held += group.items.size();
+            paths.resize(std::min(paths.size(), held < kMaxTrayItems ? kMaxTrayItems - held : 0));
             if (paths.empty()) {
                 // A group without items is dropped, but the id it drew is not given back.
                 ++next_id;

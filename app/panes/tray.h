@@ -50,6 +50,10 @@ struct TrayGroup {
     bool operator==(const TrayGroup&) const = default;
 };
 
+// The most items the tray holds, over all its groups: each item costs an attribute query when it
+// enters and a card when the tray is drawn, and a dropped list can name any number of files.
+inline constexpr size_t kMaxTrayItems = 10000;
+
 class Tray {
 public:
     // In the order of adding.
@@ -67,8 +71,10 @@ public:
     // Removes every group; the id counter and the taken paths stay.
     void Clear();
     // Appends one group for the paths, in their order; nothing for an empty list. Each item's facts
-    // come from one attribute query; a failed query leaves the item in the tray as missing.
-    void AddGroup(const std::vector<std::wstring>& paths, bool move);
+    // come from one attribute query; a failed query leaves the item in the tray as missing. The
+    // tray holds at most kMaxTrayItems items: paths beyond that are not added. Returns how many
+    // were.
+    size_t AddGroup(const std::vector<std::wstring>& paths, bool move);
     // Out-of-range positions do nothing in these three.
     void RemoveGroup(size_t group);
     // Lowers the group's total by the item's size and removes the group once it is empty.

@@ -97,6 +97,14 @@ bool InstanceEndpoint::Publish(HWND host_window) {
     common::UniqueKernelHandle mapping =
         CreateUserOnlyMapping(security, key_ + kEndpointMappingSuffix, sizeof(InstanceEndpointBlock));
     if (!mapping) return false;
+    // While this process holds the mutex no other instance of ours publishes, so a mapping of this
+    // name was made by someone else, with a descriptor and contents of their choosing; later
+    // launches would read their block. The handle closes and the error says why.
+    if (GetLastError() == ERROR_ALREADY_EXISTS) {
+        mapping.Reset();
+        SetLastError(ERROR_ALREADY_EXISTS);
+        return false;
+    }
     common::UniqueMappedView view(MapViewOfFile(mapping.Get(), FILE_MAP_WRITE, 0, 0, sizeof(InstanceEndpointBlock)));
     if (!view) return false;
     auto* block = static_cast<InstanceEndpointBlock*>(view.Get());

@@ -111,7 +111,9 @@ public:
     int Acquire(std::wstring_view name = {});
 
     // Publishes the block naming `host_window`, a window of this process. Refused without the
-    // mutex, a second time, for a null or foreign window, or without a descriptor.
+    // mutex, a second time, for a null or foreign window, without a descriptor, and when a mapping
+    // of the block's name exists already (its maker is not this instance; the last error is then
+    // ERROR_ALREADY_EXISTS and nothing of it is kept).
     bool Publish(HWND host_window);
 
     // The live primary's host window for an instance key, or null when any check fails: the block

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/window/shell_failure_box.h"
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/directory_changes.h"
 #include "app/file_tools/duplicate_finder.h"
@@ -401,6 +402,8 @@ void FinishOperationWaits(AppState& state, const ops::OperationResultRecord& res
 }
 
 LRESULT HandleOperationEvents(AppState& state) {
+    // Taken first: the boxes run a modal loop, and the events after them are read afresh.
+    ShowShellFailures(state.hwnd, state.ops.TakeShellFailures());
     const ops::OpStatus status = state.ops.GetStatus();
     ShowOperationResult(state, true);
 

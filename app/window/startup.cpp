@@ -27,6 +27,7 @@
 #include "ui/graphics/window_dpi.h"
 #include "core/crash_capture.h"
 #include "core/hang_watch.h"
+#include "core/process_hardening.h"
 #include "core/runtime_log.h"
 #include "core/ui_language.h"
 #include "ui/popups/color_picker.h"
@@ -109,6 +110,19 @@ D2D1_COLOR_F OpaqueAccent(const AppState& state) {
     return D2D1_COLOR_F{state.accentColor.r, state.accentColor.g, state.accentColor.b, 1.0f};
 }
 
+// The full path of a path given relative to the folder the program started in; empty stays empty,
+// and a path that cannot be made full is kept as it is.
+std::wstring FullPathFromStart(const std::wstring& path) {
+    if (path.empty()) return path;
+    const DWORD needed = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) return path;
+    std::wstring full(needed, L'\0');
+    const DWORD length = GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) return path;
+    full.resize(length);
+    return full;
+}
+
 float WindowScale(HWND window) { return static_cast<float>(GetWindowDpi(window)) / 96.0f; }
 
 // The colour-picker picture, drawn on the window's compositor at the window's scale. 0 when the
@@ -174,6 +188,8 @@ int Exit(int code) {
 std::wstring HangWatchLogPath() { return diag::DefaultHangLogPath(); }
 
 int RunMainProgram(HINSTANCE instance, int show_command) {
+    // Before anything loads a DLL by name.
+    diag::HardenDllSearch();
     const std::vector<std::wstring> arguments = ProcessArguments();
     // Test entry switches of the file picker: its self-tests join the program with the picker.
     if ((arguments.size() == 2 && arguments[1] == L"--picker-operations-test") ||
@@ -242,6 +258,11 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
         }
         launch.shotPath = output.path;
     }
+    // The pictures' paths are read from the starting folder, which the program leaves next.
+    for (std::wstring* path : {&launch.menuShotPath, &launch.colorPickPath}) *path = FullPathFromStart(*path);
+    // No folder the user started us in or browses stays the current one, where a program started by
+    // name would be looked for.
+    diag::LeaveStartingFolder();
 
     // One primary instance per user and session; test launches never touch the endpoint, so
     // that they can run beside a normal instance.
@@ -302,6 +323,7 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
 
     if (!test_launch && !state->instanceEndpoint.Publish(state->shared.hostWindow.hwnd)) {
         DestroyWindow(window);
+        MessageBoxW(nullptr, L"Could not establish the Quorl instance endpoint.", L"Quorl", MB_ICONERROR);
         return Exit(1);
     }
 

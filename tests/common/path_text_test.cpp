@@ -48,6 +48,32 @@ TEST(StripLongPathPrefix, MakesDevicePrefixesPlain) {
     for (const auto& c : cases) EXPECT_EQ(quorl::StripLongPathPrefix(c.input), c.expected) << c.input;
 }
 
+TEST(ShellPathForm, KeepsTheLongFormOnlyWhereThePlainFormNamesAnotherFile) {
+    struct Case {
+        const char* name;
+        std::wstring input;
+        std::wstring expected;
+    };
+    const Case cases[] = {
+        {"an ordinary file loses the prefix", L"\\\\?\\C:\\Work\\notes.txt", L"C:\\Work\\notes.txt"},
+        {"an ordinary network file", L"\\\\?\\UNC\\srv\\share\\a.txt", L"\\\\srv\\share\\a.txt"},
+        {"a name ending in a dot", L"\\\\?\\C:\\Work\\notes.", L"\\\\?\\C:\\Work\\notes."},
+        {"a name ending in a space", L"\\\\?\\C:\\Work\\notes ", L"\\\\?\\C:\\Work\\notes "},
+        {"a folder ending in a dot", L"\\\\?\\C:\\odd.\\a.txt", L"\\\\?\\C:\\odd.\\a.txt"},
+        {"a network name ending in a space", L"\\\\?\\UNC\\srv\\share\\x \\y",
+         L"\\\\?\\UNC\\srv\\share\\x \\y"},
+        {"a plain path that needs the long form gets it", L"C:\\Work\\notes.", L"\\\\?\\C:\\Work\\notes."},
+        {"with forward slashes made back slashes", L"C:/Work./a", L"\\\\?\\C:\\Work.\\a"},
+        {"a plain network path that needs it", L"\\\\srv\\share\\a.", L"\\\\?\\UNC\\srv\\share\\a."},
+        {"a trailing separator is no name", L"\\\\?\\C:\\Work\\", L"C:\\Work\\"},
+        {"relative steps are not names", L"C:\\Work\\..\\a.txt", L"C:\\Work\\..\\a.txt"},
+        {"a dot inside a name", L"\\\\?\\C:\\a.b\\c.txt", L"C:\\a.b\\c.txt"},
+        {"a relative path has no long form", L"notes.", L"notes."},
+        {"empty", std::wstring(), std::wstring()},
+    };
+    for (const auto& c : cases) EXPECT_EQ(quorl::ShellPathForm(c.input), c.expected) << c.name;
+}
+
 TEST(PathLeafName, TakesTheLastComponent) {
     struct Case {
         std::wstring input;

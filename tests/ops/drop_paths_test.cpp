@@ -19,6 +19,44 @@ TEST(DropPaths, JoinedArgumentsQuoteEveryPath) {
               L"\"C:\\My Files\\\\\" \"\\\\srv\\share\\b.txt\" \"C:\\c\"");
 }
 
+TEST(DropPaths, JoinedArgumentsFollowTheCommandLineRules) {
+    const struct {
+        const char* name;
+        std::vector<std::wstring> paths;
+        std::wstring expected;
+    } rows[] = {
+        {"every trailing backslash is doubled", {L"\\\\?\\UNC\\srv\\share\\"}, L"\"\\\\srv\\share\\\\\""},
+        {"a quote is escaped with the backslashes before it", {L"C:\\a\\\"b"}, L"\"C:\\a\\\\\\\"b\""},
+        {"a name ending in a dot keeps its long form", {L"\\\\?\\C:\\x\\notes."}, L"\"\\\\?\\C:\\x\\notes.\""},
+        {"a name ending in a space too", {L"C:\\x\\a \\b.txt"}, L"\"\\\\?\\C:\\x\\a \\b.txt\""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(JoinPathsAsArguments(row.paths), row.expected) << row.name;
+}
+
+TEST(DropPaths, ABatchFileIsHandedNoNameThatCmdWouldChange) {
+    const struct {
+        const wchar_t* program;
+        bool batch;
+    } programs[] = {
+        {L"C:\\x\\run.bat", true}, {L"C:\\x\\Run.CMD", true}, {L"run.bat", true},
+        {L"C:\\x\\tool.exe", false}, {L"C:\\x.bat\\tool.exe", false}, {L"C:\\x\\bat", false},
+    };
+    for (const auto& row : programs) EXPECT_EQ(IsBatchFilePath(row.program), row.batch) << row.program;
+
+    const struct {
+        const char* name;
+        std::vector<std::wstring> paths;
+        std::wstring refused;
+    } rows[] = {
+        {"plain names go through", {L"C:\\a b\\c&d.txt", L"C:\\e^f(1).txt"}, L""},
+        {"a percent sign would be expanded", {L"C:\\ok.txt", L"C:\\100%PATH%.txt", L"C:\\5%.txt"},
+         L"C:\\100%PATH%.txt"},
+        {"a quote would end the quoting", {L"C:\\a\"b.txt"}, L"C:\\a\"b.txt"},
+        {"no paths", {}, L""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(FirstPathBatchWouldAlter(row.paths), row.refused) << row.name;
+}
+
 TEST(DropPaths, ProgramAndShortcutKinds) {
     const struct {
         const wchar_t* path;

@@ -3,13 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <shellapi.h>
+#include <shlobj.h>
+#include <shlwapi.h>
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "common/unique_handle.h"
+#include "tests/support/temp_dir.h"
 
 namespace quorl::ops {
 namespace {
@@ -144,6 +149,9 @@ TEST(OpsManagerTest, ProgramStartsCarryTheFolderAndTheArguments) {
         {"a folder with blanks is one argument", L"wt.exe", L"C:\\My Work\\", L"nt",
          L"-d \"C:\\My Work\\\\\" nt"},
         {"a semicolon in the folder starts no second command", L"wt.exe", L"C:\\a;b", L"", L"-d C:\\a\\;b"},
+        {"a quote in the folder is escaped", L"wt.exe", L"C:\\a\"b", L"", L"-d \"C:\\a\\\"b\""},
+        {"blanks, a semicolon and trailing backslashes", L"wt.exe", L"C:\\a b;c\\\\", L"",
+         L"-d \"C:\\a b\\;c\\\\\\\\\""},
         {"without a folder the terminal's own", L"wt.exe", L"", L"-p x", L"-p x"},
         {"a name that only ends like it", L"newt.exe", L"C:\\Work", L"-p x", L"-p x"},
     };
@@ -162,6 +170,8 @@ TEST(OpsManagerTest, QueuedProgramStartsRunOnTheShellOpenThreadInOrderWithOpens)
     std::vector<ProgramStart> starts;
     std::vector<DWORD> threads;
     manager.SetShellOpenFunction(opens.Function());
+    manager.SetProgramLookupFunction(
+        [](const std::wstring& name) { return name == L"wt.exe" ? L"C:\\Apps\\wt.exe" : std::wstring(); });
     manager.SetProgramStartFunction([&](const ProgramStart& start, HWND) -> uint32_t {
         std::lock_guard lock(mutex);
         starts.push_back(start);
@@ -179,7 +189,7 @@ TEST(OpsManagerTest, QueuedProgramStartsRunOnTheShellOpenThreadInOrderWithOpens)
 
     std::lock_guard lock(mutex);
     ASSERT_EQ(starts.size(), 1u) << "an empty program and starts outside the running thread are dropped";
-    EXPECT_EQ(starts[0].program, L"wt.exe");
+    EXPECT_EQ(starts[0].program, L"C:\\Apps\\wt.exe") << "started by the full path the lookup gave";
     EXPECT_EQ(starts[0].folder, L"C:\\Work");
     EXPECT_EQ(starts[0].arguments, L"-d C:\\Work -p x");
     ASSERT_EQ(threads.size(), 1u);
@@ -208,6 +218,221 @@ TEST(OpsManagerTest, WorkingFolderOfADefaultOpen) {
     for (const auto& row : rows) EXPECT_EQ(ShellOpenWorkingFolder(row.path), row.expected) << row.name;
 }
 
+
+TEST(OpsManagerTest, AProgramNamedByItsFileAloneStartsOnlyFromWhereTheLookupFindsIt) {
+    OpsManager manager;
+    std::mutex mutex;
+    std::vector<std::wstring> started;
+    std::vector<std::wstring> looked_up;
+    common::UniqueKernelHandle reported(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    manager.SetNotifyCallback([&] { SetEvent(reported.Get()); });
+    manager.SetProgramStartFunction([&](const ProgramStart& start, HWND) -> uint32_t {
+        std::lock_guard lock(mutex);
+        started.push_back(start.program);
+        return 0;
+    });
+    manager.SetProgramLookupFunction([&](const std::wstring& name) {
+        std::lock_guard lock(mutex);
+        looked_up.push_back(name);
+        return name == L"cmd.exe" ? std::wstring(L"C:\\Windows\\System32\\cmd.exe") : std::wstring();
+    });
+    manager.Start();
+    manager.QueueOpenWith(L"pwsh.exe", L"C:\\Work", L"");
+    manager.QueueOpenWith(L"cmd.exe", L"C:\\Work", L"/k");
+    manager.QueueOpenWith(L"C:\\Tools\\app.exe", L"C:\\Work", L"");
+    manager.Stop();
+
+    ASSERT_EQ(WaitForSingleObject(reported.Get(), 10000), WAIT_OBJECT_0) << "the missing terminal is reported";
+    const std::vector<std::wstring> failures = manager.TakeShellFailures();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0], StartFailureText(L"pwsh.exe", ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(failures[0].substr(0, 24), L"Could not start pwsh.exe");
+    EXPECT_NE(failures[0].find(L"(2)"), std::wstring::npos);
+    EXPECT_TRUE(manager.TakeShellFailures().empty()) << "each failure is taken once";
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(looked_up, (std::vector<std::wstring>{L"pwsh.exe", L"cmd.exe"})) << "a full path is not looked up";
+    EXPECT_EQ(started, (std::vector<std::wstring>{L"C:\\Windows\\System32\\cmd.exe", L"C:\\Tools\\app.exe"}))
+        << "what the lookup does not find is never started by its bare name";
+}
+
+TEST(OpsManagerTest, TheStarterRefusesAProgramWithoutItsFullPath) {
+    const std::vector<std::wstring> programs = {L"cmd.exe", L"bin\\cmd.exe", L".\\cmd.exe", L"C:cmd.exe"};
+    for (size_t i = 0; i < programs.size(); ++i) {
+        ProgramStart start;
+        start.program = programs[i];
+        start.folder = L"C:\\";
+        EXPECT_EQ(StartProgram(start, nullptr), static_cast<uint32_t>(ERROR_BAD_PATHNAME)) << "row " << i;
+    }
+}
+
+TEST(OpsManagerTest, FailuresWaitForTheWindowInsteadOfABoxOnTheShellThread) {
+    OpsManager manager;
+    common::UniqueKernelHandle reported(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    std::atomic<DWORD> notified_on{0};
+    manager.SetNotifyCallback([&] {
+        notified_on = GetCurrentThreadId();
+        SetEvent(reported.Get());
+    });
+    manager.SetShellOpenFunction([](const std::wstring& path, HWND) -> uint32_t {
+        return path == L"C:\\cancelled.txt" ? ERROR_CANCELLED : ERROR_INVALID_PARAMETER;
+    });
+    manager.Start();
+    manager.QueueOpen(L"C:\\cancelled.txt");
+    manager.QueueOpen(L"C:\\notes.txt");
+    ASSERT_EQ(WaitForSingleObject(reported.Get(), 10000), WAIT_OBJECT_0);
+    manager.Stop();
+    EXPECT_NE(notified_on.load(), GetCurrentThreadId());
+    const std::vector<std::wstring> failures = manager.TakeShellFailures();
+    ASSERT_EQ(failures.size(), 1u) << "a declined prompt is no failure";
+    EXPECT_EQ(failures[0], OpenFailureText(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(failures[0].substr(0, 53), L"Could not open this file with its default application");
+}
+
+// What ShellOpenDefault handed the shell, and what the shell is made to answer.
+struct ShellCallRecord {
+    int calls = 0;
+    ULONG mask = 0;
+    std::wstring file;
+    std::wstring directory;
+    bool has_verb = false;
+    bool has_items = false;
+    std::wstring items_path;
+    BOOL answer = TRUE;
+    INT_PTR instance = 33;
+    DWORD error = 0;
+};
+ShellCallRecord g_shell_call;
+
+BOOL WINAPI RecordShellCall(SHELLEXECUTEINFOW* info) {
+    ShellCallRecord& record = g_shell_call;
+    ++record.calls;
+    record.mask = info->fMask;
+    record.file = info->lpFile != nullptr ? info->lpFile : L"";
+    record.directory = info->lpDirectory != nullptr ? info->lpDirectory : L"";
+    record.has_verb = info->lpVerb != nullptr;
+    record.has_items = info->lpIDList != nullptr;
+    if (record.has_items) {
+        wchar_t path[MAX_PATH] = {};
+        if (SHGetPathFromIDListW(static_cast<PCIDLIST_ABSOLUTE>(info->lpIDList), path)) record.items_path = path;
+    }
+    info->hInstApp = reinterpret_cast<HINSTANCE>(record.instance);
+    info->hProcess = nullptr;
+    SetLastError(record.error);
+    return record.answer;
+}
+
+TEST(ShellOpenDefaultTest, TheShellIsHandedTheItemsIdListAndAPathFormItAccepts) {
+    test::TempDir dir;
+    const std::wstring notes = dir.Child(L"notes.txt");
+    ASSERT_TRUE(test::WriteBytes(notes, "notes"));
+    // A name that ends in a dot exists only in long form.
+    const std::wstring dotted = L"\\\\?\\" + dir.Child(L"notes.");
+    ASSERT_TRUE(test::WriteBytes(dotted, "dotted"));
+
+    g_shell_call = ShellCallRecord{};
+    EXPECT_EQ(ShellOpenDefault(L"\\\\?\\" + notes, nullptr, RecordShellCall), 0u);
+    EXPECT_EQ(g_shell_call.calls, 1);
+    EXPECT_EQ(g_shell_call.file, notes) << "the plain form";
+    EXPECT_EQ(g_shell_call.directory, dir.Path());
+    EXPECT_FALSE(g_shell_call.has_verb) << "the item's default verb";
+    EXPECT_EQ(g_shell_call.mask & SEE_MASK_INVOKEIDLIST, static_cast<ULONG>(SEE_MASK_INVOKEIDLIST));
+    ASSERT_TRUE(g_shell_call.has_items) << "asking for the ID list's verb without a list is refused with 87";
+    EXPECT_EQ(g_shell_call.items_path, notes);
+
+    g_shell_call = ShellCallRecord{};
+    EXPECT_EQ(ShellOpenDefault(dotted, nullptr, RecordShellCall), 0u);
+    EXPECT_EQ(g_shell_call.file, dotted) << "the plain form would name notes without its dot";
+    EXPECT_FALSE(g_shell_call.has_items) << "the shell parses no long form";
+    EXPECT_EQ(g_shell_call.mask & SEE_MASK_INVOKEIDLIST, 0u);
+
+    const struct {
+        const char* name;
+        INT_PTR instance;
+        DWORD error;
+        uint32_t expected;
+    } failures[] = {
+        {"no application for the type", SE_ERR_NOASSOC, ERROR_BAD_EXE_FORMAT, ERROR_NO_ASSOCIATION},
+        {"the shell's own error", SE_ERR_ACCESSDENIED, ERROR_ACCESS_DENIED, ERROR_ACCESS_DENIED},
+        {"a failure without an error", SE_ERR_FNF, 0, ERROR_FILE_NOT_FOUND},
+    };
+    for (const auto& row : failures) {
+        g_shell_call = ShellCallRecord{};
+        g_shell_call.answer = FALSE;
+        g_shell_call.instance = row.instance;
+        g_shell_call.error = row.error;
+        EXPECT_EQ(ShellOpenDefault(notes, nullptr, RecordShellCall), row.expected) << row.name;
+    }
+    g_shell_call = ShellCallRecord{};
+    EXPECT_EQ(ShellOpenDefault(L"", nullptr, RecordShellCall), static_cast<uint32_t>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(g_shell_call.calls, 0) << "an empty path reaches no shell";
+}
+
+// The program that the real shell started for an open, stopped at once.
+std::wstring g_started_image;
+
+BOOL WINAPI ShellExecuteAndStop(SHELLEXECUTEINFOW* info) {
+    const BOOL opened = ShellExecuteExW(info);
+    const DWORD error = GetLastError();
+    g_started_image.clear();
+    if (info->hProcess != nullptr) {
+        wchar_t image[MAX_PATH] = {};
+        DWORD length = MAX_PATH;
+        if (QueryFullProcessImageNameW(info->hProcess, 0, image, &length)) g_started_image.assign(image, length);
+        TerminateProcess(info->hProcess, 0);
+        WaitForSingleObject(info->hProcess, 10000);
+    }
+    SetLastError(error);
+    return opened;
+}
+
+// ".txt" as Windows registers it, for the length of a test: Wine's prefix holds the "txtfile"
+// class with Notepad as its open command but leaves the extension to its desktop integration.
+class TextFileAssociation {
+public:
+    TextFileAssociation() {
+        common::UniqueRegKey existing;
+        if (RegOpenKeyExW(HKEY_CLASSES_ROOT, L".txt", 0, KEY_QUERY_VALUE, existing.Put()) == ERROR_SUCCESS) return;
+        common::UniqueRegKey key;
+        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.txt", 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                            key.Put(), nullptr) != ERROR_SUCCESS) {
+            return;
+        }
+        made_ = true;
+        RegSetValueExW(key.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(L"txtfile"), 8 * sizeof(wchar_t));
+    }
+    ~TextFileAssociation() {
+        if (made_) RegDeleteKeyW(HKEY_LOCAL_MACHINE, L"Software\\Classes\\.txt");
+    }
+    TextFileAssociation(const TextFileAssociation&) = delete;
+    TextFileAssociation& operator=(const TextFileAssociation&) = delete;
+
+private:
+    bool made_ = false;
+};
+
+TEST(ShellOpenDefaultTest, ARealTextFileOpensWithItsApplication) {
+    ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)));
+    {
+        const TextFileAssociation association;
+        test::TempDir dir;
+        const std::wstring notes = dir.Child(L"notes.txt");
+        ASSERT_TRUE(test::WriteBytes(notes, "notes"));
+        wchar_t application[MAX_PATH] = {};
+        DWORD length = MAX_PATH;
+        ASSERT_EQ(AssocQueryStringW(ASSOCF_NONE, ASSOCSTR_EXECUTABLE, L".txt", nullptr, application, &length), S_OK);
+
+        EXPECT_EQ(ShellOpenDefault(L"\\\\?\\" + notes, nullptr, ShellExecuteAndStop), 0u);
+        EXPECT_EQ(CompareStringOrdinal(g_started_image.c_str(), -1, application, -1, TRUE), CSTR_EQUAL)
+            << "started " << std::string(g_started_image.begin(), g_started_image.end());
+
+        // A type that no application opens is said to be one, not blamed on the file's format.
+        const std::wstring unknown = dir.Child(L"notes.quorl-no-type");
+        ASSERT_TRUE(test::WriteBytes(unknown, "x"));
+        EXPECT_EQ(ShellOpenDefault(unknown, nullptr, ShellExecuteAndStop), static_cast<uint32_t>(ERROR_NO_ASSOCIATION));
+        EXPECT_TRUE(g_started_image.empty());
+    }
+    CoUninitialize();
+}
 
 TEST(OpsManagerRecordsTest, QueuedRecordsAreTakenOnceInOrderAndEachQueueCallsTheNotifier) {
     OpsManager manager;

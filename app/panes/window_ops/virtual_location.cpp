@@ -31,6 +31,7 @@
 #include "fs/listing_request.h"
 #include "fs/network_path_probe.h"
 #include "fs/path_forms.h"
+#include "ops/program_lookup.h"
 #include "ui/graphics/view_mode.h"
 
 namespace quorl {
@@ -598,7 +599,8 @@ bool HandleNetworkBannerCommandWith(AppState& state, int32_t element, int32_t co
             break;
         case 9:
             if (open(L"ms-settings:network-advancedsettings", std::wstring()) <= 32 &&
-                open(L"control.exe", L"/name Microsoft.NetworkAndSharingCenter") <= 32) {
+                // By its full path: a bare name is looked for in the working folder first.
+                open(ops::SystemFolderProgram(L"control.exe"), L"/name Microsoft.NetworkAndSharingCenter") <= 32) {
                 open(L"ms-settings:network-status", std::wstring());
             }
             break;

@@ -152,6 +152,10 @@ TEST_F(AddressEditTest, ATypedTerminalStartsInTheTabsFolder) {
         {"the command prompt", Folder(L"One"), L"cmd", L"cmd.exe", Folder(L"One"), L""},
         {"PowerShell in This PC", L"", L"powershell -NoLogo", L"powershell.exe", profile, L"-NoLogo"},
     };
+    // The terminal is started by the full path that the lookup gives for its file name, never by
+    // the bare name in the tab's folder.
+    const std::wstring installed = L"C:\\Terminals\\";
+    state_->ops.SetProgramLookupFunction([installed](const std::wstring& name) { return installed + name; });
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<app::Pane*> panes = ResetTabs({c.location});
@@ -164,7 +168,7 @@ TEST_F(AddressEditTest, ATypedTerminalStartsInTheTabsFolder) {
         PressInEdit(VK_RETURN);
         ops::ProgramStart start;
         ASSERT_TRUE(starts_.Next(start));
-        EXPECT_EQ(start.program, c.program);
+        EXPECT_EQ(start.program, installed + c.program);
         EXPECT_EQ(start.folder, c.folder);
         EXPECT_EQ(start.arguments, ops::ProgramStartFor(c.program, c.folder, c.arguments).arguments);
         EXPECT_EQ(state_->activePane->path, before) << "a terminal is no navigation";

@@ -215,6 +215,30 @@ TEST_F(TrayTest, MovingOperationRemovesOnlyItsDoneItems) {
     EXPECT_EQ(tray_.groups.size(), 1u);
 }
 
+TEST_F(TrayTest, TheTrayHoldsNoMoreThanItsCapOfItems) {
+    std::vector<std::wstring> paths;
+    for (size_t i = 0; i < kMaxTrayItems - 2; ++i) paths.push_back(L"C:\\t\\many\\" + std::to_wstring(i));
+    EXPECT_EQ(tray_.AddGroup(paths, false), kMaxTrayItems - 2);
+    EXPECT_EQ(tray_.AddGroup({L"C:\\t\\small.txt", L"C:\\t\\big.bin", L"C:\\t\\folder"}, true), 2u)
+        << "only the room that is left";
+    ASSERT_EQ(tray_.groups.size(), 2u);
+    EXPECT_EQ(tray_.groups[1].items.back().path, L"\\\\?\\C:\\t\\big.bin") << "the first paths are the ones kept";
+    EXPECT_EQ(tray_.groups[1].total_bytes, (5ull << 32) + 7 + 30);
+    EXPECT_EQ(static_cast<size_t>(tray_.ItemCount()), kMaxTrayItems);
+    EXPECT_EQ(tray_.AddGroup({L"C:\\t\\folder"}, false), 0u);
+    EXPECT_EQ(tray_.groups.size(), 2u) << "a full tray takes no further group";
+
+    // A saved tray larger than the cap is read back cut to it, in its order.
+    std::wstring text;
+    tray_.WriteJson(text);
+    text.insert(text.size() - 1, L",{\"move\":false,\"items\":[\"C:\\\\t\\\\folder\"]}\n");
+    Tray read;
+    ASSERT_TRUE(read.ReadJson(text));
+    EXPECT_EQ(static_cast<size_t>(read.ItemCount()), kMaxTrayItems);
+    ASSERT_EQ(read.groups.size(), 2u);
+    EXPECT_EQ(read.groups[1].items.size(), 2u);
+}
+
 TEST_F(TrayTest, SessionFormIsWrittenAndReadBack) {
     std::wstring text = L"stale";
     tray_.WriteJson(text);

@@ -78,6 +78,39 @@ TEST(InstanceEndpointTest, TheDefaultKeyNamesThisUserAndSession) {
     EXPECT_EQ(InstanceKey(L"Local\\Other"), L"Local\\Other");
 }
 
+TEST(InstanceEndpointTest, PublishRefusesABlockNameThatSomeoneElseMadeFirst) {
+    FakeHost host;
+    ASSERT_NE(host.Handle(), nullptr);
+    const std::wstring key = UniqueKey(L"squatted");
+    // Another program makes the block's mapping before the primary publishes, and fills it with a
+    // block of its own that names a window of its choosing.
+    common::UniqueKernelHandle squatter(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                                           sizeof(InstanceEndpointBlock), (key + L".Endpoint").c_str()));
+    ASSERT_TRUE(squatter);
+    {
+        common::UniqueMappedView view(MapViewOfFile(squatter.Get(), FILE_MAP_WRITE, 0, 0, sizeof(InstanceEndpointBlock)));
+        ASSERT_TRUE(view);
+        std::memset(view.Get(), 0x5A, sizeof(InstanceEndpointBlock));
+    }
+    InstanceEndpoint primary;
+    ASSERT_EQ(primary.Acquire(key), kAcquiredPrimary);
+    SetLastError(0);
+    EXPECT_FALSE(primary.Publish(host.Handle()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(primary.IsPublished());
+    EXPECT_FALSE(primary.IsEndpointWindow(host.Handle()));
+    const InstanceEndpointBlock block = ReadBlock(key);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&block);
+    for (size_t i = 0; i < sizeof(block); ++i) ASSERT_EQ(bytes[i], 0x5A) << "byte " << i << " was written";
+    EXPECT_EQ(InstanceEndpoint::FindPrimary(key), nullptr);
+
+    // Once the other maker's mapping is gone the name is free and the primary publishes.
+    squatter.Reset();
+    EXPECT_TRUE(primary.Publish(host.Handle()));
+    EXPECT_EQ(InstanceEndpoint::FindPrimary(key), host.Handle());
+    primary.Close();
+}
+
 TEST(InstanceEndpointTest, PublishWritesTheBlockFieldByFieldAndCloseClearsIt) {
     FakeHost host;
     ASSERT_NE(host.Handle(), nullptr);

@@ -446,6 +446,24 @@ bool LaunchToolbarApp(AppState& state, const std::wstring& program, const std::v
         state.toast.Show(state.hwnd, AppText(2686, FileStem(program)), std::wstring(), true, 0);
         return false;
     }
+    // cmd reads a batch file's command line again: a '%' in a name would be expanded and a quote
+    // would end the quoting, so the batch file would be handed other files than these.
+    if (ui::IsBatchFilePath(program)) {
+        const std::wstring altered = ui::FirstPathBatchWouldAlter(files);
+        if (!altered.empty()) {
+            std::wstring title = ui::PickLocalized(L"未启动 {app}：无法把“{name}”交给批处理文件",
+                                                   L"{app} was not started: \u201C{name}\u201D cannot be handed to a "
+                                                   L"batch file");
+            title.replace(title.find(L"{app}"), 5, FileStem(program));
+            title.replace(title.find(L"{name}"), 6, FileNamePart(altered));
+            state.toast.Show(state.hwnd, std::move(title),
+                             ui::PickLocalized(L"批处理文件经由 cmd 接收文件，cmd 会把名称中的 % 和 \" 当作自己的语法。",
+                                               L"A batch file gets its files through cmd, which reads a % or \" in a "
+                                               L"name as its own syntax."),
+                             true, 0);
+            return false;
+        }
+    }
     // The program's own folder in display form: batch files run by cmd cannot start in a
     // long-path working folder.
     state.ops.QueueOpenWith(program, StripLongPathPrefix(folder), arguments);

@@ -570,6 +570,13 @@ TEST_F(VirtualLocationTest, BannerButtonsOfNetworkPanes) {
     EXPECT_TRUE(pane.banner_title.empty());
     EXPECT_TRUE(pane.banner_text.empty());
 
+    // The Control Panel is started from the system folder, never by its bare name.
+    wchar_t system_folder[MAX_PATH] = {};
+    const UINT system_length = GetSystemDirectoryW(system_folder, MAX_PATH);
+    ASSERT_GT(system_length, 0u);
+    ASSERT_LT(system_length, static_cast<UINT>(MAX_PATH));
+    const std::wstring control =
+        std::wstring(system_folder, system_length) + L"\\control.exe /name Microsoft.NetworkAndSharingCenter";
     struct Case {
         const char* name;
         std::vector<intptr_t> answers;
@@ -577,13 +584,10 @@ TEST_F(VirtualLocationTest, BannerButtonsOfNetworkPanes) {
     };
     const Case cases[] = {
         {"the settings page opens", {33}, {L"ms-settings:network-advancedsettings"}},
-        {"the control panel when the settings fail",
-         {2, 42},
-         {L"ms-settings:network-advancedsettings", L"control.exe /name Microsoft.NetworkAndSharingCenter"}},
+        {"the control panel when the settings fail", {2, 42}, {L"ms-settings:network-advancedsettings", control}},
         {"the status page when both fail",
          {32, 31, 42},
-         {L"ms-settings:network-advancedsettings", L"control.exe /name Microsoft.NetworkAndSharingCenter",
-          L"ms-settings:network-status"}},
+         {L"ms-settings:network-advancedsettings", control, L"ms-settings:network-status"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -266,6 +266,25 @@ TEST_F(ToolbarAppsTest, TooLongACommandLineStartsNothing) {
     EXPECT_EQ(recorder_->Count(), 1u);
 }
 
+TEST_F(ToolbarAppsTest, ABatchFileIsNotStartedWithNamesThatCmdWouldChange) {
+    const std::wstring batch = L"C:\\Tools\\build.cmd";
+    EXPECT_FALSE(LaunchToolbarApp(*state_, batch, {L"C:\\ok.txt", L"C:\\50%OFF%.txt"}));
+    EXPECT_TRUE(state_->toast.visible);
+    EXPECT_EQ(state_->toast.title, L"build was not started: \u201C50%OFF%.txt\u201D cannot be handed to a batch file");
+    EXPECT_EQ(state_->toast.message, L"A batch file gets its files through cmd, which reads a % or \" in a name as its own syntax.");
+    // A program that is no batch file is handed the same name as it is.
+    ASSERT_TRUE(LaunchToolbarApp(*state_, kCode, {L"C:\\50%OFF%.txt"}));
+    ops::ProgramStart start;
+    ASSERT_TRUE(recorder_->Next(start));
+    EXPECT_EQ(start.program, kCode);
+    EXPECT_EQ(start.arguments, L"\"C:\\50%OFF%.txt\"");
+    ASSERT_TRUE(LaunchToolbarApp(*state_, batch, {L"C:\\a & b.txt"})) << "inside quotes cmd leaves an & alone";
+    ASSERT_TRUE(recorder_->Next(start));
+    EXPECT_EQ(start.program, batch);
+    EXPECT_EQ(start.arguments, L"\"C:\\a & b.txt\"");
+    EXPECT_EQ(recorder_->Count(), 2u) << "the refused start never reached the shell-open thread";
+}
+
 TEST_F(ToolbarAppsTest, ShortcutsInTheSelectionGiveWayToTheirTargets) {
     const std::vector<std::wstring> kept =
         FilterPathsForToolbarApp(kCode, {dir_.Child(L"x.txt"), dir_.Child(L"y.png"), dir_.Child(L"broken.lnk"),
