@@ -477,7 +477,7 @@ void FillDropFeedback(const AppState& state, ui::WindowViewModel& vm) {
     vm.breadcrumb_drop_target = drop.breadcrumbTarget;
     vm.sidebar_drop_row = drop.sidebarTarget;
     vm.sidebar_drop_section = drop.quickAccessTarget ? drop.quickAccessSection : -1;
-    if (drop.hintText.empty()) return;
+    if (!DropHintShowing(drop)) return;
     vm.drop_hint_visible = true;
     vm.drop_hint_text = drop.hintText;
     vm.drop_hint_x = static_cast<int32_t>(drop.hintX);
