@@ -22,6 +22,8 @@
 #include "app/packs/software_update.h"
 #include "app/input/tab_strip_drag.h"
 #include "app/input/omnibar_search.h"
+#include "app/commands/command_availability.h"
+#include "app/commands/menu_commands.h"
 #include "app/commands/toolbar_commands.h"
 #include "app/file_tools/tray_compare_job.h"
 #include "app/commands/tray_destinations.h"
@@ -131,7 +133,11 @@ void FillHint(const AppState& state, ui::StatusView& status) {
     }
     int32_t kind = kHintNone;
     status.hint_text = StatusHintText(state, kind);
-    if (kind != kHintNone) {
+    // The hint still teaches; its link is left out while the command behind it cannot run.
+    const bool runs = kind == kHintAddToTray      ? CommandAvailable(CommandKind::Copy)
+                      : kind == kHintAdvancedSearch ? CommandAvailable(CommandKind::AdvancedSearch)
+                                                    : true;
+    if (kind != kHintNone && runs) {
         status.hint_kind = kind;
         status.hint_action = StatusHintActionLabel(kind) + L" \u2192";
     }
@@ -614,6 +620,11 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     ui::WindowViewModel vm;
     BuildSidebarAndPaneView(vm, pane, state.placeSections, pane->is_active, state.maximized, state.dark, &state.places,
                             state.sidebarCollapsed, state.sidebarHidden, state.sidebarOrder);
+    vm.new_item_available =
+        CommandAvailable(NewButtonMakesFolder(state) ? CommandKind::NewFolder : CommandKind::NewFile);
+    vm.new_menu_available = CommandAvailable(CommandKind::NewMenu);
+    vm.toolbar_more_available = CommandAvailable(CommandKind::ToolbarActions);
+    vm.pane_more_available = CommandAvailable(CommandKind::PaneViewMenu);
     FillTitleBar(state, vm);
     CopySettings(vm, state.settings);
 
