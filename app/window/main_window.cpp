@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/places/window_ops/sidebar_refresh.h"
 #include "app/commands/command_availability.h"
 #include "app/input/file_drop.h"
 #include "app/window/app_messages.h"
@@ -276,6 +277,7 @@ LRESULT OnDestroy(HWND window, AppState* state) {
         state->networkIndex.Stop();
         state->changeFeed.Stop();
         state->indexClient.Stop();
+        StopSidebarLoads(*state);
         state->workerPool.Stop();
         diag::RecordEvent("worker_pool_stopped", {}, kInfo);
     }
