@@ -1,5 +1,6 @@
 #include "app/commands/menu_commands.h"
 
+#include "app/commands/command_availability.h"
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view.h"
 #include "app/index_clients/window_ops/content_selection.h"
@@ -187,7 +188,7 @@ std::vector<ui::FluentMenuItem> ItemMenuEntries(AppState& state, const app::Tab*
     std::vector<ui::FluentMenuItem> items;
     if (tab != nullptr && IsRecycleBinTab(tab)) {
         items.push_back(MenuEntry(175, Text(1189), L"\uE777"));
-        items.push_back(MenuEntry(5, Text(1332), L"\uE74D"));
+        items.push_back(MenuEntry(5, Text(1332), L"\uE74D", L"", MenuCommandAvailable(5)));
         return items;
     }
     const SelectionTraits traits = tab != nullptr ? DescribeSelection(*tab, &state.places) : SelectionTraits{};
@@ -201,9 +202,10 @@ std::vector<ui::FluentMenuItem> ItemMenuEntries(AppState& state, const app::Tab*
         b.mnemonic = key;
         row.buttons.push_back(std::move(b));
     };
-    if (traits.can_cut) button(2, L"\uE8C6", L'T');
-    if (traits.can_copy) button(3, L"\uE8C8", L'C');
-    if (traits.can_delete) button(5, L"\uE74D", L'D');
+    // The buttons of commands that cannot run are left out of the row.
+    if (traits.can_cut && MenuCommandAvailable(2)) button(2, L"\uE8C6", L'T');
+    if (traits.can_copy && MenuCommandAvailable(3)) button(3, L"\uE8C8", L'C');
+    if (traits.can_delete && MenuCommandAvailable(5)) button(5, L"\uE74D", L'D');
     if (traits.can_rename) button(6, L"\uE8AC", L'M');
     if (!row.buttons.empty()) {
         row.separatorAfter = true;
@@ -227,9 +229,9 @@ std::vector<ui::FluentMenuItem> BackgroundMenuEntries(AppState& state, const app
     AddViewEntries(items, tab);
     if (IsRecycleBinTab(&tab)) return items;
     if (ShowsOrdinaryFolder(tab)) {
-        items.push_back(MenuEntry(11, Text(1099), L"\uE8F4", L"Ctrl+Shift+N"));
-        items.push_back(Separated(MenuEntry(12, Text(1226), L"\uE8A5")));
-        const bool paste = state.tray.ItemCount() > 0 || ClipboardHasFiles();
+        items.push_back(MenuEntry(11, Text(1099), L"\uE8F4", L"Ctrl+Shift+N", MenuCommandAvailable(11)));
+        items.push_back(Separated(MenuEntry(12, Text(1226), L"\uE8A5", L"", MenuCommandAvailable(12))));
+        const bool paste = MenuCommandAvailable(4) && (state.tray.ItemCount() > 0 || ClipboardHasFiles());
         ui::FluentMenuItem item = MenuEntry(4, Text(1219), L"\uE77F", L"Ctrl+V", paste);
         item.mnemonic = L'P';
         items.push_back(std::move(item));
@@ -344,7 +346,7 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
         case 182: {
             const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b,
                                       state.accentColor.a};
-            ui::ShowShortcutHelp(state.hwnd, state.dark, accent);
+            ui::ShowShortcutHelp(state.hwnd, state.dark, accent, UnavailableShortcutActions());
             break;
         }
         case 183: CompareSelectedFolders(state); break;

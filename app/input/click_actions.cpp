@@ -12,6 +12,7 @@
 #include "app/index_clients/window_ops/folder_sizes.h"
 #include "app/window/main_timer.h"
 #include "app/window/main_window.h"
+#include "app/commands/command_availability.h"
 #include "app/commands/menu_commands.h"
 #include "app/places/window_ops/network_locations.h"
 #include "app/panes/window_ops/open_selection.h"
@@ -136,13 +137,28 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::Forward: GoForward(state); return true;
         case E::Up: GoUp(state); return true;
         case E::Refresh: ReloadActiveTab(state, 0); return true;
-        case E::NewItem: CreateNewItem(state, NewButtonMakesFolder(state)); return true;
-        case E::NewItemMenu: ShowNewMenu(state, ToScreen(window, x, y)); return true;
-        case E::Cut: CollectToTray(state, true); return true;
-        case E::Copy: CollectToTray(state, false); return true;
-        case E::Paste: PasteFromClipboard(state); return true;
+        // A button drawn disabled takes the press and does nothing.
+        case E::NewItem: {
+            const bool folder = NewButtonMakesFolder(state);
+            if (CommandAvailable(folder ? CommandKind::NewFolder : CommandKind::NewFile)) CreateNewItem(state, folder);
+            return true;
+        }
+        case E::NewItemMenu:
+            if (CommandAvailable(CommandKind::NewMenu)) ShowNewMenu(state, ToScreen(window, x, y));
+            return true;
+        case E::Cut:
+            if (CommandAvailable(CommandKind::Cut)) CollectToTray(state, true);
+            return true;
+        case E::Copy:
+            if (CommandAvailable(CommandKind::Copy)) CollectToTray(state, false);
+            return true;
+        case E::Paste:
+            if (CommandAvailable(CommandKind::Paste)) PasteFromClipboard(state);
+            return true;
         case E::Rename: RenameSelected(state); return true;
-        case E::Delete: DeleteSelected(state, GetKeyState(VK_SHIFT) < 0); return true;
+        case E::Delete:
+            if (CommandAvailable(CommandKind::Delete)) DeleteSelected(state, GetKeyState(VK_SHIFT) < 0);
+            return true;
         case E::SplitLayout: ShowSplitLayoutMenu(state, ToScreen(window, x, y)); return true;
         case E::DetailsToggle:
             state.detailsPanel = !state.detailsPanel;
@@ -153,7 +169,9 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::SortBy: ShowSortPanel(state); return true;
         case E::GroupBy: ShowGroupPanel(state); return true;
         case E::RemoveGrouping: SetGroupMode(state, 0); return true;
-        case E::ToolbarMore: ShowToolbarActionsMenu(state, ToScreen(window, x, y)); return true;
+        case E::ToolbarMore:
+            if (CommandAvailable(CommandKind::ToolbarActions)) ShowToolbarActionsMenu(state, ToScreen(window, x, y));
+            return true;
         case E::SelectionCommand: RunToolbarItem(state, false, hit.index); return true;
         case E::ToolbarAppButton: RunToolbarItem(state, true, hit.index); return true;
         case E::AddressBox:
@@ -386,7 +404,9 @@ bool PressDetailsPane(AppState& state, HWND window, const ui::WindowViewModel& v
                       int y) {
     const std::wstring& path = vm.details.path;
     switch (hit.element) {
-        case E::EmptyStateButton: CreateNewItem(state, true); return true;
+        case E::EmptyStateButton:
+            if (CommandAvailable(CommandKind::NewFolder)) CreateNewItem(state, true);
+            return true;
         case E::DetailsOpen: OpenSelected(state); return true;
         case E::DetailsRename: RenameSelected(state); return true;
         case E::DetailsFavorite: {

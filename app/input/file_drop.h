@@ -72,6 +72,10 @@ struct FileDropState {
     Microsoft::WRL::ComPtr<IDropTarget> target;
 };
 
+// The hint beside the pointer shows while the last evaluation of a drag over the window gave it a
+// text; the frame draws it and the other cards give way to it.
+inline bool DropHintShowing(const FileDropState& drop) { return !drop.hintText.empty(); }
+
 // A drag out of a pane of this process runs; set around the blocking drag call.
 bool ListDragActive();
 void SetListDragActive(bool active);

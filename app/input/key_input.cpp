@@ -4,6 +4,7 @@
 #include <iterator>
 #include <memory>
 
+#include "app/commands/command_availability.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view_input.h"
@@ -112,16 +113,19 @@ void ToggleTagByPlace(AppState& state, int32_t index) {
     if (!DeferContentSelection(state, toggle, false)) ToggleTagOnSelection(tag_id, state);
 }
 
-void ActOnChord(AppState& state, HWND window, const KeyChord& chord) {
+// Runs the chord's command; false when that command cannot run, so that the key is passed on.
+bool ActOnChord(AppState& state, HWND window, const KeyChord& chord) {
     static constexpr int32_t kSplitPresets[] = {0, 1, 3, 4};
     switch (chord.kind) {
         case 1:
+            if (!CommandAvailable(CommandKind::Delete)) return false;
             DeleteSelected(state, chord.flag != 0);
             break;
         case 2:
             MarkActivePaneAsTarget(state);
             break;
         case 3:
+            if (!CommandAvailable(CommandKind::NewFolder)) return false;
             CreateNewItem(state, true);
             break;
         case 4:
@@ -164,6 +168,7 @@ void ActOnChord(AppState& state, HWND window, const KeyChord& chord) {
         default:
             break;
     }
+    return true;
 }
 
 void EscapeKey(AppState& state, app::Tab& pane) {
@@ -237,7 +242,8 @@ void TogglePerformanceReadout(AppState& state) {
     app::SaveAppSettings(state.settings);
 }
 
-// Runs the key table's rule `row`; false when the key is to go on to the rules after it.
+// Runs the key table's rule `row`; false when the row has no rule or its command cannot run, so
+// that the key is passed on.
 bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_t row, UINT key, bool shift) {
     switch (row) {
         case 1:
@@ -263,6 +269,7 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
             ShowOmnibar(state, 3);
             break;
         case 7:
+            if (!CommandAvailable(CommandKind::AdvancedSearch)) return false;
             ShowAdvancedSearch(state);
             break;
         case 8:
@@ -289,31 +296,37 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
             if (shift) {
                 CopySelectedPath(state);
             } else {
+                if (!CommandAvailable(CommandKind::Copy)) return false;
                 CollectToTray(state, false);
             }
             break;
         case 15:
+            if (!CommandAvailable(CommandKind::Cut)) return false;
             CollectToTray(state, true);
             break;
         case 16:
+            if (!CommandAvailable(CommandKind::Paste)) return false;
             PasteFromClipboard(state);
             break;
         case 17:
             if (CanUndo(state.ops)) UndoLast(state.ops);
             break;
         case 18:
+            if (!CommandAvailable(CommandKind::BatchRename)) return false;
             ShowBatchRename(state);
             break;
         case 19:
             RenameSelected(state);
             break;
         case 20:
+            if (!CommandAvailable(CommandKind::NewFolder)) return false;
             CreateNewItem(state, true);
             break;
         case 21:
             DispatchMenuCommand(state, 7);
             break;
         case 22:
+            if (!CommandAvailable(CommandKind::Delete)) return false;
             DeleteSelected(state, shift);
             break;
         case 23:
@@ -331,6 +344,7 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
             TogglePerformanceReadout(state);
             break;
         case 27:
+            if (!CommandAvailable(CommandKind::QuickPreview)) return false;
             if (!OpenHoverCardInPreview(state)) ToggleQuickPreview(state);
             break;
         case 28:
@@ -490,8 +504,8 @@ LRESULT HandleKeyDown(AppState* state, HWND window, UINT message, WPARAM wParam,
     KeyChord chord = ClassifyKeyChord(key, ctrl, shift, alt);
     if (!ctrl_alt_chords && ChordNeedsCtrlAlt(chord.kind)) chord = KeyChord{};
     if (chord.kind != 0) {
-        ActOnChord(*state, window, chord);
-        return handled();
+        if (ActOnChord(*state, window, chord)) return handled();
+        return DefWindowProcW(window, message, wParam, lParam);
     }
 
     int32_t row = KeyRuleRow(key, ctrl, shift, alt, ctrl_alt_chords);

@@ -550,13 +550,14 @@ LRESULT HandleLButtonDown(AppState& state, HWND window, UINT, WPARAM, LPARAM lPa
     }
     ArmPaneDrag(state, hit, x, y);
 
-    // The recent-changes view and the location banner would take the press here too, before the
-    // element's own action.
+    // The recent-changes view would take the press here too, before the element's own action.
     if (HandleIdentityChipPress(state, hit, POINT{x, y})) {
         state.pointer.row.pressed = false;
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     }
+    // The location banner's buttons act on the pane the press just made active.
+    if (HandleNetworkBannerCommand(state, static_cast<int32_t>(hit.element), hit.index)) return 0;
 
     if (hit.element == ui::ElementId::Item) {
         if (hit.index >= 0) PressRow(state, window, vm, hit, x, y, quick);

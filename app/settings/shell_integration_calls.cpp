@@ -6,7 +6,7 @@ namespace quorl::app {
 
 namespace {
 
-bool IsBlank(wchar_t unit) { return unit == L' ' || unit == L'\t'; }
+bool IsCommandLineBlank(wchar_t unit) { return unit == L' ' || unit == L'\t'; }
 
 // The table while no engine is handed in, as in a test that loads a record without scripting the
 // integration: nothing is integrated and nothing can be applied.
@@ -31,7 +31,7 @@ const ShellIntegrationCalls* g_active_calls = nullptr;
 
 bool CommandNamesProgram(std::wstring_view command, std::wstring_view program) {
     size_t start = 0;
-    while (start < command.size() && IsBlank(command[start])) ++start;
+    while (start < command.size() && IsCommandLineBlank(command[start])) ++start;
     std::wstring_view named;
     if (start < command.size() && command[start] == L'"') {
         const size_t close = command.find(L'"', start + 1);
@@ -40,7 +40,7 @@ bool CommandNamesProgram(std::wstring_view command, std::wstring_view program) {
         named = command.substr(start + 1, close - start - 1);
     } else {
         size_t end = start;
-        while (end < command.size() && !IsBlank(command[end])) ++end;
+        while (end < command.size() && !IsCommandLineBlank(command[end])) ++end;
         named = command.substr(start, end - start);
     }
     if (named.empty() || program.empty()) return false;

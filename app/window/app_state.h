@@ -151,7 +151,8 @@ public:
     fs::ListingCache listingCache{fs::kSharedListingCacheCapacity, kSharedListingCacheLimit};
     app::WorkerPool workerPool;
     fs::DirWatchSet dirWatches;
-    // Shared with the load while it runs on the worker pool; empty when none runs.
+    // The sidebar's load cycle, shared with the load that runs on the worker pool; made by the first
+    // main timer tick that asks for a load.
     std::shared_ptr<SidebarRefreshLoad> sidebarLoad;
     // The sidebar entries that all windows share.
     app::SidebarModel sidebar;
@@ -243,8 +244,10 @@ public:
     // program reach a server nobody looks at. Keyed by the panes' serials: a pane made later at the
     // address of one that closed while it waited must not start in its place.
     std::unordered_set<uint64_t> networkPanesWaiting;
-    // The sidebar model must be read again (a volume arrived or left).
+    // The sidebar's drive rows must be read again (a volume arrived or left), or only their free
+    // space (a file operation ran); the main timer takes both marks.
     bool sidebarStale = false;
+    bool sidebarSpaceStale = false;
     // The default the window-choice offer would make: 0 none, 1 always in a tab, 2 always a new
     // window.
     uint8_t pendingWindowChoice = 0;

@@ -9,6 +9,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/window/window_registry.h"
+#include "app/places/window_ops/sidebar_refresh.h"
 #include "app/window/app_state.h"
 #include "app/index_clients/window_ops/content_selection.h"
 #include "ui/view_model/window_ops/context_tips.h"
@@ -257,6 +259,12 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
     // The quick preview follows the selection here.
 
     // A finished sidebar load is applied here; the other windows are invalidated with it.
+    if (ApplySidebarRefresh(state, now)) {
+        ForEachWindow(state, [&window](AppState& other) {
+            if (other.hwnd != nullptr && other.hwnd != window) InvalidateRect(other.hwnd, nullptr, FALSE);
+        });
+        repaint = true;
+    }
 
     PeriodicSessionSave(state, window, now);
 

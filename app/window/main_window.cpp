@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "app/places/window_ops/sidebar_refresh.h"
+#include "app/commands/command_availability.h"
 #include "app/input/file_drop.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
@@ -275,6 +277,7 @@ LRESULT OnDestroy(HWND window, AppState* state) {
         state->networkIndex.Stop();
         state->changeFeed.Stop();
         state->indexClient.Stop();
+        StopSidebarLoads(*state);
         state->workerPool.Stop();
         diag::RecordEvent("worker_pool_stopped", {}, kInfo);
     }
@@ -672,7 +675,8 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             break;
         }
         case WM_CHAR:
-            if (state == nullptr) break;
+            // Typed letters go on to the default procedure while type-to-select cannot run.
+            if (state == nullptr || !CommandAvailable(CommandKind::TypeToSelect)) break;
             if (GetFocus() == window && (GetKeyState(VK_CONTROL) & 0x8000) == 0 &&
                 (GetKeyState(VK_MENU) & 0x8000) == 0 && wParam > L' ' &&
                 HandleTypeAhead(*state, static_cast<wchar_t>(wParam))) {

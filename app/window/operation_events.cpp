@@ -425,7 +425,8 @@ LRESULT HandleOperationEvents(AppState& state) {
     } else {
         sidebar_changed = true;
         state.lastOperationChange = status.change;
-        RequestSidebarRefresh(state);
+        // An operation changes the free space of the drives, not the drives themselves.
+        RequestSidebarRefresh(state, false);
     }
 
     StaleFolders stale;

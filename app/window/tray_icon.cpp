@@ -208,6 +208,9 @@ bool ShowFirstWindow(AppState& state, HWND window, int show_command, bool at_sig
         return true;
     }
     ShowWindow(window, show_command);
+    // With "notify_icon_mode" 0 the icon stands for the running program from its start, not only
+    // from the first time a window hides into the notification area.
+    state.trayIcon.SetShown(WantsTrayIcon(state, false));
     return false;
 }
 

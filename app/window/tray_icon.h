@@ -117,8 +117,9 @@ bool WantsTrayIcon(const AppState& state, bool window_hidden);
 // Shows the first window of a primary instance: a launch at sign-in ("--startup") with
 // "start_in_tray" on hides it into the notification area instead (maximized again when it comes
 // back, if the show command maximizes it; the icon allowed unless "notify_icon_mode" is 2). When
-// that is refused, and in every other launch, the window is shown with the show command. True when
-// it was hidden into the notification area.
+// that is refused, and in every other launch, the window is shown with the show command and the icon
+// shows or not as WantsTrayIcon says for a shown window. True when it was hidden into the
+// notification area.
 bool ShowFirstWindow(AppState& state, HWND window, int show_command, bool at_sign_in);
 
 // Launch at sign-in.

@@ -82,7 +82,7 @@ std::wstring KeyNameLeftOfOne() {
                          std::wstring_view(name.data(), static_cast<size_t>(std::clamp(length, 0, 32))));
 }
 
-std::vector<ShortcutGroup> ShortcutGroups() {
+std::vector<ShortcutGroup> ShortcutGroups(const std::vector<int32_t>& hidden_actions) {
     std::vector<ShortcutGroup> groups;
     groups.push_back({2382,
                       {
@@ -145,16 +145,22 @@ std::vector<ShortcutGroup> ShortcutGroups() {
                           {2651, L"Ctrl " + KeyNameLeftOfOne()},
                           {2652, L"Ctrl Shift O"},
                       }});
+    for (ShortcutGroup& group : groups) {
+        std::erase_if(group.rows, [&hidden_actions](const ShortcutRow& row) {
+            return std::find(hidden_actions.begin(), hidden_actions.end(), row.action) != hidden_actions.end();
+        });
+    }
     return groups;
 }
 
-ShortcutHelpLayout LayoutShortcutHelp(float width, float height, float scale) {
+ShortcutHelpLayout LayoutShortcutHelp(float width, float height, float scale,
+                                      const std::vector<int32_t>& hidden_actions) {
     const float s = scale > 0.0f ? scale : 1.0f;
     ShortcutHelpLayout layout;
     const float cardWidthDip = std::max(0.0f, std::min(820.0f, width / s - 32.0f));
     layout.oneColumn = cardWidthDip < 640.0f;
 
-    const std::vector<ShortcutGroup> groups = ShortcutGroups();
+    const std::vector<ShortcutGroup> groups = ShortcutGroups(hidden_actions);
     float left = 0.0f;
     float right = 0.0f;
     for (size_t i = 0; i < groups.size(); ++i) (i < 3 ? left : right) += GroupHeight(groups[i]);
@@ -201,12 +207,13 @@ ComPtr<IDWriteTextFormat> ShortcutHelpWindow::MakeTextFormat(IDWriteFactory* fac
 }
 
 void DrawShortcutHelp(Compositor& compositor, bool dark, const D2D1_COLOR_F& accent, float scale, float scroll,
-                      bool closeHovered) {
+                      bool closeHovered, const std::vector<int32_t>& hidden_actions) {
     ID2D1DeviceContext* dc = compositor.deviceContext.Get();
     if (dc == nullptr) return;
     const float s = scale > 0.0f ? scale : 1.0f;
     const ShortcutHelpLayout layout =
-        LayoutShortcutHelp(static_cast<float>(compositor.width), static_cast<float>(compositor.height), s);
+        LayoutShortcutHelp(static_cast<float>(compositor.width), static_cast<float>(compositor.height), s,
+                           hidden_actions);
     const ShortcutHelpColours colours = ShortcutHelpColoursFor(dark, accent);
     ComPtr<ID2D1SolidColorBrush> brush;
     if (FAILED(dc->CreateSolidColorBrush(colours.card, &brush)) || !brush) return;
@@ -260,7 +267,7 @@ void DrawShortcutHelp(Compositor& compositor, bool dark, const D2D1_COLOR_F& acc
     const float columnWidth = layout.oneColumn ? contentWidth : (contentWidth - kColumnGap * s) / 2.0f;
     float columnLeft = content.left;
     float y = startY;
-    const std::vector<ShortcutGroup> groups = ShortcutGroups();
+    const std::vector<ShortcutGroup> groups = ShortcutGroups(hidden_actions);
     for (size_t i = 0; i < groups.size(); ++i) {
         if (!layout.oneColumn && i == 3) {
             columnLeft = content.left + columnWidth + kColumnGap * s;

@@ -37,8 +37,9 @@ struct ShortcutGroup {
 };
 
 // The six groups in their order, built afresh on every call: some key texts follow the UI language
-// and the keyboard layout.
-std::vector<ShortcutGroup> ShortcutGroups();
+// and the keyboard layout. The rows whose action text is one of `hidden_actions` are left out (their
+// commands cannot run).
+std::vector<ShortcutGroup> ShortcutGroups(const std::vector<int32_t>& hidden_actions = {});
 
 // The name of the key left of 1 (scan code 0x29) on the thread's keyboard layout: its character
 // when it types a printable one, else the layout's name of the key, else "`".
@@ -57,8 +58,10 @@ struct ShortcutHelpLayout {
     bool oneColumn = false;
 };
 
-// The layout for a client size in pixels at a scale (DPI / 96).
-ShortcutHelpLayout LayoutShortcutHelp(float width, float height, float scale);
+// The layout for a client size in pixels at a scale (DPI / 96), of the rows ShortcutGroups gives for
+// `hidden_actions`.
+ShortcutHelpLayout LayoutShortcutHelp(float width, float height, float scale,
+                                      const std::vector<int32_t>& hidden_actions = {});
 
 // The colours of the window for the dark flag and the main window's accent.
 struct ShortcutHelpColours {
@@ -77,7 +80,7 @@ ShortcutHelpColours ShortcutHelpColoursFor(bool dark, const D2D1_COLOR_F& accent
 // One frame into the compositor's device context, at its client size, between the caller's
 // BeginDraw and Clear (with the scrim colour) and its EndDraw. Nothing without a device context.
 void DrawShortcutHelp(Compositor& compositor, bool dark, const D2D1_COLOR_F& accent, float scale, float scroll,
-                      bool closeHovered);
+                      bool closeHovered, const std::vector<int32_t>& hidden_actions = {});
 
 // The state of one open window, owned by the call that shows it.
 struct ShortcutHelpWindow {
@@ -90,6 +93,8 @@ struct ShortcutHelpWindow {
     D2D1_COLOR_F accent{0.0f, 0.4706f, 0.8314f, 1.0f};
     float scale = 1.0f;   // the owner's DPI / 96 at opening
     float scroll = 0.0f;  // vertical offset of the list in pixels
+    // The action texts whose rows are left out.
+    std::vector<int32_t> hiddenActions;
 
     // A text format of the window: Microsoft JhengHei under Traditional Chinese, else Microsoft
     // YaHei; weight 600 when bold, else 400; `size` DIP times the text scale and `scale`. Null
@@ -103,10 +108,11 @@ inline constexpr wchar_t kShortcutHelpWindowClass[] = L"QuorlShortcutHelp";
 
 LRESULT CALLBACK ShortcutHelpWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-// Shows the window over `owner` with the state given and returns when it has closed; the state
-// holds the window's last scroll and flags afterwards.
+// Shows the window over `owner` with the state given (its hidden actions kept) and returns when it
+// has closed; the state holds the window's last scroll and flags afterwards.
 void RunShortcutHelp(ShortcutHelpWindow& help, HWND owner, bool dark, const D2D1_COLOR_F& accent);
-// Shows the window over `owner` and returns when it has closed.
-void ShowShortcutHelp(HWND owner, bool dark, const D2D1_COLOR_F& accent);
+// Shows the window over `owner`, without the rows of `hidden_actions`, and returns when it has closed.
+void ShowShortcutHelp(HWND owner, bool dark, const D2D1_COLOR_F& accent,
+                      const std::vector<int32_t>& hidden_actions = {});
 
 }  // namespace quorl::ui

@@ -23,7 +23,7 @@ ShortcutHelpLayout CurrentLayout(const ShortcutHelpWindow& help) {
     const Compositor* compositor = help.compositor.get();
     const float width = compositor != nullptr ? static_cast<float>(compositor->width) : 0.0f;
     const float height = compositor != nullptr ? static_cast<float>(compositor->height) : 0.0f;
-    return LayoutShortcutHelp(width, height, help.scale);
+    return LayoutShortcutHelp(width, height, help.scale, help.hiddenActions);
 }
 
 void Repaint(HWND window) { InvalidateRect(window, nullptr, FALSE); }
@@ -38,7 +38,8 @@ void Paint(ShortcutHelpWindow& help, HWND window) {
         ID2D1DeviceContext* dc = compositor.deviceContext.Get();
         dc->BeginDraw();
         dc->Clear(ShortcutHelpColoursFor(help.dark, help.accent).scrim);
-        DrawShortcutHelp(compositor, help.dark, help.accent, help.scale, help.scroll, help.closeHovered);
+        DrawShortcutHelp(compositor, help.dark, help.accent, help.scale, help.scroll, help.closeHovered,
+                         help.hiddenActions);
         const HRESULT drawn = dc->EndDraw();
         if (SUCCEEDED(drawn)) {
             compositor.Present();
@@ -218,8 +219,9 @@ void RunShortcutHelp(ShortcutHelpWindow& help, HWND owner, bool dark, const D2D1
     help.compositor.reset();
 }
 
-void ShowShortcutHelp(HWND owner, bool dark, const D2D1_COLOR_F& accent) {
+void ShowShortcutHelp(HWND owner, bool dark, const D2D1_COLOR_F& accent, const std::vector<int32_t>& hidden_actions) {
     ShortcutHelpWindow help;
+    help.hiddenActions = hidden_actions;
     RunShortcutHelp(help, owner, dark, accent);
 }
 

@@ -136,11 +136,12 @@ void MainRenderer::DrawPane(const WindowViewModel& vm, const PaneView& view, con
         DrawHeaderToggle(details, Code(ElementId::ViewDetails), kGlyphList, view.view_mode == ViewMode::kDetails, true);
         DrawHeaderToggle(medium, Code(ElementId::ViewMediumIcons), kGlyphIcons,
                          view.view_mode == ViewMode::kMediumIcons, true);
-        if (active && vm.hover_element == Code(ElementId::ViewMore) && vm.hover_index == paneIndex) {
+        const bool moreAvailable = vm.pane_more_available;
+        if (moreAvailable && active && vm.hover_element == Code(ElementId::ViewMore) && vm.hover_index == paneIndex) {
             FillRoundedRect(dc, SolidBrush(paneBrush, ScaleAlpha(ThemeColour(theme, 4), activation)), more.left, more.top,
                             more.right - more.left, more.bottom - more.top, radius);
         }
-        DrawPaneGlyph(more, kGlyphMore, ScaleAlpha(ThemeColour(theme, 1), activation));
+        DrawPaneGlyph(more, kGlyphMore, ScaleAlpha(moreAvailable ? ThemeColour(theme, 1) : theme.textTertiary, activation));
     }
 
     // The column view takes the left of the pane; the strips and the body stand over its current list.

@@ -63,7 +63,7 @@ int32_t Code(ElementId id) { return static_cast<int32_t>(id); }
 
 void AddAction(PaneEmptyStateContent& content, int32_t label, ElementId element, int32_t index) {
     if (content.actionCount >= static_cast<int32_t>(content.actions.size())) return;
-    content.actions[static_cast<size_t>(content.actionCount++)] = EmptyStateAction{label, Code(element), index};
+    content.actions[static_cast<size_t>(content.actionCount++)] = EmptyStateAction{label, Code(element), index, true};
 }
 
 // The label of a search suggestion by the kind of query part it relaxes.
@@ -184,18 +184,20 @@ void DrawPanel(MainRenderer& r, const WindowViewModel& vm, const PaneEmptyStateC
     // New folder as a split button: the label, a divider and the plus sign in the right 32 DIP.
     const EmptyStateAction& action = content.actions[0];
     const D2D1_RECT_F& button = layout.button;
-    DrawButtonFrame(r, button, vm.hover_element == action.element && vm.hover_index == action.index, theme);
+    DrawButtonFrame(r, button,
+                    action.enabled && vm.hover_element == action.element && vm.hover_index == action.index, theme);
+    const D2D1_COLOR_F& ink = action.enabled ? ThemeColour(theme, 1) : theme.textTertiary;
     const float split = button.right - 32.0f * s;
     r.painter.DrawText(LocalizedString(action.label), D2D1_RECT_F{button.left + 8.0f * s, button.top, split, button.bottom},
-                       small, ThemeColour(theme, 1), 1);
+                       small, ink, 1);
     // On a pixel's centre, so that the one-pixel line stays sharp.
     const float x = std::floor(split) + 0.5f;
     if (ID2D1SolidColorBrush* brush = r.painter.SharedBrush(ThemeColour(theme, 16))) {
         r.compositor->deviceContext->DrawLine(D2D1::Point2F(x, button.top + 6.0f * s),
                                               D2D1::Point2F(x, button.bottom - 6.0f * s), brush, 1.0f);
     }
-    r.DrawIconGlyph(split, button.top, button.right - split, button.bottom - button.top, kGlyphAdd, L"+",
-                    ThemeColour(theme, 1), 0.72f);
+    r.DrawIconGlyph(split, button.top, button.right - split, button.bottom - button.top, kGlyphAdd, L"+", ink,
+                    0.72f);
 }
 
 }  // namespace
@@ -263,7 +265,10 @@ PaneEmptyStateContent ChoosePaneEmptyState(const PaneView& view, int32_t paneInd
     // Before the folder's first listing arrives its info area already explains the state.
     if (!view.listing && !view.notice_title.empty()) return content;
     content = PicturePanel(EmptyStatePicture::kEmptyFolder, kFolderPictureAspect, kTextFolderEmpty, kTextNoFilesHere);
-    if (view.offers_new_folder) AddAction(content, kTextNewFolder, ElementId::EmptyStateButton, paneIndex);
+    if (view.offers_new_folder) {
+        AddAction(content, kTextNewFolder, ElementId::EmptyStateButton, paneIndex);
+        content.actions[0].enabled = view.new_folder_runs;
+    }
     return content;
 }
 

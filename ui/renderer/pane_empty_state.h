@@ -40,6 +40,8 @@ struct EmptyStateAction {
     int32_t label = 0;
     int32_t element = 0;
     int32_t index = 0;
+    // Drawn dimmed and without hover when its command cannot run.
+    bool enabled = true;
 };
 
 struct PaneEmptyStateContent {

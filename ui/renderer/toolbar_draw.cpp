@@ -92,13 +92,14 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
     const D2D1_RECT_F& newRect = L[T::kNew];
     if (ToolbarDrawShown(newRect)) {
         const std::wstring label = compact ? std::wstring() : NewButtonLabel();
-        const bool canCreate = pane.is_real_folder;
+        const bool canCreate = pane.is_real_folder && vm.new_item_available;
+        const bool canChoose = pane.is_real_folder && vm.new_menu_available;
         fluent::ButtonSpec spec;
         spec.rect = newRect;
         spec.label = label;
         spec.icon = NewButtonGlyph();
         spec.kind = fluent::kButtonAccent;
-        spec.enabled = canCreate;
+        spec.enabled = canCreate || canChoose;
         spec.iconOnly = compact;
         spec.chevron = true;
         painter.DrawButton(spec);
@@ -113,7 +114,7 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
         };
         if (canCreate && ToolbarDrawHovered(vm, ElementId::NewItem)) {
             hoveredPart(D2D1_RECT_F{newRect.left, newRect.top, menu.left, newRect.bottom});
-        } else if (ToolbarDrawHovered(vm, ElementId::NewItemMenu)) {
+        } else if (canChoose && ToolbarDrawHovered(vm, ElementId::NewItemMenu)) {
             hoveredPart(menu);
         }
         if (menu.left > newRect.left && ToolbarDrawShown(menu)) {
@@ -157,8 +158,9 @@ void MainRenderer::DrawToolbar(const WindowViewModel& vm, const D2D1_RECT_F& cli
     }
 
     if (ToolbarDrawShown(L[T::kMore])) {
-        DrawIconButton(L[T::kMore], theme, ToolbarDrawHovered(vm, ElementId::ToolbarMore) ? theme.hoverFill : kNoFill, L"\uE712",
-                       L"...", theme.textSecondary, 1.0f);
+        const bool more = vm.toolbar_more_available;
+        DrawIconButton(L[T::kMore], theme, more && ToolbarDrawHovered(vm, ElementId::ToolbarMore) ? theme.hoverFill : kNoFill,
+                       L"\uE712", L"...", more ? theme.textSecondary : theme.textTertiary, 1.0f);
     }
 
     // Pinned commands: the first toolbar items.

@@ -223,6 +223,8 @@ struct PaneView {
     bool listing_pending = false;
     // A file-system folder in which items can be made, whose empty state offers a new folder.
     bool offers_new_folder = false;
+    // The new folder it offers can be made now; otherwise its button is drawn disabled.
+    bool new_folder_runs = true;
     bool can_go_back = false;
     bool can_go_forward = false;
     // A "quorl:" location with back history, a folder with a path, or the Recycle Bin.

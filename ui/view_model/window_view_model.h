@@ -197,6 +197,12 @@ struct WindowViewModel {
     bool can_go_forward = false;
     bool can_go_up = false;
     bool can_paste = false;
+    // The New button's two parts, the toolbar's "…" and the panes' "…" stand for commands that can
+    // run; a part whose command cannot is drawn disabled and takes no hover.
+    bool new_item_available = true;
+    bool new_menu_available = true;
+    bool toolbar_more_available = true;
+    bool pane_more_available = true;
     std::array<bool, 4> selection_traits{};
     std::vector<CommandEntry> selection_commands;
     std::vector<CommandEntry> toolbar_commands;

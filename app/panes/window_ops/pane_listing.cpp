@@ -17,7 +17,10 @@
 #include "ui/view_model/window_ops/recycle_occupancy.h"
 #include "app/panes/window_ops/directory_changes.h"
 #include "app/panes/window_ops/pane_navigation.h"
+#include "app/places/bitlocker_unlock.h"
 #include "app/places/places_catalog.h"
+#include "app/places/share_probe.h"
+#include "app/window/app_messages.h"
 #include "app/input/rename_edit.h"
 #include "app/commands/view_mode_command.h"
 #include "app/window/window_registry.h"
@@ -150,6 +153,29 @@ bool ApplyResultToWindow(AppState& window, const app::WorkResult& result, bool s
     if (stale) ReloadTabsShowing(window, result.path, kPaneListingReloadReasonBackground);
     if (took && window.hwnd != nullptr) InvalidateRect(window.hwnd, nullptr, FALSE);
     return took;
+}
+
+// A drive that BitLocker keeps locked, or a share that wants a sign-in or does not answer, is not
+// for the panes to retry: the system's unlock prompt or the share's connection is started for it.
+// Both report to the host window, which hands the answer to the first window.
+void StartAccessForFailedListing(AppState& state, AppState* owner, const app::WorkResult& result) {
+    const HWND owner_window = owner != nullptr ? owner->hwnd : state.hwnd;
+    const HWND notify = state.shared.hostWindow.hwnd != nullptr ? state.shared.hostWindow.hwnd : state.hwnd;
+    if (result.volume_locked) {
+        StartBitLockerUnlock(owner_window, notify, AppMessage::DriveUnlockDone, result.path);
+        return;
+    }
+    if (owner == nullptr || !fs::IsUncPath(result.path)) return;
+    if (!StartNetworkShareProbe(owner_window, notify, AppMessage::ShareProbeDone, result.path)) return;
+    ForEachWindow(state, [&result](AppState& window) {
+        bool shown = false;
+        for (app::Pane* pane : window.tabs.Panes()) {
+            if (pane->path != result.path || pane->loading) continue;
+            pane->ShowSignInHint();
+            shown = true;
+        }
+        if (shown && window.hwnd != nullptr) InvalidateRect(window.hwnd, nullptr, FALSE);
+    });
 }
 
 }  // namespace
@@ -358,7 +384,13 @@ bool ApplyListingResult(AppState& state, const app::WorkResult& result, uint64_t
     }
 
     bool took = false;
-    ForEachWindow(state, [&](AppState& window) { took |= ApplyResultToWindow(window, result, stale); });
+    AppState* owner = nullptr;
+    ForEachWindow(state, [&](AppState& window) {
+        const bool window_took = ApplyResultToWindow(window, result, stale);
+        if (window_took && owner == nullptr) owner = &window;
+        took |= window_took;
+    });
+    if (result.failed && !result.cancelled) StartAccessForFailedListing(state, owner, result);
     return took;
 }
 

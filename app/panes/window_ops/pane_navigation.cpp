@@ -218,6 +218,14 @@ void PointPaneAtLocation(AppState& state, app::Tab& pane, const std::wstring& ta
     pane.offline = false;
 }
 
+void ShowSnapshotBanner(app::Tab& pane, uint64_t snapshot_time) {
+    pane.snapshot_cache_time = snapshot_time;
+    pane.banner_title = ui::LocalizedString(kStringCache);
+    const std::wstring refreshing = ui::LocalizedString(kStringRefreshing);
+    pane.banner_text =
+        snapshot_time != 0 ? fs::RelativeAgeText(snapshot_time) + L" \u00B7 " + refreshing : refreshing;
+}
+
 void LoadTabLocation(AppState& state, app::Tab& pane, const std::wstring& location, int mode) {
     std::wstring target;
     if (!ResolveNavigationTarget(state, pane, location, target)) return;
@@ -307,13 +315,7 @@ void LoadTabLocation(AppState& state, app::Tab& pane, const std::wstring& locati
         pane.SetListing(std::move(shown));
         pane.loading = false;
         if (pane.RowCount() > 0) pane.ResetSelection();
-        if (from_snapshot) {
-            pane.snapshot_cache_time = snapshot_time;
-            pane.banner_title = ui::LocalizedString(kStringCache);
-            const std::wstring refreshing = ui::LocalizedString(kStringRefreshing);
-            pane.banner_text =
-                snapshot_time != 0 ? fs::RelativeAgeText(snapshot_time) + L" \u00B7 " + refreshing : refreshing;
-        }
+        if (from_snapshot) ShowSnapshotBanner(pane, snapshot_time);
     }
 
     pane.requested_generation = sharing != nullptr ? sharing->requested_generation : SubmitListing(state, pane, target);

@@ -3,6 +3,7 @@
 // Loading locations into panes and reloading the panes that show a location. Everything here runs
 // on the UI thread and takes the window's state first.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,10 @@ class AppState;
 // network snapshot) and waits for a listing request of the worker pool, which it shares with
 // another pane of the window that waits for the same folder, sort and effective grouping.
 void LoadTabLocation(AppState& state, app::Tab& pane, const std::wstring& location, int mode);
+
+// Says in the pane's banner that the rows on screen are the network snapshot of the folder, kept
+// since `snapshot_time` (seconds since 1970 UTC, 0 when unknown), while the folder is read again.
+void ShowSnapshotBanner(app::Tab& pane, uint64_t snapshot_time);
 
 // Reloads every pane of the window that shows the path (compared exactly after normalising it).
 // Reasons: 0 explicit, 1 background, 2 shell notification, 3 operation completed, 4 file change.

@@ -1,5 +1,6 @@
 #include "app/panes/window_ops/restored_panes.h"
 
+#include <cstdint>
 #include <vector>
 
 #include "app/window/app_state.h"
@@ -45,8 +46,10 @@ void LoadRestoredPaneLocation(AppState& state, app::Pane& pane, const std::wstri
     }
     PointPaneAtLocation(state, pane, folder);
     // The snapshot is a file of the local data folder; reading it reaches no server.
-    app::ListingSnapshot snapshot = fs::NetSnapshotCache::Read(folder);
+    uint64_t snapshot_time = 0;
+    app::ListingSnapshot snapshot = fs::NetSnapshotCache::Read(folder, &snapshot_time);
     pane.loading = !snapshot;
+    if (snapshot) ShowSnapshotBanner(pane, snapshot_time);
     pane.SetListing(std::move(snapshot));
     state.shared.networkPanesWaiting.insert(pane.serial);
 }

@@ -4,8 +4,9 @@
 // (a share or a mapped network drive) is neither probed nor listed when it is restored: a saved
 // file must not make the program reach, and sign in to, every server it names while it starts,
 // and a server that does not answer must not hold up the windows. Such a pane shows the folder's
-// network snapshot, when one is kept, and waits until its layout tab is on screen in a shown
-// window; then it is probed and listed like any folder that is opened. UI thread only.
+// network snapshot, when one is kept, under the banner that says so, and waits until its layout
+// tab is on screen in a shown window; then it is probed and listed like any folder that is opened.
+// UI thread only.
 
 #include <windows.h>
 

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/commands/command_availability.h"
 #include "app/panes/location_texts.h"
 #include "common/path_text.h"
 #include "app/places/places_catalog.h"
@@ -309,6 +310,7 @@ void BuildRowPresentation(ui::PaneView& view, app::Tab* pane_pointer, const app:
     // An offline folder shows a read-only snapshot, and a folder that did not list has nothing to
     // make items in.
     view.offers_new_folder = view.is_real_folder && !pane.offline && pane.listing != nullptr;
+    view.new_folder_runs = CommandAvailable(CommandKind::NewFolder);
     view.is_starred = kind == L"starred";
     view.is_recent = kind == L"recent";
     view.is_recycle_bin = kind == L"recycle";

@@ -12,6 +12,7 @@
 #include "app/panes/location_texts.h"
 #include "common/size_and_date_text.h"
 #include "app/panes/window_ops/row_presentation.h"
+#include "app/commands/command_availability.h"
 #include "app/commands/selection_commands.h"
 #include "app/commands/toolbar_commands.h"
 #include "app/panes/window_ops/virtual_location.h"
@@ -50,7 +51,7 @@ private:
     bool switched_ = false;
 };
 
-bool EqualIgnoringCase(const wchar_t* a, const wchar_t* b, size_t length) {
+bool PrefixEqualsIgnoringCase(const wchar_t* a, const wchar_t* b, size_t length) {
     if (length == 0) return true;
     return CompareStringOrdinal(a, static_cast<int>(length), b, static_cast<int>(length), TRUE) == CSTR_EQUAL;
 }
@@ -183,11 +184,11 @@ void RebasePlacePaths(std::vector<app::PlaceSection>& sections, const std::wstri
         for (app::PlaceItem& item : section.items) {
             if (!item.special_item.empty()) continue;
             std::wstring& path = item.path;
-            if (path.size() == from.size() && EqualIgnoringCase(path.c_str(), from.c_str(), from.size())) {
+            if (path.size() == from.size() && PrefixEqualsIgnoringCase(path.c_str(), from.c_str(), from.size())) {
                 path = to;
                 continue;
             }
-            if (path.size() <= from.size() || !EqualIgnoringCase(path.c_str(), from.c_str(), from.size())) continue;
+            if (path.size() <= from.size() || !PrefixEqualsIgnoringCase(path.c_str(), from.c_str(), from.size())) continue;
             // "C:\Photos" is no folder above "C:\Photos 2024".
             if (from.back() != L'\\' && path[from.size()] != L'\\') continue;
             std::wstring rest = path.substr(from.size());
@@ -250,9 +251,11 @@ void BuildSidebarAndPaneView(ui::WindowViewModel& vm, app::Pane* pane, const std
         vm.can_go_back = vm.active_pane.can_go_back;
         vm.can_go_forward = vm.active_pane.can_go_forward;
         vm.can_go_up = vm.active_pane.can_go_up;
-        vm.can_paste = ClipboardHasFiles();
+        vm.can_paste = CommandAvailable(CommandKind::Paste) && ClipboardHasFiles();
         const SelectionTraits traits = DescribeSelection(*pane, catalog);
-        vm.selection_traits = {traits.can_cut, traits.can_copy, traits.can_rename, traits.can_delete};
+        vm.selection_traits = {traits.can_cut && CommandAvailable(CommandKind::Cut),
+                               traits.can_copy && CommandAvailable(CommandKind::Copy), traits.can_rename,
+                               traits.can_delete && CommandAvailable(CommandKind::Delete)};
         FillStatus(vm.status, *pane);
     }
     for (const int32_t kind : app::NormalizeSidebarOrder(order)) {

@@ -19,6 +19,7 @@
 #include "app/places/window_ops/sidebar_menus.h"
 #include "app/input/click_actions.h"
 #include "app/window/main_window.h"
+#include "app/commands/command_availability.h"
 #include "app/commands/menu_commands.h"
 #include "app/input/omnibar_edit.h"
 #include "app/input/omnibar_search.h"
@@ -40,6 +41,7 @@
 #include "ui/graphics/accent_motion.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/popups/fluent_menu.h"
+#include "ui/popups/shortcut_help.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
@@ -263,6 +265,124 @@ TEST_F(ClickMenuTest, EmptySpaceOfARealFolderAsksForTheBackgroundAndItsMenuRunsT
     EXPECT_TRUE(HasId(record_.entries, 85)) << "the View submenu";
     EXPECT_EQ(Pane().SelectedCount(), 7) << "the chosen Select all ran";
     EXPECT_FALSE(state_->shellMenu.queryPending);
+}
+
+// The entry with this id, searched through submenus; null when there is none.
+const ui::FluentMenuItem* EntryWithId(const std::vector<ui::FluentMenuItem>& entries, uint32_t id) {
+    for (const ui::FluentMenuItem& entry : entries) {
+        if (entry.id == id) return &entry;
+        if (const ui::FluentMenuItem* inner = EntryWithId(entry.submenu, id)) return inner;
+    }
+    return nullptr;
+}
+
+// Sets the thread's key state the key handler reads.
+void HoldKeys(bool ctrl, bool shift) {
+    BYTE keys[256]{};
+    GetKeyboardState(keys);
+    keys[VK_CONTROL] = keys[VK_LCONTROL] = ctrl ? 0x80 : 0x00;
+    keys[VK_SHIFT] = keys[VK_LSHIFT] = shift ? 0x80 : 0x00;
+    keys[VK_MENU] = keys[VK_LMENU] = 0x00;
+    SetKeyboardState(keys);
+}
+
+TEST_F(ClickMenuTest, CommandsThatCannotRunAreDisabledOrLeftOutWhereverTheyAreOffered) {
+    // Rows 1 and 2 are files; one selected file could be cut, copied, renamed and deleted.
+    SelectPositions({1});
+    const POINT row = RowPoint(1);
+
+    // The item menu's button row keeps only what runs.
+    RightClick(row);
+    ASSERT_EQ(record_.shown, 1);
+    const struct {
+        uint32_t id;
+        bool runs;
+    } buttons[] = {{2, CommandAvailable(CommandKind::Cut)},
+                   {3, CommandAvailable(CommandKind::Copy)},
+                   {5, CommandAvailable(CommandKind::Delete)},
+                   {6, true}};
+    for (const auto& button : buttons) {
+        EXPECT_EQ(HasId(record_.entries, button.id), button.runs) << "item menu button " << button.id;
+    }
+
+    // The background menu shows New folder, New file and Paste disabled.
+    Pane().ClearSelection();
+    RightClick(EmptyPoint());
+    ASSERT_EQ(record_.shown, 2);
+    for (const uint32_t id : {11u, 12u, 4u}) {
+        const ui::FluentMenuItem* entry = EntryWithId(record_.entries, id);
+        ASSERT_NE(entry, nullptr) << "background menu entry " << id;
+        EXPECT_EQ(entry->enabled, MenuCommandAvailable(static_cast<int32_t>(id))) << "background menu entry " << id;
+    }
+
+    // The toolbar, the pane header and the empty folder's button, as the frame gets them.
+    SelectPositions({1});
+    const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+    EXPECT_EQ(vm.selection_traits[0], CommandAvailable(CommandKind::Cut));
+    EXPECT_EQ(vm.selection_traits[1], CommandAvailable(CommandKind::Copy));
+    EXPECT_TRUE(vm.selection_traits[2]) << "Rename runs";
+    EXPECT_EQ(vm.selection_traits[3], CommandAvailable(CommandKind::Delete));
+    EXPECT_EQ(vm.new_item_available, CommandAvailable(CommandKind::NewFolder));
+    EXPECT_EQ(vm.new_menu_available, CommandAvailable(CommandKind::NewMenu));
+    EXPECT_EQ(vm.toolbar_more_available, CommandAvailable(CommandKind::ToolbarActions));
+    EXPECT_EQ(vm.pane_more_available, CommandAvailable(CommandKind::PaneViewMenu));
+    if (!CommandAvailable(CommandKind::Paste)) {
+        EXPECT_FALSE(vm.can_paste);
+    }
+    EXPECT_EQ(vm.active_pane.new_folder_runs, CommandAvailable(CommandKind::NewFolder))
+        << "the empty folder's New folder button";
+
+    // A key whose command cannot run is passed on: the window takes it without a repaint.
+    const struct {
+        const char* name;
+        UINT key;
+        bool ctrl;
+        bool shift;
+        CommandKind command;
+    } keys[] = {
+        {"Delete", VK_DELETE, false, false, CommandKind::Delete},
+        {"Shift Delete", VK_DELETE, false, true, CommandKind::Delete},
+        {"Ctrl D", 'D', true, false, CommandKind::Delete},
+        {"Ctrl C", 'C', true, false, CommandKind::Copy},
+        {"Ctrl X", 'X', true, false, CommandKind::Cut},
+        {"Ctrl V", 'V', true, false, CommandKind::Paste},
+        {"F7", VK_F7, false, false, CommandKind::NewFolder},
+        {"Ctrl Shift N", 'N', true, true, CommandKind::NewFolder},
+        {"Space", VK_SPACE, false, false, CommandKind::QuickPreview},
+        {"Ctrl Shift R", 'R', true, true, CommandKind::BatchRename},
+        {"Ctrl Shift F", 'F', true, true, CommandKind::AdvancedSearch},
+    };
+    const auto repainted_by = [](UINT key, bool ctrl, bool shift) {
+        HoldKeys(ctrl, shift);
+        ValidateRect(window_, nullptr);
+        SendMessageW(window_, WM_KEYDOWN, key, 1);
+        const bool repainted = GetUpdateRect(window_, nullptr, FALSE) != FALSE;
+        HoldKeys(false, false);
+        return repainted;
+    };
+    for (const auto& key : keys) {
+        if (CommandAvailable(key.command)) continue;
+        SelectPositions({1});
+        EXPECT_FALSE(repainted_by(key.key, key.ctrl, key.shift)) << key.name;
+        EXPECT_EQ(Selected(), std::vector<int32_t>{RowAt(1)}) << key.name << ": the selection stays";
+    }
+    EXPECT_TRUE(repainted_by('I', true, false)) << "a key whose command runs is taken and repaints";
+
+    // The shortcut sheet leaves their rows out.
+    const std::vector<int32_t> hidden = UnavailableShortcutActions();
+    for (const int32_t action : {1039, 2043, 1320, 1099, 1220, 1332, 1369}) {
+        EXPECT_NE(std::find(hidden.begin(), hidden.end(), action), hidden.end()) << "sheet row " << action;
+    }
+    size_t shown_rows = 0;
+    for (const ui::ShortcutGroup& group : ui::ShortcutGroups(hidden)) {
+        for (const ui::ShortcutRow& sheet_row : group.rows) {
+            EXPECT_EQ(std::find(hidden.begin(), hidden.end(), sheet_row.action), hidden.end()) << sheet_row.action;
+            ++shown_rows;
+        }
+    }
+    size_t all_rows = 0;
+    for (const ui::ShortcutGroup& group : ui::ShortcutGroups()) all_rows += group.rows.size();
+    EXPECT_EQ(shown_rows + hidden.size(), all_rows);
 }
 
 TEST_F(ClickMenuTest, EmptySpaceOfAVirtualLocationAsksNothingButStillOpensTheBackgroundMenu) {

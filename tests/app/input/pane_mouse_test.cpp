@@ -30,6 +30,8 @@
 #include "app/panes/window_ops/row_presentation.h"
 #include "ui/graphics/window_dpi.h"
 #include "core/runtime_log.h"
+#include "core/ui_language.h"
+#include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/core/runtime_log_lines.h"
 #include "tests/support/render_harness.h"
@@ -811,6 +813,44 @@ TEST_F(PaneMouseTest, PressFeedbackNamesTheElementAndEndsAfter1200Ms) {
     EXPECT_TRUE(RendererWantsFrame(renderer, now)) << "a fresh flash asks for frames";
     EXPECT_TRUE(RendererWantsFrame(renderer, renderer.clickFlashMs + 1201));
     EXPECT_EQ(renderer.clickFlashElement, -1) << "it ends after 1200 ms";
+}
+
+TEST_F(PaneMouseTest, TheButtonsOfTheLocationBannerActOnThePane) {
+    // The banner of a folder that could not be opened offers Retry and Up.
+    const auto show_banner = [] {
+        Pane().banner_title = ui::LocalizedString(1265);
+        Pane().banner_text = ui::LocalizedString(1267);
+        InvalidateRect(window_, nullptr, FALSE);
+        Pump();
+    };
+    // A point of the banner's button for `action`, searched from the right, where the buttons stand.
+    const auto button_point = [](int32_t action) {
+        const D2D1_RECT_F pane = ActivePaneRect(*state_);
+        for (LONG y = static_cast<LONG>(pane.top); y < static_cast<LONG>(pane.top) + 200; y += 3) {
+            for (LONG x = static_cast<LONG>(pane.right) - 2; x > static_cast<LONG>(pane.left); x -= 4) {
+                const ui::HitResult hit = HitTestClientPoint(*state_, x, y);
+                if (hit.element == ui::ElementId::InfoBarAction && hit.index == action) return POINT{x, y};
+            }
+        }
+        return POINT{-1, -1};
+    };
+
+    Open(tall_->Path());
+    show_banner();
+    const POINT up = button_point(2);
+    ASSERT_GE(up.x, 0) << "the banner shows its Up button";
+    Click(up);
+    const std::wstring parent = fs::ToExtendedPath(tall_->Path().substr(0, tall_->Path().find_last_of(L'\\')));
+    EXPECT_EQ(Pane().path, parent) << "Up goes to the parent folder";
+
+    Open(tall_->Path());
+    show_banner();
+    const POINT retry = button_point(1);
+    ASSERT_GE(retry.x, 0) << "the banner shows its Retry button";
+    Click(retry);
+    EXPECT_TRUE(WaitFor([] { return !Pane().loading && Pane().banner_title.empty(); }))
+        << "Retry reads the folder again, and the folder that opens has no banner";
+    EXPECT_EQ(Pane().path, fs::ToExtendedPath(tall_->Path()));
 }
 
 TEST(MarqueeScrollSpeed, GrowsWithTheOvershootBetweenItsLimits) {

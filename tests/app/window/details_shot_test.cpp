@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/command_availability.h"
+#include "app/commands/theme_colours.h"
+#include "app/settings/app_settings.h"
+#include "app/window/app_state.h"
 #include "tests/app/program_child.h"
 #include "tests/app/window/shot_picture.h"
 #include "tests/support/scoped_environment.h"
@@ -201,8 +205,13 @@ TEST_F(DetailsShotTest, EveryRunWritesItsPicture) {
 // The light theme of the runs. The colours these tests compare with do not depend on the accent.
 ui::Theme LightTheme() { return ui::BuildTheme(false, D2D1_COLOR_F{0.0f, 120.0f / 255.0f, 212.0f / 255.0f, 1.0f}); }
 
-// The accent the program took from the system: the fill of New folder, right of its icon.
-D2D1_COLOR_F AccentOf(const Picture& p) { return p.At(300, 101); }
+// The accent the program took from the system: the fill of New folder, right of its icon, while it
+// can make a folder; otherwise the accent the program resolves for its default settings.
+D2D1_COLOR_F AccentOf(const Picture& p) {
+    if (CommandAvailable(CommandKind::NewFolder)) return p.At(300, 101);
+    const AccentColor accent = app::ResolveAccentColour(app::AppSettings{}, false, app::DwmColorization);
+    return ui::BuildTheme(false, D2D1_COLOR_F{accent.r, accent.g, accent.b, 1.0f}).accent;
+}
 
 constexpr UINT kRowsTop = 212;  // panes from y 140: the 40 DIP header, then the 32 DIP column header
 constexpr UINT kRowHeight = 34;

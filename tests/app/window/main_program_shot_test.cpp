@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/command_availability.h"
 #include "tests/app/program_child.h"
 #include "tests/app/window/shot_picture.h"
 #include "tests/support/scoped_environment.h"
@@ -332,9 +333,11 @@ TEST_F(ChromeShotTest, TheChromeLiesOverTheFrameAndContentTints) {
         for (UINT x = 600; x < 700; ++x) divider += Distance(picture.At(x, 92), theme.layerBackground) > 2.5f;
         EXPECT_GT(divider, 90) << shot.name << ": " << Describe(picture.At(650, 92));
         // New is one solid fill above and below its label, through to its drop-down part, and stands
-        // out from the toolbar's ground.
+        // out from the toolbar's ground: in the accent while it can make a folder, else in the
+        // disabled fill.
         const auto fill = picture.At(300, 101);
-        EXPECT_GT(Distance(fill, theme.layerBackground), 40.0f) << shot.name << ": " << Describe(fill);
+        EXPECT_GT(Distance(fill, theme.layerBackground), CommandAvailable(CommandKind::NewFolder) ? 40.0f : 10.0f)
+            << shot.name << ": " << Describe(fill);
         for (const auto& [x, y] : {std::pair{300u, 127u}, std::pair{236u, 101u}, std::pair{365u, 127u}}) {
             EXPECT_LE(Distance(picture.At(x, y), fill), 2.5f)
                 << shot.name << " at " << x << "," << y << ": " << Describe(picture.At(x, y));

@@ -300,6 +300,11 @@ TEST_F(SessionStartupTest, AWaitingPaneShowsItsSnapshotAndAnUnreachableServerMar
     EXPECT_EQ((*pane.listing)[0].name, L"kept.txt");
     EXPECT_FALSE(pane.loading);
     EXPECT_TRUE(Accesses().empty()) << Describe(Accesses());
+    // The banner a navigation to the folder shows over its snapshot.
+    EXPECT_EQ(pane.banner_title, L"Cache");
+    EXPECT_NE(pane.snapshot_cache_time, 0u) << "the snapshot's time is kept for its age";
+    EXPECT_EQ(pane.banner_text, fs::RelativeAgeText(pane.snapshot_cache_time) + L" \u00B7 Refreshing...")
+        << Narrow(pane.banner_text);
 
     ShowWindow(first.hwnd, SW_SHOWNOACTIVATE);
     StartShownNetworkPanesWith(first, first.hwnd, &PretendProbe);

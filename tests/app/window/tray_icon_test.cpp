@@ -145,5 +145,30 @@ TEST_F(TrayIconTest, ARevealAfterClosingToTheTrayStartsOverWhenTheSettingsSaySo)
     EXPECT_EQ(state_->tabs.tabs.size(), 2u);
 }
 
+TEST_F(TrayIconTest, TheFirstWindowShowsTheIconAsItsModeSaysFromTheStart) {
+    const struct {
+        const char* name;
+        bool keepRunning;
+        int32_t mode;
+        bool iconAtStart;
+    } rows[] = {
+        {"mode 0 shows the icon with the window", true, 0, true},
+        {"mode 1 waits until the window hides", true, 1, false},
+        {"mode 2 never shows it", true, 2, false},
+        {"without keeping the program running there is no icon", false, 0, false},
+    };
+    state_->settings.start_in_tray = false;
+    for (const auto& row : rows) {
+        state_->settings.keep_running_on_close = row.keepRunning;
+        state_->settings.notify_icon_mode = row.mode;
+        ShowWindow(window_, SW_HIDE);
+        EXPECT_FALSE(ShowFirstWindow(*state_, window_, SW_SHOWNORMAL, false)) << row.name;
+        EXPECT_TRUE(IsWindowVisible(window_)) << row.name;
+        EXPECT_EQ(ShellHasIcon(window_), row.iconAtStart) << row.name;
+        EXPECT_EQ(Icon().wanted, row.iconAtStart) << row.name << ": a restarted shell gets it back alike";
+        Icon().SetShown(false);
+    }
+}
+
 }  // namespace
 }  // namespace quorl

@@ -463,6 +463,22 @@ TEST_F(PaneEmptyStateDrawTest, TheNewFolderButtonShowsHoverOnlyForItsPane) {
               0);
 }
 
+TEST_F(PaneEmptyStateDrawTest, ANewFolderButtonWhoseCommandCannotRunIsDimmedAndShowsNoHover) {
+    const EmptyStateLayout layout = LayoutEmptyStatePanel(kBody, 1.0f, true, 1.4222223f);
+    const D2D1_RECT_F& b = layout.button;
+    const D2D1_RECT_F label = Inside(D2D1_RECT_F{b.left + 8, b.top, b.right - 32, b.bottom});
+    PaneView dimmed = RealFolder(true);
+    dimmed.new_folder_runs = false;
+    vm_.hover_element = Code(ElementId::EmptyStateButton);
+    vm_.hover_index = 2;
+    const test::Pixels p = Draw(dimmed, 2);
+    EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(b.left) + 4, static_cast<int>(b.top) + 4)), kSubtleFill), 3)
+        << "no hover";
+    ASSERT_GT(InkIn(p, label, kSubtleFill).count, 20) << "the button is still there, with its label";
+    EXPECT_LE(BestMatch(p, label, kSecondary), 40) << "in the dimmed colour";
+    EXPECT_GT(BestMatch(p, label, kText), 40) << "not in the text colour";
+}
+
 TEST_F(PaneEmptyStateDrawTest, SuggestionLabelsUseTheTextColourAndHoverFollowsTheirAction) {
     // A filter in a virtual location offers "Clear filter" alone, hovered by its action 1.
     PaneView view = Starred();

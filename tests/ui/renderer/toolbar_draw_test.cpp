@@ -400,6 +400,42 @@ TEST_F(ToolbarDrawTest, CheckedTogglesAndEnabledEditButtons) {
     }
 }
 
+TEST_F(ToolbarDrawTest, ButtonsWhoseCommandsCannotRunDrawDimmedAndShowNoHover) {
+    const Theme theme = BuildTheme(false, kTestAccent);
+    const uint32_t background = ToRgb(theme.background);
+    const ToolbarLayout L = Layout();
+    const D2D1_RECT_F more = L[T::kMore];
+    const D2D1_RECT_F menu = renderer_.NewButtonMenuRect(L[T::kNew], false);
+    ASSERT_GT(menu.left, L[T::kNew].left);
+    const int menuX = static_cast<int>(menu.right) - 6;
+    const int menuY = static_cast<int>(L[T::kNew].bottom) - 4;
+    const int moreX = static_cast<int>(more.left) + 4;
+    const int moreY = static_cast<int>(more.bottom) - 4;
+
+    const test::Pixels available = PaintToolbar(theme);
+    vm_.toolbar_more_available = false;
+    vm_.new_item_available = false;
+    vm_.new_menu_available = false;
+    const test::Pixels unavailable = PaintToolbar(theme);
+    EXPECT_GT(Contrast(unavailable, more, background), 8) << "the button is still drawn";
+    EXPECT_LT(Contrast(unavailable, more, background), Contrast(available, more, background))
+        << "its glyph is fainter";
+    EXPECT_NE(test::Rgb(unavailable.At(menuX, menuY)), test::Rgb(available.At(menuX, menuY)))
+        << "the New button is drawn disabled";
+
+    // Hovering them changes nothing.
+    vm_.hover_element = Code(ElementId::ToolbarMore);
+    const test::Pixels moreHovered = PaintToolbar(theme);
+    EXPECT_EQ(test::Rgb(moreHovered.At(moreX, moreY)), test::Rgb(unavailable.At(moreX, moreY)));
+    vm_.hover_element = Code(ElementId::NewItemMenu);
+    const test::Pixels menuHovered = PaintToolbar(theme);
+    EXPECT_EQ(test::Rgb(menuHovered.At(menuX, menuY)), test::Rgb(unavailable.At(menuX, menuY)));
+    vm_.toolbar_more_available = true;
+    vm_.hover_element = Code(ElementId::ToolbarMore);
+    EXPECT_NE(test::Rgb(PaintToolbar(theme).At(moreX, moreY)), test::Rgb(unavailable.At(moreX, moreY)))
+        << "a button that runs shows its hover";
+}
+
 TEST_F(ToolbarDrawTest, SelectionBarWithCount) {
     const Theme theme = BuildTheme(false, kTestAccent);
     const uint32_t background = ToRgb(theme.background);

@@ -22,6 +22,8 @@
 #include "app/packs/software_update.h"
 #include "app/input/tab_strip_drag.h"
 #include "app/input/omnibar_search.h"
+#include "app/commands/command_availability.h"
+#include "app/commands/menu_commands.h"
 #include "app/commands/toolbar_commands.h"
 #include "app/file_tools/tray_compare_job.h"
 #include "app/commands/tray_destinations.h"
@@ -131,7 +133,11 @@ void FillHint(const AppState& state, ui::StatusView& status) {
     }
     int32_t kind = kHintNone;
     status.hint_text = StatusHintText(state, kind);
-    if (kind != kHintNone) {
+    // The hint still teaches; its link is left out while the command behind it cannot run.
+    const bool runs = kind == kHintAddToTray      ? CommandAvailable(CommandKind::Copy)
+                      : kind == kHintAdvancedSearch ? CommandAvailable(CommandKind::AdvancedSearch)
+                                                    : true;
+    if (kind != kHintNone && runs) {
         status.hint_kind = kind;
         status.hint_action = StatusHintActionLabel(kind) + L" \u2192";
     }
@@ -477,7 +483,7 @@ void FillDropFeedback(const AppState& state, ui::WindowViewModel& vm) {
     vm.breadcrumb_drop_target = drop.breadcrumbTarget;
     vm.sidebar_drop_row = drop.sidebarTarget;
     vm.sidebar_drop_section = drop.quickAccessTarget ? drop.quickAccessSection : -1;
-    if (drop.hintText.empty()) return;
+    if (!DropHintShowing(drop)) return;
     vm.drop_hint_visible = true;
     vm.drop_hint_text = drop.hintText;
     vm.drop_hint_x = static_cast<int32_t>(drop.hintX);
@@ -614,6 +620,11 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     ui::WindowViewModel vm;
     BuildSidebarAndPaneView(vm, pane, state.placeSections, pane->is_active, state.maximized, state.dark, &state.places,
                             state.sidebarCollapsed, state.sidebarHidden, state.sidebarOrder);
+    vm.new_item_available =
+        CommandAvailable(NewButtonMakesFolder(state) ? CommandKind::NewFolder : CommandKind::NewFile);
+    vm.new_menu_available = CommandAvailable(CommandKind::NewMenu);
+    vm.toolbar_more_available = CommandAvailable(CommandKind::ToolbarActions);
+    vm.pane_more_available = CommandAvailable(CommandKind::PaneViewMenu);
     FillTitleBar(state, vm);
     CopySettings(vm, state.settings);
 

@@ -6,6 +6,7 @@
 
 #include "app/window/app_state.h"
 #include "app/commands/menu_commands.h"
+#include "app/input/file_drop.h"
 #include "app/settings/settings_store.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/window/window_repaint.h"
@@ -29,13 +30,9 @@ constexpr uint64_t kTipMinimumMs = 3000;
 constexpr uint64_t kTipLongestMs = 15000;
 constexpr int32_t kCompareCommand = 184;
 
-// The builder shows a drop hint only while a drag over a drop target asks for one; this window
-// keeps no such state yet, so none is ever showing.
-bool DropHintShowing(const AppState&) { return false; }
-
 // The user is in the middle of something a tip would interrupt.
 bool Busy(const AppState& state) {
-    return DropHintShowing(state) || state.rename.row >= 0 || state.omnibar.shown || state.filterEdit.open ||
+    return DropHintShowing(state.fileDrop) || state.rename.row >= 0 || state.omnibar.shown || state.filterEdit.open ||
            !state.tagRename.tagId.empty() || state.pointer.empty.marqueeActive;
 }
 
@@ -68,7 +65,9 @@ bool UpdateContextTipAt(AppState& state, uint64_t now) {
     if (state.tip_kind >= 0) {
         const uint64_t elapsed = now - state.tip_shown_at;
         const bool changed = elapsed >= kTipMinimumMs && ContextTipKind(state) != state.tip_kind;
-        if (state.settings.show_hints && !changed && elapsed < kTipLongestMs && !DropHintShowing(state)) return false;
+        if (state.settings.show_hints && !changed && elapsed < kTipLongestMs && !DropHintShowing(state.fileDrop)) {
+            return false;
+        }
         state.tip_kind = kNoTip;
         state.tip_candidate = kNoTip;
         return true;

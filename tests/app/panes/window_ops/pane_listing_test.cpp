@@ -13,6 +13,9 @@
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/directory_changes.h"
 #include "app/panes/window_ops/pane_listing.h"
+#include "app/places/bitlocker_unlock.h"
+#include "app/places/share_probe.h"
+#include "common/unique_handle.h"
 #include "fs/listing_request.h"
 #include "fs/recycle_bin.h"
 #include "ui/view_model/window_ops/recycle_summary.h"
@@ -155,6 +158,66 @@ TEST(ApplyListingResults, AFailureWordsTheBannerAndKeepsTheSnapshotOnScreen) {
         EXPECT_FALSE(pane.loading) << c.name;
         EXPECT_EQ(pane.requested_generation, 0u) << c.name;
     }
+}
+
+// The connection and the drive each test holds while it looks at the panes.
+quorl::common::UniqueKernelHandle g_listing_access_release;
+
+uint32_t HeldListingShareConnect(HWND, const std::wstring&) {
+    WaitForSingleObject(g_listing_access_release.Get(), 20000);
+    return ERROR_CANCELLED;
+}
+bool NoUnlockPrompt(HWND, const std::wstring&, quorl::common::UniqueKernelHandle&) { return true; }
+bool NoOpenUnlockPrompt() { return false; }
+DWORD HeldLockedDrive(const std::wstring&) {
+    WaitForSingleObject(g_listing_access_release.Get(), 20000);
+    return ERROR_NOT_READY;
+}
+
+TEST(ApplyListingResults, AFailedShareOrLockedDriveStartsItsAccessAndTheShareSaysSignInMayBeAsked) {
+    quorl::test::UseTestStrings();
+    g_listing_access_release.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const quorl::ShareConnectCall connect = quorl::ReplaceShareConnectCall(&HeldListingShareConnect);
+    quorl::BitLockerUnlockCalls held;
+    held.launch = &NoUnlockPrompt;
+    held.prompt_open = &NoOpenUnlockPrompt;
+    held.read_drive = &HeldLockedDrive;
+    const quorl::BitLockerUnlockCalls unlock = quorl::ReplaceBitLockerUnlockCalls(held);
+    // The answers go to this window; the test only asks whether the accesses run.
+    const HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+
+    const std::wstring share = L"\\\\?\\UNC\\srv\\listing-signin\\dir";
+    const std::wstring locked = L"\\\\?\\R:\\reports";
+    {
+        AppState state;
+        state.hwnd = window;
+        std::vector<Pane*> panes = AddLayoutTab(state, {share, share, locked});
+        for (Pane* pane : panes) {
+            pane->requested_generation = 6;
+            pane->loading = true;
+        }
+        state.listingResults.Append(FailureOf(share, 6));
+        WorkResult locked_failure = FailureOf(locked, 6);
+        locked_failure.volume_locked = true;
+        state.listingResults.Append(std::move(locked_failure));
+        EXPECT_TRUE(quorl::ApplyListingResults(state, 1000));
+
+        EXPECT_TRUE(quorl::IsShareConnectPending(share)) << "the share's connection runs";
+        for (size_t i = 0; i < 2; ++i) {
+            EXPECT_EQ(Narrow(panes[i]->banner_title), "Connecting") << "pane " << i;
+            EXPECT_EQ(Narrow(panes[i]->banner_text),
+                      "If the server asks you to sign in, enter the user name and password in the window that opens.")
+                << "pane " << i;
+        }
+        EXPECT_EQ(Narrow(panes[2]->banner_title), "Drive is locked");
+        EXPECT_FALSE(quorl::StartBitLockerUnlock(nullptr, window, WM_APP + 75, L"R:\\"))
+            << "the drive's unlock wait runs already";
+    }
+    SetEvent(g_listing_access_release.Get());
+    quorl::ReplaceShareConnectCall(connect);
+    quorl::ReplaceBitLockerUnlockCalls(unlock);
+    DestroyWindow(window);
 }
 
 TEST(ApplyListingResults, ASuccessClearsTheBannerAndTheOfflineMark) {

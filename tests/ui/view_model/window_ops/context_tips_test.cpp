@@ -278,5 +278,26 @@ TEST_F(ContextTipsTest, AnOpenEditOrTipsOffStartNoTip) {
     EXPECT_EQ(state_.tip_kind, -1);
 }
 
+TEST_F(ContextTipsTest, FilesDraggedOverTheWindowWithAHintStartNoTipAndHideAShownOne) {
+    REQUIRE_FRONT();
+    // The hint is what the drag's evaluation leaves for the frame to draw.
+    state_.fileDrop.hintText = L"Move to alpha";
+    state_.fileDrop.hintX = 40.0f;
+    state_.fileDrop.hintY = 60.0f;
+    ASSERT_TRUE(BuildWindowViewModel(state_, false).drop_hint_visible) << "the frame shows the hint";
+    Select(0);
+    EXPECT_FALSE(Tick(10000));
+    EXPECT_FALSE(Tick(11000));
+    EXPECT_EQ(state_.tip_candidate, -1) << "no tip waits while the hint shows";
+    EXPECT_EQ(state_.tip_kind, -1);
+
+    state_.fileDrop.hintText.clear();
+    ShowFolderTip(20700);
+    EXPECT_FALSE(Tick(21000)) << "the tip stays while nothing covers it";
+    state_.fileDrop.hintText = L"Copy to alpha";
+    EXPECT_TRUE(Tick(21100)) << "a hint that shows hides the tip at once";
+    EXPECT_EQ(state_.tip_kind, -1);
+}
+
 }  // namespace
 }  // namespace quorl

@@ -1,0 +1,77 @@
+#include "app/commands/command_availability.h"
+
+#include <initializer_list>
+
+namespace quorl {
+
+namespace {
+
+struct CommandRow {
+    CommandKind kind;
+    // The operation behind the command is part of the program.
+    bool runs;
+    // Its menu command id, 0 for none.
+    int32_t menu_id;
+};
+
+// One row per command; a command becomes available by its row alone.
+constexpr CommandRow kCommandRows[] = {
+    {CommandKind::Cut, false, 2},
+    {CommandKind::Copy, false, 3},
+    {CommandKind::Paste, false, 4},
+    {CommandKind::Delete, false, 5},
+    {CommandKind::NewFolder, false, 11},
+    {CommandKind::NewFile, false, 12},
+    {CommandKind::NewMenu, false, 0},
+    {CommandKind::ToolbarActions, false, 0},
+    {CommandKind::PaneViewMenu, false, 0},
+    {CommandKind::QuickPreview, false, 0},
+    {CommandKind::TypeToSelect, false, 0},
+    {CommandKind::BatchRename, false, 173},
+    {CommandKind::AdvancedSearch, false, 174},
+};
+
+// The sheet's rows by their action text and the commands each stands for; a row shows while any of
+// its commands can run.
+struct ShortcutActionRow {
+    int32_t action;
+    std::initializer_list<CommandKind> commands;
+};
+
+const ShortcutActionRow kShortcutActionRows[] = {
+    {1039, {CommandKind::QuickPreview}},
+    {2043, {CommandKind::Cut, CommandKind::Copy, CommandKind::Paste}},
+    {1320, {CommandKind::BatchRename}},
+    {1099, {CommandKind::NewFolder}},
+    {1220, {CommandKind::Delete}},
+    {1332, {CommandKind::Delete}},
+    {1369, {CommandKind::AdvancedSearch}},
+};
+
+}  // namespace
+
+bool CommandAvailable(CommandKind kind) {
+    for (const CommandRow& row : kCommandRows) {
+        if (row.kind == kind) return row.runs;
+    }
+    return true;
+}
+
+bool MenuCommandAvailable(int32_t id) {
+    for (const CommandRow& row : kCommandRows) {
+        if (row.menu_id != 0 && row.menu_id == id) return row.runs;
+    }
+    return true;
+}
+
+std::vector<int32_t> UnavailableShortcutActions() {
+    std::vector<int32_t> actions;
+    for (const ShortcutActionRow& row : kShortcutActionRows) {
+        bool any = false;
+        for (const CommandKind kind : row.commands) any = any || CommandAvailable(kind);
+        if (!any) actions.push_back(row.action);
+    }
+    return actions;
+}
+
+}  // namespace quorl
