@@ -27,6 +27,7 @@
 #include "app/panes/tray.h"
 #include "app/window/window_session.h"
 #include "app/panes/window_tabs.h"
+#include "common/critical_errors.h"
 #include "fs/drive_type.h"
 #include "ui/graphics/easing.h"
 #include "ui/graphics/window_dpi.h"
@@ -108,11 +109,14 @@ bool CheckTrayExistence(TrayExistence& record, const app::Tray& tray, uint64_t n
     record.lastCheckTick = now;
 
     fs::RemotePathTest drives;
+    // An item on an empty card reader or disc drive is then missing at once, with no box asking
+    // for a disk in front of the window.
+    const common::CriticalErrorsSilenced quiet;
     bool changed = false;
     std::unordered_set<std::wstring> local;
     for (const std::wstring* item : items) {
         // A path held by two groups is tested once.
-        if (IsNetworkTrayPath(*item, drives) || !local.insert(*item).second) continue;
+        if (drives(*item) || !local.insert(*item).second) continue;
         const bool exists = ItemExists(*item);
         auto [entry, added] = record.exists.try_emplace(*item, exists);
         // An item seen for the first time was there when it was added; only a missing one is news.

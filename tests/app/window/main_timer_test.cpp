@@ -172,34 +172,6 @@ TEST(MainTimerEasingTest, PanelOffsetTargetAndStep) {
     }
 }
 
-TEST(MainTimerTrayTest, NetworkItemsAreRecognisedByTheirPrefixOrTheirMappedDrive) {
-    struct Row {
-        const char* name;
-        std::wstring path;
-        bool network;
-    } rows[] = {
-        {"share", L"\\\\server\\share\\file.txt", true},
-        {"extended share", L"\\\\?\\UNC\\server\\share\\file.txt", true},
-        {"extended share in lower case", L"\\\\?\\unc\\server\\share\\file.txt", true},
-        {"device namespace", L"\\\\.\\pipe\\name", true},
-        {"drive", L"C:\\Users\\file.txt", false},
-        {"extended drive", L"\\\\?\\C:\\Users\\file.txt", false},
-        {"mapped drive", L"M:\\docs\\file.txt", true},
-        {"mapped drive in lower case", L"n:\\file.txt", true},
-        {"extended mapped drive", L"\\\\?\\M:\\docs\\file.txt", true},
-        {"mapped drive without a backslash", L"M:file.txt", true},
-        {"extended prefix alone", L"\\\\?\\", false},
-        {"rooted without drive", L"\\Users\\file.txt", false},
-        {"a letter without a colon", L"M\\file.txt", false},
-        {"empty", L"", false},
-    };
-    // "M:" and "N:" are mapped to shares; every other drive keeps the system's answer.
-    const test::RemoteDrives mapped(L"MN");
-    for (const Row& row : rows) {
-        EXPECT_EQ(IsNetworkTrayPath(row.path), row.network) << row.name;
-    }
-}
-
 class TrayExistenceTest : public ::testing::Test {
 protected:
     // Puts the paths in the tray as they are written, so the check is seen asking about them.
