@@ -11,6 +11,7 @@
 #include "common/path_text.h"
 #include "common/unique_handle.h"
 #include "ui/graphics/opaque_bounds.h"
+#include "ui/preview/icon_location.h"
 
 namespace quorl::ui {
 
@@ -56,6 +57,24 @@ ComPtr<IWICImagingFactory> CreateImagingFactory() {
 
 // The icon of one index of one image list as premultiplied BGRA pixels. The same steps run on the UI
 // thread and on the worker, each with image lists and a factory of its own.
+// The icon of a type (an extension key of ShellIconCache::ExtensionKey), asked of the shell by a
+// made-up name so that no file is touched; -1 when the shell has none.
+int TypeIconIndex(std::wstring_view extension) {
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    std::wstring queryName = L"dummy";
+    if (extension == kDirectoryKey) {
+        attributes = FILE_ATTRIBUTE_DIRECTORY;
+    } else if (extension != kFileKey) {
+        queryName += extension;
+    }
+    SHFILEINFOW info{};
+    if (SHGetFileInfoW(queryName.c_str(), attributes, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES) == 0) {
+        return -1;
+    }
+    if (info.hIcon) DestroyIcon(info.hIcon);
+    return info.iIcon;
+}
+
 bool ConvertIcon(IImageList* list, int index, IWICImagingFactory* factory, ShellIconCache::PendingPixels& out) {
     if (!list || !factory || index < 0) return false;
     common::UniqueIcon icon;
@@ -484,22 +503,18 @@ void ShellIconCache::RunIndexJob(const std::wstring& key) {
     if (indexLookup) {
         index = indexLookup(key);
     } else if (generic) {
-        // The type's icon, asked of the shell by a made-up name so that no file is touched.
-        const std::wstring_view extension = std::wstring_view(key).substr(kGenericPrefix.size());
-        DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-        std::wstring queryName = L"dummy";
-        if (extension == kDirectoryKey) {
-            attributes = FILE_ATTRIBUTE_DIRECTORY;
-        } else if (extension != kFileKey) {
-            queryName += extension;
-        }
-        if (SHGetFileInfoW(queryName.c_str(), attributes, &info, sizeof(info),
-                           SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES) != 0) {
-            index = info.iIcon;
-        }
+        index = TypeIconIndex(std::wstring_view(key).substr(kGenericPrefix.size()));
     } else {
         const std::wstring display = StripLongPathPrefix(key);
-        if (SHGetFileInfoW(display.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON) != 0) {
+        const DWORD attributes = GetFileAttributesW(key.c_str());
+        if (IconComesFromNetwork(key, attributes)) {
+            // A shortcut or folder whose icon lives on a server shows its type's icon: asking the
+            // shell for its own would fetch it from there, and a folder is not shown by waiting on
+            // a server or by handing it the user's credentials.
+            const size_t slash = display.find_last_of(L"\\/");
+            const std::wstring name = slash == std::wstring::npos ? display : display.substr(slash + 1);
+            index = TypeIconIndex(ExtensionKey(name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0));
+        } else if (SHGetFileInfoW(display.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON) != 0) {
             index = info.iIcon;
         }
     }
