@@ -8,6 +8,7 @@
 #include <commctrl.h>
 #include <commoncontrols.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,8 @@
 
 #include "common/screen_dc.h"
 #include "common/unique_handle.h"
+#include "fs/drive_type.h"
+#include "tests/fs/remote_drives.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
 #include "ui/graphics/opaque_bounds.h"
@@ -475,6 +478,46 @@ TEST_F(ShellIconCacheTest, ThePathsOwnIconComesBeforeItsTypes) {
     ASSERT_NE(large, nullptr);
     EXPECT_EQ(ReadIcon(Context(), large).width, 32);
     EXPECT_EQ(cache.BitmapFor(folder, L"plain", false, 32.0f), large);
+}
+
+// A shortcut to `target` at `path` whose icon location is `icon`.
+bool WriteShortcutWithIcon(const std::wstring& path, const std::wstring& target, const std::wstring& icon, int index) {
+    ComPtr<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link)))) return false;
+    ComPtr<IPersistFile> file;
+    return SUCCEEDED(link->SetPath(target.c_str())) && SUCCEEDED(link->SetIconLocation(icon.c_str(), index)) &&
+           SUCCEEDED(link.As(&file)) && SUCCEEDED(file->Save(path.c_str(), TRUE));
+}
+
+TEST_F(ShellIconCacheTest, AShortcutWhoseIconLivesOnAServerGetsItsTypesIcon) {
+    const std::wstring target = temp.Child(L"notes.txt");
+    ASSERT_TRUE(test::WriteBytes(target, "x"));
+    wchar_t system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    const std::wstring icon = std::wstring(system) + L"\\shell32.dll";
+    // Two shortcuts with the same icon location, one asked while the icon's drive is as it is,
+    // the other while that drive answers as one mapped to a share. The icon stays readable, so
+    // only the drive's type can keep the second from showing it.
+    const std::wstring local = temp.Child(L"local.lnk");
+    const std::wstring remote = temp.Child(L"remote.lnk");
+    ASSERT_TRUE(WriteShortcutWithIcon(local, target, icon, 3));
+    ASSERT_TRUE(WriteShortcutWithIcon(remote, target, icon, 3));
+    cache.RequestBitmap(L"", L"x.lnk", false, 16.0f);
+    ASSERT_TRUE(log.WaitForIndexJob(L"GEN:.lnk"));
+    cache.RequestBitmap(local, L"local.lnk", false, 16.0f);
+    ASSERT_TRUE(log.WaitForIndexJob(local));
+    {
+        const test::RemoteDrives mapped(std::wstring(1, fs::DriveLetterOf(icon)));
+        cache.RequestBitmap(remote, L"remote.lnk", false, 16.0f);
+        ASSERT_TRUE(log.WaitForIndexJob(remote));
+    }
+    const ShellIconCache::Snapshot snapshot = cache.Inspect();
+    ASSERT_TRUE(snapshot.extensionIndices.contains(L".lnk"));
+    ASSERT_TRUE(snapshot.pathIndices.contains(remote));
+    ASSERT_TRUE(snapshot.pathIndices.contains(local));
+    const int type = snapshot.extensionIndices.at(L".lnk");
+    EXPECT_NE(snapshot.pathIndices.at(local), type) << "a local icon is the shortcut's own";
+    EXPECT_EQ(snapshot.pathIndices.at(remote), type);
 }
 
 TEST_F(ShellIconCacheTest, BitmapForNowFallsBackToTheGenericIcon) {
