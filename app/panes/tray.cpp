@@ -96,16 +96,19 @@ void EraseEmptyGroups(std::vector<TrayGroup>& groups) {
 std::vector<std::wstring> PresentTrayPaths(const Tray& tray) {
     std::vector<std::wstring> paths;
     fs::RemotePathTest drives;
-    const common::CriticalErrorsSilenced quiet;
-    const TrayAttributeQuery query = g_attribute_query.load();
     for (const TrayGroup& group : tray.groups) {
         for (const TrayItem& item : group.items) {
             if (item.path.empty()) continue;
-            WIN32_FILE_ATTRIBUTE_DATA data{};
-            if (drives(item.path) || query(item.path.c_str(), &data)) paths.push_back(item.path);
+            if (drives(item.path) || TrayPathExists(item.path)) paths.push_back(item.path);
         }
     }
     return paths;
+}
+
+bool TrayPathExists(const std::wstring& path) {
+    const common::CriticalErrorsSilenced quiet;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    return g_attribute_query.load()(path.c_str(), &data) != FALSE;
 }
 
 TrayAttributeQuery ReplaceTrayAttributeQuery(TrayAttributeQuery query) {

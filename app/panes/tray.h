@@ -109,6 +109,10 @@ public:
 // critical-error boxes off, so an item on an empty card reader is missing at once.
 std::vector<std::wstring> PresentTrayPaths(const Tray& tray);
 
+// Whether one item's path exists now, asked through the tray's attribute query with critical-error
+// boxes off. Callers on the UI thread keep network paths away from it.
+bool TrayPathExists(const std::wstring& path);
+
 // The attribute query of the tray: GetFileAttributesExW at the standard information level.
 using TrayAttributeQuery = BOOL (*)(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* data);
 

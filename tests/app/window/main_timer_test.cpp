@@ -16,6 +16,7 @@
 #include "ui/graphics/easing.h"
 #include "fs/drive_type.h"
 #include "tests/app/place_probe_recorder.h"
+#include "tests/app/fake_tray_query.h"
 #include "tests/fs/remote_drives.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
@@ -235,6 +236,25 @@ TEST_F(TrayExistenceTest, RemovedFileIsNoticedOnTheFirstCheckTwoSecondsLater) {
     ASSERT_TRUE(test::WriteBytes(removed, "again"));
     EXPECT_TRUE(CheckTrayExistence(record_, tray_, 16000));
     ASSERT_TRUE(Recorded(removed, exists));
+    EXPECT_TRUE(exists);
+}
+
+TEST_F(TrayExistenceTest, ItemsAreAskedWithCriticalErrorBoxesOff) {
+    // "E:" stands for a card reader, which asks for a disk when it is empty and the boxes are on.
+    test::FakeTrayQuery query;
+    const std::wstring photo = L"E:\\DCIM\\photo.jpg";
+    query.Answer(photo, {});
+    AddGroup({photo, L"E:\\DCIM\\gone.jpg"});
+    const DWORD original = GetThreadErrorMode();
+    const DWORD shown = original & ~static_cast<DWORD>(SEM_FAILCRITICALERRORS);
+    ASSERT_TRUE(SetThreadErrorMode(shown, nullptr));
+    EXPECT_TRUE(CheckTrayExistence(record_, tray_, 10000)) << "the missing item is news";
+    EXPECT_EQ(GetThreadErrorMode(), shown) << "the thread's mode comes back";
+    SetThreadErrorMode(original, nullptr);
+    EXPECT_EQ(test::FakeTrayQuery::AskedPaths().size(), 2u);
+    EXPECT_TRUE(test::FakeTrayQuery::AskedLoudly().empty());
+    bool exists = false;
+    ASSERT_TRUE(Recorded(photo, exists));
     EXPECT_TRUE(exists);
 }
 
