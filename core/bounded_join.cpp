@@ -24,12 +24,14 @@ bool AwaitThreadEnd(HANDLE thread, DWORD milliseconds, const char* left) {
     return false;
 }
 
+// winpthreads keeps the Win32 handle of every thread it made; joining the thread closes it.
+HANDLE HandleOfThread(std::thread& thread) { return static_cast<HANDLE>(pthread_gethandle(thread.native_handle())); }
+
 }  // namespace
 
 bool JoinWithin(std::thread& thread, DWORD milliseconds, const char* left) {
     if (!thread.joinable()) return true;
-    // winpthreads keeps the Win32 handle of every thread it made; the join below closes it.
-    const HANDLE handle = static_cast<HANDLE>(pthread_gethandle(thread.native_handle()));
+    const HANDLE handle = HandleOfThread(thread);
     if (handle != nullptr && !AwaitThreadEnd(handle, milliseconds, left)) return false;
     thread.join();
     return true;
@@ -40,6 +42,12 @@ bool JoinWithin(common::UniqueKernelHandle& thread, DWORD milliseconds, const ch
     if (!AwaitThreadEnd(thread.Get(), milliseconds, left)) return false;
     thread.Reset();
     return true;
+}
+
+bool ThreadEnded(std::thread& thread) {
+    if (!thread.joinable()) return true;
+    const HANDLE handle = HandleOfThread(thread);
+    return handle == nullptr || WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
 }
 
 uint64_t ThreadsLeftRunning() { return threadsLeft.load(); }

@@ -31,6 +31,10 @@ bool JoinWithin(std::thread& thread, DWORD milliseconds, const char* left);
 // handle is kept when the bound passes, so that a later wait can still find the thread.
 bool JoinWithin(common::UniqueKernelHandle& thread, DWORD milliseconds, const char* left);
 
+// Whether the thread has ended, without waiting; true for no thread. A thread a bounded wait left
+// running is asked this before its owner starts another in its place.
+bool ThreadEnded(std::thread& thread);
+
 // How many waits of this process left their thread running.
 uint64_t ThreadsLeftRunning();
 

@@ -95,6 +95,7 @@ TEST_F(BoundedJoinTest, HeldWorkerIsLeftRunningAndLoggedThenEndsOnItsOwnRecord) 
             standard = std::thread([work] { RunHeld(work); });
             EXPECT_FALSE(JoinWithin(standard, kHeldBoundMs, c.left));
             EXPECT_TRUE(standard.joinable());
+            EXPECT_FALSE(quorl::diag::ThreadEnded(standard));
         }
         // The wait came back while the worker was still held.
         EXPECT_EQ(work->written.load(), 0);
@@ -138,6 +139,7 @@ TEST_F(BoundedJoinTest, EndedOrAbsentThreadIsJoinedWithoutLog) {
 
     std::thread none;
     UniqueKernelHandle noHandle;
+    EXPECT_TRUE(quorl::diag::ThreadEnded(none));
     EXPECT_TRUE(JoinWithin(none, 0, "test_ended_left_running"));
     EXPECT_TRUE(JoinWithin(noHandle, 0, "test_ended_left_running"));
     EXPECT_EQ(quorl::diag::ThreadsLeftRunning(), leftBefore);

@@ -10,6 +10,7 @@
 
 #include "common/path_text.h"
 #include "common/unique_handle.h"
+#include "core/bounded_join.h"
 #include "ui/graphics/opaque_bounds.h"
 #include "ui/preview/icon_location.h"
 
@@ -238,8 +239,10 @@ void ShellIconCache::QueueIndexJob(std::wstring_view key) {
 
 void ShellIconCache::EnsureWorker() {
     if (running.load()) return;
+    // A worker that a bounded stop left inside a shell query still holds its thread; the jobs wait
+    // for it to return rather than for two workers, or a join under the state lock it needs.
+    if (!diag::ThreadEnded(worker)) return;
     running.store(true);
-    // Stop joins every worker it ends, so a thread left here has already returned.
     if (worker.joinable()) worker.join();
     try {
         worker = std::thread([this] { WorkerMain(); });
@@ -405,13 +408,17 @@ ID2D1Bitmap* ShellIconCache::StoreBitmap(IconKey key, ComPtr<ID2D1Bitmap> bitmap
     return entry.bitmap.Get();
 }
 
-void ShellIconCache::Stop() {
+void ShellIconCache::Stop() { StopWithin(INFINITE); }
+
+bool ShellIconCache::StopWithin(DWORD milliseconds) {
     {
         std::lock_guard guard(stateLock);
         running.store(false);
     }
     wake.notify_all();
-    if (worker.joinable()) worker.join();
+    // A worker left running finds the tables empty and the running flag clear once its query returns,
+    // and ends; everything it touches is guarded by the state lock.
+    const bool joined = diag::JoinWithin(worker, milliseconds, "shell_icon_worker_left_running");
     bitmaps.clear();
     imageLists.clear();
     imagingFactory.Reset();
@@ -427,6 +434,7 @@ void ShellIconCache::Stop() {
     pendingBitmapKeys.clear();
     pendingPixels.clear();
     // The stamp counter keeps counting: stamps only ever grow.
+    return joined;
 }
 
 ShellIconCache::Snapshot ShellIconCache::Inspect() const {
