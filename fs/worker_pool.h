@@ -61,8 +61,8 @@ public:
     // the next Start. Throws std::system_error (resource deadlock) on a worker thread.
     void Stop();
     // Stop, waiting for the workers no longer than the bound altogether: a listing can wait on a
-    // share. False when it passed: the runtime log says "listing_worker_left_running" for each worker
-    // still running, which then ends once its listing returns. The pool must outlive them: its
+    // share. False when it passed: every worker still running is counted in ThreadsLeftRunning and
+    // logged as "listing_worker_left_running", and ends once its listing returns. The pool must outlive them: its
     // destructor and the next Start wait for them.
     bool StopWithin(DWORD milliseconds);
 
