@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "common/worker_thread.h"
+#include "core/bounded_join.h"
 
 namespace quorl::fs {
 
@@ -31,8 +32,11 @@ void AbandonEnumerationThread(common::UniqueKernelHandle thread) {
     if (thread) CancelSynchronousIo(thread.Get());
 }
 
-void JoinEnumerationThread(const common::UniqueKernelHandle& thread) {
-    if (thread) WaitForSingleObject(thread.Get(), INFINITE);
+void JoinEnumerationThread(common::UniqueKernelHandle& thread) {
+    // The thread has published its outcome and only returns now; should it still not have ended
+    // within the bound, it owns its share of the state and its own copies, so letting its handle
+    // go is safe.
+    if (!diag::JoinWithin(thread, kEnumerationEndBoundMs, "enumeration_thread_end_left_running")) thread.Reset();
 }
 
 }  // namespace internal

@@ -33,6 +33,8 @@ inline constexpr int kMaxEnumerationThreadsPerKind = 4;
 // The waiting worker looks at its stale check this often, so a superseded request frees its
 // worker quickly even while the file system hangs.
 inline constexpr uint32_t kEnumerationWaitSliceMs = 20;
+// How long a thread that has published its outcome is given to return.
+inline constexpr DWORD kEnumerationEndBoundMs = 2000;
 
 // The process-wide count of enumeration threads of one kind that have not yet published their
 // outcome, also those nobody waits for any more.
@@ -60,8 +62,9 @@ common::UniqueKernelHandle StartEnumerationThread(std::function<void()> body);
 // Lets the abandoned thread go: asks its pending synchronous I/O to end and closes the handle.
 void AbandonEnumerationThread(common::UniqueKernelHandle thread);
 
-// Waits for a thread that has published its outcome to end.
-void JoinEnumerationThread(const common::UniqueKernelHandle& thread);
+// Waits for a thread that has published its outcome to end, within kEnumerationEndBoundMs, and
+// closes its handle.
+void JoinEnumerationThread(common::UniqueKernelHandle& thread);
 
 }  // namespace internal
 

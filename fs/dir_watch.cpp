@@ -21,7 +21,6 @@ namespace {
 std::atomic<uint32_t> g_live_states{0};
 
 constexpr std::wstring_view kExtendedPrefix = L"\\\\?\\";
-constexpr std::wstring_view kExtendedUncPrefix = L"\\\\?\\UNC\\";
 
 // Runs `body(argument)` on a new thread that owns the argument, and returns the thread's handle.
 // Throws std::system_error when no thread can be created; the argument is then destroyed here.
@@ -52,8 +51,7 @@ void CancelOpenUntilLeft(CancelArgument argument) {
 
 bool IsLocalExtendedPath(const std::wstring& path) {
     const std::wstring_view view(path);
-    return view.substr(0, kExtendedPrefix.size()) == kExtendedPrefix &&
-           view.substr(0, kExtendedUncPrefix.size()) != kExtendedUncPrefix;
+    return view.substr(0, kExtendedPrefix.size()) == kExtendedPrefix && !IsUncPath(path);
 }
 
 common::UniqueFile OpenWatchedFolder(const std::wstring& path) {

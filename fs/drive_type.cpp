@@ -34,7 +34,7 @@ DriveTypeQuery ReplaceDriveTypeQuery(DriveTypeQuery query) {
 }
 
 wchar_t DriveLetterOf(std::wstring_view path) {
-    if (path.starts_with(L"\\\\?\\")) path.remove_prefix(4);
+    path = StripDevicePrefix(path);
     if (path.size() < 2 || path[1] != L':') return 0;
     return UpperLetter(path[0]);
 }
@@ -43,6 +43,14 @@ bool IsRemotePath(const std::wstring& path) {
     if (IsUncPath(path)) return true;
     const wchar_t letter = DriveLetterOf(path);
     return letter != 0 && DriveTypeOf(letter) == DRIVE_REMOTE;
+}
+
+bool IsRemoteOrRemovablePath(const std::wstring& path) {
+    if (IsUncPath(path)) return true;
+    const wchar_t letter = DriveLetterOf(path);
+    if (letter == 0) return false;
+    const UINT type = DriveTypeOf(letter);
+    return type == DRIVE_REMOTE || type == DRIVE_REMOVABLE || type == DRIVE_CDROM;
 }
 
 bool RemotePathTest::operator()(const std::wstring& path) {

@@ -22,13 +22,20 @@ UINT DriveTypeOf(wchar_t letter);
 // system's query again.
 DriveTypeQuery ReplaceDriveTypeQuery(DriveTypeQuery query);
 
-// The upper-case drive letter that a path begins with, in plain ("C:\x", "c:", "C:/x") or extended
-// ("\\?\C:\x") form; 0 when it names no drive.
+// The upper-case drive letter that a path begins with, in plain ("C:\x", "c:", "C:/x") or device
+// ("\\?\C:\x", "\\.\C:", "\??\C:\x") form; 0 when it names no drive.
 wchar_t DriveLetterOf(std::wstring_view path);
 
-// True when reaching the path may mean talking to a server: a network path in either form, or a
-// path on a drive whose type is DRIVE_REMOTE. Relative paths and volume names count as local.
+// True when reaching the path may mean talking to a server: a network path in any of its spellings
+// (IsUncPath), or a path on a drive whose type is DRIVE_REMOTE. Relative paths and volume names
+// count as local. This is the one test of the question; the guards that keep the UI thread off the
+// network all ask it.
 bool IsRemotePath(const std::wstring& path);
+
+// True when reaching the path may wait on something other than a fixed disk: IsRemotePath, or a
+// drive of type DRIVE_REMOVABLE or DRIVE_CDROM, which may be empty and then asks for a disk unless
+// critical errors are switched off.
+bool IsRemoteOrRemovablePath(const std::wstring& path);
 
 // Answers IsRemotePath for many paths with at most one drive-type query per letter.
 class RemotePathTest {

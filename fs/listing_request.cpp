@@ -234,7 +234,7 @@ bool IsLockedVolumePathWith(const std::wstring& path, const std::function<DWORD(
     if (rest.size() > 2 && rest[2] != L'\\' && rest[2] != L'/') return false;
     // BitLocker locks local volumes only; asking a mapped drive's root would wait on its server, and
     // after a timed-out listing that server is likely the one that stopped answering.
-    if (fs::DriveTypeOf(letter) == DRIVE_REMOTE) return false;
+    if (fs::IsRemotePath(path)) return false;
 
     const wchar_t upper = (letter >= L'a' && letter <= L'z') ? static_cast<wchar_t>(letter - L'a' + L'A') : letter;
     const std::wstring root{upper, L':', L'\\'};

@@ -20,6 +20,30 @@ bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
     return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
 }
 
+bool IsPathFormSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+wchar_t FoldedUnit(wchar_t c) {
+    if (c == L'/') return L'\\';
+    if (c >= L'a' && c <= L'z') return static_cast<wchar_t>(c - L'a' + L'A');
+    return c;
+}
+
+// Whether `text` begins with `prefix` (upper-case ASCII and '\') when letter case is ignored and '/'
+// counts as '\'.
+bool StartsWithFolded(std::wstring_view text, std::wstring_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    for (size_t i = 0; i < prefix.size(); ++i) {
+        if (FoldedUnit(text[i]) != prefix[i]) return false;
+    }
+    return true;
+}
+
+// Whether `text` is `prefix` as a whole path component: equal to it, or it followed by a separator.
+bool IsFoldedPrefixComponent(std::wstring_view text, std::wstring_view prefix) {
+    if (!StartsWithFolded(text, prefix)) return false;
+    return text.size() == prefix.size() || IsPathFormSeparator(text[prefix.size()]);
+}
+
 }  // namespace
 
 std::wstring ToExtendedPath(std::wstring path) {
@@ -61,9 +85,33 @@ std::wstring ToExtendedPath(std::wstring path) {
     return result;
 }
 
+std::wstring_view StripDevicePrefix(std::wstring_view path) {
+    if (path.size() < 4 || !IsPathFormSeparator(path[0]) || !IsPathFormSeparator(path[3])) return path;
+    // "\\?\" and "\\.\" are the Win32 device namespaces and "\??\" is the object directory they
+    // both lead to. The system takes '/' for '\' in the first two; taking it so in the third as well
+    // can only make a path look more remote than it is, which is the safe side of the question.
+    const bool win32 = IsPathFormSeparator(path[1]) && (path[2] == L'?' || path[2] == L'.');
+    const bool native = path[1] == L'?' && path[2] == L'?';
+    if (!win32 && !native) return path;
+    std::wstring_view rest = path.substr(4);
+    // "\\?\GLOBALROOT\??\..." reaches the same object directory through the root of the
+    // namespace, and so names what the "\??\" path names.
+    for (const std::wstring_view root : {std::wstring_view(L"GLOBALROOT\\??\\"), std::wstring_view(L"GLOBALROOT\\GLOBAL??\\")}) {
+        if (StartsWithFolded(rest, root)) return rest.substr(root.size());
+    }
+    return rest;
+}
+
 bool IsUncPath(const std::wstring& path) {
-    if (StartsWith(path, kExtendedUncPrefix)) return true;
-    return path.size() >= 2 && StartsWith(path, L"\\\\") && !StartsWith(path, kExtendedPrefix);
+    const std::wstring_view rest = StripDevicePrefix(path);
+    if (rest.size() == path.size()) {
+        // "\\server", "//server", and also "\\?x" or "\\.x", which name servers called "?x" and
+        // ".x". Only "\\?" and "\\." alone are device roots rather than servers.
+        if (path.size() < 2 || !IsPathFormSeparator(path[0]) || !IsPathFormSeparator(path[1])) return false;
+        return !(path.size() == 3 && (path[2] == L'?' || path[2] == L'.'));
+    }
+    // The multiple UNC provider is where every network name ends up, whichever redirector serves it.
+    return IsFoldedPrefixComponent(rest, L"UNC") || IsFoldedPrefixComponent(rest, L"GLOBALROOT\\DEVICE\\MUP");
 }
 
 bool IsVirtualPath(std::wstring_view path) { return StartsWith(path, kVirtualPrefix); }

@@ -12,8 +12,16 @@ namespace quorl::fs {
 // path, 206 too long).
 std::wstring ToExtendedPath(std::wstring path);
 
-// True for network locations in extended or plain form; mapped drive letters are not.
+// True for network locations in every spelling the system resolves to a server: "\\server" and
+// "//server", and "UNC\" (in any letter case) or "GLOBALROOT\Device\Mup" behind "\\?\", "\\.\" or
+// "\??\". Other device paths ("\\?\C:\", "\\.\C:", "\\?\Volume{...}") are not; neither are
+// mapped drive letters, which IsRemotePath (fs/drive_type.h) adds.
 bool IsUncPath(const std::wstring& path);
+
+// The rest of a path after its device-namespace prefix ("\\?\", "\\.\" or "\??\", with '/' for
+// '\' allowed, and a following "GLOBALROOT\??\" that leads back to the same place); the path itself
+// when it has none.
+std::wstring_view StripDevicePrefix(std::wstring_view path);
 
 // True for the program's own "quorl:" locations (case-sensitive prefix).
 bool IsVirtualPath(std::wstring_view path);

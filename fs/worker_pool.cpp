@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "core/bounded_join.h"
 #include "core/runtime_log.h"
 #include "fs/drive_type.h"
 #include "fs/net_snapshot_cache.h"
@@ -71,7 +72,9 @@ void WorkerPool::Start(ResultSink sink) {
     for (unsigned i = 0; i < plan.workers; ++i) workers_.emplace_back([this] { Run(); });
 }
 
-void WorkerPool::Stop() {
+void WorkerPool::Stop() { StopWithin(INFINITE); }
+
+bool WorkerPool::StopWithin(DWORD milliseconds) {
     const std::thread::id self = std::this_thread::get_id();
     for (const std::thread& worker : workers_) {
         if (worker.get_id() == self) throw std::system_error(std::make_error_code(std::errc::resource_deadlock_would_occur));
@@ -84,10 +87,21 @@ void WorkerPool::Stop() {
         latest_.clear();
     }
     wake_.notify_all();
+    // One bound for the whole pool: the workers are waited for side by side, not one bound each.
+    const ULONGLONG started = GetTickCount64();
+    bool joined = true;
     for (std::thread& worker : workers_) {
-        if (worker.joinable()) worker.join();
+        DWORD remaining = milliseconds;
+        if (milliseconds != INFINITE) {
+            const ULONGLONG spent = GetTickCount64() - started;
+            remaining = spent >= milliseconds ? 0 : static_cast<DWORD>(milliseconds - spent);
+        }
+        if (!diag::JoinWithin(worker, remaining, "listing_worker_left_running")) joined = false;
     }
-    workers_.clear();
+    // Workers left running stay in the list, joinable, until a later stop or the destructor waits
+    // for them.
+    if (joined) workers_.clear();
+    return joined;
 }
 
 uint64_t WorkerPool::Submit(const std::wstring& path, int32_t sort_column, int32_t sort_direction, int32_t group_mode,

@@ -4,6 +4,8 @@
 // from the UI thread, and the windows' other background chores run here too. Finished listings
 // leave through one result sink; results of superseded or cancelled requests never do.
 
+#include <windows.h>
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -58,6 +60,11 @@ public:
     // request being processed is then cancelled. Queued tasks stay queued but do not run until
     // the next Start. Throws std::system_error (resource deadlock) on a worker thread.
     void Stop();
+    // Stop, waiting for the workers no longer than the bound altogether: a listing can wait on a
+    // share. False when it passed: every worker still running is counted in ThreadsLeftRunning and
+    // logged as "listing_worker_left_running", and ends once its listing returns. The pool must outlive them: its
+    // destructor and the next Start wait for them.
+    bool StopWithin(DWORD milliseconds);
 
     // Queues a listing of `path` and returns its generation, by which the caller recognises the
     // result. A queued request with the same key is dropped.

@@ -9,6 +9,8 @@
 
 #include "common/path_text.h"
 #include "common/unique_handle.h"
+#include "core/bounded_join.h"
+#include "core/runtime_log.h"
 #include "ops/command_line.h"
 #include "ops/program_lookup.h"
 
@@ -166,7 +168,9 @@ void OpsManager::Start() {
     shellThread_ = std::thread([this] { ShellOpenThread(); });
 }
 
-void OpsManager::Stop() {
+void OpsManager::Stop() { StopWithin(INFINITE); }
+
+bool OpsManager::StopWithin(DWORD milliseconds) {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
@@ -181,10 +185,19 @@ void OpsManager::Stop() {
         shellAccepting_ = false;
     }
     shellWake_.notify_all();
-    if (shellThread_.joinable()) shellThread_.join();
+    const bool joined = diag::JoinWithin(shellThread_, milliseconds, "shell_open_thread_left_running");
+    if (!joined) {
+        size_t queued = 0;
+        {
+            std::lock_guard lock(shellMutex_);
+            queued = shellQueue_.size();
+        }
+        diag::RecordEvent("shell_opens_left_queued", {{"count", queued}}, diag::kSeverityFailure);
+    }
     std::lock_guard lock(mutex_);
     notify_ = nullptr;
     stopping_ = false;
+    return joined;
 }
 
 uint64_t OpsManager::NextSequence() { return sequence_.fetch_add(1) + 1; }

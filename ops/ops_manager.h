@@ -161,6 +161,13 @@ public:
     // thread still carries out what was queued before; later opens are dropped. Safe when idle. Must
     // not run on a thread of this engine.
     void Stop();
+    // Stop, waiting for the shell-open thread no longer than the bound: an open can sit in the shell
+    // on a share, or in its failure message. False when the bound passed: the thread is left to carry
+    // out the open it is in and what is still queued, the runtime log says
+    // "shell_open_thread_left_running" and how many opens were still queued
+    // ("shell_opens_left_queued"), and a later Start starts nothing. The manager must outlive the
+    // thread: its destructor waits for it.
+    bool StopWithin(DWORD milliseconds);
 
     // Queues a shell open of the path with its default verb; dropped while the shell-open thread is
     // not running. Any thread.

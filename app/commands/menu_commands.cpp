@@ -3,6 +3,7 @@
 #include "app/commands/command_availability.h"
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view.h"
+#include "ui/view_model/window_ops/open_path.h"
 #include "app/index_clients/window_ops/content_selection.h"
 #include "app/panes/window_ops/folder_compare.h"
 #include "app/panes/window_ops/open_selection.h"
@@ -487,16 +488,9 @@ void ShowStarredRecentItemMenu(AppState& state, const std::wstring& path, bool r
     (void)recent;
     entries.push_back(MenuEntry(1, Text(1115), L"\uE8E5"));
     const uint32_t id = PopupAt(state, screen, std::move(entries));
-    if (id == 1) {
-        const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES) {
-            if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                NavigateTo(state, path);
-            } else {
-                state.ops.QueueOpen(path);
-            }
-        }
-    }
+    // A place on a share or a removable drive is asked on a probe thread, and opens when its
+    // answer comes back.
+    if (id == 1) OpenPath(state, path);
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
@@ -510,14 +504,7 @@ void ShowRecycleBinMenu(AppState& state, POINT screen) {
 
 void ShowTrayMenu(AppState& state, POINT screen) {
     state.shellMenu.End();
-    std::vector<std::wstring> paths;
-    for (const app::TrayGroup& group : state.tray.groups) {
-        for (const app::TrayItem& item : group.items) {
-            if (!item.path.empty() && GetFileAttributesW(item.path.c_str()) != INVALID_FILE_ATTRIBUTES) {
-                paths.push_back(item.path);
-            }
-        }
-    }
+    const std::vector<std::wstring> paths = app::PresentTrayPaths(state.tray);
     const bool any = !paths.empty();
     std::vector<ui::FluentMenuItem> entries;
     entries.push_back(MenuEntry(4, Text(2249), L"\uE8C8", L"", any));

@@ -5,6 +5,7 @@
 #include "app/window/app_state.h"
 #include "app/settings/settings_store.h"
 #include "common/path_text.h"
+#include "common/critical_errors.h"
 #include "common/worker_thread.h"
 #include "fs/path_forms.h"
 #include "fs/drive_type.h"
@@ -70,6 +71,9 @@ bool TrayDestinationProbe::IsMissing(const std::wstring& path, HWND window, uint
         exists = core->exists;
     }
     const bool started = common::StartDetachedThread([core, exists, path, window, now] {
+        // A destination on an empty card reader is then missing at once, with no box asking for a
+        // disk.
+        common::SilenceCriticalErrorsForThread();
         const bool missing = !exists(path);
         {
             std::lock_guard lock(core->mutex);

@@ -71,12 +71,9 @@ void StartDragOut(AppState& state) {
 
 void StartTrayDragOut(AppState& state) {
     std::vector<std::wstring> paths;
-    for (const app::TrayGroup& group : state.tray.groups) {
-        for (const app::TrayItem& item : group.items) {
-            if (GetFileAttributesW(fs::ToExtendedPath(item.path).c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-            std::wstring display = StripLongPathPrefix(item.path);
-            if (!display.empty()) paths.push_back(std::move(display));
-        }
+    for (const std::wstring& path : app::PresentTrayPaths(state.tray)) {
+        std::wstring display = StripLongPathPrefix(path);
+        if (!display.empty()) paths.push_back(std::move(display));
     }
     if (paths.empty()) return;
     StopSmoothScroll(state);

@@ -16,9 +16,11 @@
 #include "app/commands/tray_destinations.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/window/window_repaint.h"
+#include "common/critical_errors.h"
 #include "common/path_text.h"
 #include "core/ui_language.h"
 #include "fs/dir_entry.h"
+#include "fs/drive_type.h"
 #include "fs/link_targets.h"
 #include "fs/path_forms.h"
 #include "ops/drop_staging.h"
@@ -59,7 +61,12 @@ bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {
                CSTR_EQUAL;
 }
 
+// Whether a dragged path is an existing folder, asked on the UI thread. A path on a share or a
+// mapped drive is never asked here, where a server that does not answer would hold the window, and
+// so is never taken for a folder: a drop that needs one refuses it.
 bool IsFolder(const std::wstring& path) {
+    if (fs::IsRemotePath(path)) return false;
+    const common::CriticalErrorsSilenced quiet;
     const DWORD attributes = GetFileAttributesW(fs::ToExtendedPath(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -622,7 +629,8 @@ std::wstring DroppedFolderTarget(const std::vector<std::wstring>& paths) {
         if (!path.empty() && IsFolder(path)) return fs::ToExtendedPath(path);
     }
     for (const std::wstring& path : paths) {
-        if (!ui::IsShortcutPath(path)) continue;
+        // Reading a shortcut reads its file, which on a share is a wait on the server.
+        if (!ui::IsShortcutPath(path) || fs::IsRemotePath(path)) continue;
         fs::DirEntry link;
         if (fs::ResolveShortcutTarget(path, link) && link.link_target_is_directory && !link.link_target_path.empty()) {
             return fs::ToExtendedPath(link.link_target_path);
@@ -638,6 +646,7 @@ std::wstring DropRowOpenTarget(const app::Tab& pane, int32_t row) {
     const std::wstring path = TabRowPath(pane, row);
     if (path.empty()) return std::wstring();
     if (ui::IsShortcutPath(entry.name)) {
+        if (fs::IsRemotePath(path)) return std::wstring();
         fs::DirEntry link;
         if (!fs::ResolveShortcutTarget(path, link) || link.link_target_is_directory) return std::wstring();
         const std::wstring& target = link.link_target_path.empty() ? link.link_target : link.link_target_path;

@@ -13,9 +13,9 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "app/packs/pack_status.h"
+#include "common/unique_handle.h"
 
 namespace quorl {
 class AppState;
@@ -167,7 +167,8 @@ private:
 
     std::shared_ptr<PackWork> packWork_;
     PackProbe packProbe_;
-    std::thread packWorker_;
+    // The last probe's thread, waited for only when a test replaces the probe.
+    common::UniqueKernelHandle packWorker_;
     std::shared_ptr<app::SystemCtxModel> systemCtxModel_;
 };
 

@@ -12,6 +12,7 @@
 #include "app/window/app_messages.h"
 #include "app/settings/app_settings.h"
 #include "app/integration/system_ctx_model.h"
+#include "common/worker_thread.h"
 #include "core/ui_language.h"
 
 namespace quorl::app {
@@ -51,9 +52,9 @@ int32_t Snap(int32_t value, std::initializer_list<int32_t> marks, int32_t distan
 SettingsController::SettingsController()
     : taskState(std::make_shared<TaskState>()), packWork_(std::make_shared<PackWork>()), packProbe_(ProbePackPageState) {}
 
-SettingsController::~SettingsController() {
-    if (packWorker_.joinable()) packWorker_.join();
-}
+// A probe still running is not waited for: it reads folders that may sit on a slow or absent
+// drive, and it holds what it writes to (the shared work record) itself.
+SettingsController::~SettingsController() = default;
 
 void SettingsController::SelectPage(int32_t number) {
     page = number < 0 ? 0 : (number > 6 ? 6 : number);
@@ -145,7 +146,8 @@ bool SettingsController::IndexMigrating() const {
 }
 
 void SettingsController::SetPackProbe(PackProbe probe) {
-    if (packWorker_.joinable()) packWorker_.join();
+    // Only tests replace the probe; the one they replace must not run on into their next step.
+    if (packWorker_) WaitForSingleObject(packWorker_.Get(), INFINITE);
     packProbe_ = std::move(probe);
     std::lock_guard lock(packWork_->mutex);
     packWork_->probed_at = 0;
@@ -172,9 +174,9 @@ app::PackPageState SettingsController::PackPageState(HWND owner, uint64_t now) {
         }
     }
     if (start) {
-        // The previous probe has published its result by the time `running` went false.
-        if (packWorker_.joinable()) packWorker_.join();
-        packWorker_ = std::thread([work = packWork_, probe = packProbe_, previous = snapshot, owner]() {
+        // The previous probe has published its result by the time `running` went false; its thread
+        // ends on its own and is not waited for.
+        packWorker_ = common::StartWorkerThread([work = packWork_, probe = packProbe_, previous = snapshot, owner]() {
             app::PackPageState next = probe ? probe(previous) : previous;
             {
                 std::lock_guard lock(work->mutex);
@@ -185,6 +187,10 @@ app::PackPageState SettingsController::PackPageState(HWND owner, uint64_t now) {
             }
             if (owner != nullptr) PostMessageW(owner, AppMessage::SettingsSnapshotReady, 0, 0);
         });
+        if (!packWorker_) {
+            std::lock_guard lock(packWork_->mutex);
+            packWork_->running = false;
+        }
     }
     // No pack installer runs in this build, so no pack is being installed.
     for (PackStatus& pack : snapshot.packs) {

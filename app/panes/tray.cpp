@@ -5,6 +5,7 @@
 #include <cwchar>
 
 #include "app/panes/network_access.h"
+#include "common/critical_errors.h"
 #include "common/json.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"
@@ -53,7 +54,7 @@ TrayItem MakeItem(uint64_t& next_id, const std::wstring& path, bool skip_network
     item.id = next_id++;
     item.path = fs::ToExtendedPath(path);
     if (item.path.empty()) return item;
-    if (skip_network && IsNetworkTrayPath(item.path, drives)) {
+    if (skip_network && drives(item.path)) {
         item.exists = true;
         return item;
     }
@@ -91,6 +92,24 @@ void EraseEmptyGroups(std::vector<TrayGroup>& groups) {
 }
 
 }  // namespace
+
+std::vector<std::wstring> PresentTrayPaths(const Tray& tray) {
+    std::vector<std::wstring> paths;
+    fs::RemotePathTest drives;
+    for (const TrayGroup& group : tray.groups) {
+        for (const TrayItem& item : group.items) {
+            if (item.path.empty()) continue;
+            if (drives(item.path) || TrayPathExists(item.path)) paths.push_back(item.path);
+        }
+    }
+    return paths;
+}
+
+bool TrayPathExists(const std::wstring& path) {
+    const common::CriticalErrorsSilenced quiet;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    return g_attribute_query.load()(path.c_str(), &data) != FALSE;
+}
 
 TrayAttributeQuery ReplaceTrayAttributeQuery(TrayAttributeQuery query) {
     return g_attribute_query.exchange(query != nullptr ? query : &SystemAttributeQuery);
@@ -281,32 +300,3 @@ bool Tray::ReadJson(std::wstring_view text) {
 }
 
 }  // namespace quorl::app
-
-namespace quorl {
-
-namespace {
-
-bool StartsWith(const std::wstring& text, const wchar_t* prefix) {
-    return text.compare(0, wcslen(prefix), prefix) == 0;
-}
-
-}  // namespace
-
-bool IsNetworkTrayPath(const std::wstring& path, fs::RemotePathTest& drives) {
-    // The extended prefix of a share may come in any case; the system resolves "UNC" without
-    // regard to case, so a lower-case form is a network path all the same.
-    if (path.size() >= 8 && StartsWith(path, L"\\\\?\\") &&
-        CompareStringOrdinal(path.c_str() + 4, 4, L"UNC\\", 4, TRUE) == CSTR_EQUAL) {
-        return true;
-    }
-    if (StartsWith(path, L"\\\\") && !StartsWith(path, L"\\\\?\\")) return true;
-    // A drive letter mapped to a share is as remote as the share itself.
-    return drives(path);
-}
-
-bool IsNetworkTrayPath(const std::wstring& path) {
-    fs::RemotePathTest drives;
-    return IsNetworkTrayPath(path, drives);
-}
-
-}  // namespace quorl

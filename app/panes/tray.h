@@ -108,6 +108,17 @@ public:
     bool ReadJson(std::wstring_view text);
 };
 
+// The paths of the tray's items that can be handed on (copied as text, dragged out), in tray order:
+// every item whose path exists now. An item on a share or a mapped network drive is taken as
+// existing without being asked, since the thread that asks is the UI thread and a server that does
+// not answer would hold the window; the others are asked through the tray's attribute query with
+// critical-error boxes off, so an item on an empty card reader is missing at once.
+std::vector<std::wstring> PresentTrayPaths(const Tray& tray);
+
+// Whether one item's path exists now, asked through the tray's attribute query with critical-error
+// boxes off. Callers on the UI thread keep network paths away from it.
+bool TrayPathExists(const std::wstring& path);
+
 // The attribute query of the tray: GetFileAttributesExW at the standard information level.
 using TrayAttributeQuery = BOOL (*)(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* data);
 
@@ -116,15 +127,3 @@ using TrayAttributeQuery = BOOL (*)(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DA
 TrayAttributeQuery ReplaceTrayAttributeQuery(TrayAttributeQuery query);
 
 }  // namespace quorl::app
-
-namespace quorl {
-
-// True for a network item of the staging tray: a path beginning with "\\?\UNC\" (in any case),
-// or with "\\" but not with "\\?\", or one on a drive letter (also in the "\\?\X:\" form) that
-// is mapped to a share. Such items are never tested on the UI thread, where an unreachable server
-// would stall the window. `drives` remembers the drive types it asked, so one check asks each
-// drive once.
-bool IsNetworkTrayPath(const std::wstring& path, fs::RemotePathTest& drives);
-bool IsNetworkTrayPath(const std::wstring& path);
-
-}  // namespace quorl

@@ -14,6 +14,7 @@
 #include "common/text_trim.h"
 #include "common/unique_handle.h"
 #include "common/utf8.h"
+#include "core/bounded_join.h"
 
 namespace quorl::app {
 namespace {
@@ -352,7 +353,9 @@ void SearchHistoryWriter::Submit(SearchHistorySnapshot snapshot) {
     wake_.notify_all();
 }
 
-void SearchHistoryWriter::Stop() {
+void SearchHistoryWriter::Stop() { StopWithin(INFINITE); }
+
+bool SearchHistoryWriter::StopWithin(DWORD milliseconds) {
     {
         std::lock_guard lock(mutex_);
         // Joining itself would never return.
@@ -363,9 +366,10 @@ void SearchHistoryWriter::Stop() {
         stop_ = true;
     }
     wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    if (!diag::JoinWithin(thread_, milliseconds, "search_history_save_left_running")) return false;
     std::lock_guard lock(mutex_);
     thread_id_ = std::thread::id();
+    return true;
 }
 
 void SearchHistoryWriter::Run() {

@@ -6,6 +6,8 @@
 // The UI thread owns the list and changes it; after every change it hands a copy to the one
 // background writer of the process, so typing and searching never wait for the disk.
 
+#include <windows.h>
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -109,6 +111,12 @@ public:
     // Writes what is pending, then ends the thread. Calling it on the writer thread throws
     // std::system_error (resource deadlock would occur) and leaves the writer running.
     void Stop();
+    // Stop, waiting for the thread no longer than the bound. False when the bound passed with a write
+    // still running: the runtime log says "search_history_save_left_running", and the thread finishes
+    // the write on its own; the file is written to a temporary name and renamed, so a process that
+    // ends meanwhile keeps the previous file whole. The writer must outlive the thread: its
+    // destructor waits for it.
+    bool StopWithin(DWORD milliseconds);
 
 private:
     void Run();

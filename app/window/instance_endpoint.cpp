@@ -294,8 +294,12 @@ bool IsForwardablePath(std::wstring_view path) {
     if (std::any_of(path.begin(), path.end(), IsControlUnit)) return false;
     if (StartsWith(path, kVirtualPrefix)) return true;
     if (IsThisPcAlias(path) || IsRecycleBinAlias(path)) return true;
-    for (const std::wstring_view device : {std::wstring_view(L"\\\\?\\"), std::wstring_view(L"\\\\.\\"),
-                                           std::wstring_view(L"\\??\\")}) {
+    // "\??\" is the object directory, which the path functions do not take as a prefix at all
+    // (GetFullPathNameW makes "\??\UNC\s\x" a folder of the current drive), so the form the
+    // guards and the opener read would not be the place the system reaches. No launch sends it:
+    // a launch's own path is made full before it is forwarded.
+    if (StartsWith(path, L"\\??\\")) return false;
+    for (const std::wstring_view device : {std::wstring_view(L"\\\\?\\"), std::wstring_view(L"\\\\.\\")}) {
         if (!StartsWith(path, device)) continue;
         const std::wstring_view rest = path.substr(device.size());
         if (StartsWithIgnoringCase(rest, L"UNC\\")) return IsUncBody(rest.substr(4));

@@ -172,9 +172,9 @@ bool ParseForwardedLaunchV1(const COPYDATASTRUCT& data, std::wstring& out);
 
 // What a forwarded path may be, since any process on the desktop can send one: empty (a bare
 // launch), a full drive path ("X:\..."), a UNC path ("\\server\share..."), either of those behind
-// "\\?\", "\\.\" or "\??\" ("\\?\UNC\server\share..." for UNC), a "quorl:" location, or a This PC
-// or Recycle Bin alias. Control characters, streams (a ":" after the drive) and every other device
-// form are refused.
+// "\\?\" or "\\.\" ("\\?\UNC\server\share..." for UNC), a "quorl:" location, or a This PC or
+// Recycle Bin alias. Control characters, streams (a ":" after the drive), "\??\" paths (which no
+// launch forwards) and every other device form are refused.
 bool IsForwardablePath(std::wstring_view path);
 
 // The version 2 message for a path already normalised, as Forward sends it.

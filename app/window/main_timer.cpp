@@ -38,14 +38,6 @@
 
 namespace quorl {
 
-namespace {
-
-// A failed query (a missing file, a missing folder on the way, a denied parent) counts as "does
-// not exist": the tray then shows the item as gone, which is what the user can act on.
-bool ItemExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-}  // namespace
-
 void StartDetailsPanelMotion(DetailsPanelMotion& motion, uint64_t now) {
     motion.startWeight = motion.weight;
     // A start tick of 0 would read as "no animation".
@@ -114,8 +106,12 @@ bool CheckTrayExistence(TrayExistence& record, const app::Tray& tray, uint64_t n
     std::unordered_set<std::wstring> local;
     for (const std::wstring* item : items) {
         // A path held by two groups is tested once.
-        if (IsNetworkTrayPath(*item, drives) || !local.insert(*item).second) continue;
-        const bool exists = ItemExists(*item);
+        if (drives(*item) || !local.insert(*item).second) continue;
+        // A failed query (a missing file, a missing folder on the way, a denied parent) counts as
+        // "does not exist": the tray then shows the item as gone, which is what the user can act
+        // on. It is asked with critical-error boxes off, so an item on an empty card reader is
+        // missing at once, with no box asking for a disk in front of the window.
+        const bool exists = app::TrayPathExists(*item);
         auto [entry, added] = record.exists.try_emplace(*item, exists);
         // An item seen for the first time was there when it was added; only a missing one is news.
         if (added ? !exists : entry->second != exists) changed = true;

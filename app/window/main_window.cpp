@@ -55,6 +55,7 @@
 #include "app/window/window_registry.h"
 #include "app/window/window_session.h"
 #include "common/path_text.h"
+#include "core/bounded_join.h"
 #include "core/runtime_log.h"
 #include "core/ui_language.h"
 #include "fs/sort_listing.h"
@@ -278,7 +279,8 @@ LRESULT OnDestroy(HWND window, AppState* state) {
         state->changeFeed.Stop();
         state->indexClient.Stop();
         StopSidebarLoads(*state);
-        state->workerPool.Stop();
+        // A listing can wait on a share; closing waits for the pool within its bound only.
+        state->workerPool.StopWithin(diag::kWorkerCloseBoundMs);
         diag::RecordEvent("worker_pool_stopped", {}, kInfo);
     }
     if (state != nullptr) {
@@ -291,8 +293,11 @@ LRESULT OnDestroy(HWND window, AppState* state) {
     if (!last && state != nullptr) RememberClosingWindow(*state);
     if (last && state != nullptr) {
         SaveOnLastWindowDestroy(*state);
+        // The history file is the user's: it is given longer than the workers that only wait.
+        state->searchHistoryWriter.StopWithin(diag::kSaveCloseBoundMs);
+        state->shared.watchSync.StopWithin(diag::kWorkerCloseBoundMs);
         state->trayIcon.Remove();
-        state->ops.Stop();
+        state->ops.StopWithin(diag::kWorkerCloseBoundMs);
         state->instanceEndpoint.Close();
         UnregisterAssociationChanges();
     }

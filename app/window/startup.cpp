@@ -25,6 +25,7 @@
 #include "app/window/tray_icon.h"
 #include "app/window/window_rects.h"
 #include "ui/graphics/window_dpi.h"
+#include "core/bounded_join.h"
 #include "core/crash_capture.h"
 #include "core/hang_watch.h"
 #include "core/process_hardening.h"
@@ -178,8 +179,13 @@ struct StartupScope {
 };
 
 int Exit(int code) {
-    diag::RecordEvent("app_exit", {{"code", static_cast<uint64_t>(static_cast<uint32_t>(code))}}, kInfo);
+    const uint64_t left = diag::ThreadsLeftRunning();
+    diag::RecordEvent("app_exit", {{"code", static_cast<uint64_t>(static_cast<uint32_t>(code))}, {"threads_left", left}},
+                      kInfo);
     diag::FlushRuntimeLog(2000);
+    // A worker that closing left running still uses the state it was started with; ending the
+    // process here ends it too, before that state is destroyed under it.
+    if (left != 0) ExitProcess(static_cast<UINT>(code));
     return code;
 }
 

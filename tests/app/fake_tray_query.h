@@ -23,6 +23,7 @@ public:
     FakeTrayQuery() {
         Answers().clear();
         Asked().clear();
+        Loud().clear();
         previous_ = app::ReplaceTrayAttributeQuery(&Query);
     }
     ~FakeTrayQuery() { app::ReplaceTrayAttributeQuery(previous_); }
@@ -32,10 +33,13 @@ public:
     // The path exactly as the tray asks it (extended form); every other path is missing.
     void Answer(const std::wstring& path, Facts facts) { Answers()[path] = facts; }
     static const std::vector<std::wstring>& AskedPaths() { return Asked(); }
+    // The paths that were asked while the asking thread still let critical-error boxes appear.
+    static const std::vector<std::wstring>& AskedLoudly() { return Loud(); }
 
 private:
     static BOOL Query(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* data) {
         Asked().emplace_back(path);
+        if ((GetThreadErrorMode() & SEM_FAILCRITICALERRORS) == 0) Loud().emplace_back(path);
         const auto found = Answers().find(path);
         if (found == Answers().end()) {
             SetLastError(ERROR_FILE_NOT_FOUND);
@@ -54,6 +58,10 @@ private:
     static std::vector<std::wstring>& Asked() {
         static std::vector<std::wstring> asked;
         return asked;
+    }
+    static std::vector<std::wstring>& Loud() {
+        static std::vector<std::wstring> loud;
+        return loud;
     }
 
     app::TrayAttributeQuery previous_ = nullptr;

@@ -48,6 +48,12 @@ public:
     static void ClearCalls() {
         std::lock_guard lock(Mutex());
         Current().calls.clear();
+        Current().loud.clear();
+    }
+    // The attribute questions asked while the asking thread still let critical-error boxes appear.
+    static std::vector<std::wstring> LoudAttributeCalls() {
+        std::lock_guard lock(Mutex());
+        return Current().loud;
     }
     // Makes a path exist or stop existing for the next questions.
     static void SetPresent(const std::wstring& path, bool present) {
@@ -65,6 +71,7 @@ private:
         std::set<std::wstring> present;
         bool forward = false;
         std::vector<std::wstring> calls;
+        std::vector<std::wstring> loud;
         fs::DriveTypeQuery system_drive_type = nullptr;
         FileAttributesQuery system_attributes = nullptr;
     };
@@ -84,6 +91,7 @@ private:
         {
             std::lock_guard lock(Mutex());
             Current().calls.push_back(L"attributes " + std::wstring(path));
+            if ((GetThreadErrorMode() & SEM_FAILCRITICALERRORS) == 0) Current().loud.emplace_back(path);
             if (Current().present.count(path) != 0) return FILE_ATTRIBUTE_DIRECTORY;
             if (!Current().forward) return INVALID_FILE_ATTRIBUTES;
             system = Current().system_attributes;

@@ -40,6 +40,8 @@ TEST(IsLocalExtendedPath, OnlyExtendedLocalPathsQualify) {
     const Case cases[] = {
         {"extended drive path", L"\\\\?\\C:\\data", true},
         {"extended network path", L"\\\\?\\UNC\\server\\share", false},
+        {"extended network path in lower case", L"\\\\?\\unc\\server\\share", false},
+        {"network path through the network provider", L"\\\\?\\GLOBALROOT\\Device\\Mup\\server\\share", false},
         {"plain drive path", L"C:\\data", false},
         {"plain network path", L"\\\\server\\share", false},
         {"empty", std::wstring(), false},

@@ -29,6 +29,10 @@ TEST(DriveLetterOf, ReadsTheLetterOfPlainAndExtendedDrivePaths) {
         {"forward slash", L"F:/x", L'F'},
         {"drive-relative path", L"G:x", L'G'},
         {"extended drive path", L"\\\\?\\h:\\x", L'H'},
+        {"device drive path", L"\\\\.\\J:", L'J'},
+        {"object-directory drive path", L"\\??\\k:\\x", L'K'},
+        {"extended drive path with forward slashes", L"//?/L:/x", L'L'},
+        {"a drive through the root of the namespace", L"\\\\?\\GLOBALROOT\\??\\M:\\x", L'M'},
         {"extended share", L"\\\\?\\UNC\\srv\\share", 0},
         {"plain share", L"\\\\srv\\share", 0},
         {"volume name", L"\\\\?\\Volume{0b1e5a6c-0000-0000-0000-100000000000}\\x", 0},
@@ -56,6 +60,23 @@ TEST(IsRemotePath, SharesAndMappedNetworkDrivesAreRemote) {
         {"mapped drive in lower case", L"r:\\x", true},
         {"mapped drive in extended form", L"\\\\?\\N:\\docs", true},
         {"mapped drive root", L"R:", true},
+        {"mapped drive without a backslash", L"N:docs", true},
+        {"mapped drive as a device", L"\\\\.\\N:", true},
+        {"mapped drive in the object directory", L"\\??\\r:\\x", true},
+        {"mapped drive in extended form with forward slashes", L"//?/N:/docs", true},
+        {"mapped drive through the root of the namespace", L"\\\\?\\GLOBALROOT\\??\\N:\\x", true},
+        {"share in lower case", L"\\\\?\\unc\\srv\\share", true},
+        {"share in the object directory", L"\\??\\UNC\\srv\\share", true},
+        {"share behind the device prefix", L"\\\\.\\UNC\\srv\\share", true},
+        {"share through the network provider", L"\\\\?\\GLOBALROOT\\Device\\Mup\\srv\\share", true},
+        {"share with forward slashes", L"//srv/share", true},
+        {"local drive as a device", L"\\\\.\\C:", false},
+        {"local drive in the object directory", L"\\??\\C:\\x", false},
+        {"a local device", L"\\\\.\\pipe\\name", false},
+        {"volume name", L"\\\\?\\Volume{0b1e5a6c-0000-0000-0000-100000000000}\\x", false},
+        {"the extended prefix alone", L"\\\\?\\", false},
+        {"rooted path without a drive", L"\\docs\\a.txt", false},
+        {"a letter without a colon", L"N\\a.txt", false},
         {"local drive", L"C:\\Users", false},
         {"local drive in extended form", L"\\\\?\\C:\\Users", false},
         {"relative path", L"docs\\a.txt", false},
@@ -66,6 +87,47 @@ TEST(IsRemotePath, SharesAndMappedNetworkDrivesAreRemote) {
 }
 
 UINT EveryDriveRemote(wchar_t) { return DRIVE_REMOTE; }
+
+// Drive types for the test below: R remote, U removable, D a disc drive, F fixed, every other
+// letter absent.
+UINT MixedDriveTypes(wchar_t letter) {
+    switch (letter) {
+        case L'R': return DRIVE_REMOTE;
+        case L'U': return DRIVE_REMOVABLE;
+        case L'D': return DRIVE_CDROM;
+        case L'F': return DRIVE_FIXED;
+        default: return DRIVE_NO_ROOT_DIR;
+    }
+}
+
+TEST(IsRemoteOrRemovablePath, AddsRemovableAndDiscDrivesToTheRemoteOnes) {
+    struct Case {
+        const char* name;
+        std::wstring path;
+        bool remote;
+        bool remote_or_removable;
+    };
+    const Case cases[] = {
+        {"share", L"\\\\srv\\share", true, true},
+        {"share in the object directory", L"\\??\\unc\\srv\\share", true, true},
+        {"mapped drive", L"R:\\x", true, true},
+        {"card reader", L"U:\\photo.jpg", false, true},
+        {"card reader in extended form", L"\\\\?\\u:\\photo.jpg", false, true},
+        {"disc drive", L"D:\\", false, true},
+        {"disc drive as a device", L"\\\\.\\D:", false, true},
+        {"fixed drive", L"F:\\x", false, false},
+        {"absent drive", L"Q:\\x", false, false},
+        {"volume name", L"\\\\?\\Volume{0b1e5a6c-0000-0000-0000-100000000000}\\x", false, false},
+        {"relative path", L"x\\y", false, false},
+        {"empty", std::wstring(), false, false},
+    };
+    const quorl::fs::DriveTypeQuery system = quorl::fs::ReplaceDriveTypeQuery(&MixedDriveTypes);
+    for (const Case& c : cases) {
+        EXPECT_EQ(IsRemotePath(c.path), c.remote) << c.name;
+        EXPECT_EQ(quorl::fs::IsRemoteOrRemovablePath(c.path), c.remote_or_removable) << c.name;
+    }
+    quorl::fs::ReplaceDriveTypeQuery(system);
+}
 
 TEST(IsRemotePath, TheSystemQueryComesBackWhenReplacedByNull) {
     quorl::test::TempDir dir;

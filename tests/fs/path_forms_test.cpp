@@ -118,6 +118,76 @@ TEST(PathTests, UncAndVirtual) {
     }
 }
 
+TEST(IsUncPath, KnowsEverySpellingOfANetworkPath) {
+    struct Case {
+        const char* name;
+        std::wstring path;
+        bool network;
+    };
+    const Case cases[] = {
+        {"plain share", L"\\\\srv\\share\\x", true},
+        {"forward slashes", L"//srv/share/x", true},
+        {"mixed slashes", L"\\/srv\\share", true},
+        {"extended share", L"\\\\?\\UNC\\srv\\share", true},
+        {"extended share in lower case", L"\\\\?\\unc\\srv\\share", true},
+        {"extended share in mixed case", L"\\\\?\\Unc\\srv\\share", true},
+        {"extended share with forward slashes", L"//?/UNC/srv/share", true},
+        {"the UNC root alone", L"\\\\?\\UNC", true},
+        {"device share", L"\\\\.\\UNC\\srv\\share", true},
+        {"device share in lower case", L"\\\\.\\unc\\srv\\share", true},
+        {"object-directory share", L"\\??\\UNC\\srv\\share", true},
+        {"object-directory share in lower case", L"\\??\\uNc\\srv\\share", true},
+        {"the network provider", L"\\\\?\\GLOBALROOT\\Device\\Mup\\srv\\share", true},
+        {"the network provider in lower case", L"\\\\?\\globalroot\\device\\mup\\srv\\share", true},
+        {"the network provider behind the device prefix", L"\\\\.\\GLOBALROOT\\Device\\Mup\\srv", true},
+        {"the network provider alone", L"\\\\?\\GLOBALROOT\\Device\\Mup", true},
+        {"a share through the root of the namespace", L"\\\\?\\GLOBALROOT\\??\\UNC\\srv\\share", true},
+        {"a share through the global object directory", L"\\\\?\\GLOBALROOT\\GLOBAL??\\unc\\srv", true},
+        {"a server called ?x", L"\\\\?x\\share", true},
+        {"a lone pair of backslashes", L"\\\\", true},
+        {"extended drive", L"\\\\?\\C:\\x", false},
+        {"device drive", L"\\\\.\\C:", false},
+        {"object-directory drive", L"\\??\\C:\\x", false},
+        {"a drive through the root of the namespace", L"\\\\?\\GLOBALROOT\\??\\C:\\x", false},
+        {"volume name", L"\\\\?\\Volume{0b1e5a6c-0000-0000-0000-100000000000}\\x", false},
+        {"a local device", L"\\\\.\\pipe\\name", false},
+        {"a local disk device", L"\\\\?\\GLOBALROOT\\Device\\HarddiskVolume1\\x", false},
+        {"a provider-like name", L"\\\\?\\GLOBALROOT\\Device\\Mupx\\srv", false},
+        {"a folder called UNCx", L"\\\\?\\UNCx\\srv", false},
+        {"the extended prefix alone", L"\\\\?\\", false},
+        {"the device root", L"\\\\.", false},
+        {"the extended root", L"\\\\?", false},
+        {"rooted path", L"\\Users\\x", false},
+        {"drive path", L"C:\\x", false},
+        {"relative path", L"docs\\x", false},
+        {"relative path named UNC", L"UNC\\srv\\share", false},
+        {"virtual location", L"quorl:recycle", false},
+        {"empty", std::wstring(), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quorl::fs::IsUncPath(c.path), c.network) << c.name;
+}
+
+TEST(StripDevicePrefix, LeavesWhatFollowsTheNamespace) {
+    struct Case {
+        const char* name;
+        std::wstring path;
+        std::wstring rest;
+    };
+    const Case cases[] = {
+        {"extended", L"\\\\?\\C:\\x", L"C:\\x"},
+        {"device", L"\\\\.\\C:", L"C:"},
+        {"object directory", L"\\??\\UNC\\s", L"UNC\\s"},
+        {"forward slashes", L"//?/C:/x", L"C:/x"},
+        {"through the root of the namespace", L"\\\\?\\GLOBALROOT\\??\\D:\\y", L"D:\\y"},
+        {"a device of the root", L"\\\\?\\GLOBALROOT\\Device\\Mup", L"GLOBALROOT\\Device\\Mup"},
+        {"plain share", L"\\\\srv\\share", L"\\\\srv\\share"},
+        {"drive path", L"C:\\x", L"C:\\x"},
+        {"too short", L"\\\\?", L"\\\\?"},
+        {"empty", std::wstring(), std::wstring()},
+    };
+    for (const Case& c : cases) EXPECT_EQ(quorl::fs::StripDevicePrefix(c.path), c.rest) << c.name;
+}
+
 TEST(ParentDirectory, WalksUpOneLevel) {
     struct Case {
         std::wstring input;

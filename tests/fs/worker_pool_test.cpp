@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "common/unique_handle.h"
+#include "core/bounded_join.h"
 #include "core/runtime_log.h"
 #include "app/window/app_messages.h"
 #include "fs/bounded_enumeration.h"
@@ -597,6 +598,25 @@ TEST_F(WorkerPoolTest, StopCancelsTheRunningRequestAndWaitsForIt) {
     EXPECT_EQ(end->Field("error"), 0u);
     window_.PumpFor(100);
     EXPECT_TRUE(window_.Results().empty());
+}
+
+// Workers held as ones waiting on a share are: the bounded stop returns while they are held, both
+// are counted as left running and the log names them (a repeated failure enters the event file
+// once), and the pool waits for them at its next stop once they are let go.
+TEST_F(WorkerPoolTest, BoundedStopReturnsWhileWorkersAreHeldAndLogsTheOnesLeft) {
+    WorkerPool pool(quorl::app::SystemListingSource(), 2);
+    pool.Start(window_.Sink());
+    std::shared_ptr<Gate> gate = OccupyWorkers(pool, 2);
+    const uint64_t leftBefore = quorl::diag::ThreadsLeftRunning();
+
+    EXPECT_FALSE(pool.StopWithin(50));
+    EXPECT_EQ(quorl::diag::ThreadsLeftRunning(), leftBefore + 2);
+    EXPECT_EQ(Events("listing_worker_left_running").size(), 1u);
+
+    gate->Open();
+    pool.Stop();
+    EXPECT_TRUE(pool.StopWithin(0)) << "no worker is left once the stop waited for them";
+    EXPECT_EQ(quorl::diag::ThreadsLeftRunning(), leftBefore + 2);
 }
 
 TEST_F(WorkerPoolTest, SinkThatThrowsDoesNotStopTheWorkers) {

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "common/unique_handle.h"
+#include "core/runtime_log.h"
+#include "tests/core/runtime_log_lines.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorl::ops {
@@ -109,6 +111,51 @@ TEST(OpsManagerTest, StopReturnsOnlyOnceEveryQueuedOpenIsCarriedOut) {
     SetEvent(release.Get());
     manager.Stop();
     EXPECT_EQ(opened, (std::vector<std::wstring>{L"C:\\one.txt", L"C:\\two.txt"}));
+}
+
+// An open held in the shell, as one on a share can be: the bounded stop returns while it is held and
+// the log says which thread was left and how many opens were still queued; once released, the thread
+// carries out the rest, the user having asked for them.
+TEST(OpsManagerTest, BoundedStopReturnsWhileAnOpenIsHeldAndTheLeftThreadFinishesTheQueue) {
+    test::TempDir logFolder;
+    ASSERT_TRUE(diag::StartRuntimeLog(logFolder.Path(), "test"));
+    const common::UniqueKernelHandle entered(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const common::UniqueKernelHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    OpenRecorder recorder;
+    const OpsManager::ShellOpenFunction record = recorder.Function();
+    OpsManager manager;
+    manager.SetShellOpenFunction([&](const std::wstring& path, HWND owner) -> uint32_t {
+        SetEvent(entered.Get());
+        WaitForSingleObject(release.Get(), INFINITE);
+        return record(path, owner);
+    });
+    manager.Start();
+    manager.QueueOpen(L"C:\\held.txt");
+    manager.QueueOpen(L"C:\\second.txt");
+    manager.QueueOpen(L"C:\\third.txt");
+    ASSERT_EQ(WaitForSingleObject(entered.Get(), 20000), WAIT_OBJECT_0);
+
+    EXPECT_FALSE(manager.StopWithin(50));
+    EXPECT_TRUE(recorder.Paths().empty()) << "the stop returned while the open was held";
+    manager.QueueOpen(L"C:\\after.txt");
+    ASSERT_TRUE(diag::FlushRuntimeLog(30000));
+    std::vector<test::EventLine> left;
+    std::vector<test::EventLine> queued;
+    for (test::EventLine& line : test::ReadEventLines(logFolder.Path() + L"\\Diagnostics\\Runtime\\" +
+                                                      diag::RuntimeEventFileName("test", GetCurrentProcessId()))) {
+        if (line.event == "shell_open_thread_left_running") left.push_back(line);
+        if (line.event == "shell_opens_left_queued") queued.push_back(std::move(line));
+    }
+    diag::RuntimeLog::Instance().Stop();
+    EXPECT_EQ(left.size(), 1u);
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].Field("count"), uint64_t{2});
+
+    SetEvent(release.Get());
+    ASSERT_TRUE(recorder.WaitFor(3));
+    EXPECT_EQ(recorder.Paths(), (std::vector<std::wstring>{L"C:\\held.txt", L"C:\\second.txt", L"C:\\third.txt"}));
+    manager.Stop();
+    EXPECT_EQ(recorder.Paths().size(), 3u) << "an open queued after the stop is dropped";
 }
 
 OpRequest Request(OpType type, const std::wstring& destination, std::vector<std::wstring> sources) {

@@ -4,6 +4,7 @@
 // picker makes a bundle of its own. Declaration order is the order of construction; destruction runs
 // in reverse, each cache stopping its own worker and host process.
 
+#include "core/bounded_join.h"
 #include "ui/preview/folder_thumbnail_client.h"
 #include "ui/preview/icon_caches.h"
 #include "ui/preview/preview_client.h"
@@ -16,9 +17,10 @@ struct PreviewCacheBundle {
     PreviewCacheBundle& operator=(const PreviewCacheBundle&) = delete;
 
     // Stops every cache's worker and host process, in member order, when the last main window goes;
-    // the caches stay usable and start again when asked.
+    // the caches stay usable and start again when asked. The shell icon worker is waited for within
+    // its bound only, since it may be inside a shell query on a share.
     void Shutdown() {
-        shellIcons.Stop();
+        shellIcons.StopWithin(diag::kWorkerCloseBoundMs);
         fileTypeIcons.Stop();
         thumbnails.Shutdown();
         folderThumbnails.Shutdown();

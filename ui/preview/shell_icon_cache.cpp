@@ -10,7 +10,9 @@
 
 #include "common/path_text.h"
 #include "common/unique_handle.h"
+#include "core/bounded_join.h"
 #include "ui/graphics/opaque_bounds.h"
+#include "ui/preview/icon_location.h"
 
 namespace quorl::ui {
 
@@ -56,6 +58,24 @@ ComPtr<IWICImagingFactory> CreateImagingFactory() {
 
 // The icon of one index of one image list as premultiplied BGRA pixels. The same steps run on the UI
 // thread and on the worker, each with image lists and a factory of its own.
+// The icon of a type (an extension key of ShellIconCache::ExtensionKey), asked of the shell by a
+// made-up name so that no file is touched; -1 when the shell has none.
+int TypeIconIndex(std::wstring_view extension) {
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    std::wstring queryName = L"dummy";
+    if (extension == kDirectoryKey) {
+        attributes = FILE_ATTRIBUTE_DIRECTORY;
+    } else if (extension != kFileKey) {
+        queryName += extension;
+    }
+    SHFILEINFOW info{};
+    if (SHGetFileInfoW(queryName.c_str(), attributes, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES) == 0) {
+        return -1;
+    }
+    if (info.hIcon) DestroyIcon(info.hIcon);
+    return info.iIcon;
+}
+
 bool ConvertIcon(IImageList* list, int index, IWICImagingFactory* factory, ShellIconCache::PendingPixels& out) {
     if (!list || !factory || index < 0) return false;
     common::UniqueIcon icon;
@@ -219,8 +239,10 @@ void ShellIconCache::QueueIndexJob(std::wstring_view key) {
 
 void ShellIconCache::EnsureWorker() {
     if (running.load()) return;
+    // A worker that a bounded stop left inside a shell query still holds its thread; the jobs wait
+    // for it to return rather than for two workers, or a join under the state lock it needs.
+    if (!diag::ThreadEnded(worker)) return;
     running.store(true);
-    // Stop joins every worker it ends, so a thread left here has already returned.
     if (worker.joinable()) worker.join();
     try {
         worker = std::thread([this] { WorkerMain(); });
@@ -386,13 +408,17 @@ ID2D1Bitmap* ShellIconCache::StoreBitmap(IconKey key, ComPtr<ID2D1Bitmap> bitmap
     return entry.bitmap.Get();
 }
 
-void ShellIconCache::Stop() {
+void ShellIconCache::Stop() { StopWithin(INFINITE); }
+
+bool ShellIconCache::StopWithin(DWORD milliseconds) {
     {
         std::lock_guard guard(stateLock);
         running.store(false);
     }
     wake.notify_all();
-    if (worker.joinable()) worker.join();
+    // A worker left running finds the tables empty and the running flag clear once its query returns,
+    // and ends; everything it touches is guarded by the state lock.
+    const bool joined = diag::JoinWithin(worker, milliseconds, "shell_icon_worker_left_running");
     bitmaps.clear();
     imageLists.clear();
     imagingFactory.Reset();
@@ -408,6 +434,7 @@ void ShellIconCache::Stop() {
     pendingBitmapKeys.clear();
     pendingPixels.clear();
     // The stamp counter keeps counting: stamps only ever grow.
+    return joined;
 }
 
 ShellIconCache::Snapshot ShellIconCache::Inspect() const {
@@ -484,22 +511,18 @@ void ShellIconCache::RunIndexJob(const std::wstring& key) {
     if (indexLookup) {
         index = indexLookup(key);
     } else if (generic) {
-        // The type's icon, asked of the shell by a made-up name so that no file is touched.
-        const std::wstring_view extension = std::wstring_view(key).substr(kGenericPrefix.size());
-        DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-        std::wstring queryName = L"dummy";
-        if (extension == kDirectoryKey) {
-            attributes = FILE_ATTRIBUTE_DIRECTORY;
-        } else if (extension != kFileKey) {
-            queryName += extension;
-        }
-        if (SHGetFileInfoW(queryName.c_str(), attributes, &info, sizeof(info),
-                           SHGFI_SYSICONINDEX | SHGFI_USEFILEATTRIBUTES) != 0) {
-            index = info.iIcon;
-        }
+        index = TypeIconIndex(std::wstring_view(key).substr(kGenericPrefix.size()));
     } else {
         const std::wstring display = StripLongPathPrefix(key);
-        if (SHGetFileInfoW(display.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON) != 0) {
+        const DWORD attributes = GetFileAttributesW(key.c_str());
+        if (IconComesFromNetwork(key, attributes)) {
+            // A shortcut or folder whose icon lives on a server shows its type's icon: asking the
+            // shell for its own would fetch it from there, and a folder is not shown by waiting on
+            // a server or by handing it the user's credentials.
+            const size_t slash = display.find_last_of(L"\\/");
+            const std::wstring name = slash == std::wstring::npos ? display : display.substr(slash + 1);
+            index = TypeIconIndex(ExtensionKey(name, (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0));
+        } else if (SHGetFileInfoW(display.c_str(), 0, &info, sizeof(info), SHGFI_SYSICONINDEX | SHGFI_SMALLICON) != 0) {
             index = info.iIcon;
         }
     }

@@ -103,6 +103,11 @@ public:
     // and the device binding. The cache stays usable: a later lookup starts a new worker, and bitmaps
     // are made again after the next BindDevice.
     void Stop();
+    // Stop, waiting for the worker no longer than the bound: the worker may be inside a shell query on
+    // a share. False when the bound passed: the cache is emptied all the same, the runtime log says
+    // "shell_icon_worker_left_running", and the worker ends once its query returns; no other worker
+    // starts before it has. The cache must then outlive the worker: its destructor waits for it.
+    bool StopWithin(DWORD milliseconds);
 
     // "<dir>" for a folder; else the lower-case extension of the name from its last dot, dot included
     // (".txt"); "<file>" when the name has no dot or ends in its last dot.

@@ -20,6 +20,7 @@
 #include "app/window/window_registry.h"
 #include "common/ordinal_text.h"
 #include "fs/apply_changes.h"
+#include "fs/drive_type.h"
 #include "fs/group_listing.h"
 #include "fs/path_forms.h"
 
@@ -157,6 +158,9 @@ void ForgetChangedNames(AppState& state, const std::wstring& folder) {
 bool ApplyChangesToPanes(AppState& state, const std::wstring& folder, const std::vector<fs::DirNotifyEvent>& events) {
     if (events.empty()) return true;
     if (events.size() > kMaxPatchedEvents) return false;
+    // A patch reads every changed item on this thread; on a share, or a drive mapped to one, that
+    // is a wait on the server, so the folder is read again on a worker instead.
+    if (fs::IsRemotePath(folder)) return false;
     app::ListingSnapshot first_changed;
     for (app::Pane* pane : state.tabs.Panes()) {
         if (pane->path != folder || !pane->listing) continue;

@@ -80,7 +80,8 @@ bool ApplyDirectoryChangesToWindow(AppState& state, const std::vector<FolderChan
 
 // Patches one batch into every pane of the window that shows exactly the folder and has a listing,
 // keeping the selection and following renames. False when the batch cannot be patched (more than
-// 512 events, or an event the listing code cannot apply): the caller reloads.
+// 512 events, an event the listing code cannot apply, or a folder on the network, whose items are
+// never read on the UI thread): the caller reloads.
 bool ApplyChangesToPanes(AppState& state, const std::wstring& folder, const std::vector<fs::DirNotifyEvent>& events);
 bool ApplySingleChange(AppState& state, const std::wstring& folder, const fs::DirNotifyEvent& event);
 

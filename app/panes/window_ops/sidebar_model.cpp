@@ -10,6 +10,7 @@
 
 #include "app/settings/default_settings.h"
 #include "app/panes/location_texts.h"
+#include "common/critical_errors.h"
 #include "common/size_and_date_text.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "app/commands/command_availability.h"
@@ -33,24 +34,6 @@ struct TaskMemoryFree {
     void operator()(wchar_t* memory) const { CoTaskMemFree(memory); }
 };
 
-// Keeps critical-error boxes off for the calling thread while it lives, and then puts back the
-// mode it found.
-class CriticalErrorsSilenced {
-public:
-    CriticalErrorsSilenced() {
-        switched_ = SetThreadErrorMode(GetThreadErrorMode() | SEM_FAILCRITICALERRORS, &previous_) != FALSE;
-    }
-    ~CriticalErrorsSilenced() {
-        if (switched_) SetThreadErrorMode(previous_, nullptr);
-    }
-    CriticalErrorsSilenced(const CriticalErrorsSilenced&) = delete;
-    CriticalErrorsSilenced& operator=(const CriticalErrorsSilenced&) = delete;
-
-private:
-    DWORD previous_ = 0;
-    bool switched_ = false;
-};
-
 bool PrefixEqualsIgnoringCase(const wchar_t* a, const wchar_t* b, size_t length) {
     if (length == 0) return true;
     return CompareStringOrdinal(a, static_cast<int>(length), b, static_cast<int>(length), TRUE) == CSTR_EQUAL;
@@ -71,7 +54,10 @@ DiskSpaceQuery ReplaceDiskSpaceQuery(DiskSpaceQuery query) {
     return g_disk_space.exchange(query != nullptr ? query : &GetDiskFreeSpaceExW);
 }
 
-DWORD QueryPlaceAttributes(const std::wstring& path) { return g_attributes.load()(path.c_str()); }
+DWORD QueryPlaceAttributes(const std::wstring& path) {
+    const common::CriticalErrorsSilenced quiet;
+    return g_attributes.load()(path.c_str());
+}
 
 app::SidebarEntry MakeKnownFolderEntry(const KNOWNFOLDERID& id, const std::wstring& glyph,
                                        const std::wstring& english_name, const std::array<float, 4>& glyph_colour,
@@ -98,7 +84,7 @@ app::SidebarEntry MakeKnownFolderEntry(const KNOWNFOLDERID& id, const std::wstri
 }
 
 void UpdateDriveSpaceTexts(std::vector<app::SidebarEntry>& entries) {
-    const CriticalErrorsSilenced silenced;
+    const common::CriticalErrorsSilenced silenced;
     const DiskSpaceQuery query = g_disk_space.load();
     for (app::SidebarEntry& entry : entries) {
         entry.detail.clear();
@@ -155,14 +141,15 @@ ui::SidebarSection BuildSidebarSection(const std::wstring& title, const std::vec
 
 bool RefreshPlaceExistence(std::vector<app::PlaceSection>& sections) {
     const FileAttributesQuery query = g_attributes.load();
+    const common::CriticalErrorsSilenced quiet;
     // One drive-type question per letter and pass; a drive can be mapped between two passes.
     fs::RemotePathTest drives;
     bool changed = false;
     for (app::PlaceSection& section : sections) {
         for (app::PlaceItem& item : section.items) {
             if (item.path.empty() || fs::IsVirtualPath(item.path)) continue;
-            // The same rule as for the staging tray: shares in any spelling and mapped drives.
-            if (IsNetworkTrayPath(item.path, drives)) continue;
+            // Shares in any spelling and mapped drives are never asked on this thread.
+            if (drives(item.path)) continue;
             const bool exists = query(item.path.c_str()) != INVALID_FILE_ATTRIBUTES;
             if (exists != item.exists) {
                 item.exists = exists;

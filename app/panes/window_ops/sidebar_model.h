@@ -37,7 +37,8 @@ FileAttributesQuery ReplacePlaceAttributesQuery(FileAttributesQuery query);
 DiskSpaceQuery ReplaceDiskSpaceQuery(DiskSpaceQuery query);
 
 // The attributes of a place's path through the query in use; INVALID_FILE_ATTRIBUTES when it
-// cannot be read. Callers on the UI thread keep network paths away from it.
+// cannot be read. Critical-error boxes are off during the call, so an empty removable drive answers
+// at once; callers on the UI thread keep network paths away from it.
 DWORD QueryPlaceAttributes(const std::wstring& path);
 
 // An entry for a known folder of the shell: its extended path and, as title, the given one or the

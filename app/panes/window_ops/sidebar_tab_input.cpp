@@ -5,13 +5,13 @@
 
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
-#include "app/panes/tray.h"
 #include "app/commands/menu_commands.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/pane_commands.h"
 #include "app/input/sidebar_drags.h"
 #include "app/panes/window_ops/sidebar_model.h"
 #include "app/panes/window_ops/tab_commands.h"
+#include "fs/drive_type.h"
 #include "fs/path_forms.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/builder/sidebar_tabs.h"
@@ -49,13 +49,14 @@ void Redraw(const AppState& state) {
 
 bool IsTabCount(const AppState& state, uint64_t index) { return index < state.tabs.tabs.size(); }
 
-// A sidebar text names a folder to open: a "quorl:" location as it is, and a local path only when
-// it is an existing folder. A share or a drive mapped to one is never asked on this thread, since a
-// server that does not answer would hold the window: it is taken as a folder, and its tab's
-// listing, read on a worker, reports the failure when it cannot be reached.
+// A sidebar text names a folder to open: a "quorl:" location as it is, and a path on a fixed disk
+// only when it is an existing folder. A share, a drive mapped to one, or a removable or disc drive
+// is never asked on this thread, since a server that does not answer or a drive that spins up or
+// wants a disk would hold the window: it is taken as a folder, and its tab's listing, read on a
+// worker, reports the failure when it cannot be reached.
 bool SidebarTextIsFolder(const std::wstring& text) {
     if (fs::IsVirtualPath(text)) return true;
-    if (IsNetworkTrayPath(text)) return true;
+    if (fs::IsRemoteOrRemovablePath(text)) return true;
     const DWORD attributes = QueryPlaceAttributes(text);
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

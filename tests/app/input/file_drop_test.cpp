@@ -25,11 +25,13 @@
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/commands/tray_destinations.h"
+#include "fs/drive_type.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/app/shown_window.h"
 #include "tests/support/render_harness.h"
+#include "tests/fs/remote_drives.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ops/file_drag_driver.h"
 #include "tests/support/com_object.h"
@@ -688,6 +690,24 @@ TEST(FileDropRules, FirstFolderOrShortcutPrefersAFolderToAnEarlierShortcut) {
     EXPECT_EQ(FirstFolderOrShortcut({file, dir.Child(L"missing")}), L"");
     EXPECT_EQ(DroppedFolderTarget({file, folder}), fs::ToExtendedPath(folder));
     EXPECT_EQ(DroppedFolderTarget({file}), L"");
+}
+
+TEST(FileDropRules, AFolderOnADriveMappedToAShareIsNeverAskedAndSoNeverTheTarget) {
+    test::TempDir dir;
+    const std::wstring folder = dir.Child(L"f");
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    const wchar_t letter = fs::DriveLetterOf(folder);
+    ASSERT_NE(letter, 0);
+    const std::wstring share_folder = L"\\\\quorl-no-such-server.invalid\\share\\f";
+    {
+        // The drive of the real folder answers as a mapped network drive.
+        const test::RemoteDrives mapped(std::wstring(1, letter));
+        EXPECT_EQ(FirstFolderOrShortcut({folder}), L"");
+        EXPECT_EQ(DroppedFolderTarget({folder}), L"");
+        EXPECT_EQ(DroppedFolderTarget({share_folder, L"\\\\?\\unc\\quorl-no-such-server.invalid\\s\\l.lnk"}), L"");
+    }
+    // The same folder on the drive as it is: the refusal above came from the drive's type.
+    EXPECT_EQ(DroppedFolderTarget({share_folder, folder}), fs::ToExtendedPath(folder));
 }
 
 }  // namespace

@@ -8,12 +8,15 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "app/window/app_messages.h"
 #include "app/settings/app_settings.h"
 #include "app/packs/settings_controller.h"
 #include "app/integration/system_ctx_model.h"
+#include "common/unique_handle.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/support/snapshot_window.h"
 
@@ -196,10 +199,40 @@ TEST(SettingsControllerTest, ThePacksAreProbedOnAWorkerAndTheFinishedProbeIsPost
         EXPECT_EQ(held.runs, 1);
         // Opening a page asks for a fresh probe.
         controller.SelectPage(5);
+        window.snapshots = 0;
         controller.PackPageState(window.Handle(), 101500);
         EXPECT_TRUE(controller.PackProbeRunning() || held.runs == 2);
+        // The controller does not wait for its probe when it goes, so the test waits for the
+        // probe's end before `held` does.
+        ASSERT_TRUE(window.WaitForSnapshot());
     }
     EXPECT_EQ(held.runs, 2);
+}
+
+TEST(SettingsControllerTest, TheControllerGoesWithoutWaitingForAProbeThatStillRuns) {
+    SnapshotWindow window;
+    HeldProbe held;
+    auto controller = std::make_unique<SettingsController>();
+    controller->SetPackProbe([&held](const quorl::app::PackPageState& previous) { return held.Run(previous); });
+    controller->PackPageState(window.Handle(), 100000);
+    {
+        std::unique_lock lock(held.mutex);
+        held.changed.wait(lock, [&held] { return held.runs == 1; });
+    }
+    // The probe is held inside its run: a controller that joined it would never come back here, so
+    // its end is made on a thread of its own and waited for as an event.
+    const quorl::common::UniqueKernelHandle destroyed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(destroyed);
+    std::thread closing([&controller, event = destroyed.Get()] {
+        controller.reset();
+        SetEvent(event);
+    });
+    const DWORD waited = WaitForSingleObject(destroyed.Get(), 30000);
+    held.Release();
+    closing.join();
+    EXPECT_EQ(waited, WAIT_OBJECT_0) << "the controller waited for its probe";
+    ASSERT_TRUE(window.WaitForSnapshot()) << "the probe still ends and posts its snapshot";
+    EXPECT_EQ(held.runs, 1);
 }
 
 TEST(SettingsControllerTest, TheSystemContextMenuModelIsMadeOnceAndShared) {

@@ -289,6 +289,37 @@ TEST_F(TrayTest, ReadJsonNeedsOneWellFormedArray) {
     EXPECT_EQ(tray_.groups[2].total_bytes, (5ull << 32) + 7);
 }
 
+TEST_F(TrayTest, ItemsHandedOnAreTheOnesPresentAndNetworkItemsAreNeverAsked) {
+    const test::RemoteDrives drives(L"N");
+    // Built item by item, so that nothing but PresentTrayPaths asks the query below.
+    const std::wstring items[] = {L"\\\\?\\C:\\t\\small.txt", L"\\\\?\\C:\\t\\gone.txt",
+                                  L"\\\\?\\UNC\\srv\\share\\a.txt", L"\\\\?\\unc\\srv\\share\\b.txt",
+                                  L"\\\\?\\N:\\c.txt", L"\\\\?\\C:\\t\\folder"};
+    TrayGroup group;
+    for (const std::wstring& path : items) {
+        TrayItem item;
+        item.path = path;
+        item.exists = true;
+        group.items.push_back(item);
+    }
+    tray_.groups.push_back(group);
+    TrayGroup empty_path;
+    empty_path.items.emplace_back();
+    tray_.groups.push_back(empty_path);
+
+    // The check starts from a thread that shows critical-error boxes.
+    const DWORD original = GetThreadErrorMode();
+    const DWORD before = original & ~static_cast<DWORD>(SEM_FAILCRITICALERRORS);
+    ASSERT_TRUE(SetThreadErrorMode(before, nullptr));
+    EXPECT_EQ(PresentTrayPaths(tray_),
+              (std::vector<std::wstring>{items[0], items[2], items[3], items[4], items[5]}));
+    EXPECT_EQ(test::FakeTrayQuery::AskedPaths(), (std::vector<std::wstring>{items[0], items[1], items[5]}))
+        << "only the local items are asked";
+    EXPECT_TRUE(test::FakeTrayQuery::AskedLoudly().empty()) << "each ask has critical-error boxes off";
+    EXPECT_EQ(GetThreadErrorMode(), before) << "the thread's mode comes back";
+    SetThreadErrorMode(original, nullptr);
+}
+
 TEST_F(TrayTest, ReadingNeverQueriesANetworkPathAndKeepsSuchItems) {
     const test::RemoteDrives drives(L"N");
     const std::wstring network[] = {L"\\\\srv\\share\\a.txt", L"\\\\?\\UNC\\srv\\share\\b.txt",
@@ -306,7 +337,7 @@ TEST_F(TrayTest, ReadingNeverQueriesANetworkPathAndKeepsSuchItems) {
     const TrayGroup& group = tray_.groups[0];
     ASSERT_EQ(group.items.size(), 6u);
     for (size_t i = 0; i < 5; ++i) {
-        EXPECT_TRUE(IsNetworkTrayPath(group.items[i].path)) << Narrow(group.items[i].path);
+        EXPECT_TRUE(fs::IsRemotePath(group.items[i].path)) << Narrow(group.items[i].path);
         EXPECT_TRUE(group.items[i].exists) << Narrow(network[i]);
         EXPECT_EQ(group.items[i].size, 0u) << Narrow(network[i]);
     }

@@ -17,6 +17,8 @@
 #include "common/data_folder.h"
 #include "common/text_file.h"
 #include "common/utf8.h"
+#include "core/runtime_log.h"
+#include "tests/core/runtime_log_lines.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -545,6 +547,39 @@ TEST_F(WriterTest, SubmitsDuringAWriteCoalesceIntoOneMoreWriteOfTheNewestList) {
     EXPECT_EQ(writes[0].text, SerializeSearchHistory(NumberedEntries(1)));
     EXPECT_EQ(writes[1].text, SerializeSearchHistory(NumberedEntries(6)));
     EXPECT_EQ(writes[1].target, dir_.Child(L"history.json"));
+}
+
+// A write held as one on a stalled disk is: the bounded stop returns while it is held and the log
+// says the save was left running; the change handed over meanwhile is not dropped: the writer
+// finishes it on its own.
+TEST_F(WriterTest, ABoundedStopReturnsWhileAWriteIsHeldAndTheLeftWriterStillWritesTheNewestList) {
+    ASSERT_TRUE(quorl::diag::StartRuntimeLog(dir_.Path(), "test"));
+    hold_first_ = true;
+    SearchHistoryWriter writer(Recorder());
+    writer.Start(dir_.Child(L"history.json"));
+    writer.Submit(SnapshotOf(1));
+    WaitForWrites(1);
+    writer.Submit(SnapshotOf(2));
+
+    EXPECT_FALSE(writer.StopWithin(50));
+    EXPECT_EQ(Writes().size(), 1u) << "the stop returned while the write was held";
+    writer.Submit(SnapshotOf(3));
+    ASSERT_TRUE(quorl::diag::FlushRuntimeLog(30000));
+    size_t left = 0;
+    for (const quorl::test::EventLine& line : quorl::test::ReadEventLines(
+             dir_.Path() + L"\\Diagnostics\\Runtime\\" +
+             quorl::diag::RuntimeEventFileName("test", GetCurrentProcessId()))) {
+        if (line.event == "search_history_save_left_running") ++left;
+    }
+    quorl::diag::RuntimeLog::Instance().Stop();
+    EXPECT_EQ(left, 1u);
+
+    Release();
+    WaitForWrites(2);
+    writer.Stop();
+    const std::vector<Write> writes = Writes();
+    ASSERT_EQ(writes.size(), 2u) << "a snapshot handed over after the stop is dropped";
+    EXPECT_EQ(writes[1].text, SerializeSearchHistory(NumberedEntries(2)));
 }
 
 TEST_F(WriterTest, StopWritesTheChangeMadeJustBeforeAndARestartReadsIt) {

@@ -657,7 +657,7 @@ TEST_F(SessionFileTest, TrayItemsOnTheNetworkAreNotQueriedAndStay) {
     ASSERT_TRUE(ParseSessionJson(L"{\"tray\":" + tray_text + L"}", read));
 
     for (const std::wstring& asked : test::FakeTrayQuery::AskedPaths()) {
-        EXPECT_FALSE(IsNetworkTrayPath(asked)) << "asked about a network path: " << Narrow(asked);
+        EXPECT_FALSE(fs::IsRemotePath(asked)) << "asked about a network path: " << Narrow(asked);
     }
     EXPECT_EQ(test::FakeTrayQuery::AskedPaths().size(), 1u) << "only the local item is queried";
     ASSERT_EQ(read.tray.groups.size(), 1u);

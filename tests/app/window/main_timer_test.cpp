@@ -16,6 +16,7 @@
 #include "ui/graphics/easing.h"
 #include "fs/drive_type.h"
 #include "tests/app/place_probe_recorder.h"
+#include "tests/app/fake_tray_query.h"
 #include "tests/fs/remote_drives.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
@@ -172,34 +173,6 @@ TEST(MainTimerEasingTest, PanelOffsetTargetAndStep) {
     }
 }
 
-TEST(MainTimerTrayTest, NetworkItemsAreRecognisedByTheirPrefixOrTheirMappedDrive) {
-    struct Row {
-        const char* name;
-        std::wstring path;
-        bool network;
-    } rows[] = {
-        {"share", L"\\\\server\\share\\file.txt", true},
-        {"extended share", L"\\\\?\\UNC\\server\\share\\file.txt", true},
-        {"extended share in lower case", L"\\\\?\\unc\\server\\share\\file.txt", true},
-        {"device namespace", L"\\\\.\\pipe\\name", true},
-        {"drive", L"C:\\Users\\file.txt", false},
-        {"extended drive", L"\\\\?\\C:\\Users\\file.txt", false},
-        {"mapped drive", L"M:\\docs\\file.txt", true},
-        {"mapped drive in lower case", L"n:\\file.txt", true},
-        {"extended mapped drive", L"\\\\?\\M:\\docs\\file.txt", true},
-        {"mapped drive without a backslash", L"M:file.txt", true},
-        {"extended prefix alone", L"\\\\?\\", false},
-        {"rooted without drive", L"\\Users\\file.txt", false},
-        {"a letter without a colon", L"M\\file.txt", false},
-        {"empty", L"", false},
-    };
-    // "M:" and "N:" are mapped to shares; every other drive keeps the system's answer.
-    const test::RemoteDrives mapped(L"MN");
-    for (const Row& row : rows) {
-        EXPECT_EQ(IsNetworkTrayPath(row.path), row.network) << row.name;
-    }
-}
-
 class TrayExistenceTest : public ::testing::Test {
 protected:
     // Puts the paths in the tray as they are written, so the check is seen asking about them.
@@ -263,6 +236,25 @@ TEST_F(TrayExistenceTest, RemovedFileIsNoticedOnTheFirstCheckTwoSecondsLater) {
     ASSERT_TRUE(test::WriteBytes(removed, "again"));
     EXPECT_TRUE(CheckTrayExistence(record_, tray_, 16000));
     ASSERT_TRUE(Recorded(removed, exists));
+    EXPECT_TRUE(exists);
+}
+
+TEST_F(TrayExistenceTest, ItemsAreAskedWithCriticalErrorBoxesOff) {
+    // "E:" stands for a card reader, which asks for a disk when it is empty and the boxes are on.
+    test::FakeTrayQuery query;
+    const std::wstring photo = L"E:\\DCIM\\photo.jpg";
+    query.Answer(photo, {});
+    AddGroup({photo, L"E:\\DCIM\\gone.jpg"});
+    const DWORD original = GetThreadErrorMode();
+    const DWORD shown = original & ~static_cast<DWORD>(SEM_FAILCRITICALERRORS);
+    ASSERT_TRUE(SetThreadErrorMode(shown, nullptr));
+    EXPECT_TRUE(CheckTrayExistence(record_, tray_, 10000)) << "the missing item is news";
+    EXPECT_EQ(GetThreadErrorMode(), shown) << "the thread's mode comes back";
+    SetThreadErrorMode(original, nullptr);
+    EXPECT_EQ(test::FakeTrayQuery::AskedPaths().size(), 2u);
+    EXPECT_TRUE(test::FakeTrayQuery::AskedLoudly().empty());
+    bool exists = false;
+    ASSERT_TRUE(Recorded(photo, exists));
     EXPECT_TRUE(exists);
 }
 

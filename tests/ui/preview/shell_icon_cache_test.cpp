@@ -8,6 +8,7 @@
 #include <commctrl.h>
 #include <commoncontrols.h>
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -22,6 +23,10 @@
 
 #include "common/screen_dc.h"
 #include "common/unique_handle.h"
+#include "core/runtime_log.h"
+#include "fs/drive_type.h"
+#include "tests/core/runtime_log_lines.h"
+#include "tests/fs/remote_drives.h"
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
 #include "ui/graphics/opaque_bounds.h"
@@ -477,6 +482,46 @@ TEST_F(ShellIconCacheTest, ThePathsOwnIconComesBeforeItsTypes) {
     EXPECT_EQ(cache.BitmapFor(folder, L"plain", false, 32.0f), large);
 }
 
+// A shortcut to `target` at `path` whose icon location is `icon`.
+bool WriteShortcutWithIcon(const std::wstring& path, const std::wstring& target, const std::wstring& icon, int index) {
+    ComPtr<IShellLinkW> link;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link)))) return false;
+    ComPtr<IPersistFile> file;
+    return SUCCEEDED(link->SetPath(target.c_str())) && SUCCEEDED(link->SetIconLocation(icon.c_str(), index)) &&
+           SUCCEEDED(link.As(&file)) && SUCCEEDED(file->Save(path.c_str(), TRUE));
+}
+
+TEST_F(ShellIconCacheTest, AShortcutWhoseIconLivesOnAServerGetsItsTypesIcon) {
+    const std::wstring target = temp.Child(L"notes.txt");
+    ASSERT_TRUE(test::WriteBytes(target, "x"));
+    wchar_t system[MAX_PATH] = {};
+    ASSERT_GT(GetSystemDirectoryW(system, MAX_PATH), 0u);
+    const std::wstring icon = std::wstring(system) + L"\\shell32.dll";
+    // Two shortcuts with the same icon location, one asked while the icon's drive is as it is,
+    // the other while that drive answers as one mapped to a share. The icon stays readable, so
+    // only the drive's type can keep the second from showing it.
+    const std::wstring local = temp.Child(L"local.lnk");
+    const std::wstring remote = temp.Child(L"remote.lnk");
+    ASSERT_TRUE(WriteShortcutWithIcon(local, target, icon, 3));
+    ASSERT_TRUE(WriteShortcutWithIcon(remote, target, icon, 3));
+    cache.RequestBitmap(L"", L"x.lnk", false, 16.0f);
+    ASSERT_TRUE(log.WaitForIndexJob(L"GEN:.lnk"));
+    cache.RequestBitmap(local, L"local.lnk", false, 16.0f);
+    ASSERT_TRUE(log.WaitForIndexJob(local));
+    {
+        const test::RemoteDrives mapped(std::wstring(1, fs::DriveLetterOf(icon)));
+        cache.RequestBitmap(remote, L"remote.lnk", false, 16.0f);
+        ASSERT_TRUE(log.WaitForIndexJob(remote));
+    }
+    const ShellIconCache::Snapshot snapshot = cache.Inspect();
+    ASSERT_TRUE(snapshot.extensionIndices.contains(L".lnk"));
+    ASSERT_TRUE(snapshot.pathIndices.contains(remote));
+    ASSERT_TRUE(snapshot.pathIndices.contains(local));
+    const int type = snapshot.extensionIndices.at(L".lnk");
+    EXPECT_NE(snapshot.pathIndices.at(local), type) << "a local icon is the shortcut's own";
+    EXPECT_EQ(snapshot.pathIndices.at(remote), type);
+}
+
 TEST_F(ShellIconCacheTest, BitmapForNowFallsBackToTheGenericIcon) {
     const std::wstring missing = temp.Child(L"gone.unknownkind");
     // Nothing is known yet: neither the type's nor the generic file icon.
@@ -631,6 +676,69 @@ TEST_F(ShellIconCacheTest, StopJoinsTheWorkerAndLeavesTheCacheUsable) {
     EXPECT_EQ(cache.BitmapForNow(L"", L"", true, 16.0f), nullptr) << "unbound";
     cache.BindDevice(Context());
     EXPECT_NE(cache.BitmapForNow(L"", L"", true, 16.0f), nullptr);
+}
+
+// A worker held inside a lookup, as one inside a shell query on a share is: the bounded stop returns
+// while it is still held, empties the cache and logs the worker it left; no second worker starts
+// while it runs, and once released it ends and the jobs queued meanwhile are served by a new one.
+TEST_F(ShellIconCacheTest, ABoundedStopLeavesAHeldWorkerAndNoOtherStartsBeforeItEnds) {
+    ASSERT_TRUE(diag::StartRuntimeLog(temp.Path(), "test"));
+    const std::wstring held = temp.Child(L"held.txt");
+    const std::wstring queued = temp.Child(L"queued.txt");
+    const std::wstring later = temp.Child(L"later.txt");
+    std::atomic<int> lookups{0};
+    std::mutex threadLock;
+    common::UniqueKernelHandle heldThread;
+    cache.indexLookup = [&](std::wstring_view key) {
+        lookups.fetch_add(1);
+        if (key == held) {
+            {
+                std::lock_guard guard(threadLock);
+                heldThread.Reset(OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId()));
+            }
+            gate.Enter();
+        }
+        return 0;
+    };
+    cache.RequestBitmap(held, L"held.txt", false, 16.0f);
+    ASSERT_TRUE(gate.WaitEntered());
+
+    EXPECT_FALSE(cache.StopWithin(50));
+    ShellIconCache::Snapshot snapshot = cache.Inspect();
+    EXPECT_FALSE(snapshot.workerRunning);
+    EXPECT_TRUE(snapshot.indexQueue.empty());
+    EXPECT_EQ(cache.BoundContext(), nullptr);
+    {
+        std::lock_guard guard(threadLock);
+        ASSERT_TRUE(heldThread);
+        EXPECT_EQ(WaitForSingleObject(heldThread.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "still held";
+    }
+    ASSERT_TRUE(diag::FlushRuntimeLog(30000));
+    size_t leftEvents = 0;
+    for (const test::EventLine& line : test::ReadEventLines(temp.Path() + L"\\Diagnostics\\Runtime\\" +
+                                                            diag::RuntimeEventFileName("test", GetCurrentProcessId()))) {
+        if (line.event == "shell_icon_worker_left_running") ++leftEvents;
+    }
+    EXPECT_EQ(leftEvents, 1u);
+    diag::RuntimeLog::Instance().Stop();
+
+    // A lookup asked meanwhile waits in the queue: the held worker is the only one.
+    const int lookupsWhileHeld = lookups.load();
+    cache.RequestBitmap(queued, L"queued.txt", false, 16.0f);
+    snapshot = cache.Inspect();
+    EXPECT_FALSE(snapshot.workerRunning);
+    EXPECT_EQ(std::count(snapshot.indexQueue.begin(), snapshot.indexQueue.end(), queued), 1);
+
+    gate.Open();
+    ASSERT_TRUE(log.WaitForIndexJob(held));
+    {
+        std::lock_guard guard(threadLock);
+        ASSERT_EQ(WaitForSingleObject(heldThread.Get(), 20000), WAIT_OBJECT_0) << "the released worker ends";
+    }
+    EXPECT_EQ(lookups.load(), lookupsWhileHeld) << "nothing was looked up beside the held worker";
+    cache.RequestBitmap(later, L"later.txt", false, 16.0f);
+    EXPECT_TRUE(log.WaitForIndexJob(queued));
+    EXPECT_TRUE(log.WaitForIndexJob(later));
 }
 
 // --- Bounds of the tables -----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
+#include "common/critical_errors.h"
 #include "common/worker_thread.h"
 #include "fs/path_forms.h"
 
@@ -103,10 +104,9 @@ void StopFolderTotals(FolderTotalsState& totals) {
     }
     totals.wake.notify_one();
     if (!totals.thread) return;
-    // The handle stays open while the core lives, and the core lives at least as long as this call.
-    if (running == nullptr || WaitForSingleObject(running, kFolderTotalsStopWaitMs) == WAIT_OBJECT_0) {
-        WaitForSingleObject(totals.thread.Get(), INFINITE);
-    }
+    // The wait is bounded also when the thread has not yet published its handle for the cancel
+    // above: whatever it does, the window's close does not wait on it for longer.
+    WaitForSingleObject(totals.thread.Get(), kFolderTotalsStopWaitMs);
     // A thread still stuck owns its share of the core and ends on its own once the listing returns,
     // seeing the stop flag; closing its handle lets it go.
     totals.thread.Reset();
@@ -115,6 +115,8 @@ void StopFolderTotals(FolderTotalsState& totals) {
 void StopFolderTotals(AppState& state) { StopFolderTotals(state.folderTotals); }
 
 void FolderTotalsThread(std::shared_ptr<FolderTotalsCore> core) {
+    // A folder on an empty card reader or disc drive fails at once instead of asking for a disk.
+    common::SilenceCriticalErrorsForThread();
     {
         HANDLE own = nullptr;
         if (DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &own, 0, FALSE,

@@ -9,6 +9,7 @@
 
 #include "app/window/app_messages.h"
 #include "app/places/drive_properties.h"
+#include "common/critical_errors.h"
 #include "common/owned_payload.h"
 #include "common/path_text.h"
 
@@ -80,6 +81,9 @@ bool ItemDetailsWorker::Running() {
 }
 
 void ItemDetailsWorker::Run() {
+    // Details of an item on an empty card reader or disc drive fail at once instead of asking for
+    // a disk.
+    common::SilenceCriticalErrorsForThread();
     // The shell's type names need COM on this thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     for (;;) {

@@ -77,13 +77,7 @@ std::wstring ProbeKey(const std::wstring& path) {
 
 // Reading the path may wait on something other than a fixed disk: a server, or a card reader or
 // disc drive that is empty (which may also ask for a disk to be inserted).
-bool NeedsBoundedProbe(const std::wstring& path) {
-    if (fs::IsUncPath(path)) return true;
-    const wchar_t letter = fs::DriveLetterOf(path);
-    if (letter == 0) return false;
-    const UINT type = fs::DriveTypeOf(letter);
-    return type == DRIVE_REMOTE || type == DRIVE_REMOVABLE || type == DRIVE_CDROM;
-}
+bool NeedsBoundedProbe(const std::wstring& path) { return fs::IsRemoteOrRemovablePath(path); }
 
 bool IsDriveRoot(const std::wstring& path) {
     const bool letter = path.size() >= 2 && ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));

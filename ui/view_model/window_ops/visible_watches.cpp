@@ -7,6 +7,7 @@
 #include "app/window/app_state.h"
 #include "app/panes/pane_layout.h"
 #include "app/window/window_registry.h"
+#include "core/bounded_join.h"
 #include "fs/path_forms.h"
 
 namespace quorl {
@@ -48,13 +49,15 @@ std::vector<FolderChangeBatch> PendingFolderChanges::TakeAll() {
     return taken;
 }
 
-VisibleWatchSync::~VisibleWatchSync() {
+VisibleWatchSync::~VisibleWatchSync() { StopWithin(INFINITE); }
+
+bool VisibleWatchSync::StopWithin(DWORD milliseconds) {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
     wake_.notify_all();
-    if (thread_.joinable()) thread_.join();
+    return diag::JoinWithin(thread_, milliseconds, "visible_watch_thread_left_running");
 }
 
 uint64_t VisibleWatchSync::Request(std::vector<std::wstring> folders, std::shared_ptr<PendingFolderChanges> queue) {

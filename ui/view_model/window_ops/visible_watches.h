@@ -2,6 +2,8 @@
 
 // The directory watches of the folders that the windows show.
 
+#include <windows.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -63,6 +65,11 @@ public:
     explicit VisibleWatchSync(fs::DirWatchSet& watches) : watches_(watches) {}
     // Stops the thread; the watches themselves stop with their set.
     ~VisibleWatchSync();
+    // Stops the thread, waiting for it no longer than the bound: adding or ending a watch can wait on
+    // a share. False when the bound passed: the runtime log says "visible_watch_thread_left_running"
+    // and the thread ends once its call returns; no later request starts another. The sync must
+    // outlive the thread: its destructor waits for it.
+    bool StopWithin(DWORD milliseconds);
     VisibleWatchSync(const VisibleWatchSync&) = delete;
     VisibleWatchSync& operator=(const VisibleWatchSync&) = delete;
 

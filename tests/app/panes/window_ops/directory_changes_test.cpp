@@ -16,7 +16,9 @@
 #include "ui/view_model/window_ops/visible_watches.h"
 #include "common/unique_handle.h"
 #include "fs/listing_request.h"
+#include "fs/drive_type.h"
 #include "fs/path_forms.h"
+#include "tests/fs/remote_drives.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
@@ -198,6 +200,29 @@ TEST_F(WatchedFolder, ABatchOfMoreThan512ChangesReloadsInsteadOfPatching) {
             EXPECT_EQ(pane_->RowCount(), rows_before + static_cast<uint64_t>(c.files)) << c.name;
         }
     }
+}
+
+TEST_F(WatchedFolder, ChangesOnADriveMappedToAShareReloadOnAWorkerInsteadOfBeingReadHere) {
+    // The folder's own drive answers as a mapped network drive: a patch would read the new item
+    // on this thread, so the batch is refused and the caller reloads.
+    ASSERT_TRUE(MakeFile(dir_.Child(L"new.txt")));
+    quorl::fs::DirNotifyEvent added;
+    added.action = 1;
+    added.name = L"new.txt";
+    const std::vector<quorl::fs::DirNotifyEvent> batch{added};
+    const quorl::app::ListingSnapshot shown = pane_->listing;
+    const wchar_t letter = quorl::fs::DriveLetterOf(folder_);
+    ASSERT_NE(letter, 0);
+    {
+        const quorl::test::RemoteDrives mapped(std::wstring(1, letter));
+        EXPECT_FALSE(quorl::ApplyChangesToPanes(state_, folder_, batch));
+        EXPECT_EQ(pane_->listing, shown) << "the shown rows wait for the worker's listing";
+        EXPECT_EQ(RowNamed(*pane_, L"new.txt"), -1);
+    }
+    // The same batch on the drive as it is patches the row in, so the refusal above came from the
+    // drive's type.
+    EXPECT_TRUE(quorl::ApplyChangesToPanes(state_, folder_, batch));
+    EXPECT_GE(RowNamed(*pane_, L"new.txt"), 0);
 }
 
 TEST_F(WatchedFolder, ManyWritesToOneFileRefreshItsRowOnce100msAfterTheLast) {

@@ -356,6 +356,25 @@ TEST(RefreshPlaceExistence, LooksUpLocalPlacesOnlyAndReportsChanges) {
     EXPECT_FALSE(RefreshPlaceExistence(none));
 }
 
+TEST(RefreshPlaceExistence, PlacesAreAskedWithCriticalErrorBoxesOff) {
+    // "E:" stands for a card reader, which asks for a disk when it is empty and the boxes are on.
+    const PlaceProbeRecorder recorder(L"", {L"\\\\?\\E:\\Photos"});
+    std::vector<app::PlaceSection> sections(1);
+    app::PlaceItem item;
+    item.path = L"\\\\?\\E:\\Photos";
+    item.exists = false;
+    sections[0].items.push_back(item);
+    const DWORD original = GetThreadErrorMode();
+    const DWORD shown = original & ~static_cast<DWORD>(SEM_FAILCRITICALERRORS);
+    ASSERT_TRUE(SetThreadErrorMode(shown, nullptr));
+    EXPECT_TRUE(RefreshPlaceExistence(sections)) << "the place was asked and found";
+    EXPECT_EQ(QueryPlaceAttributes(L"\\\\?\\E:\\Photos"), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(GetThreadErrorMode(), shown) << "the thread's mode comes back";
+    SetThreadErrorMode(original, nullptr);
+    EXPECT_EQ(PlaceProbeRecorder::Calls().size(), 1u + 1u + 1u) << "the drive's type and two lookups";
+    EXPECT_TRUE(PlaceProbeRecorder::LoudAttributeCalls().empty());
+}
+
 TEST(RebasePlacePaths, FollowsTheFolderAndWhatLiesBelowIt) {
     const struct {
         const char* name;

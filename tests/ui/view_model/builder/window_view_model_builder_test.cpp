@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -522,6 +523,22 @@ TEST_F(WindowViewModelBuilderTest, TrayDestinationsAreProbedOffTheFrameAndNetwor
     std::vector<std::wstring> probed = gate->probed;
     std::sort(probed.begin(), probed.end());
     EXPECT_EQ(probed, (std::vector<std::wstring>{L"C:\\Gone", L"C:\\Here"})) << "each local folder once, no network one";
+}
+
+TEST_F(WindowViewModelBuilderTest, TrayDestinationProbesNeverAskForADisk) {
+    PaneWith(L"C:\\Work", {});
+    auto loud = std::make_shared<std::atomic<int>>(0);
+    auto probes = std::make_shared<std::atomic<int>>(0);
+    state_.shared.trayDestinationProbe.SetExistsFunction([loud, probes](const std::wstring&) {
+        if ((GetThreadErrorMode() & SEM_FAILCRITICALERRORS) == 0) ++*loud;
+        ++*probes;
+        return true;
+    });
+    state_.settings.tray_dests = L"E:\\Card|F:\\Disc";
+    quorl::BuildWindowViewModel(state_, false);
+    ASSERT_TRUE(state_.shared.trayDestinationProbe.WaitIdle(10000));
+    EXPECT_EQ(probes->load(), 2);
+    EXPECT_EQ(loud->load(), 0) << "a destination was probed with critical-error boxes on";
 }
 
 TEST_F(WindowViewModelBuilderTest, TrayCardsAreTheStackFromTheFrontCard) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -186,6 +188,22 @@ TEST(FolderTotals, AnEmptyOrMissingFolderFinishesWithZeroTotals) {
         const quorl::FolderTotals result = FolderTotalsResultOf(totals);
         EXPECT_EQ(result.files + result.folders + result.bytes, 0u);
     }
+}
+
+TEST(FolderTotals, TheCountingThreadNeverAsksForADisk) {
+    FolderTotalsState totals;
+    std::atomic<int> listings{0};
+    std::atomic<int> loud{0};
+    totals.core->enumerate = [&](const std::wstring&, const quorl::FolderTotalsVisitor&) {
+        if ((GetThreadErrorMode() & SEM_FAILCRITICALERRORS) == 0) ++loud;
+        ++listings;
+        return true;
+    };
+    quorl::RequestFolderTotals(totals, L"E:\\card", nullptr);
+    ASSERT_TRUE(quorl::WaitForFolderTotals(totals, L"E:\\card", 10s));
+    quorl::StopFolderTotals(totals);
+    EXPECT_GE(listings.load(), 1);
+    EXPECT_EQ(loud.load(), 0) << "a listing ran with critical-error boxes on";
 }
 
 TEST(FolderTotals, ACancelClearsTheRequestAndAStopEndsTheThread) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <memory>
@@ -149,6 +150,23 @@ TEST(ItemDetailsWorker, EachWindowsWaitingRequestIsReadAndAnsweredToThatWindow) 
     }
     EXPECT_TRUE(first.Take(1, 0).empty());
     EXPECT_TRUE(second.Take(1, 0).empty());
+}
+
+TEST(ItemDetailsWorker, TheReaderNeverAsksForADisk) {
+    ItemDetailsMessageWindow window;
+    ASSERT_NE(window.Handle(), nullptr);
+    std::atomic<bool> quiet{false};
+    auto worker = std::make_unique<quorl::ItemDetailsWorker>([&quiet](const std::wstring& path) {
+        quiet = (GetThreadErrorMode() & SEM_FAILCRITICALERRORS) != 0;
+        auto details = std::make_unique<quorl::ItemDetails>();
+        details->path = path;
+        return details;
+    });
+    worker->Submit(window.Handle(), L"E:\\card\\photo.jpg");
+    const auto posted = window.Take(1);
+    worker.reset();
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_TRUE(quiet.load()) << "the details were read with critical-error boxes on";
 }
 
 TEST(ItemDetailsWorker, IgnoresANullWindowOrAnEmptyPath) {
