@@ -24,11 +24,7 @@ class FramePump;
 
 inline constexpr wchar_t kMainWindowClass[] = L"QuorlMainWindow";
 inline constexpr wchar_t kMainWindowTitle[] = L"Quorl";
-// The window clips its children: it draws nothing of its own under its EDITs, and where the system
-// gives those EDITs no pixels of their own their pictures live on the window's surface, which a
-// presented frame must not cover.
-inline constexpr DWORD kMainWindowStyle =
-    WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CLIPCHILDREN;
+inline constexpr DWORD kMainWindowStyle = WS_POPUP | WS_CAPTION | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 inline constexpr DWORD kMainWindowExStyle = WS_EX_NOREDIRECTIONBITMAP;
 inline constexpr int kMinTrackWidth = 320;
 inline constexpr int kMinTrackHeight = 420;

@@ -8,7 +8,6 @@
 
 #include "ui/graphics/compositor.h"
 
-#include "ui/graphics/edit_parent_copy.h"
 #include "ui/graphics/text_formats.h"
 
 #include <commctrl.h>
@@ -68,31 +67,6 @@ bool IsEngineMouseMessage(UINT message) {
         default:
             return false;
     }
-}
-
-// Messages after which the system's own drawing of an EDIT may look different: besides the text
-// changes, its paint, the caret's coming and going, mouse selection and a move.
-bool ChangesTheSystemDrawing(HWND edit, UINT message) {
-    switch (message) {
-        case WM_PAINT:
-        case WM_KILLFOCUS:
-        case WM_LBUTTONDOWN:
-        case WM_LBUTTONUP:
-        case WM_LBUTTONDBLCLK:
-        case WM_CAPTURECHANGED:
-        case WM_WINDOWPOSCHANGED:
-            return true;
-        case WM_MOUSEMOVE:
-            return GetCapture() == edit;
-        default:
-            return ChangesWhatTheEditShows(message);
-    }
-}
-
-// A system-drawn EDIT whose painting reaches no pixels (its window DC has nothing behind it) is
-// shown through its parent's surface instead, after everything that may have changed it.
-void ShowLostSystemDrawing(HWND edit) {
-    if (EditPaintingIsLost(edit)) CopyEditOntoParent(edit);
 }
 
 // After a failed engine paint the EDIT is the system's for good. The policy property is left to the
@@ -243,14 +217,7 @@ LRESULT Compositor::ForwardEditMessage(IDWriteTextFormat* format, const D2D1_COL
         if (start != end) SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
         return DefSubclassProc(edit, message, wParam, lParam);
     }
-    if (!ChangesWhatTheEditShows(message)) {
-        const LRESULT result = DefSubclassProc(edit, message, wParam, lParam);
-        // The message may have ended the EDIT.
-        if (ChangesTheSystemDrawing(edit, message) && IsWindow(edit) && !IsEditComposited(edit)) {
-            ShowLostSystemDrawing(edit);
-        }
-        return result;
-    }
+    if (!ChangesWhatTheEditShows(message)) return DefSubclassProc(edit, message, wParam, lParam);
 
     if (IsEditComposited(edit) && IsWindowVisible(edit)) {
         // The system must not paint the intermediate state; the engine paints once afterwards.
@@ -266,7 +233,6 @@ LRESULT Compositor::ForwardEditMessage(IDWriteTextFormat* format, const D2D1_COL
     }
     const LRESULT result = DefSubclassProc(edit, message, wParam, lParam);
     NoteEditSelection(edit, message, wParam, lParam);
-    if (IsWindow(edit) && !IsEditComposited(edit)) ShowLostSystemDrawing(edit);
     return result;
 }
 

@@ -4,7 +4,6 @@
 
 #include "ui/graphics/zintra_engine.h"
 
-#include "ui/graphics/edit_parent_copy.h"
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/text_hit_test.h"
 #include "ui/graphics/zintra_edit_window.h"
@@ -301,13 +300,8 @@ bool ZintraTextEngine::PresentEditPixels(HWND edit, HDC dc, const uint8_t* pixel
                                    &blend, ULW_ALPHA) != FALSE;
     }
     if (!dc) return false;
-    if (SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
-                          static_cast<UINT>(height), pixels, &info, DIB_RGB_COLORS) <= 0) {
-        return false;
-    }
-    // A window DC with nothing behind it takes the pixels without complaint and shows none; that is
-    // a failed paint, so that the EDIT goes to the system's drawing and its stand-in.
-    return !DeviceContextPaintsIntoNothing(dc);
+    return SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                             static_cast<UINT>(height), pixels, &info, DIB_RGB_COLORS) > 0;
 }
 
 }  // namespace quorl::ui
