@@ -175,8 +175,9 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::SelectionCommand: RunToolbarItem(state, false, hit.index); return true;
         case E::ToolbarAppButton: RunToolbarItem(state, true, hit.index); return true;
         case E::AddressBox:
-            // While searching the address box is covered by the search's own EDIT.
-            if (state.omnibar.searching) {
+            // While searching the address box is covered by the search's own EDIT; an address edit
+            // that is open already keeps what was typed into it.
+            if (state.omnibar.searching || state.omnibar.shown) {
                 FocusOmnibarEdit(state);
             } else {
                 ShowOmnibar(state, 0);

@@ -15,6 +15,7 @@
 #include "app/panes/window_ops/open_selection.h"
 #include "ops/operation_undo.h"
 #include "app/panes/window_ops/pane_commands.h"
+#include "app/input/omnibar_search.h"
 #include "app/input/pane_edits.h"
 #include "app/input/pane_input.h"
 #include "app/panes/window_ops/pane_navigation.h"
@@ -173,6 +174,11 @@ bool ActOnChord(AppState& state, HWND window, const KeyChord& chord) {
 
 void EscapeKey(AppState& state, app::Tab& pane) {
     state.pendingContentSelection.reset();
+    if (pane.search_unavailable && &pane == state.activePane && IsSearchTab(&pane)) {
+        // A search that cannot run has nothing to stay for: back to the folder it began in.
+        CancelOmnibarSearch(state);
+        return;
+    }
     if (pane.content_search_running) {
         StopTabContentSearch(state, pane);
         return;

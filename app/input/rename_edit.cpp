@@ -14,6 +14,7 @@
 #include "app/input/filter_edit.h"
 #include "app/input/inline_edits.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/selection_commands.h"
 #include "app/input/omnibar_edit.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"
@@ -237,6 +238,13 @@ void AppendEditTraceLine(const std::string& line) {
     WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }
 
+void TellRenameNotCarriedOut(AppState& state) {
+    state.toast.Show(state.hwnd, ui::PickLocalized(L"暂时无法重命名", L"Renaming is not available yet"),
+                     ui::PickLocalized(L"此版本还不能执行文件操作，名称没有更改。",
+                                       L"This version cannot carry out file operations yet; the name was not changed."),
+                     false, 0);
+}
+
 }  // namespace
 
 void ShowRenameOverlay(AppState& state) {
@@ -328,13 +336,18 @@ void EndRenameEdit(AppState& state, bool commit) {
                     request.linkedOperationId = rename.newFolderOperationId;
                     request.operationLabel = ui::PickLocalized(L"合并到文件夹", L"new folder with selection");
                 }
-                // The renamed item stays selected under its new name, and the next listing shows
-                // the new name even when it was read before the rename took place.
-                tab->pending_caret_name = text;
-                tab->pending_select_names = {text};
-                tab->pending_select_generation = static_cast<int64_t>(tab->selection_generation);
-                tab->local_changes.push_back(app::LocalRename{old_name, text});
-                state.ops.Enqueue(std::move(request));
+                if (SubmitFileOperation(state, std::move(request))) {
+                    // The renamed item stays selected under its new name, and the next listing
+                    // shows the new name even when it was read before the rename took place.
+                    tab->pending_caret_name = text;
+                    tab->pending_select_names = {text};
+                    tab->pending_select_generation = static_cast<int64_t>(tab->selection_generation);
+                    tab->local_changes.push_back(app::LocalRename{old_name, text});
+                } else {
+                    // Nothing carries the rename out: the item keeps the name it has on disk, and
+                    // the user learns why the new one did not take.
+                    TellRenameNotCarriedOut(state);
+                }
             }
         }
     }

@@ -234,6 +234,9 @@ struct Tab {
     // The shown results are frozen (the search was stopped or a snapshot restored): no paging and
     // no re-querying.
     bool results_frozen = false;
+    // The last fresh file-name search was refused by the index host (it is not connected): no
+    // answer will come, the pane says so instead of waiting, and Escape goes back to the folder.
+    bool search_unavailable = false;
     // The content index's status when the content search started.
     uint64_t content_index_status = 0;
     // Owner id of every search request of this pane, given on its first search; 0 before.

@@ -52,8 +52,10 @@ uint64_t ActiveTabSerial(const AppState& state) {
 }
 
 
+// A window where the user is typing a name or a location is busy: a path opened there would end
+// that edit and throw the typing away.
 bool IsBusy(const AppState& state) {
-    return !IsWindowEnabled(state.hwnd) || GetCapture() != nullptr;
+    return state.rename.row >= 0 || state.omnibar.shown || !IsWindowEnabled(state.hwnd) || GetCapture() != nullptr;
 }
 
 RouteCandidate GatherCandidate(AppState& state, const std::wstring& path, bool this_pc, HWND last_target) {

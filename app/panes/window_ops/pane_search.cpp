@@ -35,10 +35,24 @@ void StartContentSearch(AppState& state, app::Tab& pane) {
     }
 }
 
+// No answer comes to a name search that the index host did not take: the pane stops waiting and
+// tells why its list stays empty.
+void ShowSearchUnavailable(AppState& state, app::Tab& pane) {
+    ForgetTabSearchRequest(state, pane);
+    pane.loading = false;
+    pane.search_fetching = false;
+    pane.search_unavailable = true;
+    pane.SetListing(std::make_shared<const std::vector<fs::DirEntry>>());
+    pane.banner_title =
+        ui::PickLocalized(L"无法搜索：文件索引未连接", L"Search cannot run: the file index is not connected");
+    pane.banner_text.clear();
+}
+
 }  // namespace
 
 void app::Tab::StopSearch() {
     loading = false;
+    search_unavailable = false;
     search_fetching = false;
     content_search_running = false;
     results_frozen = true;
@@ -50,6 +64,7 @@ void app::Tab::StopSearch() {
 void StartTabSearch(AppState& state, app::Tab& pane, const std::wstring& text, bool fresh) {
     // Session ids and request ids come from one counter, so they never collide across windows.
     if (pane.search_session_id == 0) pane.search_session_id = ++state.searchRequestCounter;
+    if (fresh) pane.search_unavailable = false;
 
     const app::SearchTextParts parts = app::SplitSearchText(text);
     if (!parts.content_terms.empty() || !parts.excluded_content_terms.empty()) {
@@ -75,7 +90,7 @@ void StartTabSearch(AppState& state, app::Tab& pane, const std::wstring& text, b
     const uint64_t request_id = ++state.searchRequestCounter;
     pane.requested_generation = request_id;
     pane.search_request_id = request_id;
-    SubmitSearchRequest(state, pane, BuildPaneNameQuery(pane, text, 0));
+    if (!SubmitSearchRequest(state, pane, BuildPaneNameQuery(pane, text, 0))) ShowSearchUnavailable(state, pane);
 }
 
 bool SubmitSearchRequest(AppState& state, app::Tab& pane, index::NameSearchRequest request) {

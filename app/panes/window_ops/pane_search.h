@@ -19,7 +19,9 @@ class AppState;
 // A fresh name search draws a new request id into `requested_generation` and `search_request_id`,
 // clears the banner, drops rows that were listed for a folder rather than for a search, marks a
 // pane that shows no rows as loading and hands the request to the index host
-// (SubmitSearchRequest); while the host cannot be reached no rows arrive.
+// (SubmitSearchRequest). When the host does not take it (it is not connected) no rows would ever
+// arrive: the pane keeps the ids it drew but enters nothing pending, stops loading, shows an empty
+// list under a banner that says the search cannot run, and is marked `search_unavailable`.
 //
 // A query with content terms starts no name search. A fresh one records the content index's
 // change counter that the search starts from, shows the content status notice (unless one is

@@ -233,6 +233,39 @@ TEST_F(AddressEditTest, EscapeAPressOutsideAndAnotherWindowCancel) {
     EXPECT_TRUE(OmnibarClosed());
 }
 
+TEST_F(AddressEditTest, AClickInTheAddressBoxAroundTheEditKeepsTheEditAndItsTyping) {
+    app::Pane* pane = ResetTabs({Folder(L"One")})[0];
+    const std::wstring folder = pane->path;
+    Press('L', kCtrlKey);
+    HWND edit = OmnibarEdit();
+    ASSERT_NE(edit, nullptr);
+    test::TypeInto(edit, L"C:\\Typed");
+    ASSERT_EQ(test::WindowText(edit), L"C:\\Typed");
+
+    RECT client{};
+    GetClientRect(window_, &client);
+    const D2D1_RECT_F box = state_->renderer.AddressBarRect(static_cast<float>(client.right));
+    RECT placed{};
+    GetWindowRect(edit, &placed);
+    MapWindowPoints(HWND_DESKTOP, window_, reinterpret_cast<POINT*>(&placed), 2);
+    // Points of the box that the EDIT does not cover: its left end and its right end.
+    const int middle = static_cast<int>((box.top + box.bottom) / 2);
+    for (const POINT point : {POINT{static_cast<int>(box.left) + 2, middle},
+                              POINT{static_cast<int>(box.right) - 3, middle}}) {
+        SCOPED_TRACE(point.x);
+        ASSERT_TRUE(point.x < placed.left || point.x >= placed.right) << "the point lies beside the EDIT";
+        SendMessageW(window_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(point.x, point.y));
+        SendMessageW(window_, WM_LBUTTONUP, 0, MAKELPARAM(point.x, point.y));
+        EXPECT_TRUE(state_->omnibar.shown);
+        EXPECT_EQ(state_->omnibar.edit, edit) << "the same EDIT, not a new one";
+        EXPECT_EQ(test::WindowText(edit), L"C:\\Typed");
+        EXPECT_EQ(GetFocus(), edit);
+    }
+    PressInEdit(VK_ESCAPE);
+    EXPECT_TRUE(OmnibarClosed());
+    EXPECT_EQ(pane->path, folder);
+}
+
 TEST_F(AddressEditTest, DuringACompositionEnterAndEscapeBelongToTheInputMethod) {
     app::Pane* pane = ResetTabs({Folder(L"One")})[0];
     const std::wstring folder = pane->path;

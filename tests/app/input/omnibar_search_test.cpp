@@ -19,6 +19,7 @@
 #include "app/input/click_actions.h"
 #include "app/input/omnibar_edit.h"
 #include "app/input/omnibar_search.h"
+#include "app/panes/window_ops/virtual_location.h"
 #include "app/input/search_run.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
@@ -296,6 +297,31 @@ TEST_F(OmnibarSearchTest, BlankEnterInAPlainFolderDoesNothing) {
     EXPECT_EQ(PressInEdit(VK_RETURN, kAltKey, WM_SYSKEYDOWN), 0);
     EXPECT_TRUE(state_->omnibar.contentSearch);
     EXPECT_EQ(test::CueBanner(edit), L"Search file contents");
+}
+
+TEST_F(OmnibarSearchTest, ASearchThatCannotRunSaysSoAndEscapeInThePaneLeavesIt) {
+    // Nothing answers a file-name search while the index host is not connected.
+    app::Pane* pane = ResetTabs({Folder(L"One")})[0];
+    const std::wstring folder = pane->path;
+    BeginOmnibarEdit(*state_);
+    HWND edit = OmnibarEdit();
+    ASSERT_NE(edit, nullptr);
+    test::TypeInto(edit, L"report");
+    EXPECT_EQ(PressInEdit(VK_RETURN), 0);
+    EXPECT_TRUE(OmnibarClosed()) << "the final search ends the edit";
+    ASSERT_TRUE(IsSearchTab(state_->activePane));
+    pane = state_->activePane;
+    EXPECT_FALSE(pane->loading) << "no \"Searching...\" for an answer that never comes";
+    EXPECT_TRUE(pane->search_unavailable);
+    EXPECT_EQ(pane->banner_title, L"Search cannot run: the file index is not connected");
+    const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+    EXPECT_EQ(vm.status.progress_text, L"");
+
+    // Escape in the pane goes back to the folder the search began in.
+    SetFocus(window_);
+    Press(VK_ESCAPE, kNoKeys);
+    EXPECT_EQ(state_->activePane->path, folder);
+    EXPECT_FALSE(IsSearchTab(state_->activePane));
 }
 
 TEST_F(OmnibarSearchTest, TheKeysOfSearchModeLeaveOrSwitchIt) {

@@ -103,14 +103,21 @@ TEST_F(RenameEditTest, EnterSubmitsOnlyARealChangeOfTheName) {
         EXPECT_EQ(request.name, c.typed);
         EXPECT_EQ(request.linkedOperationId, 0u);
         EXPECT_TRUE(request.operationLabel.empty());
-        // The next listing selects the item under its new name and shows that name even when it was
-        // read before the rename took place.
-        EXPECT_EQ(pane_->pending_select_names, std::vector<std::wstring>{c.typed});
-        EXPECT_EQ(pane_->pending_caret_name, c.typed);
-        ASSERT_FALSE(pane_->local_changes.empty());
-        EXPECT_EQ(pane_->local_changes.back().old_name, L"notes.txt");
-        EXPECT_EQ(pane_->local_changes.back().new_name, c.typed);
+        // No worker carries file operations out in this program, so the rename has not started:
+        // the pane shows no new name the disk does not have, and the user is told.
+        ASSERT_FALSE(state_->ops.RunsFileOperations());
+        EXPECT_TRUE(pane_->local_changes.empty()) << "no rename recorded as done";
+        EXPECT_NE(pane_->pending_caret_name, c.typed);
+        EXPECT_TRUE(state_->toast.visible);
+        EXPECT_EQ(state_->toast.title, L"Renaming is not available yet");
+        state_->toast.Hide(window_);
     }
+    // The next listing still shows the name the disk has.
+    const app::ListingSnapshot shown = pane_->listing;
+    ReloadActiveTab(*state_, 0);
+    ASSERT_TRUE(PumpUntil([this, shown] { return !pane_->loading && pane_->listing && pane_->listing != shown; }));
+    EXPECT_GE(test::RowNamed(*pane_, L"notes.txt"), 0);
+    EXPECT_LT(test::RowNamed(*pane_, L"minutes.txt"), 0);
 }
 
 TEST_F(RenameEditTest, EscapeCancelsAndAFocusLossCommits) {

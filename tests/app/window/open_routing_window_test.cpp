@@ -11,6 +11,7 @@
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/browser_windows.h"
 #include "app/window/open_routing.h"
+#include "app/input/omnibar_edit.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "core/ui_language.h"
 #include "tests/app/window/routing_window_fixture.h"
@@ -90,15 +91,19 @@ TEST_F(OpenRoutingWindowTest, TheStateOfTheMostRecentWindowDecidesInTheAutomatic
         bool enabled;
         uint64_t inputAge;  // 0: no input yet
         bool capture;
+        // 0 none, 1 the address edit, 2 a rename, each open while the path arrives.
+        int edit;
         bool newWindow;
     } rows[] = {
-        {"untouched", SW_SHOWNORMAL, true, 0, false, false},
-        {"typed in 3 s ago", SW_SHOWNORMAL, true, 3000, false, true},
-        {"typed in 9 s ago", SW_SHOWNORMAL, true, 9000, false, false},
-        {"minimised, typed in just now", SW_MINIMIZE, true, 10, false, false},
-        {"hidden, typed in just now", SW_HIDE, true, 10, false, false},
-        {"disabled by a modal dialog", SW_SHOWNORMAL, false, 0, false, true},
-        {"a drag holds the mouse", SW_SHOWNORMAL, true, 0, true, true},
+        {"untouched", SW_SHOWNORMAL, true, 0, false, 0, false},
+        {"typed in 3 s ago", SW_SHOWNORMAL, true, 3000, false, 0, true},
+        {"typed in 9 s ago", SW_SHOWNORMAL, true, 9000, false, 0, false},
+        {"minimised, typed in just now", SW_MINIMIZE, true, 10, false, 0, false},
+        {"hidden, typed in just now", SW_HIDE, true, 10, false, 0, false},
+        {"disabled by a modal dialog", SW_SHOWNORMAL, false, 0, false, 0, true},
+        {"a drag holds the mouse", SW_SHOWNORMAL, true, 0, true, 0, true},
+        {"the address edit is open", SW_SHOWNORMAL, true, 0, false, 1, true},
+        {"a rename is open", SW_SHOWNORMAL, true, 0, false, 2, true},
     };
     for (const auto& row : rows) {
         Reset(0);
@@ -106,7 +111,14 @@ TEST_F(OpenRoutingWindowTest, TheStateOfTheMostRecentWindowDecidesInTheAutomatic
         EnableWindow(first_->hwnd, row.enabled ? TRUE : FALSE);
         first_->lastInputTick = row.inputAge == 0 ? 0 : kT - row.inputAge;
         if (row.capture) SetCapture(first_->hwnd);
+        if (row.edit == 1) {
+            BeginAddressEdit(*first_);
+            ASSERT_TRUE(first_->omnibar.shown) << row.name;
+        }
+        if (row.edit == 2) first_->rename.row = 0;
         AppState* target = RouteOpenRequestAt(*first_, folders_[0], kT);
+        if (row.edit == 1) EndOmnibarEdit(*first_, false);
+        first_->rename.row = -1;
         if (row.capture) ReleaseCapture();
         EnableWindow(first_->hwnd, TRUE);
         if (row.newWindow) {

@@ -26,37 +26,40 @@ protected:
     AppState state_;
 };
 
-TEST_F(PaneSearchTest, ANameSearchFromAFolderDropsTheFolderRowsAndWaitsForTheIndex) {
-    Pane& pane = *AddLayoutTab(state_, {L"\\\\?\\C:\\Docs"})[0];
-    pane.SetListing(ListingOfPaths({L"C:\\Docs\\a.txt", L"C:\\Docs\\b.txt"}));
-    pane.path = L"quorl:search:report";
-    pane.banner_title = L"Old notice";
+TEST_F(PaneSearchTest, ANameSearchTheIndexHostDoesNotTakeStopsWaitingAndSaysSo) {
+    // From a folder, and over the rows of an earlier search (a restored snapshot): neither kind of
+    // row answers the new query, and no answer will come while the host is not connected.
+    const struct {
+        const char* name;
+        std::wstring shown;
+        quorl::app::ListingSnapshot rows;
+    } cases[] = {
+        {"from a folder", L"\\\\?\\C:\\Docs", ListingOfPaths({L"C:\\Docs\\a.txt", L"C:\\Docs\\b.txt"})},
+        {"over an earlier search", L"quorl:search:rep", ListingOfPaths({L"C:\\a\\report.txt"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Pane& pane = *AddLayoutTab(state_, {c.shown})[0];
+        pane.SetListing(c.rows);
+        pane.path = L"quorl:search:report";
+        pane.StopSearch();
+        pane.banner_title = L"Old notice";
+        pane.loading = true;
 
-    StartTabSearch(state_, pane, L"report", true);
+        StartTabSearch(state_, pane, L"report", true);
 
-    EXPECT_EQ(pane.listing, nullptr) << "a folder's rows are no search results";
-    EXPECT_TRUE(pane.loading);
-    EXPECT_NE(pane.search_request_id, 0u);
-    EXPECT_EQ(pane.requested_generation, pane.search_request_id);
-    EXPECT_NE(pane.search_session_id, 0u);
-    EXPECT_NE(pane.search_session_id, pane.search_request_id);
-    EXPECT_EQ(pane.banner_title, L"");
-    EXPECT_TRUE(state_.searchKeys.empty()) << "the index host is not connected, so nothing is pending";
-}
-
-TEST_F(PaneSearchTest, ANameSearchKeepsTheRowsOfAnEarlierSearch) {
-    Pane& pane = *AddLayoutTab(state_, {L"quorl:search:rep"})[0];
-    const quorl::app::ListingSnapshot rows = ListingOfPaths({L"C:\\a\\report.txt"});
-    pane.SetListing(rows);
-    pane.path = L"quorl:search:report";
-    pane.StopSearch();
-
-    StartTabSearch(state_, pane, L"report", true);
-
-    EXPECT_EQ(pane.listing, rows);
-    EXPECT_FALSE(pane.loading) << "the old rows show until the answer comes";
-    EXPECT_FALSE(pane.results_frozen) << "a fresh search is not stopped";
-    EXPECT_EQ(pane.banner_title, L"");
+        ASSERT_NE(pane.listing, nullptr);
+        EXPECT_TRUE(pane.listing->empty()) << "no rows answer the query";
+        EXPECT_FALSE(pane.loading) << "nothing will answer, so nothing is waited for";
+        EXPECT_TRUE(pane.search_unavailable);
+        EXPECT_FALSE(pane.results_frozen) << "a fresh search is not a stopped one";
+        EXPECT_NE(pane.search_request_id, 0u);
+        EXPECT_EQ(pane.requested_generation, pane.search_request_id);
+        EXPECT_NE(pane.search_session_id, 0u);
+        EXPECT_EQ(pane.banner_title, L"Search cannot run: the file index is not connected");
+        EXPECT_EQ(pane.banner_text, L"");
+        EXPECT_TRUE(state_.searchKeys.empty()) << "the index host is not connected, so nothing is pending";
+    }
 }
 
 TEST_F(PaneSearchTest, AFreshContentSearchShowsTheStatusNoticeAndRecordsWhereTheIndexStood) {
