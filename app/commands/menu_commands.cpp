@@ -294,13 +294,11 @@ bool PickFolder(AppState&, std::wstring&, const std::wstring&) { return false; }
 
 void DispatchMenuCommand(AppState& state, int32_t id) {
     if (id > 0 && HandleToolbarAppCommand(state, static_cast<uint32_t>(id))) return;
+    // A command that cannot run is offered disabled or not at all; one that arrives anyway is dropped.
+    if (!MenuCommandAvailable(id)) return;
     app::Tab* tab = state.activePane;
     switch (id) {
         case 1: OpenSelected(state); break;
-        case 2: CollectToTray(state, true); break;
-        case 3: CollectToTray(state, false); break;
-        case 4: PasteFromClipboard(state); break;
-        case 5: DeleteSelected(state, GetKeyState(VK_SHIFT) < 0); break;
         case 6:
             if (tab != nullptr && DescribeSelection(*tab, &state.places).can_rename) {
                 ShowRenameOverlay(state);
@@ -313,8 +311,6 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
                 CopyTextToClipboard(state.hwnd, DisplayForm(tab->path));
             }
             break;
-        case 11: CreateNewItem(state, true); break;
-        case 12: CreateNewItem(state, false); break;
         case 15: OpenSelectedFoldersInTabs(state); break;
         case 16: SelectAllRows(state, false); break;
         case 17: SelectAllRows(state, true); break;
@@ -338,8 +334,6 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
         case 55: case 56: TransferToTarget(state, id == 56); break;
         case 61: OpenSettingsPage(state, 0); break;
         case 62: OpenSettingsPage(state, 2); break;
-        case 173: ShowBatchRename(state); break;
-        case 174: ShowAdvancedSearch(state); break;
         case 175: RestoreSelectedFromRecycleBin(state); break;
         case 177: NavigateTo(state, L"quorl:recycle"); break;
         case 181: ToggleColumnView(state, -1); break;
@@ -371,16 +365,9 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
-void DeleteSelected(AppState&, bool) {}
-void CreateNewItem(AppState&, bool) {}
-void CollectToTray(AppState&, bool) {}
-void PasteFromClipboard(AppState&) {}
 // The rename command renames the caret row in place, or opens the batch rename window for several
 // selected rows.
 void RenameSelected(AppState& state) { ShowRenameOverlay(state); }
-void ShowBatchRename(AppState&) {}
-void ShowAdvancedSearch(AppState&) {}
-void ToggleQuickPreview(AppState&) {}
 void ToggleTagOnPaths(AppState&, const std::wstring&, const std::vector<std::wstring>&) {}
 void StartCtxQuery(AppState& state, const std::vector<std::wstring>& paths, bool background,
                    const std::wstring& key) {
@@ -615,8 +602,6 @@ void CopySelectedPath(AppState& state) {
 
 // Menus and tools whose contents are built with their own features; until then a press on them
 // does nothing.
-void ShowToolbarActionsMenu(AppState&, POINT) {}
-void ShowNewMenu(AppState&, POINT) {}
 bool ChooseAppToPin(AppState&, HWND, std::wstring&) { return false; }
 
 void ShowToolbarCustomization(AppState& state) {

@@ -36,16 +36,8 @@ void DispatchMenuCommand(AppState& state, int32_t id);
 // (CR LF between them, none after the last). Nothing without selected paths.
 void CopySelectedPath(AppState& state);
 
-// The selection's file commands: delete (to the Recycle Bin, or for good), a new folder or text
-// document in the active folder, the clipboard and staging-tray transfers, renaming.
-void DeleteSelected(AppState& state, bool permanent);
-void CreateNewItem(AppState& state, bool folder);
-void CollectToTray(AppState& state, bool cut);
-void PasteFromClipboard(AppState& state);
+// Renames the caret row in place, or the several selected rows together.
 void RenameSelected(AppState& state);
-void ShowBatchRename(AppState& state);
-void ShowAdvancedSearch(AppState& state);
-void ToggleQuickPreview(AppState& state);
 
 // Adds the tag to every path, or removes it when every path carries it already.
 void ToggleTagOnPaths(AppState& state, const std::wstring& tagId, const std::vector<std::wstring>& paths);
@@ -82,10 +74,6 @@ void ShowSplitLayoutMenu(AppState& state, POINT screen);
 // Whether the toolbar's New button makes a folder (else a text document).
 bool NewButtonMakesFolder(const AppState& state);
 
-// The toolbar's own menus at a screen point, each running its choice: the actions and
-// customisation menu of its "More" button, and the drop-down of its New button.
-void ShowToolbarActionsMenu(AppState& state, POINT screen);
-void ShowNewMenu(AppState& state, POINT screen);
 // Runs the button at `index` of the toolbar (`toolbar`) or of the selection bar: an enabled command
 // button runs its command; on the toolbar the indices past the command buttons are the pinned
 // applications. An index that names no button does nothing.

@@ -137,28 +137,15 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::Forward: GoForward(state); return true;
         case E::Up: GoUp(state); return true;
         case E::Refresh: ReloadActiveTab(state, 0); return true;
-        // A button drawn disabled takes the press and does nothing.
-        case E::NewItem: {
-            const bool folder = NewButtonMakesFolder(state);
-            if (CommandAvailable(folder ? CommandKind::NewFolder : CommandKind::NewFile)) CreateNewItem(state, folder);
-            return true;
-        }
+        // New, its drop-down, Cut, Copy, Paste and Delete stand for commands that cannot run
+        // (command_availability): they are drawn disabled and take the press without an effect.
+        case E::NewItem:
         case E::NewItemMenu:
-            if (CommandAvailable(CommandKind::NewMenu)) ShowNewMenu(state, ToScreen(window, x, y));
-            return true;
         case E::Cut:
-            if (CommandAvailable(CommandKind::Cut)) CollectToTray(state, true);
-            return true;
         case E::Copy:
-            if (CommandAvailable(CommandKind::Copy)) CollectToTray(state, false);
-            return true;
         case E::Paste:
-            if (CommandAvailable(CommandKind::Paste)) PasteFromClipboard(state);
-            return true;
+        case E::Delete: return true;
         case E::Rename: RenameSelected(state); return true;
-        case E::Delete:
-            if (CommandAvailable(CommandKind::Delete)) DeleteSelected(state, GetKeyState(VK_SHIFT) < 0);
-            return true;
         case E::SplitLayout: ShowSplitLayoutMenu(state, ToScreen(window, x, y)); return true;
         case E::DetailsToggle:
             state.detailsPanel = !state.detailsPanel;
@@ -169,9 +156,8 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::SortBy: ShowSortPanel(state); return true;
         case E::GroupBy: ShowGroupPanel(state); return true;
         case E::RemoveGrouping: SetGroupMode(state, 0); return true;
-        case E::ToolbarMore:
-            if (CommandAvailable(CommandKind::ToolbarActions)) ShowToolbarActionsMenu(state, ToScreen(window, x, y));
-            return true;
+        // Drawn disabled, as its command cannot run.
+        case E::ToolbarMore: return true;
         case E::SelectionCommand: RunToolbarItem(state, false, hit.index); return true;
         case E::ToolbarAppButton: RunToolbarItem(state, true, hit.index); return true;
         case E::AddressBox:
@@ -273,9 +259,8 @@ void PressFolderSize(AppState& state, const ui::HitResult& hit) {
 // The action link of the status line's keyboard hint, by the hint's kind.
 void RunStatusHint(AppState& state, int32_t kind) {
     static constexpr int32_t kCommands[] = {184, 185, 185, 174, 182, 14};
-    if (kind == 1) {
-        CollectToTray(state, false);
-    } else if (kind >= 2 && kind <= 7) {
+    // Kind 1 adds the selection to the tray, whose link is left out while Copy cannot run.
+    if (kind >= 2 && kind <= 7) {
         DispatchMenuCommand(state, kCommands[kind - 2]);
     } else if (kind == 8) {
         SearchFilterInFolder(state);
@@ -404,9 +389,8 @@ bool PressDetailsPane(AppState& state, HWND window, const ui::WindowViewModel& v
                       int y) {
     const std::wstring& path = vm.details.path;
     switch (hit.element) {
-        case E::EmptyStateButton:
-            if (CommandAvailable(CommandKind::NewFolder)) CreateNewItem(state, true);
-            return true;
+        // The empty folder's New folder button is drawn disabled: its command cannot run.
+        case E::EmptyStateButton: return true;
         case E::DetailsOpen: OpenSelected(state); return true;
         case E::DetailsRename: RenameSelected(state); return true;
         case E::DetailsFavorite: {

@@ -117,16 +117,11 @@ void ToggleTagByPlace(AppState& state, int32_t index) {
 bool ActOnChord(AppState& state, HWND window, const KeyChord& chord) {
     static constexpr int32_t kSplitPresets[] = {0, 1, 3, 4};
     switch (chord.kind) {
+        // Delete and New folder: their commands cannot run (command_availability).
         case 1:
-            if (!CommandAvailable(CommandKind::Delete)) return false;
-            DeleteSelected(state, chord.flag != 0);
-            break;
+        case 3: return false;
         case 2:
             MarkActivePaneAsTarget(state);
-            break;
-        case 3:
-            if (!CommandAvailable(CommandKind::NewFolder)) return false;
-            CreateNewItem(state, true);
             break;
         case 4:
             if (IsSearchTab(state.activePane)) {
@@ -268,10 +263,8 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
         case 6:
             ShowOmnibar(state, 3);
             break;
-        case 7:
-            if (!CommandAvailable(CommandKind::AdvancedSearch)) return false;
-            ShowAdvancedSearch(state);
-            break;
+        // The advanced search cannot run (command_availability).
+        case 7: return false;
         case 8:
             if (IsSearchTab(&pane)) {
                 BeginOmnibarEdit(state);
@@ -293,42 +286,27 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
             ShowOmnibar(state, 0);
             break;
         case 14:
-            if (shift) {
-                CopySelectedPath(state);
-            } else {
-                if (!CommandAvailable(CommandKind::Copy)) return false;
-                CollectToTray(state, false);
-            }
+            // Ctrl+C alone copies into the tray, which cannot run (command_availability).
+            if (!shift) return false;
+            CopySelectedPath(state);
             break;
+        // Cut and Paste cannot run (command_availability).
         case 15:
-            if (!CommandAvailable(CommandKind::Cut)) return false;
-            CollectToTray(state, true);
-            break;
-        case 16:
-            if (!CommandAvailable(CommandKind::Paste)) return false;
-            PasteFromClipboard(state);
-            break;
+        case 16: return false;
         case 17:
             if (CanUndo(state.ops)) UndoLast(state.ops);
             break;
-        case 18:
-            if (!CommandAvailable(CommandKind::BatchRename)) return false;
-            ShowBatchRename(state);
-            break;
+        // Batch rename cannot run (command_availability).
+        case 18: return false;
         case 19:
             RenameSelected(state);
             break;
-        case 20:
-            if (!CommandAvailable(CommandKind::NewFolder)) return false;
-            CreateNewItem(state, true);
-            break;
+        // New folder and Delete cannot run (command_availability).
+        case 20: return false;
         case 21:
             DispatchMenuCommand(state, 7);
             break;
-        case 22:
-            if (!CommandAvailable(CommandKind::Delete)) return false;
-            DeleteSelected(state, shift);
-            break;
+        case 22: return false;
         case 23:
             OpenSelected(state);
             break;
@@ -343,10 +321,8 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
         case 26:
             TogglePerformanceReadout(state);
             break;
-        case 27:
-            if (!CommandAvailable(CommandKind::QuickPreview)) return false;
-            if (!OpenHoverCardInPreview(state)) ToggleQuickPreview(state);
-            break;
+        // Space, the quick preview, cannot run (command_availability).
+        case 27: return false;
         case 28:
             DispatchMenuCommand(state, shift ? 18 : 16);
             break;

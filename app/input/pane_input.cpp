@@ -860,6 +860,4 @@ LRESULT HandleCaptureChanged(AppState& state, HWND window, UINT, WPARAM, LPARAM)
     return 0;
 }
 
-bool HandleTypeAhead(AppState&, wchar_t) { return false; }
-
 }  // namespace quorl

@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/places/window_ops/sidebar_refresh.h"
-#include "app/commands/command_availability.h"
 #include "app/input/file_drop.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
@@ -674,15 +673,8 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             }
             break;
         }
-        case WM_CHAR:
-            // Typed letters go on to the default procedure while type-to-select cannot run.
-            if (state == nullptr || !CommandAvailable(CommandKind::TypeToSelect)) break;
-            if (GetFocus() == window && (GetKeyState(VK_CONTROL) & 0x8000) == 0 &&
-                (GetKeyState(VK_MENU) & 0x8000) == 0 && wParam > L' ' &&
-                HandleTypeAhead(*state, static_cast<wchar_t>(wParam))) {
-                return 0;
-            }
-            break;
+        // Typed letters go on to the default procedure: type-to-select cannot run
+        // (command_availability).
         case WM_MOUSEMOVE:
             if (state == nullptr) break;
             if (HandleSidebarSplitterMouse(state, window, message, lParam)) return 0;
