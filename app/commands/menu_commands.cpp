@@ -280,17 +280,11 @@ bool EnsureFluentMenu(AppState& state) {
     return true;
 }
 
-void ShowOmnibar(AppState& state, int32_t mode) {
+void ShowOmnibar(AppState& state) {
     // A new omnibar replaces the one that is up, whose typing is dropped.
     EndOmnibarEdit(state, false);
-    // The address edit is the omnibar's first mode. Its suggestions, the command list (1) and the
-    // project folders (3) are the popup's, which does not exist yet: asking for them only closes
-    // what was open.
-    if (mode == 0) BeginAddressEdit(state);
+    BeginAddressEdit(state);
 }
-
-// The folder picker is not built yet: every request ends as if the user cancelled it.
-bool PickFolder(AppState&, std::wstring&, const std::wstring&) { return false; }
 
 void DispatchMenuCommand(AppState& state, int32_t id) {
     if (id > 0 && HandleToolbarAppCommand(state, static_cast<uint32_t>(id))) return;
@@ -368,7 +362,6 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
 // The rename command renames the caret row in place, or opens the batch rename window for several
 // selected rows.
 void RenameSelected(AppState& state) { ShowRenameOverlay(state); }
-void ToggleTagOnPaths(AppState&, const std::wstring&, const std::vector<std::wstring>&) {}
 void StartCtxQuery(AppState& state, const std::vector<std::wstring>& paths, bool background,
                    const std::wstring& key) {
     // The shell host is not connected yet: the query waits here for it, and the menus show the
@@ -600,10 +593,6 @@ void CopySelectedPath(AppState& state) {
     CopyTextToClipboard(state.hwnd, text);
 }
 
-// Menus and tools whose contents are built with their own features; until then a press on them
-// does nothing.
-bool ChooseAppToPin(AppState&, HWND, std::wstring&) { return false; }
-
 void ShowToolbarCustomization(AppState& state) {
     // The New button's choices and the pinnable commands come with the commands that fill them; the
     // window holds the pinned applications until then.
@@ -619,12 +608,6 @@ void ShowToolbarCustomization(AppState& state) {
     if (!state.testInstance) app::SaveAppSettings(state.settings);
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
-void ShowSearchChipMenu(AppState&, int32_t, const RECT&) {}
-void ShowContentSearchOptions(AppState&, bool) {}
-void ShowTagPicker(AppState&, POINT) {}
-void ShowCreateTagPicker(AppState&, POINT) {}
-void TransferTrayGroupHere(AppState&, int32_t) {}
-void TransferTrayHere(AppState&, const std::wstring&, bool) {}
 void SearchMissingTrayItem(AppState&) {}
 void CompareTrayFiles(AppState&) {}
 void ShowOperationWindow(AppState&) {}

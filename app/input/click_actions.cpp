@@ -165,7 +165,7 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             if (state.omnibar.searching) {
                 FocusOmnibarEdit(state);
             } else {
-                ShowOmnibar(state, 0);
+                ShowOmnibar(state);
             }
             return true;
         case E::BreadcrumbSegment:
@@ -199,12 +199,6 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             EnsureOmnibarSearch(state);
             SetOmnibarContentSearch(state, true);
             return true;
-        case E::SearchOptions:
-            EnsureOmnibarSearch(state);
-            ShowContentSearchOptions(state, false);
-            return true;
-        case E::InfoBarManageIndex: ShowContentSearchOptions(state, true); return true;
-        case E::SettingsManageIndex: ShowContentSearchOptions(state, false); return true;
         case E::InfoBarAddNetworkIndex: {
             app::Tab* tab = hit.pane >= 0 ? PaneTabAt(state, hit.pane) : active;
             if (tab != nullptr) AddToNetworkIndex(state, *tab);
@@ -218,14 +212,8 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::SearchBack: CancelOmnibarSearch(state); return true;
         case E::FilterBox: BeginFilterEdit(state, false); return true;
         case E::FilterClear: ClearFilter(state); return true;
-        case E::SearchFilterChip: {
-            if (hit.index < 0) return true;
-            RECT chip{static_cast<LONG>(hit.rect[0]), static_cast<LONG>(hit.rect[1]), static_cast<LONG>(hit.rect[2]),
-                      static_cast<LONG>(hit.rect[3])};
-            if (window != nullptr) MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&chip), 2);
-            ShowSearchChipMenu(state, hit.index, chip);
-            return true;
-        }
+        // The search filter chips are drawn disabled: their menus cannot run (command_availability).
+        case E::SearchFilterChip: return true;
         case E::SearchSuggestion:
             if (!hit.text.empty()) NavigateTo(state, L"quorl:search:" + hit.text);
             return true;
@@ -399,15 +387,8 @@ bool PressDetailsPane(AppState& state, HWND window, const ui::WindowViewModel& v
             return true;
         }
         case E::DetailsMore: ShowDetailsMoreMenu(state, window, vm, ToScreen(window, x, y)); return true;
-        case E::DetailsAddTag: ShowTagPicker(state, ToScreen(window, x, y)); return true;
         case E::DetailsSectionToggle:
             if (hit.index >= 0 && hit.index < 32) state.detailsCollapsedSections ^= static_cast<int32_t>(1u << hit.index);
-            return true;
-        case E::DetailsTagChip:
-            // One item: the tag goes when the item has it and comes when it has not.
-            if (!path.empty() && hit.index >= 0 && static_cast<size_t>(hit.index) < state.places.tags.size()) {
-                ToggleTagOnPaths(state, state.places.tags[static_cast<size_t>(hit.index)].id, {path});
-            }
             return true;
         case E::DetailsCollapse:
             state.detailsPreviewOnly = !state.detailsPreviewOnly;
@@ -479,21 +460,12 @@ bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             return true;
         case E::SidebarBackground: return true;
         case E::SidebarSectionButton:
-            if (hit.flags == 1) {
-                ShowCreateTagPicker(state, ToScreen(window, x, y));
-            } else if (hit.flags == 3) {
-                ShowQuickAccessAddMenu(state, ToScreen(window, x, y));
-            }
-            // Kind 2, choosing a server folder to index, comes with the network index.
+            // Kind 1, a new tag, has no button (command_availability); kind 2, choosing a server
+            // folder to index, comes with the network index.
+            if (hit.flags == 3) ShowQuickAccessAddMenu(state, ToScreen(window, x, y));
             return true;
-        case E::TrayTransfer:
-            if (hit.index >= 0 && static_cast<size_t>(hit.index) < state.tray.groups.size()) {
-                TransferTrayGroupHere(state, hit.index);
-            }
-            return true;
-        case E::TrayDestination:
-            if (!hit.text.empty()) TransferTrayHere(state, hit.text, GetKeyState(VK_SHIFT) < 0);
-            return true;
+        // Drawn disabled: the tray cannot be copied into a folder (command_availability).
+        case E::TrayDestination: return true;
         case E::TrayMissingAction:
             if (hit.index == 0) {
                 SearchMissingTrayItem(state);
@@ -582,8 +554,8 @@ bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
         SettingChanged(state, controller.ChooseSegment(state.settings, code, hit.index));
         return true;
     }
-    // The duplicate finder's page is not built yet; its controls take the press and do nothing.
-    return code >= static_cast<int32_t>(E::DuplicatesScope) && code <= static_cast<int32_t>(E::DuplicatesApply);
+    // The duplicate finder's controls are left out of the hit test while its page cannot run.
+    return false;
 }
 
 }  // namespace

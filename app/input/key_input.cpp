@@ -106,13 +106,6 @@ void SwitchToVisibleTab(AppState& state, HWND window, int32_t index) {
     if (chosen != state.tabs.active_tab) SwitchToTab(state, window, chosen);
 }
 
-void ToggleTagByPlace(AppState& state, int32_t index) {
-    if (state.activePane == nullptr || index < 0 || static_cast<size_t>(index) >= state.places.tags.size()) return;
-    const std::wstring tag_id = state.places.tags[static_cast<size_t>(index)].id;
-    const auto toggle = [tag_id](AppState& later) { ToggleTagOnSelection(tag_id, later); };
-    if (!DeferContentSelection(state, toggle, false)) ToggleTagOnSelection(tag_id, state);
-}
-
 // Runs the chord's command; false when that command cannot run, so that the key is passed on.
 bool ActOnChord(AppState& state, HWND window, const KeyChord& chord) {
     static constexpr int32_t kSplitPresets[] = {0, 1, 3, 4};
@@ -139,9 +132,8 @@ bool ActOnChord(AppState& state, HWND window, const KeyChord& chord) {
         case 7:
             SetViewMode(state, static_cast<int>(ui::NormalizeViewMode(chord.index)));
             break;
-        case 8:
-            ToggleTagByPlace(state, chord.index);
-            break;
+        // Tagging the selection cannot run (command_availability).
+        case 8: return false;
         case 9:
             GoBack(state);
             break;
@@ -254,15 +246,12 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
             ReopenLastClosed(state);
             break;
         case 5:
-            if (shift) {
-                ShowOmnibar(state, 1);
-            } else {
-                BeginOmnibarEdit(state);
-            }
+            // Ctrl+Shift+K, the omnibar's command list, cannot run (command_availability).
+            if (shift) return false;
+            BeginOmnibarEdit(state);
             break;
-        case 6:
-            ShowOmnibar(state, 3);
-            break;
+        // Ctrl+P, the omnibar's project folders, cannot run (command_availability).
+        case 6: return false;
         // The advanced search cannot run (command_availability).
         case 7: return false;
         case 8:
@@ -283,7 +272,7 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
             break;
         case 12:
         case 13:
-            ShowOmnibar(state, 0);
+            ShowOmnibar(state);
             break;
         case 14:
             // Ctrl+C alone copies into the tray, which cannot run (command_availability).
@@ -518,11 +507,6 @@ void ShowContextMenuFromKeyboard(AppState& state) {
         ShowItemContextMenu(state, point, false);
     }
     InvalidateRect(state.hwnd, nullptr, FALSE);
-}
-
-void ToggleTagOnSelection(const std::wstring& tagId, AppState& state) {
-    if (state.activePane == nullptr) return;
-    ToggleTagOnPaths(state, tagId, SelectedPaths(*state.activePane));
 }
 
 bool HandleAppCommand(AppState& state, LPARAM lParam) {

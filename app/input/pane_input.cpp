@@ -771,7 +771,7 @@ LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT, WPARAM wPar
         }
         case ui::ElementId::AddressBox:
         case ui::ElementId::BreadcrumbSegment:
-            ShowOmnibar(state, 0);
+            ShowOmnibar(state);
             return 0;
         default:
             return 0;

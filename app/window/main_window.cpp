@@ -664,7 +664,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             // rest (Alt+F4, Alt+Space, the menu letters) stay with the default procedure.
             const bool alt = (lParam & (LPARAM{1} << 29)) != 0 || (GetKeyState(VK_MENU) & 0x8000) != 0;
             if (alt && wParam == 'D') {
-                ShowOmnibar(*state, 0);
+                ShowOmnibar(*state);
                 return 0;
             }
             if (wParam == VK_F10 || (alt && (wParam == VK_RETURN || wParam == VK_LEFT || wParam == VK_UP ||
