@@ -53,8 +53,6 @@ bool TabSearchStateIsCurrent(const app::Tab& tab) {
     return !tab.search_state_location.empty() && tab.path == tab.search_state_location;
 }
 
-bool PopupMenuShowing(const AppState& state) { return state.popupMenu != nullptr && state.popupMenu->isOpen; }
-
 // The omnibar's menu (history, scope) is the window's popup menu; dismissed when it is open.
 void DismissPopupMenu(AppState& state) {
     if (state.popupMenu != nullptr) state.popupMenu->Dismiss();
