@@ -29,6 +29,17 @@ constexpr CommandRow kCommandRows[] = {
     {CommandKind::TypeToSelect, false, 0},
     {CommandKind::BatchRename, false, 173},
     {CommandKind::AdvancedSearch, false, 174},
+    {CommandKind::TagItems, false, 0},
+    {CommandKind::TagPicker, false, 0},
+    {CommandKind::CreateTag, false, 0},
+    {CommandKind::SearchChipMenu, false, 0},
+    {CommandKind::SearchOptions, false, 0},
+    {CommandKind::TrayTransfer, false, 0},
+    {CommandKind::CommandPalette, false, 0},
+    {CommandKind::ProjectFolders, false, 0},
+    {CommandKind::FolderPicker, false, 0},
+    {CommandKind::PinApp, false, 0},
+    {CommandKind::DuplicateFinder, false, 0},
 };
 
 // The sheet's rows by their action text and the commands each stands for; a row shows while any of
@@ -46,6 +57,9 @@ const ShortcutActionRow kShortcutActionRows[] = {
     {1220, {CommandKind::Delete}},
     {1332, {CommandKind::Delete}},
     {1369, {CommandKind::AdvancedSearch}},
+    {2389, {CommandKind::CommandPalette}},
+    {2390, {CommandKind::ProjectFolders}},
+    {2392, {CommandKind::TagItems}},
 };
 
 }  // namespace

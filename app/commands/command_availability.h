@@ -27,6 +27,27 @@ enum class CommandKind : int32_t {
     TypeToSelect,
     BatchRename,
     AdvancedSearch,
+    // Adding or removing a tag on items (the details pane's tag chips, Ctrl+Alt+Shift+digit), the
+    // tag picker of the details pane's add-tag button, and a new tag from the sidebar.
+    TagItems,
+    TagPicker,
+    CreateTag,
+    // The menu of a search filter chip.
+    SearchChipMenu,
+    // The search box's options menu and the content index's management behind "Manage index".
+    SearchOptions,
+    // Copying or moving the tray's items into a folder: the tray's header button and its
+    // destination buttons.
+    TrayTransfer,
+    // The omnibar's command list (Ctrl+Shift+K) and project folders (Ctrl+P).
+    CommandPalette,
+    ProjectFolders,
+    // The folder picker: the search scope's choice of a folder.
+    FolderPicker,
+    // Choosing a program file to pin to the toolbar.
+    PinApp,
+    // The duplicate finder's page.
+    DuplicateFinder,
 };
 
 bool CommandAvailable(CommandKind kind);

@@ -281,27 +281,19 @@ bool EnsureFluentMenu(AppState& state) {
     return true;
 }
 
-void ShowOmnibar(AppState& state, int32_t mode) {
+void ShowOmnibar(AppState& state) {
     // A new omnibar replaces the one that is up, whose typing is dropped.
     EndOmnibarEdit(state, false);
-    // The address edit is the omnibar's first mode. Its suggestions, the command list (1) and the
-    // project folders (3) are the popup's, which does not exist yet: asking for them only closes
-    // what was open.
-    if (mode == 0) BeginAddressEdit(state);
+    BeginAddressEdit(state);
 }
-
-// The folder picker is not built yet: every request ends as if the user cancelled it.
-bool PickFolder(AppState&, std::wstring&, const std::wstring&) { return false; }
 
 void DispatchMenuCommand(AppState& state, int32_t id) {
     if (id > 0 && HandleToolbarAppCommand(state, static_cast<uint32_t>(id))) return;
+    // A command that cannot run is offered disabled or not at all; one that arrives anyway is dropped.
+    if (!MenuCommandAvailable(id)) return;
     app::Tab* tab = state.activePane;
     switch (id) {
         case 1: OpenSelected(state); break;
-        case 2: CollectToTray(state, true); break;
-        case 3: CollectToTray(state, false); break;
-        case 4: PasteFromClipboard(state); break;
-        case 5: DeleteSelected(state, GetKeyState(VK_SHIFT) < 0); break;
         case 6:
             if (tab != nullptr && DescribeSelection(*tab, &state.places).can_rename) {
                 ShowRenameOverlay(state);
@@ -314,8 +306,6 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
                 CopyTextToClipboard(state.hwnd, DisplayForm(tab->path));
             }
             break;
-        case 11: CreateNewItem(state, true); break;
-        case 12: CreateNewItem(state, false); break;
         case 15: OpenSelectedFoldersInTabs(state); break;
         case 16: SelectAllRows(state, false); break;
         case 17: SelectAllRows(state, true); break;
@@ -339,8 +329,6 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
         case 55: case 56: TransferToTarget(state, id == 56); break;
         case 61: OpenSettingsPage(state, 0); break;
         case 62: OpenSettingsPage(state, 2); break;
-        case 173: ShowBatchRename(state); break;
-        case 174: ShowAdvancedSearch(state); break;
         case 175: RestoreSelectedFromRecycleBin(state); break;
         case 177: NavigateTo(state, L"quorl:recycle"); break;
         case 181: ToggleColumnView(state, -1); break;
@@ -372,17 +360,9 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
-void DeleteSelected(AppState&, bool) {}
-void CreateNewItem(AppState&, bool) {}
-void CollectToTray(AppState&, bool) {}
-void PasteFromClipboard(AppState&) {}
 // The rename command renames the caret row in place, or opens the batch rename window for several
 // selected rows.
 void RenameSelected(AppState& state) { ShowRenameOverlay(state); }
-void ShowBatchRename(AppState&) {}
-void ShowAdvancedSearch(AppState&) {}
-void ToggleQuickPreview(AppState&) {}
-void ToggleTagOnPaths(AppState&, const std::wstring&, const std::vector<std::wstring>&) {}
 void StartCtxQuery(AppState& state, const std::vector<std::wstring>& paths, bool background,
                    const std::wstring& key) {
     // The shell host is not connected yet: the query waits here for it, and the menus show the
@@ -600,12 +580,6 @@ void CopySelectedPath(AppState& state) {
     CopyTextToClipboard(state.hwnd, text);
 }
 
-// Menus and tools whose contents are built with their own features; until then a press on them
-// does nothing.
-void ShowToolbarActionsMenu(AppState&, POINT) {}
-void ShowNewMenu(AppState&, POINT) {}
-bool ChooseAppToPin(AppState&, HWND, std::wstring&) { return false; }
-
 void ShowToolbarCustomization(AppState& state) {
     // The New button's choices and the pinnable commands come with the commands that fill them; the
     // window holds the pinned applications until then.
@@ -621,12 +595,6 @@ void ShowToolbarCustomization(AppState& state) {
     if (!state.testInstance) app::SaveAppSettings(state.settings);
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
-void ShowSearchChipMenu(AppState&, int32_t, const RECT&) {}
-void ShowContentSearchOptions(AppState&, bool) {}
-void ShowTagPicker(AppState&, POINT) {}
-void ShowCreateTagPicker(AppState&, POINT) {}
-void TransferTrayGroupHere(AppState&, int32_t) {}
-void TransferTrayHere(AppState&, const std::wstring&, bool) {}
 void SearchMissingTrayItem(AppState&) {}
 void CompareTrayFiles(AppState&) {}
 void ShowOperationWindow(AppState&) {}

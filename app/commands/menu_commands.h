@@ -21,13 +21,8 @@ class AppState;
 // made again on the next use).
 bool EnsureFluentMenu(AppState& state);
 
-// Opens the omnibar: mode 0 the address edit, 1 the command list, 3 the project folders. An open
-// omnibar edit is ended first without acting on its text.
-void ShowOmnibar(AppState& state, int32_t mode);
-
-// Asks the user for a folder with the folder picker, owned by the main window and titled `title`;
-// true with the chosen folder in `folder`, false when the picker was cancelled.
-bool PickFolder(AppState& state, std::wstring& folder, const std::wstring& title);
+// Opens the omnibar's address edit. An open omnibar edit is ended first without acting on its text.
+void ShowOmnibar(AppState& state);
 
 // Runs one command of the program's command table by its id.
 void DispatchMenuCommand(AppState& state, int32_t id);
@@ -36,19 +31,8 @@ void DispatchMenuCommand(AppState& state, int32_t id);
 // (CR LF between them, none after the last). Nothing without selected paths.
 void CopySelectedPath(AppState& state);
 
-// The selection's file commands: delete (to the Recycle Bin, or for good), a new folder or text
-// document in the active folder, the clipboard and staging-tray transfers, renaming.
-void DeleteSelected(AppState& state, bool permanent);
-void CreateNewItem(AppState& state, bool folder);
-void CollectToTray(AppState& state, bool cut);
-void PasteFromClipboard(AppState& state);
+// Renames the caret row in place, or the several selected rows together.
 void RenameSelected(AppState& state);
-void ShowBatchRename(AppState& state);
-void ShowAdvancedSearch(AppState& state);
-void ToggleQuickPreview(AppState& state);
-
-// Adds the tag to every path, or removes it when every path carries it already.
-void ToggleTagOnPaths(AppState& state, const std::wstring& tagId, const std::vector<std::wstring>& paths);
 
 // The context menus opened at a screen point: of the folder background, and of the selection.
 // Both consume the pending shell-verb query.
@@ -82,31 +66,14 @@ void ShowSplitLayoutMenu(AppState& state, POINT screen);
 // Whether the toolbar's New button makes a folder (else a text document).
 bool NewButtonMakesFolder(const AppState& state);
 
-// The toolbar's own menus at a screen point, each running its choice: the actions and
-// customisation menu of its "More" button, and the drop-down of its New button.
-void ShowToolbarActionsMenu(AppState& state, POINT screen);
-void ShowNewMenu(AppState& state, POINT screen);
 // Runs the button at `index` of the toolbar (`toolbar`) or of the selection bar: an enabled command
 // button runs its command; on the toolbar the indices past the command buttons are the pinned
 // applications. An index that names no button does nothing.
 void RunToolbarItem(AppState& state, bool toolbar, int32_t index);
-// Asks for a program to pin to the toolbar, owned by `owner` (the main window when null); true with
-// the chosen path. The program's file picker is not built yet: it answers cancelled.
-bool ChooseAppToPin(AppState& state, HWND owner, std::wstring& path);
 // The toolbar customise window over the window, its changes applied and saved on Done.
 void ShowToolbarCustomization(AppState& state);
-// The menu of search filter chip `chip`, below `screen` (the chip's rectangle on the screen).
-void ShowSearchChipMenu(AppState& state, int32_t chip, const RECT& screen);
-// The search box's options menu; `manageIndex` opens it at the content index's management.
-void ShowContentSearchOptions(AppState& state, bool manageIndex);
-// The tag pickers at a screen point: tags for the selection, and a new tag.
-void ShowTagPicker(AppState& state, POINT screen);
-void ShowCreateTagPicker(AppState& state, POINT screen);
-// The staging tray's transfers and tools: one group, or the whole tray, copied (or moved) into
-// the active folder or the given one; the missing items searched for or removed; the two staged
-// files compared side by side, byte by byte, or as text.
-void TransferTrayGroupHere(AppState& state, int32_t group);
-void TransferTrayHere(AppState& state, const std::wstring& folder, bool move);
+// The staging tray's tools: the missing items searched for or removed; the two staged files
+// compared side by side, byte by byte, or as text.
 void SearchMissingTrayItem(AppState& state);
 void RemoveMissingTrayItems(AppState& state);
 // Empties the tray; its shown cards are thrown away one after another.

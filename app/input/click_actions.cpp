@@ -137,28 +137,15 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::Forward: GoForward(state); return true;
         case E::Up: GoUp(state); return true;
         case E::Refresh: ReloadActiveTab(state, 0); return true;
-        // A button drawn disabled takes the press and does nothing.
-        case E::NewItem: {
-            const bool folder = NewButtonMakesFolder(state);
-            if (CommandAvailable(folder ? CommandKind::NewFolder : CommandKind::NewFile)) CreateNewItem(state, folder);
-            return true;
-        }
+        // New, its drop-down, Cut, Copy, Paste and Delete stand for commands that cannot run
+        // (command_availability): they are drawn disabled and take the press without an effect.
+        case E::NewItem:
         case E::NewItemMenu:
-            if (CommandAvailable(CommandKind::NewMenu)) ShowNewMenu(state, ToScreen(window, x, y));
-            return true;
         case E::Cut:
-            if (CommandAvailable(CommandKind::Cut)) CollectToTray(state, true);
-            return true;
         case E::Copy:
-            if (CommandAvailable(CommandKind::Copy)) CollectToTray(state, false);
-            return true;
         case E::Paste:
-            if (CommandAvailable(CommandKind::Paste)) PasteFromClipboard(state);
-            return true;
+        case E::Delete: return true;
         case E::Rename: RenameSelected(state); return true;
-        case E::Delete:
-            if (CommandAvailable(CommandKind::Delete)) DeleteSelected(state, GetKeyState(VK_SHIFT) < 0);
-            return true;
         case E::SplitLayout: ShowSplitLayoutMenu(state, ToScreen(window, x, y)); return true;
         case E::DetailsToggle:
             state.detailsPanel = !state.detailsPanel;
@@ -169,9 +156,8 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::SortBy: ShowSortPanel(state); return true;
         case E::GroupBy: ShowGroupPanel(state); return true;
         case E::RemoveGrouping: SetGroupMode(state, 0); return true;
-        case E::ToolbarMore:
-            if (CommandAvailable(CommandKind::ToolbarActions)) ShowToolbarActionsMenu(state, ToScreen(window, x, y));
-            return true;
+        // Drawn disabled, as its command cannot run.
+        case E::ToolbarMore: return true;
         case E::SelectionCommand: RunToolbarItem(state, false, hit.index); return true;
         case E::ToolbarAppButton: RunToolbarItem(state, true, hit.index); return true;
         case E::AddressBox:
@@ -180,7 +166,7 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             if (state.omnibar.searching || state.omnibar.shown) {
                 FocusOmnibarEdit(state);
             } else {
-                ShowOmnibar(state, 0);
+                ShowOmnibar(state);
             }
             return true;
         case E::BreadcrumbSegment:
@@ -214,12 +200,6 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             EnsureOmnibarSearch(state);
             SetOmnibarContentSearch(state, true);
             return true;
-        case E::SearchOptions:
-            EnsureOmnibarSearch(state);
-            ShowContentSearchOptions(state, false);
-            return true;
-        case E::InfoBarManageIndex: ShowContentSearchOptions(state, true); return true;
-        case E::SettingsManageIndex: ShowContentSearchOptions(state, false); return true;
         case E::InfoBarAddNetworkIndex: {
             app::Tab* tab = hit.pane >= 0 ? PaneTabAt(state, hit.pane) : active;
             if (tab != nullptr) AddToNetworkIndex(state, *tab);
@@ -233,14 +213,8 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::SearchBack: CancelOmnibarSearch(state); return true;
         case E::FilterBox: BeginFilterEdit(state, false); return true;
         case E::FilterClear: ClearFilter(state); return true;
-        case E::SearchFilterChip: {
-            if (hit.index < 0) return true;
-            RECT chip{static_cast<LONG>(hit.rect[0]), static_cast<LONG>(hit.rect[1]), static_cast<LONG>(hit.rect[2]),
-                      static_cast<LONG>(hit.rect[3])};
-            if (window != nullptr) MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&chip), 2);
-            ShowSearchChipMenu(state, hit.index, chip);
-            return true;
-        }
+        // The search filter chips are drawn disabled: their menus cannot run (command_availability).
+        case E::SearchFilterChip: return true;
         case E::SearchSuggestion:
             if (!hit.text.empty()) NavigateTo(state, L"quorl:search:" + hit.text);
             return true;
@@ -274,9 +248,8 @@ void PressFolderSize(AppState& state, const ui::HitResult& hit) {
 // The action link of the status line's keyboard hint, by the hint's kind.
 void RunStatusHint(AppState& state, int32_t kind) {
     static constexpr int32_t kCommands[] = {184, 185, 185, 174, 182, 14};
-    if (kind == 1) {
-        CollectToTray(state, false);
-    } else if (kind >= 2 && kind <= 7) {
+    // Kind 1 adds the selection to the tray, whose link is left out while Copy cannot run.
+    if (kind >= 2 && kind <= 7) {
         DispatchMenuCommand(state, kCommands[kind - 2]);
     } else if (kind == 8) {
         SearchFilterInFolder(state);
@@ -405,9 +378,8 @@ bool PressDetailsPane(AppState& state, HWND window, const ui::WindowViewModel& v
                       int y) {
     const std::wstring& path = vm.details.path;
     switch (hit.element) {
-        case E::EmptyStateButton:
-            if (CommandAvailable(CommandKind::NewFolder)) CreateNewItem(state, true);
-            return true;
+        // The empty folder's New folder button is drawn disabled: its command cannot run.
+        case E::EmptyStateButton: return true;
         case E::DetailsOpen: OpenSelected(state); return true;
         case E::DetailsRename: RenameSelected(state); return true;
         case E::DetailsFavorite: {
@@ -416,15 +388,8 @@ bool PressDetailsPane(AppState& state, HWND window, const ui::WindowViewModel& v
             return true;
         }
         case E::DetailsMore: ShowDetailsMoreMenu(state, window, vm, ToScreen(window, x, y)); return true;
-        case E::DetailsAddTag: ShowTagPicker(state, ToScreen(window, x, y)); return true;
         case E::DetailsSectionToggle:
             if (hit.index >= 0 && hit.index < 32) state.detailsCollapsedSections ^= static_cast<int32_t>(1u << hit.index);
-            return true;
-        case E::DetailsTagChip:
-            // One item: the tag goes when the item has it and comes when it has not.
-            if (!path.empty() && hit.index >= 0 && static_cast<size_t>(hit.index) < state.places.tags.size()) {
-                ToggleTagOnPaths(state, state.places.tags[static_cast<size_t>(hit.index)].id, {path});
-            }
             return true;
         case E::DetailsCollapse:
             state.detailsPreviewOnly = !state.detailsPreviewOnly;
@@ -496,21 +461,12 @@ bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             return true;
         case E::SidebarBackground: return true;
         case E::SidebarSectionButton:
-            if (hit.flags == 1) {
-                ShowCreateTagPicker(state, ToScreen(window, x, y));
-            } else if (hit.flags == 3) {
-                ShowQuickAccessAddMenu(state, ToScreen(window, x, y));
-            }
-            // Kind 2, choosing a server folder to index, comes with the network index.
+            // Kind 1, a new tag, has no button (command_availability); kind 2, choosing a server
+            // folder to index, comes with the network index.
+            if (hit.flags == 3) ShowQuickAccessAddMenu(state, ToScreen(window, x, y));
             return true;
-        case E::TrayTransfer:
-            if (hit.index >= 0 && static_cast<size_t>(hit.index) < state.tray.groups.size()) {
-                TransferTrayGroupHere(state, hit.index);
-            }
-            return true;
-        case E::TrayDestination:
-            if (!hit.text.empty()) TransferTrayHere(state, hit.text, GetKeyState(VK_SHIFT) < 0);
-            return true;
+        // Drawn disabled: the tray cannot be copied into a folder (command_availability).
+        case E::TrayDestination: return true;
         case E::TrayMissingAction:
             if (hit.index == 0) {
                 SearchMissingTrayItem(state);
@@ -599,8 +555,8 @@ bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
         SettingChanged(state, controller.ChooseSegment(state.settings, code, hit.index));
         return true;
     }
-    // The duplicate finder's page is not built yet; its controls take the press and do nothing.
-    return code >= static_cast<int32_t>(E::DuplicatesScope) && code <= static_cast<int32_t>(E::DuplicatesApply);
+    // The duplicate finder's controls are left out of the hit test while its page cannot run.
+    return false;
 }
 
 }  // namespace

@@ -42,8 +42,6 @@ struct OmnibarState {
     // Search in the scope folder (true) or in the entire index, and file contents (true) or names.
     bool scopeIsCurrentFolder = false;
     bool contentSearch = false;
-    // The search options menu was asked for while the history popup was open.
-    bool optionsMenuPending = false;
     // GetTickCount64 of the last content status refresh, and the status line it found.
     uint64_t lastStatusRefresh = 0;
     std::wstring contentStatusText;

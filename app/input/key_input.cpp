@@ -107,27 +107,15 @@ void SwitchToVisibleTab(AppState& state, HWND window, int32_t index) {
     if (chosen != state.tabs.active_tab) SwitchToTab(state, window, chosen);
 }
 
-void ToggleTagByPlace(AppState& state, int32_t index) {
-    if (state.activePane == nullptr || index < 0 || static_cast<size_t>(index) >= state.places.tags.size()) return;
-    const std::wstring tag_id = state.places.tags[static_cast<size_t>(index)].id;
-    const auto toggle = [tag_id](AppState& later) { ToggleTagOnSelection(tag_id, later); };
-    if (!DeferContentSelection(state, toggle, false)) ToggleTagOnSelection(tag_id, state);
-}
-
 // Runs the chord's command; false when that command cannot run, so that the key is passed on.
 bool ActOnChord(AppState& state, HWND window, const KeyChord& chord) {
     static constexpr int32_t kSplitPresets[] = {0, 1, 3, 4};
     switch (chord.kind) {
+        // Delete and New folder: their commands cannot run (command_availability).
         case 1:
-            if (!CommandAvailable(CommandKind::Delete)) return false;
-            DeleteSelected(state, chord.flag != 0);
-            break;
+        case 3: return false;
         case 2:
             MarkActivePaneAsTarget(state);
-            break;
-        case 3:
-            if (!CommandAvailable(CommandKind::NewFolder)) return false;
-            CreateNewItem(state, true);
             break;
         case 4:
             if (IsSearchTab(state.activePane)) {
@@ -145,9 +133,8 @@ bool ActOnChord(AppState& state, HWND window, const KeyChord& chord) {
         case 7:
             SetViewMode(state, static_cast<int>(ui::NormalizeViewMode(chord.index)));
             break;
-        case 8:
-            ToggleTagByPlace(state, chord.index);
-            break;
+        // Tagging the selection cannot run (command_availability).
+        case 8: return false;
         case 9:
             GoBack(state);
             break;
@@ -265,19 +252,14 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
             ReopenLastClosed(state);
             break;
         case 5:
-            if (shift) {
-                ShowOmnibar(state, 1);
-            } else {
-                BeginOmnibarEdit(state);
-            }
+            // Ctrl+Shift+K, the omnibar's command list, cannot run (command_availability).
+            if (shift) return false;
+            BeginOmnibarEdit(state);
             break;
-        case 6:
-            ShowOmnibar(state, 3);
-            break;
-        case 7:
-            if (!CommandAvailable(CommandKind::AdvancedSearch)) return false;
-            ShowAdvancedSearch(state);
-            break;
+        // Ctrl+P, the omnibar's project folders, cannot run (command_availability).
+        case 6: return false;
+        // The advanced search cannot run (command_availability).
+        case 7: return false;
         case 8:
             if (IsSearchTab(&pane)) {
                 BeginOmnibarEdit(state);
@@ -296,45 +278,30 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
             break;
         case 12:
         case 13:
-            ShowOmnibar(state, 0);
+            ShowOmnibar(state);
             break;
         case 14:
-            if (shift) {
-                CopySelectedPath(state);
-            } else {
-                if (!CommandAvailable(CommandKind::Copy)) return false;
-                CollectToTray(state, false);
-            }
+            // Ctrl+C alone copies into the tray, which cannot run (command_availability).
+            if (!shift) return false;
+            CopySelectedPath(state);
             break;
+        // Cut and Paste cannot run (command_availability).
         case 15:
-            if (!CommandAvailable(CommandKind::Cut)) return false;
-            CollectToTray(state, true);
-            break;
-        case 16:
-            if (!CommandAvailable(CommandKind::Paste)) return false;
-            PasteFromClipboard(state);
-            break;
+        case 16: return false;
         case 17:
             if (CanUndo(state.ops)) UndoLast(state.ops);
             break;
-        case 18:
-            if (!CommandAvailable(CommandKind::BatchRename)) return false;
-            ShowBatchRename(state);
-            break;
+        // Batch rename cannot run (command_availability).
+        case 18: return false;
         case 19:
             RenameSelected(state);
             break;
-        case 20:
-            if (!CommandAvailable(CommandKind::NewFolder)) return false;
-            CreateNewItem(state, true);
-            break;
+        // New folder and Delete cannot run (command_availability).
+        case 20: return false;
         case 21:
             DispatchMenuCommand(state, 7);
             break;
-        case 22:
-            if (!CommandAvailable(CommandKind::Delete)) return false;
-            DeleteSelected(state, shift);
-            break;
+        case 22: return false;
         case 23:
             OpenSelected(state);
             break;
@@ -349,10 +316,8 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
         case 26:
             TogglePerformanceReadout(state);
             break;
-        case 27:
-            if (!CommandAvailable(CommandKind::QuickPreview)) return false;
-            if (!OpenHoverCardInPreview(state)) ToggleQuickPreview(state);
-            break;
+        // Space, the quick preview, cannot run (command_availability).
+        case 27: return false;
         case 28:
             DispatchMenuCommand(state, shift ? 18 : 16);
             break;
@@ -554,11 +519,6 @@ void ShowContextMenuFromKeyboard(AppState& state) {
         ShowItemContextMenu(state, point, false);
     }
     InvalidateRect(state.hwnd, nullptr, FALSE);
-}
-
-void ToggleTagOnSelection(const std::wstring& tagId, AppState& state) {
-    if (state.activePane == nullptr) return;
-    ToggleTagOnPaths(state, tagId, SelectedPaths(*state.activePane));
 }
 
 bool HandleAppCommand(AppState& state, LPARAM lParam) {

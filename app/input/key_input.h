@@ -51,9 +51,6 @@ LRESULT HandleKeyDown(AppState* state, HWND window, UINT message, WPARAM wParam,
 // beside the caret row or at the top left of the active list.
 void ShowContextMenuFromKeyboard(AppState& state);
 
-// Adds the tag to the active pane's selected paths, or removes it when all of them carry it.
-void ToggleTagOnSelection(const std::wstring& tagId, AppState& state);
-
 // WM_APPCOMMAND: the browser back and forward keys; true when handled.
 bool HandleAppCommand(AppState& state, LPARAM lParam);
 

@@ -92,18 +92,14 @@ bool HandleOmnibarKey(AppState& state, WPARAM key) {
             }
             return true;
         case 'K':
-            if (!ctrl || alt) return false;
-            if (shift) {
-                EndOmnibarEdit(state, false);
-                ShowOmnibar(state, 1);
-            } else {
-                BeginOmnibarEdit(state);
-            }
+            // Ctrl+Shift+K, the command list, cannot run (command_availability): the edit keeps it.
+            if (!ctrl || alt || shift) return false;
+            BeginOmnibarEdit(state);
             return true;
         case 'L':
             if (!ctrl || alt) return false;
             EndOmnibarEdit(state, false);
-            ShowOmnibar(state, 0);
+            ShowOmnibar(state);
             return true;
         case VK_TAB:
             if (!searching || ctrl || alt) return false;

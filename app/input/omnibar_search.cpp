@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/commands/command_availability.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/input/content_notices.h"
@@ -51,8 +52,6 @@ bool EditExists(const AppState& state) { return state.omnibar.edit != nullptr &&
 bool TabSearchStateIsCurrent(const app::Tab& tab) {
     return !tab.search_state_location.empty() && tab.path == tab.search_state_location;
 }
-
-bool PopupMenuShowing(const AppState& state) { return state.popupMenu != nullptr && state.popupMenu->isOpen; }
 
 // The omnibar's menu (history, scope) is the window's popup menu; dismissed when it is open.
 void DismissPopupMenu(AppState& state) {
@@ -186,6 +185,8 @@ void ShowOmnibarScopeMenu(AppState& state) {
     entries[1].markerColumn = true;
     entries[2].id = 3;
     entries[2].label = ui::LocalizedString(kStringChooseSearchFolder);
+    // Choosing a folder needs the folder picker, which cannot run (command_availability).
+    entries[2].enabled = CommandAvailable(CommandKind::FolderPicker);
 
     // Under the scope chip; the menu's point is its window's corner, 20 pixels of shadow included.
     RECT client{};
@@ -199,14 +200,7 @@ void ShowOmnibarScopeMenu(AppState& state) {
 
     omnibar.keepEditOnFocusLoss = true;
     const uint32_t chosen = state.popupMenu->Popup(anchor, std::move(entries));
-    if (chosen == 3) {
-        std::wstring folder;
-        if (PickFolder(state, folder, ui::LocalizedString(kStringChooseSearchFolder))) {
-            omnibar.scopeFolder = std::move(folder);
-            omnibar.scopeIsCurrentFolder = true;
-            UpdateOmnibarSearchScope(state);
-        }
-    } else if (chosen == 1 || chosen == 2) {
+    if (chosen == 1 || chosen == 2) {
         omnibar.scopeIsCurrentFolder = chosen == 1;
         omnibar.scopeFlash = 1.0f;
         omnibar.lastAnimationTick = GetTickCount64();
@@ -307,12 +301,6 @@ void StoreOmnibarStateInTab(AppState& state) {
 bool TickOmnibar(AppState& state, uint64_t now) {
     OmnibarState& omnibar = state.omnibar;
     bool repaint = false;
-
-    if (omnibar.optionsMenuPending && !omnibar.historyOpen && !PopupMenuShowing(state)) {
-        omnibar.optionsMenuPending = false;
-        ShowContentSearchOptions(state, false);
-        return true;
-    }
 
     // Runs at most every 750 ms; it keeps its own time of the last refresh.
     repaint |= RefreshContentStatus(state, now);

@@ -794,7 +794,7 @@ LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT, WPARAM wPar
         }
         case ui::ElementId::AddressBox:
         case ui::ElementId::BreadcrumbSegment:
-            ShowOmnibar(state, 0);
+            ShowOmnibar(state);
             return 0;
         default:
             return 0;
@@ -882,7 +882,5 @@ LRESULT HandleCaptureChanged(AppState& state, HWND window, UINT, WPARAM, LPARAM)
     state.pane_drag_armed = false;
     return 0;
 }
-
-bool HandleTypeAhead(AppState&, wchar_t) { return false; }
 
 }  // namespace quorl

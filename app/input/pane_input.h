@@ -60,7 +60,4 @@ void ResetColumnPairAt(app::Tab& pane, const ui::PaneView& view, const ui::MainR
 void SetColumnWidthAt(app::Tab& pane, const ui::PaneView& view, const ui::MainRenderer& renderer,
                       const D2D1_RECT_F& body, int32_t divider, float x);
 
-// True when the active pane's type-ahead selection took the character (WM_CHAR).
-bool HandleTypeAhead(AppState& state, wchar_t character);
-
 }  // namespace quorl

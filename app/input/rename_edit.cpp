@@ -164,12 +164,9 @@ int32_t BaseNameEnd(const fs::DirEntry& entry) {
     return static_cast<int32_t>(dot);
 }
 
+// Batch rename cannot run (command_availability), so without a test's opener nothing opens.
 void OpenBatchRename(AppState& state) {
-    if (g_batchRenameOpener != nullptr) {
-        g_batchRenameOpener(state);
-    } else {
-        ShowBatchRename(state);
-    }
+    if (g_batchRenameOpener != nullptr) g_batchRenameOpener(state);
 }
 
 // ---- The trace ------------------------------------------------------------------------------------

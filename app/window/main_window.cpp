@@ -7,7 +7,6 @@
 #include <string>
 
 #include "app/places/window_ops/sidebar_refresh.h"
-#include "app/commands/command_availability.h"
 #include "app/input/file_drop.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
@@ -670,7 +669,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             // rest (Alt+F4, Alt+Space, the menu letters) stay with the default procedure.
             const bool alt = (lParam & (LPARAM{1} << 29)) != 0 || (GetKeyState(VK_MENU) & 0x8000) != 0;
             if (alt && wParam == 'D') {
-                ShowOmnibar(*state, 0);
+                ShowOmnibar(*state);
                 return 0;
             }
             if (wParam == VK_F10 || (alt && (wParam == VK_RETURN || wParam == VK_LEFT || wParam == VK_UP ||
@@ -679,15 +678,8 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             }
             break;
         }
-        case WM_CHAR:
-            // Typed letters go on to the default procedure while type-to-select cannot run.
-            if (state == nullptr || !CommandAvailable(CommandKind::TypeToSelect)) break;
-            if (GetFocus() == window && (GetKeyState(VK_CONTROL) & 0x8000) == 0 &&
-                (GetKeyState(VK_MENU) & 0x8000) == 0 && wParam > L' ' &&
-                HandleTypeAhead(*state, static_cast<wchar_t>(wParam))) {
-                return 0;
-            }
-            break;
+        // Typed letters go on to the default procedure: type-to-select cannot run
+        // (command_availability).
         case WM_MOUSEMOVE:
             if (state == nullptr) break;
             if (HandleSidebarSplitterMouse(state, window, message, lParam)) return 0;

@@ -160,7 +160,7 @@ void MainRenderer::DrawSearchBox(const WindowViewModel& vm, float width, const T
                 TrimmedText(*this, small, theme.text, label, D2D1_RECT_F{x + 17.0f * s, t.top, t.right, t.bottom});
             }
         }
-        if (Shown(parts.options)) box.DrawButton(parts.options, L"", L"\uE9E9", Code(ElementId::SearchOptions), false);
+        if (vm.search_options_available && Shown(parts.options)) box.DrawButton(parts.options, L"", L"\uE9E9", Code(ElementId::SearchOptions), false);
         if (Shown(parts.last_button)) {
             box.DrawButton(parts.last_button, L"", L"\uE711",
                            Code(SearchLastButtonClears(vm) ? ElementId::SearchClear : ElementId::SearchBack), false);

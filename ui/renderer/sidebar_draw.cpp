@@ -598,8 +598,8 @@ void SidebarPainter::DrawTrayBlock(const SidebarElement& element) {
     header.title = LocalizedString(kTextTrayTitle);
     header.countText = count;
     header.count = tray.item_count;
-    if (holds) header.pill = action;
-    header.pillAccentLight = Hovered(vm_, ElementId::TrayTransfer, -1);
+    if (holds && tray.transfers_available) header.pill = action;
+    header.pillAccentLight = tray.transfers_available && Hovered(vm_, ElementId::TrayTransfer, -1);
     header.highlighted = tray.drop_highlight > 0.0f;
     header.showBody = false;
     p_.DrawNoticeCard(header);
@@ -638,9 +638,11 @@ void SidebarPainter::DrawDestinations(const D2D1_RECT_F& block) {
         const TrayDestinationView& destination = tray.destinations[i];
         const D2D1_RECT_F box = TrayDestinationRect(block, tray, s_, static_cast<int32_t>(i));
         if (!HasArea(box)) continue;
-        const bool on = !destination.missing && Hovered(vm_, ElementId::TrayDestination, static_cast<int32_t>(i));
+        // While the tray cannot be copied anywhere a destination is drawn as a missing one is.
+        const bool dimmed = destination.missing || !tray.transfers_available;
+        const bool on = !dimmed && Hovered(vm_, ElementId::TrayDestination, static_cast<int32_t>(i));
         p_.FillRoundedRect(box, 6.0f * s_, ScaleAlpha(C(kSidebarDrawHover), on ? 1.0f : 0.55f));
-        const D2D1_COLOR_F ink = TrayDestinationInk(theme_, on, destination.missing);
+        const D2D1_COLOR_F ink = TrayDestinationInk(theme_, on, dimmed);
         Glyph(D2D1_RECT_F{box.left + 4.0f * s_, box.top, box.left + 22.0f * s_, box.bottom}, L"\uE8B7", L"\u25A1", ink,
               0.62f);
         const D2D1_RECT_F label{box.left + 24.0f * s_, box.top, box.right - 6.0f * s_, box.bottom};

@@ -172,8 +172,11 @@ void LayoutExpanded(const WindowViewModel& vm, const D2D1_RECT_F& rect, float s,
     out.push_back(Element(SidebarElementKind::kTray, D2D1_RECT_F{xl, trayTop, xr, rect.bottom - 8.0f * s}, -1, -1, -1));
     if (vm.tray.item_count < 1) return;
     const float r = xr - 10.0f * s;
-    out.push_back(Element(SidebarElementKind::kTrayTransfer, D2D1_RECT_F{r - 72.0f * s, trayTop + 6.0f * s, r, trayTop + 28.0f * s},
-                          -1, -1, -1, vm.tray.group_count - 1));
+    if (vm.tray.transfers_available) {
+        out.push_back(Element(SidebarElementKind::kTrayTransfer,
+                              D2D1_RECT_F{r - 72.0f * s, trayTop + 6.0f * s, r, trayTop + 28.0f * s}, -1, -1, -1,
+                              vm.tray.group_count - 1));
+    }
     const float b = rect.bottom - 8.0f * s - (vm.tray.destinations.empty() ? 0.0f : 30.0f * s) -
                     (vm.tray.missing_count >= 1 ? 28.0f * s : 0.0f) - 8.0f * s;
     out.push_back(Element(SidebarElementKind::kTrayClear, D2D1_RECT_F{r - 72.0f * s, b - 22.0f * s, r, b}, -1, -1, -1));

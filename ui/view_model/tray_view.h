@@ -90,6 +90,9 @@ struct TrayView {
     float icon_size = 48.0f;
     int32_t hovered_card = -1;
     std::vector<TrayDestinationView> destinations;
+    // The tray's items can be copied or moved into a folder; while not, the header's button is left
+    // out and the destination buttons are drawn disabled without hover.
+    bool transfers_available = true;
     // Items that did not exist when they were collected.
     int32_t missing_count = 0;
     // Exactly two items, both existing files.

@@ -76,6 +76,9 @@ struct DetailsProperty {
 
 // What the details pane shows about the active pane's selection.
 struct DetailsView {
+    // Tags can be added to or removed from the item; while not, the tag chips and the add-tag
+    // button are left out of the hit test.
+    bool tags_editable = true;
     // The single selected item is a symbolic link, a junction or a shortcut file.
     bool is_link = false;
     bool has_selection = false;
@@ -203,6 +206,13 @@ struct WindowViewModel {
     bool new_menu_available = true;
     bool toolbar_more_available = true;
     bool pane_more_available = true;
+    // A search's filter chips open their menus: while not, the chips are drawn disabled and take
+    // no hover. The search box's options button is left out while its menu cannot open.
+    bool search_chips_available = true;
+    bool search_options_available = true;
+    // The duplicate finder's page answers its controls; while not, they are left out of the hit
+    // test.
+    bool duplicates_available = true;
     std::array<bool, 4> selection_traits{};
     std::vector<CommandEntry> selection_commands;
     std::vector<CommandEntry> toolbar_commands;

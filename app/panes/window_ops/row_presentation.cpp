@@ -75,6 +75,10 @@ ui::BannerStyle Style(int32_t tone, int32_t first = 0, int32_t second = 0) {
 
 bool IsTitle(const std::wstring& title, int32_t id) { return title == ui::LocalizedString(id); }
 
+// "Manage index" opens the search options at the index, which cannot run yet
+// (command_availability): a banner leaves the button out.
+int32_t ManageIndexAction() { return CommandAvailable(CommandKind::SearchOptions) ? kActionManageIndex : 0; }
+
 // The views that show list groups: details and content.
 bool ShowsGroups(ui::ViewMode mode) { return mode == ui::ViewMode::kDetails || mode == ui::ViewMode::kContent; }
 
@@ -176,12 +180,13 @@ ui::BannerStyle PaneBannerStyle(const app::Tab& pane, bool up_enabled, bool has_
                                 bool offers_network_index) {
     const std::wstring& title = pane.banner_title;
     if (has_content_terms) {
-        if (IsTitle(title, kTitleSearchIncomplete)) return Style(3, kActionRetry, kActionManageIndex);
+        const int32_t manage = ManageIndexAction();
+        if (IsTitle(title, kTitleSearchIncomplete)) return Style(3, kActionRetry, manage);
         if (IsTitle(title, kTitleNoLocalIndexDrives) || IsTitle(title, kTitleOutsideSharedIndex)) {
-            return Style(2, kActionManageIndex);
+            return Style(2, manage);
         }
-        if (IsTitle(title, kTitleLiveUpdatesPaused)) return Style(0, kActionRefresh, kActionManageIndex);
-        return Style(0, kActionManageIndex);
+        if (IsTitle(title, kTitleLiveUpdatesPaused)) return Style(0, kActionRefresh, manage);
+        return Style(0, manage);
     }
     if (IsTitle(title, kTitleDriveLocked)) return Style(2, kActionUnlock);
     if (IsTitle(title, kTitleOffline)) return Style(2, kActionReconnect);

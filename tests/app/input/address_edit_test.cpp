@@ -379,23 +379,15 @@ TEST_F(AddressEditTest, ThePlacementCentresOneTextLineAndSetsChangedMarginsOnly)
     RemoveWindowSubclass(edit, CountMargins, 77);
 }
 
-TEST_F(AddressEditTest, ShowOmnibarOpensOnlyTheAddressEditAndTheOtherModesCloseIt) {
+TEST_F(AddressEditTest, ShowOmnibarReplacesTheOpenEditAndDropsItsTyping) {
     ResetTabs({Folder(L"One")});
-    ShowOmnibar(*state_, 0);
+    ShowOmnibar(*state_);
     HWND edit = OmnibarEdit();
     ASSERT_NE(edit, nullptr);
     SetWindowTextW(edit, L"typed");
-    for (const int32_t mode : {1, 3}) {
-        SCOPED_TRACE(mode);
-        ShowOmnibar(*state_, mode);
-        EXPECT_TRUE(OmnibarClosed()) << "its popup does not exist; what was open is closed";
-        ShowOmnibar(*state_, 0);
-        ASSERT_NE(OmnibarEdit(), nullptr);
-        EXPECT_EQ(test::WindowText(state_->omnibar.edit), Folder(L"One")) << "a new edit shows the path again";
-    }
-    std::wstring folder = L"unchanged";
-    EXPECT_FALSE(PickFolder(*state_, folder, L"Choose"));
-    EXPECT_EQ(folder, L"unchanged");
+    ShowOmnibar(*state_);
+    ASSERT_NE(OmnibarEdit(), nullptr);
+    EXPECT_EQ(test::WindowText(state_->omnibar.edit), Folder(L"One")) << "a new edit shows the path again";
 }
 
 }  // namespace

@@ -277,12 +277,12 @@ const ui::FluentMenuItem* EntryWithId(const std::vector<ui::FluentMenuItem>& ent
 }
 
 // Sets the thread's key state the key handler reads.
-void HoldKeys(bool ctrl, bool shift) {
+void HoldKeys(bool ctrl, bool shift, bool alt = false) {
     BYTE keys[256]{};
     GetKeyboardState(keys);
     keys[VK_CONTROL] = keys[VK_LCONTROL] = ctrl ? 0x80 : 0x00;
     keys[VK_SHIFT] = keys[VK_LSHIFT] = shift ? 0x80 : 0x00;
-    keys[VK_MENU] = keys[VK_LMENU] = 0x00;
+    keys[VK_MENU] = keys[VK_LMENU] = alt ? 0x80 : 0x00;
     SetKeyboardState(keys);
 }
 
@@ -331,6 +331,15 @@ TEST_F(ClickMenuTest, CommandsThatCannotRunAreDisabledOrLeftOutWhereverTheyAreOf
     }
     EXPECT_EQ(vm.active_pane.new_folder_runs, CommandAvailable(CommandKind::NewFolder))
         << "the empty folder's New folder button";
+    EXPECT_EQ(vm.search_chips_available, CommandAvailable(CommandKind::SearchChipMenu)) << "search filter chips";
+    EXPECT_EQ(vm.search_options_available, CommandAvailable(CommandKind::SearchOptions)) << "search options";
+    EXPECT_EQ(vm.duplicates_available, CommandAvailable(CommandKind::DuplicateFinder)) << "duplicate finder";
+    EXPECT_EQ(vm.tray.transfers_available, CommandAvailable(CommandKind::TrayTransfer)) << "tray transfers";
+    state_->detailsPanel = true;
+    EXPECT_EQ(BuildWindowViewModel(*state_, false).details.tags_editable,
+              CommandAvailable(CommandKind::TagItems) && CommandAvailable(CommandKind::TagPicker))
+        << "the details pane's tags";
+    state_->detailsPanel = false;
 
     // A key whose command cannot run is passed on: the window takes it without a repaint.
     const struct {
@@ -339,6 +348,7 @@ TEST_F(ClickMenuTest, CommandsThatCannotRunAreDisabledOrLeftOutWhereverTheyAreOf
         bool ctrl;
         bool shift;
         CommandKind command;
+        bool alt = false;
     } keys[] = {
         {"Delete", VK_DELETE, false, false, CommandKind::Delete},
         {"Shift Delete", VK_DELETE, false, true, CommandKind::Delete},
@@ -351,9 +361,12 @@ TEST_F(ClickMenuTest, CommandsThatCannotRunAreDisabledOrLeftOutWhereverTheyAreOf
         {"Space", VK_SPACE, false, false, CommandKind::QuickPreview},
         {"Ctrl Shift R", 'R', true, true, CommandKind::BatchRename},
         {"Ctrl Shift F", 'F', true, true, CommandKind::AdvancedSearch},
+        {"Ctrl Shift K", 'K', true, true, CommandKind::CommandPalette},
+        {"Ctrl P", 'P', true, false, CommandKind::ProjectFolders},
+        {"Ctrl Alt Shift 1", '1', true, true, CommandKind::TagItems, true},
     };
-    const auto repainted_by = [](UINT key, bool ctrl, bool shift) {
-        HoldKeys(ctrl, shift);
+    const auto repainted_by = [](UINT key, bool ctrl, bool shift, bool alt = false) {
+        HoldKeys(ctrl, shift, alt);
         ValidateRect(window_, nullptr);
         SendMessageW(window_, WM_KEYDOWN, key, 1);
         const bool repainted = GetUpdateRect(window_, nullptr, FALSE) != FALSE;
@@ -363,14 +376,14 @@ TEST_F(ClickMenuTest, CommandsThatCannotRunAreDisabledOrLeftOutWhereverTheyAreOf
     for (const auto& key : keys) {
         if (CommandAvailable(key.command)) continue;
         SelectPositions({1});
-        EXPECT_FALSE(repainted_by(key.key, key.ctrl, key.shift)) << key.name;
+        EXPECT_FALSE(repainted_by(key.key, key.ctrl, key.shift, key.alt)) << key.name;
         EXPECT_EQ(Selected(), std::vector<int32_t>{RowAt(1)}) << key.name << ": the selection stays";
     }
     EXPECT_TRUE(repainted_by('I', true, false)) << "a key whose command runs is taken and repaints";
 
     // The shortcut sheet leaves their rows out.
     const std::vector<int32_t> hidden = UnavailableShortcutActions();
-    for (const int32_t action : {1039, 2043, 1320, 1099, 1220, 1332, 1369}) {
+    for (const int32_t action : {1039, 2043, 1320, 1099, 1220, 1332, 1369, 2389, 2390, 2392}) {
         EXPECT_NE(std::find(hidden.begin(), hidden.end(), action), hidden.end()) << "sheet row " << action;
     }
     size_t shown_rows = 0;
@@ -723,6 +736,8 @@ TEST_F(ClickMenuTest, TheSearchBoxsBackLeavesTheSearchAndItsScopeChipOpensTheSco
     EXPECT_FALSE(record_.entries[0].isChecked);
     EXPECT_TRUE(record_.entries[1].isChecked) << "the entire index was the scope";
     EXPECT_EQ(record_.entries[2].id, 3u);
+    EXPECT_EQ(record_.entries[2].enabled, CommandAvailable(CommandKind::FolderPicker))
+        << "choosing a folder needs the folder picker";
     EXPECT_TRUE(state_->omnibar.scopeIsCurrentFolder) << "the chosen current folder";
 
     answer_ = 2;

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/command_availability.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/input/click_actions.h"
@@ -337,9 +338,12 @@ TEST_F(OmnibarSearchTest, TheKeysOfSearchModeLeaveOrSwitchIt) {
     // Ctrl+K in the address edit turns it into a search.
     PressInEdit('K', kCtrlKey);
     EXPECT_TRUE(state_->omnibar.searching);
-    // Ctrl+Shift+K leaves for the command list, which is not built: nothing stays open.
+    // Ctrl+Shift+K would open the command list, which cannot run: the search stays as it is.
+    edit = OmnibarEdit();
     PressInEdit('K', kCtrlKey | kShiftKey);
-    EXPECT_TRUE(OmnibarClosed());
+    EXPECT_FALSE(OmnibarClosed());
+    EXPECT_TRUE(state_->omnibar.searching);
+    EXPECT_EQ(OmnibarEdit(), edit);
 }
 
 TEST_F(OmnibarSearchTest, TheScopeMenuChoosesTheScopeAndFlashesTheChip) {
@@ -396,7 +400,8 @@ TEST_F(OmnibarSearchTest, TheScopeMenuChoosesTheScopeAndFlashesTheChip) {
     EXPECT_EQ(state_->omnibar.scopeFlash, 0.0f);
     EXPECT_FALSE(TickOmnibar(*state_, now + 32)) << "nothing left to animate";
 
-    // "Entire index" and a folder picker that is cancelled.
+    // "Entire index", and "Choose search folder", shown disabled while the folder picker cannot run:
+    // its answer changes nothing.
     answer = 2;
     ShowOmnibarScopeMenu(*state_);
     EXPECT_FALSE(state_->omnibar.scopeIsCurrentFolder);
@@ -404,7 +409,9 @@ TEST_F(OmnibarSearchTest, TheScopeMenuChoosesTheScopeAndFlashesTheChip) {
     answer = 3;
     const std::wstring folder = state_->omnibar.scopeFolder;
     ShowOmnibarScopeMenu(*state_);
-    EXPECT_FALSE(state_->omnibar.scopeIsCurrentFolder) << "the picker was cancelled";
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2].enabled, CommandAvailable(CommandKind::FolderPicker));
+    EXPECT_FALSE(state_->omnibar.scopeIsCurrentFolder);
     EXPECT_EQ(state_->omnibar.scopeFolder, folder);
 
     // Without a folder to search in, "Current folder" cannot be chosen.

@@ -489,6 +489,35 @@ TEST_F(PaneDrawTest, AHoveredColumnDividerIsLitOnlyInItsOwnPane) {
     }
 }
 
+TEST_F(PaneDrawTest, SearchFilterChipsWhoseMenusCannotOpenAreDimmedAndShowNoHover) {
+    WindowViewModel vm;
+    vm.active_pane = PaneDrawFolder(L"Search");
+    vm.active_pane.is_search = true;
+    vm.active_pane.is_search_like = true;
+    const auto differing = [](const test::Pixels& a, const test::Pixels& b) {
+        int count = 0;
+        for (int y = 0; y < static_cast<int>(kPaneDrawHeight); ++y) {
+            for (int x = 0; x < static_cast<int>(kPaneDrawWidth); ++x) count += a.At(x, y) != b.At(x, y) ? 1 : 0;
+        }
+        return count;
+    };
+    const auto hovering = [&](bool hovered) {
+        vm.hover_element = hovered ? Code(ElementId::SearchFilterChip) : 0;
+        vm.hover_index = hovered ? 0 : -1;
+        vm.hover_pane = hovered ? 0 : -1;
+        return Panes(vm);
+    };
+    const test::Pixels enabled_rest = hovering(false);
+    const test::Pixels enabled_hover = hovering(true);
+    ASSERT_GT(differing(enabled_rest, enabled_hover), 20) << "a chip that opens its menu shows the hover";
+
+    vm.search_chips_available = false;
+    const test::Pixels disabled_rest = hovering(false);
+    const test::Pixels disabled_hover = hovering(true);
+    EXPECT_EQ(differing(disabled_rest, disabled_hover), 0) << "no hover";
+    EXPECT_GT(differing(enabled_rest, disabled_rest), 20) << "drawn disabled";
+}
+
 TEST_F(PaneDrawTest, TheInfoStripShowsTheNoticeAndTheCompareLegend) {
     WindowViewModel vm;
     vm.active_pane = PaneDrawFolder(L"Documents");

@@ -558,6 +558,44 @@ TEST_F(SidebarDrawTest, TrayDestinationsAndMissingItems) {
               10);
 }
 
+TEST_F(SidebarDrawTest, WhileTheTrayCannotBeCopiedItsHeaderButtonIsLeftOutAndItsDestinationsAreDisabled) {
+    WindowViewModel vm = HoldingTray(3, 0, {{L"C:\\A", L"A", false}});
+    vm.tray.transfers_available = false;
+    const std::vector<SidebarElement> elements = Layout(vm);
+    const SidebarElement* tray = Find(elements, SidebarElementKind::kTray, -1, -1);
+    ASSERT_TRUE(tray);
+    EXPECT_FALSE(Find(elements, SidebarElementKind::kTrayTransfer, -1, -1)) << "no header button to hit";
+
+    // No accent pill at the header's end, where a tray that can be copied shows "Copy here".
+    const int r = static_cast<int>(tray->rect.right) - 10;
+    const int t = static_cast<int>(tray->rect.top);
+    const test::Pixels rest = PaintSidebar(vm);
+    EXPECT_EQ(CountNear(rest, ToRgb(theme_.accent), r - 72, t + 8, r - 2, t + 26, 10), 0);
+
+    // The destination keeps its resting fill under the pointer and its label is dimmed.
+    const D2D1_RECT_F box = TrayDestinationRect(tray->rect, vm.tray, 1.0f, 0);
+    ASSERT_GT(box.right, box.left);
+    const D2D1_COLOR_F under = fluent::paint_test::FromRgb(
+        OverRgb(fluent::paint_colours::Rgb(243, 247, 253, 245 / 255.0f), theme_.background));
+    const uint32_t idle = OverRgb(ScaleAlpha(theme_.hoverFill, 0.55f), under);
+    vm.hover_element = static_cast<int32_t>(ElementId::TrayDestination);
+    vm.hover_index = 0;
+    const test::Pixels hovered = PaintSidebar(vm);
+    EXPECT_TRUE(PixelIs(hovered, static_cast<int>(box.right) - 4, CentreY(box), idle, 2));
+    const int left = static_cast<int>(box.left) + 24;
+    const int right = static_cast<int>(box.right) - 6;
+    EXPECT_EQ(CountNear(hovered, ToRgb(theme_.text), left, static_cast<int>(box.top), right,
+                        static_cast<int>(box.bottom), 12),
+              0)
+        << "no label in the full text colour";
+
+    // The same tray that can be copied answers the pointer and shows its pill.
+    vm.tray.transfers_available = true;
+    const test::Pixels enabled = PaintSidebar(vm);
+    EXPECT_FALSE(PixelIs(enabled, static_cast<int>(box.right) - 4, CentreY(box), idle, 2));
+    EXPECT_GT(CountNear(enabled, ToRgb(theme_.accent), r - 72, t + 8, r - 2, t + 26, 10), 0);
+}
+
 TEST_F(SidebarDrawTest, NarrowTrayBlockShortensTheMissingLineAndSharesItsWidth) {
     EXPECT_EQ(TrayMissingItemsText(12), L"\u26A0 12 moved or deleted");
     renderer_.SetSidebarWidth(200);

@@ -311,6 +311,14 @@ TEST_F(DetailsPaneTest, EveryControlOfOneItemIsHitAndTheRestIsNone) {
         EXPECT_EQ(hit.index, c.index) << c.name;
         EXPECT_EQ(hit.pane, -1) << c.name << ": never a pane element";
     }
+
+    // While tags cannot be changed the add-tag button and the chips answer nothing.
+    DetailsView fixed = OneFile();
+    fixed.tags_editable = false;
+    const WindowViewModel untagged = With(fixed);
+    EXPECT_EQ(Hit(untagged, 1000, u + 330).element, ElementId::None) << "add tag";
+    EXPECT_EQ(Hit(untagged, 990, u + 360).element, ElementId::None) << "second chip";
+    EXPECT_EQ(Hit(untagged, 1000, u + 300).element, ElementId::DetailsSectionToggle) << "the tags header still folds";
 }
 
 TEST_F(DetailsPaneTest, SeveralItemsHaveNoActionRowAndNoSmallButtons) {

@@ -593,8 +593,6 @@ std::wstring ToolbarAppTypesText(const std::wstring& app, const std::vector<std:
 void FillToolbarAppRows(AppState& state, ui::ToolbarCustomizeSpec& spec) {
     spec.app_heading = ui::LocalizedString(2671);
     spec.app_subheading = ui::LocalizedString(2672);
-    spec.add_text = ui::LocalizedString(2673);
-    spec.add_hint = ui::LocalizedString(2674);
     spec.app_note = ui::LocalizedString(2685);
     spec.app_limit = kMaxToolbarApps;
     const std::vector<std::wstring> types = CommonFolderTypes(state, 12);
@@ -622,21 +620,8 @@ void FillToolbarAppRows(AppState& state, ui::ToolbarCustomizeSpec& spec) {
             spec.app_rows.push_back(std::move(row));
         }
     }
-    AppState* window = &state;
-    spec.add = [window, types](HWND owner, ui::ToolbarCustomizeRow& row) {
-        std::wstring chosen;
-        if (!ChooseAppToPin(*window, owner, chosen)) return false;
-        const app::ToolbarAppInfo info = app::ResolveToolbarApp(chosen);
-        if (info.target.empty() || !ui::IsExecutablePath(info.target)) {
-            MessageBeep(MB_ICONWARNING);
-            return false;
-        }
-        row.path = chosen;
-        row.label = info.name;
-        row.icon = info.icon;
-        row.detail = ToolbarAppTypesText(info.target, types);
-        return true;
-    };
+    // Adding another program means choosing its file, which cannot run (command_availability):
+    // without `add` the window leaves its add row out.
 }
 
 bool ApplyToolbarCustomization(AppState& state, const ui::ToolbarCustomizeSpec& spec) {

@@ -7,8 +7,6 @@ void ResetHoverPreview(AppState&) {}
 
 void ScheduleHoverCard(AppState&, const ui::HitResult&, POINT) {}
 
-bool OpenHoverCardInPreview(AppState&) { return false; }
-
 bool HandleHoverCardMessage(HWND window, UINT message, WPARAM wParam, LPARAM) {
     if (message != WM_TIMER) return false;
     if (wParam != kHoverOpenTimer && wParam != kHoverFrameTimer && wParam != kHoverPrefetchTimer) return false;

@@ -16,9 +16,6 @@ void ResetHoverPreview(AppState& state);
 // Arms or re-times the hover card for the element under the pointer.
 void ScheduleHoverCard(AppState& state, const ui::HitResult& hit, POINT cursor);
 
-// When a hover card is shown: its row becomes the only selection of its pane (which becomes
-// active), is scrolled into view and opens in quick preview. False when no card is shown.
-bool OpenHoverCardInPreview(AppState& state);
 
 // The hover card's own window timers: opening the card, its frames and the prefetch of its item.
 inline constexpr UINT_PTR kHoverOpenTimer = 0x4850;

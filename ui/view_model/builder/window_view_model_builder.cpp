@@ -266,6 +266,7 @@ void FillTray(AppState& state, ui::TrayView& tray, uint64_t now) {
     } else if (state.tray_compare_metadata) {
         state.tray_compare_metadata->Drop();
     }
+    tray.transfers_available = CommandAvailable(CommandKind::TrayTransfer);
     for (const std::wstring& path : TrayDestinations(state)) {
         ui::TrayDestinationView destination;
         destination.path = path;
@@ -401,6 +402,7 @@ void FillFolderTotals(AppState& state, const std::wstring& wanted, ui::DetailsVi
 void FillDetails(AppState& state, ui::WindowViewModel& vm, app::Pane& pane, bool refresh_details) {
     state.tabs.EnsureTab();
     vm.details_visible = state.detailsPanel;
+    vm.details.tags_editable = CommandAvailable(CommandKind::TagItems) && CommandAvailable(CommandKind::TagPicker);
     if (const app::LayoutTab* tab = state.tabs.ActiveTab()) vm.layout_kind = tab->layout_kind;
     std::wstring wanted;
     if (vm.details_visible) {
@@ -625,6 +627,9 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     vm.new_menu_available = CommandAvailable(CommandKind::NewMenu);
     vm.toolbar_more_available = CommandAvailable(CommandKind::ToolbarActions);
     vm.pane_more_available = CommandAvailable(CommandKind::PaneViewMenu);
+    vm.search_chips_available = CommandAvailable(CommandKind::SearchChipMenu);
+    vm.search_options_available = CommandAvailable(CommandKind::SearchOptions);
+    vm.duplicates_available = CommandAvailable(CommandKind::DuplicateFinder);
     FillTitleBar(state, vm);
     CopySettings(vm, state.settings);
 

@@ -60,7 +60,6 @@ bool HitTestDetailsPane(MainRenderer& renderer, const WindowViewModel& vm, float
         {layout.open_in_tab_button, Code(ElementId::DetailsOpenInNewTab)},
         {layout.copy_path_button, Code(ElementId::DetailsCopyPath)},
         {layout.more_button, Code(ElementId::DetailsMore)},
-        {layout.add_tag_button, Code(ElementId::DetailsAddTag)},
         {layout.system_attribute_button, Code(ElementId::DetailsAttribute, 2)},
         {layout.read_only_toggle, Code(ElementId::DetailsAttribute, 0)},
         {layout.hidden_toggle, Code(ElementId::DetailsAttribute, 1)},
@@ -72,7 +71,11 @@ bool HitTestDetailsPane(MainRenderer& renderer, const WindowViewModel& vm, float
             return true;
         }
     }
-    for (size_t i = 0; i < layout.tag_chips.size(); ++i) {
+    if (details.tags_editable && RectContains(layout.add_tag_button, x, y)) {
+        out = Code(ElementId::DetailsAddTag);
+        return true;
+    }
+    for (size_t i = 0; details.tags_editable && i < layout.tag_chips.size(); ++i) {
         if (RectContains(layout.tag_chips[i], x, y)) {
             out = Code(ElementId::DetailsTagChip, layout.tag_chip_indexes[i]);
             return true;

@@ -55,7 +55,7 @@ bool HitTestPage(const SettingsLayout& layout, const WindowViewModel& vm, float 
         case kSettingsPageIndex: return HitTestIndexPage(layout, x, y, out);
         case kSettingsPageContextMenu: return HitTestContextMenuPage(layout, vm, scale, x, y, out);
         case kSettingsPageAbout: return HitTestAboutPage(layout, vm, x, y, out);
-        case kSettingsPageDuplicates: return HitTestDuplicatesPage(layout, x, y, out);
+        case kSettingsPageDuplicates: return vm.duplicates_available && HitTestDuplicatesPage(layout, x, y, out);
         case kSettingsPagePacks: return HitTestPacksPage(layout, vm, x, y, out);
         case kSettingsPageSystemMenu: {
             const int32_t code = HitTestSystemMenuPage(layout, vm, x, y);

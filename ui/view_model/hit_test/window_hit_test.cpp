@@ -120,7 +120,7 @@ HitResult HitTestSearchBox(const WindowViewModel& vm, const D2D1_RECT_F& box, bo
     if (RectContains(parts.last_button, x, y)) {
         return Code(SearchLastButtonClears(vm) ? ElementId::SearchClear : ElementId::SearchBack);
     }
-    if (RectContains(parts.options, x, y)) return Code(ElementId::SearchOptions);
+    if (vm.search_options_available && RectContains(parts.options, x, y)) return Code(ElementId::SearchOptions);
     return Code(ElementId::SearchBoxText);
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/command_availability.h"
 #include "app/panes/column_view_state.h"
 #include "common/path_text.h"
 #include "app/places/places_catalog.h"
@@ -265,6 +266,8 @@ TEST_F(RowPresentation, BannerTitlesChooseToneAndButtons) {
         int32_t second;
         uint8_t flag;
     };
+    // "Manage index" shows only while the index's management can open.
+    const int32_t manage = quorl::CommandAvailable(quorl::CommandKind::SearchOptions) ? 6 : 0;
     const Case cases[] = {
         {"could not open, not signed in, up enabled", L"\\\\?\\UNC\\srv\\share", L"Could not open",
          L"Not signed in to this share.", false, 3, 3, 2, 0},
@@ -277,8 +280,8 @@ TEST_F(RowPresentation, BannerTitlesChooseToneAndButtons) {
         {"network snapshot without a title", L"\\\\?\\C:\\x", L"", L"Network results are a snapshot.", false, 0, 5, 0,
          0},
         {"an unknown title offline", L"\\\\?\\C:\\x", L"Something", L"x", true, 2, 0, 0, 0},
-        {"content search incomplete", L"quorl:search:content:x", L"Search incomplete", L"x", false, 3, 1, 6, 0},
-        {"content search, other title", L"quorl:search:content:x", L"Offline", L"x", false, 0, 6, 0, 0},
+        {"content search incomplete", L"quorl:search:content:x", L"Search incomplete", L"x", false, 3, 1, manage, 0},
+        {"content search, other title", L"quorl:search:content:x", L"Offline", L"x", false, 0, manage, 0, 0},
         {"no banner text keeps the offline tone", L"\\\\?\\C:\\x", L"Drive is locked", L"", true, 2, 0, 0, 0},
     };
     for (const Case& c : cases) {

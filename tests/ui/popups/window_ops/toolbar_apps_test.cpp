@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/command_availability.h"
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "fs/path_forms.h"
@@ -397,7 +398,6 @@ TEST_F(ToolbarAppsTest, CustomiseSectionFillsAndAppliesThePinnedList) {
     ui::ToolbarCustomizeSpec spec;
     FillToolbarAppRows(*state_, spec);
     EXPECT_EQ(spec.app_heading, L"Pinned apps");
-    EXPECT_EQ(spec.add_text, L"Add an app\u2026");
     EXPECT_EQ(spec.app_limit, 8u);
     ASSERT_EQ(spec.app_rows.size(), 2u);
     EXPECT_EQ(spec.app_rows[0].path, kCode);
@@ -405,10 +405,8 @@ TEST_F(ToolbarAppsTest, CustomiseSectionFillsAndAppliesThePinnedList) {
     EXPECT_EQ(spec.app_rows[0].detail, L".txt .md");
     EXPECT_TRUE(spec.app_rows[0].checked);
     EXPECT_EQ(spec.app_rows[1].detail, L".png");
-    // The program's file picker answers cancelled: nothing is added.
-    ASSERT_TRUE(spec.add);
-    ui::ToolbarCustomizeRow added;
-    EXPECT_FALSE(spec.add(nullptr, added));
+    // Choosing a program file cannot run, so the window gets no add row to offer.
+    EXPECT_EQ(static_cast<bool>(spec.add), CommandAvailable(CommandKind::PinApp));
 
     EXPECT_FALSE(ApplyToolbarCustomization(*state_, spec));
     spec.app_rows[0].checked = false;

@@ -167,6 +167,11 @@ TEST_F(SettingsPagesHitTest, DuplicateFilesInTheDriveScope) {
     folder.duplicate_scan_scope = 0;
     const SettingsLayout f = LayoutWhole(folder);
     EXPECT_EQ(At(folder, f.browse_folder_button), E::DuplicatesChooseFolder);
+
+    // While the finder cannot run none of its controls answers.
+    WindowViewModel idle = vm;
+    idle.duplicates_available = false;
+    for (const Expected& c : cases) EXPECT_EQ(At(idle, c.rect), E::PaneBackground) << c.name;
 }
 
 TEST_F(SettingsPagesHitTest, PreviewPacks) {

@@ -262,6 +262,9 @@ TEST_F(WindowHitTest, TheSearchBoxPartsWhileASearchIsEdited) {
     EXPECT_EQ(at(parts.scope), ElementId::SearchScope);
     EXPECT_EQ(at(parts.mode), ElementId::SearchModeToggle);
     EXPECT_EQ(at(parts.options), ElementId::SearchOptions);
+    vm.search_options_available = false;
+    EXPECT_EQ(at(parts.options), ElementId::SearchBoxText) << "left out while its menu cannot open";
+    vm.search_options_available = true;
     EXPECT_EQ(at(parts.edit), ElementId::SearchBoxText);
 
     // The last button is drawn as Clear while there is text to clear (the EDIT's while a search is
