@@ -255,6 +255,8 @@ TEST_F(SearchRunTest, EnterOnTheSameSearchRunsRestoredResultsAgain) {
     pane.SelectOnly(1);
     pane.StopSearch();
     ASSERT_TRUE(pane.results_frozen);
+    const std::wstring stopped_notice = pane.banner_title;
+    ASSERT_FALSE(stopped_notice.empty());
     ScopeOn(L"");
     Type(L"report");
 
@@ -266,7 +268,8 @@ TEST_F(SearchRunTest, EnterOnTheSameSearchRunsRestoredResultsAgain) {
     EXPECT_EQ(pane.path, L"quorl:search:report");
     EXPECT_FALSE(pane.results_frozen);
     EXPECT_NE(pane.search_request_id, 0u);
-    EXPECT_EQ(pane.banner_title, L"") << "the stopped notice goes with the new run";
+    EXPECT_NE(pane.banner_title, stopped_notice) << "the stopped notice goes with the new run";
+    EXPECT_TRUE(pane.search_unavailable) << "no index host takes the run here, and the pane says so";
     EXPECT_EQ(pane.restore_path, L"C:\\b\\report.doc") << "the focused row is found again after the run";
     ASSERT_EQ(state_.searchHistory.entries.size(), 1u);
     EXPECT_EQ(state_.searchHistory.entries.front().path, L"quorl:search:report");
