@@ -179,8 +179,8 @@ void TrayCompareMetadata::Work(const std::shared_ptr<JobState>& state) {
 namespace quorl::diff {
 
 TextDiffWindow::~TextDiffWindow() {
-    stop.store(true);
-    if (worker.joinable()) worker.join();
+    shared->stop.store(true);
+    if (!diag::JoinWithin(worker, diag::kWorkerCloseBoundMs, "text_diff_worker_left_running")) worker.detach();
     window.Destroy();
 }
 

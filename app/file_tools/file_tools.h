@@ -81,15 +81,23 @@ private:
 
 namespace quorl::diff {
 
+// What the window and its diff worker share; the worker holds its own reference, so that a worker
+// left running after the window's owner is gone still finds it.
+struct TextDiffShared {
+    std::atomic<bool> stop{false};
+};
+
 class TextDiffWindow {
 public:
     TextDiffWindow() = default;
-    // The worker goes first: it posts to the window.
+    // The worker goes first: it posts to the window. It is waited for within kWorkerCloseBoundMs;
+    // one still reading a file on a share then is logged as "text_diff_worker_left_running" and
+    // left to end on its own, touching only `shared`.
     ~TextDiffWindow();
     TextDiffWindow(const TextDiffWindow&) = delete;
     TextDiffWindow& operator=(const TextDiffWindow&) = delete;
 
-    std::atomic<bool> stop{false};
+    std::shared_ptr<TextDiffShared> shared = std::make_shared<TextDiffShared>();
     std::thread worker;
     ui::OwnedWindow window;
 };
