@@ -2,8 +2,13 @@
 
 #include <pthread.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <system_error>
 #include <utility>
+
+#include "core/bounded_join.h"
 
 namespace quorl::app {
 
@@ -28,19 +33,42 @@ bool ClaimWorker() {
 
 }  // namespace
 
+struct TrayCompareMetadata::JobState {
+    JobState(Reader read, Clock time) : reader(std::move(read)), clock(std::move(time)) {}
+
+    const Reader reader;
+    const Clock clock;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> cancelJob{false};
+    std::mutex mutex;
+    std::condition_variable wake;
+    // Guarded by `mutex`.
+    uint64_t ids[2] = {0, 0};
+    std::wstring paths[2];
+    bool has_key = false;
+    HWND window = nullptr;
+    TrayCompareSnapshot snapshot;
+    // The job the worker is to read next (0 none), the job whose answer is taken (0 none), and the
+    // GetTickCount64 at which the stored answer is read again (0 while none is due).
+    uint64_t wanted_job = 0;
+    uint64_t current_job = 0;
+    uint64_t next_job_id = 1;
+    uint64_t refresh_due = 0;
+};
+
 TrayCompareMetadata::TrayCompareMetadata(Reader reader, Clock clock)
-    : reader_(reader ? std::move(reader) : Reader(ReadAttributes)),
-      clock_(clock ? std::move(clock) : Clock([] { return GetTickCount64(); })) {}
+    : state_(std::make_shared<JobState>(reader ? std::move(reader) : Reader(ReadAttributes),
+                                        clock ? std::move(clock) : Clock([] { return GetTickCount64(); }))) {}
 
 TrayCompareMetadata::~TrayCompareMetadata() {
-    stop.store(true);
-    cancelJob.store(true);
-    if (job.joinable()) CancelSynchronousIo(pthread_gethandle(job.native_handle()));
+    state_->stop.store(true);
+    state_->cancelJob.store(true);
+    if (job_.joinable()) CancelSynchronousIo(pthread_gethandle(job_.native_handle()));
     {
-        std::lock_guard lock(mutex);
+        std::lock_guard lock(state_->mutex);
     }
-    wake.notify_all();
-    if (job.joinable()) job.join();
+    state_->wake.notify_all();
+    if (!diag::JoinWithin(job_, diag::kWorkerCloseBoundMs, "tray_metadata_worker_left_running")) job_.detach();
 }
 
 int32_t TrayCompareMetadata::RunningWorkers() { return g_running_workers.load(); }
@@ -48,33 +76,35 @@ int32_t TrayCompareMetadata::RunningWorkers() { return g_running_workers.load();
 TrayCompareSnapshot TrayCompareMetadata::Request(uint64_t first_id, uint64_t second_id,
                                                  const std::wstring& first_path, const std::wstring& second_path,
                                                  HWND window) {
-    std::lock_guard lock(mutex);
-    const uint64_t now = clock_();
-    window_ = window;
-    const bool same = has_key_ && ids_[0] == first_id && ids_[1] == second_id && paths_[0] == first_path &&
-                      paths_[1] == second_path;
+    JobState& s = *state_;
+    std::lock_guard lock(s.mutex);
+    const uint64_t now = s.clock();
+    s.window = window;
+    const bool same = s.has_key && s.ids[0] == first_id && s.ids[1] == second_id && s.paths[0] == first_path &&
+                      s.paths[1] == second_path;
     if (!same) {
-        ids_[0] = first_id;
-        ids_[1] = second_id;
-        paths_[0] = first_path;
-        paths_[1] = second_path;
-        has_key_ = true;
-        snapshot_ = {};
+        s.ids[0] = first_id;
+        s.ids[1] = second_id;
+        s.paths[0] = first_path;
+        s.paths[1] = second_path;
+        s.has_key = true;
+        s.snapshot = {};
         StartJob(now);
-    } else if (refresh_due_ != 0 && now >= refresh_due_) {
+    } else if (s.refresh_due != 0 && now >= s.refresh_due) {
         StartJob(now);
     }
-    return snapshot_;
+    return s.snapshot;
 }
 
 void TrayCompareMetadata::StartJob(uint64_t now) {
-    const uint64_t id = next_job_id_++;
-    refresh_due_ = 0;
-    if (!job.joinable()) {
+    JobState& s = *state_;
+    const uint64_t id = s.next_job_id++;
+    s.refresh_due = 0;
+    if (!job_.joinable()) {
         DWORD failure = ERROR_BUSY;
         if (ClaimWorker()) {
             try {
-                job = std::thread([this] { Work(); });
+                job_ = std::thread([state = state_] { Work(state); });
                 failure = 0;
             } catch (const std::system_error& e) {
                 g_running_workers.fetch_sub(1);
@@ -82,57 +112,60 @@ void TrayCompareMetadata::StartJob(uint64_t now) {
             }
         }
         if (failure != 0) {
-            snapshot_ = {};
-            snapshot_.state = 2;
-            snapshot_.job_id = id;
-            snapshot_.error = failure;
-            current_job_ = 0;
-            wanted_job_ = 0;
-            refresh_due_ = now + kRefreshAfterFailureMs;
+            s.snapshot = {};
+            s.snapshot.state = 2;
+            s.snapshot.job_id = id;
+            s.snapshot.error = failure;
+            s.current_job = 0;
+            s.wanted_job = 0;
+            s.refresh_due = now + kRefreshAfterFailureMs;
             return;
         }
     }
-    if (snapshot_.state == 0) snapshot_.job_id = id;
-    current_job_ = id;
-    wanted_job_ = id;
-    cancelJob.store(false);
-    wake.notify_all();
+    if (s.snapshot.state == 0) s.snapshot.job_id = id;
+    s.current_job = id;
+    s.wanted_job = id;
+    s.cancelJob.store(false);
+    s.wake.notify_all();
 }
 
 void TrayCompareMetadata::Drop() {
-    std::lock_guard lock(mutex);
-    has_key_ = false;
-    snapshot_ = {};
-    wanted_job_ = 0;
-    current_job_ = 0;
-    refresh_due_ = 0;
-    cancelJob.store(true);
+    JobState& s = *state_;
+    std::lock_guard lock(s.mutex);
+    s.has_key = false;
+    s.snapshot = {};
+    s.wanted_job = 0;
+    s.current_job = 0;
+    s.refresh_due = 0;
+    s.cancelJob.store(true);
 }
 
-void TrayCompareMetadata::Work() {
-    std::unique_lock lock(mutex);
+void TrayCompareMetadata::Work(const std::shared_ptr<JobState>& state) {
+    JobState& s = *state;
+    std::unique_lock lock(s.mutex);
     while (true) {
-        wake.wait(lock, [&] { return stop.load() || wanted_job_ != 0; });
-        if (stop.load()) break;
-        const uint64_t id = wanted_job_;
-        wanted_job_ = 0;
-        const std::wstring first = paths_[0];
-        const std::wstring second = paths_[1];
+        s.wake.wait(lock, [&] { return s.stop.load() || s.wanted_job != 0; });
+        if (s.stop.load()) break;
+        const uint64_t id = s.wanted_job;
+        s.wanted_job = 0;
+        const std::wstring first = s.paths[0];
+        const std::wstring second = s.paths[1];
         lock.unlock();
 
         std::array<WIN32_FILE_ATTRIBUTE_DATA, 2> data{};
-        DWORD error = reader_(first, data[0]);
-        if (error == 0 && !cancelJob.load()) error = reader_(second, data[1]);
+        DWORD error = s.reader(first, data[0]);
+        if (error == 0 && !s.cancelJob.load()) error = s.reader(second, data[1]);
 
         lock.lock();
         // A dropped or superseded job leaves no trace.
-        if (id != current_job_ || stop.load()) continue;
-        snapshot_.job_id = id;
-        snapshot_.error = error;
-        snapshot_.state = error == 0 ? 1 : 2;
-        snapshot_.data = error == 0 ? data : std::array<WIN32_FILE_ATTRIBUTE_DATA, 2>{};
-        refresh_due_ = clock_() + (error == 0 ? kRefreshAfterSuccessMs : kRefreshAfterFailureMs);
-        const HWND window = window_;
+        if (id != s.current_job || s.stop.load()) continue;
+        s.snapshot.job_id = id;
+        s.snapshot.error = error;
+        s.snapshot.state = error == 0 ? 1 : 2;
+        s.snapshot.data = error == 0 ? data : std::array<WIN32_FILE_ATTRIBUTE_DATA, 2>{};
+        s.refresh_due = s.clock() + (error == 0 ? kRefreshAfterSuccessMs
+                                                : kRefreshAfterFailureMs);
+        const HWND window = s.window;
         lock.unlock();
         if (window != nullptr) InvalidateRect(window, nullptr, FALSE);
         lock.lock();
@@ -146,8 +179,8 @@ void TrayCompareMetadata::Work() {
 namespace quorl::diff {
 
 TextDiffWindow::~TextDiffWindow() {
-    stop.store(true);
-    if (worker.joinable()) worker.join();
+    shared->stop.store(true);
+    if (!diag::JoinWithin(worker, diag::kWorkerCloseBoundMs, "text_diff_worker_left_running")) worker.detach();
     window.Destroy();
 }
 

@@ -7,10 +7,9 @@
 
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -45,7 +44,10 @@ public:
     // Without a reader, GetFileAttributesExW is asked; without a clock, GetTickCount64.
     explicit TrayCompareMetadata(Reader reader = {}, Clock clock = {});
     // Stops the job: stop and cancel flags, a directory read in progress cancelled, the thread
-    // woken and joined.
+    // woken and waited for within kWorkerCloseBoundMs. A window closing must not wait on a share
+    // that does not answer: a job still reading then is logged as
+    // "tray_metadata_worker_left_running" and left to end on its own. It holds its own share of
+    // the job's state (reader and clock included), so it never reaches back into this object.
     ~TrayCompareMetadata();
     TrayCompareMetadata(const TrayCompareMetadata&) = delete;
     TrayCompareMetadata& operator=(const TrayCompareMetadata&) = delete;
@@ -61,46 +63,41 @@ public:
     // The metadata workers of the process that are running now.
     static int32_t RunningWorkers();
 
-    std::atomic<bool> stop{false};
-    std::atomic<bool> cancelJob{false};
-    std::mutex mutex;
-    std::condition_variable wake;
-    std::thread job;
-
 private:
-    void Work();
-    // With `mutex` held.
+    // What the owner and its job share; the job keeps it alive for as long as it runs.
+    struct JobState;
+    // The job's loop. It owns its share of the state, so it may outlive the object that started
+    // it; the window it repaints may be gone by then, which InvalidateRect survives.
+    static void Work(const std::shared_ptr<JobState>& state);
+
+    // With the state's mutex held.
     void StartJob(uint64_t now);
 
-    Reader reader_;
-    Clock clock_;
-    // Guarded by `mutex`.
-    uint64_t ids_[2] = {0, 0};
-    std::wstring paths_[2];
-    bool has_key_ = false;
-    HWND window_ = nullptr;
-    TrayCompareSnapshot snapshot_;
-    // The job the worker is to read next (0 none), the job whose answer is taken (0 none), and the
-    // GetTickCount64 at which the stored answer is read again (0 while none is due).
-    uint64_t wanted_job_ = 0;
-    uint64_t current_job_ = 0;
-    uint64_t next_job_id_ = 1;
-    uint64_t refresh_due_ = 0;
+    std::shared_ptr<JobState> state_;
+    std::thread job_;
 };
 
 }  // namespace quorl::app
 
 namespace quorl::diff {
 
+// What the window and its diff worker share; the worker holds its own reference, so that a worker
+// left running after the window's owner is gone still finds it.
+struct TextDiffShared {
+    std::atomic<bool> stop{false};
+};
+
 class TextDiffWindow {
 public:
     TextDiffWindow() = default;
-    // The worker goes first: it posts to the window.
+    // The worker goes first: it posts to the window. It is waited for within kWorkerCloseBoundMs;
+    // one still reading a file on a share then is logged as "text_diff_worker_left_running" and
+    // left to end on its own, touching only `shared`.
     ~TextDiffWindow();
     TextDiffWindow(const TextDiffWindow&) = delete;
     TextDiffWindow& operator=(const TextDiffWindow&) = delete;
 
-    std::atomic<bool> stop{false};
+    std::shared_ptr<TextDiffShared> shared = std::make_shared<TextDiffShared>();
     std::thread worker;
     ui::OwnedWindow window;
 };

@@ -14,6 +14,10 @@
 
 #include "app/file_tools/file_tools.h"
 #include "app/file_tools/tray_compare_job.h"
+#include "common/unique_handle.h"
+#include "core/bounded_join.h"
+#include "core/runtime_log.h"
+#include "tests/core/runtime_log_lines.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -184,6 +188,65 @@ TEST(TrayCompareMetadataTest, TheDefaultReaderReadsTheFileSystem) {
     EXPECT_EQ(snapshot.data[0].nFileSizeLow, 5u);
     EXPECT_EQ(snapshot.data[1].nFileSizeLow, 7u);
     EXPECT_NE(snapshot.data[0].ftLastWriteTime.dwHighDateTime, 0u);
+}
+
+// A read held as one on a share that does not answer: `entered` is set once the job is inside it,
+// and it returns only once `letGo` is set (or after half a minute, so that a close that waited for
+// it without a bound shows as a failure instead of a hang).
+struct HeldAttributeRead {
+    quorl::common::UniqueKernelHandle entered{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    quorl::common::UniqueKernelHandle letGo{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    // Set when the last copy of the reader is freed, which is when the job's state is.
+    quorl::common::UniqueKernelHandle freed{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+};
+
+// Rides in the reader's captures, so its lifetime is the lifetime of the job's state.
+struct AttributeReaderLife {
+    std::shared_ptr<HeldAttributeRead> held;
+    ~AttributeReaderLife() { SetEvent(held->freed.Get()); }
+};
+
+TEST(TrayCompareMetadataTest, ClosingWhileAReadIsHeldReturnsWithinTheBoundAndTheJobEndsOnItsOwn) {
+    quorl::test::TempDir log_dir;
+    ASSERT_TRUE(quorl::diag::StartRuntimeLog(log_dir.Path(), "test"));
+    auto held = std::make_shared<HeldAttributeRead>();
+    auto life = std::make_shared<AttributeReaderLife>(held);
+    const std::weak_ptr<AttributeReaderLife> watch = life;
+    auto metadata = std::make_unique<TrayCompareMetadata>(
+        [life](const std::wstring&, WIN32_FILE_ATTRIBUTE_DATA& data) -> DWORD {
+            SetEvent(life->held->entered.Get());
+            WaitForSingleObject(life->held->letGo.Get(), 30000);
+            data = {};
+            data.nFileSizeLow = 1;
+            return 0;
+        });
+    life.reset();
+    EXPECT_EQ(metadata->Request(1, 2, L"a", L"b", nullptr).state, 0);
+    ASSERT_EQ(WaitForSingleObject(held->entered.Get(), 10000), WAIT_OBJECT_0);
+    const uint64_t left_before = quorl::diag::ThreadsLeftRunning();
+    const int32_t workers_before = TrayCompareMetadata::RunningWorkers();
+
+    metadata.reset();
+    EXPECT_EQ(quorl::diag::ThreadsLeftRunning(), left_before + 1);
+    EXPECT_FALSE(watch.expired()) << "the job still holds its state while its read is held";
+    EXPECT_EQ(WaitForSingleObject(held->freed.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_EQ(TrayCompareMetadata::RunningWorkers(), workers_before) << "a job left running keeps its place";
+    ASSERT_TRUE(quorl::diag::FlushRuntimeLog(10000));
+    const std::wstring event_file = log_dir.Path() + L"\\Diagnostics\\Runtime\\" +
+                                    quorl::diag::RuntimeEventFileName("test", GetCurrentProcessId());
+    int logged = 0;
+    for (const quorl::test::EventLine& line : quorl::test::ReadEventLines(event_file)) {
+        if (line.event != "tray_metadata_worker_left_running") continue;
+        ++logged;
+        EXPECT_GE(line.Field("waited_ms").value_or(0), quorl::diag::kWorkerCloseBoundMs / 2);
+    }
+    EXPECT_EQ(logged, 1);
+
+    SetEvent(held->letGo.Get());
+    ASSERT_EQ(WaitForSingleObject(held->freed.Get(), 10000), WAIT_OBJECT_0);
+    EXPECT_TRUE(watch.expired());
+    EXPECT_EQ(TrayCompareMetadata::RunningWorkers(), workers_before - 1);
+    quorl::diag::RuntimeLog::Instance().Stop();
 }
 
 TEST(CompareFileContentsTest, VerdictsAcrossBlocks) {
