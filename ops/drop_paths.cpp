@@ -5,7 +5,7 @@
 
 #include <cwctype>
 
-#include "ops/command_line.h"
+#include "common/command_line.h"
 
 namespace quorl::ui {
 
@@ -71,7 +71,7 @@ std::wstring JoinPathsAsArguments(const std::vector<std::wstring>& paths) {
         const std::wstring shown = ShellPathForm(path);
         if (shown.empty()) continue;
         if (!out.empty()) out += L' ';
-        out += ops::QuoteCommandLineArgument(shown);
+        out += QuoteCommandLineArgument(shown);
     }
     return out;
 }

@@ -11,7 +11,7 @@
 #include "common/unique_handle.h"
 #include "core/bounded_join.h"
 #include "core/runtime_log.h"
-#include "ops/command_line.h"
+#include "common/command_line.h"
 #include "ops/program_lookup.h"
 
 namespace quorl::ops {

@@ -5,6 +5,7 @@
 #include <shellapi.h>
 
 #include "app/index_clients/index_config_path.h"
+#include "common/command_line.h"
 #include "common/path_text.h"
 #include "common/unique_handle.h"
 
@@ -57,27 +58,6 @@ std::wstring ServiceExecutable() {
 }
 
 }  // namespace
-
-std::wstring QuoteCommandLineArgument(std::wstring_view argument) {
-    std::wstring quoted = L"\"";
-    size_t backslashes = 0;
-    for (const wchar_t unit : argument) {
-        if (unit == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (unit == L'"') {
-            quoted.append(backslashes * 2 + 1, L'\\');
-        } else {
-            quoted.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        quoted += unit;
-    }
-    quoted.append(backslashes * 2, L'\\');
-    quoted += L'"';
-    return quoted;
-}
 
 std::wstring BuildIndexHostExportParameters(std::wstring_view folder, bool include_dumps) {
     std::wstring parameters = L"--export-diagnostics " + QuoteCommandLineArgument(folder);

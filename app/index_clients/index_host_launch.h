@@ -15,11 +15,6 @@ inline constexpr wchar_t kIndexHostExecutable[] = L"Quorl.Index.exe";
 // The name of the index service.
 inline constexpr wchar_t kIndexServiceName[] = L"QuorlIndex";
 
-// One command-line argument in double quotes, such that CommandLineToArgvW and the C runtime
-// read back exactly the text: backslashes before a double quote or the closing quote are
-// doubled and an embedded double quote gets a backslash.
-std::wstring QuoteCommandLineArgument(std::wstring_view argument);
-
 // "--export-diagnostics <quoted folder>", followed by " --include-dumps" when asked for.
 std::wstring BuildIndexHostExportParameters(std::wstring_view folder, bool include_dumps);
 

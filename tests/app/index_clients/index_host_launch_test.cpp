@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/command_line.h"
 #include "common/path_text.h"
 #include "common/unique_handle.h"
 #include "core/diagnostics_export.h"
@@ -22,7 +23,7 @@
 namespace {
 
 using quorl::test::Narrow;
-using quorl::index::QuoteCommandLineArgument;
+using quorl::QuoteCommandLineArgument;
 using quorl::test::ReadText;
 using quorl::test::TempDir;
 

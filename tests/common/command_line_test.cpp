@@ -1,4 +1,4 @@
-#include "ops/command_line.h"
+#include "common/command_line.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace quorl::ops {
+namespace quorl {
 namespace {
 
 // What a program's parser reads back from "prog <argument>".
@@ -49,4 +49,4 @@ TEST(CommandLineTest, ArgumentsAreQuotedSoThatTheProgramReadsThemBackUnchanged) 
 }
 
 }  // namespace
-}  // namespace quorl::ops
+}  // namespace quorl

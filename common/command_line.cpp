@@ -1,6 +1,6 @@
-#include "ops/command_line.h"
+#include "common/command_line.h"
 
-namespace quorl::ops {
+namespace quorl {
 
 std::wstring QuoteCommandLineArgument(std::wstring_view text) {
     std::wstring quoted = L"\"";
@@ -24,4 +24,4 @@ std::wstring CommandLineArgument(std::wstring_view text) {
     return QuoteCommandLineArgument(text);
 }
 
-}  // namespace quorl::ops
+}  // namespace quorl

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace quorl::ops {
+namespace quorl {
 
 // The text as one argument between double quotes: a double quote inside is written as \", the
 // backslashes right before it and before the closing quote are doubled, other backslashes stay as
@@ -17,4 +17,4 @@ std::wstring QuoteCommandLineArgument(std::wstring_view text);
 // or a double quote.
 std::wstring CommandLineArgument(std::wstring_view text);
 
-}  // namespace quorl::ops
+}  // namespace quorl
