@@ -41,15 +41,15 @@ std::wstring File(int k, int i) { return Folder(k) + L"\\file " + std::to_wstrin
 
 // The records of one message: every file of folder k moves to folder k + 1, after `round` earlier
 // messages moved it `round` folders on.
-std::vector<quorl::ops::OperationPathRecord> Records(int round) {
-    std::vector<quorl::ops::OperationPathRecord> records;
+std::vector<quorl::ops::AffectedPathRecord> Records(int round) {
+    std::vector<quorl::ops::AffectedPathRecord> records;
     records.reserve(kFolders * kFilesPerFolder);
     uint64_t id = static_cast<uint64_t>(round) * kFolders * kFilesPerFolder;
     for (int k = 0; k < kFolders; ++k) {
         for (int i = 0; i < kFilesPerFolder; ++i) {
-            quorl::ops::OperationPathRecord record;
-            record.operation = ++id;
-            record.type = static_cast<uint32_t>(quorl::ops::OpType::Move);
+            quorl::ops::AffectedPathRecord record;
+            record.seq = ++id;
+            record.type = quorl::ops::OpType::Move;
             record.sources = {File(k + round, i)};
             record.targets = {File(k + round + 1, i)};
             records.push_back(std::move(record));
@@ -98,7 +98,7 @@ int main() {
         for (int step = 0; step < 3; ++step) {
             const int which = (step + round) % 3;
             if (which == 0) {
-                for (quorl::ops::OperationPathRecord& record : Records(round)) {
+                for (quorl::ops::AffectedPathRecord& record : Records(round)) {
                     state.ops.QueueOperationPaths(std::move(record));
                 }
                 const double start = NowMs();
@@ -109,9 +109,9 @@ int main() {
                 for (const std::wstring& folder : folders) state.listingCache.MarkStale(folder);
                 folders_ms.push_back(NowMs() - start);
             } else {
-                const std::vector<quorl::ops::OperationPathRecord> records = Records(round);
+                const std::vector<quorl::ops::AffectedPathRecord> records = Records(round);
                 const double start = NowMs();
-                for (const quorl::ops::OperationPathRecord& record : records) {
+                for (const quorl::ops::AffectedPathRecord& record : records) {
                     for (const std::wstring& source : record.sources) {
                         state.listingCache.MarkStale(quorl::fs::ParentDirectory(source));
                     }

@@ -161,9 +161,18 @@ uint32_t StartProgram(const ProgramStart& start, HWND owner) {
 
 OpsManager::~OpsManager() { Stop(); }
 
-void OpsManager::Start() {
+void OpsManager::Start(NotifyCallback notify, bool full) {
+    {
+        std::lock_guard lock(statusMutex_);
+        if (running_) return;
+        full_ = full;
+        notify_ = std::move(notify);
+        running_ = true;
+    }
+    stopRequested_ = false;
     std::lock_guard lock(shellMutex_);
-    if (shellAccepting_ || shellThread_.joinable()) return;
+    // A thread left running by a bounded stop still owns the queue; no second one starts beside it.
+    if (!full || shellAccepting_ || shellThread_.joinable()) return;
     shellAccepting_ = true;
     shellThread_ = std::thread([this] { ShellOpenThread(); });
 }
@@ -172,14 +181,10 @@ void OpsManager::Stop() { StopWithin(INFINITE); }
 
 bool OpsManager::StopWithin(DWORD milliseconds) {
     {
-        std::lock_guard lock(mutex_);
-        stopping_ = true;
+        std::lock_guard lock(statusMutex_);
+        if (!running_ && !shellThread_.joinable()) return true;
     }
-    wake_.notify_all();
-    for (std::thread& worker : workers_) {
-        if (worker.joinable()) worker.join();
-    }
-    workers_.clear();
+    stopRequested_ = true;
     {
         std::lock_guard lock(shellMutex_);
         shellAccepting_ = false;
@@ -194,13 +199,13 @@ bool OpsManager::StopWithin(DWORD milliseconds) {
         }
         diag::RecordEvent("shell_opens_left_queued", {{"count", queued}}, diag::kSeverityFailure);
     }
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(statusMutex_);
+    running_ = false;
     notify_ = nullptr;
-    stopping_ = false;
     return joined;
 }
 
-uint64_t OpsManager::NextSequence() { return sequence_.fetch_add(1) + 1; }
+uint64_t OpsManager::NextSequence() { return sequence_.fetch_add(1); }
 
 void OpsManager::QueueShellTask(ShellOpenTask task) {
     {
@@ -237,14 +242,14 @@ void OpsManager::SetProgramLookupFunction(ProgramLookupFunction function) {
 }
 
 std::vector<std::wstring> OpsManager::TakeShellFailures() {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(statusMutex_);
     return std::exchange(shellFailures_, {});
 }
 
 void OpsManager::ReportShellFailure(const std::wstring& text) {
     bool queued = false;
     {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(statusMutex_);
         if (notify_) {
             shellFailures_.push_back(text);
             queued = true;
@@ -296,84 +301,6 @@ void OpsManager::ShellOpenThread() {
         const uint32_t error = open ? open(task.path, owner) : ShellOpenDefault(task.path, owner);
         if (error != 0 && error != ERROR_CANCELLED) ReportShellFailure(OpenFailureText(error));
     }
-}
-
-uint64_t OpsManager::Enqueue(OpRequest request) {
-    if (request.sources.empty()) return 0;
-    const uint64_t sequence = NextSequence();
-    std::lock_guard lock(mutex_);
-    requests_.push_back(QueueEntry{sequence, std::move(request)});
-    return sequence;
-}
-
-bool OpsManager::RunsFileOperations() const {
-    std::lock_guard lock(mutex_);
-    return !workers_.empty() && !stopping_;
-}
-
-std::vector<QueueEntry> OpsManager::QueuedRequests() const {
-    std::lock_guard lock(mutex_);
-    return std::vector<QueueEntry>(requests_.begin(), requests_.end());
-}
-
-}  // namespace quorl::ops
-
-namespace quorl::ops {
-
-OpStatus OpsManager::GetStatus() const {
-    std::lock_guard lock(mutex_);
-    return status_;
-}
-
-void OpsManager::SetStatus(OpStatus status) {
-    {
-        std::lock_guard lock(mutex_);
-        status.change = status_.change + 1;
-        status_ = std::move(status);
-    }
-    Notify();
-}
-
-void OpsManager::QueueOperationPaths(OperationPathRecord record) {
-    {
-        std::lock_guard lock(mutex_);
-        pathRecords_.push_back(std::move(record));
-    }
-    Notify();
-}
-
-void OpsManager::QueueOperationResult(OperationResultRecord record) {
-    {
-        std::lock_guard lock(mutex_);
-        resultRecords_.push_back(std::move(record));
-    }
-    Notify();
-}
-
-std::vector<OperationPathRecord> OpsManager::TakeOperationPaths() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(pathRecords_, {});
-}
-
-std::vector<OperationResultRecord> OpsManager::TakeOperationResults() {
-    std::lock_guard lock(mutex_);
-    return std::exchange(resultRecords_, {});
-}
-
-void OpsManager::SetNotifyCallback(NotifyCallback callback) {
-    std::lock_guard lock(mutex_);
-    notify_ = std::move(callback);
-}
-
-void OpsManager::Notify() {
-    // Called without the lock: the callback posts to a window, which may run code that asks the
-    // manager again.
-    NotifyCallback notify;
-    {
-        std::lock_guard lock(mutex_);
-        notify = notify_;
-    }
-    if (notify) notify();
 }
 
 }  // namespace quorl::ops

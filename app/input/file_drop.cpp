@@ -666,7 +666,7 @@ bool SubmitDropTransfer(DWORD effect, const std::wstring& target, AppState& stat
                         const std::vector<std::wstring>& paths) {
     ops::OpRequest request;
     request.type = effect == DROPEFFECT_MOVE ? ops::OpType::Move : ops::OpType::Copy;
-    request.destination = fs::ToExtendedPath(target);
+    request.dest = fs::ToExtendedPath(target);
     request.sources.reserve(paths.size());
     for (const std::wstring& path : paths) request.sources.push_back(fs::ToExtendedPath(path));
     return SubmitFileOperation(state, std::move(request));

@@ -330,8 +330,8 @@ void EndRenameEdit(AppState& state, bool commit) {
                 if (rename.newFolderOperationId != 0 && app::SameLocationPath(path, rename.newFolderPath)) {
                     // The folder's creation, the move of the selection into it and its naming form
                     // one operation in the journal and for undo.
-                    request.linkedOperationId = rename.newFolderOperationId;
-                    request.operationLabel = ui::PickLocalized(L"合并到文件夹", L"new folder with selection");
+                    request.groupId = rename.newFolderOperationId;
+                    request.groupLabel = ui::PickLocalized(L"合并到文件夹", L"new folder with selection");
                 }
                 if (SubmitFileOperation(state, std::move(request))) {
                     // The renamed item stays selected under its new name, and the next listing

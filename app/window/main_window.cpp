@@ -225,9 +225,8 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
         // before it, once they exist.
         const HWND owner = ServicesOwner(*state, window);
         state->ops.ownerWindow = window;
-        state->ops.Start();
         // The manager's reports go to the window that shows the progress at the time.
-        state->ops.SetNotifyCallback([&ops = state->ops] {
+        state->ops.Start([&ops = state->ops] {
             const HWND owner = ops.ownerWindow.load();
             if (owner != nullptr) PostMessageW(owner, AppMessage::OperationEvents, 0, 0);
         });

@@ -39,7 +39,7 @@ constexpr int kReloadOperation = 3;
 
 using ops::OpType;
 
-bool IsType(uint32_t type, OpType kind) { return type == static_cast<uint32_t>(kind); }
+bool IsType(uint32_t type, uint32_t kind) { return type == kind; }
 
 bool EqualIgnoringCase(const std::wstring& a, const std::wstring& b) {
     return a.size() == b.size() &&
@@ -194,7 +194,7 @@ bool MovesExactlyCut(const std::vector<std::wstring>& sources, const std::vector
 }
 
 // Moved, renamed and copied items arrive pairwise; a record without targets pairs nothing.
-size_t PairCount(const ops::OperationPathRecord& record) {
+size_t PairCount(const ops::AffectedPathRecord& record) {
     return std::min(record.sources.size(), record.targets.size());
 }
 
@@ -222,7 +222,7 @@ private:
     std::vector<std::pair<std::wstring, std::wstring>> moves_;
 };
 
-void ApplyByType(AppState& state, const ops::OperationPathRecord& record, CatalogMoves& catalog_moves,
+void ApplyByType(AppState& state, const ops::AffectedPathRecord& record, CatalogMoves& catalog_moves,
                  FollowedPaths& followed, std::vector<std::wstring>& moved, Reloads& reloads) {
     const uint32_t type = record.type;
     const bool move = IsType(type, OpType::Move);
@@ -324,7 +324,7 @@ bool EnsureOperationWindow(AppState& state) {
 void ShowOperationResult(AppState& state, bool status_changed) {
     if (state.hwnd == nullptr || state.ops.ownerWindow.load() != state.hwnd) return;
     const ops::OpStatus status = state.ops.GetStatus();
-    if (!status.running) {
+    if (!status.active) {
         if (state.operationWindow && state.operationWindow->window.Get() != nullptr) {
             ShowWindow(state.operationWindow->window.Get(), SW_HIDE);
         }
@@ -334,7 +334,9 @@ void ShowOperationResult(AppState& state, bool status_changed) {
     const HWND window = state.operationWindow->window.Get();
     if (status_changed) {
         std::wstring text = status.title.empty() ? std::wstring(L"Quorl") : status.title;
-        text += L" \u2014 " + std::to_wstring(std::clamp(status.percent, 0, 100)) + L"%";
+        if (status.percent >= 0.0f) {
+            text += L" \u2014 " + std::to_wstring(static_cast<int>(std::clamp(status.percent, 0.0f, 100.0f))) + L"%";
+        }
         SetWindowTextW(window, text.c_str());
     }
     if (!IsWindowVisible(window)) ShowWindow(window, SW_SHOWNOACTIVATE);
@@ -360,8 +362,8 @@ void HandOverOperationProgress(AppState& from, AppState& to) {
     ShowOperationResult(to, true);
 }
 
-void RefreshPanesAfterOperation(AppState& state, const ops::OperationPathRecord& record) {
-    if (record.failed || record.operation == 0) return;
+void RefreshPanesAfterOperation(AppState& state, const ops::AffectedPathRecord& record) {
+    if (record.seq == 0) return;
     std::vector<std::wstring> folders;
     if (IsType(record.type, OpType::NewFolder) || IsType(record.type, OpType::NewTextDocument)) {
         for (const std::wstring& target : record.targets) {
@@ -379,7 +381,7 @@ void RefreshPanesAfterOperation(AppState& state, const ops::OperationPathRecord&
     std::vector<std::wstring> locations;
     for (const app::Pane* pane : state.tabs.Panes()) {
         for (const std::wstring& folder : folders) {
-            if (!pane->pending_selections.AwaitsOperation(record.operation, pane->path, folder)) continue;
+            if (!pane->pending_selections.AwaitsOperation(record.seq, pane->path, folder)) continue;
             if (std::find(locations.begin(), locations.end(), pane->path) == locations.end()) {
                 locations.push_back(pane->path);
             }
@@ -389,16 +391,16 @@ void RefreshPanesAfterOperation(AppState& state, const ops::OperationPathRecord&
     for (const std::wstring& location : locations) ReloadTabsShowing(state, location, kReloadOperation);
 }
 
-void FinishOperationWaits(AppState& state, const ops::OperationResultRecord& result) {
-    state.tray.CompleteOperation(result.operation, result.donePaths);
+void FinishOperationWaits(AppState& state, const ops::OperationResult& result) {
+    state.tray.CompleteOperation(result.taskSeq, result.removedSources);
     std::vector<std::wstring> reload;
     std::erase_if(state.operationWaits, [&](const OperationWait& wait) {
-        if (wait.operation != result.operation) return false;
+        if (wait.operation != result.taskSeq) return false;
         reload.push_back(wait.location);
         return true;
     });
     for (const std::wstring& location : reload) ReloadTabsShowing(state, location, kReloadOperation);
-    for (app::Pane* pane : state.tabs.Panes()) pane->pending_selections.RemoveUnresolved(result.operation);
+    for (app::Pane* pane : state.tabs.Panes()) pane->pending_selections.RemoveUnresolved(result.taskSeq);
 }
 
 LRESULT HandleOperationEvents(AppState& state) {
@@ -413,18 +415,19 @@ LRESULT HandleOperationEvents(AppState& state) {
         ReloadRecycleBinTabs(state, false);
     }
 
-    std::vector<ops::OperationResultRecord> results = state.ops.TakeOperationResults();
-    std::vector<ops::OperationPathRecord> records = state.ops.TakeOperationPaths();
+    std::vector<ops::OperationResult> results = state.ops.TakeOperationResults();
+    std::vector<ops::AffectedPathRecord> records = state.ops.TakeOperationPaths();
 
     bool sidebar_changed = false;
-    if (status.change == state.lastOperationChange && records.empty()) {
+    // A new outcome, not every progress step, changes what the drives hold.
+    if (status.outcomeCounter == state.lastOperationChange && records.empty()) {
         if (results.empty()) {
             if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
             return 0;
         }
     } else {
         sidebar_changed = true;
-        state.lastOperationChange = status.change;
+        state.lastOperationChange = status.outcomeCounter;
         // An operation changes the free space of the drives, not the drives themselves.
         RequestSidebarRefresh(state, false);
     }
@@ -440,12 +443,12 @@ LRESULT HandleOperationEvents(AppState& state) {
     for (const app::Pane* pane : state.tabs.Panes()) {
         for (const app::PendingSelection& pending : pane->pending_selections.records) awaited.insert(pending.op_id);
     }
-    for (const ops::OperationPathRecord& record : records) {
+    for (const ops::AffectedPathRecord& record : records) {
         for (const std::wstring& source : record.sources) stale.AddParentOf(source);
         for (const std::wstring& target : record.targets) stale.AddParentOf(target);
         for (const std::wstring& folder : record.refreshFolders) stale.Add(folder);
         if (record.done) continue;
-        if (awaited.contains(record.operation)) {
+        if (awaited.contains(record.seq)) {
             RefreshPanesAfterOperation(state, record);
             followed.Changed();
         }
@@ -466,7 +469,7 @@ LRESULT HandleOperationEvents(AppState& state) {
         if (!updates.empty()) QueueTagAds(state, std::move(updates));
     }
 
-    for (const ops::OperationResultRecord& result : results) FinishOperationWaits(state, result);
+    for (const ops::OperationResult& result : results) FinishOperationWaits(state, result);
 
     if (sidebar_changed && state.activePane != nullptr) {
         state.listingCache.MarkStale(state.activePane->path);

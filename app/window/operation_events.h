@@ -14,8 +14,8 @@
 #include <vector>
 
 namespace quorl::ops {
-struct OperationPathRecord;
-struct OperationResultRecord;
+struct AffectedPathRecord;
+struct OperationResult;
 }  // namespace quorl::ops
 
 namespace quorl {
@@ -33,14 +33,14 @@ struct OperationWait {
 LRESULT HandleOperationEvents(AppState& state);
 
 // Reloads the panes that wait for the items a record's operation created or moved: only for an
-// operation of a window (a non-zero id) that did not fail, of type NewFolder or NewTextDocument
+// operation of a window (a non-zero id), of type NewFolder or NewTextDocument
 // (the folders of its targets), or Move with a target (the folder of the first one).
-void RefreshPanesAfterOperation(AppState& state, const ops::OperationPathRecord& record);
+void RefreshPanesAfterOperation(AppState& state, const ops::AffectedPathRecord& record);
 
 // The result of an operation reaches those who wait for it: the staging tray completes the items
 // it took, the window's waiting locations reload (and leave the wait list), and the panes forget
 // the selections that never learned what the operation created.
-void FinishOperationWaits(AppState& state, const ops::OperationResultRecord& result);
+void FinishOperationWaits(AppState& state, const ops::OperationResult& result);
 
 // Creates the window's progress window once; false when it cannot be created.
 bool EnsureOperationWindow(AppState& state);

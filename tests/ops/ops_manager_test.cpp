@@ -158,10 +158,10 @@ TEST(OpsManagerTest, BoundedStopReturnsWhileAnOpenIsHeldAndTheLeftThreadFinishes
     EXPECT_EQ(recorder.Paths().size(), 3u) << "an open queued after the stop is dropped";
 }
 
-OpRequest Request(OpType type, const std::wstring& destination, std::vector<std::wstring> sources) {
+OpRequest Request(uint32_t type, const std::wstring& destination, std::vector<std::wstring> sources) {
     OpRequest request;
     request.type = type;
-    request.destination = destination;
+    request.dest = destination;
     request.sources = std::move(sources);
     return request;
 }
@@ -179,7 +179,7 @@ TEST(OpsManagerTest, EnqueueNumbersRequestsAndRefusesOnesWithoutSources) {
     EXPECT_EQ(queued[0].request.type, OpType::Copy);
     EXPECT_EQ(queued[0].request.sources, (std::vector<std::wstring>{L"C:\\a", L"C:\\b"}));
     EXPECT_EQ(queued[1].request.type, OpType::Move);
-    EXPECT_EQ(queued[1].request.destination, L"C:\\other");
+    EXPECT_EQ(queued[1].request.dest, L"C:\\other");
 }
 
 TEST(OpsManagerTest, ProgramStartsCarryTheFolderAndTheArguments) {
@@ -272,7 +272,7 @@ TEST(OpsManagerTest, AProgramNamedByItsFileAloneStartsOnlyFromWhereTheLookupFind
     std::vector<std::wstring> started;
     std::vector<std::wstring> looked_up;
     common::UniqueKernelHandle reported(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    manager.SetNotifyCallback([&] { SetEvent(reported.Get()); });
+    const OpsManager::NotifyCallback notify = [&] { SetEvent(reported.Get()); };
     manager.SetProgramStartFunction([&](const ProgramStart& start, HWND) -> uint32_t {
         std::lock_guard lock(mutex);
         started.push_back(start.program);
@@ -283,7 +283,7 @@ TEST(OpsManagerTest, AProgramNamedByItsFileAloneStartsOnlyFromWhereTheLookupFind
         looked_up.push_back(name);
         return name == L"cmd.exe" ? std::wstring(L"C:\\Windows\\System32\\cmd.exe") : std::wstring();
     });
-    manager.Start();
+    manager.Start(notify);
     manager.QueueOpenWith(L"pwsh.exe", L"C:\\Work", L"");
     manager.QueueOpenWith(L"cmd.exe", L"C:\\Work", L"/k");
     manager.QueueOpenWith(L"C:\\Tools\\app.exe", L"C:\\Work", L"");
@@ -316,14 +316,14 @@ TEST(OpsManagerTest, FailuresWaitForTheWindowInsteadOfABoxOnTheShellThread) {
     OpsManager manager;
     common::UniqueKernelHandle reported(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     std::atomic<DWORD> notified_on{0};
-    manager.SetNotifyCallback([&] {
+    const OpsManager::NotifyCallback notify = [&] {
         notified_on = GetCurrentThreadId();
         SetEvent(reported.Get());
-    });
+    };
     manager.SetShellOpenFunction([](const std::wstring& path, HWND) -> uint32_t {
         return path == L"C:\\cancelled.txt" ? ERROR_CANCELLED : ERROR_INVALID_PARAMETER;
     });
-    manager.Start();
+    manager.Start(notify);
     manager.QueueOpen(L"C:\\cancelled.txt");
     manager.QueueOpen(L"C:\\notes.txt");
     ASSERT_EQ(WaitForSingleObject(reported.Get(), 10000), WAIT_OBJECT_0);
@@ -483,53 +483,62 @@ TEST(ShellOpenDefaultTest, ARealTextFileOpensWithItsApplication) {
 
 TEST(OpsManagerRecordsTest, QueuedRecordsAreTakenOnceInOrderAndEachQueueCallsTheNotifier) {
     OpsManager manager;
-    int notified = 0;
-    manager.SetNotifyCallback([&notified] { ++notified; });
-    OperationPathRecord first;
-    first.operation = 4;
-    first.type = static_cast<uint32_t>(OpType::Move);
+    std::atomic<int> notified = 0;
+    manager.Start([&notified] { ++notified; });
+    AffectedPathRecord first;
+    first.seq = 4;
+    first.type = OpType::Move;
     first.sources = {L"C:\\a\\x"};
     first.targets = {L"C:\\b\\x"};
-    OperationPathRecord second;
-    second.operation = 5;
+    AffectedPathRecord second;
+    second.seq = 5;
     second.done = true;
     manager.QueueOperationPaths(first);
     manager.QueueOperationPaths(second);
-    manager.QueueOperationResult(OperationResultRecord{4, {L"C:\\b\\x"}, {}, 1, 0});
+    manager.QueueOperationResult(OperationResult{4, {L"C:\\a\\x"}, OpType::Move, true, {L"C:\\a\\x"}});
     EXPECT_EQ(notified, 3);
 
-    const std::vector<OperationPathRecord> paths = manager.TakeOperationPaths();
+    const std::vector<AffectedPathRecord> paths = manager.TakeOperationPaths();
     ASSERT_EQ(paths.size(), 2u);
-    EXPECT_EQ(paths[0].operation, 4u);
+    EXPECT_EQ(paths[0].seq, 4u);
     EXPECT_EQ(paths[0].targets, std::vector<std::wstring>{L"C:\\b\\x"});
-    EXPECT_EQ(paths[1].operation, 5u);
+    EXPECT_EQ(paths[1].seq, 5u);
     EXPECT_TRUE(paths[1].done);
-    const std::vector<OperationResultRecord> results = manager.TakeOperationResults();
+    const std::vector<OperationResult> results = manager.TakeOperationResults();
     ASSERT_EQ(results.size(), 1u);
-    EXPECT_EQ(results[0].doneCount, 1);
+    EXPECT_EQ(results[0].taskSeq, 4u);
+    EXPECT_TRUE(results[0].finished);
     // Taking empties the queues.
     EXPECT_TRUE(manager.TakeOperationPaths().empty());
     EXPECT_TRUE(manager.TakeOperationResults().empty());
 }
 
-TEST(OpsManagerRecordsTest, EveryStatusChangeCountsAndRecordsWaitForOtherThreads) {
+TEST(OpsManagerRecordsTest, StatusChangesNotifyAndRecordsWaitForOtherThreads) {
     OpsManager manager;
-    EXPECT_EQ(manager.GetStatus().change, 0u);
-    OpStatus status;
-    status.running = true;
-    status.change = 90;  // The manager counts; a caller's number is ignored.
-    manager.SetStatus(status);
-    manager.SetStatus(OpStatus{});
-    EXPECT_EQ(manager.GetStatus().change, 2u);
-    EXPECT_FALSE(manager.GetStatus().running);
+    std::atomic<int> notified = 0;
+    manager.Start([&notified] { ++notified; });
+    const OpStatus initial = manager.GetStatus();
+    EXPECT_FALSE(initial.active);
+    EXPECT_TRUE(initial.cancellable);
+    EXPECT_EQ(initial.phase, static_cast<uint32_t>(kPhaseFinished));
+    EXPECT_EQ(initial.percent, 100.0f) << "a finished status reads as complete";
+    manager.Update([](OpStatus& status) {
+        status.active = true;
+        status.phase = kPhaseRunning;
+        status.currentItem = L"\\\\?\\C:\\work\\a.txt";
+    });
+    EXPECT_EQ(notified.load(), 1);
+    EXPECT_TRUE(manager.GetStatus().active);
+    EXPECT_EQ(manager.GetStatus().percent, -1.0f) << "an unknown percent stays unknown while running";
+    EXPECT_EQ(manager.GetStatus().currentItem, L"C:\\work\\a.txt") << "no long-path prefix reaches a reader";
 
     // Records queued from several threads all arrive.
     std::vector<std::thread> threads;
     for (uint64_t t = 0; t < 4; ++t) {
         threads.emplace_back([&manager, t] {
             for (uint64_t i = 0; i < 250; ++i) {
-                OperationPathRecord record;
-                record.operation = t * 1000 + i;
+                AffectedPathRecord record;
+                record.seq = t * 1000 + i;
                 manager.QueueOperationPaths(std::move(record));
             }
         });

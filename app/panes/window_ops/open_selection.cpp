@@ -48,7 +48,7 @@ void SubmitTransfer(AppState& state, const app::Pane& pane, const std::wstring& 
     if (sources.empty()) return;
     ops::OpRequest request;
     request.type = move ? ops::OpType::Move : ops::OpType::Copy;
-    request.destination = destination;
+    request.dest = destination;
     request.sources = std::move(sources);
     // What was cut is being moved now; its dimmed marks would otherwise outlive the items.
     if (move) state.cutPaths.clear();

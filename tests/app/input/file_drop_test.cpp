@@ -361,7 +361,7 @@ TEST_F(FileDropTest, ADropAfterTheRestGoesIntoTheFolderInsteadOfOpeningIt) {
     EXPECT_FALSE(state_->fileDrop.springHappened);
     EXPECT_EQ(Pane().path, root);
     ASSERT_EQ(QueuedCount(), before + 1);
-    EXPECT_EQ(state_->ops.QueuedRequests().back().request.destination, Extended(root + L"\\dest"));
+    EXPECT_EQ(state_->ops.QueuedRequests().back().request.dest, Extended(root + L"\\dest"));
 }
 
 TEST_F(FileDropTest, AnInactiveTabIsActivatedAfterTheRestTheActiveOneNever) {
@@ -402,7 +402,7 @@ TEST_F(FileDropTest, AnInactiveTabIsActivatedAfterTheRestTheActiveOneNever) {
     Drop(paths, tab_point, 0, kCopyMove, 0, 20000 + 10 * kTabSpringMs);
     EXPECT_EQ(state_->tabs.active_tab, active);
     ASSERT_EQ(QueuedCount(), before + 1);
-    EXPECT_EQ(state_->ops.QueuedRequests().back().request.destination,
+    EXPECT_EQ(state_->ops.QueuedRequests().back().request.dest,
               Extended(state_->tabs.tabs[static_cast<size_t>(other)]->ActivePane()->path));
 
     ActivateTab(*state_, active);
@@ -443,7 +443,7 @@ TEST_F(FileDropTest, ACopyDropQueuesOneRequestButReportsNothingDoneWhileNoWorker
     ASSERT_EQ(queued.size(), before + 1);
     const ops::OpRequest& request = queued.back().request;
     EXPECT_EQ(request.type, ops::OpType::Copy);
-    EXPECT_EQ(request.destination, Extended(Pane().path + L"\\dest"));
+    EXPECT_EQ(request.dest, Extended(Pane().path + L"\\dest"));
     EXPECT_EQ(request.sources, (std::vector<std::wstring>{Extended(paths[0]), Extended(paths[1])}));
     EXPECT_TRUE(state_->fileDrop.hintText.empty()) << "the drop clears the feedback";
 
@@ -642,7 +642,7 @@ TEST_F(FileDropTest, ARealDragEndsInTheDropThroughTheWindowsDropTarget) {
     ASSERT_EQ(QueuedCount(), before + 1) << watcher->Account();
     const ops::OpRequest request = state_->ops.QueuedRequests().back().request;
     EXPECT_EQ(request.type, ops::OpType::Move) << "one volume";
-    EXPECT_EQ(request.destination, Extended(Pane().path + L"\\dest"));
+    EXPECT_EQ(request.dest, Extended(Pane().path + L"\\dest"));
     EXPECT_EQ(request.sources, (std::vector<std::wstring>{Extended(paths[0])}));
     EXPECT_TRUE(state_->fileDrop.hintText.empty());
 }

@@ -101,8 +101,8 @@ TEST_F(RenameEditTest, EnterSubmitsOnlyARealChangeOfTheName) {
         EXPECT_EQ(request.type, ops::OpType::Rename);
         EXPECT_EQ(request.sources, std::vector<std::wstring>{ItemPath(L"notes.txt")});
         EXPECT_EQ(request.name, c.typed);
-        EXPECT_EQ(request.linkedOperationId, 0u);
-        EXPECT_TRUE(request.operationLabel.empty());
+        EXPECT_EQ(request.groupId, 0u);
+        EXPECT_TRUE(request.groupLabel.empty());
         // No worker carries file operations out in this program, so the rename has not started:
         // the pane shows no new name the disk does not have, and the user is told.
         ASSERT_FALSE(state_->ops.RunsFileOperations());
@@ -301,11 +301,11 @@ TEST_F(RenameEditTest, TheNewFolderWithSelectionIsRenamedAsPartOfItsOperation) {
     const std::vector<ops::OpRequest> requests = NewRequests();
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0].name, L"Photos");
-    EXPECT_EQ(requests[0].linkedOperationId, 77u);
-    EXPECT_EQ(requests[0].operationLabel, L"new folder with selection");
+    EXPECT_EQ(requests[0].groupId, 77u);
+    EXPECT_EQ(requests[0].groupLabel, L"new folder with selection");
     EXPECT_EQ(requests[1].name, L"abd");
-    EXPECT_EQ(requests[1].linkedOperationId, 0u);
-    EXPECT_TRUE(requests[1].operationLabel.empty());
+    EXPECT_EQ(requests[1].groupId, 0u);
+    EXPECT_TRUE(requests[1].groupLabel.empty());
 }
 
 TEST_F(RenameEditTest, ANewItemWaitingForItsNameIsRenamedOnceItIsListed) {

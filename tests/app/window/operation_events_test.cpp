@@ -18,17 +18,17 @@
 namespace quorl {
 namespace {
 
-using ops::OperationPathRecord;
+using ops::AffectedPathRecord;
 using ops::OpType;
 
 constexpr wchar_t kFolder[] = L"\\\\?\\C:\\ops\\work";
 constexpr wchar_t kOther[] = L"\\\\?\\C:\\ops\\other";
 
-OperationPathRecord Record(uint64_t operation, OpType type, std::vector<std::wstring> sources,
-                           std::vector<std::wstring> targets = {}) {
-    OperationPathRecord record;
-    record.operation = operation;
-    record.type = static_cast<uint32_t>(type);
+AffectedPathRecord Record(uint64_t operation, uint32_t type, std::vector<std::wstring> sources,
+                          std::vector<std::wstring> targets = {}) {
+    AffectedPathRecord record;
+    record.seq = operation;
+    record.type = type;
     record.sources = std::move(sources);
     record.targets = std::move(targets);
     return record;
@@ -45,8 +45,8 @@ protected:
     }
 
     // Queues the records and handles one operation-events message.
-    void Deliver(std::vector<OperationPathRecord> records) {
-        for (OperationPathRecord& record : records) state_.ops.QueueOperationPaths(std::move(record));
+    void Deliver(std::vector<AffectedPathRecord> records) {
+        for (AffectedPathRecord& record : records) state_.ops.QueueOperationPaths(std::move(record));
         EXPECT_EQ(HandleOperationEvents(state_), 0);
         EXPECT_TRUE(state_.ops.TakeOperationPaths().empty()) << "the handler takes every record";
     }
@@ -75,7 +75,7 @@ TEST_F(OperationEventsTest, AMoveOfExactlyTheCutItemsClearsTheCutAndOtherMovesKe
     const std::vector<std::wstring> cut = {L"C:\\ops\\work\\a.txt", L"C:\\ops\\work\\b.txt"};
     const struct {
         const char* name;
-        OpType type;
+        uint32_t type;
         std::vector<std::wstring> sources;
         bool cleared;
     } rows[] = {
@@ -97,7 +97,7 @@ TEST_F(OperationEventsTest, AMoveOfExactlyTheCutItemsClearsTheCutAndOtherMovesKe
 TEST_F(OperationEventsTest, TheRecycleBinCountFollowsDeletionsRestoresAndEmptying) {
     const struct {
         const char* name;
-        OpType type;
+        uint32_t type;
         size_t sources;
         bool binShown;
         uint64_t items;
@@ -117,7 +117,7 @@ TEST_F(OperationEventsTest, TheRecycleBinCountFollowsDeletionsRestoresAndEmptyin
         state.recycleOccupancy = {1000, 10, true};
         std::vector<std::wstring> sources;
         for (size_t i = 0; i < row.sources; ++i) sources.push_back(L"C:\\ops\\work\\f" + std::to_wstring(i));
-        OperationPathRecord record = Record(3, row.type, sources);
+        AffectedPathRecord record = Record(3, row.type, sources);
         record.done = std::string(row.name).find("done") != std::string::npos;
         state.ops.QueueOperationPaths(record);
         HandleOperationEvents(state);
@@ -152,10 +152,8 @@ TEST_F(OperationEventsTest, ANewFolderReloadsThePaneWaitingForItAndKeepsItsSelec
     app::Pane& idle = *test::AddLayoutTab(state_, {L"\\\\?\\C:\\ops\\third"})[0];
     waiting.pending_selections.Add(21, kOther, waiting.view_serial);
 
-    // Another operation's folder, and a failed one, reload nothing.
-    OperationPathRecord failed = Record(21, OpType::NewFolder, {}, {L"C:\\ops\\other\\New folder"});
-    failed.failed = true;
-    Deliver({Record(22, OpType::NewFolder, {}, {L"C:\\ops\\other\\New folder (2)"}), failed});
+    // Another operation's folder reloads nothing.
+    Deliver({Record(22, OpType::NewFolder, {}, {L"C:\\ops\\other\\New folder (2)"})});
     EXPECT_EQ(waiting.requested_generation, 0u);
 
     Deliver({Record(21, OpType::NewFolder, {}, {L"C:\\ops\\other\\New folder"})});
@@ -164,7 +162,7 @@ TEST_F(OperationEventsTest, ANewFolderReloadsThePaneWaitingForItAndKeepsItsSelec
     ASSERT_EQ(waiting.pending_selections.records.size(), 1u) << "the new folder can still be selected for renaming";
 
     // The result of the operation ends the wait of a selection that never learned its item.
-    state_.ops.QueueOperationResult(ops::OperationResultRecord{21, {}, {}, 1, 0});
+    state_.ops.QueueOperationResult(ops::OperationResult{21, {}, OpType::NewFolder, true, {}});
     HandleOperationEvents(state_);
     EXPECT_TRUE(waiting.pending_selections.records.empty());
 }
@@ -172,7 +170,7 @@ TEST_F(OperationEventsTest, ANewFolderReloadsThePaneWaitingForItAndKeepsItsSelec
 TEST_F(OperationEventsTest, AResultReloadsTheLocationsWaitingForThatOperationOnly) {
     app::Pane& other = *test::AddLayoutTab(state_, {kOther})[0];
     state_.operationWaits = {{31, kOther}, {32, kFolder}};
-    state_.ops.QueueOperationResult(ops::OperationResultRecord{31, {}, {}, 0, 0});
+    state_.ops.QueueOperationResult(ops::OperationResult{31, {}, OpType::Copy, false, {}});
     HandleOperationEvents(state_);
     EXPECT_NE(other.requested_generation, 0u);
     ASSERT_EQ(state_.operationWaits.size(), 1u);
@@ -209,7 +207,7 @@ TEST_F(OperationEventsTest, TheParentsOfEveryPathAndTheFurtherFoldersGoStaleButN
     const std::vector<std::wstring> cached = {L"\\\\?\\C:\\src", L"\\\\?\\C:\\dst", L"\\\\?\\C:\\extra", L"\\\\?\\C:\\",
                                               L"\\\\?\\C:\\untouched"};
     for (const std::wstring& folder : cached) cache.Put(folder, test::ListingOfPaths({folder + L"\\x"}));
-    OperationPathRecord record = Record(9, OpType::Move, {L"C:\\src\\a", L"C:\\"}, {L"C:\\dst\\a"});
+    AffectedPathRecord record = Record(9, OpType::Move, {L"C:\\src\\a", L"C:\\"}, {L"C:\\dst\\a"});
     record.done = true;
     record.refreshFolders = {L"\\\\?\\C:\\extra"};
     Deliver({record});
@@ -226,7 +224,7 @@ TEST_F(OperationEventsTest, PathsOfOneFolderThatResolveElsewhereMarkTheirOwnPare
         cache.Put(folder, test::ListingOfPaths({std::wstring(folder) + L"\\x"}));
     }
     // "..", ending in the same folder text as the file after it, names the folder above.
-    OperationPathRecord record = Record(10, OpType::Move, {L"C:\\p\\q\\r\\..", L"C:\\p\\q\\r\\a"});
+    AffectedPathRecord record = Record(10, OpType::Move, {L"C:\\p\\q\\r\\..", L"C:\\p\\q\\r\\a"});
     record.done = true;
     Deliver({record});
     EXPECT_TRUE(cache.IsStale(L"\\\\?\\C:\\p"));
@@ -245,7 +243,7 @@ TEST_F(OperationEventsTest, MovesReachThePanesPlacesAndTrayBelowThemInAnyCaseAnd
     state_.tray.AddGroup({L"C:\\ops\\work\\t.txt", L"C:\\ops\\elsewhere.txt"}, false);
     // Files that reach nothing, then the folder, then the folder again from where the first move
     // put it: the second move finds what the first one moved.
-    std::vector<OperationPathRecord> records;
+    std::vector<AffectedPathRecord> records;
     for (int i = 0; i < 3; ++i) {
         records.push_back(Record(11, OpType::Move, {L"C:\\ops\\loose " + std::to_wstring(i)},
                                  {L"C:\\ops\\kept " + std::to_wstring(i)}));

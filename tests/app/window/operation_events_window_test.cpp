@@ -54,10 +54,11 @@ TEST_F(OperationProgressWindowTest, ActivatingAnotherWindowWhileACopyRunsMovesTh
     ASSERT_EQ(first_->ops.ownerWindow.load(), first) << "the first window shows the progress";
 
     ops::OpStatus status;
-    status.running = true;
+    status.active = true;
+    status.phase = ops::kPhaseRunning;
     status.title = L"Copying";
     status.percent = 40;
-    first_->ops.SetStatus(status);
+    first_->ops.Update([&status](ops::OpStatus& published) { published = status; });
     // The status change posts the operation events to the owner window.
     Pump();
     ASSERT_TRUE(ShowsProgress(*first_));
@@ -71,12 +72,12 @@ TEST_F(OperationProgressWindowTest, ActivatingAnotherWindowWhileACopyRunsMovesTh
     // Activating the window that shows it already changes nothing; the end of the operations hides it.
     SendMessageW(second, WM_ACTIVATE, WA_ACTIVE, 0);
     EXPECT_TRUE(ShowsProgress(*second_));
-    first_->ops.SetStatus(ops::OpStatus{});
+    first_->ops.Update([](ops::OpStatus& published) { published = ops::OpStatus{}; });
     Pump();
     EXPECT_FALSE(ShowsProgress(*second_));
 
     // Closing the window that shows the progress hands it to the one that stays.
-    first_->ops.SetStatus(status);
+    first_->ops.Update([&status](ops::OpStatus& published) { published = status; });
     Pump();
     ASSERT_TRUE(ShowsProgress(*second_));
     DestroyWindow(second);
@@ -87,9 +88,9 @@ TEST_F(OperationProgressWindowTest, ActivatingAnotherWindowWhileACopyRunsMovesTh
 TEST_F(OperationProgressWindowTest, RecordsQueuedByTheManagerReachTheWindowThroughItsMessage) {
     ASSERT_NE(first_->hwnd, nullptr);
     first_->cutPaths = {L"C:\\w\\a"};
-    ops::OperationPathRecord record;
-    record.operation = 4;
-    record.type = static_cast<uint32_t>(ops::OpType::Move);
+    ops::AffectedPathRecord record;
+    record.seq = 4;
+    record.type = ops::OpType::Move;
     record.sources = {L"C:\\w\\a"};
     record.targets = {L"C:\\v\\a"};
     first_->ops.QueueOperationPaths(record);

@@ -114,11 +114,13 @@ void CopySettings(ui::WindowViewModel& vm, const app::AppSettings& settings) {
 
 void FillOperationStatus(AppState& state, ui::StatusView& status) {
     const ops::OpStatus op = state.ops.GetStatus();
-    if (!op.running && op.title.empty() && op.detail.empty()) return;
-    status.task_text = op.detail.empty() ? op.title : op.title + L" \u2014 " + op.detail;
-    status.task_progress = op.running ? static_cast<float>(op.percent) : -1.0f;
-    status.op_running = op.running;
-    status.op_has_detail = !op.detail.empty();
+    // While an operation runs the line names the item it works on; after it, what went wrong.
+    const std::wstring& detail = op.active ? op.currentItem : op.message;
+    if (!op.active && op.title.empty() && detail.empty()) return;
+    status.task_text = detail.empty() ? op.title : op.title + L" \u2014 " + detail;
+    status.task_progress = op.active && op.percent >= 0.0f ? op.percent : -1.0f;
+    status.op_running = op.active;
+    status.op_has_detail = !detail.empty();
 }
 
 void FillHint(const AppState& state, ui::StatusView& status) {

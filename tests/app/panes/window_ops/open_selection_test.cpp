@@ -373,7 +373,7 @@ TEST_F(OpenSelectionTest, TransfersBuildOneRequestAndOnlyAMoveClearsTheCutMarks)
     EXPECT_EQ(queued[0].request.type, ops::OpType::Copy);
     EXPECT_EQ(queued[1].request.type, ops::OpType::Move);
     for (const ops::QueueEntry& entry : queued) {
-        EXPECT_EQ(entry.request.destination, dest);
+        EXPECT_EQ(entry.request.dest, dest);
         EXPECT_EQ(entry.request.sources, (std::vector<std::wstring>{InFolder(L"a.txt"), InFolder(L"sub")}));
     }
 }
@@ -428,7 +428,7 @@ TEST_F(OpenSelectionTest, TransferToTheTargetPane) {
     TransferToTarget(state_, false);
     const std::vector<ops::QueueEntry> queued = state_.ops.QueuedRequests();
     ASSERT_EQ(queued.size(), 1u);
-    EXPECT_EQ(queued[0].request.destination, other);
+    EXPECT_EQ(queued[0].request.dest, other);
     EXPECT_EQ(queued[0].request.sources, std::vector<std::wstring>{InFolder(L"a.txt")});
 }
 
