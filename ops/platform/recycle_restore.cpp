@@ -85,7 +85,8 @@ HRESULT InvokeUndelete(IShellFolder* folder, HWND owner, PCUITEMID_CHILD child) 
     if (FAILED(hr)) return hr;
     CMINVOKECOMMANDINFOEX invoke{};
     invoke.cbSize = sizeof(invoke);
-    invoke.fMask = CMIC_MASK_FLAG_NO_UI | CMIC_MASK_UNICODE;
+    // Synchronous, so that the item is back (or not) when the call returns and can be checked.
+    invoke.fMask = CMIC_MASK_FLAG_NO_UI | CMIC_MASK_UNICODE | CMIC_MASK_NOASYNC;
     invoke.hwnd = owner;
     invoke.lpVerb = "undelete";
     invoke.lpVerbW = L"undelete";
