@@ -21,10 +21,11 @@ bool TransferSourceMissing(HRESULT hr) { return hr == E_NOTIMPL; }
 
 // Where the folder's transfer source cannot be bound (Wine answers MK_E_NOOBJECT), or is not
 // implemented, nothing has been touched yet and the older shell call takes over.
+// `reported` says that the item was already reported to the progress callback.
 HRESULT RecycleWithoutTransferSource(const std::wstring& path, const std::atomic<bool>* cancel,
-                                     ShellTransferResult& result, const DeleteProgress& progress) {
+                                     ShellTransferResult& result, const DeleteProgress& progress, bool reported) {
     if (cancel != nullptr && cancel->load()) return HRESULT_FROM_WIN32(ERROR_CANCELLED);
-    if (progress) progress(path, -1.0f);
+    if (progress && !reported) progress(path, -1.0f);
     if (cancel != nullptr && cancel->load()) return HRESULT_FROM_WIN32(ERROR_CANCELLED);
     bool changed = false;
     const HRESULT hr = RecycleWithShellFileOperation(path, SystemRecycleBinItemCount(), changed);
@@ -45,7 +46,7 @@ HRESULT RecycleItem(const std::wstring& path, const std::atomic<bool>* cancel, S
     if (FAILED(hr)) return hr;
     ComPtr<ITransferSource> source;
     hr = parent->BindToHandler(nullptr, BHID_Transfer, IID_PPV_ARGS(&source));
-    if (FAILED(hr)) return RecycleWithoutTransferSource(path, cancel, result, progress);
+    if (FAILED(hr)) return RecycleWithoutTransferSource(path, cancel, result, progress, false);
     ComPtr<IShellItem> bin;
     hr = SHGetKnownFolderItem(FOLDERID_RecycleBinFolder, KF_FLAG_DEFAULT, nullptr, IID_PPV_ARGS(&bin));
     if (FAILED(hr)) return hr;
@@ -54,7 +55,7 @@ HRESULT RecycleItem(const std::wstring& path, const std::atomic<bool>* cancel, S
     if (!sink) return E_OUTOFMEMORY;
     DWORD cookie = 0;
     hr = source->Advise(sink.Get(), &cookie);
-    if (TransferSourceMissing(hr)) return RecycleWithoutTransferSource(path, cancel, result, progress);
+    if (TransferSourceMissing(hr)) return RecycleWithoutTransferSource(path, cancel, result, progress, false);
     if (FAILED(hr)) return hr;
 
     hr = HRESULT_FROM_WIN32(ERROR_CANCELLED);
@@ -76,7 +77,7 @@ HRESULT RecycleItem(const std::wstring& path, const std::atomic<bool>* cancel, S
     }
     source->Unadvise(cookie);
     if (called && TransferSourceMissing(hr) && !recycled) {
-        return RecycleWithoutTransferSource(path, cancel, result, progress);
+        return RecycleWithoutTransferSource(path, cancel, result, progress, true);
     }
 
     const bool readable = GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
