@@ -183,7 +183,10 @@ bool RunTransfer(const StandinPipe& io, uint64_t sequence, Reader& reader, std::
         const uint64_t id = answer.ReadU64();
         const uint32_t choice = answer.ReadU32();
         const uint32_t all = answer.ReadU32();
-        if (header.type != quorl::elevated::kConflictAnswer || !answer.Complete() || id != 41) return false;
+        if (header.type != quorl::elevated::kConflictAnswer || bytes.size() != quorl::elevated::kConflictAnswerBytes ||
+            !answer.Complete() || id != 41) {
+            return false;
+        }
         return SendResult(io, sequence, S_OK, false,
                           L"answer choice=" + std::to_wstring(choice) + L" all=" + std::to_wstring(all));
     }
