@@ -11,6 +11,7 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -295,6 +296,22 @@ TEST_F(ElevatedSessionTest, ADeclinedPromptCancelsAndLeavesNothingOpen) {
     recorder.decline = false;
     EXPECT_EQ(Transfer(L"plain").hr, S_OK);
     EXPECT_EQ(recorder.launches.size(), 3u);
+}
+
+TEST_F(ElevatedSessionTest, ALaunchNoticeThatThrowsStopsTheStartBeforeAnyLaunch) {
+    std::vector<bool> notices;
+    ElevatedTransferCallbacks callbacks;
+    callbacks.on_elevation = [&](bool shown) {
+        notices.push_back(shown);
+        if (shown) throw std::runtime_error("the status could not be shown");
+    };
+    const ShellTransferResult result = Transfer(L"plain", callbacks);
+    EXPECT_EQ(result.hr, E_FAIL);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_FALSE(result.changed);
+    EXPECT_EQ(notices, (std::vector<bool>{true, false}));
+    EXPECT_TRUE(recorder.launches.empty());
+    EXPECT_EQ(Transfer(L"plain").hr, S_OK);
 }
 
 TEST_F(ElevatedSessionTest, AHelperWithoutAProperHelloIsRefused) {
