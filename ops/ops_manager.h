@@ -61,6 +61,22 @@ struct OpStatus {
     int32_t percent = 0;
     std::wstring title;
     std::wstring detail;
+    // What the elevated helper reports of its own run of a request, field for field.
+    bool cancellable = true;
+    // 0 to 8; 7 finished, 8 failed or cancelled.
+    uint32_t phase = 7;
+    // Error or outcome text; non-empty means the operation ended with an error.
+    std::wstring message;
+    std::wstring currentItem;
+    uint64_t bytesTotal = 0;
+    uint64_t bytesDone = 0;
+    uint64_t itemsTotal = 0;
+    uint64_t itemsDone = 0;
+    // Per second, smoothed, and the highest seen in this operation.
+    double byteRate = 0;
+    double peakByteRate = 0;
+    // 0 when there is no estimate.
+    uint64_t secondsRemaining = 0;
 };
 
 // The paths an operation touched, queued for the windows. Targets pair with the sources where both
