@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/ui_language.h"
 #include "ops/ops_manager.h"
 #include "ops/undo_history.h"
 
@@ -52,9 +53,31 @@ void OpsManager::UndoLast() {
             undoHistory_.pop_back();
         }
     }
-    for (const UndoEntry& entry : taken) {
-        for (OpRequest& inverse : UndoInverseRequests(entry)) Enqueue(std::move(inverse));
+    // A refused request must be heard: the user is told, and an entry none of whose requests was
+    // queued goes back, so that it can be undone later.
+    std::vector<UndoEntry> untouched;
+    bool refused = false;
+    for (UndoEntry& entry : taken) {
+        bool queuedAny = false;
+        bool refusedAny = false;
+        for (OpRequest& inverse : UndoInverseRequests(entry)) {
+            if (Enqueue(std::move(inverse)) != 0) {
+                queuedAny = true;
+            } else {
+                refusedAny = true;
+            }
+        }
+        refused = refused || refusedAny;
+        if (refusedAny && !queuedAny) untouched.push_back(std::move(entry));
     }
+    if (!refused) return;
+    {
+        std::lock_guard lock(statusMutex_);
+        // Oldest first, back on the newest end where they came from.
+        for (auto it = untouched.rbegin(); it != untouched.rend(); ++it) undoHistory_.push_back(std::move(*it));
+        status_.message = ui::PickLocalized(L"无法开始撤销", L"The undo could not be started");
+    }
+    Notify();
 }
 
 std::wstring OpsManager::UndoLabel() const {

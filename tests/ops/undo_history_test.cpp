@@ -301,6 +301,19 @@ TEST_F(UndoHistoryTest, ANotUndoableNewestEntrySaysWhyAndBlocksUndo) {
     }
 }
 
+TEST_F(UndoHistoryTest, AnUndoTheQueueRefusesIsReportedAndKept) {
+    // A reduced manager carries transfers and renames only, so the restore of a delete is refused.
+    OpsManager manager;
+    manager.Start({}, false);
+    OpsManagerTestAccess::RecordUndoEntry(manager, Request(OpType::Delete, {L"C:\\a.txt"}), std::nullopt, false);
+    manager.UndoLast();
+    EXPECT_TRUE(manager.QueuedRequests().empty());
+    EXPECT_EQ(manager.GetStatus().message, L"The undo could not be started");
+    EXPECT_TRUE(manager.CanUndo()) << "the entry is still there to undo";
+    EXPECT_EQ(manager.UndoLabel(), L"Undo delete a.txt");
+    manager.Stop();
+}
+
 TEST_F(UndoHistoryTest, AClosedManagerUndoesNothing) {
     OpsManager manager;
     ASSERT_TRUE(LoadUndoHistory(manager, kOneCopy));
