@@ -1,10 +1,11 @@
 #include "ops/operation_undo.h"
 
+#include "ops/ops_manager.h"
+
 namespace quorl {
 
-// The operation manager keeps no undo history yet.
-bool CanUndo(const ops::OpsManager&) { return false; }
+bool CanUndo(const ops::OpsManager& ops) { return ops.CanUndo(); }
 
-void UndoLast(ops::OpsManager&) {}
+void UndoLast(ops::OpsManager& ops) { ops.UndoLast(); }
 
 }  // namespace quorl

@@ -34,6 +34,13 @@
 namespace quorl::ops {
 
 struct LockReport;
+class TransferRateEstimator;
+class OpsManager;
+
+// The body of the progress thread of Empty Recycle Bin: reads the bin's counts every 400 ms while
+// `running` holds and publishes how far the emptying is.
+void EmptyRecycleBinThread(const std::atomic<bool>& running, OpsManager& manager, bool ok, int64_t startItems,
+                           int64_t startBytes, TransferRateEstimator& estimator);
 struct ShellMenuItem;
 struct ShellMenuAnswer;
 
@@ -188,6 +195,8 @@ public:
     bool CanUndo() const;
     // Undoes the newest step of the undo history by queuing its inverse requests.
     void UndoLast();
+    // The text of the Undo menu entry; empty when the history is empty.
+    std::wstring UndoLabel() const;
 
     // Queues again the request that failed on files in use in task `taskSeq`, with the processes
     // that may be ended to end first when `endProcesses` is set. False when no such failure is
@@ -273,6 +282,12 @@ public:
 private:
     friend void SaveOperationJournal(OpsManager& manager);
     friend void LoadOperationJournal(OpsManager& manager);
+    friend std::wstring SaveUndoHistory(OpsManager& manager);
+    friend bool LoadUndoHistory(OpsManager& manager, const std::wstring& text);
+    friend void EmptyRecycleBinThread(const std::atomic<bool>& running, OpsManager& manager, bool ok,
+                                      int64_t startItems, int64_t startBytes, TransferRateEstimator& estimator);
+    // Tests run the runners on a constructed manager through it.
+    friend class OpsManagerTestAccess;
 
     // A path to open with its default verb, or (with `start` set) a program to start.
     struct ShellOpenTask {
@@ -302,6 +317,16 @@ private:
     void RunShellOp(const OpRequest& request, uint64_t seq);
     void RunAuthorizedTransfer(const OpRequest& request, uint64_t seq);
     void RunAuthorizedDelete(const OpRequest& request, uint64_t seq);
+    // The parts of RunShellOp, each ending the request with its final status.
+    void RunDriveLabel(const OpRequest& request);
+    void RunRenames(const OpRequest& request, uint64_t seq);
+    void RunNewItem(const OpRequest& request, uint64_t seq);
+    void RunRestore(const OpRequest& request, uint64_t seq);
+    void RunEmptyRecycleBin(const OpRequest& request);
+    // Adds the undo entry of a completed request (none for undos, permanent deletes, restores and
+    // emptying the bin); a copy that replaced items is kept as not undoable. Takes the status mutex.
+    void RecordUndoEntry(const OpRequest& request, const std::optional<std::vector<std::wstring>>& results,
+                         bool replacedItems = false);
     // Records the paths a completed request changed and adds its undo entry.
     void RecordAffectedPaths(const OpRequest& request, uint64_t seq,
                              std::optional<std::vector<std::wstring>> targets = std::nullopt);

@@ -2,7 +2,12 @@
 // final status or a failure report, so that nothing claims a success it did not have; each entry
 // leaves this file when its real form lands.
 
+#include <utility>
+
+#include "ops/in_process_delete.h"
 #include "ops/ops_manager.h"
+#include "ops/platform/recycle_restore.h"
+#include "ops/rename_item.h"
 
 namespace quorl::ops {
 
@@ -27,21 +32,43 @@ void EndUnavailable(OpsManager& manager, const OpRequest& request, uint64_t seq)
 
 void OpsManager::RunTransfer(const OpRequest& request, uint64_t seq) { EndUnavailable(*this, request, seq); }
 
-void OpsManager::RunShellOp(const OpRequest& request, uint64_t seq) { EndUnavailable(*this, request, seq); }
-
 void OpsManager::RunAuthorizedTransfer(const OpRequest& request, uint64_t seq) { EndUnavailable(*this, request, seq); }
-
-void OpsManager::RunAuthorizedDelete(const OpRequest& request, uint64_t seq) { EndUnavailable(*this, request, seq); }
 
 bool OpsManager::PrepareLockRetry(OpRequest& request, uint64_t seq) {
     EndUnavailable(*this, request, seq);
     return false;
 }
 
-void OpsManager::UndoLast() {
-    OpRequest undo;
-    undo.undo = true;
-    EndUnavailable(*this, undo, 0);
+// Stands in for the transfer engine's recorder until it lands: the record the windows refresh from
+// and the undo entry, with no more than the request and the paths it produced.
+void OpsManager::RecordAffectedPaths(const OpRequest& request, uint64_t seq,
+                                     std::optional<std::vector<std::wstring>> targets) {
+    AffectedPathRecord record;
+    record.seq = seq;
+    record.type = request.type;
+    record.sources = request.sources;
+    if (targets) record.targets = *targets;
+    RecordUndoEntry(request, targets);
+    QueueOperationPaths(std::move(record));
+}
+
+// Stands in for the shell-open queue's definition until it lands.
+std::wstring ParentFolderPath(const std::wstring& path) {
+    std::wstring text = path;
+    while (text.size() > 1 && (text.back() == L'\\' || text.back() == L'/')) text.pop_back();
+    std::wstring prefix;
+    for (const wchar_t* lead : {L"\\\\?\\UNC\\", L"\\\\?\\", L"\\\\"}) {
+        if (text.starts_with(lead)) {
+            prefix = lead;
+            break;
+        }
+    }
+    std::wstring rest = text.substr(prefix.size());
+    const size_t slash = rest.find_last_of(L"\\/");
+    if (slash == std::wstring::npos || slash == 0) return path;
+    rest.resize(slash);
+    if (rest.size() == 2 && rest[1] == L':') rest += L'\\';
+    return prefix + rest;
 }
 
 AuthorizationChoice OpsManager::WaitForAuthorization(uint64_t, const std::wstring&, const std::wstring&) {

@@ -15,6 +15,7 @@
 #include "app/settings/window_ops/tab_restore.h"
 #include "app/window/window_rects.h"
 #include "app/window/window_session.h"
+#include "ops/undo_history.h"
 
 namespace quorl {
 
@@ -86,6 +87,9 @@ FirstWindowPlacement ApplyStartupSession(AppState& first, app::SessionData&& ses
     if (session.dark) first.themeOverride = 2;
     ApplyWindowChromeState(first, ChromeOfSession(session));
     first.shared.sessionUndo = std::move(session.undo);
+    // The window's operations take the stored undo history; one that cannot be read is dropped and
+    // the window starts without one.
+    if (!first.shared.sessionUndo.empty()) ops::LoadUndoHistory(first.ops, first.shared.sessionUndo);
     return placement;
 }
 

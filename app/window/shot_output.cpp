@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "common/unique_handle.h"
+#include "fs/leaf_name.h"
 
 namespace quorl {
 
@@ -13,22 +14,12 @@ namespace {
 
 using common::UniqueFile;
 
-// DOS device names that open a device in any folder and with any extension.
+// DOS device names open a device in any folder and with any extension; a colon ends the name as
+// a device path sees it ("CON:").
 bool IsReservedDeviceName(std::wstring leaf) {
-    const size_t stop = leaf.find_first_of(L".:");
+    const size_t stop = leaf.find(L':');
     if (stop != std::wstring::npos) leaf.resize(stop);
-    while (!leaf.empty() && (leaf.back() == L' ')) leaf.pop_back();
-    for (wchar_t& c : leaf) c = static_cast<wchar_t>(std::towupper(c));
-    if (leaf == L"CON" || leaf == L"PRN" || leaf == L"AUX" || leaf == L"NUL" || leaf == L"CONIN$" ||
-        leaf == L"CONOUT$") {
-        return true;
-    }
-    if (leaf.size() == 4 && (leaf.compare(0, 3, L"COM") == 0 || leaf.compare(0, 3, L"LPT") == 0)) {
-        const wchar_t digit = leaf[3];
-        // The superscript digits count as well.
-        return (digit >= L'0' && digit <= L'9') || digit == 0x00B9 || digit == 0x00B2 || digit == 0x00B3;
-    }
-    return false;
+    return fs::IsReservedDeviceName(leaf);
 }
 
 bool IsSeparator(wchar_t unit) { return unit == L'\\' || unit == L'/'; }

@@ -19,6 +19,7 @@
 #include "core/runtime_log.h"
 #include "core/ui_language.h"
 #include "common/modal_loops.h"
+#include "ops/undo_history.h"
 
 namespace quorl {
 
@@ -255,8 +256,7 @@ app::SessionData CollectSession(AppState& state, HWND window) {
     // window holds.
     ApplyChrome(session, CaptureWindowChromeState(*source));
     session.tray = state.tray;
-    // The undo history of the last session goes back as it came until the operations keep their own.
-    session.undo = state.shared.sessionUndo;
+    session.undo = ops::SaveUndoHistory(state.ops);
     session.active_tab = static_cast<int32_t>(source->tabs.active_tab);
     session.tab_groups = SnapshotGroups(*source);
     session.layout_tabs = SnapshotTabs(*source);

@@ -5,6 +5,7 @@
 // request at a time from submission to its final result.
 
 #include <windows.h>
+#include <shellapi.h>
 
 #include <atomic>
 #include <cstdint>

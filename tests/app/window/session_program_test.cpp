@@ -129,7 +129,7 @@ TEST_F(SessionProgramTest, ARunPlacesItsWindowsAndWritesTheSecondWindowBack) {
     ASSERT_EQ(back.layout_tabs[1].panes.size(), 1u);
     EXPECT_EQ(back.layout_tabs[1].panes[0].path, L"\\\\?\\UNC\\srv\\share\\docs")
         << "the share tab keeps its folder";
-    EXPECT_EQ(written.undo, test::kUndoText) << "the undo history is carried unread";
+    EXPECT_EQ(written.undo, test::kUndoText) << "the undo history read at start is written back";
     ASSERT_EQ(written.layout_tabs.size(), 2u);
     ASSERT_EQ(written.layout_tabs[1].panes.size(), 1u);
     EXPECT_EQ(written.layout_tabs[1].panes[0].path, L"\\\\?\\UNC\\srv\\share\\docs")

@@ -15,7 +15,9 @@ namespace quorl::test {
 
 inline constexpr wchar_t kShareFolder[] = L"\\\\srv\\share\\docs";
 inline constexpr wchar_t kShareFile[] = L"\\\\srv\\share\\report.docx";
-inline constexpr wchar_t kUndoText[] = L"[{\"kind\":\"copy\",\"paths\":[\"C:\\\\a\"]}]";
+// A stored undo history with one rename, in the form the operations write it.
+inline constexpr wchar_t kUndoText[] =
+    L"[\n  {\"type\":4,\"sup\":true,\"dest\":\"\",\"name\":\"b.txt\",\"src\":[\"C:\\\\a\\\\a.txt\"],\"dst\":[]}\n]";
 
 inline app::LayoutTabSnapshot TabAt(const std::wstring& title, const std::wstring& path) {
     app::LayoutTabSnapshot tab;

@@ -1,0 +1,113 @@
+// quorl.exe over a folder of one file, driven by the keyboard as a person would: F2, a new name and
+// Enter rename the file on disk, and Ctrl+Z renames it back. What is checked is the folder itself.
+
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/app/program_child.h"
+#include "tests/support/synthesised_input.h"
+#include "tests/support/temp_dir.h"
+
+namespace quorl {
+namespace {
+
+using test::Child;
+
+struct ChangeNotificationClose {
+    void operator()(HANDLE handle) const {
+        if (handle != INVALID_HANDLE_VALUE) FindCloseChangeNotification(handle);
+    }
+};
+
+// Waits until `done` holds for the folder, woken by every change of a name in it; false when 20 s
+// pass first or the child ends.
+bool WaitForFolder(const Child& child, const std::wstring& folder, const std::function<bool()>& done) {
+    const std::unique_ptr<void, ChangeNotificationClose> change(
+        FindFirstChangeNotificationW(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME));
+    if (change.get() == INVALID_HANDLE_VALUE) return false;
+    const uint64_t until = GetTickCount64() + 20000;
+    while (!done()) {
+        const uint64_t now = GetTickCount64();
+        if (now >= until || child.Ended(0)) return done();
+        WaitForSingleObject(change.get(), static_cast<DWORD>(until - now));
+        FindNextChangeNotification(change.get());
+    }
+    return true;
+}
+
+// Whether the child's runtime log holds the text (an event's "event" member) since the child
+// started.
+bool LogHolds(const Child& child, const char* eventMember) {
+    std::string text;
+    if (!test::ReadBytes(test::RuntimeLogPath(child.Pid()), text) || text.size() < child.LogOffset()) return false;
+    return text.find(eventMember, static_cast<size_t>(child.LogOffset())) != std::string::npos;
+}
+
+// Waits for a condition of the child's window that no event announces; bounded by 20 s.
+bool WaitForWindow(const Child& child, const std::function<bool()>& done) {
+    const uint64_t until = GetTickCount64() + 20000;
+    while (!done()) {
+        if (GetTickCount64() >= until || child.Ended(20)) return done();
+    }
+    return true;
+}
+
+HWND ShownEdit(HWND window) {
+    for (HWND edit = FindWindowExW(window, nullptr, L"Edit", nullptr); edit != nullptr;
+         edit = FindWindowExW(window, edit, L"Edit", nullptr)) {
+        if (IsWindowVisible(edit)) return edit;
+    }
+    return nullptr;
+}
+
+std::wstring EditText(HWND edit) {
+    wchar_t text[260] = {};
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(edit, WM_GETTEXT, 260, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &copied);
+    return text;
+}
+
+TEST(RenameUndoProgram, F2RenamesTheFileOnDiskAndCtrlZRenamesItBack) {
+    test::TempDir dir;
+    ASSERT_TRUE(test::WriteBytes(dir.Child(L"a.txt"), "contents"));
+    Child child(L"--test-instance \"" + dir.Path() + L"\"");
+    ASSERT_TRUE(child.Started());
+    const HWND window = child.FindMainWindow();
+    ASSERT_NE(window, nullptr);
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer));
+    ASSERT_TRUE(WaitForWindow(child, [&] { return LogHolds(child, "\"event\":\"listing_results_applied\""); }))
+        << "the folder was never listed";
+    SetForegroundWindow(window);
+    ASSERT_TRUE(WaitForWindow(child, [&] { return GetForegroundWindow() == window; }));
+
+    test::PressKey(VK_HOME);
+    test::PressKey(VK_F2);
+    HWND edit = nullptr;
+    ASSERT_TRUE(WaitForWindow(child, [&] { return (edit = ShownEdit(window)) != nullptr; })) << "F2 opened no edit";
+    // F2 selects the name without its extension, which the typed letter replaces.
+    test::PressKey('B');
+    ASSERT_TRUE(WaitForWindow(child, [&] { return EditText(edit) == L"b.txt"; })) << "the edit holds the new name";
+    test::PressKey(VK_RETURN);
+    ASSERT_TRUE(WaitForFolder(child, dir.Path(), [&] { return test::FilesIn(dir.Path()) == std::vector<std::wstring>{L"b.txt"}; }))
+        << "Enter did not rename a.txt to b.txt on disk";
+
+    test::PressKey('Z', {VK_CONTROL});
+    EXPECT_TRUE(WaitForFolder(child, dir.Path(), [&] { return test::FilesIn(dir.Path()) == std::vector<std::wstring>{L"a.txt"}; }))
+        << "Ctrl+Z did not rename b.txt back to a.txt";
+    std::string bytes;
+    ASSERT_TRUE(test::ReadBytes(dir.Child(L"a.txt"), bytes));
+    EXPECT_EQ(bytes, "contents");
+
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(child.Wait(), 0);
+}
+
+}  // namespace
+}  // namespace quorl
