@@ -59,8 +59,10 @@ public:
         }
     }
 
-    // A string between double quotes; \n, \r and \t give their control characters and a backslash
-    // before anything else gives that character.
+    // A string between double quotes; \n, \r and \t give their control characters, \uXXXX gives
+    // its UTF-16 unit (the escaper writes control characters and the halves of characters outside
+    // the basic plane that way, so a name with an emoji comes back whole) and a backslash before
+    // anything else gives that character.
     bool ReadString(std::wstring& out) {
         if (Peek() != L'"') return false;
         ++pos_;
@@ -74,10 +76,27 @@ public:
                 if (unit == L'n') unit = L'\n';
                 else if (unit == L'r') unit = L'\r';
                 else if (unit == L't') unit = L'\t';
+                else if (unit == L'u' && !ReadHexUnit(unit)) return false;
             }
             out += unit;
         }
         return false;
+    }
+
+    // The four hex digits after "\u".
+    bool ReadHexUnit(wchar_t& unit) {
+        if (text_.size() - pos_ < 4) return false;
+        unsigned value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const wchar_t digit = text_[pos_++];
+            value <<= 4;
+            if (digit >= L'0' && digit <= L'9') value |= static_cast<unsigned>(digit - L'0');
+            else if (digit >= L'a' && digit <= L'f') value |= static_cast<unsigned>(digit - L'a' + 10);
+            else if (digit >= L'A' && digit <= L'F') value |= static_cast<unsigned>(digit - L'A' + 10);
+            else return false;
+        }
+        unit = static_cast<wchar_t>(value);
+        return true;
     }
 
     // A value that is not a string: the text up to the next comma, "}" or "]", without trailing

@@ -81,6 +81,26 @@ TEST_F(UndoHistoryTest, AStoredHistoryLoadsBackAsItWasWritten) {
     EXPECT_TRUE(read.empty());
 }
 
+TEST_F(UndoHistoryTest, NamesWithEscapedUnitsComeBackWhole) {
+    // The escaper writes control characters and both halves of a character outside the basic plane
+    // as \u escapes; a history read back must name the same items, or its undo acts on paths that
+    // do not exist.
+    std::deque<UndoEntry> written;
+    written.push_back(Entry(OpType::Rename, {L"C:\\x\\photo \U0001F600.jpg"}, {}, L"", L"bell\x07.txt"));
+    const std::wstring text = FormatUndoHistory(written);
+    ASSERT_NE(text.find(L"\\ud83d\\ude00"), std::wstring::npos) << "the emoji is stored escaped";
+
+    std::deque<UndoEntry> read;
+    ASSERT_TRUE(ParseUndoHistory(text, read));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].sources, written[0].sources);
+    EXPECT_EQ(read[0].name, written[0].name);
+    EXPECT_EQ(FormatUndoHistory(read), text);
+
+    EXPECT_FALSE(ParseUndoHistory(L"[\n  {\"type\":4,\"sup\":true,\"dest\":\"\",\"name\":\"\\u12\",\"src\":[]}\n]", read))
+        << "a cut-off escape is malformed";
+}
+
 TEST_F(UndoHistoryTest, AMalformedHistoryFailsWholeAndLeavesTheHistoryAsItWas) {
     struct Case {
         const char* name;
