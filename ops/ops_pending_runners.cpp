@@ -1,4 +1,4 @@
-// The runners and shell tasks that are not built yet. Each ends what it was given with a failed
+// The runners that are not built yet. Each ends what it was given with a failed
 // final status or a failure report, so that nothing claims a success it did not have; each entry
 // leaves this file when its real form lands.
 
@@ -33,11 +33,6 @@ void OpsManager::RunAuthorizedTransfer(const OpRequest& request, uint64_t seq) {
 
 void OpsManager::RunAuthorizedDelete(const OpRequest& request, uint64_t seq) { EndUnavailable(*this, request, seq); }
 
-bool OpsManager::PrepareLockRetry(OpRequest& request, uint64_t seq) {
-    EndUnavailable(*this, request, seq);
-    return false;
-}
-
 void OpsManager::UndoLast() {
     OpRequest undo;
     undo.undo = true;
@@ -53,17 +48,5 @@ void OpsManager::AnswerAuthorization(uint64_t, bool) {
     // No permission question is ever pending until the elevated runners exist, and an answer to
     // none is ignored.
 }
-
-void OpsManager::QueueShellVerb(const std::wstring&, const std::wstring&) { ReportShellFailure(kNotAvailable); }
-
-void OpsManager::QueueOpenFrom(const std::wstring&, const std::wstring&) { ReportShellFailure(kNotAvailable); }
-
-void OpsManager::QueueCommandLine(const std::wstring&, const std::wstring&) { ReportShellFailure(kNotAvailable); }
-
-void OpsManager::QueueProperties(const std::wstring&) { ReportShellFailure(kNotAvailable); }
-
-void OpsManager::QueueMultiProperties(const std::vector<std::wstring>&) { ReportShellFailure(kNotAvailable); }
-
-void OpsManager::QueueShellOpen(QueueEntry, bool) { ReportShellFailure(kNotAvailable); }
 
 }  // namespace quorl::ops
