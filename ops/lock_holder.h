@@ -21,6 +21,11 @@ struct LockHolder {
     std::wstring programName;
     // The process may be offered for ending.
     bool canEnd = false;
+
+    // Ends the process, waiting up to the time-out for it to exit: 0 ended, 1 already gone (or its id
+    // now belongs to another process), 2 nothing to end, 3 could not open or end it (`error` set when
+    // the system gave a code), 4 did not exit in time. Defined in ops/lock_holders.cpp.
+    uint32_t EndProcess(uint32_t timeoutMs, uint32_t* error = nullptr) const;
 };
 
 }  // namespace quorl::ops

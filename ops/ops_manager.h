@@ -27,8 +27,14 @@
 #include <vector>
 
 #include "ops/conflict_item.h"
+#include "ops/launch.h"
+#include "ops/lock_holders.h"
 #include "ops/op_request.h"
 #include "ops/operation_journal.h"
+#include "ops/rate_estimator.h"
+#include "ops/shell_host_link.h"
+#include "ops/shell_menu_item.h"
+#include "ops/shell_open_queue.h"
 #include "ops/undo_entry.h"
 
 namespace quorl::ops {
@@ -55,43 +61,6 @@ enum AuthorizationChoice : uint32_t {
 // The text of a path as the shell and the user see it: the long-path prefixes removed.
 std::wstring DisplayPath(const std::wstring& path);
 
-// The folder a default open starts the program in: the folder of the path when it exists as a
-// directory; empty for short texts, shell namespace items ("::") and folders that do not exist.
-std::wstring ShellOpenWorkingFolder(const std::wstring& path);
-
-// The shell execution call (ShellExecuteExW's signature), replaced by tests that look at what the
-// shell is handed.
-using ShellExecuteCall = BOOL(WINAPI*)(SHELLEXECUTEINFOW* info);
-
-// Opens a path the way the shell opens it on a double click: its default verb, run through the
-// item's ID list, the path as the file in the form ShellPathForm gives (so that a name ending in a
-// dot or a space keeps its long form, and is then opened by file name and class, since the shell
-// parses no long form), the working folder beside it. Returns 0 or the Win32 error;
-// ERROR_NO_ASSOCIATION when no application opens the type.
-uint32_t ShellOpenDefault(const std::wstring& path, HWND owner, ShellExecuteCall execute = ShellExecuteExW);
-
-// The texts of the boxes that report a failed open and a failed program start.
-std::wstring OpenFailureText(uint32_t error);
-std::wstring StartFailureText(const std::wstring& program, uint32_t error);
-
-// A program start on the shell-open thread: the program file, started with the verb "open", its
-// argument string and its working folder (empty: the program's own).
-struct ProgramStart {
-    std::wstring program;
-    std::wstring arguments;
-    std::wstring folder;
-};
-
-// What QueueOpenWith starts for a program, a working folder and typed arguments. Windows Terminal
-// opens its tab in the folder it is told on its command line, not in its own working folder, so for
-// wt.exe the folder also goes ahead of the arguments as "-d <folder>".
-ProgramStart ProgramStartFor(const std::wstring& program, const std::wstring& folder, const std::wstring& arguments);
-
-// Starts the program with ShellExecuteExW and the verb "open". Only a full program path is
-// started: anything else gives ERROR_BAD_PATHNAME, since the shell would look for it in the working
-// folder first. Returns 0 or the Win32 error.
-uint32_t StartProgram(const ProgramStart& start, HWND owner);
-
 class OpsManager {
 public:
     using NotifyCallback = std::function<void()>;
@@ -104,6 +73,9 @@ public:
     // What the shell-open thread calls to find a program given by its file name alone ("wt.exe");
     // returns its full path or an empty text. Tests put one in with a folder of their own.
     using ProgramLookupFunction = std::function<std::wstring(const std::wstring& name)>;
+    // What the shell-open thread asks before it starts a program that needs administrator rights
+    // as administrator; true when the user said yes. Tests put one in that answers by itself.
+    using ElevationQuestion = std::function<bool(const std::wstring& program)>;
     // What the window is handed for a menu query: job id, the shell's entries, whether they came,
     // and the extras.
     using MenuItemsCallback =
@@ -252,6 +224,12 @@ public:
     void SetShellOpenFunction(ShellOpenFunction function);
     void SetProgramStartFunction(ProgramStartFunction function);
     void SetProgramLookupFunction(ProgramLookupFunction function);
+    // Replaces the system calls that launches make (ops/launch.h), and the question asked before a
+    // start as administrator; an empty value puts the system's back. Any thread.
+    void SetLaunchFunctions(std::optional<LaunchFunctions> functions);
+    void SetElevationQuestion(ElevationQuestion question);
+    // A copy of the shell-open tasks still queued, front first.
+    std::vector<QueueEntry> QueuedShellOpens() const;
 
     // The texts of failed opens and starts, oldest first, each taken once. While a notify callback
     // is set the shell-open thread queues them here and calls it, so that the window shows them in
@@ -269,6 +247,10 @@ public:
     void QueueMenuInvoke(uint32_t jobId, uint32_t commandId, std::wstring text1, std::wstring text2);
     void QueueMenuRelease(uint32_t jobId);
     void SetMenuCallback(MenuItemsCallback callback);
+    // The program's shell-host client (ops/shell_host_link.h); set before Start. Until it is set the
+    // client counts as disabled: menu queries are answered with no entries at once, and a worker's
+    // WaitShellDone returns false at once.
+    void SetShellHostLink(ShellHostLink link);
     // Whether a shell menu command finished since the last call.
     bool TakeMenuChanges();
 
@@ -288,12 +270,16 @@ private:
                                       int64_t startItems, int64_t startBytes, TransferRateEstimator& estimator);
     // Tests run the runners on a constructed manager through it.
     friend class OpsManagerTestAccess;
+    // Tests reach the shell host's side and the lock steps of a manager without its worker.
+    friend struct OpsManagerTestSeam;
 
-    // A path to open with its default verb, or (with `start` set) a program to start.
-    struct ShellOpenTask {
-        uint64_t sequence = 0;
-        std::wstring path;
-        std::optional<ProgramStart> start;
+    // What the shell-open thread carries one task out with, copied under the shell-open mutex.
+    struct ShellOpenTools {
+        ShellOpenFunction open;
+        ProgramStartFunction start;
+        ProgramLookupFunction lookup;
+        LaunchFunctions launch;
+        ElevationQuestion elevate;
     };
 
     // A shell host's answer to a request a worker waits on.
@@ -345,12 +331,24 @@ private:
                          uint32_t itemsDone);
     void MenuJobThread();
     void DispatchMenuJob(const MenuJob& job);
+    // The shell host client's request-done and menu-items callbacks.
+    void OnShellRequestDone(uint32_t requestId, uint32_t code, bool flag, const std::wstring& message);
+    void OnShellMenuItems(uint32_t requestId, std::vector<ShellMenuItem> items, bool ok, ShellMenuAnswer answer);
+    // Calls the menu-items callback with no entries for the job.
+    void AnswerMenuQueryEmpty(uint32_t jobId);
+    // Raises the menu-results counter and notifies.
+    void CountMenuResult();
+    ShellHostLink ShellHost();
 
     // --- Shell opens -----------------------------------------------------------------------------------
-    void QueueShellTask(ShellOpenTask task);
     void Notify();
     void ReportShellFailure(const std::wstring& text);
     void ShellOpenThread();
+    void RunShellOpenTask(const QueueEntry& task, HWND owner, const ShellOpenTools& tools, HRESULT comResult);
+    // Starts a program task's program, found by the program lookup when it is named by its file
+    // alone; after ERROR_ELEVATION_REQUIRED and the user's yes, again as administrator.
+    uint32_t StartResolvedProgram(ProgramStart& start, HWND owner, const ShellOpenTools& tools, uint32_t& firstError,
+                                  bool& elevationRequested);
     uint64_t NextSequence();
 
     // The notify callback; set by Start, called with no mutex held. Guarded by the status mutex.
@@ -425,6 +423,9 @@ private:
     std::unordered_set<uint32_t> awaitedShellRequests_;
     std::unordered_map<uint32_t, ShellResult> shellResults_;
     std::atomic<bool> shellRequestRunning_{false};
+    // The shell host's progress estimate and the task it belongs to; guarded by the status mutex.
+    TransferRateEstimator shellProgressEstimator_;
+    uint64_t shellProgressTask_ = 0;
 
     // --- Menu-job mutex ----------------------------------------------------------------------------------------
     std::mutex menuMutex_;
@@ -440,15 +441,18 @@ private:
     // Shell request ids of invocations still running.
     std::unordered_set<uint32_t> menuInvokesRunning_;
     std::thread menuThread_;
+    ShellHostLink shellHost_;
 
     // --- Shell-open mutex, never held while a program starts -------------------------------------------
-    std::mutex shellMutex_;
+    mutable std::mutex shellMutex_;
     std::condition_variable shellWake_;
-    std::deque<ShellOpenTask> shellQueue_;
+    std::deque<QueueEntry> shellQueue_;
     bool shellAccepting_ = false;
     ShellOpenFunction shellOpen_;
     ProgramStartFunction programStart_;
     ProgramLookupFunction programLookup_;
+    std::optional<LaunchFunctions> launchFunctions_;
+    ElevationQuestion elevationQuestion_;
     std::thread shellThread_;
 };
 

@@ -1,4 +1,4 @@
-// The runners and shell tasks that are not built yet. Each ends what it was given with a failed
+// The runners that are not built yet. Each ends what it was given with a failed
 // final status or a failure report, so that nothing claims a success it did not have; each entry
 // leaves this file when its real form lands.
 
@@ -34,11 +34,6 @@ void OpsManager::RunTransfer(const OpRequest& request, uint64_t seq) { EndUnavai
 
 void OpsManager::RunAuthorizedTransfer(const OpRequest& request, uint64_t seq) { EndUnavailable(*this, request, seq); }
 
-bool OpsManager::PrepareLockRetry(OpRequest& request, uint64_t seq) {
-    EndUnavailable(*this, request, seq);
-    return false;
-}
-
 // Stands in for the transfer engine's recorder until it lands: the record the windows refresh from
 // and the undo entry, with no more than the request and the paths it produced.
 void OpsManager::RecordAffectedPaths(const OpRequest& request, uint64_t seq,
@@ -52,25 +47,6 @@ void OpsManager::RecordAffectedPaths(const OpRequest& request, uint64_t seq,
     QueueOperationPaths(std::move(record));
 }
 
-// Stands in for the shell-open queue's definition until it lands.
-std::wstring ParentFolderPath(const std::wstring& path) {
-    std::wstring text = path;
-    while (text.size() > 1 && (text.back() == L'\\' || text.back() == L'/')) text.pop_back();
-    std::wstring prefix;
-    for (const wchar_t* lead : {L"\\\\?\\UNC\\", L"\\\\?\\", L"\\\\"}) {
-        if (text.starts_with(lead)) {
-            prefix = lead;
-            break;
-        }
-    }
-    std::wstring rest = text.substr(prefix.size());
-    const size_t slash = rest.find_last_of(L"\\/");
-    if (slash == std::wstring::npos || slash == 0) return path;
-    rest.resize(slash);
-    if (rest.size() == 2 && rest[1] == L':') rest += L'\\';
-    return prefix + rest;
-}
-
 AuthorizationChoice OpsManager::WaitForAuthorization(uint64_t, const std::wstring&, const std::wstring&) {
     // Nothing asks yet: the elevated runners above end before they would.
     return kAuthorizationNoAnswer;
@@ -80,17 +56,5 @@ void OpsManager::AnswerAuthorization(uint64_t, bool) {
     // No permission question is ever pending until the elevated runners exist, and an answer to
     // none is ignored.
 }
-
-void OpsManager::QueueShellVerb(const std::wstring&, const std::wstring&) { ReportShellFailure(kNotAvailable); }
-
-void OpsManager::QueueOpenFrom(const std::wstring&, const std::wstring&) { ReportShellFailure(kNotAvailable); }
-
-void OpsManager::QueueCommandLine(const std::wstring&, const std::wstring&) { ReportShellFailure(kNotAvailable); }
-
-void OpsManager::QueueProperties(const std::wstring&) { ReportShellFailure(kNotAvailable); }
-
-void OpsManager::QueueMultiProperties(const std::vector<std::wstring>&) { ReportShellFailure(kNotAvailable); }
-
-void OpsManager::QueueShellOpen(QueueEntry, bool) { ReportShellFailure(kNotAvailable); }
 
 }  // namespace quorl::ops

@@ -190,12 +190,12 @@ TEST(OpsManagerTest, ProgramStartsCarryTheFolderAndTheArguments) {
     } rows[] = {
         {"a terminal starts in its working folder", L"cmd.exe", L"C:\\Work", L"/k dir", L"/k dir"},
         {"no arguments", L"pwsh.exe", L"C:\\Work", L"", L""},
-        {"Windows Terminal is told the folder first", L"wt.exe", L"C:\\Work", L"-p x", L"-d C:\\Work -p x"},
-        {"in any letter case", L"WT.EXE", L"C:\\Work", L"-p x", L"-d C:\\Work -p x"},
-        {"also by its full path", L"C:\\Apps\\Wt.exe", L"D:\\", L"", L"-d D:\\"},
+        {"Windows Terminal is told the folder first", L"wt.exe", L"C:\\Work", L"-p x", L"-d \"C:\\Work\" -p x"},
+        {"in any letter case", L"WT.EXE", L"C:\\Work", L"-p x", L"-d \"C:\\Work\" -p x"},
+        {"also by its full path", L"C:\\Apps\\Wt.exe", L"D:\\", L"", L"-d \"D:\\\\\""},
         {"a folder with blanks is one argument", L"wt.exe", L"C:\\My Work\\", L"nt",
          L"-d \"C:\\My Work\\\\\" nt"},
-        {"a semicolon in the folder starts no second command", L"wt.exe", L"C:\\a;b", L"", L"-d C:\\a\\;b"},
+        {"a semicolon in the folder starts no second command", L"wt.exe", L"C:\\a;b", L"", L"-d \"C:\\a\\;b\""},
         {"a quote in the folder is escaped", L"wt.exe", L"C:\\a\"b", L"", L"-d \"C:\\a\\\"b\""},
         {"blanks, a semicolon and trailing backslashes", L"wt.exe", L"C:\\a b;c\\\\", L"",
          L"-d \"C:\\a b\\;c\\\\\\\\\""},
@@ -238,7 +238,7 @@ TEST(OpsManagerTest, QueuedProgramStartsRunOnTheShellOpenThreadInOrderWithOpens)
     ASSERT_EQ(starts.size(), 1u) << "an empty program and starts outside the running thread are dropped";
     EXPECT_EQ(starts[0].program, L"C:\\Apps\\wt.exe") << "started by the full path the lookup gave";
     EXPECT_EQ(starts[0].folder, L"C:\\Work");
-    EXPECT_EQ(starts[0].arguments, L"-d C:\\Work -p x");
+    EXPECT_EQ(starts[0].arguments, L"-d \"C:\\Work\" -p x");
     ASSERT_EQ(threads.size(), 1u);
     EXPECT_NE(threads[0], GetCurrentThreadId());
     EXPECT_EQ(opens.Threads(), (std::vector<DWORD>{threads[0]})) << "one thread starts programs and opens paths";
@@ -293,7 +293,7 @@ TEST(OpsManagerTest, AProgramNamedByItsFileAloneStartsOnlyFromWhereTheLookupFind
     const std::vector<std::wstring> failures = manager.TakeShellFailures();
     ASSERT_EQ(failures.size(), 1u);
     EXPECT_EQ(failures[0], StartFailureText(L"pwsh.exe", ERROR_FILE_NOT_FOUND));
-    EXPECT_EQ(failures[0].substr(0, 24), L"Could not start pwsh.exe");
+    EXPECT_EQ(failures[0].substr(0, 49), L"Could not complete this open operation.\npwsh.exe\n");
     EXPECT_NE(failures[0].find(L"(2)"), std::wstring::npos);
     EXPECT_TRUE(manager.TakeShellFailures().empty()) << "each failure is taken once";
     std::lock_guard lock(mutex);
