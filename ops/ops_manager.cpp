@@ -13,24 +13,11 @@
 #include "core/runtime_log.h"
 #include "common/command_line.h"
 #include "ops/program_lookup.h"
+#include "ops/thread_apartment.h"
 
 namespace quorl::ops {
 
 namespace {
-
-// Leaves the apartment that the thread entered, when it entered one.
-class ThreadApartment {
-public:
-    ThreadApartment() : result_(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE)) {}
-    ~ThreadApartment() {
-        if (SUCCEEDED(result_)) CoUninitialize();
-    }
-    ThreadApartment(const ThreadApartment&) = delete;
-    ThreadApartment& operator=(const ThreadApartment&) = delete;
-
-private:
-    HRESULT result_;
-};
 
 std::wstring SystemErrorText(uint32_t error) {
     wchar_t* buffer = nullptr;
@@ -160,50 +147,6 @@ uint32_t StartProgram(const ProgramStart& start, HWND owner) {
 }
 
 OpsManager::~OpsManager() { Stop(); }
-
-void OpsManager::Start(NotifyCallback notify, bool full) {
-    {
-        std::lock_guard lock(statusMutex_);
-        if (running_) return;
-        full_ = full;
-        notify_ = std::move(notify);
-        running_ = true;
-    }
-    stopRequested_ = false;
-    std::lock_guard lock(shellMutex_);
-    // A thread left running by a bounded stop still owns the queue; no second one starts beside it.
-    if (!full || shellAccepting_ || shellThread_.joinable()) return;
-    shellAccepting_ = true;
-    shellThread_ = std::thread([this] { ShellOpenThread(); });
-}
-
-void OpsManager::Stop() { StopWithin(INFINITE); }
-
-bool OpsManager::StopWithin(DWORD milliseconds) {
-    {
-        std::lock_guard lock(statusMutex_);
-        if (!running_ && !shellThread_.joinable()) return true;
-    }
-    stopRequested_ = true;
-    {
-        std::lock_guard lock(shellMutex_);
-        shellAccepting_ = false;
-    }
-    shellWake_.notify_all();
-    const bool joined = diag::JoinWithin(shellThread_, milliseconds, "shell_open_thread_left_running");
-    if (!joined) {
-        size_t queued = 0;
-        {
-            std::lock_guard lock(shellMutex_);
-            queued = shellQueue_.size();
-        }
-        diag::RecordEvent("shell_opens_left_queued", {{"count", queued}}, diag::kSeverityFailure);
-    }
-    std::lock_guard lock(statusMutex_);
-    running_ = false;
-    notify_ = nullptr;
-    return joined;
-}
 
 uint64_t OpsManager::NextSequence() { return sequence_.fetch_add(1); }
 

@@ -294,6 +294,8 @@ private:
     void RunEntry(const QueueEntry& entry);
     // Leaves of a Delete with only_if_empty the sources that are empty folders now.
     static std::vector<std::wstring> EmptyFoldersOnly(const std::vector<std::wstring>& sources);
+    // Leaves out the sources that no longer exist.
+    static std::vector<std::wstring> ExistingOnly(const std::vector<std::wstring>& sources);
     // Puts the side files that a dead run of the program left in the folder back or away.
     void TidyFolder(const std::wstring& folder);
 
@@ -351,6 +353,8 @@ private:
     std::vector<LockHolder> lockRetryHolders_;
     bool hasLockRetry_ = false;
     std::vector<JournalEntry> unfinishedEntries_;
+    // Sequence numbers of resumed moves and deletes, whose sources already gone are left out.
+    std::unordered_set<uint64_t> resumedEntries_;
     std::wstring journalPath_;
     OpStatus status_;
     std::deque<UndoEntry> undoHistory_;
