@@ -63,7 +63,15 @@ void OpsManager::Start(NotifyCallback notify, bool full) {
         running_ = true;
     }
     stopRequested_ = false;
-    worker_ = std::thread([this] { WorkerThread(); });
+    try {
+        worker_ = std::thread([this] { WorkerThread(); });
+    } catch (...) {
+        // Without its worker the manager is not running; the caller learns why.
+        std::lock_guard lock(statusMutex_);
+        running_ = false;
+        notify_ = nullptr;
+        throw;
+    }
     // The menu-job thread starts here once the shell host's client exists; until then menu queries
     // are refused.
     std::lock_guard lock(shellMutex_);
