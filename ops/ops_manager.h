@@ -295,6 +295,8 @@ private:
     void RunEntry(const QueueEntry& entry);
     // Leaves of a Delete with only_if_empty the sources that are empty folders now.
     static std::vector<std::wstring> EmptyFoldersOnly(const std::vector<std::wstring>& sources);
+    // Leaves out the sources that no longer exist.
+    static std::vector<std::wstring> ExistingOnly(const std::vector<std::wstring>& sources);
     // Puts the side files that a dead run of the program left in the folder back or away.
     void TidyFolder(const std::wstring& folder);
 
@@ -323,6 +325,9 @@ private:
     bool PrepareLockRetry(OpRequest& request, uint64_t seq);
     // Asks the user for administrator permission and waits for the answer.
     AuthorizationChoice WaitForAuthorization(uint64_t taskSeq, const std::wstring& reason, const std::wstring& item);
+    // Posts the conflict question as the pending prompt, shows that the run waits on it and waits
+    // for the answer with its id; false when the transfer was cancelled meanwhile.
+    bool AskConflict(ConflictItemInfo info, const std::wstring& itemName, uint32_t& choice, bool& applyToAll);
 
     // --- The shell host's side ---------------------------------------------------------------------------------
     void ConfigureShellCallbacks();
@@ -374,6 +379,8 @@ private:
     std::vector<LockHolder> lockRetryHolders_;
     bool hasLockRetry_ = false;
     std::vector<JournalEntry> unfinishedEntries_;
+    // Sequence numbers of resumed moves and deletes, whose sources already gone are left out.
+    std::unordered_set<uint64_t> resumedEntries_;
     std::wstring journalPath_;
     OpStatus status_;
     std::deque<UndoEntry> undoHistory_;

@@ -32,8 +32,6 @@ void EndUnavailable(OpsManager& manager, const OpRequest& request, uint64_t seq)
 
 void OpsManager::RunTransfer(const OpRequest& request, uint64_t seq) { EndUnavailable(*this, request, seq); }
 
-void OpsManager::RunAuthorizedTransfer(const OpRequest& request, uint64_t seq) { EndUnavailable(*this, request, seq); }
-
 // Stands in for the transfer engine's recorder until it lands: the record the windows refresh from
 // and the undo entry, with no more than the request and the paths it produced.
 void OpsManager::RecordAffectedPaths(const OpRequest& request, uint64_t seq,
@@ -45,16 +43,6 @@ void OpsManager::RecordAffectedPaths(const OpRequest& request, uint64_t seq,
     if (targets) record.targets = *targets;
     RecordUndoEntry(request, targets);
     QueueOperationPaths(std::move(record));
-}
-
-AuthorizationChoice OpsManager::WaitForAuthorization(uint64_t, const std::wstring&, const std::wstring&) {
-    // Nothing asks yet: the elevated runners above end before they would.
-    return kAuthorizationNoAnswer;
-}
-
-void OpsManager::AnswerAuthorization(uint64_t, bool) {
-    // No permission question is ever pending until the elevated runners exist, and an answer to
-    // none is ignored.
 }
 
 }  // namespace quorl::ops

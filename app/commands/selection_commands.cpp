@@ -63,7 +63,15 @@ SelectionTraits DescribeSelection(const app::Tab& pane, const app::PlacesCatalog
 }
 
 bool SubmitFileOperation(AppState& state, ops::OpRequest request) {
-    return state.ops.Enqueue(std::move(request)) != 0 && state.ops.RunsFileOperations();
+    if (state.ops.Enqueue(std::move(request)) == 0) {
+        // The manager is closing for an update, or cannot take this kind of request: nothing will
+        // happen, and the user is told so instead of waiting for it.
+        state.toast.Show(state.hwnd, ui::PickLocalized(L"操作未开始", L"The operation did not start"),
+                         ui::PickLocalized(L"文件操作现在无法接受此请求。", L"File operations cannot take this request now."),
+                         true, 0);
+        return false;
+    }
+    return state.ops.RunsFileOperations();
 }
 
 void RestoreSelectedFromRecycleBin(AppState& state) {

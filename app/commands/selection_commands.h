@@ -37,7 +37,8 @@ struct SelectionTraits {
 SelectionTraits DescribeSelection(const app::Tab& pane, const app::PlacesCatalog* catalog);
 
 // Hands the request to the window's operation manager. True only when the manager took it and a
-// worker of it will carry it out; a request that merely waits in the queue reports false.
+// worker of it will carry it out; a request that merely waits in the queue reports false. A request
+// the manager refuses is reported to the user with a toast.
 bool SubmitFileOperation(AppState& state, ops::OpRequest request);
 
 // Restores the active pane's selected Recycle Bin items through one restore request.

@@ -43,6 +43,7 @@
 #include "app/window/tab_controller_setup.h"
 #include "app/window/tray_icon.h"
 #include "app/panes/window_ops/virtual_location.h"
+#include "common/data_folder.h"
 #include "common/owned_payload.h"
 #include "fs/network_path_probe.h"
 #include "app/settings/settings_store.h"
@@ -103,6 +104,33 @@ HWND ServicesOwner(const AppState& state, HWND window) {
 // window, a menu or the colour picker, not in the colour-dialog run and not in a test instance.
 bool SearchHistoryPersists(const LaunchOptions& launch, bool test_instance) {
     return !(launch.shot || launch.menuShot || launch.colorPickShot || launch.colorDialog || test_instance);
+}
+
+// The operations manager: the first window gives it its journal and starts it; later windows find
+// it running, so their calls change nothing but the window that shows its progress and prompts.
+void StartOperations(AppState& state, HWND window) {
+    // Screenshot and test runs keep no journal, as they keep no search history.
+    const bool journaled = SearchHistoryPersists(state.launch, state.testInstance);
+    if (journaled) {
+        const std::wstring data = app::GetUserDataDirectory();
+        if (!data.empty()) state.ops.SetJournalPath(data + L"\\operations.json");
+    }
+    state.ops.verifyCopies = state.settings.verify_copies;
+    // The progress stays with the window that shows it; activation moves it to another window.
+    const HWND shower = state.ops.ownerWindow.load();
+    if (shower == nullptr || !IsWindow(shower)) state.ops.ownerWindow = window;
+    // The manager's reports go to the window that shows the progress at the time.
+    state.ops.Start([&ops = state.ops] {
+        const HWND owner = ops.ownerWindow.load();
+        if (owner != nullptr) PostMessageW(owner, AppMessage::OperationEvents, 0, 0);
+    });
+    if (!journaled) return;
+    // Nothing asks yet whether the operations a previous run left unfinished should run again, so
+    // they are not run: their destinations are tidied and the journal goes.
+    if (!state.ops.LoadedJournalEntries().first.empty()) {
+        diag::RecordEvent("file_operations_unfinished_discarded", {}, kInfo);
+        state.ops.DiscardJournalEntries();
+    }
 }
 
 // The first window reads the settings and applies what the process takes from them before any
@@ -224,18 +252,13 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
         // the index, search, settings and file-operation services start here, in that order,
         // before it, once they exist.
         const HWND owner = ServicesOwner(*state, window);
-        state->ops.ownerWindow = window;
-        // The manager's reports go to the window that shows the progress at the time.
-        state->ops.Start([&ops = state->ops] {
-            const HWND owner = ops.ownerWindow.load();
-            if (owner != nullptr) PostMessageW(owner, AppMessage::OperationEvents, 0, 0);
-        });
         state->workerPool.Start(WorkResultSink(state->listingResults, nullptr, owner, AppMessage::ListingResults));
         diag::RecordEvent("worker_pool_started", {}, kInfo);
         RequestRecycleOccupancy(*state);
         // The saved network places are known once the settings and places are read.
         ProbeNetworkPlaces(*state);
     }
+    StartOperations(*state, window);
     RegisterWindowDropTarget(*state, window);
     AddClipboardFormatListener(window);
     if (first) {

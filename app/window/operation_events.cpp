@@ -323,6 +323,11 @@ bool EnsureOperationWindow(AppState& state) {
 
 void ShowOperationResult(AppState& state, bool status_changed) {
     if (state.hwnd == nullptr || state.ops.ownerWindow.load() != state.hwnd) return;
+    // No window asks the conflict question yet: a transfer waiting for an answer is cancelled
+    // rather than left waiting for ever.
+    if (const auto [prompt, present] = state.ops.GetPendingPrompt(); present) {
+        state.ops.AnswerPrompt(prompt.promptId, ops::kConflictCancel, false);
+    }
     const ops::OpStatus status = state.ops.GetStatus();
     if (!status.active) {
         if (state.operationWindow && state.operationWindow->window.Get() != nullptr) {

@@ -316,8 +316,10 @@ TEST(OpsManagerTest, FailuresWaitForTheWindowInsteadOfABoxOnTheShellThread) {
     OpsManager manager;
     common::UniqueKernelHandle reported(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     std::atomic<DWORD> notified_on{0};
+    // The first call is the failure's; the stop notifies too, on the stopping thread.
     const OpsManager::NotifyCallback notify = [&] {
-        notified_on = GetCurrentThreadId();
+        DWORD none = 0;
+        notified_on.compare_exchange_strong(none, GetCurrentThreadId());
         SetEvent(reported.Get());
     };
     manager.SetShellOpenFunction([](const std::wstring& path, HWND) -> uint32_t {

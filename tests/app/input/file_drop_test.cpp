@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/input/file_drop.h"
 #include "app/input/pane_input.h"
@@ -32,6 +33,7 @@
 #include "tests/app/shown_window.h"
 #include "tests/support/render_harness.h"
 #include "tests/fs/remote_drives.h"
+#include "tests/support/ops_worker_hold.h"
 #include "tests/support/temp_dir.h"
 #include "tests/ops/file_drag_driver.h"
 #include "tests/support/com_object.h"
@@ -173,6 +175,10 @@ protected:
         ShowWindow(window_, SW_SHOWNORMAL);
         UpdateWindow(window_);
         test::PumpWindowMessages();
+        // No worker carries requests out here, so that a drop's request stays queued for the test
+        // to read and the drop reports nothing done; a test that needs the shell-open thread starts
+        // the manager with its worker held.
+        state_->ops.Stop();
         state_->ops.SetProgramStartFunction([](const ops::ProgramStart& start, HWND) {
             std::lock_guard<std::mutex> hold(startsMutex_);
             starts_.push_back(start);
@@ -412,6 +418,9 @@ TEST_F(FileDropTest, AnInactiveTabIsActivatedAfterTheRestTheActiveOneNever) {
 }
 
 TEST_F(FileDropTest, AProgramRowOpensTheDroppedFilesWithIt) {
+    // The program starts on the shell-open thread.
+    const test::OpsWorkerHold hold(state_->ops, [window = window_] { PostMessageW(window, AppMessage::OperationEvents, 0, 0); });
+    ASSERT_TRUE(hold.held);
     const POINT tool = RowPoint(L"tool.exe");
     ASSERT_GE(tool.x, 0);
     const std::vector<std::wstring> paths{sources_->Child(L"a.txt"), L"C:\\a&calc.txt"};

@@ -91,6 +91,9 @@ protected:
         state_->settings.save_blocked = true;
         window_ = test::CreateTestMainWindow(*state_, 40, 40, kWidth, kHeight);
         if (window_ == nullptr) return;
+        // No worker carries requests out here, so that what the edit submits stays queued for the
+        // test to read, and the edit's answer to a request nothing runs can be seen.
+        state_->ops.Stop();
         ShowWindow(window_, SW_SHOWNORMAL);
         SetForegroundWindow(window_);
         SetFocus(window_);

@@ -22,6 +22,7 @@
 #include "common/unique_handle.h"
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"
+#include "tests/support/ops_worker_hold.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
 
@@ -42,10 +43,11 @@ public:
             SetEvent(signal_.Get());
             return 0;
         });
-        manager_.Start();
+        // The worker waits, so that the requests a command makes stay queued for the test to read.
+        hold_ = std::make_unique<test::OpsWorkerHold>(manager_);
     }
     // The recorder goes before the manager: the thread is stopped once it has opened what is queued.
-    ~ShellOpens() { manager_.Stop(); }
+    ~ShellOpens() { hold_.reset(); }
     ShellOpens(const ShellOpens&) = delete;
     ShellOpens& operator=(const ShellOpens&) = delete;
 
@@ -68,6 +70,7 @@ public:
 
 private:
     ops::OpsManager& manager_;
+    std::unique_ptr<test::OpsWorkerHold> hold_;
     common::UniqueKernelHandle signal_;
     std::mutex mutex_;
     std::vector<std::wstring> paths_;

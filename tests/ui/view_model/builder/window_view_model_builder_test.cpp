@@ -23,6 +23,7 @@
 #include "app/window/window_display_name.h"
 #include "core/ui_language.h"
 #include "fs/drive_type.h"
+#include "ops/op_request.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "ui/view_model/builder/update_status.h"
@@ -139,6 +140,47 @@ TEST_F(WindowViewModelBuilderTest, WithoutAPaneEveryMemberKeepsItsDefault) {
     EXPECT_EQ(vm.tab_progress_index, -1);
     EXPECT_FALSE(vm.settings_shown);
     EXPECT_FALSE(vm.system_backdrop);
+}
+
+TEST_F(WindowViewModelBuilderTest, TheStatusLineShowsTheOperationTitlePercentAndItem) {
+    struct Row {
+        const char* name;
+        bool active;
+        uint32_t phase;
+        float percent;
+        const wchar_t* title;
+        const wchar_t* item;
+        const wchar_t* message;
+        const wchar_t* text;
+        float progress;
+        bool running;
+    };
+    const Row rows[] = {
+        {"running with an item", true, quorl::ops::kPhaseRunning, 40.0f, L"Copying 12 items", L"\\\\?\\C:\\w\\a.txt", L"",
+         L"Copying 12 items \u2014 C:\\w\\a.txt", 40.0f, true},
+        {"preparing, percent unknown", true, quorl::ops::kPhasePreparing, -1.0f, L"Copying \u2014 preparing\u2026", L"", L"",
+         L"Copying \u2014 preparing\u2026", -1.0f, true},
+        {"failed", false, quorl::ops::kPhaseFailed, -1.0f, L"Copy failed", L"a.txt", L"Not available yet",
+         L"Copy failed \u2014 Not available yet", -1.0f, false},
+        {"finished", false, quorl::ops::kPhaseFinished, -1.0f, L"Rename a.txt \u2192 b.txt completed", L"", L"",
+         L"Rename a.txt \u2192 b.txt completed", -1.0f, false},
+        {"idle", false, quorl::ops::kPhaseFinished, -1.0f, L"", L"", L"", L"", -1.0f, false},
+    };
+    PaneWith(L"C:\\", {});
+    for (const Row& row : rows) {
+        state_.ops.Update([&row](quorl::ops::OpStatus& status) {
+            status.active = row.active;
+            status.phase = row.phase;
+            status.percent = row.percent;
+            status.title = row.title;
+            status.currentItem = row.item;
+            status.message = row.message;
+        });
+        const quorl::ui::WindowViewModel vm = quorl::BuildWindowViewModel(state_, false);
+        EXPECT_EQ(vm.status.task_text, row.text) << row.name;
+        EXPECT_EQ(vm.status.task_progress, row.progress) << row.name;
+        EXPECT_EQ(vm.status.op_running, row.running) << row.name;
+    }
 }
 
 TEST_F(WindowViewModelBuilderTest, ASettingsLocationShowsItsPageInsteadOfTheFolderViews) {

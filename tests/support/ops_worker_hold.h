@@ -1,0 +1,64 @@
+#pragma once
+
+// Keeps an operations manager's worker waiting, so that what a test submits stays in the queue
+// where it can be read, while the shell-open thread goes on. The manager is started (again) with a
+// notify callback that holds the worker in its first call: the worker makes that call when it ends
+// a request that does not run (an only-if-empty delete of a missing folder), so no request of the
+// test is taken. Other calls go on to `forward`. The hold ends when this object goes.
+
+#include <windows.h>
+
+#include <atomic>
+#include <utility>
+
+#include "common/unique_handle.h"
+#include "ops/ops_manager.h"
+
+namespace quorl::test {
+
+class OpsWorkerHold {
+public:
+    explicit OpsWorkerHold(ops::OpsManager& manager, ops::OpsManager::NotifyCallback forward = {})
+        : manager_(manager),
+          forward_(std::move(forward)),
+          caller_(GetCurrentThreadId()),
+          held_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+        manager_.Stop();
+        manager_.Start([this] {
+            if (GetCurrentThreadId() != caller_ && !holding_.exchange(true)) {
+                SetEvent(held_.Get());
+                WaitForSingleObject(release_.Get(), INFINITE);
+                return;
+            }
+            if (forward_) forward_();
+        });
+        ops::OpRequest idle;
+        idle.type = ops::OpType::Delete;
+        idle.only_if_empty = true;
+        idle.sources = {L"C:\\quorl-test-no-such-folder\\held"};
+        manager_.Enqueue(std::move(idle));
+        held = WaitForSingleObject(held_.Get(), 20000) == WAIT_OBJECT_0;
+        // The request that held the worker is no concern of the test.
+        manager_.TakeOperationResults();
+    }
+    ~OpsWorkerHold() {
+        SetEvent(release_.Get());
+        manager_.Stop();
+    }
+    OpsWorkerHold(const OpsWorkerHold&) = delete;
+    OpsWorkerHold& operator=(const OpsWorkerHold&) = delete;
+
+    // The worker waits.
+    bool held = false;
+
+private:
+    ops::OpsManager& manager_;
+    ops::OpsManager::NotifyCallback forward_;
+    const DWORD caller_;
+    std::atomic<bool> holding_{false};
+    common::UniqueKernelHandle held_;
+    common::UniqueKernelHandle release_;
+};
+
+}  // namespace quorl::test
