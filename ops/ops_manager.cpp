@@ -32,17 +32,6 @@ private:
     HRESULT result_;
 };
 
-std::wstring SystemErrorText(uint32_t error) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = length != 0 && buffer != nullptr ? std::wstring(buffer, length) : std::wstring();
-    if (buffer != nullptr) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-    return text;
-}
-
 struct CoTaskMemIdList {
     void operator()(ITEMIDLIST* list) const { CoTaskMemFree(list); }
 };
@@ -63,8 +52,6 @@ bool IsWindowsTerminal(const std::wstring& program) {
 
 }  // namespace
 
-std::wstring DisplayPath(const std::wstring& path) { return StripLongPathPrefix(path); }
-
 std::wstring ShellOpenWorkingFolder(const std::wstring& path) {
     const std::wstring shown = DisplayPath(path);
     if (shown.size() < 3 || shown.compare(0, 2, L"::") == 0) return {};
@@ -78,12 +65,12 @@ std::wstring ShellOpenWorkingFolder(const std::wstring& path) {
 }
 
 std::wstring OpenFailureText(uint32_t error) {
-    return L"Could not open this file with its default application.\n" + SystemErrorText(error) + L" (" +
+    return L"Could not open this file with its default application.\n" + SystemErrorText(static_cast<int32_t>(error)) + L" (" +
            std::to_wstring(error) + L")";
 }
 
 std::wstring StartFailureText(const std::wstring& program, uint32_t error) {
-    return L"Could not start " + program + L".\n" + SystemErrorText(error) + L" (" + std::to_wstring(error) + L")";
+    return L"Could not start " + program + L".\n" + SystemErrorText(static_cast<int32_t>(error)) + L" (" + std::to_wstring(error) + L")";
 }
 
 uint32_t ShellOpenDefault(const std::wstring& path, HWND owner, ShellExecuteCall execute) {

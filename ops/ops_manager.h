@@ -29,6 +29,7 @@
 #include "ops/conflict_item.h"
 #include "ops/op_request.h"
 #include "ops/operation_journal.h"
+#include "ops/transfer_utilities.h"
 #include "ops/undo_entry.h"
 
 namespace quorl::ops {
@@ -44,9 +45,6 @@ enum AuthorizationChoice : uint32_t {
     kAuthorizationRetry = 1,
     kAuthorizationSkip = 2,
 };
-
-// The text of a path as the shell and the user see it: the long-path prefixes removed.
-std::wstring DisplayPath(const std::wstring& path);
 
 // The folder a default open starts the program in: the folder of the path when it exists as a
 // directory; empty for short texts, shell namespace items ("::") and folders that do not exist.
@@ -273,6 +271,11 @@ public:
 private:
     friend void SaveOperationJournal(OpsManager& manager);
     friend void LoadOperationJournal(OpsManager& manager);
+    // Tests and benchmark programs that run one runner on their own thread, without the worker.
+    friend struct OpsManagerRunnerAccess;
+
+    // One run of RunTransfer with its plan and counters.
+    struct TransferRun;
 
     // A path to open with its default verb, or (with `start` set) a program to start.
     struct ShellOpenTask {
