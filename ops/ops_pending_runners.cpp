@@ -2,7 +2,9 @@
 // final status or a failure report, so that nothing claims a success it did not have; each entry
 // leaves this file when its real form lands.
 
+#include "ops/lock_holders.h"
 #include "ops/ops_manager.h"
+#include "ops/requires_elevation.h"
 
 namespace quorl::ops {
 
@@ -24,8 +26,6 @@ void EndUnavailable(OpsManager& manager, const OpRequest& request, uint64_t seq)
 }
 
 }  // namespace
-
-void OpsManager::RunTransfer(const OpRequest& request, uint64_t seq) { EndUnavailable(*this, request, seq); }
 
 void OpsManager::RunShellOp(const OpRequest& request, uint64_t seq) { EndUnavailable(*this, request, seq); }
 
@@ -52,6 +52,26 @@ AuthorizationChoice OpsManager::WaitForAuthorization(uint64_t, const std::wstrin
 void OpsManager::AnswerAuthorization(uint64_t, bool) {
     // No permission question is ever pending until the elevated runners exist, and an answer to
     // none is ignored.
+}
+
+// Until the lock-holder lookup lands, a failure is reported as it is, without a holder list, as it
+// is when the Restart Manager lists nothing; the slot of an earlier lock retry is emptied, since
+// that retry no longer matches the last failure.
+LockReport OpsManager::RecordLockHolders(const OpRequest&, uint64_t, HRESULT, const std::wstring&) {
+    std::lock_guard lock(statusMutex_);
+    hasLockRetry_ = false;
+    lockRetrySeq_ = 0;
+    lockRetryRequest_ = OpRequest{};
+    lockRetryHolders_.clear();
+    return LockReport{};
+}
+
+std::vector<LockHolder> FindLockHolders(const std::vector<std::wstring>&, const std::wstring&) { return {}; }
+
+// Until the elevated helper's client lands no transfer is handed to it: a transfer the user's own
+// rights cannot carry out fails in process with the system's access error.
+bool RequiresElevation(const std::vector<std::wstring>&, const std::wstring&, bool, const std::wstring&) {
+    return false;
 }
 
 void OpsManager::QueueShellVerb(const std::wstring&, const std::wstring&) { ReportShellFailure(kNotAvailable); }
