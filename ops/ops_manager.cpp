@@ -1,10 +1,6 @@
 #include "ops/ops_manager.h"
 
-#include "common/path_text.h"
-
 namespace quorl::ops {
-
-std::wstring DisplayPath(const std::wstring& path) { return StripLongPathPrefix(path); }
 
 OpsManager::~OpsManager() { Stop(); }
 

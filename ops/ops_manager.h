@@ -35,6 +35,7 @@
 #include "ops/shell_host_link.h"
 #include "ops/shell_menu_item.h"
 #include "ops/shell_open_queue.h"
+#include "ops/transfer_utilities.h"
 #include "ops/undo_entry.h"
 
 namespace quorl::ops {
@@ -58,8 +59,6 @@ enum AuthorizationChoice : uint32_t {
     kAuthorizationSkip = 2,
 };
 
-// The text of a path as the shell and the user see it: the long-path prefixes removed.
-std::wstring DisplayPath(const std::wstring& path);
 
 class OpsManager {
 public:
@@ -272,6 +271,11 @@ private:
     friend class OpsManagerTestAccess;
     // Tests reach the shell host's side and the lock steps of a manager without its worker.
     friend struct OpsManagerTestSeam;
+    // Tests and benchmark programs that run one runner on their own thread, without the worker.
+    friend struct OpsManagerRunnerAccess;
+
+    // One run of RunTransfer with its plan and counters.
+    struct TransferRun;
 
     // What the shell-open thread carries one task out with, copied under the shell-open mutex.
     struct ShellOpenTools {
