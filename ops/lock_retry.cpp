@@ -6,6 +6,7 @@
 #include "core/ui_language.h"
 #include "ops/lock_holders.h"
 #include "ops/ops_manager.h"
+#include "ops/transfer_utilities.h"
 
 namespace quorl::ops {
 
@@ -13,17 +14,6 @@ namespace {
 
 constexpr size_t kLockFileLimit = 256;
 constexpr uint32_t kEndProcessWaitMs = 5000;
-
-std::wstring LockRetryErrorText(uint32_t error) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = length != 0 && buffer != nullptr ? std::wstring(buffer, length) : std::wstring();
-    if (buffer != nullptr) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-    return text;
-}
 
 uint32_t LockRetryProgressUnit(uint32_t type) {
     switch (type) {
@@ -95,7 +85,7 @@ bool OpsManager::PrepareLockRetry(OpRequest& request, uint64_t seq) {
         if (outcome == kProcessDidNotExit) {
             failure += ui::PickLocalized(L" | 进程没有及时退出", L" | The process did not exit in time");
         } else if (error != 0) {
-            failure += L" | " + LockRetryErrorText(error);
+            failure += L" | " + SystemErrorText(static_cast<int32_t>(error));
         }
         break;
     }
@@ -108,7 +98,7 @@ bool OpsManager::PrepareLockRetry(OpRequest& request, uint64_t seq) {
                 remaining.push_back(std::move(source));
             } else {
                 if (!missing.empty()) missing += L"; ";
-                missing += LockRetryErrorText(ERROR_FILE_NOT_FOUND) + L" | " + source;
+                missing += SystemErrorText(ERROR_FILE_NOT_FOUND) + L" | " + source;
             }
         }
         request.sources = std::move(remaining);

@@ -100,14 +100,14 @@ TEST(OpsWorkerTest, RequestsRunInQueueOrderAndShareOneCounterWithShellOpens) {
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(results[i].taskSeq, order[i]) << i;
         EXPECT_EQ(results[i].type, types[i]) << i;
-        EXPECT_FALSE(results[i].finished) << "nothing runs these yet, so nothing claims success";
+        EXPECT_FALSE(results[i].finished) << "none of the three can succeed: no source exists, the rename has no name";
         EXPECT_EQ(results[i].sources.size(), 1u) << i;
     }
     const OpStatus status = manager.GetStatus();
     EXPECT_EQ(status.taskSeq, third);
     EXPECT_EQ(status.phase, static_cast<uint32_t>(kPhaseFailed));
-    EXPECT_EQ(status.message, L"Not available yet");
-    EXPECT_EQ(status.title, L"Rename failed");
+    EXPECT_EQ(status.message, L"The name can't be empty.");
+    EXPECT_EQ(status.title, DescribeRequest(Make(OpType::Rename, {L"C:\\q\\c"}))) << "a failed rename keeps its title";
     EXPECT_EQ(status.outcomeCounter, 3u);
     manager.Stop();
 }
@@ -279,7 +279,12 @@ TEST(OpsWorkerTest, AnOnlyIfEmptyDeleteKeepsTheEmptyFoldersInOrder) {
     ASSERT_TRUE(hold.TakeResults(manager, 1, results));
     manager.Stop();
     EXPECT_EQ(results[0].sources, (std::vector<std::wstring>{second, first}));
-    EXPECT_EQ(manager.GetStatus().message, L"Not available yet") << "the delete ran on what was left";
+    const OpStatus status = manager.GetStatus();
+    EXPECT_EQ(status.phase, static_cast<uint32_t>(kPhaseFinished)) << "the delete ran on what was left";
+    EXPECT_EQ(status.itemsTotal, 2u);
+    EXPECT_EQ(GetFileAttributesW(first.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW(second.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_NE(GetFileAttributesW(filled.c_str()), INVALID_FILE_ATTRIBUTES) << "a folder with content stays";
 }
 
 TEST(OpsWorkerTest, EnqueueRefusesWhatTheManagerCannotTake) {

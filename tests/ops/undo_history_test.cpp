@@ -18,7 +18,7 @@ protected:
     void TearDown() override { ui::SetUiLanguage(L"en-US"); }
 };
 
-OpRequest Request(uint32_t type, std::vector<std::wstring> sources, std::wstring dest = {}, std::wstring name = {}) {
+OpRequest UndoRequest(uint32_t type, std::vector<std::wstring> sources, std::wstring dest = {}, std::wstring name = {}) {
     OpRequest request;
     request.type = type;
     request.sources = std::move(sources);
@@ -44,7 +44,7 @@ constexpr wchar_t kOneCopy[] =
 
 TEST_F(UndoHistoryTest, TheStoredFormIsWrittenByteForByte) {
     OpsManager manager;
-    OpsManagerTestAccess::RecordUndoEntry(manager, Request(OpType::Copy, {L"C:\\a.txt"}, L"D:\\b"),
+    OpsManagerTestAccess::RecordUndoEntry(manager, UndoRequest(OpType::Copy, {L"C:\\a.txt"}, L"D:\\b"),
                                           std::vector<std::wstring>{L"D:\\b\\a.txt"}, false);
     EXPECT_EQ(SaveUndoHistory(manager), kOneCopy);
 
@@ -152,7 +152,7 @@ TEST_F(UndoHistoryTest, OnlyCompletedRequestsThatCanBeReversedSafelyAreUndoable)
         {"an undo itself", OpType::Rename, true, {}, false, false, false},
     };
     for (const Case& c : cases) {
-        OpRequest request = Request(c.type, {L"C:\\a.txt"}, L"D:\\b", L"b.txt");
+        OpRequest request = UndoRequest(c.type, {L"C:\\a.txt"}, L"D:\\b", L"b.txt");
         request.undo = c.isUndo;
         const std::optional<UndoEntry> entry =
             MakeUndoEntry(request, c.results.empty() ? std::nullopt : std::optional(c.results), c.replaced);
@@ -167,7 +167,7 @@ TEST_F(UndoHistoryTest, TheNewestHundredEntriesAreKept) {
     OpsManager manager;
     for (int i = 0; i < 105; ++i) {
         OpsManagerTestAccess::RecordUndoEntry(
-            manager, Request(OpType::Rename, {L"C:\\f" + std::to_wstring(i)}, std::wstring(), L"g" + std::to_wstring(i)),
+            manager, UndoRequest(OpType::Rename, {L"C:\\f" + std::to_wstring(i)}, std::wstring(), L"g" + std::to_wstring(i)),
             std::nullopt, false);
     }
     EXPECT_EQ(OpsManagerTestAccess::HistorySize(manager), 100u);
@@ -260,17 +260,17 @@ TEST_F(UndoHistoryTest, UndoLastQueuesTheInverseAndTakesTheEntryOff) {
 
 TEST_F(UndoHistoryTest, AGroupIsUndoneTogetherNewestFirstAndWaitsWhileItRuns) {
     OpsManager manager;
-    OpsManagerTestAccess::RecordUndoEntry(manager, Request(OpType::Rename, {L"C:\\old"}, L"", L"older"), std::nullopt,
+    OpsManagerTestAccess::RecordUndoEntry(manager, UndoRequest(OpType::Rename, {L"C:\\old"}, L"", L"older"), std::nullopt,
                                           false);
-    OpRequest folder = Request(OpType::NewFolder, {L"C:\\New folder"});
+    OpRequest folder = UndoRequest(OpType::NewFolder, {L"C:\\New folder"});
     folder.groupId = 42;
-    OpRequest move = Request(OpType::Move, {L"C:\\a.txt"}, L"C:\\New folder");
+    OpRequest move = UndoRequest(OpType::Move, {L"C:\\a.txt"}, L"C:\\New folder");
     move.groupId = 42;
     OpsManagerTestAccess::RecordUndoEntry(manager, folder, std::nullopt, false);
     OpsManagerTestAccess::RecordUndoEntry(manager, move, std::vector<std::wstring>{L"C:\\New folder\\a.txt"}, false);
 
     // A request of the group still waits in the queue: the undo waits for it.
-    OpRequest pending = Request(OpType::Rename, {L"C:\\New folder"}, L"", L"Named");
+    OpRequest pending = UndoRequest(OpType::Rename, {L"C:\\New folder"}, L"", L"Named");
     pending.groupId = 42;
     ASSERT_NE(manager.Enqueue(pending), 0u);
     manager.UndoLast();
@@ -279,7 +279,7 @@ TEST_F(UndoHistoryTest, AGroupIsUndoneTogetherNewestFirstAndWaitsWhileItRuns) {
     EXPECT_EQ(OpsManagerTestAccess::HistorySize(manager), 3u);
 
     OpsManager idle;
-    OpsManagerTestAccess::RecordUndoEntry(idle, Request(OpType::Rename, {L"C:\\old"}, L"", L"older"), std::nullopt,
+    OpsManagerTestAccess::RecordUndoEntry(idle, UndoRequest(OpType::Rename, {L"C:\\old"}, L"", L"older"), std::nullopt,
                                           false);
     OpsManagerTestAccess::RecordUndoEntry(idle, folder, std::nullopt, false);
     OpsManagerTestAccess::RecordUndoEntry(idle, move, std::vector<std::wstring>{L"C:\\New folder\\a.txt"}, false);
@@ -325,7 +325,7 @@ TEST_F(UndoHistoryTest, AnUndoTheQueueRefusesIsReportedAndKept) {
     // A reduced manager carries transfers and renames only, so the restore of a delete is refused.
     OpsManager manager;
     manager.Start({}, false);
-    OpsManagerTestAccess::RecordUndoEntry(manager, Request(OpType::Delete, {L"C:\\a.txt"}), std::nullopt, false);
+    OpsManagerTestAccess::RecordUndoEntry(manager, UndoRequest(OpType::Delete, {L"C:\\a.txt"}), std::nullopt, false);
     manager.UndoLast();
     EXPECT_TRUE(manager.QueuedRequests().empty());
     EXPECT_EQ(manager.GetStatus().message, L"The undo could not be started");
