@@ -35,13 +35,35 @@ bool IsShownChildEditWindow(HWND window) {
     return GetClassNameW(window, name, 8) == 4 && CompareStringOrdinal(name, -1, L"Edit", -1, TRUE) == CSTR_EQUAL;
 }
 
-struct FirstShownEdit {
+// A point of the device context's clipping region that the probe may read; false when the region
+// is empty (the window is covered) or none of the points asked lies in it. Only a point really
+// inside the region is asked, so that an EDIT partly covered is not taken for one whose painting is
+// lost.
+bool PointToProbe(HDC dc, POINT& point) {
+    RECT box{};
+    const int kind = GetClipBox(dc, &box);
+    if ((kind != SIMPLEREGION && kind != COMPLEXREGION) || IsRectEmpty(&box)) return false;
+    const POINT probes[] = {{box.left, box.top}, {(box.left + box.right) / 2, (box.top + box.bottom) / 2}};
+    for (const POINT& probe : probes) {
+        if (PtVisible(dc, probe.x, probe.y)) {
+            point = probe;
+            return true;
+        }
+    }
+    return false;
+}
+
+struct MeasurableEdit {
     HWND edit = nullptr;
 };
 
-BOOL CALLBACK FindShownChildEdit(HWND child, LPARAM found) {
+// The first shown child EDIT with a point to probe. Asking costs no read of pixels.
+BOOL CALLBACK FindMeasurableEdit(HWND child, LPARAM found) {
     if (!IsShownChildEditWindow(child)) return TRUE;
-    reinterpret_cast<FirstShownEdit*>(found)->edit = child;
+    const ProbedEditDc dc(child);
+    POINT point{};
+    if (dc.Get() == nullptr || !PointToProbe(dc.Get(), point)) return TRUE;
+    reinterpret_cast<MeasurableEdit*>(found)->edit = child;
     return FALSE;
 }
 
@@ -69,17 +91,9 @@ bool WaitForDeviceWork(ID3D11Device* device) {
 std::optional<bool> MeasureEditPaintingReachesPixels(HWND edit) {
     if (!IsShownChildEditWindow(edit)) return std::nullopt;
     const ProbedEditDc dc(edit);
-    if (dc.Get() == nullptr) return std::nullopt;
-    RECT box{};
-    const int kind = GetClipBox(dc.Get(), &box);
-    if ((kind != SIMPLEREGION && kind != COMPLEXREGION) || IsRectEmpty(&box)) return std::nullopt;
-    // Only a point really inside the region is asked, so that an EDIT partly covered is not taken
-    // for one whose painting is lost.
-    const POINT probes[] = {{box.left, box.top}, {(box.left + box.right) / 2, (box.top + box.bottom) / 2}};
-    for (const POINT& probe : probes) {
-        if (PtVisible(dc.Get(), probe.x, probe.y)) return GetPixel(dc.Get(), probe.x, probe.y) != CLR_INVALID;
-    }
-    return std::nullopt;
+    POINT point{};
+    if (dc.Get() == nullptr || !PointToProbe(dc.Get(), point)) return std::nullopt;
+    return GetPixel(dc.Get(), point.x, point.y) != CLR_INVALID;
 }
 
 std::optional<bool> EditPaintingReachesPixels() {
@@ -90,8 +104,9 @@ std::optional<bool> EditPaintingReachesPixels() {
 
 bool MeasureEditPaintingOnce(HWND window, ID3D11Device* device) {
     if (window == nullptr || g_measured.load(std::memory_order_acquire) != 0) return false;
-    FirstShownEdit found;
-    EnumChildWindows(window, FindShownChildEdit, reinterpret_cast<LPARAM>(&found));
+    // The device is waited for only when there is something to measure.
+    MeasurableEdit found;
+    EnumChildWindows(window, FindMeasurableEdit, reinterpret_cast<LPARAM>(&found));
     if (found.edit == nullptr || !WaitForDeviceWork(device)) return false;
     const std::optional<bool> reaches = MeasureEditPaintingReachesPixels(found.edit);
     if (!reaches) return false;
