@@ -12,6 +12,7 @@
 #include "app/input/omnibar_edit.h"
 #include "app/input/rename_edit.h"
 #include "ui/graphics/edit_colors.h"
+#include "ui/graphics/edit_picture.h"
 #include "ui/graphics/text_formats.h"
 
 namespace quorl {
@@ -170,7 +171,10 @@ void ApplyThemeMode(AppState& state) {
     state.editResources.brush.Reset();
     EnsureEditResources(state);
     for (HWND* edit : InlineEditSlots(state)) {
-        if (*edit != nullptr && IsWindow(*edit)) InvalidateRect(*edit, nullptr, TRUE);
+        if (*edit == nullptr || !IsWindow(*edit)) continue;
+        InvalidateRect(*edit, nullptr, TRUE);
+        // Its colours changed; where the frame draws its picture, the picture is taken again.
+        ui::NoteEditLookChanged(*edit);
     }
 }
 

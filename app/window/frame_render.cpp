@@ -12,6 +12,8 @@
 #include "ui/graphics/window_dpi.h"
 #include "app/panes/window_tabs.h"
 #include "ui/graphics/compositor.h"
+#include "ui/graphics/edit_paint_probe.h"
+#include "ui/graphics/edit_picture.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/row_presentation_cache.h"
 #include "ui/graphics/theme.h"
@@ -98,8 +100,16 @@ void RenderWindowFrame(AppState& state) {
     // The frame's record, built once per frame: it also keeps the caption, the details panel's item
     // and the folder-totals request current.
     const ui::WindowViewModel vm = BuildWindowViewModel(state, true);
-    // The edit boxes follow the fields this frame draws.
-    PlaceOpenInlineEdits(state);
+    {
+        // What the edit boxes do from here to their picturing is pictured by this frame.
+        const ui::EditPictureFrame placing;
+        // The edit boxes follow the fields this frame draws.
+        PlaceOpenInlineEdits(state);
+        // Whether the edit boxes' own painting shows is measured once, before this frame gives the
+        // device more work; where it does not, the frame draws their pictures.
+        ui::MeasureEditPaintingOnce(state.hwnd, compositor.d3dDevice.Get());
+        ui::RefreshChangedEditPictures(state.hwnd);
+    }
 
     const int64_t draw_start = SteadyNs();
     context->BeginDraw();
@@ -111,6 +121,7 @@ void RenderWindowFrame(AppState& state) {
     state.renderer.DrawFrame(vm,
                              D2D1::RectF(0, 0, static_cast<float>(compositor.width), static_cast<float>(compositor.height)),
                              theme);
+    ui::DrawEditPictures(context, compositor.deviceGeneration, state.hwnd);
     state.toast.Draw(compositor, theme, state.dpiScale, high_contrast);
     const HRESULT drawn = context->EndDraw();
     // Nothing reads this frame's row presentations any more.

@@ -4,10 +4,13 @@
 // it (high contrast, engine not ready) the EDIT is handed back to the system's drawing until it
 // may again; after a failed engine paint it stays with the system for the rest of its life. The
 // EDIT's window properties record which drawing is in force, so that every hooked message can
-// re-decide it without any state in the compositor.
+// re-decide it without any state in the compositor. A system-drawn EDIT is also noted before and
+// after each message that may change its look, for the window frames that draw pictures of EDITs
+// whose own painting reaches no pixels (edit_picture.h).
 
 #include "ui/graphics/compositor.h"
 
+#include "ui/graphics/edit_picture.h"
 #include "ui/graphics/text_formats.h"
 
 #include <commctrl.h>
@@ -56,6 +59,28 @@ bool ChangesWhatTheEditShows(UINT message) {
     }
 }
 
+// Messages before and after which a system-drawn EDIT may look different besides those that change
+// its text or selection: focus (caret and selection highlight), mouse selection, enabling, showing.
+// A paint is none: it draws what is already there.
+bool MayChangeTheSystemDrawing(HWND edit, UINT message, LPARAM lParam) {
+    switch (message) {
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+        case WM_LBUTTONDOWN:
+        case WM_LBUTTONUP:
+        case WM_LBUTTONDBLCLK:
+        case WM_CAPTURECHANGED:
+        case WM_ENABLE:
+            return true;
+        case WM_MOUSEMOVE:
+            return GetCapture() == edit;
+        case WM_WINDOWPOSCHANGED:
+            return (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW) != 0;
+        default:
+            return ChangesWhatTheEditShows(message) || message == TextBackendChangedMessage();
+    }
+}
+
 bool IsEngineMouseMessage(UINT message) {
     switch (message) {
         case WM_MOUSEMOVE:
@@ -92,6 +117,8 @@ bool Compositor::SyncEditRenderMode(HWND edit) {
 
     MarkProp(edit, kEditMigrating);
     if (wanted) {
+        // The engine draws it from now on.
+        ForgetEditPicture(edit);
         // An EDIT whose layered image the engine supplied was put into attribute mode for the
         // system; taking the layered style off and on again leaves attribute mode, so that the
         // engine's images show once more.
@@ -118,6 +145,7 @@ bool Compositor::SyncEditRenderMode(HWND edit) {
         KillTimer(edit, kCaretBlinkTimer);
         RestoreNativeCaret(edit);
         InvalidateRect(edit, nullptr, TRUE);
+        NoteEditLookChanged(edit);
     }
     RemovePropW(edit, kEditMigrating);
     return wanted;
@@ -132,6 +160,7 @@ bool Compositor::HandleEditMessage(IDWriteTextFormat* format, const D2D1_COLOR_F
     // Looked at before the drawing is decided: a dying EDIT is not migrated.
     if (message == WM_NCDESTROY) {
         NoteEditSelection(edit, message, wParam, lParam);
+        ForgetEditPicture(edit);
         RemovePropW(edit, kNativeEditFallback);
         RemovePropW(edit, kNativeEditPolicy);
         RemovePropW(edit, kEditRestoreUploaded);
@@ -140,6 +169,9 @@ bool Compositor::HandleEditMessage(IDWriteTextFormat* format, const D2D1_COLOR_F
     }
 
     const bool engineDrawn = SyncEditRenderMode(edit);
+    // Noted before the message is handled and again after it (ForwardEditMessage), so that a frame
+    // made while it is handled does not keep a picture of the state before it.
+    if (!engineDrawn && MayChangeTheSystemDrawing(edit, message, lParam)) NoteEditLookChanged(edit);
 
     if (message == TextBackendChangedMessage()) {
         if (engineDrawn && IsWindowVisible(edit)) RepaintEdit(edit, format, text, background);
@@ -217,7 +249,14 @@ LRESULT Compositor::ForwardEditMessage(IDWriteTextFormat* format, const D2D1_COL
         if (start != end) SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
         return DefSubclassProc(edit, message, wParam, lParam);
     }
-    if (!ChangesWhatTheEditShows(message)) return DefSubclassProc(edit, message, wParam, lParam);
+    if (!ChangesWhatTheEditShows(message)) {
+        const LRESULT result = DefSubclassProc(edit, message, wParam, lParam);
+        // The message may have ended the EDIT.
+        if (MayChangeTheSystemDrawing(edit, message, lParam) && IsWindow(edit) && !IsEditComposited(edit)) {
+            NoteEditLookChanged(edit);
+        }
+        return result;
+    }
 
     if (IsEditComposited(edit) && IsWindowVisible(edit)) {
         // The system must not paint the intermediate state; the engine paints once afterwards.
@@ -233,6 +272,7 @@ LRESULT Compositor::ForwardEditMessage(IDWriteTextFormat* format, const D2D1_COL
     }
     const LRESULT result = DefSubclassProc(edit, message, wParam, lParam);
     NoteEditSelection(edit, message, wParam, lParam);
+    if (IsWindow(edit) && !IsEditComposited(edit)) NoteEditLookChanged(edit);
     return result;
 }
 
