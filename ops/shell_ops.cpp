@@ -200,7 +200,18 @@ void OpsManager::RunRenames(const OpRequest& request, uint64_t seq) {
         std::wstring message;
         DWORD error = 0;
         if (RenameItem(request.sources.front(), request.name, &message, &error) != 0) {
-            fail(message, 0);
+            // A rename refused because the item is in use names the processes that hold it, and
+            // keeps the request for a retry.
+            LockReport report;
+            if (error != 0) report = RecordLockHolders(request, seq, HRESULT_FROM_WIN32(error), message);
+            Update([&](OpStatus& status) {
+                EndStatus(status);
+                status.phase = kPhaseFailed;
+                status.message = message;
+                status.itemsDone = 0;
+                status.lockHolderText = report.path;
+                status.lockHolders = report.holders;
+            });
             return;
         }
         RecordAffectedPaths(request, seq);

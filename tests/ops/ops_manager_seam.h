@@ -38,6 +38,12 @@ struct OpsManagerTestSeam {
         manager.shellQueue_.clear();
     }
     static uint32_t CurrentShellRequest(OpsManager& manager) { return manager.currentShellRequest_.load(); }
+    // Forgets the requests a stopped manager still queues, so that a test starting its worker runs
+    // none of what earlier tests left.
+    static void DropQueuedRequests(OpsManager& manager) {
+        std::lock_guard lock(manager.statusMutex_);
+        manager.requestQueue_.clear();
+    }
 };
 
 }  // namespace quorl::ops

@@ -93,6 +93,27 @@ TEST_F(ShellOpsTest, ARefusedRenameEndsFailedWithItsText) {
     EXPECT_FALSE(manager_.CanUndo());
 }
 
+TEST_F(ShellOpsTest, ARenameOfAnItemInUseNamesItsHolder) {
+    test::TempDir dir;
+    const std::wstring file = dir.Child(L"held.txt");
+    ASSERT_TRUE(test::WriteBytes(file, "a"));
+    // Open without delete sharing, as an editor holds a document: the rename is refused.
+    const HANDLE held = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    // The Restart Manager lists nothing here; the holder is named for the lookup.
+    SetEnvironmentVariableW(L"QUORL_TEST_LOCK_HOLDERS", std::to_wstring(GetCurrentProcessId()).c_str());
+    const OpStatus status = Run(Rename(file, L"renamed.txt"), 21);
+    SetEnvironmentVariableW(L"QUORL_TEST_LOCK_HOLDERS", nullptr);
+    CloseHandle(held);
+
+    EXPECT_EQ(status.phase, kPhaseFailed);
+    EXPECT_FALSE(status.message.empty());
+    EXPECT_EQ(status.lockHolderText, file);
+    ASSERT_EQ(status.lockHolders.size(), 1u);
+    EXPECT_EQ(status.lockHolders[0].processId, GetCurrentProcessId());
+    EXPECT_TRUE(test::FileExists(file)) << "nothing was renamed";
+}
+
 TEST_F(ShellOpsTest, APartlyFailedBatchRenameEndsFailedWithTheCountRenamed) {
     test::TempDir dir;
     for (const wchar_t* name : {L"1.jpg", L"2.jpg", L"3.jpg", L"kept.jpg"}) {

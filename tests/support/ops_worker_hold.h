@@ -2,7 +2,7 @@
 
 // Keeps an operations manager's worker waiting, so that what a test submits stays in the queue
 // where it can be read, while the shell-open thread goes on. The manager is started (again) with a
-// notify callback that holds the worker in its first call: the worker makes that call when it ends
+// notify callback that holds the worker in its first call (requests queued before are dropped): the worker makes that call when it ends
 // a request that does not run (an only-if-empty delete of a missing folder), so no request of the
 // test is taken. Other calls go on to `forward`. The hold ends when this object goes.
 
@@ -13,6 +13,7 @@
 
 #include "common/unique_handle.h"
 #include "ops/ops_manager.h"
+#include "tests/ops/ops_manager_seam.h"
 
 namespace quorl::test {
 
@@ -25,6 +26,9 @@ public:
           held_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
           release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
         manager_.Stop();
+        // What earlier tests queued on a stopped manager would run first and may wait on a question
+        // nobody answers; the test holds the worker for what it queues itself.
+        ops::OpsManagerTestSeam::DropQueuedRequests(manager_);
         manager_.Start([this] {
             if (GetCurrentThreadId() != caller_ && !holding_.exchange(true)) {
                 SetEvent(held_.Get());
