@@ -10,6 +10,7 @@
 #include "common/unique_handle.h"
 #include "ops/ops_manager.h"
 #include "tests/ops/ops_manager_seam.h"
+#include "tests/support/ops_worker_hold.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorl::ops {
@@ -93,7 +94,9 @@ TEST(LockHoldersTest, AHolderIsFoundForTheFileTheFailureNamesAndEndedByTheRetry)
     ASSERT_NE(child.id, 0u);
 
     OpsManager manager;
-    manager.Start();
+    // The worker is held, so that the retry stays queued where the test runs its lock step itself.
+    const test::OpsWorkerHold hold(manager);
+    ASSERT_TRUE(hold.held);
     const OpRequest failed = Request(OpType::Move, {file});
     const std::wstring message = L"The process cannot access the file | " + file;
     const LockReport report = OpsManagerTestSeam::RecordLockHolders(manager, failed, 41, HRESULT(0x80070020), message);
