@@ -10,8 +10,8 @@
 // folder to work in (on the file system of $HOME, for example Z:\root\quorl-bench) as its
 // argument; everything it makes there is removed at the end. It never fails on speed.
 //
-// The engine is driven through its runner directly, on this thread, as the manager's worker runs
-// it; queuing costs nothing next to the copies.
+// Each engine copy goes through Enqueue and the manager's worker to its result record, as a
+// command's copy does.
 
 #include <windows.h>
 
@@ -26,16 +26,6 @@
 #include "common/unique_handle.h"
 #include "ops/ops_manager.h"
 #include "ops/platform/copy_file.h"
-
-namespace quorl::ops {
-
-struct OpsManagerRunnerAccess {
-    static void RunTransfer(OpsManager& manager, const OpRequest& request, uint64_t seq) {
-        manager.RunTransfer(request, seq);
-    }
-};
-
-}  // namespace quorl::ops
 
 namespace {
 
@@ -67,16 +57,25 @@ void RemoveTree(const std::wstring& path) {
     std::filesystem::remove_all(path, error);
 }
 
-double EngineCopy(const std::wstring& source, const std::wstring& dest, uint64_t seq) {
+// One copy as a command makes it: queued with Enqueue on a started manager, timed until its
+// result record arrives (the worker journals nothing here: the manager has no journal path).
+double EngineCopy(const std::wstring& source, const std::wstring& dest, uint64_t) {
+    const quorl::common::UniqueKernelHandle changed(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     quorl::ops::OpsManager manager;
+    manager.Start([event = changed.Get()] { SetEvent(event); });
     quorl::ops::OpRequest request;
     request.type = quorl::ops::OpType::Copy;
     request.sources = {source};
     request.dest = dest;
     const double start = NowMs();
-    quorl::ops::OpsManagerRunnerAccess::RunTransfer(manager, request, seq);
+    if (manager.Enqueue(std::move(request)) == 0) {
+        std::fwprintf(stderr, L"the copy was refused\n");
+        return 0;
+    }
+    while (manager.TakeOperationResults().empty()) WaitForSingleObject(changed.Get(), INFINITE);
     const double elapsed = NowMs() - start;
     const quorl::ops::OpStatus status = manager.GetStatus();
+    manager.Stop();
     if (status.phase != quorl::ops::kPhaseFinished) {
         std::fwprintf(stderr, L"engine copy failed: %ls\n", status.message.c_str());
     }

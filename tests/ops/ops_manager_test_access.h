@@ -25,6 +25,10 @@ public:
         std::lock_guard lock(manager.statusMutex_);
         return manager.deferredUndoGroup_;
     }
+    static AuthorizationChoice WaitForAuthorization(OpsManager& manager, uint64_t taskSeq, const std::wstring& reason,
+                                                    const std::wstring& item) {
+        return manager.WaitForAuthorization(taskSeq, reason, item);
+    }
     static size_t HistorySize(OpsManager& manager) {
         std::lock_guard lock(manager.statusMutex_);
         return manager.undoHistory_.size();
