@@ -36,8 +36,8 @@ std::vector<std::wstring> ExpectedTargets(const OpRequest& request) {
             return targets;
         case OpType::Copy:
         case OpType::Move: {
-            // A name is taken for a request of one source only, as the transfer takes it.
-            const bool named = request.sources.size() == 1 && !request.name.empty();
+            // A name is taken for a move of one source only, as the transfer takes it.
+            const bool named = request.type == OpType::Move && request.sources.size() == 1 && !request.name.empty();
             for (const std::wstring& source : request.sources) {
                 targets.push_back(JoinPath(request.dest, named ? request.name : PathLeafName(source)));
             }

@@ -163,7 +163,8 @@ struct OpsManager::TransferRun {
     std::wstring Verb() const { return OperationVerb(request.type); }
     std::wstring PausedTitle() const { return Verb() + ui::PickLocalized(L"已暂停", L" paused"); }
 
-    bool NameAllowed() const { return request.sources.size() == 1; }
+    // Only a move of one item can give it a new name; a copy keeps its item's name.
+    bool NameAllowed() const { return isMove && request.sources.size() == 1; }
     std::wstring LeafOf(const std::wstring& source) const {
         return !request.name.empty() && NameAllowed() ? request.name : PathLeafName(source);
     }

@@ -342,7 +342,7 @@ TEST(CopyEngineTest, AFolderIntoItselfIsRefused) {
     EXPECT_EQ(status.title, L"Copy failed");
 }
 
-TEST(CopyEngineTest, AnExplicitNameNeedsOneSourceAndAValidLeaf) {
+TEST(CopyEngineTest, AnExplicitNameNeedsAMoveOfOneSourceAndAValidLeaf) {
     struct Row {
         const char* name;
         uint32_t type;
@@ -351,7 +351,7 @@ TEST(CopyEngineTest, AnExplicitNameNeedsOneSourceAndAValidLeaf) {
         bool accepted;
     };
     const Row rows[] = {
-        {"one-source copy", OpType::Copy, 1, L"renamed.txt", true},
+        {"one-source copy", OpType::Copy, 1, L"renamed.txt", false},
         {"one-source move", OpType::Move, 1, L"renamed.txt", true},
         {"two-source copy", OpType::Copy, 2, L"renamed.txt", false},
         {"two-source move", OpType::Move, 2, L"renamed.txt", false},
