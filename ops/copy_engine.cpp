@@ -440,37 +440,11 @@ std::optional<uint32_t> OpsManager::TransferRun::AskConflict(size_t index, const
                                   (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
         if (!plainFolders) ++info.conflictsAhead;
     }
-    uint64_t promptId = 0;
-    {
-        std::lock_guard lock(manager.promptMutex_);
-        promptId = manager.promptCounter_++;
-        info.promptId = promptId;
-        manager.pendingPrompt_ = info;
-        manager.hasPendingPrompt_ = true;
-        manager.answeredPromptId_ = 0;
-    }
-    const std::wstring name = PathLeafName(entry.source);
-    const std::wstring title = ui::PickLocalized(L"正在等待处理文件冲突", L"Waiting for file conflicts to be resolved");
-    manager.Update([&](OpStatus& status) {
-        status.phase = kPhaseConflict;
-        status.currentItem = name;
-        status.title = title;
-        status.byteRate = 0;
-        status.secondsRemaining = 0;
-    });
     uint32_t choice = kConflictCancel;
     bool applyToAll = false;
-    {
-        std::unique_lock lock(manager.promptMutex_);
-        manager.promptWake_.wait(lock, [&] { return manager.transferCancel_ || manager.answeredPromptId_ == promptId; });
-        manager.hasPendingPrompt_ = false;
-        manager.pendingPrompt_ = ConflictItemInfo{};
-        if (manager.transferCancel_) {
-            stop = true;
-            return std::nullopt;
-        }
-        choice = manager.answerChoice_;
-        applyToAll = manager.answerApplyToAll_;
+    if (!manager.AskConflict(info, PathLeafName(entry.source), choice, applyToAll)) {
+        stop = true;
+        return std::nullopt;
     }
     if (choice == kConflictCancel || choice > kConflictKeepBoth) {
         stop = true;
