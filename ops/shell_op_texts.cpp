@@ -2,24 +2,13 @@
 
 #include "core/ui_language.h"
 #include "fs/leaf_name.h"
+#include "ops/transfer_utilities.h"
 
 namespace quorl::ops {
 
 namespace {
 
 std::wstring Pick(const wchar_t* chinese, const wchar_t* english) { return ui::PickLocalized(chinese, english); }
-
-// The system's text for a code, without the line end it comes with.
-std::wstring SystemTextOfError(DWORD error) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = length != 0 && buffer != nullptr ? std::wstring(buffer, length) : std::wstring();
-    if (buffer != nullptr) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
-    return text;
-}
 
 }  // namespace
 
@@ -97,10 +86,8 @@ std::wstring FileErrorText(DWORD error) {
             return Pick(L"云同步文件暂时无法修改。请确认同步客户端正在运行，等同步完成后重试。",
                         L"This cloud file can't be changed right now. Make sure the sync app is running and try again "
                         L"after it syncs.");
-        default: {
-            std::wstring text = SystemTextOfError(error);
-            return text.empty() ? Pick(L"文件操作失败", L"File operation failed") : text;
-        }
+        default:
+            return SystemErrorText(static_cast<int32_t>(error));
     }
 }
 

@@ -16,28 +16,18 @@
 #include "ops/command_text.h"
 #include "ops/ops_manager.h"
 #include "ops/program_lookup.h"
+#include "ops/transfer_utilities.h"
 
 namespace quorl::ops {
 
 namespace {
-
-std::wstring LaunchErrorText(uint32_t error) {
-    wchar_t* buffer = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0,
-        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-    std::wstring text = length != 0 && buffer != nullptr ? std::wstring(buffer, length) : std::wstring();
-    if (buffer != nullptr) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
-    return text;
-}
 
 std::wstring FailureBoxText(const wchar_t* chinese, const wchar_t* english, const std::wstring* target,
                             uint32_t error) {
     std::wstring text = ui::PickLocalized(chinese, english);
     text += L'\n';
     if (target != nullptr) text += *target + L'\n';
-    return text + LaunchErrorText(error) + L" (" + std::to_wstring(error) + L")";
+    return text + SystemMessageText(error) + L" (" + std::to_wstring(error) + L")";
 }
 
 wchar_t FoldAscii(wchar_t ch) { return ch >= L'A' && ch <= L'Z' ? static_cast<wchar_t>(ch - L'A' + L'a') : ch; }

@@ -194,14 +194,19 @@ bool VerifyCopySha256(const std::wstring& path, const std::atomic<bool>* cancel,
     return true;
 }
 
-std::wstring SystemErrorText(int32_t code) {
+std::wstring SystemMessageText(uint32_t code) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr,
-        static_cast<DWORD>(code), 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+        FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_ALLOCATE_BUFFER, nullptr, code, 0,
+        reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text = length != 0 && buffer != nullptr ? std::wstring(buffer, length) : std::wstring();
     if (buffer != nullptr) LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n')) text.pop_back();
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ')) text.pop_back();
+    return text;
+}
+
+std::wstring SystemErrorText(int32_t code) {
+    std::wstring text = SystemMessageText(static_cast<uint32_t>(code));
     if (text.empty()) return ui::PickLocalized(L"文件操作失败", L"File operation failed");
     return text;
 }

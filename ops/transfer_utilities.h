@@ -35,8 +35,9 @@ bool CopyReparsePoint(const TransferEntry& entry, std::wstring& message);
 bool VerifyCopySha256(const std::wstring& path, const std::atomic<bool>* cancel, const std::function<void()>& pauseHook,
                       std::array<uint8_t, 32>& digest, std::wstring& message);
 
-// The system's text of an error code without its line end; "File operation failed" when the
-// system has none.
+// The system's text of an error code without its line end; empty when the system has none.
+std::wstring SystemMessageText(uint32_t code);
+// The same, "File operation failed" when the system has none.
 std::wstring SystemErrorText(int32_t code);
 
 // The text of a path as the user sees it: "\\?\UNC\" becomes "\\", "\\?\" is dropped.

@@ -66,31 +66,4 @@ inline size_t CountOf(const std::string& text, const std::string& piece) {
     return count;
 }
 
-// Turns a new folder into a junction to target, as "mklink /J" does. False where the file
-// system cannot hold one (Wine 8).
-inline bool MakeJunction(const std::wstring& link, const std::wstring& target) {
-    if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
-    common::UniqueFile dir(CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!dir) return false;
-    const std::wstring substitute = L"\\??\\" + target;
-    const USHORT substitute_bytes = static_cast<USHORT>(substitute.size() * sizeof(wchar_t));
-    const USHORT print_bytes = static_cast<USHORT>(target.size() * sizeof(wchar_t));
-    // REPARSE_DATA_BUFFER's mount-point form: tag, lengths, four offsets, then both names.
-    std::vector<char> buffer(8 + 8 + substitute_bytes + 2 + print_bytes + 2, '\0');
-    auto put16 = [&](size_t at, USHORT v) { std::memcpy(buffer.data() + at, &v, 2); };
-    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
-    std::memcpy(buffer.data(), &tag, 4);
-    put16(4, static_cast<USHORT>(buffer.size() - 8));
-    put16(8, 0);
-    put16(10, substitute_bytes);
-    put16(12, static_cast<USHORT>(substitute_bytes + 2));
-    put16(14, print_bytes);
-    std::memcpy(buffer.data() + 16, substitute.data(), substitute_bytes);
-    std::memcpy(buffer.data() + 16 + substitute_bytes + 2, target.data(), print_bytes);
-    DWORD returned = 0;
-    return DeviceIoControl(dir.Get(), FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
-                           nullptr, 0, &returned, nullptr) != FALSE;
-}
-
 }  // namespace quorl::test

@@ -268,38 +268,12 @@ TEST_F(DropStagingTest, AListingThatFailsFailsTheStagingAtItsFolder) {
     }
 }
 
-// Makes `link` a junction to `target`; false where the file system cannot hold one.
-bool MakeJunction(const std::wstring& link, const std::wstring& target) {
-    if (!CreateDirectoryW(link.c_str(), nullptr)) return false;
-    common::UniqueFile handle(CreateFileW(link.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                                          FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!handle) return false;
-    const std::wstring substitute = L"\\??\\" + target;
-    const USHORT substitute_bytes = static_cast<USHORT>(substitute.size() * sizeof(wchar_t));
-    const USHORT print_bytes = static_cast<USHORT>(target.size() * sizeof(wchar_t));
-    // Mount-point reparse data: tag, lengths, then both names with their NULs.
-    std::vector<BYTE> buffer(8 + 8 + substitute_bytes + 2 + print_bytes + 2, 0);
-    const auto put16 = [&](size_t at, USHORT v) { std::memcpy(buffer.data() + at, &v, 2); };
-    const DWORD tag = IO_REPARSE_TAG_MOUNT_POINT;
-    std::memcpy(buffer.data(), &tag, 4);
-    put16(4, static_cast<USHORT>(buffer.size() - 8));
-    put16(8, 0);
-    put16(10, substitute_bytes);
-    put16(12, static_cast<USHORT>(substitute_bytes + 2));
-    put16(14, print_bytes);
-    std::memcpy(buffer.data() + 16, substitute.c_str(), substitute_bytes);
-    std::memcpy(buffer.data() + 16 + substitute_bytes + 2, target.c_str(), print_bytes);
-    DWORD returned = 0;
-    return DeviceIoControl(handle.Get(), FSCTL_SET_REPARSE_POINT, buffer.data(), static_cast<DWORD>(buffer.size()),
-                           nullptr, 0, &returned, nullptr) != FALSE;
-}
-
 TEST_F(DropStagingTest, AJunctionInsideAFolderFailsTheWholeStaging) {
     const std::wstring folder = temp_ + L"\\j\\pack";
     Write(folder + L"\\a.txt");
     const std::wstring elsewhere = dir_.Child(L"elsewhere");
     Write(elsewhere + L"\\secret.txt");
-    if (!MakeJunction(folder + L"\\link", elsewhere)) {
+    if (!test::MakeJunction(folder + L"\\link", elsewhere)) {
         GTEST_SKIP() << "this file system cannot make a junction (Wine fails FSCTL_SET_REPARSE_POINT)";
     }
     std::vector<std::wstring> out;

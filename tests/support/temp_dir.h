@@ -25,5 +25,8 @@ bool WriteBytes(const std::wstring& path, const std::string& bytes);
 // Reads a whole file; returns false when it cannot be opened or read.
 bool ReadBytes(const std::wstring& path, std::string& bytes);
 bool FileExists(const std::wstring& path);
+// Makes `link` a new folder that is a junction to `target`; false where the file system cannot
+// hold one (Wine's cannot).
+bool MakeJunction(const std::wstring& link, const std::wstring& target);
 
 }  // namespace quorl::test
