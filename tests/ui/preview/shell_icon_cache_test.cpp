@@ -524,9 +524,17 @@ TEST_F(ShellIconCacheTest, AShortcutWhoseIconLivesOnAServerGetsItsTypesIcon) {
 
 TEST_F(ShellIconCacheTest, BitmapForNowFallsBackToTheGenericIcon) {
     const std::wstring missing = temp.Child(L"gone.unknownkind");
+    // The path's lookup is queued before the type's and the generic one; holding the worker after it
+    // keeps both unknown while the second call asks again.
+    cache.jobFinished = [this, missing](const FinishedJob& job) {
+        log.Record(job);
+        if (job.indexKey == missing) gate.Enter();
+    };
     // Nothing is known yet: neither the type's nor the generic file icon.
     EXPECT_EQ(cache.BitmapForNow(missing, L"gone.unknownkind", false, 16.0f), nullptr);
+    ASSERT_TRUE(gate.WaitEntered());
     EXPECT_FALSE(cache.DrawIcon(Context(), {0, 0, 16, 16}, missing, L"gone.unknownkind", false, 1.0f));
+    gate.Open();
     ASSERT_TRUE(log.WaitForIndexJob(missing));
     ASSERT_TRUE(log.WaitForIndexJob(L"GEN:<file>"));
     ASSERT_TRUE(log.WaitForIndexJob(L"GEN:.unknownkind"));
