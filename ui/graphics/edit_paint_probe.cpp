@@ -67,6 +67,8 @@ BOOL CALLBACK FindMeasurableEdit(HWND child, LPARAM found) {
     return FALSE;
 }
 
+}  // namespace
+
 // Bounded, so that a device that never reports its work done cannot hold the window up.
 bool WaitForDeviceWork(ID3D11Device* device) {
     if (device == nullptr) return false;
@@ -85,8 +87,6 @@ bool WaitForDeviceWork(ID3D11Device* device) {
         Sleep(1);
     }
 }
-
-}  // namespace
 
 std::optional<bool> MeasureEditPaintingReachesPixels(HWND edit) {
     if (!IsShownChildEditWindow(edit)) return std::nullopt;

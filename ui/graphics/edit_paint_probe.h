@@ -24,6 +24,11 @@ namespace quorl::ui {
 // draws to the display meanwhile.
 std::optional<bool> MeasureEditPaintingReachesPixels(HWND edit);
 
+// Waits, a bounded time, until `device` has carried out all the work given to it; false when it did
+// not say so in time. Whoever reads the display's pixels waits first, so that no present of the
+// device's thread meets the read.
+bool WaitForDeviceWork(ID3D11Device* device);
+
 // The process's measurement; unset until one was made.
 std::optional<bool> EditPaintingReachesPixels();
 

@@ -181,13 +181,15 @@ protected:
 
     // Types the letters in place of the EDIT's text and waits until the screen over the EDIT shows
     // ink across the columns they take (or gives up after a few seconds); returns the ink columns.
-    static int TypeAndWaitForInk(HWND edit) {
+    int TypeAndWaitForInk(HWND edit) {
         SetFocus(edit);
         Type(edit, kTyped);
         EXPECT_EQ(EditText(edit), kTyped);
         int columns = 0;
         test::PumpMessagesUntil(
             [&] {
+                // The display is read only once the frames handed to the device are on it.
+                if (!ui::WaitForDeviceWork(state_->compositor.d3dDevice.Get())) return false;
                 columns = InkColumns(ReadScreen(ClientOnScreen(edit)));
                 return columns >= kInkSpanWanted;
             },
