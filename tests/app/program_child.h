@@ -86,6 +86,11 @@ public:
     uint64_t LogOffset() const { return logOffset_; }
     // Whether the child has ended, waiting at most `timeout_ms`.
     bool Ended(DWORD timeout_ms) const { return WaitForSingleObject(process_.Get(), timeout_ms) == WAIT_OBJECT_0; }
+    // Ends the child at once, as a power cut or a kill from outside would, and waits until it has gone.
+    void Kill() {
+        TerminateProcess(process_.Get(), 99);
+        WaitForSingleObject(process_.Get(), 10000);
+    }
     // The exit code, or -1 when the child had to be killed at `deadline` (a GetTickCount64 value).
     long WaitUntil(uint64_t deadline) {
         const uint64_t now = GetTickCount64();

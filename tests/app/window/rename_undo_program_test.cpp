@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/app/program_child.h"
+#include "tests/app/program_waits.h"
 #include "tests/support/synthesised_input.h"
 #include "tests/support/temp_dir.h"
 
@@ -18,45 +19,9 @@ namespace quorl {
 namespace {
 
 using test::Child;
-
-struct ChangeNotificationClose {
-    void operator()(HANDLE handle) const {
-        if (handle != INVALID_HANDLE_VALUE) FindCloseChangeNotification(handle);
-    }
-};
-
-// Waits until `done` holds for the folder, woken by every change of a name in it; false when 20 s
-// pass first or the child ends.
-bool WaitForFolder(const Child& child, const std::wstring& folder, const std::function<bool()>& done) {
-    const std::unique_ptr<void, ChangeNotificationClose> change(
-        FindFirstChangeNotificationW(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME));
-    if (change.get() == INVALID_HANDLE_VALUE) return false;
-    const uint64_t until = GetTickCount64() + 20000;
-    while (!done()) {
-        const uint64_t now = GetTickCount64();
-        if (now >= until || child.Ended(0)) return done();
-        WaitForSingleObject(change.get(), static_cast<DWORD>(until - now));
-        FindNextChangeNotification(change.get());
-    }
-    return true;
-}
-
-// Whether the child's runtime log holds the text (an event's "event" member) since the child
-// started.
-bool LogHolds(const Child& child, const char* eventMember) {
-    std::string text;
-    if (!test::ReadBytes(test::RuntimeLogPath(child.Pid()), text) || text.size() < child.LogOffset()) return false;
-    return text.find(eventMember, static_cast<size_t>(child.LogOffset())) != std::string::npos;
-}
-
-// Waits for a condition of the child's window that no event announces; bounded by 20 s.
-bool WaitForWindow(const Child& child, const std::function<bool()>& done) {
-    const uint64_t until = GetTickCount64() + 20000;
-    while (!done()) {
-        if (GetTickCount64() >= until || child.Ended(20)) return done();
-    }
-    return true;
-}
+using test::LogHolds;
+using test::WaitForFolder;
+using test::WaitForWindow;
 
 HWND ShownEdit(HWND window) {
     for (HWND edit = FindWindowExW(window, nullptr, L"Edit", nullptr); edit != nullptr;
@@ -82,7 +47,7 @@ TEST(RenameUndoProgram, F2RenamesTheFileOnDiskAndCtrlZRenamesItBack) {
     ASSERT_NE(window, nullptr);
     DWORD_PTR answer = 0;
     ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer));
-    ASSERT_TRUE(WaitForWindow(child, [&] { return LogHolds(child, "\"event\":\"listing_results_applied\""); }))
+    ASSERT_TRUE(WaitForWindow(child, [&] { return LogHolds(child, test::kListingApplied); }))
         << "the folder was never listed";
     SetForegroundWindow(window);
     ASSERT_TRUE(WaitForWindow(child, [&] { return GetForegroundWindow() == window; }));

@@ -1,0 +1,70 @@
+#pragma once
+
+// Waits of a test that drives quorl.exe as a child: on a folder of the test's, on the child's runtime
+// event log and on its window. Each is bounded, and each gives up as soon as the child has ended.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "tests/app/program_child.h"
+#include "tests/support/temp_dir.h"
+
+namespace quorl::test {
+
+inline constexpr uint64_t kProgramWaitMs = 20000;
+
+struct ChangeNotificationClose {
+    void operator()(HANDLE handle) const {
+        if (handle != INVALID_HANDLE_VALUE) FindCloseChangeNotification(handle);
+    }
+};
+
+// Waits until `done` holds for the folder, woken by every change of the kinds in `filter` (a name
+// by default); false when 20 s pass first or the child ends.
+inline bool WaitForFolder(const Child& child, const std::wstring& folder, const std::function<bool()>& done,
+                          DWORD filter = FILE_NOTIFY_CHANGE_FILE_NAME) {
+    const std::unique_ptr<void, ChangeNotificationClose> change(
+        FindFirstChangeNotificationW(folder.c_str(), FALSE, filter));
+    if (change.get() == INVALID_HANDLE_VALUE) return false;
+    const uint64_t until = GetTickCount64() + kProgramWaitMs;
+    while (!done()) {
+        const uint64_t now = GetTickCount64();
+        if (now >= until || child.Ended(0)) return done();
+        WaitForSingleObject(change.get(), static_cast<DWORD>(until - now));
+        FindNextChangeNotification(change.get());
+    }
+    return true;
+}
+
+// How many times the child's runtime log holds the text (an event's "event" member) since the
+// child started.
+inline size_t LogCount(const Child& child, const char* eventMember) {
+    std::string text;
+    if (!ReadBytes(RuntimeLogPath(child.Pid()), text) || text.size() < child.LogOffset()) return 0;
+    size_t count = 0;
+    for (size_t at = text.find(eventMember, static_cast<size_t>(child.LogOffset())); at != std::string::npos;
+         at = text.find(eventMember, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+inline bool LogHolds(const Child& child, const char* eventMember) { return LogCount(child, eventMember) > 0; }
+
+// Waits for a condition of the child's window or files that no event announces; bounded by 20 s.
+inline bool WaitForWindow(const Child& child, const std::function<bool()>& done) {
+    const uint64_t until = GetTickCount64() + kProgramWaitMs;
+    while (!done()) {
+        if (GetTickCount64() >= until || child.Ended(20)) return done();
+    }
+    return true;
+}
+
+// The event of a listing shown in a pane of the child's window.
+inline constexpr char kListingApplied[] = "\"event\":\"listing_results_applied\"";
+
+}  // namespace quorl::test
