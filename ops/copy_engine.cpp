@@ -280,6 +280,17 @@ struct OpsManager::TransferRun {
     void Finish();
 };
 
+void OpsManager::SetAccessProbe(AccessProbe probe) {
+    std::lock_guard lock(statusMutex_);
+    accessProbe_ = std::move(probe);
+}
+
+AccessProbe OpsManager::TransferAccessProbe() const {
+    std::lock_guard lock(statusMutex_);
+    if (accessProbe_) return accessProbe_;
+    return OpenWithAccess;
+}
+
 bool OpsManager::TransferRun::Validate() {
     if (!request.name.empty() && (!NameAllowed() || fs::ValidateLeafName(request.name) != 0)) {
         Fail(E_INVALIDARG, ui::PickLocalized(L"移动目标名称无效", L"The move destination name is invalid"));
@@ -296,7 +307,8 @@ bool OpsManager::TransferRun::Validate() {
         }
     }
     if (!stop && !request.sources.empty() && !request.dest.empty() &&
-        RequiresElevation(request.sources, request.dest, isMove, NameAllowed() ? request.name : std::wstring())) {
+        RequiresElevation(request.sources, request.dest, isMove, NameAllowed() ? request.name : std::wstring(),
+                          manager.TransferAccessProbe())) {
         manager.RunAuthorizedTransfer(request, seq);
         return false;
     }

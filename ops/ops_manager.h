@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "ops/conflict_item.h"
+#include "ops/elevated_client/requires_elevation.h"
 #include "ops/launch.h"
 #include "ops/lock_holders.h"
 #include "ops/op_request.h"
@@ -131,6 +132,11 @@ public:
     // Whether the worker runs: until it does, a request waits in the queue, and a caller that would
     // act on its outcome (a drag source deleting moved items) must not take it as done.
     bool RunsFileOperations() const;
+
+    // Replaces how a copy or move opens its destination (and a move its sources) to learn whether
+    // the user's own rights let it run here or the elevated helper must run it; empty puts the
+    // system's back. Any thread.
+    void SetAccessProbe(AccessProbe probe);
 
     // A copy of the requests still queued, oldest first.
     std::vector<QueueEntry> QueuedRequests() const;
@@ -307,6 +313,8 @@ private:
     // --- Runners, each ending the request with its final status -------------------------------------------
     void RunTransfer(const OpRequest& request, uint64_t seq);
     void RunShellOp(const OpRequest& request, uint64_t seq);
+    // The probe a transfer asks whether it needs the elevated helper: the one set, else the system's.
+    AccessProbe TransferAccessProbe() const;
     void RunAuthorizedTransfer(const OpRequest& request, uint64_t seq);
     void RunAuthorizedDelete(const OpRequest& request, uint64_t seq);
     // The parts of RunShellOp, each ending the request with its final status.
@@ -409,6 +417,8 @@ private:
     std::atomic<uint64_t> lastShellActivity_{0};
     // A copy or move runs in this process, and its cancel and pause flags.
     std::atomic<bool> inProcessTransfer_{false};
+    // Guarded by statusMutex_; empty: the system's way to open.
+    AccessProbe accessProbe_;
     std::atomic<bool> transferCancel_{false};
     std::atomic<bool> transferPause_{false};
     // Raised when a shell menu command finished.
