@@ -12,12 +12,12 @@
 #include "app/window/launch_path.h"
 #include "app/places/tag_batch.h"
 #include "common/user_identity.h"
+#include "fs/path_forms.h"
 
 namespace quorl {
 
 namespace {
 
-constexpr std::wstring_view kVirtualPrefix = L"quorl:";
 
 RequestId IdBytes(const GUID& guid) {
     RequestId id{};
@@ -292,7 +292,7 @@ bool ParseForwardedLaunchV1(const COPYDATASTRUCT& data, std::wstring& out) {
 bool IsForwardablePath(std::wstring_view path) {
     if (path.empty()) return true;
     if (std::any_of(path.begin(), path.end(), IsControlUnit)) return false;
-    if (StartsWith(path, kVirtualPrefix)) return true;
+    if (fs::IsVirtualPath(path)) return true;
     if (IsThisPcAlias(path) || IsRecycleBinAlias(path)) return true;
     // "\??\" is the object directory, which the path functions do not take as a prefix at all
     // (GetFullPathNameW makes "\??\UNC\s\x" a folder of the current drive), so the form the

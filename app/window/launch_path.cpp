@@ -7,6 +7,7 @@
 
 #include "common/ordinal_text.h"
 #include "fs/listing_request.h"
+#include "fs/path_forms.h"
 
 namespace quorl {
 
@@ -14,7 +15,6 @@ namespace {
 
 using common::EqualsIgnoringCase;
 
-constexpr std::wstring_view kVirtualPrefix = L"quorl:";
 constexpr std::wstring_view kShellPrefix = L"shell:";
 
 constexpr std::wstring_view kThisPcGuid = L"::{20D04FE0-3AEA-1069-A2D8-08002B30309D}";
@@ -57,7 +57,7 @@ bool NormalizeLaunchPath(const std::wstring& in, std::wstring& out) {
     out.clear();
     if (in.find(L'\0') != std::wstring::npos || in.size() > kMaxPathUnits) return false;
     if (in.empty()) return true;
-    if (std::wstring_view(in).substr(0, kVirtualPrefix.size()) == kVirtualPrefix) {
+    if (fs::IsVirtualPath(in)) {
         out = in;
         return true;
     }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/shell_menus/client_link.h"
 #include "app/places/window_ops/sidebar_refresh.h"
 #include "app/input/file_drop.h"
 #include "app/window/app_messages.h"
@@ -119,6 +120,8 @@ void StartOperations(AppState& state, HWND window) {
     // The progress stays with the window that shows it; activation moves it to another window.
     const HWND shower = state.ops.ownerWindow.load();
     if (shower == nullptr || !IsWindow(shower)) state.ops.ownerWindow = window;
+    // The shell host's client is handed over before the worker starts, which installs its callbacks.
+    if (!state.ops.RunsFileOperations()) state.ops.SetShellHostLink(app::ShellClientLink());
     // The manager's reports go to the window that shows the progress at the time.
     state.ops.Start([&ops = state.ops] {
         const HWND owner = ops.ownerWindow.load();
