@@ -538,15 +538,24 @@ bool OpsManager::TransferRun::CopyOneFile(size_t index, bool targetPresent, bool
     }
     // Every file is written under a side name and renamed at the end, so that an interrupted copy
     // never leaves a partial file under the name of a whole one.
-    const std::wstring destination = MakeSideName(entry.target, kCopySidePrefix, seq, index);
-    const HRESULT result = CopyLoop(entry, destination);
+    // The copy itself refuses a side name that is taken (a file an earlier process of the same id
+    // left), so its first form is tried without looking first: on some file systems a look for a
+    // name that is not there costs as much as the copy of a small file.
+    std::wstring destination = FirstSideName(entry.target, kCopySidePrefix, seq, index);
+    HRESULT result = CopyLoop(entry, destination);
+    if (result == kCopyTargetExistsResult && !stop && !manager.transferCancel_) {
+        destination = MakeSideName(entry.target, kCopySidePrefix, seq, index);
+        result = CopyLoop(entry, destination);
+    }
+    // A name that was taken holds a file this copy did not make, which stays.
+    const bool madeDestination = result != kCopyTargetExistsResult;
     if (stop || manager.transferCancel_) {
         stop = true;
-        DeleteFileW(destination.c_str());
+        if (madeDestination) DeleteFileW(destination.c_str());
         return false;
     }
     if (FAILED(result)) {
-        DeleteFileW(destination.c_str());
+        if (madeDestination) DeleteFileW(destination.c_str());
         Fail(result, SystemErrorText(HRESULT_CODE(result)) + L" | " + entry.source);
         return false;
     }
@@ -596,7 +605,8 @@ bool OpsManager::TransferRun::CopyOneFile(size_t index, bool targetPresent, bool
         manager.Update([](OpStatus& status) { status.phase = kPhaseRunning; });
         SetRunning();
     }
-    if (SameTransferFile(entry.source, entry.target)) {
+    // Only a target that was there can be the source under another name.
+    if (targetPresent && SameTransferFile(entry.source, entry.target)) {
         DeleteFileW(destination.c_str());
         AccountSkip(entry);
         return true;

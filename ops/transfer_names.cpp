@@ -23,6 +23,11 @@ std::wstring HoldingFolder(const std::wstring& path) {
     return folder;
 }
 
+std::wstring SideNameBase(const std::wstring& target, const std::wstring& prefix, uint32_t processId, uint64_t seq,
+                          uint64_t index) {
+    return target + prefix + std::to_wstring(processId) + L"-" + std::to_wstring(seq) + L"-" + std::to_wstring(index);
+}
+
 }  // namespace
 
 std::wstring MakeCopyName(const std::wstring& target, bool isFolder) {
@@ -50,14 +55,17 @@ std::wstring MakeCopyName(const std::wstring& target, bool isFolder) {
 
 std::wstring MakeSideNameForProcess(const std::wstring& target, const std::wstring& prefix, uint32_t processId,
                                     uint64_t seq, uint64_t index) {
-    const std::wstring base =
-        target + prefix + std::to_wstring(processId) + L"-" + std::to_wstring(seq) + L"-" + std::to_wstring(index);
+    const std::wstring base = SideNameBase(target, prefix, processId, seq, index);
     if (NothingAt(base)) return base;
     for (int k = 2; k <= 9999; ++k) {
         std::wstring candidate = base + L"-" + std::to_wstring(k);
         if (NothingAt(candidate)) return candidate;
     }
     return base + L"-" + std::to_wstring(GetTickCount64());
+}
+
+std::wstring FirstSideName(const std::wstring& target, const std::wstring& prefix, uint64_t seq, uint64_t index) {
+    return SideNameBase(target, prefix, GetCurrentProcessId(), seq, index);
 }
 
 std::wstring MakeSideName(const std::wstring& target, const std::wstring& prefix, uint64_t seq, uint64_t index) {

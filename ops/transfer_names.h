@@ -21,6 +21,9 @@ std::wstring MakeCopyName(const std::wstring& target, bool isFolder);
 // target + prefix + "<pid>-<seq>-<index>", or with "-2" ... "-9999" after it when that is taken.
 // The name lies beside the target, so that its last rename stays on one volume.
 std::wstring MakeSideName(const std::wstring& target, const std::wstring& prefix, uint64_t seq, uint64_t index);
+// The first of those names, taken or not: the one to try first where the attempt itself fails when
+// the name is taken.
+std::wstring FirstSideName(const std::wstring& target, const std::wstring& prefix, uint64_t seq, uint64_t index);
 // The same for a given process id.
 std::wstring MakeSideNameForProcess(const std::wstring& target, const std::wstring& prefix, uint32_t processId,
                                     uint64_t seq, uint64_t index);

@@ -15,6 +15,8 @@ namespace quorl::ops {
 // was cancelled or stopped (ERROR_REQUEST_ABORTED).
 inline constexpr HRESULT kCopyPausedResult = static_cast<HRESULT>(0x80070BEAu);
 inline constexpr HRESULT kCopyAbortedResult = static_cast<HRESULT>(0x800704D3u);
+// What a fresh copy answers when something is at the target already (ERROR_FILE_EXISTS).
+inline constexpr HRESULT kCopyTargetExistsResult = static_cast<HRESULT>(0x80070050u);
 
 // CopyFile2's signature.
 using CopyFile2Function = HRESULT(WINAPI*)(PCWSTR source, PCWSTR target, COPYFILE2_EXTENDED_PARAMETERS* parameters);

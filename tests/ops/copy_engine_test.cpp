@@ -7,9 +7,11 @@
 #include <thread>
 
 #include "core/ui_language.h"
+#include "ops/transfer_names.h"
 #include "tests/ops/ops_manager_runner_access.h"
 #include "tests/ops/transfer_tree.h"
 #include "tests/support/scoped_environment.h"
+#include "tests/support/temp_dir.h"
 
 namespace quorl::ops {
 namespace {
@@ -116,6 +118,23 @@ TEST(CopyEngineTest, ACopyIntoItsOwnFolderTakesACopyNameWithoutAQuestion) {
     const auto records = driver.Manager().TakeOperationPaths();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].targets, std::vector<std::wstring>{tree.Path(L"report - Copy.txt")});
+}
+
+TEST(CopyEngineTest, ASideFileAnEarlierProcessLeftStaysAndTheCopyTakesTheNextSideName) {
+    test::TransferTree tree;
+    tree.Write(L"in\\a.txt", "new");
+    ASSERT_TRUE(CreateDirectoryW(tree.Path(L"out").c_str(), nullptr));
+    // What a process of the same id left at the first side name of this copy's only file.
+    const std::wstring left = FirstSideName(tree.Path(L"out\\a.txt"), kCopySidePrefix, kSeq, 0);
+    ASSERT_TRUE(test::WriteBytes(left, "left"));
+    TransferDriver driver;
+    const OpStatus status = driver.Run(Transfer(OpType::Copy, {tree.Path(L"in\\a.txt")}, tree.Path(L"out")));
+    EXPECT_EQ(status.phase, kPhaseFinished) << std::string(status.message.begin(), status.message.end());
+    EXPECT_EQ(tree.Read(L"out\\a.txt"), "new");
+    std::string bytes;
+    ASSERT_TRUE(test::ReadBytes(left, bytes)) << "the file at the taken side name was removed";
+    EXPECT_EQ(bytes, "left");
+    EXPECT_EQ(tree.NamesContaining(L"out", L".quorl-").size(), 1u) << "the copy left a side file of its own";
 }
 
 TEST(CopyEngineTest, AFileConflictFollowsEachChoice) {
