@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <thread>
@@ -66,29 +67,40 @@ inline HWND MovingWindow(DWORD ui_thread) {
 inline constexpr DWORD kFollowStepMs = 10000;
 
 // From the script: moves the pointer from `from` to `to` in `steps` steps; after each the window must
-// have moved with it from where it stood. The number of steps it followed; each step it did not
-// follow is named in `missed` when one is given.
+// have moved with it, keeping the place under the pointer it had after its first move. The number of
+// steps it followed; each step it did not follow is named in `missed` when one is given.
 inline int FollowAlong(HWND window, POINT from, POINT to, int steps, std::string* missed = nullptr) {
     const RECT start = WindowRectOf(window);
     // A move loop that has only just started can miss the pointer's first move (seen on a loaded
-    // machine: the window stood still until the next one). The pointer goes a pixel further at a
-    // time until the window follows, so that the steps below are counted once the loop tracks it.
+    // machine: the window stood still until the next one), and under Wine the loop can start from the
+    // pointer's place before the last move sent (the system's read of the display's pointer lags
+    // behind the synthesised input), so that the window keeps a pixel more or less to the pointer
+    // than the loop was asked for. The pointer goes a pixel further at a time until the window
+    // follows; where the window then stands against the pointer is what the steps below keep.
+    POINT offset{start.left - from.x, start.top - from.y};
     for (LONG nudge = 1; nudge <= 3; ++nudge) {
-        MovePointerTo(POINT{from.x + nudge, from.y});
+        const POINT at{from.x + nudge, from.y};
+        MovePointerTo(at);
+        RECT now{};
         const bool tracking = move_input::WaitUntil(
             [&] {
-                const RECT now = WindowRectOf(window);
-                return now.left == start.left + nudge && now.top == start.top;
+                now = WindowRectOf(window);
+                return now.left != start.left || now.top != start.top;
             },
             1000);
-        if (tracking) break;
+        // The window followed when it stands within the pixel of that lag of where it should.
+        const POINT seen{now.left - at.x, now.top - at.y};
+        if (tracking && std::abs(seen.x - offset.x) <= 1 && std::abs(seen.y - offset.y) <= 1) {
+            offset = seen;
+            break;
+        }
     }
     int followed = 0;
     for (int i = 1; i <= steps; ++i) {
         const POINT at{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};
         MovePointerTo(at);
-        const LONG left = start.left + at.x - from.x;
-        const LONG top = start.top + at.y - from.y;
+        const LONG left = at.x + offset.x;
+        const LONG top = at.y + offset.y;
         const bool moved = move_input::WaitUntil(
             [&] {
                 const RECT now = WindowRectOf(window);
