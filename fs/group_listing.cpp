@@ -8,6 +8,7 @@
 #include <numeric>
 #include <utility>
 
+#include "common/file_time.h"
 #include "common/path_text.h"
 
 namespace quorl::app {
@@ -29,10 +30,6 @@ std::wstring GroupListingAsciiLowered(std::wstring_view text) {
     std::wstring out(text);
     for (wchar_t& c : out) c = GroupListingAsciiLower(c);
     return out;
-}
-
-uint64_t ToUint64(const FILETIME& time) {
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
 // --- Pinyin initials -----------------------------------------------------------------------------
@@ -123,9 +120,9 @@ uint64_t LocalMidnightToUtc(WORD year, WORD month, WORD day, uint64_t* local_out
     FILETIME local{};
     FILETIME utc{};
     if (!SystemTimeToFileTime(&midnight, &local)) return 0;
-    if (local_out) *local_out = ToUint64(local);
+    if (local_out) *local_out = FileTimeValue(local);
     if (!LocalFileTimeToFileTime(&local, &utc)) return 0;
-    return ToUint64(utc);
+    return FileTimeValue(utc);
 }
 
 // --- Scope stack and tag snapshot ----------------------------------------------------------------
@@ -182,7 +179,7 @@ int GroupOf(const fs::DirEntry& entry, uint8_t mode, const GroupContext& context
         case 1:
             return NameGroupOf(entry.name);
         case 2:
-            return DateGroupOf(ToUint64(TimeForColumn(entry, context.time_column)), context);
+            return DateGroupOf(FileTimeValue(TimeForColumn(entry, context.time_column)), context);
         case 3:
             return IsFolderLikeEntry(entry) ? 0 : 1;
         case 4:
@@ -220,8 +217,8 @@ int CompareGroups(const fs::DirEntry& a, const fs::DirEntry& b, uint8_t mode, co
     int gb = 0;
     if (mode == 2) {
         // The sort column picks the time, so that the groups match the times the rows show.
-        ga = DateGroupOf(ToUint64(TimeForColumn(a, column)), context);
-        gb = DateGroupOf(ToUint64(TimeForColumn(b, column)), context);
+        ga = DateGroupOf(FileTimeValue(TimeForColumn(a, column)), context);
+        gb = DateGroupOf(FileTimeValue(TimeForColumn(b, column)), context);
     } else {
         ga = GroupOf(a, mode, context);
         gb = GroupOf(b, mode, context);

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/file_time.h"
 #include "common/data_folder.h"
 #include "common/unique_handle.h"
 #include "core/ui_language.h"
@@ -46,10 +47,6 @@ uint64_t CurrentUnixSeconds() {
     GetSystemTimeAsFileTime(&now);
     const uint64_t ticks = (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
     return ticks <= kUnixEpochFileTime ? 0 : (ticks - kUnixEpochFileTime) / 10000000ull;
-}
-
-uint64_t FileTimeValue(const FILETIME& time) {
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
 void AppendLittleEndian(std::vector<uint8_t>& out, uint64_t value, size_t bytes) {

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/file_time.h"
 #include "common/unique_handle.h"
 #include "core/runtime_log.h"
 #include "core/ui_language.h"
@@ -58,10 +59,6 @@ bool SameTransferFile(const std::wstring& a, const std::wstring& b) {
 }
 
 bool PathPresent(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-uint64_t FileTimeValue(const FILETIME& time) {
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
 
 // Fills the entry from the source's attributes; false with the last error set when it cannot be read.
 bool ReadTransferSource(TransferEntry& entry) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "common/file_time.h"
 #include "common/unique_handle.h"
 #include "core/runtime_log.h"
 #include "ops/op_request.h"
@@ -16,10 +17,6 @@ namespace {
 
 constexpr wchar_t kCopyMarker[] = L".quorl-copy-";
 constexpr wchar_t kBackupMarker[] = L".quorl-backup-";
-
-uint64_t FileTimeValue(const FILETIME& time) {
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
 
 }  // namespace
 

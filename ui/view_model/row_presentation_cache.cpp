@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/file_time.h"
 #include "common/size_and_date_text.h"
 #include "app/places/places_catalog.h"
 #include "common/fill_text.h"
@@ -32,10 +33,6 @@ constexpr int32_t kTextFreeOf = 2446;
 constexpr int32_t kTextLockedByBitLocker = 2579;
 // The free-space text is cut to a buffer of this many characters with its terminator.
 constexpr size_t kCapacityTextLimit = 128;
-
-uint64_t FileTimeValue(const FILETIME& time) {
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
 
 // Made once: the answer for rows that do not exist or are not loaded yet.
 const RowPresentation& EmptyPresentation() {

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/file_time.h"
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/panes/pane_layout.h"
@@ -34,10 +35,6 @@ bool ShowsTwoPanes(const std::vector<app::Pane*>& panes) {
 // A pane whose rows are the entries of a file-system folder.
 bool ShowsComparableFolder(const app::Pane& pane) {
     return pane.listing && !pane.content_results && !pane.path.empty() && !pane.path.starts_with(L"quorl:");
-}
-
-uint64_t FileTimeValue(const FILETIME& time) {
-    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
 // The name as the matching sees it. The whole name goes through the system's lower-casing, so

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/file_time.h"
 #include "app/window/app_state.h"
 #include "app/index_clients/window_ops/folder_sizes.h"
 #include "common/size_and_date_text.h"
@@ -71,10 +72,6 @@ const app::Pane* HoveredPane(const AppState& state, int32_t* position) {
 bool IsVirtual(const std::wstring& path) { return ParseVirtualLocation(path, nullptr, nullptr); }
 
 bool HasTime(const FILETIME& time) { return time.dwLowDateTime != 0 || time.dwHighDateTime != 0; }
-
-uint64_t TimeValue(const FILETIME& time) {
-    return static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
-}
 
 // The path of a row: its own path text, else, outside "quorl:" locations, the pane's folder and
 // its name.
@@ -150,7 +147,7 @@ std::wstring ItemText(const AppState& state) {
                 if (slash != std::wstring::npos && slash > 0) text += L" \u00B7 " + path.substr(0, slash);
             }
             if ((mask & kDateColumnBit) == 0 && HasTime(entry.modified)) {
-                text += L" \u00B7 " + Text(1073) + L" " + FormatLocalFileTime(TimeValue(entry.modified), std::wstring());
+                text += L" \u00B7 " + Text(1073) + L" " + FormatLocalFileTime(FileTimeValue(entry.modified), std::wstring());
             }
         }
         if (const std::vector<int32_t>* tags = state.places.FindPathTags(path); tags != nullptr) {

@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "common/file_time.h"
 #include "app/window/app_state.h"
 #include "app/file_tools/file_tools.h"
 #include "common/size_and_date_text.h"
@@ -18,10 +19,6 @@ namespace {
 
 // Modification times closer than 2 s count as equal: FAT keeps times in 2 s steps.
 constexpr uint64_t kNewerTolerance = 20'000'000;
-
-uint64_t TimeValue(const FILETIME& time) {
-    return static_cast<uint64_t>(time.dwHighDateTime) << 32 | time.dwLowDateTime;
-}
 
 uint64_t SizeValue(const WIN32_FILE_ATTRIBUTE_DATA& data) {
     return static_cast<uint64_t>(data.nFileSizeHigh) << 32 | data.nFileSizeLow;
@@ -122,8 +119,8 @@ void BuildTrayCompareTexts(AppState& state, const std::array<const app::TrayItem
         out.content_state = meta.state == 2 ? 4 : 1;
         return;
     }
-    const uint64_t time0 = TimeValue(meta.data[0].ftLastWriteTime);
-    const uint64_t time1 = TimeValue(meta.data[1].ftLastWriteTime);
+    const uint64_t time0 = FileTimeValue(meta.data[0].ftLastWriteTime);
+    const uint64_t time1 = FileTimeValue(meta.data[1].ftLastWriteTime);
     out.newer = time0 > time1 + kNewerTolerance ? 0 : time1 > time0 + kNewerTolerance ? 1 : -1;
     out.sizes_differ = SizeValue(meta.data[0]) != SizeValue(meta.data[1]);
     if (out.sizes_differ) {
