@@ -9,6 +9,7 @@
 #include "common/path_text.h"
 #include "common/unique_handle.h"
 #include "ops/command_text.h"
+#include "ops/program_lookup.h"
 
 namespace quorl::ops {
 
@@ -18,9 +19,11 @@ struct LaunchIdListFree {
     void operator()(ITEMIDLIST* list) const { CoTaskMemFree(list); }
 };
 
+constexpr ULONG kLaunchShellMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+
 // The error of a failed ShellExecuteEx. A type without an application answers SE_ERR_NOASSOC while
 // some shells leave a last error that would blame the file's format; without a last error the
-// shell's old instance code still tells what went wrong.
+// shell's old instance code still tells what went wrong, and a failure never reads as success.
 uint32_t ShellExecuteError(const SHELLEXECUTEINFOW& info) {
     const INT_PTR instance = reinterpret_cast<INT_PTR>(info.hInstApp);
     if (instance == SE_ERR_NOASSOC) return ERROR_NO_ASSOCIATION;
@@ -36,57 +39,64 @@ uint32_t ShellExecuteError(const SHELLEXECUTEINFOW& info) {
     }
 }
 
-BOOL WINAPI SystemCreateProcess(wchar_t* commandLine, const wchar_t* folder, STARTUPINFOW* startup,
-                                PROCESS_INFORMATION* process) {
-    return CreateProcessW(nullptr, commandLine, nullptr, nullptr, FALSE, 0, nullptr, folder, startup, process);
-}
-
-// ShellExecuteEx of a program with a plain verb; the process handle is closed again.
-uint32_t ExecuteProgram(const std::wstring& program, const wchar_t* verb, const std::wstring& parameters,
-                        const std::wstring& folder, HWND owner, const LaunchFunctions& functions) {
-    if (!functions.shellExecute) return ERROR_INVALID_FUNCTION;
-    const std::wstring shownFolder = StripLongPathPrefix(folder);
+// ShellExecuteEx of a program file given by its full path with a plain verb in the (display-form)
+// folder; the process handle is closed again. Returns 0 or the error.
+uint32_t ExecuteProgramFile(const std::wstring& program, const wchar_t* verb, const std::wstring& parameters,
+                            const std::wstring& shownFolder, HWND owner, const ProcessLaunchApi& api) {
+    if (api.shellExecute == nullptr) return ERROR_INVALID_FUNCTION;
+    // The display form, unless a name ends in a dot or a space: the plain form would name another file.
+    const std::wstring file = ShellPathForm(program);
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.fMask = kLaunchShellMask;
     info.hwnd = owner;
     info.lpVerb = verb;
-    info.lpFile = program.c_str();
+    info.lpFile = file.c_str();
     info.lpParameters = parameters.empty() ? nullptr : parameters.c_str();
     info.lpDirectory = shownFolder.empty() ? nullptr : shownFolder.c_str();
     info.nShow = SW_SHOWNORMAL;
     SetLastError(0);
-    const BOOL started = functions.shellExecute(&info);
+    const BOOL started = api.shellExecute(&info);
     const common::UniqueKernelHandle process(info.hProcess);
     return started ? 0 : ShellExecuteError(info);
 }
 
-}  // namespace
-
-LaunchFunctions SystemLaunchFunctions() {
-    LaunchFunctions functions;
-    functions.shellExecute = [](SHELLEXECUTEINFOW* info) { return ShellExecuteExW(info); };
-    functions.createProcess = SystemCreateProcess;
-    return functions;
+// The second start of a program that Windows says needs administrator rights.
+LaunchResult ExecuteAsAdministrator(const std::wstring& program, const std::wstring& parameters,
+                                    const std::wstring& shownFolder, HWND owner, const ProcessLaunchApi& api) {
+    LaunchResult result;
+    result.firstError = kErrorElevationRequired;
+    result.elevationRequested = true;
+    result.error = ExecuteProgramFile(program, L"runas", parameters, shownFolder, owner, api);
+    return result;
 }
 
-ShellVerbLaunch LaunchShellVerb(const std::wstring& target, const std::wstring& verb, const std::wstring& parameters,
-                                const std::wstring& folder, HWND owner, const LaunchFunctions& functions) {
-    ShellVerbLaunch launch;
+}  // namespace
+
+ProcessLaunchApi SystemProcessLaunchApi() {
+    ProcessLaunchApi api;
+    api.createProcess = CreateProcessW;
+    api.shellExecute = ShellExecuteExW;
+    return api;
+}
+
+ShellExecuteResult ShellExecuteVerb(const std::wstring& path, const std::wstring& verb, const std::wstring& parameters,
+                                    const std::wstring& folder, HWND owner, const ProcessLaunchApi& api) {
+    ShellExecuteResult result;
     // The display form, unless a name ends in a dot or a space: the plain form would name another file.
-    const std::wstring file = ShellPathForm(target);
+    const std::wstring file = ShellPathForm(path);
     if (file.empty()) {
-        launch.error = ERROR_INVALID_PARAMETER;
-        return launch;
+        result.error = ERROR_INVALID_PARAMETER;
+        return result;
     }
-    if (!functions.shellExecute) {
-        launch.error = ERROR_INVALID_FUNCTION;
-        return launch;
+    if (api.shellExecute == nullptr) {
+        result.error = ERROR_INVALID_FUNCTION;
+        return result;
     }
     const std::wstring shownFolder = StripLongPathPrefix(folder);
     SHELLEXECUTEINFOW info{};
     info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.fMask = kLaunchShellMask;
     info.hwnd = owner;
     info.lpVerb = verb.empty() ? nullptr : verb.c_str();
     info.lpFile = file.c_str();
@@ -106,52 +116,28 @@ ShellVerbLaunch LaunchShellVerb(const std::wstring& target, const std::wstring& 
         info.fMask |= SEE_MASK_INVOKEIDLIST;
         info.lpIDList = items.get();
     }
-    launch.mask = info.fMask;
+    result.mask = info.fMask;
     SetLastError(0);
-    const BOOL opened = functions.shellExecute(&info);
+    const BOOL opened = api.shellExecute(&info);
     const common::UniqueKernelHandle process(info.hProcess);
     if (!opened) {
-        launch.error = ShellExecuteError(info);
-        return launch;
+        result.error = ShellExecuteError(info);
+        return result;
     }
-    if (process) launch.processId = GetProcessId(process.Get());
-    return launch;
+    if (process) result.processId = GetProcessId(process.Get());
+    return result;
 }
 
-TerminalLaunch LaunchTerminal(const std::wstring& program, const std::wstring& parameters, const std::wstring& folder,
-                              HWND owner, const LaunchFunctions& functions, bool asAdministrator) {
-    TerminalLaunch launch;
-    if (program.empty()) {
-        launch.error = launch.firstError = ERROR_INVALID_PARAMETER;
-        return launch;
-    }
-    launch.elevationRequested = asAdministrator;
-    launch.error = ExecuteProgram(program, asAdministrator ? L"runas" : L"open", parameters, folder, owner, functions);
-    launch.firstError = launch.error;
-    return launch;
-}
-
-CommandLineLaunch RunCommandLine(const std::wstring& commandLine, const std::wstring& folder, HWND owner,
-                                 const LaunchFunctions& functions, bool asAdministrator) {
-    CommandLineLaunch launch;
+LaunchResult LaunchCommandLine(const std::wstring& commandLine, const std::wstring& folder, HWND owner,
+                               const ProcessLaunchApi& api) {
+    LaunchResult result;
     if (commandLine.empty()) {
-        launch.error = launch.createError = ERROR_INVALID_PARAMETER;
-        return launch;
+        result.error = result.firstError = ERROR_INVALID_PARAMETER;
+        return result;
     }
-    if (asAdministrator) {
-        launch.elevationRequested = true;
-        std::wstring program;
-        std::wstring parameters;
-        if (!SplitCommandLine(commandLine, program, parameters)) {
-            launch.error = ERROR_BAD_PATHNAME;
-            return launch;
-        }
-        launch.error = ExecuteProgram(program, L"runas", parameters, folder, owner, functions);
-        return launch;
-    }
-    if (!functions.createProcess) {
-        launch.error = launch.createError = ERROR_INVALID_FUNCTION;
-        return launch;
+    if (api.createProcess == nullptr) {
+        result.error = result.firstError = ERROR_INVALID_FUNCTION;
+        return result;
     }
     // CreateProcess may write into the command line it is given.
     std::vector<wchar_t> writable(commandLine.begin(), commandLine.end());
@@ -163,13 +149,46 @@ CommandLineLaunch RunCommandLine(const std::wstring& commandLine, const std::wst
     startup.wShowWindow = SW_SHOWNORMAL;
     PROCESS_INFORMATION process{};
     SetLastError(0);
-    const BOOL created = functions.createProcess(writable.data(), shownFolder.empty() ? nullptr : shownFolder.c_str(),
-                                                 &startup, &process);
+    const BOOL created = api.createProcess(nullptr, writable.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                           shownFolder.empty() ? nullptr : shownFolder.c_str(), &startup, &process);
     const DWORD error = created ? 0 : GetLastError();
     const common::UniqueKernelHandle processHandle(process.hProcess);
     const common::UniqueKernelHandle threadHandle(process.hThread);
-    launch.error = launch.createError = created ? 0 : (error != 0 ? error : ERROR_GEN_FAILURE);
-    return launch;
+    if (created) return result;
+    if (error == kErrorElevationRequired) {
+        // The shell needs the program apart from its arguments; only a line whose program is one
+        // file found by its full path goes to it, never a guess at where an unquoted name ends.
+        std::wstring program;
+        std::wstring arguments;
+        if (!SplitCommandLine(commandLine, program, arguments)) {
+            result.error = ERROR_BAD_PATHNAME;
+            result.firstError = kErrorElevationRequired;
+            return result;
+        }
+        return ExecuteAsAdministrator(program, arguments, shownFolder, owner, api);
+    }
+    result.error = result.firstError = error != 0 ? error : ERROR_GEN_FAILURE;
+    return result;
+}
+
+LaunchResult LaunchProgram(const std::wstring& program, const std::wstring& parameters, const std::wstring& folder,
+                           HWND owner, const ProcessLaunchApi& api) {
+    LaunchResult result;
+    if (program.empty()) {
+        result.error = result.firstError = ERROR_INVALID_PARAMETER;
+        return result;
+    }
+    // A program named without its folder would be looked for in the working folder first, which may
+    // be a folder the user browses; the caller finds it where the system keeps it.
+    if (!IsFullProgramPath(program)) {
+        result.error = result.firstError = ERROR_BAD_PATHNAME;
+        return result;
+    }
+    const std::wstring shownFolder = StripLongPathPrefix(folder);
+    const uint32_t error = ExecuteProgramFile(program, L"open", parameters, shownFolder, owner, api);
+    if (error == kErrorElevationRequired) return ExecuteAsAdministrator(program, parameters, shownFolder, owner, api);
+    result.error = result.firstError = error;
+    return result;
 }
 
 }  // namespace quorl::ops

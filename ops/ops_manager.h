@@ -73,9 +73,6 @@ public:
     // What the shell-open thread calls to find a program given by its file name alone ("wt.exe");
     // returns its full path or an empty text. Tests put one in with a folder of their own.
     using ProgramLookupFunction = std::function<std::wstring(const std::wstring& name)>;
-    // What the shell-open thread asks before it starts a program that needs administrator rights
-    // as administrator; true when the user said yes. Tests put one in that answers by itself.
-    using ElevationQuestion = std::function<bool(const std::wstring& program)>;
     // What the window is handed for a menu query: job id, the shell's entries, whether they came,
     // and the extras.
     using MenuItemsCallback =
@@ -229,10 +226,9 @@ public:
     void SetShellOpenFunction(ShellOpenFunction function);
     void SetProgramStartFunction(ProgramStartFunction function);
     void SetProgramLookupFunction(ProgramLookupFunction function);
-    // Replaces the system calls that launches make (ops/launch.h), and the question asked before a
-    // start as administrator; an empty value puts the system's back. Any thread.
-    void SetLaunchFunctions(std::optional<LaunchFunctions> functions);
-    void SetElevationQuestion(ElevationQuestion question);
+    // Replaces the system calls that launches make (ops/launch.h); an empty value puts the system's
+    // back. Any thread.
+    void SetProcessLaunchApi(std::optional<ProcessLaunchApi> api);
     // A copy of the shell-open tasks still queued, front first.
     std::vector<QueueEntry> QueuedShellOpens() const;
 
@@ -288,8 +284,7 @@ private:
         ShellOpenFunction open;
         ProgramStartFunction start;
         ProgramLookupFunction lookup;
-        LaunchFunctions launch;
-        ElevationQuestion elevate;
+        ProcessLaunchApi launch;
     };
 
     // A shell host's answer to a request a worker waits on.
@@ -362,10 +357,9 @@ private:
     void ReportShellFailure(const std::wstring& text);
     void ShellOpenThread();
     void RunShellOpenTask(const QueueEntry& task, HWND owner, const ShellOpenTools& tools, HRESULT comResult);
-    // Starts a program task's program, found by the program lookup when it is named by its file
-    // alone; after ERROR_ELEVATION_REQUIRED and the user's yes, again as administrator.
-    uint32_t StartResolvedProgram(ProgramStart& start, HWND owner, const ShellOpenTools& tools, uint32_t& firstError,
-                                  bool& elevationRequested);
+    // Starts a program task's program (LaunchProgram), found by the program lookup when it is named
+    // by its file alone.
+    LaunchResult StartResolvedProgram(ProgramStart& start, HWND owner, const ShellOpenTools& tools);
     uint64_t NextSequence();
 
     // The notify callback; set by Start, called with no mutex held. Guarded by the status mutex.
@@ -472,8 +466,7 @@ private:
     ShellOpenFunction shellOpen_;
     ProgramStartFunction programStart_;
     ProgramLookupFunction programLookup_;
-    std::optional<LaunchFunctions> launchFunctions_;
-    ElevationQuestion elevationQuestion_;
+    std::optional<ProcessLaunchApi> launchApi_;
     std::thread shellThread_;
 };
 

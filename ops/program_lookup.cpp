@@ -2,6 +2,7 @@
 
 #include <shlobj.h>
 
+#include <utility>
 #include <vector>
 
 #include "common/path_text.h"
@@ -10,6 +11,9 @@
 namespace quorl::ops {
 
 namespace {
+
+// SearchPathW's buffer: the longest path the system takes.
+constexpr DWORD kResolveBufferChars = 32768;
 
 constexpr wchar_t kAppPathsKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
 
@@ -121,7 +125,32 @@ std::wstring FindProgramByName(const std::wstring& name, const ProgramLookupSour
     return std::wstring();
 }
 
-std::wstring FindSystemProgram(const std::wstring& name) { return FindProgramByName(name, SystemProgramLookupSources()); }
+bool ResolveExecutable(const std::wstring& name, std::wstring& fullPath, const ProgramLookupSources& sources) {
+    fullPath.clear();
+    if (name.empty() || name.find(L'"') != std::wstring::npos) return false;
+    if (IsBareProgramName(name)) {
+        // The shell adds ".exe" to a program named without an extension; the lookup does the same.
+        const size_t dot = name.find_last_of(L'.');
+        fullPath = FindProgramByName(dot == std::wstring::npos ? name + L".exe" : name, sources);
+        return !fullPath.empty();
+    }
+    if (!IsFullProgramPath(name)) return false;
+    std::vector<wchar_t> found(kResolveBufferChars, L'\0');
+    const DWORD length =
+        SearchPathW(nullptr, name.c_str(), L".exe", kResolveBufferChars, found.data(), nullptr);
+    if (length == 0 || length >= kResolveBufferChars) return false;
+    std::wstring candidate(found.data(), length);
+    // An unreadable path counts as a folder: nothing is started that cannot be told to be a file.
+    if (!IsFullProgramPath(candidate) || !(sources.isFile ? sources.isFile(candidate) : ExistsAsFile(candidate))) {
+        return false;
+    }
+    fullPath = std::move(candidate);
+    return true;
+}
+
+bool ResolveExecutable(const std::wstring& name, std::wstring& fullPath) {
+    return ResolveExecutable(name, fullPath, SystemProgramLookupSources());
+}
 
 std::wstring SystemFolderProgram(const std::wstring& name) {
     wchar_t folder[MAX_PATH] = {};

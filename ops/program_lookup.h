@@ -48,8 +48,15 @@ bool IsBareProgramName(std::wstring_view name);
 // or when the name is not a bare file name.
 std::wstring FindProgramByName(const std::wstring& name, const ProgramLookupSources& sources);
 
-// FindProgramByName with the running system's sources.
-std::wstring FindSystemProgram(const std::wstring& name);
+// The full path of the program file a name stands for, with ".exe" added to a name without an
+// extension: a full path is taken as it is (SearchPathW, which looks in no folder for it); a bare
+// file name is found by FindProgramByName with `sources`. Never in the current or the working
+// folder: a relative name with a folder in it, an empty name and one with a double quote are
+// refused, and so is a path that names a folder or cannot be read.
+bool ResolveExecutable(const std::wstring& name, std::wstring& fullPath, const ProgramLookupSources& sources);
+
+// ResolveExecutable with the running system's sources.
+bool ResolveExecutable(const std::wstring& name, std::wstring& fullPath);
 
 // "<system folder>\<name>" without looking at the disk; empty when the system folder is unknown.
 std::wstring SystemFolderProgram(const std::wstring& name);

@@ -42,10 +42,10 @@ bool TaskIs(const std::wstring& task, std::wstring_view name) {
 
 uint64_t TicksSince(uint64_t tick) { return tick == 0 ? 0 : GetTickCount64() - tick; }
 
-bool AskToElevate(const std::wstring& program) {
-    // A box of no owner: the window that would own it belongs to another thread.
-    return MessageBoxW(nullptr, ElevationQuestionText(program).c_str(), L"Quorl",
-                       MB_YESNO | MB_ICONQUESTION | MB_SETFOREGROUND) == IDYES;
+// The full path of a program named by its file alone, from where the system keeps programs.
+std::wstring ProgramFromSystem(const std::wstring& name) {
+    std::wstring path;
+    return ResolveExecutable(name, path) ? path : std::wstring();
 }
 
 void ShowOpenWithDialog(const QueueEntry& task, HWND owner) {
@@ -129,9 +129,9 @@ std::wstring ShellOpenWorkingFolder(const std::wstring& path) {
 
 uint32_t ShellOpenDefault(const std::wstring& path, HWND owner, ShellExecuteCall execute) {
     if (execute == nullptr) return ERROR_INVALID_PARAMETER;
-    LaunchFunctions functions;
-    functions.shellExecute = execute;
-    return LaunchShellVerb(path, std::wstring(), std::wstring(), ShellOpenWorkingFolder(path), owner, functions).error;
+    ProcessLaunchApi api;
+    api.shellExecute = execute;
+    return ShellExecuteVerb(path, std::wstring(), std::wstring(), ShellOpenWorkingFolder(path), owner, api).error;
 }
 
 std::wstring OpenFailureText(uint32_t error) {
@@ -151,38 +151,18 @@ std::wstring CommandFailureText(uint32_t error) {
     return FailureBoxText(L"无法启动此菜单命令。", L"Could not launch this menu command.", nullptr, error);
 }
 
-std::wstring ElevationQuestionText(const std::wstring& program) {
-    const std::wstring chinese = program + L" 需要管理员权限才能启动。\n要以管理员身份启动吗？";
-    const std::wstring english = program + L" needs administrator rights to start.\nStart it as administrator?";
-    return ui::PickLocalized(chinese.c_str(), english.c_str());
-}
-
 bool IsWindowsTerminal(const std::wstring& program) {
     const size_t slash = program.find_last_of(L"\\/");
     return TaskIs(program.substr(slash == std::wstring::npos ? 0 : slash + 1), L"wt.exe");
 }
 
 ProgramStart ProgramStartFor(const std::wstring& program, const std::wstring& folder, const std::wstring& arguments) {
-    ProgramStart start{program, arguments, folder, false};
+    ProgramStart start{program, arguments, folder};
     if (!folder.empty() && IsWindowsTerminal(program)) {
-        start.arguments = TerminalFolderArgument(folder);
-        if (!arguments.empty()) start.arguments += L" " + arguments;
+        start.arguments = TerminalArguments(folder);
+        if (!arguments.empty()) start.arguments += (start.arguments.empty() ? L"" : L" ") + arguments;
     }
     return start;
-}
-
-uint32_t StartProgram(const ProgramStart& start, HWND owner, const LaunchFunctions& functions) {
-    if (start.program.empty()) return ERROR_INVALID_PARAMETER;
-    // A program named without its folder would be looked for in the working folder first, which
-    // may be a folder the user browses.
-    if (!IsFullProgramPath(start.program)) return ERROR_BAD_PATHNAME;
-    if (IsWindowsTerminal(start.program)) {
-        return LaunchTerminal(start.program, start.arguments, start.folder, owner, functions, start.asAdministrator)
-            .error;
-    }
-    return LaunchShellVerb(start.program, start.asAdministrator ? L"runas" : L"open", start.arguments, start.folder,
-                           owner, functions)
-        .error;
 }
 
 // --- Queueing --------------------------------------------------------------------------------------
@@ -217,7 +197,7 @@ void OpsManager::QueueOpenFrom(const std::wstring& program, const std::wstring& 
     task.path = ParentFolderPath(path);
     task.program = program;
     task.task = L"open";
-    task.arguments = L"\"" + StripLongPathPrefix(path) + L"\"";
+    task.arguments = QuoteCommandLineArgument(StripLongPathPrefix(path));
     QueueShellOpen(std::move(task), false);
 }
 
@@ -226,7 +206,7 @@ void OpsManager::QueueOpenTerminal(const std::wstring& folder) {
     task.path = folder;
     task.program = L"wt.exe";
     task.task = L"__terminal";
-    task.arguments = TerminalFolderArgument(folder);
+    task.arguments = TerminalArguments(folder);
     QueueShellOpen(std::move(task), false);
 }
 
@@ -308,14 +288,9 @@ void OpsManager::SetProgramLookupFunction(ProgramLookupFunction function) {
     programLookup_ = std::move(function);
 }
 
-void OpsManager::SetLaunchFunctions(std::optional<LaunchFunctions> functions) {
+void OpsManager::SetProcessLaunchApi(std::optional<ProcessLaunchApi> api) {
     std::lock_guard lock(shellMutex_);
-    launchFunctions_ = std::move(functions);
-}
-
-void OpsManager::SetElevationQuestion(ElevationQuestion question) {
-    std::lock_guard lock(shellMutex_);
-    elevationQuestion_ = std::move(question);
+    launchApi_ = api;
 }
 
 std::vector<std::wstring> OpsManager::TakeShellFailures() {
@@ -357,8 +332,7 @@ void OpsManager::ShellOpenThread() {
             tools.open = shellOpen_;
             tools.start = programStart_;
             tools.lookup = programLookup_;
-            tools.launch = launchFunctions_ ? *launchFunctions_ : SystemLaunchFunctions();
-            tools.elevate = elevationQuestion_ ? elevationQuestion_ : ElevationQuestion(AskToElevate);
+            tools.launch = launchApi_ ? *launchApi_ : SystemProcessLaunchApi();
         }
         HWND owner = ownerWindow.load();
         if (owner == nullptr || !IsWindow(owner)) owner = GetForegroundWindow();
@@ -366,65 +340,46 @@ void OpsManager::ShellOpenThread() {
     }
 }
 
-uint32_t OpsManager::StartResolvedProgram(ProgramStart& start, HWND owner, const ShellOpenTools& tools,
-                                          uint32_t& firstError, bool& elevationRequested) {
-    const std::wstring named = start.program;
-    elevationRequested = false;
+LaunchResult OpsManager::StartResolvedProgram(ProgramStart& start, HWND owner, const ShellOpenTools& tools) {
     if (IsBareProgramName(start.program)) {
         // A program named by its file name alone is looked for only where the system keeps it,
         // never in the working folder.
-        start.program = tools.lookup ? tools.lookup(start.program) : FindSystemProgram(start.program);
-        if (start.program.empty()) {
-            firstError = ERROR_FILE_NOT_FOUND;
-            return firstError;
-        }
+        start.program = tools.lookup ? tools.lookup(start.program) : ProgramFromSystem(start.program);
+        if (start.program.empty()) return LaunchResult{ERROR_FILE_NOT_FOUND, ERROR_FILE_NOT_FOUND, false};
     }
-    const auto run = [&] { return tools.start ? tools.start(start, owner) : StartProgram(start, owner, tools.launch); };
-    firstError = run();
-    // Administrator rights are asked of the user, never taken unasked; a no is a declined prompt.
-    if (firstError != kErrorElevationRequired || !tools.elevate) return firstError;
-    if (!tools.elevate(named)) return ERROR_CANCELLED;
-    elevationRequested = true;
-    start.asAdministrator = true;
-    return run();
+    if (tools.start) {
+        const uint32_t error = tools.start(start, owner);
+        return LaunchResult{error, error, false};
+    }
+    return LaunchProgram(start.program, start.arguments, start.folder, owner, tools.launch);
 }
 
 void OpsManager::RunShellOpenTask(const QueueEntry& task, HWND owner, const ShellOpenTools& tools, HRESULT comResult) {
     const uint64_t begun = GetTickCount64();
     const uint64_t seq = task.sequence;
     if (TaskIs(task.task, L"__terminal")) {
-        ProgramStart start{task.program, task.arguments, StripLongPathPrefix(task.path), false};
-        uint32_t firstError = 0;
-        bool elevationRequested = false;
-        const uint32_t error = StartResolvedProgram(start, owner, tools, firstError, elevationRequested);
+        ProgramStart start{task.program, task.arguments, StripLongPathPrefix(task.path)};
+        // The folder went into the terminal's arguments when the task was queued; one it refuses
+        // there must not open the terminal somewhere else.
+        const LaunchResult launch = !task.path.empty() && TerminalArguments(task.path).empty()
+                                        ? LaunchResult{ERROR_INVALID_NAME, ERROR_INVALID_NAME, false}
+                                        : StartResolvedProgram(start, owner, tools);
         diag::RecordEvent("terminal_launch_result",
                           {{"task", seq},
-                           {"open_error", firstError},
-                           {"error", error},
-                           {"cancelled", error == ERROR_CANCELLED ? 1u : 0u},
-                           {"elevation_requested", elevationRequested ? 1u : 0u},
+                           {"open_error", launch.firstError},
+                           {"error", launch.error},
+                           {"cancelled", launch.error == ERROR_CANCELLED ? 1u : 0u},
+                           {"elevation_requested", launch.elevationRequested ? 1u : 0u},
                            {"elapsed_ms", GetTickCount64() - begun}},
                           0);
-        if (error != 0 && error != ERROR_CANCELLED) ReportShellFailure(TerminalFailureText(error));
+        if (launch.error != 0 && launch.error != ERROR_CANCELLED) ReportShellFailure(TerminalFailureText(launch.error));
         return;
     }
     if (TaskIs(task.task, L"__cmdline")) {
-        CommandLineLaunch launch = RunCommandLine(task.program, task.path, owner, tools.launch);
-        if (launch.createError == kErrorElevationRequired && tools.elevate) {
-            std::wstring program;
-            std::wstring parameters;
-            const bool split = SplitCommandLine(task.program, program, parameters);
-            if (tools.elevate(split ? program : task.program)) {
-                const CommandLineLaunch elevated = RunCommandLine(task.program, task.path, owner, tools.launch, true);
-                launch.error = elevated.error;
-                launch.elevationRequested = true;
-            } else {
-                launch.error = ERROR_CANCELLED;
-            }
-        }
+        const LaunchResult launch = LaunchCommandLine(task.program, task.path, owner, tools.launch);
         diag::RecordEvent("shell_command_result",
                           {{"task", seq},
-                           {"create_error", launch.createError},
+                           {"create_error", launch.firstError},
                            {"error", launch.error},
                            {"elevation_requested", launch.elevationRequested ? 1u : 0u},
                            {"elapsed_ms", GetTickCount64() - begun}},
@@ -457,15 +412,13 @@ void OpsManager::RunShellOpenTask(const QueueEntry& task, HWND owner, const Shel
     uint32_t processId = 0;
     uint32_t mask = 0;
     if (explicitApp) {
-        ProgramStart start{task.program, task.arguments, StripLongPathPrefix(task.path), false};
-        uint32_t firstError = 0;
-        bool elevationRequested = false;
-        error = StartResolvedProgram(start, owner, tools, firstError, elevationRequested);
+        ProgramStart start{task.program, task.arguments, StripLongPathPrefix(task.path)};
+        error = StartResolvedProgram(start, owner, tools).error;
     } else if (defaultVerb && tools.open) {
         error = tools.open(task.path, owner);
     } else {
-        const ShellVerbLaunch launch =
-            LaunchShellVerb(task.path, task.task, task.arguments, ShellOpenWorkingFolder(task.path), owner, tools.launch);
+        const ShellExecuteResult launch =
+            ShellExecuteVerb(task.path, task.task, task.arguments, ShellOpenWorkingFolder(task.path), owner, tools.launch);
         error = launch.error;
         processId = launch.processId;
         mask = launch.mask;

@@ -28,7 +28,7 @@ std::wstring ShellOpenWorkingFolder(const std::wstring& path);
 // shell is handed.
 using ShellExecuteCall = BOOL(WINAPI*)(SHELLEXECUTEINFOW* info);
 
-// Opens a path the way the shell opens it on a double click: LaunchShellVerb with the item's default
+// Opens a path the way the shell opens it on a double click: ShellExecuteVerb with the item's default
 // verb, in ShellOpenWorkingFolder. Returns 0 or the Win32 error; ERROR_NO_ASSOCIATION when no
 // application opens the type.
 uint32_t ShellOpenDefault(const std::wstring& path, HWND owner, ShellExecuteCall execute = ShellExecuteExW);
@@ -40,16 +40,13 @@ std::wstring OpenFailureText(uint32_t error);
 std::wstring StartFailureText(const std::wstring& program, uint32_t error);
 std::wstring TerminalFailureText(uint32_t error);
 std::wstring CommandFailureText(uint32_t error);
-// The question asked before a program that needs administrator rights is started with them.
-std::wstring ElevationQuestionText(const std::wstring& program);
 
-// A program start on the shell-open thread: the program file, its argument string, its working
-// folder (empty: the program's own), and whether it is started as administrator.
+// A program start on the shell-open thread: the program file, its argument string and its working
+// folder (empty: the program's own).
 struct ProgramStart {
     std::wstring program;
     std::wstring arguments;
     std::wstring folder;
-    bool asAdministrator = false;
 };
 
 // Whether the program's file name (after any folder) is wt.exe, in any letter case.
@@ -57,13 +54,9 @@ bool IsWindowsTerminal(const std::wstring& program);
 
 // What QueueOpenWith starts for a program, a working folder and typed arguments. Windows Terminal
 // opens its tab in the folder it is told on its command line, not in its own working folder, so for
-// wt.exe the folder also goes ahead of the arguments (TerminalFolderArgument).
+// wt.exe the folder also goes ahead of the arguments (TerminalArguments; a folder that it refuses is
+// refused again when the terminal would start).
 ProgramStart ProgramStartFor(const std::wstring& program, const std::wstring& folder, const std::wstring& arguments);
-
-// Starts the program with the verb "open" ("runas" as administrator). Only a full program path is
-// started: anything else gives ERROR_BAD_PATHNAME, since the shell would look for it in the working
-// folder first. Returns 0 or the Win32 error.
-uint32_t StartProgram(const ProgramStart& start, HWND owner, const LaunchFunctions& functions = SystemLaunchFunctions());
 
 // One property sheet for several items, on a thread of its own that owns the list; it lives at least
 // 3001 ms and while the sheet is shown. Falls back to the first item's own sheet.

@@ -196,7 +196,7 @@ TEST(OpsManagerTest, ProgramStartsCarryTheFolderAndTheArguments) {
         {"a folder with blanks is one argument", L"wt.exe", L"C:\\My Work\\", L"nt",
          L"-d \"C:\\My Work\\\\\" nt"},
         {"a semicolon in the folder starts no second command", L"wt.exe", L"C:\\a;b", L"", L"-d \"C:\\a\\;b\""},
-        {"a quote in the folder is escaped", L"wt.exe", L"C:\\a\"b", L"", L"-d \"C:\\a\\\"b\""},
+        {"a folder with a quote is not handed on", L"wt.exe", L"C:\\a\"b", L"-p x", L"-p x"},
         {"blanks, a semicolon and trailing backslashes", L"wt.exe", L"C:\\a b;c\\\\", L"",
          L"-d \"C:\\a b\\;c\\\\\\\\\""},
         {"without a folder the terminal's own", L"wt.exe", L"", L"-p x", L"-p x"},
@@ -304,11 +304,12 @@ TEST(OpsManagerTest, AProgramNamedByItsFileAloneStartsOnlyFromWhereTheLookupFind
 
 TEST(OpsManagerTest, TheStarterRefusesAProgramWithoutItsFullPath) {
     const std::vector<std::wstring> programs = {L"cmd.exe", L"bin\\cmd.exe", L".\\cmd.exe", L"C:cmd.exe"};
+    const std::wstring noArguments;
+    const std::wstring root = L"C:\\";
     for (size_t i = 0; i < programs.size(); ++i) {
-        ProgramStart start;
-        start.program = programs[i];
-        start.folder = L"C:\\";
-        EXPECT_EQ(StartProgram(start, nullptr), static_cast<uint32_t>(ERROR_BAD_PATHNAME)) << "row " << i;
+        EXPECT_EQ(LaunchProgram(programs[i], noArguments, root, nullptr, SystemProcessLaunchApi()).error,
+                  static_cast<uint32_t>(ERROR_BAD_PATHNAME))
+            << "row " << i;
     }
 }
 

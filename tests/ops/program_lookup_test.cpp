@@ -106,6 +106,52 @@ TEST(ProgramLookupTest, ProgramsAreFoundWhereTheSystemKeepsThemNeverInTheWorking
     SetCurrentDirectoryW(before);
 }
 
+TEST(ProgramLookupTest, AProgramResolvesToOneFileByItsFullPathOrWhereTheSystemKeepsIt) {
+    ProgramLookupFixture where;
+    const std::wstring cmd = where.SystemProgram(L"cmd.exe");
+    const std::wstring wt = where.AliasProgram(L"wt.exe");
+    const std::wstring tool = where.OtherProgram(L"tool.exe");
+    const std::wstring folderNamedLikeAProgram = where.Elsewhere() + L"\\dir.exe";
+    ASSERT_TRUE(CreateDirectoryW(folderNamedLikeAProgram.c_str(), nullptr));
+    // Programs of these names lie in the current folder; they are never the ones found.
+    test::TempDir current;
+    test::WriteBytes(current.Child(L"local.exe"), "MZ");
+    test::WriteBytes(current.Child(L"wt.exe"), "MZ");
+    CreateDirectoryW(current.Child(L"sub").c_str(), nullptr);
+    test::WriteBytes(current.Child(L"sub\\local.exe"), "MZ");
+    wchar_t before[MAX_PATH] = {};
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, before), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(current.Path().c_str()));
+
+    const struct {
+        const char* name;
+        std::wstring program;
+        std::wstring expected;  // empty: refused
+    } rows[] = {
+        {"a bare name in the system folder", L"cmd.exe", cmd},
+        {"the extension is added", L"cmd", cmd},
+        {"an app execution alias, not the current folder's", L"wt", wt},
+        {"only in the current folder", L"local.exe", L""},
+        {"a relative name", L".\\local.exe", L""},
+        {"a name below the current folder", L"sub\\local.exe", L""},
+        {"a drive-relative name", L"C:local.exe", L""},
+        {"a full path", tool, tool},
+        {"a full path without its extension", tool.substr(0, tool.size() - 4), tool},
+        {"a folder is no program", folderNamedLikeAProgram, L""},
+        {"a full path that is not there", where.Elsewhere() + L"\\gone.exe", L""},
+        {"a quote", L"\"" + tool + L"\"", L""},
+        {"empty", L"", L""},
+    };
+    for (const auto& row : rows) {
+        std::wstring found = L"left";
+        EXPECT_EQ(ResolveExecutable(row.program, found, where.Sources()), !row.expected.empty()) << row.name;
+        EXPECT_EQ(found, row.expected) << row.name;
+    }
+    std::wstring found;
+    EXPECT_FALSE(ResolveExecutable(L"local.exe", found)) << "nor with the running system's sources";
+    SetCurrentDirectoryW(before);
+}
+
 TEST(ProgramLookupTest, OnlyFullPathsAreProgramPaths) {
     const struct {
         std::wstring path;
@@ -172,7 +218,11 @@ TEST(ProgramLookupTest, TheRunningSystemGivesTheCommandPromptFromItsSystemFolder
     ASSERT_GT(length, 0u);
     const std::wstring expected = std::wstring(folder, length) + L"\\cmd.exe";
     EXPECT_EQ(SystemFolderProgram(L"cmd.exe"), expected);
-    EXPECT_EQ(FindSystemProgram(L"cmd.exe"), expected);
+    for (const wchar_t* name : {L"cmd.exe", L"cmd"}) {
+        std::wstring resolved;
+        EXPECT_TRUE(ResolveExecutable(name, resolved));
+        EXPECT_EQ(resolved, expected);
+    }
 }
 
 }  // namespace

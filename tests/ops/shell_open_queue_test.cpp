@@ -82,6 +82,7 @@ TEST(ShellOpenQueueTest, EachQueueingOperationBuildsItsTaskAtItsEndOfTheQueue) {
     manager.QueueShellVerb(L"C:\\Work\\a.txt", L"runas");
     manager.QueueProperties(L"C:\\p.txt");
     manager.QueueMultiProperties({L"C:\\single.txt"});
+    manager.QueueOpenFrom(L"C:\\Tools\\viewer.exe", L"D:\\");
 
     const struct Row {
         const char* name;
@@ -98,6 +99,7 @@ TEST(ShellOpenQueueTest, EachQueueingOperationBuildsItsTaskAtItsEndOfTheQueue) {
         {"a terminal", L"__terminal", L"C:\\Work", L"wt.exe", L"-d \"C:\\Work\"", 0},
         {"a registry command line", L"__cmdline", L"C:\\", L"app \"C:\\a b\\\\\"", L"", 0},
         {"several property sheets keep their order", L"properties", L"C:\\m1.txt", L"", L"", 2},
+        {"a drive root is one argument too", L"open", L"D:\\", L"C:\\Tools\\viewer.exe", L"\"D:\\\\\"", 0},
     };
     const std::vector<QueueEntry> queued = manager.QueuedShellOpens();
     ASSERT_EQ(queued.size(), std::size(rows)) << "an empty program, expansion or list queues nothing";
@@ -121,32 +123,16 @@ TEST(ShellOpenQueueTest, EachQueueingOperationBuildsItsTaskAtItsEndOfTheQueue) {
     OpsManagerTestSeam::DropShellOpens(manager);
 }
 
-// What the shell-open thread's launches handed the system; nothing starts.
+// What the shell-open thread's launches handed the system; nothing starts. The system calls are
+// plain functions, so the one recorder in use is reached through a pointer.
 class RecordedLaunches {
 public:
-    RecordedLaunches() : signal_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+    RecordedLaunches() : signal_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) { current_ = this; }
+    ~RecordedLaunches() { current_ = nullptr; }
+    RecordedLaunches(const RecordedLaunches&) = delete;
+    RecordedLaunches& operator=(const RecordedLaunches&) = delete;
 
-    LaunchFunctions Functions() {
-        LaunchFunctions functions;
-        functions.shellExecute = [this](SHELLEXECUTEINFOW* info) -> BOOL {
-            const std::wstring verb = info->lpVerb != nullptr ? info->lpVerb : L"";
-            const DWORD answer = Note(verb + L" " + info->lpFile + L" [" +
-                                      (info->lpParameters != nullptr ? info->lpParameters : L"") + L"] in " +
-                                      (info->lpDirectory != nullptr ? info->lpDirectory : L""));
-            info->hProcess = nullptr;
-            info->hInstApp = nullptr;
-            SetLastError(answer);
-            return answer == 0;
-        };
-        functions.createProcess = [this](wchar_t* line, const wchar_t* folder, STARTUPINFOW*,
-                                         PROCESS_INFORMATION* process) -> BOOL {
-            const DWORD answer = Note(L"create " + std::wstring(line) + L" in " + (folder != nullptr ? folder : L""));
-            *process = PROCESS_INFORMATION{};
-            SetLastError(answer);
-            return answer == 0;
-        };
-        return functions;
-    }
+    ProcessLaunchApi Api() const { return ProcessLaunchApi{&RecordedCreateProcess, &RecordedShellExecute}; }
 
     // The answers of the calls in turn; 0 once they are used up.
     void Answer(std::vector<DWORD> answers) {
@@ -169,6 +155,26 @@ public:
     }
 
 private:
+    static BOOL WINAPI RecordedShellExecute(SHELLEXECUTEINFOW* info) {
+        const std::wstring verb = info->lpVerb != nullptr ? info->lpVerb : L"";
+        const DWORD answer = current_->Note(verb + L" " + info->lpFile + L" [" +
+                                            (info->lpParameters != nullptr ? info->lpParameters : L"") + L"] in " +
+                                            (info->lpDirectory != nullptr ? info->lpDirectory : L""));
+        info->hProcess = nullptr;
+        info->hInstApp = nullptr;
+        SetLastError(answer);
+        return answer == 0;
+    }
+    static BOOL WINAPI RecordedCreateProcess(LPCWSTR, LPWSTR line, LPSECURITY_ATTRIBUTES, LPSECURITY_ATTRIBUTES, BOOL,
+                                             DWORD, LPVOID, LPCWSTR folder, LPSTARTUPINFOW,
+                                             LPPROCESS_INFORMATION process) {
+        const DWORD answer =
+            current_->Note(L"create " + std::wstring(line) + L" in " + (folder != nullptr ? folder : L""));
+        *process = PROCESS_INFORMATION{};
+        SetLastError(answer);
+        return answer == 0;
+    }
+
     DWORD Note(std::wstring call) {
         DWORD answer = 0;
         {
@@ -180,6 +186,7 @@ private:
         return answer;
     }
 
+    static inline RecordedLaunches* current_ = nullptr;
     common::UniqueKernelHandle signal_;
     std::mutex mutex_;
     std::vector<std::wstring> calls_;
@@ -196,20 +203,17 @@ std::vector<test::EventLine> ShellEvents(const std::wstring& folder) {
     return lines;
 }
 
-TEST(ShellOpenQueueTest, TerminalsAndCommandLinesStartThroughTheLaunchesAndAskBeforeAdministratorRights) {
+TEST(ShellOpenQueueTest, TerminalsAndCommandLinesStartThroughTheLaunchesAndAgainAsAdministratorWhenWindowsAsks) {
     test::TempDir logFolder;
+    test::TempDir tools;
+    const std::wstring tool = tools.Child(L"x.exe");
+    ASSERT_TRUE(test::WriteBytes(tool, "MZ"));
     ASSERT_TRUE(diag::StartRuntimeLog(logFolder.Path(), "test"));
     RecordedLaunches launches;
-    std::vector<std::wstring> asked;
-    std::atomic<bool> allow{false};
     OpsManager manager;
-    manager.SetLaunchFunctions(launches.Functions());
+    manager.SetProcessLaunchApi(launches.Api());
     manager.SetProgramLookupFunction(
         [](const std::wstring& name) { return name == L"wt.exe" ? L"C:\\Apps\\wt.exe" : std::wstring(); });
-    manager.SetElevationQuestion([&](const std::wstring& program) {
-        asked.push_back(program);
-        return allow.load();
-    });
     common::UniqueKernelHandle notified(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     manager.Start([&] { SetEvent(notified.Get()); });
 
@@ -219,17 +223,16 @@ TEST(ShellOpenQueueTest, TerminalsAndCommandLinesStartThroughTheLaunchesAndAskBe
         request.dest = L"D:\\";
         return request;
     }());
-    // The terminal needs administrator rights: asked, declined, nothing more and no failure box.
-    launches.Answer({740});
+    // The terminal needs administrator rights and the user declines Windows' prompt: no failure box.
+    launches.Answer({740, ERROR_CANCELLED});
     manager.QueueOpenTerminal(L"C:\\a;b");
-    ASSERT_TRUE(launches.WaitFor(1));
-    manager.QueueCommandLine(L"app %1", L"C:\\a b\\");
     ASSERT_TRUE(launches.WaitFor(2));
-    // Now the user says yes.
+    manager.QueueCommandLine(L"app %1", L"C:\\a b\\");
+    ASSERT_TRUE(launches.WaitFor(3));
+    // A menu command whose program needs them, granted.
     launches.Answer({740, 0});
-    allow = true;
-    manager.QueueCommandLine(L"\"C:\\Tools\\x.exe\" \"%1\"", L"C:\\Work\\n.txt");
-    ASSERT_TRUE(launches.WaitFor(4));
+    manager.QueueCommandLine(L"\"" + tool + L"\" \"%1\"", L"C:\\Work\\n.txt");
+    ASSERT_TRUE(launches.WaitFor(5));
     const uint64_t after = manager.Enqueue([] {
         OpRequest request;
         request.sources = {L"C:\\b.txt"};
@@ -239,12 +242,12 @@ TEST(ShellOpenQueueTest, TerminalsAndCommandLinesStartThroughTheLaunchesAndAskBe
 
     EXPECT_EQ(launches.Calls(), (std::vector<std::wstring>{
                                     L"open C:\\Apps\\wt.exe [-d \"C:\\a\\;b\"] in C:\\a;b",
+                                    L"runas C:\\Apps\\wt.exe [-d \"C:\\a\\;b\"] in C:\\a;b",
                                     L"create app \"C:\\a b\\\\\" in C:\\",
-                                    L"create \"C:\\Tools\\x.exe\" \"C:\\Work\\n.txt\" in C:\\Work",
-                                    L"runas C:\\Tools\\x.exe [\"C:\\Work\\n.txt\"] in C:\\Work",
+                                    L"create \"" + tool + L"\" \"C:\\Work\\n.txt\" in C:\\Work",
+                                    L"runas " + tool + L" [\"C:\\Work\\n.txt\"] in C:\\Work",
                                 }));
-    EXPECT_EQ(asked, (std::vector<std::wstring>{L"wt.exe", L"C:\\Tools\\x.exe"}));
-    EXPECT_TRUE(manager.TakeShellFailures().empty()) << "a declined question is no failure";
+    EXPECT_TRUE(manager.TakeShellFailures().empty()) << "a declined prompt is no failure";
 
     ASSERT_TRUE(diag::FlushRuntimeLog(30000));
     const std::vector<test::EventLine> events = ShellEvents(logFolder.Path());
@@ -264,18 +267,78 @@ TEST(ShellOpenQueueTest, TerminalsAndCommandLinesStartThroughTheLaunchesAndAskBe
     EXPECT_EQ(results[0]->Field("open_error"), uint64_t{740});
     EXPECT_EQ(results[0]->Field("error"), uint64_t{ERROR_CANCELLED});
     EXPECT_EQ(results[0]->Field("cancelled"), uint64_t{1});
-    EXPECT_EQ(results[0]->Field("elevation_requested"), uint64_t{0});
+    EXPECT_EQ(results[0]->Field("elevation_requested"), uint64_t{1});
     EXPECT_EQ(results[1]->event, "shell_command_result");
+    EXPECT_EQ(results[1]->Field("create_error"), uint64_t{0});
     EXPECT_EQ(results[1]->Field("error"), uint64_t{0});
+    EXPECT_EQ(results[1]->Field("elevation_requested"), uint64_t{0});
     EXPECT_EQ(results[2]->Field("create_error"), uint64_t{740});
     EXPECT_EQ(results[2]->Field("error"), uint64_t{0});
     EXPECT_EQ(results[2]->Field("elevation_requested"), uint64_t{1});
 }
 
+// A wt.exe in the folder the terminal opens in, which is also the current folder, and a program at
+// the first blank of a menu command's unquoted path: neither is ever started.
+TEST(ShellOpenQueueTest, PlantedProgramsAreNotStarted) {
+    test::TempDir browsed;
+    const std::wstring planted = browsed.Child(L"wt.exe");
+    ASSERT_TRUE(test::WriteBytes(planted, "MZ"));
+    ASSERT_TRUE(CreateDirectoryW(browsed.Child(L"Program Files").c_str(), nullptr));
+    ASSERT_TRUE(test::WriteBytes(browsed.Child(L"Program Files\\app.exe"), "MZ"));
+    ASSERT_TRUE(test::WriteBytes(browsed.Child(L"Program.exe"), "MZ"));
+    wchar_t before[MAX_PATH] = {};
+    ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, before), 0u);
+    ASSERT_TRUE(SetCurrentDirectoryW(browsed.Path().c_str()));
+    RecordedLaunches launches;
+    OpsManager manager;
+    manager.SetProcessLaunchApi(launches.Api());
+    manager.Start([] {});
+    launches.Answer({740});
+    manager.QueueCommandLine(browsed.Child(L"Program Files\\app.exe") + L" %1", browsed.Child(L"n.txt"));
+    manager.QueueOpenTerminal(browsed.Path());
+    // What was queued before the stop is still carried out.
+    manager.Stop();
+    SetCurrentDirectoryW(before);
+
+    const std::vector<std::wstring> calls = launches.Calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls[0].rfind(L"create ", 0), 0u) << "the menu command went to process creation only";
+    for (const std::wstring& call : calls) {
+        const std::string shown(call.begin(), call.end());
+        EXPECT_EQ(call.find(planted), std::wstring::npos) << shown;
+        EXPECT_NE(call.rfind(L"open wt.exe ", 0), 0u) << "a name the shell looks for in the folder: " << shown;
+        EXPECT_EQ(call.rfind(L"runas ", 0), std::wstring::npos) << "the ambiguous line went to the shell: " << shown;
+    }
+    const std::vector<std::wstring> failures = manager.TakeShellFailures();
+    ASSERT_FALSE(failures.empty());
+    EXPECT_EQ(failures[0], CommandFailureText(ERROR_BAD_PATHNAME)) << "the command line did not split";
+    // This system keeps no Windows Terminal; one that does starts it by its full path.
+    if (calls.size() == 1) {
+        EXPECT_EQ(failures, (std::vector<std::wstring>{CommandFailureText(ERROR_BAD_PATHNAME),
+                                                       TerminalFailureText(ERROR_FILE_NOT_FOUND)}));
+    }
+}
+
+// A folder text with a double quote is refused before the terminal starts, never handed on without
+// its -d.
+TEST(ShellOpenQueueTest, ATerminalFolderThatItsArgumentsRefuseStartsNothing) {
+    RecordedLaunches launches;
+    OpsManager manager;
+    manager.SetProcessLaunchApi(launches.Api());
+    manager.SetProgramLookupFunction([](const std::wstring&) { return std::wstring(L"C:\\Apps\\wt.exe"); });
+    manager.Start([] {});
+    manager.QueueOpenTerminal(L"C:\\a\"b");
+    manager.QueueOpenWith(L"wt.exe", L"C:\\a\"b", L"-p x");
+    manager.Stop();
+    EXPECT_TRUE(launches.Calls().empty());
+    EXPECT_EQ(manager.TakeShellFailures(), (std::vector<std::wstring>{TerminalFailureText(ERROR_INVALID_NAME),
+                                                                      TerminalFailureText(ERROR_INVALID_NAME)}));
+}
+
 TEST(ShellOpenQueueTest, FailedLaunchesAreReportedWithTheHeadlineOfTheirKind) {
     RecordedLaunches launches;
     OpsManager manager;
-    manager.SetLaunchFunctions(launches.Functions());
+    manager.SetProcessLaunchApi(launches.Api());
     common::UniqueKernelHandle notified(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     manager.Start([&] { SetEvent(notified.Get()); });
     launches.Answer({ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_CANCELLED, ERROR_ACCESS_DENIED});
