@@ -231,7 +231,7 @@ TEST(HelperProcessTest, TheMainProgramsSessionRunsRequestsThroughTheRealHelper) 
         return ops::ElevatedConflictAnswer{ops::kConflictReplace, false};
     };
     const ops::ShellTransferResult copy =
-        ops::BuildAuthorizedTransferRequest(session, {a, b}, folder, false, nullptr, cancel, 0, callbacks, L"");
+        ops::BuildAuthorizedTransferRequest(session, {a, b}, folder, false, nullptr, cancel, 0, callbacks, std::wstring());
     EXPECT_EQ(copy.hr, S_OK) << std::string(copy.message.begin(), copy.message.end());
     EXPECT_FALSE(copy.cancelled);
     EXPECT_EQ(copy.completed, (std::vector<std::wstring>{a, b}));
