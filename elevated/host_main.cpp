@@ -37,7 +37,7 @@ bool ParseHelperArguments(int argc, wchar_t** argv, DWORD& parent_pid, Token& to
     wchar_t* end = nullptr;
     errno = 0;
     const unsigned long pid = std::wcstoul(pid_text, &end, 10);
-    if (end == pid_text || *end != L'\0' || errno == ERANGE || pid == 0 || pid > MAXDWORD) return false;
+    if (end == pid_text || *end != L'\0' || errno == ERANGE || pid == 0) return false;
 
     const wchar_t* nonce = argv[4];
     if (std::wcslen(nonce) != kTokenBytes * 2) return false;

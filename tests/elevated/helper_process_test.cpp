@@ -21,6 +21,7 @@
 #include "tests/elevated/helper_pipe_harness.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wine.h"
 
 namespace quorl::elevated {
 namespace {
@@ -154,6 +155,18 @@ TEST(HelperProcessTest, APipeServedByAnotherProcessEndsWithThree) {
     ASSERT_TRUE(squatter.Valid());
     ASSERT_TRUE(ready.Wait(squatter.Handle()));
     EXPECT_EQ(RunHelper(ParentArguments(::GetCurrentProcessId(), token)), static_cast<DWORD>(kExitPeer));
+}
+
+TEST(HelperProcessTest, AMainProgramNeverServesAPipeNameSomeoneTookFirst) {
+    QUORL_SKIP_UNDER_WINE("Wine ignores FILE_FLAG_FIRST_PIPE_INSTANCE and makes a second instance of a taken name; "
+                          "Windows refuses it with ERROR_ACCESS_DENIED");
+    const Token token = test::RandomToken();
+    const std::wstring name = ops::ElevatedPipeName(::GetCurrentProcessId(), token);
+    const ReadyEvent ready;
+    Started squatter(PeerCommand(OwnFolder(), L"quorl_helper_peer.exe", L"squat " + name + L" " + ready.name));
+    ASSERT_TRUE(squatter.Valid());
+    ASSERT_TRUE(ready.Wait(squatter.Handle()));
+    EXPECT_FALSE(ops::CreateElevatedPipe(name));
 }
 
 TEST(HelperProcessTest, TheParentsProgramMatchesInAnyLetterCase) {
