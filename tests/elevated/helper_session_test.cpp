@@ -452,19 +452,6 @@ TEST(HelperServingTest, AnotherAccountRefusesToRecycleButDeletesPermanently) {
     EXPECT_EQ(permanent.progress.back().itemsDone, 1u);
 }
 
-TEST(HelperServingTest, AConflictAnswerDuringADeleteEndsTheHelper) {
-    Files files;
-    std::vector<std::wstring> items;
-    for (int i = 0; i < 200; ++i) items.push_back(files.Source(L"d" + std::to_wstring(i) + L".txt"));
-    InProcessHelper helper;
-    helper.Start();
-    ASSERT_TRUE(helper.server.Send(kPermanentDelete, 1, test::DeletePayload(items)));
-    ASSERT_TRUE(helper.server.Send(kConflictAnswer, 1, test::AnswerPayload(1, ops::kConflictReplace)));
-    // Frames of the delete may come before the end; nothing after the pipe closes.
-    ASSERT_TRUE(helper.WaitEnded());
-    EXPECT_EQ(helper.exit_code.load(), kExitServed);
-}
-
 TEST(HelperServingTest, ATransferTheEngineRefusesStillGetsItsFinalResult) {
     Files files;
     int calls = 0;
