@@ -20,6 +20,7 @@
 #include "ops/ops_manager.h"
 #include "ops/platform/copy_file.h"
 #include "ops/rate_estimator.h"
+#include "ops/destination_guard.h"
 #include "ops/elevated_client/requires_elevation.h"
 #include "ops/transfer_names.h"
 
@@ -149,9 +150,12 @@ struct OpsManager::TransferRun {
     bool ask = true;
     uint32_t remembered = kConflictReplace;
     TransferRateEstimator estimator;
+    // The folders written into, held as plain folders; only in the elevated helper's engine.
+    std::optional<DestinationGuard> guard;
 
     TransferRun(OpsManager& owner, const OpRequest& given, uint64_t sequence)
         : manager(owner), request(given), seq(sequence), isMove(given.type == OpType::Move) {
+        if (owner.scope_ == Scope::ElevatedHelper) guard.emplace();
         // A policy answers every conflict of the run; any other value asks.
         ask = given.policy != kPolicyReplace && given.policy != kPolicyKeepBoth;
         remembered = given.policy == kPolicyKeepBoth ? kConflictKeepBoth : kConflictReplace;
@@ -170,6 +174,19 @@ struct OpsManager::TransferRun {
     void Fail(HRESULT result, std::wstring message) {
         if (result != 0) hr = result;
         error = std::move(message);
+    }
+    // False, with the run failed, when the guard refuses the folder as a place to write into.
+    bool EnterDestination(const std::wstring& folder) {
+        if (!guard) return true;
+        const DWORD code = guard->Enter(folder);
+        if (code == 0) return true;
+        Fail(HRESULT_FROM_WIN32(code),
+             (code == kStoppedOnLinkError
+                  ? ui::PickLocalized(L"目标文件夹是指向别处的链接，未通过它写入任何内容：",
+                                      L"The destination folder is a link to another place; nothing was written through it: ")
+                  : SystemErrorText(static_cast<int32_t>(code)) + L" | ") +
+                 folder);
+        return false;
     }
     void FailLast(const std::wstring& path) {
         hr = TransferResultOf(GetLastError());
@@ -303,7 +320,7 @@ bool OpsManager::TransferRun::Validate() {
             }
         }
     }
-    if (!stop && !request.sources.empty() && !request.dest.empty() &&
+    if (!stop && !request.sources.empty() && !request.dest.empty() && manager.scope_ == Scope::Program &&
         RequiresElevation(request.sources, request.dest, isMove, NameAllowed() ? request.name : std::wstring(),
                           manager.TransferAccessProbe())) {
         manager.RunAuthorizedTransfer(request, seq);
@@ -317,6 +334,8 @@ bool OpsManager::TransferRun::Validate() {
         std::wstring message;
         if (!EnsureFolder(request.dest, message)) Fail(0, message);
     }
+    // Whole items may be renamed into the destination before anything else is written there.
+    if (!stop && error.empty() && guard && PathPresent(request.dest)) EnterDestination(request.dest);
     return true;
 }
 
@@ -345,7 +364,8 @@ bool OpsManager::TransferRun::MoveSingleByRename() {
     const DWORD code = GetLastError();
     if (code == ERROR_NOT_SAME_DEVICE) return false;
     const std::wstring message = SystemErrorText(static_cast<int32_t>(code)) + L" | " + source;
-    if (code == ERROR_ACCESS_DENIED || code == kElevationRequiredError || code == ERROR_PRIVILEGE_NOT_HELD) {
+    if (manager.scope_ == Scope::Program &&
+        (code == ERROR_ACCESS_DENIED || code == kElevationRequiredError || code == ERROR_PRIVILEGE_NOT_HELD)) {
         lockReport = manager.RecordLockHolders(request, seq, TransferResultOf(code), message);
         if (lockReport->holders.empty()) {
             manager.RunAuthorizedTransfer(request, seq);
@@ -533,6 +553,7 @@ bool OpsManager::TransferRun::CopyOneFile(size_t index, bool targetPresent, bool
         Fail(0, message);
         return false;
     }
+    if (!EnterDestination(TargetParentFolder(entry.target))) return false;
     // Every file is written under a side name and renamed at the end, so that an interrupted copy
     // never leaves a partial file under the name of a whole one.
     // The copy itself refuses a side name that is taken (a file an earlier process of the same id
@@ -731,7 +752,12 @@ bool OpsManager::TransferRun::ExecuteEntry(size_t index) {
 
     if (entry.isReparsePoint) {
         std::wstring message;
-        if (!EnsureFolder(TargetParentFolder(entry.target), message) || !CopyReparsePoint(entry, message)) {
+        if (!EnsureFolder(TargetParentFolder(entry.target), message)) {
+            Fail(0, message);
+            return false;
+        }
+        if (!EnterDestination(TargetParentFolder(entry.target))) return false;
+        if (!CopyReparsePoint(entry, message)) {
             Fail(0, message);
             return false;
         }
@@ -755,6 +781,7 @@ bool OpsManager::TransferRun::ExecuteEntry(size_t index) {
             Fail(0, message);
             return false;
         }
+        if (!EnterDestination(entry.target)) return false;
         entry.folderHandled = true;
         ++itemsDone;
         const std::wstring name = PathLeafName(entry.source);
@@ -813,6 +840,8 @@ void OpsManager::TransferRun::FolderPass() {
 }
 
 void OpsManager::TransferRun::Finish() {
+    // What is put back or tidied below may be a held folder itself.
+    guard.reset();
     std::wstring restoreText;
     const bool failed = !error.empty() || stop;
     if (failed) {

@@ -93,7 +93,20 @@ public:
         std::wstring text2;
     };
 
+    // What an engine may reach beyond its own worker.
+    enum class Scope {
+        // The program's engine: the shell-open and menu-job threads, the shell host, and the
+        // elevated helper for what the user's rights do not reach.
+        Program,
+        // The elevated helper's engine: only the worker, only copies and moves, no permission
+        // question and no helper of its own (an access-denied error fails the operation), and every
+        // destination folder entered only as a plain folder (ops/destination_guard.h).
+        ElevatedHelper,
+    };
+
     OpsManager() = default;
+    explicit OpsManager(Scope scope) : scope_(scope) {}
+    Scope EngineScope() const { return scope_; }
     // Stops its threads before the queues and callbacks they use are released.
     ~OpsManager();
     OpsManager(const OpsManager&) = delete;
@@ -362,6 +375,8 @@ private:
     LaunchResult StartResolvedProgram(ProgramStart& start, HWND owner, const ShellOpenTools& tools);
     uint64_t NextSequence();
 
+    // Fixed at construction.
+    const Scope scope_ = Scope::Program;
     // The notify callback; set by Start, called with no mutex held. Guarded by the status mutex.
     NotifyCallback notify_;
 

@@ -55,6 +55,8 @@ bool IsEmptyPlainFolder(const std::wstring& path) {
 }  // namespace
 
 void OpsManager::Start(NotifyCallback notify, bool full) {
+    // The helper's engine never runs the threads that reach the shell or start programs.
+    if (scope_ == Scope::ElevatedHelper) full = false;
     {
         std::lock_guard lock(statusMutex_);
         if (running_) return;

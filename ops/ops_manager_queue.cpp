@@ -22,8 +22,11 @@ uint64_t OpsManager::Enqueue(OpRequest request) {
     {
         std::lock_guard lock(statusMutex_);
         // A reduced manager (the picker's) carries transfers and renames only.
+        // The elevated helper's engine carries copies and moves only.
         const bool typeAccepted =
-            full_ || request.type == OpType::Copy || request.type == OpType::Move || request.type == OpType::Rename;
+            scope_ == Scope::ElevatedHelper
+                ? IsTransferType(request.type)
+                : full_ || IsTransferType(request.type) || request.type == OpType::Rename;
         const bool hasWork = !request.sources.empty() || request.type == OpType::EmptyRecycleBin;
         if (!closed_ && typeAccepted && hasWork) {
             QueueEntry entry;
