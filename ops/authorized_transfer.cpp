@@ -36,6 +36,15 @@ bool MovedAwayByHelper(const std::wstring& source, const std::wstring& destinati
     return GetFileAttributesW(destination.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+// The path is one of the folders or lies below one of them.
+bool LiesInOneOf(const std::wstring& path, const std::vector<std::wstring>& folders) {
+    for (const std::wstring& folder : folders) {
+        if (path.size() < folder.size() || _wcsnicmp(path.c_str(), folder.c_str(), folder.size()) != 0) continue;
+        if (path.size() == folder.size() || path[folder.size()] == L'\\' || path[folder.size()] == L'/') return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void OpsManager::SetElevatedSession(ElevatedSession* session) {
@@ -196,8 +205,14 @@ void OpsManager::RunAuthorizedTransfer(const OpRequest& request, uint64_t seq,
         }
     }
     // What ran here before the hand-over and what the helper did make one record, and one undo step.
-    std::vector<std::wstring> completedSources = doneSources;
-    std::vector<std::wstring> completedTargets = doneTargets;
+    std::vector<std::wstring> completedSources;
+    std::vector<std::wstring> completedTargets;
+    for (size_t i = 0; i < doneSources.size() && i < doneTargets.size(); ++i) {
+        // A folder the helper finished covers what of it was done here; undo takes it as one.
+        if (LiesInOneOf(doneSources[i], result.completed)) continue;
+        completedSources.push_back(doneSources[i]);
+        completedTargets.push_back(doneTargets[i]);
+    }
     completedSources.insert(completedSources.end(), result.completed.begin(), result.completed.end());
     completedTargets.insert(completedTargets.end(), result.destinations.begin(), result.destinations.end());
     if (!completedSources.empty()) {

@@ -134,9 +134,9 @@ public:
     // act on its outcome (a drag source deleting moved items) must not take it as done.
     bool RunsFileOperations() const;
 
-    // Replaces how a copy or move opens its destination (and a move its sources) to learn whether
-    // the user's own rights let it run here or the elevated helper must run it; empty puts the
-    // system's back. Any thread.
+    // Replaces how a copy or move opens its destination (and a move or a delete its items) to learn
+    // whether the user's own rights let it run here or the elevated helper must run it; empty puts
+    // the system's back. Any thread.
     void SetAccessProbe(AccessProbe probe);
     // Replaces the session through which authorized transfers and deletes reach the elevated helper
     // (a test's, whose launch stands in for the Windows prompt); null puts the process's own back.

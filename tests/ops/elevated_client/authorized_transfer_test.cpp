@@ -273,5 +273,28 @@ TEST_F(AuthorizedTransferTest, ARefusalHereSendsOnlyTheUnfinishedSourcesToTheHel
     EXPECT_EQ(driver_.manager.GetStatus().title, L"File operation completed");
 }
 
+// A folder the copy here had begun goes to the helper as a whole; the helper's pair for it is the
+// one record of it, not the files of it copied here.
+TEST_F(AuthorizedTransferTest, AFolderBegunHereAndFinishedByTheHelperIsOneRecord) {
+    ASSERT_TRUE(::CreateDirectoryW(Path(L"src\\pack").c_str(), nullptr));
+    ASSERT_TRUE(test::WriteBytes(Path(L"src\\pack\\a.txt"), "a"));
+    ASSERT_TRUE(test::WriteBytes(Path(L"src\\pack\\b.txt"), "b"));
+    const std::wstring dest = Path(L"open\\plain");
+    const std::wstring refused = Path(L"src\\pack\\b.txt");
+    bool swapped = false;
+    driver_.watch = [&](const OpStatus& status) {
+        if (swapped || status.currentItem != L"a.txt" || status.itemsDone != 2) return;
+        swapped = ::DeleteFileW(refused.c_str()) && ::CreateDirectoryW(refused.c_str(), nullptr);
+    };
+    const OperationResult result = Copy({Path(L"src\\pack")}, dest);
+    ASSERT_TRUE(swapped);
+    EXPECT_TRUE(result.finished);
+    EXPECT_TRUE(test::FileExists(dest + L"\\pack\\a.txt")) << "copied here before the refusal";
+    const std::vector<AffectedPathRecord> records = driver_.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].sources, std::vector<std::wstring>{Path(L"src\\pack")});
+    EXPECT_EQ(records[0].targets, std::vector<std::wstring>{dest + L"\\pack"});
+}
+
 }  // namespace
 }  // namespace quorl::ops
