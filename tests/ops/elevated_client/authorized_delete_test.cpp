@@ -82,6 +82,15 @@ TEST_F(AuthorizedDeleteTest, AnItemTheUserMayNotDeleteGoesToTheHelper) {
     EXPECT_EQ(status.title, L"Deletion completed");
     EXPECT_EQ(status.percent, 100.0f);
     EXPECT_FALSE(status.cancellable) << "deletes do not pause";
+    bool sawRequesting = false;
+    bool sawDeleting = false;
+    for (const OpStatus& seen : driver_.Statuses()) {
+        sawRequesting = sawRequesting || (seen.authorizationState == 1 &&
+                                          seen.title == L"Requesting administrator permission…" && seen.currentItem == there);
+        sawDeleting = sawDeleting || (sawRequesting && seen.authorizationState == 0 && seen.title == L"Deleting…");
+    }
+    EXPECT_TRUE(sawRequesting) << "the Windows prompt's time shows as requesting";
+    EXPECT_TRUE(sawDeleting) << "and the helper's start ends it";
 }
 
 TEST_F(AuthorizedDeleteTest, SkippingTheOnlyItemEndsAsFinishedWithTheSkipCounted) {
