@@ -30,6 +30,9 @@ namespace quorl::ops::test_support {
 // What the test says to a permission question.
 enum class PermissionAnswer { kRetry, kSkip, kCancel };
 
+// A conflict "choice" that presses the window's Cancel button instead of answering.
+inline constexpr uint32_t kCancelButton = 100;
+
 // A permission question as the status showed it.
 struct AskedPermission {
     std::wstring message;
@@ -84,8 +87,14 @@ public:
             const auto [prompt, pending] = manager.GetPendingPrompt();
             if (pending && (conflicts.empty() || conflicts.back().promptId != prompt.promptId)) {
                 conflicts.push_back(prompt);
-                manager.AnswerPrompt(prompt.promptId, nextChoice < choices.size() ? choices[nextChoice++] : kConflictCancel,
-                                     false);
+                const uint32_t choice = nextChoice < choices.size() ? choices[nextChoice++] : kConflictCancel;
+                if (choice == kCancelButton) {
+                    lock.unlock();
+                    manager.CancelCurrent();
+                    lock.lock();
+                } else {
+                    manager.AnswerPrompt(prompt.promptId, choice, false);
+                }
                 continue;
             }
             if (OpsManagerTestAccess::QuestionWaits(manager)) {

@@ -123,6 +123,7 @@ TEST_F(AuthorizedTransferTest, TheHelpersConflictQuestionIsTheManagersPromptAndI
         {"replace", kConflictReplace, true, L"File operation completed"},
         {"skip", kConflictSkip, true, L"File operation completed"},
         {"cancel", kConflictCancel, false, L"Canceled"},
+        {"the cancel button while the question waits", test_support::kCancelButton, false, L"Canceled"},
     };
     const std::wstring dest = Path(L"locked\\conflict");
     for (const auto& row : rows) {
