@@ -60,10 +60,14 @@ public:
     }
 
     OpsManager manager;
+    // Called with each status on the thread that changed it, before that thread goes on; set
+    // before a run.
+    std::function<void(const OpStatus&)> watch;
 
 private:
     void Keep() {
         const OpStatus status = manager.GetStatus();
+        if (watch) watch(status);
         {
             std::lock_guard lock(mutex_);
             trail_.push_back(status);
@@ -209,6 +213,43 @@ TEST(StatusUpdatesTest, AConflictWaitsWithItsNameAndASkipTakesTheEntrysBytesOff)
              }},
         });
     EXPECT_EQ(tree.Read(L"out\\a.txt"), "old");
+}
+
+TEST(StatusUpdatesTest, AFileThatChangesSizeBeforeItsCopyCorrectsTheByteTotal) {
+    const struct {
+        const char* name;
+        std::string content;
+        uint64_t total;
+    } rows[] = {
+        {"it grew", "bbbbbbbbb", 12},
+        {"it shrank", "b", 4},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        test::TransferTree tree;
+        tree.Write(L"src\\a.txt", "aaa");
+        tree.Write(L"src\\b.txt", "bbbbb");
+        tree.Folder(L"out");
+        StatusTrail trail;
+        bool changed = false;
+        // Planned at 3 + 5 bytes; b.txt changes once a.txt is copied.
+        trail.watch = [&](const OpStatus& status) {
+            if (changed || status.currentItem != L"a.txt" || status.bytesDone != 3) return;
+            tree.Write(L"src\\b.txt", row.content);
+            changed = true;
+        };
+        trail.Run(MakeTransfer(OpType::Copy, {tree.Path(L"src\\a.txt"), tree.Path(L"src\\b.txt")}, tree.Path(L"out")));
+        ASSERT_TRUE(changed);
+        ExpectMomentsInOrder(trail.Trail(),
+                             {
+                                 {"planned", [](const OpStatus& s) { return s.bytesTotal == 8 && s.itemsTotal == 2; }},
+                                 {"corrected", [&](const OpStatus& s) { return s.bytesTotal == row.total; }},
+                                 {"the end", [&](const OpStatus& s) {
+                                      return s.phase == kPhaseFinished && s.bytesDone == row.total && s.percent == 100;
+                                  }},
+                             });
+        EXPECT_EQ(tree.Read(L"out\\b.txt"), row.content);
+    }
 }
 
 TEST(StatusUpdatesTest, ACancelOfAQueuedEntryLeavesTheShownPhase) {
