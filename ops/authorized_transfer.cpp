@@ -1,12 +1,17 @@
-// The road of a copy or move that needs administrator rights: the whole request goes to the
-// elevated helper, whose progress and conflict questions are relayed through this manager's status
-// and prompt as if the transfer ran here.
+// The road of a copy or move that needs administrator rights: the request goes to the elevated
+// helper, whose progress and conflict questions are relayed through this manager's status and
+// prompt as if the transfer ran here. When permission is not obtained the user may retry, skip
+// items or cancel.
 
 #include <windows.h>
+
+#include <algorithm>
+#include <cwchar>
 
 #include "core/runtime_log.h"
 #include "core/ui_language.h"
 #include "ops/elevated_client/authorized_requests.h"
+#include "ops/elevated_client/elevated_session.h"
 #include "ops/ops_manager.h"
 
 namespace quorl::ops {
@@ -16,7 +21,41 @@ namespace {
 // Policies other than replace and keep both ask, as the helper's default does.
 uint32_t HelperPolicy(uint32_t policy) { return policy == 1 || policy == 2 ? policy : 0; }
 
+bool IsOneOfSources(const std::wstring& path, const std::vector<std::wstring>& sources) {
+    for (const std::wstring& source : sources) {
+        if (_wcsicmp(path.c_str(), source.c_str()) == 0) return true;
+    }
+    return false;
+}
+
+// The helper moved the item away: it is gone from where it was and is at its destination.
+bool MovedAwayByHelper(const std::wstring& source, const std::wstring& destination) {
+    if (GetFileAttributesW(source.c_str()) != INVALID_FILE_ATTRIBUTES) return false;
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return false;
+    return GetFileAttributesW(destination.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// The path is one of the folders or lies below one of them.
+bool LiesInOneOf(const std::wstring& path, const std::vector<std::wstring>& folders) {
+    for (const std::wstring& folder : folders) {
+        if (path.size() < folder.size() || _wcsnicmp(path.c_str(), folder.c_str(), folder.size()) != 0) continue;
+        if (path.size() == folder.size() || path[folder.size()] == L'\\' || path[folder.size()] == L'/') return true;
+    }
+    return false;
+}
+
 }  // namespace
+
+void OpsManager::SetElevatedSession(ElevatedSession* session) {
+    std::lock_guard lock(statusMutex_);
+    elevatedSession_ = session;
+}
+
+ElevatedSession& OpsManager::AuthorizedSession() const {
+    std::lock_guard lock(statusMutex_);
+    return elevatedSession_ != nullptr ? *elevatedSession_ : ElevatedSession::Instance();
+}
 
 bool OpsManager::AskConflict(ConflictItemInfo info, const std::wstring& itemName, uint32_t& choice,
                              bool& applyToAll) {
@@ -47,110 +86,178 @@ bool OpsManager::AskConflict(ConflictItemInfo info, const std::wstring& itemName
     return true;
 }
 
-void OpsManager::RunAuthorizedTransfer(const OpRequest& request, uint64_t seq) {
-    const ULONGLONG started = GetTickCount64();
+void OpsManager::RunAuthorizedTransfer(const OpRequest& request, uint64_t seq,
+                                       const std::vector<std::wstring>& doneSources,
+                                       const std::vector<std::wstring>& doneTargets) {
     const bool isMove = request.type == OpType::Move;
+    const uint64_t sourceCount = request.sources.size();
+    const std::wstring authorizing = ui::PickLocalized(L"正在获取文件操作权限…", L"Authorizing file operations…");
+    Update([&](OpStatus& status) {
+        status.cancellable = true;
+        status.phase = kPhaseRunning;
+        status.itemsTotal = sourceCount;
+        status.title = authorizing;
+    });
+    const ULONGLONG started = GetTickCount64();
     const std::wstring requesting = ui::PickLocalized(L"正在请求管理员授权…", L"Requesting administrator permission…");
 
+    std::wstring lastHelperMessage;
+    bool progressSeen = false;
     ElevatedTransferCallbacks callbacks;
     callbacks.verify = verifyCopies.load();
-    callbacks.on_elevation = [&](bool starting) {
+    callbacks.on_elevation = [&](bool elevating) {
         Update([&](OpStatus& status) {
-            status.authorizationState = starting ? 1u : 0u;
-            if (!starting) return;
-            status.title = requesting;
-            status.cancellable = false;
+            status.authorizationState = elevating ? 1u : 0u;
+            status.cancellable = !elevating;
+            if (!elevating) return;
             status.percent = -1.0f;
+            status.title = requesting;
         });
     };
     callbacks.on_progress = [&](const OpStatus& helper) {
+        progressSeen = true;
+        if (!helper.message.empty()) lastHelperMessage = helper.message;
         Update([&](OpStatus& status) {
-            status.active = true;
-            status.runningElevated = true;
-            status.authorizationState = 0;
-            status.operationType = request.type;
-            status.taskSeq = seq;
-            status.phase = helper.phase;
-            status.percent = helper.percent;
-            status.cancellable = helper.cancellable;
-            if (!helper.title.empty()) status.title = helper.title;
-            status.message = helper.message;
-            status.currentItem = helper.currentItem;
-            status.bytesTotal = helper.bytesTotal;
-            status.bytesDone = helper.bytesDone;
-            status.itemsTotal = helper.itemsTotal;
-            status.itemsDone = helper.itemsDone;
-            status.byteRate = helper.byteRate;
-            status.peakByteRate = helper.peakByteRate;
-            status.secondsRemaining = helper.secondsRemaining;
+            // What the helper reports is the whole state; what it does not carry arrives cleared.
+            OpStatus merged = helper;
+            merged.sourceText = std::move(status.sourceText);
+            merged.destinationText = std::move(status.destinationText);
+            merged.outcomeCounter = status.outcomeCounter;
+            merged.operationType = request.type;
+            merged.taskSeq = seq;
+            merged.active = true;
+            status = std::move(merged);
         });
     };
     callbacks.on_conflict = [&](const ConflictItemInfo& question) {
         ConflictItemInfo info = question;
         info.sequence = seq;
         ElevatedConflictAnswer answer;
-        if (!AskConflict(info, PathLeafName(info.sourcePath), answer.choice, answer.applyToAll)) {
-            answer.choice = kConflictCancel;
+        if (!AskConflict(info, info.sourcePath, answer.choice, answer.applyToAll)) {
+            answer = ElevatedConflictAnswer{};
         }
         if (answer.choice == kConflictCancel) transferCancel_ = true;
         return answer;
     };
     callbacks.is_paused = [&] { return transferPause_.load(); };
 
-    const ShellTransferResult result =
-        BuildAuthorizedTransferRequest(request.sources, request.dest, isMove, ownerWindow.load(), transferCancel_,
-                                       HelperPolicy(request.policy), std::move(callbacks), request.name);
-
-    // A declined administrator prompt ends the request before the helper ran anything.
-    const bool declined = result.cancelled && result.hr == HRESULT_FROM_WIN32(ERROR_CANCELLED) && !result.changed &&
-                          result.completed.empty();
-    const bool cancelled = result.cancelled || transferCancel_.load();
-    const bool failed = !cancelled && FAILED(result.hr);
-    std::wstring message;
-    if (declined) {
-        message = ui::PickLocalized(L"未获得管理员权限。可以重试授权，或跳过当前项。",
+    ElevatedSession& session = AuthorizedSession();
+    std::vector<std::wstring> remaining = request.sources;
+    uint64_t skipped = 0;
+    ShellTransferResult result;
+    while (!remaining.empty() && !transferCancel_.load()) {
+        lastHelperMessage.clear();
+        progressSeen = false;
+        result = BuildAuthorizedTransferRequest(session, remaining, request.dest, isMove, ownerWindow.load(),
+                                                transferCancel_, HelperPolicy(request.policy), callbacks, request.name);
+        // Only an attempt that changed nothing can be made again: permission was not obtained, the
+        // helper did not start or the request was refused before it ran.
+        if (!FAILED(result.hr) || result.changed || transferCancel_.load()) break;
+        const std::wstring question =
+            !result.message.empty()
+                ? result.message
+                : ui::PickLocalized(L"未获得管理员权限。可以重试授权，或跳过当前项。",
                                     L"Administrator permission was not granted. Retry or skip this item.");
-    } else if (cancelled) {
-        message = ui::PickLocalized(L"已取消", L"Canceled");
-    } else if (failed) {
-        message = result.message.empty() ? SystemErrorText(static_cast<int32_t>(result.hr)) : result.message;
+        bool retry = false;
+        while (!transferCancel_.load() && !remaining.empty()) {
+            const AuthorizationChoice choice = WaitForAuthorization(seq, question, remaining.front());
+            if (choice == kAuthorizationRetry) {
+                retry = true;
+                break;
+            }
+            if (choice != kAuthorizationSkip) break;
+            remaining.erase(remaining.begin());
+            ++skipped;
+        }
+        if (remaining.empty()) {
+            result = ShellTransferResult{};
+            break;
+        }
+        if (!retry) break;
     }
-    const std::wstring verb = OperationVerb(request.type);
-    std::wstring title;
-    if (cancelled) title = verb + ui::PickLocalized(L"已取消", L" canceled");
-    else if (failed) title = verb + ui::PickLocalized(L"失败", L" failed");
-    else title = DescribeRequest(request) + ui::PickLocalized(L" 完成", L" completed");
 
-    if (isMove) {
-        for (const std::wstring& source : result.completed) removedSources_.push_back(source);
-    }
-    if (!result.completed.empty()) {
-        OpRequest done = request;
-        done.sources = result.completed;
-        RecordAffectedPaths(done, seq, result.destinations);
-    }
-    Update([&](OpStatus& status) {
-        status.active = false;
-        status.authorizationState = 0;
-        status.permissionPromptShown = false;
-        status.runningElevated = false;
-        status.operationType = request.type;
-        status.taskSeq = seq;
-        status.phase = cancelled || failed ? kPhaseFailed : kPhaseFinished;
-        status.percent = -1.0f;
-        status.title = title;
-        status.message = message;
-        status.cancellable = true;
-        ++status.outcomeCounter;
-    });
+    const bool cancelled = result.cancelled || transferCancel_.load();
     diag::RecordEvent("file_transfer_authorized_result",
                       {{"task", seq},
                        {"hresult", static_cast<uint32_t>(result.hr)},
                        {"cancelled", cancelled ? 1u : 0u},
-                       {"declined", declined ? 1u : 0u},
                        {"completed", static_cast<uint64_t>(result.completed.size())},
                        {"elapsed_ms", static_cast<uint64_t>(GetTickCount64() - started)}},
                       0);
+    if (result.changed && (result.completed.empty() || FAILED(result.hr) || cancelled)) {
+        // Panes on either side show what the helper changed although the operation did not finish.
+        AffectedPathRecord touched;
+        touched.seq = seq;
+        touched.type = request.type;
+        touched.sources = request.sources;
+        touched.targets = {request.dest};
+        touched.done = true;
+        QueueOperationPaths(std::move(touched));
+    }
+    if (isMove) {
+        const size_t pairs = std::min(result.completed.size(), result.destinations.size());
+        for (size_t i = 0; i < pairs; ++i) {
+            // Only the request's own items count: what lies inside them moved with them.
+            if (IsOneOfSources(result.completed[i], request.sources) &&
+                MovedAwayByHelper(result.completed[i], result.destinations[i])) {
+                removedSources_.push_back(result.completed[i]);
+            }
+        }
+    }
+    // What ran here before the hand-over and what the helper did make one record, and one undo step.
+    std::vector<std::wstring> completedSources;
+    std::vector<std::wstring> completedTargets;
+    for (size_t i = 0; i < doneSources.size() && i < doneTargets.size(); ++i) {
+        // A folder the helper finished covers what of it was done here; undo takes it as one.
+        if (LiesInOneOf(doneSources[i], result.completed)) continue;
+        completedSources.push_back(doneSources[i]);
+        completedTargets.push_back(doneTargets[i]);
+    }
+    completedSources.insert(completedSources.end(), result.completed.begin(), result.completed.end());
+    completedTargets.insert(completedTargets.end(), result.destinations.begin(), result.destinations.end());
+    if (!completedSources.empty()) {
+        OpRequest done = request;
+        done.sources = completedSources;
+        RecordAffectedPaths(done, seq, completedTargets);
+    }
+
+    std::wstring message = result.message;
+    if (message.empty()) message = lastHelperMessage;
+    if (message.empty()) {
+        message = FAILED(result.hr) && !cancelled
+                      ? SystemErrorText(static_cast<int32_t>(result.hr))
+                      : ui::PickLocalized(L"文件操作失败", L"File operation failed");
+    }
+    const uint64_t pairsDone = result.completed.size();
+    const bool allSkipped = skipped != 0 && skipped == sourceCount;
+    const std::wstring canceledText = ui::PickLocalized(L"已取消", L"Canceled");
+    const std::wstring failedText = ui::PickLocalized(L"文件操作失败", L"File operation failed");
+    const std::wstring completedText = allSkipped ? ui::PickLocalized(L"已跳过所选项目", L"Selected items skipped")
+                                                  : ui::PickLocalized(L"文件操作完成", L"File operation completed");
+    Update([&](OpStatus& status) {
+        ++status.outcomeCounter;
+        status.authorizationState = 0;
+        status.permissionPromptShown = false;
+        status.active = false;
+        if (!progressSeen) status.itemsDone = pairsDone;
+        status.itemsTotal = std::max(status.itemsTotal, status.itemsDone);
+        status.byteRate = 0;
+        status.secondsRemaining = 0;
+        if (cancelled) {
+            status.phase = kPhaseFailed;
+            status.message = canceledText;
+            status.title = canceledText;
+        } else if (FAILED(result.hr)) {
+            status.phase = kPhaseFailed;
+            status.message = message;
+            status.title = failedText;
+        } else {
+            status.phase = kPhaseFinished;
+            status.percent = 100;
+            status.message.clear();
+            status.title = completedText;
+        }
+    });
     inProcessTransfer_ = false;
 }
 
@@ -166,6 +273,7 @@ AuthorizationChoice OpsManager::WaitForAuthorization(uint64_t taskSeq, const std
     Update([&](OpStatus& status) {
         status.authorizationState = 2;
         status.permissionPromptShown = true;
+        status.runningElevated = false;
         status.cancellable = false;
         status.phase = kPhaseRunning;
         status.message = reason;

@@ -132,7 +132,10 @@ struct OpsManager::TransferRun {
     const bool isMove;
 
     std::vector<TransferEntry> plan;
-    // Plan index of each request source's own entry; -1 when the source was left out.
+    // Plan index of each request source's own entry; kSourceLeftOut when there was nothing to do,
+    // kSourceNotPlanned when planning ended before it.
+    static constexpr int64_t kSourceNotPlanned = -1;
+    static constexpr int64_t kSourceLeftOut = -2;
     std::vector<int64_t> topLevel;
     std::vector<std::wstring> completedSources;
     std::vector<std::wstring> completedTargets;
@@ -291,6 +294,10 @@ struct OpsManager::TransferRun {
     // The copy loop of one file into `destination`; the copy's result.
     HRESULT CopyLoop(TransferEntry& entry, const std::wstring& destination);
     void FolderPass();
+    // The failure was a refusal of the user's rights.
+    bool RefusedForRights() const;
+    // The request's sources that this run did not carry out as a whole, in request order.
+    std::vector<std::wstring> UnfinishedSources() const;
     void Finish();
 };
 
@@ -321,8 +328,8 @@ bool OpsManager::TransferRun::Validate() {
         }
     }
     if (!stop && !request.sources.empty() && !request.dest.empty() && manager.scope_ == Scope::Program &&
-        RequiresElevation(request.sources, request.dest, isMove, NameAllowed() ? request.name : std::wstring(),
-                          manager.TransferAccessProbe())) {
+        NeedsAdministratorRights(request.sources, request.dest, isMove,
+                                 NameAllowed() ? request.name : std::wstring(), manager.TransferAccessProbe())) {
         manager.RunAuthorizedTransfer(request, seq);
         return false;
     }
@@ -377,7 +384,7 @@ bool OpsManager::TransferRun::MoveSingleByRename() {
 }
 
 void OpsManager::TransferRun::Plan() {
-    topLevel.assign(request.sources.size(), -1);
+    topLevel.assign(request.sources.size(), kSourceNotPlanned);
     for (size_t s = 0; s < request.sources.size(); ++s) {
         if (StopCheck()) return;
         TransferEntry entry;
@@ -388,7 +395,10 @@ void OpsManager::TransferRun::Plan() {
             return;
         }
         if (SameTransferPath(entry.source, entry.target) || SameTransferFile(entry.source, entry.target)) {
-            if (isMove) continue;
+            if (isMove) {
+                topLevel[s] = kSourceLeftOut;
+                continue;
+            }
             entry.target = MakeCopyName(entry.target, entry.isFolder);
         }
         if (entry.isFolder && LiesInside(request.dest, entry.source)) {
@@ -839,11 +849,37 @@ void OpsManager::TransferRun::FolderPass() {
     }
 }
 
+bool OpsManager::TransferRun::RefusedForRights() const {
+    return hr == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED) || hr == HRESULT_FROM_WIN32(kElevationRequiredError) ||
+           hr == HRESULT_FROM_WIN32(ERROR_PRIVILEGE_NOT_HELD);
+}
+
+std::vector<std::wstring> OpsManager::TransferRun::UnfinishedSources() const {
+    std::vector<std::wstring> unfinished;
+    for (size_t s = 0; s < request.sources.size(); ++s) {
+        if (s < topLevel.size() && topLevel[s] == kSourceLeftOut) continue;
+        const std::wstring& source = request.sources[s];
+        const bool done = std::any_of(completedSources.begin(), completedSources.end(),
+                                      [&](const std::wstring& path) { return SameTransferPath(path, source); });
+        if (!done) unfinished.push_back(source);
+    }
+    return unfinished;
+}
+
 void OpsManager::TransferRun::Finish() {
     // What is put back or tidied below may be a held folder itself.
     guard.reset();
     std::wstring restoreText;
     const bool failed = !error.empty() || stop;
+    const bool cancelledHere = stop || manager.transferCancel_;
+    // A refusal of the user's rights with nobody holding the items hands what is left to the
+    // elevated helper; what was done here is neither sent again nor forgotten.
+    bool handOver = false;
+    // The helper's own engine has no helper to hand to: its refusals are its result.
+    if (manager.scope_ == Scope::Program && !cancelledHere && !error.empty() && RefusedForRights()) {
+        if (!lockReport) lockReport = manager.RecordLockHolders(request, seq, hr, error);
+        handOver = lockReport->holders.empty();
+    }
     if (failed) {
         for (auto pair = backups.rbegin(); pair != backups.rend(); ++pair) {
             std::error_code removeError;
@@ -872,6 +908,25 @@ void OpsManager::TransferRun::Finish() {
                           removed.end());
             completedSources.erase(completedSources.begin() + static_cast<ptrdiff_t>(back - 1));
             completedTargets.erase(completedTargets.begin() + static_cast<ptrdiff_t>(back - 1));
+        }
+        if (handOver) {
+            {
+                std::lock_guard lock(manager.promptMutex_);
+                manager.hasPendingPrompt_ = false;
+                manager.pendingPrompt_ = ConflictItemInfo{};
+            }
+            OpRequest rest = request;
+            rest.sources = UnfinishedSources();
+            // A new name belongs to the one source it was given for.
+            if (rest.sources.size() != request.sources.size()) rest.name.clear();
+            diag::RecordEvent("file_transfer_handed_over",
+                              {{"task", seq},
+                               {"hresult", static_cast<uint32_t>(hr)},
+                               {"completed_sources", completedSources.size()},
+                               {"remaining_sources", rest.sources.size()}},
+                              0);
+            manager.RunAuthorizedTransfer(rest, seq, completedSources, completedTargets);
+            return;
         }
         if (!completedTargets.empty()) {
             OpRequest done = request;

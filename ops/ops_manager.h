@@ -43,6 +43,7 @@ namespace quorl::ops {
 
 struct LockReport;
 class TransferRateEstimator;
+class ElevatedSession;
 class OpsManager;
 
 // The body of the progress thread of Empty Recycle Bin: reads the bin's counts every 400 ms while
@@ -143,10 +144,14 @@ public:
     // act on its outcome (a drag source deleting moved items) must not take it as done.
     bool RunsFileOperations() const;
 
-    // Replaces how a copy or move opens its destination (and a move its sources) to learn whether
-    // the user's own rights let it run here or the elevated helper must run it; empty puts the
-    // system's back. Any thread.
+    // Replaces how a copy or move opens its destination (and a move or a delete its items) to learn
+    // whether the user's own rights let it run here or the elevated helper must run it; empty puts
+    // the system's back. Any thread.
     void SetAccessProbe(AccessProbe probe);
+    // Replaces the session through which authorized transfers and deletes reach the elevated helper
+    // (a test's, whose launch stands in for the Windows prompt); null puts the process's own back.
+    // The session must outlive the manager's use of it. Any thread.
+    void SetElevatedSession(ElevatedSession* session);
 
     // A copy of the requests still queued, oldest first.
     std::vector<QueueEntry> QueuedRequests() const;
@@ -323,8 +328,13 @@ private:
     void RunShellOp(const OpRequest& request, uint64_t seq);
     // The probe a transfer asks whether it needs the elevated helper: the one set, else the system's.
     AccessProbe TransferAccessProbe() const;
-    void RunAuthorizedTransfer(const OpRequest& request, uint64_t seq);
+    // Finishes the request through the elevated helper. `doneSources` and `doneTargets` are the pairs
+    // a transfer here carried out before it met a refusal; they join the helper's in one record.
+    void RunAuthorizedTransfer(const OpRequest& request, uint64_t seq, const std::vector<std::wstring>& doneSources = {},
+                               const std::vector<std::wstring>& doneTargets = {});
     void RunAuthorizedDelete(const OpRequest& request, uint64_t seq);
+    // The session set, else the process's own.
+    ElevatedSession& AuthorizedSession() const;
     // The parts of RunShellOp, each ending the request with its final status.
     void RunDriveLabel(const OpRequest& request);
     void RunRenames(const OpRequest& request, uint64_t seq);
@@ -428,6 +438,8 @@ private:
     std::atomic<bool> inProcessTransfer_{false};
     // Guarded by statusMutex_; empty: the system's way to open.
     AccessProbe accessProbe_;
+    // Guarded by statusMutex_; null: the process's own session.
+    ElevatedSession* elevatedSession_ = nullptr;
     std::atomic<bool> transferCancel_{false};
     std::atomic<bool> transferPause_{false};
     // Raised when a shell menu command finished.

@@ -120,6 +120,14 @@ void StartOperations(AppState& state, HWND window) {
     // The progress stays with the window that shows it; activation moves it to another window.
     const HWND shower = state.ops.ownerWindow.load();
     if (shower == nullptr || !IsWindow(shower)) state.ops.ownerWindow = window;
+    // A test run may force copies, moves and deletes onto the road through the elevated helper,
+    // which the account the tests run under (an administrator, whom no folder refuses) never takes.
+    if (state.testInstance) {
+        wchar_t forced[4] = {};
+        if (GetEnvironmentVariableW(L"QUORL_TEST_FORCE_AUTHORIZED", forced, 4) == 1 && forced[0] == L'1') {
+            state.ops.SetAccessProbe([](const std::wstring&, DWORD) -> DWORD { return ERROR_ACCESS_DENIED; });
+        }
+    }
     // The shell host's client is handed over before the worker starts, which installs its callbacks.
     if (!state.ops.RunsFileOperations()) state.ops.SetShellHostLink(app::ShellClientLink());
     // The manager's reports go to the window that shows the progress at the time.

@@ -33,13 +33,13 @@ std::wstring JoinChild(const std::wstring& folder, const std::wstring& leaf) {
     return folder + L"\\" + leaf;
 }
 
-// A move takes the source away: it needs DELETE on the item, or else "delete child" on its folder.
+// A move or delete takes the item away: it needs DELETE on the item, or else "delete child" on its
+// folder. Only a refusal of both is a lack of rights; any other failure is the operation's to meet.
 bool SourceRemovalDenied(const std::wstring& source, const AccessProbe& probe) {
-    const DWORD error = probe(source, DELETE);
-    if (error == 0 || !IsDenial(error)) return false;
+    if (!IsDenial(probe(source, DELETE))) return false;
     const std::wstring parent = ParentOfPath(source);
     if (parent.empty()) return true;
-    return probe(parent, FILE_DELETE_CHILD) != 0;
+    return IsDenial(probe(parent, FILE_DELETE_CHILD));
 }
 
 }  // namespace
@@ -71,18 +71,16 @@ bool DestinationAccessDenied(const std::wstring& path, DWORD access) {
     return DestinationAccessDenied(path, access, OpenWithAccess);
 }
 
-bool RequiresElevation(const std::vector<std::wstring>& sources, const std::wstring& destination, bool is_move,
-                       const std::wstring& explicit_name) {
-    return RequiresElevation(sources, destination, is_move, explicit_name, OpenWithAccess);
-}
-
-bool RequiresElevation(const std::vector<std::wstring>& sources, const std::wstring& destination, bool is_move,
-                       const std::wstring& explicit_name, const AccessProbe& probe) {
+bool NeedsAdministratorRights(const std::vector<std::wstring>& paths, const std::wstring& destination, bool removes,
+                              const std::wstring& explicit_name, const AccessProbe& probe) {
     DWORD needed = 0;
-    for (const std::wstring& source : sources) {
+    // A delete has no destination to write.
+    const std::vector<std::wstring> none;
+    for (const std::wstring& source : destination.empty() ? none : paths) {
         const DWORD attributes = ::GetFileAttributesW(source.c_str());
         if (attributes == INVALID_FILE_ATTRIBUTES) {
-            needed |= FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY;
+            // An item that cannot be read is judged as a file.
+            needed |= FILE_ADD_FILE;
         } else if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
             const std::wstring target =
                 JoinChild(destination, explicit_name.empty() ? LastComponent(source) : explicit_name);
@@ -97,8 +95,8 @@ bool RequiresElevation(const std::vector<std::wstring>& sources, const std::wstr
         }
     }
     if (needed != 0 && DestinationAccessDenied(destination, needed, probe)) return true;
-    if (is_move) {
-        for (const std::wstring& source : sources) {
+    if (removes) {
+        for (const std::wstring& source : paths) {
             if (SourceRemovalDenied(source, probe)) return true;
         }
     }

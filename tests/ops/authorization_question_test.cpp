@@ -74,5 +74,29 @@ TEST(AuthorizationQuestionTest, OnlyTheAnswerForTheAskingTaskReachesItAndTheStat
     manager.Stop();
 }
 
+TEST(AuthorizationQuestionTest, OnlyTheFirstAnswerCountsAndACancelWinsOverAnAnswer) {
+    ui::SetUiLanguage(L"en-US");
+    const common::UniqueKernelHandle changed(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    OpsManager manager;
+    manager.Start([event = changed.Get()] { SetEvent(event); });
+
+    AskedQuestion twice(manager, changed.Get(), 3, L"first.txt");
+    manager.AnswerAuthorization(3, false);
+    manager.AnswerAuthorization(3, true);
+    EXPECT_EQ(twice.Choice(), kAuthorizationSkip) << "the second answer is ignored";
+
+    OpsManagerTestAccess::MarkRunning(manager, true);
+    AskedQuestion cancelled(manager, changed.Get(), 4, L"second.txt");
+    manager.CancelCurrent();
+    manager.AnswerAuthorization(4, true);
+    EXPECT_EQ(cancelled.Choice(), kAuthorizationNoAnswer);
+    const OpStatus after = manager.GetStatus();
+    EXPECT_EQ(after.authorizationState, 0u);
+    EXPECT_FALSE(after.permissionPromptShown);
+    EXPECT_FALSE(after.runningElevated);
+    OpsManagerTestAccess::MarkRunning(manager, false);
+    manager.Stop();
+}
+
 }  // namespace
 }  // namespace quorl::ops

@@ -29,6 +29,14 @@ public:
                                                     const std::wstring& item) {
         return manager.WaitForAuthorization(taskSeq, reason, item);
     }
+    // Marks a copy, move or delete as running, as its runner does, so that CancelCurrent reaches
+    // what the test runs in its place.
+    static void MarkRunning(OpsManager& manager, bool running) { manager.inProcessTransfer_ = running; }
+    // A permission question waits and has no answer yet.
+    static bool QuestionWaits(OpsManager& manager) {
+        std::lock_guard lock(manager.promptMutex_);
+        return manager.authorizationTask_ != 0 && !manager.authorizationAnswered_;
+    }
     static size_t HistorySize(OpsManager& manager) {
         std::lock_guard lock(manager.statusMutex_);
         return manager.undoHistory_.size();

@@ -1,163 +1,116 @@
 // A copy or move queued on the operations manager whose destination the user may not write goes to
-// the elevated helper as a whole, and the helper's progress, conflict questions and result come back
-// through the manager's own status, prompt and results, as for a transfer that runs here. Runs as
-// quorl.exe beside the stand-in quorl_elevated.exe, which answers by the destination's last folder
-// name and changes no file; the tests run as an administrator, so the refusal of the destination
-// comes from the probe the manager is given.
+// the elevated helper, and the helper's progress, conflict questions and result come back through
+// the manager's own status, prompt and results, as for a transfer that runs here. When permission
+// is not obtained the user retries, skips items or cancels. Runs as quorl.exe beside the stand-in
+// quorl_elevated.exe, which answers by the destination's last folder name.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
-#include <condition_variable>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "core/ui_language.h"
-#include "ops/elevated_client/elevated_session.h"
-#include "ops/elevated_client/requires_elevation.h"
+#include "common/unique_handle.h"
 #include "ops/ops_manager.h"
+#include "tests/ops/elevated_client/authorized_run_driver.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorl::ops {
 namespace {
 
-// A source folder with two files; "locked" refuses every right below it, "open" lets the user
-// write.
+using test_support::AuthorizedRunDriver;
+using test_support::MakeRequest;
+using test_support::PermissionAnswer;
+
+constexpr wchar_t kNotGrantedText[] = L"Administrator permission was not granted. Retry or skip this item.";
+
 class AuthorizedTransferTest : public testing::Test {
 protected:
     void SetUp() override {
-        ui::SetUiLanguage(L"en-US");
-        for (const wchar_t* folder : {L"src", L"open", L"open\\plain", L"locked", L"locked\\plain", L"locked\\conflict"}) {
-            ASSERT_TRUE(CreateDirectoryW(tree_.Child(folder).c_str(), nullptr));
-        }
         ASSERT_TRUE(test::WriteBytes(Path(L"src\\a.txt"), "a"));
         ASSERT_TRUE(test::WriteBytes(Path(L"src\\b.txt"), "b"));
-        manager_.SetAccessProbe([locked = Path(L"locked")](const std::wstring& path, DWORD access) -> DWORD {
-            if (path == locked || path.starts_with(locked + L"\\")) return ERROR_ACCESS_DENIED;
-            return OpenWithAccess(path, access);
-        });
-        manager_.Start([this] { Record(); });
-    }
-    void TearDown() override {
-        manager_.Stop();
-        ElevatedSession::Instance().Shutdown();
+        ASSERT_TRUE(test::WriteBytes(Path(L"src\\c.txt"), "c"));
     }
 
-    std::wstring Path(const wchar_t* child) const { return tree_.Child(child); }
+    std::wstring Path(const wchar_t* child) const { return driver_.Path(child); }
 
-    // Queues the request and waits for its result, answering each conflict question with the next
-    // choice (cancel when none is left); the questions asked are kept.
-    OperationResult Run(uint32_t type, std::vector<std::wstring> sources, const std::wstring& dest,
-                        std::vector<uint32_t> choices = {}) {
-        OpRequest request;
-        request.type = type;
-        request.sources = std::move(sources);
-        request.dest = dest;
-        const uint64_t seq = manager_.Enqueue(std::move(request));
-        EXPECT_NE(seq, 0u);
-        size_t next = 0;
-        std::unique_lock lock(mutex_);
-        for (;;) {
-            for (OperationResult& result : manager_.TakeOperationResults()) {
-                if (result.taskSeq == seq) return result;
-            }
-            const auto [prompt, pending] = manager_.GetPendingPrompt();
-            if (pending && (asked.empty() || asked.back().promptId != prompt.promptId)) {
-                asked.push_back(prompt);
-                manager_.AnswerPrompt(prompt.promptId, next < choices.size() ? choices[next++] : kConflictCancel, false);
-                continue;
-            }
-            if (!changed_.wait_for(lock, std::chrono::seconds(20), [&] { return notices_ != seen_; })) {
-                ADD_FAILURE() << "no result within 20 s";
-                return {};
-            }
-            seen_ = notices_;
-        }
+    OperationResult Copy(std::vector<std::wstring> sources, const std::wstring& dest, std::vector<uint32_t> choices = {},
+                         std::vector<PermissionAnswer> answers = {}) {
+        return driver_.Run(MakeRequest(OpType::Copy, std::move(sources), dest), std::move(choices), std::move(answers));
     }
 
-    // The affected paths the run recorded, all requests together.
+    // The pairs the runs recorded, in order.
     std::vector<std::wstring> Targets() {
         std::vector<std::wstring> targets;
-        for (const AffectedPathRecord& record : manager_.TakeOperationPaths()) {
+        for (const AffectedPathRecord& record : driver_.Records()) {
             targets.insert(targets.end(), record.targets.begin(), record.targets.end());
         }
         return targets;
     }
 
-    bool SawElevatedProgress() {
-        std::lock_guard lock(mutex_);
-        for (const OpStatus& status : statuses_) {
-            if (status.runningElevated && status.phase == kPhaseRunning && status.percent == 50) return true;
-        }
-        return false;
-    }
-    bool SawConflictWait() {
-        std::lock_guard lock(mutex_);
-        for (const OpStatus& status : statuses_) {
-            if (status.phase == kPhaseConflict && status.title == L"Waiting for file conflicts to be resolved" &&
-                status.currentItem == L"a.txt") {
+    // The stand-in's progress (200 bytes, half done) reached the status.
+    bool SawHelperProgress() {
+        for (const OpStatus& status : driver_.Statuses()) {
+            if (status.active && status.phase == kPhaseRunning && status.percent == 50 && status.bytesTotal == 200) {
                 return true;
             }
         }
         return false;
     }
 
-    OpsManager manager_;
-    std::vector<ConflictItemInfo> asked;
-
-private:
-    void Record() {
-        const OpStatus status = manager_.GetStatus();
-        {
-            std::lock_guard lock(mutex_);
-            statuses_.push_back(status);
-            ++notices_;
-        }
-        changed_.notify_all();
-    }
-
-    test::TempDir tree_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    uint64_t notices_ = 0;
-    uint64_t seen_ = 0;
-    std::vector<OpStatus> statuses_;
+    AuthorizedRunDriver driver_{{L"src", L"open", L"open\\plain", L"locked", L"locked\\plain", L"locked\\conflict",
+                                 L"locked\\moves", L"locked\\refused", L"locked\\refusedquiet", L"locked\\midway"}};
 };
 
 TEST_F(AuthorizedTransferTest, ACopyIntoAFolderTheUserMayNotWriteIsTheHelpersAndReportsAsIfItRanHere) {
     const std::wstring dest = Path(L"locked\\plain");
-    const OperationResult result = Run(OpType::Copy, {Path(L"src\\a.txt"), Path(L"src\\b.txt")}, dest);
+    const OperationResult result = Copy({Path(L"src\\a.txt"), Path(L"src\\b.txt")}, dest);
     EXPECT_TRUE(result.finished);
     EXPECT_TRUE(result.removedSources.empty()) << "a copy leaves its sources where they are";
-    const OpStatus status = manager_.GetStatus();
+    const OpStatus status = driver_.manager.GetStatus();
     EXPECT_EQ(status.phase, kPhaseFinished);
-    EXPECT_EQ(status.title, L"Copy a.txt (2 items) → " + dest + L" completed");
-    EXPECT_FALSE(status.runningElevated);
-    EXPECT_TRUE(SawElevatedProgress()) << "the helper's progress was not relayed";
+    EXPECT_EQ(status.title, L"File operation completed");
+    EXPECT_EQ(status.authorizationState, 0u);
+    EXPECT_EQ(status.itemsDone, 2u) << "the helper's count";
+    EXPECT_TRUE(SawHelperProgress()) << "the helper's progress was not relayed";
+    EXPECT_TRUE(driver_.permissions.empty());
     EXPECT_EQ(Targets(), (std::vector<std::wstring>{dest + L"\\a.txt", dest + L"\\b.txt"}));
     // The stand-in writes nothing: nothing of the copy ran in this process.
     EXPECT_FALSE(test::FileExists(dest + L"\\a.txt"));
-    EXPECT_TRUE(manager_.CanUndo()) << "the helper's copy is undoable like one made here";
+    EXPECT_TRUE(driver_.manager.CanUndo()) << "the helper's copy is undoable like one made here";
 }
 
 TEST_F(AuthorizedTransferTest, ACopyIntoAFolderTheUserMayWriteRunsHere) {
     const std::wstring dest = Path(L"open\\plain");
-    const OperationResult result = Run(OpType::Copy, {Path(L"src\\a.txt")}, dest);
+    const OperationResult result = Copy({Path(L"src\\a.txt")}, dest);
     EXPECT_TRUE(result.finished);
-    EXPECT_FALSE(SawElevatedProgress());
+    EXPECT_FALSE(SawHelperProgress());
+    EXPECT_EQ(driver_.Launches(), 0);
     std::string bytes;
     ASSERT_TRUE(test::ReadBytes(dest + L"\\a.txt", bytes));
     EXPECT_EQ(bytes, "a");
 }
 
-TEST_F(AuthorizedTransferTest, AMoveByTheHelperReportsItsSourcesAsMovedAway) {
-    const OperationResult result = Run(OpType::Move, {Path(L"src\\a.txt")}, Path(L"locked\\plain"));
-    EXPECT_TRUE(result.finished);
-    EXPECT_EQ(result.type, OpType::Move);
-    EXPECT_EQ(result.removedSources, std::vector<std::wstring>{Path(L"src\\a.txt")});
-    EXPECT_EQ(Targets(), std::vector<std::wstring>{Path(L"locked\\plain\\a.txt")});
+TEST_F(AuthorizedTransferTest, OnlyASourceTheHelperReallyMovedAwayCountsAsMovedAway) {
+    const struct {
+        const char* name;
+        const wchar_t* dest;
+        bool movedAway;
+    } rows[] = {
+        {"the helper moved it", L"locked\\moves", true},
+        {"the helper reported it but it is still there", L"locked\\plain", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_TRUE(test::WriteBytes(Path(L"src\\m.txt"), "m"));
+        const std::wstring source = Path(L"src\\m.txt");
+        const OperationResult result = driver_.Run(MakeRequest(OpType::Move, {source}, Path(row.dest)));
+        EXPECT_TRUE(result.finished);
+        EXPECT_EQ(result.removedSources, row.movedAway ? std::vector<std::wstring>{source} : std::vector<std::wstring>{});
+        EXPECT_EQ(Targets(), std::vector<std::wstring>{Path(row.dest) + L"\\m.txt"}) << "recorded for refresh and undo";
+        EXPECT_EQ(test::FileExists(source), !row.movedAway);
+    }
 }
 
 TEST_F(AuthorizedTransferTest, TheHelpersConflictQuestionIsTheManagersPromptAndItsAnswerGoesBack) {
@@ -167,29 +120,181 @@ TEST_F(AuthorizedTransferTest, TheHelpersConflictQuestionIsTheManagersPromptAndI
         bool finished;
         const wchar_t* title;
     } rows[] = {
-        {"replace", kConflictReplace, true, nullptr},
-        {"skip", kConflictSkip, true, nullptr},
-        {"cancel", kConflictCancel, false, L"Copy canceled"},
+        {"replace", kConflictReplace, true, L"File operation completed"},
+        {"skip", kConflictSkip, true, L"File operation completed"},
+        {"cancel", kConflictCancel, false, L"Canceled"},
+        {"the cancel button while the question waits", test_support::kCancelButton, false, L"Canceled"},
     };
     const std::wstring dest = Path(L"locked\\conflict");
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        asked.clear();
-        const OperationResult result = Run(OpType::Copy, {Path(L"src\\a.txt")}, dest, {row.choice});
+        driver_.conflicts.clear();
+        const OperationResult result = Copy({Path(L"src\\a.txt")}, dest, {row.choice});
         EXPECT_EQ(result.finished, row.finished);
-        ASSERT_EQ(asked.size(), 1u) << "the helper's question was not asked";
-        EXPECT_EQ(asked[0].sequence, result.taskSeq) << "the question names the manager's task";
-        EXPECT_EQ(asked[0].sourcePath, Path(L"src\\a.txt"));
-        EXPECT_EQ(asked[0].targetPath, dest + L"\\a.txt");
-        EXPECT_TRUE(asked[0].targetIsFolder);
-        EXPECT_EQ(asked[0].conflictsAhead, 2u);
-        const OpStatus status = manager_.GetStatus();
+        ASSERT_EQ(driver_.conflicts.size(), 1u) << "the helper's question was not asked";
+        const ConflictItemInfo& asked = driver_.conflicts[0];
+        EXPECT_EQ(asked.sequence, result.taskSeq) << "the question names the manager's task";
+        EXPECT_EQ(asked.sourcePath, Path(L"src\\a.txt"));
+        EXPECT_EQ(asked.targetPath, dest + L"\\a.txt");
+        EXPECT_TRUE(asked.targetIsFolder);
+        EXPECT_EQ(asked.conflictsAhead, 2u);
+        const OpStatus status = driver_.manager.GetStatus();
         EXPECT_EQ(status.phase, row.finished ? kPhaseFinished : kPhaseFailed);
-        if (row.title != nullptr) {
-            EXPECT_EQ(status.title, row.title);
+        EXPECT_EQ(status.title, row.title);
+        if (!row.finished) {
+            EXPECT_EQ(status.message, L"Canceled");
         }
     }
-    EXPECT_TRUE(SawConflictWait()) << "the status did not show the wait for an answer";
+    bool sawWait = false;
+    for (const OpStatus& status : driver_.Statuses()) {
+        sawWait = sawWait || (status.phase == kPhaseConflict &&
+                              status.title == L"Waiting for file conflicts to be resolved" &&
+                              status.currentItem == Path(L"src\\a.txt"));
+    }
+    EXPECT_TRUE(sawWait) << "the status did not show the wait for an answer";
+}
+
+TEST_F(AuthorizedTransferTest, ADeclinedWindowsPromptAsksAndSkippingEverySourceEndsWithoutAnotherAttempt) {
+    driver_.DeclineLaunches(1);
+    const std::wstring dest = Path(L"locked\\plain");
+    const OperationResult result = Copy({Path(L"src\\a.txt"), Path(L"src\\b.txt")}, dest, {},
+                                        {PermissionAnswer::kSkip, PermissionAnswer::kSkip});
+    ASSERT_EQ(driver_.permissions.size(), 2u);
+    EXPECT_EQ(driver_.permissions[0].message, kNotGrantedText);
+    EXPECT_EQ(driver_.permissions[0].item, Path(L"src\\a.txt"));
+    EXPECT_EQ(driver_.permissions[1].message, kNotGrantedText) << "the same text for the next source";
+    EXPECT_EQ(driver_.permissions[1].item, Path(L"src\\b.txt"));
+    EXPECT_EQ(driver_.Launches(), 1) << "skips make no new attempt";
+    EXPECT_TRUE(result.finished);
+    const OpStatus status = driver_.manager.GetStatus();
+    EXPECT_EQ(status.phase, kPhaseFinished);
+    EXPECT_EQ(status.title, L"Selected items skipped");
+    EXPECT_EQ(status.authorizationState, 0u);
+    EXPECT_FALSE(status.permissionPromptShown);
+    EXPECT_TRUE(Targets().empty());
+    bool sawQuestion = false;
+    for (const OpStatus& seen : driver_.Statuses()) {
+        sawQuestion = sawQuestion || (seen.authorizationState == 2 && seen.permissionPromptShown &&
+                                      seen.title == L"Administrator permission required" && !seen.cancellable);
+    }
+    EXPECT_TRUE(sawQuestion);
+}
+
+TEST_F(AuthorizedTransferTest, ARetryAfterASkipSendsOnlyTheSourcesThatRemain) {
+    driver_.DeclineLaunches(1);
+    const std::wstring dest = Path(L"locked\\plain");
+    const OperationResult result = Copy({Path(L"src\\a.txt"), Path(L"src\\b.txt"), Path(L"src\\c.txt")}, dest, {},
+                                        {PermissionAnswer::kSkip, PermissionAnswer::kRetry});
+    EXPECT_EQ(driver_.permissions.size(), 2u);
+    EXPECT_EQ(driver_.Launches(), 2);
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(Targets(), (std::vector<std::wstring>{dest + L"\\b.txt", dest + L"\\c.txt"}));
+    const OpStatus status = driver_.manager.GetStatus();
+    EXPECT_EQ(status.phase, kPhaseFinished);
+    EXPECT_EQ(status.title, L"File operation completed");
+    bool sawRetrying = false;
+    bool sawRequesting = false;
+    for (const OpStatus& seen : driver_.Statuses()) {
+        sawRetrying = sawRetrying || (seen.authorizationState == 2 && seen.runningElevated);
+        sawRequesting = sawRequesting ||
+                        (seen.authorizationState == 1 && seen.title == L"Requesting administrator permission…");
+    }
+    EXPECT_TRUE(sawRetrying) << "the chosen retry shows until the next update";
+    EXPECT_TRUE(sawRequesting) << "the Windows prompt's time shows as requesting";
+}
+
+TEST_F(AuthorizedTransferTest, ARefusalBeforeAnythingChangedAsksWithItsOwnTextOrTheDefault) {
+    const struct {
+        const wchar_t* dest;
+        const wchar_t* text;
+    } rows[] = {
+        {L"locked\\refused", L"refused by the helper"},
+        {L"locked\\refusedquiet", kNotGrantedText},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(row.dest)));
+        driver_.permissions.clear();
+        const OperationResult result = Copy({Path(L"src\\a.txt")}, Path(row.dest), {}, {PermissionAnswer::kCancel});
+        ASSERT_EQ(driver_.permissions.size(), 1u);
+        EXPECT_EQ(driver_.permissions[0].message, row.text);
+        EXPECT_FALSE(result.finished);
+        const OpStatus status = driver_.manager.GetStatus();
+        EXPECT_EQ(status.phase, kPhaseFailed);
+        EXPECT_EQ(status.title, L"Canceled") << "a cancel while the question waits";
+        EXPECT_EQ(status.message, L"Canceled");
+        EXPECT_FALSE(status.permissionPromptShown);
+    }
+}
+
+TEST_F(AuthorizedTransferTest, AFailureAfterTheHelperChangedSomethingIsNotAskedAboutAndRefreshesBothSides) {
+    const std::wstring dest = Path(L"locked\\midway");
+    const std::vector<std::wstring> sources = {Path(L"src\\a.txt"), Path(L"src\\b.txt")};
+    const OperationResult result = Copy(sources, dest);
+    EXPECT_TRUE(driver_.permissions.empty());
+    EXPECT_FALSE(result.finished);
+    const OpStatus status = driver_.manager.GetStatus();
+    EXPECT_EQ(status.phase, kPhaseFailed);
+    EXPECT_EQ(status.title, L"File operation failed");
+    EXPECT_EQ(status.message, L"access denied mid-way");
+    EXPECT_EQ(status.itemsDone, 1u) << "without helper progress, the pairs done";
+    const std::vector<AffectedPathRecord> records = driver_.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].sources, sources) << "both sides refresh";
+    EXPECT_EQ(records[0].targets, std::vector<std::wstring>{dest});
+    EXPECT_TRUE(records[0].done);
+    EXPECT_EQ(records[1].sources, std::vector<std::wstring>{sources[0]}) << "the pair that was done";
+    EXPECT_EQ(records[1].targets, std::vector<std::wstring>{dest + L"\\a.txt"});
+}
+
+// A copy running here that meets a refusal on its second source hands only what is left to the
+// helper: the first is neither copied twice nor forgotten.
+TEST_F(AuthorizedTransferTest, ARefusalHereSendsOnlyTheUnfinishedSourcesToTheHelper) {
+    const std::wstring dest = Path(L"open\\plain");
+    const std::wstring refused = Path(L"src\\b.txt");
+    // Once the first file is copied the second becomes a folder, which a file copy may not open:
+    // the system answers access denied, as for a file the user may not read.
+    bool swapped = false;
+    driver_.watch = [&](const OpStatus& status) {
+        if (swapped || status.currentItem != L"a.txt" || status.itemsDone != 1) return;
+        swapped = ::DeleteFileW(refused.c_str()) && ::CreateDirectoryW(refused.c_str(), nullptr);
+    };
+
+    const OperationResult result = Copy({Path(L"src\\a.txt"), refused, Path(L"src\\c.txt")}, dest);
+    ASSERT_TRUE(swapped);
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(driver_.Launches(), 1);
+    std::string bytes;
+    ASSERT_TRUE(test::ReadBytes(dest + L"\\a.txt", bytes)) << "the first source was copied here";
+    EXPECT_EQ(bytes, "a");
+    EXPECT_FALSE(test::FileExists(dest + L"\\c.txt")) << "the rest went to the helper, which writes nothing";
+    const std::vector<AffectedPathRecord> records = driver_.Records();
+    ASSERT_EQ(records.size(), 1u) << "one record, one undo step";
+    EXPECT_EQ(records[0].sources, (std::vector<std::wstring>{Path(L"src\\a.txt"), refused, Path(L"src\\c.txt")}));
+    EXPECT_EQ(records[0].targets, (std::vector<std::wstring>{dest + L"\\a.txt", dest + L"\\b.txt", dest + L"\\c.txt"}));
+    EXPECT_EQ(driver_.manager.GetStatus().title, L"File operation completed");
+}
+
+// A folder the copy here had begun goes to the helper as a whole; the helper's pair for it is the
+// one record of it, not the files of it copied here.
+TEST_F(AuthorizedTransferTest, AFolderBegunHereAndFinishedByTheHelperIsOneRecord) {
+    ASSERT_TRUE(::CreateDirectoryW(Path(L"src\\pack").c_str(), nullptr));
+    ASSERT_TRUE(test::WriteBytes(Path(L"src\\pack\\a.txt"), "a"));
+    ASSERT_TRUE(test::WriteBytes(Path(L"src\\pack\\b.txt"), "b"));
+    const std::wstring dest = Path(L"open\\plain");
+    const std::wstring refused = Path(L"src\\pack\\b.txt");
+    bool swapped = false;
+    driver_.watch = [&](const OpStatus& status) {
+        if (swapped || status.currentItem != L"a.txt" || status.itemsDone != 2) return;
+        swapped = ::DeleteFileW(refused.c_str()) && ::CreateDirectoryW(refused.c_str(), nullptr);
+    };
+    const OperationResult result = Copy({Path(L"src\\pack")}, dest);
+    ASSERT_TRUE(swapped);
+    EXPECT_TRUE(result.finished);
+    EXPECT_TRUE(test::FileExists(dest + L"\\pack\\a.txt")) << "copied here before the refusal";
+    const std::vector<AffectedPathRecord> records = driver_.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].sources, std::vector<std::wstring>{Path(L"src\\pack")});
+    EXPECT_EQ(records[0].targets, std::vector<std::wstring>{dest + L"\\pack"});
 }
 
 }  // namespace

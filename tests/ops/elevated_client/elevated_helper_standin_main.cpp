@@ -8,6 +8,11 @@
 //   controls    waits for Cancel, sending a progress after each Pause or Resume, and reports the
 //               control frames in the order they came
 //   many        4096 deleted items; toomany: 4097
+//   moves       (transfer) moves each source for real, then its pair and a plain result
+//   refused     (transfer or delete) fails at once with access denied, nothing changed, the message
+//               "refused by the helper"; refusedquiet the same with no message
+//   midway      (transfer) the first source's pair, then access denied with something changed
+//   half        (delete) a progress of 50 % for the item, then the deleted item
 //   phase9, trailing, wrongseq, deleteditem, relativepair, type15, vanish
 //               break the protocol in the way their names say
 // Control frames that arrive while no request runs are remembered and named in the next plain
@@ -85,10 +90,24 @@ bool SendProgress(const StandinPipe& io, uint64_t sequence, uint32_t phase, floa
     return io.Send(quorl::elevated::kProgress, sequence, writer);
 }
 
-bool SendResult(const StandinPipe& io, uint64_t sequence, HRESULT hr, bool cancelled, const std::wstring& message) {
+bool SendResult(const StandinPipe& io, uint64_t sequence, HRESULT hr, bool cancelled, const std::wstring& message,
+                bool partial = true) {
     Writer writer;
-    quorl::ops::AppendElevatedResult(writer, {hr, cancelled, true, message});
+    quorl::ops::AppendElevatedResult(writer, {hr, cancelled, partial, message});
     return io.Send(quorl::elevated::kResult, sequence, writer);
+}
+
+bool SendPair(const StandinPipe& io, uint64_t sequence, const std::wstring& source, const std::wstring& destination) {
+    Writer pair;
+    pair.AppendString(source);
+    pair.AppendString(destination);
+    return io.Send(quorl::elevated::kTransferredPair, sequence, pair);
+}
+
+// A refusal before anything changed, as a helper that may not act at all gives it.
+bool SendRefusal(const StandinPipe& io, uint64_t sequence, const std::wstring& script) {
+    return SendResult(io, sequence, E_ACCESSDENIED, false, script == L"refused" ? L"refused by the helper" : L"",
+                      false);
 }
 
 // Breaks the protocol the named way; false when the name is not one of them.
@@ -159,6 +178,21 @@ bool RunTransfer(const StandinPipe& io, uint64_t sequence, Reader& reader, std::
         stray.clear();
         return SendResult(io, sequence, S_OK, false, message);
     }
+    if (script == L"moves") {
+        for (const std::wstring& source : sources) {
+            const std::wstring target = destination + L"\\" + LeafName(source);
+            if (!::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED)) {
+                return SendResult(io, sequence, HRESULT_FROM_WIN32(::GetLastError()), false, L"move failed");
+            }
+            if (!SendPair(io, sequence, source, target)) return false;
+        }
+        return SendResult(io, sequence, S_OK, false, L"");
+    }
+    if (script == L"refused" || script == L"refusedquiet") return SendRefusal(io, sequence, script);
+    if (script == L"midway") {
+        if (!SendPair(io, sequence, sources.front(), destination + L"\\" + LeafName(sources.front()))) return false;
+        return SendResult(io, sequence, E_ACCESSDENIED, false, L"access denied mid-way");
+    }
     if (script == L"conflict") {
         quorl::ops::ConflictItemInfo info;
         info.promptId = 41;
@@ -213,6 +247,16 @@ bool RunDelete(const StandinPipe& io, uint64_t sequence, uint16_t type, Reader& 
     for (uint32_t i = 0; i < count && reader.ok(); ++i) paths.push_back(reader.ReadString());
     if (!reader.Complete() || paths.empty()) return false;
     const std::wstring script = LeafName(paths.front());
+    if (script == L"refused" || script == L"refusedquiet") return SendRefusal(io, sequence, script);
+    if (script == L"half") {
+        quorl::ops::OpStatus status;
+        status.phase = 3;
+        status.percent = 50.0f;
+        status.currentItem = paths.front();
+        Writer progress;
+        quorl::ops::AppendElevatedProgress(progress, status);
+        if (!io.Send(quorl::elevated::kProgress, sequence, progress)) return false;
+    }
     size_t reports = paths.size();
     if (script == L"many") reports = 4096;
     if (script == L"toomany") reports = 4097;

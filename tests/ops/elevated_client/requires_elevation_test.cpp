@@ -45,7 +45,7 @@ private:
     test::TempDir dir_;
 };
 
-TEST(RequiresElevationTest, DecidesByTheRightsTheTransferNeeds) {
+TEST(NeedsAdministratorRightsTest, DecidesByTheRightsTheTransferNeeds) {
     LockedTree tree;
     struct Case {
         const char* name;
@@ -73,12 +73,32 @@ TEST(RequiresElevationTest, DecidesByTheRightsTheTransferNeeds) {
         {"a copy out of the locked folder", tree.Path(L"locked\\inside.txt"), tree.Path(L"open"), false, L"", false},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(RequiresElevation({c.source}, c.destination, c.is_move, c.explicit_name, tree.Probe()), c.required)
+        EXPECT_EQ(NeedsAdministratorRights({c.source}, c.destination, c.is_move, c.explicit_name, tree.Probe()), c.required)
             << c.name;
     }
 }
 
-TEST(RequiresElevationTest, AMissingDestinationIsJudgedByItsNearestExistingFolder) {
+TEST(NeedsAdministratorRightsTest, ADeleteAsksOnlyForTheRightsToTakeTheItemAway) {
+    LockedTree tree;
+    const struct {
+        const char* name;
+        std::wstring path;
+        bool required;
+    } cases[] = {
+        {"an item of an open folder", tree.Path(L"src\\a.txt"), false},
+        {"an item the locked folder holds", tree.Path(L"locked\\inside.txt"), true},
+        {"the locked folder, whose own folder lets its children go", tree.Path(L"locked"), false},
+    };
+    for (const auto& c : cases) {
+        tree.asked.clear();
+        EXPECT_EQ(NeedsAdministratorRights({c.path}, L"", true, L"", tree.Probe()), c.required) << c.name;
+        for (const auto& [path, access] : tree.asked) {
+            EXPECT_TRUE(access == DELETE || access == FILE_DELETE_CHILD) << c.name << ": a delete writes nowhere";
+        }
+    }
+}
+
+TEST(NeedsAdministratorRightsTest, AMissingDestinationIsJudgedByItsNearestExistingFolder) {
     LockedTree tree;
     EXPECT_TRUE(DestinationAccessDenied(tree.Path(L"locked\\new\\deeper"), FILE_ADD_FILE, tree.Probe()));
     const std::vector<std::pair<std::wstring, DWORD>> expected = {
@@ -89,11 +109,11 @@ TEST(RequiresElevationTest, AMissingDestinationIsJudgedByItsNearestExistingFolde
     EXPECT_EQ(tree.asked, expected);
 }
 
-TEST(RequiresElevationTest, TheRealProbeAdmitsWhatTheUserMayWrite) {
+TEST(NeedsAdministratorRightsTest, TheRealProbeAdmitsWhatTheUserMayWrite) {
     LockedTree tree;
     EXPECT_FALSE(DestinationAccessDenied(tree.Path(L"open"), FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY));
     EXPECT_FALSE(DestinationAccessDenied(tree.Path(L"open\\not\\yet"), FILE_ADD_FILE));
-    EXPECT_FALSE(RequiresElevation({tree.Path(L"src\\a.txt"), tree.Path(L"src\\photos")}, tree.Path(L"open"), true, L""));
+    EXPECT_FALSE(NeedsAdministratorRights({tree.Path(L"src\\a.txt"), tree.Path(L"src\\photos")}, tree.Path(L"open"), true, L""));
 }
 
 }  // namespace
