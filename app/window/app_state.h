@@ -448,6 +448,8 @@ public:
     // File operations: the status change counter the window saw last, and the locations that
     // reload when the operation they wait for reports its result.
     uint64_t lastOperationChange = 0;
+    // The operation whose progress window the user closed; it is not shown again while it runs.
+    uint64_t dismissedOperation = 0;
     std::vector<OperationWait> operationWaits;
     // A drag of the sidebar's right edge runs; the window holds the mouse capture meanwhile.
     bool sidebarDragging = false;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <functional>
 #include <stdexcept>
 #include <cstdint>
 #include <string>
@@ -11,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/commands/theme_colours.h"
 #include "app/window/shell_failure_box.h"
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/directory_changes.h"
@@ -24,13 +26,12 @@
 #include "app/window/window_registry.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"
+#include "ui/popups/operation_window.h"
 #include "ui/view_model/window_ops/recycle_occupancy.h"
 
 namespace quorl {
 
 namespace {
-
-constexpr wchar_t kProgressWindowClass[] = L"Quorl.OperationProgress";
 
 // Reload modes of ReloadActiveTab: a reload after the history's own moves, and one after an
 // operation changed the folder.
@@ -269,35 +270,15 @@ void ApplyByType(AppState& state, const ops::AffectedPathRecord& record, Catalog
     reloads.starredAndRecent = true;
 }
 
-// Where a new progress window appears: the lower right of the work area of the owner's monitor.
-RECT DefaultProgressRect(HWND owner, float scale) {
-    const int width = static_cast<int>(380 * scale);
-    const int height = static_cast<int>(132 * scale);
-    MONITORINFO monitor{};
-    monitor.cbSize = sizeof(monitor);
-    RECT work{0, 0, width, height};
-    if (GetMonitorInfoW(MonitorFromWindow(owner, MONITOR_DEFAULTTONEAREST), &monitor)) work = monitor.rcWork;
-    const int margin = static_cast<int>(16 * scale);
-    return RECT{work.right - width - margin, work.bottom - height - margin, work.right - margin, work.bottom - margin};
-}
+bool ShowsProgress(const AppState& state) { return state.operationWindow && state.operationWindow->IsVisible(); }
 
-ATOM RegisterProgressClass() {
-    static const ATOM atom = [] {
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof(wc);
-        wc.lpfnWndProc = DefWindowProcW;
-        wc.hInstance = GetModuleHandleW(nullptr);
-        wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = GetSysColorBrush(COLOR_WINDOW);
-        wc.lpszClassName = kProgressWindowClass;
-        return RegisterClassExW(&wc);
-    }();
-    return atom;
-}
-
-bool ShowsProgress(const AppState& state) {
-    return state.operationWindow && state.operationWindow->window.Get() != nullptr &&
-           IsWindowVisible(state.operationWindow->window.Get());
+// A callback of the progress window acts on the state of the main window it was made for, found
+// again from the window's handle: the state may be gone by the time the user clicks.
+template <typename Action>
+std::function<void()> ForWindow(HWND window, Action action) {
+    return [window, action] {
+        if (AppState* state = FindRegisteredWindow(window); state != nullptr) action(*state);
+    };
 }
 
 }  // namespace
@@ -308,16 +289,27 @@ bool IsPendingCutOnClipboard(DWORD sequence, const std::vector<std::wstring>& pa
 
 bool EnsureOperationWindow(AppState& state) {
     if (!state.operationWindow) state.operationWindow = std::make_unique<ui::OperationWindow>();
-    if (state.operationWindow->window.Get() != nullptr) return true;
-    if (state.hwnd == nullptr || RegisterProgressClass() == 0) return false;
-    const RECT rect = DefaultProgressRect(state.hwnd, state.dpiScale);
-    // Not owned by the main window: the system would destroy it before the main window's own
-    // WM_DESTROY, where the display moves on to the window that stays.
-    const HWND window = CreateWindowExW(WS_EX_TOOLWINDOW, kProgressWindowClass, L"Quorl", WS_POPUP | WS_CAPTION,
-                                        rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
-                                        nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-    if (window == nullptr) return false;
-    state.operationWindow->window.Adopt(window);
+    ui::OperationWindow& window = *state.operationWindow;
+    if (window.Handle() != nullptr) return true;
+    if (state.hwnd == nullptr) return false;
+    const HWND main = state.hwnd;
+    ui::OperationCallbacks callbacks;
+    callbacks.cancel = ForWindow(main, [](AppState& s) { s.ops.CancelCurrent(); });
+    callbacks.pause = ForWindow(main, [](AppState& s) { s.ops.PauseCurrent(); });
+    callbacks.resume = ForWindow(main, [](AppState& s) { s.ops.ResumeCurrent(); });
+    // The user closed the window of this operation: it stays closed until another one runs.
+    callbacks.dismissed = ForWindow(main, [](AppState& s) { s.dismissedOperation = s.ops.GetStatus().taskSeq; });
+    callbacks.retryAuthorization = [main](uint64_t id) {
+        if (AppState* s = FindRegisteredWindow(main); s != nullptr) s->ops.AnswerAuthorization(id, true);
+    };
+    callbacks.skipItem = [main](uint64_t id) {
+        if (AppState* s = FindRegisteredWindow(main); s != nullptr) s->ops.AnswerAuthorization(id, false);
+    };
+    const ui::OperationSystemTheme system{app::ExportedAppsUseDarkMode, app::RegistryAppsUseDarkMode,
+                                          app::DwmColorization};
+    if (!window.Create(main, std::move(callbacks), system)) return false;
+    window.SetTheme(state.dark,
+                    D2D1_COLOR_F{state.accentColor.r, state.accentColor.g, state.accentColor.b, state.accentColor.a});
     return true;
 }
 
@@ -329,22 +321,30 @@ void ShowOperationResult(AppState& state, bool status_changed) {
         state.ops.AnswerPrompt(prompt.promptId, ops::kConflictCancel, false);
     }
     const ops::OpStatus status = state.ops.GetStatus();
-    if (!status.active) {
-        if (state.operationWindow && state.operationWindow->window.Get() != nullptr) {
-            ShowWindow(state.operationWindow->window.Get(), SW_HIDE);
+    ui::OperationWindow* shown = state.operationWindow && state.operationWindow->Handle() != nullptr
+                                     ? state.operationWindow.get()
+                                     : nullptr;
+    const bool dismissed = state.dismissedOperation != 0 && status.taskSeq == state.dismissedOperation;
+    if (!status.active || dismissed) {
+        if (shown != nullptr) {
+            shown->SetStatus(status);
+            shown->Hide();
         }
         return;
     }
     if (!EnsureOperationWindow(state)) return;
-    const HWND window = state.operationWindow->window.Get();
+    ui::OperationWindow& window = *state.operationWindow;
+    window.SetStatus(status);
     if (status_changed) {
+        // The caption names the operation and how far it is where the window itself is not seen:
+        // on the taskbar and in the window switcher.
         std::wstring text = status.title.empty() ? std::wstring(L"Quorl") : status.title;
         if (status.percent >= 0.0f) {
             text += L" \u2014 " + std::to_wstring(static_cast<int>(std::clamp(status.percent, 0.0f, 100.0f))) + L"%";
         }
-        SetWindowTextW(window, text.c_str());
+        SetWindowTextW(window.Handle(), text.c_str());
     }
-    if (!IsWindowVisible(window)) ShowWindow(window, SW_SHOWNOACTIVATE);
+    if (!window.IsVisible()) window.Show(false);
 }
 
 void HandOverOperationProgress(AppState& from, AppState& to) {
@@ -353,17 +353,14 @@ void HandOverOperationProgress(AppState& from, AppState& to) {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
     bool placed = false;
-    if (from.operationWindow && from.operationWindow->window.Get() != nullptr) {
-        placed = GetWindowPlacement(from.operationWindow->window.Get(), &placement) != FALSE;
-        ShowWindow(from.operationWindow->window.Get(), SW_HIDE);
+    if (from.operationWindow && from.operationWindow->Handle() != nullptr) {
+        placed = GetWindowPlacement(from.operationWindow->Handle(), &placement) != FALSE;
+        from.operationWindow->Hide();
     }
     to.ops.ownerWindow.store(to.hwnd);
+    to.dismissedOperation = from.dismissedOperation;
     if (!shown || !EnsureOperationWindow(to)) return;
-    const HWND window = to.operationWindow->window.Get();
-    if (placed) {
-        placement.showCmd = SW_HIDE;
-        SetWindowPlacement(window, &placement);
-    }
+    if (placed) to.operationWindow->TakePlacement(placement);
     ShowOperationResult(to, true);
 }
 

@@ -159,6 +159,37 @@ void Compositor::DrawWrappedText(IDWriteTextFormat* format, const D2D1_RECT_F& r
                                   D2D1_DRAW_TEXT_OPTIONS_NONE);
 }
 
+ComPtr<IDWriteTextLayout> MakeTrimmedTextLayout(IDWriteFactory* factory, IDWriteTextFormat* format,
+                                                const D2D1_RECT_F& rect, std::wstring_view text, bool wrap) {
+    const float width = rect.right - rect.left;
+    const float height = rect.bottom - rect.top;
+    if (factory == nullptr || format == nullptr || text.empty() || !(width > 0) || !(height > 0)) return nullptr;
+    ComPtr<IDWriteTextLayout> layout;
+    if (FAILED(factory->CreateTextLayout(text.data(), static_cast<UINT32>(text.size()), format, width, height,
+                                         &layout)) ||
+        !layout) {
+        return nullptr;
+    }
+    layout->SetWordWrapping(wrap ? DWRITE_WORD_WRAPPING_WRAP : DWRITE_WORD_WRAPPING_NO_WRAP);
+    layout->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_LEADING);
+    ComPtr<IDWriteInlineObject> ellipsis;
+    if (FAILED(factory->CreateEllipsisTrimmingSign(format, &ellipsis))) ellipsis.Reset();
+    const DWRITE_TRIMMING trimming{DWRITE_TRIMMING_GRANULARITY_CHARACTER, 0, 0};
+    layout->SetTrimming(&trimming, ellipsis.Get());
+    return layout;
+}
+
+void Compositor::DrawTrimmedText(IDWriteTextFormat* format, const D2D1_RECT_F& rect, std::wstring_view text,
+                                 const D2D1_COLOR_F& colour, bool wrap) {
+    if (!dwriteFactory || !deviceContext) return;
+    const ComPtr<IDWriteTextLayout> layout = MakeTrimmedTextLayout(dwriteFactory.Get(), format, rect, text, wrap);
+    if (!layout) return;
+    ComPtr<ID2D1SolidColorBrush> brush;
+    if (FAILED(deviceContext->CreateSolidColorBrush(colour, &brush)) || !brush) return;
+    deviceContext->DrawTextLayout(D2D1::Point2F(rect.left, rect.top), layout.Get(), brush.Get(),
+                                  D2D1_DRAW_TEXT_OPTIONS_CLIP);
+}
+
 bool Compositor::UpdateRenderingParams(HMONITOR monitor) {
     if (!dwriteFactory || !deviceContext) return false;
     if (!monitor) monitor = MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST);

@@ -129,6 +129,13 @@ public:
     void DrawWrappedText(IDWriteTextFormat* format, const D2D1_RECT_F& rect, const wchar_t* text, uint32_t length,
                          const D2D1_COLOR_F& colour);
 
+    // One text in the rectangle, from its top-left corner: on one line unless `wrap` is asked, cut
+    // at a character with an ellipsis where it does not fit, clipped to the rectangle. Nothing
+    // without a factory or device context, for empty text or an empty rectangle. Its layout is made
+    // for every draw: the callers redraw changing texts many times a second.
+    void DrawTrimmedText(IDWriteTextFormat* format, const D2D1_RECT_F& rect, std::wstring_view text,
+                         const D2D1_COLOR_F& colour, bool wrap);
+
     // True for a success. A failure is formatted as "<step> failed (HRESULT 0x%08X)" into
     // `lastError` and appended to "%LOCALAPPDATA%\Quorl\quorl_graphics.log"; then false.
     bool LogFailure(HRESULT result, const wchar_t* step);
@@ -224,6 +231,13 @@ private:
     // Whether the text engine exists and is ready for this compositor's device.
     bool EngineReady() const;
 };
+
+// The layout DrawTrimmedText draws: the rectangle's size, leading alignment, word wrapping only
+// with `wrap`, character trimming with an ellipsis sign. Null when it cannot be made or for an
+// empty text or rectangle.
+Microsoft::WRL::ComPtr<IDWriteTextLayout> MakeTrimmedTextLayout(IDWriteFactory* factory, IDWriteTextFormat* format,
+                                                                const D2D1_RECT_F& rect, std::wstring_view text,
+                                                                bool wrap);
 
 // Shows the system caret again for an EDIT that goes back to system drawing, at the place the
 // engine's caret had; only while the EDIT has the focus.

@@ -39,8 +39,7 @@ protected:
     }
 
     static bool ShowsProgress(const AppState& state) {
-        return state.operationWindow && state.operationWindow->window.Get() != nullptr &&
-               IsWindowVisible(state.operationWindow->window.Get());
+        return state.operationWindow && state.operationWindow->IsVisible();
     }
 
     std::unique_ptr<AppState> second_;

@@ -298,6 +298,61 @@ TEST_F(CompositorTest, BodyTextDrawsWithinItsMeasuredWidth) {
     EXPECT_EQ(inkBetween(end + 2, 200), 0);
 }
 
+// DirectWrite under Wine draws no ellipsis and ignores the clip, so the trimming is asserted on the
+// layout the drawing uses rather than on a drawn glyph.
+TEST_F(CompositorTest, TrimmedTextIsLaidOutOnOneLineCutAtACharacterWithAnEllipsis) {
+    RenderWindow window(120, 40);
+    ASSERT_TRUE(window.Ready());
+    Compositor& c = window.Compositor();
+    ASSERT_TRUE(c.smallFormat);
+    IDWriteFactory* factory = c.dwriteFactory.Get();
+    const std::wstring text = L"A name far too long for the narrow rectangle it is given";
+    const D2D1_RECT_F rect{10, 4, 90, 22};
+
+    for (const bool wrap : {false, true}) {
+        const ComPtr<IDWriteTextLayout> layout = MakeTrimmedTextLayout(factory, c.smallFormat.Get(), rect, text, wrap);
+        ASSERT_TRUE(layout) << wrap;
+        DWRITE_TRIMMING trimming{};
+        ComPtr<IDWriteInlineObject> sign;
+        ASSERT_HRESULT_SUCCEEDED(layout->GetTrimming(&trimming, &sign));
+        EXPECT_EQ(trimming.granularity, DWRITE_TRIMMING_GRANULARITY_CHARACTER) << wrap;
+        EXPECT_TRUE(sign) << "an ellipsis sign stands for the cut text";
+        EXPECT_EQ(layout->GetWordWrapping(), wrap ? DWRITE_WORD_WRAPPING_WRAP : DWRITE_WORD_WRAPPING_NO_WRAP);
+        EXPECT_EQ(layout->GetTextAlignment(), DWRITE_TEXT_ALIGNMENT_LEADING);
+        EXPECT_FLOAT_EQ(layout->GetMaxWidth(), 80.0f);
+        EXPECT_FLOAT_EQ(layout->GetMaxHeight(), 18.0f);
+    }
+    // The shared format keeps its own settings: the layout changed only itself.
+    EXPECT_EQ(c.smallFormat->GetWordWrapping(), DWRITE_WORD_WRAPPING_NO_WRAP);
+
+    EXPECT_FALSE(MakeTrimmedTextLayout(factory, c.smallFormat.Get(), rect, L"", false));
+    EXPECT_FALSE(MakeTrimmedTextLayout(factory, c.smallFormat.Get(), D2D1_RECT_F{10, 4, 10, 22}, text, false));
+    EXPECT_FALSE(MakeTrimmedTextLayout(factory, c.smallFormat.Get(), D2D1_RECT_F{10, 4, 90, 4}, text, false));
+    EXPECT_FALSE(MakeTrimmedTextLayout(nullptr, c.smallFormat.Get(), rect, text, false));
+
+    // The text is drawn from the rectangle's corner in the colour asked for, and nothing is drawn
+    // for an empty one.
+    ASSERT_HRESULT_SUCCEEDED(window.Draw([&](ID2D1DeviceContext* dc) {
+        Clear(dc, 0xFFFFFF);
+        c.DrawTrimmedText(c.smallFormat.Get(), rect, L"Wide text", D2D1::ColorF(1, 0, 0), false);
+        c.DrawTrimmedText(c.smallFormat.Get(), D2D1_RECT_F{10, 24, 10, 40}, L"Hidden", D2D1::ColorF(0, 0, 1), false);
+    }));
+    const Pixels pixels = window.ReadBack();
+    const int red = pixels.Count([](uint32_t p) { return ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) < 120; });
+    const int blue = pixels.Count([](uint32_t p) { return (p & 0xFF) > 160 && ((p >> 16) & 0xFF) < 120; });
+    EXPECT_GT(red, 10);
+    EXPECT_EQ(blue, 0);
+    int outside = 0;
+    for (int y = 0; y < pixels.height; ++y) {
+        for (int x = 0; x < pixels.width; ++x) {
+            const uint32_t p = pixels.At(x, y);
+            const bool isRed = ((p >> 16) & 0xFF) > 160 && ((p >> 8) & 0xFF) < 120;
+            if (isRed && (x < 9 || y < 3 || y > 23)) ++outside;
+        }
+    }
+    EXPECT_EQ(outside, 0) << "the text starts at the rectangle's corner";
+}
+
 TEST_F(CompositorTest, RenderingParamsFollowTheMonitorAndTheBackend) {
     RenderWindow window(32, 32);
     ASSERT_TRUE(window.Ready());
