@@ -59,7 +59,7 @@ void DismissModalPopup(HWND popup, HWND owner) {
                       reinterpret_cast<LPARAM>(&collection));
     for (HWND window : collection.windows) HideWithoutTransition(window);
     HideWithoutTransition(popup);
-    DwmFlush();
+    FlushDwmComposition();
 }
 
 void RunModalPopup(HWND& popup, HWND owner, const bool& done) {
