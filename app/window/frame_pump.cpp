@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "ui/graphics/popup_window.h"
+
 namespace quorl {
 
 namespace {
@@ -21,20 +23,6 @@ FramePump::CompositorClockWait LoadCompositorClock() {
     if (dcomp == nullptr) return nullptr;
     return reinterpret_cast<FramePump::CompositorClockWait>(
         reinterpret_cast<void*>(GetProcAddress(dcomp, "DCompositionWaitForCompositorClock")));
-}
-
-// DwmFlush of dwmapi.dll, looked up by name: the import library of dcomp.dll also offers a
-// DwmFlush, and a call bound to that one reaches a function that some systems do not implement.
-using DwmFlushFunction = HRESULT(WINAPI*)();
-DwmFlushFunction LoadDwmFlush() {
-    HMODULE dwmapi = LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (dwmapi == nullptr) return nullptr;
-    return reinterpret_cast<DwmFlushFunction>(reinterpret_cast<void*>(GetProcAddress(dwmapi, "DwmFlush")));
-}
-
-HRESULT FlushDesktopComposition() {
-    static const DwmFlushFunction flush = LoadDwmFlush();
-    return flush != nullptr ? flush() : E_NOTIMPL;
 }
 
 void NameThisThread() {
@@ -118,7 +106,7 @@ void FramePump::Run() {
         if (mode == kCompositorClock) {
             composed = compositorClock(0, nullptr, kCompositorClockTimeoutMs) == 0;
         } else if (mode == kDwmFlush) {
-            composed = SUCCEEDED(FlushDesktopComposition());
+            composed = SUCCEEDED(FlushDwmComposition());
         }
         const double target = composed ? kComposedIntervalMs : kPlainIntervalMs;
         LARGE_INTEGER now{};

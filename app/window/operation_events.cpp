@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/commands/theme_colours.h"
+#include "app/window/conflict_prompt.h"
 #include "app/window/shell_failure_box.h"
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/directory_changes.h"
@@ -315,11 +316,8 @@ bool EnsureOperationWindow(AppState& state) {
 
 void ShowOperationResult(AppState& state, bool status_changed) {
     if (state.hwnd == nullptr || state.ops.ownerWindow.load() != state.hwnd) return;
-    // No window asks the conflict question yet: a transfer waiting for an answer is cancelled
-    // rather than left waiting for ever.
-    if (const auto [prompt, present] = state.ops.GetPendingPrompt(); present) {
-        state.ops.AnswerPrompt(prompt.promptId, ops::kConflictCancel, false);
-    }
+    // A transfer waiting on a name conflict is asked first; the status below is read after the answer.
+    AskPendingConflict(state);
     const ops::OpStatus status = state.ops.GetStatus();
     ui::OperationWindow* shown = state.operationWindow && state.operationWindow->Handle() != nullptr
                                      ? state.operationWindow.get()

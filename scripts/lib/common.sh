@@ -174,12 +174,12 @@ quorl_reg_multi_sz() {
 
 # The registry of the test prefix. Xvfb runs no window manager, so Wine waits 2 s for one each time
 # a window it manages (any captioned window, and any activated one) is hidden or destroyed; the main
-# program and its window tests, the modal dialog tests, the colour picker, shortcut help and toolbar
-# customise window tests and the search menu tests (whose menus take the activation) show and close
-# many such windows, so for them Wine places the windows itself. The tab drag and tear-off tests need
-# it too: a managed window does not follow the pointer in the system's move loop without a window
-# manager. Wine keys this setting by the program's file name, so the list names the test programs
-# that hold those tests.
+# program and its window tests, the modal dialog tests (the file-conflict window's among them), the
+# colour picker, shortcut help and toolbar customise window tests and the search menu tests (whose
+# menus take the activation) show and close many such windows, so for them Wine places the windows
+# itself. The tab drag and tear-off tests need it too: a managed window does not follow the pointer
+# in the system's move loop without a window manager. Wine keys this setting by the program's file
+# name, so the list names the test programs that hold those tests.
 quorl_prefix_reg() {
   local latin="DejaVu Sans" cjk_link="NotoSansCJK-Regular.ttc,Noto Sans CJK SC"
   local link
@@ -217,7 +217,7 @@ REG
     ui_view_model_window_ops_tests app_panes_window_ops_tab_drag_tests app_panes_window_ops_tab_tear_off_tests \
     app_window_move_merge_tests \
     ui_popups_tests ui_popups_confirm_dialog_tests common_modal_loop_tests ui_popups_fluent_menu_search_tests \
-    ui_popups_color_picker_tests; do
+    ui_popups_color_picker_tests ui_popups_conflict_window_tests; do
     printf '\n[HKEY_CURRENT_USER\\Software\\Wine\\AppDefaults\\%s.exe\\X11 Driver]\n"Managed"="N"\n' "$program"
   done
 }

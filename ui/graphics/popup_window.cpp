@@ -211,6 +211,16 @@ std::wstring FitPathMiddle(const std::wstring& path, float maxWidth, const TextW
     return FitTextEnd(parts.back(), maxWidth, measure);
 }
 
+HRESULT FlushDwmComposition() {
+    using DwmFlushFunction = HRESULT(WINAPI*)();
+    static const DwmFlushFunction flush = [] {
+        HMODULE dwmapi = LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return dwmapi ? reinterpret_cast<DwmFlushFunction>(reinterpret_cast<void*>(GetProcAddress(dwmapi, "DwmFlush")))
+                      : nullptr;
+    }();
+    return flush ? flush() : E_NOTIMPL;
+}
+
 void RedirectKeyToPopup(MSG& message, HWND popup) {
     if (message.message < WM_KEYDOWN || message.message > WM_UNICHAR) return;
     if (!popup || !message.hwnd || message.hwnd == popup || IsChild(popup, message.hwnd)) return;

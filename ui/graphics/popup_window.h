@@ -67,6 +67,11 @@ std::wstring FitPathMiddle(const std::wstring& path, float maxWidth, const TextW
 // The text cut at the end with an ellipsis to fit maxWidth; a surrogate pair is never split.
 std::wstring FitTextEnd(const std::wstring& text, float maxWidth, const TextWidthMeasure& measure);
 
+// DwmFlush of dwmapi.dll, looked up by name: the import library of dcomp.dll also offers a DwmFlush,
+// and a call bound to that one reaches a function that some systems do not implement (Wine aborts
+// the process). E_NOTIMPL when dwmapi.dll or its export is missing.
+HRESULT FlushDwmComposition();
+
 // For a modal popup's message loop, before TranslateMessage: a keyboard message aimed at the owner that the
 // popup disabled goes to the popup's focus instead, and a system key without Alt becomes the plain key, so
 // that F10 reaches the popup as an ordinary key.

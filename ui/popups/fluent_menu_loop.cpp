@@ -3,6 +3,7 @@
 // input with the access keys; the highlight, the submenu and the tooltip.
 
 #include "ui/popups/fluent_menu.h"
+#include "ui/graphics/popup_window.h"
 
 #include <windowsx.h>
 #include <commctrl.h>
@@ -17,18 +18,6 @@ namespace {
 using Millis = std::chrono::duration<double, std::milli>;
 
 constexpr UINT_PTR kOwnerSubclassId = 0x51554D;  // "QUM"
-
-// DwmFlush of dwmapi.dll, looked up by name: the import library of dcomp.dll also offers a DwmFlush,
-// and a call bound to that one reaches a function that some systems do not implement.
-using DwmFlushFunction = HRESULT(WINAPI*)();
-HRESULT CallDwmFlush() {
-    static const DwmFlushFunction flush = [] {
-        HMODULE dwmapi = LoadLibraryW(L"dwmapi.dll");
-        return dwmapi ? reinterpret_cast<DwmFlushFunction>(reinterpret_cast<void*>(GetProcAddress(dwmapi, "DwmFlush")))
-                      : nullptr;
-    }();
-    return flush ? flush() : E_NOTIMPL;
-}
 
 // Waits for input or the time-out. Where the touch and pointer input flags are refused the wait fails
 // at once; it is then made again for the ordinary input, so that the loop never spins.
@@ -172,7 +161,7 @@ uint32_t FluentMenu::RunModalLoop() {
         }
 
         if (animating) {
-            if (FAILED(CallDwmFlush())) WaitForInput(1);
+            if (FAILED(FlushDwmComposition())) WaitForInput(1);
         } else {
             WaitForInput(16);
         }

@@ -40,20 +40,6 @@ void HideWithoutTransition(HWND window) {
                  SWP_HIDEWINDOW | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOMOVE | SWP_NOSIZE);
 }
 
-// The popup's DWM work is done before the owner draws again. DwmFlush is taken from dwmapi.dll by
-// name: the import library of dcomp.dll offers a DwmFlush too, and a call bound to that one reaches
-// a stub that ends the process where dcomp.dll lacks it (Wine), in whichever program links the two
-// in that order.
-void FlushDwmWork() {
-    using Flush = HRESULT(WINAPI*)();
-    static const Flush flush = [] {
-        const HMODULE dwmapi = LoadLibraryExW(L"dwmapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        return dwmapi != nullptr ? reinterpret_cast<Flush>(reinterpret_cast<void*>(GetProcAddress(dwmapi, "DwmFlush")))
-                                 : nullptr;
-    }();
-    if (flush != nullptr) flush();
-}
-
 }  // namespace
 
 void DismissModalPopup(HWND popup, HWND owner) {
@@ -73,7 +59,7 @@ void DismissModalPopup(HWND popup, HWND owner) {
                       reinterpret_cast<LPARAM>(&collection));
     for (HWND window : collection.windows) HideWithoutTransition(window);
     HideWithoutTransition(popup);
-    FlushDwmWork();
+    FlushDwmComposition();
 }
 
 void RunModalPopup(HWND& popup, HWND owner, const bool& done) {

@@ -29,7 +29,8 @@ const ColumnView* PaneView::ColumnAt(int32_t index) const {
 uint64_t PaneViewRowCount(const PaneView& view) {
     if (view.content_results) return view.content_results->VisibleCount();
     if (view.visible_rows) return view.visible_rows->size();
-    if (!view.filter_text.empty() || view.flag_b) return 0;
+    // A pending listing has no rows yet: what the view still holds belongs to the location before.
+    if (view.listing_pending || !view.filter_text.empty() || view.flag_b) return 0;
     if (view.listing) return view.listing->size();
     return view.item_rows.size();
 }

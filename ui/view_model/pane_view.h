@@ -364,11 +364,13 @@ struct DividerView {
 // Hands the view its rows' detail texts and records whether any of them is not empty.
 void SetSecondaryTexts(PaneView& view, std::shared_ptr<const std::vector<std::wstring>> texts);
 
-// The number of positions of the view: content results, else the shown rows, else none while a
-// filter waits for them or the listing is only kept on screen, else the listing, else the item rows.
+// The number of positions of the view: content results, else the shown rows, else none while the
+// listing is pending, a filter waits for its rows or the listing is only kept on screen, else the
+// listing, else the item rows.
 uint64_t PaneViewRowCount(const PaneView& view);
 
-// The listing index of a position, -1 outside the view.
+// The listing index of a position, -1 outside the view (so every position while a listing without
+// shown rows is pending); content results map each position to itself.
 int32_t PaneViewSourceIndex(const PaneView& view, int64_t position);
 
 // The position of a listing index in the view, -1 when the view does not show it.

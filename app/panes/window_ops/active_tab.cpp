@@ -23,12 +23,6 @@ int32_t IndexOfPane(const app::LayoutTab& tab, const app::Pane* pane) {
     return -1;
 }
 
-// The active tab when the index names one; unlike WindowTabs::ActiveTab the index is not clamped.
-app::LayoutTab* ActiveTabInRange(const AppState& state) {
-    const app::WindowTabs& strip = state.tabs;
-    return strip.active_tab < strip.tabs.size() ? strip.tabs[strip.active_tab].get() : nullptr;
-}
-
 // The leaves of a tree in order, null for a leaf without a pane.
 void CollectLeafSlots(const app::PaneLayoutNode* node, std::vector<const app::Pane*>& slots) {
     if (node == nullptr) return;
@@ -42,7 +36,7 @@ void CollectLeafSlots(const app::PaneLayoutNode* node, std::vector<const app::Pa
 
 std::vector<const app::Pane*> ActiveTabSlots(const AppState& state) {
     std::vector<const app::Pane*> slots;
-    const app::LayoutTab* tab = ActiveTabInRange(state);
+    const app::LayoutTab* tab = CurrentLayoutTab(state.tabs);
     if (tab != nullptr) CollectLeafSlots(tab->layout_root.get(), slots);
     return slots;
 }
@@ -63,7 +57,7 @@ void RememberActiveTabIndices(AppState& state) {
 }
 
 bool SyncActiveTab(AppState& state) {
-    app::LayoutTab* tab = ActiveTabInRange(state);
+    app::LayoutTab* tab = CurrentLayoutTab(state.tabs);
     if (tab == nullptr || tab->panes.empty()) {
         state.activePane = nullptr;
         state.secondPane = nullptr;
@@ -91,7 +85,7 @@ bool SyncActiveTab(AppState& state) {
 }
 
 std::vector<app::Pane*> ActiveLayoutPanes(const AppState& state) {
-    const app::LayoutTab* tab = ActiveTabInRange(state);
+    const app::LayoutTab* tab = CurrentLayoutTab(state.tabs);
     return tab != nullptr ? ListLayoutPanes(*tab) : std::vector<app::Pane*>();
 }
 
@@ -118,7 +112,7 @@ bool StepPaneActivation(app::Pane& pane, bool active, int64_t now_ms, bool anima
 }
 
 void ScrollLayoutPanesToTop(AppState& state) {
-    const app::LayoutTab* tab = ActiveTabInRange(state);
+    const app::LayoutTab* tab = CurrentLayoutTab(state.tabs);
     if (tab == nullptr) return;
     for (const std::unique_ptr<app::Pane>& pane : tab->panes) {
         if (pane) pane->scroll_y = 0.0f;
@@ -165,11 +159,18 @@ std::vector<std::wstring> CurrentWindowFolderPaths(const AppState& state) {
     return folders;
 }
 
+app::LayoutTab* CurrentLayoutTab(const app::WindowTabs& tabs) {
+    return tabs.active_tab < tabs.tabs.size() ? tabs.tabs[tabs.active_tab].get() : nullptr;
+}
+
+app::LayoutTab* ActiveTab(AppState& state) {
+    state.tabs.EnsureTab();
+    return CurrentLayoutTab(state.tabs);
+}
+
 app::PaneLayoutNode* ActiveLayoutTabSplitTree(AppState& state) {
-    app::WindowTabs& strip = state.tabs;
-    strip.EnsureTab();
-    if (strip.active_tab >= strip.tabs.size() || !strip.tabs[strip.active_tab]) return nullptr;
-    return strip.tabs[strip.active_tab]->layout_root.get();
+    app::LayoutTab* tab = ActiveTab(state);
+    return tab != nullptr ? tab->layout_root.get() : nullptr;
 }
 
 }  // namespace quorl

@@ -29,6 +29,14 @@ void RememberActiveTabIndices(AppState& state);
 // folders and the caption the active pane; true when the caption changed.
 bool SyncActiveTab(AppState& state);
 
+// The layout tab at the strip's active index, null when the index names none; unlike
+// WindowTabs::ActiveTab the index is not clamped, and nothing is created.
+app::LayoutTab* CurrentLayoutTab(const app::WindowTabs& tabs);
+
+// The active layout tab after making sure the window has one (WindowTabs::EnsureTab); null when
+// the active index names no tab.
+app::LayoutTab* ActiveTab(AppState& state);
+
 // The split tree root of the active layout tab, after making sure the window has a tab; null when
 // the active index names no tab.
 app::PaneLayoutNode* ActiveLayoutTabSplitTree(AppState& state);

@@ -5,6 +5,7 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
+#include "app/window/message_host.h"
 #include "app/panes/network_access.h"
 #include "fs/drive_type.h"
 #include "fs/net_snapshot_cache.h"
@@ -40,7 +41,7 @@ void RunNextNetworkPathProbeWith(AppState& state, const NetworkProbeStarter& sta
     state.networkProbes.pending[path] = id;
     // Results are process-wide news (every window shows the folder's state), so they go to the
     // host window, which hands them to the front window.
-    HWND target = state.shared.hostWindow.hwnd != nullptr ? state.shared.hostWindow.hwnd : state.hwnd;
+    const HWND target = MessageHostWindow(state);
     AnnounceNetworkAccess(NetworkAccess::Probe, path);
     if (!start(target, AppMessage::NetworkPathProbeResult, path, id)) {
         // All probe places are taken; the path keeps its turn at the head of the queue.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
+#include "app/window/message_host.h"
 #include "ui/view_model/window_ops/column_view.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "ui/view_model/window_ops/recycle_occupancy.h"
@@ -160,7 +161,7 @@ bool ApplyResultToWindow(AppState& window, const app::WorkResult& result, bool s
 // Both report to the host window, which hands the answer to the first window.
 void StartAccessForFailedListing(AppState& state, AppState* owner, const app::WorkResult& result) {
     const HWND owner_window = owner != nullptr ? owner->hwnd : state.hwnd;
-    const HWND notify = state.shared.hostWindow.hwnd != nullptr ? state.shared.hostWindow.hwnd : state.hwnd;
+    const HWND notify = MessageHostWindow(state);
     if (result.volume_locked) {
         StartBitLockerUnlock(owner_window, notify, AppMessage::DriveUnlockDone, result.path);
         return;

@@ -13,6 +13,7 @@
 #include "app/input/marquee.h"
 #include "app/input/pane_edits.h"
 #include "app/panes/pane_layout.h"
+#include "app/panes/window_ops/active_tab.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/pane_search.h"
 #include "ui/view_model/window_ops/recent_paths.h"
@@ -242,8 +243,7 @@ void SetSplitLayout(AppState& state, int32_t kind) {
 }
 
 void SwapSplitPanes(AppState& state) {
-    state.tabs.EnsureTab();
-    app::LayoutTab* tab = state.tabs.ActiveTab();
+    app::LayoutTab* tab = ActiveTab(state);
     if (tab == nullptr || !tab->layout_root) return;
     app::PaneLayoutNode& root = *tab->layout_root;
     if (root.is_leaf || !root.first || !root.second || !root.first->is_leaf || !root.second->is_leaf) return;

@@ -23,6 +23,7 @@ struct ViewRow {
     // Listing entries; negative for no listing.
     int64_t listing_size;
     size_t item_rows;
+    bool pending = false;
 };
 
 PaneView ViewOf(const ViewRow& row) {
@@ -39,6 +40,7 @@ PaneView ViewOf(const ViewRow& row) {
         view.listing = std::make_shared<const std::vector<fs::DirEntry>>(static_cast<size_t>(row.listing_size));
     }
     view.item_rows.resize(row.item_rows);
+    view.listing_pending = row.pending;
     return view;
 }
 
@@ -56,6 +58,10 @@ TEST(PaneViewTest, TheRowCountComesFromWhatTheViewShows) {
         {{"otherwise the whole listing", -1, false, {}, L"", false, 9, 3}, 9},
         {{"without a listing the item rows", -1, false, {}, L"", false, -1, 3}, 3},
         {{"nothing at all", -1, false, {}, L"", false, -1, 0}, 0},
+        {{"a pending listing counts none", -1, false, {}, L"", false, 9, 3, true}, 0},
+        {{"a pending listing without a listing counts none", -1, false, {}, L"", false, -1, 3, true}, 0},
+        {{"content results count while a listing is pending", 40, false, {}, L"", false, 9, 0, true}, 40},
+        {{"shown rows count while a listing is pending", -1, true, {2, 0}, L"", false, 9, 0, true}, 2},
     };
     for (const Row& row : rows) EXPECT_EQ(PaneViewRowCount(ViewOf(row.view)), row.expected) << row.view.name;
 }
@@ -96,6 +102,12 @@ TEST(PaneViewTest, APositionMapsToItsListingIndex) {
         {{"past the shown rows", -1, true, {8, 3, 5}, L"", false, 9, 0}, 3, -1},
         {{"an unfiltered listing maps one to one", -1, false, {}, L"", false, 9, 0}, 8, 8},
         {{"a filter not computed yet maps nothing", -1, false, {}, L"a", false, 9, 0}, 0, -1},
+        {{"a pending listing maps nothing", -1, false, {}, L"", false, 9, 0, true}, 0, -1},
+        {{"a pending listing maps no later row", -1, false, {}, L"", false, 9, 0, true}, 5, -1},
+        {{"content results map to themselves while a listing is pending", 40, false, {}, L"", false, 9, 0, true},
+         39, 39},
+        {{"shown rows map while a listing is pending", -1, true, {8, 3, 5}, L"", false, 9, 0, true}, 2, 5},
+        {{"a negative position with shown rows", -1, true, {8, 3, 5}, L"", false, 9, 0}, -1, -1},
     };
     for (const Row& row : rows) {
         EXPECT_EQ(PaneViewSourceIndex(ViewOf(row.view), row.position), row.expected) << row.view.name;

@@ -4,6 +4,7 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
+#include "app/window/message_host.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "ui/view_model/window_ops/recycle_summary.h"
@@ -49,7 +50,7 @@ void RecycleOccupancyTask(HWND target) {
 }
 
 void RequestRecycleOccupancy(AppState& state) {
-    const HWND target = state.shared.hostWindow.hwnd != nullptr ? state.shared.hostWindow.hwnd : state.hwnd;
+    const HWND target = MessageHostWindow(state);
     state.workerPool.Post([target] { RecycleOccupancyTask(target); });
 }
 

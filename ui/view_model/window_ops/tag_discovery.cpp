@@ -6,6 +6,7 @@
 
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
+#include "app/window/message_host.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "common/owned_payload.h"
@@ -71,7 +72,7 @@ bool QueueTagDiscoveryForRows(AppState& state, const app::Tab& pane, const std::
         keys.push_back(std::move(key));
     }
     if (batch.empty()) return false;
-    const HWND target = state.shared.hostWindow.hwnd != nullptr ? state.shared.hostWindow.hwnd : state.hwnd;
+    const HWND target = MessageHostWindow(state);
     auto release = std::make_shared<PendingKeysRelease>();
     release->sets = state.shared.tagDiscovery;
     release->keys = std::move(keys);

@@ -236,5 +236,25 @@ TEST(ActiveTabTest, TheSplitTreeOfTheActiveTabIsThereOnceTheWindowHasATab) {
     EXPECT_EQ(state.tabs.tabs.size(), 2u);
 }
 
+TEST(ActiveTabTest, TheActiveTabIsMadeWhenTheWindowHasNoneAndNullForAnIndexOutOfRange) {
+    AppState state;
+    EXPECT_EQ(CurrentLayoutTab(state.tabs), nullptr);
+    EXPECT_TRUE(state.tabs.tabs.empty()) << "asking for the current tab creates none";
+    app::LayoutTab* made = ActiveTab(state);
+    ASSERT_EQ(state.tabs.tabs.size(), 1u) << "a window without tabs gets one";
+    EXPECT_EQ(made, state.tabs.tabs[0].get());
+    EXPECT_EQ(CurrentLayoutTab(state.tabs), made);
+    EXPECT_EQ(ActiveTab(state), made) << "a window with a tab keeps it";
+
+    test::AddLayoutTab(state, {L"C:\\a"});
+    state.tabs.active_tab = 1;
+    EXPECT_EQ(ActiveTab(state), state.tabs.tabs[1].get());
+    state.tabs.active_tab = 4;
+    EXPECT_EQ(ActiveTab(state), nullptr) << "the index is not clamped";
+    EXPECT_EQ(CurrentLayoutTab(state.tabs), nullptr);
+    EXPECT_NE(state.tabs.ActiveTab(), nullptr) << "unlike the strip's own, clamped accessor";
+    EXPECT_EQ(state.tabs.tabs.size(), 2u);
+}
+
 }  // namespace
 }  // namespace quorl
