@@ -106,7 +106,7 @@ void FramePump::Run() {
         if (mode == kCompositorClock) {
             composed = compositorClock(0, nullptr, kCompositorClockTimeoutMs) == 0;
         } else if (mode == kDwmFlush) {
-            composed = SUCCEEDED(FlushDwmComposition());
+            composed = SUCCEEDED(ui::FlushDwmComposition());
         }
         const double target = composed ? kComposedIntervalMs : kPlainIntervalMs;
         LARGE_INTEGER now{};
