@@ -2,6 +2,7 @@
 
 #include "app/commands/command_availability.h"
 #include "app/window/app_state.h"
+#include "app/window/operation_events.h"
 #include "ui/view_model/window_ops/column_view.h"
 #include "ui/view_model/window_ops/open_path.h"
 #include "app/index_clients/window_ops/content_selection.h"
@@ -29,6 +30,7 @@
 #include "ui/popups/shortcut_help.h"
 #include "ui/graphics/view_mode.h"
 #include "ui/view_model/view_model_texts.h"
+#include "ui/popups/operation_window.h"
 
 #include <algorithm>
 #include <cwctype>
@@ -597,7 +599,26 @@ void ShowToolbarCustomization(AppState& state) {
 }
 void SearchMissingTrayItem(AppState&) {}
 void CompareTrayFiles(AppState&) {}
-void ShowOperationWindow(AppState&) {}
+void ShowOperationWindow(AppState& state) {
+    if (state.hwnd == nullptr) return;
+    // The progress is shown by one window at a time: the one the user asks in takes it over.
+    const HWND shower = state.ops.ownerWindow.load();
+    if (shower != state.hwnd) {
+        AppState* from = shower != nullptr ? state.shared.windows.Find(shower) : nullptr;
+        if (from != nullptr) {
+            HandOverOperationProgress(*from, state);
+        } else {
+            state.ops.ownerWindow.store(state.hwnd);
+        }
+    }
+    const ops::OpStatus status = state.ops.GetStatus();
+    if (!status.active && status.title.empty() && status.message.empty()) return;
+    if (!EnsureOperationWindow(state)) return;
+    // Asked for by the user, the window shows even for an operation whose window was dismissed.
+    state.dismissedOperation = 0;
+    state.operationWindow->SetStatus(status);
+    state.operationWindow->Show(true);
+}
 
 void ToggleTrayCompareView(AppState& state) {
     state.tray_compare_open = !state.tray_compare_open;

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "app/commands/menu_commands.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/window/main_window.h"
@@ -82,6 +83,34 @@ TEST_F(OperationProgressWindowTest, ActivatingAnotherWindowWhileACopyRunsMovesTh
     DestroyWindow(second);
     EXPECT_EQ(first_->ops.ownerWindow.load(), first);
     EXPECT_TRUE(ShowsProgress(*first_));
+}
+
+TEST_F(OperationProgressWindowTest, AskingForTheProgressShowsItInTheWindowAskedAndOnlyWhenThereIsSomethingToShow) {
+    const HWND first = first_->hwnd;
+    ASSERT_NE(first, nullptr);
+    const HWND second = OpenSecond();
+    ASSERT_NE(second, nullptr);
+    Pump();
+    // Nothing ran and nothing is to be told: no window is made for it.
+    ShowOperationWindow(*second_);
+    EXPECT_FALSE(ShowsProgress(*second_));
+    EXPECT_FALSE(ShowsProgress(*first_));
+
+    // A finished copy's result, shown by nobody, comes up in the window the user asked in, which
+    // now shows the progress.
+    ops::OpStatus finished;
+    finished.phase = ops::kPhaseFinished;
+    finished.title = L"Copy a.txt completed";
+    finished.taskSeq = 9;
+    first_->ops.Update([&finished](ops::OpStatus& published) { published = finished; });
+    Pump();
+    ASSERT_FALSE(ShowsProgress(*first_)) << "an idle manager's result is not shown unasked";
+    second_->dismissedOperation = 9;
+    ShowOperationWindow(*second_);
+    EXPECT_EQ(first_->ops.ownerWindow.load(), second);
+    EXPECT_TRUE(ShowsProgress(*second_));
+    EXPECT_FALSE(ShowsProgress(*first_));
+    EXPECT_EQ(second_->dismissedOperation, 0u) << "asked for, a dismissed operation's window shows again";
 }
 
 TEST_F(OperationProgressWindowTest, RecordsQueuedByTheManagerReachTheWindowThroughItsMessage) {
