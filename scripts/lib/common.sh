@@ -233,7 +233,9 @@ quorl_prepare_prefix() {
   mkdir -p "$WINEPREFIX"
   wineboot -i </dev/null >/dev/null 2>&1 || quorl_die "wineboot failed"
   wine winecfg /v win10 </dev/null >/dev/null 2>&1 || quorl_die "winecfg /v win10 failed"
-  printf '%s\n' "$reg" >"$WINEPREFIX/quorl-prefix.reg"
+  # Replaced, not written in place: the slots made from an earlier preparation hold hard links to it.
+  printf '%s\n' "$reg" >"$WINEPREFIX/quorl-prefix.reg.new"
+  mv -f "$WINEPREFIX/quorl-prefix.reg.new" "$WINEPREFIX/quorl-prefix.reg"
   wine regedit /S "$(winepath -w "$WINEPREFIX/quorl-prefix.reg" 2>/dev/null)" </dev/null >/dev/null 2>&1 ||
     quorl_die "registry set-up of the prefix failed"
   wineserver -w
