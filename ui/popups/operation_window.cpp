@@ -229,7 +229,12 @@ void OperationWindow::OnTimer() {
         StopTimer();
         return;
     }
+    // A frame is drawn when it can differ from the last one: a new sample of the graph or the endless
+    // bar's next step. Status changes draw their own frame. Where a frame costs more than the timer's
+    // period (software drawing), repainting on every tick would leave the window's thread no rest.
+    bool changed = ShowsIndeterminateBar(status_);
     if (lastSampleTick_ == 0 || now - lastSampleTick_ >= kSampleInterval) {
+        changed = true;
         double sample = 0;
         if (status_.phase == ops::kPhaseRunning) {
             if (status_.progressUnit == ops::kUnitBytes) sample = status_.byteRate;
@@ -239,7 +244,7 @@ void OperationWindow::OnTimer() {
         while (samples_.size() > kSampleLimit) samples_.pop_front();
         lastSampleTick_ = now;
     }
-    Repaint();
+    if (changed) Repaint();
 }
 
 void OperationWindow::StartTimer() {

@@ -127,6 +127,10 @@ OperationTexts MakeOperationTexts(const ops::OpStatus& status);
 void DrawSpeedHistory(ID2D1DeviceContext* context, const D2D1_RECT_F& rect, const std::deque<double>& samples,
                       const D2D1_COLOR_F& colour, float scale);
 
+// Whether the progress bar runs its endless animation instead of showing a percent: while
+// permission is requested, and while the Recycle Bin is emptied without a percent.
+bool ShowsIndeterminateBar(const ops::OpStatus& status);
+
 // Where the window learns the system's theme. The exported answer (uxtheme.dll's export 132) wins
 // when there is one; the registry's "AppsUseLightTheme" decides without it. Empty sources count as
 // missing.

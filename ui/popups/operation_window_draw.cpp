@@ -48,12 +48,6 @@ const wchar_t* HeaderGlyph(const ops::OpStatus& s) {
     return kCopyGlyph;
 }
 
-bool ShowsIndeterminateBar(const ops::OpStatus& s) {
-    if (s.authorizationState == 1) return true;
-    return s.operationType == OpType::EmptyRecycleBin && s.active && s.phase != ops::kPhaseFinished &&
-           s.phase != ops::kPhaseFailed && s.percent < 0;
-}
-
 D2D1_COLOR_F FillColour(const ops::OpStatus& s, const Theme& theme) {
     if (s.phase == ops::kPhaseFailed) return theme.danger;
     if (s.phase == ops::kPhaseConflict || s.phase == ops::kPhasePaused) return Rgba(245, 158, 11, 1);
@@ -61,6 +55,12 @@ D2D1_COLOR_F FillColour(const ops::OpStatus& s, const Theme& theme) {
 }
 
 }  // namespace
+
+bool ShowsIndeterminateBar(const ops::OpStatus& s) {
+    if (s.authorizationState == 1) return true;
+    return s.operationType == OpType::EmptyRecycleBin && s.active && s.phase != ops::kPhaseFinished &&
+           s.phase != ops::kPhaseFailed && s.percent < 0;
+}
 
 void DrawSpeedHistory(ID2D1DeviceContext* context, const D2D1_RECT_F& rect, const std::deque<double>& samples,
                       const D2D1_COLOR_F& colour, float scale) {
