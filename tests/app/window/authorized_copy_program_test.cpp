@@ -14,6 +14,7 @@
 
 #include "common/unique_handle.h"
 #include "tests/app/program_child.h"
+#include "tests/app/program_copy_steps.h"
 #include "tests/app/program_waits.h"
 #include "tests/support/scoped_environment.h"
 #include "tests/support/synthesised_input.h"
@@ -53,26 +54,6 @@ std::vector<DWORD> HelpersOf(DWORD parent) {
     return helpers;
 }
 
-// Starts quorl.exe over `folder`, whose "out" folder is listed first and `file` last, and copies the file
-// into "out" by the keys of a split: Ctrl+Alt+2, F6, Home and Enter open "out" in the second pane,
-// Ctrl+Alt+D marks it as the target, F6 and End select the file and Ctrl+Alt+C copies it.
-void CopyIntoOutByTheKeys(const Child& child, HWND window) {
-    ASSERT_TRUE(WaitForWindow(child, [&] { return LogCount(child, test::kListingApplied) >= 1; }))
-        << "the folder was never listed";
-    SetForegroundWindow(window);
-    ASSERT_TRUE(WaitForWindow(child, [&] { return GetForegroundWindow() == window; }));
-    test::PressKey('2', {VK_CONTROL, VK_MENU});
-    ASSERT_TRUE(WaitForWindow(child, [&] { return LogCount(child, test::kListingApplied) >= 2; }));
-    test::PressKey(VK_F6);
-    test::PressKey(VK_HOME);
-    test::PressKey(VK_RETURN);
-    ASSERT_TRUE(WaitForWindow(child, [&] { return LogCount(child, test::kListingApplied) >= 3; }));
-    test::PressKey('D', {VK_CONTROL, VK_MENU});
-    test::PressKey(VK_F6);
-    test::PressKey(VK_END);
-    test::PressKey('C', {VK_CONTROL, VK_MENU});
-}
-
 TEST(AuthorizedCopyProgram, ACopyGoesThroughTheHelperAndItsConflictIsAnsweredInTheConflictWindow) {
     test::TempDir dir;
     const std::wstring out = dir.Child(L"out");
@@ -85,7 +66,7 @@ TEST(AuthorizedCopyProgram, ACopyGoesThroughTheHelperAndItsConflictIsAnsweredInT
     ASSERT_TRUE(child.Started());
     const HWND window = child.FindMainWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_NO_FATAL_FAILURE(CopyIntoOutByTheKeys(child, window));
+    ASSERT_NO_FATAL_FAILURE(test::CopyIntoOutByTheKeys(child, window));
 
     HWND conflict = nullptr;
     ASSERT_TRUE(WaitForWindow(child, [&] { return (conflict = ConflictWindowOf(child)) != nullptr; }))
@@ -109,21 +90,11 @@ TEST(AuthorizedCopyProgram, ACopyGoesThroughTheHelperAndItsConflictIsAnsweredInT
     EXPECT_EQ(child.Wait(), 0);
 }
 
-// A file of `size` bytes that takes no room where the file system keeps holes.
-bool MakeLargeFile(const std::wstring& path, LONGLONG size) {
-    const common::UniqueFile file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    LARGE_INTEGER end{};
-    end.QuadPart = size;
-    return SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.Get());
-}
-
 TEST(AuthorizedCopyProgram, AHelperKilledMidCopyEndsTheCopyAsABrokenSessionAndLeavesNoTargetName) {
     test::TempDir dir;
     const std::wstring out = dir.Child(L"out");
     ASSERT_TRUE(CreateDirectoryW(out.c_str(), nullptr));
-    ASSERT_TRUE(MakeLargeFile(dir.Child(L"zz-large.bin"), 2LL * 1024 * 1024 * 1024));
+    ASSERT_TRUE(test::MakeLargeFile(dir.Child(L"zz-large.bin"), 2LL * 1024 * 1024 * 1024));
 
     // The helper inherits the slowed chunked copy, so that it is killed while it copies.
     const test::ScopedEnvironment forced(L"QUORL_TEST_FORCE_AUTHORIZED", L"1");
@@ -133,7 +104,7 @@ TEST(AuthorizedCopyProgram, AHelperKilledMidCopyEndsTheCopyAsABrokenSessionAndLe
     ASSERT_TRUE(child.Started());
     const HWND window = child.FindMainWindow();
     ASSERT_NE(window, nullptr);
-    ASSERT_NO_FATAL_FAILURE(CopyIntoOutByTheKeys(child, window));
+    ASSERT_NO_FATAL_FAILURE(test::CopyIntoOutByTheKeys(child, window));
 
     std::vector<DWORD> helpers;
     ASSERT_TRUE(WaitForWindow(child, [&] { return !(helpers = HelpersOf(child.Pid())).empty(); }))

@@ -6,7 +6,6 @@
 // meanwhile, and removes the files the runs added there.
 
 #include <windows.h>
-#include <winioctl.h>
 
 #include <gtest/gtest.h>
 
@@ -18,9 +17,9 @@
 #include "common/data_folder.h"
 #include "common/unique_handle.h"
 #include "tests/app/program_child.h"
+#include "tests/app/program_copy_steps.h"
 #include "tests/app/program_waits.h"
 #include "tests/support/scoped_environment.h"
-#include "tests/support/synthesised_input.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorl {
@@ -28,7 +27,6 @@ namespace {
 
 using test::Child;
 using test::FilesIn;
-using test::LogCount;
 using test::WaitForFolder;
 using test::WaitForWindow;
 
@@ -37,18 +35,6 @@ constexpr wchar_t kSideMark[] = L".quorl-copy-";
 constexpr LONGLONG kTwoGiB = 2LL * 1024 * 1024 * 1024;
 // Enough written that the copy is well under way when the program ends.
 constexpr LONGLONG kWrittenBeforeEnd = 3LL * 1024 * 1024;
-
-// A file of `size` bytes that takes no room where the file system keeps holes.
-bool MakeLargeFile(const std::wstring& path, LONGLONG size) {
-    const common::UniqueFile file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    DWORD returned = 0;
-    DeviceIoControl(file.Get(), FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
-    LARGE_INTEGER end{};
-    end.QuadPart = size;
-    return SetFilePointerEx(file.Get(), end, nullptr, FILE_BEGIN) && SetEndOfFile(file.Get());
-}
 
 // The names in the folder that carry the copy's side mark.
 std::vector<std::wstring> SideFiles(const std::wstring& folder) {
@@ -90,17 +76,6 @@ private:
     std::vector<std::wstring> before_;
 };
 
-// Brings the child's window to the front and waits until it is there.
-bool BringToFront(const Child& child, HWND window) {
-    SetForegroundWindow(window);
-    return WaitForWindow(child, [&] { return GetForegroundWindow() == window; });
-}
-
-// Waits until the child has shown `count` listings in all.
-bool WaitForListings(const Child& child, size_t count) {
-    return WaitForWindow(child, [&] { return LogCount(child, test::kListingApplied) >= count; });
-}
-
 TEST(CopyInterruptedProgram, AProgramEndedMidCopyLeavesNoTargetNameAndTheNextStartRemovesTheSideFile) {
     const DataFolderFiles data;
     ASSERT_FALSE(data.Folder().empty());
@@ -108,7 +83,7 @@ TEST(CopyInterruptedProgram, AProgramEndedMidCopyLeavesNoTargetNameAndTheNextSta
     test::TempDir dir;
     const std::wstring out = dir.Child(L"out");
     ASSERT_TRUE(CreateDirectoryW(out.c_str(), nullptr));
-    ASSERT_TRUE(MakeLargeFile(dir.Child(kSourceName), kTwoGiB));
+    ASSERT_TRUE(test::MakeLargeFile(dir.Child(kSourceName), kTwoGiB));
 
     {
         // The chunked copy, slowed, so that the program is ended while the copy is under way.
@@ -118,22 +93,7 @@ TEST(CopyInterruptedProgram, AProgramEndedMidCopyLeavesNoTargetNameAndTheNextSta
         ASSERT_TRUE(child.Started());
         const HWND window = child.FindMainWindow();
         ASSERT_NE(window, nullptr);
-        ASSERT_TRUE(WaitForListings(child, 1)) << "the folder was never listed";
-        ASSERT_TRUE(BringToFront(child, window));
-
-        // Two panes side by side, both over the folder; the second goes into "out" (the folder is
-        // listed first) and becomes the target pane.
-        test::PressKey('2', {VK_CONTROL, VK_MENU});
-        ASSERT_TRUE(WaitForListings(child, 2)) << "Ctrl+Alt+2 showed no second pane";
-        test::PressKey(VK_F6);
-        test::PressKey(VK_HOME);
-        test::PressKey(VK_RETURN);
-        ASSERT_TRUE(WaitForListings(child, 3)) << "Enter on \"out\" did not open it";
-        test::PressKey('D', {VK_CONTROL, VK_MENU});
-        // Back in the first pane, the large file (listed last) is copied into the target pane's folder.
-        test::PressKey(VK_F6);
-        test::PressKey(VK_END);
-        test::PressKey('C', {VK_CONTROL, VK_MENU});
+        ASSERT_NO_FATAL_FAILURE(test::CopyIntoOutByTheKeys(child, window));
 
         ASSERT_TRUE(WaitForFolder(child, out, [&] { return SideFiles(out).size() == 1; }))
             << "Ctrl+Alt+C started no copy into the target pane's folder";
