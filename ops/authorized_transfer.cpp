@@ -13,6 +13,7 @@
 #include "ops/elevated_client/authorized_requests.h"
 #include "ops/elevated_client/elevated_session.h"
 #include "ops/ops_manager.h"
+#include "ops/transfer_paths.h"
 
 namespace quorl::ops {
 
@@ -38,11 +39,7 @@ bool MovedAwayByHelper(const std::wstring& source, const std::wstring& destinati
 
 // The path is one of the folders or lies below one of them.
 bool LiesInOneOf(const std::wstring& path, const std::vector<std::wstring>& folders) {
-    for (const std::wstring& folder : folders) {
-        if (path.size() < folder.size() || _wcsnicmp(path.c_str(), folder.c_str(), folder.size()) != 0) continue;
-        if (path.size() == folder.size() || path[folder.size()] == L'\\' || path[folder.size()] == L'/') return true;
-    }
-    return false;
+    return std::any_of(folders.begin(), folders.end(), [&](const std::wstring& folder) { return LiesInside(path, folder); });
 }
 
 }  // namespace
@@ -86,16 +83,16 @@ bool OpsManager::AskConflict(ConflictItemInfo info, const std::wstring& itemName
     return true;
 }
 
-void OpsManager::RunAuthorizedTransfer(const OpRequest& request, uint64_t seq,
-                                       const std::vector<std::wstring>& doneSources,
-                                       const std::vector<std::wstring>& doneTargets) {
+void OpsManager::RunAuthorizedTransfer(const OpRequest& request, uint64_t seq, AuthorizedHandOver handOver) {
     const bool isMove = request.type == OpType::Move;
-    const uint64_t sourceCount = request.sources.size();
+    if (handOver.pieces.empty()) handOver.pieces.push_back(HandOverPiece{request.dest, request.sources, request.name});
+    uint64_t sourceCount = 0;
+    for (const HandOverPiece& piece : handOver.pieces) sourceCount += piece.sources.size();
     const std::wstring authorizing = ui::PickLocalized(L"正在获取文件操作权限…", L"Authorizing file operations…");
     Update([&](OpStatus& status) {
         status.cancellable = true;
         status.phase = kPhaseRunning;
-        status.itemsTotal = sourceCount;
+        status.itemsTotal = request.sources.size();
         status.title = authorizing;
     });
     const ULONGLONG started = GetTickCount64();
@@ -142,38 +139,57 @@ void OpsManager::RunAuthorizedTransfer(const OpRequest& request, uint64_t seq,
     callbacks.is_paused = [&] { return transferPause_.load(); };
 
     ElevatedSession& session = AuthorizedSession();
-    std::vector<std::wstring> remaining = request.sources;
     uint64_t skipped = 0;
+    // What the helper's requests did, together; the first failure or a cancel ends the rest.
     ShellTransferResult result;
-    while (!remaining.empty() && !transferCancel_.load()) {
-        lastHelperMessage.clear();
-        progressSeen = false;
-        result = BuildAuthorizedTransferRequest(session, remaining, request.dest, isMove, ownerWindow.load(),
-                                                transferCancel_, HelperPolicy(request.policy), callbacks, request.name);
-        // Only an attempt that changed nothing can be made again: permission was not obtained, the
-        // helper did not start or the request was refused before it ran.
-        if (!FAILED(result.hr) || result.changed || transferCancel_.load()) break;
-        const std::wstring question =
-            !result.message.empty()
-                ? result.message
-                : ui::PickLocalized(L"未获得管理员权限。可以重试授权，或跳过当前项。",
-                                    L"Administrator permission was not granted. Retry or skip this item.");
-        bool retry = false;
-        while (!transferCancel_.load() && !remaining.empty()) {
-            const AuthorizationChoice choice = WaitForAuthorization(seq, question, remaining.front());
-            if (choice == kAuthorizationRetry) {
-                retry = true;
+    std::vector<std::wstring> sent;
+    for (const HandOverPiece& piece : handOver.pieces) {
+        if (transferCancel_.load()) break;
+        std::vector<std::wstring> remaining = piece.sources;
+        ShellTransferResult attempt;
+        while (!remaining.empty() && !transferCancel_.load()) {
+            lastHelperMessage.clear();
+            progressSeen = false;
+            // A new name belongs to the one source it was given for.
+            const std::wstring name = remaining.size() == piece.sources.size() ? piece.name : std::wstring();
+            attempt = BuildAuthorizedTransferRequest(session, remaining, piece.dest, isMove, ownerWindow.load(),
+                                                     transferCancel_, HelperPolicy(request.policy), callbacks, name);
+            // Only an attempt that changed nothing can be made again: permission was not obtained, the
+            // helper did not start or the request was refused before it ran.
+            if (!FAILED(attempt.hr) || attempt.changed || transferCancel_.load()) break;
+            const std::wstring question =
+                !attempt.message.empty()
+                    ? attempt.message
+                    : ui::PickLocalized(L"未获得管理员权限。可以重试授权，或跳过当前项。",
+                                        L"Administrator permission was not granted. Retry or skip this item.");
+            bool retry = false;
+            while (!transferCancel_.load() && !remaining.empty()) {
+                const AuthorizationChoice choice = WaitForAuthorization(seq, question, remaining.front());
+                if (choice == kAuthorizationRetry) {
+                    retry = true;
+                    break;
+                }
+                if (choice != kAuthorizationSkip) break;
+                remaining.erase(remaining.begin());
+                ++skipped;
+            }
+            if (remaining.empty()) {
+                attempt = ShellTransferResult{};
                 break;
             }
-            if (choice != kAuthorizationSkip) break;
-            remaining.erase(remaining.begin());
-            ++skipped;
+            if (!retry) break;
         }
-        if (remaining.empty()) {
-            result = ShellTransferResult{};
+        sent.insert(sent.end(), remaining.begin(), remaining.end());
+        result.completed.insert(result.completed.end(), attempt.completed.begin(), attempt.completed.end());
+        result.destinations.insert(result.destinations.end(), attempt.destinations.begin(),
+                                   attempt.destinations.end());
+        result.changed = result.changed || attempt.changed;
+        result.cancelled = result.cancelled || attempt.cancelled;
+        if (FAILED(attempt.hr) || attempt.cancelled) {
+            result.hr = attempt.hr;
+            result.message = attempt.message;
             break;
         }
-        if (!retry) break;
     }
 
     const bool cancelled = result.cancelled || transferCancel_.load();
@@ -182,6 +198,7 @@ void OpsManager::RunAuthorizedTransfer(const OpRequest& request, uint64_t seq,
                        {"hresult", static_cast<uint32_t>(result.hr)},
                        {"cancelled", cancelled ? 1u : 0u},
                        {"completed", static_cast<uint64_t>(result.completed.size())},
+                       {"requests", static_cast<uint64_t>(handOver.pieces.size())},
                        {"elapsed_ms", static_cast<uint64_t>(GetTickCount64() - started)}},
                       0);
     if (result.changed && (result.completed.empty() || FAILED(result.hr) || cancelled)) {
@@ -197,8 +214,8 @@ void OpsManager::RunAuthorizedTransfer(const OpRequest& request, uint64_t seq,
     if (isMove) {
         const size_t pairs = std::min(result.completed.size(), result.destinations.size());
         for (size_t i = 0; i < pairs; ++i) {
-            // Only the request's own items count: what lies inside them moved with them.
-            if (IsOneOfSources(result.completed[i], request.sources) &&
+            // Only the items sent count: what lies inside them moved with them.
+            if (IsOneOfSources(result.completed[i], sent) &&
                 MovedAwayByHelper(result.completed[i], result.destinations[i])) {
                 removedSources_.push_back(result.completed[i]);
             }
@@ -207,14 +224,17 @@ void OpsManager::RunAuthorizedTransfer(const OpRequest& request, uint64_t seq,
     // What ran here before the hand-over and what the helper did make one record, and one undo step.
     std::vector<std::wstring> completedSources;
     std::vector<std::wstring> completedTargets;
-    for (size_t i = 0; i < doneSources.size() && i < doneTargets.size(); ++i) {
+    for (size_t i = 0; i < handOver.doneSources.size() && i < handOver.doneTargets.size(); ++i) {
         // A folder the helper finished covers what of it was done here; undo takes it as one.
-        if (LiesInOneOf(doneSources[i], result.completed)) continue;
-        completedSources.push_back(doneSources[i]);
-        completedTargets.push_back(doneTargets[i]);
+        if (LiesInOneOf(handOver.doneSources[i], result.completed)) continue;
+        completedSources.push_back(handOver.doneSources[i]);
+        completedTargets.push_back(handOver.doneTargets[i]);
     }
     completedSources.insert(completedSources.end(), result.completed.begin(), result.completed.end());
     completedTargets.insert(completedTargets.end(), result.destinations.begin(), result.destinations.end());
+    if (handOver.settle) {
+        handOver.settle(completedSources, completedTargets, !FAILED(result.hr) && !cancelled && skipped == 0);
+    }
     if (!completedSources.empty()) {
         OpRequest done = request;
         done.sources = completedSources;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "common/file_time.h"
@@ -21,8 +22,10 @@
 #include "ops/platform/copy_file.h"
 #include "ops/rate_estimator.h"
 #include "ops/destination_guard.h"
+#include "ops/hand_over_plan.h"
 #include "ops/elevated_client/requires_elevation.h"
 #include "ops/transfer_names.h"
+#include "ops/transfer_paths.h"
 
 namespace quorl::ops {
 
@@ -36,27 +39,22 @@ HRESULT TransferResultOf(int64_t code) {
     return code <= 0 ? static_cast<HRESULT>(code) : HRESULT_FROM_WIN32(static_cast<DWORD>(code));
 }
 
-bool SameTransferPath(const std::wstring& a, const std::wstring& b) {
-    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()), TRUE) ==
-           CSTR_EQUAL;
-}
-
-// Equal to the folder, or below it after a '\' or '/'.
-bool LiesInside(const std::wstring& path, const std::wstring& folder) {
-    if (folder.empty() || path.size() < folder.size()) return false;
-    if (CompareStringOrdinal(path.c_str(), static_cast<int>(folder.size()), folder.c_str(),
-                             static_cast<int>(folder.size()), TRUE) != CSTR_EQUAL) {
-        return false;
-    }
-    if (path.size() == folder.size()) return true;
-    const wchar_t next = path[folder.size()];
-    const wchar_t last = folder.back();
-    return next == L'\\' || next == L'/' || last == L'\\' || last == L'/';
-}
-
 bool SameTransferFile(const std::wstring& a, const std::wstring& b) {
     std::error_code error;
     return std::filesystem::equivalent(std::filesystem::path(a), std::filesystem::path(b), error) && !error;
+}
+
+// The path in one letter case, to look it up among others.
+std::wstring FoldedPath(std::wstring path) {
+    if (!path.empty()) CharUpperBuffW(path.data(), static_cast<DWORD>(path.size()));
+    return path;
+}
+
+std::unordered_set<std::wstring> FoldedPaths(const std::vector<std::wstring>& paths) {
+    std::unordered_set<std::wstring> folded;
+    folded.reserve(paths.size());
+    for (const std::wstring& path : paths) folded.insert(FoldedPath(path));
+    return folded;
 }
 
 bool PathPresent(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
@@ -73,12 +71,6 @@ bool ReadTransferSource(TransferEntry& entry) {
     entry.lastWriteTime = data.ftLastWriteTime;
     entry.size = entry.isFolder ? 0 : (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
     return true;
-}
-
-// The folder that holds a target: what comes before its last separator.
-std::wstring TargetParentFolder(const std::wstring& path) {
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
 }
 
 std::wstring LastErrorSystemText() { return SystemErrorText(static_cast<int32_t>(GetLastError())); }
@@ -297,7 +289,10 @@ struct OpsManager::TransferRun {
     // The failure was a refusal of the user's rights.
     bool RefusedForRights() const;
     // The request's sources that this run did not carry out as a whole, in request order.
-    std::vector<std::wstring> UnfinishedSources() const;
+    // The plan as the hand-over to the helper sees it.
+    std::vector<HandOverEntry> HandOverEntries() const;
+    // Tidies and merges the pairs once the helper finished what was handed to it.
+    void SettleHandOver(std::vector<std::wstring>& sources, std::vector<std::wstring>& targets, bool whole);
     void Finish();
 };
 
@@ -854,16 +849,69 @@ bool OpsManager::TransferRun::RefusedForRights() const {
            hr == HRESULT_FROM_WIN32(ERROR_PRIVILEGE_NOT_HELD);
 }
 
-std::vector<std::wstring> OpsManager::TransferRun::UnfinishedSources() const {
-    std::vector<std::wstring> unfinished;
-    for (size_t s = 0; s < request.sources.size(); ++s) {
-        if (s < topLevel.size() && topLevel[s] == kSourceLeftOut) continue;
-        const std::wstring& source = request.sources[s];
-        const bool done = std::any_of(completedSources.begin(), completedSources.end(),
-                                      [&](const std::wstring& path) { return SameTransferPath(path, source); });
-        if (!done) unfinished.push_back(source);
+std::vector<HandOverEntry> OpsManager::TransferRun::HandOverEntries() const {
+    const std::unordered_set<std::wstring> finished = FoldedPaths(completedSources);
+    const std::unordered_set<std::wstring> skipped = FoldedPaths(skippedItems);
+    std::vector<HandOverEntry> entries;
+    entries.reserve(plan.size() + request.sources.size());
+    for (const TransferEntry& entry : plan) {
+        HandOverEntry item;
+        item.source = entry.source;
+        item.target = entry.target;
+        item.isFolder = entry.isFolder && !entry.isReparsePoint;
+        item.folderMade = entry.folderHandled;
+        item.finished = entry.done || finished.count(FoldedPath(entry.source)) != 0;
+        item.leftOut = skipped.count(FoldedPath(entry.source)) != 0;
+        entries.push_back(std::move(item));
     }
-    return unfinished;
+    // Sources planning did not reach go whole, as the request named them.
+    for (size_t s = 0; s < request.sources.size(); ++s) {
+        if (s < topLevel.size() && topLevel[s] != kSourceNotPlanned) continue;
+        HandOverEntry item;
+        item.source = request.sources[s];
+        item.target = JoinPath(request.dest, LeafOf(request.sources[s]));
+        entries.push_back(std::move(item));
+    }
+    return entries;
+}
+
+void OpsManager::TransferRun::SettleHandOver(std::vector<std::wstring>& sources, std::vector<std::wstring>& targets,
+                                             bool whole) {
+    if (!whole) return;
+    if (isMove) {
+        // The helper moved what was left of the folders begun here; the emptied folders go too.
+        for (size_t back = plan.size(); back > 0; --back) {
+            const TransferEntry& entry = plan[back - 1];
+            if (entry.folderHandled && RemoveDirectoryW(entry.source.c_str())) {
+                manager.removedSources_.push_back(entry.source);
+            }
+        }
+    }
+    // A folder made here and finished by the helper is one pair, as when it all ran here; one
+    // merged into a folder that was there keeps the pairs of what went into it.
+    for (size_t s = 0; s < request.sources.size() && s < topLevel.size(); ++s) {
+        if (topLevel[s] < 0) continue;
+        const TransferEntry& entry = plan[static_cast<size_t>(topLevel[s])];
+        if (!entry.folderHandled || entry.targetExisted) continue;
+        if (isMove && PathPresent(entry.source)) continue;
+        size_t kept = 0;
+        bool placed = false;
+        for (size_t k = 0; k < sources.size(); ++k) {
+            if (LiesInside(sources[k], entry.source)) {
+                if (placed) continue;
+                sources[kept] = entry.source;
+                targets[kept] = entry.target;
+                placed = true;
+            } else if (kept != k) {
+                sources[kept] = std::move(sources[k]);
+                targets[kept] = std::move(targets[k]);
+            }
+            ++kept;
+        }
+        if (!placed) continue;
+        sources.resize(kept);
+        targets.resize(kept);
+    }
 }
 
 void OpsManager::TransferRun::Finish() {
@@ -915,17 +963,22 @@ void OpsManager::TransferRun::Finish() {
                 manager.hasPendingPrompt_ = false;
                 manager.pendingPrompt_ = ConflictItemInfo{};
             }
-            OpRequest rest = request;
-            rest.sources = UnfinishedSources();
-            // A new name belongs to the one source it was given for.
-            if (rest.sources.size() != request.sources.size()) rest.name.clear();
+            AuthorizedHandOver handOver;
+            handOver.pieces = PlanHandOver(HandOverEntries(), NameAllowed());
+            size_t remaining = 0;
+            for (const HandOverPiece& piece : handOver.pieces) remaining += piece.sources.size();
             diag::RecordEvent("file_transfer_handed_over",
                               {{"task", seq},
                                {"hresult", static_cast<uint32_t>(hr)},
                                {"completed_sources", completedSources.size()},
-                               {"remaining_sources", rest.sources.size()}},
+                               {"remaining_sources", remaining},
+                               {"requests", handOver.pieces.size()}},
                               0);
-            manager.RunAuthorizedTransfer(rest, seq, completedSources, completedTargets);
+            handOver.doneSources = completedSources;
+            handOver.doneTargets = completedTargets;
+            handOver.settle = [this](std::vector<std::wstring>& sources, std::vector<std::wstring>& targets,
+                                     bool whole) { SettleHandOver(sources, targets, whole); };
+            manager.RunAuthorizedTransfer(request, seq, std::move(handOver));
             return;
         }
         if (!completedTargets.empty()) {

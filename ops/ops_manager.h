@@ -28,6 +28,7 @@
 
 #include "ops/conflict_item.h"
 #include "ops/elevated_client/requires_elevation.h"
+#include "ops/hand_over_plan.h"
 #include "ops/launch.h"
 #include "ops/lock_holders.h"
 #include "ops/op_request.h"
@@ -328,10 +329,9 @@ private:
     void RunShellOp(const OpRequest& request, uint64_t seq);
     // The probe a transfer asks whether it needs the elevated helper: the one set, else the system's.
     AccessProbe TransferAccessProbe() const;
-    // Finishes the request through the elevated helper. `doneSources` and `doneTargets` are the pairs
-    // a transfer here carried out before it met a refusal; they join the helper's in one record.
-    void RunAuthorizedTransfer(const OpRequest& request, uint64_t seq, const std::vector<std::wstring>& doneSources = {},
-                               const std::vector<std::wstring>& doneTargets = {});
+    // Finishes the request through the elevated helper: the request as it stands, or what `handOver`
+    // leaves of it after part of it ran here.
+    void RunAuthorizedTransfer(const OpRequest& request, uint64_t seq, AuthorizedHandOver handOver = {});
     void RunAuthorizedDelete(const OpRequest& request, uint64_t seq);
     // The session set, else the process's own.
     ElevatedSession& AuthorizedSession() const;

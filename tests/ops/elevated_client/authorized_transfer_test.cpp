@@ -274,27 +274,104 @@ TEST_F(AuthorizedTransferTest, ARefusalHereSendsOnlyTheUnfinishedSourcesToTheHel
     EXPECT_EQ(driver_.manager.GetStatus().title, L"File operation completed");
 }
 
-// A folder the copy here had begun goes to the helper as a whole; the helper's pair for it is the
-// one record of it, not the files of it copied here.
-TEST_F(AuthorizedTransferTest, AFolderBegunHereAndFinishedByTheHelperIsOneRecord) {
-    ASSERT_TRUE(::CreateDirectoryW(Path(L"src\\pack").c_str(), nullptr));
-    ASSERT_TRUE(test::WriteBytes(Path(L"src\\pack\\a.txt"), "a"));
-    ASSERT_TRUE(test::WriteBytes(Path(L"src\\pack\\b.txt"), "b"));
-    const std::wstring dest = Path(L"open\\plain");
-    const std::wstring refused = Path(L"src\\pack\\b.txt");
+// What the stand-in was asked, one "<destination>|<source>|...|name=<name>" per request, and clears
+// the list. The stand-in writes it for as long as the variable names the file.
+class RequestLog {
+public:
+    explicit RequestLog(std::wstring path) : path_(std::move(path)) {
+        ::SetEnvironmentVariableW(L"QUORL_TEST_STANDIN_LOG", path_.c_str());
+    }
+    ~RequestLog() { ::SetEnvironmentVariableW(L"QUORL_TEST_STANDIN_LOG", nullptr); }
+    RequestLog(const RequestLog&) = delete;
+    RequestLog& operator=(const RequestLog&) = delete;
+
+    std::vector<std::wstring> Take() {
+        std::string bytes;
+        std::vector<std::wstring> lines;
+        if (!test::ReadBytes(path_, bytes)) return lines;
+        ::DeleteFileW(path_.c_str());
+        const std::wstring text(reinterpret_cast<const wchar_t*>(bytes.data()), bytes.size() / sizeof(wchar_t));
+        size_t start = 0;
+        for (size_t end = text.find(L'\n'); end != std::wstring::npos; end = text.find(L'\n', start)) {
+            lines.push_back(text.substr(start, end - start));
+            start = end + 1;
+        }
+        return lines;
+    }
+
+private:
+    std::wstring path_;
+};
+
+// Makes src\pack with a.txt, b.txt and sub\d.txt; once a.txt is copied, b.txt becomes a folder,
+// which a file copy may not open, so that the run here meets a refusal inside the folder.
+class FolderBegunHere {
+public:
+    explicit FolderBegunHere(AuthorizedRunDriver& driver)
+        : pack(driver.Path(L"src\\pack")), refused(driver.Path(L"src\\pack\\b.txt")) {
+        EXPECT_TRUE(::CreateDirectoryW(pack.c_str(), nullptr));
+        EXPECT_TRUE(::CreateDirectoryW((pack + L"\\sub").c_str(), nullptr));
+        EXPECT_TRUE(test::WriteBytes(pack + L"\\a.txt", "a"));
+        EXPECT_TRUE(test::WriteBytes(refused, "b"));
+        EXPECT_TRUE(test::WriteBytes(pack + L"\\sub\\d.txt", "d"));
+        driver.watch = [this](const OpStatus& status) {
+            if (swapped || status.currentItem != L"a.txt" || status.itemsDone != 2) return;
+            swapped = ::DeleteFileW(refused.c_str()) && ::CreateDirectoryW(refused.c_str(), nullptr);
+        };
+    }
+
+    const std::wstring pack;
+    const std::wstring refused;
     bool swapped = false;
-    driver_.watch = [&](const OpStatus& status) {
-        if (swapped || status.currentItem != L"a.txt" || status.itemsDone != 2) return;
-        swapped = ::DeleteFileW(refused.c_str()) && ::CreateDirectoryW(refused.c_str(), nullptr);
-    };
-    const OperationResult result = Copy({Path(L"src\\pack")}, dest);
-    ASSERT_TRUE(swapped);
+};
+
+// A folder the copy here had begun is not sent again whole: the helper gets what of it is missing,
+// into the folder made here, and the other source into the destination; the record is one pair
+// per source, as when all of it ran here.
+TEST_F(AuthorizedTransferTest, AFolderBegunHereSendsOnlyItsMissingItemsAndStaysOneRecord) {
+    RequestLog log(Path(L"requests.log"));
+    FolderBegunHere folder(driver_);
+    const std::wstring dest = Path(L"open\\plain");
+    const OperationResult result = Copy({folder.pack, Path(L"src\\c.txt")}, dest);
+    ASSERT_TRUE(folder.swapped);
     EXPECT_TRUE(result.finished);
+    EXPECT_EQ(driver_.Launches(), 1) << "one session for both requests";
     EXPECT_TRUE(test::FileExists(dest + L"\\pack\\a.txt")) << "copied here before the refusal";
+    EXPECT_EQ(log.Take(), (std::vector<std::wstring>{
+                              dest + L"\\pack|" + folder.refused + L"|" + folder.pack + L"\\sub|name=",
+                              dest + L"|" + Path(L"src\\c.txt") + L"|name=",
+                          }));
     const std::vector<AffectedPathRecord> records = driver_.Records();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].sources, std::vector<std::wstring>{Path(L"src\\pack")});
-    EXPECT_EQ(records[0].targets, std::vector<std::wstring>{dest + L"\\pack"});
+    EXPECT_EQ(records[0].sources, (std::vector<std::wstring>{folder.pack, Path(L"src\\c.txt")}));
+    EXPECT_EQ(records[0].targets, (std::vector<std::wstring>{dest + L"\\pack", dest + L"\\c.txt"}));
+    EXPECT_EQ(driver_.manager.GetStatus().title, L"File operation completed");
+}
+
+// A move merging into a folder that was there, begun here and finished by the helper: the helper
+// moves only what was left, the emptied source folder goes, and each pair is recorded, as for a
+// merge that all ran here.
+TEST_F(AuthorizedTransferTest, AMoveBegunHereLeavesNoEmptySourceFolderAndRecordsWhatWentIntoTheMerge) {
+    RequestLog log(Path(L"requests.log"));
+    FolderBegunHere folder(driver_);
+    const std::wstring dest = Path(L"open\\moves");
+    ASSERT_TRUE(::CreateDirectoryW(dest.c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW((dest + L"\\pack").c_str(), nullptr)) << "the folder merged into";
+    const OperationResult result = driver_.Run(MakeRequest(OpType::Move, {folder.pack}, dest));
+    ASSERT_TRUE(folder.swapped);
+    EXPECT_TRUE(result.finished);
+    EXPECT_EQ(log.Take(), (std::vector<std::wstring>{dest + L"\\pack|" + folder.refused + L"|" + folder.pack +
+                                                     L"\\sub|name="}));
+    EXPECT_TRUE(test::FileExists(dest + L"\\pack\\a.txt"));
+    EXPECT_TRUE(test::FileExists(dest + L"\\pack\\sub\\d.txt"));
+    EXPECT_EQ(::GetFileAttributesW(folder.pack.c_str()), INVALID_FILE_ATTRIBUTES) << "the emptied source folder";
+    EXPECT_EQ(result.removedSources, std::vector<std::wstring>{folder.pack});
+    const std::vector<AffectedPathRecord> records = driver_.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].sources,
+              (std::vector<std::wstring>{folder.pack + L"\\a.txt", folder.refused, folder.pack + L"\\sub"}));
+    EXPECT_EQ(records[0].targets, (std::vector<std::wstring>{dest + L"\\pack\\a.txt", dest + L"\\pack\\b.txt",
+                                                             dest + L"\\pack\\sub"}));
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // A stand-in for quorl_elevated, written from the pipe protocol alone, for the session tests: it
 // checks its command line and its pipe's server like the real helper, says hello, and answers each
-// request by a script that the request itself names. A transfer is scripted by the last component
-// of its destination, a delete by that of its first path:
+// request by a script that the request itself names. A transfer is scripted by the nearest
+// component of its destination that names a transfer script (its last, unless that names none), a
+// delete by the last component of its first path:
 //   plain       progress, progress at the end, one transferred pair per source (or one deleted
 //               item per path), then a result whose message echoes what the request carried
 //   conflict    one conflict question; the result tells whether an answer or a cancel came back
@@ -17,7 +18,8 @@
 //               break the protocol in the way their names say
 // Control frames that arrive while no request runs are remembered and named in the next plain
 // result, so a test sees a frame sent after its request ended.
-// QUORL_TEST_STANDIN_HELLO=payload or =sequence makes the hello itself wrong.
+// QUORL_TEST_STANDIN_HELLO=payload or =sequence makes the hello itself wrong;
+// QUORL_TEST_STANDIN_LOG=<file> lists each transfer request received in that file.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -54,6 +56,42 @@ struct StandinPipe {
 std::wstring LeafName(const std::wstring& path) {
     const size_t slash = path.find_last_of(L'\\');
     return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+// The transfer script a destination names: its own last folder, or the nearest folder above it
+// that names one, so that a request into a folder below "plain" is answered as "plain" is.
+std::wstring TransferScript(std::wstring destination) {
+    static const wchar_t* const kScripts[] = {L"plain",   L"moves",    L"refused",     L"refusedquiet",
+                                              L"midway",  L"conflict", L"controls",    L"phase9",
+                                              L"trailing", L"wrongseq", L"deleteditem", L"relativepair",
+                                              L"type15",  L"vanish"};
+    const std::wstring own = LeafName(destination);
+    while (!destination.empty()) {
+        const std::wstring leaf = LeafName(destination);
+        for (const wchar_t* script : kScripts) {
+            if (leaf == script) return leaf;
+        }
+        const size_t slash = destination.find_last_of(L'\\');
+        if (slash == std::wstring::npos) break;
+        destination.resize(slash);
+    }
+    return own;
+}
+
+// With QUORL_TEST_STANDIN_LOG set, each transfer request is one line of that file:
+// "<destination>|<source>|...|name=<name>".
+void LogTransferRequest(const std::wstring& destination, const std::vector<std::wstring>& sources,
+                        const std::wstring& name) {
+    wchar_t path[MAX_PATH] = {};
+    if (::GetEnvironmentVariableW(L"QUORL_TEST_STANDIN_LOG", path, MAX_PATH) == 0) return;
+    std::wstring line = destination;
+    for (const std::wstring& source : sources) line += L"|" + source;
+    line += L"|name=" + name + L"\n";
+    quorl::common::UniqueFile file(::CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return;
+    DWORD written = 0;
+    ::WriteFile(file.Get(), line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)), &written, nullptr);
 }
 
 const wchar_t* ControlName(uint16_t type) {
@@ -162,7 +200,8 @@ bool RunTransfer(const StandinPipe& io, uint64_t sequence, Reader& reader, std::
     for (uint32_t i = 0; i < count && reader.ok(); ++i) sources.push_back(reader.ReadString());
     const std::wstring name = reader.ReadString();
     if (!reader.Complete() || sources.empty()) return false;
-    const std::wstring script = LeafName(destination);
+    const std::wstring script = TransferScript(destination);
+    LogTransferRequest(destination, sources, name);
 
     if (script == L"plain") {
         if (!SendProgress(io, sequence, 3, 50.0f) || !SendProgress(io, sequence, 7, 100.0f)) return false;
