@@ -123,6 +123,9 @@ void OpsManager::RunAuthorizedTransfer(const OpRequest& request, uint64_t seq, A
             merged.operationType = request.type;
             merged.taskSeq = seq;
             merged.active = true;
+            // The helper's copy counts bytes, as one here does: the window shows its speed, time
+            // left and graph from them.
+            merged.progressUnit = kUnitBytes;
             status = std::move(merged);
         });
     };

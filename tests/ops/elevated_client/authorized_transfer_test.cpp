@@ -49,10 +49,12 @@ protected:
         return targets;
     }
 
-    // The stand-in's progress (200 bytes, half done) reached the status.
+    // The stand-in's progress (200 bytes, half done) reached the status, counted in bytes as the
+    // window shows speed and time left from.
     bool SawHelperProgress() {
         for (const OpStatus& status : driver_.Statuses()) {
-            if (status.active && status.phase == kPhaseRunning && status.percent == 50 && status.bytesTotal == 200) {
+            if (status.active && status.phase == kPhaseRunning && status.percent == 50 && status.bytesTotal == 200 &&
+                status.progressUnit == kUnitBytes) {
                 return true;
             }
         }
