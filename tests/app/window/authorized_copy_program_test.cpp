@@ -1,7 +1,8 @@
 // quorl.exe with its administrator road forced (QUORL_TEST_FORCE_AUTHORIZED, honoured by a test
 // instance only): a copy given by the keys goes to the real quorl_elevated beside the program, the
 // helper's name conflict comes back as the conflict window over the main window, and Keep both, pressed
-// there as a person would, ends with both files in the target folder. What is checked is the folder,
+// there as a person would, ends with both files in the target folder; while the helper copies, the
+// progress window shows. What is checked is the folder,
 // the helper's process and the program's runtime log.
 
 #include <windows.h>
@@ -28,10 +29,10 @@ using test::LogCount;
 using test::WaitForFolder;
 using test::WaitForWindow;
 
-// A shown conflict window of the child's.
-HWND ConflictWindowOf(const Child& child) {
+// A shown window of the child's of the given class.
+HWND ShownWindowOf(const Child& child, const wchar_t* windowClass) {
     HWND found = nullptr;
-    while ((found = FindWindowExW(nullptr, found, L"QuorlFileConflictWindow", nullptr)) != nullptr) {
+    while ((found = FindWindowExW(nullptr, found, windowClass, nullptr)) != nullptr) {
         DWORD owner = 0;
         GetWindowThreadProcessId(found, &owner);
         if (owner == child.Pid() && IsWindowVisible(found)) return found;
@@ -69,7 +70,7 @@ TEST(AuthorizedCopyProgram, ACopyGoesThroughTheHelperAndItsConflictIsAnsweredInT
     ASSERT_NO_FATAL_FAILURE(test::CopyIntoOutByTheKeys(child, window));
 
     HWND conflict = nullptr;
-    ASSERT_TRUE(WaitForWindow(child, [&] { return (conflict = ConflictWindowOf(child)) != nullptr; }))
+    ASSERT_TRUE(WaitForWindow(child, [&] { return (conflict = ShownWindowOf(child, L"QuorlFileConflictWindow")) != nullptr; }))
         << "no conflict window came up for the helper's question";
     EXPECT_FALSE(HelpersOf(child.Pid()).empty()) << "the copy did not go to quorl_elevated";
     SetForegroundWindow(conflict);
@@ -111,6 +112,8 @@ TEST(AuthorizedCopyProgram, AHelperKilledMidCopyEndsTheCopyAsABrokenSessionAndLe
         << "the copy did not go to quorl_elevated";
     ASSERT_TRUE(WaitForFolder(child, out, [&] { return test::FilesIn(out).size() == 1; }))
         << "the helper wrote nothing into the target folder";
+    EXPECT_TRUE(WaitForWindow(child, [&] { return ShownWindowOf(child, L"QuorlFileOperationWindow") != nullptr; }))
+        << "no progress window showed while the helper copied";
     const common::UniqueKernelHandle helper(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, helpers.front()));
     ASSERT_TRUE(helper);
     ASSERT_TRUE(TerminateProcess(helper.Get(), 9));
