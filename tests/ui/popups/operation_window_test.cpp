@@ -164,6 +164,31 @@ TEST_F(OperationWindowTest, IsCreatedHiddenAtItsSizeAndCreatingAgainKeepsTheWind
     EXPECT_FALSE(window_.IsVisible());
 }
 
+// A move to a screen of another DPI: the window takes the suggested rectangle, draws at the new
+// scale, and a prompt keeps it no smaller than its size at that scale.
+TEST_F(OperationWindowTest, ADpiChangeTakesTheSuggestedRectangleAndTheNewScale) {
+    window_.Show(false);
+    window_.SetStatus(Prompt(5, 2));
+    RECT suggested{40, 30, 40 + 690, 30 + 402};
+    SendMessageW(window_.Handle(), WM_DPICHANGED, MAKEWPARAM(144, 144), reinterpret_cast<LPARAM>(&suggested));
+    EXPECT_FLOAT_EQ(window_.Scale(), 1.5f);
+    EXPECT_FLOAT_EQ(window_.Drawing().scale, 1.5f);
+    const RECT frame = Frame();
+    EXPECT_EQ(frame.left, suggested.left);
+    EXPECT_EQ(frame.top, suggested.top);
+    EXPECT_EQ(frame.right - frame.left, 690);
+    EXPECT_EQ(frame.bottom - frame.top, 402);
+    MINMAXINFO limits{};
+    SendMessageW(window_.Handle(), WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    EXPECT_EQ(limits.ptMinTrackSize.x, 690);
+    EXPECT_EQ(limits.ptMinTrackSize.y, 402);
+    const test::Pixels pixels = Picture();
+    ASSERT_FALSE(pixels.Empty());
+    RECT client{};
+    GetClientRect(window_.Handle(), &client);
+    EXPECT_EQ(pixels.width, client.right) << "the frame is drawn at the new size";
+}
+
 TEST_F(OperationWindowTest, AStatusThatLeavesAPromptIsHeld400MsAfterItArrives) {
     window_.Show(false);
     window_.SetStatus(Prompt(5, 2));
