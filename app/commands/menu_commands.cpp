@@ -599,27 +599,6 @@ void ShowToolbarCustomization(AppState& state) {
 }
 void SearchMissingTrayItem(AppState&) {}
 void CompareTrayFiles(AppState&) {}
-void ShowOperationWindow(AppState& state) {
-    if (state.hwnd == nullptr) return;
-    // The progress is shown by one window at a time: the one the user asks in takes it over.
-    const HWND shower = state.ops.ownerWindow.load();
-    if (shower != state.hwnd) {
-        AppState* from = shower != nullptr ? state.shared.windows.Find(shower) : nullptr;
-        if (from != nullptr) {
-            HandOverOperationProgress(*from, state);
-        } else {
-            state.ops.ownerWindow.store(state.hwnd);
-        }
-    }
-    const ops::OpStatus status = state.ops.GetStatus();
-    if (!status.active && status.title.empty() && status.message.empty()) return;
-    if (!EnsureOperationWindow(state)) return;
-    // Asked for by the user, the window shows even for an operation whose window was dismissed.
-    state.dismissedOperation = 0;
-    state.operationWindow->SetStatus(status);
-    state.operationWindow->Show(true);
-}
-
 void ToggleTrayCompareView(AppState& state) {
     state.tray_compare_open = !state.tray_compare_open;
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);

@@ -81,8 +81,6 @@ void ClearTrayItems(AppState& state);
 void ToggleTrayCompareView(AppState& state);
 void CompareTrayFilesBinary(AppState& state);
 void CompareTrayFiles(AppState& state);
-// The window of the running file operations.
-void ShowOperationWindow(AppState& state);
 // Asks "Clear all recent history?"; true when the user confirmed.
 bool ConfirmClearRecentHistory(AppState& state);
 

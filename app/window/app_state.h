@@ -448,8 +448,20 @@ public:
     // File operations: the status change counter the window saw last, and the locations that
     // reload when the operation they wait for reports its result.
     uint64_t lastOperationChange = 0;
-    // The operation whose progress window the user closed; it is not shown again while it runs.
-    uint64_t dismissedOperation = 0;
+    // What the window presented of the file operations: the newest task seen running, the task
+    // whose outcome was shown or dismissed, the last conflict question and "File in use" task asked,
+    // whether the user opened the progress window by hand, and when a finished status was first seen
+    // with the window open (app/commands/operation_results.h).
+    struct OperationResultState {
+        uint64_t lastTask = 0;
+        uint64_t handledTask = 0;
+        uint64_t lastPromptId = 0;
+        uint64_t inUseTask = 0;
+        bool pinned = false;
+        // Nanoseconds of the monotonic clock; 0 = not yet.
+        int64_t finishedSince = 0;
+    };
+    OperationResultState operationResult;
     std::vector<OperationWait> operationWaits;
     // A drag of the sidebar's right edge runs; the window holds the mouse capture meanwhile.
     bool sidebarDragging = false;

@@ -31,11 +31,12 @@ private:
 
 }  // namespace
 
-void AskPendingConflict(AppState& state) {
-    if (state.hwnd == nullptr || state.ops.ownerWindow.load() != state.hwnd) return;
-    if (ManagersAsking().contains(&state.ops)) return;
+bool AskPendingConflict(AppState& state) {
+    if (state.hwnd == nullptr || state.ops.ownerWindow.load() != state.hwnd) return false;
+    if (ManagersAsking().contains(&state.ops)) return false;
     const auto [prompt, present] = state.ops.GetPendingPrompt();
-    if (!present) return;
+    if (!present || prompt.promptId == state.operationResult.lastPromptId) return false;
+    state.operationResult.lastPromptId = prompt.promptId;
     ui::ConflictChoice answer;
     {
         const AskingScope asking(state.ops);
@@ -44,6 +45,7 @@ void AskPendingConflict(AppState& state) {
     }
     // An answer to a question that was withdrawn meanwhile (the copy was cancelled) is ignored.
     state.ops.AnswerPrompt(prompt.promptId, answer.choice, answer.applyToAll);
+    return true;
 }
 
 }  // namespace quorl

@@ -10,9 +10,10 @@ namespace quorl {
 class AppState;
 
 // Asks the manager's pending conflict question over the window and passes the choice and the
-// apply-to-all flag to OpsManager::AnswerPrompt. Nothing when no question waits, when another window
-// shows the operations, or while the question is already being asked: the window's own loop
-// dispatches the operation events that arrive meanwhile, and they must not open a second window.
-void AskPendingConflict(AppState& state);
+// apply-to-all flag to OpsManager::AnswerPrompt; true when it asked. Nothing when no question waits,
+// when another window shows the operations, when this question (by its prompt id) was asked already,
+// or while a question is being asked: the window's own loop dispatches the operation events that
+// arrive meanwhile, and they must not open a second window.
+bool AskPendingConflict(AppState& state);
 
 }  // namespace quorl

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/window/window_registry.h"
+#include "app/commands/operation_results.h"
 #include "app/places/window_ops/sidebar_refresh.h"
 #include "app/window/app_state.h"
 #include "app/index_clients/window_ops/content_selection.h"
@@ -340,14 +341,14 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
     // The staging tray's existence check. A change is shown at once and ends the tick.
     if (CheckTrayExistence(state.trayExistence, state.tray, now)) {
         QueueVisibleTagDiscovery(state);
-        // The operation progress display is refreshed here.
+        ShowOperationResult(state, false);
         state.tickBoostUntil = now + kTickBoostMs;
         InvalidateRect(window, nullptr, FALSE);
         return;
     }
 
     QueueVisibleTagDiscovery(state);
-    // The operation progress display is refreshed here.
+    ShowOperationResult(state, false);
     // A repaint keeps the timer fast for the animation that follows.
     if (repaint) {
         state.tickBoostUntil = now + kTickBoostMs;

@@ -16,6 +16,8 @@
 #include "app/window/launch_path.h"
 #include "app/input/key_input.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/operation_prompts.h"
+#include "app/commands/operation_results.h"
 #include "ui/view_model/window_ops/saved_search_sidebar.h"
 #include "app/input/marquee.h"
 #include "app/input/hover_refresh.h"
@@ -136,10 +138,25 @@ void StartOperations(AppState& state, HWND window) {
         if (owner != nullptr) PostMessageW(owner, AppMessage::OperationEvents, 0, 0);
     });
     if (!journaled) return;
-    // Nothing asks yet whether the operations a previous run left unfinished should run again, so
-    // they are not run: their destinations are tidied and the journal goes.
-    if (!state.ops.LoadedJournalEntries().first.empty()) {
-        diag::RecordEvent("file_operations_unfinished_discarded", {}, kInfo);
+    // The operations a previous run left unfinished run again only when the user says so; the
+    // journal is read once, so only the first window asks.
+    const auto [entries, activePermanentDelete] = state.ops.LoadedJournalEntries();
+    if (entries.empty()) return;
+    bool duplicateCleanup = false;
+    bool emptiesRecycleBin = false;
+    for (const ops::JournalEntry& entry : entries) {
+        duplicateCleanup = duplicateCleanup || entry.request.duplicate_cleanup;
+        emptiesRecycleBin = emptiesRecycleBin || entry.request.type == ops::OpType::EmptyRecycleBin;
+    }
+    // Emptying the Recycle Bin cannot tell how far it got and is never run again, like a permanent
+    // delete that was under way: the note on deletions of uncertain status covers it too.
+    const bool retry = PromptUnfinishedOperations(window, entries.size(), activePermanentDelete || emptiesRecycleBin,
+                                                  duplicateCleanup);
+    diag::RecordEvent(retry ? "file_operations_unfinished_resumed" : "file_operations_unfinished_discarded",
+                      {{"count", static_cast<uint64_t>(entries.size())}}, kInfo);
+    if (retry) {
+        state.ops.ResumeJournalEntries();
+    } else {
         state.ops.DiscardJournalEntries();
     }
 }
@@ -287,6 +304,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     SetWindowPos(window, nullptr, 0, 0, 0, 0,
                  SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
     state->shared.windowsCreated = true;
+    EnsureOperationWindow(*state);
     // Now registered, the window takes a colour, and every window shows whether it has company.
     RefreshWindowIdentities(*state);
     diag::RecordEvent("main_window_created", {}, kInfo);
@@ -349,7 +367,7 @@ LRESULT OnDestroy(HWND window, AppState* state) {
         }
         // Probe answers and retries that this window received go to one that remains.
         if (AppState* successor = FrontWindow(); successor != nullptr && successor != state) {
-            if (state != nullptr && state->ops.ownerWindow.load() == window) HandOverOperationProgress(*state, *successor);
+            if (state != nullptr && state->ops.ownerWindow.load() == window) HandOverOperationWindow(*state, *successor);
             HandNetworkProbesOver(*successor, window);
             // The folders only this window showed are no longer watched.
             SyncVisibleWatches(*successor);
@@ -662,7 +680,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
                 const HWND owner = state->ops.ownerWindow.load();
                 if (owner != window) {
                     if (AppState* shower = FindRegisteredWindow(owner); shower != nullptr && shower != state) {
-                        HandOverOperationProgress(*shower, *state);
+                        HandOverOperationWindow(*shower, *state);
                     }
                 }
             }

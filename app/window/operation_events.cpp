@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <functional>
 #include <stdexcept>
 #include <cstdint>
 #include <string>
@@ -12,8 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/commands/theme_colours.h"
-#include "app/window/conflict_prompt.h"
+#include "app/commands/operation_results.h"
 #include "app/window/shell_failure_box.h"
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/directory_changes.h"
@@ -27,7 +25,6 @@
 #include "app/window/window_registry.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"
-#include "ui/popups/operation_window.h"
 #include "ui/view_model/window_ops/recycle_occupancy.h"
 
 namespace quorl {
@@ -271,95 +268,10 @@ void ApplyByType(AppState& state, const ops::AffectedPathRecord& record, Catalog
     reloads.starredAndRecent = true;
 }
 
-bool ShowsProgress(const AppState& state) { return state.operationWindow && state.operationWindow->IsVisible(); }
-
-// A callback of the progress window acts on the state of the main window it was made for, found
-// again from the window's handle: the state may be gone by the time the user clicks.
-template <typename Action>
-std::function<void()> ForWindow(HWND window, Action action) {
-    return [window, action] {
-        if (AppState* state = FindRegisteredWindow(window); state != nullptr) action(*state);
-    };
-}
-
 }  // namespace
 
 bool IsPendingCutOnClipboard(DWORD sequence, const std::vector<std::wstring>& paths) {
     return sequence != 0 && !paths.empty() && GetClipboardSequenceNumber() == sequence;
-}
-
-bool EnsureOperationWindow(AppState& state) {
-    if (!state.operationWindow) state.operationWindow = std::make_unique<ui::OperationWindow>();
-    ui::OperationWindow& window = *state.operationWindow;
-    if (window.Handle() != nullptr) return true;
-    if (state.hwnd == nullptr) return false;
-    const HWND main = state.hwnd;
-    ui::OperationCallbacks callbacks;
-    callbacks.cancel = ForWindow(main, [](AppState& s) { s.ops.CancelCurrent(); });
-    callbacks.pause = ForWindow(main, [](AppState& s) { s.ops.PauseCurrent(); });
-    callbacks.resume = ForWindow(main, [](AppState& s) { s.ops.ResumeCurrent(); });
-    // The user closed the window of this operation: it stays closed until another one runs.
-    callbacks.dismissed = ForWindow(main, [](AppState& s) { s.dismissedOperation = s.ops.GetStatus().taskSeq; });
-    callbacks.retryAuthorization = [main](uint64_t id) {
-        if (AppState* s = FindRegisteredWindow(main); s != nullptr) s->ops.AnswerAuthorization(id, true);
-    };
-    callbacks.skipItem = [main](uint64_t id) {
-        if (AppState* s = FindRegisteredWindow(main); s != nullptr) s->ops.AnswerAuthorization(id, false);
-    };
-    const ui::OperationSystemTheme system{app::ExportedAppsUseDarkMode, app::RegistryAppsUseDarkMode,
-                                          app::DwmColorization};
-    if (!window.Create(main, std::move(callbacks), system)) return false;
-    window.SetTheme(state.dark,
-                    D2D1_COLOR_F{state.accentColor.r, state.accentColor.g, state.accentColor.b, state.accentColor.a});
-    return true;
-}
-
-void ShowOperationResult(AppState& state, bool status_changed) {
-    if (state.hwnd == nullptr || state.ops.ownerWindow.load() != state.hwnd) return;
-    // A transfer waiting on a name conflict is asked first; the status below is read after the answer.
-    AskPendingConflict(state);
-    const ops::OpStatus status = state.ops.GetStatus();
-    ui::OperationWindow* shown = state.operationWindow && state.operationWindow->Handle() != nullptr
-                                     ? state.operationWindow.get()
-                                     : nullptr;
-    const bool dismissed = state.dismissedOperation != 0 && status.taskSeq == state.dismissedOperation;
-    if (!status.active || dismissed) {
-        if (shown != nullptr) {
-            shown->SetStatus(status);
-            shown->Hide();
-        }
-        return;
-    }
-    if (!EnsureOperationWindow(state)) return;
-    ui::OperationWindow& window = *state.operationWindow;
-    window.SetStatus(status);
-    if (status_changed) {
-        // The caption names the operation and how far it is where the window itself is not seen:
-        // on the taskbar and in the window switcher.
-        std::wstring text = status.title.empty() ? std::wstring(L"Quorl") : status.title;
-        if (status.percent >= 0.0f) {
-            text += L" \u2014 " + std::to_wstring(static_cast<int>(std::clamp(status.percent, 0.0f, 100.0f))) + L"%";
-        }
-        SetWindowTextW(window.Handle(), text.c_str());
-    }
-    if (!window.IsVisible()) window.Show(false);
-}
-
-void HandOverOperationProgress(AppState& from, AppState& to) {
-    if (&from == &to || to.hwnd == nullptr) return;
-    const bool shown = ShowsProgress(from);
-    WINDOWPLACEMENT placement{};
-    placement.length = sizeof(placement);
-    bool placed = false;
-    if (from.operationWindow && from.operationWindow->Handle() != nullptr) {
-        placed = GetWindowPlacement(from.operationWindow->Handle(), &placement) != FALSE;
-        from.operationWindow->Hide();
-    }
-    to.ops.ownerWindow.store(to.hwnd);
-    to.dismissedOperation = from.dismissedOperation;
-    if (!shown || !EnsureOperationWindow(to)) return;
-    if (placed) to.operationWindow->TakePlacement(placement);
-    ShowOperationResult(to, true);
 }
 
 void RefreshPanesAfterOperation(AppState& state, const ops::AffectedPathRecord& record) {

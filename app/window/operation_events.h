@@ -4,8 +4,8 @@
 // finished, or an operation touched paths. The window refreshes the progress display, makes the
 // listing cache forget the folders that changed, keeps tags, places, the staging tray, the
 // duplicate finder and the starred, recent and Recycle Bin views in step with moved, copied and
-// deleted items, and reloads the panes that wait for an operation. The progress display itself
-// lives in the window the user works in and moves with activation. UI thread only.
+// deleted items, and reloads the panes that wait for an operation. The progress window and the
+// questions of the operations are presented by app/commands/operation_results.h. UI thread only.
 
 #include <windows.h>
 
@@ -41,16 +41,6 @@ void RefreshPanesAfterOperation(AppState& state, const ops::AffectedPathRecord& 
 // it took, the window's waiting locations reload (and leave the wait list), and the panes forget
 // the selections that never learned what the operation created.
 void FinishOperationWaits(AppState& state, const ops::OperationResult& result);
-
-// Creates the window's progress window once; false when it cannot be created.
-bool EnsureOperationWindow(AppState& state);
-// Shows the operation status in the progress window of the manager's owner window: running
-// operations show it, an idle manager hides it. Other windows show nothing.
-void ShowOperationResult(AppState& state, bool status_changed);
-// Moves the progress display and the manager's owner window from one window to another. Nothing
-// when both are the same or `to` has no window; a display that `from` showed is shown by `to` at
-// the same place.
-void HandOverOperationProgress(AppState& from, AppState& to);
 
 // Whether the clipboard still holds the cut of `paths` that the program put there at clipboard
 // sequence number `sequence`.

@@ -7,7 +7,7 @@
 
 #include <memory>
 
-#include "app/commands/menu_commands.h"
+#include "app/commands/operation_results.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/window/main_window.h"
@@ -53,11 +53,14 @@ TEST_F(OperationProgressWindowTest, ActivatingAnotherWindowWhileACopyRunsMovesTh
     ASSERT_NE(second, nullptr);
     ASSERT_EQ(first_->ops.ownerWindow.load(), first) << "the first window shows the progress";
 
+    // A copy that asks for administrator permission opens the progress window by itself.
     ops::OpStatus status;
     status.active = true;
     status.phase = ops::kPhaseRunning;
+    status.authorizationState = 1;
     status.title = L"Copying";
     status.percent = 40;
+    status.taskSeq = 3;
     first_->ops.Update([&status](ops::OpStatus& published) { published = status; });
     // The status change posts the operation events to the owner window.
     Pump();
@@ -68,15 +71,26 @@ TEST_F(OperationProgressWindowTest, ActivatingAnotherWindowWhileACopyRunsMovesTh
     EXPECT_EQ(first_->ops.ownerWindow.load(), second);
     EXPECT_TRUE(ShowsProgress(*second_));
     EXPECT_FALSE(ShowsProgress(*first_));
+    EXPECT_EQ(second_->operationResult.lastTask, 3u) << "the state of the presentation moves along";
 
-    // Activating the window that shows it already changes nothing; the end of the operations hides it.
+    // Activating the window that shows it already changes nothing; from now on the second window
+    // presents the results: the finished copy's window closes there once its linger has passed.
     SendMessageW(second, WM_ACTIVATE, WA_ACTIVE, 0);
     EXPECT_TRUE(ShowsProgress(*second_));
-    first_->ops.Update([](ops::OpStatus& published) { published = ops::OpStatus{}; });
+    ops::OpStatus finished;
+    finished.phase = ops::kPhaseFinished;
+    finished.taskSeq = 3;
+    first_->ops.Update([&finished](ops::OpStatus& published) { published = finished; });
     Pump();
-    EXPECT_FALSE(ShowsProgress(*second_));
+    ASSERT_TRUE(ShowsProgress(*second_));
+    ASSERT_NE(second_->operationResult.finishedSince, 0);
+    EXPECT_EQ(first_->operationResult.finishedSince, 0) << "the first window presents nothing now";
+    second_->operationResult.finishedSince -= kFinishedWindowLingerNs;
+    ShowOperationResult(*first_, false);
+    EXPECT_FALSE(ShowsProgress(*second_)) << "a call in another window is presented by the notify window";
 
     // Closing the window that shows the progress hands it to the one that stays.
+    status.taskSeq = 4;
     first_->ops.Update([&status](ops::OpStatus& published) { published = status; });
     Pump();
     ASSERT_TRUE(ShowsProgress(*second_));
@@ -105,12 +119,13 @@ TEST_F(OperationProgressWindowTest, AskingForTheProgressShowsItInTheWindowAskedA
     first_->ops.Update([&finished](ops::OpStatus& published) { published = finished; });
     Pump();
     ASSERT_FALSE(ShowsProgress(*first_)) << "an idle manager's result is not shown unasked";
-    second_->dismissedOperation = 9;
+    first_->operationResult.handledTask = 9;
     ShowOperationWindow(*second_);
     EXPECT_EQ(first_->ops.ownerWindow.load(), second);
     EXPECT_TRUE(ShowsProgress(*second_));
     EXPECT_FALSE(ShowsProgress(*first_));
-    EXPECT_EQ(second_->dismissedOperation, 0u) << "asked for, a dismissed operation's window shows again";
+    EXPECT_EQ(second_->operationResult.handledTask, 0u) << "asked for, a dismissed operation's window shows again";
+    EXPECT_TRUE(second_->operationResult.pinned);
 }
 
 TEST_F(OperationProgressWindowTest, RecordsQueuedByTheManagerReachTheWindowThroughItsMessage) {
