@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,8 @@ struct ConfirmWatch {
     HWND owner = nullptr;
     std::vector<WPARAM> keys;
     bool close = false;
+    // Closed before the keys are sent: the file the test itself held open.
+    HANDLE release = INVALID_HANDLE_VALUE;
 };
 ConfirmWatch* confirm_watch = nullptr;
 
@@ -46,6 +49,10 @@ LRESULT CALLBACK AnswerConfirmWindows(int code, WPARAM wParam, LPARAM lParam) {
             const CREATESTRUCTW* create = reinterpret_cast<const CBT_CREATEWNDW*>(lParam)->lpcs;
             confirm_watch->captions.emplace_back(create->lpszName != nullptr ? create->lpszName : L"");
             confirm_watch->owner = create->hwndParent;
+            if (confirm_watch->release != INVALID_HANDLE_VALUE) {
+                CloseHandle(confirm_watch->release);
+                confirm_watch->release = INVALID_HANDLE_VALUE;
+            }
             for (const WPARAM key : confirm_watch->keys) PostMessageW(window, WM_KEYDOWN, key, 1);
             if (confirm_watch->close) PostMessageW(window, WM_CLOSE, 0, 0);
         }
@@ -222,6 +229,7 @@ public:
         id = info.dwProcessId;
         SetEnvironmentVariableW(L"QUORL_TEST_LOCK_HOLDERS", std::to_wstring(id).c_str());
     }
+    bool Ended() const { return WaitForSingleObject(process_.Get(), 0) == WAIT_OBJECT_0; }
     ~NamedLockHolder() {
         SetEnvironmentVariableW(L"QUORL_TEST_LOCK_HOLDERS", nullptr);
         if (process_) {
@@ -300,6 +308,56 @@ TEST_F(FileInUsePromptTest, TheFailedMoveIsAskedAboutOnceAndQueuedAgainOnlyWhenT
             ops::OpsManagerTestSeam::DropQueuedRequests(first_->ops);
         }
     }
+}
+
+// Handles the thread's messages until the condition holds; false after 20 s.
+bool PumpMessagesUntil(const std::function<bool()>& condition) {
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    for (;;) {
+        MSG message{};
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        if (condition()) return true;
+        if (GetTickCount64() >= deadline) return false;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+    }
+}
+
+TEST_F(FileInUsePromptTest, AMoveStoppedByAFileInUseEndsTheHolderAndMovesWhenTheUserAgrees) {
+    ASSERT_NE(first_->hwnd, nullptr);
+    test::TempDir dir;
+    const std::wstring file = dir.Child(L"report.docx");
+    ASSERT_TRUE(test::WriteBytes(file, "in use"));
+    ASSERT_TRUE(CreateDirectoryW(dir.Child(L"out").c_str(), nullptr));
+    const NamedLockHolder holder;
+    ASSERT_NE(holder.id, 0u);
+    // Held open without delete sharing, the file can be neither renamed nor removed.
+    ConfirmWatch watch;
+    watch.release = CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(watch.release, INVALID_HANDLE_VALUE);
+    watch.keys = {VK_RETURN};
+    const ConfirmAnswers answers(watch);
+    ASSERT_TRUE(answers.Hooked());
+
+    ops::OpRequest move;
+    move.type = ops::OpType::Move;
+    move.sources = {file};
+    move.dest = dir.Child(L"out");
+    ASSERT_NE(first_->ops.Enqueue(move), 0u);
+    const std::wstring moved = dir.Child(L"out\\report.docx");
+    EXPECT_TRUE(PumpMessagesUntil([&] {
+        return GetFileAttributesW(moved.c_str()) != INVALID_FILE_ATTRIBUTES &&
+               GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES;
+    }))
+        << "the move was not retried: " << std::string(first_->ops.GetStatus().message.begin(),
+                                                        first_->ops.GetStatus().message.end());
+    if (watch.release != INVALID_HANDLE_VALUE) CloseHandle(watch.release);
+    ASSERT_EQ(watch.captions.size(), 1u);
+    EXPECT_EQ(watch.captions[0], L"File in use");
+    EXPECT_EQ(GetFileAttributesW(file.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(holder.Ended()) << "the holder the user agreed to end was ended before the retry";
 }
 
 }  // namespace
