@@ -274,6 +274,17 @@ bool IsPendingCutOnClipboard(DWORD sequence, const std::vector<std::wstring>& pa
     return sequence != 0 && !paths.empty() && GetClipboardSequenceNumber() == sequence;
 }
 
+void ResolveCreatedItems(AppState& state, const ops::AffectedPathRecord& record) {
+    if (record.seq == 0 || !(IsType(record.type, OpType::NewFolder) || IsType(record.type, OpType::NewTextDocument))) {
+        return;
+    }
+    for (app::Pane* pane : state.tabs.Panes()) {
+        for (const std::wstring& target : record.targets) {
+            pane->pending_selections.Resolve(record.seq, pane->path, pane->view_serial, target);
+        }
+    }
+}
+
 void RefreshPanesAfterOperation(AppState& state, const ops::AffectedPathRecord& record) {
     if (record.seq == 0) return;
     std::vector<std::wstring> folders;
@@ -361,6 +372,7 @@ LRESULT HandleOperationEvents(AppState& state) {
         for (const std::wstring& folder : record.refreshFolders) stale.Add(folder);
         if (record.done) continue;
         if (awaited.contains(record.seq)) {
+            ResolveCreatedItems(state, record);
             RefreshPanesAfterOperation(state, record);
             followed.Changed();
         }

@@ -32,6 +32,10 @@ struct OperationWait {
 // record from the manager and applies them to the window; returns 0.
 LRESULT HandleOperationEvents(AppState& state);
 
+// Tells the panes waiting for the item a NewFolder or NewTextDocument record created where it is,
+// so that the pane selects it once its listing shows it.
+void ResolveCreatedItems(AppState& state, const ops::AffectedPathRecord& record);
+
 // Reloads the panes that wait for the items a record's operation created or moved: only for an
 // operation of a window (a non-zero id), of type NewFolder or NewTextDocument
 // (the folders of its targets), or Move with a target (the folder of the first one).

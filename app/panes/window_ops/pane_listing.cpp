@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
+#include "app/panes/pending_selections.h"
 #include "app/window/message_host.h"
 #include "ui/view_model/window_ops/column_view.h"
 #include "ui/view_model/window_ops/pane_paths.h"
@@ -179,6 +181,26 @@ void StartAccessForFailedListing(AppState& state, AppState* owner, const app::Wo
     });
 }
 
+// The item that a file operation of this pane created (a new folder, a new text document), once its
+// row is listed: selected alone, scrolled into view and renamed, and no longer awaited.
+void SelectCreatedItem(AppState& window, app::Tab& pane) {
+    if (window.rename.row >= 0 || !pane.listing) return;
+    if (!pane.pending_selections.FindFlagged(pane.path, pane.view_serial).has_value()) return;
+    const std::vector<fs::DirEntry>& entries = *pane.listing;
+    const size_t count = std::min(entries.size(), static_cast<size_t>(std::max(pane.RowCountClamped(), 0)));
+    std::vector<app::PendingSelectionRow> rows;
+    rows.reserve(count);
+    for (size_t row = 0; row < count; ++row) rows.push_back({entries[row].name, {}});
+    const std::optional<app::PendingSelectionMatch> match =
+        pane.pending_selections.Match(pane.path, pane.view_serial, rows, true, false);
+    if (!match) return;
+    const int32_t row = static_cast<int32_t>(match->row);
+    pane.SelectOnly(row);
+    EnsureRowVisible(window, pane, row);
+    ShowRenameOverlay(window);
+    if (window.rename.row == row) pane.pending_selections.RemoveOperation(match->op_id);
+}
+
 }  // namespace
 
 namespace app {
@@ -283,6 +305,8 @@ bool ApplyListingFailure(AppState& window, app::Pane& pane, const app::WorkResul
     return true;
 }
 
+
+
 bool ApplyListingToPane(AppState& window, app::Pane& pane, const app::WorkResult& result) {
     // A cancelled request answers nothing; the pane waits for the request that replaced it.
     if (result.cancelled || result.failed) return false;
@@ -344,7 +368,7 @@ bool ApplyListingToPane(AppState& window, app::Pane& pane, const app::WorkResult
         // An open rename stays on its item, wherever the new listing puts it; a new item waiting
         // for its name is renamed once it is listed.
         if (window.rename.row >= 0) FollowRenamedRow(window);
-        StartPendingRename(window, pane);
+        if (!StartPendingRename(window, pane)) SelectCreatedItem(window, pane);
     }
     return true;
 }

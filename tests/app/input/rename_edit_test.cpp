@@ -19,6 +19,7 @@
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/places/places_catalog.h"
 #include "app/places/window_ops/tag_ads.h"
+#include "app/window/operation_events.h"
 #include "app/places/tag_stream.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"
@@ -325,6 +326,38 @@ TEST_F(RenameEditTest, ANewItemWaitingForItsNameIsRenamedOnceItIsListed) {
     EXPECT_TRUE(pane_->pending_rename_name.empty()) << "renamed once";
     Key(Edit(), VK_ESCAPE);
     RemoveDirectoryW(folder_->Child(L"New folder").c_str());
+}
+
+TEST_F(RenameEditTest, ANewFolderTheOperationsReportIsSelectedAndRenamedOnceItIsListed) {
+    constexpr uint64_t kCreating = 91;
+    pane_->pending_selections.Add(kCreating, pane_->path, pane_->view_serial);
+    ASSERT_TRUE(CreateDirectoryW(folder_->Child(L"New folder (2)").c_str(), nullptr));
+    const size_t expected = ListedCount();
+    // The operation's affected paths reach the window's handler of the operation events.
+    ops::AffectedPathRecord created;
+    created.seq = kCreating;
+    created.type = ops::OpType::NewFolder;
+    created.sources = {folder_->Child(L"New folder (2)")};
+    created.targets = created.sources;
+    state_->ops.QueueOperationPaths(created);
+    HandleOperationEvents(*state_);
+    EXPECT_TRUE(!pane_->pending_selections.records.empty() && pane_->pending_selections.records[0].resolved)
+        << "the pane learned which item to select";
+    ASSERT_TRUE(PumpUntil([this, expected] {
+        return pane_->RowCountClamped() == static_cast<int32_t>(expected) && state_->rename.row >= 0;
+    })) << "the pane did not read its folder again and rename the new folder: rows " << pane_->RowCountClamped()
+        << " of " << expected << ", waiting records " << pane_->pending_selections.records.size() << ", rename row "
+        << state_->rename.row << ", resolved "
+        << (!pane_->pending_selections.records.empty() && pane_->pending_selections.records[0].resolved)
+        << ", selected " << test::SelectedNames(*pane_).size() << ", active " << (state_->activePane == pane_);
+    const int32_t row = test::RowNamed(*pane_, L"New folder (2)");
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(state_->rename.row, row);
+    EXPECT_EQ(EditText(Edit()), L"New folder (2)");
+    EXPECT_EQ(test::SelectedNames(*pane_), std::vector<std::wstring>{L"New folder (2)"});
+    EXPECT_TRUE(pane_->pending_selections.records.empty()) << "selected once";
+    Key(Edit(), VK_ESCAPE);
+    RemoveDirectoryW(folder_->Child(L"New folder (2)").c_str());
 }
 
 // ---- The tag rename ------------------------------------------------------------------------------

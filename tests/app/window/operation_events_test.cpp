@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/panes/pending_selections.h"
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "ops/ops_manager.h"
@@ -160,11 +161,17 @@ TEST_F(OperationEventsTest, ANewFolderReloadsThePaneWaitingForItAndKeepsItsSelec
     EXPECT_NE(waiting.requested_generation, 0u) << "the pane that asked for the folder reads it again";
     EXPECT_EQ(idle.requested_generation, 0u);
     ASSERT_EQ(waiting.pending_selections.records.size(), 1u) << "the new folder can still be selected for renaming";
+    EXPECT_TRUE(waiting.pending_selections.records[0].resolved) << "the pane learned which item to select";
+    EXPECT_TRUE(app::SameLocationPath(waiting.pending_selections.records[0].target, L"C:\\ops\\other\\New folder"));
 
-    // The result of the operation ends the wait of a selection that never learned its item.
+    // The result of the operation keeps the selection that learned its item and ends the wait of
+    // one that never did.
+    waiting.pending_selections.Add(23, kOther, waiting.view_serial);
     state_.ops.QueueOperationResult(ops::OperationResult{21, {}, OpType::NewFolder, true, {}});
+    state_.ops.QueueOperationResult(ops::OperationResult{23, {}, OpType::NewFolder, true, {}});
     HandleOperationEvents(state_);
-    EXPECT_TRUE(waiting.pending_selections.records.empty());
+    ASSERT_EQ(waiting.pending_selections.records.size(), 1u);
+    EXPECT_EQ(waiting.pending_selections.records[0].op_id, 21u);
 }
 
 TEST_F(OperationEventsTest, AResultReloadsTheLocationsWaitingForThatOperationOnly) {
