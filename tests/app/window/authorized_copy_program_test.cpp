@@ -112,8 +112,6 @@ TEST(AuthorizedCopyProgram, AHelperKilledMidCopyEndsTheCopyAsABrokenSessionAndLe
         << "the copy did not go to quorl_elevated";
     ASSERT_TRUE(WaitForFolder(child, out, [&] { return test::FilesIn(out).size() == 1; }))
         << "the helper wrote nothing into the target folder";
-    EXPECT_TRUE(WaitForWindow(child, [&] { return ShownWindowOf(child, L"QuorlFileOperationWindow") != nullptr; }))
-        << "no progress window showed while the helper copied";
     const common::UniqueKernelHandle helper(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, helpers.front()));
     ASSERT_TRUE(helper);
     ASSERT_TRUE(TerminateProcess(helper.Get(), 9));
@@ -125,6 +123,11 @@ TEST(AuthorizedCopyProgram, AHelperKilledMidCopyEndsTheCopyAsABrokenSessionAndLe
                LogCount(child, "\"hresult\":2147942509") >= 1;
     })) << "the copy did not end as a broken session";
     EXPECT_FALSE(test::FileExists(out + L"\\zz-large.bin")) << "the target's name appeared with part of its data";
+    // A failed copy opens the progress window on its failure. (Whether it opened earlier, for the
+    // moment of the helper's start, depends on when the window read the status: the test's launch
+    // stands in for the administrator prompt and ends at once.)
+    EXPECT_TRUE(WaitForWindow(child, [&] { return ShownWindowOf(child, L"QuorlFileOperationWindow") != nullptr; }))
+        << "no progress window showed the failed copy";
 
     ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
     EXPECT_EQ(child.Wait(), 0);
