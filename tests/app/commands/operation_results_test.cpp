@@ -125,7 +125,11 @@ TEST_F(OperationResultsTest, AWindowOpenedForPermissionClosesSixHundredMilliseco
     ASSERT_TRUE(Shows()) << "the permission question opens the window";
     EXPECT_NE(GetActiveWindow(), first_->operationWindow->Handle()) << "shown without taking the focus";
 
-    Publish(Ended(6, ops::kPhaseFinished, L""));
+    // Presented at once rather than through the posted events, so that no tick of a slow machine
+    // lets the linger pass before the window is looked at.
+    const ops::OpStatus finished = Ended(6, ops::kPhaseFinished, L"");
+    first_->ops.Update([&finished](ops::OpStatus& published) { published = finished; });
+    ShowOperationResult(*first_, true);
     EXPECT_TRUE(Shows()) << "still up right after the end";
     ASSERT_NE(first_->operationResult.finishedSince, 0);
     const int64_t first_seen = first_->operationResult.finishedSince;

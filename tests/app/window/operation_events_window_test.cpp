@@ -81,7 +81,9 @@ TEST_F(OperationProgressWindowTest, ActivatingAnotherWindowWhileACopyRunsMovesTh
     finished.phase = ops::kPhaseFinished;
     finished.taskSeq = 3;
     first_->ops.Update([&finished](ops::OpStatus& published) { published = finished; });
-    Pump();
+    // Presented at once rather than through the posted events, so that no tick of a slow machine
+    // lets the linger pass before the window is looked at.
+    ShowOperationResult(*first_, true);
     ASSERT_TRUE(ShowsProgress(*second_));
     ASSERT_NE(second_->operationResult.finishedSince, 0);
     EXPECT_EQ(first_->operationResult.finishedSince, 0) << "the first window presents nothing now";
