@@ -86,11 +86,6 @@ std::wstring LowerAscii(std::wstring text) {
 // The folder a path names as it would be shown, for the clipboard and the terminal.
 std::wstring DisplayForm(const std::wstring& path) { return StripLongPathPrefix(path); }
 
-// A pane shows an ordinary folder: a real path it could reach.
-bool ShowsOrdinaryFolder(const app::Tab& tab) {
-    return !tab.path.empty() && !fs::IsVirtualPath(tab.path) && !tab.offline;
-}
-
 // The virtual-location kind of the pane, empty for a real folder.
 std::wstring LocationKind(const app::Tab& tab) {
     std::wstring kind;
@@ -191,7 +186,7 @@ std::vector<ui::FluentMenuItem> BackgroundMenuEntries(AppState& state, const app
     std::vector<ui::FluentMenuItem> items;
     AddViewEntries(items, tab);
     if (IsRecycleBinTab(&tab)) return items;
-    if (ShowsOrdinaryFolder(tab)) {
+    if (IsPlainFolderTab(&tab)) {
         items.push_back(MenuEntry(11, Text(1099), L"\uE8F4", L"Ctrl+Shift+N", MenuCommandAvailable(11)));
         items.push_back(Separated(MenuEntry(12, Text(1226), L"\uE8A5", L"", MenuCommandAvailable(12))));
         const bool paste = MenuCommandAvailable(4) && (state.tray.ItemCount() > 0 || ClipboardHasFiles());
