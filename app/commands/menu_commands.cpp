@@ -1,6 +1,7 @@
 #include "app/commands/menu_commands.h"
 
 #include "app/commands/command_availability.h"
+#include "app/commands/item_menu_items.h"
 #include "app/window/app_state.h"
 #include "app/window/operation_events.h"
 #include "ui/view_model/window_ops/column_view.h"
@@ -84,11 +85,6 @@ std::wstring LowerAscii(std::wstring text) {
 
 // The folder a path names as it would be shown, for the clipboard and the terminal.
 std::wstring DisplayForm(const std::wstring& path) { return StripLongPathPrefix(path); }
-
-// A pane shows an ordinary folder: a real path it could reach.
-bool ShowsOrdinaryFolder(const app::Tab& tab) {
-    return !tab.path.empty() && !fs::IsVirtualPath(tab.path) && !tab.offline;
-}
 
 // The virtual-location kind of the pane, empty for a real folder.
 std::wstring LocationKind(const app::Tab& tab) {
@@ -186,52 +182,11 @@ void AddViewEntries(std::vector<ui::FluentMenuItem>& items, const app::Tab& tab)
     items.push_back(Separated(MenuEntry(19, Text(1194), L"\uE72C", L"F5")));
 }
 
-// The own entries of the item menu for the pane's selection.
-std::vector<ui::FluentMenuItem> ItemMenuEntries(AppState& state, const app::Tab* tab) {
-    std::vector<ui::FluentMenuItem> items;
-    if (tab != nullptr && IsRecycleBinTab(tab)) {
-        items.push_back(MenuEntry(175, Text(1189), L"\uE777"));
-        items.push_back(MenuEntry(5, Text(1332), L"\uE74D", L"", MenuCommandAvailable(5)));
-        return items;
-    }
-    const SelectionTraits traits = tab != nullptr ? DescribeSelection(*tab, &state.places) : SelectionTraits{};
-    items.push_back(MenuEntry(1, Text(1115), L"\uE8E5"));
-    ui::FluentMenuItem row;
-    row.id = 0;
-    auto button = [&](int32_t id, const wchar_t* glyph, wchar_t key) {
-        ui::FluentMenuButton b;
-        b.id = id;
-        b.glyph = glyph;
-        b.mnemonic = key;
-        row.buttons.push_back(std::move(b));
-    };
-    // The buttons of commands that cannot run are left out of the row.
-    if (traits.can_cut && MenuCommandAvailable(2)) button(2, L"\uE8C6", L'T');
-    if (traits.can_copy && MenuCommandAvailable(3)) button(3, L"\uE8C8", L'C');
-    if (traits.can_delete && MenuCommandAvailable(5)) button(5, L"\uE74D", L'D');
-    if (traits.can_rename) button(6, L"\uE8AC", L'M');
-    if (!row.buttons.empty()) {
-        row.separatorAfter = true;
-        items.push_back(std::move(row));
-    } else {
-        items.back().separatorAfter = true;
-    }
-    bool folder = false;
-    if (tab != nullptr) {
-        for (const int32_t selected : tab->SelectedRows()) {
-            if (tab->EntryAt(static_cast<uint64_t>(selected)).is_directory) folder = true;
-        }
-    }
-    if (folder) items.push_back(MenuEntry(15, Text(1116), L"\uE8A7"));
-    items.push_back(Separated(MenuEntry(9, Text(1117), L"\uE71B", L"Ctrl+Shift+C")));
-    return items;
-}
-
 std::vector<ui::FluentMenuItem> BackgroundMenuEntries(AppState& state, const app::Tab& tab) {
     std::vector<ui::FluentMenuItem> items;
     AddViewEntries(items, tab);
     if (IsRecycleBinTab(&tab)) return items;
-    if (ShowsOrdinaryFolder(tab)) {
+    if (IsPlainFolderTab(&tab)) {
         items.push_back(MenuEntry(11, Text(1099), L"\uE8F4", L"Ctrl+Shift+N", MenuCommandAvailable(11)));
         items.push_back(Separated(MenuEntry(12, Text(1226), L"\uE8A5", L"", MenuCommandAvailable(12))));
         const bool paste = MenuCommandAvailable(4) && (state.tray.ItemCount() > 0 || ClipboardHasFiles());
@@ -422,7 +377,7 @@ void ShowItemContextMenu(AppState& state, POINT screen, bool background) {
         StartCtxQuery(state, paths, false, ShellVerbContextKey(*tab, tab->SelectedRows()));
     }
     std::vector<ui::FluentMenuItem> entries = ToolbarAppMenuItems(state);
-    std::vector<ui::FluentMenuItem> own = ItemMenuEntries(state, tab);
+    std::vector<ui::FluentMenuItem> own = BuildItemMenuItems(state, state.ops.CanUndo(), state.ops.UndoLabel());
     entries.insert(entries.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));
     // The menu consumed the verbs of this query.
@@ -623,20 +578,6 @@ void ShowOperationWindow(AppState& state) {
 void ToggleTrayCompareView(AppState& state) {
     state.tray_compare_open = !state.tray_compare_open;
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
-
-void RunToolbarItem(AppState& state, bool toolbar, int32_t index) {
-    if (index < 0) return;
-    const std::vector<ui::CommandEntry> commands =
-        toolbar ? BuildToolbarCommands(state) : BuildSelectionCommands(state);
-    if (static_cast<size_t>(index) < commands.size()) {
-        const ui::CommandEntry& entry = commands[static_cast<size_t>(index)];
-        if (entry.enabled) DispatchMenuCommand(state, entry.command_id);
-        return;
-    }
-    if (!toolbar) return;
-    const size_t app = static_cast<size_t>(index) - commands.size();
-    if (app < state.settings.toolbar_apps.size()) OpenSelectionWithToolbarApp(state, static_cast<int32_t>(app));
 }
 
 void RemoveMissingTrayItems(AppState& state) {

@@ -66,10 +66,6 @@ void ShowSplitLayoutMenu(AppState& state, POINT screen);
 // Whether the toolbar's New button makes a folder (else a text document).
 bool NewButtonMakesFolder(const AppState& state);
 
-// Runs the button at `index` of the toolbar (`toolbar`) or of the selection bar: an enabled command
-// button runs its command; on the toolbar the indices past the command buttons are the pinned
-// applications. An index that names no button does nothing.
-void RunToolbarItem(AppState& state, bool toolbar, int32_t index);
 // The toolbar customise window over the window, its changes applied and saved on Done.
 void ShowToolbarCustomization(AppState& state);
 // The staging tray's tools: the missing items searched for or removed; the two staged files

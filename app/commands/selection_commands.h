@@ -4,6 +4,7 @@
 // manager. UI thread only; commands never do file work themselves.
 
 #include <cstdint>
+#include <vector>
 
 #include "app/panes/window_tabs.h"
 #include "ops/ops_manager.h"
@@ -33,8 +34,25 @@ struct SelectionTraits {
     bool saved_place_selected = false;
 };
 
-// The traits of the pane's current selection. The catalog may be null.
+// The traits of the pane's current selection. The catalog may be null; then no row of the network
+// locations view counts as a saved one.
 SelectionTraits DescribeSelection(const app::Tab& pane, const app::PlacesCatalog* catalog);
+
+// The selected rows, ascending, that lie inside the pane's rows and are not marked missing; empty
+// without a listing.
+std::vector<int32_t> LiveSelectedRows(const app::Tab& pane);
+
+// A pane that shows a folder the background menu and the toolbar may paste into and make items
+// in: a location that is not empty, not a "quorl:" location, not an offline snapshot and not a
+// bare server. False for null.
+bool IsPlainFolderTab(const app::Tab* pane);
+
+// Whether "New folder with selection" may gather the selected rows into a new folder (at least two
+// live rows), and whether "Ungroup folder" may empty the selected folders into their parent (every
+// selected row live and a folder that is no junction or link). Both only in a plain folder that is
+// not the Recycle Bin; false for null.
+bool CanGroupSelection(const app::Tab* pane);
+bool CanUngroupSelection(const app::Tab* pane);
 
 // Hands the request to the window's operation manager. True only when the manager took it and a
 // worker of it will carry it out; a request that merely waits in the queue reports false. A request

@@ -14,6 +14,7 @@
 #include "app/window/main_window.h"
 #include "app/commands/command_availability.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/selection_bar.h"
 #include "app/places/window_ops/network_locations.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/pane_commands.h"
@@ -158,8 +159,8 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::RemoveGrouping: SetGroupMode(state, 0); return true;
         // Drawn disabled, as its command cannot run.
         case E::ToolbarMore: return true;
-        case E::SelectionCommand: RunToolbarItem(state, false, hit.index); return true;
-        case E::ToolbarAppButton: RunToolbarItem(state, true, hit.index); return true;
+        case E::SelectionCommand: HandleSelectionBarClick(state, false, hit.index); return true;
+        case E::ToolbarAppButton: HandleSelectionBarClick(state, true, hit.index); return true;
         case E::AddressBox:
             // While searching the address box is covered by the search's own EDIT; an address edit
             // that is open already keeps what was typed into it.
