@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/commands/clipboard_bookkeeping.h"
+#include "app/commands/clipboard_files.h"
 #include "app/commands/theme_colours.h"
 #include "app/window/conflict_prompt.h"
 #include "app/window/shell_failure_box.h"
@@ -200,6 +203,17 @@ size_t PairCount(const ops::AffectedPathRecord& record) {
     return std::min(record.sources.size(), record.targets.size());
 }
 
+// Once every item of a cut that a paste consumed has been moved, the clipboard's copy of the cut
+// names items that are gone: it is marked performed, so that no program pastes it again.
+void FollowPendingCut(PendingCut& cut, const ops::AffectedPathRecord& record) {
+    if (cut.sequence == 0) return;
+    const std::vector<std::wstring> moved(record.sources.begin(),
+                                          record.sources.begin() + static_cast<std::ptrdiff_t>(PairCount(record)));
+    if (!RecordMovedSources(cut, moved)) return;
+    MarkCutPerformed(cut.sequence, cut.paths);
+    cut = PendingCut{};
+}
+
 // What the records of one message ask of the views that are reloaded at most once per message.
 struct Reloads {
     bool recycleBin = false;
@@ -241,15 +255,8 @@ void ApplyByType(AppState& state, const ops::AffectedPathRecord& record, Catalog
             }
             moved.push_back(to);
         }
-        if (move && MovesExactlyCut(record.sources, state.cutPaths)) {
-            // The cut has been pasted: the clipboard's copy of it names items that are gone.
-            if (IsPendingCutOnClipboard(state.cutClipboardSequence, state.cutPaths) && OpenClipboard(state.hwnd)) {
-                EmptyClipboard();
-                CloseClipboard();
-            }
-            state.cutPaths.clear();
-            state.cutClipboardSequence = 0;
-        }
+        if (move && MovesExactlyCut(record.sources, state.cutPaths)) state.cutPaths.clear();
+        if (move) FollowPendingCut(state.clipboard.pendingCut, record);
     } else if (IsType(type, OpType::Delete) || IsType(type, OpType::PermanentDelete)) {
         catalog_moves.Flush();
         for (const std::wstring& source : record.sources) state.places.ForgetPath(source);
@@ -283,10 +290,6 @@ std::function<void()> ForWindow(HWND window, Action action) {
 }
 
 }  // namespace
-
-bool IsPendingCutOnClipboard(DWORD sequence, const std::vector<std::wstring>& paths) {
-    return sequence != 0 && !paths.empty() && GetClipboardSequenceNumber() == sequence;
-}
 
 bool EnsureOperationWindow(AppState& state) {
     if (!state.operationWindow) state.operationWindow = std::make_unique<ui::OperationWindow>();
