@@ -203,16 +203,28 @@ size_t PairCount(const ops::AffectedPathRecord& record) {
     return std::min(record.sources.size(), record.targets.size());
 }
 
-// Once every item of a cut that a paste consumed has been moved, the clipboard's copy of the cut
-// names items that are gone: it is marked performed, so that no program pastes it again.
-void FollowPendingCut(PendingCut& cut, const ops::AffectedPathRecord& record) {
-    if (cut.sequence == 0) return;
-    const std::vector<std::wstring> moved(record.sources.begin(),
-                                          record.sources.begin() + static_cast<std::ptrdiff_t>(PairCount(record)));
-    if (!RecordMovedSources(cut, moved)) return;
-    MarkCutPerformed(cut.sequence, cut.paths);
-    cut = PendingCut{};
-}
+// The items that the moves of a message took from their places reach the pending cut together, so
+// that a cut of many items is compared once per message, not once per record. Once every item of a
+// cut that a paste consumed has been moved, the clipboard's copy of the cut names items that are
+// gone: it is marked performed, so that no program pastes it again.
+class PendingCutMoves {
+public:
+    explicit PendingCutMoves(PendingCut& cut) : cut_(cut) {}
+    void Add(const ops::AffectedPathRecord& record) {
+        if (cut_.sequence == 0 || !IsType(record.type, OpType::Move)) return;
+        sources_.insert(sources_.end(), record.sources.begin(),
+                        record.sources.begin() + static_cast<std::ptrdiff_t>(PairCount(record)));
+    }
+    void Flush() {
+        if (sources_.empty() || !RecordMovedSources(cut_, sources_)) return;
+        MarkCutPerformed(cut_.sequence, cut_.paths);
+        cut_ = PendingCut{};
+    }
+
+private:
+    PendingCut& cut_;
+    std::vector<std::wstring> sources_;
+};
 
 // What the records of one message ask of the views that are reloaded at most once per message.
 struct Reloads {
@@ -256,7 +268,6 @@ void ApplyByType(AppState& state, const ops::AffectedPathRecord& record, Catalog
             moved.push_back(to);
         }
         if (move && MovesExactlyCut(record.sources, state.cutPaths)) state.cutPaths.clear();
-        if (move) FollowPendingCut(state.clipboard.pendingCut, record);
     } else if (IsType(type, OpType::Delete) || IsType(type, OpType::PermanentDelete)) {
         catalog_moves.Flush();
         for (const std::wstring& source : record.sources) state.places.ForgetPath(source);
@@ -439,6 +450,7 @@ LRESULT HandleOperationEvents(AppState& state) {
     std::vector<std::wstring> moved;
     Reloads reloads;
     CatalogMoves catalog_moves(state.places);
+    PendingCutMoves cut_moves(state.clipboard.pendingCut);
     FollowedPaths followed(state);
     // The operations that panes wait on; reloads in the loop only drop such waits, so a record of
     // any other operation has no pane to refresh.
@@ -456,8 +468,10 @@ LRESULT HandleOperationEvents(AppState& state) {
             followed.Changed();
         }
         ApplyByType(state, record, catalog_moves, followed, moved, reloads);
+        cut_moves.Add(record);
     }
     catalog_moves.Flush();
+    cut_moves.Flush();
     stale.MarkIn(state.listingCache);
     // Reloading these views once shows what reloading them after every record would show.
     if (reloads.recycleBin) ReloadRecycleBinTabs(state, false);

@@ -128,6 +128,25 @@ TEST_F(PendingCutEventsTest, TheClipboardCutIsMarkedPerformedOnceEveryItemHasMov
     EXPECT_TRUE(state_.clipboard.pendingCut.moved.empty());
 }
 
+TEST_F(PendingCutEventsTest, TheMovesOfOneMessageCountTogether) {
+    const std::vector<std::wstring> paths = {L"C:\\cut\\a.txt", L"C:\\cut\\b.txt", L"C:\\cut\\c.txt"};
+    ConsumeCut(paths);
+    state_.ops.QueueOperationPaths(MoveRecord(5, {paths[0], paths[2]}));
+    AffectedPathRecord done = MoveRecord(6, {paths[1]});
+    done.done = true;
+    state_.ops.QueueOperationPaths(std::move(done));
+    EXPECT_EQ(HandleOperationEvents(state_), 0);
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_HDROP)) << "a record already applied moves nothing more";
+    EXPECT_EQ(state_.clipboard.pendingCut.moved.size(), 2u);
+
+    state_.ops.QueueOperationPaths(MoveRecord(7, {L"C:\\elsewhere\\b.txt"}));
+    state_.ops.QueueOperationPaths(MoveRecord(8, {paths[1]}));
+    EXPECT_EQ(HandleOperationEvents(state_), 0);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_HDROP));
+    EXPECT_TRUE(IsClipboardFormatAvailable(RegisterClipboardFormatW(L"Performed DropEffect")));
+    EXPECT_EQ(state_.clipboard.pendingCut.sequence, 0u);
+}
+
 TEST_F(PendingCutEventsTest, AClipboardReplacedMeanwhileIsLeftAlone) {
     const std::vector<std::wstring> paths = {L"C:\\cut\\a.txt"};
     ConsumeCut(paths);
