@@ -24,7 +24,7 @@ HWND ClipboardOwner() {
     return owner != nullptr ? owner : GetConsoleWindow();
 }
 
-// Closes the clipboard on every path out of a write.
+// Closes the clipboard on every path out of a write or a read.
 class ClipboardOpen {
 public:
     explicit ClipboardOpen(HWND owner) : open_(OpenClipboardWithRetry(owner)) {}
