@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/clipboard_files.h"
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/context_tips.h"
@@ -38,7 +39,6 @@
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/window/window_client.h"
 #include "common/path_text.h"
-#include "core/about.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
@@ -411,7 +411,7 @@ bool PressDetailsPane(AppState& state, HWND window, const ui::WindowViewModel& v
             }
             return true;
         case E::DetailsCopyPath:
-            if (!path.empty()) CopyTextToClipboard(state.hwnd, StripLongPathPrefix(path));
+            if (!path.empty()) PutTextOnClipboard(StripLongPathPrefix(path));
             state.renderer.NotePressFeedback(static_cast<int32_t>(hit.element), 0);
             Repaint(window);
             return true;

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/window/app_state.h"
-#include "ops/clipboard_files.h"
+#include "app/commands/clipboard_files.h"
 #include "app/input/drop_transfer_start.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/commands/selection_commands.h"

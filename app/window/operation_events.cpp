@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
 #include <stdexcept>
 #include <cstdint>
@@ -12,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/commands/clipboard_bookkeeping.h"
+#include "app/commands/clipboard_files.h"
 #include "app/commands/theme_colours.h"
 #include "app/window/conflict_prompt.h"
 #include "app/window/shell_failure_box.h"
@@ -200,6 +203,29 @@ size_t PairCount(const ops::AffectedPathRecord& record) {
     return std::min(record.sources.size(), record.targets.size());
 }
 
+// The items that the moves of a message took from their places reach the pending cut together, so
+// that a cut of many items is compared once per message, not once per record. Once every item of a
+// cut that a paste consumed has been moved, the clipboard's copy of the cut names items that are
+// gone: it is marked performed, so that no program pastes it again.
+class PendingCutMoves {
+public:
+    explicit PendingCutMoves(PendingCut& cut) : cut_(cut) {}
+    void Add(const ops::AffectedPathRecord& record) {
+        if (cut_.sequence == 0 || !IsType(record.type, OpType::Move)) return;
+        sources_.insert(sources_.end(), record.sources.begin(),
+                        record.sources.begin() + static_cast<std::ptrdiff_t>(PairCount(record)));
+    }
+    void Flush() {
+        if (sources_.empty() || !RecordMovedSources(cut_, sources_)) return;
+        MarkCutPerformed(cut_.sequence, cut_.paths);
+        cut_ = PendingCut{};
+    }
+
+private:
+    PendingCut& cut_;
+    std::vector<std::wstring> sources_;
+};
+
 // What the records of one message ask of the views that are reloaded at most once per message.
 struct Reloads {
     bool recycleBin = false;
@@ -241,15 +267,7 @@ void ApplyByType(AppState& state, const ops::AffectedPathRecord& record, Catalog
             }
             moved.push_back(to);
         }
-        if (move && MovesExactlyCut(record.sources, state.cutPaths)) {
-            // The cut has been pasted: the clipboard's copy of it names items that are gone.
-            if (IsPendingCutOnClipboard(state.cutClipboardSequence, state.cutPaths) && OpenClipboard(state.hwnd)) {
-                EmptyClipboard();
-                CloseClipboard();
-            }
-            state.cutPaths.clear();
-            state.cutClipboardSequence = 0;
-        }
+        if (move && MovesExactlyCut(record.sources, state.cutPaths)) state.cutPaths.clear();
     } else if (IsType(type, OpType::Delete) || IsType(type, OpType::PermanentDelete)) {
         catalog_moves.Flush();
         for (const std::wstring& source : record.sources) state.places.ForgetPath(source);
@@ -283,10 +301,6 @@ std::function<void()> ForWindow(HWND window, Action action) {
 }
 
 }  // namespace
-
-bool IsPendingCutOnClipboard(DWORD sequence, const std::vector<std::wstring>& paths) {
-    return sequence != 0 && !paths.empty() && GetClipboardSequenceNumber() == sequence;
-}
 
 bool EnsureOperationWindow(AppState& state) {
     if (!state.operationWindow) state.operationWindow = std::make_unique<ui::OperationWindow>();
@@ -436,6 +450,7 @@ LRESULT HandleOperationEvents(AppState& state) {
     std::vector<std::wstring> moved;
     Reloads reloads;
     CatalogMoves catalog_moves(state.places);
+    PendingCutMoves cut_moves(state.clipboard.pendingCut);
     FollowedPaths followed(state);
     // The operations that panes wait on; reloads in the loop only drop such waits, so a record of
     // any other operation has no pane to refresh.
@@ -453,8 +468,10 @@ LRESULT HandleOperationEvents(AppState& state) {
             followed.Changed();
         }
         ApplyByType(state, record, catalog_moves, followed, moved, reloads);
+        cut_moves.Add(record);
     }
     catalog_moves.Flush();
+    cut_moves.Flush();
     stale.MarkIn(state.listingCache);
     // Reloading these views once shows what reloading them after every record would show.
     if (reloads.recycleBin) ReloadRecycleBinTabs(state, false);

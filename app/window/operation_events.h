@@ -52,8 +52,4 @@ void ShowOperationResult(AppState& state, bool status_changed);
 // the same place.
 void HandOverOperationProgress(AppState& from, AppState& to);
 
-// Whether the clipboard still holds the cut of `paths` that the program put there at clipboard
-// sequence number `sequence`.
-bool IsPendingCutOnClipboard(DWORD sequence, const std::vector<std::wstring>& paths);
-
 }  // namespace quorl
