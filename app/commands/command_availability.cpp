@@ -38,7 +38,7 @@ constexpr CommandRow kCommandRows[] = {
     {CommandKind::CommandPalette, false, 0},
     {CommandKind::ProjectFolders, false, 0},
     {CommandKind::FolderPicker, false, 0},
-    {CommandKind::PinApp, false, 0},
+    {CommandKind::PinApp, true, 0},
     {CommandKind::DuplicateFinder, false, 0},
 };
 
