@@ -37,7 +37,7 @@ constexpr CommandRow kCommandRows[] = {
     {CommandKind::TrayTransfer, false, 0},
     {CommandKind::CommandPalette, false, 0},
     {CommandKind::ProjectFolders, false, 0},
-    {CommandKind::FolderPicker, false, 0},
+    {CommandKind::FolderPicker, true, 0},
     {CommandKind::PinApp, true, 0},
     {CommandKind::DuplicateFinder, false, 0},
 };
