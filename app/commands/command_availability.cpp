@@ -37,8 +37,8 @@ constexpr CommandRow kCommandRows[] = {
     {CommandKind::TrayTransfer, false, 0},
     {CommandKind::CommandPalette, false, 0},
     {CommandKind::ProjectFolders, false, 0},
-    {CommandKind::FolderPicker, false, 0},
-    {CommandKind::PinApp, false, 0},
+    {CommandKind::FolderPicker, true, 0},
+    {CommandKind::PinApp, true, 0},
     {CommandKind::DuplicateFinder, false, 0},
 };
 

@@ -598,14 +598,4 @@ void ClearTrayItems(AppState& state) {
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
-bool ConfirmClearRecentHistory(AppState& state) {
-    ui::ConfirmDialogSpec spec;
-    spec.title = ui::PickLocalized(L"清除全部最近记录？", L"Clear all recent history?");
-    spec.destructive = true;
-    // The safe answer is the one Enter gives.
-    spec.default_button = 2;
-    const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b, state.accentColor.a};
-    return ui::Confirm(state.hwnd, spec, state.dark, accent);
-}
-
 }  // namespace quorl

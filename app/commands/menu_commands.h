@@ -79,8 +79,6 @@ void CompareTrayFilesBinary(AppState& state);
 void CompareTrayFiles(AppState& state);
 // The window of the running file operations.
 void ShowOperationWindow(AppState& state);
-// Asks "Clear all recent history?"; true when the user confirmed.
-bool ConfirmClearRecentHistory(AppState& state);
 
 // The shown-columns menu of the details header; `mask` has one bit per column kind.
 void ShowColumnHeaderMenu(AppState& state, POINT screen, uint32_t mask, int32_t layoutKind);

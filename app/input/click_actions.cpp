@@ -14,6 +14,7 @@
 #include "app/window/main_timer.h"
 #include "app/window/main_window.h"
 #include "app/commands/command_availability.h"
+#include "app/commands/confirmations.h"
 #include "app/commands/menu_commands.h"
 #include "app/commands/selection_bar.h"
 #include "app/places/window_ops/network_locations.h"

@@ -470,6 +470,8 @@ public:
     float detailsPanelWidth = app::kDefaultDetailsPanelWidth;
     bool detailsPreviewOnly = false;
     bool detailsPreview = true;
+    // A press on the details pane's preview holds the mouse until it ends as a click or a pan.
+    bool detailsPreviewPress = false;
     // Bit k set: the details panel's section k is collapsed.
     int32_t detailsCollapsedSections = 0;
     FolderTotalsState folderTotals;

@@ -8,6 +8,7 @@
 
 #include "app/shell_menus/client_link.h"
 #include "app/places/window_ops/sidebar_refresh.h"
+#include "app/input/details_preview_input.h"
 #include "app/input/file_drop.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
@@ -546,6 +547,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return answer;
     }
     if (state != nullptr && HandlePopupListKey(*state, window, message, wParam, lParam)) return 0;
+    if (state != nullptr && HandleDetailsPreviewMouse(*state, window, message, wParam, lParam)) return 0;
 
     switch (message) {
         case WM_CREATE:
