@@ -6,10 +6,13 @@
 #include <cwchar>
 #include <utility>
 
+#include "app/window/app_messages.h"
 #include "app/window/app_state.h"
+#include "common/owned_payload.h"
 #include "app/window/operation_events.h"
 #include "common/unique_handle.h"
 #include "core/ui_language.h"
+#include "fs/drive_type.h"
 
 namespace quorl {
 
@@ -161,6 +164,33 @@ size_t QueueGroupingPlan(AppState& state, app::Tab& pane, const GroupingPlan& pl
         pane.pending_select_active = true;
     }
     return queued;
+}
+
+bool StartGroupingPlan(AppState& state, app::Tab& pane, std::function<GroupingPlan()> make) {
+    if (!make) return false;
+    if (!fs::IsRemoteOrRemovablePath(pane.path)) {
+        QueueGroupingPlan(state, pane, make());
+        return true;
+    }
+    if (state.hwnd == nullptr) return false;
+    const HWND window = state.hwnd;
+    auto answer = std::make_shared<GroupingPlanAnswer>();
+    answer->pane = &pane;
+    answer->location = pane.path;
+    answer->view_serial = pane.view_serial;
+    state.workerPool.Post([answer, window, make = std::move(make)] {
+        answer->plan = make();
+        PostOwnedPayload(window, AppMessage::GroupingPlanReady, std::make_unique<GroupingPlanAnswer>(std::move(*answer)));
+    });
+    return true;
+}
+
+void OnGroupingPlanReady(AppState& state, const GroupingPlanAnswer& answer) {
+    app::Tab* pane = state.activePane;
+    if (pane == nullptr || pane != answer.pane || pane->path != answer.location || pane->view_serial != answer.view_serial) {
+        return;
+    }
+    QueueGroupingPlan(state, *pane, answer.plan);
 }
 
 }  // namespace quorl

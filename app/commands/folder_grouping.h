@@ -74,6 +74,25 @@ GroupingPlan PlanUngroupFolders(const std::wstring& location, const std::vector<
                                 const ChildNameLister& list_children, const FreeNameFinder& free_name,
                                 uint64_t group_id);
 
+// Makes the plan and queues it (QueueGroupingPlan) for the active pane `pane`. Planning reads the
+// location (listings, free names): on a fixed disk it runs at once; on a share or a removable drive
+// it runs on the worker pool and its plan comes back as AppMessage::GroupingPlanReady, so that a
+// slow server or an empty drive never holds the window. False when nothing will be queued: no
+// plan maker, or no window for the plan to come back to.
+bool StartGroupingPlan(AppState& state, app::Tab& pane, std::function<GroupingPlan()> make);
+
+// A plan made on the worker pool, with the pane it was made for and the location the pane showed.
+struct GroupingPlanAnswer {
+    GroupingPlan plan;
+    const app::Tab* pane = nullptr;
+    std::wstring location;
+    uint64_t view_serial = 0;
+};
+
+// The handler of AppMessage::GroupingPlanReady: queues the plan when the pane is still the active
+// one and still shows the location in the same view; a plan for a pane that moved on is dropped.
+void OnGroupingPlanReady(AppState& state, const GroupingPlanAnswer& answer);
+
 // Queues the plan's steps on the window's operations manager in order and records what the window
 // does when they complete: the reloads of the pane's location, the new folder (path and group id)
 // that a rename which follows joins to the same undo, the selection of the new folder or of the

@@ -8,11 +8,15 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "app/window/app_messages.h"
 #include "app/window/app_state.h"
+#include "common/owned_payload.h"
 #include "common/unique_handle.h"
 #include "fs/path_forms.h"
 #include "ops/ops_manager.h"
@@ -283,6 +287,96 @@ TEST_F(FolderGroupingQueue, ARefusingManagerQueuesNothingAndSaysSo) {
     EXPECT_TRUE(state_.toast.visible);
     EXPECT_EQ(state_.toast.status, 3);
     EXPECT_EQ(Narrow(state_.toast.title), "The operation could not be started");
+}
+
+// A window of the test that takes the plans posted back from the worker pool.
+class PlanWindow {
+public:
+    PlanWindow() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &PlanWindow::Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"QuorlTestGroupingPlans";
+        RegisterClassW(&wc);
+        window = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+    }
+    ~PlanWindow() {
+        if (window != nullptr) DestroyWindow(window);
+        answer_.reset();
+    }
+    PlanWindow(const PlanWindow&) = delete;
+    PlanWindow& operator=(const PlanWindow&) = delete;
+
+    // Pumps the thread's messages until a plan arrived; null after 20 s without one.
+    std::unique_ptr<GroupingPlanAnswer> WaitForPlan() {
+        const ULONGLONG end = GetTickCount64() + 20000;
+        while (!answer_ && GetTickCount64() < end) {
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 200, QS_ALLINPUT);
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        }
+        return std::move(answer_);
+    }
+
+    HWND window = nullptr;
+
+private:
+    static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+        if (message == AppMessage::GroupingPlanReady) {
+            answer_ = TakeOwnedPayload<GroupingPlanAnswer>(message, lparam);
+            return 0;
+        }
+        return DefWindowProcW(window, message, wparam, lparam);
+    }
+    static inline std::unique_ptr<GroupingPlanAnswer> answer_;
+};
+
+TEST_F(FolderGroupingQueue, APlanForAShareIsMadeOnTheWorkerPoolAndQueuedWhenThePaneStillShowsIt) {
+    FixtureTree tree;
+    tree.children[L"\\\\srv\\share\\A"] = {L"1.txt"};
+    const DWORD ui_thread = GetCurrentThreadId();
+    std::atomic<DWORD> planned_on{0};
+    auto make = [&tree, &planned_on](const std::wstring& location) {
+        return [&tree, &planned_on, location] {
+            planned_on.store(GetCurrentThreadId());
+            return PlanUngroupFolders(location, {location + L"\\A"}, tree.Lister(), tree.Namer(), 51);
+        };
+    };
+
+    // A folder on a fixed disk is planned and queued at once.
+    tree.children[L"C:\\w\\A"] = {L"1.txt"};
+    ASSERT_TRUE(StartGroupingPlan(state_, *pane_, make(L"C:\\w")));
+    EXPECT_EQ(planned_on.load(), ui_thread);
+    EXPECT_EQ(state_.ops.QueuedRequests().size(), 2u);
+    ops::OpsManagerTestSeam::DropQueuedRequests(state_.ops);
+
+    // A share is never read on the window's thread: without a window to come back to nothing runs.
+    pane_->path = L"\\\\srv\\share";
+    planned_on.store(0);
+    EXPECT_FALSE(StartGroupingPlan(state_, *pane_, make(pane_->path)));
+    EXPECT_EQ(planned_on.load(), 0u);
+
+    PlanWindow plans;
+    ASSERT_NE(plans.window, nullptr);
+    state_.hwnd = plans.window;
+    state_.workerPool.Start([](app::WorkResult) {});
+    ASSERT_TRUE(StartGroupingPlan(state_, *pane_, make(pane_->path)));
+    std::unique_ptr<GroupingPlanAnswer> answer = plans.WaitForPlan();
+    state_.workerPool.Stop();
+    state_.hwnd = nullptr;
+    ASSERT_TRUE(answer);
+    EXPECT_NE(planned_on.load(), ui_thread);
+    EXPECT_NE(planned_on.load(), 0u);
+    EXPECT_TRUE(state_.ops.QueuedRequests().empty()) << "nothing is queued before the plan is back";
+    ASSERT_EQ(answer->plan.steps.size(), 2u);
+
+    // The pane moved on: the plan is dropped.
+    GroupingPlanAnswer stale = *answer;
+    stale.location = L"\\\\srv\\other";
+    OnGroupingPlanReady(state_, stale);
+    EXPECT_TRUE(state_.ops.QueuedRequests().empty());
+    OnGroupingPlanReady(state_, *answer);
+    EXPECT_EQ(state_.ops.QueuedRequests().size(), 2u);
 }
 
 // Runs the manager's worker and counts the results it reports.
