@@ -12,7 +12,10 @@
 
 #include "app/commands/command_availability.h"
 #include "app/commands/command_table.h"
+#include "app/commands/group_all_folders.h"
 #include "app/commands/path_commands.h"
+#include "app/commands/view_all_folders.h"
+#include "app/index_clients/content_result_store.h"
 #include "app/window/app_state.h"
 #include "common/path_text.h"
 #include "common/unique_handle.h"
@@ -339,6 +342,73 @@ TEST_F(CommandDispatch, TheViewIsRecordedAlwaysAndReloadsOnlyWhenGroupingChanges
         EXPECT_EQ(pane.view_serial != serial, row.changes) << row.name;
         EXPECT_EQ(pane.scroll_y == 0.0, row.changes) << row.name;
         EXPECT_EQ(pane.requested_generation != 0, row.reloads) << row.name;
+    }
+}
+
+TEST_F(CommandDispatch, TheViewAndTheGroupingOfOneFolderBecomeEveryFolders) {
+    test::TempDir dir;
+    const std::wstring folder = fs::ToExtendedPath(dir.Path());
+    const struct {
+        const char* name;
+        std::wstring location;
+        int32_t sort_column;
+        bool applies;
+        int32_t stored_column;
+    } views[] = {
+        {"a real folder", folder, 3, true, 3},
+        {"a sort column the defaults cannot hold", folder, 9, true, 0},
+        {"a virtual location", L"quorl:recent", 3, false, 0},
+        {"This PC", L"", 3, false, 0},
+    };
+    for (const auto& row : views) {
+        app::Pane& pane = ShowLocation(row.location);
+        pane.view_mode = ui::ViewMode::kTiles;
+        pane.sort_column = row.sort_column;
+        pane.sort_direction = 1;
+        state_.settings.folder_view_defaults.by_folder.clear();
+        state_.settings.folder_view_defaults.default_mode = 5;
+        state_.settings.folder_view_defaults.SetViewMode(L"C:\\other", 2);
+        state_.settings.folder_sort_defaults.Reset(0, 0);
+        state_.settings.folder_sort_defaults.Set(L"C:\\other", 2, 1);
+        EXPECT_EQ(ApplyViewToAllFolders(state_, false), row.applies) << row.name;
+        EXPECT_EQ(state_.settings.folder_view_defaults.by_folder.empty(), row.applies) << row.name;
+        EXPECT_EQ(state_.settings.folder_view_defaults.default_mode, row.applies ? 6 : 5) << row.name;
+        EXPECT_EQ(state_.settings.folder_sort_defaults.by_folder.empty(), row.applies) << row.name;
+        if (row.applies) {
+            EXPECT_EQ(state_.settings.folder_sort_defaults.default_column, row.stored_column) << row.name;
+        }
+    }
+
+    const struct {
+        const char* name;
+        std::wstring location;
+        int mode;
+        bool content_results;
+        bool applies;
+        uint8_t stored;
+    } groupings[] = {
+        {"by type", folder, 3, false, true, 3},
+        {"an unknown mode is no grouping", folder, 9, false, true, 0},
+        {"location groups cannot apply to folders", folder, 6, false, false, 0},
+        {"content results", folder, 2, true, false, 0},
+        {"a virtual location", L"quorl:recent", 2, false, false, 0},
+    };
+    for (const auto& row : groupings) {
+        app::Pane& pane = ShowLocation(row.location);
+        if (row.content_results) pane.content_results = std::make_shared<index::ContentResultStore>();
+        state_.settings.folder_group_modes.modes.clear();
+        state_.settings.folder_group_modes.modes[L"C:\\other"] = 4;
+        state_.settings.folder_group_modes.modes[L"quorl:recent"] = 2;
+        state_.settings.folder_group_modes.has_default = false;
+        EXPECT_EQ(ApplyGroupingToAllFolders(state_, row.mode, false), row.applies) << row.name;
+        EXPECT_EQ(state_.settings.folder_group_modes.has_default, row.applies) << row.name;
+        // Virtual locations keep their own grouping.
+        EXPECT_EQ(state_.settings.folder_group_modes.modes.size(), row.applies ? 1u : 2u) << row.name;
+        if (row.applies) {
+            EXPECT_EQ(state_.settings.folder_group_modes.default_mode, row.stored) << row.name;
+            EXPECT_EQ(state_.activePane->group_mode, row.stored) << row.name;
+        }
+        pane.content_results.reset();
     }
 }
 

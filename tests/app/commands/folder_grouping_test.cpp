@@ -402,6 +402,16 @@ public:
         }
         return true;
     }
+    // Waits until the condition holds after a change of the manager; false when it did not within
+    // 30 s of the last change.
+    template <typename Condition>
+    bool WaitUntil(Condition condition) {
+        for (;;) {
+            for (ops::OperationResult& result : manager_.TakeOperationResults()) results_.push_back(std::move(result));
+            if (condition()) return true;
+            if (WaitForSingleObject(changed_.Get(), 30000) != WAIT_OBJECT_0) return false;
+        }
+    }
     const std::vector<ops::OperationResult>& results() const { return results_; }
 
 private:
@@ -440,15 +450,17 @@ TEST_F(FolderGroupingQueue, UngroupingOnDiskThenOneUndoPutsEverythingBack) {
     EXPECT_EQ(Narrow(state_.ops.UndoLabel()).find("ungroup folder") != std::string::npos, true)
         << Narrow(state_.ops.UndoLabel());
     state_.ops.UndoLast();
-    ASSERT_TRUE(running.WaitForResults(4));
-    // Undoing may queue several inverse requests; wait until none is left.
-    for (int i = 0; i < 10 && !state_.ops.QueuedRequests().empty(); ++i) {
-        ASSERT_TRUE(running.WaitForResults(running.results().size() + 1));
-    }
+    // The undo queues the inverse requests in reverse order; the last one gives the folder its name
+    // back.
+    ASSERT_TRUE(running.WaitUntil([&] {
+        return Exists(dir.Child(L"Photos\\Photos\\a.jpg")) && Exists(dir.Child(L"Photos\\b.txt")) &&
+               state_.ops.QueuedRequests().empty() && !state_.ops.GetStatus().active;
+    })) << Narrow(state_.ops.GetStatus().message);
     EXPECT_FALSE(state_.ops.CanUndo());
     EXPECT_TRUE(Exists(dir.Child(L"Photos\\Photos\\a.jpg")));
     EXPECT_TRUE(Exists(dir.Child(L"Photos\\b.txt")));
     EXPECT_FALSE(Exists(dir.Child(L"b.txt")));
+    EXPECT_FALSE(Exists(dir.Child(L"Photos (2)")));
 }
 
 }  // namespace
