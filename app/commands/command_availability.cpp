@@ -62,6 +62,23 @@ const ShortcutActionRow kShortcutActionRows[] = {
     {2392, {CommandKind::TagItems}},
 };
 
+// Menu ids whose routines are not part of the program yet. Each stays unavailable, so that menus
+// draw it disabled and keys pass it on, until the work named beside it lands.
+constexpr int32_t kWaitingMenuIds[] = {
+    57, 58,      // pinning workspaces and network locations (the places catalogue's workspaces)
+    59,          // content search from the omnibar (its query parser)
+    60,          // installing the index service
+    63,          // the tag picker
+    176, 193,    // emptying the Recycle Bin and restoring all of it (ConfirmEmptyRecycleBin, RestoreAllFromRecycleBin)
+    180,         // recent folder changes
+    197,         // the toolbar customisation with its New choices and pinned commands
+    198,         // the new Markdown document (CreateTemplateFile of the New menu)
+    3900, 3901,  // eject, disconnect a network drive
+    3902, 3903,  // unlock a drive, map a network drive
+    3904,        // forget saved network locations
+    3910, 3911,  // new folder with selection, ungroup folder (CanGroupSelection, CanUngroupSelection, UniqueNewItemName)
+};
+
 }  // namespace
 
 bool CommandAvailable(CommandKind kind) {
@@ -72,6 +89,9 @@ bool CommandAvailable(CommandKind kind) {
 }
 
 bool MenuCommandAvailable(int32_t id) {
+    for (const int32_t waiting : kWaitingMenuIds) {
+        if (waiting == id) return false;
+    }
     for (const CommandRow& row : kCommandRows) {
         if (row.menu_id != 0 && row.menu_id == id) return row.runs;
     }

@@ -202,31 +202,6 @@ std::vector<ui::FluentMenuItem> BackgroundMenuEntries(AppState& state, const app
     return items;
 }
 
-void SelectAllRows(AppState& state, bool invert) {
-    app::Tab* tab = state.activePane;
-    if (tab == nullptr) return;
-    std::vector<int32_t> rows;
-    tab->ComputeVisibleRows(&state.places, rows);
-    if (invert) {
-        tab->ToggleRows(rows);
-    } else {
-        tab->SetSelectedRows(rows);
-    }
-    if (tab->caret >= 0) EnsureRowVisible(state, *tab, tab->caret);
-}
-
-void OpenSelectedFoldersInTabs(AppState& state) {
-    app::Tab* tab = state.activePane;
-    if (tab == nullptr) return;
-    std::vector<std::wstring> folders;
-    for (const int32_t row : tab->SelectedRows()) {
-        if (!tab->EntryAt(static_cast<uint64_t>(row)).is_directory) continue;
-        std::wstring path = TabRowPath(*tab, row);
-        if (!path.empty()) folders.push_back(std::move(path));
-    }
-    for (const std::wstring& folder : folders) OpenInTab(state, folder);
-}
-
 }  // namespace
 
 bool EnsureFluentMenu(AppState& state) {
@@ -235,6 +210,9 @@ bool EnsureFluentMenu(AppState& state) {
         state.popupMenu.reset();
         return false;
     }
+    // The theme may have changed since the menu was last shown.
+    const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b, state.accentColor.a};
+    state.popupMenu->SetAccent(state.dark, accent);
     return true;
 }
 
@@ -242,79 +220,6 @@ void ShowOmnibar(AppState& state) {
     // A new omnibar replaces the one that is up, whose typing is dropped.
     EndOmnibarEdit(state, false);
     BeginAddressEdit(state);
-}
-
-void DispatchMenuCommand(AppState& state, int32_t id) {
-    if (id > 0 && HandleToolbarAppCommand(state, static_cast<uint32_t>(id))) return;
-    // A command that cannot run is offered disabled or not at all; one that arrives anyway is dropped.
-    if (!MenuCommandAvailable(id)) return;
-    app::Tab* tab = state.activePane;
-    switch (id) {
-        case 1: OpenSelected(state); break;
-        case 6:
-            if (tab != nullptr && DescribeSelection(*tab, &state.places).can_rename) {
-                ShowRenameOverlay(state);
-            }
-            break;
-        case 9:
-            if (tab != nullptr && tab->SelectedCount() > 0) {
-                CopySelectedPath(state);
-            } else if (tab != nullptr && !tab->path.empty()) {
-                CopyTextToClipboard(state.hwnd, DisplayForm(tab->path));
-            }
-            break;
-        case 15: OpenSelectedFoldersInTabs(state); break;
-        case 16: SelectAllRows(state, false); break;
-        case 17: SelectAllRows(state, true); break;
-        case 18: BeginPatternSelect(state); break;
-        case 19:
-            if (tab != nullptr) {
-                state.listingCache.MarkStale(tab->path);
-                ReloadActiveTab(state, 0);
-            }
-            break;
-        case 21: case 22: case 23: case 24: case 25:
-            if (tab != nullptr) SetSortOrder(state, id - 21, tab->sort_direction);
-            break;
-        case 26: case 27:
-            if (tab != nullptr) SetSortOrder(state, tab->sort_column, id - 26);
-            break;
-        case 31: case 32:
-            if (tab != nullptr) SetSortOrder(state, id == 31 ? 5 : 6, tab->sort_direction);
-            break;
-        case 50: case 51: case 52: case 53: case 54: SetSplitLayout(state, id - 50); break;
-        case 55: case 56: TransferToTarget(state, id == 56); break;
-        case 61: OpenSettingsPage(state, 0); break;
-        case 62: OpenSettingsPage(state, 2); break;
-        case 175: RestoreSelectedFromRecycleBin(state); break;
-        case 177: NavigateTo(state, L"quorl:recycle"); break;
-        case 181: ToggleColumnView(state, -1); break;
-        case 182: {
-            const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b,
-                                      state.accentColor.a};
-            ui::ShowShortcutHelp(state.hwnd, state.dark, accent, UnavailableShortcutActions());
-            break;
-        }
-        case 183: CompareSelectedFolders(state); break;
-        case 184: {
-            const app::LayoutTab* layout = state.tabs.ActiveTab();
-            SetFolderCompare(state, !(layout != nullptr && layout->compare_folders));
-            break;
-        }
-        case 185: ToggleCompareDifferencesOnly(state); break;
-        case 197: ShowToolbarCustomization(state); break;
-        default:
-            if (id >= 80 && id <= 87) {
-                SetViewMode(state, static_cast<int>(ui::NormalizeViewMode(id - 80)));
-            } else if (id >= 186 && id <= 192) {
-                SetGroupMode(state, id - 186);
-            } else if (id >= 200 && id <= 999) {
-                const std::vector<std::wstring> recent = state.places.RecentFolders(16);
-                if (static_cast<size_t>(id - 200) < recent.size()) NavigateTo(state, recent[static_cast<size_t>(id - 200)]);
-            }
-            break;
-    }
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
 // The rename command renames the caret row in place, or opens the batch rename window for several
@@ -521,20 +426,6 @@ void ShowColumnHeaderMenu(AppState& state, POINT screen, uint32_t mask, int32_t)
         entries.push_back(Checked(MenuEntry(33000 + column.bit, Text(column.text), shown ? L"\uE73E" : L""), shown));
     }
     PopupAt(state, screen, std::move(entries));
-}
-
-void CopySelectedPath(AppState& state) {
-    // Content results whose selected rows have not all arrived yet copy once they have.
-    if (DeferContentSelection(state, [](AppState& later) { CopySelectedPath(later); }, false)) return;
-    if (state.activePane == nullptr) return;
-    const std::vector<std::wstring> paths = SelectedPaths(*state.activePane);
-    if (paths.empty()) return;
-    std::wstring text;
-    for (const std::wstring& path : paths) {
-        if (!text.empty()) text += L"\r\n";
-        text += StripLongPathPrefix(path);
-    }
-    CopyTextToClipboard(state.hwnd, text);
 }
 
 void ShowToolbarCustomization(AppState& state) {

@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include "app/commands/command_dispatch.h"
+#include "app/commands/path_commands.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,13 +26,6 @@ bool EnsureFluentMenu(AppState& state);
 
 // Opens the omnibar's address edit. An open omnibar edit is ended first without acting on its text.
 void ShowOmnibar(AppState& state);
-
-// Runs one command of the program's command table by its id.
-void DispatchMenuCommand(AppState& state, int32_t id);
-
-// Puts the display forms of the active pane's selected paths on the clipboard, one per line
-// (CR LF between them, none after the last). Nothing without selected paths.
-void CopySelectedPath(AppState& state);
 
 // Renames the caret row in place, or the several selected rows together.
 void RenameSelected(AppState& state);

@@ -111,9 +111,12 @@ void SwitchToVisibleTab(AppState& state, HWND window, int32_t index) {
 bool ActOnChord(AppState& state, HWND window, const KeyChord& chord) {
     static constexpr int32_t kSplitPresets[] = {0, 1, 3, 4};
     switch (chord.kind) {
-        // Delete and New folder: their commands cannot run (command_availability).
-        case 1:
-        case 3: return false;
+        // Delete: its command cannot run (command_availability).
+        case 1: return false;
+        case 3:
+            if (!MenuCommandAvailable(11)) return false;
+            DispatchMenuCommand(state, 11);
+            break;
         case 2:
             MarkActivePaneAsTarget(state);
             break;
@@ -128,10 +131,10 @@ bool ActOnChord(AppState& state, HWND window, const KeyChord& chord) {
             SwitchToVisibleTab(state, window, chord.index);
             break;
         case 6:
-            if (chord.index >= 0 && chord.index < 4) SetSplitLayout(state, kSplitPresets[chord.index]);
+            if (chord.index >= 0 && chord.index < 4) DispatchMenuCommand(state, 50 + kSplitPresets[chord.index]);
             break;
         case 7:
-            SetViewMode(state, static_cast<int>(ui::NormalizeViewMode(chord.index)));
+            if (chord.index >= 0 && chord.index < 8) DispatchMenuCommand(state, 80 + chord.index);
             break;
         // Tagging the selection cannot run (command_availability).
         case 8: return false;
@@ -271,7 +274,7 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
             FocusNextPane(state);
             break;
         case 10:
-            TransferToTarget(state, key == 'X');
+            DispatchMenuCommand(state, key == 'X' ? 56 : 55);
             break;
         case 11:
             CloseActiveTab(state);
@@ -283,13 +286,13 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
         case 14:
             // Ctrl+C alone copies into the tray, which cannot run (command_availability).
             if (!shift) return false;
-            CopySelectedPath(state);
+            DispatchMenuCommand(state, 9);
             break;
         // Cut and Paste cannot run (command_availability).
         case 15:
         case 16: return false;
         case 17:
-            if (CanUndo(state.ops)) UndoLast(state.ops);
+            DispatchMenuCommand(state, 10);
             break;
         // Batch rename cannot run (command_availability).
         case 18: return false;

@@ -332,6 +332,8 @@ void EndRenameEdit(AppState& state, bool commit) {
                     // one operation in the journal and for undo.
                     request.groupId = rename.newFolderOperationId;
                     request.groupLabel = ui::PickLocalized(L"合并到文件夹", L"new folder with selection");
+                    // Only the first naming joins the group; a later rename is an undo step of its own.
+                    rename.newFolderOperationId = 0;
                 }
                 if (SubmitFileOperation(state, std::move(request))) {
                     // The renamed item stays selected under its new name, and the next listing

@@ -16,6 +16,7 @@
 #include "app/window/main_timer.h"
 #include "app/window/launch_path.h"
 #include "app/input/key_input.h"
+#include "app/commands/folder_grouping.h"
 #include "app/commands/menu_commands.h"
 #include "ui/view_model/window_ops/saved_search_sidebar.h"
 #include "app/input/marquee.h"
@@ -814,6 +815,11 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case AppMessage::OpenPathAttributes: {
             std::unique_ptr<OpenPathAnswer> answer = TakeOwnedPayload<OpenPathAnswer>(message, lParam);
             if (state != nullptr && answer) OnOpenPathAnswer(*state, *answer);
+            return 0;
+        }
+        case AppMessage::GroupingPlanReady: {
+            const std::unique_ptr<GroupingPlanAnswer> answer = TakeOwnedPayload<GroupingPlanAnswer>(message, lParam);
+            if (state != nullptr && answer) OnGroupingPlanReady(*state, *answer);
             return 0;
         }
         case AppMessage::ImportedTagsReady: {
