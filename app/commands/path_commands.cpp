@@ -10,7 +10,7 @@
 #include "app/window/app_state.h"
 #include "common/path_text.h"
 #include "fs/path_forms.h"
-#include "ops/clipboard_files.h"
+#include "app/commands/clipboard_files.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 #include "ui/view_model/window_ops/pane_paths.h"

@@ -20,7 +20,7 @@
 #include "common/path_text.h"
 #include "common/unique_handle.h"
 #include "fs/path_forms.h"
-#include "ops/clipboard_files.h"
+#include "app/commands/clipboard_files.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/ops/ops_manager_seam.h"
 #include "tests/support/temp_dir.h"
