@@ -16,12 +16,13 @@ struct CommandRow {
 
 // One row per command; a command becomes available by its row alone.
 constexpr CommandRow kCommandRows[] = {
-    {CommandKind::Cut, false, 2},
-    {CommandKind::Copy, false, 3},
+    {CommandKind::Cut, true, 2},
+    {CommandKind::Copy, true, 3},
+    // Paste waits for the reader of the clipboard's file lists.
     {CommandKind::Paste, false, 4},
-    {CommandKind::Delete, false, 5},
-    {CommandKind::NewFolder, false, 11},
-    {CommandKind::NewFile, false, 12},
+    {CommandKind::Delete, true, 5},
+    {CommandKind::NewFolder, true, 11},
+    {CommandKind::NewFile, true, 12},
     {CommandKind::NewMenu, false, 0},
     {CommandKind::ToolbarActions, false, 0},
     {CommandKind::PaneViewMenu, false, 0},
@@ -34,6 +35,7 @@ constexpr CommandRow kCommandRows[] = {
     {CommandKind::CreateTag, false, 0},
     {CommandKind::SearchChipMenu, false, 0},
     {CommandKind::SearchOptions, false, 0},
+    // The tray transfers wait for the reader of the clipboard's file lists.
     {CommandKind::TrayTransfer, false, 0},
     {CommandKind::CommandPalette, false, 0},
     {CommandKind::ProjectFolders, false, 0},

@@ -12,6 +12,7 @@
 #include "app/panes/window_ops/pane_navigation.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/input/pane_scroll.h"
+#include "app/commands/file_operation_commands.h"
 #include "app/commands/selection_commands.h"
 #include "app/panes/window_ops/sort_group.h"
 #include "app/panes/window_ops/tab_commands.h"
@@ -296,6 +297,9 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
     app::Tab* tab = state.activePane;
     switch (id) {
         case 1: OpenSelected(state); break;
+        case 2: CollectToTray(state, true); break;
+        case 3: CollectToTray(state, false); break;
+        case 5: DeleteSelected(state, (GetKeyState(VK_SHIFT) & 0x8000) != 0); break;
         case 6:
             if (tab != nullptr && DescribeSelection(*tab, &state.places).can_rename) {
                 ShowRenameOverlay(state);
@@ -308,6 +312,8 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
                 CopyTextToClipboard(state.hwnd, DisplayForm(tab->path));
             }
             break;
+        case 11: CreateNewItem(state, true); break;
+        case 12: CreateNewItem(state, false); break;
         case 15: OpenSelectedFoldersInTabs(state); break;
         case 16: SelectAllRows(state, false); break;
         case 17: SelectAllRows(state, true); break;
@@ -332,6 +338,7 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
         case 61: OpenSettingsPage(state, 0); break;
         case 62: OpenSettingsPage(state, 2); break;
         case 175: RestoreSelectedFromRecycleBin(state); break;
+        case 176: ConfirmEmptyRecycleBin(state); break;
         case 177: NavigateTo(state, L"quorl:recycle"); break;
         case 181: ToggleColumnView(state, -1); break;
         case 182: {
@@ -347,6 +354,7 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
             break;
         }
         case 185: ToggleCompareDifferencesOnly(state); break;
+        case 193: RestoreAllFromRecycleBin(state); break;
         case 197: ShowToolbarCustomization(state); break;
         default:
             if (id >= 80 && id <= 87) {

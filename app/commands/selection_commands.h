@@ -1,12 +1,10 @@
 #pragma once
 
-// What a pane's selection allows, and the hand-over of file operations on it to the operation
-// manager. UI thread only; commands never do file work themselves.
+// What a pane's selection allows. UI thread only.
 
 #include <cstdint>
 
 #include "app/panes/window_tabs.h"
-#include "ops/ops_manager.h"
 
 namespace quorl {
 
@@ -35,13 +33,5 @@ struct SelectionTraits {
 
 // The traits of the pane's current selection. The catalog may be null.
 SelectionTraits DescribeSelection(const app::Tab& pane, const app::PlacesCatalog* catalog);
-
-// Hands the request to the window's operation manager. True only when the manager took it and a
-// worker of it will carry it out; a request that merely waits in the queue reports false. A request
-// the manager refuses is reported to the user with a toast.
-bool SubmitFileOperation(AppState& state, ops::OpRequest request);
-
-// Restores the active pane's selected Recycle Bin items through one restore request.
-void RestoreSelectedFromRecycleBin(AppState& state);
 
 }  // namespace quorl

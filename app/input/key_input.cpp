@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/commands/command_availability.h"
+#include "app/commands/file_operation_commands.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view_input.h"
@@ -111,9 +112,13 @@ void SwitchToVisibleTab(AppState& state, HWND window, int32_t index) {
 bool ActOnChord(AppState& state, HWND window, const KeyChord& chord) {
     static constexpr int32_t kSplitPresets[] = {0, 1, 3, 4};
     switch (chord.kind) {
-        // Delete and New folder: their commands cannot run (command_availability).
         case 1:
-        case 3: return false;
+            // Ctrl+D deletes like Del; with Shift, for good.
+            DeleteSelected(state, chord.flag != 0);
+            break;
+        case 3:
+            CreateNewItem(state, true);
+            break;
         case 2:
             MarkActivePaneAsTarget(state);
             break;
@@ -281,12 +286,16 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
             ShowOmnibar(state);
             break;
         case 14:
-            // Ctrl+C alone copies into the tray, which cannot run (command_availability).
-            if (!shift) return false;
-            CopySelectedPath(state);
+            if (shift) {
+                CopySelectedPath(state);
+            } else {
+                CollectToTray(state, false);
+            }
             break;
-        // Cut and Paste cannot run (command_availability).
         case 15:
+            CollectToTray(state, true);
+            break;
+        // Paste waits for the reader of the clipboard's file lists (command_availability).
         case 16: return false;
         case 17:
             if (CanUndo(state.ops)) UndoLast(state.ops);
@@ -296,12 +305,15 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
         case 19:
             RenameSelected(state);
             break;
-        // New folder and Delete cannot run (command_availability).
-        case 20: return false;
+        case 20:
+            CreateNewItem(state, true);
+            break;
         case 21:
             DispatchMenuCommand(state, 7);
             break;
-        case 22: return false;
+        case 22:
+            DeleteSelected(state, shift);
+            break;
         case 23:
             OpenSelected(state);
             break;

@@ -65,6 +65,7 @@
 #include "app/input/tab_strip_drag.h"
 #include "app/packs/software_update.h"
 #include "app/panes/tray.h"
+#include "app/window/clipboard_bookkeeping.h"
 #include "app/commands/tray_destinations.h"
 #include "app/window/tray_icon.h"
 #include "ui/view_model/tray_cards.h"
@@ -157,6 +158,8 @@ public:
     // The sidebar entries that all windows share.
     app::SidebarModel sidebar;
     app::Tray tray;
+    // The clipboard stamp, the cut marks and the pending cut of every window.
+    ClipboardBookkeeping clipboard;
     app::PlacesCatalog places;
     app::ContextMenuConfig contextMenuConfig;
     app::ShellMenuSession shellMenu;
@@ -578,11 +581,13 @@ public:
     // drag of divider k changes node k. Not owned; rebuilt with every frame.
     std::vector<app::PaneLayoutNode*> dividerNodes;
 
-    // Opening and transferring the selection. The paths marked as cut, drawn dimmed until a move
-    // takes them; the layout tab that background tabs were last opened from, by its serial (0
+    // Opening and transferring the selection. The paths marked as cut in every window, dimmed until
+    // a move takes them; the layout tab that background tabs were last opened from, by its serial (0
     // none), and how many were opened from it, so that they line up in the order they were opened;
     // and the command waiting for its content-result rows.
-    std::vector<std::wstring> cutPaths;
+    std::vector<std::wstring>& cutPaths;
+    // The process's clipboard record, which holds the cut marks above.
+    ClipboardBookkeeping& clipboard;
     // The clipboard's sequence number right after the cut was put there (0 none), to tell whether
     // the clipboard still holds it.
     DWORD cutClipboardSequence = 0;

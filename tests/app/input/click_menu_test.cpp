@@ -381,10 +381,25 @@ TEST_F(ClickMenuTest, CommandsThatCannotRunAreDisabledOrLeftOutWhereverTheyAreOf
     }
     EXPECT_TRUE(repainted_by('I', true, false)) << "a key whose command runs is taken and repaints";
 
-    // The shortcut sheet leaves their rows out.
+    // The shortcut sheet leaves their rows out, and shows the rows of the commands that run.
     const std::vector<int32_t> hidden = UnavailableShortcutActions();
-    for (const int32_t action : {1039, 2043, 1320, 1099, 1220, 1332, 1369, 2389, 2390, 2392}) {
-        EXPECT_NE(std::find(hidden.begin(), hidden.end(), action), hidden.end()) << "sheet row " << action;
+    const struct {
+        int32_t action;
+        bool runs;
+    } sheet_rows[] = {{1039, CommandAvailable(CommandKind::QuickPreview)},
+                      {2043, CommandAvailable(CommandKind::Cut) || CommandAvailable(CommandKind::Copy) ||
+                                 CommandAvailable(CommandKind::Paste)},
+                      {1320, CommandAvailable(CommandKind::BatchRename)},
+                      {1099, CommandAvailable(CommandKind::NewFolder)},
+                      {1220, CommandAvailable(CommandKind::Delete)},
+                      {1332, CommandAvailable(CommandKind::Delete)},
+                      {1369, CommandAvailable(CommandKind::AdvancedSearch)},
+                      {2389, CommandAvailable(CommandKind::CommandPalette)},
+                      {2390, CommandAvailable(CommandKind::ProjectFolders)},
+                      {2392, CommandAvailable(CommandKind::TagItems)}};
+    for (const auto& sheet_row : sheet_rows) {
+        EXPECT_EQ(std::find(hidden.begin(), hidden.end(), sheet_row.action) == hidden.end(), sheet_row.runs)
+            << "sheet row " << sheet_row.action;
     }
     size_t shown_rows = 0;
     for (const ui::ShortcutGroup& group : ui::ShortcutGroups(hidden)) {
