@@ -163,25 +163,27 @@ TEST(FileCommandsProgram, DeleteNewFolderAndCopyByTheKeysActOnTheFolder) {
     ASSERT_TRUE(WaitForFolder(
         child, dir.Path(), [&] { return IsFolder(dir.Child(L"New folder")); }, FILE_NOTIFY_CHANGE_DIR_NAME))
         << "Ctrl+Shift+N made no \"New folder\"";
-    ASSERT_TRUE(WaitForWindow(child, [&] { return test::LogCount(child, test::kListingApplied) > before_new; }))
-        << "the folder was not listed again after the new folder";
-    // The new folder is the selected row: F2 renames it.
-    test::PressKey(VK_F2);
-    ASSERT_TRUE(WaitForWindow(child, [&] {
+    // The new folder becomes the selected row once a listing after its creation shows it: F2 then
+    // renames it. A listing that came before (the folder's watch) may still show the old selection;
+    // its rename is left with Esc and the next listing waited for.
+    const auto shown_edit_text = [&] {
         for (HWND edit = FindWindowExW(window, nullptr, L"Edit", nullptr); edit != nullptr;
              edit = FindWindowExW(window, edit, L"Edit", nullptr)) {
-            if (IsWindowVisible(edit) && WindowText(edit) == L"New folder") return true;
+            if (IsWindowVisible(edit)) return WindowText(edit);
         }
-        return false;
-    })) << "F2 after Ctrl+Shift+N did not edit the new folder's name" << [&] {
-        std::string shown;
-        for (HWND edit = FindWindowExW(window, nullptr, L"Edit", nullptr); edit != nullptr;
-             edit = FindWindowExW(window, edit, L"Edit", nullptr)) {
-            for (wchar_t c : WindowText(edit)) shown.push_back(static_cast<char>(c));
-            shown += IsWindowVisible(edit) ? "(shown) " : "(hidden) ";
-        }
-        return shown;
-    }();
+        return std::wstring();
+    };
+    size_t seen = before_new;
+    std::wstring edited;
+    for (int attempt = 0; attempt < 4 && edited != L"New folder"; ++attempt) {
+        if (!edited.empty()) test::PressKey(VK_ESCAPE);
+        ASSERT_TRUE(WaitForWindow(child, [&] { return test::LogCount(child, test::kListingApplied) > seen; }))
+            << "the folder was not listed again after the new folder";
+        seen = test::LogCount(child, test::kListingApplied);
+        test::PressKey(VK_F2);
+        ASSERT_TRUE(WaitForWindow(child, [&] { return !(edited = shown_edit_text()).empty(); })) << "F2 opened no edit";
+    }
+    ASSERT_EQ(edited, L"New folder") << "F2 after Ctrl+Shift+N did not edit the new folder's name";
     test::PressKey('X');
     test::PressKey(VK_RETURN);
     ASSERT_TRUE(WaitForFolder(
