@@ -50,4 +50,10 @@ bool MarkCutPerformed(uint32_t sequence, const std::vector<std::wstring>& paths)
 // Puts the text on the clipboard as CF_UNICODETEXT; false for an empty text or on failure.
 bool PutTextOnClipboard(const std::wstring& text);
 
+// Drops what the clipboard holds on the folder's own shell drop target, for contents only the shell
+// can paste (items of virtual folders, file contents without a file): with the copy effect unless
+// the clipboard's "Preferred DropEffect" is 2. True when the drop succeeded; the shell's handler
+// does the copying, outside the operations manager.
+bool PasteThroughShell(const std::wstring& folder);
+
 }  // namespace quorl

@@ -16,12 +16,12 @@ struct CommandRow {
 
 // One row per command; a command becomes available by its row alone.
 constexpr CommandRow kCommandRows[] = {
-    {CommandKind::Cut, false, 2},
-    {CommandKind::Copy, false, 3},
-    {CommandKind::Paste, false, 4},
-    {CommandKind::Delete, false, 5},
-    {CommandKind::NewFolder, false, 11},
-    {CommandKind::NewFile, false, 12},
+    {CommandKind::Cut, true, 2},
+    {CommandKind::Copy, true, 3},
+    {CommandKind::Paste, true, 4},
+    {CommandKind::Delete, true, 5},
+    {CommandKind::NewFolder, true, 11},
+    {CommandKind::NewFile, true, 12},
     {CommandKind::NewMenu, false, 0},
     {CommandKind::ToolbarActions, false, 0},
     {CommandKind::PaneViewMenu, false, 0},
@@ -34,7 +34,7 @@ constexpr CommandRow kCommandRows[] = {
     {CommandKind::CreateTag, false, 0},
     {CommandKind::SearchChipMenu, false, 0},
     {CommandKind::SearchOptions, false, 0},
-    {CommandKind::TrayTransfer, false, 0},
+    {CommandKind::TrayTransfer, true, 0},
     {CommandKind::CommandPalette, false, 0},
     {CommandKind::ProjectFolders, false, 0},
     {CommandKind::FolderPicker, true, 0},
@@ -69,14 +69,12 @@ constexpr int32_t kWaitingMenuIds[] = {
     59,          // content search from the omnibar (its query parser)
     60,          // installing the index service
     63,          // the tag picker
-    176, 193,    // emptying the Recycle Bin and restoring all of it (ConfirmEmptyRecycleBin, RestoreAllFromRecycleBin)
     180,         // recent folder changes
     197,         // the toolbar customisation with its New choices and pinned commands
     198,         // the new Markdown document (CreateTemplateFile of the New menu)
     3900, 3901,  // eject, disconnect a network drive
     3902, 3903,  // unlock a drive, map a network drive
     3904,        // forget saved network locations
-    3910, 3911,  // new folder with selection, ungroup folder (CanGroupSelection, CanUngroupSelection, UniqueNewItemName)
 };
 
 }  // namespace

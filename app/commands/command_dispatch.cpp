@@ -7,6 +7,8 @@
 
 #include "app/commands/command_availability.h"
 #include "app/commands/command_table.h"
+#include "app/commands/file_operation_commands.h"
+#include "app/commands/folder_grouping.h"
 #include "app/commands/group_all_folders.h"
 #include "app/commands/menu_commands.h"
 #include "app/commands/path_commands.h"
@@ -93,6 +95,14 @@ void RunFixedCommand(AppState& state, int32_t id) {
     app::Tab* tab = state.activePane;
     switch (id) {
         case 1: OpenSelected(state); break;
+        case 2: CollectToTray(state, true); break;
+        case 3: CollectToTray(state, false); break;
+        case 4: PasteFromClipboard(state); break;
+        case 5: DeleteSelected(state, (GetKeyState(VK_SHIFT) & 0x8000) != 0); break;
+        case 11: CreateNewItem(state, true); break;
+        case 12: CreateNewItem(state, false); break;
+        case 176: ConfirmEmptyRecycleBin(state); break;
+        case 193: RestoreAllFromRecycleBin(state); break;
         case 6:
             if (tab != nullptr && DescribeSelection(*tab, &state.places).can_rename) ShowRenameOverlay(state);
             break;
@@ -188,6 +198,12 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
         case CommandBranch::Drive:
         case CommandBranch::Network:
         case CommandBranch::Grouping:
+            if (id == 3910) {
+                NewFolderWithSelection(state);
+            } else {
+                UngroupSelectedFolders(state);
+            }
+            break;
         case CommandBranch::None: break;
     }
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);

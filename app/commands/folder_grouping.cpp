@@ -6,6 +6,8 @@
 #include <cwchar>
 #include <utility>
 
+#include "app/commands/file_operation_commands.h"
+#include "app/commands/selection_commands.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "common/owned_payload.h"
@@ -191,6 +193,43 @@ void OnGroupingPlanReady(AppState& state, const GroupingPlanAnswer& answer) {
         return;
     }
     QueueGroupingPlan(state, *pane, answer.plan);
+}
+
+namespace {
+
+// The free name that "New folder" would give in the folder, also for the folder a grouping renames.
+std::wstring FreeNewItemName(const std::wstring& folder, const std::wstring& base) {
+    return UniqueNewItemName(folder, base, std::wstring());
+}
+
+std::vector<std::wstring> LiveSelectedPaths(const app::Tab& pane) {
+    std::vector<std::wstring> paths;
+    for (const int32_t row : LiveSelectedRows(pane)) paths.push_back(TabRowPath(pane, row));
+    return paths;
+}
+
+}  // namespace
+
+void NewFolderWithSelection(AppState& state) {
+    app::Tab* pane = state.activePane;
+    if (pane == nullptr || !CanGroupSelection(pane)) return;
+    const std::vector<std::wstring> paths = LiveSelectedPaths(*pane);
+    const std::wstring location = pane->path;
+    const uint64_t group = NewGroupId();
+    StartGroupingPlan(state, *pane, [location, paths, group] {
+        return PlanNewFolderWithSelection(location, paths, FreeNewItemName, group);
+    });
+}
+
+void UngroupSelectedFolders(AppState& state) {
+    app::Tab* pane = state.activePane;
+    if (pane == nullptr || !CanUngroupSelection(pane)) return;
+    const std::vector<std::wstring> folders = LiveSelectedPaths(*pane);
+    const std::wstring location = pane->path;
+    const uint64_t group = NewGroupId();
+    StartGroupingPlan(state, *pane, [location, folders, group] {
+        return PlanUngroupFolders(location, folders, ListChildNames, FreeNewItemName, group);
+    });
 }
 
 }  // namespace quorl

@@ -99,4 +99,11 @@ void OnGroupingPlanReady(AppState& state, const GroupingPlanAnswer& answer);
 // moved items. A refused request is told in an error toast. Returns the number of steps queued.
 size_t QueueGroupingPlan(AppState& state, app::Tab& pane, const GroupingPlan& plan);
 
+// "New folder with selection" (3910): the active pane's live selected rows into a new folder of the
+// free "New folder" name, one group and one undo; nothing unless the selection may be grouped.
+void NewFolderWithSelection(AppState& state);
+// "Ungroup folder" (3911): each selected folder emptied into its parent and then removed if empty,
+// one group and one undo; nothing unless every selected row is a plain folder.
+void UngroupSelectedFolders(AppState& state);
+
 }  // namespace quorl

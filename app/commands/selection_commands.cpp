@@ -108,31 +108,4 @@ bool CanUngroupSelection(const app::Tab* pane) {
     return true;
 }
 
-bool SubmitFileOperation(AppState& state, ops::OpRequest request) {
-    if (state.ops.Enqueue(std::move(request)) == 0) {
-        // The manager is closing for an update, or cannot take this kind of request: nothing will
-        // happen, and the user is told so instead of waiting for it.
-        state.toast.Show(state.hwnd, ui::PickLocalized(L"操作未开始", L"The operation did not start"),
-                         ui::PickLocalized(L"文件操作现在无法接受此请求。", L"File operations cannot take this request now."),
-                         true, 0);
-        return false;
-    }
-    return state.ops.RunsFileOperations();
-}
-
-void RestoreSelectedFromRecycleBin(AppState& state) {
-    app::Pane* pane = state.activePane;
-    if (pane == nullptr || !IsRecycleBinTab(pane)) return;
-    ops::OpRequest request;
-    request.type = ops::OpType::Restore;
-    for (const int32_t row : pane->SelectedRows()) {
-        const fs::DirEntry entry = pane->EntryAt(static_cast<uint64_t>(row));
-        // The item itself lies inside the recycle folder; its row names where it came from.
-        std::wstring source = !entry.stored_path.empty() ? entry.stored_path : TabRowPath(*pane, row);
-        if (!source.empty()) request.sources.push_back(std::move(source));
-    }
-    if (request.sources.empty()) return;
-    SubmitFileOperation(state, std::move(request));
-}
-
 }  // namespace quorl

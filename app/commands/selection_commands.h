@@ -1,13 +1,11 @@
 #pragma once
 
-// What a pane's selection allows, and the hand-over of file operations on it to the operation
-// manager. UI thread only; commands never do file work themselves.
+// What a pane's selection allows. UI thread only.
 
 #include <cstdint>
 #include <vector>
 
 #include "app/panes/window_tabs.h"
-#include "ops/ops_manager.h"
 
 namespace quorl {
 
@@ -53,13 +51,5 @@ bool IsPlainFolderTab(const app::Tab* pane);
 // not the Recycle Bin; false for null.
 bool CanGroupSelection(const app::Tab* pane);
 bool CanUngroupSelection(const app::Tab* pane);
-
-// Hands the request to the window's operation manager. True only when the manager took it and a
-// worker of it will carry it out; a request that merely waits in the queue reports false. A request
-// the manager refuses is reported to the user with a toast.
-bool SubmitFileOperation(AppState& state, ops::OpRequest request);
-
-// Restores the active pane's selected Recycle Bin items through one restore request.
-void RestoreSelectedFromRecycleBin(AppState& state);
 
 }  // namespace quorl

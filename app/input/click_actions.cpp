@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "app/commands/clipboard_files.h"
+#include "app/commands/file_operation_commands.h"
+#include "app/commands/tray_destinations.h"
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/context_tips.h"
@@ -467,8 +469,19 @@ bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             // folder to index, comes with the network index.
             if (hit.flags == 3) ShowQuickAccessAddMenu(state, ToScreen(window, x, y));
             return true;
-        // Drawn disabled: the tray cannot be copied into a folder (command_availability).
-        case E::TrayDestination: return true;
+        case E::TrayDestination: {
+            // Shift moves the tray there; a plain click copies it.
+            const std::vector<std::wstring> destinations = TrayDestinations(state);
+            if (hit.index >= 0 && static_cast<size_t>(hit.index) < destinations.size()) {
+                TransferTrayTo(state, destinations[static_cast<size_t>(hit.index)], (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+            }
+            Repaint(window);
+            return true;
+        }
+        case E::TrayTransfer:
+            if (hit.index >= 0) TransferTrayGroupHere(state, static_cast<uint64_t>(hit.index));
+            Repaint(window);
+            return true;
         case E::TrayMissingAction:
             if (hit.index == 0) {
                 SearchMissingTrayItem(state);

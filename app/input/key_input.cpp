@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/commands/command_availability.h"
+#include "app/commands/file_operation_commands.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view_input.h"
@@ -111,11 +112,12 @@ void SwitchToVisibleTab(AppState& state, HWND window, int32_t index) {
 bool ActOnChord(AppState& state, HWND window, const KeyChord& chord) {
     static constexpr int32_t kSplitPresets[] = {0, 1, 3, 4};
     switch (chord.kind) {
-        // Delete: its command cannot run (command_availability).
-        case 1: return false;
+        case 1:
+            // Ctrl+D deletes like Del; with Shift, for good.
+            DeleteSelected(state, chord.flag != 0);
+            break;
         case 3:
-            if (!MenuCommandAvailable(11)) return false;
-            DispatchMenuCommand(state, 11);
+            CreateNewItem(state, true);
             break;
         case 2:
             MarkActivePaneAsTarget(state);
@@ -284,13 +286,18 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
             ShowOmnibar(state);
             break;
         case 14:
-            // Ctrl+C alone copies into the tray, which cannot run (command_availability).
-            if (!shift) return false;
-            DispatchMenuCommand(state, 9);
+            if (shift) {
+                CopySelectedPath(state);
+            } else {
+                CollectToTray(state, false);
+            }
             break;
-        // Cut and Paste cannot run (command_availability).
         case 15:
-        case 16: return false;
+            CollectToTray(state, true);
+            break;
+        case 16:
+            PasteFromClipboard(state);
+            break;
         case 17:
             DispatchMenuCommand(state, 10);
             break;
@@ -299,12 +306,15 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
         case 19:
             RenameSelected(state);
             break;
-        // New folder and Delete cannot run (command_availability).
-        case 20: return false;
+        case 20:
+            CreateNewItem(state, true);
+            break;
         case 21:
             DispatchMenuCommand(state, 7);
             break;
-        case 22: return false;
+        case 22:
+            DeleteSelected(state, shift);
+            break;
         case 23:
             OpenSelected(state);
             break;

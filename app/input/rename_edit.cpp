@@ -14,6 +14,7 @@
 #include "app/input/filter_edit.h"
 #include "app/input/inline_edits.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/file_operation_commands.h"
 #include "app/commands/selection_commands.h"
 #include "app/input/omnibar_edit.h"
 #include "app/panes/window_ops/pane_navigation.h"

@@ -392,10 +392,13 @@ void RefreshPanesAfterOperation(AppState& state, const ops::AffectedPathRecord& 
     } else {
         return;
     }
+    const bool created = IsType(record.type, OpType::NewFolder) || IsType(record.type, OpType::NewTextDocument);
     std::vector<std::wstring> locations;
-    for (const app::Pane* pane : state.tabs.Panes()) {
+    for (app::Pane* pane : state.tabs.Panes()) {
         for (const std::wstring& folder : folders) {
             if (!pane->pending_selections.AwaitsOperation(record.seq, pane->path, folder)) continue;
+            // The pane now knows which row to select once its reload lists the new item.
+            if (created) pane->pending_selections.Resolve(record.seq, pane->path, pane->view_serial, record.targets.front());
             if (std::find(locations.begin(), locations.end(), pane->path) == locations.end()) {
                 locations.push_back(pane->path);
             }

@@ -179,6 +179,25 @@ void StartAccessForFailedListing(AppState& state, AppState* owner, const app::Wo
     });
 }
 
+// An item that a file operation of this pane created (a new folder, a new document) is selected
+// and focused once a listing shows it, whatever selection the reload kept.
+bool SelectCreatedItem(app::Pane& pane) {
+    if (pane.pending_selections.records.empty() || !pane.listing) return false;
+    const uint64_t count = pane.RowCount();
+    std::vector<std::wstring> names;
+    names.reserve(static_cast<size_t>(count));
+    for (uint64_t row = 0; row < count; ++row) names.push_back(pane.EntryAt(row).name);
+    std::vector<app::PendingSelectionRow> rows;
+    rows.reserve(names.size());
+    for (const std::wstring& name : names) rows.push_back({name, std::wstring_view()});
+    const std::optional<app::PendingSelectionMatch> match =
+        pane.pending_selections.Match(pane.path, pane.view_serial, rows, true, false);
+    if (!match || match->row > static_cast<size_t>(INT32_MAX)) return false;
+    pane.SelectOnly(static_cast<int32_t>(match->row));
+    pane.pending_selections.RemoveOperation(match->op_id);
+    return true;
+}
+
 }  // namespace
 
 namespace app {
@@ -336,7 +355,8 @@ bool ApplyListingToPane(AppState& window, app::Pane& pane, const app::WorkResult
     }
 
     RestoreSelectionAfterReload(pane, memo, &window.places);
-    if (&pane == window.activePane && memo.select_after_load && pane.caret >= 0) {
+    const bool created_selected = SelectCreatedItem(pane);
+    if (&pane == window.activePane && (memo.select_after_load || created_selected) && pane.caret >= 0) {
         EnsureRowVisible(window, pane, pane.caret);
         window.smoothScroll.targetY = pane.scroll_y;
     }

@@ -11,6 +11,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <wrl/client.h>
+
+#include "tests/support/temp_dir.h"
 
 namespace quorl {
 namespace {
@@ -315,6 +318,39 @@ TEST(ClipboardFiles, ACutIsMarkedOnlyWhileTheClipboardStillHoldsIt) {
         EXPECT_EQ(GetClipboardSequenceNumber(), before) << row.name << ": the clipboard is left alone";
         EXPECT_FALSE(IsClipboardFormatAvailable(Format(L"Performed DropEffect"))) << row.name;
     }
+}
+
+}  // namespace
+}  // namespace quorl
+
+namespace quorl {
+namespace {
+
+// The shell's own paste: the clipboard's data object dropped on the folder's shell drop target.
+// A file list copied to the clipboard is pasted by the shell into the folder as a copy.
+TEST(ClipboardFiles, TheShellPastesTheClipboardOnTheFoldersDropTarget) {
+    ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+    test::TempDir source;
+    test::TempDir target;
+    ASSERT_TRUE(test::WriteBytes(source.Child(L"a.txt"), "a"));
+    ASSERT_TRUE(PutFilesOnClipboard({source.Child(L"a.txt")}, false));
+    // Whether the folder offers a drop target at all: measured, as Wine's shell may not.
+    Microsoft::WRL::ComPtr<IShellItem> item;
+    Microsoft::WRL::ComPtr<IDropTarget> drop;
+    if (SUCCEEDED(SHCreateItemFromParsingName(target.Path().c_str(), nullptr, IID_PPV_ARGS(&item)))) {
+        item->BindToHandler(nullptr, BHID_SFUIObject, IID_PPV_ARGS(&drop));
+    }
+    if (!drop) {
+        EXPECT_FALSE(PasteThroughShell(target.Path())) << "without a drop target nothing is pasted";
+        OleUninitialize();
+        GTEST_SKIP() << "Wine's shell folders offer no drop target (BHID_SFUIObject), so the shell cannot paste";
+    }
+    drop.Reset();
+    item.Reset();
+    EXPECT_TRUE(PasteThroughShell(target.Path()));
+    EXPECT_TRUE(test::FileExists(target.Child(L"a.txt"))) << "the shell copied the file";
+    EXPECT_TRUE(test::FileExists(source.Child(L"a.txt"))) << "a copy leaves the source";
+    OleUninitialize();
 }
 
 }  // namespace

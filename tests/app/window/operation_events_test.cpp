@@ -145,7 +145,7 @@ TEST_F(OperationEventsTest, AMovedTaggedFileKeepsItsTagsAndACopyGetsThem) {
     EXPECT_TRUE(state_.places.PathTags(L"C:\\ops\\work\\copy.txt").empty());
 }
 
-TEST_F(OperationEventsTest, ANewFolderReloadsThePaneWaitingForItAndKeepsItsSelection) {
+TEST_F(OperationEventsTest, ANewFolderReloadsThePaneWaitingForItAndLearnsWhichRowToSelect) {
     // The active pane is read again after every change of the operations; the waiting pane is not
     // the active one, so only the wait reloads it.
     app::Pane& waiting = *test::AddLayoutTab(state_, {kOther})[0];
@@ -160,11 +160,16 @@ TEST_F(OperationEventsTest, ANewFolderReloadsThePaneWaitingForItAndKeepsItsSelec
     EXPECT_NE(waiting.requested_generation, 0u) << "the pane that asked for the folder reads it again";
     EXPECT_EQ(idle.requested_generation, 0u);
     ASSERT_EQ(waiting.pending_selections.records.size(), 1u) << "the new folder can still be selected for renaming";
+    EXPECT_TRUE(waiting.pending_selections.records[0].resolved) << "the pane knows the item to select once listed";
 
-    // The result of the operation ends the wait of a selection that never learned its item.
+    // The result of an operation ends the wait of a selection that never learned its item; one
+    // that did waits for the listing that shows it.
+    waiting.pending_selections.Add(23, kOther, waiting.view_serial);
+    state_.ops.QueueOperationResult(ops::OperationResult{23, {}, OpType::NewFolder, false, {}});
     state_.ops.QueueOperationResult(ops::OperationResult{21, {}, OpType::NewFolder, true, {}});
     HandleOperationEvents(state_);
-    EXPECT_TRUE(waiting.pending_selections.records.empty());
+    ASSERT_EQ(waiting.pending_selections.records.size(), 1u);
+    EXPECT_EQ(waiting.pending_selections.records[0].op_id, 21u);
 }
 
 TEST_F(OperationEventsTest, AResultReloadsTheLocationsWaitingForThatOperationOnly) {
