@@ -345,8 +345,22 @@ TEST(ClipboardFiles, TheShellPastesTheClipboardOnTheFoldersDropTarget) {
         OleUninitialize();
         GTEST_SKIP() << "Wine's shell folders offer no drop target (BHID_SFUIObject), so the shell cannot paste";
     }
+    // Whether that target takes a copy of the list: measured too, and given up at once.
+    Microsoft::WRL::ComPtr<IDataObject> data;
+    DWORD effect = DROPEFFECT_COPY;
+    const HRESULT entered = SUCCEEDED(OleGetClipboard(&data)) && data
+                                ? drop->DragEnter(data.Get(), MK_LBUTTON, POINTL{0, 0}, &effect)
+                                : E_FAIL;
+    drop->DragLeave();
     drop.Reset();
     item.Reset();
+    data.Reset();
+    if (FAILED(entered) || (effect & DROPEFFECT_COPY) == 0) {
+        EXPECT_FALSE(PasteThroughShell(target.Path())) << "a target that takes nothing pastes nothing";
+        OleUninitialize();
+        GTEST_SKIP() << "Wine's shell folder drop target refuses the clipboard's list (DragEnter 0x" << std::hex
+                     << static_cast<uint32_t>(entered) << ", effect " << effect << ")";
+    }
     EXPECT_TRUE(PasteThroughShell(target.Path()));
     EXPECT_TRUE(test::FileExists(target.Child(L"a.txt"))) << "the shell copied the file";
     EXPECT_TRUE(test::FileExists(source.Child(L"a.txt"))) << "a copy leaves the source";
