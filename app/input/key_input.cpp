@@ -287,7 +287,8 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
             break;
         case 14:
             if (shift) {
-                CopySelectedPath(state);
+                // Ctrl+Shift+C copies the selection's paths, or the folder's own without one.
+                DispatchMenuCommand(state, 9);
             } else {
                 CollectToTray(state, false);
             }
