@@ -2,7 +2,8 @@
 // history shown (120 samples) against a bare frame on the same compositor and painter that makes the
 // same drawing calls with the texts, theme and button rectangles worked out once. The difference is
 // the window's own work per frame (texts, footer layout, theme); it should stay within 15 % of the
-// bare frame. Both frames are presented, so the GPU's work is inside the measured time.
+// bare frame. Both frames are presented, so the GPU's work is inside the measured time; the two
+// are drawn in turn.
 
 #include "bench/bench_clock.h"
 #include "core/ui_language.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <vector>
 
 namespace {
 
@@ -89,7 +91,6 @@ int main() {
 
     const auto own = [&] { window.Paint(); };
     for (int i = 0; i < 30; ++i) own();
-    const bench::Timing ownTime = bench::TimeRuns(kFrames, own);
 
     // The same drawing with everything the window works out per frame made once.
     const float s = window.Scale();
@@ -163,7 +164,20 @@ int main() {
         compositor.EndPopupDraw();
     };
     for (int i = 0; i < 30; ++i) bare();
-    const bench::Timing bareTime = bench::TimeRuns(kFrames, bare);
+    // The two frames take turns, so that a machine that gets busier or quieter during the run
+    // weighs on both alike.
+    std::vector<double> ownTimes;
+    std::vector<double> bareTimes;
+    for (int i = 0; i < kFrames; ++i) {
+        double start = bench::NowMs();
+        own();
+        ownTimes.push_back(bench::NowMs() - start);
+        start = bench::NowMs();
+        bare();
+        bareTimes.push_back(bench::NowMs() - start);
+    }
+    const bench::Timing ownTime = bench::Summary(std::move(ownTimes));
+    const bench::Timing bareTime = bench::Summary(std::move(bareTimes));
 
     // The window's own work alone, 1000 times.
     const auto texts1000 = [&] {

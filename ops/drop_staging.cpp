@@ -51,24 +51,25 @@ bool IsDotEntry(const wchar_t* name) {
     return (name[0] == L'.' && name[1] == L'\0') || (name[0] == L'.' && name[1] == L'.' && name[2] == L'\0');
 }
 
-// The process id at the start of a staging tree's name ("<pid>-..."), or false when the name does
-// not start with a decimal number directly followed by '-'.
-bool TreeProcessId(const wchar_t* name, DWORD& pid) {
+// The number at the start of a staging tree's name ("<pid>-..."), or false when the name does not
+// start with a decimal number directly followed by '-'. A number too large for a process id is
+// kept as it is: no process has it.
+bool TreeProcessId(const wchar_t* name, uint64_t& pid) {
     uint64_t value = 0;
     size_t digits = 0;
     for (; name[digits] >= L'0' && name[digits] <= L'9'; ++digits) {
-        value = value * 10 + static_cast<uint64_t>(name[digits] - L'0');
-        if (value > 0xFFFFFFFFull) return false;
+        if (value <= 0xFFFFFFFFull) value = value * 10 + static_cast<uint64_t>(name[digits] - L'0');
     }
     if (digits == 0 || name[digits] != L'-') return false;
-    pid = static_cast<DWORD>(value);
+    pid = value;
     return true;
 }
 
 // Whether the tree of process `pid` may go: it is known not to run any more. A process that cannot
 // be opened for lack of rights (another user's or integrity level's) is taken to run.
-bool ProcessIsGone(DWORD pid) {
-    common::UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+bool ProcessIsGone(uint64_t pid, ProcessOpener open_process) {
+    if (pid > 0xFFFFFFFFull) return true;
+    common::UniqueKernelHandle process(open_process(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(pid)));
     if (!process) return GetLastError() != ERROR_ACCESS_DENIED;
     DWORD code = 0;
     return !(GetExitCodeProcess(process.Get(), &code) && code == kStillActive);
@@ -268,17 +269,21 @@ StagingResult StageDraggedItems(const std::vector<std::wstring>& items, const st
 }
 
 void CleanDropStaging(const std::wstring& staging_root, bool include_own) {
+    CleanDropStaging(staging_root, include_own, &OpenProcess);
+}
+
+void CleanDropStaging(const std::wstring& staging_root, bool include_own, ProcessOpener open_process) {
     if (staging_root.empty()) return;
-    const DWORD own = GetCurrentProcessId();
+    const uint64_t own = GetCurrentProcessId();
     std::vector<std::wstring> collected;
     ForEachDirectoryChild(
         staging_root,
         [&](const WIN32_FIND_DATAW& entry) {
-            DWORD pid = 0;
+            uint64_t pid = 0;
             if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0 || !TreeProcessId(entry.cFileName, pid)) {
                 return true;
             }
-            if (pid == own ? include_own : ProcessIsGone(pid)) collected.push_back(entry.cFileName);
+            if (pid == own ? include_own : ProcessIsGone(pid, open_process)) collected.push_back(entry.cFileName);
             return true;
         },
         SystemDirectoryEnumerator());

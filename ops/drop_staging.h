@@ -52,8 +52,12 @@ StagingResult StageDraggedItems(const std::vector<std::wstring>& items, const st
                                 const std::wstring& staging_root, std::vector<std::wstring>& out_items,
                                 const DirectoryEnumerator& enumerator);
 
+// Opens a process for the query of its exit code: the program passes OpenProcess, tests their own.
+using ProcessOpener = HANDLE(WINAPI*)(DWORD access, BOOL inherit, DWORD pid);
+
 // Removes the trees of processes that no longer run; with `include_own` the calling process's too.
 void CleanDropStaging(const std::wstring& staging_root, bool include_own);
+void CleanDropStaging(const std::wstring& staging_root, bool include_own, ProcessOpener open_process);
 
 // Whether the path lies strictly inside the folder and, when an excluded folder is given, neither
 // strictly inside it nor at it: with the temporary folder and the staging root, whether a dropped

@@ -16,12 +16,12 @@ struct CommandRow {
 
 // One row per command; a command becomes available by its row alone.
 constexpr CommandRow kCommandRows[] = {
-    {CommandKind::Cut, false, 2},
-    {CommandKind::Copy, false, 3},
-    {CommandKind::Paste, false, 4},
-    {CommandKind::Delete, false, 5},
-    {CommandKind::NewFolder, false, 11},
-    {CommandKind::NewFile, false, 12},
+    {CommandKind::Cut, true, 2},
+    {CommandKind::Copy, true, 3},
+    {CommandKind::Paste, true, 4},
+    {CommandKind::Delete, true, 5},
+    {CommandKind::NewFolder, true, 11},
+    {CommandKind::NewFile, true, 12},
     {CommandKind::NewMenu, false, 0},
     {CommandKind::ToolbarActions, false, 0},
     {CommandKind::PaneViewMenu, false, 0},
@@ -34,11 +34,11 @@ constexpr CommandRow kCommandRows[] = {
     {CommandKind::CreateTag, false, 0},
     {CommandKind::SearchChipMenu, false, 0},
     {CommandKind::SearchOptions, false, 0},
-    {CommandKind::TrayTransfer, false, 0},
+    {CommandKind::TrayTransfer, true, 0},
     {CommandKind::CommandPalette, false, 0},
     {CommandKind::ProjectFolders, false, 0},
-    {CommandKind::FolderPicker, false, 0},
-    {CommandKind::PinApp, false, 0},
+    {CommandKind::FolderPicker, true, 0},
+    {CommandKind::PinApp, true, 0},
     {CommandKind::DuplicateFinder, false, 0},
 };
 
@@ -62,6 +62,21 @@ const ShortcutActionRow kShortcutActionRows[] = {
     {2392, {CommandKind::TagItems}},
 };
 
+// Menu ids whose routines are not part of the program yet. Each stays unavailable, so that menus
+// draw it disabled and keys pass it on, until the work named beside it lands.
+constexpr int32_t kWaitingMenuIds[] = {
+    57, 58,      // pinning workspaces and network locations (the places catalogue's workspaces)
+    59,          // content search from the omnibar (its query parser)
+    60,          // installing the index service
+    63,          // the tag picker
+    180,         // recent folder changes
+    197,         // the toolbar customisation with its New choices and pinned commands
+    198,         // the new Markdown document (CreateTemplateFile of the New menu)
+    3900, 3901,  // eject, disconnect a network drive
+    3902, 3903,  // unlock a drive, map a network drive
+    3904,        // forget saved network locations
+};
+
 }  // namespace
 
 bool CommandAvailable(CommandKind kind) {
@@ -72,6 +87,9 @@ bool CommandAvailable(CommandKind kind) {
 }
 
 bool MenuCommandAvailable(int32_t id) {
+    for (const int32_t waiting : kWaitingMenuIds) {
+        if (waiting == id) return false;
+    }
     for (const CommandRow& row : kCommandRows) {
         if (row.menu_id != 0 && row.menu_id == id) return row.runs;
     }

@@ -54,7 +54,8 @@ bool CommandAvailable(CommandKind kind);
 
 // Whether the menu command `id` can run: false for the ids of the commands above (2 cut, 3 copy,
 // 4 paste, 5 delete, 11 new folder, 12 new file, 173 batch rename, 174 advanced search) while they
-// cannot, true for every other id.
+// cannot and for the further ids whose routines are not part of the program yet (the pinning,
+// tag, drive, network and grouping commands among them), true for every other id.
 bool MenuCommandAvailable(int32_t id);
 
 // The string ids of the shortcut sheet's actions whose commands cannot run; the sheet leaves their

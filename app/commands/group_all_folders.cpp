@@ -36,14 +36,19 @@ bool Accepted(AppState& state, int mode) {
     return ui::Confirm(state.hwnd, spec, state.dark, accent);
 }
 
+// A pane whose grouping can stand for all folders: a real folder, not content results.
+bool GroupsRealFolder(const app::Tab* pane) {
+    return pane != nullptr && !pane->content_results && !pane->path.empty() && !fs::IsVirtualPath(pane->path);
+}
+
 }  // namespace
 
 bool ApplyGroupingToAllFolders(AppState& state, int mode, bool confirm) {
-    const app::Tab* pane = state.activePane;
-    if (pane == nullptr || pane->content_results || pane->path.empty() || fs::IsVirtualPath(pane->path)) return false;
+    if (!GroupsRealFolder(state.activePane)) return false;
     if (mode == kLocationGroups) return false;
     if (mode < 1 || mode > 5) mode = 0;
-    if (confirm && !Accepted(state, mode)) return false;
+    // The dialog runs a message loop, in which the pane may have moved on or gone.
+    if (confirm && (!Accepted(state, mode) || !GroupsRealFolder(state.activePane))) return false;
     SetGroupMode(state, mode);
     app::SetDefaultFolderGroupMode(state.settings.folder_group_modes, static_cast<uint8_t>(mode));
     app::SaveAppSettings(state.settings);

@@ -1,6 +1,7 @@
 #include "app/commands/menu_commands.h"
 
 #include "app/commands/command_availability.h"
+#include "app/commands/item_menu_items.h"
 #include "app/window/app_state.h"
 #include "app/window/operation_events.h"
 #include "ui/view_model/window_ops/column_view.h"
@@ -84,11 +85,6 @@ std::wstring LowerAscii(std::wstring text) {
 
 // The folder a path names as it would be shown, for the clipboard and the terminal.
 std::wstring DisplayForm(const std::wstring& path) { return StripLongPathPrefix(path); }
-
-// A pane shows an ordinary folder: a real path it could reach.
-bool ShowsOrdinaryFolder(const app::Tab& tab) {
-    return !tab.path.empty() && !fs::IsVirtualPath(tab.path) && !tab.offline;
-}
 
 // The virtual-location kind of the pane, empty for a real folder.
 std::wstring LocationKind(const app::Tab& tab) {
@@ -186,52 +182,11 @@ void AddViewEntries(std::vector<ui::FluentMenuItem>& items, const app::Tab& tab)
     items.push_back(Separated(MenuEntry(19, Text(1194), L"\uE72C", L"F5")));
 }
 
-// The own entries of the item menu for the pane's selection.
-std::vector<ui::FluentMenuItem> ItemMenuEntries(AppState& state, const app::Tab* tab) {
-    std::vector<ui::FluentMenuItem> items;
-    if (tab != nullptr && IsRecycleBinTab(tab)) {
-        items.push_back(MenuEntry(175, Text(1189), L"\uE777"));
-        items.push_back(MenuEntry(5, Text(1332), L"\uE74D", L"", MenuCommandAvailable(5)));
-        return items;
-    }
-    const SelectionTraits traits = tab != nullptr ? DescribeSelection(*tab, &state.places) : SelectionTraits{};
-    items.push_back(MenuEntry(1, Text(1115), L"\uE8E5"));
-    ui::FluentMenuItem row;
-    row.id = 0;
-    auto button = [&](int32_t id, const wchar_t* glyph, wchar_t key) {
-        ui::FluentMenuButton b;
-        b.id = id;
-        b.glyph = glyph;
-        b.mnemonic = key;
-        row.buttons.push_back(std::move(b));
-    };
-    // The buttons of commands that cannot run are left out of the row.
-    if (traits.can_cut && MenuCommandAvailable(2)) button(2, L"\uE8C6", L'T');
-    if (traits.can_copy && MenuCommandAvailable(3)) button(3, L"\uE8C8", L'C');
-    if (traits.can_delete && MenuCommandAvailable(5)) button(5, L"\uE74D", L'D');
-    if (traits.can_rename) button(6, L"\uE8AC", L'M');
-    if (!row.buttons.empty()) {
-        row.separatorAfter = true;
-        items.push_back(std::move(row));
-    } else {
-        items.back().separatorAfter = true;
-    }
-    bool folder = false;
-    if (tab != nullptr) {
-        for (const int32_t selected : tab->SelectedRows()) {
-            if (tab->EntryAt(static_cast<uint64_t>(selected)).is_directory) folder = true;
-        }
-    }
-    if (folder) items.push_back(MenuEntry(15, Text(1116), L"\uE8A7"));
-    items.push_back(Separated(MenuEntry(9, Text(1117), L"\uE71B", L"Ctrl+Shift+C")));
-    return items;
-}
-
 std::vector<ui::FluentMenuItem> BackgroundMenuEntries(AppState& state, const app::Tab& tab) {
     std::vector<ui::FluentMenuItem> items;
     AddViewEntries(items, tab);
     if (IsRecycleBinTab(&tab)) return items;
-    if (ShowsOrdinaryFolder(tab)) {
+    if (IsPlainFolderTab(&tab)) {
         items.push_back(MenuEntry(11, Text(1099), L"\uE8F4", L"Ctrl+Shift+N", MenuCommandAvailable(11)));
         items.push_back(Separated(MenuEntry(12, Text(1226), L"\uE8A5", L"", MenuCommandAvailable(12))));
         const bool paste = MenuCommandAvailable(4) && (state.tray.ItemCount() > 0 || ClipboardHasFiles());
@@ -247,31 +202,6 @@ std::vector<ui::FluentMenuItem> BackgroundMenuEntries(AppState& state, const app
     return items;
 }
 
-void SelectAllRows(AppState& state, bool invert) {
-    app::Tab* tab = state.activePane;
-    if (tab == nullptr) return;
-    std::vector<int32_t> rows;
-    tab->ComputeVisibleRows(&state.places, rows);
-    if (invert) {
-        tab->ToggleRows(rows);
-    } else {
-        tab->SetSelectedRows(rows);
-    }
-    if (tab->caret >= 0) EnsureRowVisible(state, *tab, tab->caret);
-}
-
-void OpenSelectedFoldersInTabs(AppState& state) {
-    app::Tab* tab = state.activePane;
-    if (tab == nullptr) return;
-    std::vector<std::wstring> folders;
-    for (const int32_t row : tab->SelectedRows()) {
-        if (!tab->EntryAt(static_cast<uint64_t>(row)).is_directory) continue;
-        std::wstring path = TabRowPath(*tab, row);
-        if (!path.empty()) folders.push_back(std::move(path));
-    }
-    for (const std::wstring& folder : folders) OpenInTab(state, folder);
-}
-
 }  // namespace
 
 bool EnsureFluentMenu(AppState& state) {
@@ -280,6 +210,9 @@ bool EnsureFluentMenu(AppState& state) {
         state.popupMenu.reset();
         return false;
     }
+    // The theme may have changed since the menu was last shown.
+    const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b, state.accentColor.a};
+    state.popupMenu->SetAccent(state.dark, accent);
     return true;
 }
 
@@ -287,79 +220,6 @@ void ShowOmnibar(AppState& state) {
     // A new omnibar replaces the one that is up, whose typing is dropped.
     EndOmnibarEdit(state, false);
     BeginAddressEdit(state);
-}
-
-void DispatchMenuCommand(AppState& state, int32_t id) {
-    if (id > 0 && HandleToolbarAppCommand(state, static_cast<uint32_t>(id))) return;
-    // A command that cannot run is offered disabled or not at all; one that arrives anyway is dropped.
-    if (!MenuCommandAvailable(id)) return;
-    app::Tab* tab = state.activePane;
-    switch (id) {
-        case 1: OpenSelected(state); break;
-        case 6:
-            if (tab != nullptr && DescribeSelection(*tab, &state.places).can_rename) {
-                ShowRenameOverlay(state);
-            }
-            break;
-        case 9:
-            if (tab != nullptr && tab->SelectedCount() > 0) {
-                CopySelectedPath(state);
-            } else if (tab != nullptr && !tab->path.empty()) {
-                CopyTextToClipboard(state.hwnd, DisplayForm(tab->path));
-            }
-            break;
-        case 15: OpenSelectedFoldersInTabs(state); break;
-        case 16: SelectAllRows(state, false); break;
-        case 17: SelectAllRows(state, true); break;
-        case 18: BeginPatternSelect(state); break;
-        case 19:
-            if (tab != nullptr) {
-                state.listingCache.MarkStale(tab->path);
-                ReloadActiveTab(state, 0);
-            }
-            break;
-        case 21: case 22: case 23: case 24: case 25:
-            if (tab != nullptr) SetSortOrder(state, id - 21, tab->sort_direction);
-            break;
-        case 26: case 27:
-            if (tab != nullptr) SetSortOrder(state, tab->sort_column, id - 26);
-            break;
-        case 31: case 32:
-            if (tab != nullptr) SetSortOrder(state, id == 31 ? 5 : 6, tab->sort_direction);
-            break;
-        case 50: case 51: case 52: case 53: case 54: SetSplitLayout(state, id - 50); break;
-        case 55: case 56: TransferToTarget(state, id == 56); break;
-        case 61: OpenSettingsPage(state, 0); break;
-        case 62: OpenSettingsPage(state, 2); break;
-        case 175: RestoreSelectedFromRecycleBin(state); break;
-        case 177: NavigateTo(state, L"quorl:recycle"); break;
-        case 181: ToggleColumnView(state, -1); break;
-        case 182: {
-            const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b,
-                                      state.accentColor.a};
-            ui::ShowShortcutHelp(state.hwnd, state.dark, accent, UnavailableShortcutActions());
-            break;
-        }
-        case 183: CompareSelectedFolders(state); break;
-        case 184: {
-            const app::LayoutTab* layout = state.tabs.ActiveTab();
-            SetFolderCompare(state, !(layout != nullptr && layout->compare_folders));
-            break;
-        }
-        case 185: ToggleCompareDifferencesOnly(state); break;
-        case 197: ShowToolbarCustomization(state); break;
-        default:
-            if (id >= 80 && id <= 87) {
-                SetViewMode(state, static_cast<int>(ui::NormalizeViewMode(id - 80)));
-            } else if (id >= 186 && id <= 192) {
-                SetGroupMode(state, id - 186);
-            } else if (id >= 200 && id <= 999) {
-                const std::vector<std::wstring> recent = state.places.RecentFolders(16);
-                if (static_cast<size_t>(id - 200) < recent.size()) NavigateTo(state, recent[static_cast<size_t>(id - 200)]);
-            }
-            break;
-    }
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
 // The rename command renames the caret row in place, or opens the batch rename window for several
@@ -422,7 +282,7 @@ void ShowItemContextMenu(AppState& state, POINT screen, bool background) {
         StartCtxQuery(state, paths, false, ShellVerbContextKey(*tab, tab->SelectedRows()));
     }
     std::vector<ui::FluentMenuItem> entries = ToolbarAppMenuItems(state);
-    std::vector<ui::FluentMenuItem> own = ItemMenuEntries(state, tab);
+    std::vector<ui::FluentMenuItem> own = BuildItemMenuItems(state, state.ops.CanUndo(), state.ops.UndoLabel());
     entries.insert(entries.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));
     // The menu consumed the verbs of this query.
@@ -568,20 +428,6 @@ void ShowColumnHeaderMenu(AppState& state, POINT screen, uint32_t mask, int32_t)
     PopupAt(state, screen, std::move(entries));
 }
 
-void CopySelectedPath(AppState& state) {
-    // Content results whose selected rows have not all arrived yet copy once they have.
-    if (DeferContentSelection(state, [](AppState& later) { CopySelectedPath(later); }, false)) return;
-    if (state.activePane == nullptr) return;
-    const std::vector<std::wstring> paths = SelectedPaths(*state.activePane);
-    if (paths.empty()) return;
-    std::wstring text;
-    for (const std::wstring& path : paths) {
-        if (!text.empty()) text += L"\r\n";
-        text += StripLongPathPrefix(path);
-    }
-    CopyTextToClipboard(state.hwnd, text);
-}
-
 void ShowToolbarCustomization(AppState& state) {
     // The New button's choices and the pinnable commands come with the commands that fill them; the
     // window holds the pinned applications until then.
@@ -604,20 +450,6 @@ void ToggleTrayCompareView(AppState& state) {
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
-void RunToolbarItem(AppState& state, bool toolbar, int32_t index) {
-    if (index < 0) return;
-    const std::vector<ui::CommandEntry> commands =
-        toolbar ? BuildToolbarCommands(state) : BuildSelectionCommands(state);
-    if (static_cast<size_t>(index) < commands.size()) {
-        const ui::CommandEntry& entry = commands[static_cast<size_t>(index)];
-        if (entry.enabled) DispatchMenuCommand(state, entry.command_id);
-        return;
-    }
-    if (!toolbar) return;
-    const size_t app = static_cast<size_t>(index) - commands.size();
-    if (app < state.settings.toolbar_apps.size()) OpenSelectionWithToolbarApp(state, static_cast<int32_t>(app));
-}
-
 void RemoveMissingTrayItems(AppState& state) {
     if (state.tray.RemoveMissingItems() == 0) return;
     SpawnTrayThrowParticles(state);
@@ -634,16 +466,6 @@ void ClearTrayItems(AppState& state) {
     SpawnTrayThrowParticles(state);
     state.tray.Clear();
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
-
-bool ConfirmClearRecentHistory(AppState& state) {
-    ui::ConfirmDialogSpec spec;
-    spec.title = ui::PickLocalized(L"清除全部最近记录？", L"Clear all recent history?");
-    spec.destructive = true;
-    // The safe answer is the one Enter gives.
-    spec.default_button = 2;
-    const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b, state.accentColor.a};
-    return ui::Confirm(state.hwnd, spec, state.dark, accent);
 }
 
 }  // namespace quorl

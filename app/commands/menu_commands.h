@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include "app/commands/command_dispatch.h"
+#include "app/commands/path_commands.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -23,13 +26,6 @@ bool EnsureFluentMenu(AppState& state);
 
 // Opens the omnibar's address edit. An open omnibar edit is ended first without acting on its text.
 void ShowOmnibar(AppState& state);
-
-// Runs one command of the program's command table by its id.
-void DispatchMenuCommand(AppState& state, int32_t id);
-
-// Puts the display forms of the active pane's selected paths on the clipboard, one per line
-// (CR LF between them, none after the last). Nothing without selected paths.
-void CopySelectedPath(AppState& state);
 
 // Renames the caret row in place, or the several selected rows together.
 void RenameSelected(AppState& state);
@@ -66,10 +62,6 @@ void ShowSplitLayoutMenu(AppState& state, POINT screen);
 // Whether the toolbar's New button makes a folder (else a text document).
 bool NewButtonMakesFolder(const AppState& state);
 
-// Runs the button at `index` of the toolbar (`toolbar`) or of the selection bar: an enabled command
-// button runs its command; on the toolbar the indices past the command buttons are the pinned
-// applications. An index that names no button does nothing.
-void RunToolbarItem(AppState& state, bool toolbar, int32_t index);
 // The toolbar customise window over the window, its changes applied and saved on Done.
 void ShowToolbarCustomization(AppState& state);
 // The staging tray's tools: the missing items searched for or removed; the two staged files
@@ -81,8 +73,6 @@ void ClearTrayItems(AppState& state);
 void ToggleTrayCompareView(AppState& state);
 void CompareTrayFilesBinary(AppState& state);
 void CompareTrayFiles(AppState& state);
-// Asks "Clear all recent history?"; true when the user confirmed.
-bool ConfirmClearRecentHistory(AppState& state);
 
 // The shown-columns menu of the details header; `mask` has one bit per column kind.
 void ShowColumnHeaderMenu(AppState& state, POINT screen, uint32_t mask, int32_t layoutKind);

@@ -4,15 +4,17 @@
 #include <utility>
 #include <vector>
 
+#include "app/places/places_catalog.h"
 #include "app/window/app_state.h"
 #include "common/path_text.h"
+#include "fs/path_forms.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "ui/view_model/view_model_texts.h"
 
 namespace quorl {
 
-SelectionTraits DescribeSelection(const app::Tab& pane, const app::PlacesCatalog* /*catalog*/) {
+SelectionTraits DescribeSelection(const app::Tab& pane, const app::PlacesCatalog* catalog) {
     SelectionTraits traits;
     const int32_t count = pane.SelectedCount();
     if (count <= 0) return traits;
@@ -23,8 +25,17 @@ SelectionTraits DescribeSelection(const app::Tab& pane, const app::PlacesCatalog
         return traits;
     }
     if (pane.path == L"quorl:networks") {
-        // The catalog keeps no saved network locations yet, so no selected row can be one of them.
         traits.kind = 4;
+        if (catalog == nullptr) return traits;
+        // Only saved locations can be removed here; the ones the system found stay.
+        for (const int32_t row : pane.SelectedRows()) {
+            if (row < 0 || static_cast<uint64_t>(row) >= pane.RowCount()) continue;
+            if (catalog->FindNetworkPlace(pane.EntryAt(static_cast<uint64_t>(row)).path) >= 0) {
+                traits.can_delete = true;
+                traits.saved_place_selected = true;
+                break;
+            }
+        }
         return traits;
     }
     if (IsUncServerPath(pane.path)) {
@@ -62,31 +73,39 @@ SelectionTraits DescribeSelection(const app::Tab& pane, const app::PlacesCatalog
     return traits;
 }
 
-bool SubmitFileOperation(AppState& state, ops::OpRequest request) {
-    if (state.ops.Enqueue(std::move(request)) == 0) {
-        // The manager is closing for an update, or cannot take this kind of request: nothing will
-        // happen, and the user is told so instead of waiting for it.
-        state.toast.Show(state.hwnd, ui::PickLocalized(L"操作未开始", L"The operation did not start"),
-                         ui::PickLocalized(L"文件操作现在无法接受此请求。", L"File operations cannot take this request now."),
-                         true, 0);
-        return false;
+std::vector<int32_t> LiveSelectedRows(const app::Tab& pane) {
+    std::vector<int32_t> rows;
+    if (!pane.listing && !pane.content_results) return rows;
+    const uint64_t count = pane.RowCount();
+    for (const int32_t row : pane.SelectedRows()) {
+        if (row < 0 || static_cast<uint64_t>(row) >= count) continue;
+        if (pane.EntryAt(static_cast<uint64_t>(row)).missing) continue;
+        rows.push_back(row);
     }
-    return state.ops.RunsFileOperations();
+    return rows;
 }
 
-void RestoreSelectedFromRecycleBin(AppState& state) {
-    app::Pane* pane = state.activePane;
-    if (pane == nullptr || !IsRecycleBinTab(pane)) return;
-    ops::OpRequest request;
-    request.type = ops::OpType::Restore;
-    for (const int32_t row : pane->SelectedRows()) {
+bool IsPlainFolderTab(const app::Tab* pane) {
+    return pane != nullptr && !pane->path.empty() && !fs::IsVirtualPath(pane->path) && !pane->offline &&
+           !IsUncServerPath(pane->path);
+}
+
+// Grouping moves items inside one real folder on disk; the Recycle Bin is a "quorl:" location, so
+// the plain-folder test keeps it out as well.
+bool CanGroupSelection(const app::Tab* pane) {
+    return IsPlainFolderTab(pane) && LiveSelectedRows(*pane).size() >= 2;
+}
+
+bool CanUngroupSelection(const app::Tab* pane) {
+    if (!IsPlainFolderTab(pane)) return false;
+    const std::vector<int32_t> rows = LiveSelectedRows(*pane);
+    if (rows.empty() || rows.size() != static_cast<size_t>(pane->SelectedCount())) return false;
+    for (const int32_t row : rows) {
         const fs::DirEntry entry = pane->EntryAt(static_cast<uint64_t>(row));
-        // The item itself lies inside the recycle folder; its row names where it came from.
-        std::wstring source = !entry.stored_path.empty() ? entry.stored_path : TabRowPath(*pane, row);
-        if (!source.empty()) request.sources.push_back(std::move(source));
+        // Emptying a junction or a link would move the items of the folder it points to.
+        if (!entry.is_directory || entry.is_reparse_point) return false;
     }
-    if (request.sources.empty()) return;
-    SubmitFileOperation(state, std::move(request));
+    return true;
 }
 
 }  // namespace quorl

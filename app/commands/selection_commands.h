@@ -1,12 +1,11 @@
 #pragma once
 
-// What a pane's selection allows, and the hand-over of file operations on it to the operation
-// manager. UI thread only; commands never do file work themselves.
+// What a pane's selection allows. UI thread only.
 
 #include <cstdint>
+#include <vector>
 
 #include "app/panes/window_tabs.h"
-#include "ops/ops_manager.h"
 
 namespace quorl {
 
@@ -33,15 +32,24 @@ struct SelectionTraits {
     bool saved_place_selected = false;
 };
 
-// The traits of the pane's current selection. The catalog may be null.
+// The traits of the pane's current selection. The catalog may be null; then no row of the network
+// locations view counts as a saved one.
 SelectionTraits DescribeSelection(const app::Tab& pane, const app::PlacesCatalog* catalog);
 
-// Hands the request to the window's operation manager. True only when the manager took it and a
-// worker of it will carry it out; a request that merely waits in the queue reports false. A request
-// the manager refuses is reported to the user with a toast.
-bool SubmitFileOperation(AppState& state, ops::OpRequest request);
+// The selected rows, ascending, that lie inside the pane's rows and are not marked missing; empty
+// without a listing.
+std::vector<int32_t> LiveSelectedRows(const app::Tab& pane);
 
-// Restores the active pane's selected Recycle Bin items through one restore request.
-void RestoreSelectedFromRecycleBin(AppState& state);
+// A pane that shows a folder the background menu and the toolbar may paste into and make items
+// in: a location that is not empty, not a "quorl:" location, not an offline snapshot and not a
+// bare server. False for null.
+bool IsPlainFolderTab(const app::Tab* pane);
+
+// Whether "New folder with selection" may gather the selected rows into a new folder (at least two
+// live rows), and whether "Ungroup folder" may empty the selected folders into their parent (every
+// selected row live and a folder that is no junction or link). Both only in a plain folder that is
+// not the Recycle Bin; false for null.
+bool CanGroupSelection(const app::Tab* pane);
+bool CanUngroupSelection(const app::Tab* pane);
 
 }  // namespace quorl

@@ -7,11 +7,6 @@
 
 namespace quorl {
 
-std::vector<ui::CommandEntry> BuildSelectionCommands(const AppState& state) {
-    (void)state;
-    return {};
-}
-
 std::vector<ui::CommandEntry> BuildToolbarCommands(const AppState& state) {
     (void)state;
     return {};

@@ -1,7 +1,7 @@
 #pragma once
 
-// The buttons the toolbar offers besides its fixed ones: the selection command bar, the custom
-// command row and the pinned application buttons.
+// The buttons the toolbar offers besides its fixed ones and the selection bar: the custom command
+// row and the pinned application buttons.
 
 #include <cstdint>
 #include <string>
@@ -13,9 +13,6 @@
 namespace quorl {
 
 class AppState;
-
-// The commands of the selection bar. No selection command is offered yet: the bar stays empty.
-std::vector<ui::CommandEntry> BuildSelectionCommands(const AppState& state);
 
 // The custom command buttons the user pinned ("toolbar_pins"). No pinnable command exists yet, so
 // the row is empty whatever the setting holds.

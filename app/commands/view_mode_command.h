@@ -13,9 +13,11 @@ class AppState;
 // others, which cannot draw group headings.
 int32_t EffectiveGroupMode(const app::Tab& pane);
 
-// Shows the active pane in the view (0 to 7; other values do nothing), remembers it as the view of
-// the pane's folder (saving the settings when that changed) and reloads the folder when the
-// grouping that the view shows changed, so that the worker pool groups the new listing.
-void SetViewMode(AppState& state, int mode);
+// Remembers the view (0 to 7; other values do nothing) as the one of the active pane's folder,
+// saving the settings when that changed, and shows it in the pane: the folder is listed again when
+// the grouping the view draws changed, the pane scrolls to its top and the window repaints (an open
+// rename stays open and moves with its row). True when the pane's view changed; false without an
+// active pane or when it showed the view already (then nothing repaints).
+bool SetViewMode(AppState& state, int mode);
 
 }  // namespace quorl

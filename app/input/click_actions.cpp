@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/clipboard_files.h"
+#include "app/commands/file_operation_commands.h"
+#include "app/commands/tray_destinations.h"
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/context_tips.h"
@@ -13,8 +16,10 @@
 #include "app/window/main_timer.h"
 #include "app/window/main_window.h"
 #include "app/commands/command_availability.h"
+#include "app/commands/confirmations.h"
 #include "app/commands/menu_commands.h"
 #include "app/commands/operation_results.h"
+#include "app/commands/selection_bar.h"
 #include "app/places/window_ops/network_locations.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/pane_commands.h"
@@ -38,7 +43,6 @@
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/window/window_client.h"
 #include "common/path_text.h"
-#include "core/about.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
@@ -159,8 +163,8 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::RemoveGrouping: SetGroupMode(state, 0); return true;
         // Drawn disabled, as its command cannot run.
         case E::ToolbarMore: return true;
-        case E::SelectionCommand: RunToolbarItem(state, false, hit.index); return true;
-        case E::ToolbarAppButton: RunToolbarItem(state, true, hit.index); return true;
+        case E::SelectionCommand: HandleSelectionBarClick(state, false, hit.index); return true;
+        case E::ToolbarAppButton: HandleSelectionBarClick(state, true, hit.index); return true;
         case E::AddressBox:
             // While searching the address box is covered by the search's own EDIT; an address edit
             // that is open already keeps what was typed into it.
@@ -411,7 +415,7 @@ bool PressDetailsPane(AppState& state, HWND window, const ui::WindowViewModel& v
             }
             return true;
         case E::DetailsCopyPath:
-            if (!path.empty()) CopyTextToClipboard(state.hwnd, StripLongPathPrefix(path));
+            if (!path.empty()) PutTextOnClipboard(StripLongPathPrefix(path));
             state.renderer.NotePressFeedback(static_cast<int32_t>(hit.element), 0);
             Repaint(window);
             return true;
@@ -466,8 +470,19 @@ bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             // folder to index, comes with the network index.
             if (hit.flags == 3) ShowQuickAccessAddMenu(state, ToScreen(window, x, y));
             return true;
-        // Drawn disabled: the tray cannot be copied into a folder (command_availability).
-        case E::TrayDestination: return true;
+        case E::TrayDestination: {
+            // Shift moves the tray there; a plain click copies it.
+            const std::vector<std::wstring> destinations = TrayDestinations(state);
+            if (hit.index >= 0 && static_cast<size_t>(hit.index) < destinations.size()) {
+                TransferTrayTo(state, destinations[static_cast<size_t>(hit.index)], (GetKeyState(VK_SHIFT) & 0x8000) != 0);
+            }
+            Repaint(window);
+            return true;
+        }
+        case E::TrayTransfer:
+            if (hit.index >= 0) TransferTrayGroupHere(state, static_cast<uint64_t>(hit.index));
+            Repaint(window);
+            return true;
         case E::TrayMissingAction:
             if (hit.index == 0) {
                 SearchMissingTrayItem(state);

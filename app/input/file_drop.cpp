@@ -6,9 +6,10 @@
 #include <utility>
 
 #include "app/window/app_state.h"
-#include "ops/clipboard_files.h"
+#include "app/commands/clipboard_files.h"
 #include "app/input/drop_transfer_start.h"
 #include "app/panes/window_ops/pane_navigation.h"
+#include "app/commands/file_operation_commands.h"
 #include "app/commands/selection_commands.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/places/window_ops/tag_ads.h"

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/commands/command_availability.h"
+#include "app/commands/file_operation_commands.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view_input.h"
@@ -111,9 +112,13 @@ void SwitchToVisibleTab(AppState& state, HWND window, int32_t index) {
 bool ActOnChord(AppState& state, HWND window, const KeyChord& chord) {
     static constexpr int32_t kSplitPresets[] = {0, 1, 3, 4};
     switch (chord.kind) {
-        // Delete and New folder: their commands cannot run (command_availability).
         case 1:
-        case 3: return false;
+            // Ctrl+D deletes like Del; with Shift, for good.
+            DeleteSelected(state, chord.flag != 0);
+            break;
+        case 3:
+            CreateNewItem(state, true);
+            break;
         case 2:
             MarkActivePaneAsTarget(state);
             break;
@@ -128,10 +133,10 @@ bool ActOnChord(AppState& state, HWND window, const KeyChord& chord) {
             SwitchToVisibleTab(state, window, chord.index);
             break;
         case 6:
-            if (chord.index >= 0 && chord.index < 4) SetSplitLayout(state, kSplitPresets[chord.index]);
+            if (chord.index >= 0 && chord.index < 4) DispatchMenuCommand(state, 50 + kSplitPresets[chord.index]);
             break;
         case 7:
-            SetViewMode(state, static_cast<int>(ui::NormalizeViewMode(chord.index)));
+            if (chord.index >= 0 && chord.index < 8) DispatchMenuCommand(state, 80 + chord.index);
             break;
         // Tagging the selection cannot run (command_availability).
         case 8: return false;
@@ -271,7 +276,7 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
             FocusNextPane(state);
             break;
         case 10:
-            TransferToTarget(state, key == 'X');
+            DispatchMenuCommand(state, key == 'X' ? 56 : 55);
             break;
         case 11:
             CloseActiveTab(state);
@@ -281,27 +286,36 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
             ShowOmnibar(state);
             break;
         case 14:
-            // Ctrl+C alone copies into the tray, which cannot run (command_availability).
-            if (!shift) return false;
-            CopySelectedPath(state);
+            if (shift) {
+                // Ctrl+Shift+C copies the selection's paths, or the folder's own without one.
+                DispatchMenuCommand(state, 9);
+            } else {
+                CollectToTray(state, false);
+            }
             break;
-        // Cut and Paste cannot run (command_availability).
         case 15:
-        case 16: return false;
+            CollectToTray(state, true);
+            break;
+        case 16:
+            PasteFromClipboard(state);
+            break;
         case 17:
-            if (CanUndo(state.ops)) UndoLast(state.ops);
+            DispatchMenuCommand(state, 10);
             break;
         // Batch rename cannot run (command_availability).
         case 18: return false;
         case 19:
             RenameSelected(state);
             break;
-        // New folder and Delete cannot run (command_availability).
-        case 20: return false;
+        case 20:
+            CreateNewItem(state, true);
+            break;
         case 21:
             DispatchMenuCommand(state, 7);
             break;
-        case 22: return false;
+        case 22:
+            DeleteSelected(state, shift);
+            break;
         case 23:
             OpenSelected(state);
             break;

@@ -16,6 +16,7 @@
 #include "app/input/inline_edits.h"
 #include "app/panes/location_texts.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/pickers.h"
 #include "app/input/omnibar_edit.h"
 #include "app/panes/window_ops/pane_commands.h"
 #include "app/panes/window_ops/pane_navigation.h"
@@ -185,7 +186,6 @@ void ShowOmnibarScopeMenu(AppState& state) {
     entries[1].markerColumn = true;
     entries[2].id = 3;
     entries[2].label = ui::LocalizedString(kStringChooseSearchFolder);
-    // Choosing a folder needs the folder picker, which cannot run (command_availability).
     entries[2].enabled = CommandAvailable(CommandKind::FolderPicker);
 
     // Under the scope chip; the menu's point is its window's corner, 20 pixels of shadow included.
@@ -205,6 +205,14 @@ void ShowOmnibarScopeMenu(AppState& state) {
         omnibar.scopeFlash = 1.0f;
         omnibar.lastAnimationTick = GetTickCount64();
         UpdateOmnibarSearchScope(state);
+    } else if (chosen == 3) {
+        std::wstring folder;
+        if (PickFolder(state, folder, ui::LocalizedString(kStringChooseSearchFolder))) {
+            // The panes' own form of a path, as the scope folder taken from a pane has it.
+            omnibar.scopeFolder = fs::ToExtendedPath(folder);
+            omnibar.scopeIsCurrentFolder = true;
+            UpdateOmnibarSearchScope(state);
+        }
     }
     FocusOmnibarEdit(state);
     omnibar.keepEditOnFocusLoss = false;

@@ -14,6 +14,7 @@
 #include "app/input/filter_edit.h"
 #include "app/input/inline_edits.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/file_operation_commands.h"
 #include "app/commands/selection_commands.h"
 #include "app/input/omnibar_edit.h"
 #include "app/panes/window_ops/pane_navigation.h"
@@ -332,6 +333,8 @@ void EndRenameEdit(AppState& state, bool commit) {
                     // one operation in the journal and for undo.
                     request.groupId = rename.newFolderOperationId;
                     request.groupLabel = ui::PickLocalized(L"合并到文件夹", L"new folder with selection");
+                    // Only the first naming joins the group; a later rename is an undo step of its own.
+                    rename.newFolderOperationId = 0;
                 }
                 if (SubmitFileOperation(state, std::move(request))) {
                     // The renamed item stays selected under its new name, and the next listing

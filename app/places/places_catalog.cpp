@@ -332,6 +332,16 @@ bool PlacesCatalog::PathHasTag(const std::wstring& path, int32_t tag) const {
     return tags != nullptr && std::binary_search(tags->begin(), tags->end(), tag);
 }
 
+int32_t PlacesCatalog::FindNetworkPlace(const std::wstring& path) const {
+    if (path.empty()) return -1;
+    const std::wstring wanted = CatalogPath(path);
+    if (wanted.empty()) return -1;
+    for (size_t i = 0; i < network_places.size(); ++i) {
+        if (CatalogPath(network_places[i].path) == wanted) return static_cast<int32_t>(i);
+    }
+    return -1;
+}
+
 bool PlacesCatalog::ReportNetworkPlaceReachable(const std::wstring& path, bool reachable) {
     const std::wstring key = PathKey(path);
     bool changed = false;

@@ -238,6 +238,9 @@ public:
 
     // Saved network places.
     std::vector<NetworkPlace> network_places;
+    // The index of the first saved place whose path, in catalog form, equals the catalog form of the
+    // path exactly; -1 when none does or the path is empty.
+    int32_t FindNetworkPlace(const std::wstring& path) const;
     // Records whether a network folder answered; true when a place's state changed.
     bool ReportNetworkPlaceReachable(const std::wstring& path, bool reachable);
     // Records the kind (1 file, 2 folder) that a listing of the recent items found for the item at

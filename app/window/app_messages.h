@@ -151,6 +151,9 @@ struct AppMessage {
         // page state, the system codec check, the system context-menu model); the window repaints
         // and its next frame copies the new snapshot.
         SettingsSnapshotReady = WM_APP + 93,
+        // direct; 0 / payload (grouping plan, pane, location): the requests of "New folder with
+        // selection" or "Ungroup folder" planned on the worker pool for a share or a removable drive.
+        GroupingPlanReady = WM_APP + 94,
     };
 };
 

@@ -81,6 +81,8 @@ AppState::AppState(std::unique_ptr<SharedAppState> owned, SharedAppState* other)
       shellWindows(shared.shellWindows),
       explorerTakeover(shared.explorerTakeover),
       renderer(shared.previewCaches),
+      clipboard(shared.clipboard),
+      cutPaths(shared.clipboard.cutMarks),
       repositoryRoots(shared.repositoryRoots),
       recycleOccupancy(shared.recycleOccupancy) {}
 

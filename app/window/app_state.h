@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/settings/app_settings.h"
+#include "app/commands/clipboard_bookkeeping.h"
 #include "ui/view_model/window_ops/background_tasks.h"
 #include "app/panes/window_ops/browser_windows.h"
 #include "app/panes/window_ops/closed_tabs.h"
@@ -157,6 +158,8 @@ public:
     // The sidebar entries that all windows share.
     app::SidebarModel sidebar;
     app::Tray tray;
+    // The tray group last put on the clipboard, the cut marks and the cut a paste has consumed.
+    ClipboardBookkeeping clipboard;
     app::PlacesCatalog places;
     app::ContextMenuConfig contextMenuConfig;
     app::ShellMenuSession shellMenu;
@@ -479,6 +482,8 @@ public:
     float detailsPanelWidth = app::kDefaultDetailsPanelWidth;
     bool detailsPreviewOnly = false;
     bool detailsPreview = true;
+    // A press on the details pane's preview holds the mouse until it ends as a click or a pan.
+    bool detailsPreviewPress = false;
     // Bit k set: the details panel's section k is collapsed.
     int32_t detailsCollapsedSections = 0;
     FolderTotalsState folderTotals;
@@ -590,14 +595,13 @@ public:
     // drag of divider k changes node k. Not owned; rebuilt with every frame.
     std::vector<app::PaneLayoutNode*> dividerNodes;
 
-    // Opening and transferring the selection. The paths marked as cut, drawn dimmed until a move
-    // takes them; the layout tab that background tabs were last opened from, by its serial (0
-    // none), and how many were opened from it, so that they line up in the order they were opened;
-    // and the command waiting for its content-result rows.
-    std::vector<std::wstring> cutPaths;
-    // The clipboard's sequence number right after the cut was put there (0 none), to tell whether
-    // the clipboard still holds it.
-    DWORD cutClipboardSequence = 0;
+    // Opening and transferring the selection. The process's clipboard bookkeeping (shared) and in
+    // it the paths marked as cut, drawn dimmed in every window until a move takes them; the layout
+    // tab that background tabs were last opened from, by its serial (0 none), and how many were
+    // opened from it, so that they line up in the order they were opened; and the command waiting
+    // for its content-result rows.
+    ClipboardBookkeeping& clipboard;
+    std::vector<std::wstring>& cutPaths;
     uint64_t backgroundTabOrigin = 0;
     uint64_t backgroundTabCount = 0;
     std::shared_ptr<PendingContentSelection> pendingContentSelection;

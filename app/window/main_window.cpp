@@ -8,6 +8,7 @@
 
 #include "app/shell_menus/client_link.h"
 #include "app/places/window_ops/sidebar_refresh.h"
+#include "app/input/details_preview_input.h"
 #include "app/input/file_drop.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
@@ -15,6 +16,7 @@
 #include "app/window/main_timer.h"
 #include "app/window/launch_path.h"
 #include "app/input/key_input.h"
+#include "app/commands/folder_grouping.h"
 #include "app/commands/menu_commands.h"
 #include "app/commands/operation_prompts.h"
 #include "app/commands/operation_results.h"
@@ -564,6 +566,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         return answer;
     }
     if (state != nullptr && HandlePopupListKey(*state, window, message, wParam, lParam)) return 0;
+    if (state != nullptr && HandleDetailsPreviewMouse(*state, window, message, wParam, lParam)) return 0;
 
     switch (message) {
         case WM_CREATE:
@@ -830,6 +833,11 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case AppMessage::OpenPathAttributes: {
             std::unique_ptr<OpenPathAnswer> answer = TakeOwnedPayload<OpenPathAnswer>(message, lParam);
             if (state != nullptr && answer) OnOpenPathAnswer(*state, *answer);
+            return 0;
+        }
+        case AppMessage::GroupingPlanReady: {
+            const std::unique_ptr<GroupingPlanAnswer> answer = TakeOwnedPayload<GroupingPlanAnswer>(message, lParam);
+            if (state != nullptr && answer) OnGroupingPlanReady(*state, *answer);
             return 0;
         }
         case AppMessage::ImportedTagsReady: {

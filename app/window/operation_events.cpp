@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <functional>
 #include <stdexcept>
 #include <cstdint>
 #include <string>
@@ -12,6 +14,10 @@
 #include <vector>
 
 #include "app/commands/operation_results.h"
+#include "app/commands/clipboard_bookkeeping.h"
+#include "app/commands/clipboard_files.h"
+#include "app/commands/theme_colours.h"
+#include "app/window/conflict_prompt.h"
 #include "app/window/shell_failure_box.h"
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/directory_changes.h"
@@ -197,6 +203,29 @@ size_t PairCount(const ops::AffectedPathRecord& record) {
     return std::min(record.sources.size(), record.targets.size());
 }
 
+// The items that the moves of a message took from their places reach the pending cut together, so
+// that a cut of many items is compared once per message, not once per record. Once every item of a
+// cut that a paste consumed has been moved, the clipboard's copy of the cut names items that are
+// gone: it is marked performed, so that no program pastes it again.
+class PendingCutMoves {
+public:
+    explicit PendingCutMoves(PendingCut& cut) : cut_(cut) {}
+    void Add(const ops::AffectedPathRecord& record) {
+        if (cut_.sequence == 0 || !IsType(record.type, OpType::Move)) return;
+        sources_.insert(sources_.end(), record.sources.begin(),
+                        record.sources.begin() + static_cast<std::ptrdiff_t>(PairCount(record)));
+    }
+    void Flush() {
+        if (sources_.empty() || !RecordMovedSources(cut_, sources_)) return;
+        MarkCutPerformed(cut_.sequence, cut_.paths);
+        cut_ = PendingCut{};
+    }
+
+private:
+    PendingCut& cut_;
+    std::vector<std::wstring> sources_;
+};
+
 // What the records of one message ask of the views that are reloaded at most once per message.
 struct Reloads {
     bool recycleBin = false;
@@ -238,15 +267,7 @@ void ApplyByType(AppState& state, const ops::AffectedPathRecord& record, Catalog
             }
             moved.push_back(to);
         }
-        if (move && MovesExactlyCut(record.sources, state.cutPaths)) {
-            // The cut has been pasted: the clipboard's copy of it names items that are gone.
-            if (IsPendingCutOnClipboard(state.cutClipboardSequence, state.cutPaths) && OpenClipboard(state.hwnd)) {
-                EmptyClipboard();
-                CloseClipboard();
-            }
-            state.cutPaths.clear();
-            state.cutClipboardSequence = 0;
-        }
+        if (move && MovesExactlyCut(record.sources, state.cutPaths)) state.cutPaths.clear();
     } else if (IsType(type, OpType::Delete) || IsType(type, OpType::PermanentDelete)) {
         catalog_moves.Flush();
         for (const std::wstring& source : record.sources) state.places.ForgetPath(source);
@@ -269,10 +290,6 @@ void ApplyByType(AppState& state, const ops::AffectedPathRecord& record, Catalog
 }
 
 }  // namespace
-
-bool IsPendingCutOnClipboard(DWORD sequence, const std::vector<std::wstring>& paths) {
-    return sequence != 0 && !paths.empty() && GetClipboardSequenceNumber() == sequence;
-}
 
 void ResolveCreatedItems(AppState& state, const ops::AffectedPathRecord& record) {
     if (record.seq == 0 || !(IsType(record.type, OpType::NewFolder) || IsType(record.type, OpType::NewTextDocument))) {
@@ -301,10 +318,13 @@ void RefreshPanesAfterOperation(AppState& state, const ops::AffectedPathRecord& 
     } else {
         return;
     }
+    const bool created = IsType(record.type, OpType::NewFolder) || IsType(record.type, OpType::NewTextDocument);
     std::vector<std::wstring> locations;
-    for (const app::Pane* pane : state.tabs.Panes()) {
+    for (app::Pane* pane : state.tabs.Panes()) {
         for (const std::wstring& folder : folders) {
             if (!pane->pending_selections.AwaitsOperation(record.seq, pane->path, folder)) continue;
+            // The pane now knows which row to select once its reload lists the new item.
+            if (created) pane->pending_selections.Resolve(record.seq, pane->path, pane->view_serial, record.targets.front());
             if (std::find(locations.begin(), locations.end(), pane->path) == locations.end()) {
                 locations.push_back(pane->path);
             }
@@ -359,6 +379,7 @@ LRESULT HandleOperationEvents(AppState& state) {
     std::vector<std::wstring> moved;
     Reloads reloads;
     CatalogMoves catalog_moves(state.places);
+    PendingCutMoves cut_moves(state.clipboard.pendingCut);
     FollowedPaths followed(state);
     // The operations that panes wait on; reloads in the loop only drop such waits, so a record of
     // any other operation has no pane to refresh.
@@ -377,8 +398,10 @@ LRESULT HandleOperationEvents(AppState& state) {
             followed.Changed();
         }
         ApplyByType(state, record, catalog_moves, followed, moved, reloads);
+        cut_moves.Add(record);
     }
     catalog_moves.Flush();
+    cut_moves.Flush();
     stale.MarkIn(state.listingCache);
     // Reloading these views once shows what reloading them after every record would show.
     if (reloads.recycleBin) ReloadRecycleBinTabs(state, false);

@@ -46,8 +46,5 @@ void RefreshPanesAfterOperation(AppState& state, const ops::AffectedPathRecord& 
 // the selections that never learned what the operation created.
 void FinishOperationWaits(AppState& state, const ops::OperationResult& result);
 
-// Whether the clipboard still holds the cut of `paths` that the program put there at clipboard
-// sequence number `sequence`.
-bool IsPendingCutOnClipboard(DWORD sequence, const std::vector<std::wstring>& paths);
 
 }  // namespace quorl

@@ -87,7 +87,7 @@ bool HandleWindowSetCursor(AppState& state, HWND window, LPARAM lParam) {
     const PartPress& parts = state.pointer.parts;
     facts.tabDrag = parts.tabDragging;
     facts.sidebarSplitter = state.sidebarDragging || HitSidebarSplitter(state, point.x, point.y);
-    facts.previewPanning = state.renderer.previewPanning;
+    facts.previewPanning = state.renderer.previewPointer.dragging;
     facts.previewIsPicture = state.renderer.detailsPreviewShown && !state.renderer.PreviewShowsListing();
     facts.columnResize = parts.columnResize;
     facts.detailsResize = parts.detailsSplitterDrag;

@@ -440,5 +440,62 @@ TEST_F(DropStagingTest, CleaningRemovesTreesOfGoneProcessesAndOnlyThen) {
     if (live.empty()) GTEST_SKIP() << "no other running process could be opened to hold a tree";
 }
 
+// Stand-ins for OpenProcess, one per answer the cleanup must tell apart.
+HANDLE WINAPI StagingOpenDenied(DWORD, BOOL, DWORD) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+}
+HANDLE WINAPI StagingOpenNoSuchProcess(DWORD, BOOL, DWORD) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+}
+// A handle of a process that runs: this one.
+HANDLE WINAPI StagingOpenRunning(DWORD, BOOL, DWORD) {
+    HANDLE copy = nullptr;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentProcess(), GetCurrentProcess(), &copy, 0, FALSE,
+                    DUPLICATE_SAME_ACCESS);
+    return copy;
+}
+// An open handle whose exit code cannot be read as a process's: a thread that has ended.
+HANDLE WINAPI StagingOpenUnanswerable(DWORD, BOOL, DWORD) {
+    HANDLE thread = CreateThread(nullptr, 0, [](LPVOID) -> DWORD { return 0; }, nullptr, 0, nullptr);
+    if (thread != nullptr) WaitForSingleObject(thread, INFINITE);
+    return thread;
+}
+int g_staging_opens = 0;
+HANDLE WINAPI StagingOpenCounted(DWORD access, BOOL inherit, DWORD pid) {
+    ++g_staging_opens;
+    return StagingOpenNoSuchProcess(access, inherit, pid);
+}
+
+TEST_F(DropStagingTest, CleaningKeepsATreeUnlessItsProcessIsKnownToBeGone) {
+    const struct {
+        const char* name;
+        ProcessOpener open;
+        bool removed;
+    } cases[] = {
+        {"no process has the id", &StagingOpenNoSuchProcess, true},
+        {"another user's process cannot be opened", &StagingOpenDenied, false},
+        {"the process runs", &StagingOpenRunning, false},
+        {"the handle gives no exit code", &StagingOpenUnanswerable, true},
+    };
+    // An id that is not this process's, so that the opener is asked.
+    const std::wstring tree = std::to_wstring(GetCurrentProcessId() + 4) + L"-2-7";
+    for (const auto& c : cases) {
+        Write(staging_ + L"\\" + tree + L"\\t\\a.txt");
+        CleanDropStaging(staging_, false, c.open);
+        EXPECT_EQ(!Exists(staging_ + L"\\" + tree), c.removed) << c.name;
+        RemoveStagedTree(staging_ + L"\\" + tree);
+    }
+
+    // A number no process id can reach names a tree whose process is gone, asked or not.
+    const std::wstring huge = L"99999999999-1-1";
+    Write(staging_ + L"\\" + huge + L"\\t\\b.txt");
+    g_staging_opens = 0;
+    CleanDropStaging(staging_, false, &StagingOpenCounted);
+    EXPECT_FALSE(Exists(staging_ + L"\\" + huge));
+    EXPECT_EQ(g_staging_opens, 0);
+}
+
 }  // namespace
 }  // namespace quorl

@@ -33,6 +33,7 @@
 #include "ui/renderer/primitives.h"
 #include "ui/renderer/size_states.h"
 #include "ui/renderer/surface_alphas.h"
+#include "ui/preview/details_preview_pointer.h"
 #include "ui/preview/preview_cache_bundle.h"
 #include "ui/preview/preview_handler_host.h"
 #include "ui/view_model/row_presentation_cache.h"
@@ -99,11 +100,10 @@ public:
     void SetVerticalTabs(bool on);
 
     // The details pane's preview: whether it is shown, and whether it shows an archive or disk-image
-    // listing rather than a picture; a press on the picture, and the pan that the press became.
+    // listing rather than a picture; the pointer's press on it, and the pan that the press became.
     bool detailsPreviewShown = false;
     bool detailsPreviewListing = false;
-    bool previewPanPressed = false;
-    bool previewPanning = false;
+    DetailsPreviewPointer previewPointer;
     bool PreviewShowsListing() const { return detailsPreviewShown && detailsPreviewListing; }
 
     float scale = 1.0f;

@@ -87,6 +87,28 @@ std::wstring_view OwnMenuItemKey(uint32_t command) {
     return command < kOwnMenuCommandCount ? std::wstring_view(kOwnCommands[command].key) : std::wstring_view();
 }
 
+uint8_t OwnCommandOfMenuId(int32_t id) {
+    switch (id) {
+        case 15: return 0;
+        case 9: return 1;
+        case 8: return 2;
+        case 178: case 179: return 3;
+        case 57: return 4;
+        case 58: return 5;
+        case 63: return 6;
+        case 180: return 7;
+        case 16: case 17: case 18: return 8;
+        case 10: return 9;
+        case 19: return 16;
+        case 11: return 17;
+        case 12: return 18;
+        case 4: return 19;
+        case 7: return 20;
+        case 20: return 21;
+        default: return kNoOwnMenuCommand;
+    }
+}
+
 std::wstring OwnMenuItemLabel(uint32_t command) {
     return command < kOwnMenuCommandCount ? ui::LocalizedString(kOwnCommands[command].label) : std::wstring();
 }

@@ -46,6 +46,11 @@ struct VisibleMenuSlot {
 // The configuration key of command 0 to 21 ("open_new_tab" ...); empty for any other number.
 std::wstring_view OwnMenuItemKey(uint32_t command);
 
+// The own command that a menu command id counts as (copy path 9 is command 1, select all, invert and
+// select by pattern 16 to 18 are command 8, undo 10 is command 9, ...); kNoOwnMenuCommand for an id
+// that is no own command.
+uint8_t OwnCommandOfMenuId(int32_t id);
+
 // The command's label in the UI language; empty for a number above 21.
 std::wstring OwnMenuItemLabel(uint32_t command);
 

@@ -15,6 +15,7 @@
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "ui/view_model/window_ops/recent_paths.h"
 #include "app/places/places_catalog.h"
+#include "app/commands/file_operation_commands.h"
 #include "app/commands/selection_commands.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/panes/window_ops/virtual_location.h"

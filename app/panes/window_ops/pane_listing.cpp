@@ -181,24 +181,23 @@ void StartAccessForFailedListing(AppState& state, AppState* owner, const app::Wo
     });
 }
 
-// The item that a file operation of this pane created (a new folder, a new text document), once its
-// row is listed: selected alone, scrolled into view and renamed, and no longer awaited.
-void SelectCreatedItem(AppState& window, app::Tab& pane) {
-    if (window.rename.row >= 0 || !pane.listing) return;
-    if (!pane.pending_selections.FindFlagged(pane.path, pane.view_serial).has_value()) return;
-    const std::vector<fs::DirEntry>& entries = *pane.listing;
-    const size_t count = std::min(entries.size(), static_cast<size_t>(std::max(pane.RowCountClamped(), 0)));
+// An item that a file operation of this pane created (a new folder, a new document) is selected
+// and focused once a listing shows it, whatever selection the reload kept.
+bool SelectCreatedItem(app::Pane& pane) {
+    if (pane.pending_selections.records.empty() || !pane.listing) return false;
+    const uint64_t count = pane.RowCount();
+    std::vector<std::wstring> names;
+    names.reserve(static_cast<size_t>(count));
+    for (uint64_t row = 0; row < count; ++row) names.push_back(pane.EntryAt(row).name);
     std::vector<app::PendingSelectionRow> rows;
-    rows.reserve(count);
-    for (size_t row = 0; row < count; ++row) rows.push_back({entries[row].name, {}});
+    rows.reserve(names.size());
+    for (const std::wstring& name : names) rows.push_back({name, std::wstring_view()});
     const std::optional<app::PendingSelectionMatch> match =
         pane.pending_selections.Match(pane.path, pane.view_serial, rows, true, false);
-    if (!match) return;
-    const int32_t row = static_cast<int32_t>(match->row);
-    pane.SelectOnly(row);
-    EnsureRowVisible(window, pane, row);
-    ShowRenameOverlay(window);
-    if (window.rename.row == row) pane.pending_selections.RemoveOperation(match->op_id);
+    if (!match || match->row > static_cast<size_t>(INT32_MAX)) return false;
+    pane.SelectOnly(static_cast<int32_t>(match->row));
+    pane.pending_selections.RemoveOperation(match->op_id);
+    return true;
 }
 
 }  // namespace
@@ -360,7 +359,8 @@ bool ApplyListingToPane(AppState& window, app::Pane& pane, const app::WorkResult
     }
 
     RestoreSelectionAfterReload(pane, memo, &window.places);
-    if (&pane == window.activePane && memo.select_after_load && pane.caret >= 0) {
+    const bool created_selected = SelectCreatedItem(pane);
+    if (&pane == window.activePane && (memo.select_after_load || created_selected) && pane.caret >= 0) {
         EnsureRowVisible(window, pane, pane.caret);
         window.smoothScroll.targetY = pane.scroll_y;
     }
@@ -368,7 +368,7 @@ bool ApplyListingToPane(AppState& window, app::Pane& pane, const app::WorkResult
         // An open rename stays on its item, wherever the new listing puts it; a new item waiting
         // for its name is renamed once it is listed.
         if (window.rename.row >= 0) FollowRenamedRow(window);
-        if (!StartPendingRename(window, pane)) SelectCreatedItem(window, pane);
+        StartPendingRename(window, pane);
     }
     return true;
 }

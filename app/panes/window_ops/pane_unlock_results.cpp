@@ -23,11 +23,11 @@ using common::EqualsIgnoringCase;
 // The reload after an unlock is a background refresh, not one the user asked for.
 constexpr int kReloadReasonBackground = 1;
 
-constexpr int32_t kStringOffline = 1264;
-constexpr int32_t kStringCouldNotOpen = 1265;
-constexpr int32_t kStringBrowsingSnapshotReadOnly = 1266;
-constexpr int32_t kStringDriveLocked = 2580;
-constexpr int32_t kStringDriveStillLocked = 2582;
+constexpr int32_t kUnlockStringOffline = 1264;
+constexpr int32_t kUnlockStringCouldNotOpen = 1265;
+constexpr int32_t kUnlockStringSnapshotReadOnly = 1266;
+constexpr int32_t kUnlockStringDriveLocked = 2580;
+constexpr int32_t kUnlockStringDriveStillLocked = 2582;
 
 // The drive root ("D:\") of a drive path in plain or extended-length form; empty for any other
 // path.
@@ -67,7 +67,7 @@ void ReloadCollectedLocations(AppState& window, std::vector<std::wstring> paths)
 
 void ApplyBitLockerUnlockResult(AppState& window, const BitLockerUnlockResult& result) {
     std::vector<std::wstring> paths;
-    const std::wstring locked_title = ui::LocalizedString(kStringDriveLocked);
+    const std::wstring locked_title = ui::LocalizedString(kUnlockStringDriveLocked);
     for (app::Pane* pane : window.tabs.Panes()) {
         // This PC shows the drive's state, which has just changed.
         if (pane->path.empty()) {
@@ -80,7 +80,7 @@ void ApplyBitLockerUnlockResult(AppState& window, const BitLockerUnlockResult& r
             paths.push_back(pane->path);
         } else if (!pane->loading && !locked_title.empty() && pane->banner_title == locked_title) {
             // A pane that is loading again will show what its new answer says.
-            pane->banner_text = ui::LocalizedString(kStringDriveStillLocked);
+            pane->banner_text = ui::LocalizedString(kUnlockStringDriveStillLocked);
         }
     }
     ReloadCollectedLocations(window, std::move(paths));
@@ -97,10 +97,10 @@ void ApplyShareProbeResult(AppState& window, const ShareConnectResult& result) {
             continue;
         }
         pane->banner_title =
-            ui::LocalizedString(IsServerUnreachableError(result.error) ? kStringOffline : kStringCouldNotOpen);
+            ui::LocalizedString(IsServerUnreachableError(result.error) ? kUnlockStringOffline : kUnlockStringCouldNotOpen);
         pane->banner_text = ShareErrorText(result.error);
         if (pane->banner_text.empty()) {
-            pane->banner_text = pane->listing ? ui::LocalizedString(kStringBrowsingSnapshotReadOnly)
+            pane->banner_text = pane->listing ? ui::LocalizedString(kUnlockStringSnapshotReadOnly)
                                               : ui::PickLocalized(L"未登录到此共享。", L"Not signed in to this share.");
         }
     }

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/toolbar_commands.h"
 #include "app/window/app_state.h"
 #include "app/places/window_ops/sidebar_menus.h"
 #include "app/input/click_actions.h"
@@ -312,7 +313,10 @@ TEST_F(ClickMenuTest, CommandsThatCannotRunAreDisabledOrLeftOutWhereverTheyAreOf
     for (const uint32_t id : {11u, 12u, 4u}) {
         const ui::FluentMenuItem* entry = EntryWithId(record_.entries, id);
         ASSERT_NE(entry, nullptr) << "background menu entry " << id;
-        EXPECT_EQ(entry->enabled, MenuCommandAvailable(static_cast<int32_t>(id))) << "background menu entry " << id;
+        // Paste runs only with something to paste: the tray's items or files on the clipboard.
+        const bool something = id != 4 || state_->tray.ItemCount() > 0 || ClipboardHasFiles();
+        EXPECT_EQ(entry->enabled, MenuCommandAvailable(static_cast<int32_t>(id)) && something)
+            << "background menu entry " << id;
     }
 
     // The toolbar, the pane header and the empty folder's button, as the frame gets them.
@@ -381,10 +385,25 @@ TEST_F(ClickMenuTest, CommandsThatCannotRunAreDisabledOrLeftOutWhereverTheyAreOf
     }
     EXPECT_TRUE(repainted_by('I', true, false)) << "a key whose command runs is taken and repaints";
 
-    // The shortcut sheet leaves their rows out.
+    // The shortcut sheet leaves their rows out, and shows the rows of the commands that run.
     const std::vector<int32_t> hidden = UnavailableShortcutActions();
-    for (const int32_t action : {1039, 2043, 1320, 1099, 1220, 1332, 1369, 2389, 2390, 2392}) {
-        EXPECT_NE(std::find(hidden.begin(), hidden.end(), action), hidden.end()) << "sheet row " << action;
+    const struct {
+        int32_t action;
+        bool runs;
+    } sheet_rows[] = {{1039, CommandAvailable(CommandKind::QuickPreview)},
+                      {2043, CommandAvailable(CommandKind::Cut) || CommandAvailable(CommandKind::Copy) ||
+                                 CommandAvailable(CommandKind::Paste)},
+                      {1320, CommandAvailable(CommandKind::BatchRename)},
+                      {1099, CommandAvailable(CommandKind::NewFolder)},
+                      {1220, CommandAvailable(CommandKind::Delete)},
+                      {1332, CommandAvailable(CommandKind::Delete)},
+                      {1369, CommandAvailable(CommandKind::AdvancedSearch)},
+                      {2389, CommandAvailable(CommandKind::CommandPalette)},
+                      {2390, CommandAvailable(CommandKind::ProjectFolders)},
+                      {2392, CommandAvailable(CommandKind::TagItems)}};
+    for (const auto& sheet_row : sheet_rows) {
+        EXPECT_EQ(std::find(hidden.begin(), hidden.end(), sheet_row.action) == hidden.end(), sheet_row.runs)
+            << "sheet row " << sheet_row.action;
     }
     size_t shown_rows = 0;
     for (const ui::ShortcutGroup& group : ui::ShortcutGroups(hidden)) {

@@ -15,6 +15,7 @@
 
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_messages.h"
+#include "app/commands/command_availability.h"
 #include "app/window/app_state.h"
 #include "app/window/main_window.h"
 #include "app/commands/menu_commands.h"
@@ -518,6 +519,29 @@ TEST_F(KeyInputTest, CtrlShiftCPutsTheSelectedPathsOnTheClipboard) {
     CloseClipboard();
     EXPECT_EQ(text, folder_->Child(RowName(1)) + L"\r\n" + folder_->Child(RowName(3)));
     EXPECT_EQ(text.find(L"\\\\?\\"), std::wstring::npos) << "the paths are in display form";
+}
+
+TEST_F(KeyInputTest, CtrlShiftCWithNothingSelectedCopiesTheFolderItselfAndCtrlShiftNWaitsForNewFolder) {
+    app::Pane* pane = ListedFolder();
+    ASSERT_NE(pane, nullptr);
+    pane->ClearSelection();
+    ASSERT_TRUE(CopyTextToClipboard(window_, L"before"));
+    EXPECT_EQ(Press('C', kCtrl | kShift), 0);
+    ASSERT_TRUE(OpenClipboard(window_));
+    std::wstring text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    EXPECT_EQ(text, folder_->Path()) << "the folder's own location in display form";
+
+    // While new folders cannot be made the key is passed on rather than taken without effect.
+    if (!MenuCommandAvailable(11)) {
+        EXPECT_EQ(Press('N', kCtrl | kShift), DefWindowProcW(window_, WM_KEYDOWN, 'N', 0));
+    }
 }
 
 TEST_F(KeyInputTest, EscapeClearsTheSelectionAfterStoppingAContentSearch) {

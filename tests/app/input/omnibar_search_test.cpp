@@ -26,6 +26,7 @@
 #include "fs/path_forms.h"
 #include "tests/app/input/omnibar_fixture.h"
 #include "ui/view_model/address_bar_layout.h"
+#include "ui/picker/folder_picker.h"
 #include "ui/popups/fluent_menu.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/graphics/theme.h"
@@ -400,21 +401,38 @@ TEST_F(OmnibarSearchTest, TheScopeMenuChoosesTheScopeAndFlashesTheChip) {
     EXPECT_EQ(state_->omnibar.scopeFlash, 0.0f);
     EXPECT_FALSE(TickOmnibar(*state_, now + 32)) << "nothing left to animate";
 
-    // "Entire index", and "Choose search folder", shown disabled while the folder picker cannot run:
-    // its answer changes nothing.
+    // "Entire index"; then "Choose search folder": the picker's folder, titled so, becomes the scope,
+    // searched as the current folder; a cancelled picker changes nothing.
     answer = 2;
     ShowOmnibarScopeMenu(*state_);
     EXPECT_FALSE(state_->omnibar.scopeIsCurrentFolder);
     EXPECT_TRUE(shown[0].isChecked);
     answer = 3;
     const std::wstring folder = state_->omnibar.scopeFolder;
+    std::wstring picker_title;
+    bool picked = false;
+    ui::FolderPickerRunner previous = ui::SetFolderPickerRunnerForTesting(
+        [&](HWND, const ui::FolderPickerSpec& spec, bool, const D2D1_COLOR_F&, std::vector<std::wstring>& out) {
+            picker_title = spec.title;
+            if (picked) out = {L"C:\\Projects\\Scope"};
+            return picked;
+        });
     ShowOmnibarScopeMenu(*state_);
     ASSERT_EQ(shown.size(), 3u);
-    EXPECT_EQ(shown[2].enabled, CommandAvailable(CommandKind::FolderPicker));
+    EXPECT_TRUE(shown[2].enabled);
+    EXPECT_EQ(picker_title, L"Choose search folder\u2026");
     EXPECT_FALSE(state_->omnibar.scopeIsCurrentFolder);
     EXPECT_EQ(state_->omnibar.scopeFolder, folder);
+    picked = true;
+    state_->omnibar.liveQueryDue = 0;
+    ShowOmnibarScopeMenu(*state_);
+    ui::SetFolderPickerRunnerForTesting(std::move(previous));
+    EXPECT_TRUE(state_->omnibar.scopeIsCurrentFolder);
+    EXPECT_EQ(state_->omnibar.scopeFolder, fs::ToExtendedPath(L"C:\\Projects\\Scope"));
+    EXPECT_NE(state_->omnibar.liveQueryDue, 0u) << "the new scope searches again";
 
     // Without a folder to search in, "Current folder" cannot be chosen.
+    answer = 0;
     EndOmnibarEdit(*state_, false);
     ResetTabs({L"quorl:recycle"});
     BeginOmnibarEdit(*state_);

@@ -146,7 +146,7 @@ TEST_F(OperationEventsTest, AMovedTaggedFileKeepsItsTagsAndACopyGetsThem) {
     EXPECT_TRUE(state_.places.PathTags(L"C:\\ops\\work\\copy.txt").empty());
 }
 
-TEST_F(OperationEventsTest, ANewFolderReloadsThePaneWaitingForItAndKeepsItsSelection) {
+TEST_F(OperationEventsTest, ANewFolderReloadsThePaneWaitingForItAndLearnsWhichRowToSelect) {
     // The active pane is read again after every change of the operations; the waiting pane is not
     // the active one, so only the wait reloads it.
     app::Pane& waiting = *test::AddLayoutTab(state_, {kOther})[0];

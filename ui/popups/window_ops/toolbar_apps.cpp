@@ -8,6 +8,7 @@
 
 #include "app/window/app_state.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/pickers.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "app/settings/settings_store.h"
 #include "app/window/window_repaint.h"
@@ -620,8 +621,23 @@ void FillToolbarAppRows(AppState& state, ui::ToolbarCustomizeSpec& spec) {
             spec.app_rows.push_back(std::move(row));
         }
     }
-    // Adding another program means choosing its file, which cannot run (command_availability):
-    // without `add` the window leaves its add row out.
+    spec.add_text = ui::LocalizedString(2673);
+    spec.add_hint = ui::LocalizedString(2674);
+    spec.add = [&state, types](HWND owner, ui::ToolbarCustomizeRow& row) {
+        std::wstring chosen;
+        if (!PickProgram(state, owner, chosen)) return false;
+        const app::ToolbarAppInfo info = app::ResolveToolbarApp(chosen);
+        // A shortcut must lead to a program: anything else could not open the selection.
+        if (info.target.empty() || !ui::IsExecutablePath(info.target)) {
+            MessageBeep(MB_ICONWARNING);
+            return false;
+        }
+        row.path = chosen;
+        row.label = info.name;
+        row.icon = info.icon;
+        row.detail = ToolbarAppTypesText(info.target, types);
+        return true;
+    };
 }
 
 bool ApplyToolbarCustomization(AppState& state, const ui::ToolbarCustomizeSpec& spec) {

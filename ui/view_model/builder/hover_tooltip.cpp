@@ -15,6 +15,7 @@
 #include "common/size_and_date_text.h"
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/tab_commands.h"
+#include "app/commands/selection_bar.h"
 #include "app/commands/toolbar_commands.h"
 #include "app/input/tab_strip_drag.h"
 #include "app/panes/window_ops/virtual_location.h"

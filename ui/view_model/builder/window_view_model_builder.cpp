@@ -24,6 +24,7 @@
 #include "app/input/omnibar_search.h"
 #include "app/commands/command_availability.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/selection_bar.h"
 #include "app/commands/toolbar_commands.h"
 #include "app/file_tools/tray_compare_job.h"
 #include "app/commands/tray_destinations.h"

@@ -23,6 +23,7 @@
 #include "tests/app/pane_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "ui/view_model/hit_result.h"
+#include "ui/picker/folder_picker.h"
 #include "ui/popups/toolbar_customize.h"
 #include "ui/view_model/window_view_model.h"
 
@@ -405,8 +406,11 @@ TEST_F(ToolbarAppsTest, CustomiseSectionFillsAndAppliesThePinnedList) {
     EXPECT_EQ(spec.app_rows[0].detail, L".txt .md");
     EXPECT_TRUE(spec.app_rows[0].checked);
     EXPECT_EQ(spec.app_rows[1].detail, L".png");
-    // Choosing a program file cannot run, so the window gets no add row to offer.
-    EXPECT_EQ(static_cast<bool>(spec.add), CommandAvailable(CommandKind::PinApp));
+    // Choosing a program file runs, so the window offers its add row.
+    EXPECT_TRUE(CommandAvailable(CommandKind::PinApp));
+    EXPECT_TRUE(static_cast<bool>(spec.add));
+    EXPECT_EQ(spec.add_text, L"Add an app\u2026");
+    EXPECT_EQ(spec.add_hint, L"Choose an .exe or a shortcut");
 
     EXPECT_FALSE(ApplyToolbarCustomization(*state_, spec));
     spec.app_rows[0].checked = false;
@@ -425,6 +429,53 @@ TEST(ToolbarAppTypes, AtMostFourWithAnEllipsis) {
     EXPECT_EQ(ToolbarAppTypesText(L"D:\\ed.exe", {L".qa", L".qb", L".qc", L".qd", L".qe", L".qf"}),
               L".qa .qb .qc .qd \u2026");
     EXPECT_EQ(ToolbarAppTypesText(L"", {L".qa"}), L"");
+}
+
+TEST_F(ToolbarAppsTest, TheAddRowPinsAProgramChosenInThePicker) {
+    ShowSelected({L"a.txt", L"b.md"});
+    ui::ToolbarCustomizeSpec spec;
+    FillToolbarAppRows(*state_, spec);
+    ASSERT_TRUE(static_cast<bool>(spec.add));
+    const HWND customise = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x4242));
+    const struct {
+        const char* name;
+        bool answer;
+        std::vector<std::wstring> paths;
+        bool added;
+        std::wstring path;
+    } cases[] = {
+        {"a program", true, {kCode, L"C:\\Viewer\\viewer.exe"}, true, kCode},
+        {"cancelled", false, {}, false, L""},
+        {"not a program", true, {L"C:\\Docs\\notes.txt"}, false, L""},
+    };
+    for (const auto& c : cases) {
+        HWND shownOver = nullptr;
+        std::wstring title;
+        int calls = 0;
+        ui::FolderPickerRunner previous = ui::SetFolderPickerRunnerForTesting(
+            [&](HWND owner, const ui::FolderPickerSpec& picker, bool, const D2D1_COLOR_F&,
+                std::vector<std::wstring>& out) {
+                ++calls;
+                shownOver = owner;
+                title = picker.title;
+                if (c.answer) out = c.paths;
+                return c.answer;
+            });
+        ui::ToolbarCustomizeRow row;
+        const bool added = spec.add(customise, row);
+        ui::SetFolderPickerRunnerForTesting(std::move(previous));
+        EXPECT_EQ(calls, 1) << c.name;
+        EXPECT_EQ(shownOver, customise) << c.name << ": the picker opens over the customise window";
+        EXPECT_EQ(title, L"Choose an app to pin") << c.name;
+        EXPECT_EQ(added, c.added) << c.name;
+        EXPECT_EQ(row.path, c.path) << c.name;
+        if (c.added) {
+            EXPECT_EQ(row.label, L"Code") << c.name;
+            // The types of the selection that the program opens, as the pinned rows show them.
+            EXPECT_FALSE(row.detail.empty()) << c.name;
+            EXPECT_EQ(row.detail, ToolbarAppTypesText(kCode, CommonFolderTypes(*state_, 12))) << c.name;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,244 @@
+// The delete flow on a window state without a window: the questions are recorded and answered by
+// the test, the volumes are a fixture (C: fixed, E: removable, X: one that cannot be told), and the
+// requests stay in the queue of a manager that has not started, where the test reads them.
+
+#include "app/commands/file_operation_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/panes/pane_layout.h"
+#include "app/panes/window_ops/active_tab.h"
+#include "app/window/app_state.h"
+#include "tests/app/pane_test_support.h"
+#include "tests/ops/ops_manager_seam.h"
+#include "ui/popups/confirm_dialog.h"
+
+namespace quorl {
+namespace {
+
+struct AskedQuestion {
+    std::wstring title;
+    std::wstring message;
+    std::vector<std::wstring> details;
+    std::wstring primary;
+    bool destructive = false;
+};
+
+ops::VolumeQueries FixtureVolumes() {
+    ops::VolumeQueries queries;
+    queries.volume_path = [](const std::wstring& path, std::wstring& volume) -> DWORD {
+        const size_t at = path.find(L':');
+        if (at == std::wstring::npos || at == 0) return ERROR_INVALID_NAME;
+        const wchar_t letter = path[at - 1];
+        if (letter == L'X') return ERROR_NOT_READY;
+        volume = std::wstring(1, letter) + L":\\";
+        return ERROR_SUCCESS;
+    };
+    queries.drive_type = [](const std::wstring& volume) -> UINT {
+        return volume[0] == L'E' ? DRIVE_REMOVABLE : DRIVE_FIXED;
+    };
+    return queries;
+}
+
+class DeleteCommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::UseTestStrings();
+        state_.testInstance = true;
+        ReplaceDeleteVolumeQueries(FixtureVolumes());
+        ReplaceFileOperationQuestion([this](AppState&, const ui::ConfirmDialogSpec& spec) {
+            asked_.push_back({spec.title, spec.message, spec.detail_lines, spec.primary_label, spec.destructive});
+            if (answers_.empty()) return false;
+            const bool answer = answers_.front();
+            answers_.pop_front();
+            return answer;
+        });
+    }
+    void TearDown() override {
+        ReplaceFileOperationQuestion({});
+        ReplaceDeleteVolumeQueries({});
+    }
+
+    std::vector<ops::OpRequest> Queued() const {
+        std::vector<ops::OpRequest> requests;
+        for (const ops::QueueEntry& entry : state_.ops.QueuedRequests()) requests.push_back(entry.request);
+        return requests;
+    }
+
+    AppState state_;
+    std::deque<bool> answers_;
+    std::vector<AskedQuestion> asked_;
+};
+
+constexpr wchar_t kNoBinNote[] = L"Network locations and removable drives have no Recycle Bin. ";
+
+TEST_F(DeleteCommandsTest, TheDeleteFlowAsksForWhatHasNoRecycleBinFirstAndDecliningDeletesNothing) {
+    using Paths = std::vector<std::wstring>;
+    struct Request {
+        uint32_t type;
+        Paths sources;
+    };
+    const struct {
+        const char* name;
+        Paths paths;
+        bool permanent;
+        bool confirm_recycle;
+        std::deque<bool> answers;
+        std::vector<std::wstring> messages;
+        std::vector<Request> requests;
+    } rows[] = {
+        {"one file on a share, declined",
+         {L"\\\\srv\\share\\a.txt"}, false, false, {false},
+         {std::wstring(kNoBinNote) + L"This item skips the Recycle Bin and can't be restored."}, {}},
+        {"one file on a share, confirmed",
+         {L"\\\\srv\\share\\a.txt"}, false, false, {true},
+         {std::wstring(kNoBinNote) + L"This item skips the Recycle Bin and can't be restored."},
+         {{ops::OpType::PermanentDelete, {L"\\\\srv\\share\\a.txt"}}}},
+        {"removable and local: the removable ones for good first, then the Recycle Bin",
+         {L"C:\\w\\a.txt", L"E:\\b.txt", L"\\\\?\\E:\\c.txt"}, false, true, {true, true},
+         {std::wstring(kNoBinNote) + L"These 2 items skip the Recycle Bin and can't be restored.",
+          L"Move this item to the Recycle Bin?"},
+         {{ops::OpType::PermanentDelete, {L"E:\\b.txt", L"\\\\?\\E:\\c.txt"}}, {ops::OpType::Delete, {L"C:\\w\\a.txt"}}}},
+        {"removable and local, the removable ones declined: nothing goes",
+         {L"C:\\w\\a.txt", L"E:\\b.txt"}, false, true, {false},
+         {std::wstring(kNoBinNote) + L"This item skips the Recycle Bin and can't be restored."}, {}},
+        {"removable and local, the Recycle Bin question declined: only the removable one goes",
+         {L"C:\\w\\a.txt", L"C:\\w\\b.txt", L"E:\\c.txt"}, false, true, {true, false},
+         {std::wstring(kNoBinNote) + L"This item skips the Recycle Bin and can't be restored.",
+          L"Move these 2 items to the Recycle Bin?"},
+         {{ops::OpType::PermanentDelete, {L"E:\\c.txt"}}}},
+        {"local files without the Recycle Bin question",
+         {L"C:\\w\\a.txt", L"C:\\w\\b.txt"}, false, false, {}, {},
+         {{ops::OpType::Delete, {L"C:\\w\\a.txt", L"C:\\w\\b.txt"}}}},
+        {"a volume that cannot be told stays with the Recycle Bin",
+         {L"X:\\a.txt"}, false, false, {}, {}, {{ops::OpType::Delete, {L"X:\\a.txt"}}}},
+        {"permanent: one question without the note",
+         {L"C:\\w\\a.txt", L"E:\\b.txt"}, true, true, {true},
+         {L"These 2 items skip the Recycle Bin and can't be restored."},
+         {{ops::OpType::PermanentDelete, {L"C:\\w\\a.txt", L"E:\\b.txt"}}}},
+        {"permanent, declined", {L"C:\\w\\a.txt"}, true, false, {false},
+         {L"This item skips the Recycle Bin and can't be restored."}, {}},
+        {"an empty list asks nothing", {}, true, true, {true}, {}, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ops::OpsManagerTestSeam::DropQueuedRequests(state_.ops);
+        asked_.clear();
+        answers_ = row.answers;
+        state_.settings.confirm_recycle_delete = row.confirm_recycle;
+        DeletePaths(state_, row.paths, row.permanent);
+
+        ASSERT_EQ(asked_.size(), row.messages.size());
+        for (size_t i = 0; i < asked_.size(); ++i) {
+            EXPECT_EQ(asked_[i].message, row.messages[i]) << i;
+            const bool recycle_question = asked_[i].title == L"Delete";
+            EXPECT_EQ(asked_[i].destructive, !recycle_question) << i;
+            EXPECT_EQ(asked_[i].primary, recycle_question ? L"Delete" : L"Delete permanently") << i;
+            if (!recycle_question) {
+                EXPECT_EQ(asked_[i].title, L"Delete permanently") << i;
+            }
+        }
+        const std::vector<ops::OpRequest> queued = Queued();
+        ASSERT_EQ(queued.size(), row.requests.size());
+        for (size_t i = 0; i < queued.size(); ++i) {
+            EXPECT_EQ(queued[i].type, row.requests[i].type) << i;
+            EXPECT_EQ(queued[i].sources, row.requests[i].sources) << i;
+            EXPECT_NE(queued[i].groupId, 0u) << i;
+            EXPECT_EQ(queued[i].groupId, queued.front().groupId) << "one action, one group; request " << i;
+        }
+    }
+}
+
+TEST_F(DeleteCommandsTest, TheQuestionListsEveryPathInItsDisplayForm) {
+    answers_ = {false};
+    DeletePaths(state_, {L"\\\\?\\E:\\a.txt", L"\\\\?\\UNC\\srv\\share\\b.txt"}, false);
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0].details, (std::vector<std::wstring>{L"E:\\a.txt", L"\\\\srv\\share\\b.txt"}));
+}
+
+struct BinRow {
+    const wchar_t* name;
+    const wchar_t* stored;
+};
+
+app::ListingSnapshot RecycleListing(const std::vector<BinRow>& rows) {
+    auto entries = std::make_shared<std::vector<fs::DirEntry>>();
+    for (const BinRow& row : rows) {
+        fs::DirEntry entry;
+        entry.name = row.name;
+        entry.attributes = FILE_ATTRIBUTE_NORMAL;
+        entry.stored_path = row.stored;
+        entries->push_back(std::move(entry));
+    }
+    return entries;
+}
+
+TEST_F(DeleteCommandsTest, TheRecycleBinViewDeletesEachItemWithItsRecordAndCountsItems) {
+    const std::vector<app::Pane*> panes = test::AddLayoutTab(state_, {L"quorl:recycle"});
+    state_.tabs.tabs.back()->layout_root = app::BuildPresetLayout(0, panes);
+    state_.tabs.active_tab = 0;
+    SyncActiveTab(state_);
+    app::Pane& pane = *state_.activePane;
+    pane.SetListing(RecycleListing({{L"a.txt", L"C:\\$Recycle.Bin\\S-1\\$RAB12.txt"},
+                                    {L"b", L"C:\\$Recycle.Bin\\S-1\\$rcd34"},
+                                    {L"c.txt", L"C:\\$Recycle.Bin\\S-1\\$REF56.txt"}}));
+    pane.listing_path = pane.path;
+    pane.SetSelectedRows({2, 0, 1});
+
+    answers_ = {false};
+    DeleteSelected(state_, false);
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0].title, L"Delete permanently");
+    EXPECT_EQ(asked_[0].message,
+              L"The 3 selected items will be removed from the Recycle Bin for good. This can't be undone.");
+    EXPECT_TRUE(Queued().empty()) << "declined";
+
+    answers_ = {true};
+    DeleteSelected(state_, false);
+    const std::vector<ops::OpRequest> queued = Queued();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].type, ops::OpType::PermanentDelete);
+    EXPECT_EQ(queued[0].sources, (std::vector<std::wstring>{
+                                     L"C:\\$Recycle.Bin\\S-1\\$RAB12.txt", L"C:\\$Recycle.Bin\\S-1\\$IAB12.txt",
+                                     L"C:\\$Recycle.Bin\\S-1\\$rcd34", L"C:\\$Recycle.Bin\\S-1\\$icd34",
+                                     L"C:\\$Recycle.Bin\\S-1\\$REF56.txt", L"C:\\$Recycle.Bin\\S-1\\$IEF56.txt"}));
+}
+
+TEST_F(DeleteCommandsTest, EmptyingTheRecycleBinAsksFirst) {
+    answers_ = {false};
+    ConfirmEmptyRecycleBin(state_);
+    ASSERT_EQ(asked_.size(), 1u);
+    EXPECT_EQ(asked_[0].title, L"Empty Recycle Bin");
+    EXPECT_EQ(asked_[0].message, L"Items cannot be restored after the Recycle Bin is emptied. Continue?");
+    EXPECT_TRUE(asked_[0].destructive);
+    EXPECT_TRUE(Queued().empty());
+    answers_ = {true};
+    ConfirmEmptyRecycleBin(state_);
+    const std::vector<ops::OpRequest> queued = Queued();
+    ASSERT_EQ(queued.size(), 1u);
+    EXPECT_EQ(queued[0].type, ops::OpType::EmptyRecycleBin);
+    EXPECT_TRUE(queued[0].sources.empty());
+}
+
+TEST_F(DeleteCommandsTest, ARefusedRequestIsToldWithAnErrorToast) {
+    ASSERT_FALSE(state_.toast.visible);
+    uint64_t sequence = 7;
+    ops::OpRequest request;
+    request.type = ops::OpType::Copy;
+    request.dest = L"C:\\w";
+    EXPECT_FALSE(SubmitFileOperation(state_, request, &sequence)) << "a request without a source is refused";
+    EXPECT_EQ(sequence, 0u);
+    EXPECT_TRUE(state_.toast.visible);
+    EXPECT_EQ(state_.toast.title, L"The operation could not be started");
+    EXPECT_EQ(state_.toast.status, 3) << "shown as an error";
+}
+
+}  // namespace
+}  // namespace quorl
