@@ -328,7 +328,7 @@ TEST_F(RenameEditTest, ANewItemWaitingForItsNameIsRenamedOnceItIsListed) {
     RemoveDirectoryW(folder_->Child(L"New folder").c_str());
 }
 
-TEST_F(RenameEditTest, ANewFolderTheOperationsReportIsSelectedAndRenamedOnceItIsListed) {
+TEST_F(RenameEditTest, ANewFolderTheOperationsReportIsSelectedOnceItIsListed) {
     constexpr uint64_t kCreating = 91;
     pane_->pending_selections.Add(kCreating, pane_->path, pane_->view_serial);
     ASSERT_TRUE(CreateDirectoryW(folder_->Child(L"New folder (2)").c_str(), nullptr));
@@ -344,19 +344,16 @@ TEST_F(RenameEditTest, ANewFolderTheOperationsReportIsSelectedAndRenamedOnceItIs
     EXPECT_TRUE(!pane_->pending_selections.records.empty() && pane_->pending_selections.records[0].resolved)
         << "the pane learned which item to select";
     ASSERT_TRUE(PumpUntil([this, expected] {
-        return pane_->RowCountClamped() == static_cast<int32_t>(expected) && state_->rename.row >= 0;
-    })) << "the pane did not read its folder again and rename the new folder: rows " << pane_->RowCountClamped()
+        return pane_->RowCountClamped() == static_cast<int32_t>(expected) &&
+               test::SelectedNames(*pane_) == std::vector<std::wstring>{L"New folder (2)"};
+    })) << "the pane did not read its folder again and select the new folder: rows " << pane_->RowCountClamped()
         << " of " << expected << ", waiting records " << pane_->pending_selections.records.size() << ", rename row "
         << state_->rename.row << ", resolved "
         << (!pane_->pending_selections.records.empty() && pane_->pending_selections.records[0].resolved)
         << ", selected " << test::SelectedNames(*pane_).size() << ", active " << (state_->activePane == pane_);
-    const int32_t row = test::RowNamed(*pane_, L"New folder (2)");
-    ASSERT_GE(row, 0);
-    EXPECT_EQ(state_->rename.row, row);
-    EXPECT_EQ(EditText(Edit()), L"New folder (2)");
-    EXPECT_EQ(test::SelectedNames(*pane_), std::vector<std::wstring>{L"New folder (2)"});
+    EXPECT_GE(test::RowNamed(*pane_, L"New folder (2)"), 0);
+    EXPECT_LT(state_->rename.row, 0) << "selected, not renamed: F2 renames it";
     EXPECT_TRUE(pane_->pending_selections.records.empty()) << "selected once";
-    Key(Edit(), VK_ESCAPE);
     RemoveDirectoryW(folder_->Child(L"New folder (2)").c_str());
 }
 
