@@ -65,6 +65,17 @@ inline bool WaitForWindow(const Child& child, const std::function<bool()>& done)
 }
 
 // The event of a listing shown in a pane of the child's window.
+// A shown top-level window of the child's of the given class; null when there is none.
+inline HWND ShownWindowOf(const Child& child, const wchar_t* windowClass) {
+    HWND found = nullptr;
+    while ((found = FindWindowExW(nullptr, found, windowClass, nullptr)) != nullptr) {
+        DWORD owner = 0;
+        GetWindowThreadProcessId(found, &owner);
+        if (owner == child.Pid() && IsWindowVisible(found)) return found;
+    }
+    return nullptr;
+}
+
 inline constexpr char kListingApplied[] = "\"event\":\"listing_results_applied\"";
 
 }  // namespace quorl::test

@@ -26,19 +26,9 @@ namespace {
 
 using test::Child;
 using test::LogCount;
+using test::ShownWindowOf;
 using test::WaitForFolder;
 using test::WaitForWindow;
-
-// A shown window of the child's of the given class.
-HWND ShownWindowOf(const Child& child, const wchar_t* windowClass) {
-    HWND found = nullptr;
-    while ((found = FindWindowExW(nullptr, found, windowClass, nullptr)) != nullptr) {
-        DWORD owner = 0;
-        GetWindowThreadProcessId(found, &owner);
-        if (owner == child.Pid() && IsWindowVisible(found)) return found;
-    }
-    return nullptr;
-}
 
 // The process ids of the running quorl_elevated.exe whose parent is `parent`.
 std::vector<DWORD> HelpersOf(DWORD parent) {
