@@ -12,6 +12,7 @@
 #include "tests/ops/ops_manager_seam.h"
 #include "tests/support/ops_worker_hold.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ops/holding_child.h"
 
 namespace quorl::ops {
 namespace {
@@ -38,46 +39,6 @@ TEST(LockHoldersTest, AHolderIsDescribedByItsNamesAndItsId) {
     }
 }
 
-// A process of the system's own command processor, suspended so that it does nothing, that the
-// Restart Manager would name as a holder; Wine's names none, so the test names it itself.
-class HoldingChild {
-public:
-    HoldingChild() {
-        wchar_t folder[MAX_PATH] = {};
-        GetSystemDirectoryW(folder, MAX_PATH);
-        std::wstring line = L"\"" + std::wstring(folder) + L"\\cmd.exe\" /c exit";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr,
-                            nullptr, &startup, &info)) {
-            return;
-        }
-        process_.Reset(info.hProcess);
-        const common::UniqueKernelHandle thread(info.hThread);
-        id = info.dwProcessId;
-        SetEnvironmentVariableW(L"QUORL_TEST_LOCK_HOLDERS", std::to_wstring(id).c_str());
-    }
-    ~HoldingChild() {
-        SetEnvironmentVariableW(L"QUORL_TEST_LOCK_HOLDERS", nullptr);
-        if (process_ && !Ended()) {
-            TerminateProcess(process_.Get(), 0);
-            WaitForSingleObject(process_.Get(), 10000);
-        }
-    }
-    HoldingChild(const HoldingChild&) = delete;
-    HoldingChild& operator=(const HoldingChild&) = delete;
-
-    bool Ended() const { return WaitForSingleObject(process_.Get(), 0) == WAIT_OBJECT_0; }
-    // Waits for the end that something else brought about.
-    bool WaitEnded() const { return WaitForSingleObject(process_.Get(), 10000) == WAIT_OBJECT_0; }
-
-    uint32_t id = 0;
-
-private:
-    common::UniqueKernelHandle process_;
-};
-
 OpRequest Request(uint32_t type, std::vector<std::wstring> sources) {
     OpRequest request;
     request.type = type;
@@ -90,7 +51,7 @@ TEST(LockHoldersTest, AHolderIsFoundForTheFileTheFailureNamesAndEndedByTheRetry)
     test::TempDir dir;
     const std::wstring file = dir.Child(L"report.docx");
     ASSERT_TRUE(test::WriteBytes(file, "in use"));
-    HoldingChild child;
+    test::HoldingChild child;
     ASSERT_NE(child.id, 0u);
 
     OpsManager manager;
@@ -127,7 +88,7 @@ TEST(LockHoldersTest, AHolderIsFoundForTheFileTheFailureNamesAndEndedByTheRetry)
 }
 
 TEST(LockHoldersTest, WhatTheRetryMustNotEndIsLeftAlone) {
-    HoldingChild child;
+    test::HoldingChild child;
     ASSERT_NE(child.id, 0u);
     const std::vector<LockHolder> found = FindLockHolders({L"C:\\any.txt"}, L"");
     ASSERT_EQ(found.size(), 1u);
@@ -174,7 +135,7 @@ TEST(LockHoldersTest, FailuresOfOtherKindsExplainNothingAndEmptyTheRetry) {
     test::TempDir dir;
     const std::wstring file = dir.Child(L"a.txt");
     ASSERT_TRUE(test::WriteBytes(file, "a"));
-    HoldingChild child;
+    test::HoldingChild child;
     OpsManager manager;
     manager.Start();
     const OpRequest failed = Request(OpType::Copy, {file});

@@ -23,6 +23,7 @@
 #include "tests/ops/ops_manager_seam.h"
 #include "tests/support/ops_worker_hold.h"
 #include "tests/support/temp_dir.h"
+#include "tests/ops/holding_child.h"
 #include "ui/popups/confirm_dialog.h"
 
 namespace quorl {
@@ -209,43 +210,6 @@ TEST(UnfinishedOperationsPromptTest, OnlyRetryRetriesAndEveryOtherAnswerDiscards
     DestroyWindow(owner);
 }
 
-// A suspended process of the system's command processor that the lock lookup names as the holder
-// of the file; Wine's Restart Manager names none, so the test names it itself.
-class NamedLockHolder {
-public:
-    NamedLockHolder() {
-        wchar_t folder[MAX_PATH] = {};
-        GetSystemDirectoryW(folder, MAX_PATH);
-        std::wstring line = L"\"" + std::wstring(folder) + L"\\cmd.exe\" /c exit";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED | CREATE_NO_WINDOW, nullptr,
-                            nullptr, &startup, &info)) {
-            return;
-        }
-        process_.Reset(info.hProcess);
-        const common::UniqueKernelHandle thread(info.hThread);
-        id = info.dwProcessId;
-        SetEnvironmentVariableW(L"QUORL_TEST_LOCK_HOLDERS", std::to_wstring(id).c_str());
-    }
-    bool Ended() const { return WaitForSingleObject(process_.Get(), 0) == WAIT_OBJECT_0; }
-    ~NamedLockHolder() {
-        SetEnvironmentVariableW(L"QUORL_TEST_LOCK_HOLDERS", nullptr);
-        if (process_) {
-            TerminateProcess(process_.Get(), 0);
-            WaitForSingleObject(process_.Get(), 10000);
-        }
-    }
-    NamedLockHolder(const NamedLockHolder&) = delete;
-    NamedLockHolder& operator=(const NamedLockHolder&) = delete;
-
-    uint32_t id = 0;
-
-private:
-    common::UniqueKernelHandle process_;
-};
-
 class FileInUsePromptTest : public test::FirstWindowTest {};
 
 TEST_F(FileInUsePromptTest, TheFailedMoveIsAskedAboutOnceAndQueuedAgainOnlyWhenTheUserAgrees) {
@@ -263,7 +227,7 @@ TEST_F(FileInUsePromptTest, TheFailedMoveIsAskedAboutOnceAndQueuedAgainOnlyWhenT
         test::TempDir dir;
         const std::wstring file = dir.Child(L"report.docx");
         ASSERT_TRUE(test::WriteBytes(file, "in use"));
-        const NamedLockHolder holder;
+        const test::HoldingChild holder;
         ASSERT_NE(holder.id, 0u);
         // The worker is held, so that a retry stays in the queue where the test reads it.
         const test::OpsWorkerHold hold(first_->ops);
@@ -331,7 +295,7 @@ TEST_F(FileInUsePromptTest, AMoveStoppedByAFileInUseEndsTheHolderAndMovesWhenThe
     const std::wstring file = dir.Child(L"report.docx");
     ASSERT_TRUE(test::WriteBytes(file, "in use"));
     ASSERT_TRUE(CreateDirectoryW(dir.Child(L"out").c_str(), nullptr));
-    const NamedLockHolder holder;
+    const test::HoldingChild holder;
     ASSERT_NE(holder.id, 0u);
     // Held open without delete sharing, the file can be neither renamed nor removed.
     ConfirmWatch watch;
