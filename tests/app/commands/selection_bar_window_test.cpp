@@ -23,7 +23,9 @@
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
 #include "ui/popups/fluent_menu.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
 #include "ui/view_model/hit_result.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 
 namespace quorl {
 namespace {
@@ -106,8 +108,15 @@ protected:
     // the slots.
     std::array<Slot, 8> Slots() {
         Frame();
-        auto on_bar = [](int x, int y) {
-            const ui::HitResult hit = HitTestClientPoint(*state_, x, y);
+        // One model for the whole search: the hit test of a single point builds it afresh, which
+        // for tens of thousands of points costs minutes under load.
+        const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+        RECT client{};
+        GetClientRect(window_, &client);
+        const D2D1_RECT_F area{0.0f, 0.0f, static_cast<float>(client.right), static_cast<float>(client.bottom)};
+        auto on_bar = [&vm, &area](int x, int y) {
+            const ui::HitResult hit =
+                ui::HitTestWindow(state_->renderer, vm, area, static_cast<float>(x), static_cast<float>(y));
             return hit.element == ui::ElementId::SelectionCommand ? hit.index : -2;
         };
         int left = kWidth, top = kHeight, right = 0, bottom = 0;
@@ -134,6 +143,14 @@ protected:
                     slot.bottom = std::max(slot.bottom, y + 1);
                 }
             }
+        }
+        // The window's own hit test finds each slot at its centre, as a click there would.
+        for (size_t k = 0; k < slots.size(); ++k) {
+            if (!slots[k].Found()) continue;
+            const ui::HitResult hit = HitTestClientPoint(*state_, (slots[k].left + slots[k].right) / 2,
+                                                         (slots[k].top + slots[k].bottom) / 2);
+            EXPECT_EQ(hit.element, ui::ElementId::SelectionCommand) << "slot " << k;
+            EXPECT_EQ(hit.index, static_cast<int32_t>(k)) << "slot " << k;
         }
         return slots;
     }
