@@ -1,5 +1,6 @@
 #include "app/commands/menu_commands.h"
 
+#include "app/commands/clipboard_files.h"
 #include "app/commands/command_availability.h"
 #include "app/commands/item_menu_items.h"
 #include "app/window/app_state.h"
@@ -23,7 +24,6 @@
 #include "app/commands/view_mode_command.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "common/path_text.h"
-#include "core/about.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
 #include "ui/popups/confirm_dialog.h"
@@ -315,7 +315,7 @@ void ShowBreadcrumbMenu(AppState& state, const std::wstring& path, POINT screen)
     switch (PopupAt(state, screen, std::move(entries))) {
         case 1: NavigateTo(state, path); break;
         case 15: OpenInTab(state, path); break;
-        case 9: CopyTextToClipboard(state.hwnd, DisplayForm(path)); break;
+        case 9: PutTextOnClipboard(DisplayForm(path)); break;
         default: break;
     }
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
@@ -359,7 +359,7 @@ void ShowTrayMenu(AppState& state, POINT screen) {
             if (!text.empty()) text += L"\r\n";
             text += DisplayForm(path);
         }
-        CopyTextToClipboard(state.hwnd, text);
+        PutTextOnClipboard(text);
     } else if (id == 6 && any) {
         const size_t slash = paths.front().find_last_of(L"\\/");
         const std::wstring folder = slash == std::wstring::npos ? std::wstring() : paths.front().substr(0, slash);
