@@ -9,6 +9,7 @@
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/window/main_window.h"
+#include "app/input/omnibar_edit.h"
 #include "app/input/omnibar_search.h"
 #include "app/panes/window_ops/pane_listing.h"
 #include "app/panes/window_ops/pane_navigation.h"
@@ -233,6 +234,10 @@ int RunShot(AppState& state, HWND window) {
                                                   state.frameStats.enumSortDoneMs);
         if (!timing.empty() && !text.empty()) WriteOutputFile(timing, text.data(), text.size());
     }
+    // The search box's edit goes before its window: destroyed with the window, it leaves Wine's
+    // Direct3D a device that the process's exit then waits on for good.
+    EndOmnibarEdit(state, false);
+    PumpMessages();
     DestroyWindow(window);
     PumpMessages();
     return captured ? 0 : 1;
