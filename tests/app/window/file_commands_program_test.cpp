@@ -1,7 +1,8 @@
 // quorl.exe over a folder of the test's, driven by the keys a person presses: Del sends a file to
 // the Recycle Bin, Shift+Del asks "Delete permanently" and deletes for good once answered,
 // Ctrl+Shift+N makes "New folder" and selects it (F2 then renames it), and Ctrl+C puts the selected
-// file on the clipboard as a file list. What is checked is the folder and the clipboard.
+// file on the clipboard as a file list. What is checked is the folder, the clipboard and the
+// runtime log.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -57,6 +58,15 @@ std::wstring WindowText(HWND window) {
     DWORD_PTR copied = 0;
     SendMessageTimeoutW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &copied);
     return text;
+}
+
+// The text of the main window's shown edit (the inline rename); empty while none is shown.
+std::wstring ShownEditText(HWND window) {
+    for (HWND edit = FindWindowExW(window, nullptr, L"Edit", nullptr); edit != nullptr;
+         edit = FindWindowExW(window, edit, L"Edit", nullptr)) {
+        if (IsWindowVisible(edit)) return WindowText(edit);
+    }
+    return std::wstring();
 }
 
 bool IsFolder(const std::wstring& path) {
@@ -158,31 +168,19 @@ TEST(FileCommandsProgram, DeleteNewFolderAndCopyByTheKeysActOnTheFolder) {
         EXPECT_FALSE(WineTrashHolds(dir.Path(), L"b.txt")) << "b.txt went to the Recycle Bin";
     }
 
-    const size_t before_new = test::LogCount(child, test::kListingApplied);
+    const uint64_t selected = test::RowsSelectedForOperations(child);
     test::PressKey('N', {VK_CONTROL, VK_SHIFT});
     ASSERT_TRUE(WaitForFolder(
         child, dir.Path(), [&] { return IsFolder(dir.Child(L"New folder")); }, FILE_NOTIFY_CHANGE_DIR_NAME))
         << "Ctrl+Shift+N made no \"New folder\"";
-    // The new folder becomes the selected row once a listing after its creation shows it: F2 then
-    // renames it. A listing that came before (the folder's watch) may still show the old selection;
-    // its rename is left with Esc and the next listing waited for.
-    const auto shown_edit_text = [&] {
-        for (HWND edit = FindWindowExW(window, nullptr, L"Edit", nullptr); edit != nullptr;
-             edit = FindWindowExW(window, edit, L"Edit", nullptr)) {
-            if (IsWindowVisible(edit)) return WindowText(edit);
-        }
-        return std::wstring();
-    };
-    size_t seen = before_new;
+    // The new folder becomes the selected row once a listing after its creation shows it, which the
+    // runtime log tells; a listing before that (the folder's watch) still shows the old selection.
+    ASSERT_TRUE(WaitForWindow(child, [&] { return test::RowsSelectedForOperations(child) > selected; }))
+        << "no listing selected the new folder";
+    EXPECT_EQ(test::RowsSelectedForOperations(child), selected + 1) << "more than the new folder was selected";
+    test::PressKey(VK_F2);
     std::wstring edited;
-    for (int attempt = 0; attempt < 4 && edited != L"New folder"; ++attempt) {
-        if (!edited.empty()) test::PressKey(VK_ESCAPE);
-        ASSERT_TRUE(WaitForWindow(child, [&] { return test::LogCount(child, test::kListingApplied) > seen; }))
-            << "the folder was not listed again after the new folder";
-        seen = test::LogCount(child, test::kListingApplied);
-        test::PressKey(VK_F2);
-        ASSERT_TRUE(WaitForWindow(child, [&] { return !(edited = shown_edit_text()).empty(); })) << "F2 opened no edit";
-    }
+    ASSERT_TRUE(WaitForWindow(child, [&] { return !(edited = ShownEditText(window)).empty(); })) << "F2 opened no edit";
     ASSERT_EQ(edited, L"New folder") << "F2 after Ctrl+Shift+N did not edit the new folder's name";
     test::PressKey('X');
     test::PressKey(VK_RETURN);
