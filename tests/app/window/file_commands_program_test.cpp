@@ -1,8 +1,8 @@
 // quorl.exe over a folder of the test's, driven by the keys a person presses: Del sends a file to
 // the Recycle Bin, Shift+Del asks "Delete permanently" and deletes for good once answered,
 // Ctrl+Shift+N makes "New folder" and selects it (F2 then renames it), and Ctrl+C puts the selected
-// file on the clipboard as a file list. What is checked is the folder, the clipboard and the
-// runtime log.
+// file on the clipboard as a file list; F2 onto a name that is taken renames nothing and says
+// "Cannot rename" once. What is checked is the folder, the clipboard and the runtime log.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -20,7 +20,9 @@
 #include "tests/support/synthesised_input.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
+#include "app/window/app_messages.h"
 #include "common/unique_handle.h"
+#include "ops/op_request.h"
 
 namespace quorl {
 namespace {
@@ -202,6 +204,63 @@ TEST(FileCommandsProgram, DeleteNewFolderAndCopyByTheKeysActOnTheFolder) {
 
     ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
     EXPECT_EQ(child.Wait(), 0);
+}
+
+// The string-table ids of the failed rename's toast: "Cannot rename", "An item with this name
+// already exists in this folder. Choose a different name."
+constexpr uint64_t kCannotRename = 1712;
+constexpr uint64_t kNameTaken = 1753;
+
+TEST(FileCommandsProgram, RenamingOntoATakenNameSaysCannotRenameOnceAndChangesNothing) {
+    test::TempDir dir;
+    ASSERT_TRUE(test::WriteBytes(dir.Child(L"a.txt"), "first"));
+    ASSERT_TRUE(test::WriteBytes(dir.Child(L"b.txt"), "second"));
+    Child child(L"--test-instance \"" + dir.Path() + L"\"");
+    ASSERT_TRUE(child.Started());
+    const HWND window = child.FindMainWindow();
+    ASSERT_NE(window, nullptr);
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer));
+    ASSERT_TRUE(WaitForWindow(child, [&] { return test::LogHolds(child, test::kListingApplied); }))
+        << "the folder was never listed";
+    SetForegroundWindow(window);
+    ASSERT_TRUE(WaitForWindow(child, [&] { return GetForegroundWindow() == window; }));
+    const auto failures = [&] { return test::LoggedEvents(child, "file_operation_failure_shown"); };
+
+    test::PressKey(VK_HOME);
+    test::PressKey(VK_F2);
+    std::wstring edited;
+    ASSERT_TRUE(WaitForWindow(child, [&] { return !(edited = ShownEditText(window)).empty(); })) << "F2 opened no edit";
+    ASSERT_EQ(edited, L"a.txt");
+    // F2 selects the name without its extension, which the typed letter replaces.
+    test::PressKey('B');
+    ASSERT_TRUE(WaitForWindow(child, [&] { return ShownEditText(window) == L"b.txt"; })) << "the edit holds the new name";
+    test::PressKey(VK_RETURN);
+
+    ASSERT_TRUE(WaitForWindow(child, [&] { return !failures().empty(); })) << "the failed rename showed nothing";
+    const std::vector<test::EventLine> shown = failures();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Field("title_string"), kCannotRename);
+    EXPECT_EQ(shown[0].Field("message_string"), kNameTaken);
+    EXPECT_EQ(shown[0].Field("type"), uint64_t{ops::OpType::Rename});
+    // Every further look at the operations' state presents the same outcome again; it must not say
+    // it twice. The window's timer does this on its own, a notice of the operations on demand.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(SendMessageTimeoutW(window, AppMessage::OperationEvents, 0, 0, SMTO_NORMAL, 30000, &answer));
+    }
+    Names files = FilesIn(dir.Path());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (Names{L"a.txt", L"b.txt"})) << "the failed rename changed the folder";
+    std::string bytes;
+    ASSERT_TRUE(test::ReadBytes(dir.Child(L"a.txt"), bytes));
+    EXPECT_EQ(bytes, "first");
+    ASSERT_TRUE(test::ReadBytes(dir.Child(L"b.txt"), bytes));
+    EXPECT_EQ(bytes, "second");
+
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(child.Wait(), 0);
+    // Read once the program has ended: no tick of its timer is still to come.
+    EXPECT_EQ(failures().size(), 1u) << "\"Cannot rename\" was said more than once";
 }
 
 }  // namespace
