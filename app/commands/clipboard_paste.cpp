@@ -60,7 +60,7 @@ void NotePendingCut(AppState& state, const ClipboardFileList& list) {
 }
 
 void PasteFromClipboard(AppState& state) {
-    const app::Tab* pane = state.activePane;
+    app::Tab* pane = state.activePane;
     if (pane == nullptr || pane->path.empty() || fs::IsVirtualPath(pane->path) || pane->offline ||
         IsUncServerPath(pane->path)) {
         return;
@@ -85,7 +85,10 @@ void PasteFromClipboard(AppState& state) {
         request.sources = ExtendedForms(list.paths);
         uint64_t sequence = 0;
         SubmitFileOperation(state, std::move(request), &sequence);
-        if (sequence != 0 && list.move) NotePendingCut(state, list);
+        if (sequence == 0) return;
+        // The pasted items are selected once the folder's listing shows them.
+        pane->pending_selections.Add(sequence, folder, pane->view_serial);
+        if (list.move) NotePendingCut(state, list);
         return;
     }
     if (shell_items && !PasteThroughShell(folder)) {

@@ -13,6 +13,7 @@
 #include "app/window/conflict_prompt.h"
 #include "app/window/window_registry.h"
 #include "core/chinese_text.h"
+#include "core/runtime_log.h"
 #include "core/ui_language.h"
 #include "ops/op_request.h"
 #include "ops/ops_manager.h"
@@ -113,7 +114,15 @@ void PresentFailure(AppState& state, const ops::OpStatus& status) {
         if (status.taskSeq == 0 || status.taskSeq == state.operationResult.handledTask) return;
         state.operationResult.handledTask = status.taskSeq;
         OperationFailureText text = DescribeOperationFailure(status.operationType, status.message);
-        if (state.hwnd != nullptr) state.toast.ShowError(state.hwnd, std::move(text.title), std::move(text.message));
+        if (state.hwnd == nullptr) return;
+        state.toast.ShowError(state.hwnd, std::move(text.title), std::move(text.message));
+        // Which outcome the user was shown, and for which operation, by the ids of its texts.
+        diag::RecordEvent("file_operation_failure_shown",
+                          {{"task", status.taskSeq},
+                           {"type", status.operationType},
+                           {"title_string", static_cast<uint32_t>(text.title_id)},
+                           {"message_string", static_cast<uint32_t>(text.message_id)}},
+                          0);
         return;
     }
     // A failed transfer or delete shows its failure in the progress window.
@@ -141,20 +150,20 @@ bool MatchesStatusMessage(const std::wstring& message, const wchar_t* chinese, c
 OperationFailureText DescribeOperationFailure(uint32_t operationType, const std::wstring& message) {
     OperationFailureText text;
     const bool creates = operationType == OpType::NewFolder || operationType == OpType::NewTextDocument;
-    text.title = ui::LocalizedString(operationType == OpType::NewFolder         ? kTextCannotCreateFolder
-                                     : operationType == OpType::NewTextDocument ? kTextCannotCreateFile
-                                                                                : kTextCannotRename);
+    text.title_id = operationType == OpType::NewFolder         ? kTextCannotCreateFolder
+                    : operationType == OpType::NewTextDocument ? kTextCannotCreateFile
+                                                               : kTextCannotRename;
     if (IsAccessFailure(message)) {
-        text.message = ui::LocalizedString(creates ? kTextNoWriteAccess : kTextNoRenameAccess);
+        text.message_id = creates ? kTextNoWriteAccess : kTextNoRenameAccess;
     } else if (MatchesStatusMessage(message, L"目标名称已存在", L"The target name already exists")) {
-        text.message = ui::LocalizedString(kTextNameTaken);
+        text.message_id = kTextNameTaken;
     } else if (MatchesStatusMessage(message, L"名称无效", L"Invalid name")) {
-        text.message = ui::LocalizedString(kTextInvalidName);
-    } else if (!message.empty()) {
-        text.message = ui::TranslateMessageHead(message);
-    } else {
-        text.message = ui::LocalizedString(kTextOperationFailed);
+        text.message_id = kTextInvalidName;
+    } else if (message.empty()) {
+        text.message_id = kTextOperationFailed;
     }
+    text.title = ui::LocalizedString(text.title_id);
+    text.message = text.message_id != 0 ? ui::LocalizedString(text.message_id) : ui::TranslateMessageHead(message);
     return text;
 }
 

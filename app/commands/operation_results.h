@@ -52,6 +52,10 @@ bool MatchesStatusMessage(const std::wstring& message, const wchar_t* chinese, c
 struct OperationFailureText {
     std::wstring title;
     std::wstring message;
+    // The string-table ids of the two texts, as the runtime log names them; the message's is 0
+    // when it is the engine's own text.
+    int32_t title_id = 0;
+    int32_t message_id = 0;
 };
 OperationFailureText DescribeOperationFailure(uint32_t operationType, const std::wstring& message);
 

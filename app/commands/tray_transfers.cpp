@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "app/commands/tray_destinations.h"
+#include "app/panes/pending_selections.h"
 #include "app/window/app_state.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"
@@ -50,7 +51,9 @@ void NoteTrayMoveCut(AppState& state, const std::vector<std::wstring>& sources) 
     NotePendingCut(state, list);
 }
 
-void SubmitTrayTransfer(AppState& state, TrayTransferSources taken, const std::wstring& destination, bool move) {
+// The pane that shows the destination, if any, selects the transferred items once it lists them.
+void SubmitTrayTransfer(AppState& state, TrayTransferSources taken, const std::wstring& destination, bool move,
+                        app::Tab* showing_destination) {
     ShowSkippedTrayItemsToast(state, taken.skipped);
     if (taken.sources.empty()) return;
     ops::OpRequest request;
@@ -62,6 +65,9 @@ void SubmitTrayTransfer(AppState& state, TrayTransferSources taken, const std::w
     SubmitFileOperation(state, std::move(request), &sequence);
     // A refused request leaves the tray, the remembered destinations and the cut as they were.
     if (sequence == 0) return;
+    if (showing_destination != nullptr) {
+        showing_destination->pending_selections.Add(sequence, showing_destination->path, showing_destination->view_serial);
+    }
     if (move) NoteTrayMoveCut(state, sources);
     state.tray.TakeItems(sequence, taken.item_ids, move);
     RememberTrayDestination(state, destination);
@@ -78,7 +84,7 @@ bool TrayItemPresentNow(const app::TrayItem& item) {
 }  // namespace
 
 void TransferTrayGroupHere(AppState& state, uint64_t group_index) {
-    const app::Tab* pane = state.activePane;
+    app::Tab* pane = state.activePane;
     if (pane == nullptr || group_index >= state.tray.groups.size() || pane->path.empty() ||
         fs::IsVirtualPath(pane->path) || pane->offline) {
         return;
@@ -86,7 +92,7 @@ void TransferTrayGroupHere(AppState& state, uint64_t group_index) {
     const app::TrayGroup& group = state.tray.groups[static_cast<size_t>(group_index)];
     TrayTransferSources taken;
     for (const app::TrayItem& item : group.items) taken.Offer(state.tray, item, item.exists);
-    SubmitTrayTransfer(state, std::move(taken), pane->path, group.move);
+    SubmitTrayTransfer(state, std::move(taken), pane->path, group.move, pane);
 }
 
 void TransferTrayTo(AppState& state, const std::wstring& destination, bool move) {
@@ -100,7 +106,9 @@ void TransferTrayTo(AppState& state, const std::wstring& destination, bool move)
     for (const app::TrayGroup& group : state.tray.groups) {
         for (const app::TrayItem& item : group.items) taken.Offer(state.tray, item, TrayItemPresentNow(item));
     }
-    SubmitTrayTransfer(state, std::move(taken), fs::ToExtendedPath(destination), move);
+    app::Tab* pane = state.activePane;
+    const bool shown = pane != nullptr && !pane->path.empty() && app::SameLocationPath(pane->path, destination);
+    SubmitTrayTransfer(state, std::move(taken), fs::ToExtendedPath(destination), move, shown ? pane : nullptr);
 }
 
 }  // namespace quorl

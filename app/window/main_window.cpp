@@ -813,8 +813,11 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             break;
         case AppMessage::ListingResults: {
             if (state == nullptr) return 0;
-            const bool changed = ApplyListingResults(*state);
-            diag::RecordEvent("listing_results_applied", {{"changed", changed ? 1u : 0u}}, kInfo);
+            const ListingDrain drain = DrainListingResults(*state, GetTickCount64());
+            diag::RecordEvent("listing_results_applied",
+                              {{"changed", drain.changed ? 1u : 0u},
+                               {"operation_rows_selected", drain.operation_rows_selected}},
+                              kInfo);
             InvalidateRect(window, nullptr, FALSE);
             return 0;
         }

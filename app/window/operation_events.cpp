@@ -289,13 +289,21 @@ void ApplyByType(AppState& state, const ops::AffectedPathRecord& record, Catalog
     reloads.starredAndRecent = true;
 }
 
+bool CreatesItem(uint32_t type) { return IsType(type, OpType::NewFolder) || IsType(type, OpType::NewTextDocument); }
+
+bool TransfersItems(uint32_t type) { return IsType(type, OpType::Copy) || IsType(type, OpType::Move); }
+
 }  // namespace
 
 void ResolveCreatedItems(AppState& state, const ops::AffectedPathRecord& record) {
-    if (record.seq == 0 || !(IsType(record.type, OpType::NewFolder) || IsType(record.type, OpType::NewTextDocument))) {
-        return;
-    }
+    if (record.seq == 0) return;
+    const bool created = CreatesItem(record.type);
+    if (!created && !TransfersItems(record.type)) return;
     for (app::Pane* pane : state.tabs.Panes()) {
+        if (!created) {
+            pane->pending_selections.ResolveItems(record.seq, pane->path, pane->view_serial, record.targets);
+            continue;
+        }
         for (const std::wstring& target : record.targets) {
             pane->pending_selections.Resolve(record.seq, pane->path, pane->view_serial, target);
         }
@@ -305,20 +313,25 @@ void ResolveCreatedItems(AppState& state, const ops::AffectedPathRecord& record)
 void RefreshPanesAfterOperation(AppState& state, const ops::AffectedPathRecord& record) {
     if (record.seq == 0) return;
     std::vector<std::wstring> folders;
-    if (IsType(record.type, OpType::NewFolder) || IsType(record.type, OpType::NewTextDocument)) {
+    const bool created = CreatesItem(record.type);
+    if (created) {
         for (const std::wstring& target : record.targets) {
             std::wstring folder = ParentFolderOf(target);
             if (!folder.empty()) folders.push_back(std::move(folder));
         }
-    } else if (IsType(record.type, OpType::Move) && !record.targets.empty()) {
-        const std::wstring& first = record.targets.front();
-        const size_t slash = first.find_last_of(L"\\/");
-        if (slash == std::wstring::npos) return;
-        folders.push_back(first.substr(0, slash));
+    } else if (TransfersItems(record.type)) {
+        // A transfer reports every file it wrote, mostly into few folders: each folder's text is
+        // taken once.
+        std::unordered_set<std::wstring_view> seen;
+        for (const std::wstring& target : record.targets) {
+            const size_t slash = target.find_last_of(L"\\/");
+            if (slash == std::wstring::npos) continue;
+            const std::wstring_view folder = std::wstring_view(target).substr(0, slash);
+            if (seen.insert(folder).second) folders.emplace_back(folder);
+        }
     } else {
         return;
     }
-    const bool created = IsType(record.type, OpType::NewFolder) || IsType(record.type, OpType::NewTextDocument);
     std::vector<std::wstring> locations;
     for (app::Pane* pane : state.tabs.Panes()) {
         for (const std::wstring& folder : folders) {
@@ -343,7 +356,15 @@ void FinishOperationWaits(AppState& state, const ops::OperationResult& result) {
         return true;
     });
     for (const std::wstring& location : reload) ReloadTabsShowing(state, location, kReloadOperation);
-    for (app::Pane* pane : state.tabs.Panes()) pane->pending_selections.RemoveUnresolved(result.taskSeq);
+    for (app::Pane* pane : state.tabs.Panes()) {
+        // What a cancelled or failed copy managed before it stopped is no result the user asked
+        // for; it is not selected.
+        if (result.finished) {
+            pane->pending_selections.RemoveUnresolved(result.taskSeq);
+        } else {
+            pane->pending_selections.RemoveOperation(result.taskSeq);
+        }
+    }
 }
 
 LRESULT HandleOperationEvents(AppState& state) {

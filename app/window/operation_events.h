@@ -32,18 +32,20 @@ struct OperationWait {
 // record from the manager and applies them to the window; returns 0.
 LRESULT HandleOperationEvents(AppState& state);
 
-// Tells the panes waiting for the item a NewFolder or NewTextDocument record created where it is,
-// so that the pane selects it once its listing shows it.
+// Tells the panes waiting for the items of a record where they are, so that the pane selects them
+// once its listing shows them: the item a NewFolder or NewTextDocument record created, and every
+// target of a Copy or Move record that lies directly in the pane's folder.
 void ResolveCreatedItems(AppState& state, const ops::AffectedPathRecord& record);
 
-// Reloads the panes that wait for the items a record's operation created or moved: only for an
-// operation of a window (a non-zero id), of type NewFolder or NewTextDocument
-// (the folders of its targets), or Move with a target (the folder of the first one).
+// Reloads the panes that wait for the items a record's operation created, copied or moved: only for
+// an operation of a window (a non-zero id), of type NewFolder or NewTextDocument, Copy or Move (the
+// folders of its targets).
 void RefreshPanesAfterOperation(AppState& state, const ops::AffectedPathRecord& record);
 
 // The result of an operation reaches those who wait for it: the staging tray completes the items
 // it took, the window's waiting locations reload (and leave the wait list), and the panes forget
-// the selections that never learned what the operation created.
+// the selections that never learned what the operation created. An operation that did not finish
+// (cancelled or failed) selects nothing of what it managed before it stopped.
 void FinishOperationWaits(AppState& state, const ops::OperationResult& result);
 
 

@@ -8,9 +8,14 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "tests/app/program_child.h"
+#include "tests/core/runtime_log_lines.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorl::test {
@@ -64,7 +69,6 @@ inline bool WaitForWindow(const Child& child, const std::function<bool()>& done)
     return true;
 }
 
-// The event of a listing shown in a pane of the child's window.
 // A shown top-level window of the child's of the given class; null when there is none.
 inline HWND ShownWindowOf(const Child& child, const wchar_t* windowClass) {
     HWND found = nullptr;
@@ -76,6 +80,33 @@ inline HWND ShownWindowOf(const Child& child, const wchar_t* windowClass) {
     return nullptr;
 }
 
+// The event of a listing shown in a pane of the child's window.
 inline constexpr char kListingApplied[] = "\"event\":\"listing_results_applied\"";
+
+// The lines of the child's runtime log with the event's name, since the child started.
+inline std::vector<EventLine> LoggedEvents(const Child& child, std::string_view name) {
+    std::string text;
+    std::vector<EventLine> found;
+    if (!ReadBytes(RuntimeLogPath(child.Pid()), text) || text.size() < child.LogOffset()) return found;
+    size_t at = static_cast<size_t>(child.LogOffset());
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::optional<EventLine> line = ParseEventLine(std::string_view(text).substr(at, end - at));
+        if (line && line->event == name) found.push_back(std::move(*line));
+        at = end + 1;
+    }
+    return found;
+}
+
+// The rows that the child's panes have selected, over all their listings so far, because they are
+// the items of a file operation that the pane waited for: a new folder, the copies of a paste.
+inline uint64_t RowsSelectedForOperations(const Child& child) {
+    uint64_t rows = 0;
+    for (const EventLine& line : LoggedEvents(child, "listing_results_applied")) {
+        rows += line.Field("operation_rows_selected").value_or(0);
+    }
+    return rows;
+}
 
 }  // namespace quorl::test

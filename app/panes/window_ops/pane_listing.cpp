@@ -134,7 +134,8 @@ void ReportRecentItemKinds(AppState& window, const app::WorkResult& result) {
 }
 
 // The per-window step of a result; true when a pane of the window took it.
-bool ApplyResultToWindow(AppState& window, const app::WorkResult& result, bool stale) {
+bool ApplyResultToWindow(AppState& window, const app::WorkResult& result, bool stale,
+                         uint64_t* operation_rows_selected) {
     const app::LayoutTab* active = window.tabs.ActiveTab();
     if (active == nullptr || active->panes.empty()) return false;
     // Every window's column views follow the listings, not only the window that asked.
@@ -145,7 +146,7 @@ bool ApplyResultToWindow(AppState& window, const app::WorkResult& result, bool s
         return took;
     }
     for (app::Pane* pane : window.tabs.Panes()) {
-        if (!ApplyListingToPane(window, *pane, result)) continue;
+        if (!ApplyListingToPane(window, *pane, result, operation_rows_selected)) continue;
         took = true;
         if (pane == window.activePane && !window.frameStats.enumSortRecorded) {
             // The shot's timing file tells how long the start folder took to list and sort.
@@ -181,10 +182,11 @@ void StartAccessForFailedListing(AppState& state, AppState* owner, const app::Wo
     });
 }
 
-// An item that a file operation of this pane created (a new folder, a new document) is selected
-// and focused once a listing shows it, whatever selection the reload kept.
-bool SelectCreatedItem(app::Pane& pane) {
-    if (pane.pending_selections.records.empty() || !pane.listing) return false;
+// The items that a file operation of this pane put in its folder (a new folder or document, the
+// copies of a paste) are selected once a listing shows them, whatever selection the reload kept:
+// all of them, the first one focused. Gives the number of rows selected so.
+uint64_t SelectOperationItems(app::Pane& pane) {
+    if (pane.pending_selections.records.empty() || !pane.listing) return 0;
     const uint64_t count = pane.RowCount();
     std::vector<std::wstring> names;
     names.reserve(static_cast<size_t>(count));
@@ -194,10 +196,19 @@ bool SelectCreatedItem(app::Pane& pane) {
     for (const std::wstring& name : names) rows.push_back({name, std::wstring_view()});
     const std::optional<app::PendingSelectionMatch> match =
         pane.pending_selections.Match(pane.path, pane.view_serial, rows, true, false);
-    if (!match || match->row > static_cast<size_t>(INT32_MAX)) return false;
-    pane.SelectOnly(static_cast<int32_t>(match->row));
+    if (!match || match->row > static_cast<size_t>(INT32_MAX)) return 0;
+    // The focused row goes first: the selection's caret is the first row it is given.
+    std::vector<int32_t> selected{static_cast<int32_t>(match->row)};
+    for (const size_t row : match->rows) {
+        if (row != match->row && row <= static_cast<size_t>(INT32_MAX)) selected.push_back(static_cast<int32_t>(row));
+    }
+    if (selected.size() == 1) {
+        pane.SelectOnly(selected.front());
+    } else {
+        pane.SetSelectedRows(selected);
+    }
     pane.pending_selections.RemoveOperation(match->op_id);
-    return true;
+    return static_cast<uint64_t>(std::max(pane.SelectedCount(), 0));
 }
 
 }  // namespace
@@ -306,7 +317,8 @@ bool ApplyListingFailure(AppState& window, app::Pane& pane, const app::WorkResul
 
 
 
-bool ApplyListingToPane(AppState& window, app::Pane& pane, const app::WorkResult& result) {
+bool ApplyListingToPane(AppState& window, app::Pane& pane, const app::WorkResult& result,
+                        uint64_t* operation_rows_selected) {
     // A cancelled request answers nothing; the pane waits for the request that replaced it.
     if (result.cancelled || result.failed) return false;
     if (pane.path != result.path || pane.requested_generation == 0 ||
@@ -359,8 +371,9 @@ bool ApplyListingToPane(AppState& window, app::Pane& pane, const app::WorkResult
     }
 
     RestoreSelectionAfterReload(pane, memo, &window.places);
-    const bool created_selected = SelectCreatedItem(pane);
-    if (&pane == window.activePane && (memo.select_after_load || created_selected) && pane.caret >= 0) {
+    const uint64_t items_selected = SelectOperationItems(pane);
+    if (operation_rows_selected != nullptr) *operation_rows_selected += items_selected;
+    if (&pane == window.activePane && (memo.select_after_load || items_selected > 0) && pane.caret >= 0) {
         EnsureRowVisible(window, pane, pane.caret);
         window.smoothScroll.targetY = pane.scroll_y;
     }
@@ -373,7 +386,8 @@ bool ApplyListingToPane(AppState& window, app::Pane& pane, const app::WorkResult
     return true;
 }
 
-bool ApplyListingResult(AppState& state, const app::WorkResult& result, uint64_t now) {
+bool ApplyListingResult(AppState& state, const app::WorkResult& result, uint64_t now,
+                        uint64_t* operation_rows_selected) {
     bool any_pane = false;
     ForEachWindow(state, [&any_pane](AppState& window) {
         const app::LayoutTab* active = window.tabs.ActiveTab();
@@ -411,7 +425,7 @@ bool ApplyListingResult(AppState& state, const app::WorkResult& result, uint64_t
     bool took = false;
     AppState* owner = nullptr;
     ForEachWindow(state, [&](AppState& window) {
-        const bool window_took = ApplyResultToWindow(window, result, stale);
+        const bool window_took = ApplyResultToWindow(window, result, stale, operation_rows_selected);
         if (window_took && owner == nullptr) owner = &window;
         took |= window_took;
     });
@@ -419,12 +433,16 @@ bool ApplyListingResult(AppState& state, const app::WorkResult& result, uint64_t
     return took;
 }
 
-bool ApplyListingResults(AppState& state, uint64_t now) {
+ListingDrain DrainListingResults(AppState& state, uint64_t now) {
     std::vector<app::WorkResult> results = state.listingResults.TakeAll();
-    bool changed = false;
-    for (const app::WorkResult& result : results) changed |= ApplyListingResult(state, result, now);
-    return changed;
+    ListingDrain drain;
+    for (const app::WorkResult& result : results) {
+        drain.changed |= ApplyListingResult(state, result, now, &drain.operation_rows_selected);
+    }
+    return drain;
 }
+
+bool ApplyListingResults(AppState& state, uint64_t now) { return DrainListingResults(state, now).changed; }
 
 bool ApplyListingResults(AppState& state) { return ApplyListingResults(state, GetTickCount64()); }
 

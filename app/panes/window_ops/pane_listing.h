@@ -28,20 +28,34 @@ struct SelectionMemo {
     int32_t old_caret = -1;
 };
 
+// What one drain of the listing results did, as the window's runtime log tells it.
+struct ListingDrain {
+    // A pane took a result.
+    bool changed = false;
+    // Rows selected because they are the items of a file operation that the pane waited for (a
+    // new folder, the copies of a paste).
+    uint64_t operation_rows_selected = 0;
+};
+
 // Takes every queued listing result and installs each in the panes of the process's windows that
-// wait for its generation; `now` is the tick count the results arrive at. True when any pane
-// changed.
+// wait for its generation; `now` is the tick count the results arrive at.
+ListingDrain DrainListingResults(AppState& state, uint64_t now);
+// The same; true when any pane changed.
 bool ApplyListingResults(AppState& state, uint64_t now);
 bool ApplyListingResults(AppState& state);
 
 // Applies one result to every registered window (or only this one when it is not registered):
 // keeps it in the listing cache and the repository-root map, installs it in the panes that wait
-// for it or marks them failed. True when any pane took it.
-bool ApplyListingResult(AppState& state, const app::WorkResult& result, uint64_t now);
+// for it or marks them failed. True when any pane took it. The rows that operations' items got
+// selected in are added to `operation_rows_selected` when it is given.
+bool ApplyListingResult(AppState& state, const app::WorkResult& result, uint64_t now,
+                        uint64_t* operation_rows_selected = nullptr);
 
 // Installs a successful result in one pane when the pane waits for exactly this path and
-// generation and holds no newer listing. True when the pane took it.
-bool ApplyListingToPane(AppState& window, app::Pane& pane, const app::WorkResult& result);
+// generation and holds no newer listing. True when the pane took it. The rows that operations'
+// items got selected in are added to `operation_rows_selected` when it is given.
+bool ApplyListingToPane(AppState& window, app::Pane& pane, const app::WorkResult& result,
+                        uint64_t* operation_rows_selected = nullptr);
 // Ends the loading of a pane that waited for a failed result and words its banner: "Offline" for a
 // network folder, else "Could not open", over the cached listing when one is shown. True when the
 // pane took it.

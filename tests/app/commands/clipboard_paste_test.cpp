@@ -14,6 +14,7 @@
 
 #include "app/commands/tray_destinations.h"
 #include "app/panes/pane_layout.h"
+#include "app/panes/pending_selections.h"
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "common/path_text.h"
@@ -175,6 +176,60 @@ TEST_F(ClipboardPasteTest, TheWholeTrayGoesToARememberedDestinationOnlyWhileItEx
         << "every item once, in tray order";
     TransferTrayTo(state_, dest_.Path(), false);
     EXPECT_EQ(Queued().size(), 1u) << "items on their way are not offered again";
+}
+
+TEST_F(ClipboardPasteTest, APasteOrTrayTransferIntoTheShownFolderSelectsWhatItPutsThere) {
+    const struct {
+        const char* name;
+        // 0 pastes another program's copy, 1 pastes the program's own tray group, 2 drops the tray
+        // group by its entry, 3 sends the tray to the shown folder, 4 sends it to another folder.
+        int how;
+        bool registered;
+    } rows[] = {
+        {"a paste of another program's copy", 0, true},
+        {"a paste of the tray group", 1, true},
+        {"the tray group dropped here", 2, true},
+        {"the tray sent to the shown folder", 3, true},
+        {"the tray sent to another folder", 4, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ops::OpsManagerTestSeam::DropQueuedRequests(state_.ops);
+        state_.tray = app::Tray{};
+        dest_pane_->pending_selections.records.clear();
+        // A folder shown by no pane.
+        test::TempDir elsewhere;
+        if (row.how == 0) {
+            ASSERT_TRUE(PutFilesOnClipboard({source_.Child(L"b.txt"), source_.Child(L"c.txt")}, false));
+        } else {
+            Collect({1, 2}, false);
+        }
+        Activate(*dest_pane_);
+        switch (row.how) {
+            case 0:
+            case 1: PasteFromClipboard(state_); break;
+            case 2: TransferTrayGroupHere(state_, 0); break;
+            case 3: TransferTrayTo(state_, dest_.Path(), false); break;
+            default: TransferTrayTo(state_, elsewhere.Path(), false); break;
+        }
+        const std::vector<ops::QueueEntry> queued = Queued();
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].request.sources, (std::vector<std::wstring>{InSource(L"b.txt"), InSource(L"c.txt")}));
+        if (!row.registered) {
+            EXPECT_TRUE(dest_pane_->pending_selections.records.empty());
+            continue;
+        }
+        if (dest_pane_->pending_selections.records.size() != 1u) {
+            ADD_FAILURE() << "the shown folder waits for " << dest_pane_->pending_selections.records.size()
+                          << " operations, not for the one queued";
+            continue;
+        }
+        const app::PendingSelection& record = dest_pane_->pending_selections.records[0];
+        EXPECT_EQ(record.op_id, queued[0].sequence) << "the request that was queued";
+        EXPECT_TRUE(app::SameLocationPath(record.folder, dest_pane_->path));
+        EXPECT_EQ(record.view_serial, dest_pane_->view_serial);
+        EXPECT_TRUE(source_pane_->pending_selections.records.empty()) << "the folder the items came from waits for nothing";
+    }
 }
 
 }  // namespace

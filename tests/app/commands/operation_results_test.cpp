@@ -13,6 +13,7 @@
 
 #include "app/window/app_state.h"
 #include "app/window/main_timer.h"
+#include "core/chinese_text.h"
 #include "core/ui_language.h"
 #include "ops/op_request.h"
 #include "ops/ops_manager.h"
@@ -57,6 +58,14 @@ TEST(OperationFailureTextTest, EachFailedNameEditGetsItsTitleAndTheMessageOfItsC
         const OperationFailureText text = DescribeOperationFailure(row.type, row.message);
         EXPECT_EQ(text.title, row.title) << row.name;
         EXPECT_EQ(text.message, row.text) << row.name << ": " << Narrow(text.message);
+        // The ids that the runtime log gives name the same texts; a message of the engine's own has
+        // none.
+        EXPECT_EQ(ui::LocalizedString(text.title_id), text.title) << row.name;
+        if (text.message_id != 0) {
+            EXPECT_EQ(ui::LocalizedString(text.message_id), text.message) << row.name;
+        } else {
+            EXPECT_EQ(text.message, ui::TranslateMessageHead(row.message)) << row.name;
+        }
     }
 }
 

@@ -1,5 +1,6 @@
-// Pending selections of created items: adding, resolving with created paths in their many
-// spellings, matching listing rows, and the records that a change of folder or view drops.
+// Pending selections of created items and of the copies a paste makes: adding, resolving with
+// created paths in their many spellings, matching listing rows, and the records that a change of
+// folder or view drops.
 
 #include "app/panes/pending_selections.h"
 
@@ -348,6 +349,164 @@ TEST(PendingSelections, ADotDotItemResolvesButNeverMatches) {
     ASSERT_TRUE(list.Resolve(3, kFolder, kSerial, L"C:\\Work\\.."));
     const PendingSelectionRow rows[] = {{L"..", L""}, {L"..", L"C:\\Work\\.."}};
     EXPECT_FALSE(list.Match(kFolder, kSerial, rows, true, false).has_value());
+}
+
+// ---- The items of a copy or move ---------------------------------------------------------------
+
+std::vector<std::wstring> ItemsOf(const PendingSelection& record) {
+    std::vector<std::wstring> items;
+    if (!record.resolved) return items;
+    items.push_back(record.target);
+    items.insert(items.end(), record.more_targets.begin(), record.more_targets.end());
+    return items;
+}
+
+TEST(PendingSelections, ResolveItemsKeepsEveryTargetDirectlyInTheFolder) {
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> reported;
+        bool expected;
+        std::vector<std::wstring> expect_items;
+    };
+    const Case cases[] = {
+        {"two copies", {L"C:\\Work\\a.txt", L"C:\\Work\\b.txt"}, true, {L"C:\\Work\\a.txt", L"C:\\Work\\b.txt"}},
+        {"a keep-both name", {L"\\\\?\\C:\\Work\\a - Copy.txt"}, true, {L"C:\\Work\\a - Copy.txt"}},
+        {"the order the operation told", {L"C:\\Work\\z", L"C:\\Work\\a"}, true, {L"C:\\Work\\z", L"C:\\Work\\a"}},
+        {"files inside a copied folder are passed over",
+         {L"C:\\Work\\sub\\x.txt", L"C:\\Work\\sub", L"C:\\Work\\sub\\y.txt"},
+         true,
+         {L"C:\\Work\\sub"}},
+        {"targets elsewhere leave the record waiting", {L"D:\\Out\\a.txt", L"C:\\Workshop\\b.txt"}, false, {}},
+        {"an item told twice is one item", {L"C:\\Work\\a.txt", L"c:\\work\\A.TXT"}, true, {L"C:\\Work\\a.txt"}},
+        {"nothing reported", {}, false, {}},
+    };
+    for (const Case& c : cases) {
+        PendingSelections list;
+        list.Add(7, kFolder, kSerial);
+        EXPECT_EQ(list.ResolveItems(7, kFolder, kSerial, c.reported), c.expected) << c.name;
+        ASSERT_EQ(list.records.size(), 1u) << c.name << ": a record is never dropped for what lies elsewhere";
+        EXPECT_EQ(list.records[0].resolved, c.expected) << c.name;
+        EXPECT_EQ(ItemsOf(list.records[0]), c.expect_items) << c.name;
+    }
+}
+
+TEST(PendingSelections, ResolveItemsAddsTheItemsOfLaterReportsAndOnlyToItsOperation) {
+    PendingSelections list;
+    list.Add(5, kFolder, kSerial);
+    list.Add(6, kFolder, kSerial);
+    const std::vector<std::wstring> first = {L"C:\\Work\\a.txt"};
+    const std::vector<std::wstring> second = {L"C:\\Work\\a.txt", L"C:\\Work\\b.txt"};
+    EXPECT_TRUE(list.ResolveItems(5, kFolder, kSerial, first));
+    // A transfer that was handed on reports the rest of its items apart.
+    EXPECT_TRUE(list.ResolveItems(5, kFolder, kSerial, second));
+    EXPECT_EQ(ItemsOf(list.records[0]), (std::vector<std::wstring>{L"C:\\Work\\a.txt", L"C:\\Work\\b.txt"}));
+    EXPECT_FALSE(list.records[1].resolved) << "another operation's record is left alone";
+    EXPECT_FALSE(list.ResolveItems(9, kFolder, kSerial, second)) << "no record of that operation";
+    // The pane went elsewhere: the records of the old folder go.
+    EXPECT_FALSE(list.ResolveItems(5, L"C:\\Other", kSerial, second));
+    EXPECT_TRUE(list.records.empty());
+}
+
+// Which rows the copies of a paste select, and which one is focused, in a folder whose rows are
+// listed in the order given.
+TEST(PendingSelections, MatchSelectsEveryListedItemAndFocusesTheFirst) {
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> reported;
+        std::vector<std::wstring> rows;
+        uint64_t view_serial;  // of the listing
+        const wchar_t* folder;  // of the listing
+        std::vector<size_t> expect_rows;  // empty: no match
+        size_t expect_focus;
+    };
+    const Case cases[] = {
+        {"two copies among other rows",
+         {L"C:\\Work\\b.txt", L"C:\\Work\\c.txt"},
+         {L"a.txt", L"b.txt", L"c.txt", L"d.txt"},
+         kSerial,
+         L"C:\\Work",
+         {1, 2},
+         1},
+        {"the first item focused wherever the listing sorts it",
+         {L"C:\\Work\\z.txt", L"C:\\Work\\a.txt"},
+         {L"a.txt", L"m.txt", L"z.txt"},
+         kSerial,
+         L"C:\\Work",
+         {0, 2},
+         2},
+        {"a keep-both copy, not the file it kept",
+         {L"C:\\Work\\a - Copy.txt"},
+         {L"a - Copy.txt", L"a.txt"},
+         kSerial,
+         L"C:\\Work",
+         {0},
+         0},
+        {"names in another case", {L"C:\\Work\\Report.TXT"}, {L"report.txt"}, kSerial, L"C:\\Work", {0}, 0},
+        {"an item not listed yet leaves the others selected",
+         {L"C:\\Work\\a.txt", L"C:\\Work\\b.txt"},
+         {L"b.txt", L"x.txt"},
+         kSerial,
+         L"C:\\Work",
+         {0},
+         0},
+        {"targets elsewhere select nothing",
+         {L"D:\\Out\\a.txt", L"C:\\Work\\sub\\b.txt"},
+         {L"a.txt", L"b.txt", L"sub"},
+         kSerial,
+         L"C:\\Work",
+         {},
+         0},
+        {"after navigating away nothing",
+         {L"C:\\Work\\a.txt", L"C:\\Work\\b.txt"},
+         {L"a.txt", L"b.txt"},
+         kSerial,
+         L"C:\\Other",
+         {},
+         0},
+        {"after a change of view nothing",
+         {L"C:\\Work\\a.txt", L"C:\\Work\\b.txt"},
+         {L"a.txt", L"b.txt"},
+         kSerial + 1,
+         L"C:\\Work",
+         {},
+         0},
+    };
+    for (const Case& c : cases) {
+        PendingSelections list;
+        list.Add(7, kFolder, kSerial);
+        list.ResolveItems(7, kFolder, kSerial, c.reported);
+        std::vector<PendingSelectionRow> rows;
+        for (const std::wstring& row : c.rows) rows.push_back({row, L""});
+        const auto match = list.Match(c.folder, c.view_serial, rows, true, false);
+        ASSERT_EQ(match.has_value(), !c.expect_rows.empty()) << c.name;
+        if (!match) continue;
+        EXPECT_EQ(match->op_id, 7u) << c.name;
+        EXPECT_EQ(match->rows, c.expect_rows) << c.name;
+        EXPECT_EQ(match->row, c.expect_focus) << c.name;
+    }
+}
+
+TEST(PendingSelections, AMatchOfASingleItemNamesItsOneRow) {
+    PendingSelections list;
+    list.Add(4, kFolder, kSerial);
+    ASSERT_TRUE(list.Resolve(4, kFolder, kSerial, L"C:\\Work\\New folder"));
+    const PendingSelectionRow rows[] = {{L"a", L""}, {L"New folder", L""}};
+    const auto match = list.Match(kFolder, kSerial, rows, true, false);
+    ASSERT_TRUE(match.has_value());
+    EXPECT_EQ(match->row, 1u);
+    EXPECT_EQ(match->rows, std::vector<size_t>{1});
+}
+
+TEST(PendingSelection, MatchesAnyOfItsItems) {
+    PendingSelections list;
+    list.Add(7, kFolder, kSerial);
+    const std::vector<std::wstring> reported = {L"C:\\Work\\a.txt", L"C:\\Work\\b.txt"};
+    ASSERT_TRUE(list.ResolveItems(7, kFolder, kSerial, reported));
+    const PendingSelection& record = list.records[0];
+    EXPECT_TRUE(record.Matches(L"a.txt", L""));
+    EXPECT_TRUE(record.Matches(L"B.TXT", L"\\\\?\\C:\\Work\\b.txt"));
+    EXPECT_FALSE(record.Matches(L"b.txt", L"C:\\Other\\b.txt"));
+    EXPECT_FALSE(record.Matches(L"c.txt", L""));
 }
 
 }  // namespace

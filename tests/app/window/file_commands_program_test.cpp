@@ -1,7 +1,8 @@
 // quorl.exe over a folder of the test's, driven by the keys a person presses: Del sends a file to
 // the Recycle Bin, Shift+Del asks "Delete permanently" and deletes for good once answered,
 // Ctrl+Shift+N makes "New folder" and selects it (F2 then renames it), and Ctrl+C puts the selected
-// file on the clipboard as a file list. What is checked is the folder and the clipboard.
+// file on the clipboard as a file list; F2 onto a name that is taken renames nothing and says
+// "Cannot rename" once. What is checked is the folder, the clipboard and the runtime log.
 
 #include <windows.h>
 #include <shellapi.h>
@@ -19,7 +20,9 @@
 #include "tests/support/synthesised_input.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wine.h"
+#include "app/window/app_messages.h"
 #include "common/unique_handle.h"
+#include "ops/op_request.h"
 
 namespace quorl {
 namespace {
@@ -57,6 +60,15 @@ std::wstring WindowText(HWND window) {
     DWORD_PTR copied = 0;
     SendMessageTimeoutW(window, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text), SMTO_NORMAL, 5000, &copied);
     return text;
+}
+
+// The text of the main window's shown edit (the inline rename); empty while none is shown.
+std::wstring ShownEditText(HWND window) {
+    for (HWND edit = FindWindowExW(window, nullptr, L"Edit", nullptr); edit != nullptr;
+         edit = FindWindowExW(window, edit, L"Edit", nullptr)) {
+        if (IsWindowVisible(edit)) return WindowText(edit);
+    }
+    return std::wstring();
 }
 
 bool IsFolder(const std::wstring& path) {
@@ -158,31 +170,19 @@ TEST(FileCommandsProgram, DeleteNewFolderAndCopyByTheKeysActOnTheFolder) {
         EXPECT_FALSE(WineTrashHolds(dir.Path(), L"b.txt")) << "b.txt went to the Recycle Bin";
     }
 
-    const size_t before_new = test::LogCount(child, test::kListingApplied);
+    const uint64_t selected = test::RowsSelectedForOperations(child);
     test::PressKey('N', {VK_CONTROL, VK_SHIFT});
     ASSERT_TRUE(WaitForFolder(
         child, dir.Path(), [&] { return IsFolder(dir.Child(L"New folder")); }, FILE_NOTIFY_CHANGE_DIR_NAME))
         << "Ctrl+Shift+N made no \"New folder\"";
-    // The new folder becomes the selected row once a listing after its creation shows it: F2 then
-    // renames it. A listing that came before (the folder's watch) may still show the old selection;
-    // its rename is left with Esc and the next listing waited for.
-    const auto shown_edit_text = [&] {
-        for (HWND edit = FindWindowExW(window, nullptr, L"Edit", nullptr); edit != nullptr;
-             edit = FindWindowExW(window, edit, L"Edit", nullptr)) {
-            if (IsWindowVisible(edit)) return WindowText(edit);
-        }
-        return std::wstring();
-    };
-    size_t seen = before_new;
+    // The new folder becomes the selected row once a listing after its creation shows it, which the
+    // runtime log tells; a listing before that (the folder's watch) still shows the old selection.
+    ASSERT_TRUE(WaitForWindow(child, [&] { return test::RowsSelectedForOperations(child) > selected; }))
+        << "no listing selected the new folder";
+    EXPECT_EQ(test::RowsSelectedForOperations(child), selected + 1) << "more than the new folder was selected";
+    test::PressKey(VK_F2);
     std::wstring edited;
-    for (int attempt = 0; attempt < 4 && edited != L"New folder"; ++attempt) {
-        if (!edited.empty()) test::PressKey(VK_ESCAPE);
-        ASSERT_TRUE(WaitForWindow(child, [&] { return test::LogCount(child, test::kListingApplied) > seen; }))
-            << "the folder was not listed again after the new folder";
-        seen = test::LogCount(child, test::kListingApplied);
-        test::PressKey(VK_F2);
-        ASSERT_TRUE(WaitForWindow(child, [&] { return !(edited = shown_edit_text()).empty(); })) << "F2 opened no edit";
-    }
+    ASSERT_TRUE(WaitForWindow(child, [&] { return !(edited = ShownEditText(window)).empty(); })) << "F2 opened no edit";
     ASSERT_EQ(edited, L"New folder") << "F2 after Ctrl+Shift+N did not edit the new folder's name";
     test::PressKey('X');
     test::PressKey(VK_RETURN);
@@ -204,6 +204,63 @@ TEST(FileCommandsProgram, DeleteNewFolderAndCopyByTheKeysActOnTheFolder) {
 
     ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
     EXPECT_EQ(child.Wait(), 0);
+}
+
+// The string-table ids of the failed rename's toast: "Cannot rename", "An item with this name
+// already exists in this folder. Choose a different name."
+constexpr uint64_t kCannotRename = 1712;
+constexpr uint64_t kNameTaken = 1753;
+
+TEST(FileCommandsProgram, RenamingOntoATakenNameSaysCannotRenameOnceAndChangesNothing) {
+    test::TempDir dir;
+    ASSERT_TRUE(test::WriteBytes(dir.Child(L"a.txt"), "first"));
+    ASSERT_TRUE(test::WriteBytes(dir.Child(L"b.txt"), "second"));
+    Child child(L"--test-instance \"" + dir.Path() + L"\"");
+    ASSERT_TRUE(child.Started());
+    const HWND window = child.FindMainWindow();
+    ASSERT_NE(window, nullptr);
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer));
+    ASSERT_TRUE(WaitForWindow(child, [&] { return test::LogHolds(child, test::kListingApplied); }))
+        << "the folder was never listed";
+    SetForegroundWindow(window);
+    ASSERT_TRUE(WaitForWindow(child, [&] { return GetForegroundWindow() == window; }));
+    const auto failures = [&] { return test::LoggedEvents(child, "file_operation_failure_shown"); };
+
+    test::PressKey(VK_HOME);
+    test::PressKey(VK_F2);
+    std::wstring edited;
+    ASSERT_TRUE(WaitForWindow(child, [&] { return !(edited = ShownEditText(window)).empty(); })) << "F2 opened no edit";
+    ASSERT_EQ(edited, L"a.txt");
+    // F2 selects the name without its extension, which the typed letter replaces.
+    test::PressKey('B');
+    ASSERT_TRUE(WaitForWindow(child, [&] { return ShownEditText(window) == L"b.txt"; })) << "the edit holds the new name";
+    test::PressKey(VK_RETURN);
+
+    ASSERT_TRUE(WaitForWindow(child, [&] { return !failures().empty(); })) << "the failed rename showed nothing";
+    const std::vector<test::EventLine> shown = failures();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Field("title_string"), kCannotRename);
+    EXPECT_EQ(shown[0].Field("message_string"), kNameTaken);
+    EXPECT_EQ(shown[0].Field("type"), uint64_t{ops::OpType::Rename});
+    // Every further look at the operations' state presents the same outcome again; it must not say
+    // it twice. The window's timer does this on its own, a notice of the operations on demand.
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(SendMessageTimeoutW(window, AppMessage::OperationEvents, 0, 0, SMTO_NORMAL, 30000, &answer));
+    }
+    Names files = FilesIn(dir.Path());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (Names{L"a.txt", L"b.txt"})) << "the failed rename changed the folder";
+    std::string bytes;
+    ASSERT_TRUE(test::ReadBytes(dir.Child(L"a.txt"), bytes));
+    EXPECT_EQ(bytes, "first");
+    ASSERT_TRUE(test::ReadBytes(dir.Child(L"b.txt"), bytes));
+    EXPECT_EQ(bytes, "second");
+
+    ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
+    EXPECT_EQ(child.Wait(), 0);
+    // Read once the program has ended: no tick of its timer is still to come.
+    EXPECT_EQ(failures().size(), 1u) << "\"Cannot rename\" was said more than once";
 }
 
 }  // namespace

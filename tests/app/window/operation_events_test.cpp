@@ -174,6 +174,61 @@ TEST_F(OperationEventsTest, ANewFolderReloadsThePaneWaitingForItAndLearnsWhichRo
     EXPECT_EQ(waiting.pending_selections.records[0].op_id, 21u);
 }
 
+TEST_F(OperationEventsTest, APasteThePaneWaitsForIsSelectedOnlyWhenItFinishedThere) {
+    const struct {
+        const char* name;
+        uint32_t type;
+        std::vector<std::wstring> targets;  // none: the operation reported no paths
+        bool finished;
+        bool reloaded;
+        std::vector<std::wstring> items;  // what stays to be selected after the result
+    } rows[] = {
+        {"a copy of two files",
+         OpType::Copy,
+         {L"C:\\ops\\other\\a.txt", L"C:\\ops\\other\\b.txt"},
+         true,
+         true,
+         {L"C:\\ops\\other\\a.txt", L"C:\\ops\\other\\b.txt"}},
+        {"a move of two files",
+         OpType::Move,
+         {L"\\\\?\\C:\\ops\\other\\a.txt", L"\\\\?\\C:\\ops\\other\\b.txt"},
+         true,
+         true,
+         {L"C:\\ops\\other\\a.txt", L"C:\\ops\\other\\b.txt"}},
+        {"a copy that kept both names", OpType::Copy, {L"C:\\ops\\other\\a - Copy.txt"}, true, true,
+         {L"C:\\ops\\other\\a - Copy.txt"}},
+        {"a copy into another folder", OpType::Copy, {L"C:\\ops\\third\\a.txt"}, true, false, {}},
+        {"a copy cancelled after one file", OpType::Copy, {L"C:\\ops\\other\\a.txt"}, false, true, {}},
+        {"a copy cancelled before any file", OpType::Copy, {}, false, false, {}},
+    };
+    uint64_t operation = 40;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ++operation;
+        // Not the active pane, which every change of the operations reads again.
+        app::Pane& waiting = *test::AddLayoutTab(state_, {kOther})[0];
+        waiting.pending_selections.Add(operation, kOther, waiting.view_serial);
+        std::vector<AffectedPathRecord> records;
+        if (!row.targets.empty()) records.push_back(Record(operation, row.type, {L"C:\\ops\\work\\a.txt"}, row.targets));
+        Deliver(std::move(records));
+        EXPECT_EQ(waiting.requested_generation != 0, row.reloaded);
+        state_.ops.QueueOperationResult(ops::OperationResult{operation, {}, row.type, row.finished, {}});
+        HandleOperationEvents(state_);
+        if (row.items.empty()) {
+            EXPECT_TRUE(waiting.pending_selections.records.empty()) << "nothing is left to select";
+            continue;
+        }
+        if (waiting.pending_selections.records.size() != 1u) {
+            ADD_FAILURE() << "the pane waits for " << waiting.pending_selections.records.size() << " operations";
+            continue;
+        }
+        const app::PendingSelection& record = waiting.pending_selections.records[0];
+        std::vector<std::wstring> items{record.target};
+        items.insert(items.end(), record.more_targets.begin(), record.more_targets.end());
+        EXPECT_EQ(items, row.items);
+    }
+}
+
 TEST_F(OperationEventsTest, AResultReloadsTheLocationsWaitingForThatOperationOnly) {
     app::Pane& other = *test::AddLayoutTab(state_, {kOther})[0];
     state_.operationWaits = {{31, kOther}, {32, kFolder}};

@@ -1,8 +1,10 @@
 // quorl.exe over a folder of the test's, driven by the keys a person presses: two files copied with
-// Ctrl+C and pasted with Ctrl+V into the folder "out" are there, and Ctrl+Z takes the copies away
-// again; cut with Ctrl+X and pasted, they move, and the clipboard can paste that cut nowhere else.
-// A copy pasted onto a name that is there asks in the conflict window, whose Alt+K keeps both.
-// What is checked is the folders and the clipboard.
+// Ctrl+C and pasted with Ctrl+V into the folder "out" are there and are the selected rows, and
+// Ctrl+Z takes the copies away again; cut with Ctrl+X and pasted, they move, and the clipboard can
+// paste that cut nowhere else. A copy pasted onto a name that is there asks in the conflict window,
+// whose Alt+K keeps both and selects the copy. What is checked is the folders, the clipboard and the
+// runtime log's account of the rows that the pastes selected; Ctrl+Shift+C, which copies the paths
+// of the selected rows, names them.
 
 #include <windows.h>
 
@@ -30,6 +32,40 @@ Names SortedFiles(const std::wstring& folder) {
     Names names = test::FilesIn(folder);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// The text on the clipboard now; empty when it holds none.
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (!OpenClipboard(nullptr)) return text;
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text = chars;
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+// Waits until the child's panes have selected `rows` more rows for the items of file operations
+// than `before`; false when they selected fewer, or other rows too, by the end of the wait.
+bool OperationRowsSelected(const Child& child, uint64_t before, uint64_t rows) {
+    const bool reached =
+        WaitForWindow(child, [&] { return test::RowsSelectedForOperations(child) >= before + rows; });
+    return reached && test::RowsSelectedForOperations(child) == before + rows;
+}
+
+// The paths of the selected rows, as Ctrl+Shift+C puts them on the clipboard: one line each.
+std::wstring SelectedPathsByCtrlShiftC(const Child& child) {
+    const DWORD before = GetClipboardSequenceNumber();
+    test::PressKey('C', {VK_CONTROL, VK_SHIFT});
+    std::wstring text;
+    WaitForWindow(child, [&] {
+        return GetClipboardSequenceNumber() != before && IsClipboardFormatAvailable(CF_UNICODETEXT) &&
+               !(text = ClipboardText()).empty();
+    });
+    return text;
 }
 
 TEST(PasteProgram, CopiedFilesArePastedAndUndoneAndCutFilesMove) {
@@ -68,9 +104,15 @@ TEST(PasteProgram, CopiedFilesArePastedAndUndoneAndCutFilesMove) {
     };
 
     ASSERT_TRUE(select_both_and_open_out('C')) << "Enter on \"out\" did not open it";
+    const uint64_t selected = test::RowsSelectedForOperations(child);
     test::PressKey('V', {VK_CONTROL});
     ASSERT_TRUE(files_in(out, {L"a.txt", L"b.txt"})) << "Ctrl+V pasted no copies";
     EXPECT_EQ(SortedFiles(dir.Path()), (Names{L"a.txt", L"b.txt"})) << "a copy leaves the files";
+    ASSERT_TRUE(OperationRowsSelected(child, selected, 2))
+        << "the listing after the paste did not select the two copies: "
+        << test::RowsSelectedForOperations(child) - selected << " rows were";
+    EXPECT_EQ(SelectedPathsByCtrlShiftC(child), out + L"\\a.txt\r\n" + out + L"\\b.txt")
+        << "the selected rows are not the two copies";
 
     test::PressKey('Z', {VK_CONTROL});
     ASSERT_TRUE(files_in(out, {})) << "Ctrl+Z did not take the copies away";
@@ -111,6 +153,7 @@ TEST(PasteProgram, APasteOntoANameThatIsThereAsksAndKeepBothKeepsBoth) {
     test::PressKey(VK_RETURN);
     ASSERT_TRUE(WaitForWindow(child, [&] { return test::LogCount(child, test::kListingApplied) > listed; }))
         << "Enter on \"out\" did not open it";
+    const uint64_t selected = test::RowsSelectedForOperations(child);
     test::PressKey('V', {VK_CONTROL});
 
     HWND conflict = nullptr;
@@ -127,6 +170,14 @@ TEST(PasteProgram, APasteOntoANameThatIsThereAsksAndKeepBothKeepsBoth) {
     EXPECT_EQ(bytes, "new");
     ASSERT_TRUE(test::ReadBytes(out + L"\\a.txt", bytes));
     EXPECT_EQ(bytes, "old");
+    // The conflict window had the focus; the main window takes the keys again.
+    SetForegroundWindow(window);
+    ASSERT_TRUE(WaitForWindow(child, [&] { return GetForegroundWindow() == window; }));
+    ASSERT_TRUE(OperationRowsSelected(child, selected, 1))
+        << "the listing after the paste did not select the one copy: "
+        << test::RowsSelectedForOperations(child) - selected << " rows were";
+    EXPECT_EQ(SelectedPathsByCtrlShiftC(child), out + L"\\a - Copy.txt")
+        << "the selected row is not the copy that kept both names";
 
     ASSERT_TRUE(PostMessageW(window, WM_CLOSE, 0, 0));
     EXPECT_EQ(child.Wait(), 0);

@@ -304,6 +304,52 @@ TEST(ApplyListingResults, SelectsTheRememberedItemElseItsNearestSurvivor) {
     }
 }
 
+TEST(DrainListingResults, TheItemsOfAnOperationAreAllSelectedOnceListedTheFirstFocused) {
+    const std::wstring in_folder = L"C:\\quorl-listing-test\\";
+    const struct {
+        const char* name;
+        std::vector<std::wstring> items;  // in the order the operation reported them
+        bool single_created;  // one new item, as New folder makes it
+        const wchar_t* clicked;  // a row the user selected while the listing loaded, or null
+        std::vector<std::wstring> expect_selected;
+        const wchar_t* expect_caret;
+        uint64_t expect_counted;
+    } cases[] = {
+        {"two copies", {L"b.txt", L"c.txt"}, false, nullptr, {L"b.txt", L"c.txt"}, L"b.txt", 2},
+        {"the first item is focused where the listing sorts it", {L"d.txt", L"a.txt"}, false, nullptr,
+         {L"a.txt", L"d.txt"}, L"d.txt", 2},
+        {"a keep-both copy beside the file it kept", {L"a - Copy.txt"}, false, nullptr, {L"a - Copy.txt"},
+         L"a - Copy.txt", 1},
+        {"a click meanwhile: selected all the same, as a new folder is", {L"b.txt", L"c.txt"}, false, L"d.txt",
+         {L"b.txt", L"c.txt"}, L"b.txt", 2},
+        {"one new folder", {L"New folder"}, true, nullptr, {L"New folder"}, L"New folder", 1},
+        {"not listed yet: the remembered selection stays", {L"x.txt"}, false, nullptr, {L"a.txt"}, L"a.txt", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState state;
+        Pane& pane = ReloadingPane(state, kFolder, Names({L"a.txt", L"b.txt", L"c.txt", L"d.txt"}), L"a.txt", 8);
+        pane.pending_selections.Add(31, pane.path, pane.view_serial);
+        std::vector<std::wstring> reported;
+        for (const std::wstring& item : c.items) reported.push_back(in_folder + item);
+        if (c.single_created) {
+            ASSERT_TRUE(pane.pending_selections.Resolve(31, pane.path, pane.view_serial, reported.front()));
+        } else {
+            ASSERT_TRUE(pane.pending_selections.ResolveItems(31, pane.path, pane.view_serial, reported));
+        }
+        if (c.clicked != nullptr) pane.SelectOnly(RowNamed(pane, c.clicked));
+        state.listingResults.Append(ResultOf(
+            kFolder, 8, Names({L"a - Copy.txt", L"a.txt", L"b.txt", L"c.txt", L"d.txt", L"New folder"})));
+        const quorl::ListingDrain drain = quorl::DrainListingResults(state, 1000);
+        EXPECT_TRUE(drain.changed);
+        EXPECT_EQ(drain.operation_rows_selected, c.expect_counted);
+        EXPECT_EQ(SelectedNames(pane), c.expect_selected);
+        ASSERT_GE(pane.caret, 0);
+        EXPECT_EQ(Narrow(pane.EntryAt(static_cast<uint64_t>(pane.caret)).name), Narrow(c.expect_caret));
+        EXPECT_EQ(pane.pending_selections.records.empty(), c.expect_counted > 0) << "selected once, then forgotten";
+    }
+}
+
 TEST(ApplyListingResults, ASelectionMadeDuringTheReloadWins) {
     AppState state;
     Pane& pane = ReloadingPane(state, kFolder, Names({L"a", L"b", L"c"}), L"a", 8);
