@@ -193,8 +193,8 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
         case CommandBranch::RecentFolder: OpenRecentFolder(state, id - kFirstRecentFolderCommand); break;
         // The window keeps no index hits of the omnibar yet, so no hit index is valid.
         case CommandBranch::OmnibarHit: break;
-        // The drive, network and grouping commands are unavailable (command_availability) until
-        // their routines are part of the program, and never arrive here.
+        // The drive and network commands are unavailable (command_availability) until their
+        // routines are part of the program, and never arrive here.
         case CommandBranch::Drive:
         case CommandBranch::Network:
         case CommandBranch::Grouping:

@@ -17,10 +17,10 @@ namespace quorl {
 
 namespace {
 
-// Opening the focused result's folder and the two grouping commands are not run by the command
-// table yet; their entries are shown disabled until it does.
+// Opening the focused result's folder is not run by the command table yet; its entry is shown
+// disabled until it is.
 bool ItemCommandRuns(int32_t id) {
-    if (id == 14 || id == 3910 || id == 3911) return false;
+    if (id == 14) return false;
     return MenuCommandAvailable(id);
 }
 

@@ -180,6 +180,10 @@ TEST_F(SelectionMenuTest, TwoFoldersOfferCompareBatchRenameAndGrouping) {
     pane_->SetSelectedRows({0, 1});
     // Open, the own entries in their order, Open in new tab, Copy path.
     EXPECT_EQ(MenuIds(), (std::vector<uint32_t>{1, 183, 173, 3910, 3911, 15, 9}));
+    // The two grouping commands run, so their entries can be chosen.
+    for (const ui::FluentMenuItem& entry : BuildItemMenuItems(*state_, false, std::wstring())) {
+        if (entry.id == 3910 || entry.id == 3911) EXPECT_TRUE(entry.enabled) << entry.id;
+    }
 }
 
 TEST_F(SelectionMenuTest, AJunctionIsGroupedButNeverUngrouped) {
@@ -231,33 +235,36 @@ TEST_F(SelectionMenuTest, TheBarTakesItsButtonsFromTheMenu) {
     EXPECT_TRUE(BuildSelectionCommands(*state_).empty());
     pane_->SetSelectedRows({0, 1});
     const std::vector<SelectionBarButton> buttons = BuildSelectionCommands(*state_);
-    ASSERT_EQ(Ids(buttons), (std::vector<int32_t>{183, 9, 15}));
-    EXPECT_EQ(buttons[0].label, L"Compare side by side");
-    EXPECT_EQ(buttons[1].label, L"Copy path (Ctrl+Shift+C)");
-    EXPECT_EQ(buttons[1].glyph, L"\uE71B");
+    ASSERT_EQ(Ids(buttons), (std::vector<int32_t>{3910, 3911, 183, 9, 15}));
+    EXPECT_EQ(buttons[0].label, L"New folder with selection");
+    EXPECT_EQ(buttons[1].label, L"Ungroup folder");
+    EXPECT_EQ(buttons[2].label, L"Compare side by side");
+    EXPECT_EQ(buttons[3].label, L"Copy path (Ctrl+Shift+C)");
+    EXPECT_EQ(buttons[3].glyph, L"\uE71B");
 
     // Copy path pinned to the toolbar leaves the bar at the next frame.
     state_->settings.toolbar_pins = 1u << 1;
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{183, 15}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 15}));
     state_->settings.toolbar_pins = 0;
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{183, 9, 15}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 9, 15}));
 }
 
 TEST_F(SelectionMenuTest, TheBarFollowsEveryChangeOfWhatItIsBuiltFrom) {
     List(L"C:\\data", {Item(L"a", true), Item(L"b", true), Item(L"c.txt", false)});
     pane_->SetSelectedRows({0, 1});
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{183, 9, 15}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 9, 15}));
 
     // The same rows selected again count a new generation and keep the list.
     pane_->SetSelectedRows({0, 1});
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{183, 9, 15}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 9, 15}));
 
     pane_->SetSelectedRows({2});
     EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{9}));
 
-    // A new listing under the same selection: the file row has become a folder.
+    // A new listing under the same selection: the file row has become a folder, which can be
+    // ungrouped.
     List(L"C:\\data", {Item(L"a", true), Item(L"b", true), Item(L"c", true)});
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{9, 15}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3911, 9, 15}));
 
     // Another location with the selection left as it was.
     const uint64_t generation = pane_->selection_generation;

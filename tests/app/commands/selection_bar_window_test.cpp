@@ -200,20 +200,21 @@ protected:
 
 TEST_F(SelectionBarWindowTest, TheFrameDrawsOneButtonPerCommandOfTheSelection) {
     Select({L"alpha", L"beta"});
-    // Compare side by side, Copy path and Open in new tab.
-    ASSERT_EQ(BuildSelectionCommands(*state_).size(), 3u);
+    // New folder with selection, Ungroup folder, Compare side by side, Copy path and Open in new
+    // tab.
+    ASSERT_EQ(BuildSelectionCommands(*state_).size(), 5u);
     const std::array<Slot, 8> two = Slots();
     const test::Pixels frame = Frame();
     ASSERT_FALSE(frame.Empty());
-    for (size_t k = 0; k < 3; ++k) {
+    for (size_t k = 0; k < 5; ++k) {
         ASSERT_TRUE(two[k].Found()) << "command " << k;
         EXPECT_GE(InkPixels(frame, two[k]), 12) << "a glyph on command " << k;
     }
-    for (size_t k = 3; k < 6; ++k) EXPECT_FALSE(two[k].Found()) << "no command " << k;
+    EXPECT_FALSE(two[5].Found()) << "no command 5";
     ASSERT_TRUE(two[6].Found());
     ASSERT_TRUE(two[7].Found());
     EXPECT_GE(InkPixels(frame, two[6]), 6) << "the More glyph";
-    EXPECT_LE(two[2].right, two[6].left) << "More follows the commands";
+    EXPECT_LE(two[4].right, two[6].left) << "More follows the commands";
 
     // One file selected: Copy path alone, and More moves up to it.
     Select({L"notes.txt"});
@@ -249,11 +250,11 @@ TEST_F(SelectionBarWindowTest, MoreOpensTheItemMenuAtItsLeftBottomCorner) {
 TEST_F(SelectionBarWindowTest, ACommandButtonRunsItsCommand) {
     Select({L"alpha", L"beta"});
     const std::vector<SelectionBarButton> buttons = BuildSelectionCommands(*state_);
-    ASSERT_EQ(buttons.size(), 3u);
-    ASSERT_EQ(buttons[1].command_id, 9);
+    ASSERT_EQ(buttons.size(), 5u);
+    ASSERT_EQ(buttons[3].command_id, 9);
     const std::array<Slot, 8> slots = Slots();
-    ASSERT_TRUE(slots[1].Found());
-    Click(slots[1]);
+    ASSERT_TRUE(slots[3].Found());
+    Click(slots[3]);
     EXPECT_EQ(ClipboardText(), StripLongPathPrefix(listed_ + L"\\alpha") + L"\r\n" +
                                    StripLongPathPrefix(listed_ + L"\\beta"));
     EXPECT_EQ(menus_, 0);
