@@ -20,16 +20,21 @@ bool IsLetter(wchar_t c, wchar_t upper) { return c == upper || c == upper + (L'a
 
 }  // namespace
 
-std::wstring StripLongPathPrefix(std::wstring_view path) {
+DisplayPathPieces DisplayPathPiecesOf(std::wstring_view path) {
     constexpr std::wstring_view unc = L"\\\\?\\UNC\\";
     constexpr std::wstring_view extended = L"\\\\?\\";
-    if (path.starts_with(unc)) {
-        return L"\\\\" + std::wstring(path.substr(unc.size()));
-    }
-    if (path.size() >= extended.size() && path.substr(0, extended.size()) == extended) {
-        return std::wstring(path.substr(extended.size()));
-    }
-    return std::wstring(path);
+    if (path.starts_with(unc)) return {L"\\\\", path.substr(unc.size())};
+    if (path.starts_with(extended)) return {{}, path.substr(extended.size())};
+    return {{}, path};
+}
+
+std::wstring StripLongPathPrefix(std::wstring_view path) {
+    const DisplayPathPieces pieces = DisplayPathPiecesOf(path);
+    std::wstring shown;
+    shown.reserve(pieces.size());
+    shown += pieces.head;
+    shown += pieces.rest;
+    return shown;
 }
 
 std::wstring ShellPathForm(std::wstring_view path) {

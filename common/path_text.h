@@ -8,6 +8,16 @@ namespace quorl {
 // The display form of a path: "\\?\UNC\srv\x" becomes "\\srv\x" and "\\?\C:\x" becomes "C:\x".
 std::wstring StripLongPathPrefix(std::wstring_view path);
 
+// The display form as two pieces of text to be written one after the other, the first empty or
+// "\\": what StripLongPathPrefix returns, for code that copies many paths into one buffer and
+// makes no string of each.
+struct DisplayPathPieces {
+    std::wstring_view head;
+    std::wstring_view rest;
+    size_t size() const { return head.size() + rest.size(); }
+};
+DisplayPathPieces DisplayPathPiecesOf(std::wstring_view path);
+
 // The form of a path to hand to the shell or to a program: the display form, unless a component of
 // the path ends in a dot or a space. Windows drops those from a plain path, which would then name
 // another file (or none), so such a path keeps its long form; a plain path that needs it gets it.

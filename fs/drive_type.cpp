@@ -21,6 +21,9 @@ wchar_t UpperLetter(wchar_t c) {
     return 0;
 }
 
+// The drive types whose drives may wait on something other than a fixed disk.
+bool MayWaitDriveType(UINT type) { return type == DRIVE_REMOTE || type == DRIVE_REMOVABLE || type == DRIVE_CDROM; }
+
 }  // namespace
 
 UINT DriveTypeOf(wchar_t letter) {
@@ -49,8 +52,7 @@ bool IsRemoteOrRemovablePath(const std::wstring& path) {
     if (IsUncPath(path)) return true;
     const wchar_t letter = DriveLetterOf(path);
     if (letter == 0) return false;
-    const UINT type = DriveTypeOf(letter);
-    return type == DRIVE_REMOTE || type == DRIVE_REMOVABLE || type == DRIVE_CDROM;
+    return MayWaitDriveType(DriveTypeOf(letter));
 }
 
 bool RemotePathTest::operator()(const std::wstring& path) {
@@ -59,6 +61,15 @@ bool RemotePathTest::operator()(const std::wstring& path) {
     if (letter == 0) return false;
     unsigned char& known = drives_[letter - L'A'];
     if (known == 0) known = DriveTypeOf(letter) == DRIVE_REMOTE ? 2 : 1;
+    return known == 2;
+}
+
+bool RemoteOrRemovablePathTest::operator()(const std::wstring& path) {
+    if (IsUncPath(path)) return true;
+    const wchar_t letter = DriveLetterOf(path);
+    if (letter == 0) return false;
+    unsigned char& known = drives_[letter - L'A'];
+    if (known == 0) known = MayWaitDriveType(DriveTypeOf(letter)) ? 2 : 1;
     return known == 2;
 }
 

@@ -47,4 +47,16 @@ private:
     unsigned char drives_[26] = {};
 };
 
+// Answers IsRemoteOrRemovablePath for many paths with at most one drive-type query per letter: a
+// drive-type query can cost milliseconds, and a list of thousands of paths asks about one or two
+// letters.
+class RemoteOrRemovablePathTest {
+public:
+    bool operator()(const std::wstring& path);
+
+private:
+    // One entry per letter: 0 not yet asked, 1 fixed or unknown, 2 remote, removable or a disc.
+    unsigned char drives_[26] = {};
+};
+
 }  // namespace quorl::fs

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "common/ordinal_text.h"
+#include "common/path_text.h"
 #include "common/unique_handle.h"
 #include "ops/drop_files_block.h"
 #include "ops/file_drag.h"
@@ -101,7 +102,35 @@ bool OpenClipboardWithRetry(HWND owner) {
 
 bool PutFilesOnClipboard(const std::vector<std::wstring>& paths, bool cut) {
     if (paths.empty()) return false;
-    UniqueGlobalMemory list(ui::BuildHdrop(paths));
+    return PutFileListOnClipboard(UniqueGlobalMemory(ui::BuildHdrop(paths)), cut);
+}
+
+UniqueGlobalMemory BuildDisplayFileList(const std::vector<std::wstring>& paths) {
+    if (paths.empty()) return UniqueGlobalMemory();
+    size_t units = 1;
+    for (const std::wstring& path : paths) units += DisplayPathPiecesOf(path).size() + 1;
+    UniqueGlobalMemory block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + units * sizeof(wchar_t)));
+    if (!block) return block;
+    auto* files = static_cast<DROPFILES*>(GlobalLock(block.Get()));
+    if (files == nullptr) return UniqueGlobalMemory();
+    files->pFiles = sizeof(DROPFILES);
+    files->fWide = TRUE;
+    auto* text = reinterpret_cast<wchar_t*>(reinterpret_cast<BYTE*>(files) + sizeof(DROPFILES));
+    for (const std::wstring& path : paths) {
+        const DisplayPathPieces pieces = DisplayPathPiecesOf(path);
+        for (const std::wstring_view piece : {pieces.head, pieces.rest}) {
+            if (piece.empty()) continue;
+            std::memcpy(text, piece.data(), piece.size() * sizeof(wchar_t));
+            text += piece.size();
+        }
+        *text++ = L'\0';
+    }
+    // The block was zeroed: the list's closing NUL is already there.
+    GlobalUnlock(block.Get());
+    return block;
+}
+
+bool PutFileListOnClipboard(UniqueGlobalMemory list, bool cut) {
     if (!list) return false;
     const ClipboardOpen clipboard(ClipboardOwner());
     if (!clipboard.IsOpen()) return false;

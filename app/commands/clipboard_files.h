@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "common/unique_handle.h"
+
 namespace quorl {
 
 // The most paths taken from one clipboard list; names beyond them are ignored.
@@ -34,6 +36,16 @@ bool OpenClipboardWithRetry(HWND owner);
 // 2 for a cut and 1 for a copy. False for an empty list or when the clipboard cannot be written, in
 // which case it holds no half-written list.
 bool PutFilesOnClipboard(const std::vector<std::wstring>& paths, bool cut);
+
+// The CF_HDROP block of the paths' display forms (StripLongPathPrefix), in order, written straight
+// into the block with no string made per path; null for an empty list or when memory runs out. A
+// command that stages thousands of paths builds the list while it still holds them and puts it on
+// the clipboard later with PutFileListOnClipboard.
+common::UniqueGlobalMemory BuildDisplayFileList(const std::vector<std::wstring>& paths);
+
+// Puts such a list on the clipboard as PutFilesOnClipboard does, the clipboard taking the block on
+// success; false for a null block or when the clipboard cannot be written.
+bool PutFileListOnClipboard(common::UniqueGlobalMemory list, bool cut);
 
 // Reads the clipboard's CF_HDROP list into `out` (cleared first); true when at least one path was
 // read. The list comes from any program: it is read only within its block, at most

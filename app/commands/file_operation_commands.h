@@ -11,9 +11,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
+#include "app/panes/tray.h"
 #include "ops/op_request.h"
 #include "ops/recycle_safe_location.h"
 
@@ -45,8 +48,11 @@ void CollectToTray(AppState& state, bool cut);
 // Adds the paths as one tray group (moved when `cut`), makes them the cut marks when cutting and
 // clears the marks when copying, puts their display forms on the clipboard and stamps it with the
 // clipboard's sequence number (0 when the write failed) and the new group's id. An empty list does
-// nothing.
-void StageTrayGroupOnClipboard(AppState& state, const std::vector<std::wstring>& paths, bool cut);
+// nothing. `known` holds, parallel to the paths, the facts a listing already read (see
+// app::Tray::AddGroup); items on a share or a removable drive with none get theirs from the worker
+// pool (RequestTrayItemFacts).
+void StageTrayGroupOnClipboard(AppState& state, std::vector<std::wstring> paths, bool cut,
+                               std::span<const std::optional<app::TrayItemFacts>> known = {});
 
 // Pastes into the active folder: the newest tray group when it is what the clipboard holds, else
 // the clipboard's file list, else the shell's own paste of virtual files.

@@ -15,6 +15,7 @@
 #include "app/places/window_ops/tag_ads.h"
 #include "ui/popups/window_ops/toolbar_apps.h"
 #include "app/commands/tray_destinations.h"
+#include "app/commands/tray_item_facts.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/window/window_repaint.h"
 #include "common/critical_errors.h"
@@ -540,7 +541,9 @@ DWORD HandleFileDrop(AppState& state, const std::vector<std::wstring>& paths, PO
         items.reserve(paths.size());
         for (const std::wstring& path : paths) items.push_back(fs::ToExtendedPath(path));
         const bool move = (key_state & MK_SHIFT) != 0 && (allowed & DROPEFFECT_MOVE) != 0;
-        state.tray.AddGroup(items, move);
+        // Dropped paths come with no facts; those on a share or a removable drive are read on
+        // the worker pool.
+        if (state.tray.AddGroup(items, move) > 0) RequestTrayItemFacts(state, state.tray.groups.back());
         // Other programs paste from the clipboard: they get the paths as the user sees them.
         std::vector<std::wstring> shown;
         shown.reserve(items.size());

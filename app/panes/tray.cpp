@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cwchar>
+#include <unordered_map>
 
 #include "app/panes/network_access.h"
 #include "common/critical_errors.h"
@@ -46,39 +47,70 @@ std::vector<std::wstring> ExtendedForms(const std::vector<std::wstring>& paths) 
     return extended;
 }
 
-// One new item with its facts. With `skip_network`, a path on a share or a mapped network drive
-// is not queried: it is taken as existing with no known size, so that it is neither dropped as
-// missing nor allowed to stall the thread on a server that does not answer.
-TrayItem MakeItem(uint64_t& next_id, const std::wstring& path, bool skip_network, fs::RemotePathTest& drives) {
+void SetFacts(TrayItem& item, const TrayItemFacts& facts) {
+    item.exists = facts.exists;
+    item.is_directory = facts.exists && facts.is_directory;
+    item.attributes = facts.exists ? facts.attributes : 0;
+    item.size = facts.exists && !facts.is_directory ? facts.size : 0;
+}
+
+// How an item whose facts nobody handed in comes by them.
+enum class UnknownFacts {
+    // Asked at once, unless the path lies on a share or a removable drive: such an item waits for
+    // a worker to read them.
+    AskLocal,
+    // Asked at once, except on a share or a mapped network drive, where the item is taken as
+    // existing with no known size, so that it is neither dropped as missing nor allowed to stall
+    // the thread on a server that does not answer.
+    AskOffNetwork,
+};
+
+TrayItem MakeItem(uint64_t& next_id, std::wstring&& path, const std::optional<TrayItemFacts>& known,
+                  UnknownFacts unknown, fs::RemotePathTest& remote, fs::RemoteOrRemovablePathTest& slow) {
     TrayItem item;
     item.id = next_id++;
-    item.path = fs::ToExtendedPath(path);
+    item.path = fs::ToExtendedPath(std::move(path));
     if (item.path.empty()) return item;
-    if (skip_network && drives(item.path)) {
+    if (known) {
+        SetFacts(item, *known);
+        return item;
+    }
+    if (unknown == UnknownFacts::AskOffNetwork && remote(item.path)) {
         item.exists = true;
         return item;
     }
-    AnnounceNetworkAccess(NetworkAccess::Attributes, item.path);
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!g_attribute_query.load()(item.path.c_str(), &data)) return item;
-    item.exists = true;
-    item.attributes = data.dwFileAttributes;
-    item.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (!item.is_directory) item.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    if (unknown == UnknownFacts::AskLocal && slow(item.path)) {
+        item.exists = true;
+        item.facts_pending = true;
+        return item;
+    }
+    SetFacts(item, ReadTrayItemFacts(item.path));
     return item;
 }
 
-TrayGroup MakeGroup(uint64_t& next_id, const std::vector<std::wstring>& paths, bool move, bool skip_network) {
+// Takes the path strings over.
+TrayGroup MakeGroup(uint64_t& next_id, std::span<std::wstring> paths, bool move,
+                    std::span<const std::optional<TrayItemFacts>> known, UnknownFacts unknown) {
+    static const std::optional<TrayItemFacts> kNotKnown;
     TrayGroup group;
     group.id = next_id++;
     group.move = move;
-    fs::RemotePathTest drives;
-    for (const std::wstring& path : paths) {
-        group.items.push_back(MakeItem(next_id, path, skip_network, drives));
+    group.items.reserve(paths.size());
+    fs::RemotePathTest remote;
+    fs::RemoteOrRemovablePathTest slow;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        group.items.push_back(
+            MakeItem(next_id, std::move(paths[i]), i < known.size() ? known[i] : kNotKnown, unknown, remote, slow));
         const TrayItem& item = group.items.back();
         if (item.exists && !item.is_directory) group.total_bytes += item.size;
     }
     return group;
+}
+
+// How many more items the tray takes.
+size_t RoomIn(const Tray& tray) {
+    const size_t held = static_cast<size_t>(tray.ItemCount());
+    return held < kMaxTrayItems ? kMaxTrayItems - held : 0;
 }
 
 void EraseItem(TrayGroup& group, size_t item) {
@@ -111,6 +143,20 @@ bool TrayPathExists(const std::wstring& path) {
     return g_attribute_query.load()(path.c_str(), &data) != FALSE;
 }
 
+TrayItemFacts ReadTrayItemFacts(const std::wstring& path) {
+    TrayItemFacts facts;
+    if (path.empty()) return facts;
+    AnnounceNetworkAccess(NetworkAccess::Attributes, path);
+    const common::CriticalErrorsSilenced quiet;
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!g_attribute_query.load()(path.c_str(), &data)) return facts;
+    facts.exists = true;
+    facts.attributes = data.dwFileAttributes;
+    facts.is_directory = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!facts.is_directory) facts.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return facts;
+}
+
 TrayAttributeQuery ReplaceTrayAttributeQuery(TrayAttributeQuery query) {
     return g_attribute_query.exchange(query != nullptr ? query : &SystemAttributeQuery);
 }
@@ -123,15 +169,17 @@ int32_t Tray::ItemCount() const {
 
 void Tray::Clear() { groups.clear(); }
 
-size_t Tray::AddGroup(const std::vector<std::wstring>& paths, bool move) {
-    const size_t held = static_cast<size_t>(ItemCount());
-    const size_t room = held < kMaxTrayItems ? kMaxTrayItems - held : 0;
-    if (paths.empty() || room == 0) return 0;
-    if (paths.size() <= room) {
-        groups.push_back(MakeGroup(next_id, paths, move, false));
-    } else {
-        groups.push_back(MakeGroup(next_id, std::vector<std::wstring>(paths.begin(), paths.begin() + room), move, false));
-    }
+size_t Tray::AddGroup(const std::vector<std::wstring>& paths, bool move,
+                      std::span<const std::optional<TrayItemFacts>> known) {
+    const size_t taken = std::min(paths.size(), RoomIn(*this));
+    return AddGroup(std::vector<std::wstring>(paths.begin(), paths.begin() + static_cast<ptrdiff_t>(taken)), move, known);
+}
+
+size_t Tray::AddGroup(std::vector<std::wstring>&& paths, bool move, std::span<const std::optional<TrayItemFacts>> known) {
+    const std::span<std::wstring> taken(paths.data(), std::min(paths.size(), RoomIn(*this)));
+    if (taken.empty()) return 0;
+    groups.push_back(MakeGroup(next_id, taken, move, known.first(std::min(known.size(), taken.size())),
+                               UnknownFacts::AskLocal));
     return groups.back().items.size();
 }
 
@@ -248,6 +296,26 @@ void Tray::CompleteOperation(uint64_t operation, const std::vector<std::wstring>
     EraseEmptyGroups(groups);
 }
 
+size_t Tray::ApplyReadFacts(const std::vector<ReadFacts>& read) {
+    if (read.empty()) return 0;
+    std::unordered_map<uint64_t, const ReadFacts*> by_id;
+    by_id.reserve(read.size());
+    for (const ReadFacts& answer : read) by_id.emplace(answer.item_id, &answer);
+    size_t applied = 0;
+    for (TrayGroup& group : groups) {
+        for (TrayItem& item : group.items) {
+            if (!item.facts_pending || item.operation != 0) continue;
+            const auto found = by_id.find(item.id);
+            if (found == by_id.end() || !EqualIgnoringCase(found->second->path, item.path)) continue;
+            SetFacts(item, found->second->facts);
+            item.facts_pending = false;
+            if (item.exists && !item.is_directory) group.total_bytes += item.size;
+            ++applied;
+        }
+    }
+    return applied;
+}
+
 void Tray::WriteJson(std::wstring& out) const {
     out = L"[\n";
     for (size_t group = 0; group < groups.size(); ++group) {
@@ -292,7 +360,7 @@ bool Tray::ReadJson(std::wstring_view text) {
                 ++next_id;
                 return;
             }
-            read.push_back(MakeGroup(next_id, paths, move, true));
+            read.push_back(MakeGroup(next_id, paths, move, {}, UnknownFacts::AskOffNetwork));
         });
     if (!walked) return false;
     groups = std::move(read);

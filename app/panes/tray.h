@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,18 @@
 #include "fs/drive_type.h"
 
 namespace quorl::app {
+
+// What the tray knows of an item's file: the answer of the attribute query, or the same facts as a
+// listing that has just read the folder holds them.
+struct TrayItemFacts {
+    bool exists = false;
+    bool is_directory = false;
+    uint32_t attributes = 0;
+    // The file size of an existing non-folder; 0 otherwise.
+    uint64_t size = 0;
+
+    bool operator==(const TrayItemFacts&) const = default;
+};
 
 struct TrayItem {
     uint64_t id = 0;
@@ -34,6 +47,10 @@ struct TrayItem {
     uint32_t attributes = 0;
     // The file size of an existing non-folder; 0 otherwise.
     uint64_t size = 0;
+    // The item lies on a share or a removable drive and its facts are being read on a worker,
+    // since asking there from the UI thread could hold the window. Until they come the item counts
+    // as present, with no known size or attributes, so that nothing drops or skips it as missing.
+    bool facts_pending = false;
 
     bool operator==(const TrayItem&) const = default;
 };
@@ -50,8 +67,9 @@ struct TrayGroup {
     bool operator==(const TrayGroup&) const = default;
 };
 
-// The most items the tray holds, over all its groups: each item costs an attribute query when it
-// enters and a card when the tray is drawn, and a dropped list can name any number of files.
+// The most items the tray holds, over all its groups: an item whose facts nobody hands in costs an
+// attribute query when it enters, each costs a card when the tray is drawn, and a dropped list can
+// name any number of files.
 inline constexpr size_t kMaxTrayItems = 10000;
 
 class Tray {
@@ -74,7 +92,17 @@ public:
     // come from one attribute query; a failed query leaves the item in the tray as missing. The
     // tray holds at most kMaxTrayItems items: paths beyond that are not added. Returns how many
     // were.
-    size_t AddGroup(const std::vector<std::wstring>& paths, bool move);
+    //
+    // `known` runs parallel to `paths` (it may be shorter): a path whose entry holds facts takes
+    // them as they are and is not asked, as when a pane hands in what its listing read. A path
+    // with no known facts on a share or a removable drive is not asked either: its item is left
+    // with `facts_pending`, for the caller to have it read on a worker (ReadTrayItemFacts) and
+    // given its facts with ApplyReadFacts.
+    size_t AddGroup(const std::vector<std::wstring>& paths, bool move,
+                    std::span<const std::optional<TrayItemFacts>> known = {});
+    // The same, the items taking the path strings over instead of copying them.
+    size_t AddGroup(std::vector<std::wstring>&& paths, bool move,
+                    std::span<const std::optional<TrayItemFacts>> known = {});
     // Out-of-range positions do nothing in these three.
     void RemoveGroup(size_t group);
     // Lowers the group's total by the item's size and removes the group once it is empty.
@@ -100,6 +128,17 @@ public:
     // paths leaves the tray; every other item it took becomes free. Emptied groups are removed.
     void CompleteOperation(uint64_t operation, const std::vector<std::wstring>& done_paths);
 
+    // Gives the items whose facts were pending the facts read for them, by item id, and adds the
+    // sizes to their groups' totals. An item that has left the tray, that an operation has taken
+    // meanwhile, or whose path is no longer the one read (it followed a move) is left as it is.
+    // Returns how many items took their facts.
+    struct ReadFacts {
+        uint64_t item_id = 0;
+        std::wstring path;
+        TrayItemFacts facts;
+    };
+    size_t ApplyReadFacts(const std::vector<ReadFacts>& read);
+
     // The "tray" member of session.json: the move flag and the paths of each group.
     void WriteJson(std::wstring& out) const;
     // Replaces the groups from that form. False, changing no group, when the text is not exactly
@@ -118,6 +157,11 @@ std::vector<std::wstring> PresentTrayPaths(const Tray& tray);
 // Whether one item's path exists now, asked through the tray's attribute query with critical-error
 // boxes off. Callers on the UI thread keep network paths away from it.
 bool TrayPathExists(const std::wstring& path);
+
+// The facts of one path (extended form) as the tray's attribute query answers, asked with
+// critical-error boxes off; all zero when the query fails. Safe on any thread: workers use it for
+// the items whose facts are pending.
+TrayItemFacts ReadTrayItemFacts(const std::wstring& path);
 
 // The attribute query of the tray: GetFileAttributesExW at the standard information level.
 using TrayAttributeQuery = BOOL (*)(const wchar_t* path, WIN32_FILE_ATTRIBUTE_DATA* data);

@@ -154,6 +154,9 @@ struct AppMessage {
         // direct; 0 / payload (grouping plan, pane, location): the requests of "New folder with
         // selection" or "Ungroup folder" planned on the worker pool for a share or a removable drive.
         GroupingPlanReady = WM_APP + 94,
+        // direct; 0 / payload (item ids, paths and their facts): the facts of staged tray items on
+        // a share or a removable drive, read on the worker pool.
+        TrayItemFactsReady = WM_APP + 95,
     };
 };
 

@@ -17,6 +17,7 @@
 #include "app/window/launch_path.h"
 #include "app/input/key_input.h"
 #include "app/commands/folder_grouping.h"
+#include "app/commands/tray_item_facts.h"
 #include "app/commands/menu_commands.h"
 #include "app/commands/operation_prompts.h"
 #include "app/commands/operation_results.h"
@@ -841,6 +842,11 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case AppMessage::GroupingPlanReady: {
             const std::unique_ptr<GroupingPlanAnswer> answer = TakeOwnedPayload<GroupingPlanAnswer>(message, lParam);
             if (state != nullptr && answer) OnGroupingPlanReady(*state, *answer);
+            return 0;
+        }
+        case AppMessage::TrayItemFactsReady: {
+            const std::unique_ptr<TrayItemFactsAnswer> answer = TakeOwnedPayload<TrayItemFactsAnswer>(message, lParam);
+            if (state != nullptr && answer) OnTrayItemFactsReady(*state, *answer);
             return 0;
         }
         case AppMessage::ImportedTagsReady: {

@@ -45,7 +45,18 @@ TEST(StripLongPathPrefix, MakesDevicePrefixesPlain) {
         {L"\\\\srv\\share", L"\\\\srv\\share"},
         {std::wstring(), std::wstring()},
     };
-    for (const auto& c : cases) EXPECT_EQ(quorl::StripLongPathPrefix(c.input), c.expected) << c.input;
+    for (const auto& c : cases) {
+        EXPECT_EQ(quorl::StripLongPathPrefix(c.input), c.expected) << c.input;
+        // The pieces say the same, the second a view into the path itself.
+        const quorl::DisplayPathPieces pieces = quorl::DisplayPathPiecesOf(c.input);
+        EXPECT_EQ(std::wstring(pieces.head) + std::wstring(pieces.rest), c.expected) << c.input;
+        EXPECT_EQ(pieces.size(), c.expected.size()) << c.input;
+        EXPECT_TRUE(pieces.head.empty() || pieces.head == L"\\\\") << c.input;
+        if (!pieces.rest.empty()) {
+            EXPECT_GE(pieces.rest.data(), c.input.data()) << c.input;
+            EXPECT_LE(pieces.rest.data() + pieces.rest.size(), c.input.data() + c.input.size()) << c.input;
+        }
+    }
 }
 
 TEST(ShellPathForm, KeepsTheLongFormOnlyWhereThePlainFormNamesAnotherFile) {

@@ -159,4 +159,20 @@ TEST(RemotePathTest, AsksEachDriveOnce) {
     EXPECT_EQ(RemoteDrives::QueriesOf(L'N'), 1 + 2);
 }
 
+TEST(RemoteOrRemovablePathTest, AnswersAsThePredicateAndAsksEachDriveOnce) {
+    const RemoteDrives drives(L"N", L"R");
+    quorl::fs::RemoteOrRemovablePathTest slow;
+    const std::wstring paths[] = {L"C:\\a",       L"c:\\b",  L"\\\\?\\C:\\c", L"N:\\a", L"\\\\?\\n:\\b", L"R:\\DCIM\\x.jpg",
+                                  L"r:\\y",       L"\\\\srv\\s\\x", L"\\\\?\\UNC\\srv\\s\\y", L"rel"};
+    const bool expected[] = {false, false, false, true, true, true, true, true, true, false};
+    for (size_t i = 0; i < std::size(paths); ++i) {
+        EXPECT_EQ(slow(paths[i]), expected[i]) << i;
+        EXPECT_EQ(slow(paths[i]), quorl::fs::IsRemoteOrRemovablePath(paths[i])) << i;
+    }
+    // Each predicate call above asked once more; the test itself asked each letter once in all.
+    EXPECT_EQ(RemoteDrives::QueriesOf(L'C'), 1 + 3);
+    EXPECT_EQ(RemoteDrives::QueriesOf(L'N'), 1 + 2);
+    EXPECT_EQ(RemoteDrives::QueriesOf(L'R'), 1 + 2);
+}
+
 }  // namespace

@@ -98,11 +98,21 @@ bool IsShortcutFileName(std::wstring_view name) {
 
 std::wstring TabRowPath(const app::Tab& tab, int32_t row) {
     if (row < 0 || static_cast<uint64_t>(row) >= tab.RowCount()) return {};
-    const fs::DirEntry entry = tab.EntryAt(static_cast<uint64_t>(row));
+    return TabEntryPath(tab, tab.EntryAt(static_cast<uint64_t>(row)));
+}
+
+std::wstring TabEntryPath(const app::Tab& tab, const fs::DirEntry& entry) {
     if (entry.placeholder) return {};
     if (!entry.path.empty()) return entry.path;
     if (entry.name.empty() || tab.path.empty() || fs::IsVirtualPath(tab.path)) return {};
-    return tab.path.back() == L'\\' ? tab.path + entry.name : tab.path + L"\\" + entry.name;
+    // Built in one allocation: a copy of a large selection makes one path per row.
+    const bool separator = tab.path.back() != L'\\';
+    std::wstring path;
+    path.reserve(tab.path.size() + (separator ? 1 : 0) + entry.name.size());
+    path += tab.path;
+    if (separator) path += L'\\';
+    path += entry.name;
+    return path;
 }
 
 std::wstring PlainPathText(std::wstring_view path) { return PlainPathsInText(path); }

@@ -18,6 +18,9 @@ namespace quorl {
 namespace app {
 struct Tab;
 }
+namespace fs {
+struct DirEntry;
+}
 
 // The actions a status hint can offer; 0 offers none.
 inline constexpr int32_t kHintNone = 0;
@@ -62,6 +65,8 @@ bool IsShortcutFileName(std::wstring_view name);
 // the entry's own path when it carries one (search and virtual results); empty in a "quorl:"
 // location; else the folder, a '\' unless the folder ends in one, and the entry's name.
 std::wstring TabRowPath(const app::Tab& tab, int32_t row);
+// The same for an entry already taken from the tab's rows (Tab::EntryAt).
+std::wstring TabEntryPath(const app::Tab& tab, const fs::DirEntry& entry);
 
 // The path with its device prefixes made plain ("\\?\C:\x" reads "C:\x").
 std::wstring PlainPathText(std::wstring_view path);

@@ -103,6 +103,37 @@ TEST(ClipboardFiles, FileListsInTheFormatsOfTheShell) {
     }
 }
 
+TEST(ClipboardFiles, ABuiltDisplayListHoldsWhatTheListOfTheDisplayFormsHolds) {
+    const UINT preferred = RegisterClipboardFormatW(L"Preferred DropEffect");
+    const std::vector<std::wstring> paths = {L"\\\\?\\C:\\Data\\one.txt", L"\\\\?\\UNC\\srv\\share\\two", L"C:\\plain",
+                                             L"\\\\?\\UNC\\"};
+    const std::vector<std::wstring> shown = {L"C:\\Data\\one.txt", L"\\\\srv\\share\\two", L"C:\\plain", L"\\\\"};
+    for (const bool cut : {true, false}) {
+        ASSERT_TRUE(PutFilesOnClipboard(shown, cut));
+        std::string expected_list, expected_effect;
+        ASSERT_TRUE(ClipboardBytes(CF_HDROP, expected_list));
+        ASSERT_TRUE(ClipboardBytes(preferred, expected_effect));
+        ASSERT_TRUE(PutTextOnClipboard(L"between"));
+
+        common::UniqueGlobalMemory list = BuildDisplayFileList(paths);
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(PutFileListOnClipboard(std::move(list), cut));
+        std::string bytes;
+        ASSERT_TRUE(ClipboardBytes(CF_HDROP, bytes));
+        EXPECT_EQ(bytes, expected_list) << "cut " << cut;
+        ASSERT_TRUE(ClipboardBytes(preferred, bytes));
+        EXPECT_EQ(bytes, expected_effect) << "cut " << cut;
+    }
+
+    // No list, no write.
+    ASSERT_TRUE(PutTextOnClipboard(L"before"));
+    EXPECT_FALSE(BuildDisplayFileList({}));
+    EXPECT_FALSE(PutFileListOnClipboard(common::UniqueGlobalMemory(), false));
+    std::string bytes;
+    ASSERT_TRUE(ClipboardBytes(CF_UNICODETEXT, bytes));
+    EXPECT_EQ(bytes, WideBytes(L"before"));
+}
+
 TEST(ClipboardFiles, AnEmptyListWritesNothing) {
     ASSERT_TRUE(PutTextOnClipboard(L"before"));
     EXPECT_FALSE(PutFilesOnClipboard({}, true));

@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/json.h"
+#include "fs/path_forms.h"
 #include "tests/app/fake_tray_query.h"
 #include "tests/fs/remote_drives.h"
 #include "tests/support/text.h"
@@ -92,6 +94,148 @@ TEST_F(TrayTest, ItemFactsComeFromOneQueryInExtendedForm) {
         EXPECT_TRUE(item.taken_path.empty()) << rows[i].name;
     }
     EXPECT_EQ(group.total_bytes, (5ull << 32) + 7 + 30) << "folders and missing items add nothing";
+}
+
+TEST_F(TrayTest, FactsHandedInAreTakenAsTheyAreAndOnlyTheOthersAreAsked) {
+    // The handed-in facts differ from what the query answers, so that a fact that was asked shows.
+    TrayItemFacts listed_file;
+    listed_file.exists = true;
+    listed_file.attributes = FILE_ATTRIBUTE_HIDDEN;
+    listed_file.size = 77;
+    TrayItemFacts listed_folder;
+    listed_folder.exists = true;
+    listed_folder.is_directory = true;
+    listed_folder.attributes = FILE_ATTRIBUTE_DIRECTORY;
+    listed_folder.size = 4096;
+    const struct {
+        const char* name;
+        std::wstring path;
+        std::optional<TrayItemFacts> known;
+        bool asked;
+        bool exists;
+        bool is_directory;
+        uint32_t attributes;
+        uint64_t size;
+    } rows[] = {
+        {"listed file, not asked", L"C:\\t\\small.txt", listed_file, false, true, false, FILE_ATTRIBUTE_HIDDEN, 77},
+        {"listed folder keeps no size", L"C:\\t\\folder", listed_folder, false, true, true, FILE_ATTRIBUTE_DIRECTORY, 0},
+        {"listed as missing", L"C:\\t\\big.bin", TrayItemFacts{}, false, false, false, 0, 0},
+        {"nothing known: asked", L"C:\\t\\big.bin", std::nullopt, true, true, false, FILE_ATTRIBUTE_ARCHIVE,
+         (5ull << 32) + 7},
+        {"nothing known, not there", L"C:\\t\\gone.txt", std::nullopt, true, false, false, 0, 0},
+    };
+    std::vector<std::wstring> paths;
+    std::vector<std::optional<TrayItemFacts>> known;
+    std::vector<std::wstring> asked;
+    for (const auto& row : rows) {
+        paths.push_back(row.path);
+        known.push_back(row.known);
+        if (row.asked) asked.push_back(fs::ToExtendedPath(row.path));
+    }
+    // One path more than there are facts: it is asked.
+    paths.push_back(L"C:\\t\\small.txt");
+    asked.push_back(L"\\\\?\\C:\\t\\small.txt");
+    ASSERT_EQ(tray_.AddGroup(paths, false, known), paths.size());
+    EXPECT_EQ(test::FakeTrayQuery::AskedPaths(), asked);
+    const TrayGroup& group = tray_.groups[0];
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const TrayItem& item = group.items[i];
+        EXPECT_EQ(item.exists, rows[i].exists) << rows[i].name;
+        EXPECT_EQ(item.is_directory, rows[i].is_directory) << rows[i].name;
+        EXPECT_EQ(item.attributes, rows[i].attributes) << rows[i].name;
+        EXPECT_EQ(item.size, rows[i].size) << rows[i].name;
+        EXPECT_FALSE(item.facts_pending) << rows[i].name;
+    }
+    EXPECT_EQ(group.items.back().size, 30u) << "the path beyond the facts, asked";
+    EXPECT_EQ(group.total_bytes, 77 + (5ull << 32) + 7 + 30);
+}
+
+TEST_F(TrayTest, ItemsOnAShareOrARemovableDriveAreNotAskedAndCountAsPresentUntilTheirFactsCome) {
+    const test::RemoteDrives drives(L"N", L"R");
+    const std::vector<std::wstring> paths = {L"\\\\srv\\share\\a.txt", L"\\\\?\\UNC\\srv\\share\\b.txt", L"//srv/share/c.txt",
+                                             L"N:\\d.txt",            L"\\\\?\\n:\\e.txt",             L"R:\\DCIM\\f.jpg",
+                                             L"\\\\?\\r:\\g.jpg",      L"C:\\t\\small.txt"};
+    ASSERT_EQ(tray_.AddGroup(paths, true), paths.size());
+    EXPECT_EQ(test::FakeTrayQuery::AskedPaths(), (std::vector<std::wstring>{L"\\\\?\\C:\\t\\small.txt"}))
+        << "only the fixed-disk path is asked";
+    const TrayGroup& group = tray_.groups[0];
+    for (size_t i = 0; i + 1 < paths.size(); ++i) {
+        const TrayItem& item = group.items[i];
+        EXPECT_TRUE(item.facts_pending) << Narrow(paths[i]);
+        EXPECT_TRUE(item.exists) << Narrow(paths[i]);
+        EXPECT_EQ(item.size, 0u) << Narrow(paths[i]);
+        EXPECT_EQ(item.attributes, 0u) << Narrow(paths[i]);
+    }
+    EXPECT_FALSE(group.items.back().facts_pending);
+    EXPECT_EQ(group.total_bytes, 30u);
+    EXPECT_EQ(tray_.RemoveMissingItems(), 0u) << "waiting items are not missing";
+
+    // Facts handed in are taken on a share too, and nothing waits then.
+    TrayItemFacts listed;
+    listed.exists = true;
+    listed.attributes = FILE_ATTRIBUTE_ARCHIVE;
+    listed.size = 9;
+    const std::vector<std::optional<TrayItemFacts>> known = {listed};
+    tray_.AddGroup({L"\\\\srv\\share\\listed.txt"}, false, known);
+    EXPECT_FALSE(tray_.groups.back().items[0].facts_pending);
+    EXPECT_EQ(tray_.groups.back().total_bytes, 9u);
+    EXPECT_EQ(test::FakeTrayQuery::AskedPaths().size(), 1u);
+}
+
+TEST_F(TrayTest, ReadFactsReachOnlyTheItemsThatStillWaitForThem) {
+    const test::RemoteDrives drives(L"N");
+    tray_.AddGroup({L"N:\\keep.bin", L"N:\\gone.txt", L"N:\\taken.txt", L"N:\\moved.txt", L"N:\\folder", L"N:\\lost.txt"},
+                   false);  // ids 1; 2 to 7
+    const TrayGroup& group = tray_.groups[0];
+    ASSERT_EQ(group.items.size(), 6u);
+    const auto facts_of = [](bool exists, bool folder, uint32_t attributes, uint64_t size) {
+        TrayItemFacts facts;
+        facts.exists = exists;
+        facts.is_directory = folder;
+        facts.attributes = attributes;
+        facts.size = size;
+        return facts;
+    };
+    std::vector<Tray::ReadFacts> read;
+    for (const TrayItem& item : group.items) {
+        read.push_back({item.id, item.path, facts_of(true, false, FILE_ATTRIBUTE_ARCHIVE, 100)});
+    }
+    read[4].facts = facts_of(true, true, FILE_ATTRIBUTE_DIRECTORY, 4096);
+    read[5].facts = TrayItemFacts{};
+    read.push_back({99, L"\\\\?\\N:\\keep.bin", facts_of(true, false, 0, 5)});
+
+    // Before the answer: one item leaves the tray, one is taken, one follows a rename.
+    tray_.RemoveItem(0, 1);
+    tray_.TakeItems(40, {4}, false);
+    tray_.FollowMovedPath(L"N:\\moved.txt", L"N:\\renamed.txt");
+
+    EXPECT_EQ(tray_.ApplyReadFacts(read), 3u) << "the kept file, the folder and the lost file";
+    ASSERT_EQ(group.items.size(), 5u);
+    const struct {
+        const char* name;
+        bool pending;
+        bool exists;
+        bool is_directory;
+        uint64_t size;
+    } rows[] = {
+        {"kept", false, true, false, 100},
+        {"taken meanwhile: left alone", true, true, false, 0},
+        {"renamed meanwhile: left alone", true, true, false, 0},
+        {"a folder has no size", false, true, true, 0},
+        {"not there: missing now", false, false, false, 0},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(group.items[i].facts_pending, rows[i].pending) << rows[i].name;
+        EXPECT_EQ(group.items[i].exists, rows[i].exists) << rows[i].name;
+        EXPECT_EQ(group.items[i].is_directory, rows[i].is_directory) << rows[i].name;
+        EXPECT_EQ(group.items[i].size, rows[i].size) << rows[i].name;
+    }
+    EXPECT_EQ(group.items[0].attributes, static_cast<uint32_t>(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(group.total_bytes, 100u);
+    EXPECT_EQ(tray_.ApplyReadFacts(read), 0u) << "facts come once";
+    EXPECT_EQ(group.total_bytes, 100u);
+    EXPECT_EQ(tray_.RemoveMissingItems(), 1u) << "the lost file, now known to be missing";
+    EXPECT_TRUE(test::FakeTrayQuery::AskedPaths().empty());
 }
 
 TEST_F(TrayTest, RemovingItemsLowersTotalsAndDropsEmptyGroups) {

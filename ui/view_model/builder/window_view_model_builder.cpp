@@ -250,18 +250,21 @@ void FillTray(AppState& state, ui::TrayView& tray, uint64_t now) {
     int32_t count = 0;
     int32_t missing = 0;
     int32_t folders = 0;
+    // An item whose facts are still being read may turn out a folder: no comparison before then.
+    int32_t unknown = 0;
     for (const app::TrayGroup& group : items.groups) {
         tray.total_size += group.total_bytes;
         for (const app::TrayItem& item : group.items) {
             ++count;
             if (!item.exists) ++missing;
             if (item.is_directory) ++folders;
+            if (item.facts_pending) ++unknown;
         }
     }
     tray.item_count = count;
     tray.front_index = TrayFrontIndex(state.tray, state.tray_rotation);
     tray.missing_count = missing;
-    tray.compare_available = count == 2 && missing == 0 && folders == 0;
+    tray.compare_available = count == 2 && missing == 0 && folders == 0 && unknown == 0;
     FillTrayCards(state, tray, now);
     tray.compare_open = tray.compare_available && state.tray_compare_open;
     if (tray.compare_open) {
