@@ -2,6 +2,7 @@
 
 #include "app/commands/clipboard_files.h"
 #include "app/commands/command_availability.h"
+#include "app/commands/ctx_menu_timing.h"
 #include "app/commands/item_menu_items.h"
 #include "app/window/app_state.h"
 #include "app/window/operation_events.h"
@@ -284,7 +285,10 @@ void ShowItemContextMenu(AppState& state, POINT screen, bool background) {
     std::vector<ui::FluentMenuItem> entries = ToolbarAppMenuItems(state);
     std::vector<ui::FluentMenuItem> own = BuildItemMenuItems(state, state.ops.CanUndo(), state.ops.UndoLabel());
     entries.insert(entries.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
+    // The Recycle Bin's menu has no shell entries and leaves no timing line.
+    if (!IsRecycleBinTab(tab)) NoteContextMenuOpened(state, static_cast<uint32_t>(entries.size()), false);
     const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));
+    LogContextMenuTiming(state, static_cast<int32_t>(id));
     // The menu consumed the verbs of this query.
     state.shellMenu.End();
     if (id != 0) DispatchMenuCommand(state, static_cast<int32_t>(id));
@@ -294,13 +298,16 @@ void ShowBackgroundMenu(AppState& state, POINT screen) {
     if (!EnsureFluentMenu(state)) return;
     app::Tab* tab = state.activePane;
     if (tab == nullptr) return;
-    if (!tab->path.empty() && !fs::IsVirtualPath(tab->path) && !IsRecycleBinTab(tab)) {
+    const bool recycleBin = IsRecycleBinTab(tab);
+    if (!tab->path.empty() && !fs::IsVirtualPath(tab->path) && !recycleBin) {
         StartCtxQuery(state, {tab->path}, true, L":bg");
     } else {
         state.shellMenu.End();
     }
     std::vector<ui::FluentMenuItem> entries = BackgroundMenuEntries(state, *tab);
+    if (!recycleBin) NoteContextMenuOpened(state, static_cast<uint32_t>(entries.size()), false);
     const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));
+    if (!recycleBin) LogContextMenuTiming(state, static_cast<int32_t>(id));
     state.shellMenu.End();
     if (id != 0) DispatchMenuCommand(state, static_cast<int32_t>(id));
 }
