@@ -182,7 +182,9 @@ TEST_F(SelectionMenuTest, TwoFoldersOfferCompareBatchRenameAndGrouping) {
     EXPECT_EQ(MenuIds(), (std::vector<uint32_t>{1, 183, 173, 3910, 3911, 15, 9}));
     // The two grouping commands run, so their entries can be chosen.
     for (const ui::FluentMenuItem& entry : BuildItemMenuItems(*state_, false, std::wstring())) {
-        if (entry.id == 3910 || entry.id == 3911) EXPECT_TRUE(entry.enabled) << entry.id;
+        if (entry.id == 3910 || entry.id == 3911) {
+            EXPECT_TRUE(entry.enabled) << entry.id;
+        }
     }
 }
 
