@@ -4,7 +4,8 @@
 // where it can be read, while the shell-open thread goes on. The manager is started (again) with a
 // notify callback that holds the worker in its first call (requests queued before are dropped): the worker makes that call when it ends
 // a request that does not run (an only-if-empty delete of a missing folder), so no request of the
-// test is taken. Other calls go on to `forward`. The hold ends when this object goes.
+// test is taken. Other calls go on to `forward`. The hold ends when this object goes, and what is still queued
+// then is dropped.
 
 #include <windows.h>
 
@@ -47,6 +48,9 @@ public:
         manager_.TakeOperationResults();
     }
     ~OpsWorkerHold() {
+        // What the test queued was for reading only: once let go, the worker would run it against
+        // whatever it names (a restore of made-up Recycle Bin items, a retry that ends a process).
+        ops::OpsManagerTestSeam::DropQueuedRequests(manager_);
         SetEvent(release_.Get());
         manager_.Stop();
     }
