@@ -71,7 +71,6 @@ constexpr int32_t kWaitingMenuIds[] = {
     63,          // the tag picker
     180,         // recent folder changes
     197,         // the toolbar customisation with its New choices and pinned commands
-    198,         // the new Markdown document (CreateTemplateFile of the New menu)
     3900, 3901,  // eject, disconnect a network drive
     3902, 3903,  // unlock a drive, map a network drive
     3904,        // forget saved network locations

@@ -101,6 +101,7 @@ void RunFixedCommand(AppState& state, int32_t id) {
         case 5: DeleteSelected(state, (GetKeyState(VK_SHIFT) & 0x8000) != 0); break;
         case 11: CreateNewItem(state, true); break;
         case 12: CreateNewItem(state, false); break;
+        case 198: NewMarkdownDocument(state); break;
         case 176: ConfirmEmptyRecycleBin(state); break;
         case 193: RestoreAllFromRecycleBin(state); break;
         case 6:

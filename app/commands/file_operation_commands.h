@@ -104,6 +104,10 @@ void CreateNewItem(AppState& state, bool folder);
 void CreateTemplateFile(AppState& state, const std::wstring& name, const std::wstring& extension,
                         const std::wstring& template_file, const std::vector<uint8_t>& data);
 
+// Creates "New Markdown document.md" (in the UI language) under a free name in the active folder,
+// an empty file selected once the listing shows it.
+void NewMarkdownDocument(AppState& state);
+
 // The first of base + extension, base + " (2)" + extension, ... that does not exist in the folder.
 std::wstring UniqueNewItemName(const std::wstring& folder, const std::wstring& base, const std::wstring& extension);
 

@@ -5,6 +5,7 @@
 
 #include "app/settings/settings_store.h"
 #include "app/window/app_state.h"
+#include "common/fill_text.h"
 #include "common/path_text.h"
 #include "core/ui_language.h"
 #include "fs/drive_type.h"
@@ -13,6 +14,10 @@
 namespace quorl {
 
 namespace {
+
+// "New %s" and the kind of item it names.
+constexpr int32_t kNewItemFormat = 2668;
+constexpr int32_t kMarkdownDocument = 2667;
 
 // Where a new item can be made: a real folder the pane reached, not a "quorl:" view, not an
 // offline folder and not a bare server.
@@ -95,6 +100,11 @@ void CreateTemplateFile(AppState& state, const std::wstring& name, const std::ws
     request.templatePath = template_file;
     request.content = data;
     SubmitNewItem(state, *pane, std::move(request));
+}
+
+void NewMarkdownDocument(AppState& state) {
+    const std::wstring base = FillText(ui::LocalizedString(kNewItemFormat), {ui::LocalizedString(kMarkdownDocument)}, 0);
+    CreateTemplateFile(state, base, L".md", std::wstring(), {});
 }
 
 }  // namespace quorl

@@ -89,7 +89,8 @@ struct AppMessage {
         ChangesViewRefresh = WM_APP + 63,
         // direct; 0 / 0: a pending content-result selection can complete.
         ContentSelectionReady = WM_APP + 64,
-        // direct; 0 / key of a command queued in the quick-preview window (a number, not a payload).
+        // direct; command / key of a command queued in the quick-preview window (a number, not a
+        // payload).
         QueuedCommand = WM_APP + 65,
         // direct; 0 / 0: action of the enhancement-pack toast.
         OpenPackSettings = WM_APP + 66,

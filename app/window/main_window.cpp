@@ -21,6 +21,7 @@
 #include "app/commands/menu_commands.h"
 #include "app/commands/operation_prompts.h"
 #include "app/commands/operation_results.h"
+#include "app/commands/queued_preview_commands.h"
 #include "ui/view_model/window_ops/saved_search_sidebar.h"
 #include "app/input/marquee.h"
 #include "app/input/hover_refresh.h"
@@ -880,6 +881,10 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         case AppMessage::ContentSelectionReady:
             if (state != nullptr) CompleteContentSelection(*state);
+            return 0;
+        case AppMessage::QueuedCommand:
+            // lParam is only a key into the preview's own queue; a key it does not hold is ignored.
+            if (state != nullptr) RunQueuedPreviewCommandByKey(*state, static_cast<uint64_t>(lParam));
             return 0;
         case AppMessage::DriveUnlockDone: {
             std::unique_ptr<BitLockerUnlockResult> result = TakeOwnedPayload<BitLockerUnlockResult>(message, lParam);

@@ -1,13 +1,17 @@
 // Paste and the tray transfers on a window state without a window, with the real clipboard: which
 // of the newest tray group and the clipboard's file list a paste takes, what it hands to a manager
-// that never starts, and what the tray and the pending cut remember of it.
+// that never starts, what the tray and the pending cut remember of it, and the error told when
+// only the shell could paste what the clipboard holds and its drop target refuses it.
 
 #include "app/commands/file_operation_commands.h"
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <ole2.h>
+#include <shlobj.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -230,6 +234,131 @@ TEST_F(ClipboardPasteTest, APasteOrTrayTransferIntoTheShownFolderSelectsWhatItPu
         EXPECT_EQ(record.view_serial, dest_pane_->view_serial);
         EXPECT_TRUE(source_pane_->pending_selections.records.empty()) << "the folder the items came from waits for nothing";
     }
+}
+
+// OLE for the scope, as the program's UI thread has it, so that a paste reaches the shell's drop
+// target as it does there.
+class OleScope {
+public:
+    OleScope() : result_(OleInitialize(nullptr)) {}
+    ~OleScope() {
+        if (SUCCEEDED(result_)) OleUninitialize();
+    }
+    OleScope(const OleScope&) = delete;
+    OleScope& operator=(const OleScope&) = delete;
+
+    HRESULT Result() const { return result_; }
+
+private:
+    HRESULT result_;
+};
+
+struct FreeIdList {
+    void operator()(ITEMIDLIST* list) const { CoTaskMemFree(list); }
+};
+using IdList = std::unique_ptr<ITEMIDLIST, FreeIdList>;
+
+IdList ParseIdList(const std::wstring& path) {
+    PIDLIST_ABSOLUTE parsed = nullptr;
+    if (FAILED(SHParseDisplayName(path.c_str(), nullptr, &parsed, 0, nullptr))) return nullptr;
+    return IdList(parsed);
+}
+
+// A "Shell IDList Array" naming one item of a folder: the folder's absolute list, then the item's
+// last id relative to it, each at its offset after the header.
+HGLOBAL IdListArrayOf(const std::wstring& folder, const std::wstring& item) {
+    const IdList parent = ParseIdList(folder);
+    const IdList child = ParseIdList(item);
+    if (!parent || !child) return nullptr;
+    const PCUITEMID_CHILD last = ILFindLastID(child.get());
+    const UINT header = static_cast<UINT>(sizeof(UINT) * 3);
+    const UINT parent_size = ILGetSize(parent.get());
+    const UINT child_size = ILGetSize(last);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, header + parent_size + child_size);
+    if (memory == nullptr) return nullptr;
+    auto* bytes = static_cast<BYTE*>(GlobalLock(memory));
+    auto* offsets = reinterpret_cast<UINT*>(bytes);
+    offsets[0] = 1;
+    offsets[1] = header;
+    offsets[2] = header + parent_size;
+    std::memcpy(bytes + header, parent.get(), parent_size);
+    std::memcpy(bytes + header + parent_size, last, child_size);
+    GlobalUnlock(memory);
+    return memory;
+}
+
+// A "FileGroupDescriptorW" of one file whose contents only its source could give.
+HGLOBAL FileGroupOf(const wchar_t* name) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(FILEGROUPDESCRIPTORW));
+    if (memory == nullptr) return nullptr;
+    auto* group = static_cast<FILEGROUPDESCRIPTORW*>(GlobalLock(memory));
+    group->cItems = 1;
+    group->fgd[0].dwFlags = FD_FILESIZE;
+    group->fgd[0].nFileSizeLow = 1;
+    wcscpy_s(group->fgd[0].cFileName, MAX_PATH, name);
+    GlobalUnlock(memory);
+    return memory;
+}
+
+// Puts `memory` alone on the clipboard in the registered format; the clipboard owns it then.
+bool PutAloneOnClipboard(const wchar_t* format, HGLOBAL memory) {
+    const UINT id = RegisterClipboardFormatW(format);
+    if (id == 0 || memory == nullptr || !OpenClipboardWithRetry(nullptr)) {
+        if (memory != nullptr) GlobalFree(memory);
+        return false;
+    }
+    EmptyClipboard();
+    const bool put = SetClipboardData(id, memory) != nullptr;
+    if (!put) GlobalFree(memory);
+    CloseClipboard();
+    return put;
+}
+
+std::vector<std::wstring> NamesIn(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data{};
+    const HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring name = data.cFileName;
+        if (name != L"." && name != L"..") names.push_back(name);
+    } while (FindNextFileW(find, &data));
+    FindClose(find);
+    return names;
+}
+
+TEST_F(ClipboardPasteTest, WhatOnlyTheShellCanPasteAndItRefusesIsToldAndWritesNothing) {
+    const OleScope ole;
+    ASSERT_TRUE(SUCCEEDED(ole.Result()));
+    const struct {
+        const char* name;
+        const wchar_t* format;
+        const wchar_t* language;
+        const wchar_t* title;
+    } rows[] = {
+        {"items of a folder", CFSTR_SHELLIDLIST, L"en-US", L"Could not paste here"},
+        {"file contents without a file", CFSTR_FILEDESCRIPTORW, L"en-US", L"Could not paste here"},
+        {"items of a folder, in Chinese", CFSTR_SHELLIDLIST, L"zh-CN", L"\u65e0\u6cd5\u7c98\u8d34\u5230\u6b64\u5904"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ui::InitUiLanguage(GetModuleHandleW(nullptr), row.language);
+        state_.toast.Hide(nullptr);
+        const HGLOBAL contents = row.format == std::wstring(CFSTR_SHELLIDLIST)
+                                     ? IdListArrayOf(source_.Path(), source_.Child(L"a.txt"))
+                                     : FileGroupOf(L"pasted.txt");
+        ASSERT_TRUE(PutAloneOnClipboard(row.format, contents));
+        ClipboardFileList list;
+        ASSERT_FALSE(ReadClipboardFileList(list)) << "no file list beside it";
+        Activate(*dest_pane_);
+        PasteFromClipboard(state_);
+        EXPECT_TRUE(state_.toast.visible);
+        EXPECT_EQ(state_.toast.title, row.title);
+        EXPECT_EQ(state_.toast.status, 3) << "shown as an error";
+        EXPECT_TRUE(Queued().empty()) << "nothing for the operations manager";
+        EXPECT_TRUE(NamesIn(dest_.Path()).empty()) << "nothing written to the folder";
+    }
+    test::UseTestStrings();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// The delete flow on a window state without a window: the questions are recorded and answered by
-// the test, the volumes are a fixture (C: fixed, E: removable, X: one that cannot be told), and the
-// requests stay in the queue of a manager that has not started, where the test reads them.
+// The delete flow on a window state without a window, also as the Delete command reaches it with
+// and without Shift: the questions are recorded and answered by the test, the volumes are a fixture
+// (C: fixed, E: removable, X: one that cannot be told), and the requests stay in the queue of a
+// manager that has not started, where the test reads them.
 
 #include "app/commands/file_operation_commands.h"
 
@@ -8,11 +9,14 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <deque>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "app/commands/command_dispatch.h"
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
@@ -154,6 +158,75 @@ TEST_F(DeleteCommandsTest, TheDeleteFlowAsksForWhatHasNoRecycleBinFirstAndDeclin
             EXPECT_EQ(queued[i].groupId, queued.front().groupId) << "one action, one group; request " << i;
         }
     }
+}
+
+// The Shift key as this thread's keyboard state reports it, for the scope; the state before is put
+// back at the end.
+class ShiftKeyState {
+public:
+    explicit ShiftKeyState(bool down) {
+        ok_ = GetKeyboardState(saved_) != FALSE;
+        BYTE keys[256];
+        std::copy(std::begin(saved_), std::end(saved_), std::begin(keys));
+        const BYTE state = down ? 0x80 : 0x00;
+        keys[VK_SHIFT] = keys[VK_LSHIFT] = state;
+        keys[VK_RSHIFT] = 0;
+        ok_ = ok_ && SetKeyboardState(keys) != FALSE;
+    }
+    ~ShiftKeyState() {
+        if (ok_) SetKeyboardState(saved_);
+    }
+    ShiftKeyState(const ShiftKeyState&) = delete;
+    ShiftKeyState& operator=(const ShiftKeyState&) = delete;
+
+    bool Set() const { return ok_; }
+
+private:
+    BYTE saved_[256] = {};
+    bool ok_ = false;
+};
+
+TEST_F(DeleteCommandsTest, TheDeleteCommandGoesPastTheRecycleBinOnlyWithShiftHeld) {
+    const struct {
+        const char* name;
+        bool shift;
+        std::deque<bool> answers;
+        std::vector<std::wstring> asked;
+        std::vector<uint32_t> types;
+    } rows[] = {
+        {"Shift up: to the Recycle Bin, unasked", false, {}, {}, {ops::OpType::Delete}},
+        {"Shift held: for good, once confirmed", true, {true}, {L"Delete permanently"}, {ops::OpType::PermanentDelete}},
+        {"Shift held, declined: nothing", true, {false}, {L"Delete permanently"}, {}},
+    };
+    const std::vector<app::Pane*> panes = test::AddLayoutTab(state_, {L"C:\\w"});
+    state_.tabs.tabs.back()->layout_root = app::BuildPresetLayout(0, panes);
+    state_.tabs.active_tab = state_.tabs.tabs.size() - 1;
+    SyncActiveTab(state_);
+    app::Pane& pane = *state_.activePane;
+    pane.SetListing(test::ListingOfPaths({L"C:\\w\\a.txt", L"C:\\w\\b.txt"}));
+    pane.listing_path = pane.path;
+    state_.settings.confirm_recycle_delete = false;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ops::OpsManagerTestSeam::DropQueuedRequests(state_.ops);
+        asked_.clear();
+        answers_ = row.answers;
+        pane.SetSelectedRows({1});
+        const ShiftKeyState shift(row.shift);
+        ASSERT_TRUE(shift.Set());
+        ASSERT_EQ((GetKeyState(VK_SHIFT) & 0x8000) != 0, row.shift) << "the key state the command reads";
+        DispatchMenuCommand(state_, 5);
+        std::vector<std::wstring> titles;
+        for (const AskedQuestion& question : asked_) titles.push_back(question.title);
+        EXPECT_EQ(titles, row.asked);
+        const std::vector<ops::OpRequest> queued = Queued();
+        ASSERT_EQ(queued.size(), row.types.size());
+        if (!queued.empty()) {
+            EXPECT_EQ(queued[0].type, row.types[0]);
+            EXPECT_EQ(queued[0].sources, std::vector<std::wstring>{L"C:\\w\\b.txt"});
+        }
+    }
+    EXPECT_EQ(GetKeyState(VK_SHIFT) & 0x8000, 0) << "the key state is put back";
 }
 
 TEST_F(DeleteCommandsTest, TheQuestionListsEveryPathInItsDisplayForm) {

@@ -1,5 +1,6 @@
-// New folders and documents in a real folder: the free name, the request handed to a manager that
-// has not started, and the record that selects the item once the listing shows it.
+// New folders and documents in a real folder, made through the commands of the New menu: the free
+// name, the request handed to a manager that has not started, and the record that selects the item
+// once the listing shows it.
 
 #include "app/commands/file_operation_commands.h"
 
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/command_dispatch.h"
 #include "app/panes/pane_layout.h"
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
@@ -45,17 +47,26 @@ protected:
 };
 
 TEST_F(NewItemCommandsTest, ANewItemTakesTheFirstFreeNameAndIsSelectedOnceListed) {
+    // The commands as the New menu and the keys send them: 11 a folder, 12 a text document, 198 a
+    // Markdown document, which leaves the kind the toolbar button makes alone.
     const struct {
         const char* name;
-        bool folder;
+        int32_t command;
         std::vector<const wchar_t*> present;
         const wchar_t* created;
+        uint32_t type;
+        int32_t last_new;
     } rows[] = {
-        {"a first folder", true, {}, L"New folder"},
-        {"beside one", true, {L"New folder"}, L"New folder (2)"},
-        {"beside two", true, {L"New folder", L"New folder (2)"}, L"New folder (3)"},
-        {"a text document", false, {L"New folder"}, L"New text document.txt"},
-        {"beside a document", false, {L"New text document.txt"}, L"New text document (2).txt"},
+        {"a first folder", 11, {}, L"New folder", ops::OpType::NewFolder, 0},
+        {"beside one", 11, {L"New folder"}, L"New folder (2)", ops::OpType::NewFolder, 0},
+        {"beside two", 11, {L"New folder", L"New folder (2)"}, L"New folder (3)", ops::OpType::NewFolder, 0},
+        {"a text document", 12, {L"New folder"}, L"New text document.txt", ops::OpType::NewTextDocument, 1},
+        {"beside a document", 12, {L"New text document.txt"}, L"New text document (2).txt",
+         ops::OpType::NewTextDocument, 1},
+        {"a Markdown document", 198, {L"New text document.txt"}, L"New Markdown document.md",
+         ops::OpType::NewTextDocument, 1},
+        {"a Markdown document beside one", 198, {L"New Markdown document.md"}, L"New Markdown document (2).md",
+         ops::OpType::NewTextDocument, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -63,15 +74,40 @@ TEST_F(NewItemCommandsTest, ANewItemTakesTheFirstFreeNameAndIsSelectedOnceListed
         for (const wchar_t* name : row.present) ASSERT_TRUE(CreateDirectoryW(folder.Child(name).c_str(), nullptr));
         ops::OpsManagerTestSeam::DropQueuedRequests(state_.ops);
         app::Pane& pane = PaneAt(fs::ToExtendedPath(folder.Path()));
-        CreateNewItem(state_, row.folder);
+        state_.settings.toolbar_last_new = row.command == 198 ? row.last_new : 1 - row.last_new;
+        DispatchMenuCommand(state_, row.command);
         const std::vector<ops::QueueEntry> queued = Queued();
         ASSERT_EQ(queued.size(), 1u);
-        EXPECT_EQ(queued[0].request.type, row.folder ? ops::OpType::NewFolder : ops::OpType::NewTextDocument);
+        EXPECT_EQ(queued[0].request.type, row.type);
         EXPECT_EQ(queued[0].request.sources, std::vector<std::wstring>{pane.path + L"\\" + row.created});
+        EXPECT_TRUE(queued[0].request.templatePath.empty());
+        EXPECT_TRUE(queued[0].request.content.empty()) << "an empty file";
         ASSERT_EQ(pane.pending_selections.records.size(), 1u);
         EXPECT_EQ(pane.pending_selections.records[0].op_id, queued[0].sequence);
-        EXPECT_EQ(state_.settings.toolbar_last_new, row.folder ? 0 : 1) << "the kind made last is remembered";
+        EXPECT_EQ(state_.settings.toolbar_last_new, row.last_new) << "the kind the toolbar button makes";
     }
+}
+
+TEST_F(NewItemCommandsTest, TheMarkdownDocumentIsNamedInTheLanguageOfTheWindow) {
+    const struct {
+        const wchar_t* language;
+        const wchar_t* created;
+    } rows[] = {
+        {L"zh-CN", L"\u65b0\u5efa Markdown \u6587\u6863.md"},
+        {L"zh-TW", L"\u65b0\u589e Markdown \u6587\u4ef6.md"},
+        {L"en-US", L"New Markdown document.md"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(row.language)));
+        ui::InitUiLanguage(GetModuleHandleW(nullptr), row.language);
+        ops::OpsManagerTestSeam::DropQueuedRequests(state_.ops);
+        app::Pane& pane = PaneAt(folder_);
+        NewMarkdownDocument(state_);
+        const std::vector<ops::QueueEntry> queued = Queued();
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].request.sources, std::vector<std::wstring>{pane.path + L"\\" + row.created});
+    }
+    test::UseTestStrings();
 }
 
 TEST_F(NewItemCommandsTest, ATemplateFileIsQueuedWithItsSourceAndBytes) {
