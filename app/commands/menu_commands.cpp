@@ -4,6 +4,7 @@
 #include "app/commands/command_availability.h"
 #include "app/commands/ctx_menu_timing.h"
 #include "app/commands/item_menu_items.h"
+#include "app/commands/own_menu_config.h"
 #include "app/window/app_state.h"
 #include "app/window/operation_events.h"
 #include "ui/view_model/window_ops/column_view.h"
@@ -166,7 +167,7 @@ void AddViewEntries(std::vector<ui::FluentMenuItem>& items, const app::Tab& tab)
                                                           kind == L"recycle" || kind == L"recent");
     const bool locationGrouping = searchLike || kind == L"tag" || kind == L"recycle";
 
-    ui::FluentMenuItem view = MenuEntry(0, Text(1204), L"\uE890");
+    ui::FluentMenuItem view = MenuEntry(0, Text(1204), L"\uE8A9");
     view.mnemonic = L'V';
     view.submenu = ViewSubmenu(tab);
     items.push_back(std::move(view));
@@ -200,6 +201,7 @@ std::vector<ui::FluentMenuItem> BackgroundMenuEntries(AppState& state, const app
     items.push_back(std::move(copyPath));
     items.push_back(MenuEntry(16, Text(1311), L"\uE8B3", L"Ctrl+A"));
     items.push_back(MenuEntry(17, Text(1333), L"", L"Ctrl+I"));
+    app::ApplyOwnMenuConfig(items, state.contextMenuConfig, app::kOwnMenuBackground);
     return items;
 }
 
@@ -284,6 +286,8 @@ void ShowItemContextMenu(AppState& state, POINT screen, bool background) {
     }
     std::vector<ui::FluentMenuItem> entries = ToolbarAppMenuItems(state);
     std::vector<ui::FluentMenuItem> own = BuildItemMenuItems(state, state.ops.CanUndo(), state.ops.UndoLabel());
+    app::ApplyOwnMenuConfig(own, state.contextMenuConfig,
+                            IsRecycleBinTab(tab) ? app::kOwnMenuRecycleBinItem : app::kOwnMenuItem);
     entries.insert(entries.end(), std::make_move_iterator(own.begin()), std::make_move_iterator(own.end()));
     // The Recycle Bin's menu has no shell entries and leaves no timing line.
     if (!IsRecycleBinTab(tab)) NoteContextMenuOpened(state, static_cast<uint32_t>(entries.size()), false);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <utility>
 
 #include "ui/view_model/own_menu_commands.h"
 
@@ -69,6 +70,13 @@ bool ContextMenuConfig::ItemSlowDisabled(const std::wstring& key) const {
 std::vector<uint8_t> ContextMenuConfig::ItemOrder(uint32_t kind) const {
     if (kind >= ownOrders.size()) return {};
     return NormalizeMenuOrder(kind, ownOrders[kind]);
+}
+
+void ContextMenuConfig::SetItemOrder(uint32_t kind, const std::vector<uint8_t>& order) {
+    if (kind >= ownOrders.size()) return;
+    std::vector<uint8_t> normalized = NormalizeMenuOrder(kind, order);
+    if (normalized == ReorderableMenuSlots(kind)) normalized.clear();
+    ownOrders[kind] = std::move(normalized);
 }
 
 std::vector<const std::wstring*> ContextMenuConfig::HiddenKeyRefs() const {

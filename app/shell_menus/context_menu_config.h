@@ -92,6 +92,9 @@ struct ContextMenuConfig {
     bool ItemSlowDisabled(const std::wstring& key) const;
     // The complete own-command order of menu kind 0 to 2; empty for any other kind.
     std::vector<uint8_t> ItemOrder(uint32_t kind) const;
+    // Stores the own-command order of menu kind 0 to 2 normalized, or empty when it is the kind's
+    // default order, so that a default order is never written out; other kinds are ignored.
+    void SetItemOrder(uint32_t kind, const std::vector<uint8_t>& order);
     // The keys the program's menu hides: shell entries not shown, the user's switched-off keys and
     // the handlers switched off as slow; sorted by code units, each once.
     std::vector<std::wstring> HiddenKeys() const;

@@ -59,6 +59,7 @@
 #include "app/window/window_identity.h"
 #include "app/window/window_move_merge.h"
 #include "ui/view_model/window_ops/visible_watches.h"
+#include "ui/view_model/own_menu_commands.h"
 #include "app/window/window_registry.h"
 #include "app/window/window_session.h"
 #include "common/path_text.h"
@@ -462,6 +463,9 @@ void WriteRendererSettings(AppState& state) {
     renderer.listSelectionOutline = settings.list_selection_outline;
     renderer.listThumbnailBadges = settings.list_thumbnail_badges;
     renderer.detailsColumns = settings.details_columns & 0x7C;
+    // The file rows draw and hit-test only the row buttons the context-menu configuration keeps.
+    renderer.nameRowButtons =
+        app::RowButtonsMask(state.contextMenuConfig.hiddenOwnCommands, state.contextMenuConfig.ownOrders[2]) & 0x1FF;
     // The date samples and the shown columns may have changed with the settings.
     renderer.InvalidateDetailsNaturalWidths();
     renderer.SetTrayIconSize(settings.tray_icon_size);

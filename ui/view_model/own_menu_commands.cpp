@@ -68,9 +68,9 @@ constexpr OwnMenuSlot kRowButtonSlots[] = {
 
 std::vector<OwnMenuSlot> DefaultMenuSlots(uint32_t kind) {
     switch (kind) {
-        case 0: return {std::begin(kItemSlots), std::end(kItemSlots)};
-        case 1: return {std::begin(kBackgroundSlots), std::end(kBackgroundSlots)};
-        case 2: return {std::begin(kRowButtonSlots), std::end(kRowButtonSlots)};
+        case kOwnMenuItem: return {std::begin(kItemSlots), std::end(kItemSlots)};
+        case kOwnMenuBackground: return {std::begin(kBackgroundSlots), std::end(kBackgroundSlots)};
+        case kOwnMenuRowButtons: return {std::begin(kRowButtonSlots), std::end(kRowButtonSlots)};
         default: return {};
     }
 }
@@ -79,6 +79,27 @@ bool IsReorderable(const OwnMenuSlot& slot) { return slot.fixed == 0 && slot.com
 
 bool Contains(const std::vector<uint8_t>& list, uint8_t command) {
     return std::find(list.begin(), list.end(), command) != list.end();
+}
+
+bool InDefaultSlots(uint32_t kind, uint32_t command) {
+    for (const OwnMenuSlot& slot : DefaultMenuSlots(kind)) {
+        if (IsReorderable(slot) && slot.command == command) return true;
+    }
+    return false;
+}
+
+constexpr uint32_t kUsedCommandBits = (1u << kOwnMenuCommandCount) - 1;
+constexpr uint32_t kPresetMasks[3] = {0x1DFD, 0x1A0, 0};
+constexpr int32_t kOpenText = 1115;
+constexpr int32_t kEditRowText = 2547;
+
+// The two-bit code that stands for a row button in the order bits of the row-buttons word.
+uint32_t RowButtonCode(uint8_t command) {
+    switch (command) {
+        case kOwnRowStar: return kRowButtonCodeStar;
+        case kOwnRowNewTab: return kRowButtonCodeNewTab;
+        default: return kRowButtonCodeMore;
+    }
 }
 
 }  // namespace
@@ -179,6 +200,41 @@ std::vector<VisibleMenuSlot> VisibleMenuSlots(uint32_t kind, uint32_t hiddenMask
     }
     if (!shown.empty()) shown.back().separatorAfter = false;
     return shown;
+}
+
+std::wstring MenuSlotLabel(const OwnMenuSlot& slot) {
+    if (slot.fixed == 1) return ui::LocalizedString(kOpenText);
+    if (slot.fixed == 2) return ui::LocalizedString(kEditRowText);
+    return OwnMenuItemLabel(slot.command);
+}
+
+bool IsInBothMenus(uint32_t command) {
+    return InDefaultSlots(kOwnMenuItem, command) && InDefaultSlots(kOwnMenuBackground, command);
+}
+
+uint32_t OwnMenuPresetMask(uint32_t preset) { return preset < 3 ? kPresetMasks[preset] : 0; }
+
+OwnMenuPreset OwnMenuPresetOf(uint32_t hiddenMask) {
+    const uint32_t used = hiddenMask & kUsedCommandBits;
+    for (uint8_t preset = 0; preset < 3; ++preset) {
+        if (kPresetMasks[preset] == used) return static_cast<OwnMenuPreset>(preset);
+    }
+    return kOwnPresetByHand;
+}
+
+uint32_t RowButtonsMask(uint32_t hiddenMask, const std::vector<uint8_t>& savedRowOrder) {
+    uint32_t word = kRowButtonsStarShown | kRowButtonsNewTabShown | kRowButtonsMoreShown;
+    if ((hiddenMask & (1u << kOwnRowStar)) != 0) word &= ~kRowButtonsStarShown;
+    if ((hiddenMask & (1u << kOwnRowNewTab)) != 0) word &= ~kRowButtonsNewTabShown;
+    if ((hiddenMask & (1u << kOwnRowMore)) != 0) word &= ~kRowButtonsMoreShown;
+    if (savedRowOrder.empty()) return word;
+    const std::vector<uint8_t> order = NormalizeMenuOrder(kOwnMenuRowButtons, savedRowOrder);
+    // The default order is all zero bits, so that a word without order codes draws it.
+    if (order == ReorderableMenuSlots(kOwnMenuRowButtons)) return word;
+    for (uint32_t position = 0; position < order.size() && position < 3; ++position) {
+        word |= RowButtonCode(order[position]) << (3 + 2 * position);
+    }
+    return word;
 }
 
 }  // namespace quorl::app

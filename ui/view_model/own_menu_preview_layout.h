@@ -40,7 +40,7 @@ struct OwnMenuPreviewLayout {
 };
 
 // The menu kind of the row buttons, which stand in one line rather than down a menu.
-inline constexpr uint32_t kRowButtonsKind = 2;
+inline constexpr uint32_t kRowButtonsKind = app::kOwnMenuRowButtons;
 
 // The menu kind the preview shows for the frame record's context_menu_tab: 1 the background menu,
 // 2 the row buttons, 0 the item menu for any other value.

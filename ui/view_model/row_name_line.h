@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "ui/graphics/search_highlight.h"
+#include "ui/view_model/own_menu_commands.h"
 
 namespace quorl::ui {
 
@@ -27,12 +28,13 @@ class Compositor;
 // order as three 2-bit slots (slot 0 in bits 3-4, slot 1 in 5-6, slot 2 in 7-8, which stands at
 // the right end) naming kRowButtonStarSlot, kRowButtonOpenSlot, kRowButtonMoreSlot or
 // kRowButtonNoSlot. All six bits 0 give the order open in new tab, star, more.
-inline constexpr uint32_t kRowButtonStar = 1;
-inline constexpr uint32_t kRowButtonOpenInNewTab = 2;
-inline constexpr uint32_t kRowButtonMore = 4;
-inline constexpr uint32_t kRowButtonStarSlot = 0;
-inline constexpr uint32_t kRowButtonOpenSlot = 1;
-inline constexpr uint32_t kRowButtonMoreSlot = 2;
+// The word is the one the own-menu model makes of the context-menu configuration.
+inline constexpr uint32_t kRowButtonStar = app::kRowButtonsStarShown;
+inline constexpr uint32_t kRowButtonOpenInNewTab = app::kRowButtonsNewTabShown;
+inline constexpr uint32_t kRowButtonMore = app::kRowButtonsMoreShown;
+inline constexpr uint32_t kRowButtonStarSlot = app::kRowButtonCodeStar;
+inline constexpr uint32_t kRowButtonOpenSlot = app::kRowButtonCodeNewTab;
+inline constexpr uint32_t kRowButtonMoreSlot = app::kRowButtonCodeMore;
 inline constexpr uint32_t kRowButtonNoSlot = 3;
 
 // The row kinds of the name line.

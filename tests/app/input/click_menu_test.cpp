@@ -22,6 +22,8 @@
 #include "app/window/main_window.h"
 #include "app/commands/command_availability.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/own_menu_config.h"
+#include "app/shell_menus/context_menu_config.h"
 #include "app/input/omnibar_edit.h"
 #include "app/input/omnibar_search.h"
 #include "app/input/pane_hover.h"
@@ -415,6 +417,44 @@ TEST_F(ClickMenuTest, CommandsThatCannotRunAreDisabledOrLeftOutWhereverTheyAreOf
     size_t all_rows = 0;
     for (const ui::ShortcutGroup& group : ui::ShortcutGroups()) all_rows += group.rows.size();
     EXPECT_EQ(shown_rows + hidden.size(), all_rows);
+}
+
+TEST_F(ClickMenuTest, TheMenusFollowTheUsersOwnMenuConfiguration) {
+    app::ContextMenuConfig& config = state_->contextMenuConfig;
+    const app::ContextMenuConfig saved = config;
+
+    // Copy path switched off: gone from the item menu, whose Open and button row stay, and from
+    // the background menu, where it stands too.
+    config.hiddenOwnCommands = 1u << app::kOwnCopyPath;
+    SelectPositions({1});
+    RightClick(RowPoint(1));
+    ASSERT_EQ(record_.shown, 1);
+    EXPECT_FALSE(HasId(record_.entries, 9)) << "copy path in the item menu";
+    EXPECT_TRUE(HasId(record_.entries, 1)) << "Open";
+    EXPECT_TRUE(HasId(record_.entries, 6)) << "the Rename button";
+    Pane().ClearSelection();
+    RightClick(EmptyPoint());
+    ASSERT_EQ(record_.shown, 2);
+    EXPECT_FALSE(HasId(record_.entries, 9)) << "copy path in the background menu";
+    EXPECT_TRUE(HasId(record_.entries, 19)) << "Refresh";
+
+    // Refresh moved before View: the entries change places, the separators keep theirs, and a
+    // chosen entry still runs.
+    config.hiddenOwnCommands = 0;
+    config.SetItemOrder(app::kOwnMenuBackground, {16, 13});
+    answer_ = 16;
+    RightClick(EmptyPoint());
+    ASSERT_EQ(record_.shown, 3);
+    std::vector<uint8_t> commands;
+    std::vector<size_t> separators;
+    for (size_t i = 0; i < record_.entries.size(); ++i) {
+        commands.push_back(app::OwnCommandOfItem(record_.entries[i]));
+        if (record_.entries[i].separatorAfter) separators.push_back(i);
+    }
+    EXPECT_EQ(commands, (std::vector<uint8_t>{16, 17, 18, 19, 1, 8, 8, 13, 14, 15}));
+    EXPECT_EQ(separators, (std::vector<size_t>{3, 6, 8}));
+    EXPECT_EQ(Pane().SelectedCount(), 7) << "the chosen Select all ran";
+    config = saved;
 }
 
 TEST_F(ClickMenuTest, EmptySpaceOfAVirtualLocationAsksNothingButStillOpensTheBackgroundMenu) {

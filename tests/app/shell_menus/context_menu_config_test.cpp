@@ -93,6 +93,35 @@ TEST(ContextMenuConfigTest, SavedOrdersAreCompletedWithTheMissingDefaults) {
     EXPECT_EQ(background.size(), 16u);
 }
 
+TEST(ContextMenuConfigTest, ADefaultOrderIsStoredEmpty) {
+    const std::vector<uint8_t> none;
+    const struct {
+        const char* name;
+        uint32_t kind;
+        std::vector<uint8_t> order;
+        std::vector<uint8_t> stored;
+    } cases[] = {
+        {"the item menu's default order", 0, {7, 0, 1, 2, 20, 3, 4, 5, 6, 9}, none},
+        {"an order that completes to the default", 0, {20}, none},
+        {"nothing", 1, {}, none},
+        {"undo then open in new tab", 0, {9, 0}, {7, 9, 0, 1, 2, 20, 3, 4, 5, 6}},
+        {"row buttons star, more, new tab", 2, {11, 12, 10}, {11, 12, 10}},
+        {"row buttons with strangers and repeats", 2, {0, 12, 12, 10}, {12, 10, 11}},
+        {"more alone completes to the default", 2, {12}, none},
+    };
+    for (const auto& c : cases) {
+        ContextMenuConfig config;
+        config.ownOrders[c.kind] = {9};
+        config.SetItemOrder(c.kind, c.order);
+        EXPECT_EQ(config.ownOrders[c.kind], c.stored) << c.name;
+        EXPECT_EQ(config.ItemOrder(c.kind), quorl::app::NormalizeMenuOrder(c.kind, c.order)) << c.name;
+    }
+    // Kinds without a layout of their own keep no order.
+    ContextMenuConfig config;
+    config.SetItemOrder(3, {9, 0});
+    for (const std::vector<uint8_t>& order : config.ownOrders) EXPECT_TRUE(order.empty());
+}
+
 TEST(OwnMenuCommandsTest, TheTableGivesKeysAndLabels) {
     quorl::test::UseTestStrings();
     const struct {

@@ -100,12 +100,19 @@ TEST_F(MainWindowTest, SettingsChangedAfterCreationReachTheRenderer) {
     first_->settings.ui_font_scale = 100;
     first_->detailsPanel = true;
     first_->detailsPanelWidth = 420.0f;
+    // The star button switched off and the row buttons ordered star, more, new tab.
+    first_->contextMenuConfig.hiddenOwnCommands = 1u << 11;
+    first_->contextMenuConfig.ownOrders[2] = {11, 12, 10};
     WriteRendererSettings(*first_);
+    EXPECT_EQ(renderer.nameRowButtons, 0xC6u) << "the row buttons follow the context-menu configuration";
+    first_->contextMenuConfig = app::ContextMenuConfig{};
     EXPECT_EQ(renderer.listZebraRows, first_->settings.list_zebra_rows);
     EXPECT_EQ(renderer.detailsColumns, 0x7Cu) << "only the optional column kinds are kept";
     EXPECT_FLOAT_EQ(renderer.rowHeightSettingDip, 40.0f);
     EXPECT_TRUE(renderer.detailsPaneShown);
     EXPECT_FLOAT_EQ(renderer.detailsPaneWidthSettingDip, 420.0f);
+    WriteRendererSettings(*first_);
+    EXPECT_EQ(renderer.nameRowButtons, 7u) << "all three buttons in their default order";
 }
 
 TEST_F(MainWindowTest, EditControlsTakeTheThemeColours) {
