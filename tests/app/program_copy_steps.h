@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "common/unique_handle.h"
 #include "tests/app/program_child.h"
@@ -16,6 +18,24 @@
 #include "tests/support/synthesised_input.h"
 
 namespace quorl::test {
+
+// The name a copy writes under until it is complete carries this mark.
+inline constexpr wchar_t kCopySideMark[] = L".quorl-copy-";
+
+// The names in the folder that carry a copy's side mark.
+inline std::vector<std::wstring> SideFiles(const std::wstring& folder) {
+    std::vector<std::wstring> found;
+    for (const std::wstring& name : FilesIn(folder)) {
+        if (name.find(kCopySideMark) != std::wstring::npos) found.push_back(name);
+    }
+    return found;
+}
+
+inline std::optional<LONGLONG> SizeOf(const std::wstring& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
+    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
 
 // A file of `size` bytes that takes no room where the file system keeps holes.
 inline bool MakeLargeFile(const std::wstring& path, LONGLONG size) {

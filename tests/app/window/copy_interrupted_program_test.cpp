@@ -28,29 +28,15 @@ namespace {
 
 using test::Child;
 using test::FilesIn;
+using test::SideFiles;
+using test::SizeOf;
 using test::WaitForFolder;
 using test::WaitForWindow;
 
 constexpr wchar_t kSourceName[] = L"zz-large.bin";
-constexpr wchar_t kSideMark[] = L".quorl-copy-";
 constexpr LONGLONG kTwoGiB = 2LL * 1024 * 1024 * 1024;
 // Enough written that the copy is well under way when the program ends.
 constexpr LONGLONG kWrittenBeforeEnd = 3LL * 1024 * 1024;
-
-// The names in the folder that carry the copy's side mark.
-std::vector<std::wstring> SideFiles(const std::wstring& folder) {
-    std::vector<std::wstring> found;
-    for (const std::wstring& name : FilesIn(folder)) {
-        if (name.find(kSideMark) != std::wstring::npos) found.push_back(name);
-    }
-    return found;
-}
-
-std::optional<LONGLONG> SizeOf(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
 
 // The files of the program's data folder that the test's runs added are removed at the end, so the
 // session's next program finds the folder as this one did.

@@ -38,11 +38,12 @@ namespace {
 
 using test::Child;
 using test::FilesIn;
+using test::SideFiles;
+using test::SizeOf;
 using test::WaitForFolder;
 using test::WaitForWindow;
 
 constexpr wchar_t kSourceName[] = L"zz-large.bin";
-constexpr wchar_t kSideMark[] = L".quorl-copy-";
 constexpr LONGLONG kTwoGiB = 2LL * 1024 * 1024 * 1024;
 constexpr LONGLONG kChunk = 1024 * 1024;
 constexpr DWORD kSizeChanges = FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE;
@@ -50,20 +51,6 @@ constexpr DWORD kSizeChanges = FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST
 constexpr wchar_t kPausedMark[] = L" paused";
 // Frames drawn one after another until the first of them is surely on the screen.
 constexpr int kFramesToScreen = 4;
-
-std::vector<std::wstring> SideFiles(const std::wstring& folder) {
-    std::vector<std::wstring> found;
-    for (const std::wstring& name : FilesIn(folder)) {
-        if (name.find(kSideMark) != std::wstring::npos) found.push_back(name);
-    }
-    return found;
-}
-
-std::optional<LONGLONG> SizeOf(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) return std::nullopt;
-    return (static_cast<LONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
 
 std::wstring WindowText(HWND window) {
     wchar_t text[256] = {};
