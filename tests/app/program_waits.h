@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -107,6 +109,18 @@ inline uint64_t RowsSelectedForOperations(const Child& child) {
         rows += line.Field("operation_rows_selected").value_or(0);
     }
     return rows;
+}
+
+// The child's main window once it answers messages, has listed its folder and stands in front:
+// where every test that types into the program begins. Null after a failed assertion.
+inline void ListedWindowInFront(const Child& child, HWND& window) {
+    window = child.FindMainWindow();
+    ASSERT_NE(window, nullptr);
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer));
+    ASSERT_TRUE(WaitForWindow(child, [&] { return LogHolds(child, kListingApplied); })) << "the folder was never listed";
+    SetForegroundWindow(window);
+    ASSERT_TRUE(WaitForWindow(child, [&] { return GetForegroundWindow() == window; }));
 }
 
 }  // namespace quorl::test

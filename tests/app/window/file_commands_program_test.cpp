@@ -129,14 +129,8 @@ TEST(FileCommandsProgram, DeleteNewFolderAndCopyByTheKeysActOnTheFolder) {
     }
     Child child(L"--test-instance \"" + dir.Path() + L"\"");
     ASSERT_TRUE(child.Started());
-    const HWND window = child.FindMainWindow();
-    ASSERT_NE(window, nullptr);
-    DWORD_PTR answer = 0;
-    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer));
-    ASSERT_TRUE(WaitForWindow(child, [&] { return test::LogHolds(child, test::kListingApplied); }))
-        << "the folder was never listed";
-    SetForegroundWindow(window);
-    ASSERT_TRUE(WaitForWindow(child, [&] { return GetForegroundWindow() == window; }));
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::ListedWindowInFront(child, window));
     const auto sorted_files = [&] {
         Names names = FilesIn(dir.Path());
         std::sort(names.begin(), names.end());
@@ -217,14 +211,8 @@ TEST(FileCommandsProgram, RenamingOntoATakenNameSaysCannotRenameOnceAndChangesNo
     ASSERT_TRUE(test::WriteBytes(dir.Child(L"b.txt"), "second"));
     Child child(L"--test-instance \"" + dir.Path() + L"\"");
     ASSERT_TRUE(child.Started());
-    const HWND window = child.FindMainWindow();
-    ASSERT_NE(window, nullptr);
-    DWORD_PTR answer = 0;
-    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer));
-    ASSERT_TRUE(WaitForWindow(child, [&] { return test::LogHolds(child, test::kListingApplied); }))
-        << "the folder was never listed";
-    SetForegroundWindow(window);
-    ASSERT_TRUE(WaitForWindow(child, [&] { return GetForegroundWindow() == window; }));
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::ListedWindowInFront(child, window));
     const auto failures = [&] { return test::LoggedEvents(child, "file_operation_failure_shown"); };
 
     test::PressKey(VK_HOME);
@@ -246,6 +234,7 @@ TEST(FileCommandsProgram, RenamingOntoATakenNameSaysCannotRenameOnceAndChangesNo
     // Every further look at the operations' state presents the same outcome again; it must not say
     // it twice. The window's timer does this on its own, a notice of the operations on demand.
     for (int i = 0; i < 3; ++i) {
+        DWORD_PTR answer = 0;
         ASSERT_TRUE(SendMessageTimeoutW(window, AppMessage::OperationEvents, 0, 0, SMTO_NORMAL, 30000, &answer));
     }
     Names files = FilesIn(dir.Path());

@@ -43,14 +43,8 @@ TEST(RenameUndoProgram, F2RenamesTheFileOnDiskAndCtrlZRenamesItBack) {
     ASSERT_TRUE(test::WriteBytes(dir.Child(L"a.txt"), "contents"));
     Child child(L"--test-instance \"" + dir.Path() + L"\"");
     ASSERT_TRUE(child.Started());
-    const HWND window = child.FindMainWindow();
-    ASSERT_NE(window, nullptr);
-    DWORD_PTR answer = 0;
-    ASSERT_TRUE(SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 30000, &answer));
-    ASSERT_TRUE(WaitForWindow(child, [&] { return LogHolds(child, test::kListingApplied); }))
-        << "the folder was never listed";
-    SetForegroundWindow(window);
-    ASSERT_TRUE(WaitForWindow(child, [&] { return GetForegroundWindow() == window; }));
+    HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(test::ListedWindowInFront(child, window));
 
     test::PressKey(VK_HOME);
     test::PressKey(VK_F2);
