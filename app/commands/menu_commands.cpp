@@ -422,23 +422,6 @@ void ShowSplitLayoutMenu(AppState& state, POINT screen) {
 // The button's choice is not configurable yet: it makes a folder, the common case.
 bool NewButtonMakesFolder(const AppState&) { return true; }
 
-void ShowColumnHeaderMenu(AppState& state, POINT screen, uint32_t mask, int32_t) {
-    state.shellMenu.End();
-    // The shown columns are not kept per window yet: the menu lists them, and Name cannot be hidden.
-    std::vector<ui::FluentMenuItem> entries;
-    ui::FluentMenuItem name = Checked(MenuEntry(33000, Text(1071), L"\uE73E", L"", false), true);
-    entries.push_back(std::move(name));
-    static constexpr struct {
-        uint32_t bit;
-        int32_t text;
-    } kColumns[] = {{2, 1073}, {3, 1075}, {4, 1076}, {5, 2371}, {6, 2372}};
-    for (const auto& column : kColumns) {
-        const bool shown = (mask & (1u << column.bit)) != 0;
-        entries.push_back(Checked(MenuEntry(33000 + column.bit, Text(column.text), shown ? L"\uE73E" : L""), shown));
-    }
-    PopupAt(state, screen, std::move(entries));
-}
-
 void ShowToolbarCustomization(AppState& state) {
     // The New button's choices and the pinnable commands come with the commands that fill them; the
     // window holds the pinned applications until then.

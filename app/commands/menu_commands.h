@@ -75,6 +75,5 @@ void CompareTrayFilesBinary(AppState& state);
 void CompareTrayFiles(AppState& state);
 
 // The shown-columns menu of the details header; `mask` has one bit per column kind.
-void ShowColumnHeaderMenu(AppState& state, POINT screen, uint32_t mask, int32_t layoutKind);
 
 }  // namespace quorl

@@ -12,6 +12,7 @@
 #include "app/input/details_preview_input.h"
 #include "app/input/drag_out.h"
 #include "app/input/marquee.h"
+#include "app/commands/column_header_menu.h"
 #include "app/commands/menu_commands.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/input/pane_edits.h"
@@ -428,17 +429,19 @@ bool ShowRightClickMenu(AppState& state, HWND window, const ui::WindowViewModel&
         case E::ColumnHeader: {
             if (hit.pane < 0) return BackgroundRightClick(state, window, hit, screen, x, y);
             state.shellMenu.End();
-            uint32_t mask = 0xFFFFFFFFu;
-            int32_t layout = 0;
+            // The columns laid out in the pane, so that the menu can tell a shown column that
+            // found no room.
+            uint32_t fits = 0xFFFFFFFFu;
+            bool search = false;
             if (static_cast<size_t>(hit.pane) < vm.panes.size()) {
                 const ui::PaneSlot& slot = vm.panes[static_cast<size_t>(hit.pane)];
                 const ui::DetailsColumns columns =
                     state.renderer.LayoutDetailsColumns(ui::PaneBodyRect(state.renderer, slot.view, slot.rect), slot.view);
-                mask = 0;
-                for (int32_t i = 0; i < columns.count; ++i) mask |= 1u << static_cast<uint32_t>(columns.kinds[static_cast<size_t>(i)]);
-                layout = slot.view.is_search_like ? 1 : 0;
+                fits = 0;
+                for (int32_t i = 0; i < columns.count; ++i) fits |= 1u << static_cast<uint32_t>(columns.kinds[static_cast<size_t>(i)]);
+                search = slot.view.is_search_like;
             }
-            ShowColumnHeaderMenu(state, screen, mask, layout);
+            ShowColumnHeaderMenu(state, screen, fits, search);
             return true;
         }
         case E::None:

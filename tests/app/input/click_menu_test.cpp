@@ -620,6 +620,48 @@ TEST_F(ClickMenuTest, AColumnHeaderSortsAscendingAndThenDescending) {
     EXPECT_EQ(Pane().sort_direction, 1);
 }
 
+TEST_F(ClickMenuTest, TheColumnHeaderMenuShowsDateCreatedAndResetColumnsGoesBack) {
+    const auto header = [] {
+        return FindHit([](const ui::HitResult& hit) { return hit.element == ui::ElementId::ColumnHeader; });
+    };
+    const auto entry = [this](uint32_t id) -> const ui::FluentMenuItem* {
+        for (const ui::FluentMenuItem& item : record_.entries) {
+            if (item.id == id) return &item;
+        }
+        return nullptr;
+    };
+    state_->settings.details_columns = 0x1C;
+    WriteRendererSettings(*state_);
+    std::optional<POINT> p = header();
+    ASSERT_TRUE(p.has_value()) << "a column header";
+    answer_ = 33005;
+    RightClick(*p);
+    ASSERT_EQ(record_.shown, 1);
+    ASSERT_NE(entry(33000), nullptr);
+    EXPECT_FALSE(entry(33000)->enabled) << "Name cannot be hidden";
+    ASSERT_NE(entry(33100), nullptr);
+    EXPECT_FALSE(entry(33100)->enabled) << "the default columns need no reset";
+    EXPECT_EQ(state_->settings.details_columns, 0x3Cu) << "Date created is shown";
+    EXPECT_EQ(state_->renderer.detailsColumns & 0x7Cu, 0x3Cu) << "and drawn from the next frame";
+
+    p = header();
+    ASSERT_TRUE(p.has_value());
+    answer_ = 33100;
+    RightClick(*p);
+    ASSERT_EQ(record_.shown, 2);
+    ASSERT_NE(entry(33005), nullptr);
+    EXPECT_TRUE(entry(33005)->isChecked);
+    ASSERT_NE(entry(33100), nullptr);
+    EXPECT_TRUE(entry(33100)->enabled);
+    EXPECT_EQ(state_->settings.details_columns, 0x1Cu) << "Reset columns";
+    EXPECT_EQ(state_->renderer.detailsColumns & 0x7Cu, 0x1Cu);
+
+    // A choice outside the menu's own commands, or none, changes nothing.
+    answer_ = 0;
+    RightClick(*header());
+    EXPECT_EQ(state_->settings.details_columns, 0x1Cu);
+}
+
 TEST_F(ClickMenuTest, ClosingTabsWithTheMouseKeepsTheirWidthsUntilThePointerLeavesTheTitleBar) {
     for (int i = 0; i < 3; ++i) NewTab(*state_, folder_->Path());
     ASSERT_EQ(state_->tabs.tabs.size(), 4u);
