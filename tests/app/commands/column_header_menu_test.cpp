@@ -14,7 +14,7 @@ namespace {
 
 constexpr uint32_t kModified = 1u << 2, kType = 1u << 3, kSize = 1u << 4, kCreated = 1u << 5, kAccessed = 1u << 6;
 
-std::vector<uint32_t> Ids(const std::vector<ui::FluentMenuItem>& items) {
+std::vector<uint32_t> MenuIds(const std::vector<ui::FluentMenuItem>& items) {
     std::vector<uint32_t> ids;
     for (const ui::FluentMenuItem& item : items) ids.push_back(item.id);
     return ids;
@@ -32,7 +32,7 @@ const ui::FluentMenuItem& Item(const std::vector<ui::FluentMenuItem>& items, uin
 TEST(ColumnHeaderMenuTest, NameIsAlwaysShownTheColumnsFollowInMenuOrderAndResetGoesLast) {
     test::UseTestStrings();
     const std::vector<ui::FluentMenuItem> items = ColumnHeaderMenuItems(kDefaultColumns, 0xFFFFFFFFu, false);
-    EXPECT_EQ(Ids(items), (std::vector<uint32_t>{33000, 33002, 33005, 33006, 33003, 33004, 33100}));
+    EXPECT_EQ(MenuIds(items), (std::vector<uint32_t>{33000, 33002, 33005, 33006, 33003, 33004, 33100}));
     EXPECT_EQ(Item(items, 33000).label, L"Name");
     EXPECT_TRUE(Item(items, 33000).isChecked);
     EXPECT_FALSE(Item(items, 33000).enabled) << "Name cannot be hidden";
