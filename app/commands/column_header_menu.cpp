@@ -84,12 +84,13 @@ void ShowColumnHeaderMenu(AppState& state, POINT anchor, uint32_t fits, bool sea
     if (changed == mask) return;
     state.settings.details_columns = changed;
     app::SaveAppSettings(state.settings);
-    // The mask is every window's: each draws its Details panes with it from the next frame.
+    // The mask is every window's: each draws its Details panes with it from the next frame, and
+    // a rename box open in any of them follows its row.
     ForEachWindow(state, [](AppState& window) {
         WriteRendererSettings(window);
+        PlaceRenameEdit(window);
         if (window.hwnd != nullptr) InvalidateRect(window.hwnd, nullptr, FALSE);
     });
-    PlaceRenameEdit(state);
 }
 
 }  // namespace quorl
