@@ -228,17 +228,6 @@ void ShowOmnibar(AppState& state) {
 // The rename command renames the caret row in place, or opens the batch rename window for several
 // selected rows.
 void RenameSelected(AppState& state) { ShowRenameOverlay(state); }
-void StartCtxQuery(AppState& state, const std::vector<std::wstring>& paths, bool background,
-                   const std::wstring& key) {
-    // The shell host is not connected yet: the query waits here for it, and the menus show the
-    // program's own entries meanwhile.
-    app::ShellMenuSession& session = state.shellMenu;
-    session.queryPaths = paths;
-    session.queryBackground = background;
-    session.queryKey = key;
-    session.queryPending = true;
-}
-
 std::wstring CommonSelectionExtension(const app::Tab& tab, const std::vector<int32_t>& rows) {
     std::wstring common;
     const uint64_t count = tab.RowCount();

@@ -6,6 +6,7 @@
 
 #include "app/commands/command_dispatch.h"
 #include "app/commands/path_commands.h"
+#include "app/commands/shell_menu_commands.h"
 
 #include <cstdint>
 #include <string>
@@ -34,12 +35,6 @@ void RenameSelected(AppState& state);
 // Both consume the pending shell-verb query.
 void ShowBackgroundMenu(AppState& state, POINT screen);
 void ShowItemContextMenu(AppState& state, POINT screen, bool background);
-
-// Asks the shell host for the verbs of the paths (a folder background when `background` is set),
-// keyed by `key` for the layout cache; the answer arrives later and joins the menu that opens.
-// Records the query in the window's shell menu session, replacing any earlier one.
-void StartCtxQuery(AppState& state, const std::vector<std::wstring>& paths, bool background,
-                   const std::wstring& key);
 
 // The context key of a row set of a tab: the extension the rows share (".txt"), ":drive" when all
 // are drive roots, ":folder" when all are folders, else empty.

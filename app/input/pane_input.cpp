@@ -819,17 +819,7 @@ LRESULT HandleRButtonDown(AppState& state, HWND window, UINT message, WPARAM wPa
     app::Tab* tab = HitPane(state, hit);
     if (tab == nullptr) tab = state.activePane;
     if (tab != nullptr && hit.element == ui::ElementId::Item && hit.index >= 0) {
-        std::vector<std::wstring> paths;
-        std::vector<int32_t> rows;
-        if (!tab->IsSelected(hit.index) || tab->content_results) {
-            std::wstring path = TabRowPath(*tab, hit.index);
-            if (!path.empty()) paths.push_back(std::move(path));
-            rows.push_back(hit.index);
-        } else {
-            paths = SelectedPaths(*tab);
-            rows = tab->SelectedRows();
-        }
-        if (!paths.empty()) StartCtxQuery(state, paths, false, ShellVerbContextKey(*tab, rows));
+        StartRowPressQuery(state, *tab, hit.index);
     } else if (tab != nullptr && !tab->path.empty() && !fs::IsVirtualPath(tab->path) &&
                (IsEmptySpace(hit) || hit.element == ui::ElementId::PaneHeader) &&
                (hit.pane >= 0 || PointInPanes(state, window, x, y))) {

@@ -163,6 +163,8 @@ public:
     app::PlacesCatalog places;
     app::ContextMenuConfig contextMenuConfig;
     app::ShellMenuSession shellMenu;
+    // Lets a launch that must not save still load the remembered context-menu layouts.
+    bool contextLayoutLoadAllowed = false;
     // What the shell menus met so far told about their handlers.
     app::ShellMenuModel shellMenuModel;
     // The context-menu tab a test run asks for ("QUORL_SHOT_CONTEXT_TAB"), read once for the
@@ -503,6 +505,8 @@ public:
         std::vector<uint8_t> png;
     } shotCapture;
     HoverStore hover;
+    // The row path whose shell menu a hover asked for last.
+    std::wstring lastPrefetchedPath;
     bool maximized = false;
     bool highContrastForced = false;
     // The font and brush of the window's inline edit controls.

@@ -34,6 +34,7 @@
 #include "ui/graphics/easing.h"
 #include "ui/graphics/window_dpi.h"
 #include "ui/view_model/builder/hover_tooltip.h"
+#include "app/commands/shell_menu_commands.h"
 #include "ui/view_model/window_ops/tag_discovery.h"
 #include "ui/view_model/view_model_texts.h"
 
@@ -287,6 +288,9 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
     repaint |= TickOmnibar(state, now);
 
     // Content-results and context-menu deadlines run here; each that fired reloads the tab.
+    repaint |= RunDueShellReloads(state, now);
+    // The shell entries of a hovered row are asked for before its menu is opened.
+    PrefetchHoveredContextMenu(state, now);
 
     // The Recycle Bin refresh, the quick-look hover step and the deferred places save run here.
     repaint |= RefreshRecycleBinIfDue(state, now);

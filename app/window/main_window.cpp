@@ -19,6 +19,8 @@
 #include "app/commands/folder_grouping.h"
 #include "app/commands/tray_item_facts.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/shell_menu_messages.h"
+#include "app/commands/shell_verb_loaders.h"
 #include "app/commands/operation_prompts.h"
 #include "app/commands/operation_results.h"
 #include "app/commands/queued_preview_commands.h"
@@ -310,6 +312,10 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
                  SWP_NOOWNERZORDER | SWP_FRAMECHANGED | SWP_NOACTIVATE | SWP_NOZORDER | SWP_NOMOVE | SWP_NOSIZE);
     state->shared.windowsCreated = true;
     EnsureOperationWindow(*state);
+    // The caches behind the shell entries of the menus load in the background from the start.
+    StartShellVerbCacheLoad(*state);
+    StartContextLayoutLoad(*state);
+    StartShellRegistryWatch(window);
     // Now registered, the window takes a colour, and every window shows whether it has company.
     RefreshWindowIdentities(*state);
     diag::RecordEvent("main_window_created", {}, kInfo);
@@ -355,6 +361,7 @@ LRESULT OnDestroy(HWND window, AppState* state) {
         state->ops.StopWithin(diag::kWorkerCloseBoundMs);
         state->instanceEndpoint.Close();
         UnregisterAssociationChanges();
+        StopShellRegistryWatch();
     }
     if (state != nullptr) {
         state->renderer.SetNotifyWindow(nullptr);
@@ -967,6 +974,13 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         }
         case AppMessage::SettingsSnapshotReady:
             InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        case AppMessage::ShellMenuReady:
+        case AppMessage::ShellMenuItemsReady:
+        case AppMessage::ShellRegistryChanged:
+        case AppMessage::ShellVerbCacheLoaded:
+        case AppMessage::ContextLayoutLoaded:
+            HandleShellMenuMessage(state, window, message, wParam, lParam);
             return 0;
         default:
             break;

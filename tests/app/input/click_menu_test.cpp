@@ -213,7 +213,7 @@ TEST_F(ClickMenuTest, ARightPressOnAnUnselectedRowAsksForThatRowAloneAndTheRelea
     Send(WM_RBUTTONDOWN, p, MK_RBUTTON);
     const app::ShellMenuSession& session = state_->shellMenu;
     EXPECT_TRUE(session.queryPending);
-    EXPECT_EQ(session.queryPaths, std::vector<std::wstring>{TabRowPath(Pane(), RowAt(5))});
+    EXPECT_EQ(session.queryPaths, std::vector<std::wstring>{StripLongPathPrefix(TabRowPath(Pane(), RowAt(5)))});
     EXPECT_FALSE(session.queryBackground);
     EXPECT_EQ(session.queryKey, L".txt");
     EXPECT_EQ(Selected(), Rows({2, 3, 4})) << "the press changes no selection";
@@ -235,6 +235,7 @@ TEST_F(ClickMenuTest, ARightPressOnASelectedRowAsksForTheWholeSelection) {
     Send(WM_RBUTTONDOWN, p, MK_RBUTTON);
     std::vector<std::wstring> expected = SelectedPaths(Pane());
     EXPECT_EQ(expected.size(), 3u);
+    for (std::wstring& path : expected) path = StripLongPathPrefix(path);
     EXPECT_EQ(state_->shellMenu.queryPaths, expected);
     EXPECT_EQ(state_->shellMenu.queryKey, L".txt");
     Send(WM_RBUTTONUP, p);
@@ -258,7 +259,7 @@ TEST_F(ClickMenuTest, EmptySpaceOfARealFolderAsksForTheBackgroundAndItsMenuRunsT
     const ui::ElementId under = HitTestClientPoint(*state_, p.x, p.y).element;
     ASSERT_TRUE(under == ui::ElementId::PaneBackground || under == ui::ElementId::None);
     Send(WM_RBUTTONDOWN, p, MK_RBUTTON);
-    EXPECT_EQ(state_->shellMenu.queryPaths, std::vector<std::wstring>{Pane().path});
+    EXPECT_EQ(state_->shellMenu.queryPaths, std::vector<std::wstring>{StripLongPathPrefix(Pane().path)});
     EXPECT_TRUE(state_->shellMenu.queryBackground);
     EXPECT_EQ(state_->shellMenu.queryKey, L":bg");
     answer_ = 16;  // Select all
