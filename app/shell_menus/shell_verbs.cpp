@@ -45,21 +45,52 @@ std::vector<std::wstring> VerbKeyNames(HKEY root, const std::wstring& path, bool
     return names;
 }
 
+// The two halves of the classes view, the user's first: what HKEY_CLASSES_ROOT shows on Windows,
+// read directly because not every system merges the user's half into it.
+struct ClassesRoot {
+    HKEY root;
+    const wchar_t* prefix;
+};
+const ClassesRoot kClassesRoots[] = {{HKEY_CURRENT_USER, L"Software\\Classes\\"},
+                                         {HKEY_LOCAL_MACHINE, L"Software\\Classes\\"}};
+
+// The default value of a class key, the user's when it has one.
+std::wstring ClassDefaultValue(const std::wstring& classKey) {
+    for (const ClassesRoot& classes : kClassesRoots) {
+        std::wstring value = VerbKeyString(classes.root, (classes.prefix + classKey).c_str(), nullptr);
+        if (!value.empty()) return value;
+    }
+    return std::wstring();
+}
+
 void AddClassVerbs(const std::wstring& classKey, std::vector<ShellVerb>& verbs) {
     if (classKey.empty()) return;
-    const std::wstring shell = classKey + L"\\shell";
-    for (std::wstring& name : VerbKeyNames(HKEY_CLASSES_ROOT, shell, false)) {
-        ShellVerb verb;
-        const std::wstring verbKey = shell + L"\\" + name;
-        verb.text = VerbKeyString(HKEY_CLASSES_ROOT, verbKey.c_str(), L"MUIVerb");
-        if (verb.text.empty()) verb.text = VerbKeyString(HKEY_CLASSES_ROOT, verbKey.c_str(), nullptr);
-        verb.command = VerbKeyString(HKEY_CLASSES_ROOT, (verbKey + L"\\command").c_str(), nullptr);
-        verb.verb = std::move(name);
-        verbs.push_back(std::move(verb));
+    for (const ClassesRoot& classes : kClassesRoots) {
+        const std::wstring shell = classes.prefix + classKey + L"\\shell";
+        for (std::wstring& name : VerbKeyNames(classes.root, shell, false)) {
+            ShellVerb verb;
+            const std::wstring verbKey = shell + L"\\" + name;
+            verb.text = VerbKeyString(classes.root, verbKey.c_str(), L"MUIVerb");
+            if (verb.text.empty()) verb.text = VerbKeyString(classes.root, verbKey.c_str(), nullptr);
+            verb.command = VerbKeyString(classes.root, (verbKey + L"\\command").c_str(), nullptr);
+            verb.verb = std::move(name);
+            verbs.push_back(std::move(verb));
+        }
     }
 }
 
-// The class keys that stand behind one of the program's own context-menu keys.
+void AddOpenWith(const std::wstring& classKey, const wchar_t* list, bool values, std::vector<ShellVerb>& verbs) {
+    for (const ClassesRoot& classes : kClassesRoots) {
+        for (std::wstring& program : VerbKeyNames(classes.root, classes.prefix + classKey + list, values)) {
+            ShellVerb entry;
+            entry.verb = std::move(program);
+            entry.openWith = true;
+            verbs.push_back(std::move(entry));
+        }
+    }
+}
+
+// The class key that stands behind one of the program's own context-menu keys.
 std::wstring ClassKeyOf(const std::wstring& key) {
     if (key == L":bg") return L"Directory\\Background";
     if (key == L":folder") return L"Directory";
@@ -77,20 +108,10 @@ std::vector<ShellVerb> EnumerateShellVerbs(const std::wstring& key) {
     AddClassVerbs(classKey, verbs);
     if (classKey.starts_with(L".")) {
         // An extension names its class in its default value; the class holds most verbs.
-        const std::wstring progId = VerbKeyString(HKEY_CLASSES_ROOT, classKey.c_str(), nullptr);
+        const std::wstring progId = ClassDefaultValue(classKey);
         if (!progId.empty() && progId.find(L'\\') == std::wstring::npos) AddClassVerbs(progId, verbs);
-        for (std::wstring& program : VerbKeyNames(HKEY_CLASSES_ROOT, classKey + L"\\OpenWithList", false)) {
-            ShellVerb entry;
-            entry.verb = std::move(program);
-            entry.openWith = true;
-            verbs.push_back(std::move(entry));
-        }
-        for (std::wstring& other : VerbKeyNames(HKEY_CLASSES_ROOT, classKey + L"\\OpenWithProgids", true)) {
-            ShellVerb entry;
-            entry.verb = std::move(other);
-            entry.openWith = true;
-            verbs.push_back(std::move(entry));
-        }
+        AddOpenWith(classKey, L"\\OpenWithList", false, verbs);
+        AddOpenWith(classKey, L"\\OpenWithProgids", true, verbs);
     }
     std::stable_sort(verbs.begin(), verbs.end(), [](const ShellVerb& a, const ShellVerb& b) {
         if (a.openWith != b.openWith) return !a.openWith;

@@ -26,11 +26,12 @@ struct ShellVerb {
 // Verbs by context-menu key (".txt", ":folder", ...).
 using ShellVerbMap = std::unordered_map<std::wstring, std::vector<ShellVerb>>;
 
-// The verbs of a key from HKEY_CLASSES_ROOT: the "shell" verbs of the key and of the class its
-// default value names, then the programs of its "OpenWithList" and "OpenWithProgids"; sorted by
-// verb, each verb once. Empty for an empty key, an unknown key and the program's own keys that
-// name no class (":bg", ":folder", ":drive" read "Directory\Background", "Directory" and "Drive").
-// Reads the registry only, never a file, so any thread may call it.
+// The verbs of a key from the classes view (the user's Software\Classes, then the machine's): the
+// "shell" verbs of the key and of the class its default value names, then the programs of its
+// "OpenWithList" and "OpenWithProgids"; verbs first, each group sorted by name ignoring case, each
+// name once (the first met wins). Empty for an empty key and an unknown one; the program's own keys
+// ":bg", ":folder" and ":drive" read "Directory\Background", "Directory" and "Drive", any other key
+// beginning with ":" gives nothing. Reads the registry only, so any thread may call it.
 std::vector<ShellVerb> EnumerateShellVerbs(const std::wstring& key);
 
 // Reads the machine-wide verb cache into `out`. No build writes that cache yet, so there is none

@@ -12,9 +12,12 @@
 #include <vector>
 
 #include "app/commands/shell_menu_commands.h"
+#include "app/commands/shell_menu_messages.h"
 #include "app/commands/shell_verb_loaders.h"
 #include "app/panes/window_ops/pane_navigation.h"
+#include "app/window/app_messages.h"
 #include "app/window/app_state.h"
+#include "common/owned_payload.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/app/shown_window.h"
 #include "tests/support/render_harness.h"
@@ -31,6 +34,8 @@ protected:
         temp_ = std::make_unique<test::TempDir>();
         for (const wchar_t* name : {L"a.txt", L"b.txt", L"c.png"}) test::WriteBytes(temp_->Child(name), "x");
         com_ = std::make_unique<test::ComApartment>();
+        // No verb load of this process reads the registry: what the window's messages carry is the test's.
+        SetShellVerbsLoadStarterForTesting([](AppState&, const std::wstring&) { return true; });
         state_ = test::MakeTestWindowState();
         window_ = test::CreateTestMainWindow(*state_, 0, 0, 1000, 700);
         if (window_ == nullptr) return;
@@ -80,7 +85,7 @@ protected:
     void TearDown() override {
         state_->shellMenu.End();
         state_->shellMenu.SetHost(app::ShellClientMenuHost());
-        SetShellVerbsLoadStarterForTesting({});
+        SetShellVerbsLoadStarterForTesting([](AppState&, const std::wstring&) { return true; });
     }
 
     static app::Tab& Pane() { return *state_->activePane; }
@@ -190,6 +195,51 @@ TEST_F(ShellMenuCommandsTest, AShellCommandReloadsTheFolderAtOnceAndTwiceLater) 
     EXPECT_TRUE(RunDueShellReloads(*state_, 1400));
     EXPECT_NE(Pane().requested_generation, 0u);
     ASSERT_TRUE(test::PumpMessagesUntil([] { return Listed(); }, 5000));
+}
+
+TEST_F(ShellMenuCommandsTest, TheWindowTakesLoadedVerbsOfTheCurrentGenerationOnlyAndARegistryChangeMovesItOn) {
+    app::ShellMenuSession& session = state_->shellMenu;
+    const uint32_t generation = session.Generation();
+    // Each message is posted, taken from the queue and handed to the window's handler, so that no
+    // registry change of another program comes between.
+    const auto deliver = [](UINT message, auto payload) {
+        if (!PostOwnedPayload(window_, message, std::move(payload))) return false;
+        MSG msg{};
+        if (!PeekMessageW(&msg, window_, message, message, PM_REMOVE)) return false;
+        return HandleShellMenuMessage(state_.get(), window_, msg.message, msg.wParam, msg.lParam);
+    };
+    const auto verbs = [](const wchar_t* key, uint32_t of) {
+        auto loaded = std::make_unique<ShellVerbsLoaded>();
+        loaded->key = key;
+        loaded->verbs = {{L"open", L"Open", L"", false}};
+        loaded->generation = of;
+        return loaded;
+    };
+    ASSERT_TRUE(deliver(AppMessage::ShellMenuItemsReady, verbs(L".stale", generation + 7)));
+    EXPECT_EQ(session.VerbsOf(L".stale"), nullptr) << "a load of another generation is dropped";
+    ASSERT_TRUE(deliver(AppMessage::ShellMenuItemsReady, verbs(L".txt", generation)));
+    EXPECT_NE(session.VerbsOf(L".txt"), nullptr);
+
+    auto cache = std::make_unique<ShellVerbCacheLoaded>();
+    cache->cacheGeneration = CurrentShellVerbCacheGeneration() + 1;
+    cache->verbs[L".cached"] = {{L"print", L"Print", L"", false}};
+    ASSERT_TRUE(deliver(AppMessage::ShellVerbCacheLoaded, std::move(cache)));
+    EXPECT_EQ(session.VerbsOf(L".cached"), nullptr) << "a verb cache of another load is dropped";
+    cache = std::make_unique<ShellVerbCacheLoaded>();
+    cache->cacheGeneration = CurrentShellVerbCacheGeneration();
+    cache->verbs[L".cached"] = {{L"print", L"Print", L"", false}};
+    ASSERT_TRUE(deliver(AppMessage::ShellVerbCacheLoaded, std::move(cache)));
+    EXPECT_NE(session.VerbsOf(L".cached"), nullptr) << "the current load's cache is installed";
+
+    ASSERT_TRUE(PostMessageW(window_, AppMessage::ShellRegistryChanged, 0, 0));
+    MSG msg{};
+    ASSERT_TRUE(PeekMessageW(&msg, window_, AppMessage::ShellRegistryChanged, AppMessage::ShellRegistryChanged,
+                             PM_REMOVE));
+    ASSERT_TRUE(HandleShellMenuMessage(state_.get(), window_, msg.message, 0, 0));
+    EXPECT_NE(session.Generation(), generation);
+    EXPECT_EQ(session.VerbsOf(L".txt"), nullptr) << "the registry change forgot the loaded verbs";
+    EXPECT_EQ(session.VerbsOf(L".cached"), nullptr) << "and the cached ones";
+    EXPECT_FALSE(HandleShellMenuMessage(state_.get(), window_, WM_APP + 3, 0, 0)) << "not a shell-menu message";
 }
 
 }  // namespace
