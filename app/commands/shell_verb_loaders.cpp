@@ -100,10 +100,13 @@ void StartShellVerbCacheLoad(AppState& state) {
     StartDetachedLoad(&LoadShellVerbCacheJob, std::move(start));
 }
 
+bool ContextLayoutLoadAllowed(const AppState& state) {
+    return !state.settings.save_blocked || state.shared.contextLayoutLoadAllowed ||
+           GetEnvironmentVariableW(L"QUORL_CTX_LAYOUT_PATH", nullptr, 0) > 0;
+}
+
 void StartContextLayoutLoad(AppState& state) {
-    const bool allowed = !state.settings.save_blocked || state.shared.contextLayoutLoadAllowed ||
-                         GetEnvironmentVariableW(L"QUORL_CTX_LAYOUT_PATH", nullptr, 0) > 0;
-    if (!allowed) return;
+    if (!ContextLayoutLoadAllowed(state)) return;
     auto start = std::make_unique<ContextLayoutJobStart>();
     start->window = ShellLoadTarget(state);
     start->generation = state.shellMenu.Generation();

@@ -67,8 +67,10 @@ bool StartShellVerbsLoad(AppState& state, const std::wstring& key);
 void StartShellVerbCacheLoad(AppState& state);
 // The cache generation the verb cache load checks.
 uint32_t CurrentShellVerbCacheGeneration();
-// Starts the layout load, unless this is a launch that must not save and nothing asks for the
-// layouts anyway.
+// Whether the layouts are loaded: in a launch that may save, or when the shared state allows it
+// anyway, or when QUORL_CTX_LAYOUT_PATH names a cache of its own.
+bool ContextLayoutLoadAllowed(const AppState& state);
+// Starts the layout load when it is allowed.
 void StartContextLayoutLoad(AppState& state);
 
 // The first call of the process watches HKEY_CURRENT_USER\Software and HKEY_LOCAL_MACHINE\Software

@@ -21,6 +21,7 @@
 #include "tests/app/pane_test_support.h"
 #include "tests/app/shown_window.h"
 #include "tests/support/render_harness.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/temp_dir.h"
 #include "ui/view_model/view_model_texts.h"
 
@@ -240,6 +241,31 @@ TEST_F(ShellMenuCommandsTest, TheWindowTakesLoadedVerbsOfTheCurrentGenerationOnl
     EXPECT_EQ(session.VerbsOf(L".txt"), nullptr) << "the registry change forgot the loaded verbs";
     EXPECT_EQ(session.VerbsOf(L".cached"), nullptr) << "and the cached ones";
     EXPECT_FALSE(HandleShellMenuMessage(state_.get(), window_, WM_APP + 3, 0, 0)) << "not a shell-menu message";
+}
+
+TEST_F(ShellMenuCommandsTest, TheLayoutsLoadUnlessTheLaunchMustNotSaveAndNothingElseAsksForThem) {
+    const bool saveBlocked = state_->settings.save_blocked;
+    const struct {
+        const char* name;
+        bool saveBlocked;
+        bool sharedFlag;
+        const wchar_t* variable;
+        bool loads;
+    } cases[] = {
+        {"a launch that saves", false, false, nullptr, true},
+        {"a launch that must not save", true, false, nullptr, false},
+        {"the shared flag allows it", true, true, nullptr, true},
+        {"a cache path of its own", true, false, L"C:\\layouts.bin", true},
+        {"the variable set but empty", true, false, L"", true},
+    };
+    for (const auto& c : cases) {
+        const test::ScopedEnvironment variable(L"QUORL_CTX_LAYOUT_PATH", c.variable);
+        state_->settings.save_blocked = c.saveBlocked;
+        state_->shared.contextLayoutLoadAllowed = c.sharedFlag;
+        EXPECT_EQ(ContextLayoutLoadAllowed(*state_), c.loads) << c.name;
+    }
+    state_->settings.save_blocked = saveBlocked;
+    state_->shared.contextLayoutLoadAllowed = false;
 }
 
 }  // namespace
