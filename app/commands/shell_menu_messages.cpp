@@ -19,7 +19,7 @@ void SaveChangedLayouts(app::ShellMenuSession& session) {
 
 }  // namespace
 
-bool HandleShellMenuMessage(AppState* state, HWND window, UINT message, WPARAM, LPARAM lParam) {
+bool HandleShellMenuMessage(AppState* state, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
         case AppMessage::ShellMenuReady: {
             std::unique_ptr<app::ShellMenuLiveAnswer> answer =
@@ -53,6 +53,10 @@ bool HandleShellMenuMessage(AppState* state, HWND window, UINT message, WPARAM, 
         }
         case AppMessage::ContextLayoutLoaded: {
             std::unique_ptr<ContextLayoutLoaded> loaded = TakeOwnedPayload<ContextLayoutLoaded>(message, lParam);
+            if (lParam == 0) {
+                loaded = std::make_unique<ContextLayoutLoaded>();
+                loaded->generation = static_cast<uint32_t>(wParam);
+            }
             if (state == nullptr || !loaded || loaded->generation != state->shellMenu.Generation()) return true;
             state->shellMenu.ApplyLayouts(std::move(loaded->layouts));
             SaveChangedLayouts(state->shellMenu);

@@ -74,7 +74,13 @@ DWORD WINAPI LoadContextLayoutJob(void* parameter) {
     auto loaded = std::make_unique<ContextLayoutLoaded>();
     loaded->generation = start->generation;
     app::ReadContextLayoutCache(app::ContextLayoutCachePath(), ContextCacheVersion(), {}, loaded->layouts);
-    PostOwnedPayload(start->window, AppMessage::ContextLayoutLoaded, std::move(loaded));
+    // A load that found nothing needs no record: the generation alone tells the window that the
+    // layouts are known (to be none) and may be saved from now on.
+    if (loaded->layouts.empty()) {
+        PostMessageW(start->window, AppMessage::ContextLayoutLoaded, start->generation, 0);
+    } else {
+        PostOwnedPayload(start->window, AppMessage::ContextLayoutLoaded, std::move(loaded), start->generation);
+    }
     return 0;
 }
 

@@ -30,7 +30,8 @@ struct ShellVerbCacheLoaded {
     app::ShellVerbMap verbs;
 };
 
-// The payload of AppMessage::ContextLayoutLoaded.
+// The payload of AppMessage::ContextLayoutLoaded, whose wParam is the generation too; a load that
+// found no layouts posts no payload (lParam 0).
 struct ContextLayoutLoaded {
     uint32_t generation = 0;
     app::ContextLayoutMap layouts;

@@ -136,7 +136,8 @@ struct AppMessage {
         MakeWindowChoiceDefault = WM_APP + 85,
         // direct; 0 / 0: action of the "tabs closed" notice.
         ReopenClosedTabs = WM_APP + 86,
-        // host; 0 / payload context-menu layout record with generation.
+        // host; generation / payload context-menu layout record with generation, or 0 when the load
+        // found no layouts.
         ContextLayoutLoaded = WM_APP + 87,
         // host; 0 / payload record with the share path: a share was probed or connected.
         ShareProbeDone = WM_APP + 88,
