@@ -6,8 +6,11 @@
 #include <utility>
 
 #include "app/panes/window_ops/pane_navigation.h"
+#include "app/places/bitlocker_unlock.h"
 #include "app/places/window_ops/sidebar_refresh.h"
+#include "app/window/app_messages.h"
 #include "app/window/app_state.h"
+#include "app/window/message_host.h"
 #include "common/path_text.h"
 #include "common/unique_handle.h"
 #include "core/ui_language.h"
@@ -29,6 +32,7 @@ constexpr int32_t kDrivePromptToneWarning = 3;
 // lose unsaved changes.
 constexpr uint32_t kDrivePromptFocusSecondary = 0;
 constexpr uint32_t kDriveErrorDeviceInUse = 2404;
+constexpr int32_t kDriveCommandUnlock = 3902;
 
 constexpr uint32_t kStorageBus1394 = 4;
 constexpr uint32_t kStorageBusUsb = 7;
@@ -94,6 +98,17 @@ std::vector<DriveRecord> SelectedDrives(const app::Tab& pane) {
         drives.push_back(DriveRecord{DriveRootText(letter), entry.drive_type, entry.drive_locked});
     }
     return drives;
+}
+
+void RunDriveCommand(AppState& state, int32_t id) {
+    const app::Tab* pane = state.activePane;
+    if (pane == nullptr) return;
+    const std::vector<DriveRecord> drives = SelectedDrives(*pane);
+    if (drives.size() != 1) return;
+    const DriveRecord& drive = drives.front();
+    if (id == kDriveCommandUnlock && drive.locked) {
+        StartBitLockerUnlock(state.hwnd, MessageHostWindow(state), AppMessage::DriveUnlockDone, drive.root);
+    }
 }
 
 std::wstring SelectedUncShare(const AppState& state) {

@@ -35,6 +35,13 @@ struct DriveRecord {
 // other pane gives none.
 std::vector<DriveRecord> SelectedDrives(const app::Tab& pane);
 
+// The drive commands 3900 to 3902 on the active pane's selection, which must be exactly one drive
+// that fits the command: 3902 brings up the system's unlock prompt for a locked drive, whose answer
+// goes to the process's host window (the window itself without one). Anything else does nothing.
+// The eject and disconnect actions are not part of the program yet; their ids are never run
+// (command_availability), so they do nothing here either.
+void RunDriveCommand(AppState& state, int32_t id);
+
 // The display form of the focused row's path when exactly one row of the active pane is selected
 // and that path is a network share ("\\server\share"); else empty.
 std::wstring SelectedUncShare(const AppState& state);

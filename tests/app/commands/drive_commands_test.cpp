@@ -15,9 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/command_availability.h"
+#include "app/commands/command_dispatch.h"
+#include "app/places/bitlocker_unlock.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "common/owned_payload.h"
+#include "common/unique_handle.h"
 #include "core/ui_language.h"
 #include "fs/dir_entry.h"
 #include "fs/drive_type.h"
@@ -284,6 +288,89 @@ TEST(DriveActionPromptsTest, TheProgramCannotStartAnEjectOrADisconnectYet) {
     const DriveActionRestarts restarts = ProgramDriveActionRestarts();
     EXPECT_FALSE(restarts.disconnect);
     EXPECT_FALSE(restarts.eject);
+}
+
+// The unlock prompt and the drive of the BitLocker wait, replaced: the prompt does nothing, and the
+// drive reads once the test lets it, so that a wait runs until then.
+common::UniqueKernelHandle unlock_release;
+std::vector<BitLockerUnlockResult> unlock_answers;
+
+bool UnlockPromptStarts(HWND, const std::wstring&, common::UniqueKernelHandle&) { return true; }
+bool NoUnlockPromptOpen() { return false; }
+DWORD DriveReadsWhenReleased(const std::wstring&) {
+    WaitForSingleObject(unlock_release.Get(), 20000);
+    return 0;
+}
+
+LRESULT CALLBACK TakeUnlockAnswers(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == AppMessage::DriveUnlockDone) {
+        if (auto answer = TakeOwnedPayload<BitLockerUnlockResult>(message, lparam)) unlock_answers.push_back(*answer);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+TEST(UnlockDriveCommandTest, OnlyOneSelectedLockedDriveBringsUpTheUnlockPrompt) {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = &TakeUnlockAnswers;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"QuorlUnlockCommandTest";
+    RegisterClassW(&window_class);
+    const HWND window = CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        window_class.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    unlock_release.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    BitLockerUnlockCalls calls;
+    calls.launch = &UnlockPromptStarts;
+    calls.prompt_open = &NoUnlockPromptOpen;
+    calls.read_drive = &DriveReadsWhenReleased;
+    const BitLockerUnlockCalls replaced = ReplaceBitLockerUnlockCalls(calls);
+
+    AppState state;
+    state.hwnd = window;
+    app::Tab pane;
+    state.activePane = &pane;
+    pane.SetListing(std::make_shared<std::vector<fs::DirEntry>>(std::vector<fs::DirEntry>{
+        Row(L"\\\\?\\C:\\", DRIVE_FIXED), Row(L"\\\\?\\E:\\", DRIVE_FIXED, true),
+        Row(L"\\\\?\\F:\\", DRIVE_REMOVABLE, true)}));
+    // Whether the command started a wait shows while it runs: a second start for the same drive is
+    // refused then.
+    const struct {
+        const char* what;
+        std::wstring location;
+        std::vector<int32_t> selected;
+        int32_t id;
+        const wchar_t* drive;
+        bool started;
+    } cases[] = {
+        {"a locked drive", L"", {1}, 3902, L"E:\\", true},
+        {"a locked USB stick", L"", {2}, 3902, L"F:\\", true},
+        {"an unlocked drive", L"", {0}, 3902, L"C:\\", false},
+        {"two locked drives", L"", {1, 2}, 3902, L"E:\\", false},
+        {"a locked drive outside the drive list", L"C:\\", {1}, 3902, L"E:\\", false},
+        {"an eject of a locked drive", L"", {2}, 3900, L"F:\\", false},
+        {"a disconnect of a locked drive", L"", {1}, 3901, L"E:\\", false},
+    };
+    for (const auto& c : cases) {
+        unlock_answers.clear();
+        ResetEvent(unlock_release.Get());
+        pane.path = c.location;
+        pane.SetSelectedRows(c.selected);
+        DispatchMenuCommand(state, c.id);
+        const bool probe = StartBitLockerUnlock(nullptr, window, AppMessage::DriveUnlockDone, c.drive);
+        EXPECT_EQ(!probe, c.started) << c.what;
+        // One wait runs, the command's or the probe's; it tells the window once the drive reads.
+        SetEvent(unlock_release.Get());
+        ASSERT_TRUE(test::PumpMessagesUntil([] { return !unlock_answers.empty(); }, 20000)) << c.what;
+        EXPECT_EQ(unlock_answers.size(), 1u) << c.what;
+        EXPECT_EQ(unlock_answers[0].drive_root, c.drive) << c.what;
+        EXPECT_TRUE(unlock_answers[0].unlocked) << c.what;
+    }
+    EXPECT_TRUE(MenuCommandAvailable(3902));
+    state.activePane = nullptr;
+    state.hwnd = nullptr;
+    ReplaceBitLockerUnlockCalls(replaced);
+    DestroyWindow(window);
 }
 
 // One answer per dialog, in order: keys posted to it, or closing it.
