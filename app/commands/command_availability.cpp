@@ -72,7 +72,7 @@ constexpr int32_t kWaitingMenuIds[] = {
     180,         // recent folder changes
     197,         // the toolbar customisation with its New choices and pinned commands
     3900, 3901,  // eject, disconnect a network drive
-    3902, 3903,  // unlock a drive, map a network drive
+    3903,        // map a network drive
     3904,        // forget saved network locations
 };
 

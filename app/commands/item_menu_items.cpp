@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/commands/command_availability.h"
+#include "app/commands/drive_menu_items.h"
 #include "app/commands/selection_commands.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/virtual_location.h"
@@ -125,12 +126,7 @@ std::vector<ui::FluentMenuItem> BuildItemMenuItems(const AppState& state, bool u
         InsertAfterFirst(items, OwnItemEntry(183, ui::LocalizedString(2133), L"\uE89F"));
     }
 
-    // Drives, servers and saved network places are neither renamed together nor grouped.
-    if (traits.kind != 0 && traits.kind != 1) {
-        std::erase_if(items, [](const ui::FluentMenuItem& item) {
-            return item.id == 63 || item.id == 173 || item.id == 3910 || item.id == 3911;
-        });
-    }
+    AddDriveMenuItems(state, items, traits);
     return items;
 }
 

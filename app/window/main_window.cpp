@@ -16,6 +16,7 @@
 #include "app/window/main_timer.h"
 #include "app/window/launch_path.h"
 #include "app/input/key_input.h"
+#include "app/commands/drive_commands.h"
 #include "app/commands/folder_grouping.h"
 #include "app/commands/tray_item_facts.h"
 #include "app/commands/menu_commands.h"
@@ -893,6 +894,11 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case AppMessage::DriveUnlockDone: {
             std::unique_ptr<BitLockerUnlockResult> result = TakeOwnedPayload<BitLockerUnlockResult>(message, lParam);
             if (state != nullptr && result) ApplyDriveUnlock(*state, *result);
+            return 0;
+        }
+        case AppMessage::DriveActionResult: {
+            const std::unique_ptr<DriveActionReport> report = TakeOwnedPayload<DriveActionReport>(message, lParam);
+            if (state != nullptr && report) ConfirmDriveDisconnect(*state, *report);
             return 0;
         }
         case AppMessage::ShareProbeDone: {
