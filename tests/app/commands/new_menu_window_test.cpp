@@ -1,13 +1,16 @@
 // The drop-down menu of the toolbar's New button in a shown main window: where it opens, which of
 // its entries can be chosen in a folder, a search result and the drive list, and, from a fixture
 // ShellNew key of the user's classes, a template entry whose choice makes the new file in the
-// folder through the operations manager. The popup menu's test hook stands in for the menu's window.
+// folder through the operations manager; and the start of a template's program for a folder on a
+// share, which leaves the UI thread. The popup menu's test hook stands in for the menu's window.
 
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -19,6 +22,8 @@
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/window/app_state.h"
 #include "common/unique_handle.h"
+#include "fs/drive_type.h"
+#include "ops/transfer_utilities.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/app/shown_window.h"
 #include "tests/support/render_harness.h"
@@ -229,6 +234,44 @@ TEST_F(NewMenuWindowTest, ATemplateOfTheUsersClassesMakesItsNewFileInTheFolder) 
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Classes\\.qtest", 0, KEY_READ, key.Put()),
               ERROR_FILE_NOT_FOUND)
         << "the fixture key was removed";
+}
+
+// A folder on a share is not touched from the UI thread: the name check and the start run on the
+// worker pool, and a start that failed comes back to the window as its error toast.
+TEST_F(NewMenuWindowTest, AProgramForAFolderOnAShareStartsAwayFromTheWindowAndItsFailureComesBack) {
+    const DWORD ui = GetCurrentThreadId();
+    std::atomic<DWORD> starter_thread{0};
+    std::wstring line;
+    std::mutex line_mutex;
+    const ProcessStarter previous = ReplaceProcessStarter([&](const std::wstring& started, const std::wstring&) {
+        {
+            const std::lock_guard<std::mutex> lock(line_mutex);
+            line = started;
+        }
+        starter_thread = GetCurrentThreadId();
+        return static_cast<DWORD>(ERROR_ACCESS_DENIED);
+    });
+    state_->toast.Hide(window_);
+    const std::wstring share = L"\\\\quorl-no-server\\share";
+    state_->activePane->path = share;
+    ASSERT_TRUE(fs::IsRemoteOrRemovablePath(share));
+    app::sysctx::NewTemplate item;
+    item.extension = L".qtest";
+    item.displayName = L"Quorl test";
+    item.command = L"maker.exe %1";
+    CreateFromTemplate(*state_, item);
+    EXPECT_EQ(starter_thread.load(), 0u) << "nothing started on the UI thread";
+    const bool told = test::PumpMessagesUntil([&] { return state_->toast.visible; }, 15000);
+    ReplaceProcessStarter(previous);
+    ASSERT_TRUE(told) << "the failure came back to the window";
+    EXPECT_NE(starter_thread.load(), ui);
+    EXPECT_EQ(state_->toast.status, 3);
+    EXPECT_EQ(test::Narrow(state_->toast.message), test::Narrow(ops::SystemMessageText(ERROR_ACCESS_DENIED)));
+    {
+        const std::lock_guard<std::mutex> lock(line_mutex);
+        EXPECT_EQ(test::Narrow(line), test::Narrow(L"maker.exe \"" + share + L"\\New Quorl test.qtest\""));
+    }
+    state_->toast.Hide(window_);
 }
 
 }  // namespace
