@@ -22,7 +22,7 @@ constexpr CommandRow kCommandRows[] = {
     {CommandKind::Delete, true, 5},
     {CommandKind::NewFolder, true, 11},
     {CommandKind::NewFile, true, 12},
-    {CommandKind::NewMenu, false, 0},
+    {CommandKind::NewMenu, true, 0},
     {CommandKind::ToolbarActions, false, 0},
     {CommandKind::PaneViewMenu, false, 0},
     {CommandKind::QuickPreview, false, 0},

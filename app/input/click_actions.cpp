@@ -18,6 +18,7 @@
 #include "app/commands/command_availability.h"
 #include "app/commands/confirmations.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/new_menu.h"
 #include "app/commands/operation_results.h"
 #include "app/commands/selection_bar.h"
 #include "app/places/window_ops/network_locations.h"
@@ -142,10 +143,10 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::Forward: GoForward(state); return true;
         case E::Up: GoUp(state); return true;
         case E::Refresh: ReloadActiveTab(state, 0); return true;
-        // New, its drop-down, Cut, Copy, Paste and Delete stand for commands that cannot run
+        case E::NewItemMenu: ShowNewMenu(state); return true;
+        // New, Cut, Copy, Paste and Delete stand for commands that cannot run
         // (command_availability): they are drawn disabled and take the press without an effect.
         case E::NewItem:
-        case E::NewItemMenu:
         case E::Cut:
         case E::Copy:
         case E::Paste:

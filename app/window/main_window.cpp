@@ -20,6 +20,7 @@
 #include "app/commands/folder_grouping.h"
 #include "app/commands/tray_item_facts.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/new_menu.h"
 #include "app/commands/operation_prompts.h"
 #include "app/commands/operation_results.h"
 #include "app/commands/queued_preview_commands.h"
@@ -853,6 +854,12 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case AppMessage::TrayItemFactsReady: {
             const std::unique_ptr<TrayItemFactsAnswer> answer = TakeOwnedPayload<TrayItemFactsAnswer>(message, lParam);
             if (state != nullptr && answer) OnTrayItemFactsReady(*state, *answer);
+            return 0;
+        }
+        case AppMessage::TemplateProgramFailed: {
+            const std::unique_ptr<TemplateProgramFailure> failure =
+                TakeOwnedPayload<TemplateProgramFailure>(message, lParam);
+            if (state != nullptr && failure) OnTemplateProgramFailed(*state, *failure);
             return 0;
         }
         case AppMessage::ImportedTagsReady: {
