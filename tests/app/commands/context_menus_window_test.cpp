@@ -18,6 +18,7 @@
 #include "app/commands/context_menus.h"
 #include "app/commands/command_availability.h"
 #include "app/commands/file_operation_commands.h"
+#include "app/commands/menu_commands.h"
 #include "app/panes/window_ops/active_tab.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/row_presentation.h"
@@ -316,6 +317,59 @@ TEST_F(ContextMenusWindowTest, TheBackgroundMenusOfThisPCAndOfAServerOfferNoNewI
     EXPECT_EQ(map_drive.icon, L"\uE8CE");
     EXPECT_TRUE(map_drive.separatorAfter);
     EXPECT_EQ(map_drive.enabled, MenuCommandAvailable(3903));
+}
+
+TEST_F(ContextMenusWindowTest, TheRecycleBinsMenusOfferEmptyingAndRestoringWhileItHoldsItems) {
+    const std::wstring folder = Pane().path;
+    fs::DirEntry deleted;
+    deleted.name = L"a.txt";
+    deleted.path = fs::ToExtendedPath(folder_->Child(L"a.txt"));
+    deleted.stored_path = L"C:\\$Recycle.Bin\\$Rquorl.txt";
+    const struct {
+        const char* what;
+        std::vector<fs::DirEntry> rows;
+        bool enabled;
+    } cases[] = {{"a bin with an item", {deleted}, true}, {"an empty bin", {}, false}};
+    for (const auto& c : cases) {
+        Pane().path = L"quorl:recycle";
+        Pane().SetListing(std::make_shared<std::vector<fs::DirEntry>>(c.rows));
+        ShowBackgroundMenu(*state_, POINT{300, 300});
+        Pane().path = folder;
+        const auto entry = [&](uint32_t id) -> const ui::FluentMenuItem* {
+            for (const ui::FluentMenuItem& item : entries_) {
+                if (item.id == id) return &item;
+            }
+            return nullptr;
+        };
+        ASSERT_FALSE(entries_.empty()) << c.what;
+        EXPECT_EQ(entries_[0].icon, L"\uE8A9") << "the View entry first: " << c.what;
+        ASSERT_NE(entry(176), nullptr) << c.what;
+        ASSERT_NE(entry(193), nullptr) << c.what;
+        EXPECT_EQ(entry(176)->enabled, c.enabled) << c.what;
+        EXPECT_EQ(entry(193)->enabled, c.enabled) << c.what;
+        EXPECT_EQ(entry(20), nullptr) << "the bin has no folder properties: " << c.what;
+        EXPECT_FALSE(HasId(entries_, 11)) << c.what;
+        EXPECT_TRUE(queryPaths_.empty()) << "no shell entries: " << c.what;
+    }
+
+    // The Recycle Bin as a place: Empty Recycle Bin while the bin is not known to be empty.
+    RecycleOccupancy& occupancy = state_->recycleOccupancy;
+    const RecycleOccupancy saved = occupancy;
+    const struct {
+        bool valid;
+        uint64_t items;
+        bool enabled;
+    } places[] = {{false, 0, true}, {true, 3, true}, {true, 0, false}};
+    for (const auto& place : places) {
+        occupancy.valid = place.valid;
+        occupancy.items = place.items;
+        ShowRecycleBinMenu(*state_, POINT{300, 300});
+        ASSERT_EQ(entries_.size(), 2u);
+        EXPECT_EQ(entries_[0].id, 177u);
+        EXPECT_EQ(entries_[1].id, 176u);
+        EXPECT_EQ(entries_[1].enabled, place.enabled) << place.valid << " " << place.items;
+    }
+    occupancy = saved;
 }
 
 TEST_F(ContextMenusWindowTest, NewFolderOfTheBackgroundMenuMakesTheFolderAndSelectsIt) {
