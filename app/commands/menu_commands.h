@@ -30,25 +30,11 @@ void ShowOmnibar(AppState& state);
 // Renames the caret row in place, or the several selected rows together.
 void RenameSelected(AppState& state);
 
-// The context menus opened at a screen point: of the folder background, and of the selection.
-// Both consume the pending shell-verb query.
-void ShowBackgroundMenu(AppState& state, POINT screen);
-void ShowItemContextMenu(AppState& state, POINT screen, bool background);
-
 // Asks the shell host for the verbs of the paths (a folder background when `background` is set),
 // keyed by `key` for the layout cache; the answer arrives later and joins the menu that opens.
 // Records the query in the window's shell menu session, replacing any earlier one.
 void StartCtxQuery(AppState& state, const std::vector<std::wstring>& paths, bool background,
                    const std::wstring& key);
-
-// The context key of a row set of a tab: the extension the rows share (".txt"), ":drive" when all
-// are drive roots, ":folder" when all are folders, else empty.
-std::wstring ShellVerbContextKey(const app::Tab& tab, const std::vector<int32_t>& rows);
-
-// The extension, lower-cased with its dot, that every row of the set has; empty when a row is out
-// of range, a folder, has no extension after its first character or ends with a dot, or when two
-// rows differ.
-std::wstring CommonSelectionExtension(const app::Tab& tab, const std::vector<int32_t>& rows);
 
 // The smaller menus of a right click, each at a screen point and running its choice: a path of the
 // address bar, an item of the starred or recent views, the Recycle Bin entry, the staging tray.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/commands/item_menu_items.h"
+#include "app/commands/context_menus.h"
 #include "app/commands/menu_commands.h"
 #include "app/commands/toolbar_commands.h"
 #include "app/window/app_state.h"
@@ -193,7 +194,7 @@ void RunSelectionBarButton(AppState& state, int32_t index) {
     }
     if (index > kSelectionBarClose) return;
     if (index == kSelectionBarMore) {
-        ShowItemContextMenu(state, SelectionBarAnchor(state, *tab, index), false);
+        ShowItemContextMenu(state, SelectionBarAnchor(state, *tab, index), true);
         return;
     }
     const std::vector<SelectionBarButton> buttons = BuildSelectionCommands(state);

@@ -17,6 +17,7 @@
 #include "app/window/main_window.h"
 #include "app/commands/command_availability.h"
 #include "app/commands/confirmations.h"
+#include "app/commands/context_menus.h"
 #include "app/commands/menu_commands.h"
 #include "app/commands/new_menu.h"
 #include "app/commands/operation_results.h"

@@ -13,6 +13,7 @@
 #include "app/input/drag_out.h"
 #include "app/input/marquee.h"
 #include "app/commands/column_header_menu.h"
+#include "app/commands/context_menus.h"
 #include "app/commands/menu_commands.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/input/pane_edits.h"
@@ -829,7 +830,7 @@ LRESULT HandleRButtonDown(AppState& state, HWND window, UINT message, WPARAM wPa
             paths = SelectedPaths(*tab);
             rows = tab->SelectedRows();
         }
-        if (!paths.empty()) StartCtxQuery(state, paths, false, ShellVerbContextKey(*tab, rows));
+        if (!paths.empty()) StartCtxQuery(state, paths, false, ContextMenuKey(*tab, rows));
     } else if (tab != nullptr && !tab->path.empty() && !fs::IsVirtualPath(tab->path) &&
                (IsEmptySpace(hit) || hit.element == ui::ElementId::PaneHeader) &&
                (hit.pane >= 0 || PointInPanes(state, window, x, y))) {
