@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/menu_commands.h"
+#include "app/commands/context_menus.h"
 #include "app/window/app_state.h"
 #include "bench/bench_clock.h"
 #include "fs/dir_entry.h"
