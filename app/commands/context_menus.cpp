@@ -1,5 +1,8 @@
 #include "app/commands/context_menus.h"
 
+#include "app/commands/new_menu.h"
+#include "app/commands/new_template_items.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -8,6 +11,8 @@
 #include "app/commands/ctx_menu_timing.h"
 #include "app/commands/item_menu_items.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/new_menu.h"
+#include "app/commands/new_template_items.h"
 #include "app/commands/own_menu_config.h"
 #include "app/commands/selection_commands.h"
 #include "app/commands/tag_toggle.h"
@@ -251,8 +256,12 @@ void ShowBackgroundMenu(AppState& state, POINT screen) {
     LabelWorkspacePinEntry(entries, state);
     app::ApplyOwnMenuConfig(entries, state.contextMenuConfig, app::kOwnMenuBackground);
 
+    // The list as it stands: the first menu after start may come without the templates, which load
+    // in the background meanwhile.
+    std::vector<app::sysctx::NewTemplate> templates;
     if (IsPlainFolderTab(tab)) {
-        // The New submenu with the shell's new-item templates goes here.
+        templates = NewTemplatesForMenu(state, false);
+        AddNewSubmenu(entries, templates);
     } else {
         RemoveEntries(entries, {11, 12, 4});
     }
@@ -272,9 +281,14 @@ void ShowBackgroundMenu(AppState& state, POINT screen) {
     state.shellMenu.End();
     LogContextMenuTiming(state, static_cast<int32_t>(id));
     if (id == 0) return;
-    // The merged shell entries, the New menu's templates (4000 and up) and the map-network-drive
-    // command are routed here once they are part of the program; the command table drops what it
-    // cannot run.
+    // The merged shell entries and the map-network-drive command are routed here once they are part of
+    // the program; the command table drops what it cannot run.
+    if (id >= kFirstNewTemplateCommand && id < kFirstNewTemplateCommand + kMaxNewTemplateEntries) {
+        // An id past the list (it changed while the menu was open) does nothing.
+        const size_t index = id - kFirstNewTemplateCommand;
+        if (index < templates.size()) CreateFromTemplate(state, templates[index]);
+        return;
+    }
     DispatchMenuCommand(state, static_cast<int32_t>(id));
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/commands/command_availability.h"
+#include "app/commands/context_menus.h"
 #include "app/commands/new_menu.h"
 #include "app/input/pane_hover.h"
 #include "app/panes/window_ops/pane_navigation.h"
@@ -234,6 +235,51 @@ TEST_F(NewMenuWindowTest, ATemplateOfTheUsersClassesMakesItsNewFileInTheFolder) 
     EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\Classes\\.qtest", 0, KEY_READ, key.Put()),
               ERROR_FILE_NOT_FOUND)
         << "the fixture key was removed";
+}
+
+// The background menu of a folder shows the same templates in its New submenu, after its own New folder and
+// New text document entries, and a template chosen there makes its file too.
+TEST_F(NewMenuWindowTest, TheBackgroundMenusNewSubmenuOffersTheTemplateAndMakesItsFile) {
+    const std::wstring itemName = L"Quorl background item";
+    const std::wstring created = L"New " + itemName + L".qtestbg";
+    ShellNewFixture fixture(L".qtestbg", itemName);
+    ASSERT_TRUE(fixture.Made());
+    ASSERT_TRUE(test::PumpMessagesUntil(
+        [] {
+            for (const app::sysctx::NewTemplate& item : NewTemplatesForMenu(*state_, false)) {
+                if (item.extension == L".qtestbg") return true;
+            }
+            return false;
+        },
+        10000))
+        << "the template list holds the fixture";
+
+    uint32_t chosen = 0;
+    choose_ = [&](const std::vector<ui::FluentMenuItem>& entries) -> uint32_t {
+        for (const ui::FluentMenuItem& entry : entries) {
+            if (entry.label != L"New" || entry.submenu.empty()) continue;
+            const ui::FluentMenuItem* item = Named(entry.submenu, itemName);
+            chosen = item != nullptr && item->enabled ? item->id : 0;
+        }
+        return chosen;
+    };
+    POINT screen{300, 400};
+    ClientToScreen(window_, &screen);
+    ShowBackgroundMenu(*state_, screen);
+    ASSERT_EQ(shown_, 1);
+    ASSERT_GE(chosen, 4000u) << "the New submenu offers the template";
+
+    const ui::FluentMenuItem* submenu = Named(entries_, L"New");
+    ASSERT_NE(submenu, nullptr);
+    ASSERT_FALSE(submenu->submenu.empty());
+    EXPECT_EQ(submenu->submenu.front().id, 198u) << "the menu shows New folder and New text document itself";
+    const ui::FluentMenuItem* folder = Named(entries_, L"New folder");
+    ASSERT_NE(folder, nullptr);
+    EXPECT_LT(folder, submenu) << "the submenu follows the menu's own New entries";
+
+    ASSERT_TRUE(test::PumpMessagesUntil([&] { return test::RowNamed(*state_->activePane, created) >= 0; }, 15000))
+        << "the listing shows " << test::Narrow(created);
+    EXPECT_TRUE(test::FileExists(folder_->Child(created)));
 }
 
 // A folder on a share is not touched from the UI thread: the name check and the start run on the
