@@ -452,8 +452,10 @@ TEST_F(ClickMenuTest, TheMenusFollowTheUsersOwnMenuConfiguration) {
         commands.push_back(app::OwnCommandOfItem(record_.entries[i]));
         if (record_.entries[i].separatorAfter) separators.push_back(i);
     }
-    EXPECT_EQ(commands, (std::vector<uint8_t>{16, 17, 18, 19, 1, 8, 8, 8, 2, 4, 5, 7, 9, 21, 13, 14, 15}));
-    EXPECT_EQ(separators, (std::vector<size_t>{3, 7, 9, 10, 11, 13, 15}));
+    // The New submenu (no own command) is added after the configuration, behind New text document.
+    EXPECT_EQ(commands, (std::vector<uint8_t>{16, 17, 18, app::kNoOwnMenuCommand, 19, 1, 8, 8, 8, 2, 4, 5, 7, 9, 21,
+                                              13, 14, 15}));
+    EXPECT_EQ(separators, (std::vector<size_t>{4, 8, 10, 11, 12, 14, 16}));
     EXPECT_EQ(Pane().SelectedCount(), 7) << "the chosen Select all ran";
     config = saved;
 }
