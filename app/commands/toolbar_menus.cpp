@@ -50,7 +50,7 @@ void AddFileActionEntries(std::vector<ui::FluentMenuItem>& items, AppState& stat
     AddCommandEntry(items, 5, 1220, menu_glyph::kDelete, L"Delete", traits.can_delete);
 }
 
-void AddViewEntries(std::vector<ui::FluentMenuItem>& items, AppState& state, const app::Tab& pane) {
+void AddCompactViewEntries(std::vector<ui::FluentMenuItem>& items, AppState& state, const app::Tab& pane) {
     ui::FluentMenuItem layouts = MakeMenuItem(0, ui::LocalizedString(1200), std::wstring());
     layouts.submenu = LayoutMenu(-1);
     items.push_back(std::move(layouts));
@@ -89,7 +89,7 @@ std::vector<ui::FluentMenuItem> ToolbarActionsMenuItems(AppState& state, const u
         items.push_back(std::move(item));
     }
     if (!items.empty()) items.back().separatorAfter = true;
-    if (compact) AddViewEntries(items, state, *pane);
+    if (compact) AddCompactViewEntries(items, state, *pane);
     AddCommandEntry(items, 16, 1311, menu_glyph::kSelect, L"Ctrl+A", pane->listing && pane->RowCount() > 0);
     AddCommandEntry(items, 8, 1276, menu_glyph::kTerminal, L"", !TerminalTargetFolder(state).empty());
     AddCommandEntry(items, 7, 1221, menu_glyph::kProperties, L"Alt+Enter", pane->SelectedCount() > 0);
