@@ -398,5 +398,33 @@ TEST_F(ToolbarMenusTest, TheNewButtonMakesWhatItsSettingChooses) {
     EXPECT_EQ(BuildWindowViewModel(*state_, false).new_item_available, CommandAvailable(CommandKind::NewFolder));
 }
 
+// Last in the suite: it adds items to the folder the other tests list.
+TEST_F(ToolbarMenusTest, ThePressOnTheNewButtonMakesAFolderOrTheTypeMadeLast) {
+    const auto press_new = [] {
+        ui::HitResult hit;
+        hit.element = ui::ElementId::NewItem;
+        EXPECT_TRUE(HandleElementPress(*state_, window_, BuildWindowViewModel(*state_, false), hit, 10, 10));
+    };
+    const auto exists = [](const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; };
+    const std::wstring folder = folder_->Child(L"New folder");
+    const std::wstring document = folder_->Child(L"New text document.txt");
+
+    // The type made last, a text document, once the setting asks for it.
+    state_->settings.toolbar_new_primary = 1;
+    state_->settings.toolbar_last_new = 1;
+    press_new();
+    EXPECT_TRUE(test::PumpMessagesUntil([&] { return exists(document); }, 10000));
+    EXPECT_FALSE(exists(folder));
+    EXPECT_EQ(state_->settings.toolbar_last_new, 1);
+
+    // A folder by default; making it is remembered as the type made last.
+    state_->settings.toolbar_new_primary = 0;
+    press_new();
+    EXPECT_TRUE(test::PumpMessagesUntil([&] { return exists(folder); }, 10000));
+    EXPECT_EQ(state_->settings.toolbar_last_new, 0);
+    DeleteFileW(document.c_str());
+    RemoveDirectoryW(folder.c_str());
+}
+
 }  // namespace
 }  // namespace quorl
