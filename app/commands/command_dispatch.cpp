@@ -172,6 +172,7 @@ void RunFixedCommand(AppState& state, int32_t id) {
         case 196:
             if (state.hwnd != nullptr) PostMessageW(state.hwnd, AppMessage::ExitAllWindows, 0, 0);
             break;
+        case 197: ShowToolbarCustomization(state); break;
         default: break;
     }
 }

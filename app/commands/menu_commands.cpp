@@ -145,48 +145,6 @@ void ShowRecycleBinMenu(AppState& state, POINT screen) {
     if (id != 0) DispatchMenuCommand(state, static_cast<int32_t>(id));
 }
 
-void ShowTrayMenu(AppState& state, POINT screen) {
-    state.shellMenu.End();
-    const std::vector<std::wstring> paths = app::PresentTrayPaths(state.tray);
-    const bool any = !paths.empty();
-    std::vector<ui::FluentMenuItem> entries;
-    entries.push_back(MenuEntry(4, Text(2249), L"\uE8C8", L"", any));
-    entries.push_back(Separated(MenuEntry(6, Text(2251), L"\uE838", L"", any)));
-    entries.push_back(MenuEntry(7, Text(1108), L"\uE74D", L"", !state.tray.groups.empty()));
-    const uint32_t id = PopupAt(state, screen, std::move(entries));
-    if (id == 4 && any) {
-        std::wstring text;
-        for (const std::wstring& path : paths) {
-            if (!text.empty()) text += L"\r\n";
-            text += DisplayForm(path);
-        }
-        PutTextOnClipboard(text);
-    } else if (id == 6 && any) {
-        const size_t slash = paths.front().find_last_of(L"\\/");
-        const std::wstring folder = slash == std::wstring::npos ? std::wstring() : paths.front().substr(0, slash);
-        if (!folder.empty()) {
-            std::vector<std::wstring> names;
-            for (const std::wstring& path : paths) {
-                const size_t cut = path.find_last_of(L"\\/");
-                if (cut != std::wstring::npos && app::EqualFoldingAscii(path.substr(0, cut), folder)) {
-                    names.push_back(path.substr(cut + 1));
-                }
-            }
-            NavigateTo(state, folder);
-            if (state.activePane != nullptr && !names.empty()) {
-                app::Tab& pane = *state.activePane;
-                pane.pending_caret_name = names.front();
-                pane.pending_select_names = names;
-                pane.pending_select_active = true;
-                pane.pending_select_generation = static_cast<int64_t>(pane.selection_generation);
-            }
-        }
-    } else if (id == 7) {
-        ClearTrayItems(state);
-    }
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
-
 void ShowSplitLayoutMenu(AppState& state, POINT screen) {
     static constexpr struct {
         const wchar_t* chinese;
@@ -209,26 +167,10 @@ void ShowSplitLayoutMenu(AppState& state, POINT screen) {
     if (id != 0) DispatchMenuCommand(state, static_cast<int32_t>(id));
 }
 
-// The button's choice is not configurable yet: it makes a folder, the common case.
-bool NewButtonMakesFolder(const AppState&) { return true; }
-
-void ShowToolbarCustomization(AppState& state) {
-    // The New button's choices and the pinnable commands come with the commands that fill them; the
-    // window holds the pinned applications until then.
-    ui::ToolbarCustomizeSpec spec;
-    spec.title = ui::LocalizedString(2656);
-    spec.description = ui::LocalizedString(2658);
-    spec.primary_text = ui::LocalizedString(2666);
-    spec.secondary_text = ui::LocalizedString(1331);
-    FillToolbarAppRows(state, spec);
-    const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b, state.accentColor.a};
-    if (!ui::ShowToolbarCustomize(state.hwnd, spec, state.dark, accent)) return;
-    ApplyToolbarCustomization(state, spec);
-    if (!state.testInstance) app::SaveAppSettings(state.settings);
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+bool NewButtonMakesFolder(const AppState& state) {
+    return !(state.settings.toolbar_new_primary == 1 && state.settings.toolbar_last_new == 1);
 }
-void SearchMissingTrayItem(AppState&) {}
-void CompareTrayFiles(AppState&) {}
+
 void ToggleTrayCompareView(AppState& state) {
     state.tray_compare_open = !state.tray_compare_open;
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);

@@ -50,8 +50,9 @@ bool NewButtonMakesFolder(const AppState& state);
 
 // The toolbar customise window over the window, its changes applied and saved on Done.
 void ShowToolbarCustomization(AppState& state);
-// The staging tray's tools: the missing items searched for or removed; the two staged files
-// compared side by side, byte by byte, or as text.
+// The staging tray's tools: the first missing item searched for everywhere by its name, or the
+// missing items removed; the two staged files compared side by side, byte by byte, or as text (the
+// batch-actions menu and these live in tray_menu.cpp and its neighbours).
 void SearchMissingTrayItem(AppState& state);
 void RemoveMissingTrayItems(AppState& state);
 // Empties the tray; its shown cards are thrown away one after another.

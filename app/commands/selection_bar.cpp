@@ -210,7 +210,7 @@ void HandleSelectionBarClick(AppState& state, bool pinned_row, int32_t index) {
         return;
     }
     if (index < 0) return;
-    const std::vector<ui::CommandEntry> commands = BuildToolbarCommands(state);
+    const std::vector<ui::CommandEntry> commands = ToolbarOptionalButtons(state);
     if (static_cast<size_t>(index) < commands.size()) {
         const ui::CommandEntry& entry = commands[static_cast<size_t>(index)];
         if (entry.enabled) DispatchMenuCommand(state, entry.command_id);

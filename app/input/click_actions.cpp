@@ -22,6 +22,7 @@
 #include "app/commands/new_menu.h"
 #include "app/commands/operation_results.h"
 #include "app/commands/selection_bar.h"
+#include "app/commands/toolbar_menus.h"
 #include "app/places/window_ops/network_locations.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/pane_commands.h"
@@ -144,14 +145,16 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::Forward: GoForward(state); return true;
         case E::Up: GoUp(state); return true;
         case E::Refresh: ReloadActiveTab(state, 0); return true;
-        case E::NewItemMenu: ShowNewMenu(state); return true;
-        // New, Cut, Copy, Paste and Delete stand for commands that cannot run
-        // (command_availability): they are drawn disabled and take the press without an effect.
+        // The New button makes what its setting chooses; the button that only opens the New menu
+        // is its drop-down part as a whole (the hit test reports it so).
         case E::NewItem:
-        case E::Cut:
-        case E::Copy:
-        case E::Paste:
-        case E::Delete: return true;
+            if (state.settings.toolbar_new_primary != 2) CreateNewItem(state, NewButtonMakesFolder(state));
+            return true;
+        case E::NewItemMenu: ShowNewMenu(state); return true;
+        case E::Cut: DispatchMenuCommand(state, 2); return true;
+        case E::Copy: DispatchMenuCommand(state, 3); return true;
+        case E::Paste: DispatchMenuCommand(state, 4); return true;
+        case E::Delete: DispatchMenuCommand(state, 5); return true;
         case E::Rename: RenameSelected(state); return true;
         case E::SplitLayout: ShowSplitLayoutMenu(state, ToScreen(window, x, y)); return true;
         case E::DetailsToggle:
@@ -163,8 +166,9 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::SortBy: ShowSortPanel(state); return true;
         case E::GroupBy: ShowGroupPanel(state); return true;
         case E::RemoveGrouping: SetGroupMode(state, 0); return true;
-        // Drawn disabled, as its command cannot run.
-        case E::ToolbarMore: return true;
+        case E::ToolbarMore:
+            if (CommandAvailable(CommandKind::ToolbarActions)) ShowToolbarActionsMenu(state);
+            return true;
         case E::SelectionCommand: HandleSelectionBarClick(state, false, hit.index); return true;
         case E::ToolbarAppButton: HandleSelectionBarClick(state, true, hit.index); return true;
         case E::AddressBox:
