@@ -56,11 +56,6 @@ ui::FluentMenuItem MenuEntry(uint32_t id, const std::wstring& label, const wchar
     return item;
 }
 
-ui::FluentMenuItem Separated(ui::FluentMenuItem item) {
-    item.separatorAfter = true;
-    return item;
-}
-
 const std::wstring& Text(int32_t id) { return ui::LocalizedString(id); }
 
 // Shows the window's menu at a screen point; 0 when it cannot be made or nothing was chosen.
