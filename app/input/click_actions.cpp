@@ -42,6 +42,7 @@
 #include "app/commands/view_mode_command.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/window/window_client.h"
+#include "app/window/window_registry.h"
 #include "common/path_text.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
@@ -534,6 +535,16 @@ void SettingChanged(AppState& state, bool changed) {
     WriteRendererSettings(state);
 }
 
+// A switch of the context-menu page has changed the process's context-menu configuration: when
+// the row buttons may have changed, every window takes them again and draws its rows anew.
+void MenuSettingToggled(AppState& state, const app::MenuToggleOutcome& outcome) {
+    if (!outcome.rowButtons) return;
+    ForEachWindow(state, [](AppState& window) {
+        WriteRowButtonsMask(window);
+        if (window.hwnd != nullptr) InvalidateRect(window.hwnd, nullptr, FALSE);
+    });
+}
+
 bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
     if (HandleSettingsPageClick(state, hit)) return true;
     app::SettingsController& controller = state.settingsController;
@@ -550,7 +561,15 @@ bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
                 SetCapture(window);
             }
             return true;
-        case E::SettingsToggle: SettingChanged(state, controller.Toggle(state.settings, hit.index)); return true;
+        case E::SettingsToggle: {
+            const app::MenuToggleOutcome outcome = controller.ToggleMenuSetting(state.contextMenuConfig, hit.index);
+            if (outcome.handled) {
+                MenuSettingToggled(state, outcome);
+            } else {
+                SettingChanged(state, controller.Toggle(state.settings, hit.index));
+            }
+            return true;
+        }
         case E::SettingsWindowEffect:
             if (controller.SetWindowEffect(state.settings, hit.index)) {
                 app::SaveAppSettings(state.settings);
