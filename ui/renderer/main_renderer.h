@@ -50,11 +50,16 @@
 #include "ui/view_model/toolbar_entries.h"
 #include "ui/graphics/window_material.h"
 
+namespace quorl::app {
+struct VisibleMenuSlot;
+}
+
 namespace quorl::ui {
 
 struct WindowViewModel;
 struct Theme;
 struct BodyFrame;
+struct SettingsLayout;
 struct TrayCardView;
 class RowSelectionPainter;
 
@@ -827,6 +832,16 @@ public:
     void DropTextCaches();
     // The settings page, which replaces toolbar, sidebar, panes and details pane.
     void DrawSettingsPage(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    // The context-menu settings page (page 2), laid out as the hit test lays it out.
+    void DrawSettingsOwnMenu(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    // The card of the program's own menu on that page: its presets, the tabs of the menu kind
+    // edited and the kind's entry rows; nothing when the layout has no card.
+    void DrawOwnMenuCard(const WindowViewModel& vm, const SettingsLayout& layout, const Theme& theme);
+    // The live preview beside the entry rows, when the layout has room for it: the menu of the kind
+    // edited as its saved order and hidden commands leave it, or a file row with its buttons.
+    void DrawOwnMenuPreview(const WindowViewModel& vm, const SettingsLayout& layout, const Theme& theme);
+    // One entry of that preview in its rectangle.
+    void DrawOwnMenuPreviewEntry(const app::VisibleMenuSlot& entry, const D2D1_RECT_F& rect, const Theme& theme);
     // The painter that the settings layouts measure with: the window's painter once it is bound to a
     // compositor's text factory, else null, so that the layouts take their fallback sizes.
     const fluent::Painter* SettingsPainter() const;
