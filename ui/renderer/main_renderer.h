@@ -842,6 +842,17 @@ public:
     void DrawOwnMenuPreview(const WindowViewModel& vm, const SettingsLayout& layout, const Theme& theme);
     // One entry of that preview in its rectangle.
     void DrawOwnMenuPreviewEntry(const app::VisibleMenuSlot& entry, const D2D1_RECT_F& rect, const Theme& theme);
+    // The two cards that open both context-menu pages, the own menu's first; `current` 0 marks the
+    // own menu's as the page shown, 1 the system menu's, and the other card is drawn hovered when
+    // `otherHovered`.
+    void DrawContextMenuPageSwitch(const D2D1_RECT_F& first, const D2D1_RECT_F& second, int current, bool otherHovered,
+                                   const Theme& theme);
+    // One of those cards: nothing for a rectangle without width. `tint` fills the glyph's tile.
+    void DrawContextMenuPageCard(const D2D1_RECT_F& rect, std::wstring_view glyph, std::wstring_view title,
+                                 std::wstring_view description, std::wstring_view label, bool selected, bool hovered,
+                                 const D2D1_COLOR_F& tint, const Theme& theme);
+    // The link from the context-menu page to the system context-menu page.
+    void DrawSystemMenuLink(const WindowViewModel& vm, const D2D1_RECT_F& link, const Theme& theme);
     // The painter that the settings layouts measure with: the window's painter once it is bound to a
     // compositor's text factory, else null, so that the layouts take their fallback sizes.
     const fluent::Painter* SettingsPainter() const;

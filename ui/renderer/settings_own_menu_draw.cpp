@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/ui_language.h"
@@ -30,6 +31,7 @@ constexpr size_t kOwnMenuTextDisabled = 3;
 constexpr size_t kOwnMenuHoverFill = 4;
 constexpr size_t kOwnMenuPressedFill = 5;
 constexpr size_t kOwnMenuCardFill = 11;
+constexpr size_t kOwnMenuCardHoverFill = 12;
 constexpr size_t kOwnMenuCardBorder = 15;
 constexpr size_t kOwnMenuDivider = 16;
 constexpr size_t kOwnMenuAccent = 23;
@@ -203,6 +205,83 @@ void MainRenderer::DrawOwnMenuPreview(const WindowViewModel& vm, const SettingsL
     }
 }
 
+void MainRenderer::DrawContextMenuPageCard(const D2D1_RECT_F& rect, std::wstring_view glyph, std::wstring_view title,
+                                           std::wstring_view description, std::wstring_view label, bool selected,
+                                           bool hovered, const D2D1_COLOR_F& tint, const Theme& theme) {
+    if (!(rect.left < rect.right)) return;
+    const float s = scale;
+    const float middle = (rect.top + rect.bottom) / 2.0f;
+    if (selected) {
+        painter.FillRoundedRect(rect, 10.0f * s, Faded(theme.accent, 0.14f));
+        painter.StrokeRoundedRect(rect, 10.0f * s, Faded(theme.accent, 0.55f), s);
+    } else {
+        painter.FillRoundedRect(rect, 10.0f * s, ThemeColour(theme, hovered ? kOwnMenuCardHoverFill : kOwnMenuCardFill));
+        painter.StrokeRoundedRect(rect, 10.0f * s, ThemeColour(theme, kOwnMenuCardBorder), s);
+    }
+    const D2D1_RECT_F tile{rect.left + 14.0f * s, middle - 15.0f * s, rect.left + 44.0f * s, middle + 15.0f * s};
+    painter.FillRoundedRect(tile, 8.0f * s, tint);
+    painter.DrawIconGlyph(glyph, D2D1_RECT_F{tile.left + 7.0f * s, tile.top + 7.0f * s, tile.left + 23.0f * s, tile.top + 23.0f * s},
+                          Faded(ThemeColour(theme, kOwnMenuText), 0.8f));
+    const float labelWidth = MeasureText(label, kSmallTextRole) + 8.0f * s;
+    const float textRight = rect.right - 14.0f * s - labelWidth;
+    IDWriteTextFormat* small = painter.SmallTextFormat();
+    painter.DrawText(label, D2D1_RECT_F{textRight, rect.top, rect.right - 14.0f * s, rect.bottom}, small,
+                     ThemeColour(theme, kOwnMenuTextSecondary), 2);
+    painter.DrawText(title, D2D1_RECT_F{tile.right + 12.0f * s, middle - 19.0f * s, textRight, middle + s},
+                     painter.TitleFormat(), ThemeColour(theme, kOwnMenuText), 0);
+    painter.DrawText(description, D2D1_RECT_F{tile.right + 12.0f * s, middle + s, textRight, middle + 19.0f * s}, small,
+                     ThemeColour(theme, kOwnMenuTextSecondary), 0);
+}
+
+void MainRenderer::DrawContextMenuPageSwitch(const D2D1_RECT_F& first, const D2D1_RECT_F& second, int current,
+                                             bool otherHovered, const Theme& theme) {
+    const D2D1_COLOR_F& background = theme.background;
+    const float lightness = 0.3f * background.r + 0.59f * background.g + 0.11f * background.b;
+    const D2D1_COLOR_F tint = Faded(theme.text, lightness < 0.5f ? 0.06f : 0.05f);
+    const wchar_t* currentLabel = PickLocalized(L"\u5F53\u524D", L"Current");
+    const wchar_t* switchLabel = PickLocalized(L"\u5207\u6362 \u2192", L"Switch \u2192");
+    DrawContextMenuPageCard(first, L"\uE8FD", PickLocalized(L"Quorl \u53F3\u952E\u83DC\u5355", L"Quorl context menu"),
+                            PickLocalized(L"\u4EC5\u5728 Quorl \u5185 \u00B7 \u65E0\u9700\u6743\u9650 \u00B7 "
+                                          L"\u968F\u65F6\u53EF\u6062\u590D",
+                                          L"Only inside Quorl \u00B7 no permission needed \u00B7 always reversible"),
+                            current == 0 ? currentLabel : switchLabel, current == 0, current != 0 && otherHovered, tint,
+                            theme);
+    DrawContextMenuPageCard(second, L"\uE7F4", PickLocalized(L"\u7CFB\u7EDF\u53F3\u952E\u83DC\u5355", L"System context menu"),
+                            PickLocalized(L"\u6587\u4EF6\u8D44\u6E90\u7BA1\u7406\u5668\u548C\u6240\u6709\u5E94\u7528 "
+                                          L"\u00B7 \u5E94\u7528\u65F6\u5199\u5165\uFF1B\u6240\u6709\u7528\u6237\u7684"
+                                          L"\u66F4\u6539\u9700\u8981\u4E00\u6B21\u7BA1\u7406\u5458\u786E\u8BA4",
+                                          L"File Explorer and every app \u00B7 written when you apply; all-user changes need "
+                                          L"one admin confirmation"),
+                            current == 1 ? currentLabel : switchLabel, current == 1, current != 1 && otherHovered, tint,
+                            theme);
+}
+
+void MainRenderer::DrawSystemMenuLink(const WindowViewModel& vm, const D2D1_RECT_F& link, const Theme& theme) {
+    if (!HasArea(link)) return;
+    const float s = scale;
+    const bool hovered =
+        vm.hover_element == static_cast<int32_t>(ElementId::SettingsNavItem) && vm.hover_index == kSettingsPageSystemMenu;
+    const float middle = (link.top + link.bottom) / 2.0f;
+    painter.FillRoundedRect(link, 8.0f * s, ThemeColour(theme, hovered ? kOwnMenuCardHoverFill : kOwnMenuCardFill));
+    painter.StrokeRoundedRect(link, 8.0f * s, ThemeColour(theme, kOwnMenuCardBorder), 1.0f);
+    painter.DrawIconGlyph(L"\uE7F4", D2D1_RECT_F{link.left + 16.0f * s, middle - 12.0f * s, link.left + 40.0f * s, middle + 12.0f * s},
+                          Faded(ThemeColour(theme, kOwnMenuTextSecondary), 0.85f));
+    const wchar_t* open = PickLocalized(L"\u6253\u5F00 \u2192", L"Open \u2192");
+    const float openWidth = MeasureText(open, kSmallTextRole) + 8.0f * s;
+    const float textRight = link.right - 20.0f * s - openWidth;
+    painter.DrawText(PickLocalized(L"Windows \u548C\u5176\u4ED6\u5E94\u7528\u6DFB\u52A0\u7684\u547D\u4EE4",
+                                   L"Commands added by Windows and other apps"),
+                     D2D1_RECT_F{link.left + 54.0f * s, middle - 21.0f * s, textRight, middle - s}, painter.BodyFormat(),
+                     ThemeColour(theme, kOwnMenuText), 0);
+    painter.DrawText(PickLocalized(L"\u5728\u7CFB\u7EDF\u53F3\u952E\u83DC\u5355\u4E2D\u7BA1\u7406\uFF1A\u5728 Windows "
+                                   L"\u4E2D\u5173\u95ED\uFF0C\u6216\u4EC5\u5728 Quorl \u4E2D\u9690\u85CF",
+                                   L"Managed on System context menu: switch off in Windows, or hide in Quorl only"),
+                     D2D1_RECT_F{link.left + 54.0f * s, middle + s, textRight, middle + 21.0f * s}, painter.SmallTextFormat(),
+                     ThemeColour(theme, kOwnMenuTextSecondary), 0);
+    painter.DrawText(open, D2D1_RECT_F{textRight, link.top, link.right - 20.0f * s, link.bottom}, painter.SmallTextFormat(),
+                     ThemeColour(theme, hovered ? kOwnMenuAccent : kOwnMenuTextSecondary), 2);
+}
+
 void MainRenderer::DrawSettingsOwnMenu(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme) {
     if (!compositor || !compositor->deviceContext) return;
     SettingsLayout layout;
@@ -214,7 +293,11 @@ void MainRenderer::DrawSettingsOwnMenu(const WindowViewModel& vm, const D2D1_REC
         painter.DrawSmallText(LocalizedString(kMenuDescriptionText), D2D1_POINT_2F{intro.left, intro.top + 6.0f * s},
                               intro.right - intro.left, ThemeColour(theme, kOwnMenuTextSecondary));
     }
+    const bool systemCardHovered = vm.hover_element == static_cast<int32_t>(ElementId::SettingsNavSystemMenu) &&
+                                   vm.hover_index == kSettingsPageSystemMenu;
+    DrawContextMenuPageSwitch(layout.menu_summary_cards[0], layout.menu_summary_cards[1], 0, systemCardHovered, theme);
     DrawOwnMenuCard(vm, layout, theme);
+    DrawSystemMenuLink(vm, layout.system_menu_link, theme);
 }
 
 void MainRenderer::DrawOwnMenuCard(const WindowViewModel& vm, const SettingsLayout& layout, const Theme& theme) {
