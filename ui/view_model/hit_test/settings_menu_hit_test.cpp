@@ -16,10 +16,6 @@ namespace {
 using settings_hit::Element;
 using settings_hit::One;
 
-// The preview's entries are there to be dragged into a new order; until the window carries such a
-// drag, pressing one would do nothing, so they are not hit and show no hover.
-constexpr bool kPreviewEntriesDraggable = false;
-
 // Element indexes of the preview's entries: a fixed slot by its kind, a command by its number.
 constexpr int32_t kPreviewFixedSlotBase = 99990;
 constexpr int32_t kPreviewCommandBase = 100000;
@@ -57,7 +53,7 @@ bool HitTestContextMenuPage(const SettingsLayout& layout, const WindowViewModel&
     }
     if (One(layout.restore_defaults_button, ElementId::SettingsToggle, 67, x, y, out)) return true;
     if (One(layout.restore_order_button, ElementId::SettingsToggle, 68, x, y, out)) return true;
-    if (kPreviewEntriesDraggable && HitTestOwnMenuPreview(layout, vm, scale, x, y, out)) return true;
+    if (HitTestOwnMenuPreview(layout, vm, scale, x, y, out)) return true;
     for (size_t i = 0; i < layout.menu_entry_rows.size(); ++i) {
         if (One(layout.menu_entry_rows[i], ElementId::SettingsToggle, 100 + static_cast<int32_t>(i), x, y, out)) {
             return true;
