@@ -23,6 +23,7 @@
 #include "app/places/window_ops/network_locations.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/pane_commands.h"
+#include "app/input/own_menu_input.h"
 #include "app/input/pane_edits.h"
 #include "app/input/pane_hover.h"
 #include "app/panes/window_ops/pane_navigation.h"
@@ -42,7 +43,6 @@
 #include "app/commands/view_mode_command.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/window/window_client.h"
-#include "app/window/window_registry.h"
 #include "common/path_text.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
@@ -535,16 +535,6 @@ void SettingChanged(AppState& state, bool changed) {
     WriteRendererSettings(state);
 }
 
-// A switch of the context-menu page has changed the process's context-menu configuration: when
-// the row buttons may have changed, every window takes them again and draws its rows anew.
-void MenuSettingToggled(AppState& state, const app::MenuToggleOutcome& outcome) {
-    if (!outcome.rowButtons) return;
-    ForEachWindow(state, [](AppState& window) {
-        WriteRowButtonsMask(window);
-        if (window.hwnd != nullptr) InvalidateRect(window.hwnd, nullptr, FALSE);
-    });
-}
-
 bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
     if (HandleSettingsPageClick(state, hit)) return true;
     app::SettingsController& controller = state.settingsController;
@@ -564,7 +554,7 @@ bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
         case E::SettingsToggle: {
             const app::MenuToggleOutcome outcome = controller.ToggleMenuSetting(state.contextMenuConfig, hit.index);
             if (outcome.handled) {
-                MenuSettingToggled(state, outcome);
+                ShowMenuConfigChange(state, outcome);
             } else {
                 SettingChanged(state, controller.Toggle(state.settings, hit.index));
             }
@@ -600,7 +590,7 @@ bool HandleElementPress(AppState& state, HWND window, const ui::WindowViewModel&
                         int y) {
     const bool taken = PressTitleBar(state, window, vm, hit, x, y) || PressToolbar(state, window, hit, x, y) ||
                        PressPanePart(state, window, vm, hit, x, y) || PressDetailsPane(state, window, vm, hit, x, y) ||
-                       PressSettingsPage(state, window, hit) || PressSidebar(state, window, hit, x, y);
+                       PressOwnMenuPreviewEntry(state, window, vm, hit, x, y) || PressSettingsPage(state, window, hit) || PressSidebar(state, window, hit, x, y);
     if (taken) Repaint(window);
     return taken;
 }

@@ -101,6 +101,13 @@ public:
     // default) and saves the configuration.
     MenuToggleOutcome SetMenuItemOrder(ContextMenuConfig& config, const std::vector<uint8_t>& order,
                                        const std::wstring& data_folder);
+    MenuToggleOutcome SetMenuItemOrder(ContextMenuConfig& config, const std::vector<uint8_t>& order);
+    // The drag of an own command in the context-menu page's preview: started at `position` (window
+    // pixels along the preview's axis) with the pointer `grab` pixels into the entry; it counts as
+    // moved once the pointer is 3 pixels or more from where it started. UpdateMenuItemDrag is true
+    // when the position was taken, false without a drag or before it has moved.
+    void BeginMenuItemDrag(int32_t item, float position, float grab);
+    bool UpdateMenuItemDrag(float position);
 
     // "Window effect": none, acrylic, Mica, Mica Alt.
     bool SetWindowEffect(AppSettings& settings, int32_t index);

@@ -1,7 +1,10 @@
 // The settings controller's switches of the context-menu page: the presets of the hidden own
-// commands, the menu kind edited, the two restore buttons and the entry rows.
+// commands, the menu kind edited, the two restore buttons and the entry rows; and the drag that
+// reorders the own commands in the page's preview.
 
 #include "app/packs/settings_controller.h"
+
+#include <cmath>
 
 #include "app/shell_menus/context_menu_config.h"
 #include "app/shell_menus/context_menu_file.h"
@@ -95,6 +98,27 @@ MenuToggleOutcome SettingsController::SetMenuItemOrder(ContextMenuConfig& config
     outcome.saved = SaveContextMenuConfig(config, data_folder);
     outcome.rowButtons = kind == kOwnMenuRowButtons;
     return outcome;
+}
+
+MenuToggleOutcome SettingsController::SetMenuItemOrder(ContextMenuConfig& config, const std::vector<uint8_t>& order) {
+    return SetMenuItemOrder(config, order, GetUserDataDirectory());
+}
+
+void SettingsController::BeginMenuItemDrag(int32_t item, float position, float grab) {
+    drag_item = item;
+    drag_start = position;
+    drag_current = position;
+    drag_grab = grab;
+    drag_moved = false;
+}
+
+bool SettingsController::UpdateMenuItemDrag(float position) {
+    if (drag_item < 0) return false;
+    // A press that wanders less than 3 pixels is no drag yet.
+    if (!drag_moved && std::fabs(position - drag_start) < 3.0f) return false;
+    drag_current = position;
+    drag_moved = true;
+    return true;
 }
 
 }  // namespace quorl::app

@@ -48,6 +48,8 @@ constexpr int32_t kMenuDescriptionText = 1167;
 constexpr int32_t kPreviewCaptionFirst = 2560;
 constexpr int32_t kRestoreOrderLabel = 2569;
 constexpr int32_t kTagsEntryText = 1225;
+constexpr int32_t kDragHintMenus = 2570;
+constexpr int32_t kDragHintRowButtons = 2571;
 constexpr size_t kOwnMenuPopupFill = 18;
 // The preview's entries report these plus a fixed entry's number or a command's.
 constexpr int32_t kPreviewFixedHover = 99990;
@@ -76,6 +78,28 @@ void DrawGripDots(fluent::Painter& painter, float x, float y, float s, const D2D
             FillDot(painter, x + static_cast<float>(i) * 3.5f * s, y + static_cast<float>(j) * 4.5f * s, 1.1f * s, colour);
         }
     }
+}
+
+// The floating card of a dragged entry, with its two soft shadows.
+void DrawDragGhost(fluent::Painter& painter, const D2D1_RECT_F& r, float s, const Theme& theme) {
+    const D2D1_COLOR_F shadow{0.16f, 0.2f, 0.35f, 0.08f};
+    painter.FillRoundedRect(D2D1_RECT_F{r.left - s, r.top + 3.0f * s, r.right + s, r.bottom + 6.0f * s}, 7.0f * s, shadow);
+    painter.FillRoundedRect(D2D1_RECT_F{r.left, r.top + s, r.right, r.bottom + 3.0f * s}, 6.0f * s, shadow);
+    painter.FillRoundedRect(r, 6.0f * s, ThemeColour(theme, kOwnMenuPopupFill));
+    painter.StrokeRoundedRect(r, 6.0f * s, ThemeColour(theme, kOwnMenuCardBorder), 1.0f);
+}
+
+// Where a dragged entry will land: an accent line from (x0, y0) to (x1, y1), which runs along one
+// axis only, with a ring at its start.
+void DrawDropMarker(fluent::Painter& painter, float x0, float y0, float x1, float y1, float s, const Theme& theme) {
+    const D2D1_COLOR_F& accent = ThemeColour(theme, kOwnMenuAccent);
+    const float half = s;
+    painter.FillRoundedRect(D2D1_RECT_F{std::min(x0, x1) - half, std::min(y0, y1) - half, std::max(x0, x1) + half,
+                                        std::max(y0, y1) + half},
+                            0.0f, accent);
+    FillDot(painter, x0, y0, 3.5f * s, ThemeColour(theme, kOwnMenuPopupFill));
+    painter.StrokeRoundedRect(D2D1_RECT_F{x0 - 3.75f * s, y0 - 3.75f * s, x0 + 3.75f * s, y0 + 3.75f * s}, 3.75f * s, accent,
+                              1.5f * s);
 }
 
 }  // namespace
@@ -160,6 +184,9 @@ void MainRenderer::DrawOwnMenuPreview(const WindowViewModel& vm, const SettingsL
                             D2D1_COLOR_F{0.0f, 0.0f, 0.0f, 0.06f});
     painter.FillRoundedRect(box, 8.0f * s, colour(kOwnMenuPopupFill));
     painter.StrokeRoundedRect(box, 8.0f * s, colour(kOwnMenuCardBorder), 1.0f);
+    painter.DrawSmallText(LocalizedString(kind == app::kOwnMenuRowButtons ? kDragHintRowButtons : kDragHintMenus),
+                          D2D1_POINT_2F{box.left + 2.0f * s, box.bottom + 6.0f * s}, box.right - box.left,
+                          colour(kOwnMenuTextSecondary));
 
     OwnMenuPreviewLayout entries;
     LayoutOwnMenuPreview(entries, vm, box, s);
@@ -173,7 +200,7 @@ void MainRenderer::DrawOwnMenuPreview(const WindowViewModel& vm, const SettingsL
                          painter.BodyFormat(), colour(kOwnMenuText), 0);
         for (const OwnMenuPreviewRow& button : entries.rows) {
             const app::OwnMenuSlot& slot = button.slot.slot;
-            if (SettingsToggleHovered(vm, kPreviewCommandHover + slot.command)) {
+            if (!entries.dragging && SettingsToggleHovered(vm, kPreviewCommandHover + slot.command)) {
                 painter.FillRoundedRect(button.rect, 4.0f * s, colour(kOwnMenuPressedFill));
             }
             if (slot.glyph == nullptr) continue;
@@ -181,13 +208,26 @@ void MainRenderer::DrawOwnMenuPreview(const WindowViewModel& vm, const SettingsL
             painter.DrawIconGlyph(slot.glyph, D2D1_RECT_F{r.left + 4.0f * s, r.top + 4.0f * s, r.left + 20.0f * s, r.top + 20.0f * s},
                                   Faded(colour(kOwnMenuTextSecondary), 0.75f));
         }
+        if (entries.dragging) {
+            const D2D1_RECT_F& drop = entries.drop_slot;
+            DrawDropMarker(painter, drop.left, drop.top, drop.left, drop.bottom, s, theme);
+            const D2D1_RECT_F& ghost = entries.drag_ghost;
+            DrawDragGhost(painter, ghost, s, theme);
+            if (entries.dragged_slot.slot.glyph != nullptr) {
+                painter.DrawIconGlyph(entries.dragged_slot.slot.glyph,
+                                      D2D1_RECT_F{ghost.left + 4.0f * s, ghost.top + 4.0f * s, ghost.left + 20.0f * s, ghost.top + 20.0f * s},
+                                      Faded(colour(kOwnMenuText), 0.8f));
+            }
+        }
         return;
     }
     for (const OwnMenuPreviewRow& entry : entries.rows) {
         const app::OwnMenuSlot& slot = entry.slot.slot;
         const D2D1_RECT_F& r = entry.rect;
         const float middle = (r.top + r.bottom) / 2.0f;
-        if (slot.fixed != 0) {
+        if (entries.dragging) {
+            // While an entry is dragged nothing else shows a hover.
+        } else if (slot.fixed != 0) {
             if (SettingsToggleHovered(vm, kPreviewFixedHover + slot.fixed)) {
                 painter.DrawIconGlyph(L"\uE72E", D2D1_RECT_F{box.left + 3.0f * s, middle - 6.0f * s, box.left + 15.0f * s, middle + 6.0f * s},
                                       Faded(colour(kOwnMenuTextSecondary), 0.7f));
@@ -202,6 +242,14 @@ void MainRenderer::DrawOwnMenuPreview(const WindowViewModel& vm, const SettingsL
             painter.FillRoundedRect(D2D1_RECT_F{box.left + 10.0f * s, y, box.right - 10.0f * s, y + 1.0f}, 0.0f,
                                     colour(kOwnMenuDivider));
         }
+    }
+    if (entries.dragging) {
+        const D2D1_RECT_F& drop = entries.drop_slot;
+        DrawDropMarker(painter, drop.left, drop.top, drop.right, drop.top, s, theme);
+        const D2D1_RECT_F& ghost = entries.drag_ghost;
+        DrawDragGhost(painter, ghost, s, theme);
+        DrawOwnMenuPreviewEntry(entries.dragged_slot, ghost, theme);
+        DrawGripDots(painter, box.left + 7.0f * s, (ghost.top + ghost.bottom) / 2.0f, s, colour(kOwnMenuTextSecondary));
     }
 }
 

@@ -216,3 +216,42 @@ TEST(SettingsMenuTogglesTest, APresetOverAnUnreadableFileHoldsForTheRunWithoutWr
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SettingsMenuTogglesTest, ADragCountsOnceThePointerHasMovedThreePixels) {
+    SettingsController controller;
+    EXPECT_FALSE(controller.UpdateMenuItemDrag(50.0f)) << "no drag has begun";
+    controller.BeginMenuItemDrag(1, 100.0f, 12.0f);
+    EXPECT_EQ(controller.drag_item, 1);
+    EXPECT_EQ(controller.drag_grab, 12.0f);
+    EXPECT_FALSE(controller.UpdateMenuItemDrag(102.5f));
+    EXPECT_FALSE(controller.UpdateMenuItemDrag(97.5f));
+    EXPECT_FALSE(controller.drag_moved);
+    EXPECT_EQ(controller.drag_current, 100.0f);
+    EXPECT_TRUE(controller.UpdateMenuItemDrag(97.0f));
+    EXPECT_TRUE(controller.drag_moved);
+    EXPECT_EQ(controller.drag_current, 97.0f);
+    // Once moved, every position is taken, also one back at the start.
+    EXPECT_TRUE(controller.UpdateMenuItemDrag(100.0f));
+    EXPECT_EQ(controller.drag_current, 100.0f);
+    controller.BeginMenuItemDrag(4, 10.0f, 0.0f);
+    EXPECT_FALSE(controller.drag_moved) << "a new drag starts unmoved";
+}
+
+TEST(SettingsMenuTogglesTest, ADroppedOrderIsStoredForTheKindEditedAndSaved) {
+    quorl::test::TempDir dir;
+    SettingsController controller;
+    ContextMenuConfig config;
+    controller.menu_kind = 1;
+    std::vector<uint8_t> order = quorl::app::ReorderableMenuSlots(quorl::app::kOwnMenuBackground);
+    std::rotate(order.begin(), order.begin() + 1, order.end());
+    const MenuToggleOutcome outcome = controller.SetMenuItemOrder(config, order, dir.Path());
+    EXPECT_TRUE(outcome.saved);
+    EXPECT_FALSE(outcome.rowButtons);
+    EXPECT_EQ(config.ItemOrder(quorl::app::kOwnMenuBackground), order);
+    EXPECT_TRUE(config.ownOrders[quorl::app::kOwnMenuItem].empty());
+    EXPECT_EQ(SavedConfig(dir).ItemOrder(quorl::app::kOwnMenuBackground), order);
+}
+
+}  // namespace
