@@ -182,9 +182,9 @@ void ReadOwnOrders(ContextMenuConfig& config, const std::wstring& orders) {
         size_t start = 0;
         while (start <= value.size()) {
             const size_t comma = std::min(value.find(L',', start), value.size());
-            const std::wstring_view piece = std::wstring_view(value).substr(start, comma - start);
+            const std::wstring_view name = std::wstring_view(value).substr(start, comma - start);
             for (uint32_t command = 0; command < kOwnMenuCommandCount; ++command) {
-                if (piece == OwnMenuItemKey(command)) {
+                if (name == OwnMenuItemKey(command)) {
                     order.push_back(static_cast<uint8_t>(command));
                     break;
                 }

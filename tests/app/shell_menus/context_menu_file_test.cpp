@@ -226,7 +226,7 @@ TEST(ContextMenuFileTest, OrdersAreWrittenOnlyWhenTheyDifferFromTheDefault) {
     EXPECT_EQ(read.ItemOrder(quorl::app::kOwnMenuItem), effective);
     EXPECT_TRUE(read.ownOrders[quorl::app::kOwnMenuBackground].empty());
 
-    // Pieces that name no command are skipped; an order that then equals the default is stored empty.
+    // Names that are no command key are skipped; an order that then equals the default is stored empty.
     ContextMenuConfig odd;
     std::wstring defaultKeys = L"nothing";
     for (const uint8_t command : quorl::app::ReorderableMenuSlots(quorl::app::kOwnMenuRowButtons)) {
