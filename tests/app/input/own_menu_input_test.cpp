@@ -1,6 +1,8 @@
-// The context-menu settings page of a real main window under the mouse: a press on a preset gives
-// the hidden own commands its mask and the file rows the buttons it keeps, and an own command
-// dragged in the preview stores the order the preview showed for the drop.
+// The context-menu settings page of a real main window under the mouse: the window reads the user's
+// "context_menu.json" when it is made and its rows take their buttons from it (a test window writes
+// nothing back), a press on a preset gives the hidden own commands its mask and the file rows the
+// buttons it keeps, and an own command dragged in the preview stores the order the preview showed
+// for the drop.
 
 #include <windows.h>
 
@@ -13,6 +15,8 @@
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/window/app_state.h"
 #include "app/window/main_window.h"
+#include "common/data_folder.h"
+#include "tests/app/session_test_support.h"
 #include "tests/app/shown_window.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/render_harness.h"
@@ -30,13 +34,26 @@ constexpr int kOwnMenuPageHeight = 1000;
 
 LPARAM PointAt(float x, float y) { return MAKELPARAM(static_cast<int>(x), static_cast<int>(y)); }
 
+// The user's file as the window finds it: Copy path and the star button hidden, the row buttons in
+// an order of their own, and one key no version writes.
+const std::string kUsersConfig =
+    "{\"version\":2,\"quorl_items\":{\"copy_path\":false,\"row_star\":false,\"later_key\":false},"
+    "\"quorl_order\":{\"row_buttons\":\"row_more,row_star,row_new_tab\"}}";
+
+std::wstring UsersConfigPath() { return app::GetUserDataDirectory() + L"\\context_menu.json"; }
+
 class OwnMenuInputTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         com_ = std::make_unique<test::ComApartment>();
+        keeper_ = std::make_unique<test::DataFileKeeper>(UsersConfigPath());
+        test::WriteBytes(UsersConfigPath(), kUsersConfig);
         state_ = test::MakeTestWindowState();
         window_ = test::CreateTestMainWindow(*state_, 20, 20, kOwnMenuPageWidth, kOwnMenuPageHeight);
         if (window_ == nullptr) return;
+        loadedMask_ = state_->contextMenuConfig.hiddenOwnCommands;
+        loadedRowOrder_ = state_->contextMenuConfig.ItemOrder(app::kOwnMenuRowButtons);
+        loadedRowButtons_ = state_->renderer.nameRowButtons;
         ShowWindow(window_, SW_SHOWNORMAL);
         UpdateWindow(window_);
         test::PumpWindowMessages();
@@ -46,6 +63,7 @@ protected:
         test::PumpWindowMessages();
         window_ = nullptr;
         state_.reset();
+        keeper_.reset();
         com_.reset();
     }
     void SetUp() override {
@@ -58,6 +76,7 @@ protected:
         ASSERT_FALSE(config.persist);
         config.hiddenOwnCommands = 0;
         for (std::vector<uint8_t>& order : config.ownOrders) order.clear();
+        WriteRowButtonsMask(*state_);
     }
 
     // The page as the window lays it out now, with the frame record it was laid out from.
@@ -81,9 +100,22 @@ protected:
     }
 
     static inline std::unique_ptr<test::ComApartment> com_;
+    static inline std::unique_ptr<test::DataFileKeeper> keeper_;
+    static inline uint32_t loadedMask_ = 0;
+    static inline std::vector<uint8_t> loadedRowOrder_;
+    static inline uint32_t loadedRowButtons_ = 0;
     static inline std::unique_ptr<AppState> state_;
     static inline HWND window_ = nullptr;
 };
+
+TEST_F(OwnMenuInputTest, TheWindowReadsTheUsersFileAndItsRowsKeepTheButtonsItLeaves) {
+    EXPECT_EQ(loadedMask_, (1u << app::kOwnCopyPath) | (1u << app::kOwnRowStar));
+    EXPECT_EQ(loadedRowOrder_, (std::vector<uint8_t>{app::kOwnRowMore, app::kOwnRowStar, app::kOwnRowNewTab}));
+    EXPECT_EQ(loadedRowButtons_ & 7u, app::kRowButtonsNewTabShown | app::kRowButtonsMoreShown) << "no star button";
+    EXPECT_EQ(loadedRowButtons_, app::RowButtonsMask(loadedMask_, loadedRowOrder_) & 0x1FF)
+        << "the order of the buttons goes with them";
+    EXPECT_NE(loadedRowButtons_ >> 3, 0u) << "an order that is not the default is carried";
+}
 
 TEST_F(OwnMenuInputTest, APresetPressedHidesItsCommandsAndTheRowsFollow) {
     ui::WindowViewModel vm;
@@ -175,6 +207,14 @@ TEST_F(OwnMenuInputTest, ACommandDraggedInThePreviewStoresTheOrderShownForTheDro
     Click(command->rect);
     EXPECT_EQ(state_->contextMenuConfig.ItemOrder(app::kOwnMenuItem), before);
     EXPECT_EQ(state_->settingsController.drag_item, -1);
+}
+
+// Declared last: after every change the tests above made, the user's file is as it was, since a
+// test window never saves.
+TEST_F(OwnMenuInputTest, ATestWindowNeverWritesTheUsersFile) {
+    std::string bytes;
+    ASSERT_TRUE(test::ReadBytes(UsersConfigPath(), bytes));
+    EXPECT_EQ(bytes, kUsersConfig);
 }
 
 }  // namespace
