@@ -26,6 +26,7 @@
 #include "app/places/window_ops/network_locations.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/pane_commands.h"
+#include "app/input/own_menu_input.h"
 #include "app/input/pane_edits.h"
 #include "app/input/pane_hover.h"
 #include "app/panes/window_ops/pane_navigation.h"
@@ -556,7 +557,15 @@ bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
                 SetCapture(window);
             }
             return true;
-        case E::SettingsToggle: SettingChanged(state, controller.Toggle(state.settings, hit.index)); return true;
+        case E::SettingsToggle: {
+            const app::MenuToggleOutcome outcome = controller.ToggleMenuSetting(state.contextMenuConfig, hit.index);
+            if (outcome.handled) {
+                ShowMenuConfigChange(state, outcome);
+            } else {
+                SettingChanged(state, controller.Toggle(state.settings, hit.index));
+            }
+            return true;
+        }
         case E::SettingsWindowEffect:
             if (controller.SetWindowEffect(state.settings, hit.index)) {
                 app::SaveAppSettings(state.settings);
@@ -587,7 +596,7 @@ bool HandleElementPress(AppState& state, HWND window, const ui::WindowViewModel&
                         int y) {
     const bool taken = PressTitleBar(state, window, vm, hit, x, y) || PressToolbar(state, window, hit, x, y) ||
                        PressPanePart(state, window, vm, hit, x, y) || PressDetailsPane(state, window, vm, hit, x, y) ||
-                       PressSettingsPage(state, window, hit) || PressSidebar(state, window, hit, x, y);
+                       PressOwnMenuPreviewEntry(state, window, vm, hit, x, y) || PressSettingsPage(state, window, hit) || PressSidebar(state, window, hit, x, y);
     if (taken) Repaint(window);
     return taken;
 }
