@@ -11,9 +11,9 @@
 // the ratio of each log case's median to the bare push's. Run by hand under Wine; it never fails
 // on speed.
 //
-// This program measures the log's half of the context-menu cost. The other half, a right click on
-// 1,000 selected rows up to the item menu's first shown picture against FluentMenu::Popup of the
-// same prebuilt entries, needs the item menu's builders and joins this program with them.
+// The program first measures the other half of the context-menu cost, a right click on 1,000
+// selected rows up to the item menu's first shown picture against FluentMenu::Popup of the same
+// prebuilt entries (bench/context_menu_open.cpp).
 
 #include <windows.h>
 
@@ -28,6 +28,7 @@
 
 #include "app/commands/ctx_menu_timing.h"
 #include "app/commands/timing_log.h"
+#include "bench/context_menu_open.h"
 #include "common/unique_handle.h"
 
 namespace {
@@ -137,6 +138,8 @@ int main() {
     GetTempPathW(MAX_PATH, temp);
     const std::wstring folder = std::wstring(temp) + L"quorl-context-menu-bench-" + std::to_wstring(GetCurrentProcessId());
     SetEnvironmentVariableW(L"QUORL_CTX_TIMING_DIR", folder.c_str());
+
+    if (RunRightClickHalf() != 0) return 1;
 
     const std::string line = SampleLine();
     std::printf("line of %zu bytes, %d batches of %d pushes per case and round, %d rounds\n", line.size(), kBatches,

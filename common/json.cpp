@@ -319,6 +319,10 @@ std::wstring JsonFindBracketed(std::wstring_view text, std::wstring_view key, wc
     return std::wstring(text.substr(static_cast<size_t>(found), static_cast<size_t>(close - found + 1)));
 }
 
+std::wstring JsonFindObject(std::wstring_view text, std::wstring_view key) {
+    return JsonFindBracketed(text, key, L'{');
+}
+
 bool JsonArrayMemberText(std::wstring_view text, std::wstring_view key, std::wstring& inner) {
     const std::wstring array = JsonFindBracketed(text, key, L'[');
     if (array.size() < 2) return false;

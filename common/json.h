@@ -106,6 +106,8 @@ bool JsonReadStringBody(std::wstring_view text, size_t& offset, std::wstring& ou
 // The balanced text, brackets included, of the value of the first member named key of the
 // object text when that value begins with bracket ('{' or '['); otherwise empty.
 std::wstring JsonFindBracketed(std::wstring_view text, std::wstring_view key, wchar_t bracket);
+// JsonFindBracketed for an object value.
+std::wstring JsonFindObject(std::wstring_view text, std::wstring_view key);
 
 // The text between the brackets of the array value of the first member named key of the object
 // text, as JsonFindBracketed cuts it out. False, with the inner text untouched, when the member is

@@ -174,8 +174,11 @@ std::wstring PlainPathsInText(std::wstring_view input) {
     return text;
 }
 
-bool IsUncServerPath(std::wstring_view path) {
-    std::wstring_view rest;
+namespace {
+
+// The part of a network path after its "\\" or "\\?\UNC\" prefix, with trailing separators
+// removed; false for a path of neither form.
+bool UncRestOf(std::wstring_view path, std::wstring_view& rest) {
     if (path.starts_with(L"\\\\?\\")) {
         // The extended form names a server only through "UNC\"; "\\?\C:\" is a drive.
         const std::wstring_view after = path.substr(4);
@@ -190,7 +193,22 @@ bool IsUncServerPath(std::wstring_view path) {
         return false;
     }
     while (!rest.empty() && (rest.back() == L'\\' || rest.back() == L'/')) rest.remove_suffix(1);
-    return !rest.empty() && rest.find_first_of(L"\\/") == std::wstring_view::npos;
+    return true;
+}
+
+}  // namespace
+
+bool IsUncServerPath(std::wstring_view path) {
+    std::wstring_view rest;
+    return UncRestOf(path, rest) && !rest.empty() && rest.find_first_of(L"\\/") == std::wstring_view::npos;
+}
+
+bool IsUncSharePath(std::wstring_view path) {
+    std::wstring_view rest;
+    if (!UncRestOf(path, rest)) return false;
+    const size_t separator = rest.find_first_of(L"\\/");
+    if (separator == 0 || separator == std::wstring_view::npos || separator + 1 >= rest.size()) return false;
+    return rest.find_first_of(L"\\/", separator + 1) == std::wstring_view::npos;
 }
 
 std::wstring ComparablePath(std::wstring path) {

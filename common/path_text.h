@@ -54,6 +54,10 @@ std::wstring PlainPathsInText(std::wstring_view text);
 // separators ignored) without a share.
 bool IsUncServerPath(std::wstring_view path);
 
+// Whether the path names a network share and nothing below it ("\\server\share" or
+// "\\?\UNC\server\share", either separator, trailing separators ignored).
+bool IsUncSharePath(std::wstring_view path);
+
 // The form in which network paths are compared: forward slashes made back slashes, the extended
 // network prefix made plain and trailing separators dropped.
 std::wstring ComparablePath(std::wstring path);

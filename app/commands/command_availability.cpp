@@ -22,8 +22,8 @@ constexpr CommandRow kCommandRows[] = {
     {CommandKind::Delete, true, 5},
     {CommandKind::NewFolder, true, 11},
     {CommandKind::NewFile, true, 12},
-    {CommandKind::NewMenu, false, 0},
-    {CommandKind::ToolbarActions, false, 0},
+    {CommandKind::NewMenu, true, 0},
+    {CommandKind::ToolbarActions, true, 0},
     {CommandKind::PaneViewMenu, false, 0},
     {CommandKind::QuickPreview, false, 0},
     {CommandKind::TypeToSelect, false, 0},
@@ -40,6 +40,7 @@ constexpr CommandRow kCommandRows[] = {
     {CommandKind::FolderPicker, true, 0},
     {CommandKind::PinApp, true, 0},
     {CommandKind::DuplicateFinder, false, 0},
+    {CommandKind::TextCompare, false, 0},
 };
 
 // The sheet's rows by their action text and the commands each stands for; a row shows while any of
@@ -70,9 +71,8 @@ constexpr int32_t kWaitingMenuIds[] = {
     60,          // installing the index service
     63,          // the tag picker
     180,         // recent folder changes
-    197,         // the toolbar customisation with its New choices and pinned commands
     3900, 3901,  // eject, disconnect a network drive
-    3902, 3903,  // unlock a drive, map a network drive
+    3903,        // map a network drive
     3904,        // forget saved network locations
 };
 

@@ -20,7 +20,7 @@ enum class CommandKind : int32_t {
     NewFile,
     // The drop-down part of the toolbar's New button.
     NewMenu,
-    // The toolbar's "…" button and the "…" of a pane's header.
+    // The toolbar's "…" button.
     ToolbarActions,
     PaneViewMenu,
     QuickPreview,
@@ -48,6 +48,8 @@ enum class CommandKind : int32_t {
     PinApp,
     // The duplicate finder's page.
     DuplicateFinder,
+    // The text compare window of two files (the staging tray's "Compare these two files").
+    TextCompare,
 };
 
 bool CommandAvailable(CommandKind kind);

@@ -7,6 +7,7 @@
 
 #include "app/commands/command_availability.h"
 #include "app/commands/command_table.h"
+#include "app/commands/drive_commands.h"
 #include "app/commands/file_operation_commands.h"
 #include "app/commands/folder_grouping.h"
 #include "app/commands/group_all_folders.h"
@@ -171,6 +172,7 @@ void RunFixedCommand(AppState& state, int32_t id) {
         case 196:
             if (state.hwnd != nullptr) PostMessageW(state.hwnd, AppMessage::ExitAllWindows, 0, 0);
             break;
+        case 197: ShowToolbarCustomization(state); break;
         default: break;
     }
 }
@@ -194,10 +196,10 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
         case CommandBranch::RecentFolder: OpenRecentFolder(state, id - kFirstRecentFolderCommand); break;
         // The window keeps no index hits of the omnibar yet, so no hit index is valid.
         case CommandBranch::OmnibarHit: break;
-        // The drive and network commands are unavailable (command_availability) until their
-        // routines are part of the program, and never arrive here.
-        case CommandBranch::Drive:
-        case CommandBranch::Network:
+        case CommandBranch::Drive: RunDriveCommand(state, id); break;
+        // The network commands are unavailable (command_availability) until their routines are
+        // part of the program, and never arrive here.
+        case CommandBranch::Network: break;
         case CommandBranch::Grouping:
             if (id == 3910) {
                 NewFolderWithSelection(state);

@@ -89,6 +89,10 @@ void DeleteInRecycleBin(AppState& state, const app::Tab& pane) {
 
 }  // namespace
 
+bool AskFileOperationQuestion(AppState& state, const ui::ConfirmDialogSpec& spec) {
+    return AskDeleteQuestion(state, spec);
+}
+
 FileOperationQuestion ReplaceFileOperationQuestion(FileOperationQuestion question) {
     return std::exchange(QuestionSeam(), std::move(question));
 }

@@ -118,6 +118,9 @@ std::wstring UniqueNewItemName(const std::wstring& folder, const std::wstring& b
 // puts the window back.
 using FileOperationQuestion = std::function<bool(AppState& state, const ui::ConfirmDialogSpec& spec)>;
 FileOperationQuestion ReplaceFileOperationQuestion(FileOperationQuestion question);
+// Puts a question the way the file commands do (through the replacement above when one is set);
+// true for the primary button.
+bool AskFileOperationQuestion(AppState& state, const ui::ConfirmDialogSpec& spec);
 
 // The volume queries that tell the delete flow which paths have a Recycle Bin; empty puts the
 // system's back. Returns the queries it replaced.

@@ -5,7 +5,11 @@
 #include <utility>
 
 #include "app/commands/command_availability.h"
+#include "app/commands/context_menus.h"
+#include "app/commands/drive_menu_items.h"
+#include "app/commands/menu_builders.h"
 #include "app/commands/selection_commands.h"
+#include "app/commands/tag_toggle.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/window/app_state.h"
@@ -17,30 +21,13 @@ namespace quorl {
 
 namespace {
 
-// Opening the focused result's folder is not run by the command table yet; its entry is shown
-// disabled until it is.
-bool ItemCommandRuns(int32_t id) {
-    if (id == 14) return false;
-    return MenuCommandAvailable(id);
-}
+// The most tags the swatch row offers: the first ones of the catalog.
+constexpr size_t kMaxTagSwatches = 7;
+constexpr int32_t kFirstTagSwatch = 70;
 
-ui::FluentMenuItem OwnItemEntry(int32_t id, const std::wstring& label, const wchar_t* glyph,
-                                const wchar_t* shortcut = L"") {
-    ui::FluentMenuItem item;
-    item.id = static_cast<uint32_t>(id);
-    item.label = label;
-    item.icon = glyph;
-    item.detail = shortcut;
-    item.enabled = ItemCommandRuns(id);
-    return item;
-}
-
-std::vector<ui::FluentMenuItem> RecycleBinEntries() {
-    std::vector<ui::FluentMenuItem> items;
-    items.push_back(OwnItemEntry(175, ui::LocalizedString(1189), L"\uE777"));
-    items.push_back(OwnItemEntry(5, ui::LocalizedString(1332), L"\uE74D"));
-    items.push_back(OwnItemEntry(9, ui::LocalizedString(1117), L"\uE71B", L"Ctrl+Shift+C"));
-    return items;
+ui::FluentMenuItem SelectionEntry(int32_t id, const std::wstring& label, const wchar_t* glyph,
+                                  const wchar_t* shortcut = L"") {
+    return MakeMenuItem(static_cast<uint32_t>(id), label, glyph, shortcut, MenuCommandAvailable(id));
 }
 
 bool SelectionHasFolder(const app::Tab* tab) {
@@ -53,36 +40,30 @@ bool SelectionHasFolder(const app::Tab* tab) {
     return false;
 }
 
-// Open, the row of Cut, Copy, Delete and Rename (only the buttons the selection allows), Open in
-// new tab with a folder selected, and Copy path.
-std::vector<ui::FluentMenuItem> ItemBaseEntries(const SelectionTraits& traits, bool has_folder) {
-    std::vector<ui::FluentMenuItem> items;
-    items.push_back(OwnItemEntry(1, ui::LocalizedString(1115), L"\uE8E5"));
+// One colour button per tag of the catalog (at most seven), filled when every selected path carries
+// the tag and ringed when some do; it goes in front of "Tags...". Nothing without tags.
+void InsertTagSwatches(std::vector<ui::FluentMenuItem>& items, const AppState& state, const app::Tab& tab) {
+    const app::PlacesCatalog& catalog = state.places;
+    if (catalog.tags.empty()) return;
+    const std::vector<std::wstring> paths = SelectedPaths(tab);
     ui::FluentMenuItem row;
-    row.id = 0;
-    auto button = [&](int32_t id, const wchar_t* glyph, wchar_t key) {
-        ui::FluentMenuButton b;
-        b.id = id;
-        b.glyph = glyph;
-        b.mnemonic = key;
-        row.buttons.push_back(std::move(b));
-    };
-    // The buttons of commands that cannot run are left out of the row.
-    if (traits.can_cut && MenuCommandAvailable(2)) button(2, L"\uE8C6", L'T');
-    if (traits.can_copy && MenuCommandAvailable(3)) button(3, L"\uE8C8", L'C');
-    if (traits.can_delete && MenuCommandAvailable(5)) button(5, L"\uE74D", L'D');
-    if (traits.can_rename) button(6, L"\uE8AC", L'M');
-    if (!row.buttons.empty()) {
-        row.separatorAfter = true;
-        items.push_back(std::move(row));
-    } else {
-        items.back().separatorAfter = true;
+    row.id = 63;
+    const size_t count = std::min(catalog.tags.size(), kMaxTagSwatches);
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t rgb = catalog.tags[i].rgb;
+        ui::FluentMenuButton swatch;
+        swatch.id = kFirstTagSwatch + static_cast<int32_t>(i);
+        swatch.color = D2D1_COLOR_F{static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
+                                    static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
+                                    static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f};
+        const int32_t coverage = TagCoverage(catalog, static_cast<int32_t>(i), paths);
+        swatch.selected = coverage == 2;
+        swatch.partial = coverage == 1;
+        row.buttons.push_back(std::move(swatch));
     }
-    if (has_folder) items.push_back(OwnItemEntry(15, ui::LocalizedString(1116), L"\uE8A7"));
-    ui::FluentMenuItem copy_path = OwnItemEntry(9, ui::LocalizedString(1117), L"\uE71B", L"Ctrl+Shift+C");
-    copy_path.separatorAfter = true;
-    items.push_back(std::move(copy_path));
-    return items;
+    const auto tags =
+        std::find_if(items.begin(), items.end(), [](const ui::FluentMenuItem& item) { return item.id == 63; });
+    items.insert(tags, std::move(row));
 }
 
 void InsertAfterFirst(std::vector<ui::FluentMenuItem>& items, ui::FluentMenuItem item) {
@@ -98,39 +79,34 @@ bool IsSearchLocation(const app::Tab& tab) {
 
 std::vector<ui::FluentMenuItem> BuildItemMenuItems(const AppState& state, bool undo_available,
                                                    const std::wstring& undo_label) {
-    // The base has no Undo entry yet: the command table does not run the undo id, which Ctrl+Z
-    // reaches directly.
-    (void)undo_available;
-    (void)undo_label;
     const app::Tab* tab = state.activePane;
-    if (tab != nullptr && IsRecycleBinTab(tab)) return RecycleBinEntries();
+    if (tab != nullptr && IsRecycleBinTab(tab)) return RecycleItemMenu(undo_available, undo_label);
 
-    const SelectionTraits traits = tab != nullptr ? DescribeSelection(*tab, &state.places) : SelectionTraits{};
-    std::vector<ui::FluentMenuItem> items = ItemBaseEntries(traits, SelectionHasFolder(tab));
+    std::vector<ui::FluentMenuItem> items = ItemMenuBase(undo_available, undo_label, SelectionHasFolder(tab));
     if (tab == nullptr) return items;
 
-    if (IsSearchLocation(*tab)) InsertAfterFirst(items, OwnItemEntry(14, ui::LocalizedString(1520), L"\uE8B7"));
+    InsertRecentChangesEntry(items, ContextFolderPath(*tab, false));
+    LabelWorkspacePinEntry(items, state);
+    InsertTagSwatches(items, state, *tab);
+
+    if (IsSearchLocation(*tab)) InsertAfterFirst(items, SelectionEntry(14, ui::LocalizedString(1520), L"\uE8B7"));
     // Each goes in at position 1, so the last inserted comes first.
     if (CanUngroupSelection(tab)) {
-        InsertAfterFirst(items, OwnItemEntry(3911, ui::PickLocalized(L"解散文件夹", L"Ungroup folder"), L"\uED25"));
+        InsertAfterFirst(items, SelectionEntry(3911, ui::PickLocalized(L"解散文件夹", L"Ungroup folder"), L"\uED25"));
     }
     if (CanGroupSelection(tab)) {
-        InsertAfterFirst(items, OwnItemEntry(3910, ui::PickLocalized(L"合并到文件夹", L"New folder with selection"),
-                                             L"\uE8F4"));
+        InsertAfterFirst(items, SelectionEntry(3910, ui::PickLocalized(L"合并到文件夹", L"New folder with selection"),
+                                               L"\uE8F4"));
     }
     if (tab->SelectedCount() > 1) {
-        InsertAfterFirst(items, OwnItemEntry(173, ui::LocalizedString(1320), L"\uE8AC", L"Ctrl+Shift+R"));
+        InsertAfterFirst(items, SelectionEntry(173, ui::LocalizedString(1320), L"\uE8AC", L"Ctrl+Shift+R"));
     }
     if (SelectedFolderPair(*tab).size() == 2) {
-        InsertAfterFirst(items, OwnItemEntry(183, ui::LocalizedString(2133), L"\uE89F"));
+        InsertAfterFirst(items, SelectionEntry(183, ui::LocalizedString(2133), L"\uE89F"));
     }
 
-    // Drives, servers and saved network places are neither renamed together nor grouped.
-    if (traits.kind != 0 && traits.kind != 1) {
-        std::erase_if(items, [](const ui::FluentMenuItem& item) {
-            return item.id == 63 || item.id == 173 || item.id == 3910 || item.id == 3911;
-        });
-    }
+    // Drives, servers and saved network places get their own commands instead of the file commands.
+    AddDriveMenuItems(state, items, DescribeSelection(*tab, &state.places));
     return items;
 }
 

@@ -31,19 +31,6 @@ void ShowOmnibar(AppState& state);
 // Renames the caret row in place, or the several selected rows together.
 void RenameSelected(AppState& state);
 
-// The context menus opened at a screen point: of the folder background, and of the selection.
-// Both consume the pending shell-verb query.
-void ShowBackgroundMenu(AppState& state, POINT screen);
-void ShowItemContextMenu(AppState& state, POINT screen, bool background);
-
-// The context key of a row set of a tab: the extension the rows share (".txt"), ":drive" when all
-// are drive roots, ":folder" when all are folders, else empty.
-std::wstring ShellVerbContextKey(const app::Tab& tab, const std::vector<int32_t>& rows);
-
-// The extension, lower-cased with its dot, that every row of the set has; empty when a row is out
-// of range, a folder, has no extension after its first character or ends with a dot, or when two
-// rows differ.
-std::wstring CommonSelectionExtension(const app::Tab& tab, const std::vector<int32_t>& rows);
 
 // The smaller menus of a right click, each at a screen point and running its choice: a path of the
 // address bar, an item of the starred or recent views, the Recycle Bin entry, the staging tray.
@@ -59,8 +46,9 @@ bool NewButtonMakesFolder(const AppState& state);
 
 // The toolbar customise window over the window, its changes applied and saved on Done.
 void ShowToolbarCustomization(AppState& state);
-// The staging tray's tools: the missing items searched for or removed; the two staged files
-// compared side by side, byte by byte, or as text.
+// The staging tray's tools: the first missing item searched for everywhere by its name, or the
+// missing items removed; the two staged files compared side by side, byte by byte, or as text (the
+// batch-actions menu and these live in tray_menu.cpp and its neighbours).
 void SearchMissingTrayItem(AppState& state);
 void RemoveMissingTrayItems(AppState& state);
 // Empties the tray; its shown cards are thrown away one after another.

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/commands/item_menu_items.h"
+#include "app/commands/context_menus.h"
 #include "app/commands/menu_commands.h"
 #include "app/commands/toolbar_commands.h"
 #include "app/window/app_state.h"
@@ -193,7 +194,7 @@ void RunSelectionBarButton(AppState& state, int32_t index) {
     }
     if (index > kSelectionBarClose) return;
     if (index == kSelectionBarMore) {
-        ShowItemContextMenu(state, SelectionBarAnchor(state, *tab, index), false);
+        ShowItemContextMenu(state, SelectionBarAnchor(state, *tab, index), true);
         return;
     }
     const std::vector<SelectionBarButton> buttons = BuildSelectionCommands(state);
@@ -209,7 +210,7 @@ void HandleSelectionBarClick(AppState& state, bool pinned_row, int32_t index) {
         return;
     }
     if (index < 0) return;
-    const std::vector<ui::CommandEntry> commands = BuildToolbarCommands(state);
+    const std::vector<ui::CommandEntry> commands = ToolbarOptionalButtons(state);
     if (static_cast<size_t>(index) < commands.size()) {
         const ui::CommandEntry& entry = commands[static_cast<size_t>(index)];
         if (entry.enabled) DispatchMenuCommand(state, entry.command_id);

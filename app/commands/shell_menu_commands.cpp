@@ -4,9 +4,11 @@
 
 #include <utility>
 
+#include "app/commands/context_menus.h"
 #include "app/commands/menu_commands.h"
 #include "app/commands/shell_verb_loaders.h"
 #include "app/panes/window_ops/pane_navigation.h"
+#include "app/shell_menus/context_menu_file.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "common/path_text.h"
@@ -75,7 +77,7 @@ void StartRowPressQuery(AppState& state, app::Tab& tab, int32_t row) {
         paths = SelectedPaths(tab);
         rows = tab.SelectedRows();
     }
-    if (!paths.empty()) StartCtxQuery(state, std::move(paths), false, ShellVerbContextKey(tab, rows));
+    if (!paths.empty()) StartCtxQuery(state, std::move(paths), false, ContextMenuKey(tab, rows));
 }
 
 void PrefetchHoveredContextMenu(AppState& state) { PrefetchHoveredContextMenu(state, GetTickCount64()); }
@@ -95,17 +97,20 @@ void PrefetchHoveredContextMenu(AppState& state, uint64_t now) {
     std::wstring key;
     if (tab->IsSelected(hover.row)) {
         paths = SelectedPaths(*tab);
-        key = ShellVerbContextKey(*tab, tab->SelectedRows());
+        key = ContextMenuKey(*tab, tab->SelectedRows());
     } else {
         paths.push_back(std::move(path));
-        key = ShellVerbContextKey(*tab, {hover.row});
+        key = ContextMenuKey(*tab, {hover.row});
     }
     if (!paths.empty()) StartCtxQuery(state, std::move(paths), false, std::move(key));
 }
 
 std::vector<ui::FluentMenuItem> MergeShellMenuItems(AppState& state, std::vector<ui::FluentMenuItem> own) {
     bool unseen = false;
-    return state.shellMenu.Merge(state.contextMenuConfig, std::move(own), unseen);
+    std::vector<ui::FluentMenuItem> shown = state.shellMenu.Merge(state.contextMenuConfig, std::move(own), unseen);
+    // The settings page offers every shell entry ever met; a failed save is tried again next time.
+    if (unseen) app::SaveContextMenuConfig(state.contextMenuConfig);
+    return shown;
 }
 
 void RefreshOpenContextMenu(AppState& state) {
@@ -116,6 +121,7 @@ void RefreshOpenContextMenu(AppState& state) {
     }
     bool unseen = false;
     std::vector<ui::FluentMenuItem> entries = session.RefreshMerge(state.contextMenuConfig, GetTickCount64(), unseen);
+    if (unseen) app::SaveContextMenuConfig(state.contextMenuConfig);
     std::vector<ui::FluentMenuItem> shown = entries;
     const uint32_t count = static_cast<uint32_t>(entries.size());
     if (!state.popupMenu->UpdateItems(std::move(entries))) return;

@@ -17,12 +17,16 @@
 #include "app/window/main_window.h"
 #include "app/commands/command_availability.h"
 #include "app/commands/confirmations.h"
+#include "app/commands/context_menus.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/new_menu.h"
 #include "app/commands/operation_results.h"
 #include "app/commands/selection_bar.h"
+#include "app/commands/toolbar_menus.h"
 #include "app/places/window_ops/network_locations.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/pane_commands.h"
+#include "app/input/own_menu_input.h"
 #include "app/input/pane_edits.h"
 #include "app/input/pane_hover.h"
 #include "app/panes/window_ops/pane_navigation.h"
@@ -142,14 +146,16 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::Forward: GoForward(state); return true;
         case E::Up: GoUp(state); return true;
         case E::Refresh: ReloadActiveTab(state, 0); return true;
-        // New, its drop-down, Cut, Copy, Paste and Delete stand for commands that cannot run
-        // (command_availability): they are drawn disabled and take the press without an effect.
+        // The New button makes what its setting chooses; the button that only opens the New menu
+        // is its drop-down part as a whole (the hit test reports it so).
         case E::NewItem:
-        case E::NewItemMenu:
-        case E::Cut:
-        case E::Copy:
-        case E::Paste:
-        case E::Delete: return true;
+            if (state.settings.toolbar_new_primary != 2) CreateNewItem(state, NewButtonMakesFolder(state));
+            return true;
+        case E::NewItemMenu: ShowNewMenu(state); return true;
+        case E::Cut: DispatchMenuCommand(state, 2); return true;
+        case E::Copy: DispatchMenuCommand(state, 3); return true;
+        case E::Paste: DispatchMenuCommand(state, 4); return true;
+        case E::Delete: DispatchMenuCommand(state, 5); return true;
         case E::Rename: RenameSelected(state); return true;
         case E::SplitLayout: ShowSplitLayoutMenu(state, ToScreen(window, x, y)); return true;
         case E::DetailsToggle:
@@ -161,8 +167,9 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::SortBy: ShowSortPanel(state); return true;
         case E::GroupBy: ShowGroupPanel(state); return true;
         case E::RemoveGrouping: SetGroupMode(state, 0); return true;
-        // Drawn disabled, as its command cannot run.
-        case E::ToolbarMore: return true;
+        case E::ToolbarMore:
+            if (CommandAvailable(CommandKind::ToolbarActions)) ShowToolbarActionsMenu(state);
+            return true;
         case E::SelectionCommand: HandleSelectionBarClick(state, false, hit.index); return true;
         case E::ToolbarAppButton: HandleSelectionBarClick(state, true, hit.index); return true;
         case E::AddressBox:
@@ -550,7 +557,15 @@ bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
                 SetCapture(window);
             }
             return true;
-        case E::SettingsToggle: SettingChanged(state, controller.Toggle(state.settings, hit.index)); return true;
+        case E::SettingsToggle: {
+            const app::MenuToggleOutcome outcome = controller.ToggleMenuSetting(state.contextMenuConfig, hit.index);
+            if (outcome.handled) {
+                ShowMenuConfigChange(state, outcome);
+            } else {
+                SettingChanged(state, controller.Toggle(state.settings, hit.index));
+            }
+            return true;
+        }
         case E::SettingsWindowEffect:
             if (controller.SetWindowEffect(state.settings, hit.index)) {
                 app::SaveAppSettings(state.settings);
@@ -581,7 +596,7 @@ bool HandleElementPress(AppState& state, HWND window, const ui::WindowViewModel&
                         int y) {
     const bool taken = PressTitleBar(state, window, vm, hit, x, y) || PressToolbar(state, window, hit, x, y) ||
                        PressPanePart(state, window, vm, hit, x, y) || PressDetailsPane(state, window, vm, hit, x, y) ||
-                       PressSettingsPage(state, window, hit) || PressSidebar(state, window, hit, x, y);
+                       PressOwnMenuPreviewEntry(state, window, vm, hit, x, y) || PressSettingsPage(state, window, hit) || PressSidebar(state, window, hit, x, y);
     if (taken) Repaint(window);
     return taken;
 }

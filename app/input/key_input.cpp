@@ -12,6 +12,7 @@
 #include "app/index_clients/window_ops/content_selection.h"
 #include "ui/preview/window_ops/hover_card.h"
 #include "app/input/marquee.h"
+#include "app/commands/context_menus.h"
 #include "app/commands/menu_commands.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "ops/operation_undo.h"
@@ -512,7 +513,8 @@ void ShowContextMenuFromKeyboard(AppState& state) {
     const float s = state.dpiScale;
     const D2D1_RECT_F list = ActivePaneListRect(state);
     POINT point{static_cast<LONG>(list.left + 24.0f * s), static_cast<LONG>(list.top + 12.0f * s)};
-    if (pane->SelectedCount() == 0 || pane->caret < 0) {
+    // The menu opens at the focused row only when that row is part of the selection it is for.
+    if (pane->SelectedCount() == 0 || pane->caret < 0 || !pane->IsSelected(pane->caret)) {
         ClientToScreen(state.hwnd, &point);
         if (pane->SelectedCount() == 0) {
             ShowBackgroundMenu(state, point);

@@ -13,8 +13,10 @@
 #include "app/input/drag_out.h"
 #include "app/input/marquee.h"
 #include "app/commands/column_header_menu.h"
+#include "app/commands/context_menus.h"
 #include "app/commands/menu_commands.h"
 #include "app/panes/window_ops/open_selection.h"
+#include "app/input/own_menu_input.h"
 #include "app/input/pane_edits.h"
 #include "app/input/pane_hover.h"
 #include "app/panes/window_ops/pane_navigation.h"
@@ -591,6 +593,7 @@ LRESULT HandleMouseMove(AppState& state, HWND window, UINT, WPARAM wParam, LPARA
     TrackSidebarPeek(state, static_cast<float>(x), static_cast<float>(y));
 
     // The drags of window parts take the move here.
+    if (MoveOwnMenuDrag(state, window, x, y)) return 0;
     if (state.tray_drag.pressed) {
         const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
         if (MoveTrayFrontCard(state, window, vm, (wParam & MK_LBUTTON) != 0, x, y)) return 0;
@@ -668,6 +671,10 @@ LRESULT HandleLButtonUp(AppState& state, HWND window, UINT, WPARAM, LPARAM lPara
     if (state.motion.pressedSwatch >= 0) {
         const ui::WindowViewModel vm = BuildWindowViewModel(state, false);
         ReleaseAccentSwatch(state, window, HitAt(state, window, vm, x, y));
+        return 0;
+    }
+    if (ReleaseOwnMenuDrag(state, window)) {
+        ResetPressRecords(state);
         return 0;
     }
     if (ReleaseTrayFrontCard(state, window)) {
@@ -863,6 +870,7 @@ LRESULT HandleCaptureChanged(AppState& state, HWND window, UINT, WPARAM, LPARAM)
 
     // A card drag that lost the capture springs back; a column-view drag ends where it is.
     if (state.tray_drag.pressed) EndTrayCardDrag(state, false);
+    AbandonOwnMenuDrag(state);
     EndColumnViewDrag(state);
     AbandonSidebarDrags(state, window);
     // A tab strip press or drag leaves the strip in its old order with no slide running.

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/packs/pack_status.h"
 #include "common/unique_handle.h"
@@ -27,8 +28,20 @@ struct HitResult;
 namespace quorl::app {
 
 struct AppSettings;
+struct ContextMenuConfig;
 
 class SystemCtxModel;
+
+// What a switch of the context-menu page did.
+struct MenuToggleOutcome {
+    // The id is one of the page's switches.
+    bool handled = false;
+    // The configuration changed; it was then saved, and `saved` says whether that worked.
+    bool changed = false;
+    bool saved = true;
+    // The file rows' buttons may have changed: every window takes them again from the configuration.
+    bool rowButtons = false;
+};
 
 class SettingsController {
 public:
@@ -73,6 +86,29 @@ public:
     // and shows it). An index outside the control's values changes nothing.
     // The toggle switch of setting `index`.
     bool Toggle(AppSettings& settings, int32_t index);
+    // The switches of the context-menu page, which change the context-menu configuration and save
+    // "context_menu.json" in `data_folder` after every change: 60, 61 and 62 give the hidden
+    // commands the mask of "Everyday only", "Hide rarely used" and "Show all"; 64 to 66 choose the
+    // menu kind the page edits (nothing is saved); 67 shows every command and restores the default
+    // order of all three kinds; 68 restores the default order of the kind edited; 100 and up are the
+    // page's entry rows, the shell entries first and then the 22 own commands, each flipped
+    // between shown and hidden (a shell entry switched on also switches its section on). Any other
+    // id is not handled.
+    MenuToggleOutcome ToggleMenuSetting(ContextMenuConfig& config, int32_t id, const std::wstring& data_folder);
+    // The same with the per-user data folder.
+    MenuToggleOutcome ToggleMenuSetting(ContextMenuConfig& config, int32_t id);
+    // Stores the order of the own commands for the kind edited (an empty order is the kind's
+    // default) and saves the configuration.
+    MenuToggleOutcome SetMenuItemOrder(ContextMenuConfig& config, const std::vector<uint8_t>& order,
+                                       const std::wstring& data_folder);
+    MenuToggleOutcome SetMenuItemOrder(ContextMenuConfig& config, const std::vector<uint8_t>& order);
+    // The drag of an own command in the context-menu page's preview: started at `position` (window
+    // pixels along the preview's axis) with the pointer `grab` pixels into the entry; it counts as
+    // moved once the pointer is 3 pixels or more from where it started. UpdateMenuItemDrag is true
+    // when the position was taken, false without a drag or before it has moved.
+    void BeginMenuItemDrag(int32_t item, float position, float grab);
+    bool UpdateMenuItemDrag(float position);
+
     // "Window effect": none, acrylic, Mica, Mica Alt.
     bool SetWindowEffect(AppSettings& settings, int32_t index);
     // A segmented choice of the appearance, behaviour, index and about pages, named by its

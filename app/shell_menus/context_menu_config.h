@@ -69,6 +69,14 @@ struct ContextMenuSeenItem {
 };
 
 struct ContextMenuConfig {
+    // False while nothing may be written: a test run, whose choices are never the user's. Saving
+    // then writes nothing and reports success.
+    bool persist = true;
+    // The file exists but could not be read or parsed; saving is refused for the rest of the run,
+    // so that the user's file is never replaced by defaults.
+    bool loadFailed = false;
+    // The parse upgraded a file of an older version; the load writes it back at once.
+    bool migrated = false;
     int32_t openWithMru = 2;
     ContextMenuCategories categories;
     std::unordered_map<std::wstring, HandlerTiming> handlers;

@@ -159,6 +159,10 @@ struct AppMessage {
         // direct; 0 / payload (item ids, paths and their facts): the facts of staged tray items on
         // a share or a removable drive, read on the worker pool.
         TrayItemFactsReady = WM_APP + 95,
+        // direct; 0 / payload quorl::TemplateProgramFailure: the program of a New template (the
+        // shortcut wizard or the template's command), started on the worker pool for a folder on a
+        // share or a removable drive, could not be started.
+        TemplateProgramFailed = WM_APP + 96,
     };
 };
 

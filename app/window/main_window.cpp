@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/shell_menus/client_link.h"
+#include "app/shell_menus/context_menu_file.h"
 #include "app/places/window_ops/sidebar_refresh.h"
 #include "app/input/details_preview_input.h"
 #include "app/input/file_drop.h"
@@ -16,11 +17,13 @@
 #include "app/window/main_timer.h"
 #include "app/window/launch_path.h"
 #include "app/input/key_input.h"
+#include "app/commands/drive_commands.h"
 #include "app/commands/folder_grouping.h"
 #include "app/commands/tray_item_facts.h"
 #include "app/commands/menu_commands.h"
 #include "app/commands/shell_menu_messages.h"
 #include "app/commands/shell_verb_loaders.h"
+#include "app/commands/new_menu.h"
 #include "app/commands/operation_prompts.h"
 #include "app/commands/operation_results.h"
 #include "app/commands/queued_preview_commands.h"
@@ -178,13 +181,17 @@ void ApplyStartupSettings(AppState& state) {
     }
     // Whether the saved searches could be read is not shown to the user: a damaged file leaves
     // the list as it was; the sidebar's saved-search entries are rebuilt from it. The places and
-    // tags, the network locations and the context-menu configuration are read here too once those
-    // exist.
+    // tags and the network locations are read here too once those exist.
     state.savedSearches.Load();
     RefreshSavedSearchSidebar(state);
     if (!app::LoadAppSettings(state.settings)) {
         diag::RecordEvent("settings_load_failed", {}, diag::kSeverityFailure);
     }
+    // The context-menu configuration is the process's and is read once; a run that writes no
+    // settings writes none of it either. An unreadable file blocks its own saves for the run.
+    state.contextMenuConfig.persist = state.settings.persistent;
+    app::LoadContextMenuConfig(state.contextMenuConfig);
+    WriteRowButtonsMask(state);
     if (!launch.shot && state.settings.theme_mode >= 0) {
         const int32_t mode = state.settings.theme_mode;
         state.themeOverride = mode == 1 || mode == 2 ? mode : 0;
@@ -470,9 +477,7 @@ void WriteRendererSettings(AppState& state) {
     renderer.listSelectionOutline = settings.list_selection_outline;
     renderer.listThumbnailBadges = settings.list_thumbnail_badges;
     renderer.detailsColumns = settings.details_columns & 0x7C;
-    // The file rows draw and hit-test only the row buttons the context-menu configuration keeps.
-    renderer.nameRowButtons =
-        app::RowButtonsMask(state.contextMenuConfig.hiddenOwnCommands, state.contextMenuConfig.ownOrders[2]) & 0x1FF;
+    WriteRowButtonsMask(state);
     // The date samples and the shown columns may have changed with the settings.
     renderer.InvalidateDetailsNaturalWidths();
     renderer.SetTrayIconSize(settings.tray_icon_size);
@@ -481,6 +486,11 @@ void WriteRendererSettings(AppState& state) {
     renderer.SetRowHeightSetting(settings.row_height, settings.ui_font_scale);
     renderer.detailsPaneShown = state.detailsPanel;
     renderer.SetDetailsPaneWidthSetting(state.detailsPanelWidth);
+}
+
+void WriteRowButtonsMask(AppState& state) {
+    state.renderer.nameRowButtons =
+        app::RowButtonsMask(state.contextMenuConfig.hiddenOwnCommands, state.contextMenuConfig.ownOrders[2]) & 0x1FF;
 }
 
 FirstWindowStart ChooseFirstWindowStart(const LaunchOptions& launch, const app::AppSettings& settings,
@@ -861,6 +871,12 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             if (state != nullptr && answer) OnTrayItemFactsReady(*state, *answer);
             return 0;
         }
+        case AppMessage::TemplateProgramFailed: {
+            const std::unique_ptr<TemplateProgramFailure> failure =
+                TakeOwnedPayload<TemplateProgramFailure>(message, lParam);
+            if (state != nullptr && failure) OnTemplateProgramFailed(*state, *failure);
+            return 0;
+        }
         case AppMessage::ImportedTagsReady: {
             const std::unique_ptr<std::vector<DiscoveredTags>> found =
                 TakeOwnedPayload<std::vector<DiscoveredTags>>(message, lParam);
@@ -900,6 +916,11 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case AppMessage::DriveUnlockDone: {
             std::unique_ptr<BitLockerUnlockResult> result = TakeOwnedPayload<BitLockerUnlockResult>(message, lParam);
             if (state != nullptr && result) ApplyDriveUnlock(*state, *result);
+            return 0;
+        }
+        case AppMessage::DriveActionResult: {
+            const std::unique_ptr<DriveActionReport> report = TakeOwnedPayload<DriveActionReport>(message, lParam);
+            if (state != nullptr && report) ConfirmDriveDisconnect(*state, *report);
             return 0;
         }
         case AppMessage::ShareProbeDone: {

@@ -82,6 +82,11 @@ void RenderWindowFrame(AppState& state);
 // the window is created and again whenever either changes.
 void WriteRendererSettings(AppState& state);
 
+// Gives the window's renderer the row buttons that the context-menu configuration keeps, which
+// file rows draw and hit-test by. Called by WriteRendererSettings and whenever the configuration's
+// hidden commands or row order change.
+void WriteRowButtonsMask(AppState& state);
+
 // Adds a frame's end instant (steady-clock ns) to the frame-rate window and updates the rate.
 void NoteFrameEnd(FrameStats& stats, int64_t end_ns);
 

@@ -190,3 +190,36 @@ TEST(ExecutableFolder, IsTheFolderThatHoldsThisProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(UncSharePaths, AreAServerAndOneShareInEitherSpelling) {
+    const struct {
+        const char* name;
+        const wchar_t* path;
+        bool share;
+        bool server;
+    } cases[] = {
+        {"a share", L"\\\\srv\\share", true, false},
+        {"a share with a trailing separator", L"\\\\srv\\share\\", true, false},
+        {"forward slashes", L"\\\\srv/share//", true, false},
+        {"the extended form", L"\\\\?\\UNC\\srv\\share", true, false},
+        {"the extended form in lower case", L"\\\\?\\unc\\srv\\share\\", true, false},
+        {"a folder of a share", L"\\\\srv\\share\\docs", false, false},
+        {"a doubled separator", L"\\\\srv\\\\share", false, false},
+        {"a bare server", L"\\\\srv", false, true},
+        {"a bare server with a separator", L"\\\\srv\\", false, true},
+        {"the extended server", L"\\\\?\\UNC\\srv", false, true},
+        {"no server", L"\\\\\\share", false, false},
+        {"an extended drive", L"\\\\?\\C:\\share", false, false},
+        {"a drive path", L"C:\\srv\\share", false, false},
+        {"only the prefix", L"\\\\", false, false},
+        {"the empty path", L"", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(quorl::IsUncSharePath(c.path), c.share) << c.name;
+        EXPECT_EQ(quorl::IsUncServerPath(c.path), c.server) << c.name;
+    }
+}
+
+}  // namespace

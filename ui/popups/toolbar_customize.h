@@ -156,6 +156,11 @@ void DrawToolbarCustomize(fluent::Painter& painter, const Theme& theme, const To
 // Runs the window over `owner`; true when the user chose the primary button, `spec` then holding the
 // window's working copy. On false the spec is untouched.
 bool ShowToolbarCustomize(HWND owner, ToolbarCustomizeSpec& spec, bool dark, const D2D1_COLOR_F& accent);
+// A test's stand-in for the window: when set, ShowToolbarCustomize hands it the spec, which it may
+// change as the user would, and answers with its result (true for the primary button) without any
+// window; on false the caller's spec stays as it was. An empty hook puts the window back.
+using ToolbarCustomizeHook = std::function<bool(ToolbarCustomizeSpec& spec)>;
+void SetToolbarCustomizeHookForTesting(ToolbarCustomizeHook hook);
 // The same with the caller's window state, which tests read.
 bool RunToolbarCustomize(ToolbarCustomizeWindow& state, HWND owner, ToolbarCustomizeSpec& spec, bool dark,
                          const D2D1_COLOR_F& accent);

@@ -356,7 +356,25 @@ bool RunToolbarCustomize(ToolbarCustomizeWindow& state, HWND owner, ToolbarCusto
     return state.result;
 }
 
+namespace {
+
+ToolbarCustomizeHook& CustomizeHook() {
+    static ToolbarCustomizeHook hook;
+    return hook;
+}
+
+}  // namespace
+
+void SetToolbarCustomizeHookForTesting(ToolbarCustomizeHook hook) { CustomizeHook() = std::move(hook); }
+
 bool ShowToolbarCustomize(HWND owner, ToolbarCustomizeSpec& spec, bool dark, const D2D1_COLOR_F& accent) {
+    if (CustomizeHook()) {
+        // The window's own contract: the spec changes only on the primary button.
+        ToolbarCustomizeSpec copy = spec;
+        if (!CustomizeHook()(copy)) return false;
+        spec = std::move(copy);
+        return true;
+    }
     ToolbarCustomizeWindow state;
     return RunToolbarCustomize(state, owner, spec, dark, accent);
 }

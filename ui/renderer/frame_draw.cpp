@@ -10,6 +10,7 @@
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 #include "ui/graphics/window_material.h"
+#include "ui/view_model/settings_layout.h"
 #include "ui/view_model/window_view_model.h"
 
 namespace quorl::ui {
@@ -234,9 +235,9 @@ void MainRenderer::DrawFrame(const WindowViewModel& vm, const D2D1_RECT_F& clien
 }
 
 void MainRenderer::DrawSettingsPage(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme) {
-    // The pages are laid out and drawn by the settings window's own code; until then the page area keeps
-    // the content tint of the frame.
-    (void)vm, (void)client, (void)theme;
+    // The context-menu page draws its own card; the other pages and the frame around them are not
+    // drawn yet, so their area keeps the content tint of the frame.
+    if (vm.settings_page == kSettingsPageContextMenu) DrawSettingsOwnMenu(vm, client, theme);
 }
 
 void MainRenderer::DrawDetailsPane(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme) {

@@ -50,11 +50,16 @@
 #include "ui/view_model/toolbar_entries.h"
 #include "ui/graphics/window_material.h"
 
+namespace quorl::app {
+struct VisibleMenuSlot;
+}
+
 namespace quorl::ui {
 
 struct WindowViewModel;
 struct Theme;
 struct BodyFrame;
+struct SettingsLayout;
 struct TrayCardView;
 class RowSelectionPainter;
 
@@ -827,6 +832,27 @@ public:
     void DropTextCaches();
     // The settings page, which replaces toolbar, sidebar, panes and details pane.
     void DrawSettingsPage(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    // The context-menu settings page (page 2), laid out as the hit test lays it out.
+    void DrawSettingsOwnMenu(const WindowViewModel& vm, const D2D1_RECT_F& client, const Theme& theme);
+    // The card of the program's own menu on that page: its presets, the tabs of the menu kind
+    // edited and the kind's entry rows; nothing when the layout has no card.
+    void DrawOwnMenuCard(const WindowViewModel& vm, const SettingsLayout& layout, const Theme& theme);
+    // The live preview beside the entry rows, when the layout has room for it: the menu of the kind
+    // edited as its saved order and hidden commands leave it, or a file row with its buttons.
+    void DrawOwnMenuPreview(const WindowViewModel& vm, const SettingsLayout& layout, const Theme& theme);
+    // One entry of that preview in its rectangle.
+    void DrawOwnMenuPreviewEntry(const app::VisibleMenuSlot& entry, const D2D1_RECT_F& rect, const Theme& theme);
+    // The two cards that open both context-menu pages, the own menu's first; `current` 0 marks the
+    // own menu's as the page shown, 1 the system menu's, and the other card is drawn hovered when
+    // `otherHovered`.
+    void DrawContextMenuPageSwitch(const D2D1_RECT_F& first, const D2D1_RECT_F& second, int current, bool otherHovered,
+                                   const Theme& theme);
+    // One of those cards: nothing for a rectangle without width. `tint` fills the glyph's tile.
+    void DrawContextMenuPageCard(const D2D1_RECT_F& rect, std::wstring_view glyph, std::wstring_view title,
+                                 std::wstring_view description, std::wstring_view label, bool selected, bool hovered,
+                                 const D2D1_COLOR_F& tint, const Theme& theme);
+    // The link from the context-menu page to the system context-menu page.
+    void DrawSystemMenuLink(const WindowViewModel& vm, const D2D1_RECT_F& link, const Theme& theme);
     // The painter that the settings layouts measure with: the window's painter once it is bound to a
     // compositor's text factory, else null, so that the layouts take their fallback sizes.
     const fluent::Painter* SettingsPainter() const;

@@ -18,6 +18,10 @@ struct CommandEntry {
     std::wstring glyph;
     int32_t command_id = 0;
     bool enabled = true;
+    // The hover text: the label, with the shortcut in parentheses when the command has one.
+    std::wstring tooltip;
+    // Fixed English key names ("Ctrl+Shift+C"); empty when the command has no key.
+    std::wstring shortcut;
 };
 
 struct ToolbarAppButton {

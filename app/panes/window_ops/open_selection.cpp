@@ -232,15 +232,38 @@ void MarkActivePaneAsTarget(AppState& state) {
     Repaint(state);
 }
 
-std::wstring ContextFolderPath(const AppState& state) {
+std::wstring ContextFolderPath(const app::Tab& pane, bool for_background) {
+    const bool real_folder = !pane.path.empty() && !fs::IsVirtualPath(pane.path);
+    if (for_background) return real_folder ? pane.path : std::wstring();
+    if (pane.SelectedCount() != 1) return {};
+    const std::vector<int32_t> rows = pane.SelectedRows();
+    if (rows.size() != 1 || rows.front() < 0 || static_cast<uint64_t>(rows.front()) >= pane.RowCount()) return {};
+    const fs::DirEntry entry = pane.EntryAt(static_cast<uint64_t>(rows.front()));
+    // A deleted item (a Recycle Bin row, a change that removed it) is no folder to act in.
+    if (!entry.stored_path.empty() || entry.missing) return {};
+    if (!entry.link_target_path.empty()) {
+        return entry.link_target_is_directory && !fs::IsVirtualPath(entry.link_target_path) ? entry.link_target_path
+                                                                                            : std::wstring();
+    }
+    if (!entry.is_directory) return {};
+    if (!entry.path.empty()) return fs::IsVirtualPath(entry.path) ? std::wstring() : entry.path;
+    if (!real_folder) return {};
+    const bool ends_in_separator = pane.path.back() == L'\\' || pane.path.back() == L'/';
+    return ends_in_separator ? pane.path + entry.name : pane.path + L'\\' + entry.name;
+}
+
+std::wstring TargetFolderPath(const AppState& state) {
     const app::Pane* pane = state.activePane;
     if (pane == nullptr) return {};
-    if (pane->SelectedCount() == 1 && pane->listing && pane->caret >= 0 &&
-        pane->EntryAt(static_cast<uint64_t>(pane->caret)).is_directory) {
-        std::wstring path = TabRowPath(*pane, pane->caret);
-        if (!path.empty()) return path;
+    if (pane->SelectedCount() == 1) {
+        const std::vector<int32_t> rows = pane->SelectedRows();
+        if (rows.size() == 1 && rows.front() >= 0 && static_cast<uint64_t>(rows.front()) < pane->RowCount() &&
+            pane->EntryAt(static_cast<uint64_t>(rows.front())).is_directory) {
+            std::wstring path = TabRowPath(*pane, rows.front());
+            if (!path.empty()) return path;
+        }
     }
-    return IsRealFolderPath(pane->path) ? pane->path : std::wstring();
+    return !pane->path.empty() && !fs::IsVirtualPath(pane->path) ? pane->path : std::wstring();
 }
 
 std::wstring CurrentProjectRoot(const AppState& state) {

@@ -55,9 +55,15 @@ void TransferToTarget(AppState& state, bool move);
 // Makes the active pane the window's target pane.
 void MarkActivePaneAsTarget(AppState& state);
 
-// The folder a command acts on: the single selected folder row when the caret is on it, else the
-// active pane's folder; empty when neither is a real folder.
-std::wstring ContextFolderPath(const AppState& state);
+// The folder that the folder commands of a context menu act on. For the background: the pane's
+// folder when it shows a real one. For the selection: the one selected row when it is a folder (its
+// own path in mixed listings, else the pane's folder and its name) or a link to a folder; empty for
+// anything else, for a deleted row, and for a "quorl:" location.
+std::wstring ContextFolderPath(const app::Tab& pane, bool for_background);
+
+// The folder that folder commands apply to in the active pane: the single selected row's path when
+// it is a folder, else the pane's location when it is no "quorl:" location, else empty.
+std::wstring TargetFolderPath(const AppState& state);
 
 // The root of the active workspace, else the working copy that holds the active pane's folder (as
 // its listing found it), else that folder; empty when there is none. Makes no file-system call.

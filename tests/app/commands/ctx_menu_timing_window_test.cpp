@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/commands/ctx_menu_timing.h"
+#include "app/commands/context_menus.h"
 #include "app/commands/menu_commands.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/window/app_state.h"

@@ -13,6 +13,7 @@
 
 #include "app/commands/item_menu_items.h"
 #include "app/commands/selection_bar.h"
+#include "app/places/places_catalog.h"
 #include "app/window/app_state.h"
 #include "fs/dir_entry.h"
 #include "tests/app/pane_test_support.h"
@@ -178,8 +179,9 @@ protected:
 TEST_F(SelectionMenuTest, TwoFoldersOfferCompareBatchRenameAndGrouping) {
     List(L"C:\\data", {Item(L"a", true), Item(L"b", true), Item(L"c.txt", false)});
     pane_->SetSelectedRows({0, 1});
-    // Open, the own entries in their order, Open in new tab, Copy path.
-    EXPECT_EQ(MenuIds(), (std::vector<uint32_t>{1, 183, 173, 3910, 3911, 15, 9}));
+    // Open, the own entries in their order, then the item menu's fixed entries from Open in new tab
+    // to Undo.
+    EXPECT_EQ(MenuIds(), (std::vector<uint32_t>{1, 183, 173, 3910, 3911, 15, 9, 8, 7, 57, 58, 63, 10}));
     // The two grouping commands run, so their entries can be chosen.
     for (const ui::FluentMenuItem& entry : BuildItemMenuItems(*state_, false, std::wstring())) {
         if (entry.id == 3910 || entry.id == 3911) {
@@ -198,7 +200,7 @@ TEST_F(SelectionMenuTest, AJunctionIsGroupedButNeverUngrouped) {
 TEST_F(SelectionMenuTest, AFolderAndAFileOfferBatchRenameOnly) {
     List(L"C:\\data", {Item(L"a", true), Item(L"c.txt", false)});
     pane_->SetSelectedRows({0, 1});
-    EXPECT_EQ(MenuIds(), (std::vector<uint32_t>{1, 173, 3910, 15, 9}));
+    EXPECT_EQ(MenuIds(), (std::vector<uint32_t>{1, 173, 3910, 15, 9, 8, 7, 57, 58, 63, 10}));
 }
 
 TEST_F(SelectionMenuTest, DrivesAreNeitherRenamedTogetherNorGrouped) {
@@ -229,7 +231,7 @@ TEST_F(SelectionMenuTest, SearchResultsOfferOpenPathLast) {
 TEST_F(SelectionMenuTest, TheRecycleBinOffersRestoreDeleteAndCopyPath) {
     List(L"quorl:recycle", {Item(L"old.txt", false), Item(L"older", true)});
     pane_->SetSelectedRows({0, 1});
-    EXPECT_EQ(MenuIds(), (std::vector<uint32_t>{175, 5, 9}));
+    EXPECT_EQ(MenuIds(), (std::vector<uint32_t>{175, 5, 9, 10}));
 }
 
 TEST_F(SelectionMenuTest, TheBarTakesItsButtonsFromTheMenu) {
@@ -237,7 +239,7 @@ TEST_F(SelectionMenuTest, TheBarTakesItsButtonsFromTheMenu) {
     EXPECT_TRUE(BuildSelectionCommands(*state_).empty());
     pane_->SetSelectedRows({0, 1});
     const std::vector<SelectionBarButton> buttons = BuildSelectionCommands(*state_);
-    ASSERT_EQ(Ids(buttons), (std::vector<int32_t>{3910, 3911, 183, 9, 15}));
+    ASSERT_EQ(Ids(buttons), (std::vector<int32_t>{3910, 3911, 183, 9, 15, 7}));
     EXPECT_EQ(buttons[0].label, L"New folder with selection");
     EXPECT_EQ(buttons[1].label, L"Ungroup folder");
     EXPECT_EQ(buttons[2].label, L"Compare side by side");
@@ -246,27 +248,27 @@ TEST_F(SelectionMenuTest, TheBarTakesItsButtonsFromTheMenu) {
 
     // Copy path pinned to the toolbar leaves the bar at the next frame.
     state_->settings.toolbar_pins = 1u << 1;
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 15}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 15, 7, 8}));
     state_->settings.toolbar_pins = 0;
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 9, 15}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 9, 15, 7}));
 }
 
 TEST_F(SelectionMenuTest, TheBarFollowsEveryChangeOfWhatItIsBuiltFrom) {
     List(L"C:\\data", {Item(L"a", true), Item(L"b", true), Item(L"c.txt", false)});
     pane_->SetSelectedRows({0, 1});
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 9, 15}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 9, 15, 7}));
 
     // The same rows selected again count a new generation and keep the list.
     pane_->SetSelectedRows({0, 1});
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 9, 15}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 9, 15, 7}));
 
     pane_->SetSelectedRows({2});
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{9}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{9, 7, 8}));
 
     // A new listing under the same selection: the file row has become a folder, which can be
     // ungrouped.
     List(L"C:\\data", {Item(L"a", true), Item(L"b", true), Item(L"c", true)});
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3911, 9, 15}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3911, 9, 15, 7, 8}));
 
     // Another location with the selection left as it was.
     const uint64_t generation = pane_->selection_generation;
@@ -281,8 +283,104 @@ TEST_F(SelectionMenuTest, TheBarFollowsEveryChangeOfWhatItIsBuiltFrom) {
         std::vector<fs::DirEntry>{Item(L"a", false), Item(L"b", false), Item(L"c", false)}));
     other.SetSelectedRows({2});
     state_->activePane = &other;
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{9}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{9, 7, 8}));
     state_->activePane = pane_.get();
+}
+
+TEST_F(SelectionMenuTest, TheFirstSevenTagsStandAsSwatchesBeforeTagsAndShowWhoCarriesThem) {
+    List(L"C:\\data", {Item(L"a.txt", false), Item(L"b.txt", false)});
+    pane_->SetSelectedRows({0, 1});
+    const std::vector<uint32_t> untagged = MenuIds();
+    EXPECT_EQ(std::count(untagged.begin(), untagged.end(), 63u), 1) << "without tags only Tags...";
+    for (int i = 0; i < 9; ++i) {
+        app::TagEntry tag;
+        tag.id = L"t" + std::to_wstring(i);
+        tag.name = L"Tag " + std::to_wstring(i);
+        tag.rgb = 0x102030u * static_cast<uint32_t>(i + 1);
+        state_->places.tags.push_back(tag);
+    }
+    // Tag 0 on both selected files, tag 1 on one of them, tag 2 on neither.
+    for (const wchar_t* name : {L"C:\\data\\a.txt", L"C:\\data\\b.txt"}) {
+        state_->places.tags[0].paths.push_back(app::CatalogPath(name));
+    }
+    state_->places.tags[1].paths.push_back(app::CatalogPath(L"C:\\data\\b.txt"));
+    state_->places.RebuildTagIndex();
+
+    const std::vector<ui::FluentMenuItem> entries = BuildItemMenuItems(*state_, false, std::wstring());
+    const auto row = std::find_if(entries.begin(), entries.end(),
+                                  [](const ui::FluentMenuItem& entry) { return entry.id == 63 && !entry.buttons.empty(); });
+    ASSERT_NE(row, entries.end());
+    ASSERT_NE(row + 1, entries.end());
+    EXPECT_EQ((row + 1)->id, 63u);
+    EXPECT_EQ((row + 1)->label, L"Tags...") << "the swatches stand right before Tags...";
+    EXPECT_TRUE(row->enabled) << "the swatches can be chosen";
+    ASSERT_EQ(row->buttons.size(), 7u);
+    for (size_t i = 0; i < 7; ++i) {
+        const ui::FluentMenuButton& swatch = row->buttons[i];
+        EXPECT_EQ(swatch.id, 70 + static_cast<int32_t>(i));
+        const uint32_t rgb = state_->places.tags[i].rgb;
+        EXPECT_FLOAT_EQ(swatch.color.r, static_cast<float>((rgb >> 16) & 0xFF) / 255.0f) << i;
+        EXPECT_FLOAT_EQ(swatch.color.g, static_cast<float>((rgb >> 8) & 0xFF) / 255.0f) << i;
+        EXPECT_FLOAT_EQ(swatch.color.b, static_cast<float>(rgb & 0xFF) / 255.0f) << i;
+        EXPECT_FLOAT_EQ(swatch.color.a, 1.0f);
+        EXPECT_EQ(swatch.selected, i == 0) << "all carry tag " << i;
+        EXPECT_EQ(swatch.partial, i == 1) << "some carry tag " << i;
+    }
+
+    // Drives carry no tags: neither the swatches nor Tags... are offered.
+    fs::DirEntry drive = Item(L"C:", true, false, DRIVE_FIXED);
+    drive.path = L"\\\\?\\C:\\";
+    List(L"", {drive});
+    pane_->SetSelectedRows({0});
+    EXPECT_FALSE(Offers(63));
+}
+
+TEST_F(SelectionMenuTest, RecentChangesAreOfferedForOneSelectedFolderAfterTheButtonRow) {
+    const struct {
+        const char* what;
+        std::wstring location;
+        std::vector<int32_t> rows;
+        bool offered;
+    } cases[] = {
+        {"one folder", L"C:\\data", {0}, true},
+        {"two folders", L"C:\\data", {0, 1}, false},
+        {"a file", L"C:\\data", {2}, false},
+        {"a folder row of a quorl: location", L"quorl:recent", {0}, false},
+    };
+    for (const auto& c : cases) {
+        List(c.location, {Item(L"a", true), Item(L"b", true), Item(L"c.txt", false)});
+        pane_->SetSelectedRows(c.rows);
+        const std::vector<ui::FluentMenuItem> entries = BuildItemMenuItems(*state_, false, std::wstring());
+        const auto recent = std::find_if(entries.begin(), entries.end(),
+                                         [](const ui::FluentMenuItem& entry) { return entry.id == 180; });
+        ASSERT_EQ(recent != entries.end(), c.offered) << c.what;
+        if (c.offered) {
+            ASSERT_NE(recent, entries.begin());
+            EXPECT_FALSE((recent - 1)->buttons.empty()) << "right after the Cut/Copy/Delete/Rename row";
+        }
+    }
+}
+
+TEST_F(SelectionMenuTest, ThePinEntrySaysUnpinForASelectedWorkspaceAndUndoNamesTheStep) {
+    List(L"C:\\data", {Item(L"proj", true), Item(L"c.txt", false)});
+    app::Workspace workspace;
+    workspace.root = L"C:\\data\\proj";
+    state_->places.workspaces.push_back(workspace);
+    const struct {
+        int32_t row;
+        const wchar_t* label;
+    } cases[] = {{0, L"Unpin workspace"}, {1, L"Pin as workspace"}};
+    for (const auto& c : cases) {
+        pane_->SetSelectedRows({c.row});
+        const std::vector<ui::FluentMenuItem> entries = BuildItemMenuItems(*state_, true, L"Undo rename");
+        const auto pin = std::find_if(entries.begin(), entries.end(),
+                                      [](const ui::FluentMenuItem& entry) { return entry.id == 57; });
+        ASSERT_NE(pin, entries.end());
+        EXPECT_EQ(pin->label, c.label) << c.row;
+        EXPECT_EQ(entries.back().id, 10u);
+        EXPECT_EQ(entries.back().label, L"Undo rename");
+        EXPECT_TRUE(entries.back().enabled);
+    }
 }
 
 }  // namespace

@@ -200,30 +200,31 @@ protected:
 
 TEST_F(SelectionBarWindowTest, TheFrameDrawsOneButtonPerCommandOfTheSelection) {
     Select({L"alpha", L"beta"});
-    // New folder with selection, Ungroup folder, Compare side by side, Copy path and Open in new
-    // tab.
-    ASSERT_EQ(BuildSelectionCommands(*state_).size(), 5u);
+    // New folder with selection, Ungroup folder, Compare side by side, Copy path, Open in new tab
+    // and Properties.
+    ASSERT_EQ(BuildSelectionCommands(*state_).size(), 6u);
     const std::array<Slot, 8> two = Slots();
     const test::Pixels frame = Frame();
     ASSERT_FALSE(frame.Empty());
-    for (size_t k = 0; k < 5; ++k) {
+    for (size_t k = 0; k < 6; ++k) {
         ASSERT_TRUE(two[k].Found()) << "command " << k;
         EXPECT_GE(InkPixels(frame, two[k]), 12) << "a glyph on command " << k;
     }
-    EXPECT_FALSE(two[5].Found()) << "no command 5";
     ASSERT_TRUE(two[6].Found());
     ASSERT_TRUE(two[7].Found());
     EXPECT_GE(InkPixels(frame, two[6]), 6) << "the More glyph";
-    EXPECT_LE(two[4].right, two[6].left) << "More follows the commands";
+    EXPECT_LE(two[5].right, two[6].left) << "More follows the commands";
 
-    // One file selected: Copy path alone, and More moves up to it.
+    // One file selected: Copy path, Properties and Open terminal here, and More moves up to them.
     Select({L"notes.txt"});
-    ASSERT_EQ(BuildSelectionCommands(*state_).size(), 1u);
+    ASSERT_EQ(BuildSelectionCommands(*state_).size(), 3u);
     const std::array<Slot, 8> one = Slots();
     const test::Pixels single = Frame();
-    ASSERT_TRUE(one[0].Found());
-    EXPECT_GE(InkPixels(single, one[0]), 12);
-    EXPECT_FALSE(one[1].Found());
+    for (size_t k = 0; k < 3; ++k) {
+        ASSERT_TRUE(one[k].Found()) << "command " << k;
+        EXPECT_GE(InkPixels(single, one[k]), 12) << "a glyph on command " << k;
+    }
+    EXPECT_FALSE(one[3].Found()) << "no command 3";
     ASSERT_TRUE(one[6].Found());
     EXPECT_LT(one[6].left, two[6].left);
 
@@ -250,7 +251,7 @@ TEST_F(SelectionBarWindowTest, MoreOpensTheItemMenuAtItsLeftBottomCorner) {
 TEST_F(SelectionBarWindowTest, ACommandButtonRunsItsCommand) {
     Select({L"alpha", L"beta"});
     const std::vector<SelectionBarButton> buttons = BuildSelectionCommands(*state_);
-    ASSERT_EQ(buttons.size(), 5u);
+    ASSERT_EQ(buttons.size(), 6u);
     ASSERT_EQ(buttons[3].command_id, 9);
     const std::array<Slot, 8> slots = Slots();
     ASSERT_TRUE(slots[3].Found());

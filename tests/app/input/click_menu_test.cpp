@@ -21,6 +21,7 @@
 #include "app/input/click_actions.h"
 #include "app/window/main_window.h"
 #include "app/commands/command_availability.h"
+#include "app/commands/context_menus.h"
 #include "app/commands/menu_commands.h"
 #include "app/commands/own_menu_config.h"
 #include "app/shell_menus/context_menu_config.h"
@@ -248,10 +249,10 @@ TEST_F(ClickMenuTest, TheFolderRowsOfASelectionHaveTheFolderKey) {
     // "docs" sorts first; with a file beside it the rows share no key.
     const int32_t docs = RowAt(0);
     ASSERT_TRUE(Pane().EntryAt(static_cast<uint64_t>(docs)).is_directory);
-    EXPECT_EQ(ShellVerbContextKey(Pane(), {docs}), L":folder");
-    EXPECT_EQ(ShellVerbContextKey(Pane(), {docs, RowAt(1)}), L"");
-    EXPECT_EQ(ShellVerbContextKey(Pane(), {RowAt(1), RowAt(2)}), L".txt");
-    EXPECT_EQ(ShellVerbContextKey(Pane(), {RowAt(1), 999}), L"") << "a row out of range";
+    EXPECT_EQ(ContextMenuKey(Pane(), {docs}), L":folder");
+    EXPECT_EQ(ContextMenuKey(Pane(), {docs, RowAt(1)}), L"");
+    EXPECT_EQ(ContextMenuKey(Pane(), {RowAt(1), RowAt(2)}), L".txt");
+    EXPECT_EQ(ContextMenuKey(Pane(), {RowAt(1), 999}), L"") << "a row out of range";
 }
 
 TEST_F(ClickMenuTest, EmptySpaceOfARealFolderAsksForTheBackgroundAndItsMenuRunsTheChoice) {
@@ -452,8 +453,10 @@ TEST_F(ClickMenuTest, TheMenusFollowTheUsersOwnMenuConfiguration) {
         commands.push_back(app::OwnCommandOfItem(record_.entries[i]));
         if (record_.entries[i].separatorAfter) separators.push_back(i);
     }
-    EXPECT_EQ(commands, (std::vector<uint8_t>{16, 17, 18, 19, 1, 8, 8, 13, 14, 15}));
-    EXPECT_EQ(separators, (std::vector<size_t>{3, 6, 8}));
+    // The New submenu (no own command) is added after the configuration, behind New text document.
+    EXPECT_EQ(commands, (std::vector<uint8_t>{16, 17, 18, app::kNoOwnMenuCommand, 19, 1, 8, 8, 8, 2, 4, 5, 7, 9, 21,
+                                              13, 14, 15}));
+    EXPECT_EQ(separators, (std::vector<size_t>{4, 8, 10, 11, 12, 14, 16}));
     EXPECT_EQ(Pane().SelectedCount(), 7) << "the chosen Select all ran";
     config = saved;
 }

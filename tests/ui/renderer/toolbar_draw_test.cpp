@@ -620,8 +620,8 @@ TEST_F(ToolbarDrawTest, FilterOpensIntoAFieldWithItsClearButton) {
 TEST_F(ToolbarDrawTest, PinnedCommandsFollowTheirSeparator) {
     const Theme theme = BuildTheme(false, kTestAccent);
     const uint32_t background = ToRgb(theme.background);
-    vm_.toolbar_commands.push_back(CommandEntry{L"Copy path (Ctrl+Shift+C)", L"\uE8C8", 1, true});
-    vm_.toolbar_commands.push_back(CommandEntry{L"Delete (Del)", L"\uE74D", 2, false});
+    vm_.toolbar_commands.push_back(CommandEntry{L"Copy path (Ctrl+Shift+C)", L"\uE8C8", 1, true, L"", L""});
+    vm_.toolbar_commands.push_back(CommandEntry{L"Delete (Del)", L"\uE74D", 2, false, L"", L""});
     renderer_.toolbarItemCount = 2;
     renderer_.pinnedCommandCount = 2;
     const ToolbarLayout L = Layout();

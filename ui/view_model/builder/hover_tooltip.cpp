@@ -300,8 +300,8 @@ std::wstring BuildHoverTooltip(const AppState& state) {
             return CommandLabel(BuildSelectionCommands(state), index);
         case E::ToolbarAppButton: {
             if (index < 0) return std::wstring();
-            const std::vector<CommandEntry> own = BuildToolbarCommands(state);
-            if (static_cast<size_t>(index) < own.size()) return own[static_cast<size_t>(index)].label;
+            const std::vector<CommandEntry> own = ToolbarOptionalButtons(state);
+            if (static_cast<size_t>(index) < own.size()) return own[static_cast<size_t>(index)].tooltip;
             return ToolbarAppTooltip(state, index - static_cast<int32_t>(own.size()));
         }
         case E::SearchBox:

@@ -8,6 +8,7 @@
 #include "app/window/app_state.h"
 #include "app/file_tools/file_tools.h"
 #include "common/size_and_date_text.h"
+#include "app/commands/command_availability.h"
 #include "app/file_tools/tray_compare_job.h"
 #include "common/path_text.h"
 #include "common/worker_thread.h"
@@ -34,7 +35,10 @@ void CheckText(AppState& state, const std::wstring& left, const std::wstring& ri
     const std::shared_ptr<TrayTextProbe>& current = state.tray_text_probe;
     if (current && current->left == left && current->right == right) {
         const int32_t verdict = current->verdict.load();
-        out.text_verdict = verdict == 1 ? 1 : verdict == 2 ? 0 : -1;
+        // Two text files offer their differences only while the text compare window can open;
+        // until then the card just says they differ.
+        const bool viewable = verdict == 1 && CommandAvailable(CommandKind::TextCompare);
+        out.text_verdict = viewable ? 1 : verdict == 2 ? 0 : -1;
         return;
     }
     auto probe = std::make_shared<TrayTextProbe>();

@@ -559,7 +559,7 @@ void FillToolbar(AppState& state, ui::WindowViewModel& vm) {
     if (vm.active_pane.selected_count > 0 && !dropping) vm.selection_commands = BuildSelectionCommands(state);
     renderer.selectedCount = dropping ? 0 : vm.active_pane.selected_count;
     renderer.selectionCommandCount = static_cast<int32_t>(vm.selection_commands.size());
-    if (!dropping) vm.toolbar_commands = BuildToolbarCommands(state);
+    if (!dropping) vm.toolbar_commands = ToolbarOptionalButtons(state);
     vm.toolbar_apps = BuildToolbarAppButtons(state);
     renderer.newPrimaryMode = state.settings.toolbar_new_primary;
     renderer.lastNewIsText = state.settings.toolbar_last_new == 1;
@@ -628,8 +628,11 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     ui::WindowViewModel vm;
     BuildSidebarAndPaneView(vm, pane, state.placeSections, pane->is_active, state.maximized, state.dark, &state.places,
                             state.sidebarCollapsed, state.sidebarHidden, state.sidebarOrder);
+    // A New button that only opens the New menu can be pressed while that menu can open.
     vm.new_item_available =
-        CommandAvailable(NewButtonMakesFolder(state) ? CommandKind::NewFolder : CommandKind::NewFile);
+        state.settings.toolbar_new_primary == 2
+            ? CommandAvailable(CommandKind::NewMenu)
+            : CommandAvailable(NewButtonMakesFolder(state) ? CommandKind::NewFolder : CommandKind::NewFile);
     vm.new_menu_available = CommandAvailable(CommandKind::NewMenu);
     vm.toolbar_more_available = CommandAvailable(CommandKind::ToolbarActions);
     vm.pane_more_available = CommandAvailable(CommandKind::PaneViewMenu);

@@ -12,7 +12,9 @@
 #include "ui/renderer/frame_overlays.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/hit_test/pane_hit_test.h"
+#include "ui/view_model/hit_test/settings_hit_test.h"
 #include "ui/view_model/rect_contains.h"
+#include "ui/view_model/settings_layout.h"
 #include "ui/renderer/status_bar.h"
 #include "ui/view_model/hit_test/sidebar_hit_test.h"
 #include "ui/view_model/sidebar_geometry.h"
@@ -339,9 +341,14 @@ HitResult HitTestWindow(MainRenderer& renderer, const WindowViewModel& vm, const
     }
     if (toolbarInTitle) return HitTestToolbar(renderer, vm, width, x, y);
 
-    // The frame draws no settings page yet, only the status bar under the blank page; a point of the
-    // page is empty space and takes no press.
+    // Of the settings pages the frame draws only the context-menu page, without the navigation
+    // column; a point of any other page, or of the navigation, is empty space and takes no press.
     if (vm.settings_shown) {
+        if (vm.settings_page == kSettingsPageContextMenu) {
+            HitResult hit = HitTestSettingsArea(renderer, vm, client, x, y);
+            // The page's link to the system context-menu page is the one navigation it draws.
+            if (hit.element != ElementId::SettingsNavItem || hit.index == kSettingsPageSystemMenu) return hit;
+        }
         HitResult blank = Code(ElementId::PaneBackground);
         if (y >= client.bottom - S) blank.element = vm.HitTestStatusBar(client, x, y, s, S, renderer.compositor);
         return blank;

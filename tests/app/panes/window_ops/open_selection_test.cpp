@@ -510,19 +510,19 @@ TEST_F(OpenSelectionTest, OtherWindowFoldersSkipTheOwnFolderDuplicatesAndStopAt3
     EXPECT_EQ(capped.size(), 32u);
 }
 
-TEST_F(OpenSelectionTest, ContextFolderAndProjectRoot) {
+TEST_F(OpenSelectionTest, TargetFolderAndProjectRoot) {
     PaneWith({{L"sub", true}, {L"a.txt"}}, {0});
     app::Pane& pane = *state_.activePane;
-    EXPECT_EQ(ContextFolderPath(state_), InFolder(L"sub")) << "the single selected folder";
+    EXPECT_EQ(TargetFolderPath(state_), InFolder(L"sub")) << "the single selected folder";
     pane.SetSelectedRows({1});
     pane.caret = 1;
-    EXPECT_EQ(ContextFolderPath(state_), folder_) << "a selected file gives the pane's folder";
+    EXPECT_EQ(TargetFolderPath(state_), folder_) << "a selected file gives the pane's folder";
     pane.SetSelectedRows({0, 1});
     pane.caret = 0;
-    EXPECT_EQ(ContextFolderPath(state_), folder_) << "two rows give the pane's folder";
+    EXPECT_EQ(TargetFolderPath(state_), folder_) << "two rows give the pane's folder";
     pane.path = L"quorl:recycle";
     pane.ClearSelection();
-    EXPECT_EQ(ContextFolderPath(state_), L"") << "a quorl: location is no folder";
+    EXPECT_EQ(TargetFolderPath(state_), L"") << "a quorl: location is no folder";
 
     const struct {
         const char* name;

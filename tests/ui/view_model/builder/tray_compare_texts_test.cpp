@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/commands/command_availability.h"
 #include "app/window/app_state.h"
 #include "app/file_tools/file_tools.h"
 #include "app/file_tools/tray_compare_job.h"
@@ -328,7 +329,10 @@ TEST_F(TrayCompareTextsTest, TheProbeThreadDecidesOnTheRealFiles) {
         const wchar_t* second;
         int32_t verdict;
     };
-    for (const Case& c : {Case{L"b.txt", 1}, Case{L"c.bin", 0}}) {
+    // Two text files offer their differences while the text compare window can open; until then
+    // the card only says that they differ.
+    const int32_t text_pair = CommandAvailable(CommandKind::TextCompare) ? 1 : -1;
+    for (const Case& c : {Case{L"b.txt", text_pair}, Case{L"c.bin", 0}}) {
         SCOPED_TRACE(c.second);
         SetItems(dir.Child(L"a.txt"), dir.Child(c.second));
         state_.tray_compare_metadata.reset();
