@@ -90,7 +90,6 @@ void ShowOmnibar(AppState& state) {
 // The rename command renames the caret row in place, or opens the batch rename window for several
 // selected rows.
 void RenameSelected(AppState& state) { ShowRenameOverlay(state); }
-}
 
 void ShowBreadcrumbMenu(AppState& state, const std::wstring& path, POINT screen) {
     state.shellMenu.End();

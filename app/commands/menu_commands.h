@@ -31,7 +31,6 @@ void ShowOmnibar(AppState& state);
 // Renames the caret row in place, or the several selected rows together.
 void RenameSelected(AppState& state);
 
-
 // The smaller menus of a right click, each at a screen point and running its choice: a path of the
 // address bar, an item of the starred or recent views, the Recycle Bin entry, the staging tray.
 void ShowBreadcrumbMenu(AppState& state, const std::wstring& path, POINT screen);

@@ -153,7 +153,7 @@ TEST_F(ToastTest, EachKindOfNoticeSetsItsStatusLifeAndLayout) {
     };
     const Case cases[] = {
         {"plain", [](Toast& t) { t.Show(Owner(), L"Copied", L"2 items", false, kBodyCommand); }, 0, false, false, 6000, 0},
-        {"warning", [](Toast& t) { t.Show(Owner(), L"Careful", L"", true, 0); }, 2, true, false, 6000, 0},
+        {"warning", [](Toast& t) { t.Show(Owner(), L"Careful", std::wstring(), true, 0); }, 2, true, false, 6000, 0},
         {"error", [](Toast& t) { t.ShowError(Owner(), L"Failed", L"Access denied"); }, 3, true, false, 6000, 0},
         {"three actions, 500 ms",
          [](Toast& t) {
@@ -238,7 +238,7 @@ TEST_F(ToastTest, TheLifeEndsAtTheFirstTickAtOrAfterItsLength) {
 
 TEST_F(ToastTest, TheLifeRunsOnlyWhileThePointerIsOffTheCard) {
     Toast toast;
-    toast.Show(Owner(), L"Copied", L"", false, 0);
+    toast.Show(Owner(), L"Copied", std::wstring(), false, 0);
     Settled(toast, light_);
     const uint64_t t0 = toast.shownAt;
     const LPARAM on = Centre(toast.cardRect);
@@ -337,7 +337,7 @@ TEST_F(ToastTest, ReleasesPostWhatThePressBeganOn) {
 
 TEST_F(ToastTest, KeysAndOtherButtonsAreTakenOnlyWhereTheyBelong) {
     Toast toast;
-    toast.Show(Owner(), L"Copied", L"", false, 0);
+    toast.Show(Owner(), L"Copied", std::wstring(), false, 0);
     Settled(toast, light_);
     const LPARAM on = Centre(toast.cardRect);
     const LPARAM off = At(toast.cardRect.left - 10, toast.cardRect.top - 10);
@@ -473,7 +473,7 @@ TEST_F(ToastTest, NothingIsDrawnWhereTheWindowIsTooNarrow) {
         if (c.actions) {
             ActionToast(toast);
         } else {
-            toast.Show(Owner(), L"Copied", L"", false, 0);
+            toast.Show(Owner(), L"Copied", std::wstring(), false, 0);
         }
         const Pixels pixels = Frame(toast, light_, true, toast.shownAt + 1000, kNoPointer);
         const Box box = ChangedBox(pixels, GroundRgb(light_));
@@ -501,7 +501,7 @@ TEST_F(ToastTest, TheCardRisesIntoPlaceOverItsEntrance) {
         if (c.actions) {
             ActionToast(toast);
         } else {
-            toast.Show(Owner(), L"Copied", L"", false, 0);
+            toast.Show(Owner(), L"Copied", std::wstring(), false, 0);
         }
         Frame(toast, light_, c.highContrast, toast.shownAt + 1000, kNoPointer);
         const float settled = toast.cardRect.top;
@@ -519,9 +519,9 @@ TEST_F(ToastTest, TheStatusIconAndTheErrorBorderShowTheKind) {
         bool redBorder;
     };
     const Case cases[] = {
-        {"information", [](Toast& t) { t.Show(Owner(), L"Copied", L"", false, 0); }, kBlue, false},
-        {"warning", [](Toast& t) { t.Show(Owner(), L"Careful", L"", true, 0); }, kAmber, false},
-        {"error", [](Toast& t) { t.ShowError(Owner(), L"Failed", L""); }, kRed, true},
+        {"information", [](Toast& t) { t.Show(Owner(), L"Copied", std::wstring(), false, 0); }, kBlue, false},
+        {"warning", [](Toast& t) { t.Show(Owner(), L"Careful", std::wstring(), true, 0); }, kAmber, false},
+        {"error", [](Toast& t) { t.ShowError(Owner(), L"Failed", std::wstring()); }, kRed, true},
     };
     for (const Theme* theme : {&light_, &dark_}) {
         for (const Case& c : cases) {
@@ -583,7 +583,7 @@ TEST_F(ToastTest, TheCloseButtonAndTheActionsLightUpUnderThePointer) {
             if (c.actions) {
                 ActionToast(toast);
             } else {
-                toast.Show(Owner(), L"Copied", L"", false, 0);
+                toast.Show(Owner(), L"Copied", std::wstring(), false, 0);
             }
             const Pixels calm = Settled(toast, *theme);
             const D2D1_RECT_F target = c.target(toast);
