@@ -212,11 +212,12 @@ void ShowItemContextMenu(AppState& state, POINT screen, bool with_toolbar_apps) 
     const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));
     state.shellMenu.MenuClosed();
     LogContextMenuTiming(state, static_cast<int32_t>(id));
-    if (id == 0) return;
 
-    if (toolbar_apps && HandleToolbarAppCommand(state, id)) return;
-    // Ends the shell session whatever the id; true for the merged shell entries (6000 and up).
+    if (id != 0 && toolbar_apps && HandleToolbarAppCommand(state, id)) return;
+    // Ends the shell session whatever the id, a dismissed menu's 0 included; true for the merged
+    // shell entries (6000 and up).
     if (HandleShellMenuCommand(state, static_cast<int32_t>(id))) return;
+    if (id == 0) return;
     if (RunWindowTarget(state, id, targets)) return;
     // The Tags entry (63) goes to the command table, which offers no tag picker yet.
     if (RunTagSwatch(state, id, paths)) return;
@@ -285,9 +286,10 @@ void ShowBackgroundMenu(AppState& state, POINT screen) {
     const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));
     state.shellMenu.MenuClosed();
     LogContextMenuTiming(state, static_cast<int32_t>(id));
-    if (id == 0) return;
-    // Ends the shell session whatever the id; true for the merged shell entries.
+    // Ends the shell session whatever the id, a dismissed menu's 0 included; true for the merged
+    // shell entries.
     if (HandleShellMenuCommand(state, static_cast<int32_t>(id))) return;
+    if (id == 0) return;
     // The map-network-drive command reaches the command table, which drops what it cannot run.
     if (id >= kFirstNewTemplateCommand && id < kFirstNewTemplateCommand + kMaxNewTemplateEntries) {
         // An id past the list (it changed while the menu was open) does nothing.
