@@ -45,17 +45,6 @@ namespace quorl {
 
 namespace {
 
-ui::FluentMenuItem MenuEntry(uint32_t id, const std::wstring& label, const wchar_t* glyph = L"",
-                             const wchar_t* detail = L"", bool enabled = true) {
-    ui::FluentMenuItem item;
-    item.id = id;
-    item.label = label;
-    item.icon = glyph;
-    item.detail = detail;
-    item.enabled = enabled;
-    return item;
-}
-
 const std::wstring& Text(int32_t id) { return ui::LocalizedString(id); }
 
 // Shows the window's menu at a screen point; 0 when it cannot be made or nothing was chosen.
@@ -95,9 +84,9 @@ void ShowBreadcrumbMenu(AppState& state, const std::wstring& path, POINT screen)
     state.shellMenu.End();
     if (path.empty()) return;
     std::vector<ui::FluentMenuItem> entries;
-    entries.push_back(MenuEntry(1, Text(1115), L"\uE8E5"));
-    entries.push_back(MenuEntry(15, Text(1116), L"\uE8A7"));
-    entries.push_back(MenuEntry(9, Text(1117), L"\uE71B"));
+    entries.push_back(MakeMenuItem(1, Text(1115), L"\uE8E5"));
+    entries.push_back(MakeMenuItem(15, Text(1116), L"\uE8A7"));
+    entries.push_back(MakeMenuItem(9, Text(1117), L"\uE71B"));
     switch (PopupAt(state, screen, std::move(entries))) {
         case 1: NavigateTo(state, path); break;
         case 15: OpenInTab(state, path); break;
@@ -114,7 +103,7 @@ void ShowStarredRecentItemMenu(AppState& state, const std::wstring& path, bool r
     // The short menu of a place: its badge, star and recent-list entries join it with their
     // commands.
     (void)recent;
-    entries.push_back(MenuEntry(1, Text(1115), L"\uE8E5"));
+    entries.push_back(MakeMenuItem(1, Text(1115), L"\uE8E5"));
     const uint32_t id = PopupAt(state, screen, std::move(entries));
     // A place on a share or a removable drive is asked on a probe thread, and opens when its
     // answer comes back.
@@ -131,23 +120,10 @@ void ShowRecycleBinMenu(AppState& state, POINT screen) {
 }
 
 void ShowSplitLayoutMenu(AppState& state, POINT screen) {
-    static constexpr struct {
-        const wchar_t* chinese;
-        const wchar_t* english;
-        const wchar_t* keys;
-    } kLayouts[] = {{L"单窗格", L"Single pane", L"Ctrl+Alt+1"},
-                    {L"左右并排", L"Side by side", L"Ctrl+Alt+2"},
-                    {L"上下堆叠", L"Stacked panes", L""},
-                    {L"三窗格", L"Three panes", L"Ctrl+Alt+3"},
-                    {L"四窗格网格", L"Four-pane grid", L"Ctrl+Alt+4"}};
-    std::vector<ui::FluentMenuItem> entries;
-    for (int32_t i = 0; i < 5; ++i) {
-        ui::FluentMenuItem item = MenuEntry(50 + static_cast<uint32_t>(i),
-                                            ui::PickLocalized(kLayouts[i].chinese, kLayouts[i].english), L"",
-                                            kLayouts[i].keys);
-        item.layoutIcon = i + 1;
-        entries.push_back(std::move(item));
-    }
+    const app::LayoutTab* tab = state.tabs.ActiveTab();
+    // A custom split tree (kind 5) marks none of the presets.
+    const int32_t current = tab != nullptr && tab->layout_kind <= 4 ? tab->layout_kind : -1;
+    std::vector<ui::FluentMenuItem> entries = LayoutMenu(current);
     const uint32_t id = PopupAt(state, screen, std::move(entries));
     if (id != 0) DispatchMenuCommand(state, static_cast<int32_t>(id));
 }

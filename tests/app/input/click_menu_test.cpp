@@ -611,6 +611,30 @@ TEST_F(ClickMenuTest, ABreadcrumbSegmentNavigatesToItsPath) {
         << "now at " << testing::PrintToString(Pane().path);
 }
 
+TEST_F(ClickMenuTest, TheSplitLayoutButtonsMenuMarksTheCurrentLayoutAndSwitchesToTheChosenOne) {
+    const std::optional<POINT> p =
+        FindHit([](const ui::HitResult& hit) { return hit.element == ui::ElementId::SplitLayout; }, 8);
+    ASSERT_TRUE(p.has_value()) << "the split-layout button";
+    ASSERT_NE(state_->tabs.ActiveTab(), nullptr);
+    ASSERT_EQ(state_->tabs.ActiveTab()->layout_kind, 0);
+    answer_ = 51;
+    LeftClick(*p);
+    ASSERT_EQ(record_.shown, 1);
+    std::vector<uint32_t> ids;
+    for (const ui::FluentMenuItem& entry : record_.entries) ids.push_back(entry.id);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{50, 51, 52, 53, 54, 55, 56}));
+    EXPECT_TRUE(record_.entries[0].dot) << "single pane is the current layout";
+    EXPECT_FALSE(record_.entries[1].dot);
+    EXPECT_EQ(state_->tabs.ActiveTab()->layout_kind, 1) << "side by side was chosen";
+
+    answer_ = 50;
+    LeftClick(*p);
+    ASSERT_EQ(record_.shown, 2);
+    EXPECT_TRUE(record_.entries[1].dot) << "side by side is now the current layout";
+    EXPECT_EQ(state_->tabs.ActiveTab()->layout_kind, 0);
+    answer_ = 0;
+}
+
 TEST_F(ClickMenuTest, AColumnHeaderSortsAscendingAndThenDescending) {
     const std::optional<POINT> p = FindHit([](const ui::HitResult& hit) {
         return hit.element == ui::ElementId::ColumnHeader && hit.column == 3;
