@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "ui/graphics/accent_motion.h"
 #include "ui/graphics/dwm_attributes.h"
 #include "ui/graphics/popup_window.h"
+#include "ui/popups/operation_window.h"
 
 namespace quorl {
 namespace {
@@ -438,6 +440,35 @@ TEST(ApplyAccentColor, StoresTheResolvedAccentInTheSharedState) {
         ExpectSameColour(first.accentColor, c.expected, c.name);
         // Every window reads the one shared accent.
         ExpectSameColour(second.accentColor, c.expected, c.name);
+    }
+}
+
+TEST(ApplyAccentColor, TheOperationWindowTakesTheThemeAndTheAccent) {
+    // Under Wine DwmGetColorizationColor fails, so the system's colour is #0078D4 there.
+    const AccentColor system = SystemAccentOfThisMachine();
+    const struct {
+        const char* name;
+        const wchar_t* accentRgb;
+        bool followSystem;
+        bool dark;
+        AccentColor expected;
+    } cases[] = {
+        {"dark without a colour of the user's own", L"", false, true, system},
+        {"an unparsable colour in a light theme", L"not a colour", false, false, AccentFromRgb(kBuiltInAccentRgb)},
+        {"an unparsable colour in a light theme following the system", L"#GG0000", true, false, system},
+        {"the user's own colour in a dark theme", L"#A1B2C3", false, true, AccentFromRgb(0xA1B2C3)},
+    };
+    AppState state;
+    state.operationWindow = std::make_unique<ui::OperationWindow>();
+    for (const auto& c : cases) {
+        state.settings.accent_rgb = c.accentRgb;
+        state.settings.accent_follow_system = c.followSystem;
+        state.dark = c.dark;
+        state.operationWindow->SetTheme(!c.dark, {0.5f, 0.5f, 0.5f, 0.0f});
+        ApplyAccentColor(state, false);
+        const D2D1_COLOR_F& given = state.operationWindow->Accent();
+        ExpectSameColour({given.r, given.g, given.b, given.a}, c.expected, c.name);
+        EXPECT_EQ(state.operationWindow->Dark(), c.dark) << c.name;
     }
 }
 
