@@ -12,13 +12,25 @@
 #include "common/unique_handle.h"
 #include "ui/graphics/accent_motion.h"
 #include "ui/graphics/window_material.h"
+#include "ui/popups/fluent_menu.h"
+#include "ui/popups/operation_window.h"
 
 namespace quorl {
 
 namespace {
 
+constexpr int kThemeModeSystem = 0;
 constexpr int kThemeModeLight = 1;
 constexpr int kThemeModeDark = 2;
+
+// The first build of Windows 10 (version 1809) whose uxtheme.dll exports ordinal 132 as the apps'
+// dark-mode query.
+constexpr uint32_t kAppsDarkModeExportMajor = 10;
+constexpr uint32_t kAppsDarkModeExportBuild = 17763;
+
+// RtlGetVersion fills an RTL_OSVERSIONINFOW (the same layout as OSVERSIONINFOW) and returns an
+// NTSTATUS, 0 on success.
+using RtlGetVersionFunction = LONG(WINAPI*)(OSVERSIONINFOW*);
 
 // uxtheme.dll's export 132 returns a one-byte bool; only the low byte of the result register is
 // defined, so it is declared as BOOLEAN rather than as a four-byte BOOL.
@@ -47,6 +59,14 @@ const UxThemeExport& UxTheme() {
     return instance;
 }
 
+std::optional<bool> CallUxThemeExport() {
+    const ShouldAppsUseDarkModeFunction function = UxTheme().Function();
+    if (function == nullptr) return std::nullopt;
+    return function() != 0;
+}
+
+D2D1_COLOR_F ToD2DColour(const AccentColor& colour) { return {colour.r, colour.g, colour.b, colour.a}; }
+
 std::optional<uint32_t> CustomAccentRgb(const app::AppSettings& settings) {
     uint32_t rgb = 0;
     if (!app::ParseAccentColor(settings.accent_rgb, rgb)) return std::nullopt;
@@ -61,7 +81,21 @@ bool WantsSystemAccent(const app::AppSettings& settings, bool dark) {
 
 }  // namespace
 
-bool ResolveDarkMode(int theme_mode) {
+void AppState::SetThemeMode(int32_t mode) {
+    const int32_t clamped = app::ClampThemeMode(mode);
+    settings.theme_mode = clamped;
+    app::SaveAppSettings(settings);
+    themeOverride = clamped == kThemeModeLight || clamped == kThemeModeDark ? clamped : kThemeModeSystem;
+    dark = IsDarkTheme(themeOverride);
+    ApplyAccentColor(*this, true);
+    RefreshWindowBackdrop(*this);
+    // The edit boxes drop their cached brush, take the new theme's and are redrawn with erase.
+    // The operation window took the new dark flag and accent with the colours above.
+    ApplyThemeMode(*this);
+    if (hwnd != nullptr) InvalidateRect(hwnd, nullptr, FALSE);
+}
+
+bool IsDarkTheme(int theme_mode) {
     return app::ResolveDarkModeFrom(theme_mode, app::ExportedAppsUseDarkMode, app::RegistryAppsUseDarkMode);
 }
 
@@ -77,41 +111,73 @@ void ChooseAccentSwatch(AppState& state, int32_t index) {
         state.settings.accent_rgb = text;
     }
     app::SaveAppSettings(state.settings);
-    ApplyAccentColour(state, true);
+    ApplyAccentColor(state, true);
 }
 
-void ToggleTheme(AppState& state) {
-    state.themeOverride = state.dark ? kThemeModeLight : kThemeModeDark;
-    state.dark = !state.dark;
-    state.settings.theme_mode = state.themeOverride;
-    app::SaveAppSettings(state.settings);
-    ApplyAccentColour(state, true);
-    ApplyWindowMaterial(state);
-    ApplyThemeMode(state);
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
+void ToggleTheme(AppState& state) { state.SetThemeMode(state.dark ? kThemeModeLight : kThemeModeDark); }
 
-void ApplyAccentColour(AppState& state, bool animate) {
+void ApplyAccentColor(AppState& state, bool animate) {
     state.accentColor = app::ResolveAccentColour(state.settings, state.dark, app::DwmColorization);
     app::ApplyAccentToMotion(state.motion, state.settings, state.dark, animate);
-    // Every window reads the shared accent when it builds its next frame, so the main windows need
-    // nothing more. The views that keep a copy of the accent take the new one here once they
-    // exist: the global search popup, open folder pickers and the operation windows.
+    // Every window reads the shared accent when it builds its next frame; the views that keep a
+    // copy of it take the new one here. The global search popup and open folder pickers will take
+    // theirs here too once they exist.
+    const D2D1_COLOR_F accent = ToD2DColour(state.accentColor);
+    if (state.popupMenu) state.popupMenu->SetAccent(state.dark, accent);
+    if (state.operationWindow) state.operationWindow->SetTheme(state.dark, accent);
 }
 
-void ApplyWindowMaterial(AppState& state) {
+void RefreshWindowBackdrop(AppState& state) {
     // The frames paint their background translucently only while the system backdrop is really in
     // force; a refused backdrop, or one the system does not offer, leaves them opaque.
+    if (state.hwnd == nullptr) return;
+    if (!state.settings.background_image.empty()) {
+        // The image is the window's background; a system backdrop under it would only show at its
+        // translucent edges, so none is asked for and the frames still leave room for the image.
+        ui::ApplyWindowBackdrop(state.hwnd, ui::WindowEffect::None, state.dark);
+        state.materialApplied = true;
+        return;
+    }
     state.materialApplied =
         ui::ApplyWindowBackdrop(state.hwnd, ui::ParseWindowEffect(state.settings.window_effect), state.dark);
 }
 
 namespace app {
 
+int32_t ClampThemeMode(int32_t mode) {
+    if (mode < kThemeModeSystem) return kThemeModeSystem;
+    if (mode > kThemeModeDark) return kThemeModeDark;
+    return mode;
+}
+
+std::optional<WindowsVersion> RunningWindowsVersion() {
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    if (ntdll == nullptr) return std::nullopt;
+    const auto get_version = reinterpret_cast<RtlGetVersionFunction>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+    if (get_version == nullptr) return std::nullopt;
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof(info);
+    if (get_version(&info) != 0) return std::nullopt;
+    return WindowsVersion{info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber};
+}
+
+bool VersionHasAppsDarkModeExport(const WindowsVersion& version) {
+    if (version.major != kAppsDarkModeExportMajor) return version.major > kAppsDarkModeExportMajor;
+    return version.build >= kAppsDarkModeExportBuild;
+}
+
 std::optional<bool> ExportedAppsUseDarkMode() {
-    const ShouldAppsUseDarkModeFunction function = UxTheme().Function();
-    if (function == nullptr) return std::nullopt;
-    return function() != 0;
+    // The version is read once per process; it cannot change while the program runs.
+    static const std::optional<WindowsVersion> version = RunningWindowsVersion();
+    return ExportedAppsUseDarkModeFrom([] { return version; }, CallUxThemeExport);
+}
+
+std::optional<bool> ExportedAppsUseDarkModeFrom(const std::function<std::optional<WindowsVersion>()>& version,
+                                                const std::function<std::optional<bool>()>& call_export) {
+    const std::optional<WindowsVersion> running = version();
+    if (!running || !VersionHasAppsDarkModeExport(*running)) return std::nullopt;
+    return call_export();
 }
 
 bool RegistryAppsUseDarkMode() {

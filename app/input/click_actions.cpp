@@ -569,7 +569,7 @@ bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
         case E::SettingsWindowEffect:
             if (controller.SetWindowEffect(state.settings, hit.index)) {
                 app::SaveAppSettings(state.settings);
-                ApplyWindowMaterial(state);
+                RefreshWindowBackdrop(state);
             }
             return true;
         case E::SettingsUpdate:

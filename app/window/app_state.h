@@ -310,6 +310,10 @@ public:
     // capture, no slow click, the deferred row cleared first.
     void ClickRow(int32_t row, bool ctrl, bool shift);
 
+    // Applies and saves a theme mode (0 the system, 1 light, 2 dark; others are clamped into that
+    // range) and shows it at once in the window's colours, backdrop and edit boxes.
+    void SetThemeMode(int32_t mode);
+
 private:
     AppState(std::unique_ptr<SharedAppState> owned, SharedAppState* other);
 

@@ -195,7 +195,7 @@ void ApplyStartupSettings(AppState& state) {
     if (!launch.shot && state.settings.theme_mode >= 0) {
         const int32_t mode = state.settings.theme_mode;
         state.themeOverride = mode == 1 || mode == 2 ? mode : 0;
-        state.dark = ResolveDarkMode(state.themeOverride);
+        state.dark = IsDarkTheme(state.themeOverride);
     }
     // Screenshot and test runs neither show the user's searches nor record their own.
     state.searchHistory.persistent = SearchHistoryPersists(launch, state.testInstance);
@@ -228,7 +228,7 @@ void ApplyWindowSettings(AppState& state) {
     app::SetFolderSortMode(static_cast<uint8_t>(sort_mode == 1 || sort_mode == 2 ? sort_mode : 0));
     ui::SetTextBackend(state.settings.text_render);
     state.compositor.UpdateRenderingParams(nullptr);
-    ApplyAccentColour(state, false);
+    ApplyAccentColor(state, false);
 }
 
 // The settings, then the scale, the compositor and the notify window, in the order the renderer
@@ -263,8 +263,8 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     } else {
         state->accentColor = {0.0f, 120.0f / 255.0f, 212.0f / 255.0f, 1.0f};
     }
-    state->dark = ResolveDarkMode(state->themeOverride);
-    // Every new window asks for Mica Alt; ApplyWindowMaterial applies the effect of the settings when the
+    state->dark = IsDarkTheme(state->themeOverride);
+    // Every new window asks for Mica Alt; RefreshWindowBackdrop applies the effect of the settings when the
     // theme or the effect changes.
     state->materialApplied = ui::ApplyWindowBackdrop(window, ui::WindowEffect::MicaAlt, state->dark);
 

@@ -69,14 +69,14 @@ int ClassifySystemMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 LRESULT ApplySystemChange(AppState& state, int kind, WPARAM wParam) {
     switch (kind) {
         case kSystemChangeColours:
-            if (state.themeOverride == 0 && state.dark != ResolveDarkMode(0)) {
+            if (state.themeOverride == 0 && state.dark != IsDarkTheme(0)) {
                 state.dark = !state.dark;
                 // The edit boxes take the background of the new theme.
                 ApplyThemeMode(state);
             }
             ForFrontOrSelf(state, [](AppState& window) {
-                if (window.settings.accent_rgb.empty()) ApplyAccentColour(window, true);
-                ApplyWindowMaterial(window);
+                if (window.settings.accent_rgb.empty()) ApplyAccentColor(window, true);
+                RefreshWindowBackdrop(window);
                 Repaint(window);
             });
             return 0;

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +15,9 @@
 #include "app/window/app_state.h"
 #include "common/unique_handle.h"
 #include "ui/graphics/accent_motion.h"
+#include "ui/graphics/dwm_attributes.h"
+#include "ui/graphics/popup_window.h"
+#include "ui/popups/operation_window.h"
 
 namespace quorl {
 namespace {
@@ -71,6 +76,59 @@ TEST(ResolveDarkModeFrom, ModeDecidesAndTheExportWinsOverTheRegistry) {
         EXPECT_EQ(dark, c.dark) << c.name;
         EXPECT_EQ(exportCalls > 0, c.asksExport) << c.name;
         EXPECT_EQ(registryCalls > 0, c.asksRegistry) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The version gate in front of uxtheme.dll's export 132.
+
+TEST(ExportedAppsUseDarkModeFrom, TheExportIsCalledOnlyFromWindows10Build17763On) {
+    using app::WindowsVersion;
+    const struct {
+        const char* name;
+        std::optional<WindowsVersion> version;
+        std::optional<bool> exportAnswer;
+        bool callsExport;
+        std::optional<bool> answer;
+    } cases[] = {
+        {"no version known", std::nullopt, true, false, std::nullopt},
+        {"Windows 8.1", WindowsVersion{6, 3, 9600}, true, false, std::nullopt},
+        {"Windows 10 1803", WindowsVersion{10, 0, 17134}, true, false, std::nullopt},
+        {"Windows 10 build 17762", WindowsVersion{10, 0, 17762}, false, false, std::nullopt},
+        {"Windows 10 1809 says dark", WindowsVersion{10, 0, 17763}, true, true, true},
+        {"Windows 10 1809 says light", WindowsVersion{10, 0, 17763}, false, true, false},
+        {"Windows 11", WindowsVersion{10, 0, 22631}, true, true, true},
+        {"a later major version with a small build", WindowsVersion{11, 0, 100}, false, true, false},
+        {"a new enough system whose uxtheme lacks the export", WindowsVersion{10, 0, 19045}, std::nullopt, true,
+         std::nullopt},
+    };
+    for (const auto& c : cases) {
+        int versionCalls = 0;
+        int exportCalls = 0;
+        const std::optional<bool> answer = app::ExportedAppsUseDarkModeFrom(
+            [&] {
+                ++versionCalls;
+                return c.version;
+            },
+            [&] {
+                ++exportCalls;
+                return c.exportAnswer;
+            });
+        EXPECT_EQ(answer, c.answer) << c.name;
+        EXPECT_EQ(versionCalls, 1) << c.name;
+        EXPECT_EQ(exportCalls, c.callsExport ? 1 : 0) << c.name;
+    }
+}
+
+TEST(RunningWindowsVersion, ReportsTheVersionOfNtdll) {
+    const std::optional<app::WindowsVersion> version = app::RunningWindowsVersion();
+    ASSERT_TRUE(version.has_value());
+    // Every system the program runs on is at least Windows 7 (6.1) and has a build number.
+    EXPECT_GE(version->major * 100 + version->minor, 601u);
+    EXPECT_GT(version->build, 0u);
+    // ExportedAppsUseDarkMode answers only where the gate lets it ask.
+    if (!app::VersionHasAppsDarkModeExport(*version)) {
+        EXPECT_FALSE(app::ExportedAppsUseDarkMode().has_value());
     }
 }
 
@@ -173,11 +231,65 @@ TEST_F(PersonalizeValue, ThemeModesAgainstTheSystemTheme) {
     const std::optional<bool> exported = app::ExportedAppsUseDarkMode();
     for (const RegistryCase& c : kRegistryCases) {
         ASSERT_TRUE(Apply(c));
-        EXPECT_TRUE(ResolveDarkMode(2)) << c.name;
-        EXPECT_FALSE(ResolveDarkMode(1)) << c.name;
+        EXPECT_TRUE(IsDarkTheme(2)) << c.name;
+        EXPECT_FALSE(IsDarkTheme(1)) << c.name;
         const bool expected = exported.has_value() ? *app::ExportedAppsUseDarkMode() : c.dark;
-        EXPECT_EQ(ResolveDarkMode(0), expected) << c.name << (exported ? " (uxtheme answers)" : " (registry answers)");
+        EXPECT_EQ(IsDarkTheme(0), expected) << c.name << (exported ? " (uxtheme answers)" : " (registry answers)");
     }
+}
+
+TEST_F(PersonalizeValue, SetThemeModeClampsStoresAndDecidesTheDarkFlag) {
+    const std::optional<bool> exported = app::ExportedAppsUseDarkMode();
+    const auto systemDark = [&](const RegistryCase& c) { return exported.has_value() ? *exported : c.dark; };
+    const struct {
+        const char* name;
+        int32_t mode;
+        int32_t stored;
+    } modes[] = {
+        {"system", 0, 0}, {"light", 1, 1}, {"dark", 2, 2}, {"7 is dark", 7, 2},
+        {"-1 follows the system", -1, 0}, {"the smallest number follows the system", INT_MIN, 0},
+        {"the largest number is dark", INT_MAX, 2},
+    };
+    AppState state;
+    state.settings.persistent = false;
+    for (const RegistryCase& c : kRegistryCases) {
+        ASSERT_TRUE(Apply(c));
+        for (const auto& m : modes) {
+            // Start from the opposite of what the row expects, so that a step left out is seen.
+            state.settings.theme_mode = -5;
+            state.themeOverride = -5;
+            const bool expectedDark = m.stored == 2 || (m.stored == 0 && systemDark(c));
+            state.dark = !expectedDark;
+            state.SetThemeMode(m.mode);
+            EXPECT_EQ(state.settings.theme_mode, m.stored) << c.name << " / " << m.name;
+            EXPECT_EQ(state.themeOverride, m.stored) << c.name << " / " << m.name;
+            EXPECT_EQ(state.dark, expectedDark) << c.name << " / " << m.name;
+        }
+    }
+}
+
+TEST_F(PersonalizeValue, TheThemeButtonChoosesTheOtherThemeFromNowOn) {
+    RegistryCase missing = kRegistryCases[0];
+    ASSERT_TRUE(Apply(missing));
+    AppState state;
+    state.settings.persistent = false;
+    state.SetThemeMode(0);
+    const bool systemDark = state.dark;
+    ToggleTheme(state);
+    EXPECT_EQ(state.dark, !systemDark);
+    EXPECT_EQ(state.settings.theme_mode, systemDark ? 1 : 2);
+    EXPECT_EQ(state.themeOverride, systemDark ? 1 : 2);
+    ToggleTheme(state);
+    EXPECT_EQ(state.dark, systemDark);
+    EXPECT_EQ(state.settings.theme_mode, systemDark ? 2 : 1) << "the system is not followed again";
+}
+
+TEST(ClampThemeMode, KeepsModesBetweenSystemAndDark) {
+    const struct {
+        int32_t mode;
+        int32_t clamped;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {7, 2}, {INT_MAX, 2}, {-1, 0}, {INT_MIN, 0}};
+    for (const auto& c : cases) EXPECT_EQ(app::ClampThemeMode(c.mode), c.clamped) << c.mode;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -302,7 +414,7 @@ AccentColor SystemAccentOfThisMachine() {
     return AccentFromRgb(colorization & 0xFFFFFF);
 }
 
-TEST(ApplyAccentColour, StoresTheResolvedAccentInTheSharedState) {
+TEST(ApplyAccentColor, StoresTheResolvedAccentInTheSharedState) {
     const AccentColor system = SystemAccentOfThisMachine();
     const struct {
         const char* name;
@@ -324,11 +436,131 @@ TEST(ApplyAccentColour, StoresTheResolvedAccentInTheSharedState) {
         first.settings.accent_rgb = c.accentRgb;
         first.settings.accent_follow_system = c.followSystem;
         first.dark = c.dark;
-        ApplyAccentColour(first, true);
+        ApplyAccentColor(first, true);
         ExpectSameColour(first.accentColor, c.expected, c.name);
         // Every window reads the one shared accent.
         ExpectSameColour(second.accentColor, c.expected, c.name);
     }
+}
+
+TEST(ApplyAccentColor, TheOperationWindowTakesTheThemeAndTheAccent) {
+    // Under Wine DwmGetColorizationColor fails, so the system's colour is #0078D4 there.
+    const AccentColor system = SystemAccentOfThisMachine();
+    const struct {
+        const char* name;
+        const wchar_t* accentRgb;
+        bool followSystem;
+        bool dark;
+        AccentColor expected;
+    } cases[] = {
+        {"dark without a colour of the user's own", L"", false, true, system},
+        {"an unparsable colour in a light theme", L"not a colour", false, false, AccentFromRgb(kBuiltInAccentRgb)},
+        {"an unparsable colour in a light theme following the system", L"#GG0000", true, false, system},
+        {"the user's own colour in a dark theme", L"#A1B2C3", false, true, AccentFromRgb(0xA1B2C3)},
+    };
+    AppState state;
+    state.operationWindow = std::make_unique<ui::OperationWindow>();
+    for (const auto& c : cases) {
+        state.settings.accent_rgb = c.accentRgb;
+        state.settings.accent_follow_system = c.followSystem;
+        state.dark = c.dark;
+        state.operationWindow->SetTheme(!c.dark, {0.5f, 0.5f, 0.5f, 0.0f});
+        ApplyAccentColor(state, false);
+        const D2D1_COLOR_F& given = state.operationWindow->Accent();
+        ExpectSameColour({given.r, given.g, given.b, given.a}, c.expected, c.name);
+        EXPECT_EQ(state.operationWindow->Dark(), c.dark) << c.name;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window backdrop over a DWM that offers every backdrop and records what it was asked for.
+
+class RecordingBackdrops {
+public:
+    RecordingBackdrops() {
+        requested_.clear();
+        ui::SetPopupStyleCallsForTesting(&kCalls);
+    }
+    ~RecordingBackdrops() { ui::SetPopupStyleCallsForTesting(nullptr); }
+    RecordingBackdrops(const RecordingBackdrops&) = delete;
+    RecordingBackdrops& operator=(const RecordingBackdrops&) = delete;
+
+    // The last backdrop type asked for since the last Clear, or no answer when none was.
+    std::optional<DWORD> Last() const {
+        if (requested_.empty()) return std::nullopt;
+        return requested_.back();
+    }
+    void Clear() { requested_.clear(); }
+
+private:
+    static HRESULT Record(HWND, DWORD attribute, const void* value, DWORD size) {
+        if (attribute == ui::dwm::kSystemBackdropType && size == sizeof(DWORD)) {
+            requested_.push_back(*static_cast<const DWORD*>(value));
+        }
+        return S_OK;
+    }
+    static HRESULT Extend(HWND, const MARGINS*) { return S_OK; }
+    static bool Off() { return false; }
+    static bool On() { return true; }
+    static constexpr ui::PopupStyleCalls kCalls{Record, Extend, Off, On};
+    static inline std::vector<DWORD> requested_;
+};
+
+class PlainWindow {
+public:
+    PlainWindow()
+        : hwnd_(CreateWindowExW(0, L"STATIC", L"backdrop", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr)) {}
+    ~PlainWindow() {
+        if (hwnd_ != nullptr) DestroyWindow(hwnd_);
+    }
+    PlainWindow(const PlainWindow&) = delete;
+    PlainWindow& operator=(const PlainWindow&) = delete;
+    HWND Get() const { return hwnd_; }
+
+private:
+    HWND hwnd_;
+};
+
+TEST(RefreshWindowBackdrop, ABackgroundImageTakesThePlaceOfMicaAndAcrylic) {
+    RecordingBackdrops dwm;
+    const PlainWindow window;
+    ASSERT_NE(window.Get(), nullptr);
+    const struct {
+        const char* name;
+        const wchar_t* effect;
+        const wchar_t* image;
+        DWORD requested;
+        bool applied;
+    } cases[] = {
+        {"mica without an image", L"mica", L"", ui::dwm::kBackdropMica, true},
+        {"acrylic without an image", L"acrylic-material", L"", ui::dwm::kBackdropAcrylic, true},
+        {"no effect", L"none", L"", ui::dwm::kBackdropNone, false},
+        {"mica under an image", L"mica", L"C:\\pictures\\sky.png", ui::dwm::kBackdropNone, true},
+        {"acrylic under an image", L"acrylic-material", L"C:\\pictures\\sky.png", ui::dwm::kBackdropNone, true},
+        {"mica alt under an image", L"mica-alt", L"D:\\w.jpg", ui::dwm::kBackdropNone, true},
+    };
+    AppState state;
+    state.hwnd = window.Get();
+    for (const auto& c : cases) {
+        state.settings.window_effect = c.effect;
+        state.settings.background_image = c.image;
+        state.materialApplied = !c.applied;
+        dwm.Clear();
+        RefreshWindowBackdrop(state);
+        EXPECT_EQ(dwm.Last(), std::optional<DWORD>(c.requested)) << c.name;
+        EXPECT_EQ(state.materialApplied, c.applied) << c.name;
+    }
+}
+
+TEST(RefreshWindowBackdrop, DoesNothingWithoutAWindow) {
+    const RecordingBackdrops dwm;
+    AppState state;
+    state.settings.window_effect = L"mica";
+    state.materialApplied = true;
+    RefreshWindowBackdrop(state);
+    EXPECT_FALSE(dwm.Last().has_value());
+    EXPECT_TRUE(state.materialApplied) << "the flag is left as it was";
 }
 
 }  // namespace
