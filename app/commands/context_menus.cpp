@@ -9,6 +9,7 @@
 #include "app/commands/command_availability.h"
 #include "app/commands/command_dispatch.h"
 #include "app/commands/ctx_menu_timing.h"
+#include "app/commands/drive_commands.h"
 #include "app/commands/item_menu_items.h"
 #include "app/commands/menu_commands.h"
 #include "app/commands/new_menu.h"
@@ -37,11 +38,6 @@ namespace {
 constexpr uint32_t kFirstTagSwatchId = 70;
 constexpr size_t kTagSwatchCount = 7;
 constexpr uint32_t kMapNetworkDriveId = 3903;
-
-bool IsDriveRootText(const std::wstring& path) {
-    if (path.size() == 2) return path[1] == L':';
-    return path.size() == 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/');
-}
 
 std::wstring LowerAsciiText(std::wstring text) {
     for (wchar_t& c : text) {
@@ -126,7 +122,7 @@ std::wstring ContextMenuKey(const app::Tab& tab, const std::vector<int32_t>& row
     for (const int32_t row : rows) {
         if (row < 0 || static_cast<uint64_t>(row) >= count) return std::wstring();
         if (!tab.EntryAt(static_cast<uint64_t>(row)).is_directory) return std::wstring();
-        if (!IsDriveRootText(StripLongPathPrefix(TabRowPath(tab, row)))) drives = false;
+        if (DriveRootOf(StripLongPathPrefix(TabRowPath(tab, row))).empty()) drives = false;
     }
     return drives ? L":drive" : L":folder";
 }

@@ -46,15 +46,14 @@ bool NewButtonMakesFolder(const AppState& state);
 // The toolbar customise window over the window, its changes applied and saved on Done.
 void ShowToolbarCustomization(AppState& state);
 // The staging tray's tools: the first missing item searched for everywhere by its name, or the
-// missing items removed; the two staged files compared side by side, byte by byte, or as text (the
-// batch-actions menu and these live in tray_menu.cpp and its neighbours).
+// missing items removed; the two staged files compared side by side or byte by byte (the batch-actions
+// menu and these live in tray_menu.cpp and its neighbours).
 void SearchMissingTrayItem(AppState& state);
 void RemoveMissingTrayItems(AppState& state);
 // Empties the tray; its shown cards are thrown away one after another.
 void ClearTrayItems(AppState& state);
 void ToggleTrayCompareView(AppState& state);
 void CompareTrayFilesBinary(AppState& state);
-void CompareTrayFiles(AppState& state);
 
 // The shown-columns menu of the details header; `mask` has one bit per column kind.
 

@@ -142,8 +142,8 @@ void ShowTrayMenu(AppState& state, POINT screen) {
         case 5: OpenAllTrayPaths(state, paths); break;
         case 6: ShowTrayPathsInFolder(state, paths); break;
         case 7: ClearTrayItems(state); break;
-        case 8: CompareTrayFiles(state); break;
-        // Batch rename (2) and tagging (3) stay disabled until their windows are part of the program.
+        // Batch rename (2), tagging (3) and the text compare (8) stay disabled until their windows are
+        // part of the program.
         default: break;
     }
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
@@ -164,13 +164,6 @@ void SearchMissingTrayItem(AppState& state) {
             return;
         }
     }
-}
-
-void CompareTrayFiles(AppState& state) {
-    // The text compare window is not part of the program yet; its entry and the tray card's "view
-    // differences" are offered only once it is (CommandKind::TextCompare).
-    if (!CommandAvailable(CommandKind::TextCompare)) return;
-    (void)state;
 }
 
 }  // namespace quorl

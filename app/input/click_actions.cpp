@@ -502,8 +502,6 @@ bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit, int x,
                 ToggleTrayCompareView(state);
             } else if (hit.index == 1) {
                 CompareTrayFilesBinary(state);
-            } else if (hit.index == 2) {
-                CompareTrayFiles(state);
             }
             return true;
         case E::TrayCardRemove:
