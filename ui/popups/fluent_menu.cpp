@@ -229,6 +229,7 @@ uint32_t FluentMenu::Popup(POINT point, std::vector<FluentMenuItem>&& entries, F
     if (PopupHook()) {
         itemProvider = std::move(provider);
         query = initialQuery;
+        enterWithoutChoice = false;
         popupPoint = point;
         centreUnderCaption = centre;
         const uint32_t chosen = PopupHook()(*this, point, shown);

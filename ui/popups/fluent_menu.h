@@ -192,6 +192,35 @@ public:
                    bool centreUnderCaption = false);
     // Opens under (or, near the screen's bottom, above) the anchor; checked entries show the check mark.
     uint32_t DropDown(const RECT& anchor, std::vector<FluentMenuItem>&& entries);
+
+    // ---- Options of a search menu (a Popup with a provider) -----------------------------------------
+    // The cue text of the search field while it is empty; it stays until set again (empty: "Search
+    // commands, folders…").
+    void SetPlaceholder(std::wstring text) { placeholder = std::move(text); }
+    const std::wstring& Placeholder() const { return placeholder; }
+    // One-shot options, dropped when the next Popup returns: the text the search field starts with,
+    // whether it starts selected (else the caret follows it), the panel's width in DIP, and the
+    // rectangle (screen px) the menu opens under.
+    void SetInitialQuery(std::wstring text) { initialQuery = std::move(text); }
+    void SetSelectAllOnOpen(bool on) { selectAllOnOpen = on; }
+    bool SelectAllOnOpen() const { return selectAllOnOpen; }
+    void SetWidthDip(float dip) { widthDip = dip; }
+    float WidthDip() const { return widthDip; }
+    void SetAnchor(const RECT& anchor) {
+        anchorRect = anchor;
+        hasAnchor = true;
+    }
+    // What the last search menu ended with: the search field's text, and whether Enter was pressed
+    // there without an entry to choose.
+    const std::wstring& Query() const { return query; }
+    bool EnterWithoutChoice() const { return enterWithoutChoice; }
+    // The provider of the open search menu, so that a test's stand-in can type into it.
+    const FluentMenuItemProvider& Provider() const { return itemProvider; }
+    // A test's stand-in ends the search menu as a user would: with this text, with or without Enter.
+    void SetSearchOutcomeForTesting(std::wstring finalQuery, bool enter) {
+        query = std::move(finalQuery);
+        enterWithoutChoice = enter;
+    }
     void Dismiss();
     bool UpdateItems(std::vector<FluentMenuItem>&& entries);
     void RequestRefresh();
