@@ -1,6 +1,5 @@
 #include "app/window/main_window.h"
 
-#include <dwmapi.h>
 #include <windowsx.h>
 
 #include <algorithm>
@@ -229,6 +228,7 @@ void ApplyWindowSettings(AppState& state) {
     ui::SetTextBackend(state.settings.text_render);
     state.compositor.UpdateRenderingParams(nullptr);
     ApplyAccentColor(state, false);
+    RefreshWindowBackdrop(state);
 }
 
 // The settings, then the scale, the compositor and the notify window, in the order the renderer
@@ -254,19 +254,10 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
 
     state->dpiScale = state->launch.shotScale > 0 ? state->launch.shotScale
                                                    : static_cast<float>(GetWindowDpi(window)) / 96.0f;
-    DWORD colorization = 0;
-    BOOL opaque = FALSE;
-    if (SUCCEEDED(DwmGetColorizationColor(&colorization, &opaque))) {
-        state->accentColor = {static_cast<float>((colorization >> 16) & 0xFF) / 255.0f,
-                              static_cast<float>((colorization >> 8) & 0xFF) / 255.0f,
-                              static_cast<float>(colorization & 0xFF) / 255.0f, 1.0f};
-    } else {
-        state->accentColor = {0.0f, 120.0f / 255.0f, 212.0f / 255.0f, 1.0f};
-    }
+    // The settings' accent and window effect are applied once they are read (ApplyWindowSettings);
+    // until then the window draws with the default accent and no backdrop.
+    state->accentColor = {0.0f, 120.0f / 255.0f, 212.0f / 255.0f, 1.0f};
     state->dark = IsDarkTheme(state->themeOverride);
-    // Every new window asks for Mica Alt; RefreshWindowBackdrop applies the effect of the settings when the
-    // theme or the effect changes.
-    state->materialApplied = ui::ApplyWindowBackdrop(window, ui::WindowEffect::MicaAlt, state->dark);
 
     if (!state->compositor.Init(window)) {
         const std::wstring text = L"Failed to initialize D3D/D2D/DWrite\n\n" + state->compositor.lastError +

@@ -115,6 +115,24 @@ TEST_F(MainWindowTest, SettingsChangedAfterCreationReachTheRenderer) {
     EXPECT_EQ(renderer.nameRowButtons, 7u) << "all three buttons in their default order";
 }
 
+TEST_F(MainWindowTest, ANewWindowTakesTheAccentAndBackdropOfItsSettings) {
+    ASSERT_NE(Create(*first_), nullptr);
+    // Only the first window reads the settings file; a later one starts from the settings it is given.
+    second_ = std::make_unique<AppState>(first_->shared);
+    second_->testInstance = true;
+    second_->launch.testInstance = true;
+    // The window takes its colours from the settings, not from the system's colorization colour.
+    second_->settings.accent_rgb = L"#FF8000";
+    // A background image keeps any backdrop material off; the window counts as having its backdrop.
+    second_->settings.background_image = L"C:\\pictures\\wall.png";
+    second_->settings.window_effect = L"mica-alt";
+    ASSERT_NE(Create(*second_), nullptr);
+    EXPECT_FLOAT_EQ(second_->accentColor.r, 1.0f);
+    EXPECT_FLOAT_EQ(second_->accentColor.g, 128.0f / 255.0f);
+    EXPECT_FLOAT_EQ(second_->accentColor.b, 0.0f);
+    EXPECT_TRUE(second_->materialApplied);
+}
+
 TEST_F(MainWindowTest, EditControlsTakeTheThemeColours) {
     HIGHCONTRASTW contrast{};
     contrast.cbSize = sizeof(contrast);
