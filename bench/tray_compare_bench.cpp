@@ -24,7 +24,7 @@
 namespace {
 
 constexpr DWORD kBlock = 1024 * 1024;
-constexpr int kRounds = 7;
+constexpr int kRounds = 15;
 
 quorl::common::UniqueFile OpenRead(const std::wstring& path) {
     return quorl::common::UniqueFile(CreateFileW(path.c_str(), GENERIC_READ,
