@@ -15,6 +15,7 @@
 
 #include "app/window/app_state.h"
 #include "common/owned_window.h"
+#include "tests/app/pane_test_support.h"
 #include "tests/support/text.h"
 
 namespace quorl {
@@ -163,6 +164,14 @@ TEST_F(AdvancedSearchCommandTest, CountsGoToTheOpenWindowOnly) {
     EXPECT_EQ(state_.advancedSearchCountId, 0u);
     EXPECT_EQ(state_.advancedSearchCountWindow, nullptr);
     EXPECT_FALSE(PostAdvancedSearchCount(state_, 42, 5));
+}
+
+TEST_F(AdvancedSearchCommandTest, ReturnedQueryIsSearched) {
+    test::AddLayoutTab(state_, {L"C:\\Work"});
+    state_.activePane = state_.tabs.tabs.back()->panes[0].get();
+    const std::optional<AdvancedSearchWindowArgs> args = Run(false, L"plan ext:txt");
+    ASSERT_TRUE(args.has_value());
+    EXPECT_EQ(Narrow(state_.activePane->path), "quorl:search:plan ext:txt");
 }
 
 }  // namespace
