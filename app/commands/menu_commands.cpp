@@ -137,7 +137,7 @@ void ToggleTrayCompareView(AppState& state) {
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
-void RemoveMissingTrayItems(AppState& state) {
+void SweepMissingTrayItems(AppState& state) {
     if (state.tray.RemoveMissingItems() == 0) return;
     SpawnTrayThrowParticles(state);
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);

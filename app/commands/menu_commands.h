@@ -48,12 +48,12 @@ void ShowToolbarCustomization(AppState& state);
 // The staging tray's tools: the first missing item searched for everywhere by its name, or the
 // missing items removed; the two staged files compared side by side or byte by byte (the batch-actions
 // menu and these live in tray_menu.cpp and its neighbours).
-void SearchMissingTrayItem(AppState& state);
-void RemoveMissingTrayItems(AppState& state);
+void SearchForMissingTrayItem(AppState& state);
+void SweepMissingTrayItems(AppState& state);
 // Empties the tray; its shown cards are thrown away one after another.
 void ClearTrayItems(AppState& state);
 void ToggleTrayCompareView(AppState& state);
-void CompareTrayFilesBinary(AppState& state);
+void StartTrayByteCompare(AppState& state);
 
 // The shown-columns menu of the details header; `mask` has one bit per column kind.
 

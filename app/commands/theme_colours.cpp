@@ -114,7 +114,7 @@ void ChooseAccentSwatch(AppState& state, int32_t index) {
     ApplyAccentColor(state, true);
 }
 
-void ToggleTheme(AppState& state) { state.SetThemeMode(state.dark ? kThemeModeLight : kThemeModeDark); }
+void ToggleThemeFromButton(AppState& state) { state.SetThemeMode(state.dark ? kThemeModeLight : kThemeModeDark); }
 
 void ApplyAccentColor(AppState& state, bool animate) {
     state.accentColor = app::ResolveAccentColour(state.settings, state.dark, app::DwmColorization);

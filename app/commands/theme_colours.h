@@ -48,7 +48,7 @@ void ChooseAccentSwatch(AppState& state, int32_t index);
 
 // The title bar's theme button: dark becomes light and light becomes dark, chosen from now on
 // instead of following the system; the choice is saved and shown at once (AppState::SetThemeMode).
-void ToggleTheme(AppState& state);
+void ToggleThemeFromButton(AppState& state);
 // Applies the window effect and backdrop for the dark flag and records whether a backdrop is in
 // effect for the window's frames. A background image takes the place of any system backdrop: the
 // window then gets none, and the flag is set so that the frames leave room for the image. Nothing

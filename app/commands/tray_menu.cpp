@@ -149,7 +149,7 @@ void ShowTrayMenu(AppState& state, POINT screen) {
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 
-void SearchMissingTrayItem(AppState& state) {
+void SearchForMissingTrayItem(AppState& state) {
     for (const app::TrayGroup& group : state.tray.groups) {
         for (const app::TrayItem& item : group.items) {
             if (item.exists) continue;

@@ -1,5 +1,6 @@
 #include "app/file_tools/tray_compare_job.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -34,19 +35,32 @@ bool ReadBlock(HANDLE file, uint8_t* block, DWORD& filled) {
 }
 
 void CompareThread(const std::shared_ptr<TrayCompareJob>& job, HWND window) {
-    job->verdict.exchange(CompareFileContents(job->left, job->right));
-    if (window != nullptr) InvalidateRect(window, nullptr, FALSE);
+    const int32_t verdict = CompareFileContents(job->left, job->right, job->cancel);
+    // A cancelled comparison was replaced or its window is going: it shows nothing.
+    if (verdict != kTrayCompareCancelled && !job->cancel.load()) {
+        job->verdict.store(verdict);
+        if (window != nullptr) InvalidateRect(window, nullptr, FALSE);
+    }
+    job->finished.store(true);
+    job->finished.notify_all();
 }
 
 }  // namespace
 
 int32_t CompareFileContents(const std::wstring& left, const std::wstring& right) {
+    const std::atomic<bool> never{false};
+    return CompareFileContents(left, right, never);
+}
+
+int32_t CompareFileContents(const std::wstring& left, const std::wstring& right, const std::atomic<bool>& cancel,
+                            const std::function<void()>& block_done) {
     const common::UniqueFile first = OpenForReading(left);
     const common::UniqueFile second = OpenForReading(right);
     if (!first || !second) return kTrayCompareFailed;
     std::vector<uint8_t> a(kBlockBytes);
     std::vector<uint8_t> b(kBlockBytes);
     while (true) {
+        if (cancel.load(std::memory_order_relaxed)) return kTrayCompareCancelled;
         DWORD filled_a = 0;
         DWORD filled_b = 0;
         if (!ReadBlock(first.Get(), a.data(), filled_a) || !ReadBlock(second.Get(), b.data(), filled_b)) {
@@ -54,6 +68,7 @@ int32_t CompareFileContents(const std::wstring& left, const std::wstring& right)
         }
         if (filled_a != filled_b || std::memcmp(a.data(), b.data(), filled_a) != 0) return kTrayCompareDifferent;
         if (filled_a < kBlockBytes) return kTrayCompareIdentical;
+        if (block_done) block_done();
     }
 }
 
@@ -69,12 +84,18 @@ std::array<const app::TrayItem*, 2> TrayCompareItems(const app::Tray& tray) {
     return found == 2 ? items : std::array<const app::TrayItem*, 2>{};
 }
 
-void CompareTrayFilesBinary(AppState& state) {
+TrayCompareCancelOnExit::~TrayCompareCancelOnExit() {
+    if (job_) job_->cancel.store(true);
+}
+
+void StartTrayByteCompare(AppState& state) {
     const std::array<const app::TrayItem*, 2> items = TrayCompareItems(state.tray);
     if (items[0] == nullptr) return;
     auto job = std::make_shared<TrayCompareJob>();
     job->left = items[0]->path;
     job->right = items[1]->path;
+    // The earlier comparison's verdict would no longer be shown: its reads stop at the next block.
+    if (state.tray_compare_job) state.tray_compare_job->cancel.store(true);
     state.tray_compare_job = job;
     const HWND window = state.hwnd;
     if (!common::StartDetachedThread([job, window] { CompareThread(job, window); })) {

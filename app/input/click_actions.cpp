@@ -33,6 +33,7 @@
 #include "app/input/pane_scroll.h"
 #include "ui/view_model/window_ops/part_drags.h"
 #include "ui/view_model/window_ops/popup_panels.h"
+#include "app/commands/element_commands.h"
 #include "app/packs/settings_controller.h"
 #include "app/settings/settings_store.h"
 #include "app/input/sidebar_drags.h"
@@ -113,7 +114,7 @@ bool PressTitleBar(AppState& state, HWND window, const ui::WindowViewModel& vm, 
             OpenDefaultNewTab(state);
             return true;
         case E::ThemeToggle:
-            ToggleTheme(state);
+            ToggleThemeFromButton(state);
             return true;
         case E::SettingsButton:
             OpenSettingsPage(state, 0);
@@ -165,7 +166,7 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::ViewMediumIcons: SetViewMode(state, 2); return true;
         case E::ViewDetails: SetViewMode(state, 5); return true;
         case E::SortBy: ShowSortPanel(state); return true;
-        case E::GroupBy: ShowGroupPanel(state); return true;
+        case E::GroupBy: OpenGroupPanelFromButton(state); return true;
         case E::RemoveGrouping: SetGroupMode(state, 0); return true;
         case E::ToolbarMore:
             if (CommandAvailable(CommandKind::ToolbarActions)) ShowToolbarActionsMenu(state);
@@ -492,16 +493,16 @@ bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             return true;
         case E::TrayMissingAction:
             if (hit.index == 0) {
-                SearchMissingTrayItem(state);
-            } else if (hit.index == 1) {
-                RemoveMissingTrayItems(state);
+                SearchForMissingTrayItem(state);
+            } else {
+                SweepMissingTrayItems(state);
             }
             return true;
         case E::TrayCompare:
             if (hit.index == 0) {
                 ToggleTrayCompareView(state);
             } else if (hit.index == 1) {
-                CompareTrayFilesBinary(state);
+                StartTrayByteCompare(state);
             }
             return true;
         case E::TrayCardRemove:

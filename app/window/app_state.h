@@ -96,6 +96,7 @@
 #include "ui/popups/operation_window.h"
 #include "ui/fluent/painter.h"
 #include "ui/quick_preview/quick_preview_window.h"
+#include "app/file_tools/tray_compare_job.h"
 #include "ui/view_model/window_ops/recycle_occupancy.h"
 #include "ui/view_model/settings_page_rows.h"
 #include "ui/preview/preview_cache_bundle.h"
@@ -380,6 +381,14 @@ public:
     FramePump framePump;
     ui::QuickPreviewWindow quickPreview;
     int32_t quickPreviewRow = -1;
+    // What the preview commands drive: the window above, or a stand-in put there by a test.
+    ui::QuickPreviewSurface* quickPreviewSurface = &quickPreview;
+    // The path of the item the preview was last opened for.
+    std::wstring quickPreviewPath;
+    // The advanced search window's count request while it is open: the request id (0 none) and
+    // the window the count goes to.
+    uint32_t advancedSearchCountId = 0;
+    HWND advancedSearchCountWindow = nullptr;
     app::WindowTabs tabs;
     app::Pane* activePane = nullptr;
     app::Pane* secondPane = nullptr;
@@ -482,6 +491,8 @@ public:
     bool tray_compare_open = false;
     std::unique_ptr<app::TrayCompareMetadata> tray_compare_metadata;
     std::shared_ptr<TrayCompareJob> tray_compare_job;
+    // Declared after the comparison it stops, so that it goes first.
+    TrayCompareCancelOnExit tray_compare_cancel{tray_compare_job};
     std::shared_ptr<TrayTextProbe> tray_text_probe;
     std::unique_ptr<diff::TextDiffWindow> textDiff;
     bool detailsPanel = false;

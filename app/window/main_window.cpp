@@ -26,6 +26,7 @@
 #include "app/commands/operation_prompts.h"
 #include "app/commands/operation_results.h"
 #include "app/commands/queued_preview_commands.h"
+#include "app/commands/quick_preview_commands.h"
 #include "ui/view_model/window_ops/saved_search_sidebar.h"
 #include "app/input/marquee.h"
 #include "app/input/hover_refresh.h"
@@ -903,6 +904,10 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case AppMessage::QueuedCommand:
             // lParam is only a key into the preview's own queue; a key it does not hold is ignored.
             if (state != nullptr) RunQueuedPreviewCommandByKey(*state, static_cast<uint64_t>(lParam));
+            return 0;
+        case AppMessage::QuickPreviewNavigate:
+            // wParam carries a signed step; only its sign counts.
+            if (state != nullptr) NavigateQuickPreview(*state, static_cast<int32_t>(static_cast<INT_PTR>(wParam)));
             return 0;
         case AppMessage::DriveUnlockDone: {
             std::unique_ptr<BitLockerUnlockResult> result = TakeOwnedPayload<BitLockerUnlockResult>(message, lParam);

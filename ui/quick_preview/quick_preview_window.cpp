@@ -25,7 +25,7 @@ bool RegisterQuickPreviewClass(HINSTANCE instance) {
 
 }  // namespace
 
-bool QuickPreviewWindow::Create(HWND owner, UINT navigate_message, UINT open_message, UINT command_message) {
+bool QuickPreviewWindow::Create(HWND owner, UINT navigate_message, UINT type_ahead_message, UINT command_message) {
     if (window.Get() != nullptr && IsWindow(window.Get())) return true;
     const HINSTANCE instance = GetModuleHandleW(nullptr);
     if (!RegisterQuickPreviewClass(instance)) return false;
@@ -36,7 +36,7 @@ bool QuickPreviewWindow::Create(HWND owner, UINT navigate_message, UINT open_mes
     window.Adopt(made);
     owner_ = owner;
     navigateMessage_ = navigate_message;
-    openMessage_ = open_message;
+    typeAheadMessage_ = type_ahead_message;
     commandMessage_ = command_message;
     return true;
 }
@@ -45,6 +45,27 @@ void QuickPreviewWindow::Close() {
     // Commands queued for the item shown until now must not act once it is gone.
     queued_.clear();
     if (IsOpen()) ShowWindow(window.Get(), SW_HIDE);
+}
+
+void QuickPreviewWindow::Open(const QuickPreviewItem& item, bool dark, WindowEffect effect, bool plain_rendering,
+                              std::optional<POINT> origin) {
+    const HWND shown = window.Get();
+    if (shown == nullptr || !IsWindow(shown)) return;
+    // The zoom out of the origin comes with the drawing of the item; until then the window opens
+    // where it stands.
+    (void)origin;
+    dark_ = dark;
+    effect_ = effect;
+    plainRendering_ = plain_rendering;
+    SetItem(item);
+    ShowWindow(shown, SW_SHOWNOACTIVATE);
+}
+
+void QuickPreviewWindow::SetItem(const QuickPreviewItem& item) {
+    // Commands queued for the item shown until now must not act on the next one.
+    if (item.path != item_.path) queued_.clear();
+    item_ = item;
+    starred_ = item.starred;
 }
 
 bool QuickPreviewWindow::QueueCommand(QueuedPreviewCommand command) {

@@ -19,12 +19,13 @@
 #include "ui/graphics/compositor.h"
 #include "ui/preview/preview_client.h"
 #include "ui/quick_preview/queued_preview_command.h"
+#include "ui/quick_preview/quick_preview_surface.h"
 
 namespace quorl::ui {
 
 inline constexpr wchar_t kQuickPreviewClass[] = L"Quorl.QuickPreview";
 
-class QuickPreviewWindow {
+class QuickPreviewWindow final : public QuickPreviewSurface {
 public:
     // At most this many commands wait for the owner; further ones are dropped.
     static constexpr size_t kMaxQueuedCommands = 32;
@@ -36,16 +37,24 @@ public:
     // Registers the class and creates the hidden window owned by `owner`, once, with the messages
     // it posts to the owner: navigate (a step), open, and queued command. True when the window
     // exists.
-    bool Create(HWND owner, UINT navigate_message, UINT open_message, UINT command_message);
+    bool Create(HWND owner, UINT navigate_message, UINT type_ahead_message, UINT command_message) override;
 
     // Whether the preview window exists and is shown.
-    bool IsOpen() const {
+    bool IsOpen() const override {
         const HWND shown = window.Get();
         return shown != nullptr && IsWindow(shown) && IsWindowVisible(shown);
     }
     // Hides an open preview and drops the commands still queued; the window stays made for its
     // next use.
-    void Close();
+    void Close() override;
+
+    // Takes the item and shows the window without taking the focus from its owner; nothing before
+    // Create. The item's contents are not drawn yet: the window shows an empty frame.
+    void Open(const QuickPreviewItem& item, bool dark, WindowEffect effect, bool plain_rendering,
+              std::optional<POINT> origin) override;
+    // Takes the item as the one shown, with its starred mark.
+    void SetItem(const QuickPreviewItem& item) override;
+    const QuickPreviewItem& CurrentItem() const override { return item_; }
 
     // Queues a command for the owner and posts the owner the command message (wParam the command,
     // lParam the key). Nothing without an owner or its message, for command 0, for an empty path or
@@ -56,7 +65,10 @@ public:
     size_t QueuedCommandCount() const { return queued_.size(); }
 
     // The starred mark of the shown item, set by the owner after it starred or unstarred it.
-    void SetStarred(bool on) { starred_ = on; }
+    void SetStarred(bool on) override {
+        starred_ = on;
+        item_.starred = on;
+    }
     bool Starred() const { return starred_; }
 
     // 48 MiB and 192 entries: paging through a folder keeps its neighbours at hand.
@@ -68,11 +80,15 @@ public:
 private:
     HWND owner_ = nullptr;
     UINT navigateMessage_ = 0;
-    UINT openMessage_ = 0;
+    UINT typeAheadMessage_ = 0;
     UINT commandMessage_ = 0;
     std::map<uint64_t, QueuedPreviewCommand> queued_;
     uint64_t lastKey_ = 0;
     bool starred_ = false;
+    QuickPreviewItem item_;
+    bool dark_ = false;
+    WindowEffect effect_ = WindowEffect::None;
+    bool plainRendering_ = false;
 };
 
 }  // namespace quorl::ui

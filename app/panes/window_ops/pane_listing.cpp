@@ -1,5 +1,6 @@
 #include "app/panes/window_ops/pane_listing.h"
 #include "app/input/pane_scroll.h"
+#include "app/commands/quick_preview_commands.h"
 
 #include <windows.h>
 
@@ -382,6 +383,8 @@ bool ApplyListingToPane(AppState& window, app::Pane& pane, const app::WorkResult
         // for its name is renamed once it is listed.
         if (window.rename.row >= 0) FollowRenamedRow(window);
         StartPendingRename(window, pane);
+        // So does an open quick preview, or it moves on to the row that took its item's place.
+        SyncQuickPreviewWithListing(window);
     }
     return true;
 }

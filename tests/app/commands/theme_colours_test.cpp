@@ -275,11 +275,11 @@ TEST_F(PersonalizeValue, TheThemeButtonChoosesTheOtherThemeFromNowOn) {
     state.settings.persistent = false;
     state.SetThemeMode(0);
     const bool systemDark = state.dark;
-    ToggleTheme(state);
+    ToggleThemeFromButton(state);
     EXPECT_EQ(state.dark, !systemDark);
     EXPECT_EQ(state.settings.theme_mode, systemDark ? 1 : 2);
     EXPECT_EQ(state.themeOverride, systemDark ? 1 : 2);
-    ToggleTheme(state);
+    ToggleThemeFromButton(state);
     EXPECT_EQ(state.dark, systemDark);
     EXPECT_EQ(state.settings.theme_mode, systemDark ? 2 : 1) << "the system is not followed again";
 }

@@ -374,7 +374,7 @@ TEST_F(TrayMenuTest, TheSendToFolderOffersTheCompressedFolderTarget) {
 
 TEST_F(TrayMenuTest, FindSearchesEverywhereForTheFirstMissingItemByItsName) {
     Stage({Item(0), folder_->Child(L"a\\gone report.txt"), folder_->Child(L"a\\later.txt")});
-    SearchMissingTrayItem(*state_);
+    SearchForMissingTrayItem(*state_);
     const std::wstring& location = state_->activePane->path;
     ASSERT_EQ(location.rfind(L"quorl:search:", 0), 0u) << "a search";
     EXPECT_NE(location.find(L"gone report.txt"), std::wstring::npos);

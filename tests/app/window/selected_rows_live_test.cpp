@@ -202,7 +202,7 @@ protected:
 
 TEST_F(SelectedRowsLiveTest, SixSelectedRowsShowTheirFillInBothPanesAndBothThemes) {
     for (const bool dark : {false, true}) {
-        if (state_->dark != dark) ToggleTheme(*state_);
+        if (state_->dark != dark) ToggleThemeFromButton(*state_);
         SetSplitLayout(*state_, 0);
         app::Pane* pane = ShowSelection();
         ASSERT_NE(pane, nullptr) << "the folder is listed";

@@ -13,6 +13,7 @@
 
 #include "app/window/app_state.h"
 #include "app/commands/group_all_folders.h"
+#include "app/commands/element_commands.h"
 #include "ui/view_model/window_ops/popup_list_input.h"
 #include "fs/sort_listing.h"
 #include "tests/app/pane_test_support.h"
@@ -495,6 +496,40 @@ TEST_F(PopupPanelsTest, PictureOfTheSortPanelOpenOnSize) {
         ++checked;
     }
     EXPECT_GE(checked, 5);
+}
+
+TEST_F(PopupPanelsTest, GroupButtonOpensThePanelOnlyWhereGroupingIsOffered) {
+    SetRows({PopupPanelsFile(L"a.txt", 10), PopupPanelsFolder(L"sub")});
+    const struct {
+        const char* name;
+        std::wstring path;
+        ui::ViewMode mode;
+        bool content_results;
+        bool opens;
+    } cases[] = {
+        {"a folder in details", L"C:\\Data", ui::ViewMode::kDetails, false, true},
+        {"a folder in the content view", L"C:\\Data", ui::ViewMode::kContent, false, true},
+        {"a folder in icons", L"C:\\Data", ui::ViewMode::kMediumIcons, false, false},
+        {"a folder in the list view", L"C:\\Data", ui::ViewMode::kList, false, false},
+        {"content results", L"quorl:search:report", ui::ViewMode::kDetails, true, false},
+        {"the recent items", L"quorl:recent", ui::ViewMode::kDetails, false, true},
+        {"the starred items", L"quorl:starred", ui::ViewMode::kDetails, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pane_->path = c.path;
+        pane_->listing_path = c.path;
+        pane_->view_mode = c.mode;
+        pane_->content_results = c.content_results ? std::make_shared<quorl::index::ContentResultStore>() : nullptr;
+        List().Close();
+        quorl::OpenGroupPanelFromButton(state_);
+        EXPECT_EQ(List().open, c.opens);
+        EXPECT_FALSE(List().open && List().sortMode);
+    }
+    List().Close();
+    state_.activePane = nullptr;
+    quorl::OpenGroupPanelFromButton(state_);
+    EXPECT_FALSE(List().open);
 }
 
 }  // namespace

@@ -492,12 +492,12 @@ TEST(TrayTickTest, TenParticlesOf620Ms) {
     EXPECT_FALSE(TickTrayAnimations(state, last + 636));
 
     // Missing items removed: particles only when something went.
-    RemoveMissingTrayItems(state);
+    SweepMissingTrayItems(state);
     EXPECT_TRUE(state.tray_particles.empty());
     state.tray.groups = {GroupOf({L"C:\\here"})};
     state.tray.groups[0].items.push_back(app::TrayItem{});
     state.tray.groups[0].items.back().path = L"C:\\gone";
-    RemoveMissingTrayItems(state);
+    SweepMissingTrayItems(state);
     EXPECT_EQ(state.tray_particles.size(), 10u);
 }
 
