@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/commands/command_availability.h"
 #include "app/commands/command_dispatch.h"
 #include "app/commands/menu_commands.h"
 #include "app/index_clients/window_ops/name_search.h"
@@ -192,6 +193,10 @@ std::vector<ui::FluentMenuItem> BuildOmnibarSuggestions(AppState& state, bool pr
     std::vector<ui::FluentMenuItem> entries =
         BuildOmnibarEntries(typed, state.places.RecentFolders(kOmnibarRecentFolderLimit), omnibar.hits, project,
                             omnibar.hit_total, tab != nullptr ? tab->path : std::wstring());
+    // A command whose routine is not part of the program yet is shown disabled, not dropped on choice.
+    for (ui::FluentMenuItem& entry : entries) {
+        if (entry.id != 0 && !MenuCommandAvailable(static_cast<int32_t>(entry.id))) entry.enabled = false;
+    }
     if (omnibar.searching) entries.insert(entries.begin(), OmnibarNotice(kTextSearching));
     if (entries.empty()) entries.push_back(OmnibarNotice(typed.empty() ? kTextTypeToSearch : kTextNoMatches));
     return entries;

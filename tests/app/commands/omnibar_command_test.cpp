@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/command_availability.h"
 #include "app/commands/omnibar_command.h"
 #include "app/index_clients/window_ops/name_search.h"
 #include "app/panes/window_ops/active_tab.h"
@@ -181,6 +182,10 @@ TEST_F(OmnibarCommandTest, EachPopupModeOpensWithItsTextCueAndSelection) {
         EXPECT_TRUE(item.id > 0 && item.id < 200) << "a command entry, not " << item.id;
     }
     EXPECT_TRUE(HasEntry(shown, 51));
+    for (const ui::FluentMenuItem& item : shown) {
+        EXPECT_EQ(item.enabled, MenuCommandAvailable(static_cast<int32_t>(item.id)))
+            << "command " << item.id << " is offered disabled while it cannot run";
+    }
     bool searched_in_commands_mode = false;
     for (const StartedSearch& search : searches_) searched_in_commands_mode |= search.query.text == L">";
     EXPECT_FALSE(searched_in_commands_mode);
