@@ -390,6 +390,17 @@ TEST_F(OmnibarCommandTest, EnterOnANetworkPathGoesThereWithoutReadingItsAttribut
     }
 }
 
+TEST_F(OmnibarCommandTest, CtrlPOpensTheProjectFolderPopup) {
+    BYTE keys[256]{};
+    keys[VK_CONTROL] = keys[VK_LCONTROL] = 0x80;
+    SetKeyboardState(keys);
+    SendMessageW(window_, WM_KEYDOWN, 'P', 1);
+    BYTE none[256]{};
+    SetKeyboardState(none);
+    ASSERT_EQ(popups_.size(), 1u);
+    EXPECT_EQ(popups_[0].cue, ui::LocalizedString(1269));
+}
+
 TEST_F(OmnibarCommandTest, CtrlShiftKOpensTheCommandsAndRunsTheChosenOne) {
     // The window's layout starts with one pane.
     SetSplitLayout(*state_, 0);
