@@ -35,8 +35,8 @@ constexpr CommandRow kCommandRows[] = {
     {CommandKind::SearchChipMenu, false, 0},
     {CommandKind::SearchOptions, false, 0},
     {CommandKind::TrayTransfer, true, 0},
-    {CommandKind::CommandPalette, false, 0},
-    {CommandKind::ProjectFolders, false, 0},
+    {CommandKind::CommandPalette, true, 0},
+    {CommandKind::ProjectFolders, true, 0},
     {CommandKind::FolderPicker, true, 0},
     {CommandKind::PinApp, true, 0},
     {CommandKind::DuplicateFinder, false, 0},
@@ -67,7 +67,6 @@ const ShortcutActionRow kShortcutActionRows[] = {
 // draw it disabled and keys pass it on, until the work named beside it lands.
 constexpr int32_t kWaitingMenuIds[] = {
     57, 58,      // pinning workspaces and network locations (the places catalogue's workspaces)
-    59,          // content search from the omnibar (its query parser)
     60,          // installing the index service
     63,          // the tag picker
     180,         // recent folder changes

@@ -12,6 +12,7 @@
 #include "app/commands/folder_grouping.h"
 #include "app/commands/group_all_folders.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/omnibar_entries.h"
 #include "app/commands/path_commands.h"
 #include "app/commands/selection_commands.h"
 #include "app/commands/view_all_folders.h"
@@ -36,6 +37,7 @@
 #include "ui/popups/window_ops/toolbar_apps.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/view_model/window_ops/column_view.h"
+#include "ui/view_model/window_ops/recent_paths.h"
 
 namespace quorl {
 
@@ -82,6 +84,25 @@ void RefreshActiveLocation(AppState& state) {
 void ToggleDetailsPane(AppState& state) {
     state.detailsPanel = !state.detailsPanel;
     state.renderer.detailsPaneShown = state.detailsPanel;
+}
+
+// A hit of the omnibar's name search: a folder is gone to, a file opened.
+void OpenOmnibarHit(AppState& state, int32_t index) {
+    const std::vector<OmnibarResult>& hits = state.omnibarPopup.hits;
+    if (index < 0 || static_cast<size_t>(index) >= hits.size()) return;
+    const OmnibarResult hit = hits[static_cast<size_t>(index)];
+    if (hit.is_folder) {
+        NavigateTo(state, hit.path);
+        return;
+    }
+    state.ops.QueueOpen(hit.path);
+    NoteRecentPath(state, hit.path, 1);
+}
+
+// The omnibar's show-all entry: the typed text searched in a search tab.
+void SearchOmnibarText(AppState& state) {
+    const OmnibarInput input = ParseOmnibarInput(state.omnibarPopup.typed, false);
+    if (!input.text.empty()) NavigateTo(state, L"quorl:search:" + input.text);
 }
 
 void OpenRecentFolder(AppState& state, int32_t index) {
@@ -145,6 +166,7 @@ void RunFixedCommand(AppState& state, int32_t id) {
             break;
         case 50: case 51: case 52: case 53: case 54: SetSplitLayout(state, id - 50); break;
         case 55: case 56: TransferToTarget(state, id == 56); break;
+        case 59: SearchOmnibarText(state); break;
         case 61: OpenSettingsPage(state, 0); break;
         case 62: OpenSettingsPage(state, 2); break;
         case 101: ToggleDetailsPane(state); break;
@@ -194,8 +216,7 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
             return;
         case CommandBranch::Fixed: RunFixedCommand(state, id); break;
         case CommandBranch::RecentFolder: OpenRecentFolder(state, id - kFirstRecentFolderCommand); break;
-        // The window keeps no index hits of the omnibar yet, so no hit index is valid.
-        case CommandBranch::OmnibarHit: break;
+        case CommandBranch::OmnibarHit: OpenOmnibarHit(state, id - kFirstOmnibarHitCommand); break;
         case CommandBranch::Drive: RunDriveCommand(state, id); break;
         // The network commands are unavailable (command_availability) until their routines are
         // part of the program, and never arrive here.

@@ -70,12 +70,6 @@ bool EnsureFluentMenu(AppState& state) {
     return true;
 }
 
-void ShowOmnibar(AppState& state) {
-    // A new omnibar replaces the one that is up, whose typing is dropped.
-    EndOmnibarEdit(state, false);
-    BeginAddressEdit(state);
-}
-
 // The rename command renames the caret row in place, or opens the batch rename window for several
 // selected rows.
 void RenameSelected(AppState& state) { ShowRenameOverlay(state); }

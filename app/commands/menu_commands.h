@@ -25,9 +25,6 @@ class AppState;
 // made again on the next use).
 bool EnsureFluentMenu(AppState& state);
 
-// Opens the omnibar's address edit. An open omnibar edit is ended first without acting on its text.
-void ShowOmnibar(AppState& state);
-
 // Renames the caret row in place, or the several selected rows together.
 void RenameSelected(AppState& state);
 

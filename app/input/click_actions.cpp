@@ -7,6 +7,7 @@
 
 #include "app/commands/clipboard_files.h"
 #include "app/commands/file_operation_commands.h"
+#include "app/commands/omnibar_command.h"
 #include "app/commands/tray_destinations.h"
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
@@ -179,7 +180,7 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             if (state.omnibar.searching || state.omnibar.shown) {
                 FocusOmnibarEdit(state);
             } else {
-                ShowOmnibar(state);
+                ShowOmnibar(state, OmnibarMode::AddressEdit);
             }
             return true;
         case E::BreadcrumbSegment:

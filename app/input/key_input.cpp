@@ -6,6 +6,7 @@
 
 #include "app/commands/command_availability.h"
 #include "app/commands/file_operation_commands.h"
+#include "app/commands/omnibar_command.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view_input.h"
@@ -258,12 +259,15 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
             ReopenLastClosed(state);
             break;
         case 5:
-            // Ctrl+Shift+K, the omnibar's command list, cannot run (command_availability).
-            if (shift) return false;
-            BeginOmnibarEdit(state);
+            if (shift) {
+                ShowOmnibar(state, OmnibarMode::General);
+            } else {
+                BeginOmnibarEdit(state);
+            }
             break;
-        // Ctrl+P, the omnibar's project folders, cannot run (command_availability).
-        case 6: return false;
+        case 6:
+            ShowOmnibar(state, OmnibarMode::ProjectFolder);
+            break;
         // The advanced search cannot run (command_availability).
         case 7: return false;
         case 8:
@@ -284,7 +288,7 @@ bool ActOnRule(AppState& state, app::Tab& pane, const ui::PaneView& view, int32_
             break;
         case 12:
         case 13:
-            ShowOmnibar(state);
+            ShowOmnibar(state, OmnibarMode::AddressEdit);
             break;
         case 14:
             if (shift) {

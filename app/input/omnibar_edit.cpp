@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/commands/omnibar_command.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/input/filter_edit.h"
@@ -92,14 +93,18 @@ bool HandleOmnibarKey(AppState& state, WPARAM key) {
             }
             return true;
         case 'K':
-            // Ctrl+Shift+K, the command list, cannot run (command_availability): the edit keeps it.
-            if (!ctrl || alt || shift) return false;
-            BeginOmnibarEdit(state);
+            if (!ctrl || alt) return false;
+            if (shift) {
+                EndOmnibarEdit(state, false);
+                ShowOmnibar(state, OmnibarMode::General);
+            } else {
+                BeginOmnibarEdit(state);
+            }
             return true;
         case 'L':
             if (!ctrl || alt) return false;
             EndOmnibarEdit(state, false);
-            ShowOmnibar(state);
+            ShowOmnibar(state, OmnibarMode::AddressEdit);
             return true;
         case VK_TAB:
             if (!searching || ctrl || alt) return false;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "app/commands/omnibar_command.h"
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
 #include "app/input/click_actions.h"
@@ -804,7 +805,7 @@ LRESULT HandleLButtonDoubleClick(AppState& state, HWND window, UINT, WPARAM wPar
         }
         case ui::ElementId::AddressBox:
         case ui::ElementId::BreadcrumbSegment:
-            ShowOmnibar(state);
+            ShowOmnibar(state, OmnibarMode::AddressEdit);
             return 0;
         default:
             return 0;

@@ -31,6 +31,7 @@
 
 #include "app/settings/app_settings.h"
 #include "app/commands/clipboard_bookkeeping.h"
+#include "app/commands/omnibar_popup_state.h"
 #include "ui/view_model/window_ops/background_tasks.h"
 #include "app/panes/window_ops/browser_windows.h"
 #include "app/panes/window_ops/closed_tabs.h"
@@ -559,6 +560,8 @@ public:
     FilterEditState filterEdit;
     RenameEditState rename;
     TagRenameEditState tagRename;
+    // The omnibar's popup: its typed text and its live name-search results.
+    OmnibarPopupState omnibarPopup;
 
     // The records of a left-button press and what it became.
     PointerState pointer;

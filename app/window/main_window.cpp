@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/commands/omnibar_command.h"
 #include "app/shell_menus/client_link.h"
 #include "app/shell_menus/context_menu_file.h"
 #include "app/places/window_ops/sidebar_refresh.h"
@@ -738,7 +739,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             // rest (Alt+F4, Alt+Space, the menu letters) stay with the default procedure.
             const bool alt = (lParam & (LPARAM{1} << 29)) != 0 || (GetKeyState(VK_MENU) & 0x8000) != 0;
             if (alt && wParam == 'D') {
-                ShowOmnibar(*state);
+                ShowOmnibar(*state, OmnibarMode::AddressEdit);
                 return 0;
             }
             if (wParam == VK_F10 || (alt && (wParam == VK_RETURN || wParam == VK_LEFT || wParam == VK_UP ||
@@ -924,6 +925,13 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             if (state != nullptr && result) ApplyShareProbe(*state, *result);
             return 0;
         }
+        case AppMessage::IndexSearchResults:
+            // Only the omnibar's one-shot searches answer here yet, and an answer without a payload
+            // found nothing.
+            if (state != nullptr) {
+                TakeOmnibarSearchResults(*state, static_cast<int32_t>(static_cast<uint32_t>(wParam)), {}, 0);
+            }
+            return 0;
         case AppMessage::IndexConnectionState:
         case AppMessage::SearchTabsRefresh:
             // The pure name searches are re-run here when the index connection has just come up,

@@ -15,6 +15,7 @@
 #include "app/window/app_state.h"
 #include "app/input/inline_edits.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/omnibar_command.h"
 #include "app/input/omnibar_edit.h"
 #include "app/input/omnibar_search.h"
 #include "fs/path_forms.h"
@@ -381,11 +382,11 @@ TEST_F(AddressEditTest, ThePlacementCentresOneTextLineAndSetsChangedMarginsOnly)
 
 TEST_F(AddressEditTest, ShowOmnibarReplacesTheOpenEditAndDropsItsTyping) {
     ResetTabs({Folder(L"One")});
-    ShowOmnibar(*state_);
+    ShowOmnibar(*state_, OmnibarMode::AddressEdit);
     HWND edit = OmnibarEdit();
     ASSERT_NE(edit, nullptr);
     SetWindowTextW(edit, L"typed");
-    ShowOmnibar(*state_);
+    ShowOmnibar(*state_, OmnibarMode::AddressEdit);
     ASSERT_NE(OmnibarEdit(), nullptr);
     EXPECT_EQ(test::WindowText(state_->omnibar.edit), Folder(L"One")) << "a new edit shows the path again";
 }

@@ -339,12 +339,19 @@ TEST_F(OmnibarSearchTest, TheKeysOfSearchModeLeaveOrSwitchIt) {
     // Ctrl+K in the address edit turns it into a search.
     PressInEdit('K', kCtrlKey);
     EXPECT_TRUE(state_->omnibar.searching);
-    // Ctrl+Shift+K would open the command list, which cannot run: the search stays as it is.
-    edit = OmnibarEdit();
+    // Ctrl+Shift+K drops the search edit and opens the omnibar's popup in its general mode.
+    std::wstring popup_cue;
+    bool edit_closed_for_popup = false;
+    ui::SetFluentMenuPopupHookForTesting([&](ui::FluentMenu& menu, POINT, const std::vector<ui::FluentMenuItem>&) {
+        popup_cue = menu.Placeholder();
+        edit_closed_for_popup = OmnibarClosed();
+        return 0u;
+    });
     PressInEdit('K', kCtrlKey | kShiftKey);
-    EXPECT_FALSE(OmnibarClosed());
-    EXPECT_TRUE(state_->omnibar.searching);
-    EXPECT_EQ(OmnibarEdit(), edit);
+    ui::SetFluentMenuPopupHookForTesting({});
+    EXPECT_EQ(popup_cue, ui::LocalizedString(1270));
+    EXPECT_TRUE(edit_closed_for_popup) << "the edit ended without committing before the popup opened";
+    EXPECT_FALSE(state_->omnibar.searching);
 }
 
 TEST_F(OmnibarSearchTest, TheScopeMenuChoosesTheScopeAndFlashesTheChip) {
