@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/index_clients/window_ops/name_search.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/window/app_state.h"
 #include "common/path_text.h"
@@ -13,7 +14,7 @@ namespace quorl {
 
 namespace {
 
-constexpr wchar_t kSearchLocationPrefix[] = L"quorl:search:";
+constexpr wchar_t kAdvancedSearchLocation[] = L"quorl:search:";
 
 std::wstring EditText(HWND edit) {
     const int length = GetWindowTextLengthW(edit);
@@ -26,7 +27,7 @@ std::wstring EditText(HWND edit) {
 }  // namespace
 
 void ShowAdvancedSearch(AppState& state, bool from_search_box, const AdvancedSearchWindowRunner& run,
-                        const NameSearchStarter& start) {
+                        const CountSearchStarter& start) {
     if (!run) return;
     const app::Tab* tab = state.activePane;
     const std::wstring location = tab != nullptr ? tab->path : std::wstring();
@@ -77,10 +78,19 @@ void ShowAdvancedSearch(AppState& state, bool from_search_box, const AdvancedSea
     // Counts that arrive after the window closed have no one to go to.
     state.advancedSearchCountId = 0;
     state.advancedSearchCountWindow = nullptr;
-    if (!result.empty()) NavigateTo(state, kSearchLocationPrefix + result);
+    if (!result.empty()) NavigateTo(state, kAdvancedSearchLocation + result);
 }
 
-AdvancedSearchCount AdvancedSearchCountCallback(AppState& state, NameSearchStarter start) {
+void StartCountSearch(AppState& state, const index::NameSearchRequest& request, uint32_t id) {
+    NameSearchQuery query;
+    query.text = request.text;
+    query.scope = request.scope;
+    query.limit = static_cast<uint32_t>(request.limit);
+    query.ranked = true;
+    StartNameSearch(state, query, static_cast<int32_t>(id));
+}
+
+AdvancedSearchCount AdvancedSearchCountCallback(AppState& state, CountSearchStarter start) {
     return [&state, start = std::move(start)](HWND window, const std::wstring& text) {
         index::NameSearchRequest request;
         request.text = text;
@@ -88,8 +98,9 @@ AdvancedSearchCount AdvancedSearchCountCallback(AppState& state, NameSearchStart
         // Only the total is wanted: one result carries it.
         request.limit = 1;
         request.requester_kind = 0;
-        uint32_t id = state.searchRequestCounter++;
-        if (id == 0) id = state.searchRequestCounter++;
+        // Every window search takes the next value of the shared counter; 0 stays "no request".
+        uint32_t id = ++state.searchRequestCounter;
+        if (id == 0) id = ++state.searchRequestCounter;
         state.advancedSearchCountWindow = window;
         state.advancedSearchCountId = id;
         if (start) start(state, request, id);

@@ -41,16 +41,19 @@ struct AdvancedSearchWindowArgs {
 // Runs the window modally and returns the composed query text, empty when it was cancelled.
 using AdvancedSearchWindowRunner = std::function<std::wstring(const AdvancedSearchWindowArgs& args)>;
 // Starts an index name search under a request id; its results come back to the window by that id.
-using NameSearchStarter = std::function<void(AppState& state, const index::NameSearchRequest& request, uint32_t id)>;
+using CountSearchStarter = std::function<void(AppState& state, const index::NameSearchRequest& request, uint32_t id)>;
+
+// The window's own start of a count search: the index client's name search under that id.
+void StartCountSearch(AppState& state, const index::NameSearchRequest& request, uint32_t id);
 
 // Opens the advanced search window (`run`) over the window and navigates to the search it
 // returns; `from_search_box` when the search box asked for it.
 void ShowAdvancedSearch(AppState& state, bool from_search_box, const AdvancedSearchWindowRunner& run,
-                        const NameSearchStarter& start);
+                        const CountSearchStarter& start = StartCountSearch);
 
 // The count callback handed to the window: each call starts a one-result name search for the
 // window's query under a new request id, remembered with the window's handle.
-AdvancedSearchCount AdvancedSearchCountCallback(AppState& state, NameSearchStarter start);
+AdvancedSearchCount AdvancedSearchCountCallback(AppState& state, CountSearchStarter start);
 
 // Hands the total of a name search's results to the advanced search window when `id` is its
 // current count request: posts kAdvancedSearchCountMessage with the total. False for another id.

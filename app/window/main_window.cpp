@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 
+#include "app/commands/advanced_search_command.h"
 #include "app/commands/omnibar_command.h"
 #include "app/shell_menus/client_link.h"
 #include "app/shell_menus/context_menu_file.h"
@@ -926,10 +927,13 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         }
         case AppMessage::IndexSearchResults:
-            // Only the omnibar's one-shot searches answer here yet, and an answer without a payload
-            // found nothing.
+            // Only the one-shot searches answer here yet (the omnibar's and the advanced search
+            // window's count), and an answer without a payload found nothing.
             if (state != nullptr) {
-                TakeOmnibarSearchResults(*state, static_cast<int32_t>(static_cast<uint32_t>(wParam)), {}, 0);
+                const auto id = static_cast<uint32_t>(wParam);
+                if (!PostAdvancedSearchCount(*state, id, 0)) {
+                    TakeOmnibarSearchResults(*state, static_cast<int32_t>(id), {}, 0);
+                }
             }
             return 0;
         case AppMessage::IndexConnectionState:

@@ -132,7 +132,7 @@ TEST_F(AdvancedSearchCommandTest, CountsGoToTheOpenWindowOnly) {
                                   nullptr));
     ASSERT_NE(counted.Get(), nullptr);
     pane_.path = L"C:\\Work";
-    state_.searchRequestCounter = 41;
+    state_.searchRequestCounter = 40;  // each request takes the next value: 41, then 42
     uint32_t id_while_open = 0;
     bool posted = false;
     ShowAdvancedSearch(
