@@ -622,7 +622,9 @@ TEST_F(ClickMenuTest, TheSplitLayoutButtonsMenuMarksTheCurrentLayoutAndSwitchesT
     ASSERT_EQ(record_.shown, 1);
     std::vector<uint32_t> ids;
     for (const ui::FluentMenuItem& entry : record_.entries) ids.push_back(entry.id);
-    EXPECT_EQ(ids, (std::vector<uint32_t>{50, 51, 52, 53, 54, 55, 56}));
+    // Comparing needs two panes: the single pane offers it disabled.
+    EXPECT_EQ(ids, (std::vector<uint32_t>{50, 51, 52, 53, 54, 55, 56, 184}));
+    EXPECT_FALSE(record_.entries.back().enabled);
     EXPECT_TRUE(record_.entries[0].dot) << "single pane is the current layout";
     EXPECT_FALSE(record_.entries[1].dot);
     EXPECT_EQ(state_->tabs.ActiveTab()->layout_kind, 1) << "side by side was chosen";
