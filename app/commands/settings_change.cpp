@@ -10,6 +10,7 @@
 #include "app/commands/theme_colours.h"
 #include "app/input/inline_edits.h"
 #include "app/panes/window_ops/pane_navigation.h"
+#include "app/panes/window_ops/virtual_location.h"
 #include "app/places/window_ops/sidebar_refresh.h"
 #include "app/settings/app_settings.h"
 #include "app/settings/settings_store.h"
@@ -40,6 +41,8 @@ constexpr uint32_t kSettingsGroupOrder[] = {
     kSettingsTextBackend,  kSettingsTrayIconSize,  kSettingsNotificationIcon, kSettingsGlobalSearchKey,
     kSettingsStatus,       kSettingsLanguage,
 };
+
+constexpr int32_t kSettingsTabTitle = 1000;
 
 // Fonts and everything measured with them are made again at the window's scale.
 void RebuildWindowFonts(AppState& state) {
@@ -95,6 +98,10 @@ void ApplyLanguage(AppState& state) {
     ui::SetUiLanguage(state.settings.language);
     RequestSidebarRefresh(state);
     RebuildWindowFonts(state);
+    // A settings tab keeps the title it was opened with until it is given the new language's.
+    for (app::Pane* pane : state.tabs.Panes()) {
+        if (IsSettingsTab(pane)) pane->title_override = ui::LocalizedString(kSettingsTabTitle);
+    }
 }
 
 void ApplyGroup(AppState& state, uint32_t group) {

@@ -16,6 +16,7 @@
 #include "app/commands/settings_completion.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/tab_commands.h"
+#include "app/panes/window_ops/virtual_location.h"
 #include "app/settings/app_settings.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
@@ -198,6 +199,24 @@ TEST_F(SettingsChangeTest, ListDisplayRepaintsWithoutReloadingWhileFolderPlaceme
 
     state_->settings.folder_sort_mode = saved_->folder_sort_mode;
     state_->ApplySettingsChange(kSettingsFolderSorting);
+    ResetToSingleTab(*state_, L"quorl:recent");
+    test::PumpWindowMessages();
+}
+
+TEST_F(SettingsChangeTest, ALanguageChangeRetitlesTheSettingsTabs) {
+    OpenSettingsPage(*state_, 0);
+    test::PumpWindowMessages();
+    ASSERT_TRUE(IsSettingsTab(state_->activePane));
+    ASSERT_EQ(state_->activePane->title_override, L"Settings");
+    const struct {
+        const wchar_t* language;
+        const wchar_t* title;
+    } cases[] = {{L"zh-CN", L"\u8BBE\u7F6E"}, {L"en-US", L"Settings"}};
+    for (const auto& c : cases) {
+        state_->settings.language = c.language;
+        state_->ApplySettingsChange(kSettingsLanguage);
+        EXPECT_EQ(state_->activePane->title_override, c.title) << c.language;
+    }
     ResetToSingleTab(*state_, L"quorl:recent");
     test::PumpWindowMessages();
 }
