@@ -203,6 +203,24 @@ TEST_F(SettingsChangeTest, ListDisplayRepaintsWithoutReloadingWhileFolderPlaceme
     test::PumpWindowMessages();
 }
 
+TEST_F(SettingsChangeTest, AChangeReachesEveryMainWindowOfTheProcess) {
+    // A second window of the process, registered without a window of its own.
+    AppState other(state_->shared);
+    const HWND handle = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7771));
+    state_->shared.windows.Register(handle, &other);
+    std::vector<uint32_t> applied;
+    SetSettingsGroupObserverForTesting([&](uint32_t group) { applied.push_back(group); });
+    state_->settings.tray_icon_size = 56;
+    BroadcastSettingsChange(*state_, kSettingsTrayIconSize);
+    EXPECT_EQ(state_->renderer.trayIconSizeDip, 56.0f);
+    EXPECT_EQ(other.renderer.trayIconSizeDip, 56.0f) << "the other window takes the change too";
+    EXPECT_EQ(applied, (std::vector<uint32_t>{kSettingsTrayIconSize, kSettingsTrayIconSize})) << "once per window";
+    applied.clear();
+    BroadcastSettingsChange(*state_, 0);
+    EXPECT_TRUE(applied.empty()) << "no group, nothing to apply";
+    state_->shared.windows.Unregister(handle);
+}
+
 TEST_F(SettingsChangeTest, ALanguageChangeRetitlesTheSettingsTabs) {
     OpenSettingsPage(*state_, 0);
     test::PumpWindowMessages();
