@@ -184,8 +184,8 @@ uint32_t SettingsChangeGroups(const app::AppSettings& a, const app::AppSettings&
 void BroadcastSettingsChange(AppState& state, uint32_t groups) {
     if (groups == 0) return;
     bool reached_self = false;
-    // A window may close while another applies (a reload can pump nothing, but the list is copied
-    // all the same).
+    // The registry is copied first: applying a group never closes a window, but it must not matter
+    // if one registers or leaves meanwhile.
     const std::vector<WindowRegistry::Entry> windows = state.shared.windows.Entries();
     for (const WindowRegistry::Entry& entry : windows) {
         if (entry.second == nullptr) continue;
