@@ -53,9 +53,6 @@ uint32_t PopupAt(AppState& state, POINT screen, std::vector<ui::FluentMenuItem>&
     return state.popupMenu->Popup(screen, std::move(entries));
 }
 
-// The folder a path names as it would be shown, for the clipboard and the terminal.
-std::wstring DisplayForm(const std::wstring& path) { return StripLongPathPrefix(path); }
-
 }  // namespace
 
 bool EnsureFluentMenu(AppState& state) {
@@ -74,22 +71,6 @@ bool EnsureFluentMenu(AppState& state) {
 // selected rows.
 void RenameSelected(AppState& state) { ShowRenameOverlay(state); }
 
-void ShowBreadcrumbMenu(AppState& state, const std::wstring& path, POINT screen) {
-    state.shellMenu.End();
-    if (path.empty()) return;
-    std::vector<ui::FluentMenuItem> entries;
-    entries.push_back(MakeMenuItem(1, Text(1115), L"\uE8E5"));
-    entries.push_back(MakeMenuItem(15, Text(1116), L"\uE8A7"));
-    entries.push_back(MakeMenuItem(9, Text(1117), L"\uE71B"));
-    switch (PopupAt(state, screen, std::move(entries))) {
-        case 1: NavigateTo(state, path); break;
-        case 15: OpenInTab(state, path); break;
-        case 9: PutTextOnClipboard(DisplayForm(path)); break;
-        default: break;
-    }
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
-
 void ShowStarredRecentItemMenu(AppState& state, const std::wstring& path, bool recent, POINT screen) {
     state.shellMenu.End();
     if (path.empty()) return;
@@ -103,23 +84,6 @@ void ShowStarredRecentItemMenu(AppState& state, const std::wstring& path, bool r
     // answer comes back.
     if (id == 1) OpenPath(state, path);
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
-
-void ShowRecycleBinMenu(AppState& state, POINT screen) {
-    state.shellMenu.End();
-    // Until the shell has been asked, the bin counts as holding something: emptying it asks first.
-    const RecycleOccupancy& occupancy = state.recycleOccupancy;
-    const uint32_t id = PopupAt(state, screen, RecycleBinEntryMenu(!occupancy.valid || occupancy.items > 0));
-    if (id != 0) DispatchMenuCommand(state, static_cast<int32_t>(id));
-}
-
-void ShowSplitLayoutMenu(AppState& state, POINT screen) {
-    const app::LayoutTab* tab = state.tabs.ActiveTab();
-    // A custom split tree (kind 5) marks none of the presets.
-    const int32_t current = tab != nullptr && tab->layout_kind <= 4 ? tab->layout_kind : -1;
-    std::vector<ui::FluentMenuItem> entries = LayoutMenu(current);
-    const uint32_t id = PopupAt(state, screen, std::move(entries));
-    if (id != 0) DispatchMenuCommand(state, static_cast<int32_t>(id));
 }
 
 bool NewButtonMakesFolder(const AppState& state) {

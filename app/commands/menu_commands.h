@@ -28,14 +28,11 @@ bool EnsureFluentMenu(AppState& state);
 // Renames the caret row in place, or the several selected rows together.
 void RenameSelected(AppState& state);
 
-// The smaller menus of a right click, each at a screen point and running its choice: a path of the
-// address bar, an item of the starred or recent views, the Recycle Bin entry, the staging tray.
-void ShowBreadcrumbMenu(AppState& state, const std::wstring& path, POINT screen);
+// The smaller menus of a right click, each at a screen point and running its choice: an item of the
+// starred or recent views, the staging tray (the menus of the address bar, the sidebar's OneDrive
+// and Recycle Bin entries and the header buttons are in header_menus.h).
 void ShowStarredRecentItemMenu(AppState& state, const std::wstring& path, bool recent, POINT screen);
-void ShowRecycleBinMenu(AppState& state, POINT screen);
 void ShowTrayMenu(AppState& state, POINT screen);
-// The drop-down menu of the toolbar's split layouts.
-void ShowSplitLayoutMenu(AppState& state, POINT screen);
 
 // Whether the toolbar's New button makes a folder (else a text document).
 bool NewButtonMakesFolder(const AppState& state);

@@ -19,10 +19,12 @@
 #include "app/commands/command_availability.h"
 #include "app/commands/confirmations.h"
 #include "app/commands/context_menus.h"
+#include "app/commands/header_menus.h"
 #include "app/commands/menu_commands.h"
 #include "app/commands/new_menu.h"
 #include "app/commands/operation_results.h"
 #include "app/commands/selection_bar.h"
+#include "app/commands/settings_change.h"
 #include "app/commands/toolbar_menus.h"
 #include "app/places/window_ops/network_locations.h"
 #include "app/panes/window_ops/open_selection.h"
@@ -159,14 +161,17 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::Paste: DispatchMenuCommand(state, 4); return true;
         case E::Delete: DispatchMenuCommand(state, 5); return true;
         case E::Rename: RenameSelected(state); return true;
-        case E::SplitLayout: ShowSplitLayoutMenu(state, ToScreen(window, x, y)); return true;
+        case E::SplitLayout: ShowLayoutMenu(state); return true;
         case E::DetailsToggle:
             state.detailsPanel = !state.detailsPanel;
             state.renderer.detailsPaneShown = state.detailsPanel;
             return true;
         case E::ViewMediumIcons: SetViewMode(state, 2); return true;
         case E::ViewDetails: SetViewMode(state, 5); return true;
-        case E::SortBy: ShowSortPanel(state); return true;
+        case E::ViewMore:
+            if (CommandAvailable(CommandKind::PaneViewMenu)) ShowPaneMoreMenu(state, hit.index);
+            return true;
+        case E::SortBy: ShowSortMenu(state); return true;
         case E::GroupBy: OpenGroupPanelFromButton(state); return true;
         case E::RemoveGrouping: SetGroupMode(state, 0); return true;
         case E::ToolbarMore:
@@ -227,8 +232,16 @@ bool PressToolbar(AppState& state, HWND window, const ui::HitResult& hit, int x,
         case E::SearchBack: CancelOmnibarSearch(state); return true;
         case E::FilterBox: BeginFilterEdit(state, false); return true;
         case E::FilterClear: ClearFilter(state); return true;
-        // The search filter chips are drawn disabled: their menus cannot run (command_availability).
-        case E::SearchFilterChip: return true;
+        // The chips past the size chip open the advanced search window, which is drawn disabled
+        // while it cannot run (command_availability).
+        case E::SearchFilterChip:
+            if (hit.index >= 0 && hit.index <= 2) {
+                POINT corners[2] = {{static_cast<LONG>(hit.rect[0]), static_cast<LONG>(hit.rect[1])},
+                                    {static_cast<LONG>(hit.rect[2]), static_cast<LONG>(hit.rect[3])}};
+                MapWindowPoints(window, nullptr, corners, 2);
+                ShowSearchFilterMenu(state, hit.index, RECT{corners[0].x, corners[0].y, corners[1].x, corners[1].y});
+            }
+            return true;
         case E::SearchSuggestion:
             if (!hit.text.empty()) NavigateTo(state, L"quorl:search:" + hit.text);
             return true;
@@ -534,15 +547,19 @@ bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit, int x,
     }
 }
 
-// Saves a changed setting and shows it.
-void SettingChanged(AppState& state, bool changed) {
+// Saves a changed setting and lets every main window take again what the change touched.
+void SettingChanged(AppState& state, const app::AppSettings& before, bool changed) {
     if (!changed) return;
     app::SaveAppSettings(state.settings);
+    // The settings outside the groups (the tab strip's side, the sidebar's width) are this
+    // window's to show.
     WriteRendererSettings(state);
+    BroadcastSettingsChange(state, SettingsChangeGroups(before, state.settings));
 }
 
 bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
     if (HandleSettingsPageClick(state, hit)) return true;
+    const app::AppSettings before = state.settings;
     app::SettingsController& controller = state.settingsController;
     const int32_t code = static_cast<int32_t>(hit.element);
     switch (hit.element) {
@@ -562,15 +579,12 @@ bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
             if (outcome.handled) {
                 ShowMenuConfigChange(state, outcome);
             } else {
-                SettingChanged(state, controller.Toggle(state.settings, hit.index));
+                SettingChanged(state, before, controller.Toggle(state.settings, hit.index));
             }
             return true;
         }
         case E::SettingsWindowEffect:
-            if (controller.SetWindowEffect(state.settings, hit.index)) {
-                app::SaveAppSettings(state.settings);
-                RefreshWindowBackdrop(state);
-            }
+            SettingChanged(state, before, controller.SetWindowEffect(state.settings, hit.index));
             return true;
         case E::SettingsUpdate:
             // The update check itself runs from the about page, which is not built yet.
@@ -579,11 +593,11 @@ bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
         default: break;
     }
     if (code >= static_cast<int32_t>(E::SettingsBackgroundImage) && code <= static_cast<int32_t>(E::SettingsStagingIconSize)) {
-        SettingChanged(state, controller.ChooseSegment(state.settings, code, hit.index));
+        SettingChanged(state, before, controller.ChooseSegment(state.settings, code, hit.index));
         return true;
     }
     if (code >= static_cast<int32_t>(E::SettingsVolumeRow) && code <= static_cast<int32_t>(E::SettingsAboutChoice)) {
-        SettingChanged(state, controller.ChooseSegment(state.settings, code, hit.index));
+        SettingChanged(state, before, controller.ChooseSegment(state.settings, code, hit.index));
         return true;
     }
     // The duplicate finder's controls are left out of the hit test while its page cannot run.

@@ -15,6 +15,7 @@
 #include "app/input/marquee.h"
 #include "app/commands/column_header_menu.h"
 #include "app/commands/context_menus.h"
+#include "app/commands/header_menus.h"
 #include "app/commands/menu_commands.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/input/own_menu_input.h"
@@ -356,7 +357,7 @@ bool ShowRightClickMenu(AppState& state, HWND window, const ui::WindowViewModel&
             return true;
         case E::BreadcrumbSegment:
             if (hit.text.empty()) return false;
-            ShowBreadcrumbMenu(state, hit.text, screen);
+            ShowPathSegmentMenu(state, hit.text, screen);
             return true;
         case E::Item: {
             app::Tab* tab = state.activePane;
@@ -378,7 +379,12 @@ bool ShowRightClickMenu(AppState& state, HWND window, const ui::WindowViewModel&
         }
         case E::SidebarItem:
             if (hit.text == L"quorl:recycle") {
-                ShowRecycleBinMenu(state, screen);
+                ShowRecycleBinSidebarMenu(state, screen);
+                return true;
+            }
+            // The OneDrive section; its node may not know its folder yet.
+            if (hit.section == 6) {
+                ShowOneDriveSidebarMenu(state, hit.text, screen);
                 return true;
             }
             if (hit.text.size() > 9 && hit.text.starts_with(L"quorl:tag:")) {
@@ -405,7 +411,7 @@ bool ShowRightClickMenu(AppState& state, HWND window, const ui::WindowViewModel&
                 return true;
             }
             // The starred folders and the Quick access entries share the short menu of a place; the
-            // menus of network places and OneDrive are not offered yet.
+            // menus of network places are not offered yet.
             if (!hit.text.empty() && !fs::IsVirtualPath(hit.text) && (hit.section == 1 || state.places.FindStarredItem(hit.text) != nullptr)) {
                 ShowStarredRecentItemMenu(state, hit.text, false, screen);
                 return true;

@@ -316,6 +316,10 @@ public:
     // range) and shows it at once in the window's colours, backdrop and edit boxes.
     void SetThemeMode(int32_t mode);
 
+    // Takes the changed groups of settings again (the bits of app/commands/settings_change.h), in
+    // a fixed order, and repaints.
+    void ApplySettingsChange(uint32_t groups);
+
 private:
     AppState(std::unique_ptr<SharedAppState> owned, SharedAppState* other);
 

@@ -19,6 +19,7 @@
 #include "app/window/launch_path.h"
 #include "app/input/key_input.h"
 #include "app/commands/drive_commands.h"
+#include "app/commands/settings_completion.h"
 #include "app/commands/folder_grouping.h"
 #include "app/commands/tray_item_facts.h"
 #include "app/commands/menu_commands.h"
@@ -1004,6 +1005,14 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         case AppMessage::SettingsSnapshotReady:
             InvalidateRect(window, nullptr, FALSE);
             return 0;
+        case AppMessage::SettingsTaskDone: {
+            // No settings task posts through the completion yet; its result is taken and freed so
+            // that none is left in the table.
+            const std::unique_ptr<app::SettingsTaskResult> result =
+                TakeOwnedPayload<app::SettingsTaskResult>(message, lParam);
+            if (result) InvalidateRect(window, nullptr, FALSE);
+            return 0;
+        }
         case AppMessage::ShellMenuReady:
         case AppMessage::ShellMenuItemsReady:
         case AppMessage::ShellRegistryChanged:

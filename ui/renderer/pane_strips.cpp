@@ -227,7 +227,7 @@ float MainRenderer::DrawSearchFacetStrip(const WindowViewModel& vm, const PaneVi
         button.kind = fluent::kButtonToggle;
         button.checked = set[f];
         button.chevron = facet <= 2;
-        button.enabled = vm.search_chips_available;
+        button.enabled = facet <= 2 ? vm.search_chips_available : vm.advanced_search_chips_available;
         button.hover = button.enabled && vm.hover_element == PaneStripsCode(ElementId::SearchFilterChip) &&
                        vm.hover_index == facet && vm.hover_pane == paneIndex;
         button.elevated = true;

@@ -209,6 +209,8 @@ struct WindowViewModel {
     // A search's filter chips open their menus: while not, the chips are drawn disabled and take
     // no hover. The search box's options button is left out while its menu cannot open.
     bool search_chips_available = true;
+    // The chips past the size chip open the advanced search window.
+    bool advanced_search_chips_available = true;
     bool search_options_available = true;
     // The duplicate finder's page answers its controls; while not, they are left out of the hit
     // test.

@@ -18,6 +18,7 @@
 #include "app/commands/context_menus.h"
 #include "app/commands/command_availability.h"
 #include "app/commands/file_operation_commands.h"
+#include "app/commands/header_menus.h"
 #include "app/commands/menu_commands.h"
 #include "app/panes/window_ops/active_tab.h"
 #include "app/panes/window_ops/pane_navigation.h"
@@ -363,7 +364,7 @@ TEST_F(ContextMenusWindowTest, TheRecycleBinsMenusOfferEmptyingAndRestoringWhile
     for (const auto& place : places) {
         occupancy.valid = place.valid;
         occupancy.items = place.items;
-        ShowRecycleBinMenu(*state_, POINT{300, 300});
+        ShowRecycleBinSidebarMenu(*state_, POINT{300, 300});
         ASSERT_EQ(entries_.size(), 2u);
         EXPECT_EQ(entries_[0].id, 177u);
         EXPECT_EQ(entries_[1].id, 176u);

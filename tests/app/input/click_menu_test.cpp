@@ -199,6 +199,17 @@ protected:
         return std::nullopt;
     }
 
+    // The same within the top 160 pixels of the active pane, where its header and strips lie.
+    static std::optional<POINT> FindHitInPaneTop(const std::function<bool(const ui::HitResult&)>& match) {
+        const D2D1_RECT_F pane = ActivePaneRect(*state_);
+        for (int y = static_cast<int>(pane.top); y < static_cast<int>(pane.top) + 160; y += 5) {
+            for (int x = static_cast<int>(pane.left); x < static_cast<int>(pane.right); x += 8) {
+                if (match(HitTestClientPoint(*state_, x, y))) return POINT{x, y};
+            }
+        }
+        return std::nullopt;
+    }
+
     static inline std::unique_ptr<test::ComApartment> com_;
     static inline std::unique_ptr<test::TempDir> folder_;
     static inline std::unique_ptr<AppState> state_;
@@ -622,7 +633,9 @@ TEST_F(ClickMenuTest, TheSplitLayoutButtonsMenuMarksTheCurrentLayoutAndSwitchesT
     ASSERT_EQ(record_.shown, 1);
     std::vector<uint32_t> ids;
     for (const ui::FluentMenuItem& entry : record_.entries) ids.push_back(entry.id);
-    EXPECT_EQ(ids, (std::vector<uint32_t>{50, 51, 52, 53, 54, 55, 56}));
+    // Comparing needs two panes: the single pane offers it disabled.
+    EXPECT_EQ(ids, (std::vector<uint32_t>{50, 51, 52, 53, 54, 55, 56, 184}));
+    EXPECT_FALSE(record_.entries.back().enabled);
     EXPECT_TRUE(record_.entries[0].dot) << "single pane is the current layout";
     EXPECT_FALSE(record_.entries[1].dot);
     EXPECT_EQ(state_->tabs.ActiveTab()->layout_kind, 1) << "side by side was chosen";
@@ -1063,6 +1076,41 @@ TEST_F(ClickMenuTest, TheMissingItemsButtonEmptiesTheTrayOfMissingItems) {
     ASSERT_EQ(state_->tray.groups.size(), 1u);
     EXPECT_EQ(Plain(state_->tray.groups[0].items[0].path), Plain(folder_->Child(L"file1.txt")));
     state_->tray.Clear();
+}
+
+TEST_F(ClickMenuTest, ASearchFilterChipDropsDownItsOptionsAndThePaneHeaderMoreButtonItsViewMenu) {
+    // The type, date and size chips open their options; the chips past them stay closed.
+    NavigateTo(*state_, L"quorl:search:report");
+    test::PumpWindowMessages();
+    const std::optional<POINT> date = FindHitInPaneTop(
+        [](const ui::HitResult& hit) { return hit.element == ui::ElementId::SearchFilterChip && hit.index == 1; });
+    ASSERT_TRUE(date.has_value()) << "the date chip";
+    answer_ = 4;
+    LeftClick(*date);
+    ASSERT_EQ(record_.shown, 1);
+    ASSERT_EQ(record_.entries.size(), 6u);
+    EXPECT_EQ(record_.entries[3].label, L"This week");
+    EXPECT_NE(Pane().path, L"quorl:search:report") << "the chosen date is written into the query";
+    EXPECT_TRUE(Pane().path.starts_with(L"quorl:search:"));
+    test::PumpWindowMessages();
+    for (const int32_t chip : {3, 4}) {
+        const std::optional<POINT> further = FindHitInPaneTop([chip](const ui::HitResult& hit) {
+            return hit.element == ui::ElementId::SearchFilterChip && hit.index == chip;
+        });
+        if (!further.has_value()) continue;
+        LeftClick(*further);
+        EXPECT_EQ(record_.shown, 1) << "chip " << chip << " opens nothing";
+    }
+
+    Open(folder_->Path());
+    answer_ = 0;
+    record_ = MenuRecord{};
+    const std::optional<POINT> more =
+        FindHitInPaneTop([](const ui::HitResult& hit) { return hit.element == ui::ElementId::ViewMore; });
+    ASSERT_TRUE(more.has_value()) << "the pane header's More button";
+    LeftClick(*more);
+    ASSERT_EQ(record_.shown, 1);
+    EXPECT_EQ(record_.entries.back().id, 182u);
 }
 
 }  // namespace

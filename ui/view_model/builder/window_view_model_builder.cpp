@@ -637,6 +637,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     vm.toolbar_more_available = CommandAvailable(CommandKind::ToolbarActions);
     vm.pane_more_available = CommandAvailable(CommandKind::PaneViewMenu);
     vm.search_chips_available = CommandAvailable(CommandKind::SearchChipMenu);
+    vm.advanced_search_chips_available = CommandAvailable(CommandKind::AdvancedSearch);
     vm.search_options_available = CommandAvailable(CommandKind::SearchOptions);
     vm.duplicates_available = CommandAvailable(CommandKind::DuplicateFinder);
     FillTitleBar(state, vm);
