@@ -9,7 +9,6 @@
 #include "app/window/app_state.h"
 #include "app/window/operation_events.h"
 #include "ui/view_model/window_ops/column_view.h"
-#include "ui/view_model/window_ops/open_path.h"
 #include "app/index_clients/window_ops/content_selection.h"
 #include "app/panes/window_ops/folder_compare.h"
 #include "app/panes/window_ops/open_selection.h"
@@ -93,21 +92,6 @@ void ShowBreadcrumbMenu(AppState& state, const std::wstring& path, POINT screen)
         case 9: PutTextOnClipboard(DisplayForm(path)); break;
         default: break;
     }
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
-
-void ShowStarredRecentItemMenu(AppState& state, const std::wstring& path, bool recent, POINT screen) {
-    state.shellMenu.End();
-    if (path.empty()) return;
-    std::vector<ui::FluentMenuItem> entries;
-    // The short menu of a place: its badge, star and recent-list entries join it with their
-    // commands.
-    (void)recent;
-    entries.push_back(MakeMenuItem(1, Text(1115), L"\uE8E5"));
-    const uint32_t id = PopupAt(state, screen, std::move(entries));
-    // A place on a share or a removable drive is asked on a probe thread, and opens when its
-    // answer comes back.
-    if (id == 1) OpenPath(state, path);
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
 

@@ -34,7 +34,6 @@ void RenameSelected(AppState& state);
 // The smaller menus of a right click, each at a screen point and running its choice: a path of the
 // address bar, an item of the starred or recent views, the Recycle Bin entry, the staging tray.
 void ShowBreadcrumbMenu(AppState& state, const std::wstring& path, POINT screen);
-void ShowStarredRecentItemMenu(AppState& state, const std::wstring& path, bool recent, POINT screen);
 void ShowRecycleBinMenu(AppState& state, POINT screen);
 void ShowTrayMenu(AppState& state, POINT screen);
 // The drop-down menu of the toolbar's split layouts.
