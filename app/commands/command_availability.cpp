@@ -30,7 +30,7 @@ constexpr CommandRow kCommandRows[] = {
     {CommandKind::BatchRename, false, 173},
     {CommandKind::AdvancedSearch, false, 174},
     {CommandKind::TagItems, false, 0},
-    {CommandKind::TagPicker, false, 0},
+    {CommandKind::TagPicker, true, 63},
     {CommandKind::CreateTag, false, 0},
     {CommandKind::SearchChipMenu, true, 0},
     {CommandKind::SearchOptions, false, 0},
@@ -68,7 +68,6 @@ const ShortcutActionRow kShortcutActionRows[] = {
 constexpr int32_t kWaitingMenuIds[] = {
     57, 58,      // pinning workspaces and network locations (the places catalogue's workspaces)
     60,          // installing the index service
-    63,          // the tag picker
     180,         // recent folder changes
     3900, 3901,  // eject, disconnect a network drive
     3903,        // map a network drive

@@ -34,6 +34,7 @@
 #include "fs/path_forms.h"
 #include "ui/graphics/view_mode.h"
 #include "ui/popups/shortcut_help.h"
+#include "app/commands/tag_picker.h"
 #include "ui/popups/window_ops/toolbar_apps.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/view_model/window_ops/column_view.h"
@@ -169,6 +170,12 @@ void RunFixedCommand(AppState& state, int32_t id) {
         case 59: SearchOmnibarText(state); break;
         case 61: OpenSettingsPage(state, 0); break;
         case 62: OpenSettingsPage(state, 2); break;
+        case 63: {
+            POINT cursor{};
+            GetCursorPos(&cursor);
+            ShowTagPicker(state, cursor);
+            break;
+        }
         case 101: ToggleDetailsPane(state); break;
         case 175: RestoreSelectedFromRecycleBin(state); break;
         case 177: NavigateTo(state, L"quorl:recycle"); break;

@@ -56,7 +56,7 @@ void InsertTagSwatches(std::vector<ui::FluentMenuItem>& items, const AppState& s
         swatch.color = D2D1_COLOR_F{static_cast<float>((rgb >> 16) & 0xFF) / 255.0f,
                                     static_cast<float>((rgb >> 8) & 0xFF) / 255.0f,
                                     static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f};
-        const int32_t coverage = TagCoverage(catalog, static_cast<int32_t>(i), paths);
+        const int32_t coverage = catalog.TagCoverage(catalog.tags[i].id, paths);
         swatch.selected = coverage == 2;
         swatch.partial = coverage == 1;
         row.buttons.push_back(std::move(swatch));

@@ -9,7 +9,6 @@
 #include "app/window/app_state.h"
 #include "app/window/operation_events.h"
 #include "ui/view_model/window_ops/column_view.h"
-#include "ui/view_model/window_ops/open_path.h"
 #include "app/index_clients/window_ops/content_selection.h"
 #include "app/panes/window_ops/folder_compare.h"
 #include "app/panes/window_ops/open_selection.h"
@@ -43,18 +42,6 @@
 
 namespace quorl {
 
-namespace {
-
-const std::wstring& Text(int32_t id) { return ui::LocalizedString(id); }
-
-// Shows the window's menu at a screen point; 0 when it cannot be made or nothing was chosen.
-uint32_t PopupAt(AppState& state, POINT screen, std::vector<ui::FluentMenuItem>&& entries) {
-    if (!EnsureFluentMenu(state)) return 0;
-    return state.popupMenu->Popup(screen, std::move(entries));
-}
-
-}  // namespace
-
 bool EnsureFluentMenu(AppState& state) {
     if (!state.popupMenu) state.popupMenu = std::make_unique<ui::FluentMenu>();
     if (!state.popupMenu->Create(state.hwnd, &state.compositor, state.dpiScale)) {
@@ -70,21 +57,6 @@ bool EnsureFluentMenu(AppState& state) {
 // The rename command renames the caret row in place, or opens the batch rename window for several
 // selected rows.
 void RenameSelected(AppState& state) { ShowRenameOverlay(state); }
-
-void ShowStarredRecentItemMenu(AppState& state, const std::wstring& path, bool recent, POINT screen) {
-    state.shellMenu.End();
-    if (path.empty()) return;
-    std::vector<ui::FluentMenuItem> entries;
-    // The short menu of a place: its badge, star and recent-list entries join it with their
-    // commands.
-    (void)recent;
-    entries.push_back(MakeMenuItem(1, Text(1115), L"\uE8E5"));
-    const uint32_t id = PopupAt(state, screen, std::move(entries));
-    // A place on a share or a removable drive is asked on a probe thread, and opens when its
-    // answer comes back.
-    if (id == 1) OpenPath(state, path);
-    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
-}
 
 bool NewButtonMakesFolder(const AppState& state) {
     return !(state.settings.toolbar_new_primary == 1 && state.settings.toolbar_last_new == 1);

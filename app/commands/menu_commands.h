@@ -28,10 +28,9 @@ bool EnsureFluentMenu(AppState& state);
 // Renames the caret row in place, or the several selected rows together.
 void RenameSelected(AppState& state);
 
-// The smaller menus of a right click, each at a screen point and running its choice: an item of the
-// starred or recent views, the staging tray (the menus of the address bar, the sidebar's OneDrive
-// and Recycle Bin entries and the header buttons are in header_menus.h).
-void ShowStarredRecentItemMenu(AppState& state, const std::wstring& path, bool recent, POINT screen);
+// The staging tray's right-click menu at a screen point, running its choice (the menus of the
+// address bar, the sidebar's OneDrive and Recycle Bin entries and the header buttons are in
+// header_menus.h, the menu of a starred, recent or Quick access place in place_menu.h).
 void ShowTrayMenu(AppState& state, POINT screen);
 
 // Whether the toolbar's New button makes a folder (else a text document).

@@ -12,13 +12,8 @@ namespace quorl {
 class AppState;
 
 namespace app {
-class PlacesCatalog;
 struct TagEntry;
 }  // namespace app
-
-// How many of the paths the tag at catalog position `tag` carries: 0 none (also for no paths or a
-// position that names no tag), 1 some, 2 all.
-int32_t TagCoverage(const app::PlacesCatalog& catalog, int32_t tag, const std::vector<std::wstring>& paths);
 
 // Takes the tag off every path when all carry it, else puts it on all of them; the changed files'
 // tag streams are rewritten on the worker pool and the window repaints. False, changing nothing,

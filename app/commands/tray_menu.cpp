@@ -7,6 +7,7 @@
 #include "app/commands/file_operation_commands.h"
 #include "app/commands/menu_builders.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/tag_picker.h"
 #include "app/commands/send_to_zip.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/search/search_form.h"
@@ -142,8 +143,9 @@ void ShowTrayMenu(AppState& state, POINT screen) {
         case 5: OpenAllTrayPaths(state, paths); break;
         case 6: ShowTrayPathsInFolder(state, paths); break;
         case 7: ClearTrayItems(state); break;
-        // Batch rename (2), tagging (3) and the text compare (8) stay disabled until their windows are
-        // part of the program.
+        case 3: ShowTagPicker(state, screen, paths); break;
+        // Batch rename (2) and the text compare (8) stay disabled until their windows are part of the
+        // program.
         default: break;
     }
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);

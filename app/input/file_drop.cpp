@@ -560,9 +560,7 @@ DWORD HandleFileDrop(AppState& state, const std::vector<std::wstring>& paths, PO
         const int32_t index = state.places.TagIndex(id);
         std::vector<std::wstring> changed;
         if (state.places.SetTagOnPaths(index, paths, true, &changed)) {
-            std::vector<TagAdsUpdate> updates;
-            BuildTagAdsUpdates(updates, state.places, changed, false);
-            QueueTagAds(state, std::move(updates));
+            QueueTagAds(state, BuildTagAdsUpdates(state.places, changed, false));
         }
         Repaint(state);
         return DROPEFFECT_COPY;

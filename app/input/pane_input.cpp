@@ -17,6 +17,7 @@
 #include "app/commands/context_menus.h"
 #include "app/commands/header_menus.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/place_menu.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/input/own_menu_input.h"
 #include "app/input/pane_edits.h"
@@ -371,7 +372,7 @@ bool ShowRightClickMenu(AppState& state, HWND window, const ui::WindowViewModel&
             InvalidateRect(window, nullptr, FALSE);
             const std::wstring kind = VirtualKind(*tab);
             if (kind == L"starred" || kind == L"recent") {
-                ShowStarredRecentItemMenu(state, TabRowPath(*tab, hit.index), kind == L"recent", screen);
+                ShowPlaceItemMenu(state, TabRowPath(*tab, hit.index), kind == L"recent", screen);
             } else {
                 ShowItemContextMenu(state, screen, false);
             }
@@ -413,7 +414,7 @@ bool ShowRightClickMenu(AppState& state, HWND window, const ui::WindowViewModel&
             // The starred folders and the Quick access entries share the short menu of a place; the
             // menus of network places are not offered yet.
             if (!hit.text.empty() && !fs::IsVirtualPath(hit.text) && (hit.section == 1 || state.places.FindStarredItem(hit.text) != nullptr)) {
-                ShowStarredRecentItemMenu(state, hit.text, false, screen);
+                ShowPlaceItemMenu(state, hit.text, false, screen);
                 return true;
             }
             return false;

@@ -529,9 +529,7 @@ void EndTagRenameEdit(AppState& state, bool commit) {
             const std::vector<std::wstring> paths = state.places.TagPaths(rename.tagId);
             if (state.places.RenameTag(rename.tagId, text)) {
                 // The files carry their tags' names in their own tag data.
-                std::vector<TagAdsUpdate> updates;
-                BuildTagAdsUpdates(updates, state.places, paths, false);
-                QueueTagAds(state, std::move(updates));
+                QueueTagAds(state, BuildTagAdsUpdates(state.places, paths, false));
             } else {
                 MessageBeep(MB_ICONWARNING);
             }

@@ -651,3 +651,164 @@ bool PlacesCatalog::ForgetPath(const std::wstring& path) {
 }
 
 }  // namespace quorl::app
+
+namespace quorl::app {
+
+namespace {
+
+// The stream update of one path from the tags it carries now.
+TagAdsUpdate UpdateFromIndex(const PlacesCatalog& catalog, const std::wstring& path) {
+    TagAdsUpdate update;
+    update.path = path;
+    for (const int32_t index : catalog.PathTags(path)) {
+        if (index < 0 || static_cast<size_t>(index) >= catalog.tags.size()) continue;
+        const TagEntry& tag = catalog.tags[static_cast<size_t>(index)];
+        update.names.push_back(tag.name);
+        update.records.push_back(TagStreamRecord{tag.id, tag.name, tag.rgb});
+    }
+    return update;
+}
+
+void HandOver(TagAdsUpdate update, std::vector<TagAdsUpdate>* out) {
+    if (out != nullptr) {
+        out->push_back(std::move(update));
+    } else {
+        WriteTagStream(update.path, update.records);
+    }
+}
+
+}  // namespace
+
+std::wstring NormalizeBadgeText(const std::wstring& text) {
+    std::wstring trimmed = TrimBlanks(text);
+    if (trimmed.size() > kBadgeTextLimit) trimmed.resize(kBadgeTextLimit);
+    return trimmed;
+}
+
+int32_t PlacesCatalog::TagCoverage(const std::wstring& id, const std::vector<std::wstring>& paths) const {
+    const int32_t index = TagIndex(id);
+    if (index < 0 || paths.empty()) return 0;
+    size_t tagged = 0;
+    for (const std::wstring& path : paths) {
+        if (PathHasTag(path, index)) ++tagged;
+    }
+    if (tagged == 0) return 0;
+    return tagged == paths.size() ? 2 : 1;
+}
+
+bool PlacesCatalog::ApplyTagById(const std::wstring& id, const std::vector<std::wstring>& paths, bool add,
+                                 std::vector<TagAdsUpdate>* out) {
+    std::vector<std::wstring> changed;
+    if (!SetTagOnPaths(TagIndex(id), paths, add, &changed)) return false;
+    for (const std::wstring& path : changed) HandOver(UpdateFromIndex(*this, path), out);
+    return true;
+}
+
+std::wstring PlacesCatalog::CreateTag(const std::wstring& name, uint32_t rgb) {
+    std::wstring normalised = TrimBlanks(name);
+    if (normalised.empty()) return {};
+    for (const TagEntry& tag : tags) {
+        if (EqualFoldingAscii(tag.name, normalised)) return {};
+    }
+    TagEntry tag;
+    tag.id = NewTagId();
+    tag.name = std::move(normalised);
+    tag.rgb = rgb & 0xFFFFFF;
+    std::wstring id = tag.id;
+    {
+        // The catalog's save thread reads the tags under the lock.
+        std::lock_guard<std::mutex> hold(mutex);
+        tags.push_back(std::move(tag));
+        ++places_generation;
+    }
+    RebuildTagIndex();
+    return id;
+}
+
+size_t PlacesCatalog::DeleteTag(const std::wstring& id, std::vector<TagAdsUpdate>* out) {
+    const int32_t index = TagIndex(id);
+    if (index < 0) return 0;
+    std::vector<std::wstring> former;
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        former = std::move(tags[static_cast<size_t>(index)].paths);
+        tags.erase(tags.begin() + index);
+    }
+    StreamUpdatesForPaths(former, out);
+    return former.size();
+}
+
+bool PlacesCatalog::SetTagColor(const std::wstring& id, uint32_t rgb) {
+    const int32_t index = TagIndex(id);
+    if (index < 0) return false;
+    TagEntry& tag = tags[static_cast<size_t>(index)];
+    const uint32_t colour = rgb & 0xFFFFFF;
+    if (tag.rgb == colour) return false;
+    std::lock_guard<std::mutex> hold(mutex);
+    tag.rgb = colour;
+    ++revision;
+    ++places_generation;
+    return true;
+}
+
+void PlacesCatalog::StreamUpdatesForPaths(const std::vector<std::wstring>& paths, std::vector<TagAdsUpdate>* out) {
+    RebuildTagIndex();
+    for (const std::wstring& path : paths) HandOver(UpdateFromIndex(*this, path), out);
+    std::lock_guard<std::mutex> hold(mutex);
+    ++places_generation;
+}
+
+bool PlacesCatalog::SetStarredBadge(const std::wstring& path, const std::wstring& text, uint32_t rgb) {
+    const std::wstring key = PathKey(path);
+    if (key.empty()) return false;
+    const std::wstring badge = NormalizeBadgeText(text);
+    const uint32_t colour = rgb & 0xFFFFFF;
+    for (StarredItem& item : starred_items) {
+        if (PathKey(item.path) != key) continue;
+        if (item.badge_text == badge && item.badge_colour == colour) return false;
+        std::lock_guard<std::mutex> hold(mutex);
+        item.badge_text = badge;
+        item.badge_colour = colour;
+        ++revision;
+        ++places_generation;
+        return true;
+    }
+    return false;
+}
+
+bool PlacesCatalog::SetQuickAccessBadge(const std::wstring& path, const std::wstring& text, uint32_t rgb) {
+    if (path.empty()) return false;
+    const std::wstring stored = CatalogPath(path);
+    if (stored.empty()) return false;
+    const std::wstring badge = NormalizeBadgeText(text);
+    const uint32_t colour = rgb & 0xFFFFFF;
+    const bool clear = badge.empty() && colour == kDefaultBadgeColour;
+    const auto found = std::find_if(quick_access_badges.begin(), quick_access_badges.end(),
+                                    [&stored](const QuickAccessBadge& record) { return EqualFoldingAscii(record.path, stored); });
+    std::lock_guard<std::mutex> hold(mutex);
+    if (found == quick_access_badges.end()) {
+        if (clear) return false;
+        quick_access_badges.push_back(QuickAccessBadge{stored, badge, colour});
+    } else if (clear) {
+        quick_access_badges.erase(found);
+    } else {
+        if (found->badge_text == badge && found->badge_colour == colour) return false;
+        found->badge_text = badge;
+        found->badge_colour = colour;
+    }
+    ++places_generation;
+    return true;
+}
+
+bool PlacesCatalog::RemoveRecent(const std::wstring& path) {
+    const std::wstring key = PathKey(path);
+    if (key.empty()) return false;
+    std::lock_guard<std::mutex> hold(mutex);
+    const size_t removed =
+        std::erase_if(recent_items, [&key](const RecentItem& item) { return PathKey(item.path) == key; });
+    if (removed == 0) return false;
+    ++places_generation;
+    return true;
+}
+
+}  // namespace quorl::app

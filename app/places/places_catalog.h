@@ -93,6 +93,13 @@ struct NetworkPlace {
 // The first positions of the tag list hold the built-in colour tags, red to grey.
 inline constexpr int32_t kBuiltInColourTags = 7;
 
+// The colour a badge has until the user picks another.
+inline constexpr uint32_t kDefaultBadgeColour = 0x0078D4;
+// The longest badge text, in UTF-16 units.
+inline constexpr size_t kBadgeTextLimit = 12;
+// A badge text without surrounding spaces, tabs, CR and LF, cut to its first 12 units.
+std::wstring NormalizeBadgeText(const std::wstring& text);
+
 // The catalog form of a path: empty and "quorl:" texts unchanged, anything else in extended-length
 // form, and empty when it cannot be normalised.
 std::wstring CatalogPath(const std::wstring& path);
@@ -206,6 +213,34 @@ public:
     // for a position that names no tag or when no path changed.
     bool SetTagOnPaths(int32_t index, const std::vector<std::wstring>& paths, bool add,
                        std::vector<std::wstring>* changed);
+
+    // How many of the paths (counted as given) carry the tag with the id: 0 none (also for no paths
+    // or an unknown id), 1 some, 2 all.
+    int32_t TagCoverage(const std::wstring& id, const std::vector<std::wstring>& paths) const;
+    // SetTagOnPaths for the tag with the id, appending the stream update of every changed path to
+    // `out` (or writing it at once when `out` is null); false for an unknown id or no change.
+    bool ApplyTagById(const std::wstring& id, const std::vector<std::wstring>& paths, bool add,
+                      std::vector<TagAdsUpdate>* out);
+    // A new tag at the end of the list with the trimmed name and the low 24 bits of the colour; its
+    // id, or empty when the trimmed name is empty or another tag has it already (A to Z folded).
+    std::wstring CreateTag(const std::wstring& name, uint32_t rgb);
+    // Removes the tag and yields the stream updates of its former paths (their remaining tags);
+    // the number of paths it had, 0 also for an unknown id.
+    size_t DeleteTag(const std::wstring& id, std::vector<TagAdsUpdate>* out);
+    // Gives the tag the low 24 bits of the colour; false for an unknown id or an unchanged colour.
+    bool SetTagColor(const std::wstring& id, uint32_t rgb);
+    // Rebuilds the index and yields each path's stream update from its tags now (no tags: empty
+    // records), appended to `out` or written at once when it is null; counts a change.
+    void StreamUpdatesForPaths(const std::vector<std::wstring>& paths, std::vector<TagAdsUpdate>* out);
+    // Sets the badge text (trimmed, at most 12 units) and colour of a starred item; true when
+    // either changed, which is saved.
+    bool SetStarredBadge(const std::wstring& path, const std::wstring& text, uint32_t rgb);
+    // The same for the badge of a Quick access path: an empty text with the default colour removes
+    // the record, anything else adds or replaces it; true when something changed, which is saved.
+    bool SetQuickAccessBadge(const std::wstring& path, const std::wstring& text, uint32_t rgb);
+    // Forgets every recent item that names the same item as the path; true when one went, which is
+    // saved.
+    bool RemoveRecent(const std::wstring& path);
 
     // The badges of Quick access paths.
     std::vector<QuickAccessBadge> quick_access_badges;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <cwchar>
+#include <iterator>
 #include <vector>
 
 #include "app/places/places_catalog.h"
@@ -15,6 +16,15 @@ namespace {
 
 constexpr size_t kHeaderLength = 15;
 constexpr LONGLONG kLargestStreamBytes = 65536;
+
+// A field of a record line, with the separators of the stream form replaced.
+std::wstring StreamLineField(const std::wstring& text) {
+    std::wstring field = text;
+    for (wchar_t& unit : field) {
+        if (unit == L'\t' || unit == L'\r' || unit == L'\n') unit = L' ';
+    }
+    return field;
+}
 
 }  // namespace
 
@@ -96,5 +106,34 @@ std::vector<TagStreamRecord> ParseTagStream(const std::wstring& path) {
 }
 
 std::vector<std::wstring> ReadFileTags(const std::wstring& path) { return TagNamesOfStreamText(ReadTagStreamText(path)); }
+
+std::wstring TagStreamText(const std::vector<TagStreamRecord>& records) {
+    std::wstring text = kTagStreamHeader;
+    for (const TagStreamRecord& record : records) {
+        wchar_t colour[8] = {};
+        std::swprintf(colour, std::size(colour), L"%06X", static_cast<unsigned>(record.rgb & 0xFFFFFF));
+        text += StreamLineField(record.id);
+        text += L'\t';
+        text += colour;
+        text += L'\t';
+        text += StreamLineField(record.name);
+        text += L"\r\n";
+    }
+    return text;
+}
+
+bool WriteTagStream(const std::wstring& path, const std::vector<TagStreamRecord>& records) {
+    const std::wstring file = CatalogPath(path);
+    if (file.empty() || fs::IsVirtualPath(file) || !VolumeHasNamedStreams(file)) return false;
+    const std::wstring stream = file + kTagStreamSuffix;
+    if (records.empty()) return DeleteFileW(stream.c_str()) != FALSE || GetLastError() == ERROR_FILE_NOT_FOUND;
+    const std::wstring text = TagStreamText(records);
+    common::UniqueFile handle(
+        CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle) return false;
+    const DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
+    DWORD written = 0;
+    return WriteFile(handle.Get(), text.data(), bytes, &written, nullptr) != FALSE && written == bytes;
+}
 
 }  // namespace quorl::app

@@ -16,6 +16,14 @@ struct TagStreamRecord {
     uint32_t rgb = 0;
 };
 
+// The complete tag set a file's stream is to be rewritten with: the names and records of every tag
+// the path carries now, in tag-index order. No records means the stream goes.
+struct TagAdsUpdate {
+    std::wstring path;
+    std::vector<std::wstring> names;
+    std::vector<TagStreamRecord> records;
+};
+
 inline constexpr wchar_t kTagStreamSuffix[] = L":Quorl.Tag";
 inline constexpr wchar_t kTagStreamHeader[] = L"QUORL_TAGS_V2\r\n";
 
@@ -35,6 +43,16 @@ std::vector<TagStreamRecord> ParseTagStreamText(const std::wstring& text);
 std::vector<std::wstring> TagNamesOfStreamText(const std::wstring& text);
 
 std::vector<TagStreamRecord> ParseTagStream(const std::wstring& path);
+
+// The stream text of the records: the header, then one line "id<TAB>RRGGBB<TAB>name" per record,
+// each ended by CR LF. Tabs and line breaks inside an id or a name become blanks, so that every
+// record reads back as one line of three fields.
+std::wstring TagStreamText(const std::vector<TagStreamRecord>& records);
+
+// Writes the file's stream (removes it for no records). False without writing when the path is
+// empty or a "quorl:" location, when its volume keeps no named streams (a "file:stream" name would
+// make a new file there), or when the write fails.
+bool WriteTagStream(const std::wstring& path, const std::vector<TagStreamRecord>& records);
 std::vector<std::wstring> ReadFileTags(const std::wstring& path);
 
 }  // namespace quorl::app

@@ -13,6 +13,7 @@
 #include "app/input/details_preview_input.h"
 #include "app/input/file_drop.h"
 #include "app/window/app_messages.h"
+#include "app/places/window_ops/tag_ads.h"
 #include "app/window/app_state.h"
 #include "ui/preview/window_ops/hover_card.h"
 #include "app/window/main_timer.h"
@@ -870,6 +871,12 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             const std::unique_ptr<TemplateProgramFailure> failure =
                 TakeOwnedPayload<TemplateProgramFailure>(message, lParam);
             if (state != nullptr && failure) OnTemplateProgramFailed(*state, *failure);
+            return 0;
+        }
+        case AppMessage::TagSyncDone: {
+            // The stream writes report back; nothing in the window reads their outcome yet, and the
+            // record is freed here.
+            const std::unique_ptr<TagAdsResultRecord> done = TakeOwnedPayload<TagAdsResultRecord>(message, lParam);
             return 0;
         }
         case AppMessage::ImportedTagsReady: {

@@ -432,8 +432,7 @@ LRESULT HandleOperationEvents(AppState& state) {
     }
 
     if (!moved.empty()) {
-        std::vector<TagAdsUpdate> updates;
-        BuildTagAdsUpdates(updates, state.places, moved, true);
+        std::vector<TagAdsUpdate> updates = BuildTagAdsUpdates(state.places, moved, true);
         if (!updates.empty()) QueueTagAds(state, std::move(updates));
     }
 

@@ -7,6 +7,11 @@
 #include "app/window/app_state.h"
 #include "app/settings/default_settings.h"
 #include "app/commands/menu_commands.h"
+#include "app/commands/tag_dialogs.h"
+#include "app/commands/tag_menu.h"
+#include "app/commands/tag_palette.h"
+#include "app/places/places_catalog.h"
+#include "app/places/window_ops/tag_ads.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/virtual_location.h"
@@ -126,18 +131,55 @@ void ShowSidebarBackgroundMenu(AppState& state, POINT screen) {
 
 void ShowTagSidebarMenu(AppState& state, const std::wstring& tagId, POINT screen) {
     state.shellMenu.End();
-    if (tagId.empty() || !EnsureFluentMenu(state)) return;
-    const std::wstring location = L"quorl:tag:" + tagId;
+    if (!EnsureFluentMenu(state)) return;
+    const app::TagEntry* tag = state.places.FindTag(tagId);
+    if (tag == nullptr) return;
+    const std::wstring id = tag->id;
+    const std::wstring name = tag->name;
+    const uint32_t current = tag->rgb;
+    const std::vector<uint32_t> palette = TagPalette(state);
     std::vector<ui::FluentMenuItem> entries;
-    entries.push_back(Entry(kSidebarOpenPlace, ui::LocalizedString(1115)));
-    entries.push_back(Entry(kSidebarOpenPlaceInTab, ui::LocalizedString(1116)));
-    const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));
-    if (id == kSidebarOpenPlace) {
-        NavigateTo(state, location);
-    } else if (id == kSidebarOpenPlaceInTab) {
-        OpenInTab(state, location);
-    } else {
-        return;
+    ui::FluentMenuItem rename = Entry(kTagMenuRename, ui::LocalizedString(1507));
+    rename.icon = L"\uE8AC";
+    entries.push_back(std::move(rename));
+    for (size_t i = 0; i < palette.size(); ++i) {
+        AddCheckedMenuItem(entries, kTagMenuColourBase + static_cast<uint32_t>(i), TagColourLabel(i, palette[i]),
+                           palette[i] == current);
+        entries.back().swatch = true;
+        entries.back().swatchColor = TagColourValue(palette[i]);
+    }
+    entries.back().separatorAfter = true;
+    ui::FluentMenuItem remove = Entry(kTagMenuDelete, ui::LocalizedString(1515));
+    remove.icon = L"\uE74D";
+    entries.push_back(std::move(remove));
+    const uint32_t choice = state.popupMenu->Popup(screen, std::move(entries));
+    if (choice == kTagMenuRename && state.popupMenu) {
+        ui::FluentMenu& menu = *state.popupMenu;
+        menu.SetPlaceholder(name);
+        menu.SetWidthDip(300.0f);
+        const uint32_t renamed = menu.Popup(screen, BuildRenameTagItems(std::wstring()), BuildRenameTagItems);
+        if (!state.popupMenu) return;
+        state.popupMenu->SetPlaceholder(ui::LocalizedString(1476));
+        if (renamed == kTagMenuRenameTo || (renamed == 0 && state.popupMenu->EnterWithoutChoice())) {
+            const std::vector<std::wstring> paths = state.places.TagPaths(id);
+            if (state.places.RenameTag(id, state.popupMenu->Query())) {
+                QueueTagAds(state, BuildTagAdsUpdates(state.places, paths, false));
+            }
+        }
+    } else if (choice >= kTagMenuColourBase && choice - kTagMenuColourBase < palette.size()) {
+        const std::vector<std::wstring> paths = state.places.TagPaths(id);
+        if (state.places.SetTagColor(id, palette[choice - kTagMenuColourBase])) {
+            QueueTagAds(state, BuildTagAdsUpdates(state.places, paths, false));
+        }
+    } else if (choice == kTagMenuDelete) {
+        const size_t count = state.places.TagPaths(id).size();
+        ui::ConfirmDialogSpec spec;
+        spec.title = ui::LocalizedString(1515);
+        spec.message = count > 0 ? FormatLocalized(1519, name, count) : FormatLocalized(1518, name, 0);
+        spec.primary_label = ui::LocalizedString(1220);
+        spec.secondary_label = ui::LocalizedString(1331);
+        spec.destructive = true;
+        if (AskTagQuestion(state, spec)) DeleteTag(state, id);
     }
     Repaint(state);
 }

@@ -19,7 +19,8 @@ void ShowSidebarSectionMenu(AppState& state, int32_t section, POINT screen);
 // The menu of the sidebar's background: one check entry per section (shown or hidden), then
 // "Expand all sections" and "Collapse all sections".
 void ShowSidebarBackgroundMenu(AppState& state, POINT screen);
-// The menu of a tag's sidebar entry (`tagId` resolved): open the tag's files here or in a new tab.
+// The menu of a tag's sidebar entry (`tagId` resolved): rename the tag, give it a palette colour or
+// delete it after asking. Nothing for an id that names no tag.
 void ShowTagSidebarMenu(AppState& state, const std::wstring& tagId, POINT screen);
 // The menu of workspace `index`'s sidebar entry: open the workspace.
 void ShowWorkspaceMenu(AppState& state, int32_t index, POINT screen);

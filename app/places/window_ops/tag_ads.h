@@ -4,6 +4,9 @@
 // the catalog changed what tags a file carries or what they are called. The streams are written on
 // the window's worker pool, never on the UI thread.
 
+#include <windows.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,31 +20,37 @@ namespace app {
 class PlacesCatalog;
 }
 
-// One file's tag data to write: the records of every tag that carries the file, in catalog order.
-// No records means the file carries no tag any more and its stream goes.
-struct TagAdsUpdate {
+using app::TagAdsUpdate;
+using app::TagStreamText;
+using app::WriteTagStream;
+
+// The updates of the files at `paths` in the order given, each file once (by its path key); empty
+// and "quorl:" paths are skipped. With `with_descendants`, every tagged path at or inside one of
+// the given paths (a tagged folder's tagged contents) follows them, in tag order.
+std::vector<TagAdsUpdate> BuildTagAdsUpdates(const app::PlacesCatalog& catalog, const std::vector<std::wstring>& paths,
+                                             bool with_descendants);
+
+// How one stream write of a batch went.
+struct TagAdsWriteResult {
     std::wstring path;
-    std::vector<app::TagStreamRecord> records;
+    bool written = false;
 };
 
-// Collects the updates of the files at `paths`, each file once (by its path key), in the order
-// given; "quorl:" locations and empty paths are skipped. With `include_below`, every tagged path
-// that lies inside one of the paths (a tagged folder's tagged contents) is added as well.
-void BuildTagAdsUpdates(std::vector<TagAdsUpdate>& out, const app::PlacesCatalog& catalog,
-                        const std::vector<std::wstring>& paths, bool include_below);
+// What a finished batch reports to the window: a serial number, only ever increasing over the
+// process, and the outcome of each write.
+struct TagAdsResultRecord {
+    uint64_t serial = 0;
+    std::vector<TagAdsWriteResult> results;
+};
 
-// Rewrites the streams of the updates on the window's worker pool, one batch at a time. Nothing
-// is written while the pool does not run.
+// Rewrites the streams of the updates on the window's worker pool, one batch at a time (an
+// exclusive task, so that two quick changes of one file are written in their order), and posts
+// each batch's outcomes with PostTagAdsResults to the hidden host window, or to this window when
+// there is none. Nothing is written while the pool does not run.
 void QueueTagAds(AppState& state, std::vector<TagAdsUpdate> updates);
 
-// The stream text of the records: the header, then one line "id<TAB>RRGGBB<TAB>name" per record,
-// each ended by CR LF. Tabs and line breaks inside an id or a name become blanks, so that every
-// record reads back as one line of three fields.
-std::wstring TagStreamText(const std::vector<app::TagStreamRecord>& records);
-
-// Writes the file's stream (removes it for no records). False without writing when the path is
-// empty or a "quorl:" location, when its volume keeps no named streams (a "file:stream" name would
-// make a new file there), or when the write fails.
-bool WriteTagStream(const std::wstring& path, const std::vector<app::TagStreamRecord>& records);
+// Posts the results as a TagAdsResultRecord with AppMessage::TagSyncDone; the handler owns the
+// record. False, with the record freed, without a window or when the post fails.
+bool PostTagAdsResults(HWND owner, std::vector<TagAdsWriteResult> results);
 
 }  // namespace quorl

@@ -205,13 +205,13 @@ TEST_F(TagToggleTest, ATagAllPathsCarryIsTakenOffAndAnyOtherIsPutOnAll) {
     };
     for (const auto& c : cases) {
         Carry(c.carrying);
-        EXPECT_EQ(TagCoverage(state_->places, 0, c.paths), c.coverage) << c.what;
+        EXPECT_EQ(state_->places.TagCoverage(state_->places.tags[0].id, c.paths), c.coverage) << c.what;
         const app::TagEntry tag = state_->places.tags[0];
         EXPECT_TRUE(ToggleTagOnPaths(*state_, tag, c.paths)) << c.what;
         EXPECT_EQ(Carried(c.paths), c.after) << c.what;
     }
-    EXPECT_EQ(TagCoverage(state_->places, 0, {}), 0) << "no paths";
-    EXPECT_EQ(TagCoverage(state_->places, 1, {a_}), 0) << "no such tag";
+    EXPECT_EQ(state_->places.TagCoverage(state_->places.tags[0].id, {}), 0) << "no paths";
+    EXPECT_EQ(state_->places.TagCoverage(L"no-such-tag", {a_}), 0) << "no such tag";
 }
 
 TEST_F(TagToggleTest, ToggleIsRefusedForNoPathsANamelessTagAndASelectionThatCannotBeTagged) {

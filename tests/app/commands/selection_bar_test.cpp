@@ -239,36 +239,37 @@ TEST_F(SelectionMenuTest, TheBarTakesItsButtonsFromTheMenu) {
     EXPECT_TRUE(BuildSelectionCommands(*state_).empty());
     pane_->SetSelectedRows({0, 1});
     const std::vector<SelectionBarButton> buttons = BuildSelectionCommands(*state_);
-    ASSERT_EQ(Ids(buttons), (std::vector<int32_t>{3910, 3911, 183, 9, 15, 7}));
+    ASSERT_EQ(Ids(buttons), (std::vector<int32_t>{3910, 3911, 183, 63, 9, 15}));
     EXPECT_EQ(buttons[0].label, L"New folder with selection");
     EXPECT_EQ(buttons[1].label, L"Ungroup folder");
     EXPECT_EQ(buttons[2].label, L"Compare side by side");
-    EXPECT_EQ(buttons[3].label, L"Copy path (Ctrl+Shift+C)");
-    EXPECT_EQ(buttons[3].glyph, L"\uE71B");
+    EXPECT_EQ(buttons[3].label, L"Tags");
+    EXPECT_EQ(buttons[4].label, L"Copy path (Ctrl+Shift+C)");
+    EXPECT_EQ(buttons[4].glyph, L"\uE71B");
 
     // Copy path pinned to the toolbar leaves the bar at the next frame.
     state_->settings.toolbar_pins = 1u << 1;
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 15, 7, 8}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 63, 15, 7}));
     state_->settings.toolbar_pins = 0;
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 9, 15, 7}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 63, 9, 15}));
 }
 
 TEST_F(SelectionMenuTest, TheBarFollowsEveryChangeOfWhatItIsBuiltFrom) {
     List(L"C:\\data", {Item(L"a", true), Item(L"b", true), Item(L"c.txt", false)});
     pane_->SetSelectedRows({0, 1});
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 9, 15, 7}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 63, 9, 15}));
 
     // The same rows selected again count a new generation and keep the list.
     pane_->SetSelectedRows({0, 1});
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 9, 15, 7}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 63, 9, 15}));
 
     pane_->SetSelectedRows({2});
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{9, 7, 8}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{63, 9, 7, 8}));
 
     // A new listing under the same selection: the file row has become a folder, which can be
     // ungrouped.
     List(L"C:\\data", {Item(L"a", true), Item(L"b", true), Item(L"c", true)});
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3911, 9, 15, 7, 8}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3911, 63, 9, 15, 7, 8}));
 
     // Another location with the selection left as it was.
     const uint64_t generation = pane_->selection_generation;
@@ -283,7 +284,7 @@ TEST_F(SelectionMenuTest, TheBarFollowsEveryChangeOfWhatItIsBuiltFrom) {
         std::vector<fs::DirEntry>{Item(L"a", false), Item(L"b", false), Item(L"c", false)}));
     other.SetSelectedRows({2});
     state_->activePane = &other;
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{9, 7, 8}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{63, 9, 7, 8}));
     state_->activePane = pane_.get();
 }
 

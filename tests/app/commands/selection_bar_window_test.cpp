@@ -200,8 +200,8 @@ protected:
 
 TEST_F(SelectionBarWindowTest, TheFrameDrawsOneButtonPerCommandOfTheSelection) {
     Select({L"alpha", L"beta"});
-    // New folder with selection, Ungroup folder, Compare side by side, Copy path, Open in new tab
-    // and Properties.
+    // New folder with selection, Ungroup folder, Compare side by side, Tags..., Copy path and Open
+    // in new tab.
     ASSERT_EQ(BuildSelectionCommands(*state_).size(), 6u);
     const std::array<Slot, 8> two = Slots();
     const test::Pixels frame = Frame();
@@ -215,16 +215,17 @@ TEST_F(SelectionBarWindowTest, TheFrameDrawsOneButtonPerCommandOfTheSelection) {
     EXPECT_GE(InkPixels(frame, two[6]), 6) << "the More glyph";
     EXPECT_LE(two[5].right, two[6].left) << "More follows the commands";
 
-    // One file selected: Copy path, Properties and Open terminal here, and More moves up to them.
+    // One file selected: Tags..., Copy path, Properties and Open terminal here, and More moves up
+    // to them.
     Select({L"notes.txt"});
-    ASSERT_EQ(BuildSelectionCommands(*state_).size(), 3u);
+    ASSERT_EQ(BuildSelectionCommands(*state_).size(), 4u);
     const std::array<Slot, 8> one = Slots();
     const test::Pixels single = Frame();
-    for (size_t k = 0; k < 3; ++k) {
+    for (size_t k = 0; k < 4; ++k) {
         ASSERT_TRUE(one[k].Found()) << "command " << k;
         EXPECT_GE(InkPixels(single, one[k]), 12) << "a glyph on command " << k;
     }
-    EXPECT_FALSE(one[3].Found()) << "no command 3";
+    EXPECT_FALSE(one[4].Found()) << "no command 4";
     ASSERT_TRUE(one[6].Found());
     EXPECT_LT(one[6].left, two[6].left);
 
@@ -252,10 +253,10 @@ TEST_F(SelectionBarWindowTest, ACommandButtonRunsItsCommand) {
     Select({L"alpha", L"beta"});
     const std::vector<SelectionBarButton> buttons = BuildSelectionCommands(*state_);
     ASSERT_EQ(buttons.size(), 6u);
-    ASSERT_EQ(buttons[3].command_id, 9);
+    ASSERT_EQ(buttons[4].command_id, 9);
     const std::array<Slot, 8> slots = Slots();
-    ASSERT_TRUE(slots[3].Found());
-    Click(slots[3]);
+    ASSERT_TRUE(slots[4].Found());
+    Click(slots[4]);
     EXPECT_EQ(ClipboardText(), StripLongPathPrefix(listed_ + L"\\alpha") + L"\r\n" +
                                    StripLongPathPrefix(listed_ + L"\\beta"));
     EXPECT_EQ(menus_, 0);

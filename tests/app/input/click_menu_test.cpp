@@ -586,27 +586,20 @@ TEST_F(ClickMenuTest, TheSidebarMenusNameTheirSections) {
     state_->sidebarOrder = savedOrder;
 }
 
-TEST_F(ClickMenuTest, TheMenuOfATagEntryOpensTheTagHereOrInANewTab) {
-    if (state_->places.tags.empty()) {
-        app::TagEntry tag;
-        tag.id = L"test-tag";
-        tag.name = L"Test tag";
-        state_->places.tags.push_back(tag);
-    }
+TEST_F(ClickMenuTest, TheMenuOfATagEntryOffersRenameColoursAndDelete) {
+    if (state_->places.tags.empty()) state_->places.CreateTag(L"Test tag", 0xEF4444);
     const std::wstring tagId = state_->places.tags.front().id;
-    const size_t tabsBefore = state_->tabs.tabs.size();
-    answer_ = 32401;
+    const uint32_t colour = state_->places.tags.front().rgb;
+    answer_ = 0;
     ShowTagSidebarMenu(*state_, tagId, POINT{100, 100});
     EXPECT_EQ(record_.shown, 1);
-    EXPECT_TRUE(HasId(record_.entries, 32400)) << "open here is offered";
-    EXPECT_EQ(state_->tabs.tabs.size(), tabsBefore + 1) << "the tag opened in a new tab";
-    answer_ = 32400;
-    ShowTagSidebarMenu(*state_, tagId, POINT{100, 100});
-    ASSERT_NE(state_->activePane, nullptr);
-    EXPECT_EQ(state_->activePane->path, L"quorl:tag:" + tagId);
-    answer_ = 0;
+    EXPECT_TRUE(HasId(record_.entries, 31000)) << "rename";
+    EXPECT_TRUE(HasId(record_.entries, 31100)) << "the first palette colour";
+    EXPECT_TRUE(HasId(record_.entries, 31200)) << "delete";
+    EXPECT_FALSE(HasId(record_.entries, 32400)) << "no open entries";
+    EXPECT_EQ(state_->places.tags.front().rgb, colour) << "dismissed: nothing changed";
     ShowTagSidebarMenu(*state_, std::wstring(), POINT{100, 100});
-    EXPECT_EQ(record_.shown, 2) << "no menu for an unresolved tag";
+    EXPECT_EQ(record_.shown, 1) << "no menu for an unresolved tag";
 }
 
 TEST_F(ClickMenuTest, ABreadcrumbSegmentNavigatesToItsPath) {

@@ -516,11 +516,11 @@ TEST(TagAdsUpdates, EachFileOnceWithTheRecordsOfItsTags) {
     EXPECT_EQ(catalog.TagPaths(L"T2"), (std::vector<std::wstring>{L"C:\\Data\\a.txt", L"C:\\Other\\c.txt"}));
     EXPECT_TRUE(catalog.TagPaths(L"t9").empty());
 
-    std::vector<TagAdsUpdate> updates;
-    BuildTagAdsUpdates(updates, catalog, {L"C:\\Data\\a.txt", L"c:\\data\\A.TXT", L"C:\\Data\\Sub", L"quorl:recent"},
-                       false);
+    const std::vector<TagAdsUpdate> updates = BuildTagAdsUpdates(
+        catalog, {L"C:\\Data\\a.txt", L"c:\\data\\A.TXT", L"C:\\Data\\Sub", L"quorl:recent"}, false);
     ASSERT_EQ(updates.size(), 2u) << "one update per file; locations are no files";
-    EXPECT_EQ(updates[0].path, fs::ToExtendedPath(L"C:\\Data\\a.txt"));
+    EXPECT_EQ(updates[0].path, L"C:\\Data\\a.txt") << "the path as given";
+    EXPECT_EQ(updates[0].names, (std::vector<std::wstring>{L"Work", L"Home"}));
     ASSERT_EQ(updates[0].records.size(), 2u);
     EXPECT_EQ(updates[0].records[0].id, L"t1");
     EXPECT_EQ(updates[0].records[0].name, L"Work");
@@ -528,12 +528,10 @@ TEST(TagAdsUpdates, EachFileOnceWithTheRecordsOfItsTags) {
     EXPECT_EQ(updates[0].records[1].id, L"t2");
     EXPECT_TRUE(updates[1].records.empty()) << "an untagged file's stream goes";
 
-    std::vector<TagAdsUpdate> below;
-    BuildTagAdsUpdates(below, catalog, {L"C:\\Data"}, true);
+    const std::vector<TagAdsUpdate> below = BuildTagAdsUpdates(catalog, {L"C:\\Data"}, true);
     std::vector<std::wstring> paths;
     for (const TagAdsUpdate& update : below) paths.push_back(update.path);
-    EXPECT_EQ(paths, (std::vector<std::wstring>{fs::ToExtendedPath(L"C:\\Data"), fs::ToExtendedPath(L"C:\\Data\\a.txt"),
-                                                fs::ToExtendedPath(L"C:\\Data\\Sub\\b.txt")}))
+    EXPECT_EQ(paths, (std::vector<std::wstring>{L"C:\\Data", L"C:\\Data\\a.txt", L"C:\\Data\\Sub\\b.txt"}))
         << "the tagged paths inside the folder, not those of another folder";
 }
 

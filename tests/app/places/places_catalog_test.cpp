@@ -444,4 +444,113 @@ TEST(TagOnPaths, AddsAndRemovesEachPathOnceAndReportsWhatChanged) {
     EXPECT_FALSE(catalog.SetTagOnPaths(-1, {L"C:\\T\\b.txt"}, true, nullptr));
 }
 
+TEST(TagStoreChanges, CreateTagTrimsKeepsTwentyFourBitsAndRefusesEmptyAndTakenNames) {
+    PlacesCatalog catalog;
+    const uint64_t generation = catalog.places_generation;
+    const std::wstring id = catalog.CreateTag(L"  Work  ", 0x1234567);
+    ASSERT_FALSE(id.empty());
+    ASSERT_EQ(catalog.tags.size(), 1u);
+    EXPECT_EQ(catalog.tags[0].name, L"Work");
+    EXPECT_EQ(catalog.tags[0].rgb, 0x234567u);
+    EXPECT_EQ(catalog.tags[0].id, id);
+    EXPECT_EQ(id.size(), 36u) << "a GUID without braces";
+    EXPECT_GT(catalog.places_generation, generation) << "the new tag is saved";
+    const struct {
+        const wchar_t* name;
+        const char* what;
+    } refused[] = {{L"work", "another letter case of a taken name"}, {L" \t\r\n ", "only blanks"}, {L"", "empty"}};
+    for (const auto& c : refused) {
+        EXPECT_TRUE(catalog.CreateTag(c.name, 0xFF0000).empty()) << c.what;
+    }
+    EXPECT_EQ(catalog.tags.size(), 1u);
+}
+
+TEST(TagStoreChanges, DeleteTagYieldsTheRemainingTagsOfItsFormerPathsAndShiftsLaterIndices) {
+    PlacesCatalog catalog;
+    catalog.tags.push_back(Tag(L"a", L"Alpha", {L"C:\\T\\one.txt"}));
+    catalog.tags.push_back(Tag(L"b", L"Beta", {L"C:\\T\\one.txt", L"C:\\T\\two.txt"}));
+    catalog.tags.push_back(Tag(L"c", L"Gamma", {L"C:\\T\\three.txt"}));
+    catalog.RebuildTagIndex();
+    std::vector<quorl::app::TagAdsUpdate> updates;
+    EXPECT_EQ(catalog.DeleteTag(L"B", &updates), 2u) << "ids ignore letter case";
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(updates[0].path, L"C:\\T\\one.txt");
+    EXPECT_EQ(updates[0].names, std::vector<std::wstring>{L"Alpha"});
+    ASSERT_EQ(updates[0].records.size(), 1u);
+    EXPECT_EQ(updates[0].records[0].id, L"a");
+    EXPECT_TRUE(updates[1].names.empty());
+    EXPECT_TRUE(updates[1].records.empty()) << "a file left without tags loses its stream";
+    EXPECT_EQ(catalog.TagIndex(L"c"), 1);
+    EXPECT_TRUE(catalog.PathHasTag(L"C:\\T\\three.txt", 1)) << "the index follows the new positions";
+    EXPECT_EQ(catalog.DeleteTag(L"b", &updates), 0u) << "an unknown id";
+    EXPECT_EQ(updates.size(), 2u);
+}
+
+TEST(TagStoreChanges, SetTagColorApplyTagByIdAndTagCoverage) {
+    PlacesCatalog catalog;
+    catalog.tags.push_back(Tag(L"w", L"Work", {L"C:\\T\\a.txt"}));
+    catalog.tags[0].rgb = 0x112233;
+    catalog.RebuildTagIndex();
+    const uint64_t revision = catalog.revision;
+    EXPECT_FALSE(catalog.SetTagColor(L"w", 0xFF112233)) << "the same low 24 bits";
+    EXPECT_FALSE(catalog.SetTagColor(L"nope", 0x445566));
+    EXPECT_TRUE(catalog.SetTagColor(L"W", 0x445566));
+    EXPECT_EQ(catalog.tags[0].rgb, 0x445566u);
+    EXPECT_GT(catalog.revision, revision);
+
+    const std::vector<std::wstring> paths{L"C:\\T\\a.txt", L"C:\\T\\b.txt", L"C:\\T\\c.txt"};
+    EXPECT_EQ(catalog.TagCoverage(L"w", {}), 0) << "no paths";
+    EXPECT_EQ(catalog.TagCoverage(L"nope", paths), 0);
+    EXPECT_EQ(catalog.TagCoverage(L"w", paths), 1);
+    EXPECT_EQ(catalog.TagCoverage(L"w", {L"c:\\t\\A.TXT"}), 2);
+    std::vector<quorl::app::TagAdsUpdate> updates;
+    EXPECT_FALSE(catalog.ApplyTagById(L"nope", paths, true, &updates));
+    EXPECT_TRUE(catalog.ApplyTagById(L"w", paths, true, &updates));
+    ASSERT_EQ(updates.size(), 2u) << "only the paths that changed";
+    EXPECT_EQ(updates[0].names, std::vector<std::wstring>{L"Work"});
+    EXPECT_EQ(catalog.TagCoverage(L"w", paths), 2);
+    EXPECT_FALSE(catalog.ApplyTagById(L"w", paths, true, &updates)) << "nothing left to add";
+    EXPECT_TRUE(catalog.ApplyTagById(L"w", paths, false, &updates));
+    EXPECT_EQ(catalog.TagCoverage(L"w", paths), 0);
+}
+
+TEST(BadgesAndRecentItems, BadgeTextsAreTrimmedAndCutAndAClearedQuickAccessBadgeGoes) {
+    PlacesCatalog catalog;
+    catalog.starred_items.push_back(Starred(L"C:\\Work", 2));
+    const uint64_t generation = catalog.places_generation;
+    EXPECT_TRUE(catalog.SetStarredBadge(L"c:\\work", L"  Work  ", 0xAB112233));
+    EXPECT_EQ(catalog.starred_items[0].badge_text, L"Work");
+    EXPECT_EQ(catalog.starred_items[0].badge_colour, 0x112233u);
+    EXPECT_GT(catalog.places_generation, generation) << "saved";
+    EXPECT_FALSE(catalog.SetStarredBadge(L"C:\\Work", L"Work", 0x112233)) << "unchanged";
+    EXPECT_TRUE(catalog.SetStarredBadge(L"C:\\Work", L"ABCDEFGHIJKLMNOPQRST", 0x112233));
+    EXPECT_EQ(catalog.starred_items[0].badge_text, L"ABCDEFGHIJKL");
+    EXPECT_FALSE(catalog.SetStarredBadge(L"C:\\Other", L"x", 0x112233)) << "not starred";
+
+    EXPECT_FALSE(catalog.SetQuickAccessBadge(L"C:\\Q", L"", 0x0078D4)) << "clearing a badge that is not there";
+    EXPECT_TRUE(catalog.SetQuickAccessBadge(L"C:\\Q", L"  Work  ", 0x0078D4));
+    ASSERT_EQ(catalog.quick_access_badges.size(), 1u);
+    EXPECT_EQ(catalog.quick_access_badges[0].badge_text, L"Work");
+    EXPECT_FALSE(catalog.SetQuickAccessBadge(L"c:\\q", L"Work", 0x0078D4));
+    EXPECT_TRUE(catalog.SetQuickAccessBadge(L"C:\\Q", L"", 0x22C55E)) << "a colour alone keeps the record";
+    ASSERT_EQ(catalog.quick_access_badges.size(), 1u);
+    EXPECT_TRUE(catalog.quick_access_badges[0].badge_text.empty());
+    EXPECT_TRUE(catalog.SetQuickAccessBadge(L"C:\\Q", L" ", 0x0078D4));
+    EXPECT_TRUE(catalog.quick_access_badges.empty()) << "empty text with the default colour removes it";
+    EXPECT_FALSE(catalog.SetQuickAccessBadge(L"", L"x", 0x112233));
+}
+
+TEST(BadgesAndRecentItems, RemoveRecentTakesEverySpellingOfThePath) {
+    PlacesCatalog catalog;
+    catalog.NoteRecentItem(L"C:\\T\\a.txt", 1, 1);
+    catalog.NoteRecentItem(L"C:\\T\\b.txt", 1, 2);
+    const uint64_t generation = catalog.places_generation;
+    EXPECT_FALSE(catalog.RemoveRecent(L"C:\\T\\c.txt"));
+    EXPECT_EQ(catalog.places_generation, generation) << "nothing to save";
+    EXPECT_TRUE(catalog.RemoveRecent(L"c:\\t\\A.TXT"));
+    ASSERT_EQ(catalog.recent_items.size(), 1u);
+    EXPECT_EQ(catalog.FindRecentItem(L"C:\\T\\a.txt"), nullptr);
+    EXPECT_GT(catalog.places_generation, generation);
+}
+
 }  // namespace
