@@ -7,6 +7,7 @@
 #include "app/commands/command_availability.h"
 #include "app/commands/file_operation_commands.h"
 #include "app/commands/omnibar_command.h"
+#include "app/commands/settings_change.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "ui/view_model/window_ops/column_view_input.h"
@@ -238,8 +239,9 @@ void PageKey(AppState& state, app::Tab& pane, const ui::PaneView& view, UINT key
 
 void TogglePerformanceReadout(AppState& state) {
     state.settings.show_status_performance = !state.settings.show_status_performance;
-    state.launch.framesShown = state.launch.framesForced || state.settings.show_status_performance;
     app::SaveAppSettings(state.settings);
+    // Every window's status bar follows the setting, not only this one's.
+    BroadcastSettingsChange(state, kSettingsStatus);
 }
 
 // Runs the key table's rule `row`; false when the row has no rule or its command cannot run, so

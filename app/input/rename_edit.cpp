@@ -25,6 +25,7 @@
 #include "app/places/window_ops/tag_ads.h"
 #include "app/panes/window_tabs.h"
 #include "app/window/window_repaint.h"
+#include "common/text_trim.h"
 #include "common/ordinal_text.h"
 #include "common/unique_handle.h"
 #include "core/ui_language.h"
@@ -525,7 +526,8 @@ void EndTagRenameEdit(AppState& state, bool commit) {
     if (commit) {
         const std::wstring text = InlineEditText(rename.edit);
         const app::TagEntry* tag = state.places.FindTag(rename.tagId);
-        if (tag != nullptr && text != tag->name) {
+        // The same name again, perhaps with blanks around it, is no rename and no refusal.
+        if (tag != nullptr && TrimBlanks(text) != tag->name) {
             const std::vector<std::wstring> paths = state.places.TagPaths(rename.tagId);
             if (state.places.RenameTag(rename.tagId, text)) {
                 // The files carry their tags' names in their own tag data.

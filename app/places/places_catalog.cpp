@@ -119,7 +119,8 @@ bool PlacesCatalog::RenameTag(const std::wstring& id, const std::wstring& name) 
         if (static_cast<int32_t>(i) != index && EqualFoldingAscii(tags[i].name, normalised)) return false;
     }
     TagEntry& tag = tags[static_cast<size_t>(index)];
-    if (tag.name == normalised) return true;
+    // Nothing changes, so nothing has to be saved or rewritten into the tagged files.
+    if (tag.name == normalised) return false;
     // The catalog's save thread reads the tags under the lock.
     std::lock_guard<std::mutex> hold(mutex);
     tag.name = std::move(normalised);

@@ -306,11 +306,12 @@ TEST_F(NewMenuWindowTest, AProgramForAFolderOnAShareStartsAwayFromTheWindowAndIt
     item.displayName = L"Quorl test";
     item.command = L"maker.exe %1";
     CreateFromTemplate(*state_, item);
-    EXPECT_EQ(starter_thread.load(), 0u) << "nothing started on the UI thread";
+    // The worker may already have started it by now: which thread started it is what counts.
     const bool told = test::PumpMessagesUntil([&] { return state_->toast.visible; }, 15000);
     ReplaceProcessStarter(previous);
     ASSERT_TRUE(told) << "the failure came back to the window";
-    EXPECT_NE(starter_thread.load(), ui);
+    EXPECT_NE(starter_thread.load(), 0u);
+    EXPECT_NE(starter_thread.load(), ui) << "nothing started on the UI thread";
     EXPECT_EQ(state_->toast.status, 3);
     EXPECT_EQ(test::Narrow(state_->toast.message), test::Narrow(ops::SystemMessageText(ERROR_ACCESS_DENIED)));
     {

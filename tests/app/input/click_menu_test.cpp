@@ -49,6 +49,7 @@
 #include "ui/view_model/pane_view.h"
 #include "ui/view_model/view_model_texts.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
+#include "ui/view_model/hit_test/window_hit_test.h"
 
 namespace quorl {
 namespace {
@@ -187,13 +188,28 @@ protected:
         return path;
     }
 
-    // The first client point whose hit satisfies `match`, scanning the window in steps.
-    static std::optional<POINT> FindHit(const std::function<bool(const ui::HitResult&)>& match, int step = 3) {
+    // The window's hit test as a click would meet it now. The view model is built once for a whole
+    // scan, as HitTestClientPoint would build it for each point: nothing changes while a scan runs.
+    struct HitScan {
+        ui::WindowViewModel vm;
+        D2D1_RECT_F client{};
+        ui::HitResult At(int x, int y) const {
+            return ui::HitTestWindow(state_->renderer, vm, client, static_cast<float>(x), static_cast<float>(y));
+        }
+    };
+    static HitScan StartHitScan() {
         RECT client{};
         GetClientRect(window_, &client);
-        for (int y = 0; y < client.bottom; y += step) {
-            for (int x = 0; x < client.right; x += step) {
-                if (match(HitTestClientPoint(*state_, x, y))) return POINT{x, y};
+        return HitScan{BuildWindowViewModel(*state_, false),
+                       D2D1_RECT_F{0.0f, 0.0f, static_cast<float>(client.right), static_cast<float>(client.bottom)}};
+    }
+
+    // The first client point whose hit satisfies `match`, scanning the window in steps.
+    static std::optional<POINT> FindHit(const std::function<bool(const ui::HitResult&)>& match, int step = 3) {
+        const HitScan scan = StartHitScan();
+        for (int y = 0; y < static_cast<int>(scan.client.bottom); y += step) {
+            for (int x = 0; x < static_cast<int>(scan.client.right); x += step) {
+                if (match(scan.At(x, y))) return POINT{x, y};
             }
         }
         return std::nullopt;
@@ -201,10 +217,11 @@ protected:
 
     // The same within the top 160 pixels of the active pane, where its header and strips lie.
     static std::optional<POINT> FindHitInPaneTop(const std::function<bool(const ui::HitResult&)>& match) {
+        const HitScan scan = StartHitScan();
         const D2D1_RECT_F pane = ActivePaneRect(*state_);
         for (int y = static_cast<int>(pane.top); y < static_cast<int>(pane.top) + 160; y += 5) {
             for (int x = static_cast<int>(pane.left); x < static_cast<int>(pane.right); x += 8) {
-                if (match(HitTestClientPoint(*state_, x, y))) return POINT{x, y};
+                if (match(scan.At(x, y))) return POINT{x, y};
             }
         }
         return std::nullopt;

@@ -493,6 +493,7 @@ TEST(TagCatalogRename, NamesAreTrimmedAndADuplicateOrEmptyNameIsRefused) {
         {"another tag's name in other case", L"a", L"HOME", false, L"Plans"},
         {"blank", L"a", L"   ", false, L"Plans"},
         {"its own name in other case", L"a", L"PLANS", true, L"PLANS"},
+        {"its exact name, spaces around it", L"a", L" PLANS ", false, L"PLANS"},
         {"unknown tag", L"c", L"Other", false, L"PLANS"},
     };
     for (const auto& c : cases) {
