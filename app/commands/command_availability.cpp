@@ -31,7 +31,7 @@ constexpr CommandRow kCommandRows[] = {
     {CommandKind::AdvancedSearch, false, 174},
     {CommandKind::TagItems, false, 0},
     {CommandKind::TagPicker, true, 63},
-    {CommandKind::CreateTag, false, 0},
+    {CommandKind::CreateTag, true, 0},
     {CommandKind::SearchChipMenu, true, 0},
     {CommandKind::SearchOptions, false, 0},
     {CommandKind::TrayTransfer, true, 0},

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/tag_picker.h"
 #include "app/commands/clipboard_files.h"
 #include "app/commands/file_operation_commands.h"
 #include "app/commands/omnibar_command.h"
@@ -488,8 +489,8 @@ bool PressSidebar(AppState& state, HWND window, const ui::HitResult& hit, int x,
             return true;
         case E::SidebarBackground: return true;
         case E::SidebarSectionButton:
-            // Kind 1, a new tag, has no button (command_availability); kind 2, choosing a server
-            // folder to index, comes with the network index.
+            // Kind 2, choosing a server folder to index, comes with the network index.
+            if (hit.flags == 1) ShowCreateTagPicker(state, ToScreen(window, x, y));
             if (hit.flags == 3) ShowQuickAccessAddMenu(state, ToScreen(window, x, y));
             return true;
         case E::TrayDestination: {

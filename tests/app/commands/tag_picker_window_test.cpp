@@ -15,6 +15,7 @@
 #include "app/commands/menu_commands.h"
 #include "app/commands/tag_palette.h"
 #include "app/commands/tag_picker.h"
+#include "app/input/click_actions.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/places/places_catalog.h"
 #include "app/window/app_state.h"
@@ -24,6 +25,8 @@
 #include "tests/support/render_harness.h"
 #include "tests/support/temp_dir.h"
 #include "ui/popups/fluent_menu.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/view_model/window_ops/pane_paths.h"
 
 namespace quorl {
@@ -111,6 +114,34 @@ TEST_F(TagPickerWindowTest, TagsCommandCreatesTheTypedTagOnTheSelectionAndReopen
     EXPECT_EQ(work.rgb, palette[before % palette.size()]) << "the next palette colour";
     EXPECT_EQ(state_->places.TagCoverage(work.id, paths), 2) << "all three carry it";
     EXPECT_TRUE(reopenedChecked) << "the picker shows Work checked";
+}
+
+// The "+" of the sidebar's Tags header (a section button of kind 1) opens the creation popup at the
+// click; a typed name ended with Enter makes the tag in the popup's first colour.
+TEST_F(TagPickerWindowTest, TheTagsHeaderButtonOpensTheCreationPopupAndMakesTheTypedTag) {
+    ASSERT_TRUE(CommandAvailable(CommandKind::CreateTag));
+    const size_t before = state_->places.tags.size();
+    const std::vector<uint32_t> palette = TagPalette(*state_);
+    std::vector<uint32_t> ids;
+    std::wstring cue;
+    ui::SetFluentMenuPopupHookForTesting([&](ui::FluentMenu& menu, POINT, const std::vector<ui::FluentMenuItem>& entries) {
+        cue = menu.Placeholder();
+        for (const ui::FluentMenuItem& item : entries) ids.push_back(item.id);
+        menu.SetSearchOutcomeForTesting(L"Travel", true);
+        return 0u;
+    });
+    ui::HitResult hit;
+    hit.element = ui::ElementId::SidebarSectionButton;
+    hit.flags = 1;
+    const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+    EXPECT_TRUE(HandleElementPress(*state_, window_, vm, hit, 120, 300));
+    test::PumpWindowMessages();
+
+    EXPECT_EQ(cue, L"New tag\u2026");
+    EXPECT_EQ(ids, (std::vector<uint32_t>{30050, 29999, 30051})) << "the colour row, the name, a custom colour";
+    ASSERT_EQ(state_->places.tags.size(), before + 1);
+    EXPECT_EQ(state_->places.tags.back().name, L"Travel");
+    EXPECT_EQ(state_->places.tags.back().rgb, palette[0]);
 }
 
 }  // namespace
