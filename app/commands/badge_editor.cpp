@@ -29,22 +29,8 @@ std::vector<ui::FluentMenuItem> BuildBadgeEditorItems(BadgeEditorState& editor, 
     StoreEditorBadge(editor);
     const std::vector<uint32_t>& palette = TagPalette(*editor.state);
     std::vector<ui::FluentMenuItem> items;
-    ui::FluentMenuItem row;
-    for (size_t i = 0; i < palette.size(); ++i) {
-        ui::FluentMenuButton cell;
-        cell.id = static_cast<int32_t>(kBadgeColourBase + i);
-        cell.color = TagColourValue(palette[i]);
-        cell.selected = palette[i] == editor.colour;
-        row.buttons.push_back(std::move(cell));
-    }
-    items.push_back(std::move(row));
-    ui::FluentMenuItem custom;
-    custom.id = kBadgeCustomColour;
-    custom.label = ui::LocalizedString(1505);
-    custom.swatch = true;
-    custom.swatchColor = TagColourValue(editor.colour);
-    custom.separatorAfter = true;
-    items.push_back(std::move(custom));
+    items.push_back(TagColourRow(palette, kBadgeColourBase, editor.colour));
+    items.push_back(CustomColourItem(kBadgeCustomColour, editor.colour));
     return items;
 }
 

@@ -49,23 +49,10 @@ void ShowPlaceItemMenu(AppState& state, const std::wstring& path, bool recent, P
         entries.push_back(MakeMenuItem(kPlaceMenuRemoveRecent, ui::LocalizedString(1522), L"\uE74D"));
     } else {
         entries.push_back(MakeMenuItem(kPlaceMenuEditBadge, ui::LocalizedString(1523), L"\uE70F"));
-        ui::FluentMenuItem row;
-        for (size_t i = 0; i < palette.size(); ++i) {
-            ui::FluentMenuButton swatch;
-            swatch.id = static_cast<int32_t>(kBadgeColourBase + i);
-            swatch.color = TagColourValue(palette[i]);
-            swatch.selected = palette[i] == current;
-            row.buttons.push_back(std::move(swatch));
-        }
+        ui::FluentMenuItem row = TagColourRow(palette, kBadgeColourBase, current);
         row.separatorAfter = true;
         entries.push_back(std::move(row));
-        ui::FluentMenuItem custom;
-        custom.id = kBadgeCustomColour;
-        custom.label = ui::LocalizedString(1505);
-        custom.swatch = true;
-        custom.swatchColor = TagColourValue(current);
-        custom.separatorAfter = true;
-        entries.push_back(std::move(custom));
+        entries.push_back(CustomColourItem(kBadgeCustomColour, current));
         if (is_starred) entries.push_back(MakeMenuItem(kPlaceMenuUnstar, ui::LocalizedString(1524), L"\uE735"));
     }
     const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));

@@ -58,19 +58,6 @@ void ApplyRowHeight(AppState& state) {
     if (state.popupMenu) state.popupMenu->SetRowHeight(state.renderer.rowHeightSettingDip);
 }
 
-void ApplyListDisplay(AppState& state) {
-    const app::AppSettings& settings = state.settings;
-    ui::MainRenderer& renderer = state.renderer;
-    renderer.listSmartDate = settings.list_smart_date;
-    renderer.listZebraRows = settings.list_zebra_rows;
-    renderer.listSizeBar = settings.list_size_bar;
-    renderer.listTagNameColor = settings.list_tag_name_color;
-    renderer.listSelectionOutline = settings.list_selection_outline;
-    renderer.listThumbnailBadges = settings.list_thumbnail_badges;
-    renderer.detailsColumns = settings.details_columns & 0x7C;
-    WriteRowButtonsMask(state);
-    renderer.InvalidateDetailsNaturalWidths();
-}
 
 // Every folder the window's tabs show is listed again with the new placement of folders.
 void ReloadShownFolders(AppState& state) {
@@ -120,7 +107,7 @@ void ApplyGroup(AppState& state, uint32_t group) {
             ApplyRowHeight(state);
             break;
         case kSettingsRowHeight: ApplyRowHeight(state); break;
-        case kSettingsListDisplay: ApplyListDisplay(state); break;
+        case kSettingsListDisplay: WriteListDisplaySettings(state); break;
         case kSettingsFolderSorting: ReloadShownFolders(state); break;
         case kSettingsTextBackend:
             ui::SetTextBackend(settings.text_render);
@@ -141,6 +128,20 @@ void ApplyGroup(AppState& state, uint32_t group) {
 }
 
 }  // namespace
+
+void WriteListDisplaySettings(AppState& state) {
+    const app::AppSettings& settings = state.settings;
+    ui::MainRenderer& renderer = state.renderer;
+    renderer.listSmartDate = settings.list_smart_date;
+    renderer.listZebraRows = settings.list_zebra_rows;
+    renderer.listSizeBar = settings.list_size_bar;
+    renderer.listTagNameColor = settings.list_tag_name_color;
+    renderer.listSelectionOutline = settings.list_selection_outline;
+    renderer.listThumbnailBadges = settings.list_thumbnail_badges;
+    renderer.detailsColumns = settings.details_columns & 0x7C;
+    WriteRowButtonsMask(state);
+    renderer.InvalidateDetailsNaturalWidths();
+}
 
 void AppState::ApplySettingsChange(uint32_t groups) {
     for (const uint32_t group : kSettingsGroupOrder) {

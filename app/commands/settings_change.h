@@ -40,6 +40,10 @@ void BroadcastSettingsChange(AppState& state, uint32_t groups);
 // Recreates the font of the window's native edit boxes and hands it to those that exist.
 void RefreshEditFonts(AppState& state);
 
+// Copies the list display settings into the renderer: the smart dates, stripes, size bars, tag name
+// colours, selection outline, thumbnail badges, the optional details columns and the row buttons.
+void WriteListDisplaySettings(AppState& state);
+
 // Called with each group as a window applies it, in the order applied; empty to stop. For tests.
 void SetSettingsGroupObserverForTesting(std::function<void(uint32_t group)> observer);
 

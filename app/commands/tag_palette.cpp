@@ -80,6 +80,30 @@ D2D1_COLOR_F TagColourValue(uint32_t rgb) {
                         static_cast<float>(rgb & 0xFF) / 255.0f, 1.0f};
 }
 
+ui::FluentMenuItem TagColourRow(const std::vector<uint32_t>& palette, uint32_t first_id, uint32_t current,
+                                uint32_t row_id) {
+    ui::FluentMenuItem row;
+    row.id = row_id;
+    for (size_t i = 0; i < palette.size(); ++i) {
+        ui::FluentMenuButton cell;
+        cell.id = static_cast<int32_t>(first_id + i);
+        cell.color = TagColourValue(palette[i]);
+        cell.selected = palette[i] == current;
+        row.buttons.push_back(std::move(cell));
+    }
+    return row;
+}
+
+ui::FluentMenuItem CustomColourItem(uint32_t id, uint32_t current) {
+    ui::FluentMenuItem custom;
+    custom.id = id;
+    custom.label = ui::LocalizedString(1505);
+    custom.swatch = true;
+    custom.swatchColor = TagColourValue(current);
+    custom.separatorAfter = true;
+    return custom;
+}
+
 std::wstring FormatWithText(const std::wstring& format, const std::wstring& text, uint64_t number) {
     std::wstring out;
     const std::wstring count = std::to_wstring(number);

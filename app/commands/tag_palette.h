@@ -37,6 +37,12 @@ void ResetTagPaletteForTesting();
 std::wstring TagColourLabel(size_t index, uint32_t rgb);
 // A 0xRRGGBB colour as an opaque Direct2D colour.
 D2D1_COLOR_F TagColourValue(uint32_t rgb);
+// The menu row of the palette's colours as inline swatches, swatch i with the id first_id + i and
+// the one equal to `current` selected; the row itself has the id `row_id` (0 for none).
+ui::FluentMenuItem TagColourRow(const std::vector<uint32_t>& palette, uint32_t first_id, uint32_t current,
+                                uint32_t row_id = 0);
+// "Custom color…" with a swatch of `current` and a separator after it.
+ui::FluentMenuItem CustomColourItem(uint32_t id, uint32_t current);
 
 // The string-table text `id` with its "%s" replaced by `text` and its "%zu" (or "%u", "%d",
 // "%llu") by `number`; "%%" gives "%". The text is only ever an argument, never a format, and the

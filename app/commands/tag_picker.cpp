@@ -132,29 +132,14 @@ void ShowTagPicker(AppState& state, POINT screen, std::optional<std::vector<std:
 std::vector<ui::FluentMenuItem> BuildCreateTagItems(AppState& state, uint32_t colour, const std::wstring& typed) {
     const std::vector<uint32_t>& palette = TagPalette(state);
     std::vector<ui::FluentMenuItem> items;
-    ui::FluentMenuItem row;
-    row.id = kTagColourRow;
-    for (size_t i = 0; i < palette.size(); ++i) {
-        ui::FluentMenuButton cell;
-        cell.id = static_cast<int32_t>(kTagColourCellBase + i);
-        cell.color = TagColourValue(palette[i]);
-        cell.selected = palette[i] == colour;
-        row.buttons.push_back(std::move(cell));
-    }
-    items.push_back(std::move(row));
+    items.push_back(TagColourRow(palette, kTagColourCellBase, colour, kTagColourRow));
     ui::FluentMenuItem create;
     create.id = kTagCreateItem;
     create.label = typed.empty() ? ui::LocalizedString(1504) : FormatLocalized(1502, typed, 0);
     create.icon = kCreateGlyph;
     create.enabled = !typed.empty();
     items.push_back(std::move(create));
-    ui::FluentMenuItem custom;
-    custom.id = kTagCustomColour;
-    custom.label = ui::LocalizedString(1505);
-    custom.swatch = true;
-    custom.swatchColor = TagColourValue(colour);
-    custom.separatorAfter = true;
-    items.push_back(std::move(custom));
+    items.push_back(CustomColourItem(kTagCustomColour, colour));
     return items;
 }
 

@@ -7,6 +7,7 @@
 
 #include "app/commands/advanced_search_command.h"
 #include "app/commands/omnibar_command.h"
+#include "app/commands/settings_change.h"
 #include "app/shell_menus/client_link.h"
 #include "app/shell_menus/context_menu_file.h"
 #include "app/places/window_ops/sidebar_refresh.h"
@@ -466,16 +467,8 @@ void WriteRendererSettings(AppState& state) {
     ui::MainRenderer& renderer = state.renderer;
     const app::AppSettings& settings = state.settings;
     renderer.SetVerticalTabs(settings.vertical_tabs);
-    renderer.listSmartDate = settings.list_smart_date;
-    renderer.listZebraRows = settings.list_zebra_rows;
-    renderer.listSizeBar = settings.list_size_bar;
-    renderer.listTagNameColor = settings.list_tag_name_color;
-    renderer.listSelectionOutline = settings.list_selection_outline;
-    renderer.listThumbnailBadges = settings.list_thumbnail_badges;
-    renderer.detailsColumns = settings.details_columns & 0x7C;
-    WriteRowButtonsMask(state);
     // The date samples and the shown columns may have changed with the settings.
-    renderer.InvalidateDetailsNaturalWidths();
+    WriteListDisplaySettings(state);
     renderer.SetTrayIconSize(settings.tray_icon_size);
     renderer.SetSidebarWidth(static_cast<float>(settings.sidebar_width));
     renderer.SetSidebarCollapsed(settings.sidebar_collapsed, false);
