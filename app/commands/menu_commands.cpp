@@ -1,44 +1,13 @@
 #include "app/commands/menu_commands.h"
 
-#include "app/commands/clipboard_files.h"
-#include "app/commands/command_availability.h"
-#include "app/commands/ctx_menu_timing.h"
-#include "app/commands/item_menu_items.h"
-#include "app/commands/menu_builders.h"
-#include "app/commands/own_menu_config.h"
-#include "app/window/app_state.h"
-#include "app/window/operation_events.h"
-#include "ui/view_model/window_ops/column_view.h"
-#include "app/index_clients/window_ops/content_selection.h"
-#include "app/panes/window_ops/folder_compare.h"
-#include "app/panes/window_ops/open_selection.h"
-#include "app/input/pane_edits.h"
-#include "app/panes/window_ops/pane_navigation.h"
-#include "ui/view_model/window_ops/pane_paths.h"
-#include "app/input/pane_scroll.h"
-#include "app/commands/selection_commands.h"
-#include "app/panes/window_ops/sort_group.h"
-#include "app/panes/window_ops/tab_commands.h"
-#include "app/settings/settings_store.h"
-#include "app/commands/toolbar_commands.h"
-#include "ui/popups/toolbar_customize.h"
-#include "ui/view_model/window_ops/tray_card_motion.h"
-#include "app/commands/view_mode_command.h"
-#include "app/panes/window_ops/virtual_location.h"
-#include "common/path_text.h"
-#include "core/ui_language.h"
-#include "fs/path_forms.h"
-#include "ui/popups/confirm_dialog.h"
-#include "ui/popups/fluent_menu.h"
-#include "ui/popups/shortcut_help.h"
-#include "ui/graphics/view_mode.h"
-#include "ui/view_model/view_model_texts.h"
-#include "ui/popups/operation_window.h"
-
-#include <algorithm>
-#include <cwctype>
 #include <memory>
-#include <utility>
+#include <string>
+#include <vector>
+
+#include "app/input/rename_edit.h"
+#include "app/window/app_state.h"
+#include "ui/popups/fluent_menu.h"
+#include "ui/view_model/window_ops/tray_card_motion.h"
 
 namespace quorl {
 
