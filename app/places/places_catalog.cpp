@@ -44,6 +44,17 @@ std::wstring Rebased(const std::wstring& path, const std::wstring& from_key, con
     return to + rest;
 }
 
+// The path key of a stored tag path. Paths are stored in catalog form, and for one in extended
+// form with back slashes only (not a bare drive) that form is the path itself, so the key is its
+// fold: the rebuild of the index then copies each path once instead of three times.
+std::wstring IndexKey(const std::wstring& path) {
+    constexpr std::wstring_view kExtended = L"\\\\?\\";
+    if (path.size() > 6 && std::wstring_view(path).starts_with(kExtended) && path.find(L'/') == std::wstring::npos) {
+        return FoldAsciiCase(path);
+    }
+    return PathKey(path);
+}
+
 // Whether a path names something the catalog can follow on disk.
 bool IsFollowablePath(const std::wstring& key) { return !key.empty() && !fs::IsVirtualPath(key); }
 
@@ -139,14 +150,18 @@ std::vector<int32_t> PlacesCatalog::PathTags(const std::wstring& path) const {
 
 void PlacesCatalog::RebuildTagIndex() {
     path_tags.clear();
+    size_t listed = 0;
+    for (const TagEntry& tag : tags) listed += tag.paths.size();
+    // One table of the right size: growing it step by step would hash every key again.
+    path_tags.reserve(listed);
     for (size_t i = 0; i < tags.size(); ++i) {
         TagEntry& tag = tags[i];
         if (tag.id.empty()) tag.id = NewTagId();
         for (const std::wstring& path : tag.paths) {
-            const std::wstring key = PathKey(path);
+            std::wstring key = IndexKey(path);
             // Neither an empty nor a "quorl:" location can carry a tag.
             if (key.empty() || fs::IsVirtualPath(key)) continue;
-            std::vector<int32_t>& positions = path_tags[key];
+            std::vector<int32_t>& positions = path_tags[std::move(key)];
             // A path listed twice by one tag still counts that tag once.
             if (positions.empty() || positions.back() != static_cast<int32_t>(i)) {
                 positions.push_back(static_cast<int32_t>(i));

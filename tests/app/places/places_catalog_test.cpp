@@ -663,3 +663,28 @@ TEST(TagStoreChanges, DeleteTagOfTwoFilesTellsEachFileItsRemainingTags) {
 }
 
 }  // namespace
+
+namespace {
+
+// Tags read from older files may hold spellings that are not in catalog form; the index keys them
+// as any other spelling of the same item.
+TEST(TagIndexKeys, StoredSpellingsOutsideTheCatalogFormFindTheirItem) {
+    PlacesCatalog catalog;
+    catalog.tags.push_back(Tag(L"t", L"Mixed",
+                               {L"\\\\?\\C:/Data/Slashed.txt", L"\\\\?\\D:", L"E:\\Plain\\File.txt",
+                                L"\\\\?\\F:\\Extended\\FILE.txt"}));
+    catalog.RebuildTagIndex();
+    const struct {
+        const char* name;
+        const wchar_t* path;
+    } rows[] = {
+        {"forward slashes in extended form", L"c:\\data\\slashed.TXT"},
+        {"a bare drive in extended form", L"D:\\"},
+        {"a plain path", L"\\\\?\\e:\\plain\\file.txt"},
+        {"extended form in other letter case", L"F:\\EXTENDED\\file.TXT"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(catalog.PathTags(row.path), std::vector<int32_t>{0}) << row.name;
+    EXPECT_EQ(catalog.path_tags.size(), 4u);
+}
+
+}  // namespace
