@@ -4,7 +4,8 @@
 // Every tag carries 2,000 files of its own folder, stored in catalog form as the catalog keeps
 // them. Timed, in rounds whose order alternates:
 //   rebuild     PlacesCatalog::RebuildTagIndex (clears and fills `path_tags`, derives every key)
-//   bare loop   a fresh hash map from the ready-made keys to the tag's index
+//   bare loop   the same kept hash map cleared and filled from the ready-made keys with the tag's
+//               index (the rebuild too drops the index it built before)
 // and prints the median and the fastest of each and their ratio. Run by hand under Wine; it never
 // fails on speed.
 
@@ -52,7 +53,7 @@ int main() {
 
     std::vector<double> rebuild_times;
     std::vector<double> loop_times;
-    size_t loop_size = 0;
+    std::unordered_map<std::wstring, std::vector<int32_t>> map;
     for (int round = 0; round < kRounds; ++round) {
         const auto rebuild = [&] {
             const double start = NowMs();
@@ -61,10 +62,9 @@ int main() {
         };
         const auto loop = [&] {
             const double start = NowMs();
-            std::unordered_map<std::wstring, std::vector<int32_t>> map;
+            map.clear();
             for (const auto& [key, index] : keys) map[key].push_back(index);
             loop_times.push_back(NowMs() - start);
-            loop_size = map.size();
         };
         if (round % 2 == 0) {
             rebuild();
@@ -74,8 +74,8 @@ int main() {
             rebuild();
         }
     }
-    if (catalog.path_tags.size() != keys.size() || loop_size != keys.size()) {
-        std::printf("unexpected index size: %zu and %zu for %zu paths\n", catalog.path_tags.size(), loop_size,
+    if (catalog.path_tags.size() != keys.size() || map.size() != keys.size()) {
+        std::printf("unexpected index size: %zu and %zu for %zu paths\n", catalog.path_tags.size(), map.size(),
                     keys.size());
         return 1;
     }
