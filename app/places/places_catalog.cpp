@@ -5,6 +5,9 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cwchar>
+#include <iterator>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -19,17 +22,6 @@ namespace quorl::app {
 namespace {
 
 wchar_t FoldAsciiUnit(wchar_t c) { return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c - L'A' + L'a') : c; }
-
-// A GUID in lower case without its braces; "tag-" and the tick count when no GUID can be made, so
-// that a tag is never left without an identity.
-std::wstring NewTagId() {
-    GUID guid{};
-    wchar_t text[40] = {};
-    if (SUCCEEDED(CoCreateGuid(&guid)) && StringFromGUID2(guid, text, 40) == 39) {
-        return FoldAsciiCase(std::wstring_view(text + 1, 36));
-    }
-    return L"tag-" + std::to_wstring(GetTickCount64());
-}
 
 // Whether `path` is the item `base` or lies below it; both are path keys. A base that ends in a
 // separator (a drive root) has its children right after it.
@@ -52,6 +44,17 @@ std::wstring Rebased(const std::wstring& path, const std::wstring& from_key, con
     return to + rest;
 }
 
+// The path key of a stored tag path. Paths are stored in catalog form, and for one in extended
+// form with back slashes only (not a bare drive) that form is the path itself, so the key is its
+// fold: the rebuild of the index then copies each path once instead of three times.
+std::wstring IndexKey(const std::wstring& path) {
+    constexpr std::wstring_view kExtended = L"\\\\?\\";
+    if (path.size() > 6 && std::wstring_view(path).starts_with(kExtended) && path.find(L'/') == std::wstring::npos) {
+        return FoldAsciiCase(path);
+    }
+    return PathKey(path);
+}
+
 // Whether a path names something the catalog can follow on disk.
 bool IsFollowablePath(const std::wstring& key) { return !key.empty() && !fs::IsVirtualPath(key); }
 
@@ -71,6 +74,16 @@ bool EqualFoldingAscii(std::wstring_view a, std::wstring_view b) {
     return true;
 }
 
+std::wstring NewTagId() {
+    GUID guid{};
+    wchar_t text[40] = {};
+    if (SUCCEEDED(CoCreateGuid(&guid)) && StringFromGUID2(guid, text, 40) == 39) {
+        return FoldAsciiCase(std::wstring_view(text + 1, 36));
+    }
+    // A tag is never left without an identity.
+    return L"tag-" + std::to_wstring(GetTickCount64());
+}
+
 std::wstring CatalogPath(const std::wstring& path) {
     if (path.empty() || fs::IsVirtualPath(path)) return path;
     return fs::ToExtendedPath(path);
@@ -82,14 +95,14 @@ std::wstring PlacesCatalog::ResolveTagId(const std::wstring& text) const {
     if (text.empty()) return {};
     const int32_t named = TagIndex(text);
     if (named >= 0) return tags[static_cast<size_t>(named)].id;
-    // Only a plain run of digits is a position: a sign, blanks or trailing letters would let texts
-    // such as "2x" or " 2" name a tag by accident.
-    uint64_t position = 0;
-    for (const wchar_t c : text) {
-        if (c < L'0' || c > L'9') return {};
-        position = position * 10 + static_cast<uint64_t>(c - L'0');
-        if (position >= tags.size()) return {};
-    }
+    // A position as the C library reads a number, so that "quorl:tag:2" and a tag batch's "2" agree
+    // with what other tools write; anything after the number ("2x") names no tag.
+    const wchar_t* begin = text.c_str();
+    wchar_t* end = nullptr;
+    errno = 0;
+    const long position = std::wcstol(begin, &end, 10);
+    if (end == begin || *end != L'\0' || errno == ERANGE) return {};
+    if (position < 0 || static_cast<unsigned long>(position) >= tags.size()) return {};
     return tags[static_cast<size_t>(position)].id;
 }
 
@@ -137,14 +150,18 @@ std::vector<int32_t> PlacesCatalog::PathTags(const std::wstring& path) const {
 
 void PlacesCatalog::RebuildTagIndex() {
     path_tags.clear();
+    size_t listed = 0;
+    for (const TagEntry& tag : tags) listed += tag.paths.size();
+    // One table of the right size: growing it step by step would hash every key again.
+    path_tags.reserve(listed);
     for (size_t i = 0; i < tags.size(); ++i) {
         TagEntry& tag = tags[i];
         if (tag.id.empty()) tag.id = NewTagId();
         for (const std::wstring& path : tag.paths) {
-            const std::wstring key = PathKey(path);
+            std::wstring key = IndexKey(path);
             // Neither an empty nor a "quorl:" location can carry a tag.
             if (key.empty() || fs::IsVirtualPath(key)) continue;
-            std::vector<int32_t>& positions = path_tags[key];
+            std::vector<int32_t>& positions = path_tags[std::move(key)];
             // A path listed twice by one tag still counts that tag once.
             if (positions.empty() || positions.back() != static_cast<int32_t>(i)) {
                 positions.push_back(static_cast<int32_t>(i));
@@ -158,6 +175,39 @@ void PlacesCatalog::RebuildAndSaveTags() {
     RebuildTagIndex();
     std::lock_guard<std::mutex> hold(mutex);
     ++places_generation;
+}
+
+void PlacesCatalog::SeedDefaultTags() {
+    if (!tags.empty()) return;
+    struct DefaultTag {
+        const wchar_t* id;
+        const wchar_t* chinese;
+        const wchar_t* english;
+        uint32_t rgb;
+    };
+    static constexpr DefaultTag kDefaults[] = {
+        {L"finder-red", L"\u7d27\u6025\u4fee\u8865", L"Urgent", 0xEF4444},
+        {L"finder-orange", L"\u8bbe\u8ba1\u5ba1\u9605", L"Design review", 0xF59E0B},
+        {L"finder-green", L"\u8fdb\u884c\u4e2d", L"In progress", 0x22C55E},
+        {L"finder-yellow", L"\u5f85\u786e\u8ba4", L"Pending", 0xEAB308},
+        {L"finder-purple", L"\u7075\u611f\u53c2\u8003", L"Inspiration", 0xA855F7},
+        {L"finder-blue", L"\u53c2\u8003\u8d44\u6599", L"Reference", 0x3B82F6},
+        {L"finder-gray", L"\u5f52\u6863", L"Archive", 0x94A3B8},
+    };
+    static_assert(std::size(kDefaults) == kBuiltInColourTags);
+    {
+        // The catalog's save thread reads the tags under the lock.
+        std::lock_guard<std::mutex> hold(mutex);
+        for (const DefaultTag& made : kDefaults) {
+            TagEntry tag;
+            tag.id = made.id;
+            // Named once, in the language of the start that creates them.
+            tag.name = ui::PickLocalized(made.chinese, made.english);
+            tag.rgb = made.rgb;
+            tags.push_back(std::move(tag));
+        }
+    }
+    RebuildTagIndex();
 }
 
 const std::vector<int32_t>* PlacesCatalog::FindPathTags(const std::wstring& path) const {

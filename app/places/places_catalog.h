@@ -111,6 +111,9 @@ std::wstring PathKey(const std::wstring& path);
 std::wstring FoldAsciiCase(std::wstring_view text);
 // Whether two texts are equal once A to Z are folded.
 bool EqualFoldingAscii(std::wstring_view a, std::wstring_view b);
+// A new tag identity: a fresh GUID in lower case without its braces (36 characters, 8-4-4-4-12
+// hexadecimal digits), or "tag-" and the tick count when no GUID can be made.
+std::wstring NewTagId();
 
 class PlacesCatalog {
 public:
@@ -122,8 +125,9 @@ public:
     PlacesCatalog(const PlacesCatalog&) = delete;
     PlacesCatalog& operator=(const PlacesCatalog&) = delete;
 
-    // The id of the tag whose id equals the text ignoring case; else, when the whole text is a
-    // decimal number naming a position of the list, the id of the tag there; else empty.
+    // The id of the tag whose id equals the text ignoring case; else, when the whole text converts
+    // as a signed decimal number (wcstol) that names a position of the list, the id of the tag
+    // there; else empty.
     std::wstring ResolveTagId(const std::wstring& text) const;
     // The position of the first tag whose id equals the id ignoring case; -1 when none does.
     int32_t TagIndex(const std::wstring& id) const;
@@ -144,6 +148,10 @@ public:
     // RebuildTagIndex after the tag list itself changed (a new order), counted as a change of the
     // catalog so that it is stored.
     void RebuildAndSaveTags();
+    // Only when there are no tags: the seven colour tags, red to grey, with their fixed ids and
+    // names in the language of this start, then RebuildTagIndex. A catalog whose stored list is
+    // empty starts with them again.
+    void SeedDefaultTags();
     // The positions of the tags stored for the path, or null when none carries it.
     const std::vector<int32_t>* FindPathTags(const std::wstring& path) const;
     // Merges what a file's tag stream holds: each record finds its tag by id, else by name (both

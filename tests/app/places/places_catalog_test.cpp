@@ -1,6 +1,10 @@
 #include "app/places/places_catalog.h"
+#include "core/ui_language.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+
+#include <set>
 
 #include <string>
 #include <vector>
@@ -100,9 +104,14 @@ TEST_F(PlacesCatalogTest, ResolveTagIdTakesAnIdOrAWholeDecimalPosition) {
         {"position past the end", L"3", {}},
         {"position far past the end", L"99999999999999999999999", {}},
         {"trailing letters", L"2x", {}},
+        {"nine with three tags", L"9", {}},
         {"negative number", L"-1", {}},
-        {"plus sign", L"+1", {}},
-        {"leading blank", L" 1", {}},
+        {"minus zero reads as zero", L"-0", L"finder-red"},
+        {"plus sign", L"+1", L"Work"},
+        {"leading blank, skipped by the conversion", L" 1", L"Work"},
+        {"trailing blank", L"1 ", {}},
+        {"sign alone", L"-", {}},
+        {"blank alone", L" ", {}},
         {"empty text", {}, {}},
         {"unknown id", L"finder-green", {}},
     };
@@ -551,6 +560,131 @@ TEST(BadgesAndRecentItems, RemoveRecentTakesEverySpellingOfThePath) {
     ASSERT_EQ(catalog.recent_items.size(), 1u);
     EXPECT_EQ(catalog.FindRecentItem(L"C:\\T\\a.txt"), nullptr);
     EXPECT_GT(catalog.places_generation, generation);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DefaultTags, AnEmptyCatalogGetsTheSevenColourTagsInTheLanguageOfTheStart) {
+    const struct {
+        const wchar_t* id;
+        const wchar_t* english;
+        const wchar_t* chinese;
+        uint32_t rgb;
+    } expected[] = {
+        {L"finder-red", L"Urgent", L"\u7d27\u6025\u4fee\u8865", 0xEF4444},
+        {L"finder-orange", L"Design review", L"\u8bbe\u8ba1\u5ba1\u9605", 0xF59E0B},
+        {L"finder-green", L"In progress", L"\u8fdb\u884c\u4e2d", 0x22C55E},
+        {L"finder-yellow", L"Pending", L"\u5f85\u786e\u8ba4", 0xEAB308},
+        {L"finder-purple", L"Inspiration", L"\u7075\u611f\u53c2\u8003", 0xA855F7},
+        {L"finder-blue", L"Reference", L"\u53c2\u8003\u8d44\u6599", 0x3B82F6},
+        {L"finder-gray", L"Archive", L"\u5f52\u6863", 0x94A3B8},
+    };
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "zh-CN" : "en-US");
+        quorl::ui::InitUiLanguage(GetModuleHandleW(nullptr), chinese ? L"zh-CN" : L"en-US");
+        PlacesCatalog catalog;
+        const uint64_t revision = catalog.revision;
+        catalog.SeedDefaultTags();
+        ASSERT_EQ(catalog.tags.size(), std::size(expected));
+        for (size_t i = 0; i < std::size(expected); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(catalog.tags[i].id, expected[i].id);
+            EXPECT_EQ(catalog.tags[i].name, chinese ? expected[i].chinese : expected[i].english);
+            EXPECT_EQ(catalog.tags[i].rgb, expected[i].rgb);
+            EXPECT_TRUE(catalog.tags[i].paths.empty());
+        }
+        EXPECT_GT(catalog.revision, revision) << "the index is rebuilt";
+        EXPECT_EQ(catalog.ResolveTagId(L"6"), L"finder-gray");
+    }
+    quorl::ui::InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
+}
+
+TEST(DefaultTags, ACatalogThatHasTagsKeepsThemAsTheyAre) {
+    PlacesCatalog catalog;
+    catalog.tags.push_back(Tag(L"w", L"Work", {L"C:\\T\\a.txt"}));
+    catalog.RebuildTagIndex();
+    const uint64_t revision = catalog.revision;
+    catalog.SeedDefaultTags();
+    ASSERT_EQ(catalog.tags.size(), 1u);
+    EXPECT_EQ(catalog.tags[0].id, L"w");
+    EXPECT_EQ(catalog.revision, revision);
+
+    // Seeding twice gives the defaults once.
+    PlacesCatalog fresh;
+    fresh.SeedDefaultTags();
+    fresh.SeedDefaultTags();
+    EXPECT_EQ(fresh.tags.size(), 7u);
+}
+
+TEST(NewTagIdTest, IsALowerCaseGuidWithoutBracesAndNewEachTime) {
+    std::set<std::wstring> seen;
+    for (int i = 0; i < 20; ++i) {
+        const std::wstring id = quorl::app::NewTagId();
+        ASSERT_EQ(id.size(), 36u) << testing::PrintToString(id);
+        for (size_t k = 0; k < id.size(); ++k) {
+            SCOPED_TRACE(k);
+            if (k == 8 || k == 13 || k == 18 || k == 23) {
+                EXPECT_EQ(id[k], L'-');
+            } else {
+                EXPECT_TRUE((id[k] >= L'0' && id[k] <= L'9') || (id[k] >= L'a' && id[k] <= L'f')) << id;
+            }
+        }
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 20u) << "every id is new";
+}
+
+TEST(TagStoreChanges, DeleteTagOfTwoFilesTellsEachFileItsRemainingTags) {
+    PlacesCatalog catalog;
+    catalog.SeedDefaultTags();
+    const std::wstring shared = quorl::app::CatalogPath(L"C:\\T\\shared.txt");
+    const std::wstring only = quorl::app::CatalogPath(L"C:\\T\\only.txt");
+    std::vector<quorl::app::TagAdsUpdate> ignored;
+    ASSERT_TRUE(catalog.ApplyTagById(L"finder-red", {shared, only}, true, &ignored));
+    ASSERT_TRUE(catalog.ApplyTagById(L"finder-blue", {shared}, true, &ignored));
+    const uint64_t generation = catalog.places_generation;
+    std::vector<quorl::app::TagAdsUpdate> updates;
+    EXPECT_EQ(catalog.DeleteTag(L"FINDER-RED", &updates), 2u);
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(updates[0].path, shared);
+    EXPECT_EQ(updates[0].names, std::vector<std::wstring>{L"Reference"});
+    ASSERT_EQ(updates[0].records.size(), 1u);
+    EXPECT_EQ(updates[0].records[0].id, L"finder-blue");
+    EXPECT_EQ(updates[0].records[0].rgb, 0x3B82F6u);
+    EXPECT_EQ(updates[1].path, only);
+    EXPECT_TRUE(updates[1].names.empty());
+    EXPECT_TRUE(updates[1].records.empty()) << "its only tag went, so its stream is removed";
+    EXPECT_GT(catalog.places_generation, generation) << "the deletion is saved";
+    EXPECT_EQ(catalog.TagIndex(L"finder-blue"), 4) << "later tags move down one position";
+    EXPECT_EQ(catalog.PathTags(shared), std::vector<int32_t>{4});
+    EXPECT_TRUE(catalog.PathTags(only).empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Tags read from older files may hold spellings that are not in catalog form; the index keys them
+// as any other spelling of the same item.
+TEST(TagIndexKeys, StoredSpellingsOutsideTheCatalogFormFindTheirItem) {
+    PlacesCatalog catalog;
+    catalog.tags.push_back(Tag(L"t", L"Mixed",
+                               {L"\\\\?\\C:/Data/Slashed.txt", L"\\\\?\\D:", L"E:\\Plain\\File.txt",
+                                L"\\\\?\\F:\\Extended\\FILE.txt"}));
+    catalog.RebuildTagIndex();
+    const struct {
+        const char* name;
+        const wchar_t* path;
+    } rows[] = {
+        {"forward slashes in extended form", L"c:\\data\\slashed.TXT"},
+        {"a bare drive in extended form", L"D:\\"},
+        {"a plain path", L"\\\\?\\e:\\plain\\file.txt"},
+        {"extended form in other letter case", L"F:\\EXTENDED\\file.TXT"},
+    };
+    for (const auto& row : rows) EXPECT_EQ(catalog.PathTags(row.path), std::vector<int32_t>{0}) << row.name;
+    EXPECT_EQ(catalog.path_tags.size(), 4u);
 }
 
 }  // namespace
