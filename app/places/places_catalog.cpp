@@ -1,5 +1,6 @@
 #include "app/places/places_catalog.h"
 #include "app/places/places_follow.h"
+#include "app/places/tag_id.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -53,6 +54,19 @@ std::wstring IndexKey(const std::wstring& path) {
         return FoldAsciiCase(path);
     }
     return PathKey(path);
+}
+
+// A name read from a file's stream as the catalog keeps it: without control characters, which
+// another program may have put there and no display or file format of the tags expects, and
+// without surrounding blanks.
+std::wstring ImportedTagName(const std::wstring& text) {
+    std::wstring name;
+    name.reserve(text.size());
+    for (const wchar_t unit : text) {
+        if (unit < 0x20 || (unit >= 0x7F && unit <= 0x9F)) continue;
+        name += unit;
+    }
+    return TrimBlanks(name);
 }
 
 // Whether a path names something the catalog can follow on disk.
@@ -215,52 +229,61 @@ const std::vector<int32_t>* PlacesCatalog::FindPathTags(const std::wstring& path
     return found == path_tags.end() ? nullptr : &found->second;
 }
 
-void PlacesCatalog::ImportStreamTags(const std::wstring& path, const std::vector<TagStreamRecord>& records,
-                                     const std::vector<std::wstring>& legacy_names) {
+void PlacesCatalog::ImportFileTags(const std::wstring& path, const std::vector<TagStreamRecord>& records,
+                                   const std::vector<std::wstring>& names) {
     const std::wstring stored = CatalogPath(path);
     if (stored.empty() || fs::IsVirtualPath(stored)) return;
     const std::wstring key = PathKey(stored);
     bool added = false;
-    const auto add_to = [&](TagEntry& tag) {
+    // The save thread reads the tags under the lock.
+    std::unique_lock<std::mutex> hold(mutex);
+    const auto add_to = [&](size_t index) {
+        TagEntry& tag = tags[index];
         for (const std::wstring& listed : tag.paths) {
             if (PathKey(listed) == key) return;
         }
         tag.paths.push_back(stored);
         added = true;
     };
-    for (const TagStreamRecord& record : records) {
-        TagEntry* target = nullptr;
-        for (TagEntry& tag : tags) {
-            if (!record.id.empty() && EqualFoldingAscii(tag.id, record.id)) {
-                target = &tag;
-                break;
-            }
+    const auto first_named = [&](const std::wstring& name) -> int32_t {
+        for (size_t i = 0; i < tags.size(); ++i) {
+            if (EqualFoldingAscii(tags[i].name, name)) return static_cast<int32_t>(i);
         }
-        if (target == nullptr && !record.name.empty()) {
-            for (TagEntry& tag : tags) {
-                if (EqualFoldingAscii(tag.name, record.name)) {
-                    target = &tag;
-                    break;
-                }
-            }
-        }
-        if (target == nullptr) {
+        return -1;
+    };
+    const size_t record_count = std::min(records.size(), kImportedRecordLimit);
+    for (size_t r = 0; r < record_count; ++r) {
+        const TagStreamRecord& record = records[r];
+        const std::wstring name = ImportedTagName(record.name);
+        // An id that could not stand in a registry key or a file name is never taken over; the
+        // record then finds its tag by name or gets an id of this catalog.
+        const bool usable_id = IsValidTagId(record.id);
+        int32_t target = usable_id ? TagIndex(record.id) : -1;
+        if (target < 0 && !name.empty()) target = first_named(name);
+        if (target < 0) {
+            if (tags.size() >= kImportedTagCeiling) continue;
             TagEntry made;
-            made.id = record.id.empty() ? NewTagId() : record.id;
-            made.name = record.name.empty() ? std::wstring(ui::PickLocalized(L"\u5bfc\u5165\u7684\u6807\u7b7e", L"Imported tag"))
-                                            : record.name;
-            made.rgb = record.rgb & 0xFFFFFF;
+            made.id = usable_id ? record.id : NewTagId();
+            made.name = !name.empty() ? name : std::wstring(ui::PickLocalized(L"\u5bfc\u5165\u7684\u6807\u7b7e", L"Imported tag"));
+            made.rgb = record.rgb;
             tags.push_back(std::move(made));
-            target = &tags.back();
+            target = static_cast<int32_t>(tags.size() - 1);
+            added = true;
         }
-        add_to(*target);
+        add_to(static_cast<size_t>(target));
     }
-    for (const std::wstring& name : legacy_names) {
-        for (TagEntry& tag : tags) {
-            if (EqualFoldingAscii(tag.name, name)) add_to(tag);
+    if (records.empty()) {
+        const size_t name_count = std::min(names.size(), kImportedRecordLimit);
+        for (size_t n = 0; n < name_count; ++n) {
+            const std::wstring name = ImportedTagName(names[n]);
+            if (name.empty()) continue;
+            for (size_t i = 0; i < tags.size(); ++i) {
+                if (EqualFoldingAscii(tags[i].name, name)) add_to(i);
+            }
         }
     }
-    if (added) RebuildTagIndex();
+    hold.unlock();
+    if (added) RebuildAndSaveTags();
 }
 
 void PlacesCatalog::NoteRecentItem(const std::wstring& path, int32_t kind, uint64_t time) {

@@ -154,12 +154,20 @@ public:
     void SeedDefaultTags();
     // The positions of the tags stored for the path, or null when none carries it.
     const std::vector<int32_t>* FindPathTags(const std::wstring& path) const;
-    // Merges what a file's tag stream holds: each record finds its tag by id, else by name (both
-    // ignoring case), else becomes a new tag at the end; each legacy name adds the path to every tag
-    // of that name. The path joins a tag's list unless it is there already; when anything was added
-    // the index is rebuilt. Empty and "quorl:" paths are ignored.
-    void ImportStreamTags(const std::wstring& path, const std::vector<TagStreamRecord>& records,
-                          const std::vector<std::wstring>& legacy_names);
+    // Merges what a file's tag stream holds. Each of the first 64 records finds its tag by id
+    // (ignoring case; an id that is no valid tag id is not looked up), else by name (control
+    // characters dropped, trimmed, ignoring case), else becomes a new tag at the end with the
+    // record's id (a new one when it is not valid), its name ("Imported tag" when blank) and
+    // colour; no tag is made once there are 1,000. Without records, each of the first 64 names
+    // (older form) adds the path to every tag of that name and none is made. The path joins a
+    // tag's list unless it is there already; when anything changed the index is rebuilt and the
+    // tags are saved. Empty and "quorl:" paths are ignored.
+    void ImportFileTags(const std::wstring& path, const std::vector<TagStreamRecord>& records,
+                        const std::vector<std::wstring>& names);
+    // How much one file's stream may give, and the number of tags beyond which an import makes
+    // none: a foreign stream must not grow the catalog without bound.
+    static constexpr size_t kImportedRecordLimit = 64;
+    static constexpr size_t kImportedTagCeiling = 1000;
 
     // The tags in their order; a tag's position is its index everywhere else.
     std::vector<TagEntry> tags;

@@ -17,7 +17,10 @@ namespace {
 constexpr size_t kHeaderLength = 15;
 constexpr LONGLONG kLargestStreamBytes = 65536;
 
-// A field of a record line, with the separators of the stream form replaced.
+constexpr DWORD kRecallOnOpen = 0x00040000;
+constexpr DWORD kRecallOnDataAccess = 0x00400000;
+
+// A name as one field of a record line, with the separators of the stream form replaced.
 std::wstring StreamLineField(const std::wstring& text) {
     std::wstring field = text;
     for (wchar_t& unit : field) {
@@ -26,29 +29,59 @@ std::wstring StreamLineField(const std::wstring& text) {
     return field;
 }
 
+// The file or folder itself, opened only to compare identities and to read or restore its times.
+common::UniqueFile OpenStreamBase(const std::wstring& file, DWORD access) {
+    return common::UniqueFile(CreateFileW(file.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+}
+
+// Whether the stream handle belongs to the base file: a stream shares its file's index and volume.
+// A volume that maps ':' into names hands out a file of its own for "file:Quorl.Tag" instead.
+bool IsStreamOfBase(HANDLE base, HANDLE stream) {
+    BY_HANDLE_FILE_INFORMATION of_base{};
+    BY_HANDLE_FILE_INFORMATION of_stream{};
+    if (!GetFileInformationByHandle(base, &of_base) || !GetFileInformationByHandle(stream, &of_stream)) return false;
+    return of_base.dwVolumeSerialNumber == of_stream.dwVolumeSerialNumber &&
+           of_base.nFileIndexHigh == of_stream.nFileIndexHigh && of_base.nFileIndexLow == of_stream.nFileIndexLow;
+}
+
+bool DeleteThroughHandle(HANDLE handle) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof(disposition)) != FALSE;
+}
+
+bool IsMissingFileError(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// Puts the last-write time read before the stream changed back on the file, keeping the last
+// error of the stream operation.
+void RestoreLastWriteTime(HANDLE base, bool known, const FILETIME& last_write) {
+    if (!known) return;
+    const DWORD error = GetLastError();
+    SetFileTime(base, nullptr, nullptr, &last_write);
+    SetLastError(error);
+}
+
 }  // namespace
 
-bool VolumeHasNamedStreams(const std::wstring& path) {
-    std::vector<wchar_t> root(path.size() + 2, L'\0');
-    if (!GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size()))) return false;
-    DWORD flags = 0;
-    if (!GetVolumeInformationW(root.data(), nullptr, 0, nullptr, nullptr, &flags, nullptr, 0)) return false;
-    return (flags & FILE_NAMED_STREAMS) != 0;
+bool IsRemoteBackedFile(uint32_t attributes) {
+    return (attributes & (kRecallOnOpen | kRecallOnDataAccess | FILE_ATTRIBUTE_OFFLINE)) != 0;
 }
+
+bool IsReadableStreamSize(int64_t bytes) { return bytes > 0 && bytes <= kLargestStreamBytes && (bytes & 1) == 0; }
 
 std::wstring ReadTagStreamText(const std::wstring& path) {
     const std::wstring file = CatalogPath(path);
     if (file.empty() || fs::IsVirtualPath(file)) return std::wstring();
     if (!VolumeHasNamedStreams(file)) return std::wstring();
+    const common::UniqueFile base = OpenStreamBase(file, FILE_READ_ATTRIBUTES);
+    if (!base) return std::wstring();
     const std::wstring stream = file + kTagStreamSuffix;
     common::UniqueFile handle(CreateFileW(stream.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle) return std::wstring();
+    if (!handle || !IsStreamOfBase(base.Get(), handle.Get())) return std::wstring();
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(handle.Get(), &size) || size.QuadPart <= 0 || size.QuadPart > kLargestStreamBytes ||
-        (size.QuadPart & 1) != 0) {
-        return std::wstring();
-    }
+    if (!GetFileSizeEx(handle.Get(), &size) || !IsReadableStreamSize(size.QuadPart)) return std::wstring();
     std::wstring text(static_cast<size_t>(size.QuadPart / 2), L'\0');
     DWORD read = 0;
     if (!ReadFile(handle.Get(), text.data(), static_cast<DWORD>(size.QuadPart), &read, nullptr)) return std::wstring();
@@ -112,7 +145,7 @@ std::wstring TagStreamText(const std::vector<TagStreamRecord>& records) {
     for (const TagStreamRecord& record : records) {
         wchar_t colour[8] = {};
         std::swprintf(colour, std::size(colour), L"%06X", static_cast<unsigned>(record.rgb & 0xFFFFFF));
-        text += StreamLineField(record.id);
+        text += record.id;
         text += L'\t';
         text += colour;
         text += L'\t';
@@ -124,16 +157,64 @@ std::wstring TagStreamText(const std::vector<TagStreamRecord>& records) {
 
 bool WriteTagStream(const std::wstring& path, const std::vector<TagStreamRecord>& records) {
     const std::wstring file = CatalogPath(path);
-    if (file.empty() || fs::IsVirtualPath(file) || !VolumeHasNamedStreams(file)) return false;
+    if (file.empty() || fs::IsVirtualPath(file)) {
+        SetLastError(ERROR_INVALID_NAME);
+        return false;
+    }
+    // Asked before anything is opened: on such a volume even a failed attempt could leave a file
+    // named "file:Quorl.Tag" behind.
+    if (!VolumeHasNamedStreams(file)) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return false;
+    }
+    bool can_restore_time = true;
+    common::UniqueFile base = OpenStreamBase(file, FILE_READ_ATTRIBUTES | FILE_WRITE_ATTRIBUTES);
+    if (!base && GetLastError() == ERROR_ACCESS_DENIED) {
+        can_restore_time = false;
+        base = OpenStreamBase(file, FILE_READ_ATTRIBUTES);
+    }
+    if (!base) return records.empty() && IsMissingFileError(GetLastError());
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(base.Get(), &information)) return false;
+    if (IsRemoteBackedFile(information.dwFileAttributes)) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return false;
+    }
+    FILETIME last_write{};
+    const bool time_known = can_restore_time && GetFileTime(base.Get(), nullptr, nullptr, &last_write) != FALSE;
     const std::wstring stream = file + kTagStreamSuffix;
-    if (records.empty()) return DeleteFileW(stream.c_str()) != FALSE || GetLastError() == ERROR_FILE_NOT_FOUND;
+    if (records.empty()) {
+        common::UniqueFile handle(CreateFileW(stream.c_str(), DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                              nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!handle) return IsMissingFileError(GetLastError());
+        const bool own = IsStreamOfBase(base.Get(), handle.Get());
+        const bool deleted = DeleteThroughHandle(handle.Get());
+        const DWORD error = deleted ? ERROR_SUCCESS : GetLastError();
+        handle.Reset();
+        SetLastError(own ? error : ERROR_NOT_SUPPORTED);
+        RestoreLastWriteTime(base.Get(), time_known, last_write);
+        return own && deleted;
+    }
     const std::wstring text = TagStreamText(records);
-    common::UniqueFile handle(
-        CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    common::UniqueFile handle(CreateFileW(stream.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) return false;
+    if (!IsStreamOfBase(base.Get(), handle.Get())) {
+        DeleteThroughHandle(handle.Get());
+        handle.Reset();
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return false;
+    }
     const DWORD bytes = static_cast<DWORD>(text.size() * sizeof(wchar_t));
     DWORD written = 0;
-    return WriteFile(handle.Get(), text.data(), bytes, &written, nullptr) != FALSE && written == bytes;
+    const bool wrote = WriteFile(handle.Get(), text.data(), bytes, &written, nullptr) != FALSE;
+    DWORD error = wrote ? ERROR_SUCCESS : GetLastError();
+    if (wrote && written != bytes) error = ERROR_WRITE_FAULT;
+    // Closed first: the file system may stamp the time when the stream's handle goes.
+    handle.Reset();
+    SetLastError(error);
+    RestoreLastWriteTime(base.Get(), time_known, last_write);
+    return error == ERROR_SUCCESS;
 }
 
 }  // namespace quorl::app

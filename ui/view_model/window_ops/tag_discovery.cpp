@@ -135,7 +135,7 @@ void ApplyDiscoveredTags(AppState& state, const std::vector<DiscoveredTags>& fou
         const std::wstring key = NormalizedPathKey(tags.path);
         sets.pending.erase(key);
         sets.MarkDone(key);
-        state.places.ImportStreamTags(tags.path, tags.stream_tags, tags.legacy_tags);
+        state.places.ImportFileTags(tags.path, tags.stream_tags, tags.legacy_tags);
     }
     if (state.places.revision != revision && state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }
