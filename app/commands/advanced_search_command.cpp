@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/settings/search_history.h"
 #include "app/index_clients/window_ops/name_search.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/window/app_state.h"
@@ -13,8 +14,6 @@
 namespace quorl {
 
 namespace {
-
-constexpr wchar_t kAdvancedSearchLocation[] = L"quorl:search:";
 
 std::wstring EditText(HWND edit) {
     const int length = GetWindowTextLengthW(edit);
@@ -78,7 +77,7 @@ void ShowAdvancedSearch(AppState& state, bool from_search_box, const AdvancedSea
     // Counts that arrive after the window closed have no one to go to.
     state.advancedSearchCountId = 0;
     state.advancedSearchCountWindow = nullptr;
-    if (!result.empty()) NavigateTo(state, kAdvancedSearchLocation + result);
+    if (!result.empty()) NavigateTo(state, std::wstring(app::kSearchLocationPrefix) + result);
 }
 
 void StartCountSearch(AppState& state, const index::NameSearchRequest& request, uint32_t id) {

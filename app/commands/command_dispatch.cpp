@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/settings/search_history.h"
 #include "app/commands/command_availability.h"
 #include "app/commands/command_table.h"
 #include "app/commands/drive_commands.h"
@@ -103,7 +104,7 @@ void OpenOmnibarHit(AppState& state, int32_t index) {
 // The omnibar's show-all entry: the typed text searched in a search tab.
 void SearchOmnibarText(AppState& state) {
     const OmnibarInput input = ParseOmnibarInput(state.omnibarPopup.typed, false);
-    if (!input.text.empty()) NavigateTo(state, L"quorl:search:" + input.text);
+    if (!input.text.empty()) NavigateTo(state, std::wstring(app::kSearchLocationPrefix) + input.text);
 }
 
 void OpenRecentFolder(AppState& state, int32_t index) {

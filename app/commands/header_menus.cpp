@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "app/settings/search_history.h"
 #include "app/commands/clipboard_files.h"
 #include "app/commands/command_availability.h"
 #include "app/commands/command_dispatch.h"
@@ -248,7 +249,7 @@ void ShowSearchFilterMenu(AppState& state, int32_t filter, const RECT& chip) {
         form.kind = static_cast<index::SearchKind>(choice - 1);
         form.extensions.clear();
     }
-    NavigateTo(state, L"quorl:search:" + app::FormatSearchForm(form));
+    NavigateTo(state, std::wstring(app::kSearchLocationPrefix) + app::FormatSearchForm(form));
 }
 
 }  // namespace quorl

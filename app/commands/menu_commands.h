@@ -48,6 +48,4 @@ void ClearTrayItems(AppState& state);
 void ToggleTrayCompareView(AppState& state);
 void StartTrayByteCompare(AppState& state);
 
-// The shown-columns menu of the details header; `mask` has one bit per column kind.
-
 }  // namespace quorl

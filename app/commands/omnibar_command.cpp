@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/settings/search_history.h"
 #include "app/commands/command_availability.h"
 #include "app/commands/command_dispatch.h"
 #include "app/commands/menu_commands.h"
@@ -30,8 +31,6 @@ constexpr int32_t kTextCueProject = 1269;
 constexpr int32_t kTextSearching = 1271;
 constexpr int32_t kTextNoMatches = 1089;
 constexpr int32_t kTextTypeToSearch = 1272;
-
-constexpr wchar_t kSearchLocationPrefix[] = L"quorl:search:";
 
 OmnibarAttributeReader& AttributeReaderHook() {
     static OmnibarAttributeReader reader;
@@ -96,7 +95,7 @@ void ActOnTypedOmnibarText(AppState& state, const std::wstring& typed, bool proj
     const OmnibarInput input = ParseOmnibarInput(typed, project);
     if (input.mode == kOmnibarModeCommands || input.text.empty()) return;
     if (input.mode == kOmnibarModeSearch) {
-        NavigateTo(state, kSearchLocationPrefix + input.text);
+        NavigateTo(state, std::wstring(app::kSearchLocationPrefix) + input.text);
         return;
     }
     bool special = false;

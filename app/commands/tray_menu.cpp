@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "app/settings/search_history.h"
 #include "app/commands/clipboard_files.h"
 #include "app/commands/command_availability.h"
 #include "app/commands/file_operation_commands.h"
@@ -162,7 +163,7 @@ void SearchForMissingTrayItem(AppState& state) {
             form.path_mode = app::SearchPathMode::None;
             form.current_folder.clear();
             form.scope_path.clear();
-            NavigateTo(state, L"quorl:search:" + app::FormatSearchForm(form));
+            NavigateTo(state, std::wstring(app::kSearchLocationPrefix) + app::FormatSearchForm(form));
             return;
         }
     }
