@@ -5,6 +5,7 @@
 
 #include <cwchar>
 
+#include "app/commands/settings_change.h"
 #include "app/settings/app_settings.h"
 #include "app/window/app_state.h"
 #include "app/input/inline_edits.h"
@@ -111,7 +112,8 @@ void ChooseAccentSwatch(AppState& state, int32_t index) {
         state.settings.accent_rgb = text;
     }
     app::SaveAppSettings(state.settings);
-    ApplyAccentColor(state, true);
+    // Every open window takes the new accent, not only the one whose settings page was clicked.
+    BroadcastSettingsChange(state, kSettingsAccent);
 }
 
 void ToggleThemeFromButton(AppState& state) { state.SetThemeMode(state.dark ? kThemeModeLight : kThemeModeDark); }

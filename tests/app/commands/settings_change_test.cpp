@@ -14,6 +14,7 @@
 
 #include "app/commands/settings_change.h"
 #include "app/commands/settings_completion.h"
+#include "app/commands/theme_colours.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/panes/window_ops/virtual_location.h"
@@ -25,6 +26,7 @@
 #include "tests/app/shown_window.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/temp_dir.h"
+#include "ui/graphics/accent_motion.h"
 
 namespace quorl {
 namespace {
@@ -218,6 +220,24 @@ TEST_F(SettingsChangeTest, AChangeReachesEveryMainWindowOfTheProcess) {
     applied.clear();
     BroadcastSettingsChange(*state_, 0);
     EXPECT_TRUE(applied.empty()) << "no group, nothing to apply";
+    state_->shared.windows.Unregister(handle);
+}
+
+TEST_F(SettingsChangeTest, AnAccentSwatchRecoloursEveryMainWindow) {
+    AppState other(state_->shared);
+    const HWND handle = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7772));
+    state_->shared.windows.Register(handle, &other);
+    const int32_t swatch = 3;
+    const uint32_t rgb = ui::AccentSwatchColor(swatch) & 0xFFFFFF;
+    ChooseAccentSwatch(*state_, swatch);
+    // The accent itself is the process's; each window's palette follows it on its own.
+    EXPECT_EQ(static_cast<uint32_t>(state_->accentColor.r * 255.0f + 0.5f), (rgb >> 16) & 0xFF);
+    EXPECT_EQ(static_cast<uint32_t>(state_->accentColor.g * 255.0f + 0.5f), (rgb >> 8) & 0xFF);
+    EXPECT_EQ(static_cast<uint32_t>(state_->accentColor.b * 255.0f + 0.5f), rgb & 0xFF);
+    for (const AppState* window : {state_.get(), &other}) {
+        EXPECT_FALSE(window->motion.rainbow);
+        EXPECT_EQ(window->motion.accentRgb, rgb) << "every window's palette takes the swatch";
+    }
     state_->shared.windows.Unregister(handle);
 }
 
