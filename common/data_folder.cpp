@@ -3,9 +3,35 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <mutex>
+#include <utility>
+
 namespace quorl::app {
 
+namespace {
+
+std::mutex& OverrideMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::wstring& OverrideFolder() {
+    static std::wstring folder;
+    return folder;
+}
+
+}  // namespace
+
+void SetUserDataDirectoryForTesting(std::wstring folder) {
+    std::lock_guard<std::mutex> hold(OverrideMutex());
+    OverrideFolder() = std::move(folder);
+}
+
 std::wstring GetUserDataDirectory() {
+    {
+        std::lock_guard<std::mutex> hold(OverrideMutex());
+        if (!OverrideFolder().empty()) return OverrideFolder();
+    }
     wchar_t base[MAX_PATH] = {};
     if (FAILED(SHGetFolderPathW(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, base)) || base[0] == L'\0') {
         return {};

@@ -9,4 +9,9 @@ namespace quorl::app {
 // neither read nor write.
 std::wstring GetUserDataDirectory();
 
+// Points GetUserDataDirectory at `folder` for the rest of the process, or back at the user's
+// folder when it is empty. Test programs work in a folder of their own with it, so that they
+// neither read nor change the user's files and can run side by side.
+void SetUserDataDirectoryForTesting(std::wstring folder);
+
 }  // namespace quorl::app

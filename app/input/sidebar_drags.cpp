@@ -261,10 +261,7 @@ void ReleaseTag(AppState& state) {
         std::vector<app::TagEntry> ordered;
         ordered.reserve(state.places.tags.size());
         for (const int32_t tag : drag.order) ordered.push_back(state.places.tags[static_cast<size_t>(tag)]);
-        {
-            std::lock_guard<std::mutex> hold(state.places.mutex);
-            state.places.tags = std::move(ordered);
-        }
+        state.places.tags = std::move(ordered);
         state.places.RebuildAndSaveTags();
     }
     ClearTagPress(drag);

@@ -149,7 +149,6 @@ bool PlacesCatalog::RenameTag(const std::wstring& id, const std::wstring& name) 
     // Nothing changes, so nothing has to be saved or rewritten into the tagged files.
     if (tag.name == normalised) return false;
     // The catalog's save thread reads the tags under the lock.
-    std::lock_guard<std::mutex> hold(mutex);
     tag.name = std::move(normalised);
     ++revision;
     ++places_generation;
@@ -187,7 +186,6 @@ void PlacesCatalog::RebuildTagIndex() {
 
 void PlacesCatalog::RebuildAndSaveTags() {
     RebuildTagIndex();
-    std::lock_guard<std::mutex> hold(mutex);
     ++places_generation;
 }
 
@@ -210,8 +208,6 @@ void PlacesCatalog::SeedDefaultTags() {
     };
     static_assert(std::size(kDefaults) == kBuiltInColourTags);
     {
-        // The catalog's save thread reads the tags under the lock.
-        std::lock_guard<std::mutex> hold(mutex);
         for (const DefaultTag& made : kDefaults) {
             TagEntry tag;
             tag.id = made.id;
@@ -236,7 +232,6 @@ void PlacesCatalog::ImportFileTags(const std::wstring& path, const std::vector<T
     const std::wstring key = PathKey(stored);
     bool added = false;
     // The save thread reads the tags under the lock.
-    std::unique_lock<std::mutex> hold(mutex);
     const auto add_to = [&](size_t index) {
         TagEntry& tag = tags[index];
         for (const std::wstring& listed : tag.paths) {
@@ -282,7 +277,6 @@ void PlacesCatalog::ImportFileTags(const std::wstring& path, const std::vector<T
             }
         }
     }
-    hold.unlock();
     if (added) RebuildAndSaveTags();
 }
 
@@ -292,7 +286,6 @@ void PlacesCatalog::NoteRecentItem(const std::wstring& path, int32_t kind, uint6
     const std::wstring key = PathKey(stored);
     RecentItem item{stored, kind == 1 || kind == 2 ? kind : 1, time};
     // The catalog's save thread reads the list under the lock.
-    std::lock_guard<std::mutex> hold(mutex);
     const auto existing = std::find_if(recent_items.begin(), recent_items.end(),
                                        [&key](const RecentItem& r) { return PathKey(r.path) == key; });
     if (existing != recent_items.end()) {
@@ -434,7 +427,6 @@ bool PlacesCatalog::ToggleStarred(const std::wstring& path, int32_t kind) {
     if (stored.empty()) return false;
     const std::wstring key = PathKey(stored);
     // The catalog's save thread reads the list under the lock.
-    std::lock_guard<std::mutex> hold(mutex);
     const auto existing = std::find_if(starred_items.begin(), starred_items.end(),
                                        [&key](const StarredItem& item) { return PathKey(item.path) == key; });
     ++places_generation;
@@ -460,7 +452,6 @@ std::vector<std::wstring> PlacesCatalog::StarredFolders() const {
 bool PlacesCatalog::MoveStarredFolder(const std::wstring& path, int32_t target) {
     const std::wstring key = PathKey(path);
     if (key.empty()) return false;
-    std::lock_guard<std::mutex> hold(mutex);
     int32_t folders = 0;
     int32_t current = -1;
     size_t at = 0;
@@ -485,7 +476,6 @@ bool PlacesCatalog::MoveStarredFolder(const std::wstring& path, int32_t target) 
 }
 
 bool PlacesCatalog::SetQuickAccessPinned(const std::vector<std::wstring>& paths, bool pin) {
-    std::lock_guard<std::mutex> hold(mutex);
     bool changed = false;
     for (const std::wstring& path : paths) {
         if (path.empty() || path.starts_with(L"quorl:")) continue;
@@ -516,7 +506,6 @@ bool PlacesCatalog::IsQuickAccessPath(const std::wstring& path) const {
 bool PlacesCatalog::MoveQuickAccessPath(const std::wstring& path, int32_t index) {
     const std::wstring key = PathKey(path);
     if (key.empty()) return false;
-    std::lock_guard<std::mutex> hold(mutex);
     const auto found = std::find_if(quick_access_paths.begin(), quick_access_paths.end(),
                                     [&key](const std::wstring& entry) { return PathKey(entry) == key; });
     if (found == quick_access_paths.end()) return false;
@@ -540,7 +529,6 @@ bool PlacesCatalog::SetTagOnPaths(int32_t index, const std::vector<std::wstring>
     std::unordered_set<std::wstring> seen;
     std::vector<std::wstring> touched;
     {
-        std::lock_guard<std::mutex> hold(mutex);
         for (const std::wstring& path : paths) {
             if (path.empty() || path.starts_with(L"quorl:")) continue;
             const std::wstring stored = CatalogPath(path);
@@ -567,7 +555,6 @@ bool PlacesCatalog::SetTagOnPaths(int32_t index, const std::vector<std::wstring>
 }
 
 bool PlacesCatalog::ClearRecent() {
-    std::lock_guard<std::mutex> hold(mutex);
     if (recent_items.empty()) return false;
     recent_items.clear();
     ++places_generation;
@@ -577,7 +564,6 @@ bool PlacesCatalog::ClearRecent() {
 void PlacesCatalog::SetRecentItemKind(const std::wstring& path, int32_t kind) {
     const std::wstring key = PathKey(path);
     // The catalog's save thread reads the list under the lock.
-    std::lock_guard guard(mutex);
     for (RecentItem& item : recent_items) {
         if (item.kind == kind || PathKey(item.path) != key) continue;
         item.kind = kind;
@@ -630,7 +616,6 @@ bool MoveCatalogPaths(PlacesCatalog& catalog, const std::vector<std::pair<std::w
     };
     bool changed = false;
     bool tags_changed = false;
-    std::lock_guard<std::mutex> hold(catalog.mutex);
     const auto follow = [&](std::wstring& path) {
         bool moved = false;
         size_t after = std::wstring::npos;
@@ -678,7 +663,6 @@ bool PlacesCatalog::CopyPathTags(const std::wstring& from, const std::wstring& t
     const std::wstring target = CatalogPath(to);
     if (!IsFollowablePath(from_key) || !IsFollowablePath(PathKey(to)) || PathKey(to) == from_key) return false;
     bool changed = false;
-    std::lock_guard<std::mutex> hold(mutex);
     for (TagEntry& tag : tags) {
         std::vector<std::wstring> added;
         for (const std::wstring& path : tag.paths) {
@@ -706,7 +690,6 @@ bool PlacesCatalog::ForgetPath(const std::wstring& path) {
     if (!IsFollowablePath(key)) return false;
     bool changed = false;
     bool tags_changed = false;
-    std::lock_guard<std::mutex> hold(mutex);
     const auto gone = [&key](const std::wstring& item) { return IsAtOrBelow(PathKey(item), key); };
     for (TagEntry& tag : tags) {
         const size_t before = tag.paths.size();
@@ -790,8 +773,6 @@ std::wstring PlacesCatalog::CreateTag(const std::wstring& name, uint32_t rgb) {
     tag.rgb = rgb & 0xFFFFFF;
     std::wstring id = tag.id;
     {
-        // The catalog's save thread reads the tags under the lock.
-        std::lock_guard<std::mutex> hold(mutex);
         tags.push_back(std::move(tag));
         ++places_generation;
     }
@@ -804,7 +785,6 @@ size_t PlacesCatalog::DeleteTag(const std::wstring& id, std::vector<TagAdsUpdate
     if (index < 0) return 0;
     std::vector<std::wstring> former;
     {
-        std::lock_guard<std::mutex> hold(mutex);
         former = std::move(tags[static_cast<size_t>(index)].paths);
         tags.erase(tags.begin() + index);
     }
@@ -818,7 +798,6 @@ bool PlacesCatalog::SetTagColor(const std::wstring& id, uint32_t rgb) {
     TagEntry& tag = tags[static_cast<size_t>(index)];
     const uint32_t colour = rgb & 0xFFFFFF;
     if (tag.rgb == colour) return false;
-    std::lock_guard<std::mutex> hold(mutex);
     tag.rgb = colour;
     ++revision;
     ++places_generation;
@@ -828,7 +807,6 @@ bool PlacesCatalog::SetTagColor(const std::wstring& id, uint32_t rgb) {
 void PlacesCatalog::StreamUpdatesForPaths(const std::vector<std::wstring>& paths, std::vector<TagAdsUpdate>* out) {
     RebuildTagIndex();
     for (const std::wstring& path : paths) HandOver(UpdateFromIndex(*this, path), out);
-    std::lock_guard<std::mutex> hold(mutex);
     ++places_generation;
 }
 
@@ -840,7 +818,6 @@ bool PlacesCatalog::SetStarredBadge(const std::wstring& path, const std::wstring
     for (StarredItem& item : starred_items) {
         if (PathKey(item.path) != key) continue;
         if (item.badge_text == badge && item.badge_colour == colour) return false;
-        std::lock_guard<std::mutex> hold(mutex);
         item.badge_text = badge;
         item.badge_colour = colour;
         ++revision;
@@ -859,7 +836,6 @@ bool PlacesCatalog::SetQuickAccessBadge(const std::wstring& path, const std::wst
     const bool clear = badge.empty() && colour == kDefaultBadgeColour;
     const auto found = std::find_if(quick_access_badges.begin(), quick_access_badges.end(),
                                     [&stored](const QuickAccessBadge& record) { return EqualFoldingAscii(record.path, stored); });
-    std::lock_guard<std::mutex> hold(mutex);
     if (found == quick_access_badges.end()) {
         if (clear) return false;
         quick_access_badges.push_back(QuickAccessBadge{stored, badge, colour});
@@ -877,7 +853,6 @@ bool PlacesCatalog::SetQuickAccessBadge(const std::wstring& path, const std::wst
 bool PlacesCatalog::RemoveRecent(const std::wstring& path) {
     const std::wstring key = PathKey(path);
     if (key.empty()) return false;
-    std::lock_guard<std::mutex> hold(mutex);
     const size_t removed =
         std::erase_if(recent_items, [&key](const RecentItem& item) { return PathKey(item.path) == key; });
     if (removed == 0) return false;

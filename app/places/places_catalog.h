@@ -7,8 +7,11 @@
 // (PathKey), so that "C:\Data\a.txt", "\\?\c:\data\A.TXT" and their other spellings name one item.
 
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -115,15 +118,64 @@ bool EqualFoldingAscii(std::wstring_view a, std::wstring_view b);
 // hexadecimal digits), or "tag-" and the tick count when no GUID can be made.
 std::wstring NewTagId();
 
+// The kind of a starred or recent item: 0 not known, 1 file, 2 folder.
+using PlaceKind = int32_t;
+
+// A value copy of the lists that "places.json" holds, taken on the UI thread for a writer on
+// another thread, with the tags generation its copy of the tags stands for.
+struct PlacesSnapshot {
+    std::vector<Workspace> workspaces;
+    std::vector<TagEntry> tags;
+    std::vector<NetworkPlace> network_places;
+    std::vector<std::wstring> quick_access_paths;
+    std::vector<StarredItem> starred_items;
+    std::vector<QuickAccessBadge> quick_access_badges;
+    std::vector<RecentItem> recent_items;
+    int32_t active_workspace = -1;
+    uint64_t tags_generation = 0;
+};
+
+// Where the catalog's saves take the time from: the debounce of the places file and the retries of
+// the tags file. Tests drive their own clock instead of sleeping.
+struct CatalogClock {
+    // Milliseconds on a steady clock (GetTickCount64 by default).
+    std::function<uint64_t()> now;
+    // Waits on the condition variable until `predicate` holds or the clock reaches `deadline`;
+    // the default waits on the steady clock.
+    std::function<void(std::condition_variable&, std::unique_lock<std::mutex>&, uint64_t deadline,
+                       const std::function<bool()>& predicate)>
+        wait_until;
+    static CatalogClock System();
+};
+
 class PlacesCatalog {
 public:
-    PlacesCatalog() = default;
-    // Joins a save that is still running, so that "places.json" is never left half written.
-    ~PlacesCatalog() {
-        if (saveThread.joinable()) saveThread.join();
-    }
+    PlacesCatalog();
+    // Stops the places save thread (it writes a snapshot still pending), writes a debounced save
+    // that is due, then stops the tags save thread, which makes its last attempt at pending tags.
+    ~PlacesCatalog();
     PlacesCatalog(const PlacesCatalog&) = delete;
     PlacesCatalog& operator=(const PlacesCatalog&) = delete;
+
+    // Reads "places.json", "tags.json" and "tags.pending.json" of the data folder and replaces the
+    // whole content with what they hold; the default tags are added when none are stored. Stops
+    // both save threads first. `load_failed` tells whether it worked.
+    void Load();
+    // Writes "places.json" now; true without writing while `persist_enabled` is off, false without
+    // writing after a failed load. A failed write leaves a save due a second later.
+    bool SavePlaces();
+    // Asks for a save about a second from now (for frequent, low-value changes).
+    void MarkPlacesDirty();
+    // Called on every tick of the main timer: hands a snapshot to the places save thread when a
+    // debounced save is due.
+    void FlushPlacesIfDue();
+    // Takes a snapshot and hands it to the places save thread (started when none runs).
+    void PostPlacesSnapshot();
+    PlacesSnapshot Snapshot();
+    // Queues a copy of the tags for the tags save thread; every change of the tags ends here.
+    void ScheduleTagSave();
+    void EndPlacesSaveThread();
+    void EndTagsSaveThread();
 
     // The id of the tag whose id equals the text ignoring case; else, when the whole text converts
     // as a signed decimal number (wcstol) that names a position of the list, the id of the tag
@@ -301,12 +353,38 @@ public:
     // Grows when what the views show of the tags changes; views compare it with the value they
     // last drew from.
     uint64_t revision = 1;
-    // Grows with every change of the catalog. Written on the UI thread under `mutex`, read by the
-    // save thread under it; the UI thread, its only writer, may read it without the lock.
-    uint64_t places_generation = 0;
 
-    std::mutex mutex;
-    std::thread saveThread;
+    // Off in the self-test modes (set before Load): nothing is ever written.
+    bool persist_enabled = true;
+    // Set by Load when a file could not be read: no save writes anything for the run, so that the
+    // file is never overwritten.
+    bool load_failed = false;
+    // The clock of the debounce and the retries.
+    CatalogClock clock = CatalogClock::System();
+
+    // The tags save state: the newest copy not yet written and its generation.
+    std::mutex tags_mutex;
+    std::condition_variable tags_wake;
+    std::optional<std::pair<std::vector<TagEntry>, uint64_t>> pending_tags;
+    uint64_t tags_generation = 0;
+    uint32_t last_tag_save_error = 0;
+    std::mutex tags_write_mutex;
+    std::thread tags_thread;
+    bool tags_stop = false;
+
+    // The places save state.
+    std::mutex places_mutex;
+    std::condition_variable places_wake;
+    std::optional<std::pair<PlacesSnapshot, uint64_t>> pending_places;
+    std::thread places_thread;
+    bool places_stop = false;
+    std::mutex places_write_mutex;
+    // Grows with every change that is to be saved. Written on the UI thread under
+    // `places_mutex`, read by the save thread under it; the UI thread, its only writer, may read it
+    // without the lock (the views compare it to know when the lists changed).
+    uint64_t places_generation = 0;
+    // When a debounced save is due (clock milliseconds); 0 when none is waiting.
+    uint64_t places_due_tick = 0;
 };
 
 // One row of the sidebar as the places code builds it.
