@@ -404,7 +404,7 @@ int32_t PlacesCatalog::FindNetworkPlace(const std::wstring& path) const {
     const std::wstring wanted = CatalogPath(path);
     if (wanted.empty()) return -1;
     for (size_t i = 0; i < network_places.size(); ++i) {
-        if (CatalogPath(network_places[i].path) == wanted) return static_cast<int32_t>(i);
+        if (CatalogPath(network_places[i].unc) == wanted) return static_cast<int32_t>(i);
     }
     return -1;
 }
@@ -413,8 +413,8 @@ bool PlacesCatalog::ReportNetworkPlaceReachable(const std::wstring& path, bool r
     const std::wstring key = PathKey(path);
     bool changed = false;
     for (NetworkPlace& place : network_places) {
-        if (place.reachable == reachable || PathKey(place.path) != key) continue;
-        place.reachable = reachable;
+        if ((place.probe_state == 3) == !reachable || PathKey(place.unc) != key) continue;
+        place.probe_state = reachable ? 1u : 3u;
         changed = true;
     }
     if (changed) ++places_generation;

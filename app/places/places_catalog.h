@@ -38,10 +38,10 @@ struct TagEntry {
 struct RecentItem {
     // In catalog form.
     std::wstring path;
-    // 1 file, 2 folder.
+    // 1 file, 2 folder, 0 not known.
     int32_t kind = 1;
     // When it was opened, as a FILETIME value.
-    uint64_t time = 0;
+    uint64_t opened_at = 0;
 };
 
 // One starred file or folder.
@@ -74,23 +74,33 @@ struct FrequentFolder {
 
 // A saved set of panes: the folder it belongs to, its layout preset and what each pane shows.
 struct Workspace {
+    // Display name.
+    std::wstring name;
+    // The root folder; the workspace's identity.
     std::wstring root;
-    int32_t layout_kind = 0;
-    std::vector<std::wstring> pane_paths;
-    // One view mode per pane path that has one saved; may be shorter than the paths.
-    std::vector<int32_t> pane_view_modes;
+    // The split-layout preset of the tab that was saved, 0 to 4.
+    int32_t layout = 0;
+    // The folder of each pane in layout order.
+    std::vector<std::wstring> panes;
+    // The view mode of each pane in the same order; at least as many as panes (details for the
+    // missing ones) once saved or loaded.
+    std::vector<uint8_t> views;
     // The folders below the root visited most, the highest count first, at most
     // kFrequentFolderLimit of them.
     std::vector<FrequentFolder> frequent_folders;
     static constexpr size_t kFrequentFolderLimit = 24;
 };
 
-// A network folder the user keeps in the sidebar, with its last known reachability.
+// A network share or server the user keeps in the sidebar, with its last reachability probe.
 struct NetworkPlace {
-    std::wstring path;
-    bool reachable = true;
     // Display name; empty shows the path.
     std::wstring name;
+    // The share or server; in catalog form when added in the program, as read when loaded.
+    std::wstring unc;
+    // The last probe: 0 not probed, 1 answered within 800 ms, 2 answered later, 3 no answer; and
+    // its elapsed milliseconds. Kept in memory only.
+    uint32_t probe_state = 0;
+    uint32_t probe_time = 0;
 };
 
 // The first positions of the tag list hold the built-in colour tags, red to grey.

@@ -215,7 +215,7 @@ void LoadRecent(AppState& state, app::Tab& pane) {
     std::vector<uint64_t> times;
     for (const app::RecentItem& item : state.places.RecentItems(sub_view)) {
         paths.push_back(item.path);
-        times.push_back(item.time);
+        times.push_back(item.opened_at);
     }
     pane.requested_generation = state.workerPool.SubmitPaths(pane.path, std::move(paths), pane.sort_column,
                                                              pane.sort_direction, true, std::move(times), 0);
@@ -430,19 +430,19 @@ void OpenWorkspace(AppState& state, int32_t index) {
         }
     }
     if (!shown) OpenInNewTab(state, root.empty() ? std::wstring(L"C:\\") : root);
-    SetSplitLayout(state, std::clamp(workspace.layout_kind, 0, 4));
+    SetSplitLayout(state, std::clamp(workspace.layout, 0, 4));
 
-    if (workspace.pane_paths.empty()) {
+    if (workspace.panes.empty()) {
         if (!root.empty()) NavigateTo(state, root);
     } else {
         const std::vector<app::Pane*> panes = ActiveLayoutPanes(state);
-        const size_t count = std::min(panes.size(), workspace.pane_paths.size());
+        const size_t count = std::min(panes.size(), workspace.panes.size());
         for (size_t i = 0; i < count; ++i) {
             app::Pane& pane = *panes[i];
-            if (i < workspace.pane_view_modes.size()) {
-                pane.view_mode = ui::NormalizeViewMode(workspace.pane_view_modes[i]);
+            if (i < workspace.views.size()) {
+                pane.view_mode = ui::NormalizeViewMode(workspace.views[i]);
             }
-            const std::wstring& path = workspace.pane_paths[i];
+            const std::wstring& path = workspace.panes[i];
             // A pane path that names a workspace is shown empty: a restoring load never opens one.
             if (IsWorkspaceLocation(path)) {
                 LoadVirtualLocation(state, pane, path, 1);
@@ -453,8 +453,8 @@ void OpenWorkspace(AppState& state, int32_t index) {
     }
 
     ++places.places_generation;
-    for (const app::NetworkPlace& place : places.network_places) PrefetchNetworkFolder(state, place.path);
-    for (const std::wstring& path : workspace.pane_paths) PrefetchNetworkFolder(state, path);
+    for (const app::NetworkPlace& place : places.network_places) PrefetchNetworkFolder(state, place.unc);
+    for (const std::wstring& path : workspace.panes) PrefetchNetworkFolder(state, path);
     Repaint(state);
 }
 
@@ -546,7 +546,7 @@ void ProbeNetworkPlaces(AppState& state) {
 void ProbeNetworkPlacesWith(AppState& state, const NetworkProbeStarter& start) {
     // Copied first: a probe answer may change the catalog's list while the queue runs.
     std::vector<std::wstring> paths;
-    for (const app::NetworkPlace& place : state.places.network_places) paths.push_back(place.path);
+    for (const app::NetworkPlace& place : state.places.network_places) paths.push_back(place.unc);
     for (const std::wstring& path : paths) QueueNetworkPathProbeWith(state, path, start);
 }
 

@@ -68,7 +68,7 @@ std::vector<NetworkLocationEntry> MergeNetworkLocations(const std::vector<Networ
 std::vector<NetworkLocationEntry> MergedNetworkLocations(AppState& state) {
     std::vector<NetworkLocationEntry> saved;
     for (const app::NetworkPlace& place : state.places.network_places) {
-        saved.push_back(NetworkLocationEntry{place.name.empty() ? place.path : place.name, place.path, false});
+        saved.push_back(NetworkLocationEntry{place.name.empty() ? place.unc : place.name, place.unc, false});
     }
     // The system network locations come from the user's network shortcuts folder, which this
     // program does not read yet; the saved places stand alone until it does.

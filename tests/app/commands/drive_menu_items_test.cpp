@@ -133,7 +133,7 @@ protected:
         pane_ = std::make_unique<app::Tab>();
         state_->activePane = pane_.get();
         app::NetworkPlace saved;
-        saved.path = L"\\\\srv\\saved";
+        saved.unc = L"\\\\srv\\saved";
         state_->places.network_places.push_back(saved);
     }
 

@@ -137,7 +137,7 @@ TEST(SelectionTraitsTest, EachLocationKindGivesItsFields) {
     };
     app::PlacesCatalog catalog;
     app::NetworkPlace saved;
-    saved.path = L"\\\\srv\\share";
+    saved.unc = L"\\\\srv\\share";
     catalog.network_places.push_back(saved);
     for (const TraitsCase& c : cases) {
         const auto pane = PaneWith(c.location, c.rows, c.selected);
@@ -153,9 +153,9 @@ TEST(SelectionTraitsTest, WithoutACatalogNoNetworkPlaceCountsAsSaved) {
 TEST(SelectionTraitsTest, SavedNetworkPlacesAreFoundInAnySpelling) {
     app::PlacesCatalog catalog;
     app::NetworkPlace first;
-    first.path = L"\\\\srv\\share";
+    first.unc = L"\\\\srv\\share";
     app::NetworkPlace second;
-    second.path = L"\\\\?\\UNC\\box\\media";
+    second.unc = L"\\\\?\\UNC\\box\\media";
     catalog.network_places = {first, second};
     EXPECT_EQ(catalog.FindNetworkPlace(L"\\\\?\\UNC\\srv\\share"), 0);
     EXPECT_EQ(catalog.FindNetworkPlace(L"\\\\box\\media\\"), 1);

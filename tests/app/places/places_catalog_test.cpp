@@ -222,13 +222,13 @@ TEST(PlacesCatalogItemsTest, QuickAccessBadgesMatchTheCatalogFormIgnoringAsciiCa
 
 TEST(PlacesCatalogItemsTest, NetworkPlaceReachabilityCountsOnlyChanges) {
     PlacesCatalog catalog;
-    catalog.network_places = {{L"\\\\srv\\share", true, L""}, {L"\\\\srv\\other", true, L""}};
+    catalog.network_places = {{L"", L"\\\\srv\\share"}, {L"", L"\\\\srv\\other"}};
     const uint64_t generation = catalog.places_generation;
     EXPECT_FALSE(catalog.ReportNetworkPlaceReachable(L"\\\\?\\UNC\\srv\\share", true));
     EXPECT_EQ(catalog.places_generation, generation);
     EXPECT_TRUE(catalog.ReportNetworkPlaceReachable(L"\\\\?\\UNC\\SRV\\Share", false));
-    EXPECT_FALSE(catalog.network_places[0].reachable);
-    EXPECT_TRUE(catalog.network_places[1].reachable);
+    EXPECT_EQ(catalog.network_places[0].probe_state, 3u);
+    EXPECT_NE(catalog.network_places[1].probe_state, 3u);
     EXPECT_GT(catalog.places_generation, generation);
     EXPECT_FALSE(catalog.ReportNetworkPlaceReachable(L"\\\\srv\\none", false));
 }

@@ -389,7 +389,7 @@ TEST_F(MainWindowTest, APostedProbeAnswerMarksTheNetworkPlaceAndFreesTheQueue) {
     ASSERT_NE(window, nullptr);
     Pump();
     const std::wstring share = L"\\\\?\\UNC\\srv\\share";
-    first_->places.network_places = {{L"\\\\srv\\share", true, L""}, {L"\\\\srv\\other", true, L""}};
+    first_->places.network_places = {{L"", L"\\\\srv\\share"}, {L"", L"\\\\srv\\other"}};
     first_->networkProbes.pending[share] = 7;
     first_->networkProbeInFlight = share;
     first_->networkProbes.inFlightWindow = window;
@@ -403,8 +403,8 @@ TEST_F(MainWindowTest, APostedProbeAnswerMarksTheNetworkPlaceAndFreesTheQueue) {
     ASSERT_TRUE(PostOwnedPayload(window, AppMessage::NetworkPathProbeResult, std::move(result)));
     Pump();
 
-    EXPECT_FALSE(first_->places.network_places[0].reachable);
-    EXPECT_TRUE(first_->places.network_places[1].reachable);
+    EXPECT_EQ(first_->places.network_places[0].probe_state, 3u);
+    EXPECT_NE(first_->places.network_places[1].probe_state, 3u);
     EXPECT_GT(first_->places.places_generation, generation);
     EXPECT_TRUE(first_->networkProbeInFlight.empty());
     EXPECT_EQ(first_->networkProbes.pending.count(share), 0u);
@@ -417,7 +417,7 @@ TEST_F(MainWindowTest, AWorkspaceOpenedFromALoadOpensOnceTheMessageArrives) {
     ASSERT_NE(first_->activePane, nullptr);
     app::Workspace workspace;
     workspace.root = L"C:\\";
-    workspace.layout_kind = 1;
+    workspace.layout = 1;
     first_->places.workspaces.push_back(workspace);
     const size_t tabs = first_->tabs.tabs.size();
 

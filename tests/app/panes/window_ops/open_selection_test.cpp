@@ -539,7 +539,7 @@ TEST_F(OpenSelectionTest, TargetFolderAndProjectRoot) {
         {"This PC has none", L"", L"", -1, L""},
         {"a quorl: location has none", L"quorl:tag:1", L"", -1, L""},
     };
-    state_.places.workspaces.push_back(app::Workspace{L"C:\\ws", 0, {}, {}, {}});
+    state_.places.workspaces.push_back(app::Workspace{L"", L"C:\\ws", 0, {}, {}, {}});
     for (const auto& row : rows) {
         pane.path = row.location;
         pane.repository_root = row.repository;

@@ -321,9 +321,9 @@ TEST_F(VirtualLocationTest, RecycleBinAndSettingsAndUnknownKinds) {
 }
 
 TEST_F(VirtualLocationTest, NetworkLocationsListTheSavedPlacesOnceEachKeepingTheSelectionByPath) {
-    state_.places.network_places = {{L"\\\\nas\\media", true, L"Media"},
-                                    {L"\\\\?\\UNC\\NAS\\Media\\", true, L""},
-                                    {L"\\\\srv\\docs", true, L""}};
+    state_.places.network_places = {{L"Media", L"\\\\nas\\media"},
+                                    {L"", L"\\\\?\\UNC\\NAS\\Media\\"},
+                                    {L"", L"\\\\srv\\docs"}};
     Pane& pane = *AddLayoutTab(state_, {L"C:\\Old"})[0];
     pane.sort_column = 0;
     pane.sort_direction = 0;
@@ -439,13 +439,13 @@ protected:
         VirtualLocationTest::SetUp();
         app::Workspace looping;
         looping.root = L"C:\\Work";
-        looping.layout_kind = 1;
-        looping.pane_paths = {L"C:\\Work\\src", L"quorl:workspace:0"};
-        looping.pane_view_modes = {4};
+        looping.layout = 1;
+        looping.panes = {L"C:\\Work\\src", L"quorl:workspace:0"};
+        looping.views = {4};
         state_.places.workspaces.push_back(looping);
         app::Workspace wide;
         wide.root = L"C:\\Wide";
-        wide.layout_kind = 7;
+        wide.layout = 7;
         state_.places.workspaces.push_back(wide);
         app::Workspace rooted;
         rooted.root = L"quorl:workspace:2";
@@ -537,7 +537,7 @@ TEST_F(WorkspaceTest, TheSameRootShownInATabActivatesThatTab) {
 }
 
 TEST_F(VirtualLocationTest, TheSameNetworkPlaceQueuedTwiceIsProbedOnce) {
-    state_.places.network_places = {{L"\\\\srv\\share", true, L""}, {L"\\\\?\\UNC\\srv\\share", true, L""}, {L"C:\\Local", true, L""}};
+    state_.places.network_places = {{L"", L"\\\\srv\\share"}, {L"", L"\\\\?\\UNC\\srv\\share"}, {L"", L"C:\\Local"}};
     std::vector<std::wstring> probed;
     const NetworkProbeStarter start = [&probed](HWND, UINT, std::wstring path, uint64_t) {
         probed.push_back(std::move(path));

@@ -44,7 +44,7 @@ TEST(RecentPaths, NewestFirstWithoutDuplicates) {
         EXPECT_EQ(paths, step.expected);
         ASSERT_FALSE(items.empty());
         EXPECT_EQ(items.front().kind, step.front_kind);
-        EXPECT_NE(items.front().time, 0u);
+        EXPECT_NE(items.front().opened_at, 0u);
         const std::wstring given = step.path;
         const bool recorded = !given.empty() && given != L"quorl:recent";
         EXPECT_EQ(state.places.places_generation != generation, recorded);
