@@ -11,6 +11,10 @@ CatalogClock CatalogClock::System() {
     clock.now = [] { return static_cast<uint64_t>(GetTickCount64()); };
     clock.wait_until = [](std::condition_variable& wake, std::unique_lock<std::mutex>& lock, uint64_t deadline,
                           const std::function<bool()>& predicate) {
+        if (deadline == CatalogClock::kNoDeadline) {
+            wake.wait(lock, predicate);
+            return;
+        }
         const uint64_t now = GetTickCount64();
         const auto span = std::chrono::milliseconds(deadline > now ? deadline - now : 0);
         wake.wait_for(lock, span, predicate);
@@ -21,7 +25,15 @@ CatalogClock CatalogClock::System() {
 PlacesCatalog::PlacesCatalog() = default;
 
 PlacesCatalog::~PlacesCatalog() {
+    // The places thread writes a snapshot it still holds; a change made since is written here.
     EndPlacesSaveThread();
+    uint64_t due = 0;
+    {
+        std::lock_guard<std::mutex> hold(places_mutex);
+        due = places_due_tick;
+    }
+    if (due != 0) SavePlaces();
+    // Last: the tags thread makes its final attempt at tags still pending.
     EndTagsSaveThread();
 }
 

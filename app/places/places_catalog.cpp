@@ -151,7 +151,7 @@ bool PlacesCatalog::RenameTag(const std::wstring& id, const std::wstring& name) 
     // The catalog's save thread reads the tags under the lock.
     tag.name = std::move(normalised);
     ++revision;
-    ++places_generation;
+    ScheduleTagSave();
     return true;
 }
 
@@ -186,7 +186,7 @@ void PlacesCatalog::RebuildTagIndex() {
 
 void PlacesCatalog::RebuildAndSaveTags() {
     RebuildTagIndex();
-    ++places_generation;
+    ScheduleTagSave();
 }
 
 void PlacesCatalog::SeedDefaultTags() {
@@ -547,10 +547,10 @@ bool PlacesCatalog::SetTagOnPaths(int32_t index, const std::vector<std::wstring>
         if (!add) {
             std::erase_if(tag.paths, [&keys](const std::wstring& entry) { return keys.count(PathKey(entry)) == 0; });
         }
-        ++places_generation;
     }
     RebuildTagIndex();
     if (changed != nullptr) changed->insert(changed->end(), touched.begin(), touched.end());
+    ScheduleTagSave();
     return true;
 }
 
@@ -772,11 +772,9 @@ std::wstring PlacesCatalog::CreateTag(const std::wstring& name, uint32_t rgb) {
     tag.name = std::move(normalised);
     tag.rgb = rgb & 0xFFFFFF;
     std::wstring id = tag.id;
-    {
-        tags.push_back(std::move(tag));
-        ++places_generation;
-    }
+    tags.push_back(std::move(tag));
     RebuildTagIndex();
+    ScheduleTagSave();
     return id;
 }
 
@@ -800,14 +798,14 @@ bool PlacesCatalog::SetTagColor(const std::wstring& id, uint32_t rgb) {
     if (tag.rgb == colour) return false;
     tag.rgb = colour;
     ++revision;
-    ++places_generation;
+    ScheduleTagSave();
     return true;
 }
 
 void PlacesCatalog::StreamUpdatesForPaths(const std::vector<std::wstring>& paths, std::vector<TagAdsUpdate>* out) {
     RebuildTagIndex();
     for (const std::wstring& path : paths) HandOver(UpdateFromIndex(*this, path), out);
-    ++places_generation;
+    ScheduleTagSave();
 }
 
 bool PlacesCatalog::SetStarredBadge(const std::wstring& path, const std::wstring& text, uint32_t rgb) {

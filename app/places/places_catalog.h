@@ -7,6 +7,7 @@
 // (PathKey), so that "C:\Data\a.txt", "\\?\c:\data\A.TXT" and their other spellings name one item.
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -156,7 +157,15 @@ struct CatalogClock {
                        const std::function<bool()>& predicate)>
         wait_until;
     static CatalogClock System();
+    // The deadline of a wait that ends only when its predicate holds.
+    static constexpr uint64_t kNoDeadline = UINT64_MAX;
 };
+
+// What the user should be told about the catalog's saving, as bits of one set: the files could not
+// be read, so nothing of this run reaches the disk; tag saves keep failing, so the changes are kept
+// in memory and in the places file's copy only.
+inline constexpr uint32_t kSaveNoticeLoadFailed = 1u;
+inline constexpr uint32_t kSaveNoticeTagSavesFailing = 2u;
 
 class PlacesCatalog {
 public:
@@ -186,6 +195,10 @@ public:
     void ScheduleTagSave();
     void EndPlacesSaveThread();
     void EndTagsSaveThread();
+    // The save notices raised since the last call (kSaveNotice... bits), each reported once; any
+    // thread may raise them, the UI thread takes them.
+    uint32_t TakeSaveNotices() { return save_notices.exchange(0); }
+    void RaiseSaveNotice(uint32_t notice) { save_notices.fetch_or(notice); }
 
     // The id of the tag whose id equals the text ignoring case; else, when the whole text converts
     // as a signed decimal number (wcstol) that names a position of the list, the id of the tag
@@ -395,6 +408,8 @@ public:
     uint64_t places_generation = 0;
     // When a debounced save is due (clock milliseconds); 0 when none is waiting.
     uint64_t places_due_tick = 0;
+    // The notices not yet taken by TakeSaveNotices.
+    std::atomic<uint32_t> save_notices{0};
 };
 
 // One row of the sidebar as the places code builds it.
