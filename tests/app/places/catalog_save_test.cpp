@@ -94,11 +94,12 @@ TEST(PlacesSave, AnImmediateSaveDropsAPostedSnapshot) {
     const std::wstring saved = ReadWholeText(run.folder.Child(L"places.json"));
     EXPECT_NE(saved.find(L"now.txt"), std::wstring::npos);
     EXPECT_EQ(run.DueTick(), 0u);
-    run.clock.Open(run.catalog->places_mutex, run.catalog->places_wake);
     {
+        // The thread is still held in its first wait: the snapshot it was given is gone.
         std::lock_guard<std::mutex> hold(run.catalog->places_mutex);
         EXPECT_FALSE(run.catalog->pending_places.has_value());
     }
+    run.clock.Open(run.catalog->places_mutex, run.catalog->places_wake);
     run.catalog->EndPlacesSaveThread();
     EXPECT_EQ(ReadWholeText(run.folder.Child(L"places.json")), saved);
 }
