@@ -187,26 +187,32 @@ TEST(TagsSave, AFailingGenerationIsTriedThreeTimesThenWaitsForTheNextChange) {
     EXPECT_FALSE(run.catalog->pending_tags.has_value());
 }
 
-TEST(TagsSave, TwoChangesBeforeTheThreadRunsAreWrittenOnce) {
-    TagSaving run;
-    // Every attempt at the tags file then leaves one event to count.
-    run.BlockTagsFile();
-    const size_t failures = TagsFileFailures();
-    {
-        std::lock_guard<std::mutex> writing(run.catalog->tags_write_mutex);
-        run.catalog->tags.push_back(TagEntry{L"a", L"First", 1, {}});
-        run.catalog->ScheduleTagSave();
-        run.catalog->tags[0].name = L"Second";
-        run.catalog->ScheduleTagSave();
+// Whether the thread has not run yet or holds the first copy already, only the second is written.
+TEST(TagsSave, TwoChangesBeforeTheThreadWritesAreWrittenOnce) {
+    for (const bool first_taken : {false, true}) {
+        TagSaving run;
+        // Every attempt at the tags file then leaves one event to count.
+        run.BlockTagsFile();
+        const size_t failures = TagsFileFailures();
+        {
+            std::lock_guard<std::mutex> writing(run.catalog->tags_write_mutex);
+            run.catalog->tags.push_back(TagEntry{L"a", L"First", 1, {}});
+            run.catalog->ScheduleTagSave();
+            // The thread records its first wait and takes the copy under the tags lock, which the
+            // next ScheduleTagSave needs: once the wait is seen, the first copy is in its hands.
+            if (first_taken) ASSERT_TRUE(run.clock.WaitForWaits(1));
+            run.catalog->tags[0].name = L"Second";
+            run.catalog->ScheduleTagSave();
+        }
+        ASSERT_TRUE(run.clock.WaitForTimedWait()) << first_taken;
+        EXPECT_EQ(TagsFileFailures(), failures + 1) << first_taken;
+        EXPECT_EQ(Narrow(ReadWholeText(run.folder.Child(L"tags.pending.json"))),
+                  Narrow(quorl::app::BuildTagsJson(run.catalog->tags, 2)));
+        // Both changes also asked for the places file.
+        EXPECT_EQ(run.catalog->places_generation, 2u);
+        // The last attempt, when the catalog goes, then works.
+        run.UnblockTagsFile();
     }
-    ASSERT_TRUE(run.clock.WaitForTimedWait());
-    EXPECT_EQ(TagsFileFailures(), failures + 1);
-    EXPECT_EQ(Narrow(ReadWholeText(run.folder.Child(L"tags.pending.json"))),
-              Narrow(quorl::app::BuildTagsJson(run.catalog->tags, 2)));
-    // Both changes also asked for the places file.
-    EXPECT_EQ(run.catalog->places_generation, 2u);
-    // The last attempt, when the catalog goes, then works.
-    run.UnblockTagsFile();
 }
 
 TEST(TagsSave, AStopWithTagsPendingMakesOneLastAttempt) {

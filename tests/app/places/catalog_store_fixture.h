@@ -172,6 +172,8 @@ public:
 
 private:
     CatalogEventLog() { EXPECT_TRUE(diag::StartRuntimeLog(dir_.Path(), "places_store_tests")); }
+    // The log's files are closed before their folder is removed.
+    ~CatalogEventLog() { diag::RuntimeLog::Instance().Stop(); }
     TempDir dir_;
 };
 
