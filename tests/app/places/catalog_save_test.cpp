@@ -200,7 +200,9 @@ TEST(TagsSave, TwoChangesBeforeTheThreadWritesAreWrittenOnce) {
             run.catalog->ScheduleTagSave();
             // The thread records its first wait and takes the copy under the tags lock, which the
             // next ScheduleTagSave needs: once the wait is seen, the first copy is in its hands.
-            if (first_taken) ASSERT_TRUE(run.clock.WaitForWaits(1));
+            if (first_taken) {
+                ASSERT_TRUE(run.clock.WaitForWaits(1));
+            }
             run.catalog->tags[0].name = L"Second";
             run.catalog->ScheduleTagSave();
         }
