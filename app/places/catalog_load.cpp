@@ -41,6 +41,7 @@ void PlacesCatalog::Load() {
     }
     const auto fail = [this] {
         load_failed = true;
+        loaded = false;
         RaiseSaveNotice(kSaveNoticeLoadFailed);
     };
     const std::wstring folder = GetUserDataDirectory();
@@ -52,6 +53,7 @@ void PlacesCatalog::Load() {
     if (!ReadStoredCatalogFile(folder, L"places.json", 0, places_text, places_generation_read)) return fail();
     if (!ReadStoredCatalogFile(folder, L"tags.json", 1, tags_text, tags_generation_read)) return fail();
     load_failed = false;
+    loaded = true;
 
     // The pending file holds the tags of a write of the tags file that failed; it is newer when its
     // save generation is. A damaged one is simply not used: the tags file and the places copy stay.

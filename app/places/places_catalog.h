@@ -382,6 +382,10 @@ public:
     // Set by Load when a file could not be read: no save writes anything for the run, so that the
     // file is never overwritten.
     bool load_failed = false;
+    // Set by a Load that worked. Until then nothing is written either: a save would replace files
+    // that the catalog never read (a catalog made for a test or a tool, or one whose Load was
+    // forgotten) with lists that lack what they held.
+    bool loaded = false;
     // The clock of the debounce and the retries.
     CatalogClock clock = CatalogClock::System();
 

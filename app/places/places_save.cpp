@@ -33,8 +33,8 @@ PlacesSnapshot PlacesCatalog::Snapshot() {
 
 bool PlacesCatalog::SavePlaces() {
     if (!persist_enabled) return true;
-    // A file that failed to load is never overwritten.
-    if (load_failed) return false;
+    // A file that failed to load, or was never read, is never overwritten.
+    if (load_failed || !loaded) return false;
     const PlacesSnapshot snapshot = Snapshot();
     uint64_t generation = 0;
     {
@@ -69,7 +69,7 @@ void PlacesCatalog::FlushPlacesIfDue() {
 }
 
 void PlacesCatalog::PostPlacesSnapshot() {
-    if (!persist_enabled || load_failed) return;
+    if (!persist_enabled || load_failed || !loaded) return;
     std::optional<std::pair<PlacesSnapshot, uint64_t>> replaced;
     PlacesSnapshot snapshot = Snapshot();
     {

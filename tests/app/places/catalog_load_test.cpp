@@ -67,6 +67,24 @@ TEST(CatalogLoad, AFirstStartHasTheDefaultTagsAndWritesNothing) {
     EXPECT_TRUE(FolderNames(run.folder.Path()).empty());
 }
 
+TEST(CatalogLoad, ACatalogThatWasNeverLoadedWritesNothing) {
+    LoadedCatalog run;
+    ASSERT_TRUE(quorl::test::WriteBytes(run.folder.Child(L"places.json"), PlacesFileBytes("4", "")));
+    EXPECT_FALSE(run.catalog->CreateTag(L"New", 1).empty());
+    run.catalog->starred_items.push_back({L"\\\\?\\C:\\x", 1, L"", 0x0078D4});
+    EXPECT_FALSE(run.catalog->SavePlaces());
+    run.catalog->MarkPlacesDirty();
+    run.clock.Advance(run.clock.Now() + 5000, run.catalog->places_mutex, run.catalog->places_wake);
+    run.catalog->FlushPlacesIfDue();
+    EXPECT_FALSE(run.catalog->tags_thread.joinable());
+    EXPECT_FALSE(run.catalog->places_thread.joinable());
+    run.catalog.reset();
+    EXPECT_EQ(FolderNames(run.folder.Path()), std::vector<std::wstring>{L"places.json"});
+    std::string bytes;
+    ASSERT_TRUE(quorl::test::ReadBytes(run.folder.Child(L"places.json"), bytes));
+    EXPECT_EQ(bytes, PlacesFileBytes("4", ""));
+}
+
 TEST(CatalogLoad, SelfTestModeNeverWrites) {
     LoadedCatalog run;
     const std::string places = PlacesFileBytes("0", "{\"id\":\"w\",\"name\":\"Work\"}");

@@ -30,12 +30,17 @@ quorl::app::RecentItem Recent(std::wstring path, uint64_t time) {
     return item;
 }
 
-// A catalog on the test's own data folder and clock, without a load: an empty, saving catalog.
+// A catalog on the test's own data folder and clock, loaded from nothing: an empty, saving catalog.
 struct SavingCatalog {
     CatalogDataFolder folder;
     ManualClock clock;
     std::unique_ptr<PlacesCatalog> catalog = std::make_unique<PlacesCatalog>();
-    SavingCatalog() { clock.Install(*catalog); }
+    SavingCatalog() {
+        clock.Install(*catalog);
+        // A first start: nothing to read, and no save thread runs yet.
+        catalog->Load();
+        EXPECT_TRUE(catalog->loaded);
+    }
     ~SavingCatalog() { catalog.reset(); }
     void AdvanceTo(uint64_t time) { clock.Advance(time, catalog->places_mutex, catalog->places_wake); }
     uint64_t DueTick() {
@@ -129,6 +134,8 @@ TEST(PlacesSave, AFailedImmediateSaveStaysDue) {
 }
 
 struct TagSaving : SavingCatalog {
+    // Without the default tags the texts the tests expect stay short.
+    TagSaving() { catalog->tags.clear(); }
     void AdvanceTagsTo(uint64_t time) { clock.Advance(time, catalog->tags_mutex, catalog->tags_wake); }
     uint32_t LastError() {
         std::lock_guard<std::mutex> hold(catalog->tags_mutex);
