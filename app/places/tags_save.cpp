@@ -26,7 +26,7 @@ void ReportTagSaveFailure(PlacesCatalog& catalog, uint32_t error, uint64_t gener
 }  // namespace
 
 void PlacesCatalog::ScheduleTagSave() {
-    if (!persist_enabled || load_failed) return;
+    if (!persist_enabled || load_failed || !loaded) return;
     {
         std::lock_guard<std::mutex> hold(tags_mutex);
         ++tags_generation;
