@@ -26,7 +26,12 @@ void ReportTagSaveFailure(PlacesCatalog& catalog, uint32_t error, uint64_t gener
 }  // namespace
 
 void PlacesCatalog::ScheduleTagSave() {
-    if (!persist_enabled || load_failed || !loaded) return;
+    if (!persist_enabled || load_failed || !loaded) {
+        // Nothing is queued, but the change still counts: the views compare the places generation
+        // to know when tag colours and lists changed.
+        MarkPlacesDirty();
+        return;
+    }
     {
         std::lock_guard<std::mutex> hold(tags_mutex);
         ++tags_generation;
