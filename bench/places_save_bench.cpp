@@ -53,6 +53,9 @@ int main() {
     {
         quorl::app::PlacesCatalog catalog;
         catalog.clock.now = [&now] { return now.load(); };
+        // A first start in the empty folder: the catalog saves from then on.
+        catalog.Load();
+        catalog.tags.clear();
         for (int i = 0; i < kStarred; ++i) {
             quorl::app::StarredItem item;
             item.path = quorl::app::CatalogPath(L"C:\\Bench\\Starred\\Item " + std::to_wstring(i) + L".docx");
