@@ -11,6 +11,7 @@
 
 #include "app/window/window_registry.h"
 #include "app/commands/operation_results.h"
+#include "app/places/save_notices.h"
 #include "app/places/window_ops/sidebar_refresh.h"
 #include "app/window/app_state.h"
 #include "app/index_clients/window_ops/content_selection.h"
@@ -196,6 +197,18 @@ bool StartDueSlowClickRename(AppState& state, uint64_t now) {
     return true;
 }
 
+void ShowPlacesSaveNotices(AppState& state) {
+    const uint32_t notices = state.places.TakeSaveNotices();
+    if (notices == 0 || state.hwnd == nullptr) return;
+    std::vector<std::wstring> texts;
+    for (const uint32_t notice : {app::kSaveNoticeLoadFailed, app::kSaveNoticeTagSavesFailing}) {
+        if ((notices & notice) != 0) texts.push_back(app::SaveNoticeText(notice));
+    }
+    if (texts.empty()) return;
+    // A warning stays until the user dismisses it.
+    state.toast.Show(state.hwnd, texts[0], texts.size() > 1 ? texts[1] : std::wstring(), true, 0);
+}
+
 bool HandleMainWindowTimer(AppState& state, HWND window, UINT_PTR id) {
     switch (id) {
         case kMainTimerId:
@@ -294,6 +307,8 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
 
     // The Recycle Bin refresh, the quick-look hover step and the deferred places save run here.
     repaint |= RefreshRecycleBinIfDue(state, now);
+    state.places.FlushPlacesIfDue();
+    ShowPlacesSaveNotices(state);
 
     // A pending slow-click rename starts once its deadline has passed.
     repaint |= StartDueSlowClickRename(state, now);

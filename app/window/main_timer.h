@@ -144,6 +144,11 @@ bool PopupMenuOpen(const AppState& state);
 // stored (the window repaints to show it).
 bool UpdateHoverTooltip(AppState& state, uint64_t now);
 
+// Tells the user, once, in this window, that the places and tags could not be read (nothing changed
+// now will be saved) or that tag saves keep failing (the changes are kept and tried again): the
+// catalog goes on working in memory, so only this says that the disk may not follow.
+void ShowPlacesSaveNotices(AppState& state);
+
 // Starts the inline rename of the slow-clicked row once its due tick has passed at `now`, when the
 // tab, its single selection and the row's path are as at the click and no edit, press or drag is in
 // progress; a due slow click is cleared in any case. True when the rename started.

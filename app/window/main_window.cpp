@@ -185,10 +185,13 @@ void ApplyStartupSettings(AppState& state) {
         state.settings.persistent = false;
     }
     // Whether the saved searches could be read is not shown to the user: a damaged file leaves
-    // the list as it was; the sidebar's saved-search entries are rebuilt from it. The places and
-    // tags and the network locations are read here too once those exist.
+    // the list as it was; the sidebar's saved-search entries are rebuilt from it.
     state.savedSearches.Load();
     RefreshSavedSearchSidebar(state);
+    // The places and tags of every window: a test instance, a self-test and the screenshot modes
+    // read them but never write them back.
+    state.places.persist_enabled = state.settings.persistent && WritesSessionFile(state);
+    state.places.Load();
     if (!app::LoadAppSettings(state.settings)) {
         diag::RecordEvent("settings_load_failed", {}, diag::kSeverityFailure);
     }

@@ -89,11 +89,10 @@ LRESULT ApplySystemChange(AppState& state, int kind, WPARAM wParam) {
             SaveSession(state, state.hwnd, true);
             return TRUE;
         case kSystemChangeEnd:
-            if (state.sessionPersistence && wParam == TRUE && WritesSessionFile(state)) {
-                SaveSession(state, state.hwnd, true);
-                // The places catalog and the context-menu configuration are saved here too once
-                // they are kept.
-            }
+            if (wParam != TRUE) return 0;
+            // Windows may end the process without another message: the places go to disk now.
+            state.places.SavePlaces();
+            if (state.sessionPersistence && WritesSessionFile(state)) SaveSession(state, state.hwnd, true);
             return 0;
         default:
             return 0;

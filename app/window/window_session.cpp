@@ -407,9 +407,11 @@ void RememberClosingWindow(AppState& state) {
 }
 
 void SaveOnLastWindowDestroy(AppState& state) {
+    // The places are written whatever becomes of the session; the catalog itself knows whether it
+    // may write.
+    state.places.SavePlaces();
     if (!state.sessionPersistence || !WritesSessionFile(state)) return;
     if (!state.sessionSaved && !state.shared.closingAll) state.sessionSaved = SaveSession(state, state.hwnd, true);
-    // The places catalog and the context-menu configuration are saved here once they are kept.
     // The settings are written once more only when no save of this ending put them on disk, so a
     // failure is recorded only when they really could not be written.
     if (state.sessionSaved) return;
