@@ -26,9 +26,12 @@
 #include "app/places/tag_ads_journal.h"
 #include "app/places/tag_sync.h"
 #include "app/places/tag_sync_notice.h"
+#include "app/places/window_ops/tag_ads.h"
 #include "app/places/window_ops/tag_sync_report.h"
+#include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "common/data_folder.h"
+#include "common/owned_payload.h"
 #include "common/path_text.h"
 #include "common/text_file.h"
 #include "common/unique_handle.h"
@@ -212,6 +215,13 @@ private:
     DWORD failure_;
     std::vector<std::wstring> written_;
 };
+
+// A volume reader that claims named streams everywhere, so that a failed write is not put down to
+// a volume without them.
+bool ClaimStreams(const std::wstring&, uint32_t* flags) {
+    *flags = FILE_NAMED_STREAMS | 0xa;
+    return true;
+}
 
 class TagSyncTest : public ::testing::Test {
 protected:
@@ -707,7 +717,7 @@ TEST_F(TagSyncReportTest, AReportReachesThePanesOfEveryTabAndAnOlderOneIsDropped
     panes_[2]->banner_title = L"Offline";
     panes_[2]->banner_text = L"Browsing the last snapshot";
     app::TagAdsReport report;
-    report.sequence = app::NextTagAdsReportSequence() + 1;
+    report.sequence = app::NextTagAdsReportSequence();
     report.failures = {Failure(L"\\\\?\\C:\\One\\a.txt", app::kTagAdsStreamWrite, 5)};
     ASSERT_TRUE(ApplyTagSyncReport(*state_, report));
     EXPECT_EQ(panes_[0]->banner_title, L"File tag sync");
@@ -725,11 +735,67 @@ TEST_F(TagSyncReportTest, AReportReachesThePanesOfEveryTabAndAnOlderOneIsDropped
 
     // A newer empty report removes the notice the pane still shows.
     app::TagAdsReport empty;
-    empty.sequence = report.sequence + 1;
+    empty.sequence = app::NextTagAdsReportSequence();
     ASSERT_TRUE(ApplyTagSyncReport(*state_, empty));
     EXPECT_EQ(panes_[0]->banner_title, L"");
     EXPECT_EQ(panes_[0]->banner_text, L"");
     EXPECT_EQ(panes_[2]->banner_title, L"Offline");
+}
+
+// A new window's empty QueueTagAds writes what the journal still holds, on the window's worker
+// pool, and each drain's report reaches the window as its message.
+TEST_F(TagSyncTest, QueueTagAdsOnAWindowsPoolResumesTheJournalAndReportsToTheWindow) {
+    AppState state;
+    state.testInstance = true;
+    state.settings.save_blocked = true;
+    const HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    state.hwnd = window;
+    app::Pane* pane = test::AddLayoutTab(state, {L"C:\\One"})[0];
+    state.activePane = pane;
+    state.workerPool.Start([](app::WorkResult) {});
+    const auto next_report = [window]() -> std::unique_ptr<app::TagAdsReport> {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (std::chrono::steady_clock::now() < deadline) {
+            MSG message;
+            while (PeekMessageW(&message, window, 0, 0, PM_REMOVE)) {
+                if (message.message == AppMessage::TagSyncDone) {
+                    return TakeOwnedPayload<app::TagAdsReport>(message.message, message.lParam);
+                }
+                DispatchMessageW(&message);
+            }
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, 100, QS_ALLINPUT);
+        }
+        return nullptr;
+    };
+
+    const std::wstring left = folder_->File(L"left.txt");
+    app::TagAdsPendingMap journal;
+    journal[app::PathKey(left)] = Update(app::CatalogPath(left), {kUrgent});
+    ASSERT_TRUE(WriteFileAtomically(folder_->File(app::kTagAdsJournalName), app::TagAdsJournalText(journal)));
+    CountingWriter writer(ERROR_LOCK_VIOLATION);
+    app::SetVolumeFlagsReader(&ClaimStreams);
+
+    QueueTagAds(state, {});
+    std::unique_ptr<app::TagAdsReport> report = next_report();
+    ASSERT_NE(report, nullptr);
+    ASSERT_EQ(report->failures.size(), 1u);
+    EXPECT_EQ(writer.Written(), (std::vector<std::wstring>{app::CatalogPath(left)})) << "the journal's entry";
+    EXPECT_TRUE(ApplyTagSyncReport(state, *report));
+    EXPECT_EQ(pane->banner_text, L"File tag metadata sync is pending retry. " + left + L" (stream-write, 33)");
+
+    writer.FailWith(ERROR_SUCCESS);
+    QueueTagAds(state, {Update(folder_->File(L"new.txt"), {kUrgent})});
+    report = next_report();
+    ASSERT_NE(report, nullptr);
+    EXPECT_TRUE(report->failures.empty());
+    EXPECT_EQ(writer.Written().size(), 3u);
+    EXPECT_TRUE(ApplyTagSyncReport(state, *report));
+    EXPECT_EQ(pane->banner_text, L"") << "the notice goes with the failure";
+    EXPECT_EQ(JournalText(), kHeaderOnly);
+    state.workerPool.Stop();
+    state.hwnd = nullptr;
+    DestroyWindow(window);
 }
 
 // --- The tag import ---------------------------------------------------------------------------
