@@ -2,9 +2,9 @@
 
 // The tag stream sync: the complete tag sets of changed files are recorded in the journal first,
 // then written into the files' streams on a worker, at most 64 a drain; a write that failed stays
-// in the journal for the next chain, and every drain reports its problems to the windows. One
-// chain of drains follows another's changes: all drains of the process take turns, so two windows'
-// pools never publish the pending writes over each other.
+// in the journal for the next chain, and every drain reports its problems to the windows. All
+// drains of the process take turns, so that the pools of two window groups never publish the
+// pending writes over each other.
 
 #include <cstdint>
 #include <functional>

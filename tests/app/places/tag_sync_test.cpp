@@ -643,10 +643,22 @@ TEST(TagSyncFailureText, EachKindInTheUserInterfacesLanguage) {
     EXPECT_EQ(app::TagSyncFailureText(cases[0].failure),
               L"E:\\a.txt \u4E0D\u652F\u6301\u6587\u4EF6\u6807\u7B7E\u5143\u6570\u636E\uFF1B\u6362\u7535\u8111\u540E"
               L"\u53EF\u80FD\u4E0D\u53EF\u89C1\u3002");
+    EXPECT_EQ(app::TagSyncFailureText(cases[1].failure),
+              L"\u6587\u4EF6\u6807\u7B7E\u5143\u6570\u636E\u540C\u6B65\u5C1A\u672A\u5B8C\u6210\uFF1B\u5F85\u91CD\u8BD5"
+              L"\u3002 C:\\r.txt (stream-write, 5)")
+        << "the kind word is never translated";
     ui::InitUiLanguage(GetModuleHandleW(nullptr), L"zh-TW");
     EXPECT_EQ(app::TagSyncFailureText(cases[0].failure),
               L"E:\\a.txt \u4E0D\u652F\u63F4\u6A94\u6848\u6A19\u7C64\u5F8C\u8A2D\u8CC7\u6599\uFF1B\u63DB\u96FB\u8166"
               L"\u5F8C\u53EF\u80FD\u4E0D\u53EF\u898B\u3002");
+    EXPECT_EQ(app::TagSyncFailureText(cases[1].failure),
+              L"\u6A94\u6848\u6A19\u7C64\u5F8C\u8A2D\u8CC7\u6599\u540C\u6B65\u5C1A\u672A\u5B8C\u6210\uFF1B\u5F85\u91CD\u8A66"
+              L"\u3002 C:\\r.txt (stream-write, 5)");
+    app::TagSyncNotice notice;
+    std::wstring title;
+    std::wstring detail;
+    notice.Update({cases[1].failure}, title, detail, true);
+    EXPECT_EQ(title, L"\u6A94\u6848\u6A19\u7C64\u540C\u6B65");
     test::UseTestStrings();
 }
 
