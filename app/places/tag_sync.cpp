@@ -118,7 +118,9 @@ std::vector<std::wstring> DrainTagAds(const std::vector<TagAdsUpdate>& updates, 
     // No stream is written that the journal does not promise first.
     if (!WriteTagAdsJournal(merged)) {
         const DWORD error = GetLastError();
-        for (const auto& [key, entry] : merged) RecordTagAdsFailure(failures, paths, entry.path, kTagAdsJournalWrite, error);
+        for (const auto& [key, entry] : merged) {
+            RecordTagAdsFailure(failures, paths, entry.path, kTagAdsJournalWrite, error);
+        }
         return paths;
     }
 

@@ -869,7 +869,9 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         }
         case AppMessage::TagSyncDone: {
             const std::unique_ptr<app::TagAdsReport> report = TakeOwnedPayload<app::TagAdsReport>(message, lParam);
-            if (state != nullptr && report && ApplyTagSyncReport(*state, *report)) InvalidateRect(window, nullptr, FALSE);
+            if (state != nullptr && report && ApplyTagSyncReport(*state, *report)) {
+                InvalidateRect(window, nullptr, FALSE);
+            }
             return 0;
         }
         case AppMessage::ImportedTagsReady: {

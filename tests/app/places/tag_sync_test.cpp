@@ -82,7 +82,8 @@ bool WriteBytes(const std::wstring& path, const std::string& bytes) {
     common::UniqueFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     DWORD written = 0;
     return file.IsValid() &&
-           (bytes.empty() || WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) &&
+           (bytes.empty() ||
+            WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr)) &&
            written == bytes.size();
 }
 
@@ -332,7 +333,8 @@ TEST(TagAdsJournalText, WhichTextsAreJournals) {
         EXPECT_EQ(read.size(), c.entries) << c.label;
     }
     app::TagAdsPendingMap twice;
-    ASSERT_TRUE(app::ParseTagAdsJournal(std::wstring(kHeaderOnly) + L"8:c:\\A.txt0:" + L"8:C:\\a.TXT1:1:i1:n7:", twice));
+    ASSERT_TRUE(
+        app::ParseTagAdsJournal(std::wstring(kHeaderOnly) + L"8:c:\\A.txt0:" + L"8:C:\\a.TXT1:1:i1:n7:", twice));
     ASSERT_EQ(twice.size(), 1u);
     EXPECT_EQ(twice.begin()->second.path, L"C:\\a.TXT") << "the later entry replaces the earlier";
     EXPECT_EQ(twice.begin()->second.records.size(), 1u);
@@ -456,7 +458,8 @@ TEST_F(TagSyncTest, AReadOnlyFileReportsAccessDeniedAndStays) {
     TagAdsFailure shown = reports[0][0];
     shown.path = StripLongPathPrefix(shown.path);
     EXPECT_FALSE(shown.no_stream_support);
-    EXPECT_EQ(app::TagSyncFailureText(shown), L"File tag metadata sync is pending retry. " + file + L" (stream-write, 5)");
+    EXPECT_EQ(app::TagSyncFailureText(shown),
+              L"File tag metadata sync is pending retry. " + file + L" (stream-write, 5)");
     EXPECT_TRUE(app::IsTagStreamPending(file));
 }
 
@@ -652,8 +655,8 @@ TEST(TagSyncFailureText, EachKindInTheUserInterfacesLanguage) {
               L"E:\\a.txt \u4E0D\u652F\u63F4\u6A94\u6848\u6A19\u7C64\u5F8C\u8A2D\u8CC7\u6599\uFF1B\u63DB\u96FB\u8166"
               L"\u5F8C\u53EF\u80FD\u4E0D\u53EF\u898B\u3002");
     EXPECT_EQ(app::TagSyncFailureText(cases[1].failure),
-              L"\u6A94\u6848\u6A19\u7C64\u5F8C\u8A2D\u8CC7\u6599\u540C\u6B65\u5C1A\u672A\u5B8C\u6210\uFF1B\u5F85\u91CD\u8A66"
-              L"\u3002 C:\\r.txt (stream-write, 5)");
+              L"\u6A94\u6848\u6A19\u7C64\u5F8C\u8A2D\u8CC7\u6599\u540C\u6B65\u5C1A\u672A\u5B8C\u6210\uFF1B"
+              L"\u5F85\u91CD\u8A66\u3002 C:\\r.txt (stream-write, 5)");
     app::TagSyncNotice notice;
     std::wstring title;
     std::wstring detail;
