@@ -72,6 +72,7 @@ constexpr PhraseSource kTaiwanTerms[] = {
     {L"驱动器", L"磁碟機"}, {L"高分屏", L"高分割畫面"}, {L"高级", L"進階"}, {L"默认", L"預設"},
     {L"默认列", L"預設欄位"}, {L"默认应用", L"預設應用程式"}, {L"默认程序", L"預設程式"}, {L"鼠标", L"滑鼠"},
     {L"压缩为…", L"壓縮為…"}, {L"无法应用：", L"無法套用："}, {L"压缩包与镜像", L"壓縮檔與映像"}, {L"语法高亮", L"語法醒目提示"},
+    {L"文件标签同步", L"檔案標籤同步"},
 };
 
 // Words of at most six characters that the program shows as whole literals; their Traditional form
@@ -175,6 +176,7 @@ constexpr PhraseSource kLiterals[] = {
     {L"CSV / TSV 为表格；XLSX / XLSM 按需读取所选工作表；JSON / XML 为树", L"CSV / TSV 為表格；XLSX / XLSM 按需讀取所選工作表；JSON / XML 為樹"},
     {L"内置读取优先；7-Zip 增强包补充格式支持；加密、分卷缺失或读取不完整时明确提示", L"內建讀取優先；7-Zip 增強套件補充格式支援；加密、分卷缺失或讀取不完整時明確提示"},
     {L"显示样张，无需安装", L"顯示樣張，無需安裝"},
+    {L"文件标签元数据同步尚未完成；待重试。", L"檔案標籤後設資料同步尚未完成；待重試。"},
 };
 
 // Single characters, shown alone as colour or tree names; conversion skips rows of length 1, so

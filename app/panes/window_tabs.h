@@ -23,6 +23,7 @@
 #include "app/panes/pending_listing.h"
 #include "app/panes/pending_selections.h"
 #include "app/panes/shown_row_order.h"
+#include "app/places/tag_sync_notice.h"
 #include "fs/dir_entry.h"
 #include "fs/filter_listing.h"
 #include "app/index_clients/content_result_store.h"
@@ -125,6 +126,9 @@ struct Tab {
     // Heading and body of the information banner over the rows.
     std::wstring banner_title;
     std::wstring banner_text;
+    // What the tag stream sync last put into that banner, so that its next report can replace or
+    // clear it without touching a banner that something else has put there since.
+    TagSyncNotice tag_sync_notice;
     // The network folder the pane offers to add to the network index, and the one it added.
     std::wstring network_index_offer;
     std::wstring network_index_added;

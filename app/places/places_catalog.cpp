@@ -1,6 +1,7 @@
 #include "app/places/places_catalog.h"
 #include "app/places/places_follow.h"
 #include "app/places/tag_id.h"
+#include "app/places/tag_ads_journal.h"
 
 #include <windows.h>
 #include <objbase.h>
@@ -227,6 +228,9 @@ const std::vector<int32_t>* PlacesCatalog::FindPathTags(const std::wstring& path
 
 void PlacesCatalog::ImportFileTags(const std::wstring& path, const std::vector<TagStreamRecord>& records,
                                    const std::vector<std::wstring>& names) {
+    // A newer write of this stream still waits (or the journal could not be read): what the file
+    // holds may be stale and must not overrule the catalog.
+    if (IsTagStreamPending(path)) return;
     const std::wstring stored = CatalogPath(path);
     if (stored.empty() || fs::IsVirtualPath(stored)) return;
     const std::wstring key = PathKey(stored);

@@ -37,6 +37,34 @@ std::wstring FoldedVolumeRoot(const wchar_t* root) {
     return folded;
 }
 
+// The flags of the volume that holds the path, read once per volume; false when the volume cannot
+// be found or asked.
+bool CachedVolumeFlags(const std::wstring& path, uint32_t* flags) {
+    if (path.empty()) return false;
+    std::vector<wchar_t> root(path.size() + 2, L'\0');
+    if (!GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size()))) return false;
+    const std::wstring key = FoldedVolumeRoot(root.data());
+    VolumeFlagsCache& cache = StreamVolumeCache();
+    VolumeFlagsReader reader = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(cache.lock);
+        const auto known = cache.flags.find(key);
+        if (known != cache.flags.end()) {
+            *flags = known->second;
+            return true;
+        }
+        reader = cache.reader;
+    }
+    // Asked outside the lock: a slow share must not hold up the questions about other volumes.
+    uint32_t read = 0;
+    if (!reader(std::wstring(root.data()), &read)) return false;
+    std::lock_guard<std::mutex> hold(cache.lock);
+    // A reader replaced meanwhile has cleared the cache; this answer belongs to the old one.
+    if (cache.reader == reader) cache.flags[key] = read;
+    *flags = read;
+    return true;
+}
+
 }  // namespace
 
 void SetVolumeFlagsReader(VolumeFlagsReader reader) {
@@ -47,25 +75,13 @@ void SetVolumeFlagsReader(VolumeFlagsReader reader) {
 }
 
 bool VolumeHasNamedStreams(const std::wstring& path) {
-    if (path.empty()) return false;
-    std::vector<wchar_t> root(path.size() + 2, L'\0');
-    if (!GetVolumePathNameW(path.c_str(), root.data(), static_cast<DWORD>(root.size()))) return false;
-    const std::wstring key = FoldedVolumeRoot(root.data());
-    VolumeFlagsCache& cache = StreamVolumeCache();
-    VolumeFlagsReader reader = nullptr;
-    {
-        std::lock_guard<std::mutex> hold(cache.lock);
-        const auto known = cache.flags.find(key);
-        if (known != cache.flags.end()) return (known->second & FILE_NAMED_STREAMS) != 0;
-        reader = cache.reader;
-    }
-    // Asked outside the lock: a slow share must not hold up the questions about other volumes.
     uint32_t flags = 0;
-    if (!reader(std::wstring(root.data()), &flags)) return false;
-    std::lock_guard<std::mutex> hold(cache.lock);
-    // A reader replaced meanwhile has cleared the cache; this answer belongs to the old one.
-    if (cache.reader == reader) cache.flags[key] = flags;
-    return (flags & FILE_NAMED_STREAMS) != 0;
+    return CachedVolumeFlags(path, &flags) && (flags & FILE_NAMED_STREAMS) != 0;
+}
+
+bool VolumeLacksNamedStreams(const std::wstring& path) {
+    uint32_t flags = 0;
+    return CachedVolumeFlags(path, &flags) && (flags & FILE_NAMED_STREAMS) == 0;
 }
 
 }  // namespace quorl::app

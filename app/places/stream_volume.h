@@ -22,4 +22,9 @@ void SetVolumeFlagsReader(VolumeFlagsReader reader);
 // again next time.
 bool VolumeHasNamedStreams(const std::wstring& path);
 
+// Whether the volume that holds the path was found and answered, and its flags lack
+// FILE_NAMED_STREAMS; false for a volume that cannot be asked. Shares the reader and its answers
+// with VolumeHasNamedStreams.
+bool VolumeLacksNamedStreams(const std::wstring& path);
+
 }  // namespace quorl::app

@@ -15,6 +15,7 @@
 #include "app/input/file_drop.h"
 #include "app/window/app_messages.h"
 #include "app/places/window_ops/tag_ads.h"
+#include "app/places/window_ops/tag_sync_report.h"
 #include "app/window/app_state.h"
 #include "ui/preview/window_ops/hover_card.h"
 #include "app/window/main_timer.h"
@@ -870,9 +871,10 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         }
         case AppMessage::TagSyncDone: {
-            // The stream writes report back; nothing in the window reads their outcome yet, and the
-            // record is freed here.
-            const std::unique_ptr<TagAdsResultRecord> done = TakeOwnedPayload<TagAdsResultRecord>(message, lParam);
+            const std::unique_ptr<app::TagAdsReport> report = TakeOwnedPayload<app::TagAdsReport>(message, lParam);
+            if (state != nullptr && report && ApplyTagSyncReport(*state, *report)) {
+                InvalidateRect(window, nullptr, FALSE);
+            }
             return 0;
         }
         case AppMessage::ImportedTagsReady: {

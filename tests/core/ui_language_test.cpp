@@ -316,7 +316,7 @@ TEST(PhraseTable, IsSortedUniqueAndSearchable) {
     const size_t groups = quorl::ui::TaiwanTermPhrases().size() + quorl::ui::CharacterEquivalentPhrases().size() +
                           quorl::ui::LiteralPhrases().size() + quorl::ui::SingleCharacterPhrases().size();
     ASSERT_EQ(table.size(), groups);
-    EXPECT_EQ(quorl::ui::TaiwanTermPhrases().size(), 236u);
+    EXPECT_EQ(quorl::ui::TaiwanTermPhrases().size(), 237u);
     for (size_t i = 0; i < table.size(); ++i) {
         const std::wstring_view simplified(table[i].simplified);
         SCOPED_TRACE(EscapedNarrow(simplified));

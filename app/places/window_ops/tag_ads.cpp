@@ -1,6 +1,6 @@
 #include "app/places/window_ops/tag_ads.h"
 
-#include <atomic>
+#include <functional>
 #include <memory>
 #include <unordered_set>
 #include <utility>
@@ -67,25 +67,18 @@ std::vector<TagAdsUpdate> BuildTagAdsUpdates(const app::PlacesCatalog& catalog, 
 }
 
 void QueueTagAds(AppState& state, std::vector<TagAdsUpdate> updates) {
-    if (updates.empty()) return;
-    auto batch = std::make_shared<std::vector<TagAdsUpdate>>(std::move(updates));
     const HWND host = state.shared.hostWindow.hwnd;
     const HWND owner = host != nullptr ? host : state.hwnd;
-    state.workerPool.PostExclusive([batch, owner] {
-        std::vector<TagAdsWriteResult> results;
-        results.reserve(batch->size());
-        for (const TagAdsUpdate& update : *batch) {
-            results.push_back(TagAdsWriteResult{update.path, WriteTagStream(update.path, update.records)});
-        }
-        PostTagAdsResults(owner, std::move(results));
-    });
+    app::WorkerPool* pool = &state.workerPool;
+    app::StartDrain(
+        std::move(updates), [pool](std::function<void()> job) { pool->PostExclusive(std::move(job)); },
+        [owner](std::vector<app::TagAdsFailure> failures) { PostTagAdsReport(owner, std::move(failures)); });
 }
 
-bool PostTagAdsResults(HWND owner, std::vector<TagAdsWriteResult> results) {
-    static std::atomic<uint64_t> serials{0};
-    auto record = std::make_unique<TagAdsResultRecord>();
-    record->serial = serials.fetch_add(1, std::memory_order_relaxed) + 1;
-    record->results = std::move(results);
+bool PostTagAdsReport(HWND owner, std::vector<app::TagAdsFailure> failures) {
+    auto record = std::make_unique<app::TagAdsReport>();
+    record->sequence = app::NextTagAdsReportSequence();
+    record->failures = std::move(failures);
     return PostOwnedPayload(owner, AppMessage::TagSyncDone, std::move(record));
 }
 

@@ -1,16 +1,16 @@
 #pragma once
 
 // The copy of a file's tags that travels with the file: its "Quorl.Tag" stream, rewritten after
-// the catalog changed what tags a file carries or what they are called. The streams are written on
-// the window's worker pool, never on the UI thread.
+// the catalog changed what tags a file carries or what they are called. The streams are written by
+// the tag stream sync on the worker pool, never on the UI thread.
 
 #include <windows.h>
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "app/places/tag_stream.h"
+#include "app/places/tag_sync.h"
 
 namespace quorl {
 
@@ -30,27 +30,15 @@ using app::WriteTagStream;
 std::vector<TagAdsUpdate> BuildTagAdsUpdates(const app::PlacesCatalog& catalog, const std::vector<std::wstring>& paths,
                                              bool with_descendants);
 
-// How one stream write of a batch went.
-struct TagAdsWriteResult {
-    std::wstring path;
-    bool written = false;
-};
-
-// What a finished batch reports to the window: a serial number, only ever increasing over the
-// process, and the outcome of each write.
-struct TagAdsResultRecord {
-    uint64_t serial = 0;
-    std::vector<TagAdsWriteResult> results;
-};
-
-// Rewrites the streams of the updates on the window's worker pool, one batch at a time (an
-// exclusive task, so that two quick changes of one file are written in their order), and posts
-// each batch's outcomes with PostTagAdsResults to the hidden host window, or to this window when
-// there is none. Nothing is written while the pool does not run.
+// Hands the updates to the tag stream sync: they are journaled and written by a chain of drains,
+// each an exclusive task of the worker pool, and every drain's report goes with PostTagAdsReport to
+// the hidden host window, or to this window when there is none. An empty list starts a chain that
+// only works off what the journal still holds. Nothing runs while the pool does not.
 void QueueTagAds(AppState& state, std::vector<TagAdsUpdate> updates);
 
-// Posts the results as a TagAdsResultRecord with AppMessage::TagSyncDone; the handler owns the
-// record. False, with the record freed, without a window or when the post fails.
-bool PostTagAdsResults(HWND owner, std::vector<TagAdsWriteResult> results);
+// Posts the failures as an app::TagAdsReport with the next report sequence and
+// AppMessage::TagSyncDone; the handler owns the record. False, with the record freed, without a
+// window or when the post fails.
+bool PostTagAdsReport(HWND owner, std::vector<app::TagAdsFailure> failures);
 
 }  // namespace quorl

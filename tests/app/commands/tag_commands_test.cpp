@@ -416,33 +416,38 @@ TEST(TagAdsUpdatesWithDescendants, AFolderGivenTwiceInTwoLetterCasesListsEachPat
     EXPECT_EQ(updates[1].names, (std::vector<std::wstring>{L"Work", L"Home"}));
 }
 
-TEST(TagAdsResults, APostedRecordCarriesAnIncreasingSerialAndAFailedPostFreesIt) {
+TEST(TagAdsReports, APostedReportCarriesAnIncreasingSequenceAndAFailedPostFreesIt) {
     const HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
-    std::vector<uint64_t> serials;
+    std::vector<uint64_t> sequences;
     for (const wchar_t* path : {L"C:\\T\\a.txt", L"C:\\T\\b.txt"}) {
-        ASSERT_TRUE(PostTagAdsResults(window, {TagAdsWriteResult{path, true}}));
+        app::TagAdsFailure failure;
+        failure.path = path;
+        failure.kind = app::kTagAdsStreamWrite;
+        failure.error = 5;
+        ASSERT_TRUE(PostTagAdsReport(window, {failure}));
         MSG message{};
         ASSERT_TRUE(PeekMessageW(&message, window, AppMessage::TagSyncDone, AppMessage::TagSyncDone, PM_REMOVE));
         EXPECT_EQ(message.wParam, 0u);
-        const std::unique_ptr<TagAdsResultRecord> record =
-            TakeOwnedPayload<TagAdsResultRecord>(message.message, message.lParam);
+        const std::unique_ptr<app::TagAdsReport> record =
+            TakeOwnedPayload<app::TagAdsReport>(message.message, message.lParam);
         ASSERT_NE(record, nullptr);
-        ASSERT_EQ(record->results.size(), 1u);
-        EXPECT_EQ(record->results[0].path, path);
-        serials.push_back(record->serial);
+        ASSERT_EQ(record->failures.size(), 1u);
+        EXPECT_EQ(record->failures[0].path, path);
+        EXPECT_EQ(record->failures[0].error, 5u);
+        sequences.push_back(record->sequence);
     }
-    EXPECT_GE(serials[0], 1u);
-    EXPECT_EQ(serials[1], serials[0] + 1);
+    EXPECT_GE(sequences[0], 1u);
+    EXPECT_EQ(sequences[1], sequences[0] + 1);
 
     // A record that was posted stays filed for its window until taken or discarded...
-    ASSERT_TRUE(PostTagAdsResults(window, {}));
+    ASSERT_TRUE(PostTagAdsReport(window, {}));
     EXPECT_EQ(DiscardOwnedPayloads(window), 1u);
     // ...and one whose post failed is not filed at all: it was freed at once.
     DestroyWindow(window);
-    EXPECT_FALSE(PostTagAdsResults(window, {TagAdsWriteResult{L"C:\\T\\a.txt", false}}));
+    EXPECT_FALSE(PostTagAdsReport(window, {app::TagAdsFailure{}}));
     EXPECT_EQ(DiscardOwnedPayloads(window), 0u);
-    EXPECT_FALSE(PostTagAdsResults(nullptr, {}));
+    EXPECT_FALSE(PostTagAdsReport(nullptr, {}));
 }
 
 }  // namespace
