@@ -302,6 +302,8 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
         ProbeNetworkPlaces(*state);
     }
     StartOperations(*state, window);
+    // Tag streams still waiting in the journal from an earlier run or another window are written.
+    QueueTagAds(*state, {});
     RegisterWindowDropTarget(*state, window);
     AddClipboardFormatListener(window);
     if (first) {

@@ -67,6 +67,8 @@ std::vector<TagAdsUpdate> BuildTagAdsUpdates(const app::PlacesCatalog& catalog, 
 }
 
 void QueueTagAds(AppState& state, std::vector<TagAdsUpdate> updates) {
+    // A run that keeps nothing (a test instance, a self-test) neither journals nor writes streams.
+    if (!state.settings.persistent) return;
     const HWND host = state.shared.hostWindow.hwnd;
     const HWND owner = host != nullptr ? host : state.hwnd;
     app::WorkerPool* pool = &state.workerPool;

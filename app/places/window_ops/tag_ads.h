@@ -33,7 +33,8 @@ std::vector<TagAdsUpdate> BuildTagAdsUpdates(const app::PlacesCatalog& catalog, 
 // Hands the updates to the tag stream sync: they are journaled and written by a chain of drains,
 // each an exclusive task of the worker pool, and every drain's report goes with PostTagAdsReport to
 // the hidden host window, or to this window when there is none. An empty list starts a chain that
-// only works off what the journal still holds. Nothing runs while the pool does not.
+// only works off what the journal still holds. Nothing runs while the pool does not, nor in a run
+// whose settings do not persist.
 void QueueTagAds(AppState& state, std::vector<TagAdsUpdate> updates);
 
 // Posts the failures as an app::TagAdsReport with the next report sequence and
