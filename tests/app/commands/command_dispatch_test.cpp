@@ -416,7 +416,7 @@ TEST_F(CommandDispatch, RefusedAndFreeIdsChangeNothing) {
     test::TempDir dir;
     const std::wstring folder = fs::ToExtendedPath(dir.Path());
     for (int i = 0; i < 20; ++i) {
-        state_.places.NoteRecentItem(dir.Child(L"recent" + std::to_wstring(i)), 2, 1000 + static_cast<uint64_t>(i));
+        state_.places.AddRecent(dir.Child(L"recent" + std::to_wstring(i)), 2, 1000 + static_cast<uint64_t>(i));
     }
     const std::vector<std::wstring> recent = state_.places.RecentFolders(32);
     const struct {
