@@ -390,7 +390,7 @@ public:
     // Saved network places.
     std::vector<NetworkPlace> network_places;
     // The index of the first saved place whose path, in catalog form, equals the catalog form of the
-    // path exactly; -1 when none does or the path is empty.
+    // path exactly; -1 when none does.
     int32_t FindNetworkPlace(const std::wstring& path) const;
     // Saves the share or server (in catalog form) with the name, or its last part when the name is
     // empty, and saves the catalog; a path saved already keeps its name and index. The index; -1
