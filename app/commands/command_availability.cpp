@@ -66,7 +66,6 @@ const ShortcutActionRow kShortcutActionRows[] = {
 // Menu ids whose routines are not part of the program yet. Each stays unavailable, so that menus
 // draw it disabled and keys pass it on, until the work named beside it lands.
 constexpr int32_t kWaitingMenuIds[] = {
-    57, 58,      // pinning workspaces and network locations (the places catalogue's workspaces)
     60,          // installing the index service
     180,         // recent folder changes
     3900, 3901,  // eject, disconnect a network drive

@@ -15,6 +15,7 @@
 #include "app/commands/menu_commands.h"
 #include "app/commands/omnibar_entries.h"
 #include "app/commands/path_commands.h"
+#include "app/commands/place_pins.h"
 #include "app/commands/selection_commands.h"
 #include "app/commands/view_all_folders.h"
 #include "app/commands/view_mode_command.h"
@@ -168,6 +169,8 @@ void RunFixedCommand(AppState& state, int32_t id) {
             break;
         case 50: case 51: case 52: case 53: case 54: SetSplitLayout(state, id - 50); break;
         case 55: case 56: TransferToTarget(state, id == 56); break;
+        case 57: TogglePinnedWorkspace(state); break;
+        case 58: PinNetworkLocation(state); break;
         case 59: SearchOmnibarText(state); break;
         case 61: OpenSettingsPage(state, 0); break;
         case 62: OpenSettingsPage(state, 2); break;

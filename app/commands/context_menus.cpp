@@ -15,6 +15,7 @@
 #include "app/commands/new_menu.h"
 #include "app/commands/new_template_items.h"
 #include "app/commands/own_menu_config.h"
+#include "app/commands/place_pins.h"
 #include "app/commands/selection_commands.h"
 #include "app/commands/shell_menu_commands.h"
 #include "app/commands/tag_toggle.h"
@@ -255,6 +256,7 @@ void ShowBackgroundMenu(AppState& state, POINT screen) {
     InsertRecentChangesEntry(entries, ContextFolderPath(*tab, true));
     PrependViewEntries(entries, view);
     LabelWorkspacePinEntry(entries, state);
+    EnableNetworkPinEntry(entries, state);
     app::ApplyOwnMenuConfig(entries, state.contextMenuConfig, app::kOwnMenuBackground);
 
     // The list as it stands: the first menu after start may come without the templates, which load

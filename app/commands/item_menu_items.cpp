@@ -8,6 +8,7 @@
 #include "app/commands/context_menus.h"
 #include "app/commands/drive_menu_items.h"
 #include "app/commands/menu_builders.h"
+#include "app/commands/place_pins.h"
 #include "app/commands/selection_commands.h"
 #include "app/commands/tag_toggle.h"
 #include "app/panes/window_ops/open_selection.h"
@@ -87,6 +88,7 @@ std::vector<ui::FluentMenuItem> BuildItemMenuItems(const AppState& state, bool u
 
     InsertRecentChangesEntry(items, ContextFolderPath(*tab, false));
     LabelWorkspacePinEntry(items, state);
+    EnableNetworkPinEntry(items, state);
     InsertTagSwatches(items, state, *tab);
 
     if (IsSearchLocation(*tab)) InsertAfterFirst(items, SelectionEntry(14, ui::LocalizedString(1520), L"\uE8B7"));

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "app/places/tag_stream.h"
@@ -125,6 +126,12 @@ std::wstring PathKey(const std::wstring& path);
 std::wstring FoldAsciiCase(std::wstring_view text);
 // Whether two texts are equal once A to Z are folded.
 bool EqualFoldingAscii(std::wstring_view a, std::wstring_view b);
+// Whether `path` is the item `root` or lies below it, A to Z folded: equal, or `root` is a shorter
+// beginning of `path` that ends in a backslash or is followed by a backslash or a slash.
+bool IsPathAtOrUnder(std::wstring_view path, std::wstring_view root);
+// The name a network place or workspace gets when none is given: the last part of the path (a
+// share's name, a folder's name, "C:" for a drive root), "Workspace" for an empty path.
+std::wstring DefaultPlaceName(const std::wstring& path);
 // A new tag identity: a fresh GUID in lower case without its braces (36 characters, 8-4-4-4-12
 // hexadecimal digits), or "tag-" and the tick count when no GUID can be made.
 std::wstring NewTagId();
@@ -254,18 +261,24 @@ public:
     uint64_t RecentItemCount() const { return recent_items.size(); }
     // The longest the recent list grows; the oldest items fall off.
     static constexpr size_t kRecentItemLimit = 100;
-    // Puts the path first among the recent items with the time given, replacing the entry that
-    // names the same item: kind 1 a file, 2 a folder, 0 keeps the kind already stored (a new item
-    // then counts as a file). Counts a change of the catalog. Empty paths are ignored.
-    void NoteRecentItem(const std::wstring& path, int32_t kind, uint64_t time);
-    // Up to `limit` recent folders, the newest first.
+    // Puts the path first among the recent items, opened now, replacing the entry that names the
+    // same item: kind 1 a file, 2 a folder, 0 keeps the kind already stored (a new item then has
+    // kind 0 until a listing tells). The oldest item beyond the hundredth goes. Empty and "quorl:"
+    // paths are ignored. Saved about a second later.
+    void AddRecent(const std::wstring& path, PlaceKind kind);
+    // The same with the time it was opened given as a FILETIME value.
+    void AddRecent(const std::wstring& path, PlaceKind kind, uint64_t opened_at);
+    // Up to `limit` (at least one) recent folders, the newest first.
     std::vector<std::wstring> RecentFolders(size_t limit) const;
-    // The recent items of a sub-view: 0 all, 1 folders only, 2 files only (others as 0), newest
+    // The recent items of a sub-view: 1 folders only, 2 files only, any other value all; newest
     // first.
     std::vector<RecentItem> RecentItems(int32_t sub_view) const;
 
-    // Starred items in the order they were starred.
+    // Starred items, the folders first, each group in the user's order.
     std::vector<StarredItem> starred_items;
+    // The path keys of the starred items; RebuildStarredKeys derives it from the list.
+    std::unordered_set<std::wstring> starred_keys;
+    void RebuildStarredKeys();
     // The starred paths: folders first, then the other items, each in catalog order.
     std::vector<std::wstring> StarredPaths() const;
     // Whether the path, in any spelling, is starred.
@@ -276,14 +289,18 @@ public:
     // The first recent item that names the same item as the path; null when none does.
     const RecentItem* FindRecentItem(const std::wstring& path) const;
     // Stars the path with its kind (1 file, 2 folder), or unstars it when it is starred already;
-    // true when it is starred now. Empty and "quorl:" paths change nothing (false). Counts a change.
-    bool ToggleStarred(const std::wstring& path, int32_t kind);
-    // Forgets every recent item; true when there were any.
+    // true when it is starred now. A new folder goes behind the other folders, anything else to
+    // the end. Empty and "quorl:" paths change nothing (false). Saved at once.
+    bool ToggleStarred(const std::wstring& path, PlaceKind kind);
+    // Records the kind a listing found for a starred item; the list is reordered so that the
+    // folders stay first. False for kind 0, no such item or the same kind. Saved a second later.
+    bool SetStarredKind(const std::wstring& path, PlaceKind kind);
+    // Forgets every recent item; true when there were any, which is saved.
     bool ClearRecent();
     // The paths of the starred folders in list order.
     std::vector<std::wstring> StarredFolders() const;
     // Moves the starred folder to position `target` among the folders (limited to the last one);
-    // false when no starred folder has the path or it is there already. Counts a change.
+    // false when no starred folder has the path or it is there already. Saved at once.
     bool MoveStarredFolder(const std::wstring& path, int32_t target);
 
     // The folders pinned to Quick access, in their order (catalog form).
@@ -292,11 +309,11 @@ public:
     bool IsQuickAccessPath(const std::wstring& path) const;
     // Moves the entry to the insertion point `index` of the current list (0 before the first entry,
     // the count after the last); false when no entry has the path or the move changes nothing.
-    // Counts a change.
+    // Saved at once.
     bool MoveQuickAccessPath(const std::wstring& path, int32_t index);
     // Pins the folders (appended in the order given, each once by path key) or unpins them (every
     // entry with the path's key goes); empty and "quorl:" paths are skipped. True when the list
-    // changed, which counts a change of the catalog.
+    // changed, which is saved.
     bool SetQuickAccessPinned(const std::vector<std::wstring>& paths, bool pin);
     // Adds the tag at the position to the paths, or takes it off them; each path counts once by its
     // key, empty and "quorl:" paths are skipped. The paths whose tags changed are appended to
@@ -341,22 +358,43 @@ public:
     // Whether the tag at the position carries the path; false for a position that names no tag.
     bool PathHasTag(const std::wstring& path, int32_t tag) const;
 
-    // Items that file operations moved, copied or deleted. Each takes the item at the path and
-    // everything below it (by path key, so "C:\a" takes "C:\a\x" and not "C:\ab"). A move gives
-    // the new path to the tags, starred and recent items and Quick access badges that named the
-    // old one; a copy adds the copy to every tag that carries the original; a removal forgets the
-    // item in all four lists. Empty and "quorl:" paths change nothing. True when anything changed,
-    // which counts a change of the catalog and of the tag views.
-    bool MovePath(const std::wstring& from, const std::wstring& to);
-    bool CopyPathTags(const std::wstring& from, const std::wstring& to);
-    bool ForgetPath(const std::wstring& path);
+    // Items that the program's file operations copied, moved or deleted. Each takes the item at the
+    // path and everything below it (IsPathAtOrUnder on catalog forms, so "C:\a" takes "C:\a\x"
+    // and not "C:\ab"). A copy gives the copies the tags and the stars of their originals (new
+    // stars at the end of the list). A move gives the new path to the tags, Quick access paths,
+    // starred and recent items and Quick access badges that named the old one, each pinned path
+    // and badge once. A deletion forgets the item in the tags, starred and recent items; pins and
+    // their badges stay. Empty and "quorl:" paths change nothing. True when anything changed, which
+    // rebuilds the indices and is saved.
+    bool CopyPathEntries(const std::wstring& source, const std::wstring& destination);
+    bool MovePathEntries(const std::wstring& old_path, const std::wstring& new_path);
+    bool ForgetPathEntries(const std::wstring& deleted_path);
 
-    // Saved workspaces and the one opened last (-1 none).
+    // Saved workspaces and the one saved or opened last (-1 none).
     std::vector<Workspace> workspaces;
     int32_t active_workspace = -1;
+    // The index of the first workspace whose root, in catalog form, equals the catalog form of the
+    // root exactly; -1 when none does.
+    int32_t FindWorkspace(const std::wstring& root) const;
+    // Saves the layout, pane folders and view modes as the workspace of the root (a new one at the
+    // end, named after the root when no name is given; an existing one keeps its root and frequent
+    // folders, and its name when none is given), makes it the active one and saves the catalog.
+    // The views are filled up with details for panes without one. Its index; -1 for an empty root.
+    int32_t SaveWorkspace(const std::wstring& root, const std::wstring& name, int32_t layout,
+                          const std::vector<std::wstring>& panes, const std::vector<uint8_t>& views);
+    // Remove the workspace of the root or at the index and save; the active index follows. False
+    // when none is there.
+    bool RemoveWorkspace(const std::wstring& root);
+    bool RemoveWorkspaceAt(int32_t index);
+    // Replaces layout, panes and views of the workspace at the index (an invalid one does nothing);
+    // the caller saves.
+    void UpdateWorkspaceLayout(int32_t index, int32_t layout, const std::vector<std::wstring>& panes,
+                               const std::vector<uint8_t>& views);
     // Counts a visit of the folder in every workspace whose root lies strictly above it (the
     // comparison is exact, letter case included, on catalog forms); the root itself is never
-    // counted. Neither saves nor counts a change: the counts travel with the next save.
+    // counted. The folder just counted goes before the others of its count, so that a new folder
+    // takes the place of the least visited one in a full list. Neither saves nor counts a change:
+    // the counts travel with the next save.
     void CountWorkspaceVisit(const std::wstring& path);
     // The paths of the first `count` frequent folders of the workspace at the index, in list order;
     // empty for an index that names none.
@@ -365,16 +403,24 @@ public:
     // Saved network places.
     std::vector<NetworkPlace> network_places;
     // The index of the first saved place whose path, in catalog form, equals the catalog form of the
-    // path exactly; -1 when none does or the path is empty.
+    // path exactly; -1 when none does.
     int32_t FindNetworkPlace(const std::wstring& path) const;
-    // Records whether a network folder answered; true when a place's state changed.
-    bool ReportNetworkPlaceReachable(const std::wstring& path, bool reachable);
+    // Saves the share or server (in catalog form) with the name, or its last part when the name is
+    // empty, and saves the catalog; a path saved already keeps its name and index. The index; -1
+    // for an empty path.
+    int32_t AddNetworkPlace(const std::wstring& path, const std::wstring& name);
+    // Forgets the saved place and saves; false when none has the path.
+    bool RemoveNetworkPlace(const std::wstring& path);
+    // Keeps the last probe's state and elapsed milliseconds with the place of the path (matched as
+    // FindNetworkPlace matches); nothing when none has it. Kept in memory only.
+    void SetNetworkPlaceStatus(const std::wstring& path, uint32_t probe_state, uint32_t probe_time);
     // Records the kind (1 file, 2 folder) that a listing of the recent items found for the item at
-    // the path; a change counts as a change of the catalog.
-    void SetRecentItemKind(const std::wstring& path, int32_t kind);
+    // the path; the item keeps its place. False for kind 0, no such item or the same kind. Saved
+    // about a second later.
+    bool SetRecentKind(const std::wstring& path, PlaceKind kind);
 
-    // Grows when what the views show of the tags changes; views compare it with the value they
-    // last drew from.
+    // Grows when what the views show of the tags or the starred items changes; views compare it
+    // with the value they last drew from.
     uint64_t revision = 1;
 
     // Off in the self-test modes (set before Load): nothing is ever written.

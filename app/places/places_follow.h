@@ -12,9 +12,9 @@ namespace quorl::app {
 
 class PlacesCatalog;
 
-// Applies the moves in their order, as PlacesCatalog::MovePath applies one: an item at or below a
-// moved path takes the new path, and an item that a later move of the batch takes again follows
-// that one too. True when anything changed.
+// Applies the moves in their order, as PlacesCatalog::MovePathEntries applies one: an item at or
+// below a moved path takes the new path, and an item that a later move of the batch takes again
+// follows that one too. True when anything changed, which is stored once for the whole batch.
 bool MoveCatalogPaths(PlacesCatalog& catalog, const std::vector<std::pair<std::wstring, std::wstring>>& moves);
 
 }  // namespace quorl::app

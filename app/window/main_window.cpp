@@ -411,8 +411,12 @@ void OnNetworkPathProbeResult(AppState& state, const fs::NetworkPathProbeResult&
     const bool unreachable = result.state == fs::kProbeUnreachable;
     BroadcastNetworkPathState(state, result.path, unreachable);
     // The sidebar marks a saved network place that stopped or started answering.
-    if (state.places.ReportNetworkPlaceReachable(result.path, !unreachable) && state.hwnd != nullptr) {
-        InvalidateRect(state.hwnd, nullptr, FALSE);
+    const int32_t place = state.places.FindNetworkPlace(result.path);
+    if (place >= 0) {
+        const uint32_t before = state.places.network_places[static_cast<size_t>(place)].probe_state;
+        state.places.SetNetworkPlaceStatus(result.path, result.state, result.duration_ms);
+        const uint32_t after = state.places.network_places[static_cast<size_t>(place)].probe_state;
+        if (after != before && state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
     }
     if (result.final) state.networkProbes.pending.erase(pending);
     if (state.networkProbeInFlight == result.path) {

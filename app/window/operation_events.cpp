@@ -270,14 +270,14 @@ void ApplyByType(AppState& state, const ops::AffectedPathRecord& record, Catalog
         if (move && MovesExactlyCut(record.sources, state.cutPaths)) state.cutPaths.clear();
     } else if (IsType(type, OpType::Delete) || IsType(type, OpType::PermanentDelete)) {
         catalog_moves.Flush();
-        for (const std::wstring& source : record.sources) state.places.ForgetPath(source);
+        for (const std::wstring& source : record.sources) state.places.ForgetPathEntries(source);
         app::DropDuplicatePaths(state.duplicates, record.sources);
         state.tray.RemovePaths(record.sources);
         followed.Changed();
     } else if (IsType(type, OpType::Copy)) {
         catalog_moves.Flush();
         for (size_t i = 0; i < PairCount(record); ++i) {
-            state.places.CopyPathTags(record.sources[i], record.targets[i]);
+            state.places.CopyPathEntries(record.sources[i], record.targets[i]);
             moved.push_back(record.targets[i]);
         }
     }

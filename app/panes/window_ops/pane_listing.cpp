@@ -130,7 +130,7 @@ void ReportRecentItemKinds(AppState& window, const app::WorkResult& result) {
     if (!result.entries) return;
     for (const fs::DirEntry& entry : *result.entries) {
         if (entry.path.empty() || entry.attributes == 0) continue;
-        window.places.SetRecentItemKind(entry.path, entry.is_directory ? 2 : 1);
+        window.places.SetRecentKind(entry.path, entry.is_directory ? 2 : 1);
     }
 }
 

@@ -109,7 +109,7 @@ TEST(CommandTable, CommandsOfLaterWorkStayUnavailable) {
         bool available;
     } rows[] = {
         {1, true},     {6, true},     {7, true},     {9, true},     {10, true},    {14, true},
-        {19, true},    {57, false},   {58, false},   {63, true},    {173, false},  {174, false},
+        {19, true},    {57, true},    {58, true},   {63, true},    {173, false},  {174, false},
         {180, false},  {194, true},   {195, true},   {197, true},  {198, true},   {3900, false}, {3903, false},
         {3904, false}, {3910, true},  {3911, true},  {216, true},
     };
@@ -416,7 +416,7 @@ TEST_F(CommandDispatch, RefusedAndFreeIdsChangeNothing) {
     test::TempDir dir;
     const std::wstring folder = fs::ToExtendedPath(dir.Path());
     for (int i = 0; i < 20; ++i) {
-        state_.places.NoteRecentItem(dir.Child(L"recent" + std::to_wstring(i)), 2, 1000 + static_cast<uint64_t>(i));
+        state_.places.AddRecent(dir.Child(L"recent" + std::to_wstring(i)), 2, 1000 + static_cast<uint64_t>(i));
     }
     const std::vector<std::wstring> recent = state_.places.RecentFolders(32);
     const struct {

@@ -264,7 +264,7 @@ TEST_F(SelectionMenuTest, TheBarFollowsEveryChangeOfWhatItIsBuiltFrom) {
     EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 63, 9, 15}));
 
     pane_->SetSelectedRows({2});
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{63, 9, 7, 8}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{63, 9, 7, 8, 57}));
 
     // A new listing under the same selection: the file row has become a folder, which can be
     // ungrouped.
@@ -284,7 +284,7 @@ TEST_F(SelectionMenuTest, TheBarFollowsEveryChangeOfWhatItIsBuiltFrom) {
         std::vector<fs::DirEntry>{Item(L"a", false), Item(L"b", false), Item(L"c", false)}));
     other.SetSelectedRows({2});
     state_->activePane = &other;
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{63, 9, 7, 8}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{63, 9, 7, 8, 57}));
     state_->activePane = pane_.get();
 }
 

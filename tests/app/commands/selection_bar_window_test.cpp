@@ -215,17 +215,17 @@ TEST_F(SelectionBarWindowTest, TheFrameDrawsOneButtonPerCommandOfTheSelection) {
     EXPECT_GE(InkPixels(frame, two[6]), 6) << "the More glyph";
     EXPECT_LE(two[5].right, two[6].left) << "More follows the commands";
 
-    // One file selected: Tags..., Copy path, Properties and Open terminal here, and More moves up
-    // to them.
+    // One file selected: Tags..., Copy path, Properties, Open terminal here and Pin as workspace
+    // (of the folder it lies in), and More moves up to them.
     Select({L"notes.txt"});
-    ASSERT_EQ(BuildSelectionCommands(*state_).size(), 4u);
+    ASSERT_EQ(BuildSelectionCommands(*state_).size(), 5u);
     const std::array<Slot, 8> one = Slots();
     const test::Pixels single = Frame();
-    for (size_t k = 0; k < 4; ++k) {
+    for (size_t k = 0; k < 5; ++k) {
         ASSERT_TRUE(one[k].Found()) << "command " << k;
         EXPECT_GE(InkPixels(single, one[k]), 12) << "a glyph on command " << k;
     }
-    EXPECT_FALSE(one[4].Found()) << "no command 4";
+    EXPECT_FALSE(one[5].Found()) << "no command 5";
     ASSERT_TRUE(one[6].Found());
     EXPECT_LT(one[6].left, two[6].left);
 

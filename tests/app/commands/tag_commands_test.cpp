@@ -369,7 +369,7 @@ TEST_F(TagCommandsTest, ASwatchGivesAQuickAccessFolderAnEmptyBadgeAndTheDefaultC
 
 TEST_F(TagCommandsTest, ARecentFilesPlaceMenuIsOpenAndRemoveFromRecent) {
     const std::wstring file = L"C:\\tagtest\\recent.txt";
-    state_->places.NoteRecentItem(file, 1, 5);
+    state_->places.AddRecent(file, 1, 5);
     steps_.push_back([](ui::FluentMenu&, const std::vector<ui::FluentMenuItem>&) { return kPlaceMenuRemoveRecent; });
     ShowPlaceItemMenu(*state_, file, true, POINT{10, 10});
     const std::vector<ui::FluentMenuItem>& entries = shownEntries_.back();

@@ -399,13 +399,15 @@ TEST_F(MainWindowTest, APostedProbeAnswerMarksTheNetworkPlaceAndFreesTheQueue) {
     result->token = 7;
     result->path = share;
     result->state = fs::kProbeUnreachable;
+    result->duration_ms = 1500;
     result->final = true;
     ASSERT_TRUE(PostOwnedPayload(window, AppMessage::NetworkPathProbeResult, std::move(result)));
     Pump();
 
     EXPECT_EQ(first_->places.network_places[0].probe_state, 3u);
-    EXPECT_NE(first_->places.network_places[1].probe_state, 3u);
-    EXPECT_GT(first_->places.places_generation, generation);
+    EXPECT_EQ(first_->places.network_places[0].probe_time, 1500u);
+    EXPECT_EQ(first_->places.network_places[1].probe_state, 0u);
+    EXPECT_EQ(first_->places.places_generation, generation) << "a probe's answer is not saved";
     EXPECT_TRUE(first_->networkProbeInFlight.empty());
     EXPECT_EQ(first_->networkProbes.pending.count(share), 0u);
 }

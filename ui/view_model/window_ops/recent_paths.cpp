@@ -8,19 +8,9 @@
 
 namespace quorl {
 
-namespace {
-
-uint64_t FileTimeNow() {
-    FILETIME now{};
-    GetSystemTimeAsFileTime(&now);
-    return (static_cast<uint64_t>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
-}
-
-}  // namespace
-
 void NoteRecentPath(AppState& state, const std::wstring& path, int32_t kind) {
     if (path.empty() || fs::IsVirtualPath(path)) return;
-    state.places.NoteRecentItem(path, kind, FileTimeNow());
+    state.places.AddRecent(path, kind);
 }
 
 void RecordRecentLocation(AppState& state, const std::wstring& path) {

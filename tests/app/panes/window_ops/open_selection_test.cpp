@@ -553,9 +553,9 @@ TEST_F(OpenSelectionTest, NewTabLocationAndTheDefaultNewTab) {
     EXPECT_EQ(NewTabDefaultLocation(state_), folder_) << "the active pane's folder";
     state_.activePane->path = L"quorl:settings";
     EXPECT_EQ(NewTabDefaultLocation(state_), L"C:\\") << "a settings page without recent folders";
-    state_.places.NoteRecentItem(L"C:\\file.txt", 1, 2);
-    state_.places.NoteRecentItem(L"C:\\recent", 2, 1);
-    state_.places.NoteRecentItem(L"C:\\newest.txt", 1, 3);
+    state_.places.AddRecent(L"C:\\file.txt", 1, 2);
+    state_.places.AddRecent(L"C:\\recent", 2, 1);
+    state_.places.AddRecent(L"C:\\newest.txt", 1, 3);
     EXPECT_EQ(NewTabDefaultLocation(state_), fs::ToExtendedPath(L"C:\\recent")) << "the most recent folder";
     state_.settings.new_tab_open = 1;
     state_.settings.home_folder = L"D:\\home";

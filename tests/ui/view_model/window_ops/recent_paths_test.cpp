@@ -32,8 +32,8 @@ TEST(RecentPaths, NewestFirstWithoutDuplicates) {
         {"a program location is not a recent item", L"quorl:recent", 2,
          {CatalogPath(L"c:\\a"), CatalogPath(L"C:\\A\\f.txt")}, 2},
         {"an empty path neither", L"", 2, {CatalogPath(L"c:\\a"), CatalogPath(L"C:\\A\\f.txt")}, 2},
-        {"a new item without a kind is a file", L"D:\\x", 0,
-         {CatalogPath(L"D:\\x"), CatalogPath(L"c:\\a"), CatalogPath(L"C:\\A\\f.txt")}, 1},
+        {"a new item without a kind has none until a listing tells it", L"D:\\x", 0,
+         {CatalogPath(L"D:\\x"), CatalogPath(L"c:\\a"), CatalogPath(L"C:\\A\\f.txt")}, 0},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
