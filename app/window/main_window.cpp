@@ -189,10 +189,15 @@ void ApplyStartupSettings(AppState& state) {
     // the list as it was; the sidebar's saved-search entries are rebuilt from it.
     state.savedSearches.Load();
     RefreshSavedSearchSidebar(state);
-    // The places and tags of every window: a test instance, a self-test and the screenshot modes
-    // read them but never write them back.
+    // The places and tags of every window. A self-test and the screenshot modes read them but never
+    // write them back; a test instance, like its session, keeps away from the user's files and
+    // starts with the default tags.
     state.places.persist_enabled = state.settings.persistent && WritesSessionFile(state);
-    state.places.Load();
+    if (state.testInstance) {
+        state.places.SeedDefaultTags();
+    } else {
+        state.places.Load();
+    }
     if (!app::LoadAppSettings(state.settings)) {
         diag::RecordEvent("settings_load_failed", {}, diag::kSeverityFailure);
     }

@@ -36,12 +36,14 @@ private:
 };
 
 // Watches one catalog from its construction on: a save at once leaves no save due, a debounced one
-// leaves one due, and a tags save counts a tags generation.
+// leaves one due, and a tags save counts a tags generation. The catalog counts as one that loaded
+// the empty folder of the CatalogFolder around it, since a catalog that never loaded saves nothing.
 class StoreWatch {
 public:
     explicit StoreWatch(app::PlacesCatalog& catalog)
         : catalog_(catalog), generation_(catalog.places_generation), tags_(catalog.tags_generation),
           revision_(catalog.revision) {
+        catalog_.loaded = true;
         catalog_.places_due_tick = 0;
     }
     Stored How() const {
