@@ -91,6 +91,7 @@ void PlacesCatalog::Load() {
     } else {
         RebuildTagIndex();
     }
+    RebuildStarredKeys();
     // The newest tags go to the tags file: those of the pending file, or the places copy that was
     // kept in place of the tags file's.
     if (pending_won || (!places_text.empty() && !take_file_tags)) ScheduleTagSave();

@@ -178,6 +178,7 @@ TEST(CatalogLoad, TheTagsFileWinsOverAnOlderPlacesCopy) {
     EXPECT_EQ(run.catalog->tags_generation, 5u);
     EXPECT_EQ(run.catalog->PathTags(L"C:\\a"), std::vector<int32_t>{0});
     ASSERT_EQ(run.catalog->starred_items.size(), 1u);
+    EXPECT_TRUE(run.catalog->IsStarred(L"C:\\S")) << "the starred keys follow the loaded list";
     EXPECT_FALSE(run.catalog->tags_thread.joinable());
 }
 
