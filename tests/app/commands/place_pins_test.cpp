@@ -49,7 +49,7 @@ protected:
         return panes;
     }
 
-    test::CatalogFolder folder_;
+    test::CatalogDataFolder folder_;
     AppState state_;
 };
 

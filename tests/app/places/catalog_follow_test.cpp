@@ -103,7 +103,7 @@ protected:
         catalog_.network_places.push_back(quorl::app::NetworkPlace{L"", L"\\\\srv\\share", 0, 0});
     }
 
-    quorl::test::CatalogFolder folder_;
+    quorl::test::CatalogDataFolder folder_;
     PlacesCatalog catalog_;
 };
 
@@ -231,7 +231,7 @@ TEST_F(CatalogFollow, ACopyRepeatsTheTagsAndStarsOfTheOriginal) {
 }
 
 TEST(CatalogFollowCopy, CopyingAStarredFolderAddsItsCopyAtTheEnd) {
-    quorl::test::CatalogFolder folder;
+    quorl::test::CatalogDataFolder folder;
     PlacesCatalog catalog;
     catalog.starred_items = {Starred(L"D:\\A", 2), Starred(L"D:\\b.txt", 1)};
     catalog.RebuildStarredKeys();
@@ -241,7 +241,7 @@ TEST(CatalogFollowCopy, CopyingAStarredFolderAddsItsCopyAtTheEnd) {
 }
 
 TEST(CatalogFollowSpellings, AStoredPathOutsideTheCatalogFormFollowsItsItem) {
-    quorl::test::CatalogFolder folder;
+    quorl::test::CatalogDataFolder folder;
     PlacesCatalog catalog;
     TagEntry tag;
     tag.id = L"old";
@@ -276,7 +276,7 @@ TEST(CatalogFollowMoves, ABatchGivesWhatOneMoveAfterTheOtherGives) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        quorl::test::CatalogFolder folder;
+        quorl::test::CatalogDataFolder folder;
         PlacesCatalog batch;
         PlacesCatalog sequence;
         for (PlacesCatalog* catalog : {&batch, &sequence}) {

@@ -59,7 +59,7 @@ uint64_t SystemTimeNow() {
 
 class CatalogItems : public ::testing::Test {
 protected:
-    quorl::test::CatalogFolder folder_;
+    quorl::test::CatalogDataFolder folder_;
 };
 
 TEST_F(CatalogItems, StarredOperationsKeepTheFoldersFirstAndSaveOrDebounceAsTheyShould) {

@@ -28,7 +28,7 @@ Workspace WorkspaceAt(std::wstring root, std::wstring name = {}) {
 
 class CatalogPlaces : public ::testing::Test {
 protected:
-    quorl::test::CatalogFolder folder_;
+    quorl::test::CatalogDataFolder folder_;
 };
 
 TEST(DefaultPlaceName, TakesTheLastPartOfThePath) {

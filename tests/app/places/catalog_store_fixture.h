@@ -15,26 +15,12 @@
 #include <vector>
 
 #include "app/places/places_catalog.h"
-#include "common/data_folder.h"
+#include "tests/app/places/catalog_data_folder.h"
 #include "common/text_file.h"
 #include "core/runtime_log.h"
 #include "tests/support/temp_dir.h"
 
 namespace quorl::test {
-
-// Points the data folder at a fresh temporary folder for one test and back afterwards.
-class CatalogDataFolder {
-public:
-    CatalogDataFolder() { app::SetUserDataDirectoryForTesting(dir_.Path()); }
-    ~CatalogDataFolder() { app::SetUserDataDirectoryForTesting(std::wstring()); }
-    CatalogDataFolder(const CatalogDataFolder&) = delete;
-    CatalogDataFolder& operator=(const CatalogDataFolder&) = delete;
-    std::wstring Child(const std::wstring& name) const { return dir_.Child(name); }
-    const std::wstring& Path() const { return dir_.Path(); }
-
-private:
-    TempDir dir_;
-};
 
 // A clock that moves only when the test says so. Every wait of a save thread is recorded with its
 // deadline, so that a test can wait for a thread to settle instead of sleeping.

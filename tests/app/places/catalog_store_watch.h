@@ -1,13 +1,12 @@
 #pragma once
 
 // What the catalog tests need to tell how a change was stored: at once, about a second later, with
-// the tags, or not at all. A catalog made inside a CatalogFolder writes into a folder of its own.
+// the tags, or not at all. A catalog made inside a CatalogDataFolder writes into a folder of its own.
 
 #include <cstdint>
 
 #include "app/places/places_catalog.h"
-#include "common/data_folder.h"
-#include "tests/support/temp_dir.h"
+#include "tests/app/places/catalog_data_folder.h"
 
 namespace quorl::test {
 
@@ -22,22 +21,9 @@ inline const char* StoredName(Stored stored) {
     return "?";
 }
 
-// Points the data folder at a fresh folder for as long as it lives; declare it before the catalogs
-// that may write.
-class CatalogFolder {
-public:
-    CatalogFolder() { app::SetUserDataDirectoryForTesting(folder_.Path()); }
-    ~CatalogFolder() { app::SetUserDataDirectoryForTesting(std::wstring()); }
-    CatalogFolder(const CatalogFolder&) = delete;
-    CatalogFolder& operator=(const CatalogFolder&) = delete;
-
-private:
-    TempDir folder_;
-};
-
 // Watches one catalog from its construction on: a save at once leaves no save due, a debounced one
 // leaves one due, and a tags save counts a tags generation. The catalog counts as one that loaded
-// the empty folder of the CatalogFolder around it, since a catalog that never loaded saves nothing.
+// the empty folder of the CatalogDataFolder around it, since a catalog that never loaded saves nothing.
 class StoreWatch {
 public:
     explicit StoreWatch(app::PlacesCatalog& catalog)

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/places/tag_id.h"
+#include "tests/app/places/catalog_data_folder.h"
 
 namespace {
 
@@ -25,6 +26,12 @@ TagEntry ImportTag(std::wstring id, std::wstring name, uint32_t rgb, std::vector
     return tag;
 }
 
+// An import asks the stream journal of the data folder whether the file's stream is stale: each test
+// has a folder, and so a journal, of its own.
+class ImportFileTags : public ::testing::Test {
+    quorl::test::CatalogDataFolder folder_;
+};
+
 // Red, Blue and Green; Blue already lists the file in another spelling.
 void FillImportCatalog(PlacesCatalog& catalog) {
     catalog.tags.push_back(ImportTag(L"finder-red", L"Red", 0xEF4444));
@@ -42,7 +49,7 @@ struct ExpectedTag {
     bool lists_file;
 };
 
-TEST(ImportFileTags, MergesOneFilesStream) {
+TEST_F(ImportFileTags, MergesOneFilesStream) {
     struct Case {
         const char* label;
         std::vector<TagStreamRecord> records;
@@ -136,7 +143,7 @@ TEST(ImportFileTags, MergesOneFilesStream) {
     }
 }
 
-TEST(ImportFileTags, TheSameImportTwiceSavesOnce) {
+TEST_F(ImportFileTags, TheSameImportTwiceSavesOnce) {
     PlacesCatalog catalog;
     FillImportCatalog(catalog);
     const std::vector<TagStreamRecord> records = {{L"new-id", L"Work", 0x010203}, {L"other", L"red", 1}};
@@ -151,7 +158,7 @@ TEST(ImportFileTags, TheSameImportTwiceSavesOnce) {
     EXPECT_EQ(catalog.revision, revision) << "no second rebuild";
 }
 
-TEST(ImportFileTags, EmptyAndVirtualPathsAreIgnored) {
+TEST_F(ImportFileTags, EmptyAndVirtualPathsAreIgnored) {
     for (const wchar_t* path : {L"", L"quorl:recent", L"quorl:tag:finder-red"}) {
         PlacesCatalog catalog;
         FillImportCatalog(catalog);
@@ -163,7 +170,7 @@ TEST(ImportFileTags, EmptyAndVirtualPathsAreIgnored) {
     }
 }
 
-TEST(ImportFileTags, AFileGivesAtMostSixtyFourRecordsAndTheCatalogGrowsToAThousandTags) {
+TEST_F(ImportFileTags, AFileGivesAtMostSixtyFourRecordsAndTheCatalogGrowsToAThousandTags) {
     std::vector<TagStreamRecord> many;
     for (int i = 0; i < 70; ++i) many.push_back({L"id-" + std::to_wstring(i), L"Name " + std::to_wstring(i), 1});
     {
