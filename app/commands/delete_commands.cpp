@@ -20,6 +20,8 @@ namespace {
 
 // The counted questions are cut, never overrun, however long a translation or a count gets.
 constexpr size_t kDeleteQuestionCapacity = 1024;
+// The Recycle Bin question is a short sentence; a translation that outgrows this is cut.
+constexpr size_t kRecycleQuestionCapacity = 256;
 
 FileOperationQuestion& QuestionSeam() {
     static FileOperationQuestion question;
@@ -116,6 +118,38 @@ bool ConfirmPermanentDelete(AppState& state, const std::vector<std::wstring>& pa
     return AskDeleteQuestion(state, spec);
 }
 
+size_t SplitOffNonRecyclable(std::vector<std::wstring>& paths, std::vector<std::wstring>& removed) {
+    const ops::VolumeQueries& queries = DeleteVolumeQueries();
+    size_t moved = 0;
+    // Survivors are compacted in place, so their order is the order they came in.
+    size_t kept = 0;
+    for (size_t i = 0; i < paths.size(); ++i) {
+        DWORD error = ERROR_SUCCESS;
+        const bool safe = ops::IsRecycleSafeLocationFrom(queries, paths[i], &error);
+        // A volume that cannot be told keeps its items for the Recycle Bin, whose own guard then
+        // refuses what it cannot take rather than deleting it for good unasked.
+        if (!safe && error == ERROR_SUCCESS) {
+            removed.push_back(std::move(paths[i]));
+            ++moved;
+            continue;
+        }
+        if (kept != i) paths[kept] = std::move(paths[i]);
+        ++kept;
+    }
+    paths.resize(kept);
+    return moved;
+}
+
+void BuildRecycleConfirm(const std::vector<std::wstring>& paths, ui::ConfirmDialogSpec& spec) {
+    spec = ui::ConfirmDialogSpec{};
+    spec.title = ui::LocalizedString(1220);
+    spec.message = paths.size() == 1 ? ui::LocalizedString(2501)
+                                     : FillText(ui::LocalizedString(2502), {std::to_wstring(paths.size())},
+                                                kRecycleQuestionCapacity);
+    spec.detail_lines = DisplayLines(paths);
+    spec.primary_label = ui::LocalizedString(1220);
+}
+
 void DeletePaths(AppState& state, std::vector<std::wstring> paths, bool permanent) {
     if (paths.empty()) return;
     const uint64_t group = NewOperationGroupId();
@@ -124,19 +158,9 @@ void DeletePaths(AppState& state, std::vector<std::wstring> paths, bool permanen
         SubmitFileOperation(state, DeleteRequest(ops::OpType::PermanentDelete, std::move(paths), group));
         return;
     }
+    std::vector<std::wstring> remaining = std::move(paths);
     std::vector<std::wstring> no_bin;
-    std::vector<std::wstring> remaining;
-    for (std::wstring& path : paths) {
-        DWORD error = ERROR_SUCCESS;
-        const bool safe = ops::IsRecycleSafeLocationFrom(DeleteVolumeQueries(), path, &error);
-        // A volume that cannot be told keeps its items for the Recycle Bin, whose own guard then
-        // refuses what it cannot take rather than deleting it for good unasked.
-        if (!safe && error == ERROR_SUCCESS) {
-            no_bin.push_back(std::move(path));
-        } else {
-            remaining.push_back(std::move(path));
-        }
-    }
+    SplitOffNonRecyclable(remaining, no_bin);
     if (!no_bin.empty()) {
         // Declining keeps everything, also what could have gone to the Recycle Bin: the user said
         // no to this delete, not to a part of it.
@@ -146,10 +170,7 @@ void DeletePaths(AppState& state, std::vector<std::wstring> paths, bool permanen
     }
     if (state.settings.confirm_recycle_delete) {
         ui::ConfirmDialogSpec spec;
-        spec.title = ui::LocalizedString(1220);
-        spec.message = CountedQuestion(2501, 2502, remaining.size());
-        spec.detail_lines = DisplayLines(remaining);
-        spec.primary_label = ui::LocalizedString(1220);
+        BuildRecycleConfirm(remaining, spec);
         if (!AskDeleteQuestion(state, spec)) return;
     }
     SubmitFileOperation(state, DeleteRequest(ops::OpType::Delete, std::move(remaining), group));

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -81,6 +82,15 @@ void DeleteSelected(AppState& state, bool permanent);
 // The delete flow for a path list: items where no Recycle Bin exists are confirmed and deleted for
 // good first; declining that deletes nothing at all.
 void DeletePaths(AppState& state, std::vector<std::wstring> paths, bool permanent);
+
+// Moves the paths that cannot go to the Recycle Bin where they lie (a network path, a volume that is
+// not a fixed drive) from `paths` to the end of `removed`; the others stay in their order, also a
+// path whose volume could not be told. Returns how many were moved.
+size_t SplitOffNonRecyclable(std::vector<std::wstring>& paths, std::vector<std::wstring>& removed);
+
+// The question before recycling `paths`: "Delete" with a one-item or counted message and each path
+// in its display form as a detail line; every other field of `spec` is put back to its default.
+void BuildRecycleConfirm(const std::vector<std::wstring>& paths, ui::ConfirmDialogSpec& spec);
 
 // The "Delete permanently" question; `no_recycle_bin` adds the note that these locations have no
 // Recycle Bin. True when confirmed.

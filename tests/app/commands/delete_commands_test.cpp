@@ -160,6 +160,78 @@ TEST_F(DeleteCommandsTest, TheDeleteFlowAsksForWhatHasNoRecycleBinFirstAndDeclin
     }
 }
 
+TEST_F(DeleteCommandsTest, PathsWithoutARecycleBinAreSplitOffInOrderAndUntoldVolumesStay) {
+    using Paths = std::vector<std::wstring>;
+    const struct {
+        const char* name;
+        Paths paths;
+        Paths kept;
+        Paths removed;
+    } rows[] = {
+        {"a USB file and a C: file: the USB one goes", {L"E:\\photo.jpg", L"C:\\w\\a.txt"}, {L"C:\\w\\a.txt"},
+         {L"E:\\photo.jpg"}},
+        {"shares in both spellings and a long removable path, survivors in order",
+         {L"C:\\1", L"\\\\srv\\share\\2", L"C:\\3", L"\\\\?\\UNC\\srv\\share\\4", L"\\\\?\\E:\\5", L"C:\\6"},
+         {L"C:\\1", L"C:\\3", L"C:\\6"},
+         {L"\\\\srv\\share\\2", L"\\\\?\\UNC\\srv\\share\\4", L"\\\\?\\E:\\5"}},
+        {"a volume that cannot be told stays", {L"X:\\a.txt", L"E:\\b.txt"}, {L"X:\\a.txt"}, {L"E:\\b.txt"}},
+        {"all on fixed drives: nothing moves", {L"C:\\a", L"D:\\b"}, {L"C:\\a", L"D:\\b"}, {}},
+        {"all removable: nothing stays", {L"E:\\a", L"E:\\b"}, {}, {L"E:\\a", L"E:\\b"}},
+        {"an empty list", {}, {}, {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Paths paths = row.paths;
+        Paths removed{L"E:\\earlier"};
+        EXPECT_EQ(SplitOffNonRecyclable(paths, removed), row.removed.size());
+        EXPECT_EQ(paths, row.kept);
+        Paths expected{L"E:\\earlier"};
+        expected.insert(expected.end(), row.removed.begin(), row.removed.end());
+        EXPECT_EQ(removed, expected) << "moved ones are added after what the list held";
+    }
+}
+
+TEST_F(DeleteCommandsTest, TheRecycleQuestionCountsAndListsThePathsAndLeavesTheRestAtDefaults) {
+    const struct {
+        const char* name;
+        std::vector<std::wstring> paths;
+        std::wstring message;
+        std::vector<std::wstring> details;
+    } rows[] = {
+        {"one", {L"\\\\?\\C:\\w\\a.txt"}, L"Move this item to the Recycle Bin?", {L"C:\\w\\a.txt"}},
+        {"two", {L"C:\\w\\a.txt", L"\\\\?\\D:\\b"}, L"Move these 2 items to the Recycle Bin?",
+         {L"C:\\w\\a.txt", L"D:\\b"}},
+        {"twelve", std::vector<std::wstring>(12, L"C:\\x"), L"Move these 12 items to the Recycle Bin?",
+         std::vector<std::wstring>(12, L"C:\\x")},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        // A spec that held another question before: nothing of it may stay.
+        ui::ConfirmDialogSpec spec;
+        spec.secondary_label = L"Keep";
+        spec.destructive = true;
+        spec.alternate_label = L"Other";
+        spec.detail_lines = {L"old"};
+        spec.footnote = L"note";
+        spec.tone = 4;
+        spec.default_button = 2;
+        BuildRecycleConfirm(row.paths, spec);
+        EXPECT_EQ(spec.title, L"Delete");
+        EXPECT_EQ(spec.message, row.message);
+        EXPECT_EQ(spec.detail_lines, row.details);
+        EXPECT_EQ(spec.primary_label, L"Delete");
+        const ui::ConfirmDialogSpec defaults;
+        EXPECT_EQ(spec.secondary_label, defaults.secondary_label);
+        EXPECT_EQ(spec.destructive, defaults.destructive);
+        EXPECT_EQ(spec.alternate_label, defaults.alternate_label);
+        EXPECT_EQ(spec.detail_glyph, defaults.detail_glyph);
+        EXPECT_EQ(spec.footnote, defaults.footnote);
+        EXPECT_EQ(spec.tone, defaults.tone);
+        EXPECT_EQ(spec.icon_glyph, defaults.icon_glyph);
+        EXPECT_EQ(spec.default_button, defaults.default_button);
+    }
+}
+
 // The Shift key as this thread's keyboard state reports it, for the scope; the state before is put
 // back at the end.
 class ShiftKeyState {

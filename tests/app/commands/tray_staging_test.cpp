@@ -130,6 +130,42 @@ TEST_F(TrayStagingTest, CutAndCopyStageOneGroupPutTheDisplayFormsOnTheClipboardA
     EXPECT_EQ(state_.tray.groups.size(), 2u) << "each command adds its own group";
 }
 
+TEST_F(TrayStagingTest, CuttingThreeFilesStagesOneMovingGroupAndMarksThemUntilACopy) {
+    test::TempDir folder;
+    std::vector<std::wstring> cut;
+    std::vector<std::wstring> shown;
+    for (const wchar_t* name : {L"a.txt", L"b.txt", L"c.txt"}) {
+        ASSERT_TRUE(test::WriteBytes(folder.Child(name), "x"));
+        cut.push_back(fs::ToExtendedPath(folder.Child(name)));
+        shown.push_back(folder.Child(name));
+    }
+
+    StageTrayGroupOnClipboard(state_, cut, true);
+    ASSERT_EQ(state_.tray.groups.size(), 1u) << "three files, one group";
+    const app::TrayGroup& moving = state_.tray.groups[0];
+    EXPECT_TRUE(moving.move);
+    ASSERT_EQ(moving.items.size(), 3u);
+    EXPECT_EQ(state_.clipboard.cutMarks, cut) << "the panes draw all three as cut";
+    ClipboardFiles files = ReadClipboardFiles();
+    EXPECT_EQ(files.paths, shown) << "the clipboard holds the display forms";
+    EXPECT_EQ(files.effect, static_cast<DWORD>(DROPEFFECT_MOVE));
+    EXPECT_EQ(state_.clipboard.stamp.group, moving.id);
+    EXPECT_EQ(state_.clipboard.stamp.sequence, GetClipboardSequenceNumber());
+
+    // A copy of one of them: its own copying group, and no file is drawn as cut any more.
+    StageTrayGroupOnClipboard(state_, {cut[1]}, false);
+    ASSERT_EQ(state_.tray.groups.size(), 2u);
+    const app::TrayGroup& copying = state_.tray.groups[1];
+    EXPECT_FALSE(copying.move);
+    EXPECT_TRUE(state_.clipboard.cutMarks.empty());
+    files = ReadClipboardFiles();
+    EXPECT_EQ(files.paths, std::vector<std::wstring>{shown[1]});
+    EXPECT_EQ(files.effect, static_cast<DWORD>(DROPEFFECT_COPY));
+    EXPECT_EQ(state_.clipboard.stamp.group, copying.id);
+    EXPECT_NE(state_.clipboard.stamp.group, moving.id);
+    EXPECT_EQ(state_.clipboard.stamp.sequence, GetClipboardSequenceNumber());
+}
+
 TEST_F(TrayStagingTest, SelectionsThatAllowNoTransferStageNothing) {
     const struct {
         const char* name;
