@@ -11,7 +11,7 @@
 namespace quorl::ui {
 
 // The most paths taken from one block; names beyond them are ignored.
-inline constexpr size_t kMaxDroppedPaths = 65536;
+inline constexpr size_t kMaxDroppedPaths = 100000;
 
 // Reads the names of the block of `size` bytes into `out` (replacing its contents), at most
 // `max_paths` of them, wide names as they are and ANSI names (fWide clear) through the ANSI code

@@ -38,7 +38,8 @@ DWORD ChooseDropEffect(DWORD key_state, const std::wstring& first_path, const st
     } else {
         const std::wstring from = VolumeRootOf(first_path);
         const std::wstring to = VolumeRootOf(destination);
-        chosen = !from.empty() && from == to ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
+        // Drive letters and share names carry no case: c:\a and C:\b lie on one volume.
+        chosen = !from.empty() && EqualIgnoringCase(from, to) ? DROPEFFECT_MOVE : DROPEFFECT_COPY;
     }
     if ((allowed & chosen) != 0) return chosen;
     for (const DWORD fallback : {DWORD{DROPEFFECT_COPY}, DWORD{DROPEFFECT_MOVE}, DWORD{DROPEFFECT_LINK}}) {
@@ -65,11 +66,19 @@ bool PathListContainsNormalized(const std::vector<std::wstring>& normalized, std
     return false;
 }
 
-std::wstring JoinPathsAsArguments(const std::vector<std::wstring>& paths) {
+std::wstring JoinPathsAsArguments(const std::vector<std::wstring>& paths, bool for_terminal) {
     std::wstring out;
     for (const std::wstring& path : paths) {
-        const std::wstring shown = ShellPathForm(path);
+        std::wstring shown = ShellPathForm(path);
         if (shown.empty()) continue;
+        if (for_terminal) {
+            std::wstring escaped;
+            for (const wchar_t ch : shown) {
+                if (ch == L';') escaped += L'\\';
+                escaped += ch;
+            }
+            shown = std::move(escaped);
+        }
         if (!out.empty()) out += L' ';
         out += QuoteCommandLineArgument(shown);
     }
@@ -82,9 +91,12 @@ bool IsBatchFilePath(std::wstring_view path) {
     return EndsWithIgnoringCase(name, L".bat") || EndsWithIgnoringCase(name, L".cmd");
 }
 
-std::wstring FirstPathBatchWouldAlter(const std::vector<std::wstring>& paths) {
+std::wstring FirstPathRefusedAsArgument(const std::vector<std::wstring>& paths, bool batch_target) {
     for (const std::wstring& path : paths) {
-        if (path.find_first_of(L"%\"") != std::wstring::npos) return path;
+        for (const wchar_t ch : path) {
+            if (ch == L'"' || ch < 0x20 || ch == 0x7F) return path;
+            if (batch_target && (ch == L'%' || ch == L'!')) return path;
+        }
     }
     return std::wstring();
 }

@@ -19,7 +19,7 @@ inline constexpr size_t kMaxCommandLineChars = 32767;
 
 // The effect of a drop: Ctrl gives copy (link with Shift too), Shift alone move; otherwise the source's
 // preference when it is exactly copy or exactly move, else move within one volume and copy across
-// volumes (VolumeRootOf, case counting). An effect that `allowed` lacks falls back to copy, then
+// volumes (VolumeRootOf, long-path prefixes removed, letter case ignored). An effect that `allowed` lacks falls back to copy, then
 // move, then link, then none.
 DWORD ChooseDropEffect(DWORD key_state, const std::wstring& first_path, const std::wstring& destination, DWORD allowed,
                        DWORD preferred);
@@ -37,16 +37,19 @@ bool PathListContainsNormalized(const std::vector<std::wstring>& normalized, std
 // prefixes removed unless a name ends in a dot or a space), empty paths skipped, every path in
 // double quotes by QuoteCommandLineArgument (so that no character of a name, such as '&' handed to a
 // batch file, is read as syntax, and backslashes before a quote are doubled), joined by spaces.
-// The caller compares the length with kMaxCommandLineChars before it starts anything.
-std::wstring JoinPathsAsArguments(const std::vector<std::wstring>& paths);
+// The caller compares the length with kMaxCommandLineChars before it starts anything. For Windows
+// Terminal (`for_terminal`) every ';' is written "\;": the terminal reads a plain one as the start of
+// its next command.
+std::wstring JoinPathsAsArguments(const std::vector<std::wstring>& paths, bool for_terminal = false);
 
 // ".bat" or ".cmd" at the end of the file name, ignoring case: a file that cmd runs.
 bool IsBatchFilePath(std::wstring_view path);
 
-// The first of the paths that cmd would not hand to a batch file as it is: one holding '%', which
-// cmd expands even between quotes, or '"', which would end the quoting and let cmd split the name.
-// Empty when every path goes through unchanged.
-std::wstring FirstPathBatchWouldAlter(const std::vector<std::wstring>& paths);
+// The first of the paths that a program would not get as the one argument it is: one holding '"',
+// which would end its quoting and split the name, or a control character; for a batch file
+// (`batch_target`) also '%' or '!', which cmd expands even between quotes. Empty when every path goes
+// through unchanged.
+std::wstring FirstPathRefusedAsArgument(const std::vector<std::wstring>& paths, bool batch_target);
 
 // ".exe", ".com", ".bat" or ".cmd" after the file name's last dot, ignoring case.
 bool IsExecutablePath(std::wstring_view path);

@@ -98,6 +98,7 @@ TEST(DropFilesBlockTest, AHugeListGivesNoMoreThanTheCap) {
     const std::vector<unsigned char> block = DropBlock(names);
     std::vector<std::wstring> out;
     ASSERT_TRUE(ReadDropFilesBlock(block.data(), block.size(), kMaxDroppedPaths, out));
+    ASSERT_EQ(kMaxDroppedPaths, 100000u) << "the window takes a hundred thousand paths from one drop";
     ASSERT_EQ(out.size(), kMaxDroppedPaths);
     EXPECT_EQ(out.front(), L"C:\\f0");
     EXPECT_EQ(out.back(), L"C:\\f" + std::to_wstring(kMaxDroppedPaths - 1));

@@ -33,7 +33,7 @@ TEST(DropPaths, JoinedArgumentsFollowTheCommandLineRules) {
     for (const auto& row : rows) EXPECT_EQ(JoinPathsAsArguments(row.paths), row.expected) << row.name;
 }
 
-TEST(DropPaths, ABatchFileIsHandedNoNameThatCmdWouldChange) {
+TEST(DropPaths, AProgramIsHandedNoNameThatWouldNotStayOneArgument) {
     const struct {
         const wchar_t* program;
         bool batch;
@@ -46,15 +46,39 @@ TEST(DropPaths, ABatchFileIsHandedNoNameThatCmdWouldChange) {
     const struct {
         const char* name;
         std::vector<std::wstring> paths;
+        bool batch;
         std::wstring refused;
     } rows[] = {
-        {"plain names go through", {L"C:\\a b\\c&d.txt", L"C:\\e^f(1).txt"}, L""},
-        {"a percent sign would be expanded", {L"C:\\ok.txt", L"C:\\100%PATH%.txt", L"C:\\5%.txt"},
+        {"plain names go through", {L"C:\\a b\\c&d.txt", L"C:\\e^f(1).txt"}, false, L""},
+        {"plain names go through to a batch file", {L"C:\\a b\\c&d.txt", L"C:\\e^f(1).txt"}, true, L""},
+        {"a percent sign would be expanded by cmd", {L"C:\\ok.txt", L"C:\\100%PATH%.txt", L"C:\\5%.txt"}, true,
          L"C:\\100%PATH%.txt"},
-        {"a quote would end the quoting", {L"C:\\a\"b.txt"}, L"C:\\a\"b.txt"},
-        {"no paths", {}, L""},
+        {"an exclamation mark would be expanded by cmd", {L"C:\\Hi!.txt"}, true, L"C:\\Hi!.txt"},
+        {"a program gets percent and exclamation marks as they are", {L"C:\\100%.txt", L"C:\\Hi!.txt"}, false, L""},
+        {"a quote would end the quoting", {L"C:\\ok.txt", L"C:\\a\"b.txt"}, false, L"C:\\a\"b.txt"},
+        {"a quote for a batch file too", {L"C:\\a\"b.txt"}, true, L"C:\\a\"b.txt"},
+        {"a tab is a control character", {L"C:\\a\tb.txt"}, false, L"C:\\a\tb.txt"},
+        {"a line break", {L"C:\\a\nb.txt"}, false, L"C:\\a\nb.txt"},
+        {"the delete character", {L"C:\\a\x7f.txt"}, false, L"C:\\a\x7f.txt"},
+        {"the first refused path is named", {L"C:\\x\x01", L"C:\\y\""}, false, L"C:\\x\x01"},
+        {"no paths", {}, true, L""},
     };
-    for (const auto& row : rows) EXPECT_EQ(FirstPathBatchWouldAlter(row.paths), row.refused) << row.name;
+    for (const auto& row : rows) EXPECT_EQ(FirstPathRefusedAsArgument(row.paths, row.batch), row.refused) << row.name;
+}
+
+TEST(DropPaths, TerminalArgumentsEscapeEverySemicolon) {
+    const struct {
+        const char* name;
+        std::vector<std::wstring> paths;
+        bool terminal;
+        std::wstring expected;
+    } rows[] = {
+        {"each semicolon of each path", {L"C:\\a;b;c.txt", L"\\\\?\\D:\\x;y"}, true,
+         L"\"C:\\a\\;b\\;c.txt\" \"D:\\x\\;y\""},
+        {"a path without one is as for any program", {L"C:\\a b\\"}, true, L"\"C:\\a b\\\\\""},
+        {"another program gets the semicolons as they are", {L"C:\\a;b.txt"}, false, L"\"C:\\a;b.txt\""},
+    };
+    for (const auto& row : rows) EXPECT_EQ(JoinPathsAsArguments(row.paths, row.terminal), row.expected) << row.name;
 }
 
 TEST(DropPaths, ProgramAndShortcutKinds) {
@@ -109,7 +133,11 @@ TEST(DropPaths, ChosenEffectFollowsKeysPreferenceAndVolumes) {
         {"another drive copies", 0, L"D:\\a\\f.txt", L"E:\\", copy | move, 0, copy},
         {"a share copies", 0, L"D:\\a\\f.txt", L"\\\\server\\share\\x", copy | move, 0, copy},
         {"one share moves", 0, L"\\\\server\\share\\a", L"\\\\server\\share\\x", copy | move, 0, move},
-        {"roots differing in case copy", 0, L"d:\\a\\f.txt", L"D:\\b", copy | move, 0, copy},
+        {"roots differing in case move", 0, L"c:\\a", L"C:\\b", copy | move, 0, move},
+        {"a long-path prefix on one side moves", 0, L"\\\\?\\d:\\a\\f.txt", L"D:\\b", copy | move, 0, move},
+        {"shares differing in case move", 0, L"\\\\Server\\Share\\a", L"\\\\?\\UNC\\server\\share\\x", copy | move, 0,
+         move},
+        {"a share and its server's other share copy", 0, L"\\\\server\\one\\a", L"\\\\server\\two", copy | move, 0, copy},
         {"no root for either copies", 0, L"quorl:tag:red", L"quorl:recycle", copy | move, 0, copy},
         {"move not allowed falls back to copy", MK_SHIFT, L"D:\\a", L"D:\\b", copy | link, 0, copy},
         {"copy not allowed falls back to move", MK_CONTROL, L"D:\\a", L"E:\\b", move | link, 0, move},

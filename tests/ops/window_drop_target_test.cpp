@@ -1,7 +1,10 @@
 #include "ops/window_drop_target.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -65,6 +68,77 @@ protected:
 };
 
 const std::vector<std::wstring> kPaths = {L"C:\\Data\\a.txt", L"D:\\b"};
+
+// Another program's data object: one CF_HDROP block of the given bytes, handed out as a fresh copy
+// on every request, as OLE hands a foreign drop's data over.
+class ForeignDropData : public IDataObject {
+public:
+    explicit ForeignDropData(std::vector<unsigned char> block) : block_(std::move(block)) {}
+    virtual ~ForeignDropData() = default;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** object) override {
+        if (object == nullptr) return E_POINTER;
+        *object = riid == IID_IUnknown || riid == IID_IDataObject ? static_cast<IDataObject*>(this) : nullptr;
+        if (*object == nullptr) return E_NOINTERFACE;
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --references_;
+        if (left == 0) delete this;
+        return left;
+    }
+    HRESULT STDMETHODCALLTYPE GetData(FORMATETC* format, STGMEDIUM* medium) override {
+        if (format == nullptr || medium == nullptr) return E_POINTER;
+        if (format->cfFormat != CF_HDROP || (format->tymed & TYMED_HGLOBAL) == 0) return DV_E_FORMATETC;
+        HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, block_.empty() ? 1 : block_.size());
+        if (memory == nullptr) return E_OUTOFMEMORY;
+        if (!block_.empty()) {
+            std::memcpy(GlobalLock(memory), block_.data(), block_.size());
+            GlobalUnlock(memory);
+        }
+        medium->tymed = TYMED_HGLOBAL;
+        medium->hGlobal = memory;
+        medium->pUnkForRelease = nullptr;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* format) override {
+        return format != nullptr && format->cfFormat == CF_HDROP ? S_OK : DV_E_FORMATETC;
+    }
+    HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC* out) override {
+        if (out != nullptr) out->ptd = nullptr;
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
+        return OLE_E_ADVISENOTSUPPORTED;
+    }
+    HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
+    HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
+
+private:
+    ULONG references_ = 1;
+    std::vector<unsigned char> block_;
+};
+
+// A DROPFILES header saying the names start at `offset` and are wide or not, then `names` as bytes.
+std::vector<unsigned char> DropFilesBytes(const void* names, size_t bytes, DWORD offset, BOOL wide) {
+    std::vector<unsigned char> block(sizeof(DROPFILES) + bytes, 0);
+    DROPFILES header{};
+    header.pFiles = offset;
+    header.fWide = wide;
+    std::memcpy(block.data(), &header, sizeof(header));
+    std::memcpy(block.data() + sizeof(DROPFILES), names, bytes);
+    return block;
+}
+
+template <size_t N>
+std::vector<unsigned char> WideDropFiles(const wchar_t (&names)[N], DWORD offset = sizeof(DROPFILES)) {
+    return DropFilesBytes(names, (N - 1) * sizeof(wchar_t), offset, TRUE);
+}
 
 TEST_F(DropTargetTest, EnterAndOverAskWithTheDragsPathsAndMaskTheAnswer) {
     const ComPtr<FileDataObject> data = Data(kPaths);
@@ -173,6 +247,34 @@ TEST_F(DropTargetTest, ReadsPathsAndPreference) {
     EXPECT_TRUE(paths.empty());
     EXPECT_EQ(ReadPreferredDropEffect(Data(kPaths).Get()), static_cast<DWORD>(DROPEFFECT_COPY | DROPEFFECT_MOVE));
     EXPECT_EQ(ReadPreferredDropEffect(nullptr), 0u);
+}
+
+TEST_F(DropTargetTest, AnotherProgramsDropDataIsReadOnlyWithinItsBlock) {
+    using Paths = std::vector<std::wstring>;
+    const std::vector<unsigned char> whole = WideDropFiles(L"C:\\a.txt\0D:\\b c\0\0");
+    const struct {
+        const char* name;
+        std::vector<unsigned char> block;
+        bool read;
+        Paths expected;
+    } rows[] = {
+        {"a well-formed wide list", whole, true, {L"C:\\a.txt", L"D:\\b c"}},
+        {"names said to start outside the block", WideDropFiles(L"C:\\a.txt\0\0", 4096), false, {}},
+        {"names said to start inside the header", WideDropFiles(L"C:\\a.txt\0\0", 8), false, {}},
+        {"a list without its closing empty name", WideDropFiles(L"C:\\a.txt\0D:\\b"), false, {}},
+        {"a block shorter than its header", std::vector<unsigned char>(whole.begin(), whole.begin() + 12), false, {}},
+        {"an empty block", {}, false, {}},
+        {"ANSI names, fWide clear", DropFilesBytes("C:\\x.txt\0\0", 10, sizeof(DROPFILES), FALSE), true,
+         {L"C:\\x.txt"}},
+        {"a list of no names", WideDropFiles(L"\0"), false, {}},
+    };
+    for (const auto& row : rows) {
+        ComPtr<IDataObject> data;
+        data.Attach(new ForeignDropData(row.block));
+        Paths paths = {L"stale"};
+        EXPECT_EQ(ReadDataObjectPaths(data.Get(), paths), row.read) << row.name;
+        EXPECT_EQ(paths, row.expected) << row.name;
+    }
 }
 
 }  // namespace

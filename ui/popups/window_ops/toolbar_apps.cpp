@@ -18,6 +18,7 @@
 #include "fs/link_targets.h"
 #include "fs/path_forms.h"
 #include "ops/drop_paths.h"
+#include "ops/shell_open_queue.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/popups/toolbar_customize.h"
 #include "ui/view_model/window_view_model.h"
@@ -441,29 +442,24 @@ bool LaunchToolbarApp(AppState& state, const std::wstring& program, const std::v
         return false;
     }
     if (folder.empty()) return false;
-    const std::wstring arguments = files.empty() ? std::wstring() : ui::JoinPathsAsArguments(files);
+    // A program gets each file as one quoted argument: a name that would end the quoting, or that
+    // cmd would read again for a batch file, would hand it other files than these.
+    const bool batch = ui::IsBatchFilePath(program);
+    const std::wstring refused = ui::FirstPathRefusedAsArgument(files, batch);
+    if (!refused.empty()) {
+        std::wstring title = AppText(2796, FileStem(program));
+        const size_t name = title.find(L"{name}");
+        if (name != std::wstring::npos) title.replace(name, 6, FileNamePart(refused));
+        const bool split = !ui::FirstPathRefusedAsArgument({refused}, false).empty();
+        state.toast.Show(state.hwnd, std::move(title), ui::LocalizedString(split ? 2797 : 2798), true, 0);
+        return false;
+    }
+    const std::wstring arguments =
+        files.empty() ? std::wstring() : ui::JoinPathsAsArguments(files, ops::IsWindowsTerminal(program));
     // The program, a space and the quotes around it come before the arguments on the command line.
     if (program.size() + 3 + arguments.size() > ui::kMaxCommandLineChars) {
         state.toast.Show(state.hwnd, AppText(2686, FileStem(program)), std::wstring(), true, 0);
         return false;
-    }
-    // cmd reads a batch file's command line again: a '%' in a name would be expanded and a quote
-    // would end the quoting, so the batch file would be handed other files than these.
-    if (ui::IsBatchFilePath(program)) {
-        const std::wstring altered = ui::FirstPathBatchWouldAlter(files);
-        if (!altered.empty()) {
-            std::wstring title = ui::PickLocalized(L"未启动 {app}：无法把“{name}”交给批处理文件",
-                                                   L"{app} was not started: \u201C{name}\u201D cannot be handed to a "
-                                                   L"batch file");
-            title.replace(title.find(L"{app}"), 5, FileStem(program));
-            title.replace(title.find(L"{name}"), 6, FileNamePart(altered));
-            state.toast.Show(state.hwnd, std::move(title),
-                             ui::PickLocalized(L"批处理文件经由 cmd 接收文件，cmd 会把名称中的 % 和 \" 当作自己的语法。",
-                                               L"A batch file gets its files through cmd, which reads a % or \" in a "
-                                               L"name as its own syntax."),
-                             true, 0);
-            return false;
-        }
     }
     // The program's own folder in display form: batch files run by cmd cannot start in a
     // long-path working folder.

@@ -93,9 +93,9 @@ void OpenPathsWithToolbarApp(AppState& state, int32_t index, const std::vector<s
 std::vector<std::wstring> FilterPathsForToolbarApp(const std::wstring& target, const std::vector<std::wstring>& paths,
                                                    bool force);
 // Queues the program's start with the files as its arguments on the shell-open thread; refused with
-// a toast when the arguments would not fit a command line, and when the program is a batch file
-// and a file's name holds what cmd would change (ui::FirstPathBatchWouldAlter). True when the start
-// was queued.
+// a toast when a file's name cannot be one argument of it (ui::FirstPathRefusedAsArgument) and when
+// the arguments would not fit a command line; ';' is escaped for Windows Terminal. True when the
+// start was queued.
 bool LaunchToolbarApp(AppState& state, const std::wstring& program, const std::vector<std::wstring>& files);
 
 // Drag feedback: the drag state at each drag-over, and the hint and effect at the drag point.

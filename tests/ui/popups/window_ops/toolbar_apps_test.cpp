@@ -268,23 +268,59 @@ TEST_F(ToolbarAppsTest, TooLongACommandLineStartsNothing) {
     EXPECT_EQ(recorder_->Count(), 1u);
 }
 
-TEST_F(ToolbarAppsTest, ABatchFileIsNotStartedWithNamesThatCmdWouldChange) {
+TEST_F(ToolbarAppsTest, NoProgramIsStartedWithANameThatWouldNotStayOneArgument) {
     const std::wstring batch = L"C:\\Tools\\build.cmd";
-    EXPECT_FALSE(LaunchToolbarApp(*state_, batch, {L"C:\\ok.txt", L"C:\\50%OFF%.txt"}));
-    EXPECT_TRUE(state_->toast.visible);
-    EXPECT_EQ(state_->toast.title, L"build was not started: \u201C50%OFF%.txt\u201D cannot be handed to a batch file");
-    EXPECT_EQ(state_->toast.message, L"A batch file gets its files through cmd, which reads a % or \" in a name as its own syntax.");
-    // A program that is no batch file is handed the same name as it is.
-    ASSERT_TRUE(LaunchToolbarApp(*state_, kCode, {L"C:\\50%OFF%.txt"}));
-    ops::ProgramStart start;
-    ASSERT_TRUE(recorder_->Next(start));
-    EXPECT_EQ(start.program, kCode);
-    EXPECT_EQ(start.arguments, L"\"C:\\50%OFF%.txt\"");
-    ASSERT_TRUE(LaunchToolbarApp(*state_, batch, {L"C:\\a & b.txt"})) << "inside quotes cmd leaves an & alone";
-    ASSERT_TRUE(recorder_->Next(start));
-    EXPECT_EQ(start.program, batch);
-    EXPECT_EQ(start.arguments, L"\"C:\\a & b.txt\"");
-    EXPECT_EQ(recorder_->Count(), 2u) << "the refused start never reached the shell-open thread";
+    const std::wstring split = L"A double quote or a control character in a file name would split it into other arguments.";
+    const std::wstring cmd = L"A batch file gets its files through cmd, which reads a % or ! in a name as its own syntax.";
+    const struct {
+        const char* name;
+        std::wstring program;
+        std::vector<std::wstring> files;
+        std::wstring title;
+        std::wstring message;
+    } refusals[] = {
+        {"a percent sign for a batch file", batch, {L"C:\\ok.txt", L"C:\\50%OFF%.txt"},
+         L"build was not started: \u201C50%OFF%.txt\u201D cannot be handed to it", cmd},
+        {"an exclamation mark for a batch file", L"C:\\Tools\\Run.BAT", {L"D:\\Hi!.txt"},
+         L"Run was not started: \u201CHi!.txt\u201D cannot be handed to it", cmd},
+        {"a quote for any program", kCode, {L"E:\\stick\\say \"hi\".txt"},
+         L"Code was not started: \u201Csay \"hi\".txt\u201D cannot be handed to it", split},
+        {"a control character for any program", kCode, {L"C:\\ok.txt", L"C:\\a\tb.txt"},
+         L"Code was not started: \u201Ca\tb.txt\u201D cannot be handed to it", split},
+        {"a quote for a batch file says why it splits", batch, {L"C:\\a\"b%.txt"},
+         L"build was not started: \u201Ca\"b%.txt\u201D cannot be handed to it", split},
+    };
+    for (const auto& row : refusals) {
+        state_->toast.visible = false;
+        EXPECT_FALSE(LaunchToolbarApp(*state_, row.program, row.files)) << row.name;
+        EXPECT_TRUE(state_->toast.visible) << row.name;
+        EXPECT_EQ(state_->toast.title, row.title) << row.name;
+        EXPECT_EQ(state_->toast.message, row.message) << row.name;
+    }
+    EXPECT_EQ(recorder_->Count(), 0u) << "no refused start reached the shell-open thread";
+
+    const struct {
+        const char* name;
+        std::wstring program;
+        std::vector<std::wstring> files;
+        std::wstring arguments_end;
+    } starts[] = {
+        {"a program gets percent and exclamation marks as they are", kCode, {L"C:\\50%OFF!.txt"},
+         L"\"C:\\50%OFF!.txt\""},
+        {"inside quotes cmd leaves an & alone", batch, {L"C:\\a & b.txt"}, L"\"C:\\a & b.txt\""},
+        {"Windows Terminal gets every semicolon escaped", L"C:\\Apps\\WT.EXE", {L"C:\\a;b\\c;d.txt", L"C:\\e;f"},
+         L" \"C:\\a\\;b\\c\\;d.txt\" \"C:\\e\\;f\""},
+        {"another program gets its semicolons as they are", kCode, {L"C:\\a;b.txt"}, L"\"C:\\a;b.txt\""},
+    };
+    for (const auto& row : starts) {
+        ASSERT_TRUE(LaunchToolbarApp(*state_, row.program, row.files)) << row.name;
+        ops::ProgramStart start;
+        ASSERT_TRUE(recorder_->Next(start)) << row.name;
+        EXPECT_EQ(start.program, row.program) << row.name;
+        ASSERT_GE(start.arguments.size(), row.arguments_end.size()) << row.name;
+        EXPECT_EQ(start.arguments.substr(start.arguments.size() - row.arguments_end.size()), row.arguments_end)
+            << row.name << ": " << testing::PrintToString(start.arguments);
+    }
 }
 
 TEST_F(ToolbarAppsTest, ShortcutsInTheSelectionGiveWayToTheirTargets) {
