@@ -26,7 +26,7 @@ constexpr CommandRow kCommandRows[] = {
     {CommandKind::ToolbarActions, true, 0},
     {CommandKind::PaneViewMenu, true, 0},
     {CommandKind::QuickPreview, false, 0},
-    {CommandKind::TypeToSelect, false, 0},
+    {CommandKind::TypeToSelect, true, 0},
     {CommandKind::BatchRename, false, 173},
     {CommandKind::AdvancedSearch, false, 174},
     {CommandKind::TagItems, false, 0},

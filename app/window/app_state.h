@@ -65,6 +65,7 @@
 #include "app/panes/window_ops/tab_controller.h"
 #include "app/panes/window_ops/tab_drag_state.h"
 #include "app/input/tab_strip_drag.h"
+#include "app/input/type_ahead_buffer.h"
 #include "app/packs/software_update.h"
 #include "app/panes/tray.h"
 #include "app/commands/tray_destinations.h"
@@ -390,6 +391,13 @@ public:
     ui::QuickPreviewSurface* quickPreviewSurface = &quickPreview;
     // The path of the item the preview was last opened for.
     std::wstring quickPreviewPath;
+    // What was typed to select a row by name, and the Tab and location it was typed in.
+    TypeAheadBuffer typeAhead;
+    const app::Tab* typeAheadTab = nullptr;
+    std::wstring typeAheadLocation;
+    // The caret item the quick preview is to follow and when (GetTickCount64; 0 for none).
+    std::wstring quickPreviewFollowPath;
+    uint64_t quickPreviewFollowDeadline = 0;
     // The advanced search window's count request while it is open: the request id (0 none) and
     // the window the count goes to.
     uint32_t advancedSearchCountId = 0;

@@ -24,6 +24,7 @@
 #include "app/panes/window_ops/open_selection.h"
 #include "app/input/pane_edits.h"
 #include "app/input/pane_input.h"
+#include "app/input/type_to_select.h"
 #include "app/panes/window_ops/restored_panes.h"
 #include "app/input/sidebar_drags.h"
 #include "app/panes/window_ops/sidebar_model.h"
@@ -267,7 +268,8 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
 
     // The update and enhancement-pack hand-off runs here (ready update, installer poll, pack notice).
 
-    // The quick preview follows the selection here.
+    // The open quick preview follows the caret once it rests.
+    FollowSelectionInQuickPreview(state, now);
 
     // A finished sidebar load is applied here; the other windows are invalidated with it.
     if (ApplySidebarRefresh(state, now)) {

@@ -42,6 +42,7 @@
 #include "app/input/pane_hover.h"
 #include "app/input/pane_input.h"
 #include "app/input/pane_scroll.h"
+#include "app/input/type_to_select.h"
 #include "ui/view_model/window_ops/popup_list_input.h"
 #include "app/panes/window_ops/pane_listing.h"
 #include "app/panes/window_ops/pane_navigation.h"
@@ -743,6 +744,9 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             break;
         case WM_KEYDOWN:
             return HandleKeyDown(state, window, message, wParam, lParam);
+        case WM_CHAR:
+            if (state != nullptr && TypeToSelect(*state, static_cast<wchar_t>(wParam))) return 0;
+            break;
         case WM_SYSKEYDOWN: {
             if (state == nullptr) break;
             // The message says itself whether Alt was down (context bit), also when the key state
