@@ -9,6 +9,7 @@
 #include "common/unique_handle.h"
 #include "fs/enumerate.h"
 #include "fs/enumerate_internal.h"
+#include "fs/listing_error.h"
 
 namespace quorl::fs {
 
@@ -45,7 +46,7 @@ void ListDirectoryFindFirst(const std::wstring& extended_path, std::vector<DirEn
         const DWORD error = GetLastError();
         // A folder without even "." and ".." (a drive root) has nothing to list.
         if (error == ERROR_FILE_NOT_FOUND) return;
-        throw std::runtime_error("FindFirstFileExW failed, error=" + std::to_string(error));
+        throw ListingError(error, "FindFirstFileExW failed, error=" + std::to_string(error));
     }
 
     for (;;) {

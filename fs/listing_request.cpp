@@ -15,6 +15,7 @@
 #include "fs/enumerate.h"
 #include "fs/group_listing.h"
 #include "fs/link_targets.h"
+#include "fs/listing_error.h"
 #include "fs/path_forms.h"
 #include "fs/sort_listing.h"
 #include "fs/worker_pool.h"
@@ -32,6 +33,18 @@ constexpr DWORD kAttributeRecallOnDataAccess = 0x00400000;
 constexpr int kSizeColumn = 3;
 
 using Clock = std::chrono::steady_clock;
+
+// The Win32 code of a failed listing when the system gave one; 0 for any other failure (a time
+// limit, an exhausted provider, a malformed record).
+uint32_t ListingFailureCode(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const fs::ListingError& error) {
+        return error.code();
+    } catch (...) {
+        return 0;
+    }
+}
 
 double MillisecondsSince(Clock::time_point start) {
     const auto elapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start);
@@ -178,7 +191,10 @@ WorkResult ProcessListingRequest(const WorkItem& item, const std::function<bool(
             // A request that became stale while its listing failed is not worth an error message.
             result.cancelled = superseded();
             result.failed = !result.cancelled;
-            if (result.failed) result.volume_locked = source.is_locked_volume(item.path);
+            if (result.failed) {
+                result.error = ListingFailureCode(std::current_exception());
+                result.volume_locked = source.is_locked_volume(item.path);
+            }
             return result;
         }
     }

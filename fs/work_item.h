@@ -64,6 +64,8 @@ struct WorkResult {
     bool failed = false;
     // With `failed`: the path lies on a BitLocker-locked drive the user could unlock.
     bool volume_locked = false;
+    // With `failed`: the Win32 code the system refused the listing with; 0 when none is known.
+    uint32_t error = 0;
     double enum_ms = 0.0;
     double sort_ms = 0.0;
     // Filled for "quorl:recycle" only.

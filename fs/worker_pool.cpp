@@ -277,6 +277,7 @@ void WorkerPool::ServeRequest(const WorkItem& item, bool network) {
             result.cancelled = true;
             result.failed = false;
             result.volume_locked = false;
+            result.error = 0;
         }
     }
 

@@ -175,6 +175,10 @@ struct Tab {
     // and whether the last one was.
     bool merge_next_result = false;
     bool last_result_merged = false;
+    // The listing the pane waits for was asked for by the user (a navigation or a reload of theirs),
+    // not by a restored session or a background refresh: only its failure on a share may open the
+    // system's sign-in prompt.
+    bool sign_in_allowed = false;
     // Inline renames committed in this pane, oldest first, until the pane navigates: a reload that
     // has not seen them yet must not put the old names back.
     std::vector<LocalRename> local_changes;

@@ -9,7 +9,7 @@
 
 namespace quorl {
 
-// Posted to the host window (or to the window that asked) with quorl::AppMessage::ShareProbeDone
+// Posted to the host window (or to the window that asked) with quorl::AppMessage::ShareConnectDone
 // as an owned payload (common/owned_payload.h); the handler that takes it owns it.
 struct ShareConnectResult {
     // "\\server\share".
@@ -27,8 +27,13 @@ std::wstring ShareRootOf(std::wstring_view path);
 // sign-in or a missing share).
 bool IsServerUnreachableError(uint32_t error);
 
-// The user text of a share error: the system's message for the code, without its line break; empty
-// for 1223 (the user cancelled the sign-in) and for a code the system has no text for.
-std::wstring ShareErrorText(uint32_t error);
+// True for the errors that a sign-in with another user name or password can mend: only for these
+// is the system's credential prompt worth opening.
+bool IsSignInFixableError(uint32_t error);
+
+// The user text of a share error in the UI language: one sentence per kind of failure, the code
+// itself for the others; empty for 1223 (the user cancelled the sign-in), so that the caller
+// keeps its own wording.
+std::wstring ShareConnectErrorText(uint32_t error);
 
 }  // namespace quorl

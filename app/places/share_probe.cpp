@@ -53,13 +53,17 @@ uint32_t SystemShareConnect(HWND owner, const std::wstring& share_root) {
 
 std::atomic<ShareConnectCall> g_share_connect{&SystemShareConnect};
 
+uint64_t SystemShareClock() { return GetTickCount64(); }
+
+std::atomic<ShareConnectClock> g_share_clock{&SystemShareClock};
+
 void ConnectNetworkShareThread(std::shared_ptr<ShareConnectBook> book, std::wstring share_root, std::wstring key,
                                UINT message, HWND notify, HWND owner, ShareConnectCall connect) {
     const uint32_t error = connect(IsWindow(owner) ? owner : nullptr, share_root);
     {
         const std::lock_guard<std::mutex> lock(book->mutex);
         book->connecting.erase(key);
-        if (error == 0) book->lastConnected[key] = GetTickCount64();
+        if (error == 0) book->lastConnected[key] = g_share_clock.load()();
     }
     auto result = std::make_unique<ShareConnectResult>();
     result->share_root = std::move(share_root);
@@ -73,7 +77,11 @@ ShareConnectCall ReplaceShareConnectCall(ShareConnectCall call) {
     return g_share_connect.exchange(call != nullptr ? call : &SystemShareConnect);
 }
 
-bool StartNetworkShareProbe(HWND owner, HWND notify, UINT message, const std::wstring& path) {
+ShareConnectClock ReplaceShareConnectClock(ShareConnectClock clock) {
+    return g_share_clock.exchange(clock != nullptr ? clock : &SystemShareClock);
+}
+
+bool StartNetworkShareConnect(HWND owner, HWND notify, UINT message, const std::wstring& path) {
     std::wstring share_root = ShareRootOf(path);
     if (share_root.empty() || notify == nullptr) return false;
     std::wstring key = ShareKeyOf(share_root);
@@ -82,7 +90,7 @@ bool StartNetworkShareProbe(HWND owner, HWND notify, UINT message, const std::ws
     {
         const std::lock_guard<std::mutex> lock(book.mutex);
         const auto last = book.lastConnected.find(key);
-        if (last != book.lastConnected.end() && GetTickCount64() - last->second < kShareQuietMs) return false;
+        if (last != book.lastConnected.end() && g_share_clock.load()() - last->second < kShareQuietMs) return false;
         if (!book.connecting.insert(key).second) return false;
     }
     try {

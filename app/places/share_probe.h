@@ -23,11 +23,18 @@ using ShareConnectCall = uint32_t (*)(HWND owner, const std::wstring& share_root
 // the system's call again.
 ShareConnectCall ReplaceShareConnectCall(ShareConnectCall call);
 
+// The clock of the quiet time after a connection, in milliseconds (GetTickCount64 by default).
+using ShareConnectClock = uint64_t (*)();
+
+// Installs a clock for the whole process and returns the one it replaced; null installs
+// GetTickCount64 again.
+ShareConnectClock ReplaceShareConnectClock(ShareConnectClock clock);
+
 // Starts connecting to the share of a network path (plain or extended form) on a detached thread,
 // whose result is posted to `notify` with `message` as an owned payload. False, and nothing starts,
 // for a path without a share, without a window to report to, while a connection to the same share
 // (letter case ignored) runs, within 15 s after it last connected, or when no thread can start.
-bool StartNetworkShareProbe(HWND owner, HWND notify, UINT message, const std::wstring& path);
+bool StartNetworkShareConnect(HWND owner, HWND notify, UINT message, const std::wstring& path);
 
 // True while a connection to the share of the path runs.
 bool IsShareConnectPending(const std::wstring& path);

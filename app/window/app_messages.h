@@ -140,7 +140,7 @@ struct AppMessage {
         // found no layouts.
         ContextLayoutLoaded = WM_APP + 87,
         // host; 0 / payload record with the share path: a share was probed or connected.
-        ShareProbeDone = WM_APP + 88,
+        ShareConnectDone = WM_APP + 88,
         // host only; 0 / payload path of a forwarded launch.
         OpenPathInWindow = WM_APP + 89,
         // direct; 0 / payload (action kind, drive path, result code, text, "may force" flag).
@@ -225,7 +225,7 @@ inline constexpr bool IsHostRoutedMessage(UINT message) {
         case AppMessage::ShellChangeNotify:
         case AppMessage::DriveUnlockDone:
         case AppMessage::ContextLayoutLoaded:
-        case AppMessage::ShareProbeDone:
+        case AppMessage::ShareConnectDone:
         case WM_HOTKEY:
             return true;
         default:

@@ -942,7 +942,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             if (state != nullptr && report) ConfirmDriveDisconnect(*state, *report);
             return 0;
         }
-        case AppMessage::ShareProbeDone: {
+        case AppMessage::ShareConnectDone: {
             std::unique_ptr<ShareConnectResult> result = TakeOwnedPayload<ShareConnectResult>(message, lParam);
             if (state != nullptr && result) ApplyShareProbe(*state, *result);
             return 0;

@@ -71,7 +71,7 @@ void InvalidateOtherWindows(AppState& state, const AppState* excluded);
 // panes on the unlocked drive.
 void ApplyDriveUnlock(AppState& state, const BitLockerUnlockResult& result);
 
-// Handler of AppMessage::ShareProbeDone: under the broadcast rule, every window reloads its panes
+// Handler of AppMessage::ShareConnectDone: under the broadcast rule, every window reloads its panes
 // on the share once it answers.
 void ApplyShareProbe(AppState& state, const ShareConnectResult& result);
 

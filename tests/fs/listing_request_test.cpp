@@ -19,6 +19,8 @@
 #include "fs/drive_type.h"
 #include "fs/enumerate.h"
 #include "fs/folder_identity.h"
+#include "fs/listing_error.h"
+#include "fs/path_forms.h"
 #include "fs/sort_listing.h"
 #include "tests/fs/remote_drives.h"
 #include "tests/support/temp_dir.h"
@@ -594,6 +596,40 @@ TEST_F(ListingRequestTest, EachLocationGoesToItsOwnLoader) {
     EXPECT_TRUE(locked.volume_locked);
     EXPECT_FALSE(locked.entries);
     EXPECT_EQ(lock_tests, 1);
+}
+
+TEST_F(ListingRequestTest, AFailedListingCarriesTheSystemsCodeWhenItGaveOne) {
+    struct Case {
+        const char* name;
+        std::function<void()> fail;
+        uint32_t error;
+    };
+    const Case cases[] = {
+        {"refused sign-in", [] { throw quorl::fs::ListingError(1326, "FindFirstFileExW failed, error=1326"); }, 1326},
+        {"server not found", [] { throw quorl::fs::ListingError(53, "FindFirstFileExW failed, error=53"); }, 53},
+        {"no code", [] { throw std::runtime_error("Directory enumeration timed out"); }, 0},
+    };
+    for (const Case& c : cases) {
+        ListingSource source = quorl::app::SystemListingSource();
+        source.list_directory = [&c](const std::wstring&, std::vector<DirEntry>&, const std::atomic<bool>*) {
+            c.fail();
+        };
+        source.is_locked_volume = [](const std::wstring&) { return false; };
+        const WorkResult result = ProcessListingRequest(FolderItem(L"D:\\refused"), kNeverStale, source);
+        EXPECT_TRUE(result.failed) << c.name;
+        EXPECT_EQ(result.error, c.error) << c.name;
+    }
+}
+
+TEST(FindFirstListing, AMissingFolderGivesItsWin32Code) {
+    quorl::test::TempDir dir;
+    std::vector<DirEntry> rows;
+    try {
+        quorl::fs::ListDirectoryFindFirst(quorl::fs::ToExtendedPath(dir.Child(L"gone")), rows, nullptr);
+        ADD_FAILURE() << "no exception";
+    } catch (const quorl::fs::ListingError& error) {
+        EXPECT_EQ(error.code(), static_cast<uint32_t>(ERROR_PATH_NOT_FOUND));
+    }
 }
 
 TEST_F(ListingRequestTest, FailureOfAStaleRequestIsACancellation) {

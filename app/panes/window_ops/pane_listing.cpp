@@ -23,6 +23,7 @@
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/places/bitlocker_unlock.h"
 #include "app/places/places_catalog.h"
+#include "app/places/share_connect.h"
 #include "app/places/share_probe.h"
 #include "app/window/app_messages.h"
 #include "app/input/rename_edit.h"
@@ -163,7 +164,10 @@ bool ApplyResultToWindow(AppState& window, const app::WorkResult& result, bool s
 // A drive that BitLocker keeps locked, or a share that wants a sign-in or does not answer, is not
 // for the panes to retry: the system's unlock prompt or the share's connection is started for it.
 // Both report to the host window, which hands the answer to the first window.
-void StartAccessForFailedListing(AppState& state, AppState* owner, const app::WorkResult& result) {
+// The sign-in prompt opens over the user's work, so only for a listing the user asked for and only
+// when a sign-in can mend the failure; a share whose connection already runs shows its panes the
+// same waiting state without a second attempt.
+void StartAccessForFailedListing(AppState& state, AppState* owner, const app::WorkResult& result, bool asked) {
     const HWND owner_window = owner != nullptr ? owner->hwnd : state.hwnd;
     const HWND notify = MessageHostWindow(state);
     if (result.volume_locked) {
@@ -171,7 +175,10 @@ void StartAccessForFailedListing(AppState& state, AppState* owner, const app::Wo
         return;
     }
     if (owner == nullptr || !fs::IsUncPath(result.path)) return;
-    if (!StartNetworkShareProbe(owner_window, notify, AppMessage::ShareProbeDone, result.path)) return;
+    if (!IsShareConnectPending(result.path)) {
+        if (!asked || !IsSignInFixableError(result.error)) return;
+        if (!StartNetworkShareConnect(owner_window, notify, AppMessage::ShareConnectDone, result.path)) return;
+    }
     ForEachWindow(state, [&result](AppState& window) {
         bool shown = false;
         for (app::Pane* pane : window.tabs.Panes()) {
@@ -305,10 +312,20 @@ bool ApplyListingFailure(AppState& window, app::Pane& pane, const app::WorkResul
     const bool network = fs::IsUncPath(result.path);
     pane.loading = false;
     pane.requested_generation = 0;
+    pane.sign_in_allowed = false;
     pane.offline = network;
     pane.banner_title = ui::LocalizedString(network ? kStringOffline : kStringCouldNotOpen);
     pane.banner_text =
         ui::LocalizedString(pane.listing ? kStringBrowsingSnapshotReadOnly : kStringFolderCannotBeOpened);
+    // A share that refused the listing with a known code says why; the rows of a snapshot stay and
+    // say that they are one.
+    if (network && result.error != 0 && !IsServerUnreachableError(result.error)) {
+        pane.banner_title = ui::LocalizedString(kStringCouldNotOpen);
+    }
+    if (network && result.error != 0 && !pane.listing) {
+        const std::wstring why = ShareConnectErrorText(result.error);
+        if (!why.empty()) pane.banner_text = why;
+    }
     if (result.volume_locked) {
         pane.banner_title = ui::LocalizedString(kStringDriveLocked);
         pane.banner_text = ui::LocalizedString(kStringDriveLockedDetail);
@@ -425,6 +442,15 @@ bool ApplyListingResult(AppState& state, const app::WorkResult& result, uint64_t
         NoteNetworkFolderListed(state, result.path, result.generation, false, result.enum_ms, now);
     }
 
+    // Whether the user asked for this listing is read before the panes take the answer.
+    bool asked = false;
+    ForEachWindow(state, [&](AppState& window) {
+        for (const app::Pane* pane : window.tabs.Panes()) {
+            asked |= pane->sign_in_allowed && pane->path == result.path && pane->requested_generation != 0 &&
+                     pane->requested_generation == result.generation;
+        }
+    });
+
     bool took = false;
     AppState* owner = nullptr;
     ForEachWindow(state, [&](AppState& window) {
@@ -432,7 +458,7 @@ bool ApplyListingResult(AppState& state, const app::WorkResult& result, uint64_t
         if (window_took && owner == nullptr) owner = &window;
         took |= window_took;
     });
-    if (result.failed && !result.cancelled) StartAccessForFailedListing(state, owner, result);
+    if (result.failed && !result.cancelled) StartAccessForFailedListing(state, owner, result, asked);
     return took;
 }
 

@@ -271,6 +271,7 @@ void LoadTabLocation(AppState& state, app::Tab& pane, const std::wstring& locati
     pane.merge_next_result = false;
     pane.last_result_merged = false;
     pane.local_changes.clear();
+    pane.sign_in_allowed = true;
 
     // A listing of the same folder stays on screen while the new one loads.
     if (pane.listing_path != target) {
@@ -347,10 +348,14 @@ void ReloadTabsShowing(AppState& state, const std::wstring& path, int reason) {
         if (reason != 0) {
             // A background reload must not disturb the rows on screen: the answer is merged in.
             // A pane that already waits for a listing gets a full one.
-            if (pane->requested_generation == 0) pane->merge_next_result = true;
+            if (pane->requested_generation == 0) {
+                pane->merge_next_result = true;
+                pane->sign_in_allowed = false;
+            }
             pane->RememberSelectionForReload();
         } else {
             pane->merge_next_result = false;
+            pane->sign_in_allowed = true;
             pane->RememberSelectionForReload();
             if (pane->last_result_merged && pane->SelectedCount() > 0) pane->pending_select_active = true;
         }

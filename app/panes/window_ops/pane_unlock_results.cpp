@@ -98,7 +98,7 @@ void ApplyShareProbeResult(AppState& window, const ShareConnectResult& result) {
         }
         pane->banner_title =
             ui::LocalizedString(IsServerUnreachableError(result.error) ? kUnlockStringOffline : kUnlockStringCouldNotOpen);
-        pane->banner_text = ShareErrorText(result.error);
+        pane->banner_text = ShareConnectErrorText(result.error);
         if (pane->banner_text.empty()) {
             pane->banner_text = pane->listing ? ui::LocalizedString(kUnlockStringSnapshotReadOnly)
                                               : ui::PickLocalized(L"未登录到此共享。", L"Not signed in to this share.");

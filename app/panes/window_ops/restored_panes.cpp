@@ -42,6 +42,7 @@ void LoadRestoredPaneLocation(AppState& state, app::Pane& pane, const std::wstri
     const std::wstring folder = fs::ToExtendedPath(location);
     if (folder.empty() || fs::IsVirtualPath(folder) || !fs::IsRemotePath(folder)) {
         LoadTabLocation(state, pane, location, 1);
+        pane.sign_in_allowed = false;
         return;
     }
     PointPaneAtLocation(state, pane, folder);
@@ -79,6 +80,9 @@ void StartShownNetworkPanesWith(AppState& state, HWND window, const NetworkProbe
         const std::wstring folder = pane->path;
         QueueNetworkPathProbeWith(state, folder, start);
         LoadTabLocation(state, *pane, folder, 1);
+        // The session put the pane there, not the user: a share that wants a sign-in says so in
+        // the pane, and the prompt waits for the user's own navigation or reload.
+        pane->sign_in_allowed = false;
     }
     if (!shown.empty()) InvalidateRect(window, nullptr, FALSE);
 }

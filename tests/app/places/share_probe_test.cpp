@@ -28,6 +28,10 @@ common::UniqueKernelHandle g_probe_release;
 std::atomic<uint32_t> g_probe_error{0};
 std::atomic<int> g_probe_calls{0};
 std::vector<ShareConnectResult> g_probe_answers;
+// The quiet time's clock, which each test moves by hand.
+std::atomic<uint64_t> g_probe_now{1000};
+
+uint64_t ProbeClock() { return g_probe_now.load(); }
 
 uint32_t HeldShareConnect(HWND, const std::wstring&) {
     ++g_probe_calls;
@@ -60,11 +64,14 @@ protected:
         g_probe_error = 0;
         g_probe_calls = 0;
         g_probe_answers.clear();
+        g_probe_now = 1000;
         replaced_ = ReplaceShareConnectCall(&HeldShareConnect);
+        replaced_clock_ = ReplaceShareConnectClock(&ProbeClock);
     }
     void TearDown() override {
         SetEvent(g_probe_release.Get());
         ReplaceShareConnectCall(replaced_);
+        ReplaceShareConnectClock(replaced_clock_);
         if (window_ != nullptr) DestroyWindow(window_);
     }
 
@@ -79,6 +86,7 @@ protected:
 
     HWND window_ = nullptr;
     ShareConnectCall replaced_ = nullptr;
+    ShareConnectClock replaced_clock_ = nullptr;
 };
 
 TEST_F(ShareProbeTest, OnlyPathsOnAShareWithAWindowToTellStartAConnection) {
@@ -93,7 +101,7 @@ TEST_F(ShareProbeTest, OnlyPathsOnAShareWithAWindowToTellStartAConnection) {
         {"no window to report to", L"\\\\srv\\nobody-told", false},
     };
     for (const auto& row : refused) {
-        EXPECT_FALSE(StartNetworkShareProbe(nullptr, row.with_window ? window_ : nullptr, kShareAnswer, row.path))
+        EXPECT_FALSE(StartNetworkShareConnect(nullptr, row.with_window ? window_ : nullptr, kShareAnswer, row.path))
             << row.name;
         EXPECT_FALSE(IsShareConnectPending(row.path)) << row.name;
     }
@@ -102,9 +110,9 @@ TEST_F(ShareProbeTest, OnlyPathsOnAShareWithAWindowToTellStartAConnection) {
 
 TEST_F(ShareProbeTest, OneConnectionPerShareRunsAndItsAnswerReachesTheWindow) {
     const std::wstring folder = L"\\\\?\\UNC\\srv\\held\\deep\\folder";
-    ASSERT_TRUE(StartNetworkShareProbe(nullptr, window_, kShareAnswer, folder));
+    ASSERT_TRUE(StartNetworkShareConnect(nullptr, window_, kShareAnswer, folder));
     EXPECT_TRUE(IsShareConnectPending(L"\\\\SRV\\Held")) << "the share, in any letter case";
-    EXPECT_FALSE(StartNetworkShareProbe(nullptr, window_, kShareAnswer, L"\\\\Srv\\HELD\\other"))
+    EXPECT_FALSE(StartNetworkShareConnect(nullptr, window_, kShareAnswer, L"\\\\Srv\\HELD\\other"))
         << "a second folder of the same share waits for the first connection";
     EXPECT_FALSE(IsShareConnectPending(L"\\\\srv\\other"));
 
@@ -115,12 +123,38 @@ TEST_F(ShareProbeTest, OneConnectionPerShareRunsAndItsAnswerReachesTheWindow) {
     EXPECT_FALSE(IsShareConnectPending(folder));
 
     // A refused sign-in may be tried again at once; a share that answered is left alone.
-    ASSERT_TRUE(StartNetworkShareProbe(nullptr, window_, kShareAnswer, folder));
+    ASSERT_TRUE(StartNetworkShareConnect(nullptr, window_, kShareAnswer, folder));
     ASSERT_TRUE(Answer(0, 2));
     EXPECT_EQ(g_probe_answers[1].error, 0u);
-    EXPECT_FALSE(StartNetworkShareProbe(nullptr, window_, kShareAnswer, folder))
+    EXPECT_FALSE(StartNetworkShareConnect(nullptr, window_, kShareAnswer, folder))
         << "the share that just answered is not asked again";
     EXPECT_EQ(g_probe_calls.load(), 2);
+}
+
+TEST_F(ShareProbeTest, ASuccessKeepsTheShareQuietForFifteenSeconds) {
+    // Two navigations on one share while its prompt is open: one connection.
+    ASSERT_TRUE(StartNetworkShareConnect(nullptr, window_, kShareAnswer, L"\\\\nas\\media\\a"));
+    EXPECT_FALSE(StartNetworkShareConnect(nullptr, window_, kShareAnswer, L"\\\\NAS\\Media\\b"));
+    g_probe_now = 50000;
+    ASSERT_TRUE(Answer(0, 1));
+    EXPECT_EQ(g_probe_calls.load(), 1) << "one thread for both navigations";
+    EXPECT_EQ(g_probe_answers[0].share_root, L"\\\\nas\\media") << "in the case of the first navigation";
+
+    const struct {
+        uint64_t now;
+        bool starts;
+    } ticks[] = {{50000, false}, {50001, false}, {64999, false}, {65000, true}};
+    for (const auto& tick : ticks) {
+        g_probe_now = tick.now;
+        const bool started = StartNetworkShareConnect(nullptr, window_, kShareAnswer, L"\\\\nas\\Media\\c");
+        EXPECT_EQ(started, tick.starts) << tick.now;
+        EXPECT_EQ(IsShareConnectPending(L"\\\\nas\\media"), tick.starts) << tick.now;
+    }
+    // A failed connection starts no quiet time: the user may sign in again at once.
+    ASSERT_TRUE(Answer(1326, 2));
+    EXPECT_TRUE(StartNetworkShareConnect(nullptr, window_, kShareAnswer, L"\\\\nas\\Media"));
+    ASSERT_TRUE(Answer(1326, 3));
+    EXPECT_EQ(g_probe_calls.load(), 3);
 }
 
 }  // namespace

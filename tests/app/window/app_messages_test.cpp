@@ -77,7 +77,7 @@ TEST(AppMessagesTest, EveryMessageHasItsOffset) {
         {"MakeWindowChoiceDefault", AppMessage::MakeWindowChoiceDefault, 85},
         {"ReopenClosedTabs", AppMessage::ReopenClosedTabs, 86},
         {"ContextLayoutLoaded", AppMessage::ContextLayoutLoaded, 87},
-        {"ShareProbeDone", AppMessage::ShareProbeDone, 88},
+        {"ShareConnectDone", AppMessage::ShareConnectDone, 88},
         {"OpenPathInWindow", AppMessage::OpenPathInWindow, 89},
         {"DriveActionResult", AppMessage::DriveActionResult, 90},
         {"OpenPathAttributes", AppMessage::OpenPathAttributes, 91},

@@ -220,7 +220,7 @@ TEST_F(MainWindowTest, ResultsStillQueuedForADestroyedWindowAreFreed) {
     bool freed = false;
     auto result = std::make_unique<WatchedPayload>();
     result->freed = &freed;
-    ASSERT_TRUE(PostOwnedPayload(window, AppMessage::ShareProbeDone, std::move(result)));
+    ASSERT_TRUE(PostOwnedPayload(window, AppMessage::ShareConnectDone, std::move(result)));
     EXPECT_FALSE(freed) << "the record waits in the queue";
     DestroyWindow(window);  // before the posted result was handled
     EXPECT_TRUE(freed) << "the record went with the window";
@@ -273,9 +273,9 @@ TEST_F(MainWindowTest, PostedUnlockAndShareAnswersReachThePanes) {
     };
     const Case cases[] = {
         {"wrong password", L"\\\\?\\UNC\\srv\\share\\docs", false, 1326, ui::LocalizedString(1265),
-         ShareErrorText(1326)},
+         ShareConnectErrorText(1326)},
         {"server not found", L"\\\\?\\UNC\\srv\\share\\docs", false, 53, ui::LocalizedString(1264),
-         ShareErrorText(53)},
+         ShareConnectErrorText(53)},
         {"drive still locked", L"\\\\?\\D:\\Data", true, 0, locked_title, ui::LocalizedString(2582)},
     };
     for (const Case& c : cases) {
@@ -295,7 +295,7 @@ TEST_F(MainWindowTest, PostedUnlockAndShareAnswersReachThePanes) {
             auto result = std::make_unique<ShareConnectResult>();
             result->share_root = L"\\\\SRV\\share";
             result->error = c.error;
-            ASSERT_TRUE(PostOwnedPayload(window, AppMessage::ShareProbeDone, std::move(result)));
+            ASSERT_TRUE(PostOwnedPayload(window, AppMessage::ShareConnectDone, std::move(result)));
         }
         const size_t pending = PendingOwnedPayloads();
         Pump();

@@ -242,6 +242,7 @@ TEST_F(SessionStartupTest, AWaitingPaneStartsOnceItsTabIsOnScreenInAShownWindow)
             EXPECT_EQ(Accesses(), started) << row.name << ": " << Describe(Accesses());
             EXPECT_NE(remote.requested_generation, 0u) << row.name;
             EXPECT_FALSE(IsWaitingNetworkPane(first, remote)) << row.name;
+            EXPECT_FALSE(remote.sign_in_allowed) << row.name << ": the session, not the user, asked";
             EXPECT_EQ(first.networkProbeInFlight, kShareFolderExtended) << row.name;
             Accesses().clear();
             StartShownNetworkPanesWith(first, first.hwnd, &PretendProbe);

@@ -445,24 +445,14 @@ TEST_F(WindowBroadcastsTest, AFailedShareProbeSaysWhyInTheBanners) {
         EXPECT_EQ(Reloaded(panes, setups), "...");
         for (int i = 0; i < 2; ++i) EXPECT_EQ(panes[i]->banner_title, quorl::ui::LocalizedString(c.title)) << i;
         if (c.systemText) {
-            EXPECT_EQ(panes[0]->banner_text, quorl::ShareErrorText(c.error));
-            EXPECT_EQ(panes[1]->banner_text, quorl::ShareErrorText(c.error));
+            EXPECT_EQ(panes[0]->banner_text, quorl::ShareConnectErrorText(c.error));
+            EXPECT_EQ(panes[1]->banner_text, quorl::ShareConnectErrorText(c.error));
         } else {
             EXPECT_EQ(panes[0]->banner_text, quorl::ui::LocalizedString(1266)) << "the snapshot stays on screen";
             EXPECT_EQ(panes[1]->banner_text, L"Not signed in to this share.");
         }
         EXPECT_TRUE(panes[2]->banner_title.empty()) << "a pane that answered all along is left alone";
     }
-}
-
-TEST(ShareErrorText, IsTheSystemTextExceptForACancelledSignIn) {
-    EXPECT_TRUE(quorl::ShareErrorText(1223).empty());
-    EXPECT_TRUE(quorl::ShareErrorText(0).empty());
-    const std::wstring text = quorl::ShareErrorText(53);
-    EXPECT_FALSE(text.empty());
-    EXPECT_NE(text.back(), L'\n');
-    EXPECT_TRUE(quorl::IsServerUnreachableError(53));
-    EXPECT_FALSE(quorl::IsServerUnreachableError(1326));
 }
 
 }  // namespace

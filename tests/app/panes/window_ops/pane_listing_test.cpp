@@ -14,8 +14,10 @@
 #include "app/panes/window_ops/directory_changes.h"
 #include "app/panes/window_ops/pane_listing.h"
 #include "app/places/bitlocker_unlock.h"
+#include "app/places/share_connect.h"
 #include "app/places/share_probe.h"
 #include "common/unique_handle.h"
+#include "core/ui_language.h"
 #include "fs/listing_request.h"
 #include "fs/recycle_bin.h"
 #include "ui/view_model/window_ops/recycle_summary.h"
@@ -196,8 +198,11 @@ TEST(ApplyListingResults, AFailedShareOrLockedDriveStartsItsAccessAndTheShareSay
         for (Pane* pane : panes) {
             pane->requested_generation = 6;
             pane->loading = true;
+            pane->sign_in_allowed = true;
         }
-        state.listingResults.Append(FailureOf(share, 6));
+        WorkResult share_failure = FailureOf(share, 6);
+        share_failure.error = ERROR_LOGON_FAILURE;
+        state.listingResults.Append(std::move(share_failure));
         WorkResult locked_failure = FailureOf(locked, 6);
         locked_failure.volume_locked = true;
         state.listingResults.Append(std::move(locked_failure));
@@ -217,6 +222,83 @@ TEST(ApplyListingResults, AFailedShareOrLockedDriveStartsItsAccessAndTheShareSay
     SetEvent(g_listing_access_release.Get());
     quorl::ReplaceShareConnectCall(connect);
     quorl::ReplaceBitLockerUnlockCalls(unlock);
+    DestroyWindow(window);
+}
+
+TEST(ApplyListingResults, OnlyAListingTheUserAskedForThatASignInCanMendOpensThePrompt) {
+    quorl::test::UseTestStrings();
+    g_listing_access_release.Reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    const quorl::ShareConnectCall connect = quorl::ReplaceShareConnectCall(&HeldListingShareConnect);
+    const HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    const std::wstring connecting = L"Connecting";
+    const std::wstring offline = quorl::ui::LocalizedString(1264);
+    const std::wstring could_not_open = quorl::ui::LocalizedString(1265);
+    struct Case {
+        const char* name;
+        uint32_t error;
+        bool asked;
+        bool prompt;
+        std::wstring title;  // when there is no prompt
+        std::wstring text;
+    };
+    const Case cases[] = {
+        {"access denied", ERROR_ACCESS_DENIED, true, true, {}, {}},
+        {"wrong password", ERROR_INVALID_PASSWORD, true, true, {}, {}},
+        {"not authenticated", ERROR_NOT_AUTHENTICATED, true, true, {}, {}},
+        {"logon failure", ERROR_LOGON_FAILURE, true, true, {}, {}},
+        {"account restriction", ERROR_ACCOUNT_RESTRICTION, true, true, {}, {}},
+        {"restored or background listing", ERROR_LOGON_FAILURE, false, false, could_not_open,
+         quorl::ShareConnectErrorText(ERROR_LOGON_FAILURE)},
+        {"server not found", ERROR_BAD_NETPATH, true, false, offline, quorl::ShareConnectErrorText(ERROR_BAD_NETPATH)},
+        {"no such share", ERROR_BAD_NET_NAME, true, false, could_not_open, L"The server has no share with this name."},
+        {"file not found", ERROR_FILE_NOT_FOUND, true, false, could_not_open, L"Error code 2"},
+        {"no code", 0, true, false, offline, quorl::ui::LocalizedString(1267)},
+    };
+    int serial = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A share of its own per case: no earlier connection is pending or quiet for it.
+        const std::wstring share = L"\\\\?\\UNC\\srv\\gate" + std::to_wstring(++serial) + L"\\dir";
+        AppState state;
+        state.hwnd = window;
+        Pane& pane = *AddLayoutTab(state, {share})[0];
+        pane.requested_generation = 4;
+        pane.loading = true;
+        pane.sign_in_allowed = c.asked;
+        WorkResult failure = FailureOf(share, 4);
+        failure.error = c.error;
+        state.listingResults.Append(std::move(failure));
+        EXPECT_TRUE(quorl::ApplyListingResults(state, 1000));
+        EXPECT_EQ(quorl::IsShareConnectPending(share), c.prompt);
+        EXPECT_FALSE(pane.sign_in_allowed) << "the answer used up the user's request";
+        if (c.prompt) {
+            EXPECT_EQ(Narrow(pane.banner_title), Narrow(connecting));
+        } else {
+            EXPECT_EQ(Narrow(pane.banner_title), Narrow(c.title));
+            EXPECT_EQ(Narrow(pane.banner_text), Narrow(c.text));
+            EXPECT_TRUE(pane.offline);
+        }
+    }
+
+    // A second failure on a share whose prompt is open shows the same waiting state, and no second
+    // prompt starts, even for a listing that could not have opened one.
+    {
+        const std::wstring share = L"\\\\?\\UNC\\srv\\gate1\\other";
+        AppState state;
+        state.hwnd = window;
+        Pane& pane = *AddLayoutTab(state, {share})[0];
+        pane.requested_generation = 5;
+        pane.loading = true;
+        WorkResult failure = FailureOf(share, 5);
+        failure.error = ERROR_BAD_NETPATH;
+        state.listingResults.Append(std::move(failure));
+        EXPECT_TRUE(quorl::ApplyListingResults(state, 1000));
+        EXPECT_EQ(Narrow(pane.banner_title), Narrow(connecting));
+        EXPECT_FALSE(quorl::StartNetworkShareConnect(window, window, WM_APP + 88, share));
+    }
+    SetEvent(g_listing_access_release.Get());
+    quorl::ReplaceShareConnectCall(connect);
     DestroyWindow(window);
 }
 

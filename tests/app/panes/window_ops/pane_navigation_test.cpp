@@ -115,6 +115,25 @@ TEST_F(PaneNavigationTest, LoadingDropsOnlyTheSearchKeysOfThePanesOwnRequest) {
     EXPECT_EQ(state_.searchKeys.count(0x33), 1u) << "another pane's request keeps its keys";
 }
 
+TEST_F(PaneNavigationTest, OnlyTheUsersOwnListingsMayAskForASignIn) {
+    const std::wstring share = L"\\\\srv\\share\\x";
+    Pane& pane = *AddLayoutTab(state_, {L"\\\\?\\C:\\Old"})[0];
+    EXPECT_FALSE(pane.sign_in_allowed);
+    quorl::LoadTabLocation(state_, pane, share, 0);
+    EXPECT_TRUE(pane.sign_in_allowed) << "a navigation";
+    ASSERT_NE(pane.requested_generation, 0u);
+
+    // A background reload while the navigation's listing still runs keeps the user's request.
+    quorl::ReloadTabsShowing(state_, share, 1);
+    EXPECT_TRUE(pane.sign_in_allowed) << "the user's listing still runs";
+
+    pane.requested_generation = 0;
+    quorl::ReloadTabsShowing(state_, share, 1);
+    EXPECT_FALSE(pane.sign_in_allowed) << "a background refresh";
+    quorl::ReloadTabsShowing(state_, share, 0);
+    EXPECT_TRUE(pane.sign_in_allowed) << "a reload the user asked for";
+}
+
 TEST_F(PaneNavigationTest, ReloadSharesOneRequestAmongPanesWithTheSameSort) {
     // Panes in two layout tabs: three on the folder, one elsewhere.
     std::vector<Pane*> first = AddLayoutTab(state_, {L"\\\\?\\C:\\Data", L"\\\\?\\C:\\Data"});
