@@ -271,7 +271,9 @@ TEST_F(ToolbarAppsTest, TooLongACommandLineStartsNothing) {
 TEST_F(ToolbarAppsTest, NoProgramIsStartedWithANameThatWouldNotStayOneArgument) {
     const std::wstring batch = L"C:\\Tools\\build.cmd";
     const std::wstring split = L"A double quote or a control character in a file name would split it into other arguments.";
-    const std::wstring cmd = L"A batch file gets its files through cmd, which reads a % or ! in a name as its own syntax.";
+    const std::wstring cmd =
+        L"A batch file gets its files through cmd, which reads percent signs and exclamation marks in a name as its own "
+        L"syntax.";
     const struct {
         const char* name;
         std::wstring program;
