@@ -13,20 +13,6 @@
 
 namespace quorl {
 
-namespace {
-
-// Whether the tagged path `tagged` is the given path `given` or lies below it at a folder
-// boundary; both compared with A to Z folded.
-bool IsGivenOrBelow(const std::wstring& given, const std::wstring& tagged) {
-    if (given.empty() || tagged.size() < given.size()) return false;
-    if (!app::EqualFoldingAscii(std::wstring_view(tagged).substr(0, given.size()), given)) return false;
-    if (tagged.size() == given.size()) return true;
-    const wchar_t next = tagged[given.size()];
-    return given.back() == L'\\' || next == L'\\' || next == L'/';
-}
-
-}  // namespace
-
 std::vector<TagAdsUpdate> BuildTagAdsUpdates(const app::PlacesCatalog& catalog, const std::vector<std::wstring>& paths,
                                              bool with_descendants) {
     std::vector<std::wstring> list = paths;
@@ -39,8 +25,9 @@ std::vector<TagAdsUpdate> BuildTagAdsUpdates(const app::PlacesCatalog& catalog, 
         }
         for (const app::TagEntry& tag : catalog.tags) {
             for (const std::wstring& tagged : tag.paths) {
+                const std::wstring stored = app::CatalogPath(tagged);
                 for (const std::wstring& root : roots) {
-                    if (IsGivenOrBelow(root, app::CatalogPath(tagged))) {
+                    if (app::IsPathAtOrUnder(stored, root)) {
                         list.push_back(tagged);
                         break;
                     }
