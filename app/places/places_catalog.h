@@ -462,38 +462,55 @@ public:
     std::atomic<uint32_t> save_notices{0};
 };
 
-// One row of the sidebar as the places code builds it.
-struct SidebarEntry {
+// One row of the sidebar as the places code builds it. A default row has badge colour 0x0078D4,
+// slot -1 and everything else empty or zero.
+struct SidebarRow {
     std::wstring title;
-    // Second text: the free space of a drive ("12G / 100G").
+    // Second text: the free space of a drive ("12G / 100G"), the Recycle Bin's count and size, a
+    // saved search's or network location's subtitle.
     std::wstring detail;
     // One character of the icon font.
     std::wstring glyph;
-    // A short English name of the kind of row, such as "Desktop" or "Drive".
-    std::wstring tag_text;
-    // 0x00RRGGBB.
-    uint32_t accent_rgb = 0;
+    // A short fixed word naming the kind of row, such as "Desktop", "Drive" or "Net".
+    std::wstring key;
+    // A small badge at the row's end; empty for none. Its colour is 0x00RRGGBB.
+    std::wstring badge_text;
+    uint32_t badge_colour = 0x0078D4;
     // RGBA of the glyph.
-    std::array<float, 4> glyph_colour{};
+    std::array<float, 4> icon_colour{};
+    // RGBA of a second accent, such as the kind of a saved search; all zero for none.
+    std::array<float, 4> second_colour{};
     // The drive has less than a tenth of its space free.
     bool low_space = false;
+    // Drawn as a tag (a colour dot instead of a glyph), and with its count shown.
+    bool tag_style = false;
+    bool count_shown = false;
+    uint32_t count = 0;
     // What a click opens: a folder or drive in extended form, or a "quorl:" location.
-    std::wstring path;
+    std::wstring location;
+    bool is_drive = false;
     // Share of the drive in use, 0 to 1.
     float used_fraction = 0.0f;
-    // RGBA of the row's accent, such as the kind of a saved search; all zero for none.
-    std::array<float, 4> accent_colour{};
+    // Only the Starred row: it lists the starred folders under it.
+    bool expandable = false;
+    // A fixed place the user may hide: Recent 0, Desktop 1, Downloads 2, Recycle Bin 3; -1 otherwise.
+    int32_t slot = -1;
 };
 
-// The sidebar entries that every window of the process shows alike.
+// The sidebar rows that every window of the process shows alike.
 struct SidebarModel {
-    // The place entries; the one at "quorl:recycle" carries the Recycle Bin's summary as detail.
-    std::vector<SidebarEntry> places;
-    // One entry per saved search, in the store's order (RefreshSavedSearchSidebar).
-    std::vector<SidebarEntry> saved_searches;
-    // The drives: display name as title and the root as path. The column view titles a root column
-    // with the name of its drive.
-    std::vector<SidebarEntry> drives;
+    // The network locations Windows keeps for the user, as the last network-locations load found them.
+    std::vector<SidebarRow> networks;
+    // Recent, Desktop, Downloads and the Recycle Bin (its count and size as detail).
+    std::vector<SidebarRow> places;
+    // One row per saved search, in the store's order (RefreshSavedSearchSidebar).
+    std::vector<SidebarRow> saved_searches;
+    // The drives: display name as title and the root as location. The column view titles a root
+    // column with the name of its drive.
+    std::vector<SidebarRow> drives;
+    std::vector<SidebarRow> onedrive;
+    // The single Starred row.
+    std::vector<SidebarRow> starred;
 };
 
 // One place of a window's sidebar whose existence the window follows.

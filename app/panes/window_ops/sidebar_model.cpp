@@ -59,13 +59,13 @@ DWORD QueryPlaceAttributes(const std::wstring& path) {
     return g_attributes.load()(path.c_str());
 }
 
-app::SidebarEntry MakeKnownFolderEntry(const KNOWNFOLDERID& id, const std::wstring& glyph,
+app::SidebarRow MakeKnownFolderEntry(const KNOWNFOLDERID& id, const std::wstring& glyph,
                                        const std::wstring& english_name, const std::array<float, 4>& glyph_colour,
                                        const std::optional<std::wstring>& title) {
-    app::SidebarEntry entry;
+    app::SidebarRow entry;
     entry.glyph = glyph;
-    entry.tag_text = english_name;
-    entry.glyph_colour = glyph_colour;
+    entry.key = english_name;
+    entry.icon_colour = glyph_colour;
     wchar_t* raw = nullptr;
     const HRESULT result = SHGetKnownFolderPath(id, 0, nullptr, &raw);
     // The shell's buffer is the caller's also when the call fails.
@@ -78,23 +78,23 @@ app::SidebarEntry MakeKnownFolderEntry(const KNOWNFOLDERID& id, const std::wstri
         entry.title = english_name;
         return entry;
     }
-    entry.path = std::move(path);
-    entry.title = title ? *title : LocationDisplayName(entry.path);
+    entry.location = std::move(path);
+    entry.title = title ? *title : LocationDisplayName(entry.location);
     return entry;
 }
 
-void UpdateDriveSpaceTexts(std::vector<app::SidebarEntry>& entries) {
+void UpdateDriveSpaceTexts(std::vector<app::SidebarRow>& entries) {
     const common::CriticalErrorsSilenced silenced;
     const DiskSpaceQuery query = g_disk_space.load();
-    for (app::SidebarEntry& entry : entries) {
+    for (app::SidebarRow& entry : entries) {
         entry.detail.clear();
         entry.used_fraction = 0.0f;
         entry.low_space = false;
         // An empty path would be taken for the current directory's drive.
-        if (entry.path.empty()) continue;
+        if (entry.location.empty()) continue;
         ULARGE_INTEGER available{};
         ULARGE_INTEGER total{};
-        if (!query(entry.path.c_str(), &available, &total, nullptr)) continue;
+        if (!query(entry.location.c_str(), &available, &total, nullptr)) continue;
         const uint64_t size = total.QuadPart;
         const uint64_t free = std::min<uint64_t>(available.QuadPart, size);
         entry.detail = FormatByteSize(free, false, kByteSizeCompact) + L" / " + FormatByteSize(size, false, kByteSizeCompact);
@@ -117,21 +117,23 @@ std::wstring ReadRegistryText(HKEY root, const std::wstring& subkey, const std::
     return text;
 }
 
-ui::SidebarSection BuildSidebarSection(const std::wstring& title, const std::vector<app::SidebarEntry>& entries,
+ui::SidebarSection BuildSidebarSection(const std::wstring& title, const std::vector<app::SidebarRow>& entries,
                                        bool collapsed) {
     ui::SidebarSection section;
     section.title = title;
     section.collapsed = collapsed;
     section.entries.reserve(entries.size());
-    for (const app::SidebarEntry& entry : entries) {
+    for (const app::SidebarRow& entry : entries) {
         ui::SidebarEntry item;
         item.label = entry.title;
-        item.location = entry.path;
+        item.location = entry.location;
         item.detail = entry.detail;
         item.glyph = entry.glyph;
-        item.glyph_colour = entry.glyph_colour;
-        item.tag_text = entry.tag_text;
-        item.accent_colour = RgbToColour(entry.accent_rgb);
+        item.glyph_colour = entry.icon_colour;
+        item.tag_text = entry.key;
+        item.side_text = entry.badge_text;
+        item.side_colour = RgbToColour(entry.badge_colour);
+        item.accent_colour = entry.second_colour;
         item.low_space = entry.low_space;
         item.used_fraction = entry.used_fraction;
         section.entries.push_back(std::move(item));

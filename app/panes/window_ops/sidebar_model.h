@@ -44,14 +44,14 @@ DWORD QueryPlaceAttributes(const std::wstring& path);
 // An entry for a known folder of the shell: its extended path and, as title, the given one or the
 // folder's display name. A folder the shell cannot resolve gives an entry titled with the English
 // name and without a path, which callers leave out.
-app::SidebarEntry MakeKnownFolderEntry(const KNOWNFOLDERID& id, const std::wstring& glyph,
+app::SidebarRow MakeKnownFolderEntry(const KNOWNFOLDERID& id, const std::wstring& glyph,
                                        const std::wstring& english_name, const std::array<float, 4>& glyph_colour,
                                        const std::optional<std::wstring>& title = std::nullopt);
 
 // Fills the free-space text, the used fraction and the low-space flag of every entry from its
 // path. Runs on the sidebar load's worker: it may wait on slow drives, and it keeps empty card
 // readers and disc drives from raising system dialogs.
-void UpdateDriveSpaceTexts(std::vector<app::SidebarEntry>& entries);
+void UpdateDriveSpaceTexts(std::vector<app::SidebarRow>& entries);
 
 // A REG_SZ value of at most 2048 bytes with its trailing NULs removed; empty when the value is
 // missing, of another type or longer.
@@ -59,7 +59,7 @@ std::wstring ReadRegistryText(HKEY root, const std::wstring& subkey, const std::
 
 // The view-model section of a list of entries: kind -1 and no header button, which the caller
 // sets as the section needs.
-ui::SidebarSection BuildSidebarSection(const std::wstring& title, const std::vector<app::SidebarEntry>& entries,
+ui::SidebarSection BuildSidebarSection(const std::wstring& title, const std::vector<app::SidebarRow>& entries,
                                        bool collapsed);
 
 // Starts the frame record of a window: resets `vm`, sets the window flags, the navigation flags, the

@@ -40,7 +40,7 @@ void StartPendingSidebarLoad(AppState& state) {
     load.wantFull = false;
     load.running = true;
     // A light load works on a copy of the rows shown; the texts are looked up here, on the UI thread.
-    std::vector<app::SidebarEntry> drives = full ? std::vector<app::SidebarEntry>() : state.shared.sidebar.drives;
+    std::vector<app::SidebarRow> drives = full ? std::vector<app::SidebarRow>() : state.shared.sidebar.drives;
     std::wstring unlabelled = ui::LocalizedString(kTextLocalDisk);
     state.workerPool.Post([shared = state.sidebarLoad, full, drives = std::move(drives),
                            unlabelled = std::move(unlabelled)]() mutable {
@@ -82,7 +82,7 @@ bool ApplySidebarRefresh(AppState& state, uint64_t now) {
     }
 
     bool changed = false;
-    std::vector<app::SidebarEntry> drives;
+    std::vector<app::SidebarRow> drives;
     bool taken = false;
     bool full = false;
     {
@@ -113,11 +113,11 @@ void StopSidebarLoads(AppState& state) {
     if (state.sidebarLoad) state.sidebarLoad->closed.exchange(true);
 }
 
-std::vector<app::SidebarEntry> ReadDriveEntries(const std::wstring& unlabelled) {
+std::vector<app::SidebarRow> ReadDriveEntries(const std::wstring& unlabelled) {
     // Empty card readers and disc drives answer without a system dialog.
     DWORD previous_mode = 0;
     SetThreadErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX, &previous_mode);
-    std::vector<app::SidebarEntry> drives;
+    std::vector<app::SidebarRow> drives;
     const DWORD letters = GetLogicalDrives();
     for (int index = 0; index < 26; ++index) {
         if ((letters >> index & 1u) == 0) continue;
@@ -127,12 +127,13 @@ std::vector<app::SidebarEntry> ReadDriveEntries(const std::wstring& unlabelled) 
         if (!GetVolumeInformationW(root.c_str(), label, MAX_PATH + 1, nullptr, nullptr, nullptr, nullptr, 0)) {
             label[0] = L'\0';
         }
-        app::SidebarEntry entry;
+        app::SidebarRow entry;
         entry.title = (label[0] != L'\0' ? std::wstring(label) : unlabelled) + L" (" + letter + L":)";
         entry.glyph = L"\uE7F1";
-        entry.tag_text = L"Drive";
-        entry.glyph_colour = DriveGlyphColour(drives.size());
-        entry.path = fs::ToExtendedPath(root);
+        entry.key = L"Drive";
+        entry.is_drive = true;
+        entry.icon_colour = DriveGlyphColour(drives.size());
+        entry.location = fs::ToExtendedPath(root);
         drives.push_back(std::move(entry));
     }
     UpdateDriveSpaceTexts(drives);

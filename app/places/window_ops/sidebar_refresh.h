@@ -33,7 +33,7 @@ struct SidebarRefreshLoad {
     uint64_t nextDue = 0;
     // Under the mutex: the rows of the last load, waiting to be taken.
     std::mutex mutex;
-    std::vector<app::SidebarEntry> drives;
+    std::vector<app::SidebarRow> drives;
     bool ready = false;
     bool resultFull = false;
 };
@@ -51,6 +51,6 @@ void StopSidebarLoads(AppState& state);
 
 // The drive rows of the machine, on a worker: one per drive letter, titled with its volume label (or
 // `unlabelled`) and its letter as "Data (D:)", at its root in extended form, with its free space.
-std::vector<app::SidebarEntry> ReadDriveEntries(const std::wstring& unlabelled);
+std::vector<app::SidebarRow> ReadDriveEntries(const std::wstring& unlabelled);
 
 }  // namespace quorl

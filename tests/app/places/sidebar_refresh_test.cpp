@@ -64,9 +64,9 @@ protected:
         return false;
     }
 
-    const app::SidebarEntry* DriveC() const {
-        for (const app::SidebarEntry& drive : state_.shared.sidebar.drives) {
-            if (drive.path == L"\\\\?\\C:\\") return &drive;
+    const app::SidebarRow* DriveC() const {
+        for (const app::SidebarRow& drive : state_.shared.sidebar.drives) {
+            if (drive.location == L"\\\\?\\C:\\") return &drive;
         }
         return nullptr;
     }
@@ -80,7 +80,7 @@ TEST_F(SidebarRefreshTest, AVolumeChangeListsTheDrivesAndAnOperationReadsTheirSp
     ASSERT_TRUE(state_.shared.sidebarStale);
     ASSERT_TRUE(TickUntilApplied(1000));
     EXPECT_FALSE(state_.shared.sidebarStale) << "the timer took the mark";
-    const app::SidebarEntry* drive = DriveC();
+    const app::SidebarRow* drive = DriveC();
     ASSERT_NE(drive, nullptr) << "the system drive is listed at its root";
     EXPECT_TRUE(drive->title.ends_with(L" (C:)")) << test::Narrow(drive->title);
     EXPECT_EQ(drive->glyph, L"\uE7F1");
@@ -89,7 +89,7 @@ TEST_F(SidebarRefreshTest, AVolumeChangeListsTheDrivesAndAnOperationReadsTheirSp
     EXPECT_TRUE(drive->low_space);
 
     // A light load keeps the rows and reads only their space.
-    for (app::SidebarEntry& row : state_.shared.sidebar.drives) row.title = L"kept";
+    for (app::SidebarRow& row : state_.shared.sidebar.drives) row.title = L"kept";
     g_free_gib = 50;
     RequestSidebarRefresh(state_, false);
     ASSERT_TRUE(TickUntilApplied(2000));
@@ -103,7 +103,7 @@ TEST_F(SidebarRefreshTest, AVolumeChangeListsTheDrivesAndAnOperationReadsTheirSp
 TEST_F(SidebarRefreshTest, ALightResultOvertakenByAFullRequestIsDroppedAndTheFullLoadFollows) {
     RequestSidebarRefresh(state_);
     ASSERT_TRUE(TickUntilApplied(1000));
-    for (app::SidebarEntry& row : state_.shared.sidebar.drives) row.title = L"old rows";
+    for (app::SidebarRow& row : state_.shared.sidebar.drives) row.title = L"old rows";
 
     // A light load is held while it reads; a volume arrives meanwhile.
     ResetEvent(g_space_release.Get());
@@ -115,7 +115,7 @@ TEST_F(SidebarRefreshTest, ALightResultOvertakenByAFullRequestIsDroppedAndTheFul
     SetEvent(g_space_release.Get());
     ASSERT_TRUE(TickUntilApplied(2002)) << "the full load runs after the light one";
     EXPECT_GT(g_space_queries.load(), queries);
-    const app::SidebarEntry* drive = DriveC();
+    const app::SidebarRow* drive = DriveC();
     ASSERT_NE(drive, nullptr);
     EXPECT_NE(drive->title, L"old rows") << "the rows are the full load's, not the light one's";
 }

@@ -66,9 +66,9 @@ TEST_F(ColumnViewPictureTest, AFolderThreeLevelsDeepShowsItsAncestorsTheListAndT
     state.folderTotals.core->enumerate = [](const std::wstring&, const FolderTotalsVisitor&) { return true; };
     state.compositor.width = kWidth;
     state.compositor.height = kHeight;
-    app::SidebarEntry drive;
+    app::SidebarRow drive;
     drive.title = L"Local Disk (C:)";
-    drive.path = L"C:\\";
+    drive.location = L"C:\\";
     state.shared.sidebar.drives = {drive};
     state.listingCache.Put(L"\\\\?\\C:\\", Entries({{L"Projects", true}, {L"Users", true}, {L"Windows", true}}));
     state.listingCache.Put(L"\\\\?\\C:\\Projects",

@@ -326,8 +326,8 @@ std::wstring JoinChildPath(const std::wstring& base, const std::wstring& name) {
 }
 
 std::wstring RootColumnTitle(AppState& state, const std::wstring& path) {
-    for (const app::SidebarEntry& drive : state.shared.sidebar.drives) {
-        if (EqualsIgnoringCase(fs::ToExtendedPath(drive.path), path)) return drive.title;
+    for (const app::SidebarRow& drive : state.shared.sidebar.drives) {
+        if (EqualsIgnoringCase(fs::ToExtendedPath(drive.location), path)) return drive.title;
     }
     return {};
 }

@@ -56,8 +56,8 @@ void RequestRecycleOccupancy(AppState& state) {
 
 void UpdateRecycleBinEntries(AppState& state) {
     const std::wstring summary = RecycleSummaryText(state.recycleOccupancy);
-    for (app::SidebarEntry& entry : state.shared.sidebar.places) {
-        if (entry.path == L"quorl:recycle") {
+    for (app::SidebarRow& entry : state.shared.sidebar.places) {
+        if (entry.location == L"quorl:recycle") {
             entry.detail = summary;
             break;
         }

@@ -26,22 +26,22 @@ std::array<float, 4> Rgba(uint32_t rgb) {
 }  // namespace
 
 void RefreshSavedSearchSidebar(AppState& state) {
-    std::vector<app::SidebarEntry>& entries = state.shared.sidebar.saved_searches;
+    std::vector<app::SidebarRow>& entries = state.shared.sidebar.saved_searches;
     const std::vector<app::SavedSearch>& searches = state.savedSearches.Searches();
     entries.clear();
     entries.reserve(searches.size());
     for (size_t j = 0; j < searches.size(); ++j) {
         const app::SavedSearch& search = searches[j];
         const bool duplicates = search.mode == app::SavedSearchMode::kDuplicates;
-        app::SidebarEntry entry;
+        app::SidebarRow entry;
         entry.title = search.name;
         entry.detail = search.root;
         entry.glyph = duplicates ? kGlyphDuplicates : kGlyphSearch;
-        entry.tag_text = duplicates ? L"Dup" : L"Find";
-        entry.accent_colour = Rgba(duplicates                                          ? kDuplicateSearchRgb
+        entry.key = duplicates ? L"Dup" : L"Find";
+        entry.second_colour = Rgba(duplicates                                          ? kDuplicateSearchRgb
                                    : search.mode == app::SavedSearchMode::kContent ? kContentSearchRgb
                                                                                    : kNameSearchRgb);
-        entry.path = L"quorl:saved-search:" + std::to_wstring(j);
+        entry.location = L"quorl:saved-search:" + std::to_wstring(j);
         entries.push_back(std::move(entry));
     }
 }

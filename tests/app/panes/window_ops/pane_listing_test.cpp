@@ -336,8 +336,8 @@ TEST(ApplyListingResults, ARecycleBinListingBringsItsTotalsToItsNoticeAndTheSide
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         AppState state;
-        quorl::app::SidebarEntry bin;
-        bin.path = L"quorl:recycle";
+        quorl::app::SidebarRow bin;
+        bin.location = L"quorl:recycle";
         state.shared.sidebar.places.push_back(bin);
         state.recycleOccupancy = c.stored;
         Pane& pane = *AddLayoutTab(state, {L"quorl:recycle"})[0];

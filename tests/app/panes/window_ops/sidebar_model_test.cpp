@@ -29,25 +29,25 @@ using test::PlaceProbeRecorder;
 constexpr uint64_t kGiB = uint64_t{1} << 30;
 constexpr std::array<float, 4> kSky = {0.22f, 0.74f, 0.97f, 1.0f};
 
-app::SidebarEntry Entry(std::wstring title, std::wstring path) {
-    app::SidebarEntry entry;
+app::SidebarRow Entry(std::wstring title, std::wstring path) {
+    app::SidebarRow entry;
     entry.title = std::move(title);
-    entry.path = std::move(path);
+    entry.location = std::move(path);
     return entry;
 }
 
 TEST(BuildSidebarSection, CarriesEveryEntryOverInOrder) {
-    app::SidebarEntry desktop = Entry(L"Desktop", L"\\\\?\\C:\\Users\\me\\Desktop");
+    app::SidebarRow desktop = Entry(L"Desktop", L"\\\\?\\C:\\Users\\me\\Desktop");
     desktop.detail = L"note";
     desktop.glyph = L"\uE7F4";
-    desktop.tag_text = L"Desktop";
-    desktop.glyph_colour = kSky;
-    desktop.accent_rgb = 0xFF8000;
-    app::SidebarEntry drive = Entry(L"Local Disk (C:)", L"\\\\?\\C:\\");
+    desktop.key = L"Desktop";
+    desktop.icon_colour = kSky;
+    desktop.badge_colour = 0xFF8000;
+    app::SidebarRow drive = Entry(L"Local Disk (C:)", L"\\\\?\\C:\\");
     drive.detail = L"5.0G / 100G";
     drive.low_space = true;
     drive.used_fraction = 0.95f;
-    drive.accent_rgb = 0x123456;
+    drive.badge_colour = 0x123456;
 
     for (const bool collapsed : {false, true}) {
         const ui::SidebarSection section = BuildSidebarSection(L"Quick access", {desktop, drive}, collapsed);
@@ -60,7 +60,7 @@ TEST(BuildSidebarSection, CarriesEveryEntryOverInOrder) {
         ASSERT_EQ(section.entries.size(), 2u);
         const ui::SidebarEntry& first = section.entries[0];
         EXPECT_EQ(first.label, L"Desktop");
-        EXPECT_EQ(first.location, desktop.path);
+        EXPECT_EQ(first.location, desktop.location);
         EXPECT_EQ(first.detail, L"note");
         EXPECT_EQ(first.glyph, L"\uE7F4");
         EXPECT_EQ(first.tag_text, L"Desktop");
@@ -77,7 +77,7 @@ TEST(BuildSidebarSection, CarriesEveryEntryOverInOrder) {
     EXPECT_TRUE(BuildSidebarSection(L"Empty", {}, false).entries.empty());
 }
 
-TEST(BuildSidebarSection, AccentColoursBecomeRgbaWithFullAlpha) {
+TEST(BuildSidebarSection, BadgeColoursBecomeRgbaWithFullAlpha) {
     const struct {
         const char* name;
         uint32_t rgb;
@@ -89,11 +89,11 @@ TEST(BuildSidebarSection, AccentColoursBecomeRgbaWithFullAlpha) {
         {"the top byte is ignored", 0xAB0000FF, {0.0f, 0.0f, 1.0f, 1.0f}},
     };
     for (const auto& row : rows) {
-        app::SidebarEntry entry;
-        entry.accent_rgb = row.rgb;
+        app::SidebarRow entry;
+        entry.badge_colour = row.rgb;
         const ui::SidebarSection section = BuildSidebarSection(L"x", {entry}, false);
         ASSERT_EQ(section.entries.size(), 1u) << row.name;
-        for (size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(section.entries[0].accent_colour[i], row.rgba[i]) << row.name << i;
+        for (size_t i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(section.entries[0].side_colour[i], row.rgba[i]) << row.name << i;
     }
 }
 
@@ -188,9 +188,9 @@ TEST(UpdateDriveSpaceTexts, FillsFreeSpaceAndFlagsDrivesBelowATenthFree) {
         {"unreadable card reader", L"\\\\?\\H:\\", L"", 0.0f, false},
         {"entry without a path", L"", L"", 0.0f, false},
     };
-    std::vector<app::SidebarEntry> entries;
+    std::vector<app::SidebarRow> entries;
     for (const auto& row : rows) {
-        app::SidebarEntry entry = Entry(L"drive", row.path);
+        app::SidebarRow entry = Entry(L"drive", row.path);
         // What an earlier pass left must not survive a failed read.
         entry.detail = L"stale";
         entry.used_fraction = 0.5f;
@@ -214,7 +214,7 @@ TEST(UpdateDriveSpaceTexts, FillsFreeSpaceAndFlagsDrivesBelowATenthFree) {
 TEST(UpdateDriveSpaceTexts, ReadsTheSystemDrive) {
     wchar_t windows[MAX_PATH] = {};
     ASSERT_GT(GetWindowsDirectoryW(windows, MAX_PATH), 2u);
-    std::vector<app::SidebarEntry> entries = {Entry(L"system", fs::ToExtendedPath(std::wstring(windows, 3)))};
+    std::vector<app::SidebarRow> entries = {Entry(L"system", fs::ToExtendedPath(std::wstring(windows, 3)))};
     UpdateDriveSpaceTexts(entries);
     EXPECT_NE(entries[0].detail.find(L" / "), std::wstring::npos) << Narrow(entries[0].detail);
     EXPECT_GE(entries[0].used_fraction, 0.0f);
@@ -280,26 +280,26 @@ TEST(MakeKnownFolderEntry, ResolvedFolderGetsItsExtendedPathAndTitle) {
     const std::wstring expected = fs::ToExtendedPath(desktop);
     ASSERT_FALSE(expected.empty());
 
-    const app::SidebarEntry named = MakeKnownFolderEntry(FOLDERID_Desktop, L"\uE7F4", L"Desktop", kSky);
-    EXPECT_EQ(named.path, expected);
+    const app::SidebarRow named = MakeKnownFolderEntry(FOLDERID_Desktop, L"\uE7F4", L"Desktop", kSky);
+    EXPECT_EQ(named.location, expected);
     EXPECT_EQ(named.title, LocationDisplayName(expected));
     EXPECT_FALSE(named.title.empty());
     EXPECT_EQ(named.glyph, L"\uE7F4");
-    EXPECT_EQ(named.tag_text, L"Desktop");
-    EXPECT_EQ(named.glyph_colour, kSky);
+    EXPECT_EQ(named.key, L"Desktop");
+    EXPECT_EQ(named.icon_colour, kSky);
 
-    const app::SidebarEntry titled = MakeKnownFolderEntry(FOLDERID_Desktop, L"\uE7F4", L"Desktop", kSky, L"Bureau");
-    EXPECT_EQ(titled.path, expected);
+    const app::SidebarRow titled = MakeKnownFolderEntry(FOLDERID_Desktop, L"\uE7F4", L"Desktop", kSky, L"Bureau");
+    EXPECT_EQ(titled.location, expected);
     EXPECT_EQ(titled.title, L"Bureau");
 }
 
 TEST(MakeKnownFolderEntry, UnknownFolderKeepsTheEnglishNameAndNoPath) {
     // No known folder has this id.
     const KNOWNFOLDERID unknown = {0x51c0ffee, 0x1234, 0x4abc, {0x9a, 0x0b, 0x7c, 0x11, 0x22, 0x33, 0x44, 0x55}};
-    const app::SidebarEntry entry = MakeKnownFolderEntry(unknown, L"\uE753", L"OneDrive", kSky, L"Given title");
+    const app::SidebarRow entry = MakeKnownFolderEntry(unknown, L"\uE753", L"OneDrive", kSky, L"Given title");
     EXPECT_EQ(entry.title, L"OneDrive");
-    EXPECT_EQ(entry.path, L"");
-    EXPECT_EQ(entry.tag_text, L"OneDrive");
+    EXPECT_EQ(entry.location, L"");
+    EXPECT_EQ(entry.key, L"OneDrive");
     EXPECT_EQ(entry.glyph, L"\uE753");
 }
 

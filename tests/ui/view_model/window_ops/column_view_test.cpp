@@ -61,10 +61,10 @@ ListingSnapshot Folders(std::initializer_list<std::wstring> names) {
     return Listing(std::move(entries));
 }
 
-app::SidebarEntry Drive(const std::wstring& title, const std::wstring& path) {
-    app::SidebarEntry drive;
+app::SidebarRow Drive(const std::wstring& title, const std::wstring& path) {
+    app::SidebarRow drive;
     drive.title = title;
-    drive.path = path;
+    drive.location = path;
     return drive;
 }
 
@@ -130,7 +130,7 @@ TEST_F(ColumnViewTest, AFolderFifteenLevelsDeepShowsItsTwelveNearestAncestorsThe
 TEST_F(ColumnViewTest, AFolderUnderADriveRootHasOneColumnTitledWithTheDrivesSidebarName) {
     struct Case {
         const char* name;
-        std::vector<app::SidebarEntry> drives;
+        std::vector<app::SidebarRow> drives;
         std::wstring title;
     } cases[] = {
         {"the drive in plain form", {Drive(L"D Drive", L"D:\\"), Drive(L"System", L"C:\\")},

@@ -375,9 +375,9 @@ TEST_F(OpenPathFolders, SavedSearchesBecomeSidebarEntriesByKind) {
         "{\"name\": \"Copies\", \"mode\": \"duplicates\", \"root\": \"E:\\\\Photos\", \"query\": \"\"}]}"));
     ASSERT_TRUE(state_.savedSearches.LoadFile(file));
     ASSERT_EQ(state_.savedSearches.Searches().size(), 3u);
-    state_.shared.sidebar.saved_searches.assign(5, app::SidebarEntry{});
+    state_.shared.sidebar.saved_searches.assign(5, app::SidebarRow{});
     RefreshSavedSearchSidebar(state_);
-    const std::vector<app::SidebarEntry>& entries = state_.shared.sidebar.saved_searches;
+    const std::vector<app::SidebarRow>& entries = state_.shared.sidebar.saved_searches;
     ASSERT_EQ(entries.size(), 3u);
     const struct {
         const wchar_t* title;
@@ -394,9 +394,9 @@ TEST_F(OpenPathFolders, SavedSearchesBecomeSidebarEntriesByKind) {
         EXPECT_EQ(entries[j].title, expected[j].title) << j;
         EXPECT_EQ(entries[j].detail, expected[j].detail) << j;
         EXPECT_EQ(entries[j].glyph, expected[j].glyph) << j;
-        EXPECT_EQ(entries[j].tag_text, expected[j].badge) << j;
-        EXPECT_EQ(entries[j].path, L"quorl:saved-search:" + std::to_wstring(j)) << j;
-        for (size_t c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(entries[j].accent_colour[c], expected[j].colour[c]) << j << " " << c;
+        EXPECT_EQ(entries[j].key, expected[j].badge) << j;
+        EXPECT_EQ(entries[j].location, L"quorl:saved-search:" + std::to_wstring(j)) << j;
+        for (size_t c = 0; c < 4; ++c) EXPECT_FLOAT_EQ(entries[j].second_colour[c], expected[j].colour[c]) << j << " " << c;
     }
 }
 

@@ -107,8 +107,8 @@ TEST_F(RecycleOccupancyTest, RecyclingCountsAtOnceAndIgnoresTheShellUntilItCatch
 
 TEST_F(RecycleOccupancyTest, TheSummaryGoesOnTheFirstRecycleBinPlaceOfTheSharedSidebar) {
     auto place = [](const wchar_t* path, const wchar_t* detail) {
-        app::SidebarEntry entry;
-        entry.path = path;
+        app::SidebarRow entry;
+        entry.location = path;
         entry.detail = detail;
         return entry;
     };
@@ -116,7 +116,7 @@ TEST_F(RecycleOccupancyTest, TheSummaryGoesOnTheFirstRecycleBinPlaceOfTheSharedS
     state_.shared.sidebar.places = {place(L"quorl:recycle:old", L"kept"), place(L"quorl:recycle", L""),
                                     place(L"quorl:recycle", L"second")};
     EXPECT_TRUE(ApplyRecycleOccupancy(state_, {1536, 4, true}));
-    const std::vector<app::SidebarEntry>& places = state_.shared.sidebar.places;
+    const std::vector<app::SidebarRow>& places = state_.shared.sidebar.places;
     EXPECT_EQ(places[0].detail, L"kept");
     EXPECT_EQ(places[1].detail, L"4 items \u00B7 1.5 KB");
     EXPECT_EQ(places[2].detail, L"second");
