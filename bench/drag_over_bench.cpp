@@ -86,14 +86,14 @@ int main() {
     });
 
     const double first_start = quorl::bench::NowMs();
-    quorl::EvaluateDragOver(state, dragged, header, 0, DROPEFFECT_COPY | DROPEFFECT_MOVE, 0, 1000);
+    quorl::HandleFileDragOver(state, dragged, header, 0, DROPEFFECT_COPY | DROPEFFECT_MOVE, 0, 1000);
     const double first_ms = quorl::bench::NowMs() - first_start;
     uint64_t tick = 1000;
     const quorl::bench::Timing over = quorl::bench::TimeRuns(kRuns, [&state, &dragged, header, &tick] {
-        const DWORD effect = quorl::EvaluateDragOver(state, dragged, header, 0, DROPEFFECT_COPY | DROPEFFECT_MOVE, 0, ++tick);
+        const DWORD effect = quorl::HandleFileDragOver(state, dragged, header, 0, DROPEFFECT_COPY | DROPEFFECT_MOVE, 0, ++tick);
         if (effect != DROPEFFECT_COPY) std::printf("unexpected effect %lu\n", effect);
     });
-    quorl::ClearDropHover(state);
+    quorl::ClearDropFeedback(state);
 
     std::printf("Drag of %zu files over a pane header, %d runs each\n", kDragged, kRuns);
     std::printf("  view model and hit test:   median %.3f ms, fastest %.3f ms\n", build.median_ms, build.min_ms);

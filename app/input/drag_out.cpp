@@ -59,7 +59,7 @@ void StartDragOut(AppState& state) {
     SetListDragActive(false);
 
     state.fileDrop.springHappened = false;
-    ClearDropHover(state);
+    ClearDropFeedback(state);
     // The pane may have changed during the drag (a spring opened another folder); the one whose
     // items moved is the one the drag started from.
     if (effect == DROPEFFECT_MOVE) {
@@ -83,7 +83,7 @@ void StartTrayDragOut(AppState& state) {
     state.dragOutActive = false;
     state.dragOutFromTray = false;
     state.fileDrop.springHappened = false;
-    ClearDropHover(state);
+    ClearDropFeedback(state);
     Repaint(state);
 }
 

@@ -461,7 +461,7 @@ DWORD TransferDrop(AppState& state, const std::vector<std::wstring>& paths, cons
 bool ListDragActive() { return g_list_drag_active; }
 void SetListDragActive(bool active) { g_list_drag_active = active; }
 
-DWORD EvaluateDragOver(AppState& state, const std::vector<std::wstring>& paths, POINT point, DWORD key_state,
+DWORD HandleFileDragOver(AppState& state, const std::vector<std::wstring>& paths, POINT point, DWORD key_state,
                        DWORD allowed, DWORD preferred, uint64_t now_ms) {
     return Evaluate(state, paths, point, key_state, allowed & 7, preferred, now_ms, true);
 }
@@ -485,7 +485,7 @@ DWORD HandleFileDrop(AppState& state, const std::vector<std::wstring>& paths, PO
     // The drag's facts go with the feedback; a folder to open is taken from them first.
     const std::wstring folder_target =
         open_in_pane && !paths.empty() ? FolderTargetOf(FactsFor(state, paths), paths) : std::wstring();
-    ClearDropHover(state);
+    ClearDropFeedback(state);
     drop.springHappened = false;
     if (effect == DROPEFFECT_NONE || (effect & allowed) == 0) return DROPEFFECT_NONE;
 
@@ -568,7 +568,7 @@ DWORD HandleFileDrop(AppState& state, const std::vector<std::wstring>& paths, PO
     return TransferDrop(state, paths, target, effect, key_state, allowed, preferred);
 }
 
-void ClearDropHover(AppState& state) {
+void ClearDropFeedback(AppState& state) {
     FileDropState& drop = state.fileDrop;
     ResetTargets(drop, state);
     state.toolbarDragActive = false;
@@ -592,7 +592,7 @@ void RegisterWindowDropTarget(AppState& state, HWND window) {
                                                            DWORD keys, DWORD allowed, DWORD preferred) -> uint8_t {
         AppState* target = state_of(window);
         if (target == nullptr) return DROPEFFECT_NONE;
-        return static_cast<uint8_t>(EvaluateDragOver(*target, paths, client, keys, allowed, preferred, GetTickCount64()));
+        return static_cast<uint8_t>(HandleFileDragOver(*target, paths, client, keys, allowed, preferred, GetTickCount64()));
     };
     const ui::DropEffectCallback dropped = [window, state_of](const std::vector<std::wstring>& paths, POINT client,
                                                               DWORD keys, DWORD allowed, DWORD preferred) -> uint8_t {
@@ -601,7 +601,7 @@ void RegisterWindowDropTarget(AppState& state, HWND window) {
         return static_cast<uint8_t>(HandleFileDrop(*target, paths, client, keys, allowed, preferred, GetTickCount64()));
     };
     const auto leave = [window, state_of] {
-        if (AppState* target = state_of(window)) ClearDropHover(*target);
+        if (AppState* target = state_of(window)) ClearDropFeedback(*target);
     };
     Microsoft::WRL::ComPtr<ui::WindowDropTarget> target = ui::MakeWindowDropTarget(window, over, leave, dropped);
     if (!target) return;

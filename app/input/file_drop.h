@@ -87,12 +87,12 @@ inline constexpr uint64_t kFolderSpringMs = 800;
 // The drop callbacks. Enter and over evaluate; the result is the drop effect, with the drop-target
 // state and hint filled. The drop evaluates once more and carries the drop out; it returns the effect
 // performed (0 when nothing was done). `now_ms` is GetTickCount64 at the call.
-DWORD EvaluateDragOver(AppState& state, const std::vector<std::wstring>& paths, POINT point, DWORD key_state,
+DWORD HandleFileDragOver(AppState& state, const std::vector<std::wstring>& paths, POINT point, DWORD key_state,
                        DWORD allowed, DWORD preferred, uint64_t now_ms);
 DWORD HandleFileDrop(AppState& state, const std::vector<std::wstring>& paths, POINT point, DWORD key_state,
                      DWORD allowed, DWORD preferred, uint64_t now_ms);
 // Resets the drop-target state, the toolbar's drag state and the springs, and repaints.
-void ClearDropHover(AppState& state);
+void ClearDropFeedback(AppState& state);
 
 // Makes the window a drop target for files, its callbacks finding the window's state through the
 // window's user data (effect 0 without one); removes the drop-staging trees of processes that ended.

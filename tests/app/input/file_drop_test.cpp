@@ -203,7 +203,7 @@ protected:
         ASSERT_NE(window_, nullptr);
         SetEnvironmentVariableW(L"TMP", temp_->Path().c_str());
         SetEnvironmentVariableW(L"TEMP", temp_->Path().c_str());
-        ClearDropHover(*state_);
+        ClearDropFeedback(*state_);
         state_->fileDrop.springHappened = false;
         state_->dragOutActive = false;
         state_->dragOutFromTray = false;
@@ -215,7 +215,7 @@ protected:
         }
     }
 
-    void TearDown() override { ClearDropHover(*state_); }
+    void TearDown() override { ClearDropFeedback(*state_); }
 
     static app::Tab& Pane() { return *state_->activePane; }
 
@@ -253,7 +253,7 @@ protected:
 
     static DWORD Over(const std::vector<std::wstring>& paths, POINT p, DWORD keys = 0, DWORD allowed = kCopyMove,
                       DWORD preferred = 0, uint64_t now = 1000) {
-        return EvaluateDragOver(*state_, paths, p, keys, allowed, preferred, now);
+        return HandleFileDragOver(*state_, paths, p, keys, allowed, preferred, now);
     }
 
     static DWORD Drop(const std::vector<std::wstring>& paths, POINT p, DWORD keys = 0, DWORD allowed = kCopyMove,
@@ -592,7 +592,7 @@ TEST_F(FileDropTest, APaneHeaderOpensADraggedFolderOnceWorkedOutPerDrag) {
     EXPECT_EQ(Over({folder_->Child(L"tool.exe")}, header, MK_CONTROL), kCopy);
     EXPECT_EQ(state_->fileDrop.hintText.rfind(L"Copy to ", 0), 0u) << std::string(state_->fileDrop.hintText.begin(), state_->fileDrop.hintText.end());
     EXPECT_FALSE(state_->fileDrop.openInPane);
-    ClearDropHover(*state_);
+    ClearDropFeedback(*state_);
 
     // What the dragged items are is read once per drag: the folder gone meanwhile still opens
     // within the same drag, and the next drag sees it gone.
@@ -604,12 +604,12 @@ TEST_F(FileDropTest, APaneHeaderOpensADraggedFolderOnceWorkedOutPerDrag) {
     ASSERT_TRUE(RemoveDirectoryW(gone.c_str()));
     Over(once, header);
     EXPECT_TRUE(state_->fileDrop.openInPane) << "the drag's facts are kept";
-    ClearDropHover(*state_);
+    ClearDropFeedback(*state_);
     Over(once, header);
     EXPECT_FALSE(state_->fileDrop.openInPane) << "a new drag reads them again";
 
     // The drop opens the folder in the pane.
-    ClearDropHover(*state_);
+    ClearDropFeedback(*state_);
     EXPECT_EQ(Drop(paths, header), kCopy);
     ASSERT_TRUE(test::PumpMessagesUntil([] { return !Pane().loading; }, 5000));
     EXPECT_EQ(fs::ToExtendedPath(Pane().path), Extended(box));
