@@ -60,11 +60,11 @@ void StartDragOut(AppState& state) {
 
     state.fileDrop.springHappened = false;
     ClearDropFeedback(state);
-    // The pane may have changed during the drag (a spring opened another folder); the one whose
-    // items moved is the one the drag started from.
+    // The active pane may have changed during the drag (a spring opened another folder or tab); the
+    // panes to read again are those that show the folder the items moved out of.
     if (effect == DROPEFFECT_MOVE) {
         state.listingCache.MarkStale(source);
-        if (state.activePane != nullptr) ReloadActiveTab(state, 3);
+        ReloadTabsShowing(state, source, 3);
     }
     Repaint(state);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "app/window/app_state.h"
 #include "app/input/drag_out.h"
 #include "app/panes/window_ops/pane_navigation.h"
+#include "app/panes/window_ops/tab_commands.h"
 #include "common/path_text.h"
 #include "fs/path_forms.h"
 #include "tests/app/pane_test_support.h"
@@ -46,6 +48,8 @@ struct Received {
     DWORD allowed = 0;
     // What the target answers to the drop.
     DWORD answer = kCopy;
+    // Run at the drop, before the answer, on the window's thread.
+    std::function<void()> on_drop;
 };
 
 LRESULT CALLBACK ProbeProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -60,6 +64,7 @@ protected:
         test::WriteBytes(folder_->Child(L"a.txt"), "a");
         test::WriteBytes(folder_->Child(L"b.txt"), "b");
         test::WriteBytes(folder_->Child(L"c.txt"), "c");
+        CreateDirectoryW(folder_->Child(L"sub").c_str(), nullptr);
         test::UseTestStrings();
         state_ = test::MakeTestWindowState();
         window_ = test::CreateTestMainWindow(*state_, 20, 20, 820, 600);
@@ -84,6 +89,7 @@ protected:
             ++received_.drops;
             received_.paths = paths;
             received_.allowed = allowed;
+            if (received_.on_drop) received_.on_drop();
             return static_cast<uint8_t>(received_.answer);
         };
         target_ = ui::MakeWindowDropTarget(probe_, over, [] { ++received_.leaves; }, drop);
@@ -115,6 +121,7 @@ protected:
         received_.paths.clear();
         received_.allowed = 0;
         received_.answer = kCopy;
+        received_.on_drop = nullptr;
         Open(folder_->Path());
     }
 
@@ -200,6 +207,36 @@ TEST_F(DragOutTest, AMoveTheTargetMadeReadsThePaneAgain) {
     ASSERT_EQ(received_.drops, 1);
     EXPECT_NE(Pane().requested_generation, generation) << "the source pane is read again";
     ASSERT_TRUE(test::PumpMessagesUntil([] { return !Pane().loading; }, 5000));
+}
+
+TEST_F(DragOutTest, AMoveAfterASpringToAnotherTabReadsTheSourcePaneAgain) {
+    app::Pane* source = state_->activePane;
+    const size_t source_tab = state_->tabs.active_tab;
+    NewTab(*state_, folder_->Child(L"sub"));
+    ASSERT_NE(state_->tabs.active_tab, source_tab);
+    const size_t other_tab = state_->tabs.active_tab;
+    ASSERT_TRUE(test::PumpMessagesUntil([] { return !Pane().loading && Pane().listing; }, 5000));
+    app::Pane* other = state_->activePane;
+    ActivateTab(*state_, source_tab);
+    ASSERT_EQ(state_->activePane, source);
+    source->SetSelectedRows({test::RowNamed(*source, L"c.txt")});
+    const POINT from = RowScreenPoint(L"c.txt");
+    ASSERT_GE(from.x, 0);
+    received_.answer = kMove;
+    // As a tab that springs open under the pointer does, the other tab becomes the active one.
+    received_.on_drop = [other_tab] { ActivateTab(*state_, other_tab); };
+    ASSERT_TRUE(test::PumpMessagesUntil([source] { return !source->loading && source->requested_generation == 0; }, 5000));
+    const uint64_t other_generation = other->requested_generation;
+    const test::FileDragOutcome outcome = DragToProbe([] { StartDragOut(*state_); }, from);
+    ASSERT_TRUE(outcome.started);
+    ASSERT_EQ(received_.drops, 1);
+    EXPECT_EQ(state_->activePane, other);
+    EXPECT_NE(source->requested_generation, 0u) << "the pane the items moved out of is read again";
+    EXPECT_EQ(other->requested_generation, other_generation) << "the folder that sprang open lost nothing";
+    ASSERT_TRUE(test::PumpMessagesUntil([source] { return !source->loading && source->requested_generation == 0; }, 5000));
+    CloseTab(*state_, other_tab);
+    ActivateTab(*state_, source_tab);
+    test::PumpWindowMessages();
 }
 
 TEST_F(DragOutTest, NothingIsDraggedFromTheRecycleBinViewOrAVanishedTray) {
