@@ -8,6 +8,7 @@
 #include <ole2.h>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
 
 namespace quorl::ui {
 namespace {
@@ -108,6 +109,26 @@ TEST(DropPaths, ContainmentIgnoresCaseAndPrefixes) {
     EXPECT_TRUE(PathListContains({L"C:\\"}, L"C:\\anything"));
     EXPECT_EQ(NormalizeDropPath(L"\\\\?\\UNC\\srv\\s\\"), L"\\\\srv\\s");
     EXPECT_EQ(NormalizeDropPath(L"C:\\\\"), L"C:\\");
+}
+
+TEST(DropPaths, ContainmentMatchesWholeComponentsOnly) {
+    const struct {
+        std::vector<std::wstring> list;
+        const wchar_t* path;
+        bool contained;
+    } cases[] = {
+        {{L"c:\\data\\"}, L"C:\\Data", true},
+        {{L"C:\\Data"}, L"C:\\Database", false},
+        {{L"C:\\Data"}, L"C:\\Data\\base", true},
+        {{L"D:\\"}, L"D:\\x", true},
+        {{L"D:\\"}, L"E:\\x", false},
+        {{L"\\\\?\\UNC\\server\\share\\dir"}, L"\\\\Server\\Share\\Dir\\f.txt", true},
+        {{L"C:\\Data\\f.txt"}, L"C:\\Data", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PathListContains(c.list, c.path), c.contained) << test::Narrow(c.list[0]) << " holding "
+                                                                  << test::Narrow(c.path);
+    }
 }
 
 TEST(DropPaths, ChosenEffectFollowsKeysPreferenceAndVolumes) {
