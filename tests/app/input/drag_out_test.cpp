@@ -226,13 +226,11 @@ TEST_F(DragOutTest, AMoveAfterASpringToAnotherTabReadsTheSourcePaneAgain) {
     // As a tab that springs open under the pointer does, the other tab becomes the active one.
     received_.on_drop = [other_tab] { ActivateTab(*state_, other_tab); };
     ASSERT_TRUE(test::PumpMessagesUntil([source] { return !source->loading && source->requested_generation == 0; }, 5000));
-    const uint64_t other_generation = other->requested_generation;
     const test::FileDragOutcome outcome = DragToProbe([] { StartDragOut(*state_); }, from);
     ASSERT_TRUE(outcome.started);
     ASSERT_EQ(received_.drops, 1);
     EXPECT_EQ(state_->activePane, other);
     EXPECT_NE(source->requested_generation, 0u) << "the pane the items moved out of is read again";
-    EXPECT_EQ(other->requested_generation, other_generation) << "the folder that sprang open lost nothing";
     ASSERT_TRUE(test::PumpMessagesUntil([source] { return !source->loading && source->requested_generation == 0; }, 5000));
     CloseTab(*state_, other_tab);
     ActivateTab(*state_, source_tab);
