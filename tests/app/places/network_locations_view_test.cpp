@@ -15,12 +15,13 @@
 #include <string>
 #include <vector>
 
+#include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/pane_navigation.h"
+#include "app/panes/window_ops/tab_commands.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/places/firewall_policy.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
-#include "common/unique_handle.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/app/places/network_shortcut_fixture.h"
 #include "tests/support/message_pump.h"
@@ -222,7 +223,6 @@ TEST_F(NetworkLocationsViewTest, TwoWindowsOpeningWhileTheLoadRunsStartOneRead) 
 }
 
 TEST_F(NetworkLocationsViewTest, NavigatingToAShellOnlyLocationHandsItToTheShellAndLeavesTheTab) {
-    common::UniqueKernelHandle opened(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     std::mutex lock;
     std::vector<std::wstring> opens;
     state_.ops.SetShellOpenFunction([&](const std::wstring& path, HWND) -> uint32_t {
@@ -230,7 +230,6 @@ TEST_F(NetworkLocationsViewTest, NavigatingToAShellOnlyLocationHandsItToTheShell
             const std::lock_guard<std::mutex> guard(lock);
             opens.push_back(path);
         }
-        SetEvent(opened.Get());
         return 0;
     });
     state_.ops.Start();
@@ -241,15 +240,49 @@ TEST_F(NetworkLocationsViewTest, NavigatingToAShellOnlyLocationHandsItToTheShell
 
     EXPECT_FALSE(OpenSystemNetworkLocation(state_, folder + L"\\Work.url")) << "nothing is loaded yet";
     LoadFrom(folder);
+    // Every way of opening a location in a pane or a tab offers it to the shell first.
+    struct Route {
+        const char* name;
+        void (*open)(AppState&, const std::wstring&);
+    };
+    const Route routes[] = {{"navigating", &NavigateTo},
+                            {"a new tab", &OpenInNewTab},
+                            {"a new tab next to the current one", &OpenInBackgroundTab}};
     const std::wstring shouted = folder + L"\\WORK.URL";
-    NavigateTo(state_, shouted);
-    EXPECT_EQ(pane.path, L"C:\\Old") << "the tab stays where it was";
-    ASSERT_EQ(WaitForSingleObject(opened.Get(), 20000), WAIT_OBJECT_0);
+    size_t expected_opens = 0;
+    for (const Route& route : routes) {
+        route.open(state_, shouted);
+        EXPECT_EQ(pane.path, L"C:\\Old") << route.name << ": the tab stays where it was";
+        EXPECT_EQ(state_.tabs.tabs.size(), 1u) << route.name << ": no tab is added";
+        ++expected_opens;
+        ASSERT_TRUE(test::PumpMessagesUntil(
+            [&] {
+                const std::lock_guard<std::mutex> guard(lock);
+                return opens.size() >= expected_opens;
+            },
+            20000))
+            << route.name;
+    }
     state_.ops.Stop();
-    ASSERT_EQ(opens.size(), 1u);
-    EXPECT_EQ(opens[0], folder + L"\\Work.url") << "the entry's own path is opened";
+    ASSERT_EQ(opens.size(), 3u);
+    for (const std::wstring& path : opens) EXPECT_EQ(path, folder + L"\\Work.url") << "the entry's own path is opened";
     state_.places.network_places = {{L"Media", L"\\\\nas\\media"}};
     EXPECT_FALSE(OpenSystemNetworkLocation(state_, L"\\\\nas\\media")) << "a browsable place stays with the panes";
+}
+
+TEST_F(NetworkLocationsViewTest, ARememberedNewLocationRefillsTheNetworksPanes) {
+    Pane& pane = *AddLayoutTab(state_, {kNetworks})[0];
+    FillNetworkLocationRows(state_, pane);
+    ASSERT_TRUE(RowNames(pane).empty());
+    // A place pinned a moment ago is in the catalog but not yet in the pane.
+    state_.places.network_places = {{L"", L"\\\\srv\\docs"}};
+    RememberNetworkLocation(state_, L"\\\\?\\UNC\\SRV\\docs\\");
+    EXPECT_EQ(RowNames(pane), std::vector<std::wstring>{L"\\\\srv\\docs"});
+
+    // A location the pane lists already leaves its rows alone.
+    const app::ListingSnapshot shown = pane.listing;
+    RememberNetworkLocation(state_, L"//srv/docs");
+    EXPECT_EQ(pane.listing, shown);
 }
 
 // The firewall's answer for every profile: Network Discovery disabled.
