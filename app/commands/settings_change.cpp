@@ -11,6 +11,7 @@
 #include "app/input/inline_edits.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/panes/window_ops/virtual_location.h"
+#include "app/places/window_ops/network_locations.h"
 #include "app/places/window_ops/sidebar_refresh.h"
 #include "app/settings/app_settings.h"
 #include "app/settings/settings_store.h"
@@ -84,6 +85,8 @@ void ApplyHiddenFiles(AppState& state) {
 void ApplyLanguage(AppState& state) {
     ui::SetUiLanguage(state.settings.language);
     RequestSidebarRefresh(state);
+    // The rows that open in Windows carry a translated detail; only a list read before is read again.
+    if (NetworkLocationsLoaded(state)) RequestNetworkLocations(state);
     RebuildWindowFonts(state);
     // A settings tab keeps the title it was opened with until it is given the new language's.
     for (app::Pane* pane : state.tabs.Panes()) {

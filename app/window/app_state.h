@@ -109,6 +109,7 @@ namespace quorl {
 
 // A running asynchronous load of the sidebar model; defined with the sidebar.
 struct SidebarRefreshLoad;
+struct NetworkLocationLoad;
 
 // The staging tray's content comparison and text probe; defined with them.
 struct TrayCompareJob;
@@ -158,6 +159,9 @@ public:
     // The sidebar's load cycle, shared with the load that runs on the worker pool; made by the first
     // main timer tick that asks for a load.
     std::shared_ptr<SidebarRefreshLoad> sidebarLoad;
+    // The load of the system network locations, made by the first request and shared with the job
+    // that runs on the worker pool.
+    std::shared_ptr<NetworkLocationLoad> networkLocations;
     // The sidebar entries that all windows share.
     app::SidebarModel sidebar;
     app::Tray tray;
@@ -219,6 +223,8 @@ public:
     bool crashLoop = false;
     bool sessionPersistence = false;
     bool testInstance = false;
+    // The program runs a built-in self-test ("--selftest"), which may point it at test fixtures.
+    bool selfTest = false;
     bool contentIndexObserver = false;
     AccentColor accentColor;
     std::wstring sessionStartPath;

@@ -10,6 +10,7 @@
 #include "app/commands/settings_change.h"
 #include "app/shell_menus/client_link.h"
 #include "app/shell_menus/context_menu_file.h"
+#include "app/places/window_ops/network_locations.h"
 #include "app/places/window_ops/sidebar_refresh.h"
 #include "app/input/details_preview_input.h"
 #include "app/input/file_drop.h"
@@ -307,6 +308,8 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
         // The saved network places are known once the settings and places are read.
         ProbeNetworkPlaces(*state);
     }
+    // Every window asks; only the first request of the process starts a read.
+    RequestNetworkLocations(*state);
     StartOperations(*state, window);
     // Tag streams still waiting in the journal from an earlier run or another window are written.
     QueueTagAds(*state, {});
@@ -355,6 +358,7 @@ LRESULT OnDestroy(HWND window, AppState* state) {
         state->networkIndex.Stop();
         state->changeFeed.Stop();
         state->indexClient.Stop();
+        CancelNetworkLocations(*state);
         StopSidebarLoads(*state);
         // A listing can wait on a share; closing waits for the pool within its bound only.
         state->workerPool.StopWithin(diag::kWorkerCloseBoundMs);
@@ -942,6 +946,9 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             if (state != nullptr && report) ConfirmDriveDisconnect(*state, *report);
             return 0;
         }
+        case AppMessage::NetworkLocationsReady:
+            if (state != nullptr) ApplyNetworkLocations(*state);
+            return 0;
         case AppMessage::ShareConnectDone: {
             std::unique_ptr<ShareConnectResult> result = TakeOwnedPayload<ShareConnectResult>(message, lParam);
             if (state != nullptr && result) ApplyShareProbe(*state, *result);

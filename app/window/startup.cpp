@@ -237,6 +237,7 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     const FirstWindowPlacement saved_placement = LoadStartupSession(*state);
 
     ParseLaunchOptions(arguments, launch);
+    state->shared.selfTest = launch.selfTest;
     state->restoreUpdateSession = launch.restoreUpdateSession;
     if (launch.darkFlag >= 0) state->themeOverride = launch.darkFlag == 1 ? 2 : 1;
     state->highContrastForced = launch.shotHighContrast;

@@ -15,6 +15,7 @@
 #include "ui/view_model/window_ops/pane_paths.h"
 #include "ui/view_model/window_ops/recent_paths.h"
 #include "app/places/places_catalog.h"
+#include "app/places/window_ops/network_locations.h"
 #include "app/commands/file_operation_commands.h"
 #include "app/commands/selection_commands.h"
 #include "app/panes/window_ops/tab_commands.h"
@@ -111,6 +112,8 @@ void OpenInTab(AppState& state, const std::wstring& path) {
 }
 
 void OpenInBackgroundTab(AppState& state, const std::wstring& path) {
+    // A location that only the shell opens gets no tab.
+    if (OpenSystemNetworkLocation(state, path)) return;
     app::LayoutTab* current = state.tabs.ActiveTab();
     if (path.empty() || current == nullptr) {
         OpenInNewTab(state, path);

@@ -330,7 +330,7 @@ TEST_F(VirtualLocationTest, NetworkLocationsListTheSavedPlacesOnceEachKeepingThe
     LoadVirtualLocation(state_, pane, L"quorl:networks", 0);
 
     EXPECT_EQ(pane.title_override, L"Network locations");
-    EXPECT_FALSE(pane.loading);
+    EXPECT_TRUE(pane.loading) << "the saved places show while the system's list is read";
     ASSERT_TRUE(pane.listing);
     ASSERT_EQ(pane.listing->size(), 2u) << "one share saved in two spellings is one row";
     EXPECT_EQ((*pane.listing)[0].name, L"\\\\srv\\docs") << "by name; a place without a name shows its path";
