@@ -83,7 +83,7 @@ void ApplyHiddenFiles(AppState& state) {
 
 void ApplyLanguage(AppState& state) {
     ui::SetUiLanguage(state.settings.language);
-    RequestSidebarRefresh(state);
+    RequestSidebarRefresh(state, true);
     RebuildWindowFonts(state);
     // A settings tab keeps the title it was opened with until it is given the new language's.
     for (app::Pane* pane : state.tabs.Panes()) {

@@ -307,6 +307,8 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
         // The saved network places are known once the settings and places are read.
         ProbeNetworkPlaces(*state);
     }
+    // Every new window shows the machine's rows as they are now.
+    RequestSidebarRefresh(*state, true);
     StartOperations(*state, window);
     // Tag streams still waiting in the journal from an earlier run or another window are written.
     QueueTagAds(*state, {});

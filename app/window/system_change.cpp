@@ -82,7 +82,7 @@ LRESULT ApplySystemChange(AppState& state, int kind, WPARAM wParam) {
             return 0;
         case kSystemChangeVolumes:
             // Network locations are reloaded here too once the sidebar shows them.
-            RequestSidebarRefresh(state);
+            RequestSidebarRefresh(state, true);
             ForFrontOrSelf(state, Repaint);
             return 0;
         case kSystemChangeQueryEnd:
