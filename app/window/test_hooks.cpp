@@ -1,6 +1,7 @@
 #include "app/window/test_hooks.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
@@ -118,6 +119,9 @@ void StageDetailsShot(AppState& state) {
 void StageTooltipShot(AppState& state) {
     ui::HitResult hit;
     hit.element = ui::ElementId::SidebarItem;
+    // The staged row is not one of the rows the sidebar shows, so none of them takes the hover's
+    // highlight (an index below 0 would light them all).
+    hit.index = std::numeric_limits<int32_t>::max();
     hit.text = L"Project";
     hit.key = L"Project";
     SetHoveredElement(state, hit);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/places/window_ops/sidebar_refresh.h"
 #include "app/window/app_state.h"
 #include "app/input/pane_input.h"
 #include "app/panes/window_ops/pane_navigation.h"
@@ -120,6 +121,10 @@ protected:
         state_->settings.vertical_tabs = true;
         state_->settings.sidebar_collapsed = false;
         state_->sidebarCollapsed = 0;
+        // The sidebar shows only what a test puts there: the machine's rows of the window's own
+        // load are not taken.
+        StopSidebarLoads(*state_);
+        state_->shared.sidebar = app::SidebarModel();
         while (state_->tabs.tabs.size() > 1) CloseTab(*state_, state_->tabs.tabs.size() - 1);
         state_->tabs.tabs[0]->title.clear();
         state_->tabs.tabs[0]->group_id = 0;
