@@ -198,9 +198,10 @@ ui::ConfirmDialogSpec DriveActionFailureNotice(const DriveActionReport& report, 
 
 void ConfirmDriveDisconnect(AppState& state, const DriveActionReport& report, const DriveActionRestarts& restarts) {
     if (report.error == 0) {
-        // A drive came or went: This PC and the sidebar show the drives anew.
+        // A drive came or went: This PC lists the drives anew and the sidebar reads their space again;
+        // the volume change that Windows reports next lists the sidebar's drives anew.
         ReloadTabsShowing(state, std::wstring(), kDriveReloadBackground);
-        RequestSidebarRefresh(state);
+        RequestSidebarRefresh(state, false);
         if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
         return;
     }

@@ -84,7 +84,7 @@ void ApplyHiddenFiles(AppState& state) {
 
 void ApplyLanguage(AppState& state) {
     ui::SetUiLanguage(state.settings.language);
-    RequestSidebarRefresh(state);
+    RequestSidebarRefresh(state, true);
     // The rows that open in Windows carry a translated detail; only a list read before is read again.
     if (NetworkLocationsLoaded(state)) RequestNetworkLocations(state);
     RebuildWindowFonts(state);

@@ -339,8 +339,10 @@ void ReleaseSection(AppState& state) {
     }
     const std::wstring location = drag.location;
     const int32_t section = drag.section;
+    const bool navigate = drag.navigateOnClick;
     ClearSidebarSectionDrag(state);
-    if (!location.empty()) {
+    // A linked title opens its location; the drive list's is the empty one.
+    if (navigate) {
         NavigateTo(state, location);
     } else if (section >= 0 && section < 31) {
         state.sidebarCollapsed ^= 1 << section;
@@ -373,8 +375,8 @@ void ReleaseQuickAccess(AppState& state) {
 bool PressSidebarDrag(AppState& state, HWND window, const ui::HitResult& hit, int x, int y) {
     if (hit.element == E::SidebarSectionHeader) {
         // The title part of a section that has a place of its own goes there on a click.
-        const std::wstring location = hit.sub_index == 1 ? hit.text : std::wstring();
-        PressSection(state, window, hit.section, location, !location.empty(), x, y);
+        const bool link = hit.sub_index == 1;
+        PressSection(state, window, hit.section, link ? hit.text : std::wstring(), link, x, y);
         return true;
     }
     if (hit.element != E::SidebarItem || hit.text.empty()) return false;

@@ -101,6 +101,7 @@
 #include "app/file_tools/tray_compare_job.h"
 #include "ui/view_model/window_ops/recycle_occupancy.h"
 #include "ui/view_model/settings_page_rows.h"
+#include "ui/view_model/scrollbar_reveal.h"
 #include "ui/preview/preview_cache_bundle.h"
 #include "ui/view_model/window_ops/tag_discovery.h"
 #include "ui/popups/toast.h"
@@ -258,10 +259,6 @@ public:
     // program reach a server nobody looks at. Keyed by the panes' serials: a pane made later at the
     // address of one that closed while it waited must not start in its place.
     std::unordered_set<uint64_t> networkPanesWaiting;
-    // The sidebar's drive rows must be read again (a volume arrived or left), or only their free
-    // space (a file operation ran); the main timer takes both marks.
-    bool sidebarStale = false;
-    bool sidebarSpaceStale = false;
     // The default the window-choice offer would make: 0 none, 1 always in a tab, 2 always a new
     // window.
     uint8_t pendingWindowChoice = 0;
@@ -680,6 +677,9 @@ public:
     // details panel's scroll offset (DIP), reset when another item becomes the single selection;
     // whether the item it shows is starred, and that item's last-modified time.
     float sidebarScroll = 0.0f;
+    // The sidebar scroll bar's reveal, and the scroll offset its last timer step saw.
+    ui::ScrollbarReveal sidebarScrollReveal;
+    float sidebarScrollSeen = 0.0f;
     float detailsScroll = 0.0f;
     bool detailsStarred = false;
     uint64_t detailsModified = 0;

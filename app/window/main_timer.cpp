@@ -27,7 +27,7 @@
 #include "app/input/type_to_select.h"
 #include "app/panes/window_ops/restored_panes.h"
 #include "app/input/sidebar_drags.h"
-#include "app/panes/window_ops/sidebar_model.h"
+#include "app/places/place_existence.h"
 #include "app/panes/window_ops/sidebar_peek.h"
 #include "app/panes/tray.h"
 #include "app/window/window_session.h"
@@ -334,7 +334,15 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
         repaint = true;
     }
 
-    // The sidebar scroll indicator's linger and fades advance here.
+    // The sidebar scroll bar shows while the sidebar scrolls or the pointer holds it, then fades.
+    ui::ScrollbarReveal& reveal = state.sidebarScrollReveal;
+    if (state.sidebarScroll != state.sidebarScrollSeen) {
+        state.sidebarScrollSeen = state.sidebarScroll;
+        reveal.Poke(now);
+    }
+    reveal.SetHeld(state.hover.sidebar_bar || state.pointer.parts.sidebarScrollbarDrag, now);
+    repaint |= reveal.Advance(now);
+    if (reveal.IsAnimating(now)) state.tickBoostUntil = std::max(state.tickBoostUntil, now + kTickBoostMs);
 
     // Tags slide into their new places while the sidebar's tags are reordered.
     if (SidebarTagsAnimating(state)) {

@@ -308,6 +308,8 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
         // The saved network places are known once the settings and places are read.
         ProbeNetworkPlaces(*state);
     }
+    // Every new window shows the machine's rows as they are now.
+    RequestSidebarRefresh(*state, true);
     // Every window asks; only the first request of the process starts a read.
     RequestNetworkLocations(*state);
     StartOperations(*state, window);

@@ -24,7 +24,7 @@
 #include "app/file_tools/duplicate_finder.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/places/places_follow.h"
-#include "app/panes/window_ops/sidebar_model.h"
+#include "app/places/place_existence.h"
 #include "app/places/window_ops/sidebar_refresh.h"
 #include "app/places/window_ops/tag_ads.h"
 #include "app/panes/window_ops/virtual_location.h"

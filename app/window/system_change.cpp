@@ -9,6 +9,7 @@
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/input/inline_edits.h"
+#include "app/places/window_ops/network_locations.h"
 #include "app/places/window_ops/sidebar_refresh.h"
 #include "app/commands/theme_colours.h"
 #include "app/window/window_registry.h"
@@ -81,8 +82,9 @@ LRESULT ApplySystemChange(AppState& state, int kind, WPARAM wParam) {
             });
             return 0;
         case kSystemChangeVolumes:
-            // Network locations are reloaded here too once the sidebar shows them.
-            RequestSidebarRefresh(state);
+            RequestSidebarRefresh(state, true);
+            // A network shortcut may live on the volume that came or went; only a list read before is read again.
+            if (NetworkLocationsLoaded(state)) RequestNetworkLocations(state);
             ForFrontOrSelf(state, Repaint);
             return 0;
         case kSystemChangeQueryEnd:

@@ -1,12 +1,14 @@
 #include "app/window/test_hooks.h"
 
 #include <algorithm>
+#include <limits>
 #include <cstdint>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
 #include "app/panes/window_ops/active_tab.h"
+#include "app/places/window_ops/sidebar_refresh.h"
 #include "app/window/app_state.h"
 #include "app/window/main_window.h"
 #include "app/input/omnibar_edit.h"
@@ -117,6 +119,9 @@ void StageDetailsShot(AppState& state) {
 void StageTooltipShot(AppState& state) {
     ui::HitResult hit;
     hit.element = ui::ElementId::SidebarItem;
+    // The staged row is not one of the rows the sidebar shows, so none of them takes the hover's
+    // highlight (an index below 0 would light them all).
+    hit.index = std::numeric_limits<int32_t>::max();
     hit.text = L"Project";
     hit.key = L"Project";
     SetHoveredElement(state, hit);
@@ -151,6 +156,12 @@ std::string FormatTimingText(const std::wstring& location, double first_frame_ms
 
 bool WaitForStartFolder(AppState& state) {
     if (!PumpUntilSettled(state, [&state] { return StartFolderShown(state); }, L"the start folder")) return false;
+    // The sidebar's rows come from a load of their own, which the main timer takes; a picture
+    // taken before it would show the sidebar empty, or not, by chance.
+    const auto sidebar_loaded = [&state] {
+        return !state.sidebarLoad || (!state.sidebarLoad->running && !state.sidebarLoad->pending);
+    };
+    if (!PumpUntilSettled(state, sidebar_loaded, L"the sidebar's drives")) return false;
     wchar_t settle[16] = {};
     const DWORD length = GetEnvironmentVariableW(L"QUORL_TEST_SHOT_SETTLE_MS", settle, 16);
     if (length > 0 && length < 16) {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/panes/window_ops/sidebar_model.h"
+#include "app/places/place_existence.h"
 #include "fs/drive_type.h"
 
 namespace quorl::test {

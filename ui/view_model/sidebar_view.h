@@ -76,8 +76,10 @@ struct SidebarSection {
     bool hidden = false;
     // The button at the end of the header: 0 none.
     int32_t action_kind = 0;
-    // The title is a button of its own (hit as part 1 of the header).
+    // The title is a button of its own (hit as part 1 of the header) that opens `header_location`;
+    // an empty location is the drive list.
     bool header_action = false;
+    std::wstring header_location;
     // A note shown under the header; empty for none.
     std::wstring note;
     // The section is drawn on one card with its rows, followed by 8 DIP of extra space.

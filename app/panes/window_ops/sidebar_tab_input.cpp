@@ -9,7 +9,7 @@
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/pane_commands.h"
 #include "app/input/sidebar_drags.h"
-#include "app/panes/window_ops/sidebar_model.h"
+#include "app/places/place_existence.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"

@@ -28,6 +28,7 @@
 #include "ops/transfer_utilities.h"
 #include "tests/app/pane_test_support.h"
 #include "tests/app/shown_window.h"
+#include "tests/app/sidebar_load_probe.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/render_harness.h"
 #include "tests/ui/modal_test_windows.h"
@@ -483,9 +484,9 @@ TEST_F(DriveActionResultTest, ASuccessReadsTheDriveListAgainAndAsksNothing) {
         pane->SetListing(std::make_shared<std::vector<fs::DirEntry>>(std::vector<fs::DirEntry>{Row(L"\\\\?\\C:\\", 3)}));
         pane->loading = false;
     }
-    state_->shared.sidebarStale = false;
     for (const uint8_t kind : {kDriveActionEject, kDriveActionDisconnect}) {
         for (app::Pane* pane : {panes[0], panes[1], more[0]}) pane->requested_generation = 0;
+        test::HoldSidebarLoad(state_->shared.sidebarLoad);
         Answering({}, [&] { ConfirmDriveDisconnect(*state_, {kind, L"E:\\", 0, L"", false}, restarts_); });
         EXPECT_TRUE(asked_.empty()) << int(kind);
         EXPECT_TRUE(restarted_.empty()) << int(kind);
@@ -493,8 +494,7 @@ TEST_F(DriveActionResultTest, ASuccessReadsTheDriveListAgainAndAsksNothing) {
         EXPECT_NE(more[0]->requested_generation, 0u) << int(kind);
         EXPECT_EQ(panes[1]->requested_generation, 0u) << "a folder pane is left alone";
         EXPECT_FALSE(panes[0]->loading) << "the rows on screen stay while the list is read";
-        EXPECT_TRUE(state_->shared.sidebarStale) << int(kind);
-        state_->shared.sidebarStale = false;
+        EXPECT_EQ(test::AskedSidebarLoad(state_->shared.sidebarLoad), 1) << "the drives' space is read again" << int(kind);
     }
 }
 

@@ -521,10 +521,7 @@ TEST_F(FileDropTest, ATagEntryTagsTheItemsAndCopiesNothing) {
     tag.rgb = 0x3366CC;
     state_->places.tags.push_back(tag);
     state_->places.RebuildTagIndex();
-    const std::vector<app::PlaceSection> sections = state_->placeSections;
-    state_->placeSections.assign(8, app::PlaceSection{});
-    const int32_t kind = state_->sidebarOrder.front();
-    state_->placeSections[static_cast<size_t>(kind)].items.push_back(app::PlaceItem{L"", L"quorl:tag:drop-tag", true});
+    // The tag is a row of the sidebar's Tags section now.
     InvalidateRect(window_, nullptr, FALSE);
     const POINT entry = FindPoint([](const ui::HitResult& hit) {
         return hit.element == ui::ElementId::SidebarItem && hit.text == L"quorl:tag:drop-tag";
@@ -542,7 +539,6 @@ TEST_F(FileDropTest, ATagEntryTagsTheItemsAndCopiesNothing) {
     EXPECT_TRUE(state_->places.PathHasTag(paths[0], index));
     state_->places.tags.erase(state_->places.tags.begin() + index);
     state_->places.RebuildTagIndex();
-    state_->placeSections = sections;
 }
 
 TEST_F(FileDropTest, TheTrayBlockTakesTheItemsAndPutsThemOnTheClipboard) {

@@ -18,6 +18,7 @@
 #include "app/commands/menu_commands.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/places/places_catalog.h"
+#include "app/places/window_ops/sidebar_refresh.h"
 #include "app/places/window_ops/tag_ads.h"
 #include "app/window/operation_events.h"
 #include "app/places/tag_stream.h"
@@ -431,15 +432,24 @@ TEST_F(TagRenameTest, OpeningTheTagRenameEndsARowRenameWithoutSubmitting) {
 }
 
 TEST_F(TagRenameTest, ADoubleClickOnASidebarTagOpensItsRename) {
-    state_->placeSections.assign(8, app::PlaceSection{});
-    const int32_t kind = state_->sidebarOrder.front();
-    state_->placeSections[static_cast<size_t>(kind)].items.push_back(app::PlaceItem{L"", L"quorl:tag:t2", true});
+    // The sidebar shows only the catalog's rows: the machine's rows of the window's own load are
+    // not taken.
+    StopSidebarLoads(*state_);
+    state_->shared.sidebar = app::SidebarModel();
+    constexpr int32_t kind = 4;
     const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+    const int32_t section = vm.SidebarSectionIndex(kind);
+    ASSERT_GE(section, 0);
+    const auto& rows = vm.sidebar_sections[static_cast<size_t>(section)].entries;
+    const auto found = std::find_if(rows.begin(), rows.end(),
+                                    [](const ui::SidebarEntry& row) { return row.location == L"quorl:tag:t2"; });
+    ASSERT_NE(found, rows.end()) << "the tag is a row of the Tags section";
     RECT client{};
     GetClientRect(window_, &client);
     D2D1_RECT_F entry{};
     ASSERT_TRUE(state_->renderer.SidebarEntryRect(vm, static_cast<float>(client.right),
-                                                  static_cast<float>(client.bottom), kind, 0, &entry));
+                                                  static_cast<float>(client.bottom), kind,
+                                                  static_cast<int32_t>(found - rows.begin()), &entry));
     const int x = static_cast<int>((entry.left + entry.right) / 2.0f);
     const int y = static_cast<int>((entry.top + entry.bottom) / 2.0f);
     SendMessageW(window_, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));

@@ -15,6 +15,7 @@
 #include "app/window/main_window.h"
 #include "app/window/window_registry.h"
 #include "tests/app/session_test_support.h"
+#include "tests/app/sidebar_load_probe.h"
 
 namespace quorl {
 namespace {
@@ -64,8 +65,10 @@ TEST(MainWindowLifecycleTest, TheIconFollowsTheWindowsAndAClosedWindowComesBack)
     ASSERT_NE(reopened->activePane, nullptr);
     EXPECT_EQ(reopened->activePane->path, L"\\\\?\\C:\\Windows");
 
+    test::HoldSidebarLoad(first->shared.sidebarLoad);
     SendMessageW(own, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
-    EXPECT_TRUE(first->shared.sidebarStale) << "without a host window the main window applies the change";
+    EXPECT_EQ(test::AskedSidebarLoad(first->shared.sidebarLoad), 2)
+        << "without a host window the main window applies the change";
 
     CloseExtraWindows();
     DestroyWindow(own);

@@ -18,6 +18,7 @@
 #include "app/window/window_registry.h"
 #include "ui/graphics/popup_window.h"
 #include "tests/app/session_test_support.h"
+#include "tests/app/sidebar_load_probe.h"
 
 namespace quorl {
 namespace {
@@ -99,11 +100,12 @@ protected:
 
 TEST_F(SystemChangeWindowTest, OnlyTheHostWindowAppliesAChangeWhenThereIsOne) {
     UseHostWindow();
+    test::HoldSidebarLoad(windows_.Shared().sidebarLoad);
     SendMessageW(first_->hwnd, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
     SendMessageW(second_->hwnd, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
-    EXPECT_FALSE(windows_.Shared().sidebarStale) << "a main window leaves the change to the host";
+    EXPECT_EQ(test::AskedSidebarLoad(windows_.Shared().sidebarLoad), 0) << "a main window leaves the change to the host";
     SendMessageW(host_, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, 0);
-    EXPECT_TRUE(windows_.Shared().sidebarStale);
+    EXPECT_EQ(test::AskedSidebarLoad(windows_.Shared().sidebarLoad), 2) << "a volume change loads everything";
 
     SessionRecorder recorder;
     const std::vector<LRESULT> answers = Broadcast(WM_QUERYENDSESSION, 0, 0);
@@ -114,14 +116,15 @@ TEST_F(SystemChangeWindowTest, OnlyTheHostWindowAppliesAChangeWhenThereIsOne) {
 }
 
 TEST_F(SystemChangeWindowTest, WithoutAHostWindowEachMainWindowAppliesItself) {
+    test::HoldSidebarLoad(windows_.Shared().sidebarLoad);
     SendMessageW(first_->hwnd, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, 0);
-    EXPECT_TRUE(windows_.Shared().sidebarStale);
-    windows_.Shared().sidebarStale = false;
+    EXPECT_EQ(test::AskedSidebarLoad(windows_.Shared().sidebarLoad), 2);
+    test::HoldSidebarLoad(windows_.Shared().sidebarLoad);
     DEV_BROADCAST_HDR port{};
     port.dbch_size = sizeof(port);
     port.dbch_devicetype = DBT_DEVTYP_PORT;
     SendMessageW(first_->hwnd, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&port));
-    EXPECT_FALSE(windows_.Shared().sidebarStale) << "a port is no volume";
+    EXPECT_EQ(test::AskedSidebarLoad(windows_.Shared().sidebarLoad), 0) << "a port is no volume";
 }
 
 TEST_F(SystemChangeWindowTest, TheEndOfTheSessionSavesOnlyWhenItReallyEnds) {

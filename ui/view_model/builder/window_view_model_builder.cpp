@@ -18,7 +18,7 @@
 #include "common/path_text.h"
 #include "common/size_and_date_text.h"
 #include "app/input/sidebar_drags.h"
-#include "app/panes/window_ops/sidebar_model.h"
+#include "app/places/window_ops/sidebar_sections.h"
 #include "app/packs/software_update.h"
 #include "app/input/tab_strip_drag.h"
 #include "app/input/omnibar_search.h"
@@ -626,8 +626,9 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     if (shown.empty()) StepPaneActivation(*pane, true, frameMs, animate);
 
     ui::WindowViewModel vm;
-    BuildSidebarAndPaneView(vm, pane, state.placeSections, pane->is_active, state.maximized, state.dark, &state.places,
-                            state.sidebarCollapsed, state.sidebarHidden, state.sidebarOrder);
+    app::BuildSidebarSections(vm, pane, state.shared.sidebar, pane->is_active, state.maximized, state.dark, &state.places,
+                              static_cast<uint32_t>(state.sidebarCollapsed), static_cast<uint32_t>(state.sidebarHidden),
+                              state.starredExpanded, state.sidebarOrder, static_cast<uint32_t>(state.quickAccessHidden));
     // A New button that only opens the New menu can be pressed while that menu can open.
     vm.new_item_available =
         state.settings.toolbar_new_primary == 2
@@ -677,6 +678,8 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     const float largest = state.renderer.SidebarScrollRange(vm, width, height);
     state.sidebarScroll = std::clamp(state.sidebarScroll, 0.0f, largest);
     vm.sidebar_scroll = state.sidebarScroll;
+    vm.sidebar_scrollbar_anim_a = state.sidebarScrollReveal.hot;
+    vm.sidebar_scrollbar_anim_b = state.sidebarScrollReveal.shown;
 
     FillDetails(state, vm, *pane, refresh_details);
     FillHover(state, vm);

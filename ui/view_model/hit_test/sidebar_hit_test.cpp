@@ -106,6 +106,7 @@ HitResult HitTestHeader(MainRenderer& renderer, const SidebarSection& section, i
     if (section.header_action &&
         RectContains(renderer.painter.LayoutLabelRow(rect, section.title, !section.glyph.empty()), x, y)) {
         hit.sub_index = 1;
+        hit.text = section.header_location;
     }
     return hit;
 }

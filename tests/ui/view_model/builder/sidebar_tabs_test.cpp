@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/places/window_ops/sidebar_refresh.h"
 #include "app/window/app_state.h"
 #include "app/input/pane_input.h"
 #include "app/panes/window_ops/pane_navigation.h"
@@ -120,6 +121,10 @@ protected:
         state_->settings.vertical_tabs = true;
         state_->settings.sidebar_collapsed = false;
         state_->sidebarCollapsed = 0;
+        // The sidebar shows only what a test puts there: the machine's rows of the window's own
+        // load are not taken.
+        StopSidebarLoads(*state_);
+        state_->shared.sidebar = app::SidebarModel();
         while (state_->tabs.tabs.size() > 1) CloseTab(*state_, state_->tabs.tabs.size() - 1);
         state_->tabs.tabs[0]->title.clear();
         state_->tabs.tabs[0]->group_id = 0;
@@ -473,16 +478,10 @@ TEST_F(SidebarTabsTest, AMiddleClickOnASidebarPlaceLooksUpLocalPathsOnlyAndNetwo
     const std::wstring file = folder_->Child(L"note.txt");
     const std::wstring docs = folder_->Child(L"docs");
     const test::PlaceProbeRecorder recorder(L"N", {}, true);
-    // The places of the Quick access section, as the sidebar's loader would show them.
+    // The folders pinned to the Quick access section.
     constexpr int32_t kQuickAccess = 1;
-    if (state_->placeSections.size() <= kQuickAccess) state_->placeSections.resize(kQuickAccess + 1);
-    app::PlaceSection& places = state_->placeSections[kQuickAccess];
-    places.items.clear();
-    for (const std::wstring& path : {docs, file, share, mapped}) {
-        app::PlaceItem item;
-        item.path = path;
-        places.items.push_back(std::move(item));
-    }
+    std::vector<std::wstring>& places = state_->places.quick_access_paths;
+    places = {docs, file, share, mapped};
     const auto point_of = [&](const std::wstring& location) {
         const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
         const int32_t section = vm.SidebarSectionIndex(kQuickAccess);
@@ -508,7 +507,7 @@ TEST_F(SidebarTabsTest, AMiddleClickOnASidebarPlaceLooksUpLocalPathsOnlyAndNetwo
     EXPECT_TRUE(looked_up(docs));
     MiddleClick(point_of(share));
     MiddleClick(point_of(mapped));
-    places.items.clear();
+    places.clear();
     EXPECT_FALSE(looked_up(share)) << "the share was looked up on the window's thread";
     EXPECT_FALSE(looked_up(mapped)) << "the mapped drive was looked up on the window's thread";
     ASSERT_EQ(state_->tabs.tabs.size(), 4u);

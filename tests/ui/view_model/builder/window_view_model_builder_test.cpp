@@ -335,12 +335,7 @@ TEST_F(WindowViewModelBuilderTest, AHitTestBuildNeverChangesTheDetailsItem) {
 TEST_F(WindowViewModelBuilderTest, TheSidebarScrollIsClampedAndWrittenBack) {
     state_.hwnd = first_window_.Handle();
     PaneWith(L"C:\\Work", {});
-    state_.placeSections.assign(8, {});
-    for (int i = 0; i < 60; ++i) {
-        quorl::app::PlaceItem item;
-        item.path = L"C:\\Place" + std::to_wstring(i);
-        state_.placeSections[0].items.push_back(std::move(item));
-    }
+    for (int i = 0; i < 60; ++i) state_.places.quick_access_paths.push_back(L"\\\\?\\C:\\Place" + std::to_wstring(i));
     state_.sidebarScroll = 1.0e6f;
     const quorl::ui::WindowViewModel vm = quorl::BuildWindowViewModel(state_, false);
     const float largest = state_.renderer.SidebarScrollRange(vm, 1280.0f, 800.0f);

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/places/window_ops/sidebar_refresh.h"
 #include "app/window/app_state.h"
 #include "app/window/main_timer.h"
 #include "app/window/main_window.h"
@@ -82,7 +83,10 @@ protected:
         SetSplitLayout(*state_, 0);
         state_->detailsPanel = false;
         state_->renderer.detailsPaneShown = false;
-        state_->placeSections.assign(8, app::PlaceSection{});
+        // The sidebar shows only what a test puts there: the machine's rows of the window's own
+        // load are not taken.
+        StopSidebarLoads(*state_);
+        state_->shared.sidebar = app::SidebarModel();
         state_->places.tags.clear();
         state_->places.starred_items.clear();
         state_->places.quick_access_paths.clear();
@@ -143,14 +147,32 @@ protected:
     }
     static ui::WindowViewModel Model() { return BuildWindowViewModel(*state_, false); }
 
-    // Fills the sidebar section `kind` with entries at these locations.
+    // Shows rows at these locations in the sidebar section `kind`: pinned folders in Quick access,
+    // the catalog's starred folders under the Starred row, the catalog's tags in Tags, and rows of
+    // the shared sidebar model in the other sections.
     static void ShowEntries(int32_t kind, const std::vector<std::wstring>& locations) {
-        app::PlaceSection& section = state_->placeSections[static_cast<size_t>(kind)];
-        section.items.clear();
+        app::SidebarModel& model = state_->shared.sidebar;
+        if (kind == kQuickAccessSection) {
+            state_->places.quick_access_paths = locations;
+            return;
+        }
+        if (kind == kTagsSection) return;
+        if (kind == kStarredSection) {
+            app::SidebarRow starred;
+            starred.title = L"Starred";
+            starred.location = L"quorl:starred";
+            starred.expandable = true;
+            model.starred = {starred};
+            state_->starredExpanded = true;
+            return;
+        }
+        std::vector<app::SidebarRow>& rows = kind == 3 ? model.drives : kind == 6 ? model.onedrive : model.saved_searches;
+        rows.clear();
         for (const std::wstring& location : locations) {
-            app::PlaceItem item;
-            item.path = location;
-            section.items.push_back(std::move(item));
+            app::SidebarRow row;
+            row.title = location;
+            row.location = location;
+            rows.push_back(std::move(row));
         }
     }
     static D2D1_RECT_F EntryRect(int32_t kind, int32_t row) {
@@ -571,7 +593,7 @@ TEST_F(PartDragTest, TheMainTimerStepsTheTagSlidesUntilTheyEnd) {
 TEST_F(PartDragTest, TheSidebarThumbJumpsToATrackPressAndFollowsTheDrag) {
     std::vector<std::wstring> many;
     for (int i = 0; i < 60; ++i) many.push_back(folder_->Child(L"row" + std::to_wstring(100 + i) + L".txt"));
-    ShowEntries(0, many);
+    ShowEntries(2, many);
     const D2D1_SIZE_F client = Client();
     D2D1_RECT_F track{};
     D2D1_RECT_F thumb{};
@@ -606,8 +628,9 @@ TEST_F(PartDragTest, AStarredFolderDroppedOnAnotherTakesItsPlace) {
         state_->places.ToggleStarred(folders.back(), 2);
     }
     ShowEntries(kStarredSection, state_->places.StarredFolders());
-    const POINT from = Centre(EntryRect(kStarredSection, 2));
-    const POINT to = Centre(EntryRect(kStarredSection, 0));
+    // The folders follow the Starred row.
+    const POINT from = Centre(EntryRect(kStarredSection, 3));
+    const POINT to = Centre(EntryRect(kStarredSection, 1));
     Press(from);
     EXPECT_TRUE(state_->pointer.starred.pressed);
     EXPECT_EQ(state_->pointer.starred.position, 2);
