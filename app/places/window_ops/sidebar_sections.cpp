@@ -11,6 +11,7 @@
 #include "app/commands/selection_commands.h"
 #include "app/commands/toolbar_commands.h"
 #include "app/panes/location_texts.h"
+#include "app/panes/network_path_key.h"
 #include "app/panes/window_ops/row_presentation.h"
 #include "app/panes/window_tabs.h"
 #include "app/places/sidebar_model.h"
