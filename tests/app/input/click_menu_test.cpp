@@ -334,6 +334,23 @@ TEST_F(ClickMenuTest, TheItemAndBackgroundMenusPinToQuickAccessAndUnpinAgain) {
     EXPECT_FALSE(state_->places.IsQuickAccessPath(here));
 }
 
+TEST_F(ClickMenuTest, TheQuickAccessHeaderButtonOpensTheAddMenuForTheShownFolder) {
+    state_->places.persist_enabled = false;
+    ui::HitResult hit;
+    hit.element = ui::ElementId::SidebarSectionButton;
+    hit.flags = 3;
+    answer_ = 1;
+    const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+    EXPECT_TRUE(HandleElementPress(*state_, window_, vm, hit, 120, 300));
+    ASSERT_EQ(record_.shown, 1);
+    ASSERT_EQ(record_.entries.size(), 3u);
+    EXPECT_EQ(record_.entries[0].label, L"Add current folder");
+    EXPECT_TRUE(record_.entries[0].enabled);
+    EXPECT_FALSE(record_.entries[0].detail.empty()) << "the folder's name";
+    EXPECT_TRUE(state_->places.IsQuickAccessPath(Pane().path)) << "the chosen entry pinned the folder";
+    state_->places.SetQuickAccessPinned({Pane().path}, false);
+}
+
 // The entry with this id, searched through submenus; null when there is none.
 const ui::FluentMenuItem* EntryWithId(const std::vector<ui::FluentMenuItem>& entries, uint32_t id) {
     for (const ui::FluentMenuItem& entry : entries) {
