@@ -71,6 +71,7 @@ void ShowQuickAccessAddMenu(AppState& state, POINT screen) {
     // Files are starred rather than pinned; the entry only says so.
     ui::FluentMenuItem hint = PlaceEntry(kQuickAccessStarHint, 2078, L"\uE734");
     hint.enabled = false;
+    hint.accentText = true;
     entries.push_back(std::move(hint));
     const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));
     if (id == kQuickAccessAddCurrent) {

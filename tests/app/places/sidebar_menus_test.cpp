@@ -277,6 +277,7 @@ TEST_F(SidebarMenusTest, AddCurrentFolderIsOfferedOnlyForARealFolderThatIsNotPin
         EXPECT_TRUE(entries_[1].separatorAfter);
         EXPECT_EQ(entries_[2].label, L"To pin files, use Star ★");
         EXPECT_FALSE(entries_[2].enabled) << "the hint can never be chosen";
+        EXPECT_TRUE(entries_[2].accentText);
     }
 }
 
