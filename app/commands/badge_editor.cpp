@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "app/commands/menu_commands.h"
 #include "app/commands/tag_dialogs.h"
@@ -13,6 +14,18 @@
 #include "core/ui_language.h"
 
 namespace quorl {
+
+const app::SidebarRow* FindSidebarPlaceRow(const AppState& state, const std::wstring& path) {
+    if (path.empty()) return nullptr;
+    const std::wstring key = app::PathKey(path);
+    for (const std::vector<app::SidebarRow>* rows : {&state.shared.sidebar.places, &state.shared.sidebar.onedrive}) {
+        for (const app::SidebarRow& row : *rows) {
+            if (row.location.empty() || row.location == L"quorl:recycle") continue;
+            if (app::PathKey(row.location) == key) return &row;
+        }
+    }
+    return nullptr;
+}
 
 void StoreEditorBadge(BadgeEditorState& editor) {
     AppState& state = *editor.state;
@@ -37,8 +50,10 @@ std::vector<ui::FluentMenuItem> BuildBadgeEditorItems(BadgeEditorState& editor, 
 void ShowStarredBadgeEditor(AppState& state, const std::wstring& path, POINT screen) {
     const app::StarredItem* starred = state.places.FindStarredItem(path);
     const app::QuickAccessBadge* badge = state.places.FindQuickAccessBadge(path);
-    // A place of the sidebar is a Quick access entry, or a path that keeps a badge of its own.
-    const bool place = starred == nullptr && (state.places.IsQuickAccessPath(path) || badge != nullptr);
+    // A place of the sidebar is a Quick access entry, a path that keeps a badge of its own, or a
+    // fixed place or OneDrive folder of the sidebar.
+    const bool place = starred == nullptr && (state.places.IsQuickAccessPath(path) || badge != nullptr ||
+                                              FindSidebarPlaceRow(state, path) != nullptr);
     if ((starred == nullptr && !place) || !EnsureFluentMenu(state)) return;
     auto editor = std::make_shared<BadgeEditorState>();
     editor->state = &state;

@@ -15,6 +15,10 @@ namespace quorl {
 
 class AppState;
 
+namespace app {
+struct SidebarRow;
+}
+
 // Menu ids of the badge colours, shared with the place menu: palette colour i is 90 + i.
 inline constexpr uint32_t kBadgeColourBase = 90;
 inline constexpr uint32_t kBadgeCustomColour = 30100;
@@ -32,6 +36,11 @@ struct BadgeEditorState {
 // Stores the badge of the editor's item with its text and colour (the catalog trims the text and
 // keeps 12 units) and repaints.
 void StoreEditorBadge(BadgeEditorState& editor);
+
+// The row of the sidebar's places (the fixed places of Quick access and the OneDrive folders) whose
+// location names the same item as the path, letter case aside; rows without a location and the
+// Recycle Bin are passed over. Null when none does.
+const app::SidebarRow* FindSidebarPlaceRow(const AppState& state, const std::wstring& path);
 
 // Opens the editor for a starred item, else for a Quick access place; nothing for another path.
 void ShowStarredBadgeEditor(AppState& state, const std::wstring& path, POINT screen);

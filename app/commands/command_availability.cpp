@@ -70,7 +70,6 @@ constexpr int32_t kWaitingMenuIds[] = {
     180,         // recent folder changes
     3900, 3901,  // eject, disconnect a network drive
     3903,        // map a network drive
-    3904,        // forget saved network locations
 };
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "app/panes/window_ops/sort_group.h"
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/panes/window_ops/virtual_location.h"
+#include "app/places/window_ops/network_place_pins.h"
 #include "app/places/window_ops/sidebar_refresh.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
@@ -229,9 +230,10 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
         case CommandBranch::RecentFolder: OpenRecentFolder(state, id - kFirstRecentFolderCommand); break;
         case CommandBranch::OmnibarHit: OpenOmnibarHit(state, id - kFirstOmnibarHitCommand); break;
         case CommandBranch::Drive: RunDriveCommand(state, id); break;
-        // The network commands are unavailable (command_availability) until their routines are
-        // part of the program, and never arrive here.
-        case CommandBranch::Network: break;
+        // Mapping a network drive (3903) is unavailable (command_availability) and never arrives.
+        case CommandBranch::Network:
+            if (id == 3904) RemoveSelectedNetworkPlaces(state);
+            break;
         case CommandBranch::Grouping:
             if (id == 3910) {
                 NewFolderWithSelection(state);

@@ -24,6 +24,7 @@
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/places/places_catalog.h"
+#include "app/places/window_ops/quick_access_pins.h"
 #include "app/window/app_state.h"
 #include "common/path_text.h"
 #include "core/ui_language.h"
@@ -176,6 +177,8 @@ void ShowItemContextMenu(AppState& state, POINT screen, bool with_toolbar_apps) 
     // A remembered layout of this kind of selection stands in until the shell's live answer is in.
     const bool seeded = state.shellMenu.Seed();
 
+    // The folders a Quick access pin chosen later applies to.
+    const std::vector<std::wstring> pin_paths = PinnableFolderPaths(tab, false);
     std::vector<ui::FluentMenuItem> own = BuildItemMenuItems(state, state.ops.CanUndo(), state.ops.UndoLabel());
     std::vector<std::wstring> targets;
     if (recycle_bin) {
@@ -215,6 +218,7 @@ void ShowItemContextMenu(AppState& state, POINT screen, bool with_toolbar_apps) 
     // shell entries (6000 and up).
     if (HandleShellMenuCommand(state, static_cast<int32_t>(id))) return;
     if (id == 0) return;
+    if (HandleQuickAccessPin(state, id, pin_paths)) return;
     if (RunWindowTarget(state, id, targets)) return;
     // The Tags entry (63) goes to the command table, which offers no tag picker yet.
     if (RunTagSwatch(state, id, paths)) return;
@@ -257,6 +261,8 @@ void ShowBackgroundMenu(AppState& state, POINT screen) {
     PrependViewEntries(entries, view);
     LabelWorkspacePinEntry(entries, state);
     EnableNetworkPinEntry(entries, state);
+    const std::vector<std::wstring> pin_paths = PinnableFolderPaths(tab, true);
+    AddQuickAccessMenuItems(state, entries, pin_paths);
     app::ApplyOwnMenuConfig(entries, state.contextMenuConfig, app::kOwnMenuBackground);
 
     // The list as it stands: the first menu after start may come without the templates, which load
@@ -288,6 +294,7 @@ void ShowBackgroundMenu(AppState& state, POINT screen) {
     // shell entries.
     if (HandleShellMenuCommand(state, static_cast<int32_t>(id))) return;
     if (id == 0) return;
+    if (HandleQuickAccessPin(state, id, pin_paths)) return;
     // The map-network-drive command reaches the command table, which drops what it cannot run.
     if (id >= kFirstNewTemplateCommand && id < kFirstNewTemplateCommand + kMaxNewTemplateEntries) {
         // An id past the list (it changed while the menu was open) does nothing.

@@ -13,6 +13,7 @@
 #include "app/commands/tag_toggle.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/virtual_location.h"
+#include "app/places/window_ops/quick_access_pins.h"
 #include "app/window/app_state.h"
 #include "core/ui_language.h"
 #include "ui/view_model/view_model_texts.h"
@@ -89,6 +90,7 @@ std::vector<ui::FluentMenuItem> BuildItemMenuItems(const AppState& state, bool u
     InsertRecentChangesEntry(items, ContextFolderPath(*tab, false));
     LabelWorkspacePinEntry(items, state);
     EnableNetworkPinEntry(items, state);
+    AddQuickAccessMenuItems(state, items, PinnableFolderPaths(tab, false));
     InsertTagSwatches(items, state, *tab);
 
     if (IsSearchLocation(*tab)) InsertAfterFirst(items, SelectionEntry(14, ui::LocalizedString(1520), L"\uE8B7"));

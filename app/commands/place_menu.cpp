@@ -10,6 +10,7 @@
 #include "app/commands/tag_palette.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/places/places_catalog.h"
+#include "app/places/window_ops/quick_access_pins.h"
 #include "app/window/app_state.h"
 #include "app/window/window_repaint.h"
 #include "core/ui_language.h"
@@ -55,7 +56,14 @@ void ShowPlaceItemMenu(AppState& state, const std::wstring& path, bool recent, P
         entries.push_back(CustomColourItem(kBadgeCustomColour, current));
         if (is_starred) entries.push_back(MakeMenuItem(kPlaceMenuUnstar, ui::LocalizedString(1524), L"\uE735"));
     }
+    // A folder among the starred or recent items, or a place of Quick access, can be pinned there.
+    const app::RecentItem* recent_item = state.places.FindRecentItem(path);
+    if ((starred != nullptr && starred->kind == 2) || (recent_item != nullptr && recent_item->kind == 2) ||
+        state.places.IsQuickAccessPath(path) || FindSidebarPlaceRow(state, path) != nullptr) {
+        AddQuickAccessMenuItems(state, entries, {path});
+    }
     const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));
+    if (HandleQuickAccessPin(state, id, {path})) return;
     if (id == 1) {
         // A place on a share or a removable drive is asked on a probe thread, and opens when its
         // answer comes back; a path that is gone opens nothing.

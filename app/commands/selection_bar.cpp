@@ -11,6 +11,7 @@
 #include "app/commands/context_menus.h"
 #include "app/commands/menu_commands.h"
 #include "app/commands/toolbar_commands.h"
+#include "app/places/window_ops/quick_access_pins.h"
 #include "app/window/app_state.h"
 #include "core/ui_language.h"
 #include "ui/popups/window_ops/toolbar_apps.h"
@@ -82,6 +83,8 @@ struct SelectionBarKeys {
     std::vector<uint8_t> item_order;
     uint32_t toolbar_pins = 0;
     ui::UiLanguage language{};
+    // The Quick access pin button turns into the unpin button when the folders are pinned.
+    std::vector<std::wstring> quick_access;
 };
 
 struct SelectionBarCache {
@@ -102,7 +105,8 @@ bool SameFrameKeys(const SelectionBarKeys& keys, const AppState& state, const ap
            keys.row_count == tab.RowCount() && keys.toolbar_pins == state.settings.toolbar_pins &&
            keys.hidden_own_commands == state.contextMenuConfig.hiddenOwnCommands &&
            keys.language == ui::CurrentUiLanguage() && keys.location == tab.path &&
-           keys.item_order == state.contextMenuConfig.ownOrders[0];
+           keys.item_order == state.contextMenuConfig.ownOrders[0] &&
+           keys.quick_access == state.places.quick_access_paths;
 }
 
 // The left-bottom corner of slot `index` of the bar as the renderer lays it out now, in screen
@@ -175,6 +179,7 @@ std::vector<SelectionBarButton> BuildSelectionCommands(const AppState& state) {
     keys.item_order = state.contextMenuConfig.ownOrders[0];
     keys.toolbar_pins = state.settings.toolbar_pins;
     keys.language = ui::CurrentUiLanguage();
+    keys.quick_access = state.places.quick_access_paths;
     cache.buttons = SelectionBarButtonsFromEntries(BuildItemMenuItems(state, false, std::wstring()),
                                                    state.settings.toolbar_pins);
     cache.filled = true;
@@ -199,9 +204,9 @@ void RunSelectionBarButton(AppState& state, int32_t index) {
     }
     const std::vector<SelectionBarButton> buttons = BuildSelectionCommands(state);
     if (static_cast<size_t>(index) >= buttons.size()) return;
-    // The item menu offers no Quick access pins and no tag row yet, so every button is a command of
-    // the table.
-    DispatchMenuCommand(state, buttons[static_cast<size_t>(index)].command_id);
+    const int32_t id = buttons[static_cast<size_t>(index)].command_id;
+    if (id > 0 && HandleQuickAccessPin(state, static_cast<uint32_t>(id), PinnableFolderPaths(tab, false))) return;
+    DispatchMenuCommand(state, id);
 }
 
 void HandleSelectionBarClick(AppState& state, bool pinned_row, int32_t index) {

@@ -29,6 +29,7 @@
 #include "app/panes/window_ops/row_presentation.h"
 #include "app/input/sidebar_drags.h"
 #include "app/places/window_ops/sidebar_menus.h"
+#include "app/places/window_ops/sidebar_place_menus.h"
 #include "app/panes/window_ops/sidebar_peek.h"
 #include "app/panes/window_ops/sidebar_tab_input.h"
 #include "app/panes/window_ops/tab_commands.h"
@@ -411,8 +412,16 @@ bool ShowRightClickMenu(AppState& state, HWND window, const ui::WindowViewModel&
                 ShowWorkspaceMenu(state, index, screen);
                 return true;
             }
-            // The starred folders and the Quick access entries share the short menu of a place; the
-            // menus of network places are not offered yet.
+            if (!hit.text.empty() && !fs::IsVirtualPath(hit.text) && state.places.IsQuickAccessPath(hit.text)) {
+                ShowQuickAccessRowMenu(state, hit.text, screen);
+                return true;
+            }
+            if (hit.section == 5 && !hit.text.empty() && state.places.FindNetworkPlace(hit.text) >= 0) {
+                ShowNetworkPlaceMenu(state, hit.text, screen);
+                return true;
+            }
+            // The other fixed places of Quick access and the starred folders share the short menu
+            // of a place.
             if (!hit.text.empty() && !fs::IsVirtualPath(hit.text) && (hit.section == 1 || state.places.FindStarredItem(hit.text) != nullptr)) {
                 ShowPlaceItemMenu(state, hit.text, false, screen);
                 return true;
@@ -423,7 +432,7 @@ bool ShowRightClickMenu(AppState& state, HWND window, const ui::WindowViewModel&
             if (hit.element == E::SidebarSectionHeader && hit.section >= 0 && hit.section < 8) {
                 ShowSidebarSectionMenu(state, hit.section, screen);
             } else {
-                ShowSidebarBackgroundMenu(state, screen);
+                ShowSidebarMenu(state, screen);
             }
             return true;
         case E::TrayCardRemove:

@@ -79,6 +79,18 @@ void ContextMenuConfig::SetItemOrder(uint32_t kind, const std::vector<uint8_t>& 
     ownOrders[kind] = std::move(normalized);
 }
 
+bool ContextMenuConfig::NoteSeenItem(const std::wstring& key, const std::wstring& text) {
+    if (seen.size() >= kMaxSeenMenuItems) return false;
+    for (const ContextMenuSeenItem& item : seen) {
+        if (item.key == key) return false;
+    }
+    ContextMenuSeenItem item;
+    item.key = key;
+    item.text = text;
+    seen.push_back(std::move(item));
+    return true;
+}
+
 std::vector<const std::wstring*> ContextMenuConfig::HiddenKeyRefs() const {
     std::vector<const std::wstring*> keys;
     keys.reserve(seen.size() + items.size() + handlers.size());

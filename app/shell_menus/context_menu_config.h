@@ -4,6 +4,7 @@
 // context menu shows, and what the program learned about the shell's menu handlers.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -13,6 +14,8 @@
 namespace quorl::app {
 
 inline constexpr int32_t kContextMenuConfigVersion = 2;
+// The most entries the seen list takes through ContextMenuConfig::NoteSeenItem.
+inline constexpr size_t kMaxSeenMenuItems = 400;
 
 struct ContextMenuCategories {
     bool software = true;
@@ -103,6 +106,9 @@ struct ContextMenuConfig {
     // Stores the own-command order of menu kind 0 to 2 normalized, or empty when it is the kind's
     // default order, so that a default order is never written out; other kinds are ignored.
     void SetItemOrder(uint32_t kind, const std::vector<uint8_t>& order);
+    // Adds a menu entry to the seen list unless its key is there already or the list is full (400
+    // entries, so that a file of a long-lived profile stays small); true when it was added.
+    bool NoteSeenItem(const std::wstring& key, const std::wstring& text);
     // The keys the program's menu hides: shell entries not shown, the user's switched-off keys and
     // the handlers switched off as slow; sorted by code units, each once.
     std::vector<std::wstring> HiddenKeys() const;

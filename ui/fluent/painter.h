@@ -458,6 +458,7 @@ struct MenuItemSpec {
     bool partial = false;        // a swatch in the mixed state: thin rings outside and inside the dot
     bool toggle = false;
     bool secondary = false;
+    bool accentText = false;     // the label in the accent colour, also when disabled
     bool showCheckDot = false;
     bool checkColumn = false;
     int32_t layoutGlyph = 0;     // pane-layout glyph 1..5 in the icon place (0 = none)

@@ -86,6 +86,7 @@ void Painter::DrawMenuItem(const MenuItemSpec& spec) {
         foreground = spec.secondary ? theme->textSecondary : theme->text;
         if (spec.pressed) foreground.a *= 0.7f;
     }
+    if (spec.accentText) foreground = theme->accent;
 
     D2D1_RECT_F content{rect.left + 6 * s + (spec.checkColumn ? 4 * s : 10 * s), rect.top + 2 * s,
                         rect.right - 16 * s, rect.bottom - 2 * s};

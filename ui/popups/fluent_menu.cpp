@@ -56,6 +56,7 @@ RECT WorkAreaNear(POINT point) {
 // the new one's identities.
 bool SameAppearance(const FluentMenuItem& a, const FluentMenuItem& b) {
     if (a.label != b.label || a.enabled != b.enabled || a.toggle != b.toggle || a.dimmed != b.dimmed ||
+        a.accentText != b.accentText ||
         a.isChecked != b.isChecked || a.alignDetail != b.alignDetail || a.detail != b.detail ||
         a.separatorAfter != b.separatorAfter || a.tooltip != b.tooltip || (a.trailingId != 0) != (b.trailingId != 0) ||
         a.submenu.size() != b.submenu.size() || a.buttons.size() != b.buttons.size()) {

@@ -57,6 +57,8 @@ struct FluentMenuItem {
     bool partial = false;
     bool toggle = false;
     bool dimmed = false;
+    // The label is drawn in the accent colour, enabled or not: a hint rather than a command.
+    bool accentText = false;
     bool dot = false;
     bool markerColumn = false;
     int32_t layoutIcon = 0;    // pane-layout pictogram 1..5, 0 none

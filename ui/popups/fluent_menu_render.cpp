@@ -368,6 +368,7 @@ void FluentMenu::DrawRows(FluentMenuLayout& layout, int32_t highlightRow, int32_
         spec.partial = item.partial;
         spec.toggle = item.toggle;
         spec.secondary = item.dimmed;
+        spec.accentText = item.accentText;
         spec.showCheckDot = item.dot;
         spec.checkColumn = item.markerColumn;
         spec.layoutGlyph = item.layoutIcon;

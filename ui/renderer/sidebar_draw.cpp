@@ -436,7 +436,7 @@ void SidebarPainter::DrawHeader(const SidebarElement& element) {
     }
     p_.DrawSectionHeader(spec);
     if (svg) DrawSvg(section->glyph, p_.SectionHeaderIconRect(rect));
-    if (section->action_kind != 0) {
+    if (HeaderButtonOffered(*section)) {
         const D2D1_RECT_F box{rect.right - 52.0f * s_, rect.top, rect.right - 28.0f * s_, rect.bottom};
         Glyph(box, L"\uE710", L"+", C(kSidebarDrawSecondary), 0.72f);
     }

@@ -63,6 +63,9 @@ struct SidebarEntry {
     bool renaming = false;
 };
 
+// The add-button kind of the Network locations header, which offers a server folder to index.
+inline constexpr int32_t kIndexServerFolderButtonKind = 2;
+
 struct SidebarSection {
     // A section kind of the sidebar order (0 to 7), 30 for the tabs section; -1 until the builder
     // sets it.
@@ -74,7 +77,8 @@ struct SidebarSection {
     bool collapsed = false;
     // The user has hidden the section.
     bool hidden = false;
-    // The button at the end of the header: 0 none.
+    // The button at the end of the header: 0 none, 1 new tag, 2 a server folder to index, 3 add to
+    // Quick access.
     int32_t action_kind = 0;
     // The title is a button of its own (hit as part 1 of the header) that opens `header_location`;
     // an empty location is the drive list.
@@ -85,5 +89,11 @@ struct SidebarSection {
     // The section is drawn on one card with its rows, followed by 8 DIP of extra space.
     bool grouped = false;
 };
+
+// Whether the header shows its add button and takes clicks on it. Choosing a server folder to
+// index comes with the network index, so that button is neither drawn nor hit until then.
+inline bool HeaderButtonOffered(const SidebarSection& section) {
+    return section.action_kind != 0 && section.action_kind != kIndexServerFolderButtonKind;
+}
 
 }  // namespace quorl::ui

@@ -12,9 +12,6 @@
 #include "app/commands/tag_palette.h"
 #include "app/places/places_catalog.h"
 #include "app/places/window_ops/tag_ads.h"
-#include "app/panes/window_ops/open_selection.h"
-#include "app/panes/window_ops/pane_navigation.h"
-#include "app/panes/window_ops/virtual_location.h"
 #include "app/window/window_repaint.h"
 #include "core/ui_language.h"
 #include "ui/popups/fluent_menu.h"
@@ -64,12 +61,23 @@ void ShowSidebarSectionMenu(AppState& state, int32_t section, POINT screen) {
     state.shellMenu.End();
     if (section < 0 || section > 7 || !EnsureFluentMenu(state)) return;
     std::vector<ui::FluentMenuItem> entries;
+    if (section == 1) {
+        // The fixed places (Recent, Desktop, Downloads, the Recycle Bin) can be left out one by one.
+        for (const app::SidebarRow& row : state.shared.sidebar.places) {
+            if (row.slot < 0 || row.slot > 3) continue;
+            ui::FluentMenuItem item = Entry(kSidebarPlaceBase + static_cast<uint32_t>(row.slot), row.title);
+            item.isChecked = !Bit(state.quickAccessHidden, row.slot);
+            if (item.isChecked) item.icon = kCheckGlyph;
+            entries.push_back(std::move(item));
+        }
+        if (!entries.empty()) entries.back().separatorAfter = true;
+    }
     if (section <= 5) {
         entries.push_back(Bit(state.sidebarCollapsed, section)
-                              ? Entry(kSidebarExpandSection, ui::PickLocalized(L"展开此分区", L"Expand this section"))
-                              : Entry(kSidebarCollapseSection, ui::PickLocalized(L"折叠此分区", L"Collapse this section")));
+                              ? Entry(kSidebarExpandSection, ui::LocalizedString(1983))
+                              : Entry(kSidebarCollapseSection, ui::LocalizedString(1984)));
     }
-    entries.push_back(Entry(kSidebarHideSection, ui::PickLocalized(L"隐藏此分区", L"Hide this section")));
+    entries.push_back(Entry(kSidebarHideSection, ui::LocalizedString(1985)));
     std::vector<ui::FluentMenuItem> hidden;
     for (const int32_t id : app::NormalizeSidebarOrder(state.sidebarOrder)) {
         if (id >= 0 && id < 8 && Bit(state.sidebarHidden, id)) {
@@ -78,26 +86,32 @@ void ShowSidebarSectionMenu(AppState& state, int32_t section, POINT screen) {
     }
     if (!hidden.empty()) {
         entries.back().separatorAfter = true;
-        ui::FluentMenuItem show = Entry(0, ui::PickLocalized(L"显示隐藏的分区", L"Show hidden sections"));
+        ui::FluentMenuItem show = Entry(0, ui::LocalizedString(2517));
         show.submenu = std::move(hidden);
         entries.push_back(std::move(show));
     }
     const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));
-    if (id == kSidebarCollapseSection) {
+    if (id >= kSidebarPlaceBase && id < kSidebarPlaceBase + 4) {
+        const int32_t slot = static_cast<int32_t>(id - kSidebarPlaceBase);
+        SetBit(state.quickAccessHidden, slot, !Bit(state.quickAccessHidden, slot));
+    } else if (id == kSidebarCollapseSection) {
         SetBit(state.sidebarCollapsed, section, true);
     } else if (id == kSidebarExpandSection) {
         SetBit(state.sidebarCollapsed, section, false);
     } else if (id == kSidebarHideSection) {
         SetBit(state.sidebarHidden, section, true);
     } else if (id >= kSidebarShowSectionBase && id < kSidebarShowSectionBase + 8) {
-        ShowSection(state, static_cast<int32_t>(id - kSidebarShowSectionBase));
+        const int32_t shown = static_cast<int32_t>(id - kSidebarShowSectionBase);
+        // Only a hidden section is offered; an id for one that is shown changes nothing.
+        if (!Bit(state.sidebarHidden, shown)) return;
+        ShowSection(state, shown);
     } else {
         return;
     }
     Repaint(state);
 }
 
-void ShowSidebarBackgroundMenu(AppState& state, POINT screen) {
+void ShowSidebarMenu(AppState& state, POINT screen) {
     state.shellMenu.End();
     if (!EnsureFluentMenu(state)) return;
     std::vector<ui::FluentMenuItem> entries;
@@ -109,8 +123,8 @@ void ShowSidebarBackgroundMenu(AppState& state, POINT screen) {
         entries.push_back(std::move(item));
     }
     if (!entries.empty()) entries.back().separatorAfter = true;
-    entries.push_back(Entry(kSidebarExpandAll, ui::PickLocalized(L"展开所有分区", L"Expand all sections")));
-    entries.push_back(Entry(kSidebarCollapseAll, ui::PickLocalized(L"折叠所有分区", L"Collapse all sections")));
+    entries.push_back(Entry(kSidebarExpandAll, ui::LocalizedString(1981)));
+    entries.push_back(Entry(kSidebarCollapseAll, ui::LocalizedString(1982)));
     const uint32_t id = state.popupMenu->Popup(screen, std::move(entries));
     if (id >= kSidebarShowSectionBase && id < kSidebarShowSectionBase + 8) {
         const int32_t section = static_cast<int32_t>(id - kSidebarShowSectionBase);
@@ -183,17 +197,5 @@ void ShowTagSidebarMenu(AppState& state, const std::wstring& tagId, POINT screen
     }
     Repaint(state);
 }
-
-void ShowWorkspaceMenu(AppState& state, int32_t index, POINT screen) {
-    state.shellMenu.End();
-    if (index < 0 || !EnsureFluentMenu(state)) return;
-    std::vector<ui::FluentMenuItem> entries;
-    entries.push_back(Entry(kSidebarOpenPlace, ui::LocalizedString(1115)));
-    if (state.popupMenu->Popup(screen, std::move(entries)) != kSidebarOpenPlace) return;
-    OpenWorkspace(state, index);
-    Repaint(state);
-}
-
-void ShowQuickAccessAddMenu(AppState&, POINT) {}
 
 }  // namespace quorl

@@ -333,10 +333,12 @@ TEST_F(DriveMenuItemsTest, TheInsertedEntriesCarryTheirTextsAndGlyphsAndRunOnlyW
         }
     }
     test::UseTestStrings();
-    // The eject, disconnect, map and unpin actions are not part of the program: their entries
-    // cannot be chosen and their ids are not run. The unlock prompt is.
-    for (const int32_t id : {3900, 3901, 3903, 3904}) EXPECT_FALSE(MenuCommandAvailable(id)) << id;
+    // The eject, disconnect and map actions are not part of the program: their entries cannot be
+    // chosen and their ids are not run. The unlock prompt and the unpin of saved network
+    // locations are.
+    for (const int32_t id : {3900, 3901, 3903}) EXPECT_FALSE(MenuCommandAvailable(id)) << id;
     EXPECT_TRUE(MenuCommandAvailable(3902));
+    EXPECT_TRUE(MenuCommandAvailable(3904));
 }
 
 TEST_F(DriveMenuItemsTest, TheEjectGlyphFollowsTheInstalledIconFont) {

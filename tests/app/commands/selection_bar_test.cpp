@@ -137,6 +137,10 @@ protected:
         test::UseTestStrings();
         state_ = std::make_unique<AppState>();
         state_->testInstance = true;
+        // The Quick access entry notes itself in the context-menu configuration, which no test
+        // writes out.
+        state_->contextMenuConfig.persist = false;
+        state_->places.persist_enabled = false;
         pane_ = std::make_unique<app::Tab>();
         state_->activePane = pane_.get();
     }
@@ -180,8 +184,8 @@ TEST_F(SelectionMenuTest, TwoFoldersOfferCompareBatchRenameAndGrouping) {
     List(L"C:\\data", {Item(L"a", true), Item(L"b", true), Item(L"c.txt", false)});
     pane_->SetSelectedRows({0, 1});
     // Open, the own entries in their order, then the item menu's fixed entries from Open in new tab
-    // to Undo.
-    EXPECT_EQ(MenuIds(), (std::vector<uint32_t>{1, 183, 173, 3910, 3911, 15, 9, 8, 7, 57, 58, 63, 10}));
+    // to Undo, with the Quick access pin of the two folders before Pin as workspace.
+    EXPECT_EQ(MenuIds(), (std::vector<uint32_t>{1, 183, 173, 3910, 3911, 15, 9, 8, 7, 178, 57, 58, 63, 10}));
     // The two grouping commands run, so their entries can be chosen.
     for (const ui::FluentMenuItem& entry : BuildItemMenuItems(*state_, false, std::wstring())) {
         if (entry.id == 3910 || entry.id == 3911) {
@@ -247,9 +251,10 @@ TEST_F(SelectionMenuTest, TheBarTakesItsButtonsFromTheMenu) {
     EXPECT_EQ(buttons[4].label, L"Copy path (Ctrl+Shift+C)");
     EXPECT_EQ(buttons[4].glyph, L"\uE71B");
 
-    // Copy path pinned to the toolbar leaves the bar at the next frame.
+    // Copy path pinned to the toolbar leaves the bar at the next frame, and the Quick access pin of
+    // the two folders moves up.
     state_->settings.toolbar_pins = 1u << 1;
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 63, 15, 7}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 63, 15, 178}));
     state_->settings.toolbar_pins = 0;
     EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3910, 3911, 183, 63, 9, 15}));
 }
@@ -269,7 +274,14 @@ TEST_F(SelectionMenuTest, TheBarFollowsEveryChangeOfWhatItIsBuiltFrom) {
     // A new listing under the same selection: the file row has become a folder, which can be
     // ungrouped.
     List(L"C:\\data", {Item(L"a", true), Item(L"b", true), Item(L"c", true)});
-    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3911, 63, 9, 15, 7, 8}));
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3911, 63, 9, 15, 178, 7}));
+
+    // Pinning the folder turns its pin button into the unpin button, and the button runs the pin.
+    state_->places.SetQuickAccessPinned({L"C:\\data\\c"}, true);
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3911, 63, 9, 15, 179, 7}));
+    RunSelectionBarButton(*state_, 4);
+    EXPECT_TRUE(state_->places.quick_access_paths.empty()) << "unpinned by its button";
+    EXPECT_EQ(Ids(BuildSelectionCommands(*state_)), (std::vector<int32_t>{3911, 63, 9, 15, 178, 7}));
 
     // Another location with the selection left as it was.
     const uint64_t generation = pane_->selection_generation;

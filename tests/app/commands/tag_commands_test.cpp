@@ -53,6 +53,7 @@ protected:
         state_ = std::make_unique<AppState>();
         state_->testInstance = true;
         state_->settings.save_blocked = true;
+        state_->contextMenuConfig.persist = false;
         state_->settings.custom_tag_colors.clear();
         ResetTagPaletteForTesting();
         ui::SetFluentMenuPopupHookForTesting(
@@ -355,7 +356,8 @@ TEST_F(TagCommandsTest, ASwatchGivesAQuickAccessFolderAnEmptyBadgeAndTheDefaultC
     steps_.push_back([](ui::FluentMenu&, const std::vector<ui::FluentMenuItem>&) { return kBadgeColourBase + 3; });
     ShowPlaceItemMenu(*state_, folder, false, POINT{10, 10});
     const std::vector<uint32_t> ids = Ids(shownEntries_.back());
-    EXPECT_EQ(ids, (std::vector<uint32_t>{1, kPlaceMenuEditBadge, 0, kBadgeCustomColour})) << "no Unstar for a place";
+    EXPECT_EQ(ids, (std::vector<uint32_t>{1, kPlaceMenuEditBadge, 0, kBadgeCustomColour, 179}))
+        << "no Unstar for a place, and the unpin of the pinned folder";
     const app::QuickAccessBadge* badge = state_->places.FindQuickAccessBadge(folder);
     ASSERT_NE(badge, nullptr);
     EXPECT_TRUE(badge->badge_text.empty());
@@ -365,6 +367,22 @@ TEST_F(TagCommandsTest, ASwatchGivesAQuickAccessFolderAnEmptyBadgeAndTheDefaultC
     steps_.push_back([](ui::FluentMenu&, const std::vector<ui::FluentMenuItem>&) { return kBadgeCustomColour; });
     ShowPlaceItemMenu(*state_, folder, false, POINT{10, 10});
     EXPECT_EQ(state_->places.FindQuickAccessBadge(folder), nullptr) << "empty text in the default colour";
+}
+
+TEST_F(TagCommandsTest, APlaceMenuPinsAStarredFolderToQuickAccessButOffersNoPinForAFile) {
+    const std::wstring folder = L"C:\\tagtest\\starred folder";
+    const std::wstring file = L"C:\\tagtest\\starred.txt";
+    state_->places.ToggleStarred(folder, 2);
+    state_->places.ToggleStarred(file, 1);
+    steps_.push_back([](ui::FluentMenu&, const std::vector<ui::FluentMenuItem>&) { return 178u; });
+    ShowPlaceItemMenu(*state_, folder, false, POINT{10, 10});
+    ASSERT_NE(ItemWithId(shownEntries_.back(), 178), nullptr) << "Pin to Quick access";
+    EXPECT_TRUE(state_->places.IsQuickAccessPath(folder));
+    EXPECT_NE(state_->places.FindStarredItem(folder), nullptr) << "still starred";
+
+    ShowPlaceItemMenu(*state_, file, false, POINT{10, 10});
+    EXPECT_EQ(ItemWithId(shownEntries_.back(), 178), nullptr);
+    EXPECT_EQ(ItemWithId(shownEntries_.back(), 179), nullptr);
 }
 
 TEST_F(TagCommandsTest, ARecentFilesPlaceMenuIsOpenAndRemoveFromRecent) {

@@ -300,6 +300,57 @@ TEST_F(ClickMenuTest, EmptySpaceOfARealFolderAsksForTheBackgroundAndItsMenuRunsT
     EXPECT_FALSE(state_->shellMenu.queryPending);
 }
 
+TEST_F(ClickMenuTest, TheItemAndBackgroundMenusPinToQuickAccessAndUnpinAgain) {
+    state_->places.persist_enabled = false;
+    state_->contextMenuConfig.persist = false;
+    const std::wstring docs = folder_->Child(L"docs");
+    const std::wstring here = Pane().path;
+    // "docs" sorts first: a right press on it alone asks for the folder.
+    answer_ = 178;
+    RightClick(RowPoint(0));
+    ASSERT_EQ(record_.shown, 1);
+    EXPECT_TRUE(HasId(record_.entries, 178)) << "Pin to Quick access";
+    EXPECT_TRUE(state_->places.IsQuickAccessPath(docs)) << "the chosen entry pinned the folder";
+
+    answer_ = 179;
+    RightClick(RowPoint(0));
+    EXPECT_TRUE(HasId(record_.entries, 179)) << "Unpin from Quick access";
+    EXPECT_FALSE(state_->places.IsQuickAccessPath(docs));
+
+    // A file beside the folder: no entry, and a pin id that arrives anyway pins nothing.
+    SelectPositions({0, 1});
+    answer_ = 178;
+    RightClick(RowPoint(1));
+    EXPECT_FALSE(HasId(record_.entries, 178));
+    EXPECT_TRUE(state_->places.quick_access_paths.empty());
+
+    // The background's entry is for the pane's own folder.
+    Pane().ClearSelection();
+    RightClick(EmptyPoint());
+    EXPECT_TRUE(HasId(record_.entries, 178));
+    EXPECT_TRUE(state_->places.IsQuickAccessPath(here));
+    answer_ = 179;
+    RightClick(EmptyPoint());
+    EXPECT_FALSE(state_->places.IsQuickAccessPath(here));
+}
+
+TEST_F(ClickMenuTest, TheQuickAccessHeaderButtonOpensTheAddMenuForTheShownFolder) {
+    state_->places.persist_enabled = false;
+    ui::HitResult hit;
+    hit.element = ui::ElementId::SidebarSectionButton;
+    hit.flags = 3;
+    answer_ = 1;
+    const ui::WindowViewModel vm = BuildWindowViewModel(*state_, false);
+    EXPECT_TRUE(HandleElementPress(*state_, window_, vm, hit, 120, 300));
+    ASSERT_EQ(record_.shown, 1);
+    ASSERT_EQ(record_.entries.size(), 3u);
+    EXPECT_EQ(record_.entries[0].label, L"Add current folder");
+    EXPECT_TRUE(record_.entries[0].enabled);
+    EXPECT_FALSE(record_.entries[0].detail.empty()) << "the folder's name";
+    EXPECT_TRUE(state_->places.IsQuickAccessPath(Pane().path)) << "the chosen entry pinned the folder";
+    state_->places.SetQuickAccessPinned({Pane().path}, false);
+}
+
 // The entry with this id, searched through submenus; null when there is none.
 const ui::FluentMenuItem* EntryWithId(const std::vector<ui::FluentMenuItem>& entries, uint32_t id) {
     for (const ui::FluentMenuItem& entry : entries) {
@@ -481,10 +532,11 @@ TEST_F(ClickMenuTest, TheMenusFollowTheUsersOwnMenuConfiguration) {
         commands.push_back(app::OwnCommandOfItem(record_.entries[i]));
         if (record_.entries[i].separatorAfter) separators.push_back(i);
     }
-    // The New submenu (no own command) is added after the configuration, behind New text document.
-    EXPECT_EQ(commands, (std::vector<uint8_t>{16, 17, 18, app::kNoOwnMenuCommand, 19, 1, 8, 8, 8, 2, 4, 5, 7, 9, 21,
-                                              13, 14, 15}));
-    EXPECT_EQ(separators, (std::vector<size_t>{4, 8, 10, 11, 12, 14, 16}));
+    // The New submenu (no own command) is added after the configuration, behind New text document;
+    // the folder's Quick access pin stands before Pin as workspace.
+    EXPECT_EQ(commands, (std::vector<uint8_t>{16, 17, 18, app::kNoOwnMenuCommand, 19, 1, 8, 8, 8, 2, 3, 4, 5, 7, 9,
+                                              21, 13, 14, 15}));
+    EXPECT_EQ(separators, (std::vector<size_t>{4, 8, 10, 11, 12, 15, 17}));
     EXPECT_EQ(Pane().SelectedCount(), 7) << "the chosen Select all ran";
     config = saved;
 }
@@ -576,7 +628,7 @@ TEST_F(ClickMenuTest, TheSidebarMenusNameTheirSections) {
 
     // The background menu: every section by name, in the sidebar's order, shown ones checked.
     state_->sidebarHidden = 1 << 2;
-    ShowSidebarBackgroundMenu(*state_, POINT{100, 100});
+    ShowSidebarMenu(*state_, POINT{100, 100});
     ASSERT_EQ(record_.shown, 1);
     ASSERT_GE(record_.entries.size(), 8u);
     for (size_t i = 0; i < 8; ++i) {

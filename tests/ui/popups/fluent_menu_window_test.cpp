@@ -294,5 +294,33 @@ TEST_F(MenuPictureTest, BitmapIconsShowAndInvalidOnesAreSkipped) {
     EXPECT_EQ(menu_.iconCache.size(), 1u);  // one record, converted once
 }
 
+TEST_F(MenuPictureTest, AnAccentTextIsDrawnInTheAccentColourEvenWhenDisabled) {
+    std::vector<FluentMenuItem> entries = Entries(3);
+    entries[1].enabled = false;
+    entries[2].enabled = false;
+    entries[2].accentText = true;
+    const Pixels pixels = Picture(false, -1, std::move(entries));
+    ASSERT_FALSE(pixels.Empty());
+    const FluentMenuLayout& layout = menu_.mainLayout;
+    // Pixels of the label's ink that lean to the accent's blue; the light panel and the grey or
+    // black texts have none.
+    const auto blueIn = [&](int row) {
+        int count = 0;
+        const int top = 20 + static_cast<int>(layout.RowTop(row));
+        for (int y = top; y < top + static_cast<int>(layout.rowHeight); ++y) {
+            for (int x = 20; x < pixels.width - 20; ++x) {
+                const uint32_t p = pixels.At(x, y);
+                const int r = static_cast<int>((p >> 16) & 0xFF);
+                const int b = static_cast<int>(p & 0xFF);
+                if (b > r + 60) ++count;
+            }
+        }
+        return count;
+    };
+    EXPECT_EQ(blueIn(0), 0) << "an ordinary entry";
+    EXPECT_EQ(blueIn(1), 0) << "a disabled entry";
+    EXPECT_GT(blueIn(2), 20) << "the accent text";
+}
+
 }  // namespace
 }  // namespace quorl::ui::menu_test

@@ -97,7 +97,7 @@ TEST_F(SidebarHitTest, TheOverflowMarkerCountsItselfAndIsNeverHit) {
 TEST_F(SidebarHitTest, HeadersRowsButtonsAndBands) {
     WindowViewModel vm;
     SidebarSection places = Section(L"Places", 3);
-    places.action_kind = 2;
+    places.action_kind = 3;
     places.entries[0].closable = true;
     places.entries[1].expandable = true;
     vm.sidebar_sections.push_back(places);
@@ -105,13 +105,19 @@ TEST_F(SidebarHitTest, HeadersRowsButtonsAndBands) {
 
     const HitResult header = At(vm, 50, 70);
     EXPECT_EQ(header.element, ElementId::SidebarSectionHeader);
-    EXPECT_EQ(header.flags, 2);
+    EXPECT_EQ(header.flags, 3);
     EXPECT_EQ(header.index, 0);
     EXPECT_EQ(header.section, 3);
     EXPECT_EQ(header.key, L"Places");
     EXPECT_EQ(header.sub_index, -1);
     EXPECT_EQ(At(vm, 170, 70).element, ElementId::SidebarSectionButton) << "56 to 28 DIP before the right end";
     EXPECT_EQ(At(vm, 188, 70).element, ElementId::SidebarSectionHeader);
+    // The button that offers a server folder to index waits for the network index: its place is
+    // part of the header.
+    WindowViewModel network = vm;
+    network.sidebar_sections[0].action_kind = 2;
+    EXPECT_EQ(At(network, 170, 70).element, ElementId::SidebarSectionHeader);
+    EXPECT_EQ(At(network, 170, 70).flags, 2);
 
     const HitResult close = At(vm, 199, 116);
     EXPECT_EQ(close.element, ElementId::SidebarItemButton);

@@ -98,7 +98,7 @@ HitResult HitTestHeader(MainRenderer& renderer, const SidebarSection& section, i
     hit.index = position;
     hit.section = section.kind;
     hit.key = section.title;
-    if (section.action_kind != 0 && x >= rect.right - 56.0f * s && x < rect.right - 28.0f * s) {
+    if (HeaderButtonOffered(section) && x >= rect.right - 56.0f * s && x < rect.right - 28.0f * s) {
         hit.element = ElementId::SidebarSectionButton;
         return hit;
     }
