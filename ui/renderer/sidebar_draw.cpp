@@ -436,9 +436,12 @@ void SidebarPainter::DrawHeader(const SidebarElement& element) {
     }
     p_.DrawSectionHeader(spec);
     if (svg) DrawSvg(section->glyph, p_.SectionHeaderIconRect(rect));
-    if (HeaderButtonOffered(*section)) {
+    if (section->action_kind != 0) {
         const D2D1_RECT_F box{rect.right - 52.0f * s_, rect.top, rect.right - 28.0f * s_, rect.bottom};
-        Glyph(box, L"\uE710", L"+", C(kSidebarDrawSecondary), 0.72f);
+        D2D1_COLOR_F colour = C(kSidebarDrawSecondary);
+        // A button whose action is not in the program yet is shown greyed; the hit test passes it by.
+        if (!HeaderButtonOffered(*section)) colour.a *= 0.35f;
+        Glyph(box, L"\uE710", L"+", colour, 0.72f);
     }
 }
 

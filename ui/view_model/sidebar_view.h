@@ -90,8 +90,8 @@ struct SidebarSection {
     bool grouped = false;
 };
 
-// Whether the header shows its add button and takes clicks on it. Choosing a server folder to
-// index comes with the network index, so that button is neither drawn nor hit until then.
+// Whether the header's add button takes clicks. Choosing a server folder to index comes with the
+// network index: until then that button is drawn greyed and the hit test passes it by.
 inline bool HeaderButtonOffered(const SidebarSection& section) {
     return section.action_kind != 0 && section.action_kind != kIndexServerFolderButtonKind;
 }

@@ -336,6 +336,35 @@ TEST_F(SidebarDrawTest, HeadersDrivesAndTags) {
     }
 }
 
+TEST_F(SidebarDrawTest, AHeaderButtonWithoutItsActionIsDrawnGreyed) {
+    WindowViewModel vm;
+    SidebarSection tags;
+    tags.kind = 4;
+    tags.title = L"Tags";
+    tags.action_kind = 1;
+    SidebarSection network;
+    network.kind = 5;
+    network.title = L"Network locations";
+    network.action_kind = kIndexServerFolderButtonKind;
+    vm.sidebar_sections = {tags, network};
+    const std::vector<SidebarElement> elements = Layout(vm);
+    const test::Pixels p = PaintSidebar(vm);
+
+    // The "+" sits 28 to 52 DIP before the header's right end.
+    const auto ink = [&](int32_t section, int tolerance) {
+        const SidebarElement* header = Find(elements, SidebarElementKind::kSectionHeader, section, -1);
+        if (header == nullptr) return -1;
+        return CountDiffering(p, Background(), static_cast<int>(header->rect.right) - 52,
+                              static_cast<int>(header->rect.top), static_cast<int>(header->rect.right) - 28,
+                              static_cast<int>(header->rect.bottom), true, tolerance);
+    };
+    ASSERT_GE(ink(0, 8), 0) << "the Tags header is laid out";
+    ASSERT_GE(ink(1, 8), 0) << "an empty section with an add button keeps its header";
+    EXPECT_GT(ink(0, 90), 3) << "the working button in full secondary ink";
+    EXPECT_GT(ink(1, 8), 3) << "the waiting button is still drawn";
+    EXPECT_EQ(ink(1, 90), 0) << "but only faintly";
+}
+
 TEST_F(SidebarDrawTest, TrayBlockHeader) {
     WindowViewModel vm = Places();
     const std::vector<SidebarElement> elements = Layout(vm);
