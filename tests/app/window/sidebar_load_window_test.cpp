@@ -54,11 +54,11 @@ protected:
         return true;
     }
 
-    bool ShowsDriveC() const {
+    bool ShowsDrive(const wchar_t* root) const {
         const auto& drives = first_->shared.sidebar.drives;
-        return std::any_of(drives.begin(), drives.end(),
-                           [](const app::SidebarRow& row) { return row.location == L"\\\\?\\C:\\"; });
+        return std::any_of(drives.begin(), drives.end(), [&](const app::SidebarRow& row) { return row.location == root; });
     }
+    bool ShowsDriveC() const { return ShowsDrive(L"\\\\?\\C:\\"); }
 };
 
 TEST_F(SidebarLoadWindowTest, TheFirstLoadShowsThisPcWithTheSystemDrive) {
@@ -95,6 +95,42 @@ TEST_F(SidebarLoadWindowTest, AVolumeThatArrivesLoadsTheWholeModelAgain) {
     SendMessageW(first_->hwnd, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&volume));
     ASSERT_TRUE(RunMessagesUntil([&] { return g_full_loads.load() > 0 && !first_->sidebarLoad->running; }));
     EXPECT_EQ(g_full_loads.load(), 1);
+    EXPECT_TRUE(ShowsDriveC());
+}
+
+// A drive letter that comes and goes, as a stick that is plugged in and pulled: the letter is made
+// with DefineDosDeviceW over a temporary folder, and the window is sent what Windows would send.
+TEST_F(SidebarLoadWindowTest, ADriveThatArrivesIsListedAndLeavesWhenRemoved) {
+    ASSERT_TRUE(RunMessagesUntil([&] { return ShowsDriveC() && !first_->sidebarLoad->running; }));
+    wchar_t temp[MAX_PATH] = {};
+    ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+    const std::wstring folder = std::wstring(temp) + L"quorl-stick-" + std::to_wstring(GetCurrentProcessId());
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS);
+    wchar_t letter = 0;
+    const DWORD before = GetLogicalDrives();
+    for (wchar_t candidate = L'Q'; candidate <= L'Y' && letter == 0; ++candidate) {
+        if ((before >> (candidate - L'A') & 1u) == 0) letter = candidate;
+    }
+    ASSERT_NE(letter, 0) << "a free drive letter";
+    const std::wstring device{letter, L':'};
+    ASSERT_TRUE(DefineDosDeviceW(0, device.c_str(), folder.c_str()));
+    const bool seen = (GetLogicalDrives() >> (letter - L'A') & 1u) != 0;
+    const std::wstring root = L"\\\\?\\" + device + L"\\";
+    DEV_BROADCAST_VOLUME volume{};
+    volume.dbcv_size = sizeof(volume);
+    volume.dbcv_devicetype = DBT_DEVTYP_VOLUME;
+    volume.dbcv_unitmask = 1u << (letter - L'A');
+    if (seen) {
+        SendMessageW(first_->hwnd, WM_DEVICECHANGE, DBT_DEVICEARRIVAL, reinterpret_cast<LPARAM>(&volume));
+        EXPECT_TRUE(RunMessagesUntil([&] { return ShowsDrive(root.c_str()) && !first_->sidebarLoad->running; }))
+            << "the new letter is listed under This PC";
+    }
+    ASSERT_TRUE(DefineDosDeviceW(DDD_REMOVE_DEFINITION, device.c_str(), nullptr));
+    RemoveDirectoryW(folder.c_str());
+    if (!seen) GTEST_SKIP() << "this system does not list a letter made by DefineDosDeviceW";
+    SendMessageW(first_->hwnd, WM_DEVICECHANGE, DBT_DEVICEREMOVECOMPLETE, reinterpret_cast<LPARAM>(&volume));
+    EXPECT_TRUE(RunMessagesUntil([&] { return !ShowsDrive(root.c_str()) && !first_->sidebarLoad->running; }))
+        << "the pulled letter leaves This PC";
     EXPECT_TRUE(ShowsDriveC());
 }
 
