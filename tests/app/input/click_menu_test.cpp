@@ -351,6 +351,42 @@ TEST_F(ClickMenuTest, TheQuickAccessHeaderButtonOpensTheAddMenuForTheShownFolder
     state_->places.SetQuickAccessPinned({Pane().path}, false);
 }
 
+TEST_F(ClickMenuTest, APinnedFolderAndASavedNetworkPlaceInTheSidebarOpenTheirOwnMenus) {
+    state_->places.persist_enabled = false;
+    const int32_t savedHidden = state_->sidebarHidden;
+    // Only Quick access and Network locations, so that both rows are on screen.
+    state_->sidebarHidden = 0xFF & ~((1 << 1) | (1 << 5));
+    const std::wstring docs = folder_->Child(L"docs");
+    state_->places.SetQuickAccessPinned({docs}, true);
+    const std::wstring share = L"\\\\nas\\media";
+    ASSERT_GE(state_->places.AddNetworkPlace(share, L"Media"), 0);
+    const auto rowOf = [](const std::wstring& location) {
+        return [location](const ui::HitResult& hit) {
+            return hit.element == ui::ElementId::SidebarItem && Plain(hit.text) == Plain(location);
+        };
+    };
+
+    const std::optional<POINT> pinned = FindHit(rowOf(docs), 4);
+    ASSERT_TRUE(pinned.has_value()) << "the pinned folder is a Quick access row";
+    answer_ = 179;
+    RightClick(*pinned);
+    ASSERT_EQ(record_.shown, 1);
+    EXPECT_TRUE(HasId(record_.entries, 1)) << "Open";
+    EXPECT_TRUE(HasId(record_.entries, 179)) << "Unpin from Quick access";
+    EXPECT_FALSE(state_->places.IsQuickAccessPath(docs)) << "the chosen entry unpinned it";
+
+    const std::optional<POINT> place = FindHit(rowOf(share), 4);
+    ASSERT_TRUE(place.has_value()) << "the saved place is a Network locations row";
+    answer_ = 179;
+    RightClick(*place);
+    ASSERT_EQ(record_.shown, 2);
+    ASSERT_EQ(record_.entries.size(), 2u) << "Open and Unpin";
+    EXPECT_EQ(record_.entries[1].label, L"Unpin");
+    EXPECT_TRUE(state_->places.network_places.empty()) << "the chosen entry forgot the place";
+
+    state_->sidebarHidden = savedHidden;
+}
+
 // The entry with this id, searched through submenus; null when there is none.
 const ui::FluentMenuItem* EntryWithId(const std::vector<ui::FluentMenuItem>& entries, uint32_t id) {
     for (const ui::FluentMenuItem& entry : entries) {
