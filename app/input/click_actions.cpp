@@ -42,7 +42,6 @@
 #include "app/settings/settings_store.h"
 #include "app/input/sidebar_drags.h"
 #include "app/panes/window_ops/sidebar_tab_input.h"
-#include "app/places/window_ops/sidebar_menus.h"
 #include "app/places/window_ops/sidebar_place_menus.h"
 #include "app/panes/window_ops/sort_group.h"
 #include "app/panes/window_ops/tab_commands.h"
