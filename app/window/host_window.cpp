@@ -107,7 +107,7 @@ HostWindow::Result HandleHostWindowMessage(AppState& first, HWND window, UINT me
             const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
             if (target == nullptr || data == nullptr) return {0, true};
             if (!first.instanceEndpoint.IsEndpointWindow(window) && !first.testInstance) return {0, true};
-            return {HandleForwardedLaunch(*target, *data) ? 1 : 0, true};
+            return {HandleForwardedLaunch(*target, *data), true};
         }
         default:
             return {0, false};

@@ -11,6 +11,7 @@
 #include "app/window/host_window.h"
 #include "app/window/launch_path.h"
 #include "app/places/tag_batch.h"
+#include "app/places/window_ops/tag_batches.h"
 #include "common/user_identity.h"
 #include "fs/path_forms.h"
 
@@ -321,12 +322,9 @@ std::vector<uint8_t> BuildForwardedLaunch(const std::wstring& path, uint64_t dea
     return bytes;
 }
 
-bool HandleForwardedLaunch(AppState& state, const COPYDATASTRUCT& data) {
+LRESULT HandleForwardedLaunch(AppState& state, const COPYDATASTRUCT& data) {
     app::TagBatch batch;
-    if (app::ParseTagBatch(&data, batch)) {
-        // A batch that parses is the tag store's to apply; the reply acknowledges its delivery.
-        return true;
-    }
+    if (app::ParseTagBatch(&data, batch)) return app::TakeTagBatch(state, std::move(batch));
     // Any process on the desktop can send this message, so a path is opened only when it is one a
     // launch on the command line could have asked for.
     if (data.dwData == kCopyDataLaunch) {

@@ -181,8 +181,9 @@ bool IsForwardablePath(std::wstring_view path);
 std::vector<uint8_t> BuildForwardedLaunch(const std::wstring& path, uint64_t deadline, const GUID& request_id);
 
 // The WM_COPYDATA handler behind the host window's gate: a tag batch, a version 2 or a version 1
-// launch. The reply: true when the message was accepted.
-bool HandleForwardedLaunch(AppState& state, const COPYDATASTRUCT& data);
+// launch. The reply: 1 when the message was accepted, 0 when refused, and for a batch whose tag
+// names no tag 2.
+LRESULT HandleForwardedLaunch(AppState& state, const COPYDATASTRUCT& data);
 
 // EnumWindows callback that removes the legacy property from this process's windows.
 BOOL CALLBACK RemoveLegacyPrimaryPidProp(HWND window, LPARAM);

@@ -13,6 +13,7 @@
 #include "app/commands/operation_results.h"
 #include "app/places/save_notices.h"
 #include "app/places/window_ops/sidebar_refresh.h"
+#include "app/places/window_ops/tag_batches.h"
 #include "app/window/app_state.h"
 #include "app/index_clients/window_ops/content_selection.h"
 #include "ui/view_model/window_ops/context_tips.h"
@@ -294,8 +295,6 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
     // The delayed reveal of the collapsed sidebar.
     repaint |= UpdateSidebarPeek(state, now);
 
-    // The tag verb server's idle exit is checked here.
-
     // The details panel's expand and collapse animation.
     repaint |= AdvanceDetailsPanelMotion(state.detailsPanelMotion, !state.detailsPreviewOnly, now);
 
@@ -383,6 +382,8 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
         state.tickBoostUntil = now + kTickBoostMs;
         InvalidateRect(window, nullptr, FALSE);
     }
+    // Last: batches from other processes are applied, and an idle tag-only run destroys this window.
+    TickShellTags(state, now);
 }
 
 uint32_t TickTimerPeriodFor(bool visible, uint64_t now, uint64_t boost_until) {

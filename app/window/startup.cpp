@@ -10,6 +10,8 @@
 
 #include "app/window/app_state.h"
 #include "app/integration/shell_integration_settings.h"
+#include "app/places/tag_command_line.h"
+#include "app/places/window_ops/tag_batches.h"
 #include "app/panes/window_ops/browser_windows.h"
 #include "app/window/host_window.h"
 #include "app/window/instance_endpoint.h"
@@ -243,11 +245,18 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     state->highContrastForced = launch.shotHighContrast;
     launch.launchTime = std::chrono::steady_clock::now();
 
-    // The tag command is read by the tag code; until it is part of the program no tag command
-    // parses, and a tag switch ends the run.
-    if (launch.tagSwitch) return Exit(1);
-
-    if (launch.shellTagCom) launch.launchPath.clear();
+    // A start for tags opens no folder; a tag switch without a usable batch ends the run.
+    std::optional<app::TagBatch> tag_batch = app::HandleTagCommandLine(arguments);
+    if (launch.tagSwitch && !tag_batch) return Exit(1);
+    if (tag_batch || launch.shellTagCom) launch.launchPath.clear();
+    if (tag_batch) {
+        std::wstring tag_path;
+        if (!NormalizeLaunchPath(tag_batch->path, tag_path) || tag_path.empty() || tag_path.starts_with(L"quorl:") ||
+            IsThisPcAlias(tag_path)) {
+            return Exit(1);
+        }
+        tag_batch->path = std::move(tag_path);
+    }
     std::wstring normalized;
     if (!NormalizeLaunchPath(launch.launchPath, normalized)) {
         MessageBoxW(nullptr, L"Invalid launch path.", L"Quorl", MB_ICONERROR);
@@ -282,6 +291,13 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
         }
         if (acquired == kAcquiredSecondary) {
             // A start at sign-in or by COM has nothing to hand over: the primary already runs.
+            if (tag_batch) {
+                // A tag the primary does not know is the caller's mistake, not a busy primary.
+                LRESULT answer = 0;
+                if (app::SendTagBatch(*tag_batch, state->instanceEndpoint, &answer)) return Exit(0);
+                if (answer != kTagBatchUnknownTag) ShowBusyMessage(instance);
+                return Exit(1);
+            }
             if (launch.startup || launch.shellTagCom) return Exit(0);
             const bool delivered = state->instanceEndpoint.Forward(launch.launchPath, kForwardTimeoutMs);
             if (!delivered) ShowBusyMessage(instance);
@@ -357,7 +373,10 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     const bool screenshot = launch.shot || launch.menuShot || launch.colorPickShot;
     launch.hiddenShot = screenshot && GetEnvironmentVariableW(L"QUORL_TEST_HIDDEN_SHOT", hidden, 4) == 1 &&
                         hidden[0] == L'1';
-    if (launch.hiddenShot || launch.shellTagCom) {
+    if (tag_batch) app::QueueTagBatch(*state, std::move(*tag_batch), true);
+    if (launch.shellTagCom) app::EnterTagOnlyRun();
+    const bool tag_start = tag_batch.has_value();
+    if (launch.hiddenShot || launch.shellTagCom || tag_start) {
         ShowWindow(window, SW_HIDE);
     } else if (launch.shot) {
         ShowWindow(window, SW_SHOWNORMAL);
@@ -397,6 +416,8 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
         DispatchMessageW(&message);
     }
     CloseExtraWindows();
+    // A run started for a tag that named none of the list tells its caller so.
+    if (tag_start && !app::GetShellTagRunState().named_known_tag) return Exit(1);
     return Exit(static_cast<int>(message.wParam));
 }
 

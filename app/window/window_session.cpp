@@ -1,3 +1,4 @@
+#include "app/places/tag_command_line.h"
 #include "app/window/window_session.h"
 
 #include <cmath>
@@ -156,7 +157,9 @@ bool WritesSessionFile(const AppState& state) {
 }
 
 bool SaveSession(AppState& state, HWND window, bool force) {
-    if (!state.sessionPersistence || !WritesSessionFile(state) || state.launch.shellTagCom) return false;
+    if (!state.sessionPersistence || !WritesSessionFile(state) || state.launch.shellTagCom || app::IsTagOnlyRun()) {
+        return false;
+    }
     const app::SessionData session = CollectSession(state, window);
     const SessionFileWriter& replaced = ReplacedSessionWriter();
     const bool session_saved = replaced ? replaced(state, session, force) : WriteSessionFile(state, session, force);
