@@ -94,12 +94,16 @@ bool ParseTagBatch(const COPYDATASTRUCT* message, TagBatch& out) {
 }
 
 std::vector<TagBatchGroup> MergeTagBatches(const std::vector<TagBatch>& batches) {
+    return MergeTagBatches(std::vector<TagBatch>(batches));
+}
+
+std::vector<TagBatchGroup> MergeTagBatches(std::vector<TagBatch>&& batches) {
     std::vector<TagBatchGroup> groups;
-    for (const TagBatch& batch : batches) {
+    for (TagBatch& batch : batches) {
         if (groups.empty() || groups.back().tag != batch.tag || groups.back().remove != batch.remove) {
-            groups.push_back({batch.tag, batch.remove, {}});
+            groups.push_back({std::move(batch.tag), batch.remove, {}});
         }
-        groups.back().paths.push_back(batch.path);
+        groups.back().paths.push_back(std::move(batch.path));
     }
     return groups;
 }

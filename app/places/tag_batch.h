@@ -80,5 +80,7 @@ bool ParseTagBatch(const COPYDATASTRUCT* message, TagBatch& out);
 // Adjacent batches of the same tag (exact units) and direction share a group; paths stay in order,
 // repeats included.
 std::vector<TagBatchGroup> MergeTagBatches(const std::vector<TagBatch>& batches);
+// The same, moving the paths out of the batches.
+std::vector<TagBatchGroup> MergeTagBatches(std::vector<TagBatch>&& batches);
 
 }  // namespace quorl::app

@@ -80,8 +80,7 @@ int ApplyQueuedTagBatches(AppState& state, uint64_t now) {
     app::ShellTagRunState& run = app::GetShellTagRunState();
     if (run.batches.pending.empty()) return 0;
     int toasts = 0;
-    const std::vector<app::TagBatch> batches = std::exchange(run.batches.pending, {});
-    for (const app::TagBatchGroup& group : app::MergeTagBatches(batches)) {
+    for (const app::TagBatchGroup& group : app::MergeTagBatches(std::exchange(run.batches.pending, {}))) {
         const std::wstring id = state.places.ResolveTagId(group.tag);
         if (id.empty()) continue;
         const app::TagEntry* entry = state.places.FindTag(id);
