@@ -15,6 +15,7 @@
 #include "app/window/app_state.h"
 #include "app/window/instance_endpoint.h"
 #include "tests/app/pane_test_support.h"
+#include "tests/ui/view_model/string_table_checks.h"
 
 namespace quorl {
 namespace {
@@ -81,6 +82,12 @@ TEST_F(TagBatchApplyTest, TheHostAnswersTwoForAnUnknownTagAndOneForAKnownOne) {
     // A repeat is still answered as taken, and queued once.
     EXPECT_EQ(HandleForwardedLaunch(*state_, data), kTagBatchTaken);
     EXPECT_EQ(app::GetShellTagRunState().batches.pending.size(), 2u);
+}
+
+TEST(TagBatchTexts, TheToastTextsAreInEveryTableWithTheirFormatPlaces) {
+    constexpr int32_t kIds[] = {2071, 2072, 2073};
+    ui::ExpectTextsInEveryTable(kIds, ui::ChineseText::kTranslated);
+    ui::ExpectTextsInEveryTable(kIds, ui::ChineseText::kSamePlaces);
 }
 
 TEST_F(TagBatchApplyTest, ARepeatedBatchIdAppliesOnce) {
