@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/places/tag_batch.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/panes/window_ops/browser_windows.h"
@@ -174,11 +175,26 @@ TEST_F(HostWindowTest, CopyDataPassesTheGateOnlyAtThePublishedWindowOrInATestIns
     EXPECT_NE(ShownPath().find(L"forwarded"), std::wstring::npos) << Narrow(ShownPath());
     EXPECT_EQ(first_->instanceEndpoint.RememberedRequestCount(), 1u);
 
-    // A tag batch is not read yet, so it is refused like any unknown kind.
+    // A header alone is no tag batch and is refused like any unknown kind.
     std::wstring batch = L"QUORL-TAG-2";
     batch.push_back(L'\0');
     COPYDATASTRUCT tags{kCopyDataTagBatch, static_cast<DWORD>(2 * batch.size()), batch.data()};
     EXPECT_EQ(SendMessageW(host_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&tags)), 0);
+
+    // A whole batch is taken (1) when its tag is in the list and refused with 2 when not; without
+    // the endpoint it does not pass the gate.
+    const std::wstring tag_id = first_->places.ResolveTagId(L"0");
+    ASSERT_FALSE(tag_id.empty());
+    for (const auto& [tag, answer] : {std::pair{tag_id, 1}, std::pair{std::wstring(L"nosuch"), 2}}) {
+        batch = L"QUORL-TAG-2\nadd\n{00000000-0000-0000-0000-00000000000" + std::to_wstring(answer) + L"}\n" + tag +
+                L"\nC:\\T\\a.txt";
+        batch.push_back(L'\0');
+        tags = {kCopyDataTagBatch, static_cast<DWORD>(2 * batch.size()), batch.data()};
+        EXPECT_EQ(SendMessageW(host_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&tags)), answer);
+    }
+    first_->testInstance = false;
+    EXPECT_EQ(SendMessageW(host_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&tags)), 0);
+    app::GetShellTagRunState() = {};
 }
 
 TEST_F(HostWindowTest, AVersionOneLaunchOpensAndARefusedPathDoesNot) {
