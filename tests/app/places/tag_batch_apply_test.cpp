@@ -85,9 +85,28 @@ TEST_F(TagBatchApplyTest, TheHostAnswersTwoForAnUnknownTagAndOneForAKnownOne) {
 }
 
 TEST(TagBatchTexts, TheToastTextsAreInEveryTableWithTheirFormatPlaces) {
+    test::UseTestStrings();
     constexpr int32_t kIds[] = {2071, 2072, 2073};
     ui::ExpectTextsInEveryTable(kIds, ui::ChineseText::kTranslated);
     ui::ExpectTextsInEveryTable(kIds, ui::ChineseText::kSamePlaces);
+}
+
+TEST(TagBatchSend, ABatchThatCannotBeBuiltOrNamesNoFileIsNotSent) {
+    EXPECT_EQ(app::kTagBatchCopyData, 0x51544147u);
+    const std::wstring id = L"{00000000-0000-0000-0000-000000000009}";
+    // 16 units of header and operation, 39 of id, 2 of tag: this path makes the text 32768 units.
+    const std::wstring long_path = L"C:\\" + std::wstring(32768 - 16 - 39 - 2 - 3, L'x');
+    ASSERT_EQ(app::BuildTagBatch({L"t", long_path.substr(0, long_path.size() - 1), 0, id}).size(), 32767u);
+    for (const std::wstring& path : {long_path, std::wstring(L"quorl:recent"), std::wstring(L"MyComputerFolder")}) {
+        int asked = 0;
+        LRESULT answer = 5;
+        EXPECT_FALSE(app::SendTagBatch({L"t", path, 0, id}, [&asked]() -> HWND {
+            ++asked;
+            return nullptr;
+        }, &answer));
+        EXPECT_EQ(asked, 0) << path.size();
+        EXPECT_EQ(answer, 0);
+    }
 }
 
 TEST_F(TagBatchApplyTest, ARepeatedBatchIdAppliesOnce) {
