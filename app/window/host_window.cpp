@@ -106,6 +106,9 @@ HostWindow::Result HandleHostWindowMessage(AppState& first, HWND window, UINT me
         case WM_COPYDATA: {
             const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam);
             if (target == nullptr || data == nullptr) return {0, true};
+            // Nothing says who sent the message: the program relies on the system keeping senders of
+            // lower integrity out, so WM_COPYDATA is never let through the message filter, and only
+            // the published host window takes launches and tag batches.
             if (!first.instanceEndpoint.IsEndpointWindow(window) && !first.testInstance) return {0, true};
             return {HandleForwardedLaunch(*target, *data), true};
         }
