@@ -86,6 +86,7 @@
 #include "ui/graphics/text_formats.h"
 #include "ui/graphics/theme.h"
 #include "ui/graphics/window_material.h"
+#include "app/places/shell_tag_server.h"
 
 namespace quorl {
 
@@ -409,6 +410,8 @@ LRESULT OnDestroy(HWND window, AppState* state) {
         return 0;
     }
     diag::RecordEvent("main_window_destroyed", {}, kInfo);
+    // With the last window gone nothing would apply the verb's jobs any more.
+    app::shell_tags::StopServer();
     PostQuitMessage(0);
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/window/app_state.h"
+#include "app/places/com_security.h"
 #include "app/integration/shell_integration_settings.h"
 #include "app/places/tag_command_line.h"
 #include "app/places/window_ops/tag_batches.h"
@@ -215,6 +216,9 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     StartupScope scope;
     OleInitialize(nullptr);
     scope.oleInitialized = true;
+    // Before anything marshals an interface: the tag verb's class object admits the user and SYSTEM
+    // only. A failure leaves COM's defaults, which is no reason not to start.
+    app::InitializeProcessComSecurity();
 
     // Tool switches, the first one found wins. The live picker test and the shell-verb cache join
     // the program with their subsystems.

@@ -1,0 +1,111 @@
+// The main timer's tag-verb step on a window's state: the server's queued jobs become one
+// confirmation each, the failures of a tick one message.
+#include "app/places/window_ops/shell_tag_window.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/places/places_catalog.h"
+#include "app/places/shell_tag_server.h"
+#include "app/window/app_state.h"
+#include "tests/app/pane_test_support.h"
+
+namespace quorl {
+namespace {
+
+namespace st = app::shell_tags;
+
+class ShellTagWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::UseTestStrings();
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
+        state_ = std::make_unique<AppState>();
+        state_->testInstance = true;
+        state_->settings.save_blocked = true;
+        state_->settings.shell_tag_menu = true;
+        state_->places.persist_enabled = false;
+        window_ = CreateWindowExW(WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP | WS_VISIBLE, 0, 0, 200, 200, nullptr,
+                                  nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(window_, nullptr);
+        state_->hwnd = window_;
+        wchar_t temp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, temp);
+        folder_ = std::wstring(temp) + L"quorl_shell_tag_window_" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(folder_.c_str(), nullptr);
+        for (int i = 0; i < 3; ++i) {
+            paths_.push_back(folder_ + L"\\" + std::to_wstring(i) + L".txt");
+            HANDLE file = CreateFileW(paths_.back().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+            if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+        }
+        app::TagEntry tag;
+        tag.id = L"red";
+        tag.name = L"Urgent";
+        state_->places.tags.push_back(tag);
+        state_->places.RebuildTagIndex();
+        ASSERT_EQ(st::RunServer(), S_OK);
+    }
+    void TearDown() override {
+        st::StopServer();
+        state_->hwnd = nullptr;
+        DestroyWindow(window_);
+        state_.reset();
+        for (const std::wstring& path : paths_) DeleteFileW(path.c_str());
+        RemoveDirectoryW(folder_.c_str());
+        CoUninitialize();
+    }
+
+    // What a worker hands over.
+    void Queue(uint32_t serial, bool count_failure = false) {
+        std::shared_ptr<st::ServerState> server = st::CurrentServerState();
+        ASSERT_TRUE(server);
+        std::lock_guard<std::mutex> lock(server->mutex);
+        if (count_failure) {
+            server->failed += 1;
+            return;
+        }
+        st::TagJob job;
+        job.id.Data1 = serial;
+        job.deadline = GetTickCount64() + 60000;
+        job.tag_id = L"red";
+        job.paths = paths_;
+        server->queue.push_back(std::move(job));
+    }
+
+    std::unique_ptr<AppState> state_;
+    HWND window_ = nullptr;
+    std::wstring folder_;
+    std::vector<std::wstring> paths_;
+};
+
+TEST_F(ShellTagWindowTest, AppliedJobsAreConfirmedAndFailuresShownOnce) {
+    Queue(1);
+    ApplyDueBatches(*state_, GetTickCount64());
+    EXPECT_TRUE(state_->toast.visible);
+    EXPECT_EQ(state_->toast.title, L"Quorl tags");
+    EXPECT_EQ(state_->toast.message, L"Added \"Urgent\" to 3 items");
+    EXPECT_EQ(state_->places.tags[0].paths.size(), 3u);
+
+    Queue(2);
+    ApplyDueBatches(*state_, GetTickCount64());
+    EXPECT_EQ(state_->toast.message, L"Removed \"Urgent\" from 3 items");
+    EXPECT_TRUE(state_->places.tags[0].paths.empty());
+
+    for (int i = 0; i < 5; ++i) Queue(0, true);
+    state_->toast.message.clear();
+    ApplyDueBatches(*state_, GetTickCount64());
+    EXPECT_EQ(state_->toast.message,
+              L"The complete selection could not be processed. Check the tags before trying again.");
+
+    state_->toast.message.clear();
+    ApplyDueBatches(*state_, GetTickCount64());
+    EXPECT_TRUE(state_->toast.message.empty()) << "nothing queued, nothing shown";
+}
+
+}  // namespace
+}  // namespace quorl
