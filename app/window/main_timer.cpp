@@ -40,7 +40,6 @@
 #include "app/commands/shell_menu_commands.h"
 #include "ui/view_model/window_ops/tag_discovery.h"
 #include "ui/view_model/view_model_texts.h"
-#include "app/places/window_ops/shell_tag_window.h"
 
 namespace quorl {
 
@@ -246,10 +245,6 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
     }
 
     // The visible recent-changes views refresh here (not while hidden or minimized).
-
-    // The tag verb: jobs Explorer handed over since the last tick, then the registration's upkeep.
-    ApplyDueBatches(state, now);
-    app::SyncShellTagMenu(state, now);
 
     // Folder sizes. The worker's flag is taken in one exchange, so sizes that arrive during
     // the tick are seen by the next one.

@@ -11,6 +11,7 @@
 #include "app/window/app_state.h"
 #include "app/places/com_security.h"
 #include "app/integration/shell_integration_settings.h"
+#include "app/places/shell_tag_server.h"
 #include "app/places/tag_command_line.h"
 #include "app/places/window_ops/tag_batches.h"
 #include "app/panes/window_ops/browser_windows.h"
@@ -362,11 +363,10 @@ int RunMainProgram(HINSTANCE instance, int show_command) {
     if (large_icon != nullptr) SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(large_icon));
     if (small_icon != nullptr) SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
 
-    // The tag verb server registers its class object here when the process is not a test instance
-    // and the setting "shell_tag_menu" is on, once the tag code is part of the program; until then
-    // no registration is ever made. A process that COM started for that server has nothing else to
-    // do without it, and would otherwise wait hidden for ever.
-    const bool tag_server_registered = false;
+    // A process that COM started for the tag verb has nothing else to do without its class object,
+    // and would otherwise wait hidden for ever.
+    const bool tag_server_registered = launch.shellTagCom && !state->testInstance && state->settings.shell_tag_menu &&
+                                       SUCCEEDED(app::shell_tags::RunServer());
     if (launch.shellTagCom && !tag_server_registered) {
         DestroyWindow(window);
         return Exit(1);

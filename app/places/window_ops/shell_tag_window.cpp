@@ -13,10 +13,11 @@
 
 namespace quorl {
 
-void ApplyDueBatches(AppState& state, uint64_t now) {
+bool ApplyDueBatches(AppState& state, uint64_t now) {
     std::vector<app::shell_tags::TagJob> jobs = app::shell_tags::TakeQueuedJobs();
     const int32_t failed = app::shell_tags::TakeFailedCount();
-    if (jobs.empty() && failed == 0) return;
+    if (jobs.empty() && failed == 0) return false;
+    const bool took_jobs = !jobs.empty();
     const app::shell_tags::AppliedShellTagJobs applied = app::shell_tags::ApplyShellTagJobs(
         state.places, app::shell_tags::ProcessJobLedger(), std::move(jobs), failed, state.settings.shell_tag_menu,
         [&state](std::vector<app::TagAdsUpdate>&& updates) { QueueTagAds(state, std::move(updates)); }, now);
@@ -33,6 +34,7 @@ void ApplyDueBatches(AppState& state, uint64_t now) {
                                            L"trying again."),
                          false, 0);
     }
+    return took_jobs;
 }
 
 namespace app {

@@ -10,8 +10,8 @@ namespace quorl {
 struct AppState;
 
 // Applies the jobs the verb server queued since the last tick: one confirmation per applied job,
-// one message for every invocation that could not be carried out.
-void ApplyDueBatches(AppState& state, uint64_t now);
+// one message for every invocation that could not be carried out. True when jobs were taken.
+bool ApplyDueBatches(AppState& state, uint64_t now);
 
 namespace app {
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/commands/tag_palette.h"
+#include "app/places/shell_tag_server.h"
+#include "app/places/window_ops/shell_tag_window.h"
 #include "app/places/window_ops/tag_ads.h"
 #include "app/window/app_state.h"
 #include "app/window/instance_endpoint.h"
@@ -102,9 +104,13 @@ int ApplyQueuedTagBatches(AppState& state, uint64_t now) {
 }
 
 void TickShellTags(AppState& state, uint64_t now) {
+    const bool took_jobs = ApplyDueBatches(state, now);
     ApplyQueuedTagBatches(state, now);
+    app::SyncShellTagMenu(state, now);
     app::ShellTagRunState& run = app::GetShellTagRunState();
     if (!run.tag_only) return;
+    // Each tick of applied jobs, and every tick while Explorer's calls are under way, moves the end on.
+    if (took_jobs || app::shell_tags::IsServerBusy()) run.exit_deadline = now + kTagOnlyIdleMs;
     const HWND window = state.hwnd;
     if (window != nullptr && IsWindowVisible(window)) {
         // A later launch showed the window: this is an ordinary instance now.

@@ -12,6 +12,9 @@
 
 #include "app/places/places_catalog.h"
 #include "app/places/shell_tag_server.h"
+#include "app/places/tag_batch.h"
+#include "app/places/tag_command_line.h"
+#include "app/places/window_ops/tag_batches.h"
 #include "app/window/app_state.h"
 #include "tests/app/pane_test_support.h"
 
@@ -105,6 +108,30 @@ TEST_F(ShellTagWindowTest, AppliedJobsAreConfirmedAndFailuresShownOnce) {
     state_->toast.message.clear();
     ApplyDueBatches(*state_, GetTickCount64());
     EXPECT_TRUE(state_->toast.message.empty()) << "nothing queued, nothing shown";
+}
+
+TEST_F(ShellTagWindowTest, InATagOnlyRunAppliedJobsMoveTheEndOnAndTheHiddenWindowClosesAfterIt) {
+    ShowWindow(window_, SW_HIDE);
+    // The job's own deadline is taken from the clock, and the ledger compares it with the tick.
+    const uint64_t start = GetTickCount64();
+    app::EnterTagOnlyRun(start);
+    app::ShellTagRunState& run = app::GetShellTagRunState();
+    ASSERT_TRUE(run.tag_only);
+    EXPECT_EQ(run.exit_deadline, start + 30000) << "Explorer's first call is awaited for 30 s";
+
+    // A job id of its own: the process's ledger applies each id once.
+    Queue(101);
+    const uint64_t applied = start + 200;
+    TickShellTags(*state_, applied);
+    EXPECT_EQ(state_->places.tags[0].paths.size(), 3u) << "the job was applied";
+    EXPECT_EQ(run.exit_deadline, applied + 1500) << "the applied tick moves the end on";
+
+    TickShellTags(*state_, applied + 1499);
+    EXPECT_TRUE(IsWindow(window_)) << "not yet";
+    TickShellTags(*state_, applied + 1500);
+    EXPECT_FALSE(IsWindow(window_)) << "the run ends 1.5 s after its last job";
+    EXPECT_EQ(run.exit_deadline, 0u);
+    run.tag_only = false;
 }
 
 }  // namespace
