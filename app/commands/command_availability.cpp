@@ -68,8 +68,6 @@ const ShortcutActionRow kShortcutActionRows[] = {
 constexpr int32_t kWaitingMenuIds[] = {
     60,          // installing the index service
     180,         // recent folder changes
-    3900, 3901,  // eject, disconnect a network drive
-    3903,        // map a network drive
 };
 
 }  // namespace

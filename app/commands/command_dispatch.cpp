@@ -230,9 +230,12 @@ void DispatchMenuCommand(AppState& state, int32_t id) {
         case CommandBranch::RecentFolder: OpenRecentFolder(state, id - kFirstRecentFolderCommand); break;
         case CommandBranch::OmnibarHit: OpenOmnibarHit(state, id - kFirstOmnibarHitCommand); break;
         case CommandBranch::Drive: RunDriveCommand(state, id); break;
-        // Mapping a network drive (3903) is unavailable (command_availability) and never arrives.
         case CommandBranch::Network:
-            if (id == 3904) RemoveSelectedNetworkPlaces(state);
+            if (id == 3903) {
+                RunMapNetworkDrive(state);
+            } else if (id == 3904) {
+                RemoveSelectedNetworkPlaces(state);
+            }
             break;
         case CommandBranch::Grouping:
             if (id == 3910) {

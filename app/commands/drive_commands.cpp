@@ -32,6 +32,8 @@ constexpr int32_t kDrivePromptToneWarning = 3;
 // lose unsaved changes.
 constexpr uint32_t kDrivePromptFocusSecondary = 0;
 constexpr uint32_t kDriveErrorDeviceInUse = 2404;
+constexpr int32_t kDriveCommandEject = 3900;
+constexpr int32_t kDriveCommandDisconnect = 3901;
 constexpr int32_t kDriveCommandUnlock = 3902;
 
 constexpr uint32_t kStorageBus1394 = 4;
@@ -71,7 +73,15 @@ wchar_t UpperDriveLetter(wchar_t c) {
 
 std::wstring DriveRootText(wchar_t upper_letter) { return std::wstring{upper_letter, L':', L'\\'}; }
 
-std::wstring DrivePromptLabel(const DriveActionReport& report) { return DriveMessageLabel(report.drive); }
+std::wstring DrivePromptLabel(const DriveActionResult& report) { return DriveMessageLabel(report.drive); }
+
+// A drive came or went: This PC lists the drives anew and the sidebar reads their space again; the
+// volume change that Windows reports next lists the sidebar's drives anew.
+void RefreshAfterDriveChange(AppState& state) {
+    ReloadTabsShowing(state, std::wstring(), kDriveReloadBackground);
+    RequestSidebarRefresh(state, false);
+    if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+}
 
 int32_t AskOverDriveWindow(AppState& state, const ui::ConfirmDialogSpec& spec) {
     const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b, state.accentColor.a};
@@ -108,7 +118,15 @@ void RunDriveCommand(AppState& state, int32_t id) {
     const DriveRecord& drive = drives.front();
     if (id == kDriveCommandUnlock && drive.locked) {
         StartBitLockerUnlock(state.hwnd, MessageHostWindow(state), AppMessage::DriveUnlockDone, drive.root);
+    } else if (id == kDriveCommandEject && CanEjectDrive(drive)) {
+        StartEjectDrive(state.hwnd, AppMessage::DriveActionResult, drive.root, drive.type);
+    } else if (id == kDriveCommandDisconnect && drive.type == DRIVE_REMOTE) {
+        StartDisconnectDrive(state.hwnd, AppMessage::DriveActionResult, drive.root, false);
     }
+}
+
+void RunMapNetworkDrive(AppState& state) {
+    if (ShowMapDriveDialog(state.hwnd, SelectedUncShare(state)) == 0) RefreshAfterDriveChange(state);
 }
 
 std::wstring SelectedUncShare(const AppState& state) {
@@ -148,9 +166,18 @@ std::wstring DriveMessageLabel(std::wstring_view drive) {
     return std::wstring(drive.size() >= 2 ? drive.substr(0, 2) : drive);
 }
 
-DriveActionRestarts ProgramDriveActionRestarts() { return DriveActionRestarts{}; }
+DriveActionRestarts ProgramDriveActionRestarts() {
+    DriveActionRestarts restarts;
+    restarts.disconnect = [](AppState& state, const std::wstring& drive, bool force) {
+        StartDisconnectDrive(state.hwnd, AppMessage::DriveActionResult, drive, force);
+    };
+    restarts.eject = [](AppState& state, const std::wstring& drive, UINT drive_type) {
+        StartEjectDrive(state.hwnd, AppMessage::DriveActionResult, drive, static_cast<uint8_t>(drive_type));
+    };
+    return restarts;
+}
 
-ui::ConfirmDialogSpec DriveForceDisconnectQuestion(const DriveActionReport& report) {
+ui::ConfirmDialogSpec DriveForceDisconnectQuestion(const DriveActionResult& report) {
     ui::ConfirmDialogSpec spec;
     spec.title = std::wstring(ui::PickLocalized(L"断开 ", L"Disconnect ")) + DrivePromptLabel(report) +
                  ui::PickLocalized(L"？", L"?");
@@ -164,7 +191,7 @@ ui::ConfirmDialogSpec DriveForceDisconnectQuestion(const DriveActionReport& repo
     return spec;
 }
 
-ui::ConfirmDialogSpec DriveActionFailureNotice(const DriveActionReport& report, bool can_retry) {
+ui::ConfirmDialogSpec DriveActionFailureNotice(const DriveActionResult& report, bool can_retry) {
     const bool disconnect = report.kind == kDriveActionDisconnect;
     ui::ConfirmDialogSpec spec;
     spec.title = std::wstring(disconnect ? ui::PickLocalized(L"无法断开网络驱动器 ", L"Cannot disconnect network drive ")
@@ -175,8 +202,8 @@ ui::ConfirmDialogSpec DriveActionFailureNotice(const DriveActionReport& report, 
         spec.message = ui::PickLocalized(L"设备正在使用中。请关闭可能正在使用该设备上文件的程序或窗口，然后重试。",
                                          L"The device is in use. Close any programs or windows that might be using "
                                          L"files on it, then try again.");
-        if (!report.holders.empty()) {
-            spec.detail_lines.push_back(std::wstring(ui::PickLocalized(L"占用者：", L"In use by: ")) + report.holders);
+        if (!report.veto_name.empty()) {
+            spec.detail_lines.push_back(std::wstring(ui::PickLocalized(L"占用者：", L"In use by: ")) + report.veto_name);
         }
     } else {
         spec.message = ops::SystemMessageText(report.error);
@@ -196,17 +223,13 @@ ui::ConfirmDialogSpec DriveActionFailureNotice(const DriveActionReport& report, 
     return spec;
 }
 
-void ConfirmDriveDisconnect(AppState& state, const DriveActionReport& report, const DriveActionRestarts& restarts) {
+void ConfirmDriveDisconnect(AppState& state, const DriveActionResult& report, const DriveActionRestarts& restarts) {
     if (report.error == 0) {
-        // A drive came or went: This PC lists the drives anew and the sidebar reads their space again;
-        // the volume change that Windows reports next lists the sidebar's drives anew.
-        ReloadTabsShowing(state, std::wstring(), kDriveReloadBackground);
-        RequestSidebarRefresh(state, false);
-        if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
+        RefreshAfterDriveChange(state);
         return;
     }
     const bool disconnect = report.kind == kDriveActionDisconnect;
-    if (disconnect && report.canForce && restarts.disconnect) {
+    if (disconnect && report.open_files && restarts.disconnect) {
         if (AskOverDriveWindow(state, DriveForceDisconnectQuestion(report)) == ui::kConfirmAnsweredPrimary) {
             restarts.disconnect(state, report.drive, true);
         }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/panes/window_tabs.h"
+#include "app/places/drive_actions.h"
 #include "ui/popups/confirm_dialog.h"
 
 namespace quorl {
@@ -36,11 +37,15 @@ struct DriveRecord {
 std::vector<DriveRecord> SelectedDrives(const app::Tab& pane);
 
 // The drive commands 3900 to 3902 on the active pane's selection, which must be exactly one drive
-// that fits the command: 3902 brings up the system's unlock prompt for a locked drive, whose answer
-// goes to the process's host window (the window itself without one). Anything else does nothing.
-// The eject and disconnect actions are not part of the program yet; their ids are never run
-// (command_availability), so they do nothing here either.
+// that fits the command: 3900 ejects a drive that can be ejected and 3901 disconnects a network
+// drive, each answering this window with AppMessage::DriveActionResult; 3902 brings up the
+// system's unlock prompt for a locked drive, whose answer goes to the process's host window (the
+// window itself without one). Anything else does nothing.
 void RunDriveCommand(AppState& state, int32_t id);
+
+// Command 3903: the system's dialog that maps a network drive, over this window, with the selected
+// share filled in when one is selected. A drive that was mapped reads the drive list again.
+void RunMapNetworkDrive(AppState& state);
 
 // The display form of the focused row's path when exactly one row of the active pane is selected
 // and that path is a network share ("\\server\share"); else empty.
@@ -76,24 +81,6 @@ std::wstring DriveRootOf(std::wstring_view path);
 // two, else the whole text.
 std::wstring DriveMessageLabel(std::wstring_view drive);
 
-// The answer of an eject or a network-drive disconnect, posted as an owned payload with
-// AppMessage::DriveActionResult; the window that takes it owns it.
-struct DriveActionReport {
-    // 0 eject, 1 disconnect a network drive.
-    uint8_t kind = 0;
-    // The drive root as the action was given it.
-    std::wstring drive;
-    // 0 when the action succeeded, else a Windows error code (2401 open files, 2404 device in use).
-    uint32_t error = 0;
-    // The names of the programs that hold files on the device; may be empty.
-    std::wstring holders;
-    // A disconnect that was not forced failed because files are open; forcing it may succeed.
-    bool canForce = false;
-};
-
-inline constexpr uint8_t kDriveActionEject = 0;
-inline constexpr uint8_t kDriveActionDisconnect = 1;
-
 // How the answers to the prompts start an action again. An empty function means that the window
 // cannot start that action, and the prompts then offer no button that would.
 struct DriveActionRestarts {
@@ -103,21 +90,20 @@ struct DriveActionRestarts {
     std::function<void(AppState& state, const std::wstring& drive, UINT drive_type)> eject;
 };
 
-// The restarts the program has. The eject and disconnect actions are not part of the program yet,
-// so both are empty.
+// The restarts the program has: both start the action again for the window, which it answers.
 DriveActionRestarts ProgramDriveActionRestarts();
 
 // The question after a disconnect that files on the drive kept from happening: "Disconnect E:?"
 // with a destructive "Disconnect anyway".
-ui::ConfirmDialogSpec DriveForceDisconnectQuestion(const DriveActionReport& report);
+ui::ConfirmDialogSpec DriveForceDisconnectQuestion(const DriveActionResult& report);
 // The notice of a failed eject or disconnect, with "Try again" when `can_retry`, else only a
 // button that closes it.
-ui::ConfirmDialogSpec DriveActionFailureNotice(const DriveActionReport& report, bool can_retry);
+ui::ConfirmDialogSpec DriveActionFailureNotice(const DriveActionResult& report, bool can_retry);
 
 // Takes the answer of an eject or a disconnect: on success the panes of the drive list are read
 // again and the sidebar's drives refreshed; a disconnect kept from happening by open files asks
 // whether to force it; any other failure is shown with the offer to try again.
-void ConfirmDriveDisconnect(AppState& state, const DriveActionReport& report,
+void ConfirmDriveDisconnect(AppState& state, const DriveActionResult& report,
                             const DriveActionRestarts& restarts = ProgramDriveActionRestarts());
 
 }  // namespace quorl

@@ -87,14 +87,20 @@ const std::shared_ptr<UnlockBook>& UnlockBookOfProcess() {
     return book;
 }
 
+uint64_t SystemUnlockClock() { return GetTickCount64(); }
+
+void SystemUnlockPause(DWORD milliseconds) { Sleep(milliseconds); }
+
 bool WaitForUnlock(const BitLockerUnlockCalls& calls, HWND owner, const std::wstring& drive_root) {
+    uint64_t (*const clock)() = calls.now_ms != nullptr ? calls.now_ms : &SystemUnlockClock;
+    void (*const pause)(DWORD) = calls.pause_ms != nullptr ? calls.pause_ms : &SystemUnlockPause;
     common::UniqueKernelHandle process;
     // A prompt that is already open is followed rather than joined by a second one.
     if (!calls.prompt_open() && !calls.launch(IsWindow(owner) ? owner : nullptr, drive_root, process)) return false;
-    const uint64_t start = GetTickCount64();
+    const uint64_t start = clock();
     uint64_t grace_start = 0;
     for (;;) {
-        const uint64_t now = GetTickCount64();
+        const uint64_t now = clock();
         if (now - start >= kUnlockWaitLongestMs) return false;
         const DWORD error = calls.read_drive(drive_root);
         if (error == 0) return true;
@@ -108,7 +114,7 @@ bool WaitForUnlock(const BitLockerUnlockCalls& calls, HWND owner, const std::wst
         } else if (now - grace_start >= kClosedPromptGraceMs) {
             return false;
         }
-        Sleep(kUnlockPollMs);
+        pause(kUnlockPollMs);
     }
 }
 
@@ -134,6 +140,8 @@ BitLockerUnlockCalls SystemBitLockerUnlockCalls() {
     calls.launch = &LaunchBitLockerUnlockUi;
     calls.prompt_open = &IsBitLockerUnlockUiRunning;
     calls.read_drive = &ReadDriveRoot;
+    calls.now_ms = &SystemUnlockClock;
+    calls.pause_ms = &SystemUnlockPause;
     return calls;
 }
 

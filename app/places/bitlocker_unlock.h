@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 
 #include "common/unique_handle.h"
@@ -37,6 +38,10 @@ struct BitLockerUnlockCalls {
     // 0 when the drive root can be read, else the error of reading it (kLockedVolumeError while
     // it is locked). Never raises a system dialog for an empty drive.
     DWORD (*read_drive)(const std::wstring& drive_root) = nullptr;
+    // The clock of the wait in milliseconds and its pause between two looks at the drive; null
+    // takes the system's tick count and Sleep.
+    uint64_t (*now_ms)() = nullptr;
+    void (*pause_ms)(DWORD milliseconds) = nullptr;
 };
 
 BitLockerUnlockCalls SystemBitLockerUnlockCalls();

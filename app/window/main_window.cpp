@@ -947,7 +947,7 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
             return 0;
         }
         case AppMessage::DriveActionResult: {
-            const std::unique_ptr<DriveActionReport> report = TakeOwnedPayload<DriveActionReport>(message, lParam);
+            const std::unique_ptr<DriveActionResult> report = TakeOwnedPayload<DriveActionResult>(message, lParam);
             if (state != nullptr && report) ConfirmDriveDisconnect(*state, *report);
             return 0;
         }

@@ -112,6 +112,8 @@ struct DetailsView {
     std::wstring accessed_text;
     std::wstring attributes_text;
     std::vector<DetailsProperty> properties;
+    // The owner, the current user's rights, the volume label, its file system and its usage, each
+    // empty when it could not be read.
     std::wstring extra_1;
     std::wstring extra_2;
     std::wstring extra_3;

@@ -317,7 +317,7 @@ TEST_F(ContextMenusWindowTest, TheBackgroundMenusOfThisPCAndOfAServerOfferNoNewI
     EXPECT_EQ(map_drive.label, L"Map network drive");
     EXPECT_EQ(map_drive.icon, L"\uE8CE");
     EXPECT_TRUE(map_drive.separatorAfter);
-    EXPECT_EQ(map_drive.enabled, MenuCommandAvailable(3903));
+    EXPECT_TRUE(map_drive.enabled) << "mapping a network drive can be chosen";
 }
 
 TEST_F(ContextMenusWindowTest, TheRecycleBinsMenusOfferEmptyingAndRestoringWhileItHoldsItems) {

@@ -12,12 +12,14 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "app/commands/command_availability.h"
 #include "app/commands/command_dispatch.h"
 #include "app/places/bitlocker_unlock.h"
+#include "app/places/drive_actions.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "common/owned_payload.h"
@@ -231,7 +233,7 @@ TEST(CanEjectDriveTest, TheSystemQueryFindsNoDeviceForALetterWithoutADrive) {
 
 TEST(DriveActionPromptsTest, TheQuestionAndTheNoticesSayWhatFailed) {
     test::UseTestStrings();
-    DriveActionReport open_files{kDriveActionDisconnect, L"E:\\", 2401, L"", true};
+    DriveActionResult open_files{kDriveActionDisconnect, L"E:\\", 2401, L"", true};
     const ui::ConfirmDialogSpec question = DriveForceDisconnectQuestion(open_files);
     EXPECT_EQ(question.title, L"Disconnect E:?");
     EXPECT_EQ(question.message,
@@ -245,7 +247,7 @@ TEST(DriveActionPromptsTest, TheQuestionAndTheNoticesSayWhatFailed) {
                                 L"then try again.";
     const struct {
         const char* what;
-        DriveActionReport report;
+        DriveActionResult report;
         bool can_retry;
         std::wstring title;
         std::wstring message;
@@ -285,10 +287,10 @@ TEST(DriveActionPromptsTest, TheQuestionAndTheNoticesSayWhatFailed) {
     test::UseTestStrings();
 }
 
-TEST(DriveActionPromptsTest, TheProgramCannotStartAnEjectOrADisconnectYet) {
+TEST(DriveActionPromptsTest, TheProgramCanStartAnEjectAndADisconnectAgain) {
     const DriveActionRestarts restarts = ProgramDriveActionRestarts();
-    EXPECT_FALSE(restarts.disconnect);
-    EXPECT_FALSE(restarts.eject);
+    EXPECT_TRUE(restarts.disconnect);
+    EXPECT_TRUE(restarts.eject);
 }
 
 // The unlock prompt and the drive of the BitLocker wait, replaced: the prompt does nothing, and the
@@ -371,6 +373,119 @@ TEST(UnlockDriveCommandTest, OnlyOneSelectedLockedDriveBringsUpTheUnlockPrompt) 
     state.activePane = nullptr;
     state.hwnd = nullptr;
     ReplaceBitLockerUnlockCalls(replaced);
+    DestroyWindow(window);
+}
+
+// The eject, disconnect and map calls, replaced by recorders: each action asked for is noted, the
+// eject and the disconnect succeed, and the map dialog answers as the test says.
+std::mutex actions_mutex;
+std::vector<std::wstring> actions_asked;
+DWORD map_dialog_answer = 0;
+std::vector<DriveActionResult> action_answers;
+
+void NoteAction(const std::wstring& action) {
+    const std::lock_guard<std::mutex> lock(actions_mutex);
+    actions_asked.push_back(action);
+}
+DWORD RecordedFindDisk(const std::wstring& drive) {
+    NoteAction(L"eject " + drive);
+    return 7;
+}
+bool RecordedParentOf(DWORD, DWORD&) { return false; }
+bool RecordedRemovable(DWORD) { return true; }
+DWORD RecordedRequestEject(DWORD, int& veto_type, std::wstring& veto_name) {
+    veto_type = 0;
+    veto_name.clear();
+    return 0;
+}
+DWORD RecordedEjectMedia(const std::wstring& drive) {
+    NoteAction(L"media " + drive);
+    return 0;
+}
+DWORD RecordedCancelConnection(const std::wstring& local_name, bool force) {
+    NoteAction(L"disconnect " + local_name + (force ? L" forced" : L""));
+    return 0;
+}
+DWORD RecordedMapDialog(HWND, const std::wstring& remote_path) {
+    NoteAction(L"map " + remote_path);
+    return map_dialog_answer;
+}
+
+LRESULT CALLBACK TakeActionAnswers(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == AppMessage::DriveActionResult) {
+        if (auto answer = TakeOwnedPayload<DriveActionResult>(message, lparam)) action_answers.push_back(*answer);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+TEST(DriveActionCommandTest, EjectDisconnectAndMapRunForTheDrivesThatFitThem) {
+    WNDCLASSW window_class{};
+    window_class.lpfnWndProc = &TakeActionAnswers;
+    window_class.hInstance = GetModuleHandleW(nullptr);
+    window_class.lpszClassName = L"QuorlDriveActionCommandTest";
+    RegisterClassW(&window_class);
+    const HWND window = CreateWindowExW(0, window_class.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                        window_class.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    const FixtureDriveQueries queries;
+    DriveActionCalls calls;
+    calls.find_disk = &RecordedFindDisk;
+    calls.parent_of = &RecordedParentOf;
+    calls.removable = &RecordedRemovable;
+    calls.request_eject = &RecordedRequestEject;
+    calls.eject_media = &RecordedEjectMedia;
+    calls.cancel_connection = &RecordedCancelConnection;
+    calls.connection_dialog = &RecordedMapDialog;
+    const DriveActionCalls replaced = ReplaceDriveActionCalls(calls);
+
+    AppState state;
+    state.hwnd = window;
+    app::Tab pane;
+    state.activePane = &pane;
+    pane.SetListing(std::make_shared<std::vector<fs::DirEntry>>(std::vector<fs::DirEntry>{
+        Row(L"\\\\?\\F:\\", DRIVE_REMOVABLE), Row(L"\\\\?\\G:\\", DRIVE_FIXED), Row(L"\\\\?\\H:\\", DRIVE_FIXED),
+        Row(L"\\\\?\\Z:\\", DRIVE_REMOTE), Row(L"\\\\?\\D:\\", DRIVE_CDROM)}));
+    const struct {
+        const char* what;
+        std::vector<int32_t> selected;
+        int32_t id;
+        std::vector<std::wstring> asked;
+        int answers;
+        uint8_t kind;
+    } cases[] = {
+        {"a USB stick ejects", {0}, 3900, {L"eject F:\\"}, 1, kDriveActionEject},
+        {"a fixed USB disk ejects", {1}, 3900, {L"eject G:\\"}, 1, kDriveActionEject},
+        {"an internal SATA disk does not", {2}, 3900, {}, 0, 0},
+        {"a DVD drive ejects its tray", {4}, 3900, {L"media D:\\"}, 1, kDriveActionEject},
+        {"two drives eject neither", {0, 1}, 3900, {}, 0, 0},
+        {"a mapped drive disconnects", {3}, 3901, {L"disconnect Z:"}, 1, kDriveActionDisconnect},
+        {"a local drive is no network drive", {0}, 3901, {}, 0, 0},
+        {"the map dialog over a drive, closed", {0}, 3903, {L"map "}, 0, 0},
+    };
+    map_dialog_answer = static_cast<DWORD>(-1);
+    for (const auto& c : cases) {
+        {
+            const std::lock_guard<std::mutex> lock(actions_mutex);
+            actions_asked.clear();
+        }
+        action_answers.clear();
+        pane.SetSelectedRows(c.selected);
+        DispatchMenuCommand(state, c.id);
+        if (c.answers > 0) {
+            ASSERT_TRUE(test::PumpMessagesUntil([] { return !action_answers.empty(); }, 20000)) << c.what;
+            EXPECT_EQ(action_answers[0].kind, c.kind) << c.what;
+            EXPECT_EQ(action_answers[0].error, 0u) << c.what;
+        }
+        // An action that started has asked before it answered; one that did not start asks nothing.
+        const std::lock_guard<std::mutex> lock(actions_mutex);
+        EXPECT_EQ(actions_asked, c.asked) << c.what;
+    }
+    EXPECT_EQ(ShowMapDriveDialog(window, L"\\\\srv\\share"), 1223u) << "a closed dialog is a cancel";
+    map_dialog_answer = 0;
+    state.activePane = nullptr;
+    state.hwnd = nullptr;
+    ReplaceDriveActionCalls(replaced);
     DestroyWindow(window);
 }
 
@@ -500,7 +615,7 @@ TEST_F(DriveActionResultTest, ASuccessReadsTheDriveListAgainAndAsksNothing) {
 
 TEST_F(DriveActionResultTest, ADisconnectKeptByOpenFilesAsksWhetherToForceIt) {
     const FixtureDriveQueries queries;
-    const DriveActionReport report{kDriveActionDisconnect, L"E:\\", 2401, L"", true};
+    const DriveActionResult report{kDriveActionDisconnect, L"E:\\", 2401, L"", true};
     const struct {
         const char* what;
         DriveAnswer answer;
@@ -531,7 +646,7 @@ TEST_F(DriveActionResultTest, AFailureOffersToTryAgainWithTheDriveTypeOfNow) {
     const FixtureDriveQueries queries;
     const struct {
         const char* what;
-        DriveActionReport report;
+        DriveActionResult report;
         DriveAnswer answer;
         std::wstring title;
         std::vector<std::wstring> details;
@@ -560,15 +675,15 @@ TEST_F(DriveActionResultTest, AFailureOffersToTryAgainWithTheDriveTypeOfNow) {
 }
 
 TEST_F(DriveActionResultTest, WithoutTheActionsNothingOffersToStartThemAgain) {
-    // The program's restarts are empty: a disconnect kept by open files is not offered to be forced,
-    // and no notice offers to try again; Enter on the notice closes it.
-    const DriveActionRestarts none = ProgramDriveActionRestarts();
-    const DriveActionReport reports[] = {
+    // Without restarts a disconnect kept by open files is not offered to be forced, and no notice
+    // offers to try again; Enter on the notice closes it.
+    const DriveActionRestarts none;
+    const DriveActionResult reports[] = {
         {kDriveActionDisconnect, L"E:\\", 2401, L"", true},
         {kDriveActionDisconnect, L"E:\\", 5, L"", false},
         {kDriveActionEject, L"F:\\", 2404, L"Notes", false},
     };
-    for (const DriveActionReport& report : reports) {
+    for (const DriveActionResult& report : reports) {
         Answering({{{VK_RETURN}}}, [&] { ConfirmDriveDisconnect(*state_, report, none); });
         ASSERT_EQ(asked_.size(), 1u) << report.error;
         EXPECT_EQ(asked_[0].title.rfind(L"Cannot ", 0), 0u) << report.error;
@@ -584,8 +699,8 @@ TEST_F(DriveActionResultTest, TheMainWindowTakesTheAnswerOfADriveAction) {
     ASSERT_NE(window, nullptr);
     Answering({{{}, true}}, [&] {
         ASSERT_TRUE(PostOwnedPayload(window, AppMessage::DriveActionResult,
-                                     std::make_unique<DriveActionReport>(
-                                         DriveActionReport{kDriveActionEject, L"F:\\", 2404, L"Notes", false})));
+                                     std::make_unique<DriveActionResult>(
+                                         DriveActionResult{kDriveActionEject, L"F:\\", 2404, L"Notes", false})));
         test::PumpUntil([&] { return !asked_.empty() && OpenDriveQuestion() == nullptr; }, 10000);
     });
     ASSERT_EQ(asked_.size(), 1u);

@@ -333,12 +333,8 @@ TEST_F(DriveMenuItemsTest, TheInsertedEntriesCarryTheirTextsAndGlyphsAndRunOnlyW
         }
     }
     test::UseTestStrings();
-    // The eject, disconnect and map actions are not part of the program: their entries cannot be
-    // chosen and their ids are not run. The unlock prompt and the unpin of saved network
-    // locations are.
-    for (const int32_t id : {3900, 3901, 3903}) EXPECT_FALSE(MenuCommandAvailable(id)) << id;
-    EXPECT_TRUE(MenuCommandAvailable(3902));
-    EXPECT_TRUE(MenuCommandAvailable(3904));
+    // Eject, disconnect, unlock, map and the unpin of saved network locations can all be chosen.
+    for (const int32_t id : {3900, 3901, 3902, 3903, 3904}) EXPECT_TRUE(MenuCommandAvailable(id)) << id;
 }
 
 TEST_F(DriveMenuItemsTest, TheEjectGlyphFollowsTheInstalledIconFont) {

@@ -154,5 +154,56 @@ TEST_F(BitLockerUnlockTest, APromptThatCannotStartOrADriveThatFailsOtherwiseRepo
     ASSERT_TRUE(AwaitAnswers(++answers));
 }
 
+// A wait on the test's own clock: the pause moves the clock on, and the prompt closes and the drive
+// opens at the ticks a case names.
+std::atomic<uint64_t> g_clock{0};
+std::atomic<uint64_t> g_prompt_closes_at{0};
+std::atomic<uint64_t> g_drive_opens_at{0};
+
+uint64_t FixtureClock() { return g_clock.load(); }
+void FixturePause(DWORD milliseconds) { g_clock += milliseconds; }
+bool FixturePromptOpenUntilItCloses() { return g_clock.load() < g_prompt_closes_at.load(); }
+DWORD FixtureTimedDriveRead(const std::wstring&) {
+    return g_clock.load() >= g_drive_opens_at.load() ? 0 : kLockedVolumeError;
+}
+
+TEST_F(BitLockerUnlockTest, APromptClosedOnALockedDriveEndsTheWaitAfterItsGrace) {
+    constexpr uint64_t kStart = 100000;
+    constexpr uint64_t kNever = ~0ull;
+    const struct {
+        const char* name;
+        uint64_t prompt_closes_at;
+        uint64_t drive_opens_at;
+        bool unlocked;
+        // The clock when the answer came, from the start.
+        uint64_t ended_after;
+    } rows[] = {
+        {"locked, then readable while the prompt is open", kStart + 4000, kStart + 1200, true, 1200},
+        {"the prompt closed and the drive stayed locked", kStart + 2000, kNever, false, 2000 + 1600},
+        {"readable within the grace after the prompt closed", kStart + 2000, kStart + 3200, true, 3200},
+        {"locked from the start with no prompt left", kStart, kNever, false, 1600},
+        {"a prompt left open for 30 minutes", kNever, kNever, false, 1800000},
+    };
+    size_t answers = 0;
+    for (const auto& row : rows) {
+        BitLockerUnlockCalls calls;
+        calls.launch = &FixturePromptLaunch;
+        calls.prompt_open = &FixturePromptOpenUntilItCloses;
+        calls.read_drive = &FixtureTimedDriveRead;
+        calls.now_ms = &FixtureClock;
+        calls.pause_ms = &FixturePause;
+        ReplaceBitLockerUnlockCalls(calls);
+        g_clock = kStart;
+        g_prompt_closes_at = row.prompt_closes_at;
+        g_drive_opens_at = row.drive_opens_at;
+        // The prompt of the test is already open, so none is launched.
+        ASSERT_TRUE(StartBitLockerUnlock(nullptr, window_, kUnlockAnswer, L"H:\\")) << row.name;
+        ASSERT_TRUE(AwaitAnswers(++answers)) << row.name;
+        EXPECT_EQ(g_unlock_answers.back().unlocked, row.unlocked) << row.name;
+        EXPECT_EQ(g_clock.load() - kStart, row.ended_after) << row.name;
+    }
+    EXPECT_EQ(g_prompt_launches.load(), 1) << "only the prompt that had closed before the start is launched";
+}
+
 }  // namespace
 }  // namespace quorl

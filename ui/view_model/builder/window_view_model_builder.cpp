@@ -334,11 +334,11 @@ std::wstring FillSingleDetails(AppState& state, app::Pane& pane, ui::DetailsView
                             ui::PickLocalized(L" \u5B57\u8282)", L" bytes)");
     }
     if (result_is_ours) {
-        details.extra_1 = state.itemDetails.properties[0];
-        details.extra_2 = state.itemDetails.properties[1];
-        details.extra_3 = state.itemDetails.properties[2];
-        details.extra_4 = state.itemDetails.properties[3];
-        details.extra_5 = state.itemDetails.properties[4];
+        details.extra_1 = state.itemDetails.properties.owner;
+        details.extra_2 = state.itemDetails.properties.rights;
+        details.extra_3 = state.itemDetails.properties.volume_label;
+        details.extra_4 = state.itemDetails.properties.file_system;
+        details.extra_5 = state.itemDetails.properties.usage;
     }
     const std::vector<app::TagEntry>& tags = state.places.tags;
     for (size_t i = 0; i < tags.size(); ++i) {

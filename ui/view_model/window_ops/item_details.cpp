@@ -30,7 +30,7 @@ std::unique_ptr<ItemDetails> ReadItemDetails(const std::wstring& path) {
     if (SHGetFileInfoW(display.c_str(), 0, &info, sizeof(info), SHGFI_TYPENAME) != 0 && info.szTypeName[0] != L'\0') {
         details->type_name = info.szTypeName;
     }
-    details->properties = DriveProperties(path);
+    details->properties = ReadAccessAndVolumeDetails(path);
     return details;
 }
 

@@ -6,7 +6,6 @@
 
 #include <windows.h>
 
-#include <array>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -14,6 +13,8 @@
 #include <mutex>
 #include <string>
 #include <thread>
+
+#include "app/places/drive_properties.h"
 
 namespace quorl {
 
@@ -26,14 +27,14 @@ struct ItemDetails {
     FILETIME accessed{};
     // Empty when the shell knows no type name.
     std::wstring type_name;
-    // In the order DriveProperties fills them.
-    std::array<std::wstring, 5> properties;
+    // Owner, rights and volume texts.
+    AccessAndVolumeDetails properties;
 };
 
 // Reads the details of one path: the attribute times, the type name of the display form of the path
-// (without its "\\?\" prefix) and DriveProperties. A path whose attributes or type cannot be read
-// still gives a record, with `has_times` false and an empty type name. COM must be initialised on
-// the calling thread.
+// (without its "\\?\" prefix) and the owner, rights and volume texts. A path whose attributes or
+// type cannot be read still gives a record, with `has_times` false and an empty type name. COM must
+// be initialised on the calling thread.
 std::unique_ptr<ItemDetails> ReadItemDetails(const std::wstring& path);
 
 class ItemDetailsWorker {

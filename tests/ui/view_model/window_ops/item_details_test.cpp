@@ -199,7 +199,7 @@ TEST(ItemDetailsWorker, ReadsTimesTypeAndPropertiesOfARealFile) {
     EXPECT_TRUE(posted[0]->has_times);
     EXPECT_NE(posted[0]->modified.dwLowDateTime | posted[0]->modified.dwHighDateTime, 0u);
     EXPECT_FALSE(posted[0]->type_name.empty()) << "the shell names the type of a .txt file";
-    EXPECT_FALSE(posted[0]->properties[1].empty()) << "the volume's file system";
+    EXPECT_FALSE(posted[0]->properties.file_system.empty()) << "the volume's file system";
 }
 
 TEST(ItemDetailsWorker, AMissingPathStillGivesARecord) {
@@ -209,7 +209,10 @@ TEST(ItemDetailsWorker, AMissingPathStillGivesARecord) {
     const auto posted = window.Take(1);
     ASSERT_EQ(posted.size(), 1u);
     EXPECT_FALSE(posted[0]->has_times);
-    for (const std::wstring& text : posted[0]->properties) EXPECT_TRUE(text.empty());
+    const quorl::AccessAndVolumeDetails& texts = posted[0]->properties;
+    for (const std::wstring* text : {&texts.owner, &texts.rights, &texts.volume_label, &texts.file_system, &texts.usage}) {
+        EXPECT_TRUE(text->empty());
+    }
 }
 
 TEST(ItemDetailsDisplayPath, TheTypeNameIsAskedForThePlainForm) {
