@@ -28,6 +28,7 @@
 #include "app/commands/settings_change.h"
 #include "app/commands/toolbar_menus.h"
 #include "app/places/window_ops/network_locations.h"
+#include "app/places/window_ops/recent_changes.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/pane_commands.h"
 #include "app/input/own_menu_input.h"
@@ -609,7 +610,7 @@ bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
 
 bool HandleElementPress(AppState& state, HWND window, const ui::WindowViewModel& vm, const ui::HitResult& hit, int x,
                         int y) {
-    const bool taken = PressTitleBar(state, window, vm, hit, x, y) || PressToolbar(state, window, hit, x, y) ||
+    const bool taken = HandleChangesElementCommand(state, hit, POINT{x, y}) || PressTitleBar(state, window, vm, hit, x, y) || PressToolbar(state, window, hit, x, y) ||
                        PressPanePart(state, window, vm, hit, x, y) || PressDetailsPane(state, window, vm, hit, x, y) ||
                        PressOwnMenuPreviewEntry(state, window, vm, hit, x, y) || PressSettingsPage(state, window, hit) || PressSidebar(state, window, hit, x, y);
     if (taken) Repaint(window);
