@@ -17,6 +17,7 @@
 #include "app/places/window_ops/recent_changes.h"
 #include "app/window/app_state.h"
 #include "bench/bench_clock.h"
+#include "core/ui_language.h"
 #include "ui/view_model/pane_view.h"
 
 namespace {
@@ -69,6 +70,8 @@ quorl::bench::Timing Measure(quorl::AppState& state, Run& run, const D2D1_RECT_F
 }  // namespace
 
 int main() {
+    // The badge labels are the program's texts; without them no badge would show.
+    quorl::ui::InitUiLanguage(GetModuleHandleW(nullptr), L"en-US");
     quorl::AppState state;
     state.settings.change_tracking_enabled = true;
     state.settings.change_tracking_days = 7;
