@@ -8,12 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <memory>
 #include <ctime>
 #include <string>
 #include <vector>
 
 #include "app/index_clients/change_feed_client.h"
+#include "app/panes/window_ops/row_presentation.h"
 #include "app/places/change_summary.h"
 #include "app/window/app_state.h"
 #include "tests/app/pane_test_support.h"
@@ -429,6 +432,37 @@ TEST_F(ChangeBadgeTest, VirtualPathsGetNoBadge) {
     state_.changeFeed.collected_folders.clear();
     FillChangesPaneView(state_, recent, view, D2D1_RECT_F{0, 0, 800, 600});
     EXPECT_TRUE(state_.changeFeed.collected_folders.empty());
+}
+
+TEST_F(ChangeBadgeTest, FolderRowsInViewGetBadgesButAGoneFolderIsNotPolled) {
+    Pane& folder = *AddLayoutTab(state_, {L"C:\\site"})[0];
+    auto rows = std::make_shared<std::vector<fs::DirEntry>>();
+    for (const wchar_t* name : {L"docs", L"gone", L"notes.txt", L"quiet"}) {
+        fs::DirEntry entry;
+        entry.name = name;
+        entry.is_directory = std::wstring(name) != L"notes.txt";
+        entry.missing = std::wstring(name) == L"gone";
+        rows->push_back(entry);
+    }
+    folder.SetListing(rows);
+    const uint64_t now = UnixNow();
+    for (const wchar_t* name : {L"docs", L"gone", L"notes.txt"}) {
+        FolderChangeState changed = StateAt(now - 90);
+        changed.folder = std::wstring(L"C:\\site\\") + name;
+        state_.changeFeed.badge_cache[FolderChangeCacheKey(changed.folder, 7, now)] = changed;
+    }
+    state_.changeFeed.collected_folders.clear();
+    ui::PaneView view;
+    BuildRowPresentation(view, &folder, &state_.places);
+    FillChangesPaneView(state_, folder, view, D2D1_RECT_F{0, 0, 800, 600});
+    ASSERT_TRUE(view.row_path_chips);
+    EXPECT_EQ(view.row_path_chips->size(), 1u) << "only the folder that changed and is still there";
+    EXPECT_EQ(view.row_path_chips->at(0).label, L"Just now");
+    const std::vector<std::wstring>& collected = state_.changeFeed.collected_folders;
+    EXPECT_EQ(std::count(collected.begin(), collected.end(), FolderChangeKey(L"C:\\site\\quiet")), 1)
+        << "a folder without changes is still polled";
+    EXPECT_EQ(std::count(collected.begin(), collected.end(), FolderChangeKey(L"C:\\site\\gone")), 0);
+    EXPECT_EQ(std::count(collected.begin(), collected.end(), FolderChangeKey(L"C:\\site\\notes.txt")), 0);
 }
 
 }  // namespace
