@@ -67,7 +67,6 @@ const ShortcutActionRow kShortcutActionRows[] = {
 // draw it disabled and keys pass it on, until the work named beside it lands.
 constexpr int32_t kWaitingMenuIds[] = {
     60,          // installing the index service
-    180,         // recent folder changes
 };
 
 }  // namespace

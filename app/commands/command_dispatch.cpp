@@ -30,6 +30,7 @@
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/places/window_ops/network_place_pins.h"
+#include "app/places/window_ops/recent_changes.h"
 #include "app/places/window_ops/sidebar_refresh.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
@@ -184,6 +185,14 @@ void RunFixedCommand(AppState& state, int32_t id) {
         case 101: ToggleDetailsPane(state); break;
         case 175: RestoreSelectedFromRecycleBin(state); break;
         case 177: NavigateTo(state, L"quorl:recycle"); break;
+        case 180:
+            if (tab != nullptr) {
+                // The selected folder when the menu was one of a folder row, else the pane's own.
+                std::wstring folder = ContextFolderPath(*tab, false);
+                if (folder.empty()) folder = ContextFolderPath(*tab, true);
+                OpenRecentChanges(state, folder);
+            }
+            break;
         case 181: ToggleColumnView(state, -1); break;
         case 182: {
             const D2D1_COLOR_F accent{state.accentColor.r, state.accentColor.g, state.accentColor.b,

@@ -28,6 +28,8 @@
 #include "app/commands/settings_change.h"
 #include "app/commands/toolbar_menus.h"
 #include "app/places/window_ops/network_locations.h"
+#include "app/places/window_ops/recent_changes.h"
+#include "app/settings/change_tracking_days.h"
 #include "app/panes/window_ops/open_selection.h"
 #include "app/panes/window_ops/pane_commands.h"
 #include "app/input/own_menu_input.h"
@@ -587,6 +589,13 @@ bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
         case E::SettingsWindowEffect:
             SettingChanged(state, before, controller.SetWindowEffect(state.settings, hit.index));
             return true;
+        case E::SettingsChangesWindow: {
+            // The segments offer today, the last 3 days and the last 7 days; the timer follows the
+            // change into the open views and the badges.
+            const int32_t days = hit.index == 0 ? 1 : hit.index == 1 ? 3 : hit.index == 2 ? 7 : 0;
+            SettingChanged(state, before, app::SetChangeTrackingDays(state.settings, days));
+            return true;
+        }
         case E::SettingsUpdate:
             // The update check itself runs from the about page, which is not built yet.
             if (hit.index == 1) StartOrCancelUpdateInstall(state);
@@ -609,7 +618,7 @@ bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
 
 bool HandleElementPress(AppState& state, HWND window, const ui::WindowViewModel& vm, const ui::HitResult& hit, int x,
                         int y) {
-    const bool taken = PressTitleBar(state, window, vm, hit, x, y) || PressToolbar(state, window, hit, x, y) ||
+    const bool taken = HandleChangesElementCommand(state, hit, POINT{x, y}) || PressTitleBar(state, window, vm, hit, x, y) || PressToolbar(state, window, hit, x, y) ||
                        PressPanePart(state, window, vm, hit, x, y) || PressDetailsPane(state, window, vm, hit, x, y) ||
                        PressOwnMenuPreviewEntry(state, window, vm, hit, x, y) || PressSettingsPage(state, window, hit) || PressSidebar(state, window, hit, x, y);
     if (taken) Repaint(window);

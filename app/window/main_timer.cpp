@@ -12,6 +12,7 @@
 #include "app/window/window_registry.h"
 #include "app/commands/operation_results.h"
 #include "app/places/save_notices.h"
+#include "app/places/window_ops/recent_changes.h"
 #include "app/places/window_ops/sidebar_refresh.h"
 #include "app/places/window_ops/tag_batches.h"
 #include "app/window/app_state.h"
@@ -244,7 +245,8 @@ void RunMainTimerTick(AppState& state, HWND window, uint64_t now) {
         repaint = true;
     }
 
-    // The visible recent-changes views refresh here (not while hidden or minimized).
+    // The recent-changes views and the change badges (not while hidden or minimized).
+    if (RefreshRecentChanges(state)) repaint = true;
 
     // Folder sizes. The worker's flag is taken in one exchange, so sizes that arrive during
     // the tick are seen by the next one.

@@ -11,6 +11,7 @@
 #include "app/shell_menus/client_link.h"
 #include "app/shell_menus/context_menu_file.h"
 #include "app/places/window_ops/network_locations.h"
+#include "app/places/window_ops/recent_changes.h"
 #include "app/places/window_ops/sidebar_refresh.h"
 #include "app/input/details_preview_input.h"
 #include "app/input/file_drop.h"
@@ -318,6 +319,7 @@ LRESULT OnCreate(HWND window, const CREATESTRUCTW* create) {
     QueueTagAds(*state, {});
     RegisterWindowDropTarget(*state, window);
     AddClipboardFormatListener(window);
+    StartChangeFeed(*state);
     if (first) {
         OpenFirstWindowStart(*state);
     } else {
@@ -953,6 +955,9 @@ LRESULT CALLBACK WndProcImpl(HWND window, UINT message, WPARAM wParam, LPARAM lP
         }
         case AppMessage::NetworkLocationsReady:
             if (state != nullptr) ApplyNetworkLocations(*state);
+            return 0;
+        case AppMessage::ChangesViewRefresh:
+            if (state != nullptr) HandleChangeFeedMessage(*state, static_cast<uint32_t>(wParam), lParam != 0);
             return 0;
         case AppMessage::ShareConnectDone: {
             std::unique_ptr<ShareConnectResult> result = TakeOwnedPayload<ShareConnectResult>(message, lParam);

@@ -110,7 +110,7 @@ TEST(CommandTable, CommandsOfLaterWorkStayUnavailable) {
     } rows[] = {
         {1, true},     {6, true},     {7, true},     {9, true},     {10, true},    {14, true},
         {19, true},    {57, true},    {58, true},   {63, true},    {173, false},  {174, false},
-        {180, false},  {194, true},   {195, true},   {197, true},  {198, true},   {3900, true},  {3901, true},  {3903, true},
+        {180, true},   {194, true},   {195, true},   {197, true},  {198, true},   {3900, true},  {3901, true},  {3903, true},
         {3904, true},  {3910, true},  {3911, true},  {216, true},
     };
     for (const auto& row : rows) EXPECT_EQ(MenuCommandAvailable(row.id), row.available) << row.id;

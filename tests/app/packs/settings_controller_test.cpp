@@ -15,6 +15,7 @@
 #include "app/window/app_messages.h"
 #include "app/settings/app_settings.h"
 #include "app/packs/settings_controller.h"
+#include "app/settings/change_tracking_days.h"
 #include "app/integration/system_ctx_model.h"
 #include "common/unique_handle.h"
 #include "tests/app/pane_test_support.h"
@@ -243,3 +244,23 @@ TEST(SettingsControllerTest, TheSystemContextMenuModelIsMadeOnceAndShared) {
 }
 
 }  // namespace
+
+namespace quorl::app {
+namespace {
+
+TEST(ChangeTrackingDaysTest, OnlyOneThreeOrSevenDaysAreTakenAndOnlyAsAChange) {
+    AppSettings settings;
+    settings.change_tracking_days = 7;
+    const struct {
+        int32_t days;
+        bool changed;
+        int32_t after;
+    } cases[] = {{3, true, 3}, {3, false, 3}, {1, true, 1}, {14, false, 1}, {0, false, 1}, {-1, false, 1}, {7, true, 7}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(SetChangeTrackingDays(settings, c.days), c.changed) << c.days;
+        EXPECT_EQ(settings.change_tracking_days, c.after) << c.days;
+    }
+}
+
+}  // namespace
+}  // namespace quorl::app

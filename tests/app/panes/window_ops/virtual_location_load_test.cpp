@@ -13,6 +13,7 @@
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/places/window_ops/network_locations.h"
+#include "app/places/window_ops/recent_changes.h"
 #include "app/panes/window_ops/network_probe_queue.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "tests/app/pane_test_support.h"
@@ -379,9 +380,14 @@ TEST_F(VirtualLocationTest, RecentChangesViewsTitleTheFolderAndSayWhyTheyAreEmpt
     ASSERT_TRUE(pane.listing);
     EXPECT_TRUE(pane.listing->empty());
 
-    // With tracking on the read cannot be answered yet, and the pane says so instead of waiting.
+    // With tracking on the read goes to the change feed, which cannot answer yet: its answer says
+    // so once the window takes it.
     state_.settings.change_tracking_enabled = true;
+    quorl::StartChangeFeed(state_);
     LoadVirtualLocation(state_, pane, L"quorl:changes:\\\\?\\C:\\Projects\\site", 0);
+    EXPECT_TRUE(pane.loading);
+    EXPECT_EQ(pane.status_text, L"Reading change records\u2026");
+    quorl::HandleChangeFeedMessage(state_, pane.changes_request_id, true);
     EXPECT_FALSE(pane.loading);
     EXPECT_EQ(pane.status_text, L"Cannot read change records right now. Please try again later.");
 }
