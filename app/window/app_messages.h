@@ -177,9 +177,10 @@ inline constexpr wchar_t kTaskbarButtonCreatedMessageName[] = L"TaskbarButtonCre
 // The text backend changed; sent (not posted) to every window of the UI thread.
 inline constexpr wchar_t kTextBackendChangedMessageName[] = L"Quorl.TextBackendChanged";
 
-// dwData of the WM_COPYDATA kinds that reach the host window: a forwarded launch (version 2 and
-// version 1) and a tag batch. Each is the 32-bit number whose bytes, from the most significant
-// down, are the four letters; the upper half of the pointer-sized field is zero.
+// dwData of the WM_COPYDATA kinds of a forwarded launch that reach the host window (version 2 and
+// version 1; a tag batch's kind is app::kTagBatchCopyData, with the batch code). Each is the
+// 32-bit number whose bytes, from the most significant down, are the four letters; the upper half
+// of the pointer-sized field is zero.
 inline constexpr ULONG_PTR CopyDataKind(char a, char b, char c, char d) {
     return static_cast<ULONG_PTR>(static_cast<unsigned char>(a)) << 24 |
            static_cast<ULONG_PTR>(static_cast<unsigned char>(b)) << 16 |
@@ -188,11 +189,9 @@ inline constexpr ULONG_PTR CopyDataKind(char a, char b, char c, char d) {
 }
 inline constexpr ULONG_PTR kCopyDataLaunch = CopyDataKind('Q', 'U', 'O', '2');
 inline constexpr ULONG_PTR kCopyDataLaunchV1 = CopyDataKind('Q', 'U', 'O', 'R');
-inline constexpr ULONG_PTR kCopyDataTagBatch = CopyDataKind('Q', 'T', 'A', 'G');
 // Other programs' senders build these numbers themselves; they never change.
 static_assert(kCopyDataLaunch == 0x51554F32u);
 static_assert(kCopyDataLaunchV1 == 0x51554F52u);
-static_assert(kCopyDataTagBatch == 0x51544147u);
 
 // True for the offsets that the host window forwards to the front window of the registry (the
 // "host" route); WM_HOTKEY is forwarded as well.

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/places/tag_batch.h"
 #include "common/owned_payload.h"
 #include "fs/network_path_probe.h"
 #include "fs/work_result_sink.h"
@@ -124,7 +125,7 @@ TEST(AppMessagesTest, CopyDataKindsPutTheFirstLetterHighest) {
     } rows[] = {
         {"QUO2", quorl::kCopyDataLaunch, 0x51554F32u},
         {"QUOR", quorl::kCopyDataLaunchV1, 0x51554F52u},
-        {"QTAG", quorl::kCopyDataTagBatch, 0x51544147u},
+        {"QTAG", quorl::app::kTagBatchCopyData, 0x51544147u},
     };
     for (const auto& row : rows) {
         EXPECT_EQ(row.kind, row.value) << row.name;

@@ -178,7 +178,7 @@ TEST_F(HostWindowTest, CopyDataPassesTheGateOnlyAtThePublishedWindowOrInATestIns
     // A header alone is no tag batch and is refused like any unknown kind.
     std::wstring batch = L"QUORL-TAG-2";
     batch.push_back(L'\0');
-    COPYDATASTRUCT tags{kCopyDataTagBatch, static_cast<DWORD>(2 * batch.size()), batch.data()};
+    COPYDATASTRUCT tags{app::kTagBatchCopyData, static_cast<DWORD>(2 * batch.size()), batch.data()};
     EXPECT_EQ(SendMessageW(host_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&tags)), 0);
 
     // A whole batch is taken (1) when its tag is in the list and refused with 2 when not; without
@@ -189,7 +189,7 @@ TEST_F(HostWindowTest, CopyDataPassesTheGateOnlyAtThePublishedWindowOrInATestIns
         batch = L"QUORL-TAG-2\nadd\n{00000000-0000-0000-0000-00000000000" + std::to_wstring(answer) + L"}\n" + tag +
                 L"\nC:\\T\\a.txt";
         batch.push_back(L'\0');
-        tags = {kCopyDataTagBatch, static_cast<DWORD>(2 * batch.size()), batch.data()};
+        tags = {app::kTagBatchCopyData, static_cast<DWORD>(2 * batch.size()), batch.data()};
         EXPECT_EQ(SendMessageW(host_, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&tags)), answer);
     }
     first_->testInstance = false;
