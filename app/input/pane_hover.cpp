@@ -9,6 +9,7 @@
 #include "ui/view_model/window_ops/column_view_input.h"
 #include "app/input/hover_refresh.h"
 #include "app/places/window_ops/network_locations.h"
+#include "app/places/window_ops/recent_changes.h"
 #include "app/input/pane_input.h"
 #include "app/input/pane_scroll.h"
 #include "app/panes/window_ops/sidebar_peek.h"
@@ -166,7 +167,14 @@ void HoverOnPointerMove(AppState& state, HWND window, int x, int y) {
     if (!SameHover(state.hover, hit) && hit.element == ui::ElementId::SidebarItem && fs::IsUncPath(hit.text)) {
         RememberNetworkLocation(state, hit.text);
     }
-    if (ApplyHover(state, hit, POINT{x, y})) Repaint(window);
+    bool repaint = ApplyHover(state, hit, POINT{x, y});
+    if (hit.element == ui::ElementId::ChangesPathChip || hit.element == ui::ElementId::ChangesPopup) {
+        const index::ChangeCard before = state.changeFeed.card;
+        HoverChangeBadge(state, hit, POINT{x, y});
+        const index::ChangeCard& after = state.changeFeed.card;
+        if (after.visible != before.visible || after.folder != before.folder || after.detail != before.detail) repaint = true;
+    }
+    if (repaint) Repaint(window);
 
     const bool strip = OverScrollbarStrip(state, x, y);
     if (strip != state.hover.scrollbar_strip) {

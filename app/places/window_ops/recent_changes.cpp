@@ -22,6 +22,7 @@
 #include "ui/view_model/group_texts.h"
 #include "ui/view_model/hit_result.h"
 #include "ui/view_model/pane_view.h"
+#include "ui/view_model/window_view_model.h"
 #include "ui/view_model/window_ops/active_pane_queries.h"
 
 namespace quorl {
@@ -43,6 +44,8 @@ constexpr size_t kMostCachedStates = 2048;
 constexpr uint64_t kPollSpacingMs = 500;
 constexpr uint64_t kSamePollSpacingMs = 2000;
 constexpr uint64_t kAutoRefreshMs = 5000;
+// The card stays this long after the pointer left both the badge and the card.
+constexpr uint64_t kCardLingerMs = 350;
 constexpr wchar_t kChangesPrefix[] = L"quorl:changes:";
 
 std::wstring LastComponent(const std::wstring& folder) {
@@ -70,15 +73,42 @@ ui::PathChip ChipOf(const FolderChangeSummary& summary, const std::wstring& fold
     return chip;
 }
 
+// The summary of a folder from the badge cache, without collecting it for the next poll.
+FolderChangeSummary CachedSummary(const index::ChangeFeedClient& feed, const std::wstring& folder, int32_t days,
+                                  uint64_t now) {
+    const auto found = feed.badge_cache.find(FolderChangeCacheKey(folder, days, now));
+    return found == feed.badge_cache.end() ? FolderChangeSummary{} : SummarizeFolderChanges(found->second, days, now);
+}
+
 // The badge of a folder from the window's cache; collects the folder for the next poll.
 FolderChangeSummary BadgeOf(AppState& state, const std::wstring& folder, uint64_t now) {
     if (folder.empty() || fs::IsVirtualPath(folder)) return {};
     index::ChangeFeedClient& feed = state.changeFeed;
     feed.collected_folders.push_back(FolderChangeKey(folder));
-    const int32_t days = state.settings.change_tracking_days;
-    const auto found = feed.badge_cache.find(FolderChangeCacheKey(folder, days, now));
-    if (found == feed.badge_cache.end()) return {};
-    return SummarizeFolderChanges(found->second, days, now);
+    return CachedSummary(feed, folder, state.settings.change_tracking_days, now);
+}
+
+bool IsChangeCardElement(ui::ElementId element) {
+    return element == ui::ElementId::ChangesPathChip || element == ui::ElementId::ChangesPopup;
+}
+
+// The timer's part of the card: it goes 350 ms after the pointer left badge and card, and follows
+// the cached state of its folder, going when the folder has nothing to show any more.
+bool FollowChangeCard(AppState& state, uint64_t tick) {
+    index::ChangeCard& card = state.changeFeed.card;
+    if (!card.visible) return false;
+    if (!IsChangeCardElement(state.hover.element) && tick >= card.hide_deadline) {
+        card.visible = false;
+        return true;
+    }
+    const FolderChangeSummary summary = CachedSummary(state.changeFeed, card.folder, state.changeFeed.view_days, UnixNow());
+    if (summary.label.empty()) {
+        card.visible = false;
+        return true;
+    }
+    if (summary.detail == card.detail) return false;
+    card.detail = summary.detail;
+    return true;
 }
 
 void ShowTurnedOff(app::Tab& pane) {
@@ -282,6 +312,53 @@ void FillChangesView(AppState& state, app::Tab& pane, ui::PaneView& view, const 
     FillChangesPaneView(state, pane, view, rect);
 }
 
+void HoverChangeBadge(AppState& state, const ui::HitResult& hit, POINT mouse, uint64_t now_ms) {
+    index::ChangeCard& card = state.changeFeed.card;
+    if (hit.element == ui::ElementId::ChangesPopup) {
+        card.hide_deadline = now_ms + kCardLingerMs;
+        return;
+    }
+    if (hit.element != ui::ElementId::ChangesPathChip) return;
+    const std::wstring folder = ChangesTargetPath(state, hit);
+    const FolderChangeSummary summary =
+        folder.empty() || fs::IsVirtualPath(folder)
+            ? FolderChangeSummary{}
+            : CachedSummary(state.changeFeed, folder, state.settings.change_tracking_days, UnixNow());
+    if (summary.label.empty()) {
+        card.visible = false;
+        return;
+    }
+    // The card keeps its place while the pointer moves over the same badge.
+    if (!card.visible || card.folder != folder) {
+        card.folder = folder;
+        card.anchor_x = static_cast<float>(mouse.x);
+        card.anchor_y = static_cast<float>(mouse.y);
+    }
+    card.visible = true;
+    card.detail = summary.detail;
+    card.pane = hit.pane;
+    card.row = hit.index;
+    card.hide_deadline = now_ms + kCardLingerMs;
+    state.hover.pending_tooltip.clear();
+}
+
+void HoverChangeBadge(AppState& state, const ui::HitResult& hit, POINT mouse) {
+    HoverChangeBadge(state, hit, mouse, GetTickCount64());
+}
+
+void FillChangeCardView(AppState& state, ui::WindowViewModel& vm) {
+    const index::ChangeCard& card = state.changeFeed.card;
+    vm.changes_popup = {};
+    vm.changes_popup.visible = card.visible;
+    if (!card.visible) return;
+    vm.changes_popup.anchor_x = static_cast<int32_t>(card.anchor_x);
+    vm.changes_popup.anchor_y = static_cast<int32_t>(card.anchor_y);
+    vm.changes_popup.text = card.detail;
+    vm.changes_popup_pane = card.pane;
+    vm.changes_popup_index = card.row;
+    vm.tooltip_text.clear();
+}
+
 bool HandleChangesElementCommand(AppState& state, const ui::HitResult& hit, POINT client) {
     using E = ui::ElementId;
     switch (hit.element) {
@@ -343,7 +420,8 @@ void StartChangeFeed(AppState& state) {
 
 bool RefreshRecentChanges(AppState& state) {
     index::ChangeFeedClient& feed = state.changeFeed;
-    bool redraw = false;
+    const uint64_t tick = GetTickCount64();
+    bool redraw = FollowChangeCard(state, tick);
     const bool enabled = state.settings.change_tracking_enabled;
     const int32_t days = state.settings.change_tracking_days;
     if (enabled != feed.view_enabled || days != feed.view_days) {
@@ -377,7 +455,6 @@ bool RefreshRecentChanges(AppState& state) {
         feed.card.visible = false;
         return redraw;
     }
-    const uint64_t tick = GetTickCount64();
     if (tick - feed.last_refresh_time >= kAutoRefreshMs) {
         feed.last_refresh_time = tick;
         // Only views nobody is paging, scrolling or selecting in are read again, silently.

@@ -24,6 +24,7 @@ struct Tab;
 namespace ui {
 struct PaneView;
 struct HitResult;
+struct WindowViewModel;
 }
 
 // Opens the view of the changes below a real folder in the active pane, with the default time
@@ -57,6 +58,15 @@ std::wstring ChangesViewPath(const app::Tab& pane);
 // The folder a change badge stands for: the hit row's folder, or for the header the folder of
 // the pane (the covered folder of a changes view); empty when the pane is gone.
 std::wstring ChangesTargetPath(AppState& state, const ui::HitResult& hit);
+
+// The pointer moves over a change badge (element 56) or its card (57): a badge with a label shows
+// the card for its folder, anchored where the pointer met it; the card itself stays while the
+// pointer is over it. `now_ms` is the tick count.
+void HoverChangeBadge(AppState& state, const ui::HitResult& hit, POINT mouse, uint64_t now_ms);
+void HoverChangeBadge(AppState& state, const ui::HitResult& hit, POINT mouse);
+
+// Copies the change card into the frame; a shown card takes the place of the ordinary tooltip.
+void FillChangeCardView(AppState& state, ui::WindowViewModel& vm);
 
 // The clicks on a change badge, the change card, "Load more" and the time-window and kind
 // selectors; `client` is the mouse in client coordinates. True when the click was taken.

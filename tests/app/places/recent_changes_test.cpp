@@ -20,7 +20,12 @@
 #include "app/places/change_summary.h"
 #include "app/window/app_state.h"
 #include "tests/app/pane_test_support.h"
+#include "ui/popups/fluent_menu.h"
+#include "ui/view_model/builder/window_view_model_builder.h"
+#include "ui/view_model/hit_result.h"
 #include "ui/view_model/pane_view.h"
+#include "ui/view_model/window_view_model.h"
+#include "app/panes/window_ops/active_tab.h"
 
 namespace quorl {
 namespace {
@@ -463,6 +468,258 @@ TEST_F(ChangeBadgeTest, FolderRowsInViewGetBadgesButAGoneFolderIsNotPolled) {
         << "a folder without changes is still polled";
     EXPECT_EQ(std::count(collected.begin(), collected.end(), FolderChangeKey(L"C:\\site\\gone")), 0);
     EXPECT_EQ(std::count(collected.begin(), collected.end(), FolderChangeKey(L"C:\\site\\notes.txt")), 0);
+}
+
+// ---- The change card ---------------------------------------------------------------------------
+
+class ChangeCardTest : public ChangeBadgeTest {
+protected:
+    void SetUp() override {
+        ChangeBadgeTest::SetUp();
+        folder_ = AddLayoutTab(state_, {L"C:\\site"})[0];
+        auto rows = std::make_shared<std::vector<fs::DirEntry>>();
+        for (const wchar_t* name : {L"docs", L"quiet"}) {
+            fs::DirEntry entry;
+            entry.name = name;
+            entry.is_directory = true;
+            rows->push_back(entry);
+        }
+        folder_->SetListing(rows);
+        state_.activePane = folder_;
+        FolderChangeState changed = StateAt(UnixNow() - 90);
+        changed.folder = L"C:\\site\\docs";
+        state_.changeFeed.badge_cache[FolderChangeCacheKey(changed.folder, 7, UnixNow())] = changed;
+    }
+
+    static ui::HitResult Badge(int32_t row) {
+        ui::HitResult hit;
+        hit.element = ui::ElementId::ChangesPathChip;
+        hit.index = row;
+        hit.pane = 0;
+        return hit;
+    }
+
+    FolderChangeState& Cached() {
+        return state_.changeFeed.badge_cache.at(FolderChangeCacheKey(L"C:\\site\\docs", 7, UnixNow()));
+    }
+
+    Pane* folder_ = nullptr;
+};
+
+TEST_F(ChangeCardTest, ABadgeWithALabelShowsItsCardWhereThePointerMetIt) {
+    state_.hover.pending_tooltip = L"docs";
+    HoverChangeBadge(state_, Badge(0), POINT{100, 50}, 1000);
+    const index::ChangeCard& card = state_.changeFeed.card;
+    ASSERT_TRUE(card.visible);
+    EXPECT_EQ(card.folder, L"C:\\site\\docs");
+    EXPECT_EQ(card.anchor_x, 100.0f);
+    EXPECT_EQ(card.anchor_y, 50.0f);
+    EXPECT_EQ(card.pane, 0);
+    EXPECT_EQ(card.row, 0);
+    EXPECT_EQ(card.hide_deadline, 1350u);
+    EXPECT_EQ(card.detail, SummarizeFolderChanges(Cached(), 7, UnixNow()).detail);
+    EXPECT_NE(card.detail.find(L"Includes changes in subfolders"), std::wstring::npos);
+    EXPECT_TRUE(state_.hover.pending_tooltip.empty()) << "the card takes the tooltip's place";
+
+    HoverChangeBadge(state_, Badge(0), POINT{120, 55}, 1100);
+    EXPECT_EQ(card.anchor_x, 100.0f) << "moving over the same badge keeps the card in place";
+    EXPECT_EQ(card.hide_deadline, 1450u);
+
+    ui::HitResult over_card;
+    over_card.element = ui::ElementId::ChangesPopup;
+    HoverChangeBadge(state_, over_card, POINT{130, 90}, 1300);
+    EXPECT_TRUE(card.visible);
+    EXPECT_EQ(card.hide_deadline, 1650u) << "the pointer on the card keeps it";
+
+    HoverChangeBadge(state_, Badge(1), POINT{100, 80}, 1400);
+    EXPECT_FALSE(card.visible) << "a folder without changes has no card";
+}
+
+TEST_F(ChangeCardTest, AnotherFolderMovesTheCardAndVirtualOrMissingRowsShowNone) {
+    FolderChangeState other = StateAt(UnixNow() - 2 * kHour);
+    other.folder = L"C:\\site\\quiet";
+    state_.changeFeed.badge_cache[FolderChangeCacheKey(other.folder, 7, UnixNow())] = other;
+    HoverChangeBadge(state_, Badge(0), POINT{100, 50}, 1000);
+    HoverChangeBadge(state_, Badge(1), POINT{100, 80}, 1100);
+    const index::ChangeCard& card = state_.changeFeed.card;
+    ASSERT_TRUE(card.visible);
+    EXPECT_EQ(card.folder, L"C:\\site\\quiet");
+    EXPECT_EQ(card.anchor_y, 80.0f);
+    EXPECT_EQ(card.row, 1);
+
+    HoverChangeBadge(state_, Badge(7), POINT{100, 300}, 1200);
+    EXPECT_FALSE(card.visible) << "a row that is not there";
+    HoverChangeBadge(state_, Badge(0), POINT{100, 50}, 1300);
+    state_.activePane = pane_;
+    HoverChangeBadge(state_, Badge(-1), POINT{10, 10}, 1400);
+    EXPECT_FALSE(card.visible) << "the header of a changes view for a folder without a badge";
+}
+
+TEST_F(ChangeCardTest, TheFrameShowsTheCardInPlaceOfTheTooltip) {
+    ui::WindowViewModel vm;
+    vm.tooltip_text = L"docs";
+    FillChangeCardView(state_, vm);
+    EXPECT_FALSE(vm.changes_popup.visible);
+    EXPECT_EQ(vm.tooltip_text, L"docs");
+
+    HoverChangeBadge(state_, Badge(0), POINT{100, 50}, 1000);
+    FillChangeCardView(state_, vm);
+    EXPECT_TRUE(vm.changes_popup.visible);
+    EXPECT_EQ(vm.changes_popup.anchor_x, 100);
+    EXPECT_EQ(vm.changes_popup.anchor_y, 50);
+    EXPECT_EQ(vm.changes_popup.text, state_.changeFeed.card.detail);
+    EXPECT_EQ(vm.changes_popup_pane, 0);
+    EXPECT_EQ(vm.changes_popup_index, 0);
+    EXPECT_TRUE(vm.tooltip_text.empty());
+}
+
+TEST_F(ChangeCardTest, TheTimerHidesTheCardOnceThePointerLeftOrItsFolderHasNothingToShow) {
+    // Self-test windows stop the timer's work after the card, so no window is needed here.
+    state_.shared.selfTest = true;
+    index::ChangeCard& card = state_.changeFeed.card;
+    HoverChangeBadge(state_, Badge(0), POINT{100, 50}, GetTickCount64());
+    card.hide_deadline = GetTickCount64() + 3600 * 1000;
+    state_.hover.element = ui::ElementId::None;
+    EXPECT_FALSE(RefreshRecentChanges(state_));
+    EXPECT_TRUE(card.visible) << "before its deadline";
+
+    card.hide_deadline = 1;
+    state_.hover.element = ui::ElementId::ChangesPopup;
+    RefreshRecentChanges(state_);
+    EXPECT_TRUE(card.visible) << "the pointer is on the card";
+
+    Cached().kind_counts[1] += 2;
+    const std::wstring before = card.detail;
+    EXPECT_TRUE(RefreshRecentChanges(state_));
+    EXPECT_NE(card.detail, before) << "the card follows its folder's new counts";
+    EXPECT_EQ(card.detail, SummarizeFolderChanges(Cached(), 7, UnixNow()).detail);
+
+    state_.hover.element = ui::ElementId::None;
+    EXPECT_TRUE(RefreshRecentChanges(state_));
+    EXPECT_FALSE(card.visible) << "the pointer left badge and card";
+
+    HoverChangeBadge(state_, Badge(0), POINT{100, 50}, GetTickCount64());
+    state_.hover.element = ui::ElementId::ChangesPathChip;
+    state_.changeFeed.badge_cache.clear();
+    EXPECT_TRUE(RefreshRecentChanges(state_));
+    EXPECT_FALSE(card.visible) << "the folder has no label any more";
+}
+
+TEST_F(ChangeCardTest, EachFrameCollectsItsOwnFoldersAndShowsTheCard) {
+    // No folder of the fixture is counted on a thread.
+    state_.folderTotals.core->enumerate = [](const std::wstring&, const FolderTotalsVisitor&) { return true; };
+    state_.tabs.active_tab = 1;
+    SyncActiveTab(state_);
+    ASSERT_EQ(state_.activePane, folder_);
+    state_.changeFeed.collected_folders = {L"stale"};
+    HoverChangeBadge(state_, Badge(0), POINT{100, 50}, GetTickCount64());
+    const ui::WindowViewModel vm = BuildWindowViewModel(state_, false);
+    const std::vector<std::wstring>& collected = state_.changeFeed.collected_folders;
+    EXPECT_EQ(std::count(collected.begin(), collected.end(), std::wstring(L"stale")), 0);
+    EXPECT_TRUE(vm.changes_popup.visible);
+    EXPECT_EQ(vm.changes_popup.text, state_.changeFeed.card.detail);
+}
+
+// ---- The selectors of the view's strip -------------------------------------------------------------
+
+class ChangesSelectorTest : public RecentChangesViewTest {
+protected:
+    void SetUp() override {
+        RecentChangesViewTest::SetUp();
+        state_.activePane = pane_;
+        ui::SetFluentMenuPopupHookForTesting(
+            [this](ui::FluentMenu&, POINT, const std::vector<ui::FluentMenuItem>& entries) -> uint32_t {
+                shown_.push_back(entries);
+                return choice_;
+            });
+    }
+    void TearDown() override { ui::SetFluentMenuPopupHookForTesting({}); }
+
+    bool Click(ui::ElementId element) {
+        ui::HitResult hit;
+        hit.element = element;
+        hit.pane = 0;
+        return HandleChangesElementCommand(state_, hit, POINT{40, 60});
+    }
+
+    uint32_t choice_ = 0;
+    std::vector<std::vector<ui::FluentMenuItem>> shown_;
+};
+
+TEST_F(ChangesSelectorTest, TheTimeWindowMenuReadsTheViewAgainForTheChosenWindow) {
+    const struct {
+        uint32_t choice;
+        int32_t window;
+    } cases[] = {{1, 1}, {2, 3}, {3, 7}};
+    for (const auto& c : cases) {
+        pane_->changes_window_days = 7;
+        shown_.clear();
+        const size_t reads = state_.changeFeed.Reads().size();
+        choice_ = c.choice;
+        const uint64_t before = UnixNow();
+        EXPECT_TRUE(Click(ui::ElementId::ChangesRangeButton));
+        ASSERT_EQ(shown_.size(), 1u);
+        const std::vector<ui::FluentMenuItem>& items = shown_[0];
+        ASSERT_EQ(items.size(), 3u);
+        EXPECT_EQ(items[0].label, L"Today");
+        EXPECT_EQ(items[1].label, L"Last 3 days");
+        EXPECT_EQ(items[2].label, L"Last 7 days");
+        EXPECT_TRUE(items[2].isChecked) << "the pane's window is checked";
+        EXPECT_EQ(pane_->changes_window_days, c.window);
+        const std::vector<index::ChangeReadRequest> after = state_.changeFeed.Reads();
+        ASSERT_EQ(after.size(), reads + 1) << "choice " << c.choice;
+        EXPECT_GE(after.back().from, ChangesWindowStart(c.window, before)) << "choice " << c.choice;
+        EXPECT_LE(after.back().from, ChangesWindowStart(c.window, UnixNow())) << "choice " << c.choice;
+        EXPECT_EQ(after.back().cursor, 0u);
+    }
+}
+
+TEST_F(ChangesSelectorTest, TheKindMenuSendsTheChosenKindAndADismissedMenuChangesNothing) {
+    const struct {
+        uint32_t choice;
+        int32_t kind;
+    } cases[] = {{1, -1}, {2, 0}, {7, 5}};
+    for (const auto& c : cases) {
+        shown_.clear();
+        choice_ = c.choice;
+        EXPECT_TRUE(Click(ui::ElementId::ChangesFilterButton));
+        ASSERT_EQ(shown_.size(), 1u);
+        ASSERT_EQ(shown_[0].size(), 7u);
+        EXPECT_EQ(shown_[0][0].label, L"All");
+        EXPECT_EQ(shown_[0][6].label, L"Moved out");
+        EXPECT_EQ(state_.changeFeed.Reads().back().kind_filter, c.kind) << "choice " << c.choice;
+    }
+    const size_t reads = state_.changeFeed.Reads().size();
+    choice_ = 0;
+    EXPECT_TRUE(Click(ui::ElementId::ChangesFilterButton));
+    EXPECT_TRUE(Click(ui::ElementId::ChangesRangeButton));
+    EXPECT_EQ(state_.changeFeed.Reads().size(), reads) << "a dismissed menu reads nothing";
+    EXPECT_EQ(pane_->changes_kind_filter, 5);
+}
+
+TEST_F(ChangesSelectorTest, LoadMoreAsksForTheNextPageOnlyWhenThereIsOne) {
+    ReadAndAnswer(false, false, Rows({Record(0, L"C:\\site\\a.txt")}, 77));
+    const size_t reads = state_.changeFeed.Reads().size();
+    EXPECT_TRUE(Click(ui::ElementId::ChangesRescanButton));
+    const std::vector<index::ChangeReadRequest> after = state_.changeFeed.Reads();
+    ASSERT_EQ(after.size(), reads + 1);
+    EXPECT_EQ(after.back().cursor, 77u);
+    EXPECT_TRUE(pane_->loading);
+    EXPECT_TRUE(Click(ui::ElementId::ChangesRescanButton));
+    EXPECT_EQ(state_.changeFeed.Reads().size(), reads + 1) << "not while the page is loading";
+    EXPECT_TRUE(shown_.empty());
+}
+
+TEST_F(ChangesSelectorTest, TheSelectorsNeedAChangesViewInTheActivePane) {
+    Pane& folder = *AddLayoutTab(state_, {L"C:\\site"})[0];
+    state_.activePane = &folder;
+    choice_ = 2;
+    for (ui::ElementId element :
+         {ui::ElementId::ChangesRangeButton, ui::ElementId::ChangesFilterButton, ui::ElementId::ChangesRescanButton}) {
+        EXPECT_FALSE(Click(element));
+    }
+    EXPECT_TRUE(shown_.empty());
+    EXPECT_TRUE(state_.changeFeed.Reads().empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "app/panes/window_ops/active_tab.h"
 #include "app/window/app_state.h"
+#include "app/places/window_ops/recent_changes.h"
 #include "ui/view_model/window_ops/column_view.h"
 #include "app/input/marquee.h"
 #include "app/panes/window_ops/folder_compare.h"
@@ -625,6 +626,9 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     }
     if (shown.empty()) StepPaneActivation(*pane, true, frameMs, animate);
 
+    // The frame's panes collect the folders whose change badges they show; the timer polls those.
+    state.changeFeed.collected_folders.clear();
+
     ui::WindowViewModel vm;
     app::BuildSidebarSections(vm, pane, state.shared.sidebar, pane->is_active, state.maximized, state.dark, &state.places,
                               static_cast<uint32_t>(state.sidebarCollapsed), static_cast<uint32_t>(state.sidebarHidden),
@@ -686,6 +690,7 @@ ui::WindowViewModel BuildWindowViewModel(AppState& state, bool refresh_details) 
     FillDropFeedback(state, vm);
     FillTabDragFeedback(state, vm);
     FillPaneAreaAndSettings(state, vm);
+    FillChangeCardView(state, vm);
     ApplyShotMenuDrag(state, vm);
 
     vm.window_effect = static_cast<int32_t>(ui::ParseWindowEffect(state.settings.window_effect));
