@@ -37,6 +37,9 @@ int main() {
     auto state = std::make_unique<quorl::AppState>();
     state->testInstance = true;
     state->settings.save_blocked = true;
+    // The stream writes that a kept run hands to a worker would run beside the timed rounds; the
+    // hand-off itself is one move.
+    state->settings.persistent = false;
     state->places.persist_enabled = false;
     const std::wstring id = state->places.CreateTag(L"Urgent", 0xFF0000);
     const int32_t index = state->places.TagIndex(id);

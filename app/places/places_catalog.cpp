@@ -266,12 +266,18 @@ bool PlacesCatalog::PathHasTag(const std::wstring& path, int32_t tag) const {
 
 bool PlacesCatalog::SetTagOnPaths(int32_t index, const std::vector<std::wstring>& paths, bool add,
                                   std::vector<std::wstring>* changed) {
+    return SetTagOnPaths(index, paths, add, changed, nullptr);
+}
+
+bool PlacesCatalog::SetTagOnPaths(int32_t index, const std::vector<std::wstring>& paths, bool add,
+                                  std::vector<std::wstring>* changed, std::vector<std::wstring>* changed_keys) {
     if (index < 0 || static_cast<size_t>(index) >= tags.size()) return false;
     TagEntry& tag = tags[static_cast<size_t>(index)];
     std::unordered_set<std::wstring> keys;
     for (const std::wstring& path : tag.paths) keys.insert(PathKey(path));
     std::unordered_set<std::wstring> seen;
     std::vector<std::wstring> touched;
+    std::vector<std::wstring> touched_keys;
     {
         for (const std::wstring& path : paths) {
             if (path.empty() || path.starts_with(L"quorl:")) continue;
@@ -286,6 +292,7 @@ bool PlacesCatalog::SetTagOnPaths(int32_t index, const std::vector<std::wstring>
                 if (keys.erase(key) == 0) continue;
             }
             touched.push_back(stored);
+            if (changed_keys != nullptr) touched_keys.push_back(key);
         }
         if (touched.empty()) return false;
         if (!add) {
@@ -293,7 +300,13 @@ bool PlacesCatalog::SetTagOnPaths(int32_t index, const std::vector<std::wstring>
         }
     }
     RebuildTagIndex();
-    if (changed != nullptr) changed->insert(changed->end(), touched.begin(), touched.end());
+    if (changed != nullptr) {
+        changed->insert(changed->end(), std::make_move_iterator(touched.begin()), std::make_move_iterator(touched.end()));
+    }
+    if (changed_keys != nullptr) {
+        changed_keys->insert(changed_keys->end(), std::make_move_iterator(touched_keys.begin()),
+                             std::make_move_iterator(touched_keys.end()));
+    }
     ScheduleTagSave();
     return true;
 }
@@ -303,6 +316,23 @@ bool PlacesCatalog::SetTagOnPaths(int32_t index, const std::vector<std::wstring>
 namespace quorl::app {
 
 namespace {
+
+// The stream update of a path from the tags it carries now, found under its key.
+TagAdsUpdate UpdateFromKey(const PlacesCatalog& catalog, std::wstring path, const std::wstring& key) {
+    TagAdsUpdate update;
+    update.path = std::move(path);
+    const auto found = catalog.path_tags.find(key);
+    if (found == catalog.path_tags.end()) return update;
+    update.names.reserve(found->second.size());
+    update.records.reserve(found->second.size());
+    for (const int32_t index : found->second) {
+        if (index < 0 || static_cast<size_t>(index) >= catalog.tags.size()) continue;
+        const TagEntry& tag = catalog.tags[static_cast<size_t>(index)];
+        update.names.push_back(tag.name);
+        update.records.push_back(TagStreamRecord{tag.id, tag.name, tag.rgb});
+    }
+    return update;
+}
 
 // The stream update of one path from the tags it carries now.
 TagAdsUpdate UpdateFromIndex(const PlacesCatalog& catalog, const std::wstring& path) {
@@ -341,8 +371,10 @@ int32_t PlacesCatalog::TagCoverage(const std::wstring& id, const std::vector<std
 bool PlacesCatalog::ApplyTagById(const std::wstring& id, const std::vector<std::wstring>& paths, bool add,
                                  std::vector<TagAdsUpdate>* out) {
     std::vector<std::wstring> changed;
-    if (!SetTagOnPaths(TagIndex(id), paths, add, &changed)) return false;
-    for (const std::wstring& path : changed) HandOver(UpdateFromIndex(*this, path), out);
+    std::vector<std::wstring> keys;
+    if (!SetTagOnPaths(TagIndex(id), paths, add, &changed, &keys)) return false;
+    if (out != nullptr) out->reserve(out->size() + changed.size());
+    for (size_t i = 0; i < changed.size(); ++i) HandOver(UpdateFromKey(*this, std::move(changed[i]), keys[i]), out);
     return true;
 }
 

@@ -321,6 +321,10 @@ public:
     // for a position that names no tag or when no path changed.
     bool SetTagOnPaths(int32_t index, const std::vector<std::wstring>& paths, bool add,
                        std::vector<std::wstring>* changed);
+    // The same, also handing out the key of each changed path, so that a caller that looks the
+    // paths up again need not derive their keys a second time.
+    bool SetTagOnPaths(int32_t index, const std::vector<std::wstring>& paths, bool add,
+                       std::vector<std::wstring>* changed, std::vector<std::wstring>* changed_keys);
 
     // How many of the paths (counted as given) carry the tag with the id: 0 none (also for no paths
     // or an unknown id), 1 some, 2 all.
