@@ -502,6 +502,20 @@ void RecordEvent(const char* name, const EventField* begin, const EventField* en
 
 uint64_t NewOperationId() noexcept { return RuntimeLog::Instance().operation_counter_.fetch_add(1) + 1; }
 
+namespace {
+thread_local uint64_t current_operation_id = 0;
+}  // namespace
+
+uint64_t CurrentOperation() noexcept { return current_operation_id; }
+
+CurrentOperationScope::CurrentOperationScope(uint64_t operation) noexcept : saved_(current_operation_id) {
+    current_operation_id = operation;
+}
+
+CurrentOperationScope::~CurrentOperationScope() { current_operation_id = saved_; }
+
+bool RuntimeLogRunning() noexcept { return RuntimeLog::Instance().enabled_.load(std::memory_order_acquire); }
+
 bool FlushRuntimeLog(uint32_t timeout_ms) { return RuntimeLog::Instance().Flush(timeout_ms); }
 
 RuntimeLogState RuntimeLogStatus() { return RuntimeLog::Instance().Status(); }

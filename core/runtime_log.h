@@ -101,6 +101,26 @@ inline void RecordEvent(const char* name, std::initializer_list<EventField> fiel
 // runs. Logged as "operation" in every event of one long operation so they can be joined.
 uint64_t NewOperationId() noexcept;
 
+// The operation the calling thread works for, 0 when none. Failure events log it as "operation",
+// so that the events of one long operation on one thread can be joined without passing the id on.
+uint64_t CurrentOperation() noexcept;
+
+// Makes an id the thread's current operation for the scope's lifetime and puts back the one it
+// replaced, so that an operation nested in another reports its own id and then the outer one's.
+class CurrentOperationScope {
+public:
+    explicit CurrentOperationScope(uint64_t operation) noexcept;
+    ~CurrentOperationScope();
+    CurrentOperationScope(const CurrentOperationScope&) = delete;
+    CurrentOperationScope& operator=(const CurrentOperationScope&) = delete;
+
+private:
+    uint64_t saved_;
+};
+
+// True while this process's runtime event log runs (started and not stopped or failed).
+bool RuntimeLogRunning() noexcept;
+
 // Waits until the writer has handled everything accepted so far. True only when it has, the
 // writer is healthy and no write has failed since the start.
 bool FlushRuntimeLog(uint32_t timeout_ms);
@@ -197,6 +217,7 @@ private:
     friend bool StartRuntimeLog(std::wstring_view, std::string_view, const RuntimeLogOptions&);
     friend void RecordEvent(const char*, const EventField*, const EventField*, uint32_t) noexcept;
     friend uint64_t NewOperationId() noexcept;
+    friend bool RuntimeLogRunning() noexcept;
     friend bool FlushRuntimeLog(uint32_t);
     friend RuntimeLogState RuntimeLogStatus();
 

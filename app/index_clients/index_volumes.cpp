@@ -22,15 +22,6 @@ bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b) {
 
 IndexConfig DefaultIndexConfig() { return IndexConfig(); }
 
-std::wstring NormalizeVolumeId(std::wstring_view text) {
-    while (!text.empty() && std::iswspace(text.front())) text.remove_prefix(1);
-    while (!text.empty() && std::iswspace(text.back())) text.remove_suffix(1);
-    std::wstring key;
-    key.reserve(text.size());
-    for (const wchar_t c : text) key.push_back(static_cast<wchar_t>(std::towupper(c)));
-    return key;
-}
-
 VolumeProbe SystemVolumeProbe() {
     VolumeProbe probe;
     probe.driveStrings = [](std::vector<std::wstring>& roots) {
@@ -77,7 +68,7 @@ std::vector<VolumeInfo> ListIndexVolumes(const IndexConfig& config, const Volume
         volume.kind = type == DRIVE_FIXED ? kVolumeFixed : kVolumeRemovable;
         std::wstring name;
         if (!probe.volumeName(root, name)) name = L"DRIVE:" + root.substr(0, 1);
-        volume.key = NormalizeVolumeId(name);
+        volume.key = NormalizeComparePath(name);
         const bool online = probe.volumeInformation(root, volume.label, volume.fileSystem);
         if (!online) {
             volume.label.clear();
@@ -85,8 +76,7 @@ std::vector<VolumeInfo> ListIndexVolumes(const IndexConfig& config, const Volume
         }
         const bool ntfs = online && EqualIgnoringCase(volume.fileSystem, L"NTFS");
         const bool included = volume.kind == kVolumeFixed ? config.include_fixed_ntfs : config.include_removable_ntfs;
-        const bool excluded = std::find(config.excluded_volume_ids.begin(), config.excluded_volume_ids.end(),
-                                        volume.key) != config.excluded_volume_ids.end();
+        const bool excluded = config.IsVolumeExcluded(volume.key);
         const bool enabled = ntfs && included && !excluded;
         volume.flags = (online ? kVolumeInfoRead : 0u) | (ntfs ? kVolumeNtfs : 0u) | (enabled ? kVolumeIndexEnabled : 0u);
         volume.stateText = !online ? kStateOffline : (!ntfs ? kStateNotNtfs : (enabled ? kStateWaiting : kStateExcluded));

@@ -8,36 +8,67 @@
 
 #include <windows.h>
 
+#include <cstdint>
+#include <cwctype>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "app/index_clients/volume_info.h"
 
 namespace quorl::index {
 
+// The key text with white space removed at both ends and every character upper-cased with the
+// runtime's towupper: the form in which volume keys and configured paths are compared, so two keys
+// name the same volume when their forms are equal. Inline because the index engine, which links
+// none of the program's libraries, compares volume keys with it too.
+inline std::wstring NormalizeComparePath(std::wstring_view text) {
+    while (!text.empty() && std::iswspace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && std::iswspace(text.back())) text.remove_suffix(1);
+    std::wstring key;
+    key.reserve(text.size());
+    for (const wchar_t c : text) key.push_back(static_cast<wchar_t>(std::towupper(c)));
+    return key;
+}
+
 // The file-name index configuration, of which the volume list reads the include switches and the
 // excluded volume keys; the rest travels with it to the index host.
 struct IndexConfig {
+    // A file that exists but could not be read or parsed: such a record is never saved over it.
+    bool load_failed = false;
+    uint32_t version = 1;
+    uint64_t generation = 1;
     bool include_fixed_ntfs = true;
     bool include_removable_ntfs = true;
-    // Keys of volumes the user took out of the index, normalised (`NormalizeVolumeId`).
-    std::vector<std::wstring> excluded_volume_ids;
     // Empty: the default index folder.
     std::wstring index_path;
+    // Keys of volumes the user took out of the index, normalised (`NormalizeComparePath`).
+    std::unordered_set<std::wstring> excluded_volume_ids;
     std::vector<std::wstring> excluded_paths;
     // The built-in exclusions and the groups they cover.
-    bool system_exclusions = true;
+    bool exclude_system = true;
     std::vector<std::wstring> system_exclusion_groups{L"windows", L"temp", L"old", L"node_modules"};
+    // The file named its groups; without them the record holds the default groups.
+    bool system_exclusion_groups_present = false;
+
+    bool IsVolumeExcluded(std::wstring_view volume_key) const {
+        return excluded_volume_ids.count(NormalizeComparePath(volume_key)) != 0;
+    }
+
+    bool ExcludesNodeModules() const {
+        if (!exclude_system) return false;
+        for (const std::wstring& group : system_exclusion_groups) {
+            if (group == L"node_modules") return true;
+        }
+        return false;
+    }
 };
 
 // A configuration with fixed and removable drives on, no per-volume entries and the built-in
 // exclusion groups "windows", "temp", "old" and "node_modules".
 IndexConfig DefaultIndexConfig();
-
-// The key text with white space removed at both ends and every character upper-cased.
-std::wstring NormalizeVolumeId(std::wstring_view text);
 
 // The system calls the list is made of, so that tests can stand drives of their own in for the
 // machine's. Each mirrors the call of the same name.

@@ -103,7 +103,7 @@ TEST(IndexVolumes, TheDefaultConfigurationIncludesBothKindsAndTheBuiltInGroups) 
     EXPECT_TRUE(config.include_fixed_ntfs);
     EXPECT_TRUE(config.include_removable_ntfs);
     EXPECT_TRUE(config.excluded_volume_ids.empty());
-    EXPECT_TRUE(config.system_exclusions);
+    EXPECT_TRUE(config.exclude_system);
     EXPECT_EQ(config.system_exclusion_groups, (std::vector<std::wstring>{L"windows", L"temp", L"old", L"node_modules"}));
 }
 

@@ -1,0 +1,213 @@
+#pragma once
+
+// The file-name index engine: one index of every file and folder of the indexed volumes, held as a
+// mapped base snapshot with an in-memory overlay on top. Node ids 0 .. base count - 1 are the
+// base's nodes, the overlay's follow; a base node is never written, every change to it lives in
+// its override. `index_lock` guards all index content: writers hold it exclusive, readers shared.
+//
+// The class is one object whose members are spread over files by topic; each group below says
+// which file holds its code.
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "index/engine/mapped_index.h"
+#include "index/engine/node_records.h"
+#include "index/engine/slim_lock.h"
+#include "index/host/stage_timing.h"
+
+namespace quorl::index {
+
+// What GetPathIndexState answers for a folder.
+inline constexpr uint8_t kPathIndexed = 1;
+inline constexpr uint8_t kPathIndexNotReady = 3;
+inline constexpr uint8_t kPathVolumeNotIndexed = 4;
+inline constexpr uint8_t kPathNotIndexed = 5;
+
+// The overlay's name pool is compacted when this many units, and a quarter of it, are waste.
+inline constexpr uint64_t kNameWasteCompactionUnits = 1048576;
+inline constexpr uint64_t kNameCompactionIntervalMs = 60000;
+
+// What the name-pool compaction counts while index diagnostics are on.
+struct NameCompactionStats {
+    uint64_t attempts = 0;
+    uint64_t successes = 0;
+    uint64_t failures = 0;
+    uint64_t last_attempt_tick = 0;
+    uint64_t waste_units = 0;
+    uint64_t pool_units_before = 0;
+    uint64_t pool_bytes_before = 0;
+    uint64_t pool_units_after = 0;
+    uint64_t pool_bytes_after = 0;
+    uint64_t reclaimed_units = 0;
+};
+
+class Engine {
+public:
+    // One indexed NTFS volume.
+    struct VolState {
+        // Names that left the volume, by file reference, remembered for the journal's later records.
+        std::unordered_map<uint64_t, std::wstring> departed;
+        uint16_t drive_letter = 0;
+        uint32_t kind = 0;  // 0 fixed, 1 removable
+        std::wstring volume_key;
+        uint64_t node_count = 0;
+        uint64_t journal_id = 0;  // 0: change tracking unusable, the volume must be rebuilt
+        bool caught_up = false;
+        int64_t next_usn = 0;
+        int32_t root_id = kNoNode;
+        int32_t first_id = kNoNode;
+        // The volume's part of the base's file-reference table, sorted by reference.
+        const FrnEntry* frn_sorted = nullptr;
+        uint32_t frn_sorted_count = 0;
+        std::vector<FrnPair> frn_appended;  // added since the base
+        std::vector<FrnPair> frn_unsorted;  // recorded while the volume has no sorted table
+    };
+
+    Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // --- Reading nodes (node_store.cpp); callers hold index_lock shared or exclusive ---------------
+
+    int32_t NodeCount() const noexcept;
+    // The stored record with the override's parent, flags and name applied; {parent -1, zeros} for
+    // an id that names no node.
+    NodeRecord GetNode(int32_t id) const noexcept;
+    // Empty for an invalid id or a name outside its pool.
+    std::wstring_view GetNodeName(int32_t id) const noexcept;
+    NodeDetails GetNodeDetails(int32_t id) const noexcept;
+    bool IsNodeDeleted(int32_t id) const noexcept;
+    // The newest appended pair, then the sorted table, then the unsorted pairs; -1 when none.
+    int32_t FindNodeByFrn(const VolState& volume, uint64_t file_reference) const noexcept;
+
+    // --- Finding nodes by name and path (node_lookup.cpp) ---------------------------------------
+
+    // A changed or overlay node through the child index, else an unchanged base node through the
+    // base's name order; -1 when there is none.
+    int32_t FindChild(int32_t parent, std::wstring_view name) const;
+    int32_t FindPath(std::wstring_view path) const;
+    // Codes kPathIndexed .. kPathNotIndexed. Takes index_lock shared.
+    uint8_t GetPathIndexState(std::wstring_view path);
+
+    // --- Changing nodes (node_store.cpp, node_lookup.cpp); callers hold index_lock exclusive ------
+
+    // Appends a node to `tables`. With `register_child` (the live overlay) the id counts after the
+    // base and the node enters the child index; otherwise the id is its index in the tables. A
+    // non-zero file reference with a volume is appended to the volume's frn_appended.
+    int32_t AddNode(NodeTables& tables, int32_t parent, std::wstring_view name, uint8_t flags, uint64_t file_reference,
+                    uint64_t size, uint64_t filetime, bool register_child, VolState* volume);
+    void AddChildIndex(int32_t parent, std::wstring_view name, int32_t id);
+    // Removes the one entry of that key whose value is the id.
+    void RemoveChildIndex(int32_t parent, std::wstring_view name, int32_t id);
+    void RebuildChildIndex();
+    // Creates the missing nodes of a path; the id of its last node, or -1 for a path that does not split.
+    int32_t EnsurePath(NodeTables& tables, std::wstring_view path, bool leaf_is_folder, bool register_child);
+    // Adds or updates one path from outside the indexers. Takes index_lock exclusive.
+    void AddPath(std::wstring_view path, std::wstring_view name, bool leaf_is_folder, uint64_t size,
+                 uint64_t filetime);
+    void MarkIndexChanged();
+
+    // --- The overlay's name pool (name_pool.cpp); index_lock exclusive -------------------------
+
+    // Compacts the pool when enough of it is waste, at most once a minute; true when it did.
+    bool CompactOverlayNames(uint64_t now);
+
+    // --- Exclusions (skip_rules.cpp) -----------------------------------------------------------
+
+    // Whether a name is left out of the index: "." and "..", the recycle bin and system volume
+    // folders, "WinSxS" and "servicing", "node_modules" when so configured, and at a volume root
+    // the NTFS metafiles.
+    bool IsSkippedName(bool at_volume_root, std::wstring_view name) const noexcept;
+    bool IsSkippedEntryName(std::wstring_view name) const noexcept;
+    // Whether an entry of `excluded_paths` is a prefix of the path ending at a separator or at its end.
+    bool IsUnderExcludedPath(std::wstring_view path) const noexcept;
+
+    // --- Status and progress (engine_status.cpp) -----------------------------------------------
+
+    std::wstring GetStatusText() const;
+    void SetStatusText(std::wstring text);
+    // Posts "status changed" to the host's window, at most once per 50 ms unless forced.
+    void PostProgress(bool force);
+
+    // --- Failure reports (engine_status.cpp) ---------------------------------------------------
+
+    // Traces the failure, records the event with the thread's operation and the error, sets the
+    // thread's last error to the code and returns false.
+    static bool FailOperation(const char* event, uint32_t error, std::wstring_view detail);
+
+    // --- The node store ------------------------------------------------------------------------
+
+    SlimLock index_lock;
+    MappedIndex base;
+    NodeTables overlay;
+    NodeTables build_tables;  // the index a rebuild assembles; ids local to it
+    std::unordered_map<int32_t, NodeOverride> overrides;
+    std::unordered_set<int32_t> deleted_ids;
+    uint64_t deleted_count = 0;
+    // ChildKey -> id for every overlay node and every base node whose override moves or renames it.
+    std::unordered_multimap<uint64_t, int32_t> child_index;
+    uint64_t name_waste = 0;  // overlay pool units no node refers to
+    uint64_t next_name_compaction = 0;
+    NameCompactionStats name_compaction;
+    bool preorder_valid = true;  // the base's subtree_end values may be used
+
+    // --- Volumes and exclusions ----------------------------------------------------------------
+
+    std::vector<VolState> volumes;
+    std::vector<VolState> build_volumes;
+    // Top nodes of volumes still in the index but no longer configured.
+    std::vector<int32_t> excluded_root_ids;
+    // The configured excluded paths, then the system exclusion paths.
+    std::vector<std::wstring> excluded_paths;
+    bool exclude_node_modules = false;
+    std::wstring index_root_override;  // a single folder to index instead of the volumes
+    std::wstring index_dir_path;       // the index directory, normalised
+    uint64_t index_dir_reference = 0;  // its NTFS file reference; 0 = unknown
+    uint16_t index_dir_drive = 0;      // its upper-case drive letter; 0 = none
+
+    // --- Generations and state that the host's threads read without the lock -------------------
+
+    uint64_t change_generation = 0;
+    uint64_t index_generation = 1;
+    std::atomic<uint64_t> feed_generation{0};
+    std::atomic<bool> ready{false};
+    std::atomic<bool> rebuilding{false};
+    std::atomic<bool> rebuild_pending{false};
+    std::atomic<bool> rebuild_requested{false};
+    std::atomic<uint64_t> indexed_count{0};
+
+    // --- Status and notifications --------------------------------------------------------------
+
+    mutable std::mutex status_mutex;  // taken inside index_lock, never around it
+    std::wstring status_text;
+    HWND notify_window = nullptr;
+    UINT notify_message = 0;
+    std::atomic<uint64_t> last_progress_post{0};
+    StageMetrics stage_metrics;
+
+    // --- Folder totals: what every change of index content invalidates --------------------------
+
+    std::atomic<uint64_t> totals_change_count{0};
+    bool totals_batch = false;  // a batch of changes invalidates the totals once, at its end
+};
+
+// The full path of a node through the engine's reads (base, overlay and overrides); empty when it
+// cannot be built.
+std::wstring BuildNodePath(int32_t id, int32_t id_limit, const Engine& engine);
+
+// Rewrites a pool to hold only the names that the nodes and the overrides with a name use, overlay
+// nodes first in id order, then the overrides. 0 on success, else ERROR_INVALID_DATA or
+// ERROR_ARITHMETIC_OVERFLOW with nothing changed.
+uint32_t CompactNamePool(std::vector<wchar_t>& names, std::vector<NodeRecord>& nodes,
+                         std::unordered_map<int32_t, NodeOverride>& overrides);
+
+}  // namespace quorl::index

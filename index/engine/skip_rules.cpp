@@ -1,0 +1,48 @@
+#include <windows.h>
+
+#include "index/engine/engine.h"
+
+namespace quorl::index {
+
+namespace {
+
+bool SameIgnoringCase(std::wstring_view a, std::wstring_view b) noexcept {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+           CSTR_EQUAL;
+}
+
+constexpr std::wstring_view kMetafileNames[] = {L"$MFT",    L"$MFTMirr", L"$LogFile", L"$Volume",
+                                                L"$AttrDef", L"$Bitmap",  L"$Boot",    L"$BadClus",
+                                                L"$Secure",  L"$UpCase",  L"$Extend"};
+
+}  // namespace
+
+bool Engine::IsSkippedName(bool at_volume_root, std::wstring_view name) const noexcept {
+    if (name == L"." || name == L"..") return true;
+    if (SameIgnoringCase(name, L"$Recycle.Bin") || SameIgnoringCase(name, L"System Volume Information")) return true;
+    // The component store's folders are matched in their exact spelling only.
+    if (name == L"WinSxS" || name == L"servicing") return true;
+    if (exclude_node_modules && SameIgnoringCase(name, L"node_modules")) return true;
+    if (at_volume_root && !name.empty() && name.front() == L'$') {
+        for (const std::wstring_view metafile : kMetafileNames) {
+            if (SameIgnoringCase(name, metafile)) return true;
+        }
+    }
+    return false;
+}
+
+bool Engine::IsSkippedEntryName(std::wstring_view name) const noexcept { return IsSkippedName(false, name); }
+
+bool Engine::IsUnderExcludedPath(std::wstring_view path) const noexcept {
+    for (const std::wstring& prefix : excluded_paths) {
+        if (prefix.empty() || path.size() < prefix.size()) continue;
+        if (CompareStringOrdinal(path.data(), static_cast<int>(prefix.size()), prefix.data(),
+                                 static_cast<int>(prefix.size()), TRUE) != CSTR_EQUAL) {
+            continue;
+        }
+        if (path.size() == prefix.size() || path[prefix.size()] == L'\\' || path[prefix.size()] == L'/') return true;
+    }
+    return false;
+}
+
+}  // namespace quorl::index

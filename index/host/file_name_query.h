@@ -1,0 +1,26 @@
+#pragma once
+
+// The decoded file-name query request that the index host passes on to the engine.
+
+#include <cstdint>
+#include <string>
+
+namespace quorl::index {
+
+inline constexpr size_t kMaxQueryTextUnits = 4096;
+inline constexpr size_t kMaxQueryScopeUnits = 32768;
+inline constexpr uint32_t kMaxQueryLimit = 100000;
+inline constexpr uint32_t kMaxQuerySortKey = 3;
+
+struct FileNameQuery {
+    std::wstring text;   // at most 4096 units
+    std::wstring scope;  // at most 32768 units; empty = everywhere
+    bool foldersOnly = false;
+    uint32_t offset = 0;
+    uint32_t limit = 0;  // clamped by the host to 100000; 0 = no limit
+    bool ranked = false;
+    uint32_t sortKey = 0;  // 0..3; the host drops a request with a larger key
+    bool descending = false;
+};
+
+}  // namespace quorl::index
