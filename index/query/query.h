@@ -172,8 +172,8 @@ bool TermMatchesName(const wchar_t* name, size_t count, const QueryTerm& term);
 bool TermMatchesFoldedName(std::wstring_view name, std::wstring_view foldedName, const QueryTerm& term);
 // Whether the whole of the folded name matches a pattern of '*' (any run) and '?' (one unit).
 bool WildcardMatch(std::wstring_view foldedName, std::wstring_view pattern);
-// The pinyin-aware match of a name against a term text. It matches nothing until the name search
-// brings its pinyin tables.
+// The pinyin-aware match of a name against a term text, over the readings of pinyin_readings.h. It
+// matches nothing until the name search brings the matcher itself.
 FuzzyMatch FuzzyNameMatch(std::wstring_view name, std::wstring_view termText);
 
 }  // namespace quorl::index
