@@ -22,17 +22,6 @@ constexpr wchar_t FoldRule(wchar_t unit) {
 // The units one SSE2 register holds.
 constexpr size_t kFoldBlock = sizeof(__m128i) / sizeof(wchar_t);
 
-// Built once under the run time's thread-safe static initialisation and read-only afterwards, so
-// every thread that parses or matches shares it without locking.
-const FoldTable& CaseFoldTable() {
-    static const std::unique_ptr<FoldTable> table = [] {
-        auto built = std::make_unique<FoldTable>();
-        for (size_t unit = 0; unit < built->size(); ++unit) (*built)[unit] = FoldRule(static_cast<wchar_t>(unit));
-        return built;
-    }();
-    return *table;
-}
-
 bool IsBlank(wchar_t unit) { return unit == L' ' || unit == L'\t'; }
 bool IsColon(wchar_t unit) { return unit == L':' || unit == L'\xFF1A'; }
 bool IsAsciiLetter(wchar_t unit) { return (unit >= L'a' && unit <= L'z') || (unit >= L'A' && unit <= L'Z'); }
@@ -65,7 +54,48 @@ bool ApplyQuerySwitch(const QueryToken& token, Query& query) {
     return false;
 }
 
+// Greedy matching with one remembered star: linear in practice and never recursive. A '*' in the
+// pattern is always a star, even where the name holds one. `fold` maps a name unit before the
+// comparison.
+template <typename Fold>
+bool WildcardCovers(std::wstring_view name, std::wstring_view pattern, Fold fold) {
+    size_t n = 0, p = 0;
+    size_t starAt = std::wstring_view::npos, resumeAt = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == L'*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == fold(name[n]))) {
+            ++n;
+            ++p;
+        } else if (starAt != std::wstring_view::npos) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*') ++p;
+    return p == pattern.size();
+}
+
+const QueryTerm* SoleTerm(const Query& query) {
+    if (query.groups.size() != 1 || query.groups.front().size() != 1) return nullptr;
+    return &query.groups.front().front();
+}
+
 }  // namespace
+
+// Built once under the run time's thread-safe static initialisation and read-only afterwards, so
+// every thread that parses or matches shares it without locking.
+const FoldTable& CaseFoldTable() {
+    static const std::unique_ptr<FoldTable> table = [] {
+        auto built = std::make_unique<FoldTable>();
+        for (size_t unit = 0; unit < built->size(); ++unit) (*built)[unit] = FoldRule(static_cast<wchar_t>(unit));
+        return built;
+    }();
+    return *table;
+}
 
 wchar_t FoldUnit(wchar_t unit) { return CaseFoldTable()[static_cast<uint16_t>(unit)]; }
 
@@ -215,25 +245,44 @@ Query ParseQuery(std::wstring_view text) {
 }
 
 bool WildcardMatch(std::wstring_view name, std::wstring_view pattern) {
-    // Greedy matching with one remembered star: linear in practice and never recursive.
-    size_t n = 0, p = 0;
-    size_t starAt = std::wstring_view::npos, resumeAt = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == name[n])) {
-            ++n;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == L'*') {
-            starAt = p++;
-            resumeAt = n;
-        } else if (starAt != std::wstring_view::npos) {
-            p = starAt + 1;
-            n = ++resumeAt;
-        } else {
-            return false;
+    return WildcardCovers(name, pattern, [](wchar_t unit) { return unit; });
+}
+
+bool MatchWildcard(std::wstring_view name, const QueryTerm& term) {
+    const FoldTable& table = CaseFoldTable();
+    return WildcardCovers(name, term.text, [&table](wchar_t unit) { return table[static_cast<uint16_t>(unit)]; });
+}
+
+bool IsSingleSimpleTerm(const Query& query) {
+    const QueryTerm* term = SoleTerm(query);
+    return term && !term->negated && !term->on_path && !term->folders_only && !term->files_only &&
+           term->extensions.empty() && term->size_op == SizeOperator::None && !term->has_date &&
+           (term->name_match == NameMatch::Contains || term->name_match == NameMatch::Exact);
+}
+
+bool HasSizeOrDateTerm(const Query& query) {
+    for (const auto& group : query.groups) {
+        for (const QueryTerm& term : group) {
+            if (term.size_op != SizeOperator::None || term.has_date) return true;
         }
     }
-    while (p < pattern.size() && pattern[p] == L'*') ++p;
-    return p == pattern.size();
+    return false;
+}
+
+bool IsQueryNarrowing(std::wstring_view previous, std::wstring_view next) {
+    if (previous.empty()) return false;
+    const Query before = ParseQuery(previous);
+    const Query after = ParseQuery(next);
+    // A fuzzy match may accept a longer text's names that the shorter text's did not, so only the
+    // plain substring test narrows.
+    const auto plainContains = [](const Query& query) {
+        return IsSingleSimpleTerm(query) && SoleTerm(query)->name_match == NameMatch::Contains &&
+               !SoleTerm(query)->pinyin && query.content_terms.empty() && query.excluded_content_terms.empty();
+    };
+    if (!plainContains(before) || !plainContains(after) || before.path_scope != after.path_scope) return false;
+    const std::wstring& was = SoleTerm(before)->text;
+    const std::wstring& now = SoleTerm(after)->text;
+    return !was.empty() && now.size() >= was.size() && std::wstring_view(now).substr(0, was.size()) == was;
 }
 
 bool TermMatchesFoldedName(std::wstring_view name, std::wstring_view foldedName, const QueryTerm& term) {

@@ -16,7 +16,7 @@ quorl_as_root() {
 quorl_install_packages() {
   local wanted=(cmake ninja-build ccache g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix
     binutils-mingw-w64-x86-64 mingw-w64-tools mingw-w64-x86-64-dev wine wine64 xvfb xauth
-    fonts-noto-cjk fonts-dejavu-core googletest npm unzip libarchive-tools opencc python3 ntfs-3g)
+    fonts-noto-cjk fonts-dejavu-core googletest npm unzip libarchive-tools opencc python3 ntfs-3g unicode-data bzip2)
   local missing=()
   local p
   for p in "${wanted[@]}"; do

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -185,6 +187,96 @@ TEST(TermMatchesNameTest, EachComparison) {
         EXPECT_EQ(TermMatchesName(c.name_text.data(), c.name_text.size(), c.term), c.matches);
     }
     EXPECT_FALSE(FuzzyNameMatch(L"Beijing", L"bj").matched);
+}
+
+
+// Threads that reach the table first at the same moment all get the one table.
+TEST(FoldCaseTest, CaseFoldTableIsBuiltOnceForAllThreads) {
+    std::vector<const std::array<wchar_t, 65536>*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i) threads.emplace_back([&seen, i] { seen[i] = &CaseFoldTable(); });
+    for (std::thread& thread : threads) thread.join();
+    for (const auto* table : seen) EXPECT_EQ(table, seen.front());
+    EXPECT_EQ((*seen.front())[L'Q'], L'q');
+    EXPECT_EQ((*seen.front())[0x00C4], 0x00C4);
+    EXPECT_EQ(FoldUnit(L'Z'), (*seen.front())[L'Z']);
+}
+
+TEST(QueryShapeTest, IsSingleSimpleTermAndHasSizeOrDateTerm) {
+    struct Case {
+        const char* name;
+        std::wstring_view text;
+        std::function<void(QueryTerm&)> change;  // applied to every parsed term
+        bool single;
+        bool sizeOrDate;
+    };
+    const auto none = [](QueryTerm&) {};
+    const std::vector<Case> cases = {
+        {"plain term", L"report", none, true, false},
+        {"quoted term", L"\"annual report\"", none, true, false},
+        {"pinyin flag does not matter", L"bj", none, true, false},
+        {"wildcard", L"re*", none, false, false},
+        {"negated", L"!report", none, false, false},
+        {"two terms", L"annual report", none, false, false},
+        {"two groups", L"a | b", none, false, false},
+        {"path term", L"docs\\a", none, false, false},
+        {"empty query", L"", none, false, false},
+        {"a term without a name condition", L"\"\"", none, false, false},
+        {"folders only", L"report", [](QueryTerm& t) { t.folders_only = true; }, false, false},
+        {"files only", L"report", [](QueryTerm& t) { t.files_only = true; }, false, false},
+        {"extensions", L"report", [](QueryTerm& t) { t.extensions = {L"pdf"}; }, false, false},
+        {"size", L"report", [](QueryTerm& t) { t.size_op = SizeOperator::Greater; }, false, true},
+        {"date", L"report", [](QueryTerm& t) { t.has_date = true; }, false, true},
+        {"negated extensions only flag the list", L"report", [](QueryTerm& t) { t.negate_extensions = true; }, true,
+         false},
+        {"size in the second group", L"a | b",
+         [](QueryTerm& t) {
+             if (t.text == L"b") t.size_op = SizeOperator::Range;
+         },
+         false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Query query = ParseQuery(c.text);
+        for (auto& group : query.groups) {
+            for (QueryTerm& term : group) c.change(term);
+        }
+        EXPECT_EQ(IsSingleSimpleTerm(query), c.single);
+        EXPECT_EQ(HasSizeOrDateTerm(query), c.sizeOrDate);
+    }
+}
+
+TEST(QueryShapeTest, IsQueryNarrowing) {
+    struct Case {
+        const char* name;
+        std::wstring_view previous;
+        std::wstring_view next;
+        bool narrows;
+    };
+    const std::vector<Case> cases = {
+        {"longer cjk text narrows", L"\x62A5\x544A", L"\x62A5\x544A\x5355", true},
+        {"shorter text does not", L"\x62A5\x544A\x5355", L"\x62A5\x544A", false},
+        {"the same text narrows", L"\x62A5\x544A", L"\x62A5\x544A", true},
+        {"empty previous text", L"", L"\x62A5\x544A", false},
+        {"blank previous text has no term", L"  ", L"\x62A5\x544A", false},
+        {"empty new text", L"\x62A5\x544A", L"", false},
+        {"pinyin flag on both", L"rep", L"repo", false},
+        {"pinyin flag on the new one", L"r", L"re", false},
+        {"pinyin off", L"nopinyin: rep", L"nopinyin: repo", true},
+        {"pinyin off, compared after folding", L"nopinyin: Rep", L"nopinyin: REPORT", true},
+        {"a different start", L"nopinyin: rep", L"nopinyin: xrep", false},
+        {"quoted text is not a substring term", L"\x62A5\x544A", L"\"\x62A5\x544A\x5355\"", false},
+        {"two terms", L"\x62A5\x544A", L"\x62A5\x544A \x5355", false},
+        {"negated", L"\x62A5\x544A", L"!\x62A5\x544A\x5355", false},
+        {"wildcard", L"\x62A5\x544A", L"\x62A5\x544A*", false},
+        {"same scope", L"path:C:\\a \x62A5", L"path:C:\\a \x62A5\x544A", true},
+        {"different scope", L"path:C:\\a \x62A5", L"path:C:\\b \x62A5\x544A", false},
+        {"a scope added", L"\x62A5", L"path:C:\\a \x62A5\x544A", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsQueryNarrowing(c.previous, c.next), c.narrows);
+    }
 }
 
 }  // namespace

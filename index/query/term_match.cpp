@@ -1,0 +1,127 @@
+#include "index/query/query.h"
+
+namespace quorl::index {
+
+namespace {
+
+// Whether the folded text stands in the name at `at`; the caller keeps at + text.size() within
+// the name.
+bool OccursFoldedAt(const std::array<wchar_t, 65536>& table, std::wstring_view name, size_t at,
+                    std::wstring_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (table[static_cast<uint16_t>(name[at + i])] != text[i]) return false;
+    }
+    return true;
+}
+
+// A unit before a match that makes the match the start of a word: ASCII, neither a letter nor a
+// digit ("annual_report", "2024-report").
+bool IsWordSeparatorUnit(wchar_t unit) {
+    if (unit >= 128) return false;
+    return !((unit >= L'a' && unit <= L'z') || (unit >= L'A' && unit <= L'Z') || (unit >= L'0' && unit <= L'9'));
+}
+
+int PinyinTermScore(std::wstring_view name, const QueryTerm& term) {
+    if (!term.pinyin) return 0;
+    const FuzzyMatch fuzzy = FuzzyNameMatch(name, term.text);
+    if (!fuzzy.matched) return 0;
+    return fuzzy.whole_syllables ? 200 : 100;
+}
+
+int NameTermScore(std::wstring_view name, const QueryTerm& term) {
+    if (term.name_match == NameMatch::Wildcard) return MatchWildcard(name, term) ? 150 : PinyinTermScore(name, term);
+    if (EqualsFolded(name, term)) return 600;
+    const std::wstring_view text = term.text;
+    if (name.size() >= text.size()) {
+        const auto& table = CaseFoldTable();
+        if (OccursFoldedAt(table, name, 0, text)) return 500;
+        for (size_t at = 1; at + text.size() <= name.size(); ++at) {
+            if (IsWordSeparatorUnit(name[at - 1]) && OccursFoldedAt(table, name, at, text)) return 400;
+        }
+    }
+    if (ContainsFolded(name, term)) return 300;
+    return PinyinTermScore(name, term);
+}
+
+}  // namespace
+
+bool ContainsFolded(std::wstring_view name, const QueryTerm& term) {
+    const std::wstring_view text = term.text;
+    if (text.empty()) return true;
+    if (name.size() < text.size()) return false;
+    const auto& table = CaseFoldTable();
+    const wchar_t first = text.front();
+    const size_t lastStart = name.size() - text.size();
+    for (size_t at = 0; at <= lastStart; ++at) {
+        if (table[static_cast<uint16_t>(name[at])] == first && OccursFoldedAt(table, name, at + 1, text.substr(1))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool EqualsFolded(std::wstring_view name, const QueryTerm& term) {
+    return name.size() == term.text.size() && OccursFoldedAt(CaseFoldTable(), name, 0, term.text);
+}
+
+bool MatchExtensionTerm(std::wstring_view name, const QueryTerm& term) {
+    if (term.extensions.empty()) return true;
+    // The extension follows the last dot of the last component; a name that ends in a dot, or has
+    // none, has an empty one.
+    std::wstring_view extension;
+    for (size_t at = name.size(); at > 0; --at) {
+        const wchar_t unit = name[at - 1];
+        if (unit == L'\\' || unit == L'/') break;
+        if (unit == L'.') {
+            extension = name.substr(at);
+            break;
+        }
+    }
+    for (const std::wstring& entry : term.extensions) {
+        if (entry.size() == extension.size() && OccursFoldedAt(CaseFoldTable(), extension, 0, entry)) return true;
+    }
+    return false;
+}
+
+bool MatchSizeTerm(uint64_t size, const QueryTerm& term) {
+    const uint64_t v = term.size_value;
+    switch (term.size_op) {
+        case SizeOperator::Equal:
+            return size == v;
+        case SizeOperator::Greater:
+            return size > v;
+        case SizeOperator::GreaterOrEqual:
+            return size >= v;
+        case SizeOperator::Less:
+            return size < v;
+        case SizeOperator::LessOrEqual:
+            return size <= v;
+        case SizeOperator::Range:
+            return v <= size && (term.size_upper == 0 || size < term.size_upper);
+        default:
+            return true;
+    }
+}
+
+bool MatchDateTerm(uint64_t fileTime, const QueryTerm& term) {
+    if (!term.has_date) return true;
+    return fileTime >= term.date_from && (term.date_to == 0 || fileTime < term.date_to);
+}
+
+int ScoreName(const wchar_t* name, size_t length, bool isDirectory, const Query& query) {
+    const std::wstring_view text(name ? name : L"", name ? length : 0);
+    int best = 0;
+    for (const auto& group : query.groups) {
+        for (const QueryTerm& term : group) {
+            if (term.negated || term.name_match == NameMatch::None || term.text.empty()) continue;
+            const int score = NameTermScore(text, term);
+            if (score > best) best = score;
+        }
+    }
+    int result = best == 0 ? 1 : best;
+    if (isDirectory) result += 40;
+    if (text.size() < 24) result += 24 - static_cast<int>(text.size());
+    return result;
+}
+
+}  // namespace quorl::index

@@ -1,0 +1,254 @@
+#include "index/query/query.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quorl::index {
+namespace {
+
+// A term as the engine receives it: the text already folded, the comparison given.
+QueryTerm TextTerm(std::wstring_view folded, NameMatch match) {
+    QueryTerm term;
+    term.text = folded;
+    term.name_match = match;
+    return term;
+}
+
+struct NameCase {
+    const char* name;
+    std::wstring_view text;  // folded term text
+    std::wstring_view itemName;
+    bool holds;
+};
+
+TEST(TermTestsTest, ContainsFolded) {
+    const std::vector<NameCase> cases = {
+        {"empty text holds for any name", L"", L"anything", true},
+        {"empty text holds for an empty name", L"", L"", true},
+        {"name shorter than the text", L"report", L"repor", false},
+        {"equal length", L"report", L"REPORT", true},
+        {"at the start, folded", L"ann", L"Annual Report.pdf", true},
+        {"at the end", L"pdf", L"Annual Report.PDF", true},
+        {"in the middle across a blank", L"l r", L"Annual Report.pdf", true},
+        {"absent", L"draft", L"Annual Report.pdf", false},
+        {"a false start before the match", L"aab", L"aaab", true},
+        {"the text's last unit would lie past the name", L"pdfx", L"a.pdf", false},
+        {"cjk", L"\x62A5\x544A", L"2024\x5E74\x62A5\x544A\x5355.docx", true},
+        {"non-ascii capitals are not folded", L"\x00E4", L"\x00C4rger", false},
+        {"a folded text never matches a capital in the text", L"Report", L"report", false},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ContainsFolded(c.itemName, TextTerm(c.text, NameMatch::Contains)), c.holds);
+    }
+}
+
+TEST(TermTestsTest, EqualsFolded) {
+    const std::vector<NameCase> cases = {
+        {"whole name folded", L"report.pdf", L"Report.PDF", true},
+        {"a part is not the name", L"report", L"Report.pdf", false},
+        {"longer text", L"report.pdfx", L"Report.pdf", false},
+        {"empty text and empty name", L"", L"", true},
+        {"empty text and a name", L"", L"a", false},
+        {"one unit differs", L"report.pdf", L"Report.pdg", false},
+        {"non-ascii capital stays", L"\x00E4", L"\x00C4", false},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(EqualsFolded(c.itemName, TextTerm(c.text, NameMatch::Exact)), c.holds);
+    }
+}
+
+TEST(TermTestsTest, MatchWildcard) {
+    const std::vector<NameCase> cases = {
+        {"star and question mark", L"re*r?.pdf", L"Report.pdf", true},
+        {"anchored at the end", L"re*rt", L"Report.pdf", false},
+        {"anchored at the start", L"port*", L"Report", false},
+        {"star matches nothing", L"report*", L"Report", true},
+        {"only stars match an empty name", L"**", L"", true},
+        {"question mark needs a unit", L"report?", L"Report", false},
+        {"question mark matches any unit", L"?", L"\x62A5", true},
+        {"backtracks to the last star", L"*ab*abc", L"xabyabxabc", true},
+        {"no star to return to", L"abc", L"abd", false},
+        {"rest of the pattern must be stars", L"a*b*", L"axxb", true},
+        {"name used up before a letter", L"a*b*c", L"axxb", false},
+        {"a star in the name is matched by the pattern's star", L"a*", L"a*b", true},
+        {"path pattern over a full path", L"*\\docs\\*.txt", L"C:\\work\\docs\\a.txt", true},
+        {"path pattern needs the folder", L"*\\docs\\*.txt", L"C:\\docs.txt", false},
+        {"empty pattern and empty name", L"", L"", true},
+        {"empty pattern and a name", L"", L"a", false},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MatchWildcard(c.itemName, TextTerm(c.text, NameMatch::Wildcard)), c.holds);
+        // The test on a folded name must agree.
+        EXPECT_EQ(WildcardMatch(FoldCase(c.itemName), c.text), c.holds);
+    }
+}
+
+TEST(TermTestsTest, MatchExtensionTerm) {
+    struct Case {
+        const char* name;
+        std::vector<std::wstring> extensions;
+        std::wstring_view itemName;
+        bool holds;
+    };
+    const std::vector<Case> cases = {
+        {"no list holds for any name", {}, L"a.exe", true},
+        {"no list holds for a name without a dot", {}, L"README", true},
+        {"folded extension", {L"txt"}, L"Notes.TXT", true},
+        {"one of several", {L"doc", L"pdf"}, L"a.pdf", true},
+        {"only the last dot counts", {L"txt"}, L"a.txt.bak", false},
+        {"the last dot's part", {L"bak"}, L"a.txt.bak", true},
+        {"no dot has an empty extension", {L""}, L"README", true},
+        {"no dot and a real entry", {L"txt"}, L"README", false},
+        {"a final dot has an empty extension", {L""}, L"name.", true},
+        {"a final dot against an entry", {L"txt"}, L"name.", false},
+        {"a backslash before any dot", {L"d"}, L"dir.d\\file", false},
+        {"a backslash before any dot has an empty extension", {L""}, L"dir.d\\file", true},
+        {"a slash before any dot", {L"d"}, L"dir.d/file", false},
+        {"a slash before any dot has an empty extension", {L""}, L"dir.d/file", true},
+        {"dot file", {L"gitignore"}, L".gitignore", true},
+        {"shorter extension", {L"txt"}, L"a.tx", false},
+        {"longer extension", {L"tx"}, L"a.txt", false},
+        {"cjk extension", {L"\x6587"}, L"a.\x6587", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueryTerm term;
+        term.extensions = c.extensions;
+        EXPECT_EQ(MatchExtensionTerm(c.itemName, term), c.holds);
+    }
+}
+
+TEST(TermTestsTest, MatchSizeTerm) {
+    using S = SizeOperator;
+    struct Case {
+        const char* name;
+        SizeOperator op;
+        uint64_t value;
+        uint64_t upper;
+        uint64_t size;
+        bool holds;
+    };
+    const std::vector<Case> cases = {
+        {"none", S::None, 5, 0, 0, true},
+        {"equal", S::Equal, 5, 0, 5, true},
+        {"equal, one less", S::Equal, 5, 0, 4, false},
+        {"equal, one more", S::Equal, 5, 0, 6, false},
+        {"greater", S::Greater, 5, 0, 6, true},
+        {"greater, equal", S::Greater, 5, 0, 5, false},
+        {"greater or equal, equal", S::GreaterOrEqual, 5, 0, 5, true},
+        {"greater or equal, one less", S::GreaterOrEqual, 5, 0, 4, false},
+        {"less", S::Less, 5, 0, 4, true},
+        {"less, equal", S::Less, 5, 0, 5, false},
+        {"less or equal, equal", S::LessOrEqual, 5, 0, 5, true},
+        {"less or equal, one more", S::LessOrEqual, 5, 0, 6, false},
+        {"range, at the value", S::Range, 10, 20, 10, true},
+        {"range, below the value", S::Range, 10, 20, 9, false},
+        {"range, just below the bound", S::Range, 10, 20, 19, true},
+        {"range, at the bound", S::Range, 10, 20, 20, false},
+        {"range without a bound", S::Range, 10, 0, UINT64_MAX, true},
+        {"range without a bound, below", S::Range, 10, 0, 9, false},
+        {"largest size", S::GreaterOrEqual, UINT64_MAX, 0, UINT64_MAX, true},
+        {"unknown operator", static_cast<SizeOperator>(7), 5, 0, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueryTerm term;
+        term.size_op = c.op;
+        term.size_value = c.value;
+        term.size_upper = c.upper;
+        term.negate_size = true;  // the caller's to apply
+        EXPECT_EQ(MatchSizeTerm(c.size, term), c.holds);
+    }
+}
+
+TEST(TermTestsTest, MatchDateTerm) {
+    struct Case {
+        const char* name;
+        bool hasDate;
+        uint64_t from;
+        uint64_t to;
+        uint64_t time;
+        bool holds;
+    };
+    const std::vector<Case> cases = {
+        {"no date", false, 100, 200, 0, true},
+        {"at the start", true, 100, 200, 100, true},
+        {"before the start", true, 100, 200, 99, false},
+        {"just before the end", true, 100, 200, 199, true},
+        {"at the end", true, 100, 200, 200, false},
+        {"open end", true, 100, 0, UINT64_MAX, true},
+        {"open end, before the start", true, 100, 0, 99, false},
+        {"from zero", true, 0, 1, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QueryTerm term;
+        term.has_date = c.hasDate;
+        term.date_from = c.from;
+        term.date_to = c.to;
+        term.negate_date = true;  // the caller's to apply
+        EXPECT_EQ(MatchDateTerm(c.time, term), c.holds);
+    }
+}
+
+TEST(ScoreNameTest, Ladder) {
+    const Query report = ParseQuery(L"report");
+    Query negatedOnly = ParseQuery(L"!report");
+    Query noName;
+    noName.groups.push_back({QueryTerm{}});
+    Query wildcardPinyin = ParseQuery(L"rep*");
+    wildcardPinyin.groups[0][0].pinyin = true;  // the fuzzy match answers no, so the wildcard decides
+    struct Case {
+        const char* name;
+        const Query* query;
+        std::wstring_view itemName;
+        bool directory;
+        int score;
+    };
+    const Query exact = ParseQuery(L"\"report\"");
+    const Query twoGroups = ParseQuery(L"zzz | port");
+    const Query twoTerms = ParseQuery(L"port report");
+    const std::wstring longName(30, L'x');
+    const std::wstring longReport = L"report" + std::wstring(24, L'x');
+    const std::vector<Case> cases = {
+        {"whole name", &report, L"Report", false, 618},
+        {"start of the name", &report, L"Report.txt", false, 514},
+        {"after an underscore", &report, L"my_report.docx", false, 410},
+        {"anywhere", &report, L"myreport", false, 316},
+        {"a folder gains 40", &report, L"report", true, 658},
+        {"no bonus at 24 units", &report, longReport, false, 500},
+        {"a bonus of one at 23 units", &report, std::wstring_view(longReport).substr(0, 23), false, 501},
+        {"after a hyphen following digits", &report, L"2024-report.pdf", false, 409},
+        {"after a digit is not a word start", &report, L"1report", false, 317},
+        {"after a cjk unit is not a word start", &report, L"\x5E74report", false, 317},
+        {"after a blank", &report, L"My Report", false, 415},
+        {"the start beats a later word start", &report, L"report-report", false, 511},
+        {"no match scores 1", &report, L"draft", false, 20},
+        {"no match on a long folder name", &report, longName, true, 41},
+        {"negated terms do not score", &negatedOnly, L"report", false, 19},
+        {"a term without a name condition does not score", &noName, L"report", false, 19},
+        {"a query without groups", nullptr, L"report", false, 19},
+        {"quoted whole name", &exact, L"REPORT", false, 618},
+        {"quoted text inside a name", &exact, L"report.txt", false, 514},
+        {"wildcard", &wildcardPinyin, L"Report.txt", false, 164},
+        {"wildcard miss without a fuzzy match", &wildcardPinyin, L"draft", false, 20},
+        {"the best group", &twoGroups, L"Report", false, 318},
+        {"the best term", &twoTerms, L"Report", false, 618},
+    };
+    const Query empty;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Query& query = c.query ? *c.query : empty;
+        EXPECT_EQ(ScoreName(c.itemName.data(), c.itemName.size(), c.directory, query), c.score);
+    }
+    EXPECT_EQ(ScoreName(nullptr, 5, false, report), 25);
+}
+
+}  // namespace
+}  // namespace quorl::index
