@@ -22,6 +22,7 @@
 #include "index/engine/mapped_index.h"
 #include "index/engine/node_records.h"
 #include "index/engine/slim_lock.h"
+#include "index/engine/volume_scan.h"
 #include "index/host/stage_timing.h"
 
 namespace quorl::index {
@@ -144,6 +145,16 @@ public:
     // thread's last error to the code and returns false.
     static bool FailOperation(const char* event, uint32_t error, std::wstring_view detail);
 
+    // --- Building one volume's tree (build_tree.cpp, volume_scan.cpp) ---------------------------
+
+    // Turns a volume's records into nodes of build_tables below a new volume node and appends the
+    // volume to build_volumes. False, with the volume dropped, when a path grows too long, when
+    // nothing but the volume node was added or when the engine stops meanwhile.
+    bool BuildTree(VolState state, uint64_t root_reference, std::vector<ScanRecord> records);
+    // Records "index_volume_scan_failed" (or "_cancelled" for ERROR_OPERATION_ABORTED) with the
+    // phase that failed, sets the thread's last error and returns false.
+    static bool FailVolumeScan(wchar_t drive_letter, uint64_t records, uint32_t error, uint32_t phase);
+
     // --- The node store ------------------------------------------------------------------------
 
     SlimLock index_lock;
@@ -179,6 +190,7 @@ public:
     uint64_t change_generation = 0;
     uint64_t index_generation = 1;
     std::atomic<uint64_t> feed_generation{0};
+    std::atomic<bool> running{false};  // the engine should keep working; long loops check it
     std::atomic<bool> ready{false};
     std::atomic<bool> rebuilding{false};
     std::atomic<bool> rebuild_pending{false};
