@@ -128,6 +128,8 @@ bool Engine::BuildTree(VolState state, uint64_t root_reference, std::vector<Scan
     std::vector<size_t> stack;
     std::unordered_set<size_t> seen;
     std::wstring path;
+    std::wstring attach_path;
+    int32_t attach_path_id = kNoNode;
     for (size_t start = 0; start < records.size(); ++start) {
         if (!running.load() || added >= kMaxVolumeRecords) break;
         if (records[start].nodeId >= 0) continue;
@@ -160,8 +162,14 @@ bool Engine::BuildTree(VolState state, uint64_t root_reference, std::vector<Scan
 
         const uint64_t added_before = added;
         if (!stack.empty()) {
-            path = BuildTablesNodePath(build_tables, attach);
-            if (path.empty()) return false;
+            // Records of one folder tend to follow each other in the table, so the folder's path is
+            // kept for the next walk that ends at it.
+            if (attach != attach_path_id) {
+                attach_path = BuildTablesNodePath(build_tables, attach);
+                attach_path_id = attach;
+            }
+            if (attach_path.empty()) return false;
+            path = attach_path;
         }
         while (!stack.empty()) {
             ScanRecord& record = records[stack.back()];

@@ -273,7 +273,7 @@ TEST_F(BuildTreeTest, TheEnginesOwnFilesGetNoNode) {
 }
 
 TEST_F(BuildTreeTest, ExclusionsFollowMetafilesSkippedNamesAndExcludedPaths) {
-    engine_.excluded_paths = {L"C:\\Skip"};
+    engine_.excluded_paths = {L"C:\\Skip", L"C:\\docs\\inner"};
     ASSERT_TRUE(Build({
         RootRecord(),
         File(Ref(0), kRootRef, L"$MFT", 0, 0, 3),
@@ -289,6 +289,9 @@ TEST_F(BuildTreeTest, ExclusionsFollowMetafilesSkippedNamesAndExcludedPaths) {
         Folder(Ref(37), Ref(30), L"WinSxS"),
         File(Ref(38), Ref(37), L"inside.dll"),
         File(Ref(40), Ref(999), L"$Boot"),  // an orphan lands at the volume root
+        Folder(Ref(41), Ref(30), L"inner"),  // below a folder an earlier walk placed
+        File(Ref(42), Ref(41), L"f.txt"),
+        Folder(Ref(43), Ref(30), L"innermost"),
     }));
     const struct {
         const wchar_t* path;
@@ -307,6 +310,9 @@ TEST_F(BuildTreeTest, ExclusionsFollowMetafilesSkippedNamesAndExcludedPaths) {
         {L"C:\\docs\\WinSxS", kDir | kExcl},
         {L"C:\\docs\\WinSxS\\inside.dll", kExcl},
         {L"C:\\$Boot", kExcl},
+        {L"C:\\docs\\inner", kDir | kExcl},
+        {L"C:\\docs\\inner\\f.txt", kExcl},
+        {L"C:\\docs\\innermost", kDir},
     };
     for (const auto& c : cases) EXPECT_EQ(FlagsAt(c.path), c.flags) << quorl::test::Narrow(c.path);
 }
@@ -448,6 +454,60 @@ TEST_F(BuildTreeTest, AStoppedEngineBuildsNoVolume) {
     EXPECT_FALSE(Build({RootRecord(), File(Ref(20), kRootRef, L"a.txt")}));
     EXPECT_TRUE(engine_.build_volumes.empty());
     EXPECT_EQ(engine_.build_tables.Count(), 1);
+}
+
+// A message-only window of this thread and the progress posts waiting in its queue.
+class TreeProgressWindow {
+public:
+    TreeProgressWindow()
+        : window_(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
+    ~TreeProgressWindow() {
+        if (window_ != nullptr) DestroyWindow(window_);
+    }
+    TreeProgressWindow(const TreeProgressWindow&) = delete;
+    TreeProgressWindow& operator=(const TreeProgressWindow&) = delete;
+
+    HWND Get() const { return window_; }
+
+    size_t TakePosts(UINT message) const {
+        size_t posts = 0;
+        MSG taken{};
+        while (PeekMessageW(&taken, window_, message, message, PM_REMOVE)) ++posts;
+        return posts;
+    }
+
+private:
+    HWND window_;
+};
+
+TEST(BuildTreeProgress, EverySixteenThousandThreeHundredEightyFourthNodeMayPost) {
+    constexpr UINT kMessage = WM_APP + 1;
+    const struct {
+        const char* name;
+        uint64_t files;
+        uint64_t links;
+        size_t posts;
+    } cases[] = {
+        {"fewer nodes", 16383, 0, 0},
+        {"the 16384th node placed", 16384, 0, 1},
+        {"the 16384th node a further link", 16383, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TreeProgressWindow window;
+        ASSERT_NE(window.Get(), nullptr);
+        Engine engine;
+        engine.running = true;
+        engine.notify_window = window.Get();
+        engine.notify_message = kMessage;
+        // The folder of the links and the files make up `files` nodes.
+        std::vector<ScanRecord> records = {RootRecord(), Folder(Ref(99), kRootRef, L"links")};
+        for (uint64_t i = 1; i < c.files; ++i) records.push_back(File(Ref(100 + i), kRootRef, L"f" + std::to_wstring(i)));
+        for (uint64_t i = 0; i < c.links; ++i) records.push_back(Link(Ref(101), Ref(99), L"l" + std::to_wstring(i)));
+        ASSERT_TRUE(engine.BuildTree(test::NewVolume(), kRootRef, std::move(records)));
+        EXPECT_EQ(window.TakePosts(kMessage), c.posts);
+        EXPECT_EQ(engine.indexed_count.load(), c.files + c.links + 1);
+    }
 }
 
 }  // namespace
