@@ -40,8 +40,9 @@ bool IsEngineOwnName(std::wstring_view name) {
 
 // The index of the record with that reference in records sorted by reference.
 size_t FindTreeRecord(const std::vector<ScanRecord>& records, uint64_t reference) noexcept {
-    const auto found = std::lower_bound(records.begin(), records.end(), reference,
-                                        [](const ScanRecord& record, uint64_t value) { return record.reference < value; });
+    const auto found =
+        std::lower_bound(records.begin(), records.end(), reference,
+                         [](const ScanRecord& record, uint64_t value) { return record.reference < value; });
     if (found == records.end() || found->reference != reference) return kNoTreeRecord;
     return static_cast<size_t>(found - records.begin());
 }

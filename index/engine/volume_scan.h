@@ -23,15 +23,15 @@ inline constexpr size_t kInitialScanRecords = 256000;
 inline constexpr uint8_t kUnknownNameSpace = 0xFF;
 
 struct ScanRecord {
-    uint64_t reference = 0;  // sequence number in the top 16 bits
-    uint64_t parent = 0;     // the parent folder's file reference
-    uint64_t size = 0;       // 0 from the journal's enumeration
+    uint64_t reference = 0;      // sequence number in the top 16 bits
+    uint64_t parent = 0;         // the parent folder's file reference
+    uint64_t size = 0;           // 0 from the journal's enumeration
     uint64_t lastWriteTime = 0;  // FILETIME; 0 from the journal's enumeration
     std::wstring name;
     int32_t nodeId = -1;  // the node the tree gave the record; -1 until placed
     uint8_t directory = 0;
     uint8_t nameSpace = kUnknownNameSpace;  // unknown for journal records and further links
-    uint8_t isLink = 0;  // a further hard link of a file
+    uint8_t isLink = 0;                     // a further hard link of a file
 };
 
 // Appends a file of the master file table as its record and one record per further hard link.

@@ -67,15 +67,12 @@ TEST_F(BuildTreeTest, ATreeOfFoldersAndFilesGetsOneNodePerNameAndAVolumeRecord) 
     volume.next_usn = 4096;
     volume.kind = 1;
     std::vector<ScanRecord> records = {
-        File(Ref(40), Ref(30), L"a.txt", 5, kTime),
-        Folder(Ref(30), kRootRef, L"docs"),
-        RootRecord(),
-        Folder(Ref(31), Ref(30), L"sub"),
-        File(Ref(41), Ref(31), L"b.bin", 9),
+        File(Ref(40), Ref(30), L"a.txt", 5, kTime), Folder(Ref(30), kRootRef, L"docs"),  RootRecord(),
+        Folder(Ref(31), Ref(30), L"sub"),           File(Ref(41), Ref(31), L"b.bin", 9),
     };
     ASSERT_TRUE(engine_.BuildTree(std::move(volume), kRootRef, std::move(records)));
     const std::multimap<std::wstring, uint8_t> expected = {
-        {L"D:\\", kDir | kExcl}, {L"D:\\docs", kDir}, {L"D:\\docs\\a.txt", 0},
+        {L"D:\\", kDir | kExcl},  {L"D:\\docs", kDir},          {L"D:\\docs\\a.txt", 0},
         {L"D:\\docs\\sub", kDir}, {L"D:\\docs\\sub\\b.bin", 0},
     };
     EXPECT_EQ(Paths(), expected);
@@ -127,13 +124,20 @@ TEST_F(BuildTreeTest, DuplicateReferencesKeepTheBestRankedName) {
         const wchar_t* kept;
         bool either_order = true;
     } cases[] = {
-        {"DOS then Win32", File(Ref(20), kRootRef, L"REPORT~1.TXT", 0, 0, 2), File(Ref(20), kRootRef, L"report.txt", 0, 0, 1), L"report.txt"},
-        {"Win32 then DOS", File(Ref(20), kRootRef, L"report.txt", 0, 0, 1), File(Ref(20), kRootRef, L"REPORT~1.TXT", 0, 0, 2), L"report.txt"},
-        {"POSIX then Win32 and DOS", File(Ref(20), kRootRef, L"Posix", 0, 0, 0), File(Ref(20), kRootRef, L"both.txt", 0, 0, 3), L"both.txt"},
-        {"Win32 then POSIX", File(Ref(20), kRootRef, L"win.txt", 0, 0, 1), File(Ref(20), kRootRef, L"Posix", 0, 0, 0), L"win.txt"},
-        {"unknown then POSIX", File(Ref(20), kRootRef, L"journal.txt", 0, 0, 0xFF), File(Ref(20), kRootRef, L"posix.txt", 0, 0, 0), L"posix.txt"},
-        {"POSIX then DOS", File(Ref(20), kRootRef, L"posix.txt", 0, 0, 0), File(Ref(20), kRootRef, L"POSIX~1.TXT", 0, 0, 2), L"posix.txt"},
-        {"an empty name yields to any", File(Ref(20), kRootRef, L"", 0, 0, 1), File(Ref(20), kRootRef, L"DOS~1", 0, 0, 2), L"DOS~1", false},
+        {"DOS then Win32", File(Ref(20), kRootRef, L"REPORT~1.TXT", 0, 0, 2),
+         File(Ref(20), kRootRef, L"report.txt", 0, 0, 1), L"report.txt"},
+        {"Win32 then DOS", File(Ref(20), kRootRef, L"report.txt", 0, 0, 1),
+         File(Ref(20), kRootRef, L"REPORT~1.TXT", 0, 0, 2), L"report.txt"},
+        {"POSIX then Win32 and DOS", File(Ref(20), kRootRef, L"Posix", 0, 0, 0),
+         File(Ref(20), kRootRef, L"both.txt", 0, 0, 3), L"both.txt"},
+        {"Win32 then POSIX", File(Ref(20), kRootRef, L"win.txt", 0, 0, 1), File(Ref(20), kRootRef, L"Posix", 0, 0, 0),
+         L"win.txt"},
+        {"unknown then POSIX", File(Ref(20), kRootRef, L"journal.txt", 0, 0, 0xFF),
+         File(Ref(20), kRootRef, L"posix.txt", 0, 0, 0), L"posix.txt"},
+        {"POSIX then DOS", File(Ref(20), kRootRef, L"posix.txt", 0, 0, 0),
+         File(Ref(20), kRootRef, L"POSIX~1.TXT", 0, 0, 2), L"posix.txt"},
+        {"an empty name yields to any", File(Ref(20), kRootRef, L"", 0, 0, 1),
+         File(Ref(20), kRootRef, L"DOS~1", 0, 0, 2), L"DOS~1", false},
     };
     for (const auto& c : cases) {
         for (const bool swapped : {false, true}) {
@@ -141,7 +145,8 @@ TEST_F(BuildTreeTest, DuplicateReferencesKeepTheBestRankedName) {
             SCOPED_TRACE(std::string(c.name) + (swapped ? ", swapped" : ""));
             Engine engine;
             engine.running = true;
-            std::vector<ScanRecord> records = {RootRecord(), swapped ? c.second : c.first, swapped ? c.first : c.second};
+            std::vector<ScanRecord> records = {RootRecord(), swapped ? c.second : c.first,
+                                               swapped ? c.first : c.second};
             ASSERT_TRUE(engine.BuildTree(test::NewVolume(), kRootRef, std::move(records)));
             const auto paths = TreePaths(engine.build_tables);
             ASSERT_EQ(paths.size(), 2u);
@@ -169,17 +174,17 @@ TEST_F(BuildTreeTest, DuplicateReferencesKeepTheBestRankedName) {
 TEST_F(BuildTreeTest, RecordsWithoutAUsableParentHangBelowTheVolume) {
     ASSERT_TRUE(Build({
         RootRecord(),
-        File(Ref(20), Ref(999), L"orphan.txt"),            // parent not on the volume
-        Folder(Ref(21), Ref(21), L"self"),                 // its own parent
+        File(Ref(20), Ref(999), L"orphan.txt"),  // parent not on the volume
+        Folder(Ref(21), Ref(21), L"self"),       // its own parent
         File(Ref(22), Ref(21), L"in-self.txt"),
-        File(Ref(23), Ref(24), L"below-nameless.txt"),     // parent without a name
+        File(Ref(23), Ref(24), L"below-nameless.txt"),  // parent without a name
         File(Ref(24), kRootRef, L""),
         File(Ref(25), Ref(30, 2), L"stale-sequence.txt"),  // the parent's record was reused
         Folder(Ref(30, 3), kRootRef, L"reused"),
     }));
     const std::multimap<std::wstring, uint8_t> expected = {
-        {L"C:\\", kDir | kExcl},         {L"C:\\orphan.txt", 0},      {L"C:\\self", kDir},
-        {L"C:\\self\\in-self.txt", 0},   {L"C:\\below-nameless.txt", 0}, {L"C:\\stale-sequence.txt", 0},
+        {L"C:\\", kDir | kExcl},       {L"C:\\orphan.txt", 0},         {L"C:\\self", kDir},
+        {L"C:\\self\\in-self.txt", 0}, {L"C:\\below-nameless.txt", 0}, {L"C:\\stale-sequence.txt", 0},
         {L"C:\\reused", kDir},
     };
     EXPECT_EQ(Paths(), expected);
@@ -195,7 +200,8 @@ TEST_F(BuildTreeTest, AParentLoopEndsInSixtyFourAlternatingNodes) {
     for (;;) {
         int32_t next = kNoNode;
         for (int32_t id = 0; id < tables.Count(); ++id) {
-            const std::wstring_view name(tables.names.data() + tables.nodes[id].name_offset, tables.nodes[id].name_length);
+            const std::wstring_view name(tables.names.data() + tables.nodes[id].name_offset,
+                                         tables.nodes[id].name_length);
             if (tables.nodes[id].parent == parent && (name == L"A" || name == L"B")) next = id;
         }
         if (next == kNoNode) break;
@@ -244,9 +250,9 @@ TEST_F(BuildTreeTest, TheEnginesOwnFilesGetNoNode) {
         File(Ref(36), kRootRef, L"QUORL-INDEX-shard-2.bin"),
         File(Ref(37), Ref(30), L"changes-S-1-5-21.bin"),
         File(Ref(38), Ref(30), L"changes-S-1-5-21.bin.tmp"),
-        File(Ref(39), Ref(30), L"changes.bin"),       // too short for a feed file
-        File(Ref(40), Ref(30), L"quorl-inde.txt"),    // one unit short of the prefix
-        Folder(Ref(60), kRootRef, L"Index"),          // the index directory
+        File(Ref(39), Ref(30), L"changes.bin"),     // too short for a feed file
+        File(Ref(40), Ref(30), L"quorl-inde.txt"),  // one unit short of the prefix
+        Folder(Ref(60), kRootRef, L"Index"),        // the index directory
         File(Ref(61), Ref(60), L"state.json"),
         Folder(Ref(62), Ref(60), L"sub"),
         File(Ref(63), Ref(62), L"x.txt"),
@@ -267,8 +273,9 @@ TEST_F(BuildTreeTest, TheEnginesOwnFilesGetNoNode) {
     other.running = true;
     other.index_dir_reference = Ref(60);
     other.index_dir_drive = L'D';
-    ASSERT_TRUE(other.BuildTree(test::NewVolume(L'C'), kRootRef,
-                                {RootRecord(), Folder(Ref(60), kRootRef, L"Index"), File(Ref(61), Ref(60), L"state.json")}));
+    ASSERT_TRUE(
+        other.BuildTree(test::NewVolume(L'C'), kRootRef,
+                        {RootRecord(), Folder(Ref(60), kRootRef, L"Index"), File(Ref(61), Ref(60), L"state.json")}));
     EXPECT_EQ(TreePaths(other.build_tables).count(L"C:\\Index\\state.json"), 1u);
 }
 
@@ -288,7 +295,7 @@ TEST_F(BuildTreeTest, ExclusionsFollowMetafilesSkippedNamesAndExcludedPaths) {
         Folder(Ref(36), kRootRef, L"Skipper"),
         Folder(Ref(37), Ref(30), L"WinSxS"),
         File(Ref(38), Ref(37), L"inside.dll"),
-        File(Ref(40), Ref(999), L"$Boot"),  // an orphan lands at the volume root
+        File(Ref(40), Ref(999), L"$Boot"),   // an orphan lands at the volume root
         Folder(Ref(41), Ref(30), L"inner"),  // below a folder an earlier walk placed
         File(Ref(42), Ref(41), L"f.txt"),
         Folder(Ref(43), Ref(30), L"innermost"),
@@ -394,8 +401,8 @@ TEST_F(BuildTreeTest, WithoutARootReferenceRecordFiveIsTheRoot) {
     };
     ASSERT_TRUE(Build(std::move(records), 0));
     const std::multimap<std::wstring, uint8_t> expected = {
-        {L"C:\\", kDir | kExcl}, {L"C:\\$MFT", kExcl}, {L"C:\\docs", kDir}, {L"C:\\docs\\a.txt", 0},
-        {L"C:\\top.txt", 0},     {L"C:\\a-link.txt", 0},
+        {L"C:\\", kDir | kExcl}, {L"C:\\$MFT", kExcl}, {L"C:\\docs", kDir},
+        {L"C:\\docs\\a.txt", 0}, {L"C:\\top.txt", 0},  {L"C:\\a-link.txt", 0},
     };
     EXPECT_EQ(Paths(), expected);
     ASSERT_EQ(engine_.build_volumes.size(), 1u);
@@ -416,27 +423,23 @@ TEST_F(BuildTreeTest, WithoutARootReferenceRecordFiveIsTheRoot) {
 TEST_F(BuildTreeTest, HardLinksAddNamesInOtherFoldersOnly) {
     engine_.excluded_paths = {L"C:\\private"};
     ASSERT_TRUE(Build({
-        RootRecord(),
-        Folder(Ref(30), kRootRef, L"docs"),
-        Folder(Ref(31), kRootRef, L"other"),
-        Folder(Ref(32), kRootRef, L"private"),
-        File(Ref(40), Ref(30), L"a.txt", 5, kTime),
-        Link(Ref(40), Ref(31), L"b.txt"),                // another folder: a second node
-        Link(Ref(40), Ref(30), L"A.TXT"),                // the primary name again in another case
-        Link(Ref(40), Ref(30), L"a2.txt"),               // another name in the same folder
-        Link(Ref(40), kRootRef, L"$Boot"),               // at the volume root: a metafile's name
-        Link(Ref(40), Ref(32), L"hidden.txt"),           // under an excluded path
-        Link(Ref(40), Ref(40), L"below-a-file.txt"),     // its parent is no folder
-        Link(Ref(40), Ref(99), L"nowhere.txt"),          // its parent is not on the volume
-        Link(Ref(40), Ref(31), L""),
-        Link(Ref(40), Ref(31), L"quorl-index-link.bin"),
-        Link(Ref(30), Ref(31), L"docs-again"),           // a folder has no further names
-        Link(Ref(50), Ref(31), L"lonely.txt"),           // its file has no record of its own
+        RootRecord(), Folder(Ref(30), kRootRef, L"docs"), Folder(Ref(31), kRootRef, L"other"),
+        Folder(Ref(32), kRootRef, L"private"), File(Ref(40), Ref(30), L"a.txt", 5, kTime),
+        Link(Ref(40), Ref(31), L"b.txt"),             // another folder: a second node
+        Link(Ref(40), Ref(30), L"A.TXT"),             // the primary name again in another case
+        Link(Ref(40), Ref(30), L"a2.txt"),            // another name in the same folder
+        Link(Ref(40), kRootRef, L"$Boot"),            // at the volume root: a metafile's name
+        Link(Ref(40), Ref(32), L"hidden.txt"),        // under an excluded path
+        Link(Ref(40), Ref(40), L"below-a-file.txt"),  // its parent is no folder
+        Link(Ref(40), Ref(99), L"nowhere.txt"),       // its parent is not on the volume
+        Link(Ref(40), Ref(31), L""), Link(Ref(40), Ref(31), L"quorl-index-link.bin"),
+        Link(Ref(30), Ref(31), L"docs-again"),  // a folder has no further names
+        Link(Ref(50), Ref(31), L"lonely.txt"),  // its file has no record of its own
     }));
     const std::multimap<std::wstring, uint8_t> expected = {
-        {L"C:\\", kDir | kExcl},        {L"C:\\docs", kDir},         {L"C:\\other", kDir},
-        {L"C:\\private", kDir | kExcl}, {L"C:\\docs\\a.txt", 0},     {L"C:\\other\\b.txt", 0},
-        {L"C:\\docs\\a2.txt", 0},       {L"C:\\$Boot", kExcl},       {L"C:\\private\\hidden.txt", kExcl},
+        {L"C:\\", kDir | kExcl},        {L"C:\\docs", kDir},     {L"C:\\other", kDir},
+        {L"C:\\private", kDir | kExcl}, {L"C:\\docs\\a.txt", 0}, {L"C:\\other\\b.txt", 0},
+        {L"C:\\docs\\a2.txt", 0},       {L"C:\\$Boot", kExcl},   {L"C:\\private\\hidden.txt", kExcl},
         {L"C:\\other\\lonely.txt", 0},
     };
     EXPECT_EQ(Paths(), expected);
@@ -502,7 +505,8 @@ TEST(BuildTreeProgress, EverySixteenThousandThreeHundredEightyFourthNodeMayPost)
         engine.notify_message = kMessage;
         // The folder of the links and the files make up `files` nodes.
         std::vector<ScanRecord> records = {RootRecord(), Folder(Ref(99), kRootRef, L"links")};
-        for (uint64_t i = 1; i < c.files; ++i) records.push_back(File(Ref(100 + i), kRootRef, L"f" + std::to_wstring(i)));
+        for (uint64_t i = 1; i < c.files; ++i)
+            records.push_back(File(Ref(100 + i), kRootRef, L"f" + std::to_wstring(i)));
         for (uint64_t i = 0; i < c.links; ++i) records.push_back(Link(Ref(101), Ref(99), L"l" + std::to_wstring(i)));
         ASSERT_TRUE(engine.BuildTree(test::NewVolume(), kRootRef, std::move(records)));
         EXPECT_EQ(window.TakePosts(kMessage), c.posts);

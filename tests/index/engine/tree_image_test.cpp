@@ -37,7 +37,8 @@ ImageRecords ReadImageRecords(const wchar_t* name) {
     bool limit = false;
     read.records.reserve(kInitialScanRecords);
     read.result = EnumerateMftRecordsResult(
-        data, [handle](uint64_t offset, void* buffer, uint32_t length) {
+        data,
+        [handle](uint64_t offset, void* buffer, uint32_t length) {
             return ReadVolumeAt(handle, offset, buffer, length);
         },
         nullptr, {}, [&](MftFile&& file) { return AppendScanRecords(std::move(file), read.records, limit); });
@@ -64,9 +65,9 @@ TEST_P(TreeImageTest, AFreshVolumeHoldsOnlyExcludedMetafiles) {
     engine.ready = true;
     ASSERT_TRUE(engine.BuildTree(test::NewVolume(L'C'), RootReferenceFor(read), std::move(read.records)));
     test::PublishBuild(engine);
-    for (const wchar_t* path : {L"C:\\$MFT", L"C:\\$MFTMirr", L"C:\\$LogFile", L"C:\\$Volume", L"C:\\$AttrDef",
-                                L"C:\\$Bitmap", L"C:\\$Boot", L"C:\\$BadClus", L"C:\\$Secure", L"C:\\$UpCase",
-                                L"C:\\$Extend", L"C:\\$Extend\\$Quota"}) {
+    for (const wchar_t* path :
+         {L"C:\\$MFT", L"C:\\$MFTMirr", L"C:\\$LogFile", L"C:\\$Volume", L"C:\\$AttrDef", L"C:\\$Bitmap", L"C:\\$Boot",
+          L"C:\\$BadClus", L"C:\\$Secure", L"C:\\$UpCase", L"C:\\$Extend", L"C:\\$Extend\\$Quota"}) {
         SCOPED_TRACE(quorl::test::Narrow(path));
         const int32_t id = engine.FindPath(path);
         ASSERT_GE(id, 0);

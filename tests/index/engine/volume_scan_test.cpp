@@ -83,8 +83,8 @@ protected:
     void TearDown() override { diag::RuntimeLog::Instance().Stop(); }
 
     std::vector<quorl::test::EventLine> EventsNamed(const std::string& name) const {
-        const std::wstring file = dir_.Path() + L"\\Diagnostics\\Runtime\\" +
-                                  diag::RuntimeEventFileName("scantest", GetCurrentProcessId());
+        const std::wstring file =
+            dir_.Path() + L"\\Diagnostics\\Runtime\\" + diag::RuntimeEventFileName("scantest", GetCurrentProcessId());
         std::vector<quorl::test::EventLine> found;
         for (quorl::test::EventLine& line : quorl::test::ReadEventLines(file)) {
             if (line.event == name) found.push_back(std::move(line));
