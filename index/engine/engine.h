@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -143,6 +144,23 @@ public:
     // Traces the failure, records the event with the thread's operation and the error, sets the
     // thread's last error to the code and returns false.
     static bool FailOperation(const char* event, uint32_t error, std::wstring_view detail);
+
+    // --- The snapshot file (snapshot_writer.cpp, snapshot_reader.cpp, install_base.cpp) ---------
+
+    // Writes the tables and volumes as a snapshot to `path` + ".tmp", which stays for the caller
+    // to publish. False with the thread's last error set; a failed write leaves no ".tmp" behind.
+    static bool WriteSnapshot(const std::wstring& path, const NodeTables& tables, const std::vector<VolState>& volumes,
+                              uint64_t built);
+    // Maps and validates a snapshot; on success the new mapping replaces the owner's, on failure
+    // the owner's is untouched and the last error is set (ERROR_INVALID_DATA for a bad file).
+    static bool MapSnapshot(const std::wstring& path, std::unique_ptr<MappedIndex>& owner);
+    // Makes the mapping (may be empty) the base and forgets everything that referred to the old
+    // one: overlay, overrides, deleted ids, volumes. index_lock exclusive.
+    void InstallBase(std::unique_ptr<MappedIndex> mapped);
+
+    uint64_t base_built = 0;          // the installed base's build stamp, Unix seconds
+    uint64_t structural_changes = 0;  // since the last merge or base install
+    uint64_t last_change_tick = 0;    // GetTickCount64 of the last structural change; 0 = none
 
     // --- The node store ------------------------------------------------------------------------
 
