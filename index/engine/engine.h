@@ -145,7 +145,8 @@ public:
     // thread's last error to the code and returns false.
     static bool FailOperation(const char* event, uint32_t error, std::wstring_view detail);
 
-    // --- The snapshot file (snapshot_writer.cpp, snapshot_reader.cpp, install_base.cpp) ---------
+    // --- The snapshot file (snapshot_writer.cpp, snapshot_reader.cpp, install_base.cpp,
+    //     snapshot_publish.cpp) -----------------------------------------------------------------
 
     // Writes the tables and volumes as a snapshot to `path` + ".tmp", which stays for the caller
     // to publish. False with the thread's last error set; a failed write leaves no ".tmp" behind.
@@ -157,6 +158,11 @@ public:
     // Makes the mapping (may be empty) the base and forgets everything that referred to the old
     // one: overlay, overrides, deleted ids, volumes. index_lock exclusive.
     void InstallBase(std::unique_ptr<MappedIndex> mapped);
+    // Maps `path` + ".tmp", moves it over `path` (the replaced file kept aside until the new one
+    // is in place, and put back when the move fails) and installs it. Machine scope publishes
+    // into the volume shards' store, which this engine does not have yet: there it fails with
+    // ERROR_NOT_SUPPORTED and changes nothing. index_lock exclusive; false with the last error set.
+    bool PublishSnapshot(const std::wstring& path);
 
     uint64_t base_built = 0;          // the installed base's build stamp, Unix seconds
     uint64_t structural_changes = 0;  // since the last merge or base install
