@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -154,6 +155,29 @@ public:
     // Records "index_volume_scan_failed" (or "_cancelled" for ERROR_OPERATION_ABORTED) with the
     // phase that failed, sets the thread's last error and returns false.
     static bool FailVolumeScan(wchar_t drive_letter, uint64_t records, uint32_t error, uint32_t phase);
+
+    // --- The snapshot file (snapshot_writer.cpp, snapshot_reader.cpp, install_base.cpp,
+    //     snapshot_publish.cpp) -----------------------------------------------------------------
+
+    // Writes the tables and volumes as a snapshot to `path` + ".tmp", which stays for the caller
+    // to publish. False with the thread's last error set; a failed write leaves no ".tmp" behind.
+    static bool WriteSnapshot(const std::wstring& path, const NodeTables& tables, const std::vector<VolState>& volumes,
+                              uint64_t built);
+    // Maps and validates a snapshot; on success the new mapping replaces the owner's, on failure
+    // the owner's is untouched and the last error is set (ERROR_INVALID_DATA for a bad file).
+    static bool MapSnapshot(const std::wstring& path, std::unique_ptr<MappedIndex>& owner);
+    // Makes the mapping (may be empty) the base and forgets everything that referred to the old
+    // one: overlay, overrides, deleted ids, volumes. index_lock exclusive.
+    void InstallBase(std::unique_ptr<MappedIndex> mapped);
+    // Maps `path` + ".tmp", moves it over `path` (the replaced file kept aside until the new one
+    // is in place, and put back when the move fails) and installs it. Machine scope publishes
+    // into the volume shards' store, which this engine does not have yet: there it fails with
+    // ERROR_NOT_SUPPORTED and changes nothing. index_lock exclusive; false with the last error set.
+    bool PublishSnapshot(const std::wstring& path);
+
+    uint64_t base_built = 0;          // the installed base's build stamp, Unix seconds
+    uint64_t structural_changes = 0;  // since the last merge or base install
+    uint64_t last_change_tick = 0;    // GetTickCount64 of the last structural change; 0 = none
 
     // --- The node store ------------------------------------------------------------------------
 
