@@ -346,6 +346,7 @@ TEST(QueryBuckets, SinglePlainTermsUseThePostings) {
         std::vector<int32_t> ids;
     } cases[] = {
         {L"alp", {1, 3}}, {L"A", {1, 2, 3, 4}}, {L"\"beta\"", {2}}, {L"ET", {2, 3}}, {L"zz", {}},
+        {L"c", {}}, {L"c:", {}},  // the volume root is listed, but never a hit
     };
     for (const auto& c2 : cases) {
         MatchSet out;
@@ -360,16 +361,19 @@ TEST(QueryBuckets, SinglePlainTermsUseThePostings) {
     MatchSet out;
     engine.CollectMatches(ParseQuery(L"al"), -1, false, false, out, nullptr, 0);
     EXPECT_EQ(out.ToVector(), (std::vector<int32_t>{3}));
-    // Overlay nodes and renamed base nodes are tested on their own.
+    // Overlay nodes and renamed base nodes are tested on their own, each once: the postings list
+    // alphabet under its old name.
     const int32_t added = test::AddOverlayNode(engine, c, L"halo", false);
     test::RenameBaseNode(engine, 4, L"palace");
+    test::RenameBaseNode(engine, 3, L"salt");
     engine.CollectMatches(ParseQuery(L"al"), -1, false, false, out, nullptr, 0);
-    EXPECT_EQ(out.ToVector(), (std::vector<int32_t>{3, added, 4}));
+    EXPECT_EQ(out.ToVector(), (std::vector<int32_t>{added, 3, 4}));
     // A term with a size filter takes the range path and finds the unlisted node again.
     ParsedQuery sized = ParseQuery(L"al");
     sized.groups[0][0].size_op = SizeOperator::LessOrEqual;
     engine.CollectMatches(sized, -1, false, true, out, nullptr, 0);
     EXPECT_EQ(out.ToVector(), (std::vector<int32_t>{1, 3, 4, added}));
+    EXPECT_EQ(out.count, 4u);
     EXPECT_EQ(engine.last_scan_workers, 1u);
 }
 
