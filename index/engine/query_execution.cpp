@@ -250,8 +250,8 @@ void Engine::CollectMatches(const ParsedQuery& query, int32_t scopeId, bool fold
     }
 }
 
-QueryResult Engine::Query(const FileNameQuery& query, const std::atomic<int32_t>* cancelGeneration,
-                          int32_t generation, const DirVisibility* visibility) {
+QueryResult Engine::Query(const FileNameQuery& query, const std::atomic<int32_t>* cancelGeneration, int32_t generation,
+                          const DirVisibility* visibility) {
     std::lock_guard<std::mutex> queryGuard(query_mutex);
     if (IsQueryCancelled(cancelGeneration, generation)) return {};
     const ParsedQuery parsed = ParseQuery(query.text);
@@ -302,7 +302,9 @@ QueryResult Engine::Query(const FileNameQuery& query, const std::atomic<int32_t>
             std::vector<int32_t>& folders = filtered.unknown_folders;
             std::sort(folders.begin(), folders.end());
             folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-            for (const int32_t folder : folders) result.foldersToCheck.push_back({folder, BuildNodePath(folder, total, *this)});
+            for (const int32_t folder : folders) {
+                result.foldersToCheck.push_back({folder, BuildNodePath(folder, total, *this)});
+            }
             storeCache(std::move(matches));
             return result;
         }

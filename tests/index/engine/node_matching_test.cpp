@@ -98,19 +98,33 @@ TEST_F(NodeMatchingTest, ExtensionSizeDateAndKindTerms) {
         {"no extension or a final dot", [](QueryTerm& t) { t.extensions.assign(1, std::wstring()); },
          {L"work", L"docs", L"noext", L"dot.", L"mydocs2"}},
         {"a leading dot counts", [](QueryTerm& t) { t.extensions = {L"profile", L"md"}; }, {L".profile", L"readme.md"}},
-        {"negated extensions", [](QueryTerm& t) { t.extensions = {L"txt", std::wstring()}; t.negate_extensions = true; },
+        {"negated extensions",
+         [](QueryTerm& t) {
+             t.extensions = {L"txt", std::wstring()};
+             t.negate_extensions = true;
+         },
          {L".profile", L"readme.md"}},
         {"size greater", [](QueryTerm& t) { t.size_op = SizeOperator::Greater; t.size_value = 50; },
          {L"a.txt", L"b.TXT", L"other.txt"}},
         {"size range", [](QueryTerm& t) { t.size_op = SizeOperator::Range; t.size_value = 20; t.size_upper = 50; },
          {L"noext", L"dot.", L"readme.md"}},
-        {"negated size", [](QueryTerm& t) { t.size_op = SizeOperator::GreaterOrEqual; t.size_value = 1; t.negate_size = true; },
+        {"negated size",
+         [](QueryTerm& t) {
+             t.size_op = SizeOperator::GreaterOrEqual;
+             t.size_value = 1;
+             t.negate_size = true;
+         },
          {L"work", L"docs", L"mydocs2"}},
         {"date from", [&](QueryTerm& t) { t.has_date = true; t.date_from = t3000; },
          {L"noext", L"dot.", L"readme.md", L"docs.txt", L"other.txt"}},
         {"date range", [&](QueryTerm& t) { t.has_date = true; t.date_from = 1; t.date_to = t3000; },
          {L"a.txt", L".profile"}},
-        {"negated date passes unknown times", [&](QueryTerm& t) { t.has_date = true; t.date_from = 1; t.negate_date = true; },
+        {"negated date passes unknown times",
+         [&](QueryTerm& t) {
+             t.has_date = true;
+             t.date_from = 1;
+             t.negate_date = true;
+         },
          {L"work", L"docs", L"b.TXT", L"mydocs2"}},
         {"folders only", [](QueryTerm& t) { t.folders_only = true; }, {L"work", L"docs", L"mydocs2"}},
         {"files only with text", [](QueryTerm& t) { t.files_only = true; t.SetName(L"DOCS", false); }, {L"docs.txt"}},
