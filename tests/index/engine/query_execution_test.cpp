@@ -110,6 +110,17 @@ TEST_F(QueryTest, ScopesPagesAndLimits) {
         << "index order reversed";
 }
 
+TEST_F(QueryTest, AScopeScansItsRangeAndTheOverlay) {
+    const int32_t added = test::AddOverlayNode(engine_, 6, L"new.txt", false);
+    test::AddOverlayNode(engine_, 5, L"outside.txt", false);
+    const int32_t docs = engine_.FindPath(L"C:\\work\\docs");
+    ASSERT_EQ(engine_.SubtreeEnd(docs), 9);
+    MatchSet out;
+    engine_.CollectMatches(ParseQuery(L"txt"), docs, false, false, out, nullptr, 0);
+    EXPECT_EQ(out.ToVector(), (std::vector<int32_t>{7, 8, added}));
+    EXPECT_EQ(HitPaths(Run(Request(L"new", 10, L"C:\\work\\docs"))), (Paths{L"C:\\work\\docs\\new.txt"}));
+}
+
 TEST_F(QueryTest, AnIdenticalQueryReusesItsMatchesUntilTheIndexChanges) {
     EXPECT_EQ(Run(Request(L"txt")).total, 3u);
     EXPECT_EQ(engine_.last_match_route, Route::Collect);
@@ -176,7 +187,10 @@ TEST_F(QueryTest, OnlyALongerPlainTermNarrows) {
 }
 
 TEST_F(QueryTest, UnknownFoldersComeBackOnceEachThenTheVisibleMatches) {
-    // Matches in three folders: 年度报告.doc in 报告, 报告单一.xls in 报告单, a.txt and b.txt in docs.
+    // Matches in three folders: 年度报告.doc in 报告, 报告单一.xls in 报告单, a.txt and b.txt in docs,
+    // and e.md, added later, in 报告 again, so that folder is met twice.
+    const int32_t added = test::AddOverlayNode(engine_, 1, L"e.md", false);
+    ASSERT_EQ(added, 10);
     const FileNameQuery request = Request(L". !c.txt");
     DirVisibility visibility;
     const QueryResult first = Run(request, &visibility);
@@ -198,13 +212,13 @@ TEST_F(QueryTest, UnknownFoldersComeBackOnceEachThenTheVisibleMatches) {
     const QueryResult second = Run(request, &visibility);
     EXPECT_EQ(engine_.last_match_route, Route::Reuse);
     EXPECT_TRUE(second.foldersToCheck.empty());
-    EXPECT_EQ(second.total, 3u);
-    EXPECT_EQ(HitPaths(second),
-              (Paths{L"C:\\报告\\年度报告.doc", L"C:\\work\\docs\\a.txt", L"C:\\work\\docs\\b.txt"}));
+    EXPECT_EQ(second.total, 4u);
+    EXPECT_EQ(HitPaths(second), (Paths{L"C:\\报告\\年度报告.doc", L"C:\\work\\docs\\a.txt",
+                                       L"C:\\work\\docs\\b.txt", L"C:\\报告\\e.md"}));
 
     const QueryResult unfiltered = Run(request);
     EXPECT_EQ(engine_.last_match_route, Route::Reuse);
-    EXPECT_EQ(unfiltered.total, 4u) << "the cache holds the matches before filtering";
+    EXPECT_EQ(unfiltered.total, 5u) << "the cache holds the matches before filtering";
 }
 
 TEST_F(QueryTest, ACancelledQueryLeavesTheCacheAlone) {
