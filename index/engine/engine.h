@@ -21,12 +21,20 @@
 #include <vector>
 
 #include "index/engine/mapped_index.h"
+#include "index/engine/match_set.h"
 #include "index/engine/node_records.h"
+#include "index/engine/query_result.h"
 #include "index/engine/slim_lock.h"
 #include "index/engine/volume_scan.h"
 #include "index/host/stage_timing.h"
 
 namespace quorl::index {
+
+struct Query;
+struct FileNameQuery;
+class DirVisibility;
+// The parsed query under a name of its own, since the engine's member `Query` runs one.
+using ParsedQuery = Query;
 
 // What GetPathIndexState answers for a folder.
 inline constexpr uint8_t kPathIndexed = 1;
@@ -179,6 +187,84 @@ public:
     uint64_t structural_changes = 0;  // since the last merge or base install
     uint64_t last_change_tick = 0;    // GetTickCount64 of the last structural change; 0 = none
 
+    // --- Matching nodes (node_matching.cpp); callers hold index_lock shared ----------------------
+
+    // Whether the node is a hit: not deleted, not excluded, not a volume root, in the scope's
+    // subtree (scopeId -1: anywhere), a folder when `foldersOnly`, and one group of the query holds.
+    // Sizes and times are read only when `needSizeDate`. Safe from several threads at once.
+    bool NodeMatches(int32_t id, const ParsedQuery& query, int32_t scopeId, bool foldersOnly,
+                     bool needSizeDate) const;
+    // Whether the node lies in the folder's subtree, the folder itself included; true for folder -1.
+    bool IsInSubtree(int32_t node, int32_t folder) const noexcept;
+    // The end of the folder's pre-order id range, or -1 while no usable range exists.
+    int32_t SubtreeEnd(int32_t folder) const noexcept;
+    // The node reads of queries and their hits.
+    NodeRecord ReadNode(int32_t id) const noexcept;
+    std::wstring_view ReadNodeName(int32_t id) const noexcept;
+    NodeDetails ReadNodeDetails(int32_t id) const noexcept;
+
+    // --- Queries (query_execution.cpp) -----------------------------------------------------------
+
+    // How the last query got its matches.
+    enum class MatchRoute : uint8_t { None, Reuse, Narrow, Collect };
+
+    // The matches of the last query before visibility filtering, valid while `stamp` equals
+    // change_generation and the set's universe equals NodeCount.
+    struct LastQuery {
+        std::wstring text;
+        std::wstring scope;
+        bool foldersOnly = false;
+        MatchSet matches;
+        uint64_t stamp = 0;
+    };
+
+    // Answers one query of the host. `cancelGeneration` (null: not cancellable) cancels the query
+    // once it no longer holds `generation`; `visibility` (null: no filtering) is the client's view
+    // of the folders. Takes query_mutex, then index_lock shared.
+    QueryResult Query(const FileNameQuery& query, const std::atomic<int32_t>* cancelGeneration, int32_t generation,
+                      const DirVisibility* visibility);
+    // Resets `out` and fills it with every node that matches; stops early once cancelled.
+    void CollectMatches(const ParsedQuery& query, int32_t scopeId, bool foldersOnly, bool needSizeDate,
+                        MatchSet& out, const std::atomic<int32_t>* cancelGeneration, int32_t generation);
+    // The members of `previous` that match.
+    void NarrowMatches(const ParsedQuery& query, int32_t scopeId, bool foldersOnly, bool needSizeDate,
+                       const MatchSet& previous, MatchSet& out, const std::atomic<int32_t>* cancelGeneration,
+                       int32_t generation) const;
+    // One scan worker: slice `worker` of `workers` of the ids [first, first + count) into its own set.
+    void ScanSlice(uint32_t worker, uint32_t workers, int32_t first, int32_t count, const ParsedQuery& query,
+                   int32_t scopeId, bool foldersOnly, bool needSizeDate, MatchSet& out,
+                   const std::atomic<int32_t>* cancelGeneration, int32_t generation) const;
+
+    std::mutex query_mutex;  // serialises queries and guards last_query; taken before index_lock
+    LastQuery last_query;
+    uint32_t scan_workers = 0;  // workers of a parallel scan, clamped to 1..8; 0 = hardware threads
+    MatchRoute last_match_route = MatchRoute::None;
+    uint32_t last_scan_workers = 0;  // threads of the last range scan; 0 when it scanned no range
+
+    // --- Ordering matches (result_ordering.cpp) --------------------------------------------------
+
+    // A match and its relevance; higher scores first, equal scores by ascending id.
+    struct RankedMatch {
+        int32_t id = kNoNode;
+        int32_t score = 0;
+    };
+
+    // The best `heapSize` matches by relevance, in no particular order; stops scoring once cancelled.
+    std::vector<RankedMatch> RankMatches(const MatchSet& matches, const ParsedQuery& query, uint64_t heapSize,
+                                         const std::atomic<int32_t>* cancelGeneration, int32_t generation) const;
+    // Orders the ids so that positions start .. start + limit - 1 hold that page of the order of
+    // `sortKey` (1 name, 2 size, 3 date modified); ids past the page may be dropped.
+    void SortMatchIds(std::vector<int32_t>& ids, uint64_t start, uint64_t limit, uint32_t sortKey,
+                      bool descending) const;
+    // Sorts all ids by the key's order (key 0: index order, reversed when descending).
+    void OrderMatchIds(std::vector<int32_t>& ids, uint32_t key, bool descending) const;
+    // The key's total order: whether a comes before b.
+    bool KeyOrderBefore(int32_t a, int32_t b, uint32_t key, bool descending) const;
+    // The page of the request's order; false when the query was cancelled while ranking.
+    bool OrderAndPage(const MatchSet& matches, const FileNameQuery& request, const ParsedQuery& query,
+                      const std::atomic<int32_t>* cancelGeneration, int32_t generation,
+                      std::vector<int32_t>& page) const;
+
     // --- The node store ------------------------------------------------------------------------
 
     SlimLock index_lock;
@@ -239,6 +325,10 @@ public:
 // The full path of a node through the engine's reads (base, overlay and overrides); empty when it
 // cannot be built.
 std::wstring BuildNodePath(int32_t id, int32_t id_limit, const Engine& engine);
+
+// The shell's logical comparison (StrCmpLogicalW) of two names: digit runs as numbers, letters
+// without regard to case; negative, zero or positive.
+int CompareNamesLogical(const wchar_t* a, size_t aLength, const wchar_t* b, size_t bLength);
 
 // Rewrites a pool to hold only the names that the nodes and the overrides with a name use, overlay
 // nodes first in id order, then the overrides. 0 on success, else ERROR_INVALID_DATA or

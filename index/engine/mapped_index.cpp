@@ -15,6 +15,7 @@ void CopyTableViews(MappedIndex& to, const MappedIndex& from) noexcept {
     to.names = from.names;
     to.name_units = from.name_units;
     to.node_count = from.node_count;
+    to.format_version = from.format_version;
     to.volumes = from.volumes;
     to.volume_count = from.volume_count;
     to.frn_entries = from.frn_entries;

@@ -30,6 +30,7 @@ struct MappedIndex {
     const wchar_t* names = nullptr;
     uint64_t name_units = 0;
     int32_t node_count = 0;
+    uint32_t format_version = 0;  // the header's version; 0 while none is mapped
 
     const SnapshotVolume* volumes = nullptr;
     uint32_t volume_count = 0;
@@ -58,5 +59,10 @@ struct MappedIndex {
     // Unmaps the view, closes the mapping and the file, and clears every pointer and count.
     void Close() noexcept;
 };
+
+// The number of nodes the base holds, 0 while no node table is mapped.
+inline int32_t MappedNodeCount(const MappedIndex& mapped) noexcept {
+    return mapped.nodes != nullptr && mapped.node_count > 0 ? mapped.node_count : 0;
+}
 
 }  // namespace quorl::index

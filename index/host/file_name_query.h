@@ -17,7 +17,7 @@ struct FileNameQuery {
     std::wstring scope;  // at most 32768 units; empty = everywhere
     bool foldersOnly = false;
     uint32_t offset = 0;
-    uint32_t limit = 0;  // clamped by the host to 100000; 0 = no limit
+    uint32_t limit = 0;  // clamped by the host to 100000; 0 = only the number of matches
     bool ranked = false;
     uint32_t sortKey = 0;  // 0..3; the host drops a request with a larger key
     bool descending = false;

@@ -1,0 +1,157 @@
+#include <string>
+
+#include "index/engine/engine.h"
+#include "index/engine/node_names.h"
+#include "index/engine/node_paths.h"
+#include "index/query/query.h"
+
+namespace quorl::index {
+
+namespace {
+
+constexpr uint64_t kUnixEpochSeconds = 11644473600ull;
+constexpr uint64_t kFileTimeUnitsPerSecond = 10000000ull;
+
+// The name condition of a term on one name, negation aside.
+bool NameTestHolds(std::wstring_view name, const QueryTerm& term) {
+    switch (term.name_match) {
+        case NameMatch::Contains:
+            if (ContainsFolded(name, term)) return true;
+            return term.pinyin && FuzzyNameMatch(name, term.text).matched;
+        case NameMatch::Exact:
+            return EqualsFolded(name, term);
+        case NameMatch::Wildcard:
+            return MatchWildcard(name, term);
+        default:
+            return true;
+    }
+}
+
+// A path term without wildcards names one folder of the ancestry: the node's own name or the name
+// of a folder above it. A damaged chain that loops ends the walk as "not found".
+bool AncestryNameHolds(const Engine& engine, int32_t id, const QueryTerm& term) {
+    const int32_t limit = engine.NodeCount();
+    uint64_t power = 1;
+    uint64_t steps = 1;
+    int32_t guard = kNoNode;
+    int32_t current = id;
+    while (current >= 0 && current < limit && current != guard) {
+        if (NameTestHolds(engine.ReadNodeName(current), term)) return true;
+        if (steps == power) {
+            power *= 2;
+            steps = 0;
+            guard = current;
+        }
+        ++steps;
+        current = engine.ReadNode(current).parent;
+    }
+    return false;
+}
+
+bool TextTestHolds(const Engine& engine, int32_t id, std::wstring_view name, const QueryTerm& term) {
+    if (!term.on_path) return NameTestHolds(name, term);
+    if (term.name_match == NameMatch::Wildcard) {
+        const std::wstring path = BuildPathFromNodes(
+            id, engine.NodeCount(), [&](int32_t node) { return engine.ReadNode(node).parent; },
+            [&](int32_t node) { return engine.ReadNodeName(node); });
+        return MatchWildcard(path, term);
+    }
+    return AncestryNameHolds(engine, id, term);
+}
+
+// One term on one node; the details are read at most once per node, and only when a term needs them.
+bool TermHoldsForNode(const Engine& engine, int32_t id, const NodeRecord& record, std::wstring_view name,
+                      const QueryTerm& term, bool needSizeDate, NodeDetails& details, bool& detailsRead) {
+    const bool directory = (record.flags & NodeFlags::Directory) != 0;
+    if (term.folders_only && !directory) return false;
+    if (term.files_only && directory) return false;
+    if (!term.extensions.empty() && MatchExtensionTerm(name, term) == term.negate_extensions) return false;
+    if (needSizeDate && (term.size_op != SizeOperator::None || term.has_date)) {
+        if (!detailsRead) {
+            details = engine.ReadNodeDetails(id);
+            detailsRead = true;
+        }
+        if (term.size_op != SizeOperator::None && MatchSizeTerm(details.size, term) == term.negate_size) return false;
+        if (term.has_date) {
+            // An unknown time is in no range, so it fails every date term and passes every negated one.
+            const bool inRange =
+                details.modified != 0 &&
+                MatchDateTerm((details.modified + kUnixEpochSeconds) * kFileTimeUnitsPerSecond, term);
+            if (inRange == term.negate_date) return false;
+        }
+    }
+    if (term.name_match != NameMatch::None && TextTestHolds(engine, id, name, term) == term.negated) return false;
+    return true;
+}
+
+}  // namespace
+
+NodeRecord Engine::ReadNode(int32_t id) const noexcept { return GetNode(id); }
+
+std::wstring_view Engine::ReadNodeName(int32_t id) const noexcept { return GetNodeName(id); }
+
+NodeDetails Engine::ReadNodeDetails(int32_t id) const noexcept { return GetNodeDetails(id); }
+
+bool Engine::IsInSubtree(int32_t node, int32_t folder) const noexcept {
+    if (folder < 0) return true;
+    const int32_t total = NodeCount();
+    const int32_t base_count = MappedNodeCount(base);
+    if (preorder_valid && overrides.empty() && folder < base_count) {
+        const int64_t end = base.nodes[folder].subtree_end;
+        if (folder < end && end <= total && folder <= node && node < end && node < base_count) return true;
+    }
+    // A range that does not answer "inside" proves nothing: the parents decide.
+    uint64_t power = 1;
+    uint64_t steps = 1;
+    int32_t guard = kNoNode;
+    int32_t current = node;
+    while (current >= 0 && current < total && current != guard) {
+        if (current == folder) return true;
+        if (steps == power) {
+            power *= 2;
+            steps = 0;
+            guard = current;
+        }
+        ++steps;
+        current = ReadNode(current).parent;
+    }
+    return false;
+}
+
+int32_t Engine::SubtreeEnd(int32_t folder) const noexcept {
+    if (folder < 0 || !preorder_valid || !overrides.empty()) return kNoNode;
+    if (folder >= NodeCount()) return kNoNode;
+    const int64_t end = ReadNode(folder).subtree_end;
+    if (folder < end && end <= NodeCount()) return static_cast<int32_t>(end);
+    return kNoNode;
+}
+
+bool Engine::NodeMatches(int32_t id, const ParsedQuery& query, int32_t scopeId, bool foldersOnly,
+                         bool needSizeDate) const {
+    if (IsNodeDeleted(id)) return false;
+    for (const int32_t excluded : excluded_root_ids) {
+        if (IsInSubtree(id, excluded)) return false;
+    }
+    const NodeRecord record = ReadNode(id);
+    if (record.parent < 0 || (record.flags & (NodeFlags::Excluded | NodeFlags::Deleted)) != 0) return false;
+    if (foldersOnly && (record.flags & NodeFlags::Directory) == 0) return false;
+    if (scopeId >= 0 && !IsInSubtree(id, scopeId)) return false;
+    if (query.groups.empty()) return true;
+
+    const std::wstring_view name = ReadNodeName(id);
+    NodeDetails details;
+    bool detailsRead = false;
+    for (const auto& group : query.groups) {
+        bool holds = true;
+        for (const QueryTerm& term : group) {
+            if (!TermHoldsForNode(*this, id, record, name, term, needSizeDate, details, detailsRead)) {
+                holds = false;
+                break;
+            }
+        }
+        if (holds) return true;
+    }
+    return false;
+}
+
+}  // namespace quorl::index

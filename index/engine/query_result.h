@@ -1,0 +1,34 @@
+#pragma once
+
+// What a file-name query answers: one page of hits with full paths, the number of all visible
+// matches, or the folders whose visibility the caller must decide before the query can answer.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace quorl::index {
+
+struct FileNameHit {
+    std::wstring path;  // full path including the node's own name
+    std::wstring name;
+    bool isDirectory = false;
+    uint64_t size = 0;
+    uint64_t modified = 0;  // FILETIME; 0 when unknown
+};
+
+struct FolderToCheck {
+    int32_t folderId = -1;
+    std::wstring path;  // empty when the folder's path cannot be built
+};
+
+struct QueryResult {
+    uint64_t setId = 0;  // the host's result-set id; the engine leaves it 0
+    std::vector<FileNameHit> hits;
+    uint64_t total = 0;  // visible matches, not only the page
+    // Not empty: decide these folders and ask again; `hits` is empty and `total` 0 then.
+    std::vector<FolderToCheck> foldersToCheck;
+    uint64_t generation = 0;  // the base generation the node ids belong to; 0 when cancelled
+};
+
+}  // namespace quorl::index
