@@ -105,6 +105,25 @@ TEST_F(PinyinBuilder, StoppingEndsTheBuilderAndTellsWhetherListsWereAvailable) {
     EXPECT_EQ(Published(), ExpectedPinyinLists(tables_));
 }
 
+TEST_F(PinyinBuilder, AStopBeforeTheBaseIsReadEndsTheBuilderWithNothingWritten) {
+    MakeTables(tables_, std::vector<std::wstring>(5000, L"\x5F20\x4E09"));
+    const std::wstring side = SidePath();
+    ASSERT_FALSE(side.empty());
+    {
+        // The builder cannot read the base until the lock is free; by then the stop is set, as the
+        // engine's stop sets it before it waits for the thread. Whether the builder sees it while
+        // waiting for work or at its first check in the pass, it ends without lists or file.
+        std::lock_guard exclusive(engine_.index_lock);
+        InstallLocked(tables_);
+        std::lock_guard lock(engine_.pinyin_mutex);
+        engine_.pinyin_stop = true;
+    }
+    EXPECT_FALSE(engine_.StopPinyinBuild());
+    EXPECT_FALSE(engine_.pinyin_thread.joinable());
+    EXPECT_FALSE(quorl::test::FileExists(side)) << "an abandoned build writes no side file";
+    EXPECT_TRUE(Published().candidates.empty());
+}
+
 TEST_F(PinyinBuilder, ABaseWithoutNodesIsNotServed) {
     MakeTables(tables_, {L"\x5F20\x4E09"});
     NodeTables empty;
