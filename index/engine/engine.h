@@ -10,12 +10,15 @@
 
 #include <windows.h>
 
+#include <array>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -24,6 +27,7 @@
 #include "index/engine/match_set.h"
 #include "index/engine/node_records.h"
 #include "index/engine/query_result.h"
+#include "index/engine/pinyin_bigrams.h"
 #include "index/engine/slim_lock.h"
 #include "index/engine/volume_scan.h"
 #include "index/host/stage_timing.h"
@@ -83,6 +87,7 @@ public:
     };
 
     Engine();
+    ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
@@ -264,6 +269,38 @@ public:
     bool OrderAndPage(const MatchSet& matches, const FileNameQuery& request, const ParsedQuery& query,
                       const std::atomic<int32_t>* cancelGeneration, int32_t generation,
                       std::vector<int32_t>& page) const;
+
+    // --- The pinyin side index (pinyin_build.cpp) -----------------------------------------------
+
+    // Asks the builder for the lists of the current base; called with index_lock exclusive by the
+    // code that installs a base, after it forgot the previous lists. Never waits for a build.
+    void StartPinyinBuild();
+    // Ends the builder and waits for it; whether a side index was available (which it no longer is).
+    // Called without index_lock.
+    bool StopPinyinBuild();
+    void PinyinBuildThread();
+    // One pass over the base's names into the lists; false when a stop request ended it.
+    bool BuildPinyinLists(std::vector<int32_t>& candidates,
+                          std::array<std::vector<int32_t>, kPinyinBucketCount>& buckets);
+    // The list a pinyin term's folded text needs the full name match for: the shortest list of a
+    // pair of adjacent letters a to z in the text, else (fewer than two adjacent letters) every
+    // candidate. Null while the published lists do not belong to the current base: the caller
+    // then tests every base node. Callers hold index_lock shared or exclusive.
+    const std::vector<int32_t>* PinyinCandidateList(std::wstring_view folded_text) const noexcept;
+
+    std::thread pinyin_thread;
+    std::mutex pinyin_mutex;  // guards pinyin_stop and the wait on pinyin_requests
+    std::condition_variable pinyin_wake;
+    std::atomic<uint64_t> pinyin_requests{0};
+    bool pinyin_stop = false;
+    std::atomic<bool> pinyin_available{false};
+    const MappedIndex* pinyin_base = nullptr;  // the base the published lists were made for
+    uint32_t pinyin_state = 0;                 // 1 when the published lists are complete
+    std::vector<int32_t> pinyin_candidates;    // ascending ids of base nodes with a reading
+    std::array<std::vector<int32_t>, kPinyinBucketCount> pinyin_buckets;
+    // How long the last build or load held index_lock shared, in microseconds: index updates and
+    // merges wait that long.
+    std::atomic<uint64_t> pinyin_shared_lock_us{0};
 
     // --- The node store ------------------------------------------------------------------------
 

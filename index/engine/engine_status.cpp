@@ -16,6 +16,9 @@ constexpr uint64_t kProgressIntervalMs = 50;
 
 Engine::Engine() { feed_generation.store((GetTickCount64() << 20) ^ GetCurrentProcessId()); }
 
+// The builder thread reads the engine until it is joined.
+Engine::~Engine() { StopPinyinBuild(); }
+
 std::wstring Engine::GetStatusText() const {
     std::lock_guard lock(status_mutex);
     return status_text;
