@@ -36,8 +36,13 @@ Engine::VolState VolumeStateOf(const SnapshotVolume& record, const MappedIndex& 
 }  // namespace
 
 void Engine::InstallBase(std::unique_ptr<MappedIndex> mapped) {
-    // Feed readers holding ids of the old base must start over.
+    // Feed readers holding ids of the old base must start over, and the pinyin lists name the old
+    // base's ids: the lookup must not serve them for the new one.
     feed_generation.fetch_add(1);
+    pinyin_base = nullptr;
+    pinyin_state = 0;
+    pinyin_candidates.clear();
+    for (std::vector<int32_t>& bucket : pinyin_buckets) bucket.clear();
 
     if (mapped) {
         base = std::move(*mapped);
@@ -68,6 +73,7 @@ void Engine::InstallBase(std::unique_ptr<MappedIndex> mapped) {
     RebuildChildIndex();
     indexed_count.store(static_cast<uint64_t>(NodeCount()));
     MarkIndexChanged();
+    StartPinyinBuild();
 }
 
 }  // namespace quorl::index

@@ -6,6 +6,7 @@
 #include <shared_mutex>
 
 #include "index/engine/engine.h"
+#include "index/engine/snapshot_format.h"
 #include "index/engine/node_names.h"
 #include "index/engine/pinyin_side_file.h"
 
@@ -16,7 +17,6 @@ namespace {
 // The builder looks for a stop request once per this many names.
 constexpr int32_t kPinyinStopCheckInterval = 1024;
 // The build stamp's place in a snapshot file's header.
-constexpr uint64_t kSnapshotBuiltOffset = 16;
 
 // What tells one base from another at publication: the lists were made from these tables.
 struct PinyinBaseIdentity {
@@ -37,10 +37,7 @@ bool HasPinyinBase(const MappedIndex& base) noexcept {
 }
 
 uint64_t SnapshotBuiltStamp(const MappedIndex& base) noexcept {
-    if (base.header == nullptr || base.mapped_size < kSnapshotBuiltOffset + sizeof(uint64_t)) return 0;
-    uint64_t built = 0;
-    std::memcpy(&built, reinterpret_cast<const uint8_t*>(base.header) + kSnapshotBuiltOffset, sizeof built);
-    return built;
+    return base.header != nullptr ? base.header->built : 0;
 }
 
 uint64_t PinyinMicroseconds(const LARGE_INTEGER& from, const LARGE_INTEGER& to) noexcept {

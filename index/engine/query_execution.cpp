@@ -7,6 +7,7 @@
 
 #include "index/engine/engine.h"
 #include "index/engine/node_paths.h"
+#include "index/engine/snapshot_format.h"
 #include "index/host/dir_visibility.h"
 #include "index/host/file_name_query.h"
 #include "index/query/query.h"
@@ -22,7 +23,6 @@ constexpr uint32_t kMaxScanWorkers = 8;
 constexpr uint32_t kCancelPollInterval = 1024;
 // Bases from this version on carry usable per-volume id ranges.
 constexpr uint32_t kVolumeRangeVersion = 8;
-constexpr uint32_t kPostingBuckets = 65536;
 constexpr uint64_t kQueryEpochSeconds = 11644473600ull;
 constexpr uint64_t kQueryFileTimeUnits = 10000000ull;
 
@@ -40,7 +40,7 @@ uint32_t PostingBucketKey(std::wstring_view text) noexcept {
     const auto first = static_cast<uint32_t>(static_cast<uint16_t>(FoldUnit(text[0])));
     if (text.size() == 1) return first;
     const auto second = static_cast<uint32_t>(static_cast<uint16_t>(FoldUnit(text[1])));
-    return (first * 131 + second) % kPostingBuckets;
+    return PairPostingKey(first, second);
 }
 
 // The ids in scan order and the parents the visibility filter asked about.
@@ -149,6 +149,19 @@ void Engine::CollectMatches(const ParsedQuery& query, int32_t scopeId, bool fold
                         if (single || ContainsFolded(GetNodeName(id), term)) out.Add(id);
                     } else if (NodeMatches(id, plain, scopeId, foldersOnly, needSizeDate)) {
                         out.Add(id);
+                    }
+                }
+            }
+            // Names that hold the text only through their readings are listed by the pinyin side
+            // index; until it is ready for this base they are not found here.
+            if (original.pinyin) {
+                if (const std::vector<int32_t>* candidates = PinyinCandidateList(original.text); candidates != nullptr) {
+                    uint64_t walked = 0;
+                    for (const int32_t id : *candidates) {
+                        if (walked++ % kCancelPollInterval == 0 && IsQueryCancelled(cancelGeneration, generation)) return;
+                        if (id < 0 || id >= base_count || overrides.count(id) != 0) continue;
+                        if (ContainsFolded(GetNodeName(id), term)) continue;
+                        if (NodeMatches(id, query, scopeId, foldersOnly, needSizeDate)) out.Add(id);
                     }
                 }
             }

@@ -20,6 +20,11 @@ inline constexpr uint64_t kMaxSnapshotNameUnits = 0xFFFFFFFF;
 // Every posting table: 65537 bucket starts, then start[65536] node ids.
 inline constexpr uint32_t kPostingBuckets = 65536;
 inline constexpr uint64_t kPostingStartsBytes = (kPostingBuckets + 1) * 4;
+// The pair table's bucket of two folded units; the writer lists names under it and queries look
+// their text's first two units up under it.
+constexpr uint16_t PairPostingKey(uint32_t first, uint32_t second) noexcept {
+    return static_cast<uint16_t>((first * 131 + second) & 0xFFFF);
+}
 // Bit 63 of the single-character table's offset says the table is usable.
 inline constexpr uint64_t kPostingUsableMark = 1ull << 63;
 

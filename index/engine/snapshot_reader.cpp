@@ -105,6 +105,7 @@ bool ValidateMappedTables(MappedIndex& index) {
     }
 
     index.header = header;
+    index.format_version = header->version;
     index.nodes = nodes;
     index.details = reinterpret_cast<const NodeDetails*>(view + header->details_offset);
     index.names = reinterpret_cast<const wchar_t*>(view + header->names_offset);

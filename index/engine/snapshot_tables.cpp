@@ -64,7 +64,7 @@ void PairKeysOf(std::wstring_view name, std::vector<uint16_t>& keys) {
     for (size_t i = 0; i + 1 < name.size(); ++i) {
         const uint32_t a = static_cast<uint16_t>(FoldUnit(name[i]));
         const uint32_t b = static_cast<uint16_t>(FoldUnit(name[i + 1]));
-        keys.push_back(static_cast<uint16_t>((a * 131 + b) & 0xFFFF));
+        keys.push_back(PairPostingKey(a, b));
     }
     SortDistinct(keys);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <shared_mutex>
 #include <string>
 #include <vector>
@@ -144,6 +145,30 @@ TEST_F(PinyinBuilder, TheSharedLockHoldIsMeasured) {
     ASSERT_TRUE(WaitForPublication());
     EXPECT_GT(engine_.pinyin_shared_lock_us.load(), 0u);
     EXPECT_EQ(Published().candidates.size(), 20000u);
+}
+
+TEST_F(PinyinBuilder, InstallingAWrittenBaseStartsTheBuildForIt) {
+    MakeTables(tables_, {L"\x5F20\x4E09", L"readme"});
+    MakeTables(other_tables_, {L"\x884C", L"\x674E\x56DB", L"notes"});
+    const auto install_file = [&](const NodeTables& tables, const std::wstring& name) {
+        const std::wstring path = temp_.Child(name);
+        ASSERT_TRUE(Engine::WriteSnapshot(path, tables, {}, 1234));
+        ASSERT_TRUE(MoveFileExW((path + L".tmp").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+        std::unique_ptr<MappedIndex> mapped;
+        ASSERT_TRUE(Engine::MapSnapshot(path, mapped));
+        std::lock_guard exclusive(engine_.index_lock);
+        engine_.InstallBase(std::move(mapped));
+        EXPECT_EQ(engine_.PinyinCandidateList(L"zs"), nullptr) << "the old lists are forgotten at once";
+    };
+    install_file(tables_, L"first.bin");
+    ASSERT_TRUE(WaitForPublication());
+    EXPECT_EQ(Published(), ExpectedPinyinLists(tables_));
+    install_file(other_tables_, L"second.bin");
+    const PinyinLists second = ExpectedPinyinLists(other_tables_);
+    ASSERT_TRUE(quorl::test::PumpMessagesUntil([&] { return Published() == second; }, 20000))
+        << "the lists follow the installed base";
+    std::shared_lock shared(engine_.index_lock);
+    EXPECT_NE(engine_.PinyinCandidateList(L"ls"), nullptr);
 }
 
 }  // namespace
