@@ -14,15 +14,19 @@
 namespace quorl::index {
 namespace {
 
-// The names in a folder, to see what a publish leaves behind.
-std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
+// The names in a folder, to see what a publish leaves behind. An installed base gets its pinyin
+// side file written beside it by the builder thread, which is stopped first so that no write of it
+// is under way; the side file itself is no leftover of the publish.
+std::vector<std::wstring> FolderEntries(Engine& engine, const std::wstring& folder) {
+    engine.StopPinyinBuild();
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
     if (find == INVALID_HANDLE_VALUE) return names;
     do {
         const std::wstring name = data.cFileName;
-        if (name != L"." && name != L"..") names.push_back(name);
+        const bool side_file = name.ends_with(L".pinyin-v2");
+        if (name != L"." && name != L".." && !side_file) names.push_back(name);
     } while (FindNextFileW(find, &data));
     FindClose(find);
     return names;
@@ -38,7 +42,7 @@ TEST(PublishSnapshot, MovesTheWrittenFileInPlaceAndInstallsIt) {
     // First publish: nothing to replace.
     ASSERT_TRUE(Engine::WriteSnapshot(path, sample.tables, sample.volumes, 10));
     ASSERT_TRUE(engine.PublishSnapshot(path)) << GetLastError();
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::wstring>{L"quorl-index.bin"});
+    EXPECT_EQ(FolderEntries(engine, dir.Path()), std::vector<std::wstring>{L"quorl-index.bin"});
     EXPECT_EQ(engine.NodeCount(), sample.tables.Count());
     EXPECT_EQ(engine.base_built, 10u);
 
@@ -48,7 +52,7 @@ TEST(PublishSnapshot, MovesTheWrittenFileInPlaceAndInstallsIt) {
     sample.volumes.clear();
     ASSERT_TRUE(Engine::WriteSnapshot(path, sample.tables, sample.volumes, 11));
     ASSERT_TRUE(engine.PublishSnapshot(path)) << GetLastError();
-    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::wstring>{L"quorl-index.bin"});
+    EXPECT_EQ(FolderEntries(engine, dir.Path()), std::vector<std::wstring>{L"quorl-index.bin"});
     EXPECT_EQ(engine.NodeCount(), 4);
     EXPECT_EQ(engine.base_built, 11u);
     EXPECT_TRUE(engine.volumes.empty());
@@ -96,7 +100,7 @@ TEST(PublishSnapshot, FailuresKeepTheInstalledBaseAndThePublishedFile) {
         std::string now;
         ASSERT_TRUE(test::ReadBytes(path, now));
         EXPECT_EQ(now, published) << c.what;
-        for (const std::wstring& name : FolderEntries(dir.Path())) {
+        for (const std::wstring& name : FolderEntries(engine, dir.Path())) {
             EXPECT_EQ(name.find(L".previous."), std::wstring::npos) << test::Narrow(name);
         }
     }
