@@ -285,7 +285,7 @@ TEST(InstallBase, ReplacesTheIndexWithTheMappedBase) {
     const uint64_t feed = engine.feed_generation.load();
     const uint64_t changes = engine.change_generation;
 
-    engine.InstallBase(std::move(mapped));
+    test_snapshot::InstallLocked(engine, std::move(mapped));
     EXPECT_EQ(mapped, nullptr);
     EXPECT_EQ(engine.NodeCount(), sample.tables.Count());
     EXPECT_EQ(engine.indexed_count.load(), static_cast<uint64_t>(sample.tables.Count()));
@@ -326,7 +326,7 @@ TEST(InstallBase, ReplacesTheIndexWithTheMappedBase) {
     EXPECT_EQ(engine.GetNodeName(8), L"\x5F20\x4E09.doc");
     EXPECT_EQ(engine.GetNodeDetails(5).size, 13u);
 
-    engine.InstallBase(nullptr);
+    test_snapshot::InstallLocked(engine, nullptr);
     EXPECT_EQ(engine.NodeCount(), 0);
     EXPECT_TRUE(engine.volumes.empty());
     EXPECT_EQ(engine.base_built, 0u);

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,17 @@ struct SampleIndex {
     std::vector<Engine::VolState> volumes;
 };
 void BuildSample(SampleIndex& sample);
+
+// Installing and publishing as the engine's worker does, with index_lock held exclusive: the base
+// installed starts the pinyin builder, which reads it under the shared lock.
+inline void InstallLocked(Engine& engine, std::unique_ptr<MappedIndex> mapped) {
+    std::lock_guard exclusive(engine.index_lock);
+    engine.InstallBase(std::move(mapped));
+}
+inline bool PublishLocked(Engine& engine, const std::wstring& path) {
+    std::lock_guard exclusive(engine.index_lock);
+    return engine.PublishSnapshot(path);
+}
 
 // The header of a written file.
 SnapshotHeader HeaderOf(const std::string& bytes);

@@ -41,7 +41,7 @@ TEST(PublishSnapshot, MovesTheWrittenFileInPlaceAndInstallsIt) {
 
     // First publish: nothing to replace.
     ASSERT_TRUE(Engine::WriteSnapshot(path, sample.tables, sample.volumes, 10));
-    ASSERT_TRUE(engine.PublishSnapshot(path)) << GetLastError();
+    ASSERT_TRUE(test_snapshot::PublishLocked(engine, path)) << GetLastError();
     EXPECT_EQ(FolderEntries(engine, dir.Path()), std::vector<std::wstring>{L"quorl-index.bin"});
     EXPECT_EQ(engine.NodeCount(), sample.tables.Count());
     EXPECT_EQ(engine.base_built, 10u);
@@ -51,7 +51,7 @@ TEST(PublishSnapshot, MovesTheWrittenFileInPlaceAndInstallsIt) {
     sample.tables.details.resize(4);
     sample.volumes.clear();
     ASSERT_TRUE(Engine::WriteSnapshot(path, sample.tables, sample.volumes, 11));
-    ASSERT_TRUE(engine.PublishSnapshot(path)) << GetLastError();
+    ASSERT_TRUE(test_snapshot::PublishLocked(engine, path)) << GetLastError();
     EXPECT_EQ(FolderEntries(engine, dir.Path()), std::vector<std::wstring>{L"quorl-index.bin"});
     EXPECT_EQ(engine.NodeCount(), 4);
     EXPECT_EQ(engine.base_built, 11u);
@@ -70,7 +70,7 @@ TEST(PublishSnapshot, FailuresKeepTheInstalledBaseAndThePublishedFile) {
     test_snapshot::BuildSample(sample);
     Engine engine;
     ASSERT_TRUE(Engine::WriteSnapshot(path, sample.tables, sample.volumes, 10));
-    ASSERT_TRUE(engine.PublishSnapshot(path));
+    ASSERT_TRUE(test_snapshot::PublishLocked(engine, path));
     std::string published;
     ASSERT_TRUE(test::ReadBytes(path, published));
 
@@ -92,7 +92,7 @@ TEST(PublishSnapshot, FailuresKeepTheInstalledBaseAndThePublishedFile) {
         SetMachineScope(c.machine_scope);
         const uint64_t generation = engine.index_generation;
         SetLastError(0);
-        EXPECT_FALSE(engine.PublishSnapshot(path)) << c.what;
+        EXPECT_FALSE(test_snapshot::PublishLocked(engine, path)) << c.what;
         EXPECT_EQ(GetLastError(), c.error) << c.what;
         SetMachineScope(false);
         EXPECT_EQ(engine.index_generation, generation) << c.what;

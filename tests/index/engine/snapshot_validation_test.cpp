@@ -199,7 +199,7 @@ TEST_F(SnapshotValidation, InstallReadsKeysAndFrnRangesWithinBounds) {
     std::unique_ptr<MappedIndex> mapped;
     ASSERT_TRUE(Engine::MapSnapshot(path, mapped)) << GetLastError();
     Engine engine;
-    engine.InstallBase(std::move(mapped));
+    test_snapshot::InstallLocked(engine, std::move(mapped));
     ASSERT_EQ(engine.volumes.size(), 2u);
     EXPECT_EQ(engine.volumes[0].volume_key.size(), kVolumeKeyUnits) << "64 units, no terminator, nothing beyond";
     EXPECT_EQ(engine.volumes[0].volume_key[63], L'a' + 63 % 26);
@@ -347,7 +347,7 @@ TEST_F(SnapshotValidation, SeededMutationsMapOrFailCleanly) {
         }
         ++mapped_count;
         Engine engine;
-        engine.InstallBase(std::move(owner));
+        test_snapshot::InstallLocked(engine, std::move(owner));
         const MappedIndex& base = engine.base;
         uint64_t sum = 0;
         for (int32_t id = 0; id < engine.NodeCount(); ++id) {
