@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,8 @@
 #include "index/engine/mft_reader.h"
 #include "index/engine/node_paths.h"
 #include "index/engine/volume_scan.h"
+#include "index/host/file_name_query.h"
+#include "tests/support/temp_dir.h"
 #include "tests/index/engine/ntfs_image.h"
 #include "tests/index/engine/tree_helpers.h"
 #include "tests/support/text.h"
@@ -149,6 +154,60 @@ TEST_P(TreeImageTest, APopulatedVolumeIsFoundByItsPaths) {
     }
     EXPECT_EQ(many_links, 24u);
     EXPECT_EQ(engine.FindPath(L"C:\\$MFT") >= 0, true);
+}
+
+// The whole road of a volume: its table read, its tree built, written as a snapshot, mapped by a
+// fresh engine as its base and searched there.
+TEST_P(TreeImageTest, APopulatedVolumeIsWrittenMappedAndSearched) {
+    if (GetFileAttributesW(test::ImagePath(L"populated.ntfs").c_str()) == INVALID_FILE_ATTRIBUTES)
+        GTEST_SKIP() << "no populated.ntfs: ntfs-3g could not mount an image on this machine";
+    ImageRecords read = ReadImageRecords(L"populated.ntfs");
+    ASSERT_EQ(read.result, MftReadResult::Complete);
+    Engine builder;
+    builder.running = true;
+    ASSERT_TRUE(builder.BuildTree(test::NewVolume(L'C'), RootReferenceFor(read), std::move(read.records)));
+    quorl::test::TempDir dir;
+    const std::wstring path = dir.Child(L"quorl-index.bin");
+    ASSERT_TRUE(Engine::WriteSnapshot(path, builder.build_tables, builder.build_volumes, 1700000000)) << GetLastError();
+    ASSERT_TRUE(MoveFileExW((path + L".tmp").c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING));
+
+    Engine engine;
+    std::unique_ptr<MappedIndex> mapped;
+    ASSERT_TRUE(Engine::MapSnapshot(path, mapped)) << GetLastError();
+    {
+        std::lock_guard exclusive(engine.index_lock);
+        engine.InstallBase(std::move(mapped));
+    }
+    ASSERT_EQ(engine.NodeCount(), builder.build_tables.Count());
+
+    const auto search = [&](const std::wstring& text, const std::wstring& scope, uint32_t limit) {
+        FileNameQuery query;
+        query.text = text;
+        query.scope = scope;
+        query.limit = limit;
+        query.sortKey = 1;
+        return engine.Query(query, nullptr, 0, nullptr);
+    };
+    const auto paths_of = [](const QueryResult& result) {
+        std::vector<std::wstring> paths;
+        for (const FileNameHit& hit : result.hits) paths.push_back(hit.path);
+        return paths;
+    };
+    const QueryResult report = search(L"\u62A5\u544A", L"", 10);
+    EXPECT_EQ(paths_of(report), std::vector<std::wstring>{L"C:\\\u62A5\u544A\u5355.txt"});
+    ASSERT_EQ(report.hits.size(), 1u);
+    EXPECT_EQ(report.hits[0].size, 300u);
+    EXPECT_FALSE(report.hits[0].isDirectory);
+
+    const QueryResult linked = search(L"b.txt", L"", 10);
+    EXPECT_EQ(paths_of(linked), std::vector<std::wstring>{L"C:\\docs\\sub\\b.txt"});
+    EXPECT_EQ(search(L"many-link", L"", 0).total, 24u) << "every further name of the file with 25 names";
+    EXPECT_EQ(search(L"txt", L"C:\\docs\\sub", 0).total, 25u) << "the hard link and the 24 names in the folder";
+    EXPECT_EQ(search(L"$MFT", L"", 0).total, 0u) << "metafiles are excluded";
+    const QueryResult folders = search(L"\u6587\u4EF6", L"", 10);
+    EXPECT_EQ(paths_of(folders), std::vector<std::wstring>{L"C:\\\u6587\u4EF6\u5939"});
+    ASSERT_EQ(folders.hits.size(), 1u);
+    EXPECT_TRUE(folders.hits[0].isDirectory);
 }
 
 INSTANTIATE_TEST_SUITE_P(RootReference, TreeImageTest, testing::Bool(),
