@@ -27,6 +27,16 @@ void SetUserDataDirectoryForTesting(std::wstring folder) {
     OverrideFolder() = std::move(folder);
 }
 
+std::wstring GetMachineDataDirectory() {
+    wchar_t base[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, base)) || base[0] == L'\0') {
+        return {};
+    }
+    std::wstring path = base;
+    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
+    return path + L"\\Quorl";
+}
+
 std::wstring GetUserDataDirectory() {
     {
         std::lock_guard<std::mutex> hold(OverrideMutex());

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <utility>
 
+#include "common/data_folder.h"
 #include "index/host/admin_folder.h"
 #include "index/host/index_config.h"
 #include "index/host/index_directories.h"
@@ -28,7 +29,7 @@ std::wstring& DirectoryOverride() {
 
 // The default folder under ProgramData, whose own parent "Quorl" is made when missing.
 std::wstring MachineDefaultIndexDirectory() {
-    const std::wstring data = ProgramDataFolder();
+    const std::wstring data = app::GetMachineDataDirectory();
     if (data.empty()) return {};
     if (!CreateDirectoryW(data.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return {};
     return EnsureAdminOnlyFolder(data + L"\\Index");
@@ -57,7 +58,7 @@ std::wstring EnsureIndexDirectory() {
         // renames files in it, and the change feeds there hold every user's paths.
         std::wstring directory = config.index_path;
         while (directory.size() > 3 && (directory.back() == L'\\' || directory.back() == L'/')) directory.pop_back();
-        const std::wstring data = ProgramDataFolder();
+        const std::wstring data = app::GetMachineDataDirectory();
         const std::wstring default_directory = data.empty() ? std::wstring() : data + L"\\Index";
         if (CompareStringOrdinal(directory.c_str(), static_cast<int>(directory.size()), default_directory.c_str(),
                                  static_cast<int>(default_directory.size()), TRUE) != CSTR_EQUAL) {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <utility>
 
+#include "common/data_folder.h"
 #include "common/json.h"
 #include "common/text_file.h"
 #include "index/host/index_directories.h"
@@ -129,7 +130,7 @@ bool ParseIndexConfig(const std::wstring& path, const std::wstring& default_inde
 }
 
 bool LoadIndexConfig(IndexConfig& config, std::wstring* error) {
-    const std::wstring folder = ProgramDataFolder();
+    const std::wstring folder = app::GetMachineDataDirectory();
     if (folder.empty()) return FailConfigLoad(config, error, kNoDataFolderText, ERROR_PATH_NOT_FOUND);
     std::wstring path = folder + L"\\index-config.json";
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) {

@@ -1,19 +1,12 @@
 #include "index/host/index_directories.h"
 
 #include <windows.h>
-#include <shlobj.h>
+
+#include "common/data_folder.h"
 
 namespace quorl::index {
 
 namespace {
-
-std::wstring KnownFolderPath(int csidl) {
-    wchar_t base[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, base)) || base[0] == L'\0') return {};
-    std::wstring path = base;
-    while (!path.empty() && path.back() == L'\\') path.pop_back();
-    return path;
-}
 
 // Creates the folder when it is missing. False when it cannot be made or what stands there is not
 // a folder.
@@ -25,14 +18,8 @@ bool MakeFolder(const std::wstring& path) {
 
 }  // namespace
 
-std::wstring ProgramDataFolder() {
-    const std::wstring base = KnownFolderPath(CSIDL_COMMON_APPDATA);
-    if (base.empty()) return {};
-    return base + L"\\Quorl";
-}
-
 std::wstring DefaultIndexDirectory() {
-    const std::wstring data = ProgramDataFolder();
+    const std::wstring data = app::GetMachineDataDirectory();
     if (data.empty() || !MakeFolder(data)) return {};
     const std::wstring index = data + L"\\Index";
     if (!MakeFolder(index)) return {};
@@ -40,10 +27,8 @@ std::wstring DefaultIndexDirectory() {
 }
 
 std::wstring LocalDataDirectory() {
-    const std::wstring base = KnownFolderPath(CSIDL_LOCAL_APPDATA);
-    if (base.empty()) return {};
-    const std::wstring folder = base + L"\\Quorl";
-    if (!MakeFolder(folder)) return {};
+    const std::wstring folder = app::GetUserDataDirectory();
+    if (folder.empty() || !MakeFolder(folder)) return {};
     if ((GetFileAttributesW(folder.c_str()) & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return {};

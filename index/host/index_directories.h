@@ -7,10 +7,6 @@
 
 namespace quorl::index {
 
-// "%ProgramData%\Quorl", without a trailing backslash; empty when the shell folder cannot be
-// located. Never created here.
-std::wstring ProgramDataFolder();
-
 // "%ProgramData%\Quorl\Index", created when missing; empty when ProgramData cannot be located or
 // the folder cannot be created.
 std::wstring DefaultIndexDirectory();

@@ -11,6 +11,7 @@
 #include "common/unique_handle.h"
 #include "core/diagnostics_export.h"
 #include "app/index_clients/index_config_path.h"
+#include "common/data_folder.h"
 #include "tests/core/diagnostics_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
@@ -95,7 +96,7 @@ TEST(IndexConfigPath, LiesInTheMachineDataFolder) {
     ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common)));
     std::wstring expected = common;
     if (expected.back() == L'\\') expected.pop_back();
-    EXPECT_EQ(quorl::index::MachineDataFolder(), expected + L"\\Quorl");
+    EXPECT_EQ(quorl::app::GetMachineDataDirectory(), expected + L"\\Quorl");
     EXPECT_EQ(quorl::index::IndexConfigPath(), expected + L"\\Quorl\\index-config.json");
 }
 

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "common/data_folder.h"
 #include "index/host/dir_visibility.h"
 
 namespace quorl::index {
@@ -29,7 +30,7 @@ TEST(IndexDirectories, LieInTheShellFoldersAndExistAfterwards) {
     ASSERT_FALSE(program_data.empty());
     ASSERT_FALSE(local.empty());
 
-    EXPECT_EQ(ProgramDataFolder(), program_data + L"\\Quorl");
+    EXPECT_EQ(app::GetMachineDataDirectory(), program_data + L"\\Quorl");
     const std::wstring index = DefaultIndexDirectory();
     EXPECT_EQ(index, program_data + L"\\Quorl\\Index");
     EXPECT_TRUE(IsFolder(index));
