@@ -11,7 +11,9 @@
 // 1. About 40 queries, none of which narrows the one before it (the engine answers every one
 //    from scratch), each with limit 0 and ranked with limit 100, the median of 15 runs, against a
 //    bare linear scan of the same folded names in one contiguous buffer; counts compared.
-//    Goal: within 3x of the scan, a tenth of it or less where the postings let the index skip.
+//    Goal: within 3x of the scan, a tenth of it or less where the index can skip: where the
+//    query's posting bucket lists at most a tenth of the names. The query that scans every node
+//    is timed once more on one scan worker, as the bare scan runs.
 // 2. Memory per name including the tree (node, details, name, name order, engine heap).
 //    Goal: at most 60 bytes. Postings, file-reference table and the whole file beside it.
 // 3. Building from records to the file against one sort of the same names. Goal: within 3x.
@@ -41,9 +43,13 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "common/owned_window.h"
+#include "common/unique_handle.h"
 #include "index/engine/engine.h"
+#include "index/engine/hierarchy_check.h"
 #include "index/engine/pinyin_side_file.h"
 #include "index/engine/snapshot_format.h"
+#include "index/engine/snapshot_tables.h"
 #include "index/engine/volume_scan.h"
 #include "index/host/file_name_query.h"
 #include "index/query/query.h"
@@ -196,9 +202,9 @@ struct TreeShape {
 void SampleFolder(const std::wstring& folder, uint32_t depth, TreeShape& shape) {
     WIN32_FIND_DATAW data;
     const std::wstring pattern = folder + L"\\*";
-    HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                   FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) return;
+    const quorl::common::UniqueFind find(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data,
+                                                          FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find) return;
     FolderShape here;
     here.depth = depth;
     std::vector<std::wstring> subfolders;
@@ -217,8 +223,7 @@ void SampleFolder(const std::wstring& folder, uint32_t depth, TreeShape& shape) 
             shape.file_stems.emplace_back(has_extension ? name.substr(0, dot) : name);
             shape.extensions.emplace_back(has_extension ? name.substr(dot) : std::wstring_view());
         }
-    } while (shape.entries < kMaxSampleEntries && FindNextFileW(find, &data));
-    FindClose(find);
+    } while (shape.entries < kMaxSampleEntries && FindNextFileW(find.Get(), &data));
     if (shape.by_depth.size() <= depth) shape.by_depth.resize(depth + 1);
     // A folder whose subfolders cannot be read counts as a leaf, so the generated tree ends.
     for (const std::wstring& sub : subfolders) {
@@ -357,14 +362,15 @@ private:
 
 // Full paths, one per line, UTF-8.
 bool WriteNameList(const std::wstring& path, const std::vector<GeneratedName>& names) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    const quorl::common::UniqueFile file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) return false;
     std::vector<std::wstring> folder_paths(names.size());
     std::string chunk;
     bool ok = true;
     const auto flush = [&] {
         DWORD written = 0;
-        ok = ok && WriteFile(file, chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr) &&
+        ok = ok && WriteFile(file.Get(), chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr) &&
              written == chunk.size();
         chunk.clear();
     };
@@ -380,7 +386,6 @@ bool WriteNameList(const std::wstring& path, const std::vector<GeneratedName>& n
         if (chunk.size() >= (1u << 20)) flush();
     }
     flush();
-    CloseHandle(file);
     return ok;
 }
 
@@ -618,6 +623,25 @@ int wmain(int argc, wchar_t** argv) {
         return 1;
     }
     const uint64_t tree_nodes = static_cast<uint64_t>(engine->build_tables.Count());
+    // Where the write spends its time: the steps it runs before its file writes, timed again alone.
+    double check_ms = 0, chars_ms = 0, pairs_ms = 0, order_ms = 0;
+    {
+        const qi::NodeTables& tables = engine->build_tables;
+        double begin = NowMs();
+        qi::HierarchyFault fault;
+        qi::ValidateHierarchy(tables, &fault);
+        check_ms = NowMs() - begin;
+        qi::PostingTableData chars, pairs;
+        begin = NowMs();
+        qi::BuildCharPostings(tables, chars);
+        chars_ms = NowMs() - begin;
+        begin = NowMs();
+        qi::BuildPairPostings(tables, pairs);
+        pairs_ms = NowMs() - begin;
+        begin = NowMs();
+        const std::vector<uint32_t> order = qi::BuildNameOrder(tables);
+        order_ms = NowMs() - begin;
+    }
     {
         qi::NodeTables empty;
         std::swap(engine->build_tables, empty);
@@ -630,8 +654,9 @@ int wmain(int argc, wchar_t** argv) {
     }
 
     // Mapping and installing, which starts the pinyin builder.
-    HWND window = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-    engine->notify_window = window;
+    quorl::ui::OwnedWindow window;
+    window.Adopt(CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
+    engine->notify_window = window.Get();
     engine->notify_message = kProgressMessage;
     const int64_t heap_before_install = g_heap_now.load();
     start = NowMs();
@@ -647,7 +672,7 @@ int wmain(int argc, wchar_t** argv) {
         engine->InstallBase(std::move(mapped));
     }
     const double install_ms = NowMs() - start;
-    const bool pinyin_ready = WaitForPinyin(*engine, window);
+    const bool pinyin_ready = WaitForPinyin(*engine, window.Get());
     const double pinyin_ms = NowMs() - start;
     const uint64_t lock_us = engine->pinyin_shared_lock_us.load();
     {
@@ -662,6 +687,10 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("   tree %.0f ms + write %.0f ms = %.0f ms for %llu nodes; sort of the names %.0f ms; ratio %.2f: %s\n",
                 tree_ms, write_ms, build_ms, static_cast<unsigned long long>(tree_nodes), sort_ms, build_ms / sort_ms,
                 build_ms <= 3 * sort_ms ? "met" : "MISSED");
+    std::printf("   the write: hierarchy check %.0f ms, single-unit postings %.0f ms, pair postings %.0f ms, "
+                "name order %.0f ms, the rest (file writes) %.0f ms\n",
+                check_ms, chars_ms, pairs_ms, order_ms,
+                std::max(0.0, write_ms - check_ms - chars_ms - pairs_ms - order_ms));
     std::printf("   peak heap during the build %.1f bytes per name (the records alone %.1f)\n", PerName(build_peak, n),
                 PerName(record_bytes, n));
     std::printf("   map %.1f ms, install %.1f ms; pinyin lists %s %.0f ms after the install, index_lock held "
@@ -714,7 +743,8 @@ int wmain(int argc, wchar_t** argv) {
         }
     }
 
-    std::printf("\n1. queries, median of %d (goal: within 3x of the scan; a tenth of it where the postings skip)\n",
+    std::printf("\n1. queries, median of %d (goal: within 3x of the scan; a tenth of it where the posting bucket "
+                "holds at most a tenth of the names)\n",
                 options.runs);
     std::printf("   %-14s %9s %9s %9s %9s %7s %7s %9s  %s\n", "query", "count", "postings", "scan ms", "engine ms",
                 "ratio", "goal", "top100 ms", "verdict");
@@ -752,6 +782,27 @@ int wmain(int argc, wchar_t** argv) {
                 queries.size());
     std::printf("   counts %s; every query answered %s\n", counts_agree ? "all agree with the scan" : "!!! DISAGREE",
                 routes_fresh ? "from scratch" : "!!! NOT ALWAYS FROM SCRATCH (reused or narrowed)");
+    {
+        // The query that scans every node, on one thread like the bare scan: the parallel scan's
+        // gain depends on how busy the machine is.
+        engine->scan_workers = 1;
+        std::vector<double> times;
+        for (int run = 0; run < options.runs; ++run) {
+            for (const wchar_t* text : {L"*.pdf", L"qxzv"}) {
+                qi::FileNameQuery request;
+                request.text = text;
+                const double begin = NowMs();
+                engine->Query(request, nullptr, 0, nullptr);
+                if (text[0] == L'*') times.push_back(NowMs() - begin);
+            }
+        }
+        engine->scan_workers = 0;
+        const QueryFigures& pdf = *std::find_if(queries.begin(), queries.end(),
+                                                [](const QueryFigures& q) { return q.text == L"*.pdf"; });
+        const double scan = Summary(pdf.scan_ms).median_ms;
+        const double one = Summary(times).median_ms;
+        std::printf("   *.pdf on one scan worker: %.2f ms, ratio %.3f to the scan\n", one, one / std::max(scan, 1e-6));
+    }
     std::printf("   query counts (for another program on the same names):\n");
     for (const QueryFigures& figures : queries) {
         std::printf("     %s\t%llu\n", Utf8(figures.text).c_str(), static_cast<unsigned long long>(figures.scan_count));
@@ -780,7 +831,8 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("   beside it: postings %.1f (single units %.1f, pairs %.1f), file references %.1f, "
                 "other orders %.1f, whole file %.1f bytes per name\n",
                 PerName(PostingTableBytes(base.char_starts) + PostingTableBytes(base.pair_starts), nodes),
-                PerName(PostingTableBytes(base.char_starts), nodes), PerName(PostingTableBytes(base.pair_starts), nodes),
+                PerName(PostingTableBytes(base.char_starts), nodes),
+                PerName(PostingTableBytes(base.pair_starts), nodes),
                 PerName(base.frn_count * sizeof(qi::FrnEntry), nodes), PerName(other_orders, nodes),
                 PerName(base.mapped_size, nodes));
 
@@ -791,6 +843,5 @@ int wmain(int argc, wchar_t** argv) {
     if (!side_path.empty()) DeleteFileW(side_path.c_str());
     DeleteFileW(base_path.c_str());
     RemoveDirectoryW(folder.c_str());
-    if (window != nullptr) DestroyWindow(window);
     return counts_agree && routes_fresh ? 0 : 1;
 }
