@@ -94,6 +94,8 @@ public:
     // --- Reading nodes (node_store.cpp); callers hold index_lock shared or exclusive ---------------
 
     int32_t NodeCount() const noexcept;
+    // The node's override, or null when it has none.
+    const NodeOverride* FindOverride(int32_t id) const noexcept;
     // The stored record with the override's parent, flags and name applied; {parent -1, zeros} for
     // an id that names no node.
     NodeRecord GetNode(int32_t id) const noexcept;

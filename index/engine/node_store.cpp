@@ -18,14 +18,21 @@ int32_t BaseCount(const MappedIndex& base) noexcept {
 
 int32_t Engine::NodeCount() const noexcept { return BaseCount(base) + overlay.Count(); }
 
+const NodeOverride* Engine::FindOverride(int32_t id) const noexcept {
+    // Most of the time nothing is changed since the base was written, and every node read of a
+    // query comes through here.
+    if (overrides.empty()) return nullptr;
+    const auto found = overrides.find(id);
+    return found != overrides.end() ? &found->second : nullptr;
+}
+
 NodeRecord Engine::GetNode(int32_t id) const noexcept {
     NodeRecord record;
     if (id < 0 || id >= NodeCount()) return record;
     const int32_t base_count = BaseCount(base);
     record = id < base_count ? base.nodes[id] : overlay.nodes[static_cast<size_t>(id - base_count)];
-    const auto found = overrides.find(id);
-    if (found != overrides.end()) {
-        const NodeOverride& change = found->second;
+    if (const NodeOverride* found = FindOverride(id); found != nullptr) {
+        const NodeOverride& change = *found;
         if (change.has_parent) {
             record.parent = change.parent;
             record.flags = change.flags;
@@ -40,11 +47,10 @@ NodeRecord Engine::GetNode(int32_t id) const noexcept {
 
 std::wstring_view Engine::GetNodeName(int32_t id) const noexcept {
     if (id < 0 || id >= NodeCount()) return {};
-    const auto found = overrides.find(id);
-    if (found != overrides.end() && found->second.has_name) {
+    if (const NodeOverride* found = FindOverride(id); found != nullptr && found->has_name) {
         NodeRecord named;
-        named.name_offset = found->second.name_offset;
-        named.name_length = found->second.name_length;
+        named.name_offset = found->name_offset;
+        named.name_length = found->name_length;
         return PoolName(overlay.names.data(), overlay.names.size(), named);
     }
     const int32_t base_count = BaseCount(base);
@@ -54,15 +60,14 @@ std::wstring_view Engine::GetNodeName(int32_t id) const noexcept {
 
 NodeDetails Engine::GetNodeDetails(int32_t id) const noexcept {
     if (id < 0 || id >= NodeCount()) return {};
-    const auto found = overrides.find(id);
-    if (found != overrides.end() && found->second.has_details) return found->second.details;
+    if (const NodeOverride* found = FindOverride(id); found != nullptr && found->has_details) return found->details;
     const int32_t base_count = BaseCount(base);
     if (id < base_count) return base.details != nullptr ? base.details[id] : NodeDetails{};
     return overlay.details[static_cast<size_t>(id - base_count)];
 }
 
 bool Engine::IsNodeDeleted(int32_t id) const noexcept {
-    if (deleted_ids.count(id) != 0) return true;
+    if (!deleted_ids.empty() && deleted_ids.count(id) != 0) return true;
     return (GetNode(id).flags & NodeFlags::Deleted) != 0;
 }
 

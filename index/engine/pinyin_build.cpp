@@ -118,6 +118,9 @@ void Engine::PinyinBuildThread() {
             }
             if (stopped) return;
             if (have_lists) {
+                // The lists grew as they were filled; they are kept for as long as the base lives.
+                candidates.shrink_to_fit();
+                for (auto& bucket : buckets) bucket.shrink_to_fit();
                 bool published = false;
                 {
                     std::unique_lock exclusive(index_lock);

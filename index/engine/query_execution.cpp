@@ -139,7 +139,7 @@ void Engine::CollectMatches(const ParsedQuery& query, int32_t scopeId, bool fold
                     const auto local = static_cast<int32_t>(postings[position]);
                     if (local < 0 || local >= base_count) continue;
                     const int32_t id = local;
-                    if (overrides.count(id) != 0) continue;
+                    if (FindOverride(id) != nullptr) continue;
                     if (simple) {
                         const NodeRecord& record = base.nodes[id];
                         if (record.parent < 0 || (record.flags & (NodeFlags::Excluded | NodeFlags::Deleted)) != 0) {
@@ -159,7 +159,7 @@ void Engine::CollectMatches(const ParsedQuery& query, int32_t scopeId, bool fold
                     uint64_t walked = 0;
                     for (const int32_t id : *candidates) {
                         if (walked++ % kCancelPollInterval == 0 && IsQueryCancelled(cancelGeneration, generation)) return;
-                        if (id < 0 || id >= base_count || overrides.count(id) != 0) continue;
+                        if (id < 0 || id >= base_count || FindOverride(id) != nullptr) continue;
                         if (ContainsFolded(GetNodeName(id), term)) continue;
                         if (NodeMatches(id, query, scopeId, foldersOnly, needSizeDate)) out.Add(id);
                     }

@@ -161,7 +161,7 @@ void Engine::OrderMatchIds(std::vector<int32_t>& ids, uint32_t key, bool descend
         std::vector<uint8_t> marks(static_cast<size_t>(base_count), 0);
         std::vector<int32_t> extras;
         for (const int32_t id : ids) {
-            if (id >= 0 && id < base_count && overrides.count(id) == 0) {
+            if (id >= 0 && id < base_count && FindOverride(id) == nullptr) {
                 marks[static_cast<size_t>(id)] = 1;
             } else {
                 extras.push_back(id);
