@@ -7,6 +7,7 @@
 
 #include "index/engine/engine.h"
 #include "index/engine/node_paths.h"
+#include "index/engine/snapshot_format.h"
 #include "index/host/dir_visibility.h"
 #include "index/host/file_name_query.h"
 #include "index/query/query.h"
@@ -22,7 +23,6 @@ constexpr uint32_t kMaxScanWorkers = 8;
 constexpr uint32_t kCancelPollInterval = 1024;
 // Bases from this version on carry usable per-volume id ranges.
 constexpr uint32_t kVolumeRangeVersion = 8;
-constexpr uint32_t kPostingBuckets = 65536;
 constexpr uint64_t kQueryEpochSeconds = 11644473600ull;
 constexpr uint64_t kQueryFileTimeUnits = 10000000ull;
 
