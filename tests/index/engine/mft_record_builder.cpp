@@ -269,7 +269,8 @@ uint64_t RecordNumberOf(const MftFile& file) { return file.reference & 0xFFFFFFF
 
 std::vector<Bytes> MutationSeedRecords() {
     std::vector<Bytes> records(12);
-    records[0] = RecordZero(3 * 4096, EncodeRuns({{2, kSeedFirstRunLcn}, {1, kSeedSecondRunLcn - kSeedFirstRunLcn}})).Build();
+    const Bytes runs = EncodeRuns({{2, kSeedFirstRunLcn}, {1, kSeedSecondRunLcn - kSeedFirstRunLcn}});
+    records[0] = RecordZero(3 * 4096, runs).Build();
     FileRecordBuilder names;
     names.StandardInformation(7).FileName(kRoot, L"Long Name.txt", 1, 5).FileName(kRoot, L"LONGNA~1.TXT", 2, 5)
         .FileName((uint64_t{1} << 48) | 40, L"posix", 0, 5).NonResidentData(5000, EncodeRuns({{2, 50}}));
