@@ -5,6 +5,7 @@
 // folders, and no parent chain runs in a cycle. A table that fails it would make path building and
 // subtree walks loop or read outside the table.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 

@@ -17,7 +17,13 @@ int MftNameRank(uint8_t nameSpace) {
 
 std::wstring MftCopyName(const MftNameCandidate& candidate) {
     std::wstring name(candidate.length, L'\0');
-    if (candidate.length != 0) std::memcpy(name.data(), candidate.name, candidate.length * sizeof(wchar_t));
+    if (candidate.length == 0) return name;
+    if constexpr (sizeof(wchar_t) == 2) {
+        std::memcpy(name.data(), candidate.name, candidate.length * sizeof(wchar_t));
+    } else {
+        // A host whose wide units are wider than the record's UTF-16 (the native fuzz build).
+        for (size_t i = 0; i < candidate.length; ++i) name[i] = static_cast<wchar_t>(MftLoad16(candidate.name + 2 * i));
+    }
     return name;
 }
 

@@ -17,11 +17,6 @@ uint64_t JoinHalves(DWORD high, DWORD low) noexcept { return (uint64_t{high} << 
 
 }  // namespace
 
-bool IsZeroHeader(const PinyinSideHeader& header) noexcept {
-    static const PinyinSideHeader zero{};
-    return std::memcmp(&header, &zero, sizeof header) == 0;
-}
-
 PinyinSideHeader ComputePinyinSideHeader(HANDLE base_file, uint64_t built, uint64_t node_count, uint64_t name_units) {
     PinyinSideHeader header;
     BY_HANDLE_FILE_INFORMATION info{};
@@ -100,29 +95,6 @@ bool PinyinWriteStream::Flush() noexcept {
     return !failed_;
 }
 
-void MixPinyinChecksum(uint64_t& checksum, const std::vector<int32_t>& list) noexcept {
-    checksum = (checksum ^ static_cast<uint64_t>(list.size())) * kPinyinChecksumPrime;
-    for (const int32_t id : list) checksum = (checksum ^ static_cast<uint32_t>(id)) * kPinyinChecksumPrime;
-}
-
-bool ReadPinyinList(PinyinReadStream& stream, const PinyinSideHeader& header, uint64_t& checksum,
-                    std::vector<int32_t>& list, uint64_t most) {
-    list.clear();
-    uint32_t count = 0;
-    if (!stream.Read(&count, sizeof count)) return false;
-    // The count is checked against what the file still holds before any room is made for it.
-    if (count > header.node_count || count > most || count > stream.Remaining() / sizeof(uint32_t)) return false;
-    list.resize(count);
-    if (count > 0 && !stream.Read(list.data(), size_t{count} * sizeof(uint32_t))) return false;
-    MixPinyinChecksum(checksum, list);
-    int64_t previous = -1;
-    for (const int32_t id : list) {
-        if (id <= previous || static_cast<uint64_t>(id) >= header.node_count) return false;
-        previous = id;
-    }
-    return true;
-}
-
 void WritePinyinList(uint64_t& checksum, PinyinWriteStream& stream, const std::vector<int32_t>& list) {
     const auto count = static_cast<uint32_t>(list.size());
     stream.Write(&count, sizeof count);
@@ -139,17 +111,7 @@ bool LoadPinyinSideFile(const std::wstring& path, const PinyinSideHeader& expect
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0) return false;
     PinyinReadStream stream(file.Get(), static_cast<uint64_t>(size.QuadPart));
-
-    PinyinSideHeader header;
-    if (!stream.Read(&header, sizeof header) || std::memcmp(&header, &expected, sizeof header) != 0) return false;
-    uint64_t checksum = kPinyinChecksumStart;
-    if (!ReadPinyinList(stream, expected, checksum, candidates)) return false;
-    for (auto& bucket : buckets) {
-        if (!ReadPinyinList(stream, expected, checksum, bucket, candidates.size())) return false;
-    }
-    uint64_t stored = 0;
-    if (!stream.Read(&stored, sizeof stored) || stored != checksum) return false;
-    return stream.AtEnd();
+    return ReadPinyinSideFile(stream, expected, candidates, buckets);
 }
 
 bool WritePinyinSideFile(const std::wstring& path, const PinyinSideHeader& header,

@@ -4,6 +4,7 @@
 // a mapped base uses in place. Little-endian throughout; the records are packed so that their
 // bytes are the file's.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "index/engine/node_records.h"
@@ -29,6 +30,8 @@ constexpr uint16_t PairPostingKey(uint32_t first, uint32_t second) noexcept {
 inline constexpr uint64_t kPostingUsableMark = 1ull << 63;
 
 inline constexpr uint32_t kVolumeKeyUnits = 64;
+// The optional order tables after the name order (order2 to order4 in the header).
+inline constexpr size_t kSnapshotOrderTables = 3;
 
 #pragma pack(push, 1)
 struct SnapshotHeader {

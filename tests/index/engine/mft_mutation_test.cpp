@@ -47,51 +47,24 @@ namespace quorl::index {
 namespace {
 
 using testing::Bytes;
-using testing::EncodeRuns;
-using testing::FileRecordBuilder;
+using testing::kSeedFirstRunLcn;
+using testing::kSeedSecondRunLcn;
 using testing::MemoryVolume;
-using testing::PlainFile;
-using testing::RecordZero;
+using testing::MutationSeedRecords;
+using testing::MutationSeedRuns;
+using testing::PutMutationSeed;
 
-using testing::kRoot;
 constexpr size_t kChunkBytes = 0x800000;
 
-// A table with every kind of record the reader handles: record 0 with two runs, names in every name
-// space, both kinds of $DATA, an attribute list with its extension records, a folder.
-std::vector<Bytes> SeedRecords() {
-    std::vector<Bytes> records(12);
-    records[0] = RecordZero(3 * 4096, EncodeRuns({{2, 4}, {1, 6}})).Build();
-    FileRecordBuilder names;
-    names.StandardInformation(7).FileName(kRoot, L"Long Name.txt", 1, 5).FileName(kRoot, L"LONGNA~1.TXT", 2, 5)
-        .FileName((uint64_t{1} << 48) | 40, L"posix", 0, 5).NonResidentData(5000, EncodeRuns({{2, 50}}));
-    records[1] = names.Build();
-    FileRecordBuilder folder;
-    folder.Directory().StandardInformation(8, FILE_ATTRIBUTE_DIRECTORY).FileName(kRoot, L"folder", 3);
-    records[2] = folder.Build();
-    FileRecordBuilder listed;
-    listed.Sequence(2).StandardInformation(9).AttributeList().FileName(kRoot, L"listed", 1, 3);
-    records[3] = listed.Build();
-    FileRecordBuilder extension;
-    extension.Base((uint64_t{2} << 48) | 3).FileName(kRoot, L"listed link", 0, 3).ResidentData(44);
-    records[4] = extension.Build();
-    records[5] = PlainFile(L"plain.txt").Build();
-    records[8] = PlainFile(L"in the second run").Build();
-    FileRecordBuilder moreExtension;
-    moreExtension.Base((uint64_t{2} << 48) | 3).NonResidentData(90000, EncodeRuns({{3, 70}}));
-    records[9] = moreExtension.Build();
-    return records;
-}
-
 TEST(MftMutation, MutatedTablesReadOrFail) {
-    const std::vector<Bytes> seed = SeedRecords();
+    const std::vector<Bytes> seed = MutationSeedRecords();
     std::mt19937 random(0x5EED0103u);
     const unsigned char edges[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF};
     size_t completed = 0;
     for (int round = 0; round < 1000; ++round) {
         MemoryVolume volume(1 << 20);
-        volume.PutRecords(4, {seed.begin(), seed.begin() + 8});
-        volume.PutRecords(10, {seed.begin() + 8, seed.end()});
-        std::vector<uint64_t> areas = {4 * 4096, 10 * 4096};
+        PutMutationSeed(volume, seed);
+        std::vector<uint64_t> areas = {kSeedFirstRunLcn * 4096, kSeedSecondRunLcn * 4096};
         const int mutations = 1 + static_cast<int>(random() % 12);
         for (int i = 0; i < mutations; ++i) {
             const uint64_t area = areas[random() % areas.size()];
@@ -106,7 +79,7 @@ TEST(MftMutation, MutatedTablesReadOrFail) {
                 volume.bytes()[area + record * 1024 + within] = value;
             }
         }
-        NTFS_VOLUME_DATA_BUFFER data = volume.VolumeData(4, static_cast<int64_t>(random() % (1 << 16)));
+        NTFS_VOLUME_DATA_BUFFER data = volume.VolumeData(kSeedFirstRunLcn, static_cast<int64_t>(random() % (1 << 16)));
         g_largest = 0;
         g_watching = true;
         std::vector<MftFile> files;
@@ -132,7 +105,7 @@ TEST(MftMutation, MutatedTablesReadOrFail) {
 
 TEST(MftMutation, MutatedRunListsDecodeOrFail) {
     std::mt19937 random(0x5EED0104u);
-    const Bytes seed = EncodeRuns({{8, 4}, {2, 0, true}, {300, -2}, {1, 1000000}, {70000, 5}});
+    const Bytes seed = MutationSeedRuns();
     size_t decoded = 0;
     for (int round = 0; round < 20000; ++round) {
         Bytes pairs = seed;

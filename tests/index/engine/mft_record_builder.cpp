@@ -14,14 +14,17 @@ void Store64(Bytes& bytes, size_t at, uint64_t value) { std::memcpy(bytes.data()
 
 size_t AlignEight(size_t value) { return (value + 7) & ~size_t{7}; }
 
+// Names are UTF-16 on disk whatever the width of wchar_t where the records are made.
+constexpr size_t kUnitBytes = 2;
+
 void StoreName(Bytes& bytes, size_t at, std::wstring_view name) {
-    std::memcpy(bytes.data() + at, name.data(), name.size() * sizeof(wchar_t));
+    for (size_t i = 0; i < name.size(); ++i) Store16(bytes, at + kUnitBytes * i, static_cast<uint16_t>(name[i]));
 }
 
 // A resident attribute: the common header, an optional attribute name, then the value.
 Bytes ResidentAttribute(uint32_t type, const Bytes& value, std::wstring_view streamName = {}) {
     const size_t nameOffset = 0x18;
-    const size_t valueOffset = AlignEight(nameOffset + streamName.size() * sizeof(wchar_t));
+    const size_t valueOffset = AlignEight(nameOffset + streamName.size() * kUnitBytes);
     Bytes attribute(AlignEight(valueOffset + value.size()));
     Store32(attribute, 0x00, type);
     Store32(attribute, 0x04, static_cast<uint32_t>(attribute.size()));
@@ -79,7 +82,7 @@ FileRecordBuilder& FileRecordBuilder::StandardInformation(uint64_t lastWriteTime
 
 FileRecordBuilder& FileRecordBuilder::FileName(uint64_t parent, std::wstring_view name, uint8_t nameSpace,
                                                uint64_t realSize) {
-    Bytes value(0x42 + name.size() * sizeof(wchar_t));
+    Bytes value(0x42 + name.size() * kUnitBytes);
     Store64(value, 0x00, parent);
     Store64(value, 0x28, AlignEight(realSize));
     Store64(value, 0x30, realSize);
@@ -99,7 +102,7 @@ FileRecordBuilder& FileRecordBuilder::ResidentData(uint32_t valueLength, std::ws
 FileRecordBuilder& FileRecordBuilder::NonResidentData(uint64_t dataSize, const Bytes& pairs, uint64_t startVcn,
                                                       std::wstring_view streamName) {
     const size_t nameOffset = 0x40;
-    const size_t pairsOffset = AlignEight(nameOffset + streamName.size() * sizeof(wchar_t));
+    const size_t pairsOffset = AlignEight(nameOffset + streamName.size() * kUnitBytes);
     Bytes attribute(AlignEight(pairsOffset + pairs.size()));
     Store32(attribute, 0x00, 0x80);
     Store32(attribute, 0x04, static_cast<uint32_t>(attribute.size()));
@@ -263,5 +266,37 @@ ScanOutcome Scan(const NTFS_VOLUME_DATA_BUFFER& volumeData, const MftVolumeReade
 }
 
 uint64_t RecordNumberOf(const MftFile& file) { return file.reference & 0xFFFFFFFFFFFFull; }
+
+std::vector<Bytes> MutationSeedRecords() {
+    std::vector<Bytes> records(12);
+    const Bytes runs = EncodeRuns({{2, kSeedFirstRunLcn}, {1, kSeedSecondRunLcn - kSeedFirstRunLcn}});
+    records[0] = RecordZero(3 * 4096, runs).Build();
+    FileRecordBuilder names;
+    names.StandardInformation(7).FileName(kRoot, L"Long Name.txt", 1, 5).FileName(kRoot, L"LONGNA~1.TXT", 2, 5)
+        .FileName((uint64_t{1} << 48) | 40, L"posix", 0, 5).NonResidentData(5000, EncodeRuns({{2, 50}}));
+    records[1] = names.Build();
+    FileRecordBuilder folder;
+    folder.Directory().StandardInformation(8, FILE_ATTRIBUTE_DIRECTORY).FileName(kRoot, L"folder", 3);
+    records[2] = folder.Build();
+    FileRecordBuilder listed;
+    listed.Sequence(2).StandardInformation(9).AttributeList().FileName(kRoot, L"listed", 1, 3);
+    records[3] = listed.Build();
+    FileRecordBuilder extension;
+    extension.Base((uint64_t{2} << 48) | 3).FileName(kRoot, L"listed link", 0, 3).ResidentData(44);
+    records[4] = extension.Build();
+    records[5] = PlainFile(L"plain.txt").Build();
+    records[8] = PlainFile(L"in the second run").Build();
+    FileRecordBuilder moreExtension;
+    moreExtension.Base((uint64_t{2} << 48) | 3).NonResidentData(90000, EncodeRuns({{3, 70}}));
+    records[9] = moreExtension.Build();
+    return records;
+}
+
+void PutMutationSeed(MemoryVolume& volume, const std::vector<Bytes>& records) {
+    volume.PutRecords(kSeedFirstRunLcn, {records.begin(), records.begin() + 8});
+    volume.PutRecords(kSeedSecondRunLcn, {records.begin() + 8, records.end()});
+}
+
+Bytes MutationSeedRuns() { return EncodeRuns({{8, 4}, {2, 0, true}, {300, -2}, {1, 1000000}, {70000, 5}}); }
 
 }  // namespace quorl::index::testing

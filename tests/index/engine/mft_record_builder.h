@@ -109,4 +109,15 @@ ScanOutcome Scan(const NTFS_VOLUME_DATA_BUFFER& volumeData, const MftVolumeReade
 
 uint64_t RecordNumberOf(const MftFile& file);
 
+// The seed of the mutation passes: a table with every kind of record the reader handles. Record 0
+// has two runs, records 0-7 at cluster kSeedFirstRunLcn and 8-11 at kSeedSecondRunLcn; names in
+// every name space, both kinds of $DATA, an attribute list with its extension records, a folder.
+inline constexpr int64_t kSeedFirstRunLcn = 4;
+inline constexpr int64_t kSeedSecondRunLcn = 10;
+std::vector<Bytes> MutationSeedRecords();
+// Places the seed's records on a volume of 4096-byte clusters where record 0's runs say.
+void PutMutationSeed(MemoryVolume& volume, const std::vector<Bytes>& records);
+// Mapping pairs with every kind of field: sparse, negative and large deltas, wide lengths.
+Bytes MutationSeedRuns();
+
 }  // namespace quorl::index::testing
