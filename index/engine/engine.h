@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "index/engine/change_feed.h"
 #include "index/engine/mapped_index.h"
 #include "index/engine/match_set.h"
 #include "index/engine/node_records.h"
@@ -364,9 +365,10 @@ public:
     std::atomic<uint64_t> totals_change_count{0};
     bool totals_batch = false;  // a batch of changes invalidates the totals once, at its end
 
-    // --- The platform seam (volume_access.cpp) ---------------------------------------------------
+    // --- The platform seam and the per-user change feed (volume_access.cpp, change_feed*.cpp) ---
 
     const VolumeAccess& volume_access;
+    ChangeFeed change_feed;  // reads the seam's clocks
 };
 
 // The full path of a node through the engine's reads (base, overlay and overrides); empty when it

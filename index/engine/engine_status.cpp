@@ -16,7 +16,7 @@ constexpr uint64_t kProgressIntervalMs = 50;
 
 Engine::Engine() : Engine(WindowsVolumeAccess()) {}
 
-Engine::Engine(const VolumeAccess& access) : volume_access(access) {
+Engine::Engine(const VolumeAccess& access) : volume_access(access), change_feed(access) {
     feed_generation.store((volume_access.GetTickCount64() << 20) ^ GetCurrentProcessId());
 }
 

@@ -9,7 +9,9 @@
 namespace quorl::index {
 namespace {
 
-TEST(EngineVolumeAccess, TheEngineReadsTheGivenSeam) {
+constexpr wchar_t kSeamSid[] = L"S-1-5-21-4";
+
+TEST(EngineVolumeAccess, TheEngineAndItsFeedReadTheGivenSeam) {
     test::FakeVolumeAccess access;
     access.SetItem(L"C:\\Data\\a.txt", {FILE_ATTRIBUTE_ARCHIVE, 12, 0x01D0000000000000ULL, 0x5000000000001234ULL});
     access.SetFinalPath(L'c', 0x1234, L"\\\\?\\C:\\Data\\a.txt");
@@ -30,6 +32,16 @@ TEST(EngineVolumeAccess, TheEngineReadsTheGivenSeam) {
     EXPECT_EQ(engine.volume_access.FileReferenceOfPath(std::wstring()), 0u);
     EXPECT_TRUE(engine.volume_access.FinalPathOfFileId(L'D', 0x1234).empty());
     EXPECT_EQ(access.ProbeCount(), 6u);
+
+    // The feed inside the engine runs on the same clocks.
+    engine.change_feed.Subscribe(kSeamSid, true);
+    EXPECT_EQ(engine.change_feed.feeds.at(kSeamSid).lease_expiry, access.UnixTimeNow() + 90);
+    access.AdvanceSeconds(91);
+    ChangeRecord change;
+    change.kind = ChangeKind::Created;
+    change.path = L"c:\\a.txt";
+    engine.change_feed.RecordChange(change);
+    EXPECT_TRUE(engine.change_feed.feeds.at(kSeamSid).entries.empty());
 }
 
 TEST(WindowsVolumeAccess, ProbesTheLiveFileSystem) {
