@@ -284,6 +284,25 @@ TEST_F(ChangeFeedQueries, OnEqualRanksAPollTakesTheLaterKindAndAReadTheEarlier) 
     }
 }
 
+TEST_F(ChangeFeedQueries, AnItemDeepBelowCountsOnceInEachOfItsFolders) {
+    // More folders than one item's accumulator searches in order.
+    std::wstring folder = L"c:";
+    std::vector<std::wstring> folders = {L"c:\\"};
+    for (int level = 1; level <= 40; ++level) {
+        folder += L"\\d" + std::to_wstring(level);
+        folders.push_back(folder);
+    }
+    Record(ChangeKind::Created, folder + L"\\f.txt", {}, 31);
+    Record(ChangeKind::Modified, folder + L"\\f.txt", {}, 31);
+    Record(ChangeKind::Deleted, folder + L"\\f.txt", {}, 31);
+    const FeedReply reply = feed.PollPaths(kReaderSid, folders, 0);
+    for (const PathChangeState& state : reply.path_states) {
+        EXPECT_EQ(state.change_count, 1u) << Narrow(state.path);
+        EXPECT_EQ(state.kind_counts[static_cast<size_t>(ChangeKind::Deleted)], 1u) << Narrow(state.path);
+        EXPECT_TRUE(state.has_deleted) << Narrow(state.path);
+    }
+}
+
 TEST_F(ChangeFeedQueries, ThePollCacheIsReusedUntilTheEntriesOrTheSinceChange) {
     // The entry is later than the feed's start, so that an earlier since is not clamped to it.
     clocks.AdvanceSeconds(10);
