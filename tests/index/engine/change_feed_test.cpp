@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "index/engine/feed_paths.h"
+#include "index/host/index_diagnostics.h"
 #include "tests/index/engine/fake_volume_access.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
@@ -328,6 +329,17 @@ TEST_F(ChangeFeedStore, FlushesAtMostOnceAMinuteUnlessFinal) {
     ASSERT_TRUE(DeleteFileW(file.c_str()));
     feed.Flush(true, nullptr);
     EXPECT_FALSE(quorl::test::FileExists(file));
+}
+
+TEST_F(ChangeFeedStore, ReportsNoFiguresWhileDiagnosticsAreOff) {
+    ASSERT_FALSE(IndexDiagnosticsEnabled()) << "the test runs without QUORL_INDEX_DIAGNOSTICS";
+    feed.RecordChange(MakeChange(ChangeKind::Created, L"c:\\a.txt"));
+    ChangeFeedFlushFigures figures;
+    feed.Flush(true, &figures);
+    EXPECT_EQ(figures.history_tick, 0u);
+    EXPECT_EQ(figures.history_records, 0u);
+    EXPECT_EQ(figures.flush_snapshot_records, 0u);
+    EXPECT_TRUE(quorl::test::FileExists(ChangeFeed::FeedFilePath(folder.Path(), kSid)));
 }
 
 TEST_F(ChangeFeedStore, AFailedWriteReopensTheGapAndKeepsTheFeedDirty) {
