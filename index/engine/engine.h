@@ -23,12 +23,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "index/engine/change_feed.h"
 #include "index/engine/mapped_index.h"
 #include "index/engine/match_set.h"
 #include "index/engine/node_records.h"
 #include "index/engine/query_result.h"
 #include "index/engine/pinyin_bigrams.h"
 #include "index/engine/slim_lock.h"
+#include "index/engine/volume_access.h"
 #include "index/engine/volume_scan.h"
 #include "index/host/stage_timing.h"
 
@@ -86,7 +88,10 @@ public:
         std::vector<FrnPair> frn_unsorted;  // recorded while the volume has no sorted table
     };
 
+    // The engine asks the live file system and the clocks through `access`, which must outlive
+    // it; the default is the real ones.
     Engine();
+    explicit Engine(const VolumeAccess& access);
     ~Engine();
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -359,6 +364,11 @@ public:
 
     std::atomic<uint64_t> totals_change_count{0};
     bool totals_batch = false;  // a batch of changes invalidates the totals once, at its end
+
+    // --- The platform seam and the per-user change feed (volume_access.cpp, change_feed*.cpp) ---
+
+    const VolumeAccess& volume_access;
+    ChangeFeed change_feed;  // reads the seam's clocks
 };
 
 // The full path of a node through the engine's reads (base, overlay and overrides); empty when it

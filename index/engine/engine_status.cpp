@@ -14,7 +14,11 @@ constexpr uint64_t kProgressIntervalMs = 50;
 
 }  // namespace
 
-Engine::Engine() { feed_generation.store((GetTickCount64() << 20) ^ GetCurrentProcessId()); }
+Engine::Engine() : Engine(WindowsVolumeAccess()) {}
+
+Engine::Engine(const VolumeAccess& access) : volume_access(access), change_feed(access) {
+    feed_generation.store((volume_access.GetTickCount64() << 20) ^ GetCurrentProcessId());
+}
 
 // The builder thread reads the engine until it is joined.
 Engine::~Engine() { StopPinyinBuild(); }

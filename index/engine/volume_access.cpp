@@ -1,0 +1,68 @@
+#include "index/engine/volume_access.h"
+
+#include <vector>
+
+#include "common/unique_handle.h"
+
+namespace quorl::index {
+
+namespace {
+
+using FileHandle = quorl::common::UniqueHandle<quorl::common::FileHandleTraits>;
+
+constexpr size_t kLongPathUnits = 260;
+constexpr DWORD kFinalPathBufferUnits = 32768;
+
+class WindowsVolumes final : public VolumeAccess {
+public:
+    uint64_t GetTickCount64() const override { return SystemClocks().GetTickCount64(); }
+    uint64_t UnixTimeNow() const override { return SystemClocks().UnixTimeNow(); }
+
+    bool GetAttributesEx(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA& data) const override {
+        return GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) != FALSE;
+    }
+
+    DWORD GetAttributes(const std::wstring& path) const override { return GetFileAttributesW(path.c_str()); }
+
+    uint64_t FileReferenceOfPath(const std::wstring& path) const override {
+        if (path.empty()) return 0;
+        // Long paths open only in their extended form; network paths keep theirs.
+        const std::wstring open_path =
+            path.size() >= kLongPathUnits && path.compare(0, 2, L"\\\\") != 0 ? L"\\\\?\\" + path : path;
+        FileHandle file(CreateFileW(open_path.c_str(), FILE_READ_ATTRIBUTES,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!file) return 0;
+        BY_HANDLE_FILE_INFORMATION info{};
+        if (!GetFileInformationByHandle(file.Get(), &info)) return 0;
+        return (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    }
+
+    std::wstring FinalPathOfFileId(wchar_t drive_letter, uint64_t file_reference) const override {
+        wchar_t device[] = L"\\\\.\\?:";
+        device[4] = drive_letter;
+        FileHandle volume(CreateFileW(device, FILE_READ_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, 0, nullptr));
+        if (!volume) return {};
+        FILE_ID_DESCRIPTOR id{};
+        id.dwSize = sizeof(id);
+        id.Type = FileIdType;
+        id.FileId.QuadPart = static_cast<LONGLONG>(file_reference);
+        FileHandle file(OpenFileById(volume.Get(), &id, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, FILE_FLAG_BACKUP_SEMANTICS));
+        if (!file) return {};
+        std::vector<wchar_t> buffer(kFinalPathBufferUnits);
+        const DWORD length = GetFinalPathNameByHandleW(file.Get(), buffer.data(), kFinalPathBufferUnits, 0);
+        if (length == 0 || length >= kFinalPathBufferUnits) return {};
+        return std::wstring(buffer.data(), length);
+    }
+};
+
+}  // namespace
+
+const VolumeAccess& WindowsVolumeAccess() {
+    static const WindowsVolumes access;
+    return access;
+}
+
+}  // namespace quorl::index

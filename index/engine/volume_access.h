@@ -1,0 +1,35 @@
+#pragma once
+
+// What the engine's update paths ask of the live file system, and its clocks, behind one
+// interface. The engine is given one when it is made; the Windows one answers from the disk, a
+// test's answers from a table, so change handling is tested without touching a volume.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "index/engine/clocks.h"
+
+namespace quorl::index {
+
+class VolumeAccess : public Clocks {
+public:
+    // GetFileAttributesExW with GetFileExInfoStandard: false, with the thread's last error set,
+    // when the path cannot be read.
+    virtual bool GetAttributesEx(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA& data) const = 0;
+    // GetFileAttributesW: INVALID_FILE_ATTRIBUTES, with the last error set, on failure.
+    virtual DWORD GetAttributes(const std::wstring& path) const = 0;
+    // The file reference of what the path names now (the link itself for a reparse point); 0
+    // when the path is empty or cannot be opened.
+    virtual uint64_t FileReferenceOfPath(const std::wstring& path) const = 0;
+    // The path Windows gives the file of that reference on the volume of the drive letter, in
+    // its "\\?\" form; empty when the volume or the file cannot be opened or the path is longer
+    // than 32767 units.
+    virtual std::wstring FinalPathOfFileId(wchar_t drive_letter, uint64_t file_reference) const = 0;
+};
+
+// The live file system and the system clocks; one object for the process, safe from every thread.
+const VolumeAccess& WindowsVolumeAccess();
+
+}  // namespace quorl::index

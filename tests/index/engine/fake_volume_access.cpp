@@ -1,0 +1,74 @@
+#include "tests/index/engine/fake_volume_access.h"
+
+#include <cwctype>
+
+#include "index/engine/feed_paths.h"
+
+namespace quorl::index::test {
+
+namespace {
+
+constexpr uint64_t kFakeStartUnixSeconds = 1796083200;  // 2026-12-01 00:00 UTC
+constexpr uint64_t kFakeStartTick = 3600000;
+
+}  // namespace
+
+FakeVolumeAccess::FakeVolumeAccess() : unix_seconds_(kFakeStartUnixSeconds), tick_(kFakeStartTick) {}
+
+void FakeVolumeAccess::SetItem(const std::wstring& path, Item item) {
+    std::lock_guard lock(mutex_);
+    items_[NormalizeFeedPath(path)] = item;
+}
+
+void FakeVolumeAccess::RemoveItem(const std::wstring& path) {
+    std::lock_guard lock(mutex_);
+    items_.erase(NormalizeFeedPath(path));
+}
+
+void FakeVolumeAccess::SetFinalPath(wchar_t drive_letter, uint64_t file_reference, std::wstring path) {
+    std::lock_guard lock(mutex_);
+    final_paths_[{static_cast<wchar_t>(std::towupper(drive_letter)), file_reference}] = std::move(path);
+}
+
+bool FakeVolumeAccess::Find(const std::wstring& path, Item& item) const {
+    ++probes_;
+    std::lock_guard lock(mutex_);
+    const auto found = path.empty() ? items_.end() : items_.find(NormalizeFeedPath(path));
+    if (found == items_.end()) {
+        SetLastError(ERROR_FILE_NOT_FOUND);
+        return false;
+    }
+    item = found->second;
+    return true;
+}
+
+bool FakeVolumeAccess::GetAttributesEx(const std::wstring& path, WIN32_FILE_ATTRIBUTE_DATA& data) const {
+    Item item;
+    if (!Find(path, item)) return false;
+    data = {};
+    data.dwFileAttributes = item.attributes;
+    data.nFileSizeHigh = static_cast<DWORD>(item.size >> 32);
+    data.nFileSizeLow = static_cast<DWORD>(item.size);
+    data.ftLastWriteTime.dwHighDateTime = static_cast<DWORD>(item.write_time >> 32);
+    data.ftLastWriteTime.dwLowDateTime = static_cast<DWORD>(item.write_time);
+    return true;
+}
+
+DWORD FakeVolumeAccess::GetAttributes(const std::wstring& path) const {
+    Item item;
+    return Find(path, item) ? item.attributes : INVALID_FILE_ATTRIBUTES;
+}
+
+uint64_t FakeVolumeAccess::FileReferenceOfPath(const std::wstring& path) const {
+    Item item;
+    return Find(path, item) ? item.file_reference : 0;
+}
+
+std::wstring FakeVolumeAccess::FinalPathOfFileId(wchar_t drive_letter, uint64_t file_reference) const {
+    ++probes_;
+    std::lock_guard lock(mutex_);
+    const auto found = final_paths_.find({static_cast<wchar_t>(std::towupper(drive_letter)), file_reference});
+    return found == final_paths_.end() ? std::wstring() : found->second;
+}
+
+}  // namespace quorl::index::test

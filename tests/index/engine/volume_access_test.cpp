@@ -1,0 +1,77 @@
+#include "index/engine/volume_access.h"
+
+#include <gtest/gtest.h>
+
+#include "index/engine/engine.h"
+#include "tests/index/engine/fake_volume_access.h"
+#include "tests/support/temp_dir.h"
+
+namespace quorl::index {
+namespace {
+
+constexpr wchar_t kSeamSid[] = L"S-1-5-21-4";
+
+TEST(EngineVolumeAccess, TheEngineAndItsFeedReadTheGivenSeam) {
+    test::FakeVolumeAccess access;
+    access.SetItem(L"C:\\Data\\a.txt", {FILE_ATTRIBUTE_ARCHIVE, 12, 0x01D0000000000000ULL, 0x5000000000001234ULL});
+    access.SetFinalPath(L'c', 0x1234, L"\\\\?\\C:\\Data\\a.txt");
+    Engine engine(access);
+    EXPECT_EQ(&engine.volume_access, &access);
+    EXPECT_EQ(engine.feed_generation.load() >> 20, access.GetTickCount64());
+
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(engine.volume_access.GetAttributesEx(L"\\\\?\\c:\\data\\A.TXT", data));
+    EXPECT_EQ(data.dwFileAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(data.nFileSizeLow, 12u);
+    EXPECT_EQ(data.ftLastWriteTime.dwHighDateTime, 0x01D00000u);
+    EXPECT_EQ(engine.volume_access.FileReferenceOfPath(L"c:/data/a.txt"), 0x5000000000001234ULL);
+    EXPECT_EQ(engine.volume_access.FinalPathOfFileId(L'C', 0x1234), L"\\\\?\\C:\\Data\\a.txt");
+    SetLastError(0);
+    EXPECT_EQ(engine.volume_access.GetAttributes(L"c:\\data\\missing"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_EQ(engine.volume_access.FileReferenceOfPath(std::wstring()), 0u);
+    EXPECT_TRUE(engine.volume_access.FinalPathOfFileId(L'D', 0x1234).empty());
+    EXPECT_EQ(access.ProbeCount(), 6u);
+
+    // The feed inside the engine runs on the same clocks.
+    engine.change_feed.Subscribe(kSeamSid, true);
+    EXPECT_EQ(engine.change_feed.feeds.at(kSeamSid).lease_expiry, access.UnixTimeNow() + 90);
+    access.AdvanceSeconds(91);
+    ChangeRecord change;
+    change.kind = ChangeKind::Created;
+    change.path = L"c:\\a.txt";
+    engine.change_feed.RecordChange(change);
+    EXPECT_TRUE(engine.change_feed.feeds.at(kSeamSid).entries.empty());
+}
+
+TEST(WindowsVolumeAccess, ProbesTheLiveFileSystem) {
+    quorl::test::TempDir folder;
+    const std::wstring a = folder.Child(L"a.txt");
+    const std::wstring b = folder.Child(L"b.txt");
+    ASSERT_TRUE(quorl::test::WriteBytes(a, "12345"));
+    ASSERT_TRUE(quorl::test::WriteBytes(b, "x"));
+    const VolumeAccess& access = WindowsVolumeAccess();
+
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    ASSERT_TRUE(access.GetAttributesEx(a, data));
+    EXPECT_EQ(data.nFileSizeLow, 5u);
+    EXPECT_NE(access.GetAttributes(folder.Path()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_FALSE(access.GetAttributesEx(folder.Child(L"missing"), data));
+    EXPECT_EQ(access.GetAttributes(folder.Child(L"missing")), INVALID_FILE_ATTRIBUTES);
+
+    const uint64_t ref_a = access.FileReferenceOfPath(a);
+    EXPECT_NE(ref_a, 0u);
+    EXPECT_EQ(access.FileReferenceOfPath(a), ref_a);
+    EXPECT_NE(access.FileReferenceOfPath(b), ref_a);
+    EXPECT_EQ(access.FileReferenceOfPath(folder.Child(L"missing")), 0u);
+    EXPECT_EQ(access.FileReferenceOfPath(std::wstring()), 0u);
+
+    // The clocks run.
+    const uint64_t now = access.UnixTimeNow();
+    EXPECT_GT(now, 1700000000u);
+    EXPECT_LE(now, UnixTimeNow());
+    EXPECT_LE(access.GetTickCount64(), GetTickCount64());
+}
+
+}  // namespace
+}  // namespace quorl::index
