@@ -34,14 +34,36 @@ void OpenOrRecreateDeltaLog(DeltaLog& log, const std::wstring& path, uint64_t bu
     opened = log.Open(path, built);
 }
 
-// The volume whose normalised key is `key`, -1 for none.
-int32_t VolumeWithKey(const std::vector<std::wstring>& normalized_keys, const std::wstring& key) {
-    const std::wstring wanted = NormalizeComparePath(key);
-    for (size_t i = 0; i < normalized_keys.size(); ++i) {
-        if (normalized_keys[i] == wanted) return static_cast<int32_t>(i);
+// Finds the volume of a log's key: the volume whose normalised key is the key's normalised form,
+// -1 for none. The adds of one log all carry its key, so the last answer is kept.
+class VolumeKeyMatcher {
+public:
+    explicit VolumeKeyMatcher(const std::vector<Engine::VolState>& volumes) {
+        normalized_.reserve(volumes.size());
+        for (const Engine::VolState& volume : volumes) normalized_.push_back(NormalizeComparePath(volume.volume_key));
     }
-    return -1;
-}
+
+    int32_t VolumeOf(const std::wstring& key) {
+        if (has_last_ && key == last_key_) return last_volume_;
+        const std::wstring wanted = NormalizeComparePath(key);
+        last_volume_ = -1;
+        for (size_t i = 0; i < normalized_.size(); ++i) {
+            if (normalized_[i] == wanted) {
+                last_volume_ = static_cast<int32_t>(i);
+                break;
+            }
+        }
+        last_key_ = key;
+        has_last_ = true;
+        return last_volume_;
+    }
+
+private:
+    std::vector<std::wstring> normalized_;
+    std::wstring last_key_;
+    int32_t last_volume_ = -1;
+    bool has_last_ = false;
+};
 
 uint64_t ReplayFileTime(uint32_t modified) {
     return modified == 0 ? 0 : (uint64_t{modified} + kUnixEpochAsFileTimeSeconds) * 10000000ull;
@@ -127,9 +149,7 @@ void ApplyDeltaRemove(Engine& engine, int32_t node) {
 
 bool ReplayDeltasUnguarded(Engine& engine) {
     const std::vector<Engine::DeltaLogSource> sources = engine.ListDeltaLogs();
-    std::vector<std::wstring> volume_keys;
-    volume_keys.reserve(engine.volumes.size());
-    for (const Engine::VolState& volume : engine.volumes) volume_keys.push_back(NormalizeComparePath(volume.volume_key));
+    VolumeKeyMatcher volume_keys(engine.volumes);
 
     ReplayCollection collection;
     if (!CollectDeltaRecords(engine, sources, collection)) return false;
@@ -139,16 +159,19 @@ bool ReplayDeltasUnguarded(Engine& engine) {
         return false;
     }
     std::vector<PendingAdd>& adds = collection.adds;
-    std::stable_sort(adds.begin(), adds.end(),
-                     [](const PendingAdd& a, const PendingAdd& b) { return a.node < b.node; });
+    // One log's adds come in id order; only adds spread over several logs need the sort.
+    const auto by_node = [](const PendingAdd& a, const PendingAdd& b) { return a.node < b.node; };
+    if (!std::is_sorted(adds.begin(), adds.end(), by_node)) std::stable_sort(adds.begin(), adds.end(), by_node);
     const int64_t end_id = first_new + static_cast<int64_t>(adds.size());
     for (size_t j = 0; j < adds.size(); ++j) {
         if (adds[j].node != first_new + static_cast<int64_t>(j)) return false;
     }
     if (collection.highest_changed >= end_id) return false;
 
+    engine.overlay.nodes.reserve(engine.overlay.nodes.size() + adds.size());
+    engine.overlay.details.reserve(engine.overlay.details.size() + adds.size());
     for (const PendingAdd& add : adds) {
-        const int32_t volume = VolumeWithKey(volume_keys, add.volume_key);
+        const int32_t volume = volume_keys.VolumeOf(add.volume_key);
         engine.AddNode(engine.overlay, add.parent, add.name, add.flags, add.file_reference, add.size,
                        ReplayFileTime(add.modified), true,
                        volume >= 0 ? &engine.volumes[static_cast<size_t>(volume)] : nullptr);
@@ -160,8 +183,9 @@ bool ReplayDeltasUnguarded(Engine& engine) {
             const int32_t root = engine.volumes[i].root_id;
             if (root >= 0) engine.volume_memo[root] = static_cast<int32_t>(i);
         }
+        engine.volume_memo.reserve(engine.volumes.size() + adds.size());
         for (const PendingAdd& add : adds) {
-            const int32_t volume = VolumeWithKey(volume_keys, add.volume_key);
+            const int32_t volume = volume_keys.VolumeOf(add.volume_key);
             if (volume >= 0) engine.volume_memo[add.node] = volume;
         }
         for (const PendingAdd& add : adds) {
@@ -172,7 +196,7 @@ bool ReplayDeltasUnguarded(Engine& engine) {
 
     bool valid = true;
     for (const Engine::DeltaLogSource& source : sources) {
-        int32_t bound = VolumeWithKey(volume_keys, source.volume_key);
+        int32_t bound = volume_keys.VolumeOf(source.volume_key);
         if (source.volume_key.empty() && have_volumes) bound = 0;
         const auto apply = [&](DeltaOp op, int32_t node, int32_t parent, uint8_t flags, uint8_t change_bits,
                                uint32_t modified, uint64_t size, std::wstring_view name, uint64_t, uint64_t journal_id,
