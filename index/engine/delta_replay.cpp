@@ -209,7 +209,7 @@ bool ReplayDeltasUnguarded(Engine& engine) {
                 }
                 return;
             }
-            if (have_volumes && engine.VolumeOfNode(node) != bound) {
+            if (have_volumes && (bound < 0 || engine.VolumeOfNode(node) != bound)) {
                 valid = false;
                 return;
             }

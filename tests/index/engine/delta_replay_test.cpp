@@ -147,6 +147,37 @@ TEST(ReplayDeltas, RefusesAnUnknownKindAndAForeignLog) {
     }
 }
 
+// A crash during a flush: the start replays what was complete, reopening the logs cuts the rest
+// away, and what is appended then replays at the next start.
+TEST(ReplayDeltas, GoOnAfterATornTail) {
+    DeltaFolder folder;
+    const std::wstring path = folder.LogOf(kKeyC);
+    ASSERT_TRUE(WriteLog(path, kBuilt, [](DeltaLog& log) { log.AppendAdd(8, B::Work, kDir, 0, 0, L"kept", 0); }));
+    std::string bytes;
+    ASSERT_TRUE(test::ReadBytes(path, bytes));
+    const size_t complete = bytes.size();
+    DeltaLog torn;
+    torn.AppendAdd(9, B::Work, 0, 0, 0, L"cut off", 0);
+    ASSERT_TRUE(test::WriteBytes(path, bytes + std::string(torn.PendingBytes().begin(), torn.PendingBytes().end() - 3)));
+
+    Engine second;
+    folder.Install(second);
+    ASSERT_TRUE(ReplayLocked(second));
+    EXPECT_EQ(second.NodeCount(), 9);
+    second.OpenDeltaLogs();
+    ASSERT_TRUE(test::ReadBytes(path, bytes));
+    EXPECT_EQ(bytes.size(), complete);
+    second.delta_logs.at(L'C')->AppendAdd(9, 8, 0, 0, 0, L"after", 0);
+    second.delta_logs.clear();
+
+    Engine third;
+    folder.Install(third);
+    ASSERT_TRUE(ReplayLocked(third));
+    EXPECT_EQ(third.NodeCount(), 10);
+    EXPECT_EQ(third.GetNodeName(9), L"after");
+    EXPECT_EQ(third.GetNode(9).parent, 8);
+}
+
 TEST(ReplayDeltas, RecordsTheHierarchyFault) {
     test::TempDir logs;
     ASSERT_TRUE(diag::StartRuntimeLog(logs.Path(), "replaytest"));
