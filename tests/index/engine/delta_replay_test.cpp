@@ -329,6 +329,21 @@ TEST(OpenDeltaLogs, OpensOneLogPerVolumeAndDropsOlderFiles) {
     std::memcpy(&stamp, bytes.data() + 8, 8);
     EXPECT_EQ(stamp, kBuilt);
     engine.delta_logs.clear();
+
+    // A log whose file cannot be made is kept all the same: it collects records, and each flush
+    // reports that they are not on disk.
+    ASSERT_TRUE(DeleteFileW(folder.LogOf(kKeyD).c_str()));
+    ASSERT_TRUE(CreateDirectoryW(folder.LogOf(kKeyD).c_str(), nullptr));
+    engine.OpenDeltaLogs();
+    ASSERT_EQ(engine.delta_logs.size(), 2u);
+    DeltaLog& d = *engine.delta_logs.at(L'D');
+    EXPECT_FALSE(d.IsOpen());
+    d.AppendRemove(B::PJpg);
+    EXPECT_FALSE(d.Flush());
+    EXPECT_EQ(d.PendingBytes().size(), 5u);
+    EXPECT_TRUE(engine.delta_logs.at(L'C')->IsOpen());
+    engine.delta_logs.clear();
+    RemoveDirectoryW(folder.LogOf(kKeyD).c_str());
 }
 
 TEST(VolumeOfNode, FollowsParentsToARootAndStopsAtCycles) {
