@@ -103,7 +103,7 @@ private:
 // An add found in a log during replay, applied once every log has been read and the adds are
 // known to form the next ids.
 struct PendingAdd {
-    std::wstring volume_key;  // of the log it came from
+    std::wstring_view volume_key;  // of the log it came from, held by the replay's list of logs
     std::wstring name;
     int32_t node = -1;
     int32_t parent = -1;

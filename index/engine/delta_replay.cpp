@@ -43,7 +43,7 @@ public:
         for (const Engine::VolState& volume : volumes) normalized_.push_back(NormalizeComparePath(volume.volume_key));
     }
 
-    int32_t VolumeOf(const std::wstring& key) {
+    int32_t VolumeOf(std::wstring_view key) {
         if (has_last_ && key == last_key_) return last_volume_;
         const std::wstring wanted = NormalizeComparePath(key);
         last_volume_ = -1;
