@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "index/engine/change_feed.h"
+#include "index/engine/delta_log.h"
 #include "index/engine/mapped_index.h"
 #include "index/engine/match_set.h"
 #include "index/engine/node_records.h"
@@ -198,6 +199,34 @@ public:
     uint64_t base_built = 0;          // the installed base's build stamp, Unix seconds
     uint64_t structural_changes = 0;  // since the last merge or base install
     uint64_t last_change_tick = 0;    // GetTickCount64 of the last structural change; 0 = none
+
+    // --- The delta logs (delta_replay.cpp); used on the worker thread only -----------------------
+
+    // One log to replay: the volume's key (empty for the single log) and the file.
+    struct DeltaLogSource {
+        std::wstring volume_key;
+        std::wstring path;
+    };
+    // The logs of the current volumes, or the single log while there is none; nothing is opened.
+    std::vector<DeltaLogSource> ListDeltaLogs() const;
+    // Closes every open log and opens one per volume (or the single one) for base_built. A log
+    // whose file has another stamp or cannot be read is deleted and made anew; a volume's older
+    // per-drive log is deleted once its own log lives elsewhere.
+    void OpenDeltaLogs();
+    // Applies every log to the installed base: the adds become overlay nodes, the changes
+    // overrides, the removes deleted ids, the journal positions the volumes'. False when a log or
+    // a record is refused or the result fails the hierarchy check; the caller then discards what
+    // was applied and rebuilds. index_lock exclusive.
+    bool ReplayDeltasLocked();
+    // The index of the volume whose root the node's parent chain reaches, or -1 (an id out of
+    // range, a chain that ends elsewhere or runs in a cycle). Remembers what it walks in
+    // volume_memo, which only the replay seeds and uses.
+    int32_t VolumeOfNode(int32_t node);
+
+    // Keyed by the volume's upper-cased drive letter; 0 for the single log and for volumes
+    // without a letter.
+    std::unordered_map<uint16_t, std::unique_ptr<DeltaLog>> delta_logs;
+    std::unordered_map<int32_t, int32_t> volume_memo;
 
     // --- Matching nodes (node_matching.cpp); callers hold index_lock shared ----------------------
 

@@ -1,0 +1,127 @@
+#pragma once
+
+// The delta log: the changes made to the index since its base snapshot, as compact records
+// appended to one file per volume, so that a restart replays them onto the same base instead of
+// rebuilding. A log is bound to its base by the base's build stamp and starts empty for each new one.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/unique_handle.h"
+
+namespace quorl::index {
+
+enum class DeltaOp : uint8_t { Add = 1, Change = 2, Remove = 3, Journal = 4 };
+
+// The groups a change record carries, written in the order ParentAndFlags, Details, Name.
+namespace DeltaChange {
+inline constexpr uint8_t ParentAndFlags = 0x01;
+inline constexpr uint8_t Name = 0x02;
+inline constexpr uint8_t Details = 0x04;
+}  // namespace DeltaChange
+
+inline constexpr uint32_t kDeltaLogVersion = 2;
+inline constexpr uint32_t kDeltaLogHeaderBytes = 16;
+// The longest name a record holds; longer names are written cut to it.
+inline constexpr uint32_t kDeltaMaxNameUnits = 0xFFFF;
+
+#pragma pack(push, 1)
+struct DeltaLogHeader {
+    char magic[4] = {'Q', 'D', 'L', 'T'};
+    uint32_t version = kDeltaLogVersion;
+    uint64_t base_built = 0;
+};
+#pragma pack(pop)
+static_assert(sizeof(DeltaLogHeader) == kDeltaLogHeaderBytes);
+
+// Called once per record in file order. Values a kind does not carry come as node -1 (journal
+// records), parent -1 and zeros; the name is valid only during the call.
+using DeltaRecordCallback =
+    std::function<void(DeltaOp op, int32_t node, int32_t parent, uint8_t flags, uint8_t change_bits, uint32_t modified,
+                       uint64_t size, std::wstring_view name, uint64_t file_reference, uint64_t journal_id,
+                       int64_t next_usn)>;
+
+// One open log. Appends only add to the pending bytes; Flush writes them at the end position.
+// Used by the engine's worker alone, so it has no lock.
+class DeltaLog {
+public:
+    DeltaLog() = default;
+    ~DeltaLog();
+    DeltaLog(const DeltaLog&) = delete;
+    DeltaLog& operator=(const DeltaLog&) = delete;
+
+    // Opens or creates the file for the base of stamp `base_built`. An empty file gets its header;
+    // an existing one must carry this stamp. A last record cut off by a crash during a flush is cut
+    // away, so that what is appended follows the last complete record. False (the log closed, the
+    // file as it was) for an empty path, a file that cannot be opened, a foreign header or a
+    // record that cannot be read.
+    bool Open(const std::wstring& path, uint64_t base_built);
+
+    void AppendAdd(int32_t node, int32_t parent, uint8_t flags, uint32_t modified, uint64_t size,
+                   std::wstring_view name, uint64_t file_reference);
+    // Fields of groups not in `change_bits` are ignored.
+    void AppendChange(int32_t node, uint8_t change_bits, int32_t parent, uint8_t flags, uint32_t modified,
+                      uint64_t size, std::wstring_view name);
+    void AppendRemove(int32_t node);
+    void AppendJournal(uint64_t journal_id, int64_t next_usn);
+
+    // Writes the pending bytes. On failure the file is cut back to the old end and the bytes stay
+    // pending for the next attempt; a closed log fails and keeps them too.
+    bool Flush();
+    // A last write of the pending bytes, then the log is closed and emptied.
+    void Close();
+
+    // What writes one chunk of a flush; WriteFile unless a test puts a failing one in its place.
+    using ChunkWriter = BOOL(WINAPI*)(HANDLE file, LPCVOID data, DWORD bytes, LPDWORD written, LPOVERLAPPED overlapped);
+    void SetChunkWriter(ChunkWriter writer) noexcept { write_chunk_ = writer != nullptr ? writer : &WriteFile; }
+
+    bool IsOpen() const noexcept { return file_.IsValid(); }
+    const std::wstring& Path() const noexcept { return path_; }
+    uint64_t BaseBuilt() const noexcept { return base_built_; }
+    uint64_t EndPosition() const noexcept { return end_position_; }
+    const std::vector<uint8_t>& PendingBytes() const noexcept { return pending_; }
+
+private:
+    bool WritePending();
+    template <typename T>
+    void Put(T value);
+    void PutName(std::wstring_view name);
+
+    common::UniqueHandle<common::FileHandleTraits> file_;
+    std::wstring path_;
+    std::vector<uint8_t> pending_;
+    uint64_t end_position_ = 0;
+    uint64_t base_built_ = 0;
+    ChunkWriter write_chunk_ = &WriteFile;
+};
+
+// An add found in a log during replay, applied once every log has been read and the adds are
+// known to form the next ids.
+struct PendingAdd {
+    std::wstring_view volume_key;  // of the log it came from, held by the replay's list of logs
+    std::wstring name;
+    int32_t node = -1;
+    int32_t parent = -1;
+    uint8_t flags = 0;
+    uint32_t modified = 0;
+    uint64_t size = 0;
+    uint64_t file_reference = 0;
+};
+
+// Reads one log and calls `callback` for each record. A missing file, an empty path or no
+// callback: true without reading. A last record cut off at the end of the file ends the replay
+// there with success; a foreign header, an unknown kind or a failed read fails with its event.
+// `complete_end` (optional) receives the offset just past the last complete record.
+bool ReplayDeltaLog(const std::wstring& path, uint64_t expected_built, const DeltaRecordCallback& callback,
+                    uint64_t* complete_end = nullptr);
+
+// The index directory + "\quorl-index-X.dlt" for the upper-cased drive letter X, or
+// "\quorl-index.dlt" for 0; empty without an index directory.
+std::wstring DeltaLogPath(wchar_t drive_letter);
+
+}  // namespace quorl::index
