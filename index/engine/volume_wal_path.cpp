@@ -1,13 +1,12 @@
 #include "index/engine/volume_wal_path.h"
 
-#include <windows.h>
-
 #include <cstdint>
 #include <cwchar>
 #include <iterator>
 
 #include "app/index_clients/index_volumes.h"
 #include "index/engine/index_directory.h"
+#include "index/engine/shard_store.h"
 
 namespace quorl::index {
 
@@ -28,13 +27,7 @@ std::wstring VolumeWalPath(std::wstring_view volume_key) {
     if (key.empty()) return {};
     const std::wstring directory = EnsureIndexDirectory();
     if (directory.empty()) return {};
-    const std::wstring root = directory + L"\\Volumes";
-    const std::wstring folder = root + L"\\" + ShardDirectoryId(key);
-    // Made as the shard store makes its folders: an existing folder or a failure is found out by
-    // the log's own opening.
-    CreateDirectoryW(root.c_str(), nullptr);
-    CreateDirectoryW(folder.c_str(), nullptr);
-    return folder + L"\\wal-a.log";
+    return MakeShardPaths(directory + L"\\Volumes", key).wal_a;
 }
 
 }  // namespace quorl::index

@@ -12,8 +12,9 @@ namespace quorl::index {
 // a-z upper-cased first; "aggregate" gives 9ACBEFD40DDAC9E8.
 std::wstring ShardDirectoryId(std::wstring_view key);
 
-// The index directory + "\Volumes\" + the id of the normalised key + "\wal-a.log", making the two
-// folders on the way (no others); empty when the index directory or the normalised key is empty.
+// The wal-a.log of the key's shard paths under the index directory + "\Volumes", the key
+// normalised first; makes the two folders on the way (no others). Empty when the index directory
+// or the normalised key is empty.
 std::wstring VolumeWalPath(std::wstring_view volume_key);
 
 }  // namespace quorl::index
