@@ -228,6 +228,28 @@ public:
     std::unordered_map<uint16_t, std::unique_ptr<DeltaLog>> delta_logs;
     std::unordered_map<int32_t, int32_t> volume_memo;
 
+    // --- The volume shards (volume_shards.cpp); machine scope only --------------------------------
+
+    // One attached volume shard: the volume's id range [first, end) in the base and the mapping of
+    // the shard's active base, whose node i is base node first + i.
+    struct ShardEntry {
+        std::wstring volume_key;
+        int32_t first = 0;
+        int32_t end = 0;
+        std::unique_ptr<MappedIndex> mapped;
+    };
+
+    // Cuts each volume's slice out of the merged tables into a one-volume base and publishes it
+    // into the volume's shard; a volume that fails is reported and keeps its previous shard. Runs
+    // without index_lock on tables the merge owns; nothing outside machine scope.
+    static void PublishVolumeShards(const NodeTables& merged, const std::vector<VolState>& volumes, uint64_t built);
+    // Drops the attached shards and attaches every volume's current shard, or none when one of
+    // them is missing, older than the base or does not fit its range. index_lock exclusive.
+    void AttachVolumeShards();
+
+    std::vector<ShardEntry> volume_shards;  // sorted by first
+    bool shards_attached = false;           // volume_shards covers every volume
+
     // --- Matching nodes (node_matching.cpp); callers hold index_lock shared ----------------------
 
     // Whether the node is a hit: not deleted, not excluded, not a volume root, in the scope's
