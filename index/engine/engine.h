@@ -188,7 +188,8 @@ public:
     // the owner's is untouched and the last error is set (ERROR_INVALID_DATA for a bad file).
     static bool MapSnapshot(const std::wstring& path, std::unique_ptr<MappedIndex>& owner);
     // Makes the mapping (may be empty) the base and forgets everything that referred to the old
-    // one: overlay, overrides, deleted ids, volumes. index_lock exclusive.
+    // one: overlay, overrides, deleted ids, volumes, attached shards; then attaches the volume
+    // shards of the new base's stamp. index_lock exclusive.
     void InstallBase(std::unique_ptr<MappedIndex> mapped);
     // Maps `path` + ".tmp", moves it over `path` (the replaced file kept aside until the new one
     // is in place, and put back when the move fails) and installs it. Machine scope publishes

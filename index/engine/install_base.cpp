@@ -73,6 +73,9 @@ void Engine::InstallBase(std::unique_ptr<MappedIndex> mapped) {
     RebuildChildIndex();
     indexed_count.store(static_cast<uint64_t>(NodeCount()));
     MarkIndexChanged();
+    // The attached volume shards mapped slices of the old base: they are released, and only the
+    // shards published with this base's stamp attach.
+    AttachVolumeShards();
     StartPinyinBuild();
 }
 

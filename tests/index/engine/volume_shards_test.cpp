@@ -259,5 +259,53 @@ TEST_F(VolumeShardsTest, AVolumeWithoutAFirstIdUsesItsRootsSubtree) {
     EXPECT_FALSE(engine.shards_attached);
 }
 
+// A merge maps its new base before it publishes it: the mapped file, opened with delete sharing,
+// moves into the slot and the mapping goes on reading it there.
+TEST_F(VolumeShardsTest, AMappedBaseMovesIntoItsSlot) {
+    const ShardPaths aggregate = AggregateShardPaths();
+    ASSERT_TRUE(Engine::WriteSnapshot(aggregate.base_b, sample_.tables, sample_.volumes, kBuilt + 5));
+    std::unique_ptr<MappedIndex> mapped;
+    ASSERT_TRUE(Engine::MapSnapshot(aggregate.base_b + L".tmp", mapped));
+    ShardManifest manifest;
+    ASSERT_TRUE(PublishShardBase(aggregate, aggregate.base_b + L".tmp", kBuilt + 5, 0, manifest, nullptr));
+    EXPECT_EQ(manifest.active_slot, 1);
+    EXPECT_FALSE(test::FileExists(aggregate.base_b + L".tmp"));
+    std::wstring base;
+    ASSERT_TRUE(LoadActiveShard(aggregate, manifest, base, nullptr));
+    EXPECT_EQ(base, aggregate.base_b);
+    ASSERT_EQ(mapped->node_count, sample_.tables.Count());
+    const NodeRecord& last = mapped->nodes[mapped->node_count - 1];
+    EXPECT_EQ(std::wstring(mapped->names + last.name_offset, last.name_length), L"Photo.JPG");
+}
+
+// Every base change drops the attached shards and attaches those of the new base's stamp.
+TEST_F(VolumeShardsTest, InstallingABaseReattachesItsShards) {
+    Engine& engine = sample_.engine;
+    Engine::PublishVolumeShards(sample_.tables, sample_.volumes, kBuilt);
+    const ShardPaths aggregate = AggregateShardPaths();
+    std::wstring base;
+    ShardManifest manifest;
+    ASSERT_TRUE(LoadActiveShard(aggregate, manifest, base, nullptr));
+    std::unique_ptr<MappedIndex> mapped;
+    ASSERT_TRUE(Engine::MapSnapshot(base, mapped));
+    test_snapshot::InstallLocked(engine, std::move(mapped));
+    EXPECT_TRUE(engine.shards_attached);
+    EXPECT_EQ(engine.volume_shards.size(), 2u);
+
+    // A newer base whose shards were not published: nothing attached.
+    ASSERT_TRUE(Engine::WriteSnapshot(aggregate.base_b, sample_.tables, sample_.volumes, kBuilt + 9));
+    ASSERT_TRUE(PublishShardBase(aggregate, aggregate.base_b + L".tmp", kBuilt + 9, 0, manifest, nullptr));
+    ASSERT_TRUE(Engine::MapSnapshot(aggregate.base_b, mapped));
+    test_snapshot::InstallLocked(engine, std::move(mapped));
+    EXPECT_FALSE(engine.shards_attached);
+    EXPECT_TRUE(engine.volume_shards.empty());
+    Engine::PublishVolumeShards(sample_.tables, sample_.volumes, kBuilt + 9);
+    Attach();
+    EXPECT_TRUE(engine.shards_attached);
+    test_snapshot::InstallLocked(engine, nullptr);
+    EXPECT_FALSE(engine.shards_attached);
+    EXPECT_TRUE(engine.volume_shards.empty());
+}
+
 }  // namespace
 }  // namespace quorl::index
