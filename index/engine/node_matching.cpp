@@ -9,6 +9,20 @@ namespace quorl::index {
 
 namespace {
 
+// The attached shard that holds a base node without an override, or null: the node is then read
+// through the engine's own accessors.
+const Engine::ShardEntry* AttachedShardOf(const Engine& engine, int32_t id) noexcept {
+    if (!engine.shards_attached || id < 0 || id >= MappedNodeCount(engine.base)) return nullptr;
+    if (engine.FindOverride(id) != nullptr) return nullptr;
+    for (const Engine::ShardEntry& entry : engine.volume_shards) {
+        if (entry.first <= id && id < entry.end && entry.mapped &&
+            id - entry.first < MappedNodeCount(*entry.mapped)) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
 constexpr uint64_t kUnixEpochSeconds = 11644473600ull;
 constexpr uint64_t kFileTimeUnitsPerSecond = 10000000ull;
 
@@ -86,11 +100,32 @@ bool TermHoldsForNode(const Engine& engine, int32_t id, const NodeRecord& record
 
 }  // namespace
 
-NodeRecord Engine::ReadNode(int32_t id) const noexcept { return GetNode(id); }
+NodeRecord Engine::ReadNode(int32_t id) const noexcept {
+    const ShardEntry* shard = AttachedShardOf(*this, id);
+    if (shard == nullptr) return GetNode(id);
+    NodeRecord node = shard->mapped->nodes[id - shard->first];
+    // Shards keep parents and subtree ends relative to their volume.
+    if (node.parent >= 0) node.parent += shard->first;
+    if (node.subtree_end != 0) node.subtree_end += static_cast<uint32_t>(shard->first);
+    return node;
+}
 
-std::wstring_view Engine::ReadNodeName(int32_t id) const noexcept { return GetNodeName(id); }
+std::wstring_view Engine::ReadNodeName(int32_t id) const noexcept {
+    const ShardEntry* shard = AttachedShardOf(*this, id);
+    if (shard == nullptr) return GetNodeName(id);
+    const MappedIndex& mapped = *shard->mapped;
+    const NodeRecord& node = mapped.nodes[id - shard->first];
+    if (mapped.names == nullptr || static_cast<uint64_t>(node.name_offset) + node.name_length > mapped.name_units) {
+        return {};
+    }
+    return std::wstring_view(mapped.names + node.name_offset, node.name_length);
+}
 
-NodeDetails Engine::ReadNodeDetails(int32_t id) const noexcept { return GetNodeDetails(id); }
+NodeDetails Engine::ReadNodeDetails(int32_t id) const noexcept {
+    const ShardEntry* shard = AttachedShardOf(*this, id);
+    if (shard == nullptr || shard->mapped->details == nullptr) return GetNodeDetails(id);
+    return shard->mapped->details[id - shard->first];
+}
 
 bool Engine::IsInSubtree(int32_t node, int32_t folder) const noexcept {
     if (folder < 0) return true;

@@ -307,5 +307,56 @@ TEST_F(VolumeShardsTest, InstallingABaseReattachesItsShards) {
     EXPECT_TRUE(engine.volume_shards.empty());
 }
 
+// While shards are attached, base nodes without an override are read from the shards' mappings.
+TEST_F(VolumeShardsTest, AttachedShardsServeTheNodeReads) {
+    Engine& engine = sample_.engine;
+    Engine::PublishVolumeShards(sample_.tables, sample_.volumes, kBuilt);
+    Attach();
+    ASSERT_TRUE(engine.shards_attached);
+    for (int32_t id = 0; id < engine.NodeCount(); ++id) {
+        SCOPED_TRACE(id);
+        const NodeRecord shard = engine.ReadNode(id);
+        const NodeRecord own = engine.GetNode(id);
+        EXPECT_EQ(shard.parent, own.parent);
+        EXPECT_EQ(shard.flags, own.flags);
+        // "Work"'s end lay outside its volume: its shard does not know it.
+        EXPECT_EQ(shard.subtree_end, id == 1 ? 0u : own.subtree_end);
+        EXPECT_EQ(engine.ReadNodeName(id), engine.GetNodeName(id));
+        EXPECT_EQ(engine.ReadNodeDetails(id).size, engine.GetNodeDetails(id).size);
+    }
+
+    // Shards that differ from the base show where the reads come from.
+    const int32_t report = 5;  // "report.txt" on C:
+    const int32_t photo = d_first_ + 1;
+    NodeTables changed = sample_.tables;
+    changed.details[report].size = 999;
+    changed.names[changed.nodes[static_cast<size_t>(photo)].name_offset] = L'P';
+    Engine::PublishVolumeShards(changed, sample_.volumes, kBuilt);
+    Attach();
+    ASSERT_TRUE(engine.shards_attached);
+    EXPECT_EQ(engine.ReadNodeDetails(report).size, 999u);
+    EXPECT_EQ(engine.GetNodeDetails(report).size, 13u);
+    EXPECT_EQ(engine.ReadNodeName(photo), L"Photo.jpg");
+    EXPECT_EQ(engine.GetNodeName(photo), L"photo.jpg");
+    EXPECT_EQ(engine.ReadNode(photo).parent, d_first_);
+
+    // An override is the engine's own.
+    {
+        std::lock_guard exclusive(engine.index_lock);
+        NodeOverride& change = engine.overrides[report];
+        change.has_details = true;
+        change.details.size = 42;
+    }
+    EXPECT_EQ(engine.ReadNodeDetails(report).size, 42u);
+    // Without attachment the base is read.
+    {
+        std::lock_guard exclusive(engine.index_lock);
+        engine.overrides.clear();
+        engine.shards_attached = false;
+    }
+    EXPECT_EQ(engine.ReadNodeDetails(report).size, 13u);
+    EXPECT_EQ(engine.ReadNodeName(photo), L"photo.jpg");
+}
+
 }  // namespace
 }  // namespace quorl::index
