@@ -57,8 +57,9 @@ uint64_t JsonGetUInt64(std::wstring_view text, std::wstring_view key) {
 }
 
 bool ReadShardManifest(const std::wstring& path, ShardManifest& out, std::wstring* error) {
-    common::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    common::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) {
             out = ShardManifest{};
@@ -115,9 +116,8 @@ bool SaveShardManifest(const std::wstring& path, const ShardManifest& manifest, 
     const std::wstring text = WriteShardManifest(manifest);
     {
         common::UniqueFile file(CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+                                            FILE_ATTRIBUTE_NORMAL, nullptr));
         bool written = false;
-        DWORD code = 0;
         if (file) {
             const uint64_t bytes = static_cast<uint64_t>(text.size()) * sizeof(wchar_t);
             if (bytes >= (1ull << 32)) {
@@ -130,7 +130,7 @@ bool SaveShardManifest(const std::wstring& path, const ShardManifest& manifest, 
             }
         }
         if (!written) {
-            code = GetLastError();
+            DWORD code = GetLastError();
             if (code == 0) code = ERROR_WRITE_FAULT;
             file.Reset();
             SetManifestError(error, L"无法创建分片清单临时文件");

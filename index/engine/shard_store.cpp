@@ -29,8 +29,9 @@ void SetShardError(std::wstring* error, const wchar_t* text) {
 }
 
 common::UniqueFile OpenShardFileForReading(const std::wstring& path) {
-    return common::UniqueFile(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return common::UniqueFile(CreateFileW(path.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 // The version and stamp of a base, from its first 24 bytes.

@@ -63,7 +63,9 @@ Engine::VolState SliceVolumeState(const Engine::VolState& volume, int32_t first,
     state.first_id = 0;
     state.node_count = static_cast<uint64_t>(end - first);
     for (const FrnPair& pair : volume.frn_unsorted) {
-        if (pair.node >= first && pair.node < end) state.frn_unsorted.push_back({pair.file_reference, pair.node - first});
+        if (pair.node >= first && pair.node < end) {
+            state.frn_unsorted.push_back({pair.file_reference, pair.node - first});
+        }
     }
     return state;
 }

@@ -24,7 +24,8 @@ namespace {
 constexpr uint64_t kAllOnes = std::numeric_limits<uint64_t>::max();
 
 // A base file of `size` bytes: magic, version and stamp in the header, the rest `fill`.
-std::string BaseBytes(uint32_t version, uint64_t built, size_t size = 256, char fill = 'x', const char* magic = "QIDX") {
+std::string BaseBytes(uint32_t version, uint64_t built, size_t size = 256, char fill = 'x',
+                      const char* magic = "QIDX") {
     std::string bytes(size, fill);
     if (size >= 24) {
         std::memcpy(bytes.data(), magic, 4);
