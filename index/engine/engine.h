@@ -228,6 +228,14 @@ public:
     std::unordered_map<uint16_t, std::unique_ptr<DeltaLog>> delta_logs;
     std::unordered_map<int32_t, int32_t> volume_memo;
 
+    // --- Excluded flags of a moved folder (excluded_refresh.cpp); index_lock exclusive ----------
+
+    // Re-evaluates the Excluded flag of every node below `root` (not `root` itself) after the
+    // folder got a new parent or new flags: below an excluded folder everything is excluded, else
+    // a node is excluded by its skipped name or its excluded path. Each changed flag goes to the
+    // override (base nodes) or the record (overlay nodes) and, with a log, into it.
+    void RefreshExcludedSubtree(int32_t root, DeltaLog* log);
+
     // --- Matching nodes (node_matching.cpp); callers hold index_lock shared ----------------------
 
     // Whether the node is a hit: not deleted, not excluded, not a volume root, in the scope's
