@@ -236,6 +236,16 @@ public:
     // override (base nodes) or the record (overlay nodes) and, with a log, into it.
     void RefreshExcludedSubtree(int32_t root, DeltaLog* log);
 
+    // --- Change-journal records before they are applied (usn_record_guard.cpp) ------------------
+
+    // Changes may have been lost: every live subscription of the change feed gets a gap from now,
+    // readers of the index feed start over and the worker is asked to rebuild.
+    void MarkJournalGap();
+    // Whether a record of the volume's journal, of which `available` bytes may be read, passes the
+    // checks that come before its name is read. One that fails ends the volume's change tracking
+    // (`journal_id` 0) and marks a journal gap. index_lock exclusive.
+    bool AcceptUsnRecordLocked(VolState& volume, const void* record, size_t available);
+
     // --- Matching nodes (node_matching.cpp); callers hold index_lock shared ----------------------
 
     // Whether the node is a hit: not deleted, not excluded, not a volume root, in the scope's
