@@ -251,6 +251,24 @@ public:
     std::vector<ShardEntry> volume_shards;  // sorted by first
     bool shards_attached = false;           // volume_shards covers every volume
 
+    // --- Excluded flags of a moved folder (excluded_refresh.cpp); index_lock exclusive ----------
+
+    // Re-evaluates the Excluded flag of every node below `root` (not `root` itself) after the
+    // folder got a new parent or new flags: below an excluded folder everything is excluded, else
+    // a node is excluded by its skipped name or its excluded path. Each changed flag goes to the
+    // override (base nodes) or the record (overlay nodes) and, with a log, into it.
+    void RefreshExcludedSubtree(int32_t root, DeltaLog* log);
+
+    // --- Change-journal records before they are applied (usn_record_guard.cpp) ------------------
+
+    // Changes may have been lost: every live subscription of the change feed gets a gap from now,
+    // readers of the index feed start over and the worker is asked to rebuild.
+    void MarkJournalGap();
+    // Whether a record of the volume's journal, of which `available` bytes may be read, passes the
+    // checks that come before its name is read. One that fails ends the volume's change tracking
+    // (`journal_id` 0) and marks a journal gap. index_lock exclusive.
+    bool AcceptUsnRecordLocked(VolState& volume, const void* record, size_t available);
+
     // --- Matching nodes (node_matching.cpp); callers hold index_lock shared ----------------------
 
     // Whether the node is a hit: not deleted, not excluded, not a volume root, in the scope's
