@@ -24,7 +24,9 @@
 #include <vector>
 
 #include "index/engine/change_feed.h"
+#include "index/engine/change_journal.h"
 #include "index/engine/delta_log.h"
+#include "index/engine/index_feed.h"
 #include "index/engine/mapped_index.h"
 #include "index/engine/match_set.h"
 #include "index/engine/node_records.h"
@@ -439,6 +441,20 @@ public:
 
     const VolumeAccess& volume_access;
     ChangeFeed change_feed;  // reads the seam's clocks
+
+    // --- The index feed and its change journal (index_feed.cpp, change_journal.cpp) ------------
+
+    // A page of every indexed file (mode Enumerate) or of the journal's records after the cursor
+    // (mode Changes). Takes index_lock shared.
+    IndexFeedResult ReadIndexFeed(IndexFeedMode mode, std::wstring_view scope, uint64_t client_generation,
+                                  uint64_t cursor);
+    // Stores a published change under the next sequence; index_lock exclusive. A change that
+    // cannot be stored for want of memory empties the journal under a new feed_generation, so
+    // that followers start over instead of missing it.
+    void AppendToChangeJournal(const ChangeRecord& record);
+
+    uint64_t latest_sequence = 0;  // the last sequence handed to a journal record
+    ChangeJournal change_journal;
 };
 
 // The full path of a node through the engine's reads (base, overlay and overrides); empty when it

@@ -37,8 +37,10 @@ Engine::VolState VolumeStateOf(const SnapshotVolume& record, const MappedIndex& 
 
 void Engine::InstallBase(std::unique_ptr<MappedIndex> mapped) {
     // Feed readers holding ids of the old base must start over, and the pinyin lists name the old
-    // base's ids: the lookup must not serve them for the new one.
+    // base's ids: the lookup must not serve them for the new one. The journal's records belong to
+    // the old generation.
     feed_generation.fetch_add(1);
+    change_journal.Clear();
     pinyin_base = nullptr;
     pinyin_state = 0;
     pinyin_candidates.clear();
