@@ -27,6 +27,7 @@
 #include "index/engine/change_journal.h"
 #include "index/engine/delta_log.h"
 #include "index/engine/index_feed.h"
+#include "index/engine/folder_totals.h"
 #include "index/engine/mapped_index.h"
 #include "index/engine/match_set.h"
 #include "index/engine/node_records.h"
@@ -436,6 +437,26 @@ public:
 
     std::atomic<uint64_t> totals_change_count{0};
     bool totals_batch = false;  // a batch of changes invalidates the totals once, at its end
+
+    // --- Folder totals (folder_totals.cpp) -------------------------------------------------------
+
+    // One answer per path, in order; more than kMaxFolderTotalsPaths paths give none. Takes
+    // index_lock shared; may compute the totals on the caller's thread.
+    std::vector<FolderTotal> GetFolderTotals(const std::vector<std::wstring>& paths);
+    // Builds and publishes the totals unless another computation runs, the index is not ready or a
+    // failed build's pause lasts; true when valid totals exist afterwards.
+    bool ComputeFolderTotals();
+    // One bottom-up pass over the first `node_count` ids; false (map cleared) for a node that is its
+    // own parent or has a parent out of range, a parent that is no directory, an overflowing sum, a
+    // cycle, or memory running out. index_lock shared.
+    bool BuildFolderTotals(FolderTotals& out, int32_t node_count) const;
+    // Sets ids[i] for every path that may be answered; true when at least one was. index_lock shared.
+    bool ResolveTotalsFolders(const std::vector<std::wstring>& paths, std::vector<int32_t>& ids) const;
+    // The node as the update paths adjust totals by it; the empty answer for no live node.
+    TotalsNodeInfo GetTotalsNodeInfo(int32_t id) const noexcept;
+
+    FolderTotals folder_totals;
+    std::mutex totals_mutex;  // only ever tried: at most one computation runs
 
     // --- The platform seam and the per-user change feed (volume_access.cpp, change_feed*.cpp) ---
 

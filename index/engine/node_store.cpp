@@ -142,6 +142,13 @@ void Engine::RebuildChildIndex() {
 void Engine::MarkIndexChanged() {
     ++change_generation;
     totals_change_count.fetch_add(1);
+    // A batch keeps the totals current itself; any other change leaves them describing an older
+    // index, and the next request may build them anew at once.
+    if (!totals_batch) {
+        folder_totals.valid = false;
+        folder_totals.totals.clear();
+        folder_totals.retry_after = 0;
+    }
 }
 
 std::wstring BuildNodePath(int32_t id, int32_t id_limit, const Engine& engine) {
