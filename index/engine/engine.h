@@ -343,6 +343,10 @@ public:
                       bool descending) const;
     // Sorts all ids by the key's order (key 0: index order, reversed when descending).
     void OrderMatchIds(std::vector<int32_t>& ids, uint32_t key, bool descending) const;
+    // The attached volume shards' order tables of the key, walked and merged volume by volume;
+    // false, leaving the ids as they were, when a shard lacks the table or the tables do not
+    // place every id.
+    bool OrderThroughShards(std::vector<int32_t>& ids, uint32_t key, bool descending) const;
     // The key's total order: whether a comes before b.
     bool KeyOrderBefore(int32_t a, int32_t b, uint32_t key, bool descending) const;
     // The page of the request's order; false when the query was cancelled while ranking.

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "index/engine/engine.h"
+#include "index/engine/node_names.h"
 #include "index/engine/node_paths.h"
 #include "index/engine/snapshot_format.h"
 #include "index/host/dir_visibility.h"
@@ -121,9 +122,9 @@ void Engine::CollectMatches(const ParsedQuery& query, int32_t scopeId, bool fold
     if (base_count > 0 && IsSingleSimpleTerm(query) && !query.groups[0][0].text.empty()) {
         const QueryTerm& original = query.groups[0][0];
         const bool single = original.text.size() == 1;
-        const uint32_t* starts = single ? (base.char_table_usable ? base.char_starts : nullptr) : base.pair_starts;
-        const uint32_t* postings = single ? base.char_postings : base.pair_postings;
-        if (starts != nullptr && postings != nullptr) {
+        const bool base_table = single ? base.char_table_usable && base.char_starts != nullptr && base.char_postings != nullptr
+                                       : base.pair_starts != nullptr && base.pair_postings != nullptr;
+        if (base_table) {
             ParsedQuery plain = query;
             plain.groups[0][0].pinyin = false;
             const QueryTerm& term = plain.groups[0][0];
@@ -131,26 +132,48 @@ void Engine::CollectMatches(const ParsedQuery& query, int32_t scopeId, bool fold
             const bool simple = term.name_match == NameMatch::Contains && scopeId < 0 && !foldersOnly &&
                                 overlay.Count() == 0 && overrides.empty() && deleted_ids.empty() &&
                                 excluded_root_ids.empty();
-            const uint32_t from = starts[key];
-            const uint32_t to = starts[key + 1];
-            if (from < to && to <= starts[kPostingBuckets]) {
+            // One mapping's slice of the bucket: the base's, or each attached volume shard's, whose
+            // local ids count from its volume's first id.
+            const auto walk = [&](const MappedIndex& mapping, int32_t first) {
+                const uint32_t* slice_starts =
+                    single ? (mapping.char_table_usable ? mapping.char_starts : nullptr) : mapping.pair_starts;
+                const uint32_t* slice_postings = single ? mapping.char_postings : mapping.pair_postings;
+                if (slice_starts == nullptr || slice_postings == nullptr) return true;
+                const int32_t local_count = MappedNodeCount(mapping);
+                const uint32_t from = slice_starts[key];
+                const uint32_t to = slice_starts[key + 1];
+                if (from >= to || to > slice_starts[kPostingBuckets]) return true;
                 for (uint32_t position = from; position < to; ++position) {
-                    if (position % kCancelPollInterval == 0 && IsQueryCancelled(cancelGeneration, generation)) return;
-                    const auto local = static_cast<int32_t>(postings[position]);
-                    if (local < 0 || local >= base_count) continue;
-                    const int32_t id = local;
+                    if (position % kCancelPollInterval == 0 && IsQueryCancelled(cancelGeneration, generation)) {
+                        return false;
+                    }
+                    const auto local = static_cast<int32_t>(slice_postings[position]);
+                    if (local < 0 || local >= local_count) continue;
+                    const int64_t wide = int64_t{first} + local;
+                    if (wide >= base_count) continue;
+                    const auto id = static_cast<int32_t>(wide);
                     if (FindOverride(id) != nullptr) continue;
                     if (simple) {
-                        const NodeRecord& record = base.nodes[id];
+                        const NodeRecord& record = mapping.nodes[local];
                         if (record.parent < 0 || (record.flags & (NodeFlags::Excluded | NodeFlags::Deleted)) != 0) {
                             continue;
                         }
                         // Every node under a single unit's bucket holds that unit.
-                        if (single || ContainsFolded(GetNodeName(id), term)) out.Add(id);
+                        if (single || ContainsFolded(PoolName(mapping.names, mapping.name_units, record), term)) {
+                            out.Add(id);
+                        }
                     } else if (NodeMatches(id, plain, scopeId, foldersOnly, needSizeDate)) {
                         out.Add(id);
                     }
                 }
+                return true;
+            };
+            if (shards_attached) {
+                for (const ShardEntry& shard : volume_shards) {
+                    if (shard.mapped && !walk(*shard.mapped, shard.first)) return;
+                }
+            } else if (!walk(base, 0)) {
+                return;
             }
             // Names that hold the text only through their readings are listed by the pinyin side
             // index; until it is ready for this base they are not found here.

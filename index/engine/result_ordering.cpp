@@ -149,12 +149,76 @@ bool Engine::KeyOrderBefore(int32_t a, int32_t b, uint32_t key, bool descending)
     return descending ? c > 0 : c < 0;
 }
 
+namespace {
+
+// Emits a mapping's order table in the walk order of the key and direction: ascending as stored;
+// descending by name backwards; descending by size or date each part backwards, so that the
+// folders leading the table stay ahead of the files.
+template <typename Emit>
+void WalkOrderTable(const MappedIndex& mapping, const uint32_t* table, uint32_t key, bool descending, Emit emit) {
+    const auto n = static_cast<size_t>(MappedNodeCount(mapping));
+    if (!descending) {
+        for (size_t i = 0; i < n; ++i) emit(table[i]);
+        return;
+    }
+    if (key == kOrderByName) {
+        for (size_t i = n; i-- > 0;) emit(table[i]);
+        return;
+    }
+    size_t folders = 0;
+    while (folders < n && table[folders] < n && (mapping.nodes[table[folders]].flags & NodeFlags::Directory) != 0) {
+        ++folders;
+    }
+    for (size_t i = folders; i-- > 0;) emit(table[i]);
+    for (size_t i = n; i-- > folders;) emit(table[i]);
+}
+
+}  // namespace
+
+bool Engine::OrderThroughShards(std::vector<int32_t>& ids, uint32_t key, bool descending) const {
+    const int32_t total = NodeCount();
+    std::vector<uint8_t> marks(static_cast<size_t>(total), 0);
+    for (const int32_t id : ids) {
+        if (id >= 0 && id < total) marks[static_cast<size_t>(id)] = 1;
+    }
+    const auto before = [&](int32_t a, int32_t b) { return KeyOrderBefore(a, b, key, descending); };
+    std::vector<int32_t> result;
+    std::vector<int32_t> walked;
+    std::vector<int32_t> merged;
+    for (const ShardEntry& shard : volume_shards) {
+        if (!shard.mapped) return false;
+        const uint32_t* table = shard.mapped->order_tables[key - 1];
+        if (table == nullptr) return false;
+        walked.clear();
+        WalkOrderTable(*shard.mapped, table, key, descending, [&](uint32_t entry) {
+            const int64_t wide = int64_t{shard.first} + entry;
+            if (entry >= static_cast<uint32_t>(MappedNodeCount(*shard.mapped)) || wide >= total) return;
+            const auto id = static_cast<size_t>(wide);
+            if (marks[id] == 0) return;
+            marks[id] = 0;
+            walked.push_back(static_cast<int32_t>(wide));
+        });
+        merged.clear();
+        merged.reserve(result.size() + walked.size());
+        std::merge(result.begin(), result.end(), walked.begin(), walked.end(), std::back_inserter(merged), before);
+        result.swap(merged);
+    }
+    // Shards whose tables do not place every id are not trusted.
+    if (result.size() != ids.size()) return false;
+    ids = std::move(result);
+    return true;
+}
+
 void Engine::OrderMatchIds(std::vector<int32_t>& ids, uint32_t key, bool descending) const {
     if (key == 0 || key > kOrderByDate || ids.size() < 2) {
         if (key == 0 && descending) std::reverse(ids.begin(), ids.end());
         return;
     }
     const auto before = [&](int32_t a, int32_t b) { return KeyOrderBefore(a, b, key, descending); };
+    if (shards_attached && overlay.Count() == 0 && overrides.empty() && deleted_ids.empty() &&
+        OrderThroughShards(ids, key, descending)) {
+        return;
+    }
     const uint32_t* table = base.order_tables[key - 1];
     const int32_t base_count = MappedNodeCount(base);
     if (table != nullptr && base_count > 0) {
@@ -177,21 +241,7 @@ void Engine::OrderMatchIds(std::vector<int32_t>& ids, uint32_t key, bool descend
                 walked.push_back(static_cast<int32_t>(entry));
             }
         };
-        const auto n = static_cast<size_t>(base_count);
-        if (!descending) {
-            for (size_t i = 0; i < n; ++i) emit(table[i]);
-        } else if (key == kOrderByName) {
-            for (size_t i = n; i-- > 0;) emit(table[i]);
-        } else {
-            // Folders lead the table; each part is reversed so that they stay ahead of the files.
-            size_t folders = 0;
-            while (folders < n && table[folders] < static_cast<uint32_t>(base_count) &&
-                   (base.nodes[table[folders]].flags & NodeFlags::Directory) != 0) {
-                ++folders;
-            }
-            for (size_t i = folders; i-- > 0;) emit(table[i]);
-            for (size_t i = n; i-- > folders;) emit(table[i]);
-        }
+        WalkOrderTable(base, table, key, descending, emit);
         // A table that does not place every marked node is not trusted.
         if (walked.size() + extras.size() == ids.size()) {
             std::vector<int32_t> merged;
@@ -207,7 +257,16 @@ void Engine::OrderMatchIds(std::vector<int32_t>& ids, uint32_t key, bool descend
 void Engine::SortMatchIds(std::vector<int32_t>& ids, uint64_t start, uint64_t limit, uint32_t sortKey,
                           bool descending) const {
     if (ids.size() < 2) return;
-    if (sortKey >= kOrderByName && sortKey <= kOrderByDate && base.order_tables[sortKey - 1] != nullptr) {
+    const auto tables_order = [&] {
+        if (sortKey < kOrderByName || sortKey > kOrderByDate) return false;
+        if (base.order_tables[sortKey - 1] != nullptr) return true;
+        if (!shards_attached || volume_shards.empty()) return false;
+        return std::all_of(volume_shards.begin(), volume_shards.end(), [&](const ShardEntry& shard) {
+            return shard.mapped && shard.mapped->order_tables[sortKey - 1] != nullptr;
+        });
+    };
+    // A table walk orders every id in one pass: nothing to cut off first.
+    if (tables_order()) {
         OrderMatchIds(ids, sortKey, descending);
         return;
     }

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <numeric>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,8 +17,10 @@
 #include "index/engine/index_directory.h"
 #include "index/engine/shard_store.h"
 #include "index/engine/snapshot_format.h"
+#include "index/query/query.h"
 #include "tests/index/engine/snapshot_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/text.h"
 
 namespace quorl::index {
 namespace {
@@ -356,6 +360,147 @@ TEST_F(VolumeShardsTest, AttachedShardsServeTheNodeReads) {
     }
     EXPECT_EQ(engine.ReadNodeDetails(report).size, 13u);
     EXPECT_EQ(engine.ReadNodeName(photo), L"photo.jpg");
+}
+
+// The ids a query collects, in id order.
+std::vector<int32_t> Collected(Engine& engine, const wchar_t* text) {
+    const ParsedQuery query = ParseQuery(text);
+    MatchSet matches;
+    engine.CollectMatches(query, -1, false, false, matches, nullptr, 0);
+    std::vector<int32_t> ids = matches.ToVector();
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
+// With shards attached a one-term query walks each shard's posting slice; the slice's ids count
+// from its volume's first id.
+TEST_F(VolumeShardsTest, AOneTermQueryWalksTheShardsPostings) {
+    Engine& engine = sample_.engine;
+    // Names only the shards hold: "aaaa" (C:) becomes "aqaq", "photo.jpg" (D:) "paqto.jpg".
+    const int32_t aaaa = 6;
+    const int32_t photo = d_first_ + 1;
+    NodeTables changed = sample_.tables;
+    wchar_t* c_name = changed.names.data() + changed.nodes[aaaa].name_offset;
+    c_name[1] = L'q';
+    c_name[3] = L'q';
+    wchar_t* d_name = changed.names.data() + changed.nodes[static_cast<size_t>(photo)].name_offset;
+    d_name[1] = L'a';
+    d_name[2] = L'q';
+    Engine::PublishVolumeShards(changed, sample_.volumes, kBuilt);
+    Attach();
+    ASSERT_TRUE(engine.shards_attached);
+    ASSERT_NE(engine.volume_shards[0].mapped->pair_starts, nullptr);
+    ASSERT_TRUE(engine.volume_shards[1].mapped->char_table_usable);
+
+    const struct {
+        const wchar_t* text;
+        std::vector<int32_t> attached;
+        std::vector<int32_t> detached;
+    } cases[] = {
+        {L"aq", {aaaa, photo}, {}},      // a pair only the shards' postings list
+        {L"q", {aaaa, photo}, {}},       // a single unit, through the shards' unit table
+        {L"aa", {}, {aaaa}},             // the base's pair, which the shards no longer hold
+        {L"jpg", {photo, photo + 1}, {photo, photo + 1}},
+        {L"txt", {5}, {5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(quorl::test::Narrow(c.text));
+        EXPECT_EQ(Collected(engine, c.text), c.attached);
+    }
+    {
+        std::lock_guard exclusive(engine.index_lock);
+        engine.shards_attached = false;
+    }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(quorl::test::Narrow(c.text));
+        EXPECT_EQ(Collected(engine, c.text), c.detached);
+    }
+}
+
+// A key order over attached shards walks each shard's table and merges the volumes; a shard
+// without the table, a table that misses ids or a changed node sends it back to the base's route.
+TEST_F(VolumeShardsTest, KeyOrdersWalkTheShardsOrderTables) {
+    Engine& engine = sample_.engine;
+    Engine::PublishVolumeShards(sample_.tables, sample_.volumes, kBuilt);
+    Attach();
+    ASSERT_TRUE(engine.shards_attached);
+    ASSERT_EQ(engine.base.order_tables[0], nullptr);
+    // Each shard's tables list its nodes in the key's ascending order.
+    using Tables = std::vector<uint32_t>[2][3];
+    Tables tables;
+    for (size_t s = 0; s < 2; ++s) {
+        Engine::ShardEntry& shard = engine.volume_shards[s];
+        for (uint32_t key = 1; key <= 3; ++key) {
+            std::vector<uint32_t>& table = tables[s][key - 1];
+            table.resize(static_cast<size_t>(shard.end - shard.first));
+            std::iota(table.begin(), table.end(), 0u);
+            std::sort(table.begin(), table.end(), [&](uint32_t a, uint32_t b) {
+                return engine.KeyOrderBefore(shard.first + static_cast<int32_t>(a),
+                                             shard.first + static_cast<int32_t>(b), key, false);
+            });
+            shard.mapped->order_tables[key - 1] = table.data();
+        }
+    }
+    const auto sorted = [&](std::vector<int32_t> ids, uint32_t key, bool descending) {
+        std::sort(ids.begin(), ids.end(),
+                  [&](int32_t a, int32_t b) { return engine.KeyOrderBefore(a, b, key, descending); });
+        return ids;
+    };
+    std::vector<int32_t> all(static_cast<size_t>(engine.NodeCount()));
+    std::iota(all.begin(), all.end(), 0);
+    std::vector<int32_t> some;
+    for (int32_t id = 1; id < engine.NodeCount(); id += 3) some.push_back(id);
+    for (const std::vector<int32_t>* ids : {&all, &some}) {
+        for (uint32_t key = 1; key <= 3; ++key) {
+            for (const bool descending : {false, true}) {
+                SCOPED_TRACE(testing::Message() << ids->size() << " ids, key " << key << " " << descending);
+                std::vector<int32_t> ordered = *ids;
+                engine.OrderMatchIds(ordered, key, descending);
+                EXPECT_EQ(ordered, sorted(*ids, key, descending));
+                std::vector<int32_t> paged = *ids;
+                engine.SortMatchIds(paged, 0, 2, key, descending);
+                EXPECT_EQ(paged, sorted(*ids, key, descending));
+            }
+        }
+    }
+
+    // C:'s name table in reverse: the walk follows it, which shows the shard route was taken.
+    const std::vector<int32_t> c_files = {3, 4, 5, 6, 7, 8};
+    std::vector<uint32_t>& c_names = tables[0][0];
+    std::reverse(c_names.begin(), c_names.end());
+    std::vector<int32_t> reversed = sorted(c_files, 1, true);
+    std::vector<int32_t> ordered = c_files;
+    engine.OrderMatchIds(ordered, 1, false);
+    EXPECT_EQ(ordered, reversed);
+
+    struct Case {
+        const char* what;
+        void (*spoil)(Engine&, Tables&);
+        void (*mend)(Engine&, Tables&);
+    };
+    const Case cases[] = {
+        {"a changed node",
+         [](Engine& e, Tables&) {
+             std::lock_guard exclusive(e.index_lock);
+             e.overrides[4].has_details = true;
+         },
+         [](Engine& e, Tables&) {
+             std::lock_guard exclusive(e.index_lock);
+             e.overrides.clear();
+         }},
+        {"D: lacks the name table", [](Engine& e, Tables&) { e.volume_shards[1].mapped->order_tables[0] = nullptr; },
+         [](Engine& e, Tables& t) { e.volume_shards[1].mapped->order_tables[0] = t[1][0].data(); }},
+        // One node listed twice, another not at all.
+        {"C:'s table misses a node", [](Engine&, Tables& t) { t[0][0][1] = t[0][0][2]; }, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.spoil(engine, tables);
+        std::vector<int32_t> fallback = c_files;
+        engine.OrderMatchIds(fallback, 1, false);
+        EXPECT_EQ(fallback, sorted(c_files, 1, false));
+        if (c.mend != nullptr) c.mend(engine, tables);
+    }
 }
 
 }  // namespace
