@@ -264,6 +264,11 @@ std::vector<Engine::DeltaLogSource> Engine::ListDeltaLogs() const {
     return sources;
 }
 
+DeltaLog* Engine::DeltaLogFor(wchar_t drive_letter) const {
+    const auto found = delta_logs.find(DeltaLogKey(static_cast<uint16_t>(drive_letter)));
+    return found == delta_logs.end() ? nullptr : found->second.get();
+}
+
 void Engine::OpenDeltaLogs() {
     for (auto& [key, log] : delta_logs) log->Close();
     delta_logs.clear();

@@ -114,6 +114,8 @@ public:
     bool IsNodeDeleted(int32_t id) const noexcept;
     // The newest appended pair, then the sorted table, then the unsorted pairs; -1 when none.
     int32_t FindNodeByFrn(const VolState& volume, uint64_t file_reference) const noexcept;
+    // The node's full path from the current tables; empty when it cannot be built.
+    std::wstring NodePath(int32_t id) const;
 
     // --- Finding nodes by name and path (node_lookup.cpp) ---------------------------------------
 
@@ -231,6 +233,9 @@ public:
     // without a letter.
     std::unordered_map<uint16_t, std::unique_ptr<DeltaLog>> delta_logs;
     std::unordered_map<int32_t, int32_t> volume_memo;
+    // The log of the volume with that drive letter (0: the single log of a folder index); null
+    // when there is none.
+    DeltaLog* DeltaLogFor(wchar_t drive_letter) const;
 
     // --- The volume shards (volume_shards.cpp); machine scope only --------------------------------
 

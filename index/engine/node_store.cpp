@@ -157,4 +157,6 @@ std::wstring BuildNodePath(int32_t id, int32_t id_limit, const Engine& engine) {
         [&](int32_t node) { return engine.GetNodeName(node); });
 }
 
+std::wstring Engine::NodePath(int32_t id) const { return BuildNodePath(id, NodeCount(), *this); }
+
 }  // namespace quorl::index
