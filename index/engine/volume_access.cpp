@@ -1,8 +1,10 @@
 #include "index/engine/volume_access.h"
 
+#include <exception>
 #include <vector>
 
 #include "common/unique_handle.h"
+#include "fs/enumerate.h"
 
 namespace quorl::index {
 
@@ -55,6 +57,18 @@ public:
         const DWORD length = GetFinalPathNameByHandleW(file.Get(), buffer.data(), kFinalPathBufferUnits, 0);
         if (length == 0 || length >= kFinalPathBufferUnits) return {};
         return std::wstring(buffer.data(), length);
+    }
+
+    bool ListDirectory(const std::wstring& path, std::vector<fs::DirEntry>& out) const override {
+        // The listing reports a folder it cannot read by throwing; to the engine such a folder
+        // simply has no children, whatever the reason.
+        try {
+            fs::ListDirectory(path, out, nullptr);
+            return true;
+        } catch (const std::exception&) {
+            out.clear();
+            return false;
+        }
     }
 };
 

@@ -8,7 +8,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "fs/dir_entry.h"
 #include "index/engine/clocks.h"
 
 namespace quorl::index {
@@ -27,6 +29,9 @@ public:
     // its "\\?\" form; empty when the volume or the file cannot be opened or the path is longer
     // than 32767 units.
     virtual std::wstring FinalPathOfFileId(wchar_t drive_letter, uint64_t file_reference) const = 0;
+    // Replaces `out` with the folder's entries ("." and ".." left out), as quorl::fs::ListDirectory
+    // lists them; false, with `out` to be discarded, when the folder cannot be listed.
+    virtual bool ListDirectory(const std::wstring& path, std::vector<fs::DirEntry>& out) const = 0;
 };
 
 // The live file system and the system clocks; one object for the process, safe from every thread.

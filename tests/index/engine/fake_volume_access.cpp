@@ -30,6 +30,16 @@ void FakeVolumeAccess::SetFinalPath(wchar_t drive_letter, uint64_t file_referenc
     final_paths_[{static_cast<wchar_t>(std::towupper(drive_letter)), file_reference}] = std::move(path);
 }
 
+void FakeVolumeAccess::SetListing(const std::wstring& folder, std::vector<fs::DirEntry> entries) {
+    std::lock_guard lock(mutex_);
+    listings_[NormalizeFeedPath(folder)] = std::move(entries);
+}
+
+std::vector<std::wstring> FakeVolumeAccess::ListedFolders() const {
+    std::lock_guard lock(mutex_);
+    return listed_;
+}
+
 bool FakeVolumeAccess::Find(const std::wstring& path, Item& item) const {
     ++probes_;
     std::lock_guard lock(mutex_);
@@ -69,6 +79,16 @@ std::wstring FakeVolumeAccess::FinalPathOfFileId(wchar_t drive_letter, uint64_t 
     std::lock_guard lock(mutex_);
     const auto found = final_paths_.find({static_cast<wchar_t>(std::towupper(drive_letter)), file_reference});
     return found == final_paths_.end() ? std::wstring() : found->second;
+}
+
+bool FakeVolumeAccess::ListDirectory(const std::wstring& path, std::vector<fs::DirEntry>& out) const {
+    std::lock_guard lock(mutex_);
+    listed_.push_back(path);
+    out.clear();
+    const auto found = listings_.find(NormalizeFeedPath(path));
+    if (found == listings_.end()) return false;
+    out = found->second;
+    return true;
 }
 
 }  // namespace quorl::index::test

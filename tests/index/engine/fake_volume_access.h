@@ -10,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "index/engine/volume_access.h"
 
@@ -31,6 +32,8 @@ public:
     void SetItem(const std::wstring& path, Item item);
     void RemoveItem(const std::wstring& path);
     void SetFinalPath(wchar_t drive_letter, uint64_t file_reference, std::wstring path);
+    // What ListDirectory gives for the folder; a folder without a listing cannot be listed.
+    void SetListing(const std::wstring& folder, std::vector<fs::DirEntry> entries);
 
     void SetUnixTime(uint64_t seconds) { unix_seconds_.store(seconds); }
     void AdvanceSeconds(uint64_t seconds) {
@@ -41,6 +44,8 @@ public:
 
     // How often the probes were asked.
     uint64_t ProbeCount() const { return probes_.load(); }
+    // The folders ListDirectory was asked for, in the order asked, as given.
+    std::vector<std::wstring> ListedFolders() const;
 
     uint64_t GetTickCount64() const override { return tick_.load(); }
     uint64_t UnixTimeNow() const override { return unix_seconds_.load(); }
@@ -48,6 +53,7 @@ public:
     DWORD GetAttributes(const std::wstring& path) const override;
     uint64_t FileReferenceOfPath(const std::wstring& path) const override;
     std::wstring FinalPathOfFileId(wchar_t drive_letter, uint64_t file_reference) const override;
+    bool ListDirectory(const std::wstring& path, std::vector<fs::DirEntry>& out) const override;
 
 private:
     // The item of the path, or false with ERROR_FILE_NOT_FOUND as the last error.
@@ -56,6 +62,8 @@ private:
     mutable std::mutex mutex_;
     std::map<std::wstring, Item> items_;
     std::map<std::pair<wchar_t, uint64_t>, std::wstring> final_paths_;
+    std::map<std::wstring, std::vector<fs::DirEntry>> listings_;
+    mutable std::vector<std::wstring> listed_;
     std::atomic<uint64_t> unix_seconds_;
     std::atomic<uint64_t> tick_;
     mutable std::atomic<uint64_t> probes_{0};

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "index/engine/engine.h"
 #include "tests/index/engine/fake_volume_access.h"
 #include "tests/support/temp_dir.h"
@@ -65,6 +69,18 @@ TEST(WindowsVolumeAccess, ProbesTheLiveFileSystem) {
     EXPECT_NE(access.FileReferenceOfPath(b), ref_a);
     EXPECT_EQ(access.FileReferenceOfPath(folder.Child(L"missing")), 0u);
     EXPECT_EQ(access.FileReferenceOfPath(std::wstring()), 0u);
+
+    ASSERT_TRUE(CreateDirectoryW(folder.Child(L"sub").c_str(), nullptr));
+    std::vector<fs::DirEntry> listing;
+    ASSERT_TRUE(access.ListDirectory(folder.Path(), listing));
+    std::map<std::wstring, fs::DirEntry> by_name;
+    for (const fs::DirEntry& entry : listing) by_name[entry.name] = entry;
+    ASSERT_EQ(by_name.size(), 3u) << "no . or ..";
+    EXPECT_EQ(by_name.at(L"a.txt").size, 5u);
+    EXPECT_EQ(by_name.at(L"a.txt").attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_NE(by_name.at(L"sub").attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_FALSE(access.ListDirectory(folder.Child(L"missing"), listing)) << "a folder that cannot be listed";
+    EXPECT_TRUE(listing.empty());
 
     // The clocks run.
     const uint64_t now = access.UnixTimeNow();
