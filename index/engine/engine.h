@@ -137,7 +137,9 @@ public:
     // Removes the one entry of that key whose value is the id.
     void RemoveChildIndex(int32_t parent, std::wstring_view name, int32_t id);
     void RebuildChildIndex();
-    // Creates the missing nodes of a path; the id of its last node, or -1 for a path that does not split.
+    // Creates the missing nodes of a path; the id of its last node, or -1 for a path that does not
+    // split. A path that needs a folder where the tables hold a file (a component above the leaf,
+    // or a leaf that is to be a folder) gets -1 and a journal gap: the index no longer matches.
     int32_t EnsurePath(NodeTables& tables, std::wstring_view path, bool leaf_is_folder, bool register_child);
     // Adds or updates one path from outside the indexers. Takes index_lock exclusive.
     void AddPath(std::wstring_view path, std::wstring_view name, bool leaf_is_folder, uint64_t size,

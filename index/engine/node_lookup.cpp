@@ -91,12 +91,20 @@ int32_t Engine::EnsurePath(NodeTables& tables, std::wstring_view path, bool leaf
                      nullptr);
     }
     for (size_t i = 0; i < components.size(); ++i) {
+        const bool is_leaf_file = i + 1 == components.size() && !leaf_is_folder;
         const int32_t child = find(id, components[i]);
         if (child >= 0) {
+            const uint8_t flags =
+                register_child ? GetNode(child).flags : tables.nodes[static_cast<size_t>(child)].flags;
+            // The index holds a file where the path needs a folder: it no longer describes the
+            // tree, and nodes hung below a file would break every later merge and replay.
+            if (!is_leaf_file && (flags & NodeFlags::Directory) == 0) {
+                MarkJournalGap();
+                return kNoNode;
+            }
             id = child;
             continue;
         }
-        const bool is_leaf_file = i + 1 == components.size() && !leaf_is_folder;
         id = AddNode(tables, id, components[i], is_leaf_file ? 0 : NodeFlags::Directory, 0, 0, 0, register_child,
                      nullptr);
     }

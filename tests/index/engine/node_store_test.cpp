@@ -297,6 +297,37 @@ TEST(EnsurePath, BuildTablesUseLocalIdsAndNoChildIndex) {
     EXPECT_EQ(FindChildInTables(tables, 1, L"b"), -1) << "a deleted entry is not found";
 }
 
+TEST(EnsurePath, NeverHangsNodesBelowAFile) {
+    // C:\x is a folder, C:\x\f.txt a file; each row asks for a path that needs f.txt as a folder.
+    const struct {
+        const char* name;
+        const wchar_t* path;
+        bool leaf_is_folder;
+    } cases[] = {
+        {"a file below the file", L"C:\\x\\f.txt\\g.txt", false},
+        {"a folder below the file", L"C:\\x\\f.txt\\sub", true},
+        {"a deeper path through the file", L"c:\\X\\F.TXT\\a\\b", false},
+        {"the file asked for as a folder", L"C:\\x\\f.txt", true},
+    };
+    for (const bool live : {true, false}) {
+        for (const auto& c : cases) {
+            Engine engine;
+            NodeTables& tables = live ? engine.overlay : engine.build_tables;
+            ASSERT_EQ(engine.EnsurePath(tables, L"C:\\x\\f.txt", false, live), 2);
+            const uint64_t generation = engine.feed_generation.load();
+            EXPECT_EQ(engine.EnsurePath(tables, c.path, c.leaf_is_folder, live), -1) << c.name << " live " << live;
+            EXPECT_EQ(tables.Count(), 3) << c.name << ": nothing is added";
+            EXPECT_TRUE(engine.rebuild_pending.load()) << c.name;
+            EXPECT_EQ(engine.feed_generation.load(), generation + 1) << c.name;
+        }
+    }
+    Engine engine;
+    ASSERT_EQ(engine.EnsurePath(engine.overlay, L"C:\\x\\f.txt", false, true), 2);
+    EXPECT_EQ(engine.EnsurePath(engine.overlay, L"C:\\x\\f.txt", false, true), 2) << "the file as a file";
+    EXPECT_EQ(engine.EnsurePath(engine.overlay, L"C:\\x", true, true), 1);
+    EXPECT_FALSE(engine.rebuild_pending.load());
+}
+
 TEST_F(BaseFixture, AddPathUpdatesDetailsWhereTheNodeLives) {
     const uint64_t change_before = engine_.change_generation;
     engine_.AddPath(L"C:\\docs\\a.txt", L"ignored", false, 50, kEpoch + 60 * kSecond);
