@@ -279,6 +279,17 @@ public:
     // (`journal_id` 0) and marks a journal gap. index_lock exclusive.
     bool AcceptUsnRecordLocked(VolState& volume, const void* record, size_t available);
 
+    // --- Directory watches and walk (directory_*.cpp) ---------------------------------------------
+
+    // Appends the folder's children to build_tables below `parent` and walks the sub-folders, at
+    // most 18 levels below the top call's folder (depth 0). Reparse points are indexed, not entered.
+    void WalkDirectory(int32_t parent, const std::wstring& folder, int32_t depth);
+    // The walk of WalkDirectory into any node store: the live overlay (`live`, ids after the base,
+    // each node in the child index) or tables under construction.
+    void WalkFolderInto(NodeTables& tables, bool live, int32_t parent, const std::wstring& folder, int32_t depth);
+
+    std::vector<std::wstring> watch_roots;  // the folders a folder index watches
+
     // --- Matching nodes (node_matching.cpp); callers hold index_lock shared ----------------------
 
     // Whether the node is a hit: not deleted, not excluded, not a volume root, in the scope's
