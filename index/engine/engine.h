@@ -281,14 +281,24 @@ public:
 
     // --- Directory watches and walk (directory_*.cpp) ---------------------------------------------
 
+    // Applies the notification records of one completed read of the watch of `root`: updates the
+    // nodes, publishes each change to the index feed and the change feed and logs it. Returns the
+    // records taken (all but the engine's own files and what lies in the index directory). A
+    // malformed record marks a gap and drops the rest of the buffer. index_lock exclusive.
+    uint64_t ApplyDirectoryChange(const std::wstring& root, const uint8_t* buffer, uint32_t bytes);
     // Appends the folder's children to build_tables below `parent` and walks the sub-folders, at
     // most 18 levels below the top call's folder (depth 0). Reparse points are indexed, not entered.
     void WalkDirectory(int32_t parent, const std::wstring& folder, int32_t depth);
     // The walk of WalkDirectory into any node store: the live overlay (`live`, ids after the base,
     // each node in the child index) or tables under construction.
     void WalkFolderInto(NodeTables& tables, bool live, int32_t parent, const std::wstring& folder, int32_t depth);
+    // Marks every live node below `root` (not `root` itself) deleted and drops it from the child
+    // index, each with a remove record in `log` when there is one. index_lock exclusive.
+    void MarkSubtreeDeleted(int32_t root, DeltaLog* log);
 
     std::vector<std::wstring> watch_roots;  // the folders a folder index watches
+    // Per watched root, the old path of a rename whose new name has not arrived yet.
+    std::unordered_map<std::wstring, std::wstring> pending_old_paths;
 
     // --- Matching nodes (node_matching.cpp); callers hold index_lock shared ----------------------
 
