@@ -26,6 +26,7 @@
 #include "index/engine/change_feed.h"
 #include "index/engine/change_journal.h"
 #include "index/engine/delta_log.h"
+#include "index/engine/directory_watch.h"
 #include "index/engine/index_feed.h"
 #include "index/engine/folder_totals.h"
 #include "index/engine/mapped_index.h"
@@ -281,6 +282,14 @@ public:
 
     // --- Directory watches and walk (directory_*.cpp) ---------------------------------------------
 
+    // Stops the current watches, then watches each non-empty path with its subtree; a folder that
+    // cannot be opened is not watched. Worker thread only.
+    void StartDirectoryWatches(const std::vector<std::wstring>& paths);
+    // Cancels every read and closes every watch.
+    void StopDirectoryWatches();
+    // For each watch whose read has ended: applies its notifications under index_lock (or, when
+    // notifications were lost, marks a gap and asks for a full rebuild) and issues the next read.
+    void ProcessDirectoryWatches();
     // Applies the notification records of one completed read of the watch of `root`: updates the
     // nodes, publishes each change to the index feed and the change feed and logs it. Returns the
     // records taken (all but the engine's own files and what lies in the index directory). A
@@ -297,8 +306,12 @@ public:
     void MarkSubtreeDeleted(int32_t root, DeltaLog* log);
 
     std::vector<std::wstring> watch_roots;  // the folders a folder index watches
+    // In watch_roots order; each watch stays where it was made while its read is pending.
+    std::vector<std::unique_ptr<DirectoryWatch>> dir_watches;
     // Per watched root, the old path of a rename whose new name has not arrived yet.
     std::unordered_map<std::wstring, std::wstring> pending_old_paths;
+    // Reads and journal passes that changed the index.
+    std::atomic<uint64_t> commit_count{0};
 
     // --- Matching nodes (node_matching.cpp); callers hold index_lock shared ----------------------
 
