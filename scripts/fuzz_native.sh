@@ -5,10 +5,12 @@
 #     scripts/fuzz_native.sh INPUT [index_engine_fuzz arguments...]
 #     scripts/fuzz_native.sh build
 #
-# INPUT is records, runs, snapshot or pinyin; the arguments are the program's own (--seed,
+# INPUT is records, runs, snapshot, pinyin or notify; the arguments are the program's own (--seed,
 # --rounds, --seconds, --round, --seed-file). The byte-level readers are the engine's own sources:
 # the master file table reader compiles against the stand-in headers in
-# tests/index/engine/fuzz/native, and the snapshot and side-file checks include no Windows header.
+# tests/index/engine/fuzz/native, and the snapshot and side-file checks and the directory-change
+# record reader include no Windows header (natively the notify input only reads the records; the
+# Windows program also applies them to a folder index).
 # The snapshot and side-file checks read UTF-16 fields in place, so their program is built with
 # 16-bit wchar_t (and uses no wide library call); the master file table program keeps the host's.
 #
@@ -45,9 +47,11 @@ build_program() { # name extra-flags sources...
 
 build_all() {
   build_program index_engine_fuzz_mft "" \
-    "$fuzz/fuzz_main.cpp" "$fuzz/fuzz_mft.cpp" "$fuzz/native/native_windows.cpp" \
+    "$fuzz/fuzz_main.cpp" "$fuzz/fuzz_mft.cpp" "$fuzz/fuzz_notify.cpp" "$fuzz/native/native_windows.cpp" \
     "$QUORL_REPO/tests/index/engine/mft_record_builder.cpp" \
-    "$engine/mft_scan.cpp" "$engine/mft_record.cpp" "$engine/mft_runs.cpp"
+    "$QUORL_REPO/tests/index/engine/notify_buffer_builder.cpp" \
+    "$QUORL_REPO/tests/index/engine/notify_mutation.cpp" \
+    "$engine/mft_scan.cpp" "$engine/mft_record.cpp" "$engine/mft_runs.cpp" "$engine/notify_records.cpp"
   build_program index_engine_fuzz_tables "-fshort-wchar" \
     "$fuzz/fuzz_main.cpp" "$fuzz/fuzz_snapshot.cpp" "$fuzz/fuzz_pinyin.cpp" \
     "$engine/snapshot_checks.cpp" "$engine/hierarchy_tables.cpp" "$engine/pinyin_side_parse.cpp"
@@ -75,7 +79,7 @@ shift
 build_all
 case "$input" in
   build) exit 0 ;;
-  records|runs) exec "$out/index_engine_fuzz_mft" "$input" "$@" ;;
+  records|runs|notify) exec "$out/index_engine_fuzz_mft" "$input" "$@" ;;
   pinyin) exec "$out/index_engine_fuzz_tables" "$input" "$@" ;;
   snapshot)
     if [[ " $* " != *" --seed-file "* ]]; then
@@ -83,5 +87,5 @@ case "$input" in
       set -- --seed-file "$out/snapshot.seed" "$@"
     fi
     exec "$out/index_engine_fuzz_tables" snapshot "$@" ;;
-  *) quorl_die "unknown input $input (records, runs, snapshot or pinyin)" ;;
+  *) quorl_die "unknown input $input (records, runs, snapshot, pinyin or notify)" ;;
 esac
