@@ -182,6 +182,12 @@ private:
         // A new folder that passes through a file has marked a gap; the node stays where it was
         // until the rebuild.
         if (parent < 0) return;
+        // A new folder at or below the moved node would make the node its own ancestor, which no
+        // merge or replay accepts: notifications that contradict the tree leave it for the rebuild.
+        if (IsAtOrBelow(parent, id)) {
+            engine_.MarkJournalGap();
+            return;
+        }
         if (parent != current.parent) engine_.preorder_valid = false;
         engine_.RemoveChildIndex(current.parent, engine_.GetNodeName(id), id);
 
@@ -221,6 +227,15 @@ private:
         }
         engine_.AddChildIndex(parent, leaf, id);
         engine_.MarkIndexChanged();
+    }
+
+    bool IsAtOrBelow(int32_t node, int32_t ancestor) const {
+        const int32_t count = engine_.NodeCount();
+        for (int32_t step = 0; node >= 0 && step <= count; ++step) {
+            if (node == ancestor) return true;
+            node = engine_.GetNode(node).parent;
+        }
+        return false;
     }
 
     // A new name whose old one is unknown: the item is added like a created one, and a folder's

@@ -455,6 +455,31 @@ TEST_F(DirectoryChanges, ARenameSplitOverTwoReadsIsPairedUp) {
     ExpectReplayMatches("split rename");
 }
 
+// Notifications that would move a folder below itself contradict the tree: the folder stays, the
+// feeds get a gap, and the log still replays onto the base.
+TEST_F(DirectoryChanges, AFolderMovedBelowItselfStaysWhereItWas) {
+    const struct {
+        const char* name;
+        const wchar_t* new_name;
+    } cases[] = {
+        {"into its own child", L"docs\\sub\\docs"},
+        {"into a new folder below it", L"docs\\made\\docs"},
+        {"onto itself as the parent", L"docs\\docs"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        EXPECT_EQ(Apply(NotifyBufferBuilder().Add(4, L"docs").Add(5, c.new_name).Build()), 2u);
+        EXPECT_EQ(Find(L"docs"), Node::Docs);
+        EXPECT_EQ(engine->GetNode(Node::Docs).parent, Node::Root);
+        EXPECT_EQ(Find(L"docs\\sub\\b.txt"), Node::BTxt);
+        EXPECT_TRUE(HasGap());
+        EXPECT_TRUE(engine->rebuild_pending.load());
+        EXPECT_TRUE(engine->pending_old_paths.at(kRoot).empty());
+        ExpectReplayMatches(c.name);
+    }
+}
+
 TEST_F(DirectoryChanges, TheOldNameIsKeptPerWatchedRoot) {
     const NotifyBytes old_name = NotifyBufferBuilder().Add(4, L"c.txt").Build();
     const NotifyBytes new_name = NotifyBufferBuilder().Add(5, L"d.txt").Build();
