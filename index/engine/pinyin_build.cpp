@@ -135,8 +135,8 @@ void Engine::PinyinBuildThread() {
                         pinyin_base = &base;
                         pinyin_state = 1;
                         pinyin_available.exchange(true);
-                        ++change_generation;
-                        totals_change_count.fetch_add(1);
+                        // Cached query matches are stale, and so are the folder totals.
+                        MarkIndexChanged();
                         published = true;
                     }
                 }

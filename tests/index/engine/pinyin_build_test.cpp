@@ -75,6 +75,38 @@ TEST_F(PinyinBuilder, ABaseInstalledWhileABuildWaitsToPublishDropsThatBuild) {
     EXPECT_EQ(engine_.change_generation, generation + 1) << "one publication";
 }
 
+// Published lists are a change of the index: the folder totals go, unless a batch keeps them.
+TEST_F(PinyinBuilder, APublicationDropsTheFolderTotalsUnlessABatchKeepsThem) {
+    const std::wstring side = SidePath();
+    ASSERT_FALSE(side.empty());
+    const quorl::common::UniqueHandle<FindChangeTraits> change(
+        FindFirstChangeNotificationW(temp_.Path().c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME));
+    ASSERT_TRUE(change.IsValid());
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "in a batch" : "no batch");
+        DeleteFileW(side.c_str());
+        MakeTables(tables_, {batch ? L"\x738B" : L"\x5F20\x4E09"});
+        Install(tables_);
+        {
+            // The builder writes its side file before it waits for the exclusive lock to publish:
+            // while this reader holds the lock, the totals are set up before the publication.
+            std::shared_lock shared(engine_.index_lock);
+            const ULONGLONG deadline = GetTickCount64() + 20000;
+            while (!quorl::test::FileExists(side) && GetTickCount64() < deadline) {
+                WaitForSingleObject(change.Get(), static_cast<DWORD>(deadline - GetTickCount64()));
+                FindNextChangeNotification(change.Get());
+            }
+            ASSERT_TRUE(quorl::test::FileExists(side));
+            engine_.folder_totals.valid = true;
+            engine_.totals_batch = batch;
+        }
+        ASSERT_TRUE(WaitForPublication());
+        std::lock_guard exclusive(engine_.index_lock);
+        EXPECT_EQ(engine_.folder_totals.valid, batch);
+        engine_.totals_batch = false;
+    }
+}
+
 TEST_F(PinyinBuilder, AnInstallAfterAPublicationIsServedToo) {
     MakeTables(tables_, {L"\x5F20\x4E09"});
     MakeTables(other_tables_, {L"\x738B", L"\x884C"});
