@@ -31,6 +31,7 @@
 #include "index/engine/folder_totals.h"
 #include "index/engine/mapped_index.h"
 #include "index/engine/match_set.h"
+#include "index/engine/merge_metrics.h"
 #include "index/engine/node_records.h"
 #include "index/engine/query_result.h"
 #include "index/engine/pinyin_bigrams.h"
@@ -199,15 +200,56 @@ public:
     // one: overlay, overrides, deleted ids, volumes, attached shards; then attaches the volume
     // shards of the new base's stamp. index_lock exclusive.
     void InstallBase(std::unique_ptr<MappedIndex> mapped);
-    // Maps `path` + ".tmp", moves it over `path` (the replaced file kept aside until the new one
-    // is in place, and put back when the move fails) and installs it. Machine scope publishes
-    // into the volume shards' store, which this engine does not have yet: there it fails with
-    // ERROR_NOT_SUPPORTED and changes nothing. index_lock exclusive; false with the last error set.
+    // Maps `path` + ".tmp", publishes it and installs it. User scope moves it over `path`, the
+    // replaced file kept aside until the new one is in place and put back when the move fails;
+    // machine scope moves it into the aggregate shard's free slot. index_lock exclusive; false with
+    // the last error set and the installed base untouched.
     bool PublishSnapshot(const std::wstring& path);
 
     uint64_t base_built = 0;          // the installed base's build stamp, Unix seconds
     uint64_t structural_changes = 0;  // since the last merge or base install
     uint64_t last_change_tick = 0;    // GetTickCount64 of the last structural change; 0 = none
+
+    // --- Merge, publish and load (merge.cpp, merge_policy.cpp, flatten_tables.cpp, load_cache.cpp,
+    //     process_memory.cpp); on the worker thread ---------------------------------------------
+
+    // Folds the base and its changes into a new base, writes, publishes and installs it and starts
+    // the delta logs anew for it; in machine scope then publishes and attaches the volume shards.
+    // Takes index_lock itself, never holds it while writing. Returns at once while another merge
+    // runs, before `merge_retry_at`, and unforced within 600 s of the last merge. A failed merge
+    // leaves the index as it was and waits longer before each retry.
+    void Merge(bool force, const char* trigger);
+    // The live nodes in depth-first pre-order, children in name order, with subtree ends; a live
+    // node whose parent chain reaches no live top node is left out, as its path could not be
+    // shown. `volumes` becomes a copy of the volumes renumbered to the new ids, each with all its
+    // file references sorted in frn_unsorted. index_lock exclusive.
+    bool FlattenTables(NodeTables& out, std::vector<VolState>& volumes_out);
+    struct FlattenWork;
+    // Emits the node and its subtree (nothing for an id out of range, emitted or deleted).
+    void FlattenSubtree(int32_t id, FlattenWork& work, NodeTables& out) const;
+    // Maps the saved base, installs it and replays the delta logs; false when there is no base to
+    // load or the logs are refused (the engine is then emptied and waits for a rebuild). In machine
+    // scope an index saved in the older single file is moved into the shard store first. Takes
+    // index_lock itself.
+    bool LoadCache();
+    // The merge the figures call for now, or null; see ChooseMergeTrigger. index_lock held.
+    const char* MergeTriggerNow(uint64_t now) const;
+    // The delta logs' written bytes, plus 1 for each log with records not yet written.
+    uint64_t DeltaLogBytes() const;
+
+    std::atomic<bool> merge_running{false};
+    uint64_t last_merge_tick = 0;  // 0 = never set
+    uint64_t merge_retry_at = 0;   // no merge starts before this tick
+    uint32_t merge_failures = 0;   // in a row
+    // Batches of changes committed (directory reads, journal passes), from 1; the commit and merge
+    // trace lines carry it.
+    std::atomic<uint64_t> commit_count{1};
+    MergeMetrics merge_metrics;  // index diagnostics only
+    MemoryPoints memory_points;  // index diagnostics only
+    // What a publish and a load move files with: MoveFileExW, unless a test puts a failing one in
+    // its place.
+    using FileMover = BOOL(WINAPI*)(LPCWSTR from, LPCWSTR to, DWORD flags);
+    FileMover move_file = &MoveFileExW;
 
     // --- The delta logs (delta_replay.cpp); used on the worker thread only -----------------------
 
@@ -310,8 +352,6 @@ public:
     std::vector<std::unique_ptr<DirectoryWatch>> dir_watches;
     // Per watched root, the old path of a rename whose new name has not arrived yet.
     std::unordered_map<std::wstring, std::wstring> pending_old_paths;
-    // Reads and journal passes that changed the index.
-    std::atomic<uint64_t> commit_count{0};
 
     // --- Matching nodes (node_matching.cpp); callers hold index_lock shared ----------------------
 

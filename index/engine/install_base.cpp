@@ -46,6 +46,11 @@ void Engine::InstallBase(std::unique_ptr<MappedIndex> mapped) {
     pinyin_candidates.clear();
     for (std::vector<int32_t>& bucket : pinyin_buckets) bucket.clear();
 
+    // The attached volume shards are slices of the old base: they go before it does, and only the
+    // shards published with the new base's stamp attach again below.
+    volume_shards.clear();
+    shards_attached = false;
+
     if (mapped) {
         base = std::move(*mapped);
     } else {
@@ -74,10 +79,8 @@ void Engine::InstallBase(std::unique_ptr<MappedIndex> mapped) {
 
     RebuildChildIndex();
     indexed_count.store(static_cast<uint64_t>(NodeCount()));
-    MarkIndexChanged();
-    // The attached volume shards mapped slices of the old base: they are released, and only the
-    // shards published with this base's stamp attach.
     AttachVolumeShards();
+    MarkIndexChanged();
     StartPinyinBuild();
 }
 

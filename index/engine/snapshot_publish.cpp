@@ -1,51 +1,47 @@
 #include <windows.h>
 
-#include <atomic>
 #include <string>
 
 #include "index/engine/engine.h"
 #include "index/engine/index_directory.h"
+#include "index/engine/shard_store.h"
+#include "index/engine/snapshot_backups.h"
 
 namespace quorl::index {
-
-namespace {
-
-std::atomic<uint64_t> g_publish_count{0};
-
-// Where the replaced file waits while the new one moves in: unique per process, tick and publish.
-std::wstring RetiredSnapshotPath(const std::wstring& path) {
-    const uint64_t n = g_publish_count.fetch_add(1) + 1;
-    return path + L".previous." + std::to_wstring(GetCurrentProcessId()) + L"." + std::to_wstring(GetTickCount64()) +
-           L"." + std::to_wstring(n);
-}
-
-}  // namespace
 
 bool Engine::PublishSnapshot(const std::wstring& path) {
     const std::wstring temporary = path + L".tmp";
     std::unique_ptr<MappedIndex> mapped;
     if (!MapSnapshot(temporary, mapped)) return FailOperation("filename_publish_map_failed", GetLastError(), path);
-    if (IsMachineScope()) {
-        mapped.reset();
-        return FailOperation("filename_publish_shard_failed", ERROR_NOT_SUPPORTED, path);
-    }
 
-    std::wstring backup = RetiredSnapshotPath(path);
-    if (!MoveFileExW(path.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_FILE_NOT_FOUND) {
+    std::wstring backup;
+    if (IsMachineScope()) {
+        // The mapping follows its file into the free slot; the slot in force stays the base's
+        // until the install below.
+        ShardManifest published;
+        if (!PublishShardBase(AggregateShardPaths(), temporary, base_built, 0, published, nullptr, std::wstring())) {
+            const DWORD error = GetLastError();
             mapped.reset();
-            return FailOperation("filename_publish_retire_failed", error, path);
+            return FailOperation("filename_publish_shard_failed", error, path);
         }
-        backup.clear();
-    }
-    if (!MoveFileExW(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = GetLastError();
-        if (!backup.empty() && !MoveFileExW(backup.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
-            FailOperation("filename_publish_rollback_failed", GetLastError(), backup);
+    } else {
+        backup = RetiredSnapshotPath(path, volume_access.GetTickCount64());
+        if (!move_file(path.c_str(), backup.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_FILE_NOT_FOUND) {
+                mapped.reset();
+                return FailOperation("filename_publish_retire_failed", error, path);
+            }
+            backup.clear();
         }
-        mapped.reset();
-        return FailOperation("filename_publish_replace_failed", error, path);
+        if (!move_file(temporary.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+            const DWORD error = GetLastError();
+            if (!backup.empty() && !move_file(backup.c_str(), path.c_str(), MOVEFILE_WRITE_THROUGH)) {
+                FailOperation("filename_publish_rollback_failed", GetLastError(), backup);
+            }
+            mapped.reset();
+            return FailOperation("filename_publish_replace_failed", error, path);
+        }
     }
 
     // The mapping follows its file through the rename; the old base is closed by the install,

@@ -80,7 +80,7 @@ TEST_F(LiveDirectoryWatch, FilesMadeRenamedAndDeletedReachTheIndex) {
     ASSERT_TRUE(ProcessUntil([&] { return Find(L"a.txt") >= 0 && engine.GetNodeDetails(Find(L"a.txt")).size == 5; }));
     const int32_t file = Find(L"a.txt");
     EXPECT_EQ(engine.GetNode(file).flags & NodeFlags::Directory, 0);
-    EXPECT_GT(engine.commit_count.load(), 0u);
+    EXPECT_GT(engine.commit_count.load(), 1u) << "the count starts at one";
     MSG message{};
     ASSERT_TRUE(PeekMessageW(&message, window, WM_APP + 1, WM_APP + 1, PM_REMOVE));
     EXPECT_EQ(message.wParam, 2u) << "a read that changed the index tells the host";

@@ -1,0 +1,110 @@
+// A merge that runs out of memory while it flattens or writes the tables fails like any failed
+// merge, with the index as it was, instead of ending the service.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include "index/engine/engine.h"
+#include "index/engine/index_directory.h"
+#include "index/host/index_diagnostics.h"
+#include "tests/index/engine/fake_volume_access.h"
+#include "tests/index/engine/merge_fixture.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+// Only allocations of this size or more are counted: the tables of a flatten and a write, not the
+// short texts and records around them.
+constexpr size_t kLargeAllocation = 4096;
+thread_local int64_t t_fail_countdown = -1;  // the large allocation that fails: 0 the next one; -1 none
+thread_local bool t_failed = false;
+
+}  // namespace
+
+// The replacement pair allocates with malloc and frees with free; GCC, seeing only the inlined
+// free, would take it for a mismatch.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void* operator new(size_t size) {
+    if (size >= kLargeAllocation && t_fail_countdown >= 0) {
+        if (t_fail_countdown == 0) {
+            t_fail_countdown = -1;
+            t_failed = true;
+            throw std::bad_alloc();
+        }
+        --t_fail_countdown;
+    }
+    if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
+    throw std::bad_alloc();
+}
+
+void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size != 0 ? size : 1); }
+
+void operator delete(void* memory) noexcept { std::free(memory); }
+void operator delete(void* memory, size_t) noexcept { std::free(memory); }
+#pragma GCC diagnostic pop
+
+namespace quorl::index {
+namespace {
+
+using namespace test_merge;
+
+// The stage record keeps the last error only while stage times are taken, so this program turns
+// index diagnostics on before anything asks.
+const bool g_alloc_diagnostics_on = SetEnvironmentVariableW(L"QUORL_INDEX_DIAGNOSTICS", L"1") != 0;
+
+TEST(MergeAlloc, EveryFailedLargeAllocationFailsTheMergeAndKeepsTheIndex) {
+    ASSERT_TRUE(g_alloc_diagnostics_on);
+    ASSERT_TRUE(IndexDiagnosticsEnabled());
+    IndexFolder folder;
+    test::FakeVolumeAccess access;
+    Engine engine(access);
+    ASSERT_TRUE(PublishBase(engine));
+    ApplyChanges(engine);
+    {
+        // Enough nodes that every table of the flatten and the write is a large allocation.
+        std::lock_guard exclusive(engine.index_lock);
+        for (int i = 0; i < 3000; ++i) AddLiveNode(engine, Base::Docs, L"f" + std::to_wstring(i), false);
+    }
+    const std::vector<LiveNode> before = LiveNodes(engine);
+    const int32_t count = engine.NodeCount();
+    const StageTotals& stage = engine.stage_metrics.slots[static_cast<size_t>(StageSlot::Merge)];
+
+    uint32_t failures = 0;
+    for (int64_t at = 0;; ++at) {
+        SCOPED_TRACE(at);
+        t_failed = false;
+        t_fail_countdown = at;
+        engine.Merge(true, "forced");
+        t_fail_countdown = -1;
+        if (!t_failed) {
+            EXPECT_EQ(engine.merge_failures, 0u);
+            EXPECT_EQ(engine.base_built, access.UnixTimeNow());
+            EXPECT_TRUE(engine.merge_metrics.last_committed);
+            break;
+        }
+        ++failures;
+        EXPECT_EQ(engine.merge_failures, failures);
+        EXPECT_EQ(stage.errors, failures);
+        EXPECT_EQ(stage.last_error, static_cast<uint32_t>(ERROR_NOT_ENOUGH_MEMORY));
+        EXPECT_FALSE(engine.merge_metrics.last_committed);
+        EXPECT_FALSE(engine.merge_running.load());
+        EXPECT_EQ(engine.base_built, kBaseBuilt);
+        EXPECT_EQ(engine.NodeCount(), count);
+        EXPECT_EQ(engine.structural_changes, 3006u);
+        EXPECT_FALSE(quorl::test::FileExists(SnapshotPath() + L".tmp")) << "no half-written file stays";
+        ASSERT_EQ(LiveNodes(engine), before);
+        // Past the retry wait for the next attempt.
+        access.AdvanceTick(600000);
+    }
+    EXPECT_GT(failures, 8u) << "the flatten and the write each allocate several tables";
+    EXPECT_EQ(LiveNodes(engine), before);
+}
+
+}  // namespace
+}  // namespace quorl::index
