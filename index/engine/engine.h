@@ -215,6 +215,7 @@ public:
 
     // Folds the base and its changes into a new base, writes, publishes and installs it and starts
     // the delta logs anew for it; in machine scope then publishes and attaches the volume shards.
+    // The new base's stamp is the current time, and never below the replaced base's plus one.
     // Takes index_lock itself, never holds it while writing. Returns at once while another merge
     // runs, before `merge_retry_at`, and unforced within 600 s of the last merge. A failed merge
     // leaves the index as it was and waits longer before each retry.

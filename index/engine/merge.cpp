@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -106,7 +107,10 @@ void Engine::Merge(bool force, const char* trigger) {
     const uint64_t pending = structural_changes;
     const uint64_t kept_built = base_built;
     SampleProcessMemory(memory_points, MemoryPoint::MergeBefore);
-    const uint64_t built = volume_access.UnixTimeNow();
+    // The new base needs a stamp of its own even within the second of the one it replaces or after
+    // the clock went back: the delta logs are told apart by stamp, and a log kept under the old
+    // stamp would continue, and at the next start be replayed onto, ids that now name other nodes.
+    const uint64_t built = std::max(kept_built + 1, volume_access.UnixTimeNow());
     TraceSearchEvent("filename_merge_begin", commit_count.load(), {});
 
     NodeTables tables;

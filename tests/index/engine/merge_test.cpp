@@ -281,6 +281,54 @@ TEST_F(MergeTest, TheTriggerIsReadFromTheIndexAndItsLogs) {
     EXPECT_STREQ(engine_.MergeTriggerNow(now), "deleted_ratio") << "2 of 10 nodes deleted";
 }
 
+// A merge within the second of the base it replaces, or after the clock went back, still gives the
+// merged base a stamp of its own: the old base's log is started anew instead of being continued,
+// so the next start does not replay its records onto the merged base's ids.
+TEST(MergeStamp, TheMergedBaseNeverTakesTheStampOfTheOneItReplaces) {
+    const struct {
+        const char* what;
+        uint64_t clock;  // Unix seconds when the merge runs
+    } cases[] = {
+        {"the same second as the base", kBaseBuilt},
+        {"a clock gone back an hour", kBaseBuilt - 3600},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        IndexFolder folder;
+        test::FakeVolumeAccess access;
+        access.SetUnixTime(c.clock);
+        std::vector<LiveNode> merged;
+        {
+            Engine engine(access);
+            ASSERT_TRUE(PublishBase(engine));
+            {
+                std::lock_guard exclusive(engine.index_lock);
+                engine.OpenDeltaLogs();
+            }
+            ApplyChanges(engine);
+            // The deletes of ApplyChanges as a journal pass logs them.
+            DeltaLog* log = engine.DeltaLogFor(L'C');
+            ASSERT_NE(log, nullptr);
+            log->AppendRemove(Base::KeepTxt);
+            log->AppendRemove(Base::Old);
+            ASSERT_TRUE(log->Flush());
+
+            engine.Merge(true, "forced");
+            EXPECT_EQ(engine.base_built, kBaseBuilt + 1);
+            log = engine.DeltaLogFor(L'C');
+            ASSERT_NE(log, nullptr);
+            EXPECT_EQ(log->BaseBuilt(), kBaseBuilt + 1);
+            EXPECT_EQ(log->EndPosition(), kDeltaLogHeaderBytes) << "nothing of the old base is continued";
+            merged = LiveNodes(engine);
+        }
+        Engine loaded(access);
+        ASSERT_TRUE(loaded.LoadCache());
+        EXPECT_EQ(loaded.base_built, kBaseBuilt + 1);
+        EXPECT_EQ(LiveNodes(loaded), merged);
+        EXPECT_EQ(loaded.NodeCount(), static_cast<int32_t>(merged.size()));
+    }
+}
+
 TEST(MergeEmpty, AnIndexWithoutNodesWritesNothing) {
     EventCapture events;
     ASSERT_TRUE(events.Started());
