@@ -8,6 +8,7 @@
 #include "core/runtime_log.h"
 #include "index/engine/index_directory.h"
 #include "index/engine/shard_store.h"
+#include "tests/support/text.h"
 
 namespace quorl::index::test_merge {
 
@@ -141,6 +142,11 @@ std::vector<LiveNode> LiveNodes(const Engine& engine) {
     return nodes;
 }
 
+void PrintTo(const LiveNode& node, std::ostream* out) {
+    *out << quorl::test::Narrow(node.path) << " flags " << static_cast<unsigned>(node.flags) << " modified "
+         << node.modified << " size " << node.size;
+}
+
 std::vector<NodeView> AllNodes(const Engine& engine) {
     std::vector<NodeView> nodes;
     for (int32_t id = 0; id < engine.NodeCount(); ++id) {
@@ -148,6 +154,12 @@ std::vector<NodeView> AllNodes(const Engine& engine) {
                          engine.GetNodeDetails(id), engine.IsNodeDeleted(id)});
     }
     return nodes;
+}
+
+void PrintTo(const NodeView& node, std::ostream* out) {
+    *out << "parent " << node.parent << " flags " << static_cast<unsigned>(node.flags) << " name "
+         << quorl::test::Narrow(node.name) << " modified " << node.details.modified << " size " << node.details.size
+         << (node.deleted ? " deleted" : "");
 }
 
 EventCapture::EventCapture() { started_ = diag::StartRuntimeLog(dir_.Path(), "mergetest"); }

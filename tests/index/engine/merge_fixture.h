@@ -4,6 +4,7 @@
 // the changes a journal would make on top, and the runtime events those operations record.
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -65,6 +66,8 @@ struct LiveNode {
     bool operator==(const LiveNode&) const = default;
 };
 std::vector<LiveNode> LiveNodes(const Engine& engine);
+// How a failing comparison shows one.
+void PrintTo(const LiveNode& node, std::ostream* out);
 
 // Every node by id, deleted ones too, as the engine's reads give it.
 struct NodeView {
@@ -80,6 +83,7 @@ struct NodeView {
     }
 };
 std::vector<NodeView> AllNodes(const Engine& engine);
+void PrintTo(const NodeView& node, std::ostream* out);
 
 // The runtime log of this process, started in a folder of its own while the object lives.
 class EventCapture {
