@@ -101,17 +101,19 @@ private:
     ChunkWriter write_chunk_ = &WriteFile;
 };
 
-// An add found in a log during replay, applied once every log has been read and the adds are
-// known to form the next ids.
+// An add found in a log during replay before the ids below it, held until every log has been read
+// and the adds are known to form the next ids. Its name lies in a pool the replay keeps for the
+// held adds, so that holding one costs no allocation of its own.
 struct PendingAdd {
-    std::wstring_view volume_key;  // of the log it came from, held by the replay's list of logs
-    std::wstring name;
+    uint32_t source = 0;  // the log it came from, in the replay's list of logs (which holds its key)
     int32_t node = -1;
     int32_t parent = -1;
     uint8_t flags = 0;
     uint32_t modified = 0;
     uint64_t size = 0;
     uint64_t file_reference = 0;
+    size_t name_offset = 0;  // UTF-16 units into the pool of the held adds' names
+    uint16_t name_length = 0;
 };
 
 // One record as the reader takes it from the file. Fields the kind does not carry keep the
