@@ -15,10 +15,10 @@ namespace {
 
 // Flushes write at most this much per call.
 constexpr size_t kFlushChunkBytes = 1024 * 1024;
-// The largest record: an add with a name of 0xFFFF units.
-constexpr size_t kLargestRecordBytes = 32 + 2 * size_t{kDeltaMaxNameUnits};
-// The reader's buffer holds at least one largest record beyond what it has parsed.
-constexpr size_t kReadBufferBytes = 1024 * 1024 + kLargestRecordBytes;
+// The reader's buffer to begin with. It is kept small enough for the heap to serve it from memory
+// it holds (larger blocks come fresh from the system, and touching their pages is what a read
+// through them would cost), and it grows only for a record longer than itself.
+constexpr size_t kReadBufferBytes = 64 * 1024;
 
 bool HeaderMatches(const DeltaLogHeader& header, uint64_t built) {
     return std::memcmp(header.magic, "QDLT", 4) == 0 && header.version == kDeltaLogVersion &&
@@ -38,29 +38,6 @@ bool CutFileAt(HANDLE file, uint64_t offset) {
     return SetFilePointerEx(file, position, nullptr, FILE_BEGIN) && SetEndOfFile(file);
 }
 
-enum class WalkEnd : uint8_t { Complete, TornTail, BadKind, ReadFailed };
-
-struct WalkResult {
-    WalkEnd end = WalkEnd::Complete;
-    uint64_t complete_end = kDeltaLogHeaderBytes;  // just past the last complete record
-    uint64_t field_end = kDeltaLogHeaderBytes;     // just past the last field read completely
-};
-
-// The fields of one record as the callback receives them.
-struct DeltaRecord {
-    DeltaOp op = DeltaOp::Add;
-    int32_t node = -1;
-    int32_t parent = -1;
-    uint8_t flags = 0;
-    uint8_t change_bits = 0;
-    uint32_t modified = 0;
-    uint64_t size = 0;
-    std::wstring name;
-    uint64_t file_reference = 0;
-    uint64_t journal_id = 0;
-    int64_t next_usn = 0;
-};
-
 // Takes fields one after another from bytes that end where the file ends or further.
 class FieldCursor {
 public:
@@ -73,13 +50,16 @@ public:
         used_ += sizeof(T);
         return true;
     }
-    bool TakeName(std::wstring& out) {
+    // The name is copied out because records are packed: in the file it may start at an odd
+    // offset, where a view of UTF-16 units must not point.
+    bool TakeName(std::wstring& scratch, std::wstring_view& out) {
         uint16_t length = 0;
         if (!Take(length)) return false;
         const size_t bytes = size_t{length} * sizeof(wchar_t);
         if (available_ - used_ < bytes) return false;
-        out.resize(length);
-        std::memcpy(out.data(), data_ + used_, bytes);
+        if (scratch.size() < length) scratch.resize(length);
+        std::memcpy(scratch.data(), data_ + used_, bytes);
+        out = std::wstring_view(scratch.data(), length);
         used_ += bytes;
         return true;
     }
@@ -92,8 +72,8 @@ private:
 };
 
 // 1 a complete record, 0 a record that runs past `available` (the end of the file), -1 an
-// unknown kind. `used` is the end of the last field read completely.
-int ParseRecord(const uint8_t* data, size_t available, DeltaRecord& record, size_t& used) {
+// unknown kind. `used` is the end of the last field read completely. A name goes to `scratch`.
+int ParseRecord(const uint8_t* data, size_t available, DeltaRecord& record, size_t& used, std::wstring& scratch) {
     FieldCursor cursor(data, available);
     const auto finish = [&](int result) {
         used = cursor.Used();
@@ -107,7 +87,7 @@ int ParseRecord(const uint8_t* data, size_t available, DeltaRecord& record, size
     record.change_bits = 0;
     record.modified = 0;
     record.size = 0;
-    record.name.clear();
+    record.name = {};
     record.file_reference = 0;
     record.journal_id = 0;
     record.next_usn = 0;
@@ -115,7 +95,7 @@ int ParseRecord(const uint8_t* data, size_t available, DeltaRecord& record, size
     case 1:
         record.op = DeltaOp::Add;
         if (!cursor.Take(record.node) || !cursor.Take(record.parent) || !cursor.Take(record.flags) ||
-            !cursor.Take(record.modified) || !cursor.Take(record.size) || !cursor.TakeName(record.name) ||
+            !cursor.Take(record.modified) || !cursor.Take(record.size) || !cursor.TakeName(scratch, record.name) ||
             !cursor.Take(record.file_reference)) {
             return finish(0);
         }
@@ -131,7 +111,7 @@ int ParseRecord(const uint8_t* data, size_t available, DeltaRecord& record, size
             (!cursor.Take(record.modified) || !cursor.Take(record.size))) {
             return finish(0);
         }
-        if ((record.change_bits & DeltaChange::Name) != 0 && !cursor.TakeName(record.name)) return finish(0);
+        if ((record.change_bits & DeltaChange::Name) != 0 && !cursor.TakeName(scratch, record.name)) return finish(0);
         return finish(1);
     case 3:
         record.op = DeltaOp::Remove;
@@ -144,58 +124,6 @@ int ParseRecord(const uint8_t* data, size_t available, DeltaRecord& record, size
     }
 }
 
-// Walks the records from just past the header to `file_size`, reading through one buffer.
-WalkResult WalkRecords(HANDLE file, uint64_t file_size, const DeltaRecordCallback* callback) {
-    WalkResult result;
-    std::vector<uint8_t> buffer(static_cast<size_t>(std::min<uint64_t>(kReadBufferBytes, file_size)));
-    size_t begin = 0;  // the next record's first byte in the buffer
-    size_t end = 0;    // one past the bytes read into the buffer
-    uint64_t buffer_offset = kDeltaLogHeaderBytes;  // the file offset of buffer[0]
-    uint64_t offset = kDeltaLogHeaderBytes;         // the next record's file offset
-    DeltaRecord record;
-    record.name.reserve(64);
-    while (offset < file_size) {
-        const uint64_t remaining = file_size - offset;
-        const size_t wanted = static_cast<size_t>(std::min<uint64_t>(kLargestRecordBytes, remaining));
-        if (end - begin < wanted) {
-            std::memmove(buffer.data(), buffer.data() + begin, end - begin);
-            end -= begin;
-            buffer_offset += begin;
-            begin = 0;
-            while (end < wanted) {
-                const auto room = static_cast<DWORD>(
-                    std::min<uint64_t>(buffer.size() - end, file_size - (buffer_offset + end)));
-                DWORD read = 0;
-                if (!ReadAt(file, buffer_offset + end, buffer.data() + end, room, read) || read == 0) {
-                    result.end = WalkEnd::ReadFailed;
-                    return result;
-                }
-                end += read;
-            }
-        }
-        size_t used = 0;
-        const int parsed = ParseRecord(buffer.data() + begin, static_cast<size_t>(std::min<uint64_t>(end - begin, remaining)),
-                                       record, used);
-        result.field_end = offset + used;
-        if (parsed < 0) {
-            result.end = WalkEnd::BadKind;
-            return result;
-        }
-        if (parsed == 0) {
-            result.end = WalkEnd::TornTail;
-            return result;
-        }
-        if (callback != nullptr) {
-            (*callback)(record.op, record.node, record.parent, record.flags, record.change_bits, record.modified,
-                        record.size, record.name, record.file_reference, record.journal_id, record.next_usn);
-        }
-        begin += used;
-        offset += used;
-        result.complete_end = offset;
-    }
-    return result;
-}
-
 bool FileSizeOf(HANDLE file, uint64_t& size) {
     LARGE_INTEGER value{};
     if (!GetFileSizeEx(file, &value) || value.QuadPart < 0) return false;
@@ -203,11 +131,66 @@ bool FileSizeOf(HANDLE file, uint64_t& size) {
     return true;
 }
 
-void RecordRejectedRecord(uint64_t offset, uint64_t file_size) {
-    diag::RecordEvent("index_wal_record_rejected", {{"offset", offset}, {"bytes", file_size}}, 0);
+}  // namespace
+
+DeltaRecordReader::DeltaRecordReader(HANDLE file, uint64_t file_size)
+    : file_(file), file_size_(file_size), buffer_offset_(kDeltaLogHeaderBytes),
+      complete_end_(kDeltaLogHeaderBytes), field_end_(kDeltaLogHeaderBytes) {
+    const uint64_t records = file_size > kDeltaLogHeaderBytes ? file_size - kDeltaLogHeaderBytes : 0;
+    buffer_.resize(static_cast<size_t>(std::min<uint64_t>(kReadBufferBytes, records)));
 }
 
-}  // namespace
+bool DeltaRecordReader::Next(DeltaRecord& record) {
+    if (stop_ != DeltaReadStop::None) return false;
+    const uint64_t offset = buffer_offset_ + begin_;
+    if (offset >= file_size_) {
+        stop_ = DeltaReadStop::End;
+        return false;
+    }
+    const uint64_t remaining = file_size_ - offset;
+    for (;;) {
+        const auto available = static_cast<size_t>(std::min<uint64_t>(end_ - begin_, remaining));
+        size_t used = 0;
+        const int parsed = ParseRecord(buffer_.data() + begin_, available, record, used, name_);
+        field_end_ = offset + used;
+        if (parsed > 0) {
+            begin_ += used;
+            complete_end_ = field_end_;
+            return true;
+        }
+        if (parsed < 0) {
+            stop_ = DeltaReadStop::BadKind;
+            return false;
+        }
+        if (available == remaining) {
+            stop_ = DeltaReadStop::TornTail;
+            return false;
+        }
+        if (!Refill()) {
+            stop_ = DeltaReadStop::ReadFailed;
+            return false;
+        }
+    }
+}
+
+// Keeps the unread bytes, moved to the front, and reads more after them; a buffer that holds
+// nothing but the unfinished record doubles first.
+bool DeltaRecordReader::Refill() {
+    const size_t kept = end_ - begin_;
+    std::memmove(buffer_.data(), buffer_.data() + begin_, kept);
+    buffer_offset_ += begin_;
+    begin_ = 0;
+    end_ = kept;
+    const uint64_t unread = file_size_ - (buffer_offset_ + end_);
+    if (end_ == buffer_.size()) {
+        buffer_.resize(static_cast<size_t>(std::min<uint64_t>(buffer_.size() * 2, end_ + unread)));
+    }
+    const auto room = static_cast<DWORD>(std::min<uint64_t>(buffer_.size() - end_, unread));
+    DWORD read = 0;
+    if (!ReadAt(file_, buffer_offset_ + end_, buffer_.data() + end_, room, read) || read == 0) return false;
+    end_ += read;
+    return true;
+}
 
 DeltaLog::~DeltaLog() { Close(); }
 
@@ -248,22 +231,29 @@ bool DeltaLog::Open(const std::wstring& path, uint64_t base_built) {
     // A crash during a flush can leave a part of a record at the end; what is appended must follow
     // the last complete one, or the log would never replay again. A record that cannot be read at
     // all means the file is not a log to continue.
-    WalkResult walk;
+    DeltaReadStop stop = DeltaReadStop::None;
+    uint64_t complete_end = kDeltaLogHeaderBytes;
     try {
-        walk = WalkRecords(file_.Get(), size, nullptr);
+        DeltaRecordReader reader(file_.Get(), size);
+        DeltaRecord record;
+        while (reader.Next(record)) {
+            // Only where the records end matters here.
+        }
+        stop = reader.Stop();
+        complete_end = reader.CompleteEnd();
     } catch (const std::bad_alloc&) {
         file_.Reset();
         return false;
     }
-    if (walk.end == WalkEnd::BadKind || walk.end == WalkEnd::ReadFailed) {
+    if (stop == DeltaReadStop::BadKind || stop == DeltaReadStop::ReadFailed) {
         file_.Reset();
         return false;
     }
-    if (walk.end == WalkEnd::TornTail && (!CutFileAt(file_.Get(), walk.complete_end) || !FlushFileBuffers(file_.Get()))) {
+    if (stop == DeltaReadStop::TornTail && (!CutFileAt(file_.Get(), complete_end) || !FlushFileBuffers(file_.Get()))) {
         file_.Reset();
         return false;
     }
-    end_position_ = walk.complete_end;
+    end_position_ = complete_end;
     LARGE_INTEGER position;
     position.QuadPart = static_cast<LONGLONG>(end_position_);
     SetFilePointerEx(file_.Get(), position, nullptr, FILE_BEGIN);
@@ -360,13 +350,13 @@ void DeltaLog::Close() {
     path_.clear();
 }
 
-bool ReplayDeltaLog(const std::wstring& path, uint64_t expected_built, const DeltaRecordCallback& callback,
-                    uint64_t* complete_end) {
-    if (complete_end != nullptr) *complete_end = 0;
-    if (path.empty() || !callback) return true;
-    const common::UniqueHandle<common::FileHandleTraits> file(CreateFileW(
-        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-        nullptr));
+bool OpenDeltaLogForReplay(const std::wstring& path, uint64_t expected_built,
+                           common::UniqueHandle<common::FileHandleTraits>& file, uint64_t& file_size) {
+    file.Reset();
+    file_size = 0;
+    if (path.empty()) return true;
+    file.Reset(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
         const DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
@@ -387,29 +377,34 @@ bool ReplayDeltaLog(const std::wstring& path, uint64_t expected_built, const Del
                            {"base_built", header.base_built},
                            {"expected_built", expected_built}},
                           0);
+        file.Reset();
         return false;
     }
-    uint64_t size = 0;
-    if (!FileSizeOf(file.Get(), size)) {
-        RecordRejectedRecord(kDeltaLogHeaderBytes, 0);
+    if (!FileSizeOf(file.Get(), file_size)) {
+        RecordDeltaRecordRejected(kDeltaLogHeaderBytes, 0);
+        file.Reset();
         return false;
     }
-    // An allocation failure here takes the same way out as a bad record: the log is not replayed.
-    WalkResult walk;
-    try {
-        walk = WalkRecords(file.Get(), size, &callback);
-    } catch (const std::bad_alloc&) {
-        RecordRejectedRecord(kDeltaLogHeaderBytes, size);
-        return false;
-    }
-    if (complete_end != nullptr) *complete_end = walk.complete_end;
-    if (walk.end == WalkEnd::BadKind || walk.end == WalkEnd::ReadFailed) {
-        RecordRejectedRecord(walk.field_end, size);
-        return false;
-    }
-    // A record cut off at the end is what a crash during a flush leaves: the changes before it are
-    // good, and the log's next opening cuts the rest away.
     return true;
+}
+
+void RecordDeltaRecordRejected(uint64_t offset, uint64_t file_size) noexcept {
+    diag::RecordEvent("index_wal_record_rejected", {{"offset", offset}, {"bytes", file_size}}, 0);
+}
+
+bool ReplayDeltaLog(const std::wstring& path, uint64_t expected_built, const DeltaRecordCallback& callback,
+                    uint64_t* complete_end) {
+    if (!callback) {
+        if (complete_end != nullptr) *complete_end = 0;
+        return true;
+    }
+    return ForEachDeltaRecord(
+        path, expected_built,
+        [&callback](const DeltaRecord& record) {
+            callback(record.op, record.node, record.parent, record.flags, record.change_bits, record.modified,
+                     record.size, record.name, record.file_reference, record.journal_id, record.next_usn);
+        },
+        complete_end);
 }
 
 std::wstring DeltaLogPath(wchar_t drive_letter) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,18 +101,112 @@ private:
     ChunkWriter write_chunk_ = &WriteFile;
 };
 
-// An add found in a log during replay, applied once every log has been read and the adds are
-// known to form the next ids.
+// An add found in a log during replay before the ids below it, held until every log has been read
+// and the adds are known to form the next ids. Its name lies in a pool the replay keeps for the
+// held adds, so that holding one costs no allocation of its own.
 struct PendingAdd {
-    std::wstring_view volume_key;  // of the log it came from, held by the replay's list of logs
-    std::wstring name;
+    uint32_t source = 0;  // the log it came from, in the replay's list of logs (which holds its key)
     int32_t node = -1;
     int32_t parent = -1;
     uint8_t flags = 0;
     uint32_t modified = 0;
     uint64_t size = 0;
     uint64_t file_reference = 0;
+    size_t name_offset = 0;  // UTF-16 units into the pool of the held adds' names
+    uint16_t name_length = 0;
 };
+
+// One record as the reader takes it from the file. Fields the kind does not carry keep the
+// defaults the replay callback documents.
+struct DeltaRecord {
+    DeltaOp op = DeltaOp::Add;
+    int32_t node = -1;
+    int32_t parent = -1;
+    uint8_t flags = 0;
+    uint8_t change_bits = 0;
+    uint32_t modified = 0;
+    uint64_t size = 0;
+    std::wstring_view name;  // valid until the reader takes the next record
+    uint64_t file_reference = 0;
+    uint64_t journal_id = 0;
+    int64_t next_usn = 0;
+};
+
+// Why a reader took no further record.
+enum class DeltaReadStop : uint8_t {
+    None,        // records may follow
+    End,         // the end of the file, just after a complete record
+    TornTail,    // a last record cut off at the end of the file, as a crash during a flush leaves it
+    BadKind,     // a kind byte other than 1 to 4
+    ReadFailed,  // the file could not be read on
+};
+
+// Takes the records of an open log one by one from just past its header, reading the file through
+// a buffer as it goes. Records no events: the callers decide what a stop means.
+class DeltaRecordReader {
+public:
+    DeltaRecordReader(HANDLE file, uint64_t file_size);
+
+    // The next complete record; false once the reader has stopped.
+    bool Next(DeltaRecord& record);
+    DeltaReadStop Stop() const noexcept { return stop_; }
+    // The file offset just past the last complete record.
+    uint64_t CompleteEnd() const noexcept { return complete_end_; }
+    // The file offset just past the last field read completely.
+    uint64_t FieldEnd() const noexcept { return field_end_; }
+
+private:
+    bool Refill();
+
+    HANDLE file_;
+    uint64_t file_size_;
+    std::vector<uint8_t> buffer_;
+    size_t begin_ = 0;            // the next record's first byte in the buffer
+    size_t end_ = 0;              // one past the bytes read into the buffer
+    uint64_t buffer_offset_ = 0;  // the file offset of buffer_[0]
+    uint64_t complete_end_ = 0;
+    uint64_t field_end_ = 0;
+    std::wstring name_;  // the current record's name, aligned for the view handed out
+    DeltaReadStop stop_ = DeltaReadStop::None;
+};
+
+// Opens a log to replay it and checks its header. True with `file` left invalid for an empty path
+// or a missing file (nothing to replay); false, with "index_wal_open_failed" or
+// "index_wal_header_rejected" or (no size) "index_wal_record_rejected", for a log that cannot be
+// replayed.
+bool OpenDeltaLogForReplay(const std::wstring& path, uint64_t expected_built,
+                           common::UniqueHandle<common::FileHandleTraits>& file, uint64_t& file_size);
+// The event of a log whose records cannot be replayed past `offset`.
+void RecordDeltaRecordRejected(uint64_t offset, uint64_t file_size) noexcept;
+
+// Calls `visit(const DeltaRecord&)` for each record of the log at `path` in file order, with the
+// outcomes and events of ReplayDeltaLog, which is this with a callback. An allocation that fails
+// during the walk, the visitor's included, refuses the log like a record that cannot be read.
+template <typename Visit>
+bool ForEachDeltaRecord(const std::wstring& path, uint64_t expected_built, Visit&& visit,
+                        uint64_t* complete_end = nullptr) {
+    if (complete_end != nullptr) *complete_end = 0;
+    common::UniqueHandle<common::FileHandleTraits> file;
+    uint64_t size = 0;
+    if (!OpenDeltaLogForReplay(path, expected_built, file, size)) return false;
+    if (!file) return true;
+    try {
+        DeltaRecordReader reader(file.Get(), size);
+        DeltaRecord record;
+        while (reader.Next(record)) visit(static_cast<const DeltaRecord&>(record));
+        if (complete_end != nullptr) *complete_end = reader.CompleteEnd();
+        if (reader.Stop() == DeltaReadStop::BadKind || reader.Stop() == DeltaReadStop::ReadFailed) {
+            RecordDeltaRecordRejected(reader.FieldEnd(), size);
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        RecordDeltaRecordRejected(kDeltaLogHeaderBytes, size);
+        return false;
+    }
+    // A record cut off at the end is what a crash during a flush leaves: the changes before it are
+    // good, and the log's next opening cuts the rest away.
+    return true;
+}
 
 // Reads one log and calls `callback` for each record. A missing file, an empty path or no
 // callback: true without reading. A last record cut off at the end of the file ends the replay

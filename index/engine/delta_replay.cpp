@@ -1,6 +1,8 @@
 #include <algorithm>
+#include <climits>
 #include <cwctype>
 #include <new>
+#include <unordered_map>
 
 #include "app/index_clients/index_volumes.h"
 #include "core/runtime_log.h"
@@ -35,7 +37,7 @@ void OpenOrRecreateDeltaLog(DeltaLog& log, const std::wstring& path, uint64_t bu
 }
 
 // Finds the volume of a log's key: the volume whose normalised key is the key's normalised form,
-// -1 for none. The adds of one log all carry its key, so the last answer is kept.
+// -1 for none.
 class VolumeKeyMatcher {
 public:
     explicit VolumeKeyMatcher(const std::vector<Engine::VolState>& volumes) {
@@ -43,192 +45,336 @@ public:
         for (const Engine::VolState& volume : volumes) normalized_.push_back(NormalizeComparePath(volume.volume_key));
     }
 
-    int32_t VolumeOf(std::wstring_view key) {
-        if (has_last_ && key == last_key_) return last_volume_;
+    int32_t VolumeOf(std::wstring_view key) const {
         const std::wstring wanted = NormalizeComparePath(key);
-        last_volume_ = -1;
         for (size_t i = 0; i < normalized_.size(); ++i) {
-            if (normalized_[i] == wanted) {
-                last_volume_ = static_cast<int32_t>(i);
-                break;
-            }
+            if (normalized_[i] == wanted) return static_cast<int32_t>(i);
         }
-        last_key_ = key;
-        has_last_ = true;
-        return last_volume_;
+        return -1;
     }
 
 private:
     std::vector<std::wstring> normalized_;
-    std::wstring last_key_;
-    int32_t last_volume_ = -1;
-    bool has_last_ = false;
 };
 
 uint64_t ReplayFileTime(uint32_t modified) {
     return modified == 0 ? 0 : (uint64_t{modified} + kUnixEpochAsFileTimeSeconds) * 10000000ull;
 }
 
-// Pass one: which adds the logs hold, and whether they and every change name usable ids.
-struct ReplayCollection {
-    bool valid = true;
-    int64_t highest_changed = -1;  // the highest id a change or remove refers to
-    std::vector<PendingAdd> adds;
+// A node's record as stored in the base or the overlay, before any override.
+const NodeRecord& StoredRecord(const Engine& engine, int32_t id) {
+    const int32_t base_count = engine.NodeCount() - engine.overlay.Count();
+    return id < base_count ? engine.base.nodes[id] : engine.overlay.nodes[static_cast<size_t>(id - base_count)];
+}
+
+// The memo of the walk from a node up to its volume's root. The overlay's ids sit in a table by
+// id: the replay seeds every add it appends, and an entry of a hash map each would cost an
+// allocation per add. Every other id (the volumes' roots, the base nodes a walk passes) lives in
+// the engine's volume_memo.
+class ReplayVolumeMemo {
+public:
+    ReplayVolumeMemo(std::unordered_map<int32_t, int32_t>& sparse, int32_t table_first, int32_t table_end)
+        : sparse_(sparse), first_(table_first),
+          table_(static_cast<size_t>(std::max(table_end - table_first, 0)), kUnknown) {}
+
+    // The node's volume from now on, replacing what was known.
+    void Seed(int32_t id, int32_t volume) {
+        if (InTable(id)) {
+            table_[static_cast<size_t>(id - first_)] = volume;
+        } else {
+            sparse_[id] = volume;
+        }
+    }
+
+    // The volume of the first remembered node on the node's parent chain, which every node passed
+    // on the way then remembers too; -1 for an id out of range (the -1 above an unseeded top node
+    // included) or a chain that runs in a cycle.
+    int32_t VolumeOfNode(const Engine& engine, int32_t node) {
+        const int32_t count = engine.NodeCount();
+        walked_.clear();
+        int32_t id = node;
+        int32_t remembered = node;
+        uint64_t steps = 0;
+        uint64_t power = 1;
+        for (;;) {
+            if (int32_t volume = 0; Find(id, volume)) {
+                for (const int32_t passed : walked_) Remember(passed, volume);
+                return volume;
+            }
+            if (id < 0 || id >= count) return -1;
+            walked_.push_back(id);
+            id = engine.GetNode(id).parent;
+            if (id == remembered) return -1;
+            if (++steps == power) {
+                // Brent's rule: the remembered node moves on at every power of two, so a cycle of
+                // any length is met again within twice its length.
+                remembered = id;
+                power *= 2;
+                steps = 0;
+            }
+        }
+    }
+
+private:
+    static constexpr int32_t kUnknown = INT32_MIN;
+
+    bool InTable(int32_t id) const noexcept {
+        return id >= first_ && static_cast<size_t>(id - first_) < table_.size();
+    }
+    bool Find(int32_t id, int32_t& volume) const {
+        if (InTable(id)) {
+            volume = table_[static_cast<size_t>(id - first_)];
+            return volume != kUnknown;
+        }
+        const auto found = sparse_.find(id);
+        if (found == sparse_.end()) return false;
+        volume = found->second;
+        return true;
+    }
+    // Only nodes not remembered yet are passed, so nothing known is replaced.
+    void Remember(int32_t id, int32_t volume) {
+        if (InTable(id)) {
+            table_[static_cast<size_t>(id - first_)] = volume;
+        } else {
+            sparse_.emplace(id, volume);
+        }
+    }
+
+    std::unordered_map<int32_t, int32_t>& sparse_;
+    int32_t first_;
+    std::vector<int32_t> table_;
+    std::vector<int32_t> walked_;
 };
 
-bool CollectDeltaRecords(const Engine& engine, const std::vector<Engine::DeltaLogSource>& sources,
-                         ReplayCollection& collection) {
+// The volumes one log's records belong to.
+struct ReplayLog {
+    int32_t key_volume = -1;  // the volume whose normalised key is the log's, -1 for none: its adds'
+    int32_t bound = -1;       // the volume its changes must belong to: the key's, or the first for no key
+};
+
+// Pass one: whether every record names usable ids, and the adds. An add that comes as the next
+// id (one log's adds do, in order) is appended to the overlay at once, so the adds of a single log
+// are never held; the others are held until every log is read and are appended in id order then,
+// when they turn out to continue the ids without a gap. Either way the overlay is the same, in id
+// order.
+struct ReplayCollection {
+    bool valid = true;
+    bool out_of_memory = false;    // appending an add to the overlay failed
+    int64_t highest_changed = -1;  // the highest id a change or remove refers to
+    int64_t next_id = 0;           // the id the next appended add takes
+    size_t adds = 0;               // every add, appended or held
+    std::vector<int32_t> add_volumes;  // by id from the first new one: the volume of the add's log
+    std::vector<PendingAdd> held;
+    std::vector<wchar_t> held_names;  // the pool the held adds' names lie in
+    size_t removes = 0;                  // remove records, an upper bound of the ids they delete
+};
+
+// Appends one add to the overlay. It is not entered in the child index: the rebuild at the end of
+// the replay enters every live node once, under its final parent and name, and an entry made now
+// would only be dropped again.
+void AppendReplayedAdd(Engine& engine, int32_t parent, std::wstring_view name, uint8_t flags, uint32_t modified,
+                       uint64_t size, uint64_t file_reference, int32_t volume) {
+    const int32_t id = engine.NodeCount();
+    engine.AddNode(engine.overlay, parent, name, flags, file_reference, size, ReplayFileTime(modified), false,
+                   nullptr);
+    if (file_reference != 0 && volume >= 0) {
+        engine.volumes[static_cast<size_t>(volume)].frn_appended.push_back({file_reference, id});
+    }
+}
+
+bool CollectDeltaRecords(Engine& engine, const std::vector<Engine::DeltaLogSource>& sources,
+                         const std::vector<ReplayLog>& logs, ReplayCollection& collection) {
     const int32_t count = engine.NodeCount();
-    for (const Engine::DeltaLogSource& source : sources) {
-        const auto collect = [&](DeltaOp op, int32_t node, int32_t parent, uint8_t flags, uint8_t change_bits,
-                                 uint32_t modified, uint64_t size, std::wstring_view name, uint64_t file_reference,
-                                 uint64_t, int64_t) {
+    collection.next_id = count;
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const int32_t volume = logs[i].key_volume;
+        const auto collect = [&](const DeltaRecord& record) {
             if (!collection.valid) return;
-            switch (op) {
+            switch (record.op) {
             case DeltaOp::Add:
-                if (node < count || parent < 0 || parent >= node) {
+                if (record.node < count || record.parent < 0 || record.parent >= record.node) {
                     collection.valid = false;
                     return;
                 }
-                collection.adds.push_back(
-                    {source.volume_key, std::wstring(name), node, parent, flags, modified, size, file_reference});
+                ++collection.adds;
+                // An add of the largest id is refused with the count of adds below (the node count
+                // would not fit an id): it is held, never appended.
+                if (record.node == collection.next_id && record.node < kLargestNodeId) {
+                    try {
+                        AppendReplayedAdd(engine, record.parent, record.name, record.flags, record.modified,
+                                          record.size, record.file_reference, volume);
+                        collection.add_volumes.push_back(volume);
+                    } catch (const std::bad_alloc&) {
+                        collection.out_of_memory = true;
+                        collection.valid = false;
+                        return;
+                    }
+                    ++collection.next_id;
+                    return;
+                }
+                collection.held.push_back({static_cast<uint32_t>(i), record.node, record.parent, record.flags,
+                                           record.modified, record.size, record.file_reference,
+                                           collection.held_names.size(), static_cast<uint16_t>(record.name.size())});
+                collection.held_names.insert(collection.held_names.end(), record.name.begin(), record.name.end());
                 return;
             case DeltaOp::Change:
             case DeltaOp::Remove:
-                if (node < 0) {
+                if (record.node < 0) {
                     collection.valid = false;
                     return;
                 }
-                collection.highest_changed = std::max<int64_t>(collection.highest_changed, node);
-                if (op == DeltaOp::Change && (change_bits & DeltaChange::ParentAndFlags) != 0) {
-                    if (parent < kNoNode) collection.valid = false;
-                    collection.highest_changed = std::max<int64_t>(collection.highest_changed, parent);
+                collection.highest_changed = std::max<int64_t>(collection.highest_changed, record.node);
+                if (record.op == DeltaOp::Remove) {
+                    ++collection.removes;
+                } else if ((record.change_bits & DeltaChange::ParentAndFlags) != 0) {
+                    if (record.parent < kNoNode) collection.valid = false;
+                    collection.highest_changed = std::max<int64_t>(collection.highest_changed, record.parent);
                 }
                 return;
             case DeltaOp::Journal:
                 return;
             }
         };
-        if (!ReplayDeltaLog(source.path, engine.base_built, collect)) return false;
+        const bool read = ForEachDeltaRecord(sources[i].path, engine.base_built, collect);
+        // The reader takes a failed allocation for a log it cannot read; the overlay's failing is
+        // the replay running out of memory, as it is when the held adds are appended later.
+        if (collection.out_of_memory) throw std::bad_alloc();
+        if (!read) return false;
     }
     return collection.valid;
 }
 
+// Appends the held adds, which must continue the ids without a gap or a repeat.
+bool AppendHeldAdds(Engine& engine, const std::vector<ReplayLog>& logs, ReplayCollection& collection) {
+    std::vector<PendingAdd>& held = collection.held;
+    const auto by_node = [](const PendingAdd& a, const PendingAdd& b) { return a.node < b.node; };
+    if (!std::is_sorted(held.begin(), held.end(), by_node)) std::stable_sort(held.begin(), held.end(), by_node);
+    for (size_t j = 0; j < held.size(); ++j) {
+        if (held[j].node != collection.next_id + static_cast<int64_t>(j)) return false;
+    }
+    for (const PendingAdd& add : held) {
+        const int32_t volume = logs[add.source].key_volume;
+        const std::wstring_view name(collection.held_names.data() + add.name_offset, add.name_length);
+        AppendReplayedAdd(engine, add.parent, name, add.flags, add.modified, add.size, add.file_reference, volume);
+        collection.add_volumes.push_back(volume);
+        ++collection.next_id;
+    }
+    return true;
+}
+
 // The applied name of a change goes to the overlay's pool; the one it replaces becomes waste.
-void ApplyDeltaChange(Engine& engine, int32_t node, uint8_t change_bits, int32_t parent, uint8_t flags,
-                      uint32_t modified, uint64_t size, std::wstring_view name) {
-    const int32_t current_parent = engine.GetNode(node).parent;
-    NodeOverride& change = engine.overrides[node];
-    if ((change_bits & DeltaChange::ParentAndFlags) != 0) {
-        if (parent != current_parent) engine.preorder_valid = false;
-        change.parent = parent;
-        change.flags = flags;
+void ApplyDeltaChange(Engine& engine, const DeltaRecord& record) {
+    const auto [entry, created] = engine.overrides.try_emplace(record.node);
+    NodeOverride& change = entry->second;
+    const int32_t current_parent =
+        !created && change.has_parent ? change.parent : StoredRecord(engine, record.node).parent;
+    if ((record.change_bits & DeltaChange::ParentAndFlags) != 0) {
+        if (record.parent != current_parent) engine.preorder_valid = false;
+        change.parent = record.parent;
+        change.flags = record.flags;
         change.has_parent = true;
     }
-    if ((change_bits & DeltaChange::Details) != 0) {
-        change.details = {modified, size};
+    if ((record.change_bits & DeltaChange::Details) != 0) {
+        change.details = {record.modified, record.size};
         change.has_details = true;
     }
-    if ((change_bits & DeltaChange::Name) != 0) {
+    if ((record.change_bits & DeltaChange::Name) != 0) {
         if (change.has_name) engine.name_waste += change.name_length;
-        const size_t length = std::min<size_t>(name.size(), kMaxStoredNameUnits);
+        const size_t length = std::min<size_t>(record.name.size(), kMaxStoredNameUnits);
         change.name_offset = static_cast<uint32_t>(engine.overlay.names.size());
         change.name_length = static_cast<uint16_t>(length);
-        engine.overlay.names.insert(engine.overlay.names.end(), name.begin(),
-                                    name.begin() + static_cast<ptrdiff_t>(length));
+        engine.overlay.names.insert(engine.overlay.names.end(), record.name.begin(),
+                                    record.name.begin() + static_cast<ptrdiff_t>(length));
         change.has_name = true;
     }
 }
 
+// The node leaves the child index with the rebuild at the end of the replay, which enters only
+// live nodes. A node already deleted stays as it is.
 void ApplyDeltaRemove(Engine& engine, int32_t node) {
-    if (engine.IsNodeDeleted(node)) return;
-    engine.RemoveChildIndex(engine.GetNode(node).parent, engine.GetNodeName(node), node);
-    engine.deleted_ids.insert(node);
-    ++engine.deleted_count;
+    if ((engine.GetNode(node).flags & NodeFlags::Deleted) != 0) return;
+    if (engine.deleted_ids.insert(node).second) ++engine.deleted_count;
 }
 
 bool ReplayDeltasUnguarded(Engine& engine) {
     const std::vector<Engine::DeltaLogSource> sources = engine.ListDeltaLogs();
-    VolumeKeyMatcher volume_keys(engine.volumes);
-
-    ReplayCollection collection;
-    if (!CollectDeltaRecords(engine, sources, collection)) return false;
+    const bool have_volumes = !engine.volumes.empty();
+    std::vector<ReplayLog> logs(sources.size());
+    {
+        const VolumeKeyMatcher volume_keys(engine.volumes);
+        for (size_t i = 0; i < sources.size(); ++i) {
+            logs[i].key_volume = volume_keys.VolumeOf(sources[i].volume_key);
+            logs[i].bound = sources[i].volume_key.empty() && have_volumes ? 0 : logs[i].key_volume;
+        }
+    }
 
     const int64_t first_new = engine.NodeCount();
-    if (first_new > kLargestNodeId || static_cast<int64_t>(collection.adds.size()) > kLargestNodeId - first_new) {
+    const int32_t base_count = engine.NodeCount() - engine.overlay.Count();
+    ReplayCollection collection;
+    if (!CollectDeltaRecords(engine, sources, logs, collection)) return false;
+    if (first_new > kLargestNodeId || static_cast<int64_t>(collection.adds) > kLargestNodeId - first_new) {
         return false;
     }
-    std::vector<PendingAdd>& adds = collection.adds;
-    // One log's adds come in id order; only adds spread over several logs need the sort.
-    const auto by_node = [](const PendingAdd& a, const PendingAdd& b) { return a.node < b.node; };
-    if (!std::is_sorted(adds.begin(), adds.end(), by_node)) std::stable_sort(adds.begin(), adds.end(), by_node);
-    const int64_t end_id = first_new + static_cast<int64_t>(adds.size());
-    for (size_t j = 0; j < adds.size(); ++j) {
-        if (adds[j].node != first_new + static_cast<int64_t>(j)) return false;
-    }
+    const int64_t end_id = first_new + static_cast<int64_t>(collection.adds);
     if (collection.highest_changed >= end_id) return false;
+    if (!AppendHeldAdds(engine, logs, collection)) return false;
+    // The removes' ids go in without the set growing step by step. The overrides grow as they always
+    // have: their order is the order later walks over them take (the child index's entries of base
+    // nodes, the compacted name pool), and a table sized at once would order them differently.
+    engine.deleted_ids.reserve(engine.deleted_ids.size() + collection.removes);
 
-    engine.overlay.nodes.reserve(engine.overlay.nodes.size() + adds.size());
-    engine.overlay.details.reserve(engine.overlay.details.size() + adds.size());
-    for (const PendingAdd& add : adds) {
-        const int32_t volume = volume_keys.VolumeOf(add.volume_key);
-        engine.AddNode(engine.overlay, add.parent, add.name, add.flags, add.file_reference, add.size,
-                       ReplayFileTime(add.modified), true,
-                       volume >= 0 ? &engine.volumes[static_cast<size_t>(volume)] : nullptr);
-    }
-
-    const bool have_volumes = !engine.volumes.empty();
+    // Without volumes no walk is made.
+    ReplayVolumeMemo memo(engine.volume_memo, base_count, have_volumes ? static_cast<int32_t>(end_id) : base_count);
     if (have_volumes) {
         for (size_t i = 0; i < engine.volumes.size(); ++i) {
             const int32_t root = engine.volumes[i].root_id;
-            if (root >= 0) engine.volume_memo[root] = static_cast<int32_t>(i);
+            if (root >= 0) memo.Seed(root, static_cast<int32_t>(i));
         }
-        engine.volume_memo.reserve(engine.volumes.size() + adds.size());
-        for (const PendingAdd& add : adds) {
-            const int32_t volume = volume_keys.VolumeOf(add.volume_key);
-            if (volume >= 0) engine.volume_memo[add.node] = volume;
+        for (size_t j = 0; j < collection.add_volumes.size(); ++j) {
+            if (collection.add_volumes[j] >= 0) {
+                memo.Seed(static_cast<int32_t>(first_new + static_cast<int64_t>(j)), collection.add_volumes[j]);
+            }
         }
-        for (const PendingAdd& add : adds) {
-            const int32_t volume = engine.VolumeOfNode(add.node);
-            if (volume < 0 || engine.VolumeOfNode(add.parent) != volume) return false;
+        for (int64_t id = first_new; id < end_id; ++id) {
+            const auto node = static_cast<int32_t>(id);
+            const int32_t volume = memo.VolumeOfNode(engine, node);
+            if (volume < 0 || memo.VolumeOfNode(engine, StoredRecord(engine, node).parent) != volume) return false;
         }
     }
 
     bool valid = true;
-    for (const Engine::DeltaLogSource& source : sources) {
-        int32_t bound = volume_keys.VolumeOf(source.volume_key);
-        if (source.volume_key.empty() && have_volumes) bound = 0;
-        const auto apply = [&](DeltaOp op, int32_t node, int32_t parent, uint8_t flags, uint8_t change_bits,
-                               uint32_t modified, uint64_t size, std::wstring_view name, uint64_t, uint64_t journal_id,
-                               int64_t next_usn) {
-            if (!valid || op == DeltaOp::Add) return;
-            if (op == DeltaOp::Journal) {
+    for (size_t i = 0; i < sources.size(); ++i) {
+        const int32_t bound = logs[i].bound;
+        const auto apply = [&](const DeltaRecord& record) {
+            if (!valid || record.op == DeltaOp::Add) return;
+            if (record.op == DeltaOp::Journal) {
                 if (bound >= 0) {
-                    engine.volumes[static_cast<size_t>(bound)].journal_id = journal_id;
-                    engine.volumes[static_cast<size_t>(bound)].next_usn = next_usn;
+                    engine.volumes[static_cast<size_t>(bound)].journal_id = record.journal_id;
+                    engine.volumes[static_cast<size_t>(bound)].next_usn = record.next_usn;
                 }
                 return;
             }
-            if (have_volumes && (bound < 0 || engine.VolumeOfNode(node) != bound)) {
+            if (have_volumes && (bound < 0 || memo.VolumeOfNode(engine, record.node) != bound)) {
                 valid = false;
                 return;
             }
-            if (op == DeltaOp::Change && (change_bits & DeltaChange::ParentAndFlags) != 0 && have_volumes) {
+            if (record.op == DeltaOp::Change && (record.change_bits & DeltaChange::ParentAndFlags) != 0 &&
+                have_volumes) {
                 // Only a volume's root stands at the top; any other parent must be of the same volume.
-                if (parent == kNoNode ? engine.volumes[static_cast<size_t>(bound)].root_id != node
-                                      : engine.VolumeOfNode(parent) != bound) {
+                if (record.parent == kNoNode ? engine.volumes[static_cast<size_t>(bound)].root_id != record.node
+                                             : memo.VolumeOfNode(engine, record.parent) != bound) {
                     valid = false;
                     return;
                 }
             }
-            if (node < 0 || node >= engine.NodeCount()) return;
-            if (op == DeltaOp::Change) {
-                ApplyDeltaChange(engine, node, change_bits, parent, flags, modified, size, name);
+            if (record.node < 0 || record.node >= engine.NodeCount()) return;
+            if (record.op == DeltaOp::Change) {
+                ApplyDeltaChange(engine, record);
             } else {
-                ApplyDeltaRemove(engine, node);
+                ApplyDeltaRemove(engine, record.node);
             }
         };
-        if (!ReplayDeltaLog(source.path, engine.base_built, apply) || !valid) return false;
+        if (!ForEachDeltaRecord(sources[i].path, engine.base_built, apply) || !valid) return false;
     }
 
     HierarchyFault fault;
@@ -309,30 +455,8 @@ bool Engine::ReplayDeltasLocked() {
 }
 
 int32_t Engine::VolumeOfNode(int32_t node) {
-    const int32_t count = NodeCount();
-    std::vector<int32_t> walked;
-    int32_t id = node;
-    int32_t remembered = node;
-    uint64_t steps = 0;
-    uint64_t power = 1;
-    for (;;) {
-        if (const auto found = volume_memo.find(id); found != volume_memo.end()) {
-            const int32_t volume = found->second;
-            for (const int32_t passed : walked) volume_memo.emplace(passed, volume);
-            return volume;
-        }
-        if (id < 0 || id >= count) return -1;
-        walked.push_back(id);
-        id = GetNode(id).parent;
-        if (id == remembered) return -1;
-        if (++steps == power) {
-            // Brent's rule: the remembered node moves on at every power of two, so a cycle of any
-            // length is met again within twice its length.
-            remembered = id;
-            power *= 2;
-            steps = 0;
-        }
-    }
+    ReplayVolumeMemo memo(volume_memo, 0, 0);
+    return memo.VolumeOfNode(*this, node);
 }
 
 }  // namespace quorl::index

@@ -14,6 +14,18 @@ int32_t BaseCount(const MappedIndex& base) noexcept {
     return base.nodes != nullptr && base.node_count > 0 ? base.node_count : 0;
 }
 
+// A stored record as the node reads see it: an override's parent and flags, and its name.
+void ApplyOverride(const NodeOverride& change, NodeRecord& record) noexcept {
+    if (change.has_parent) {
+        record.parent = change.parent;
+        record.flags = change.flags;
+    }
+    if (change.has_name) {
+        record.name_offset = change.name_offset;
+        record.name_length = change.name_length;
+    }
+}
+
 }  // namespace
 
 int32_t Engine::NodeCount() const noexcept { return BaseCount(base) + overlay.Count(); }
@@ -31,17 +43,7 @@ NodeRecord Engine::GetNode(int32_t id) const noexcept {
     if (id < 0 || id >= NodeCount()) return record;
     const int32_t base_count = BaseCount(base);
     record = id < base_count ? base.nodes[id] : overlay.nodes[static_cast<size_t>(id - base_count)];
-    if (const NodeOverride* found = FindOverride(id); found != nullptr) {
-        const NodeOverride& change = *found;
-        if (change.has_parent) {
-            record.parent = change.parent;
-            record.flags = change.flags;
-        }
-        if (change.has_name) {
-            record.name_offset = change.name_offset;
-            record.name_length = change.name_length;
-        }
-    }
+    if (const NodeOverride* found = FindOverride(id); found != nullptr) ApplyOverride(*found, record);
     return record;
 }
 
@@ -128,10 +130,15 @@ void Engine::RebuildChildIndex() {
     child_index.clear();
     child_index.reserve(static_cast<size_t>(overlay.Count()) + overrides.size());
     const int32_t first_overlay = BaseCount(base);
+    // An overlay node's name lies in the overlay's pool whether or not an override renames it, so
+    // one override lookup gives what IsNodeDeleted, GetNode and GetNodeName would each look up.
     for (int32_t local = 0; local < overlay.Count(); ++local) {
         const int32_t id = first_overlay + local;
-        if (IsNodeDeleted(id)) continue;
-        AddChildIndex(GetNode(id).parent, GetNodeName(id), id);
+        if (!deleted_ids.empty() && deleted_ids.count(id) != 0) continue;
+        NodeRecord record = overlay.nodes[static_cast<size_t>(local)];
+        if (const NodeOverride* found = FindOverride(id); found != nullptr) ApplyOverride(*found, record);
+        if ((record.flags & NodeFlags::Deleted) != 0) continue;
+        AddChildIndex(record.parent, PoolName(overlay.names.data(), overlay.names.size(), record), id);
     }
     for (const auto& [id, change] : overrides) {
         if (id >= first_overlay || (!change.has_parent && !change.has_name) || IsNodeDeleted(id)) continue;

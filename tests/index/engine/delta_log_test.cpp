@@ -274,6 +274,59 @@ TEST_F(DeltaLogReplay, ReadsOrRefusesEachKindOfFile) {
     EXPECT_TRUE(EventsNamed("index_wal_open_failed").empty());
 }
 
+// Logs many times longer than the reader's buffer, with records longer than the buffer among
+// them: every record comes whole, and the end of the file is told from a record cut off there and
+// from a bad kind as in a short log, both by the replay and by the writer's opening.
+TEST_F(DeltaLogReplay, ReadsLogsLongerThanItsBuffer) {
+    DeltaLog body;
+    for (int i = 0; i < 30000; ++i) body.AppendRemove(i);
+    body.AppendAdd(8, 1, 0, 0, 0, std::wstring(40000, L'n'), 0);
+    for (int i = 0; i < 30000; ++i) body.AppendJournal(static_cast<uint64_t>(i), i);
+    const std::string records = Header(kBuilt) + Text(body.PendingBytes());
+    DeltaLog tail;
+    tail.AppendAdd(9, 1, 0, 0, 0, std::wstring(65535, L'm'), 5);
+    const std::string last = Text(tail.PendingBytes());
+    const struct {
+        const char* what;
+        std::string content;
+        bool replayed;
+        size_t records;
+        uint64_t complete_end;
+    } cases[] = {
+        {"complete", records + last, true, 60002, records.size() + last.size()},
+        {"cut off in the last name", records + last.substr(0, 70000), true, 60001, records.size()},
+        {"cut off before the last byte", records + last.substr(0, last.size() - 1), true, 60001, records.size()},
+        {"a bad kind at the end", records + "\x07", false, 60001, records.size()},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::wstring path = dir_.Child(L"long" + std::to_wstring(i) + L".dlt");
+        ASSERT_TRUE(test::WriteBytes(path, c.content));
+        std::vector<Seen> seen;
+        uint64_t end = 0;
+        EXPECT_EQ(ReadAll(path, kBuilt, seen, &end), c.replayed);
+        ASSERT_EQ(seen.size(), c.records);
+        EXPECT_EQ(end, c.complete_end);
+        EXPECT_EQ(seen[29999].node, 29999);
+        EXPECT_EQ(seen[30000].name, std::wstring(40000, L'n'));
+        EXPECT_EQ(seen[60000].next_usn, 29999);
+        if (c.records == 60002) {
+            EXPECT_EQ(seen[60001].name.size(), 65535u);
+            EXPECT_EQ(seen[60001].file_reference, 5u);
+        }
+        DeltaLog log;
+        EXPECT_EQ(log.Open(path, kBuilt), c.replayed);
+        if (c.replayed) {
+            EXPECT_EQ(log.EndPosition(), c.complete_end);
+        }
+    }
+    const std::vector<quorl::test::EventLine> rejected = EventsNamed("index_wal_record_rejected");
+    ASSERT_EQ(rejected.size(), 1u);
+    EXPECT_EQ(rejected[0].Field("offset"), records.size() + 1);
+    EXPECT_EQ(rejected[0].Field("bytes"), records.size() + 1);
+}
+
 TEST(DeltaLogReplayValues, PassTheFieldsOfEachKind) {
     test::TempDir dir;
     const std::wstring path = dir.Child(L"values.dlt");
