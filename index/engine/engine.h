@@ -296,7 +296,8 @@ public:
     // caller must stop the batch) and marks a journal gap. Running out of memory does the same,
     // since the record may then be half applied.
     UsnApply ApplyUsnLocked(VolState& volume, const USN_RECORD_V2* record);
-    // Every live node recorded for the file reference (one per hard link), oldest first, no id twice.
+    // Every live node recorded for the file reference (one per hard link), no id twice: those added
+    // since the base in the order they were added, then the base's, then the unsorted pairs.
     void FindNodesByFrn(const VolState& volume, uint64_t file_reference, std::vector<int32_t>& out) const;
     // The file reference of what the path names now; 0 when it cannot be opened.
     uint64_t FileReferenceOfPath(const std::wstring& path) const;

@@ -213,8 +213,8 @@ UsnApply MoveUsnNode(Engine& engine, UsnApplyContext& apply, const UsnPlacement&
 
     engine.RemoveChildIndex(old.parent, engine.GetNodeName(node), node);
     if (engine.deleted_ids.erase(node) != 0) --engine.deleted_count;
-    if (was_deleted && apply.directory) {
-        // The folder comes back with whatever still hangs below it, which no total counts any more.
+    if (was_deleted) {
+        // The node comes back with whatever still hangs below it, which no total counts any more.
         engine.folder_totals.valid = false;
         engine.folder_totals.totals.clear();
     }

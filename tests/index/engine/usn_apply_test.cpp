@@ -628,6 +628,20 @@ TEST(UsnApply, FolderTotalsStayExactThroughEveryKindOfChange) {
     ExpectReplayMatches(fx);
 }
 
+// A folder deleted while nodes still hang below it adds them to no total; when it comes back they
+// count again, which the kept totals cannot follow: they are dropped and built anew.
+TEST(UsnApply, DeletedFolderThatComesBackDropsTheTotals) {
+    UsnFixture fx;
+    EXPECT_EQ(fx.Apply(fx.Record(Refs::Docs, Refs::Users, L"Docs", kDelete).Directory()), UsnApply::TreeChanged);
+    EXPECT_TRUE(fx.TotalsExact());
+    EXPECT_EQ(fx.Apply(fx.Record(Refs::Docs, Refs::Users, L"Docs", kRenameNew).Directory()), UsnApply::TreeChanged);
+    EXPECT_FALSE(fx.engine.IsNodeDeleted(Id::Docs));
+    EXPECT_FALSE(fx.engine.folder_totals.valid);
+    const FolderTotal users = fx.engine.GetFolderTotals({L"C:\\Users"}).at(0);
+    EXPECT_TRUE(users.known);
+    EXPECT_EQ(users.total, 310u);
+}
+
 // --- Damaged and odd records -----------------------------------------------------------------------
 
 // Seeded damage to good records: each is read or refused, never followed outside its bytes, and
