@@ -210,6 +210,27 @@ TEST(UsnApply, RenamedFolderKeepsItsIdAndPublishesOnePathChange) {
     EXPECT_TRUE(fx.TotalsExact());
 }
 
+TEST(UsnApply, RenamedFolderGetsTheExcludedFlagsOfItsNewNameBelowIt) {
+    UsnFixture fx;
+    fx.engine.exclude_node_modules = true;
+    EXPECT_EQ(fx.Apply(fx.Record(Refs::App, Refs::Projects, L"node_modules", kRenameNew).Directory()),
+              UsnApply::TreeChanged);
+    EXPECT_EQ(fx.engine.FindChild(Id::Projects, L"node_modules"), Id::App);
+    for (const int32_t id : {Id::App, Id::MainCpp, Id::Link2, Id::Inner}) {
+        SCOPED_TRACE(id);
+        EXPECT_NE(fx.engine.GetNode(id).flags & NodeFlags::Excluded, 0);
+    }
+    EXPECT_EQ(fx.Apply(fx.Record(Refs::App, Refs::Projects, L"app", kRenameNew).Directory()), UsnApply::TreeChanged);
+    for (const int32_t id : {Id::App, Id::MainCpp, Id::Link2, Id::Inner}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(fx.engine.GetNode(id).flags & NodeFlags::Excluded, 0);
+    }
+    ExpectPublished(fx, {{ChangeKind::PathChanged, L"C:\\Projects\\node_modules", L"C:\\Projects\\app"},
+                         {ChangeKind::Created, L"C:\\Projects\\app", L""}});
+    ExpectReplayMatches(fx);
+    EXPECT_TRUE(fx.TotalsExact());
+}
+
 TEST(UsnApply, FolderMovedIntoAnExcludedFolderExcludesItsSubtreeAndBack) {
     UsnFixture fx;
     EXPECT_EQ(fx.Apply(fx.Record(Refs::App, Refs::Temp, L"app", kRenameNew).Directory()), UsnApply::TreeChanged);
