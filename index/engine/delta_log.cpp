@@ -273,8 +273,33 @@ void DeltaLog::PutName(std::wstring_view name) {
     pending_.insert(pending_.end(), bytes, bytes + length * sizeof(wchar_t));
 }
 
+namespace {
+
+// Takes the pending bytes back to where a record began unless the record was completed, so that
+// running out of memory part way never leaves half a record for a flush to write: every record
+// after it would be read wrongly.
+class PendingRecordScope {
+public:
+    explicit PendingRecordScope(std::vector<uint8_t>& pending) noexcept : pending_(pending), start_(pending.size()) {}
+    ~PendingRecordScope() {
+        if (!done_) pending_.resize(start_);
+    }
+    PendingRecordScope(const PendingRecordScope&) = delete;
+    PendingRecordScope& operator=(const PendingRecordScope&) = delete;
+
+    void Done() noexcept { done_ = true; }
+
+private:
+    std::vector<uint8_t>& pending_;
+    size_t start_;
+    bool done_ = false;
+};
+
+}  // namespace
+
 void DeltaLog::AppendAdd(int32_t node, int32_t parent, uint8_t flags, uint32_t modified, uint64_t size,
                          std::wstring_view name, uint64_t file_reference) {
+    PendingRecordScope record(pending_);
     Put(static_cast<uint8_t>(DeltaOp::Add));
     Put(node);
     Put(parent);
@@ -283,10 +308,12 @@ void DeltaLog::AppendAdd(int32_t node, int32_t parent, uint8_t flags, uint32_t m
     Put(size);
     PutName(name);
     Put(file_reference);
+    record.Done();
 }
 
 void DeltaLog::AppendChange(int32_t node, uint8_t change_bits, int32_t parent, uint8_t flags, uint32_t modified,
                             uint64_t size, std::wstring_view name) {
+    PendingRecordScope record(pending_);
     Put(static_cast<uint8_t>(DeltaOp::Change));
     Put(node);
     Put(change_bits);
@@ -299,17 +326,22 @@ void DeltaLog::AppendChange(int32_t node, uint8_t change_bits, int32_t parent, u
         Put(size);
     }
     if ((change_bits & DeltaChange::Name) != 0) PutName(name);
+    record.Done();
 }
 
 void DeltaLog::AppendRemove(int32_t node) {
+    PendingRecordScope record(pending_);
     Put(static_cast<uint8_t>(DeltaOp::Remove));
     Put(node);
+    record.Done();
 }
 
 void DeltaLog::AppendJournal(uint64_t journal_id, int64_t next_usn) {
+    PendingRecordScope record(pending_);
     Put(static_cast<uint8_t>(DeltaOp::Journal));
     Put(journal_id);
     Put(next_usn);
+    record.Done();
 }
 
 bool DeltaLog::WritePending() {

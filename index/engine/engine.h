@@ -36,6 +36,7 @@
 #include "index/engine/query_result.h"
 #include "index/engine/pinyin_bigrams.h"
 #include "index/engine/slim_lock.h"
+#include "index/engine/usn_record.h"
 #include "index/engine/volume_access.h"
 #include "index/engine/volume_scan.h"
 #include "index/host/stage_timing.h"
@@ -44,6 +45,7 @@ namespace quorl::index {
 
 struct Query;
 struct FileNameQuery;
+struct UsnApplyContext;
 class DirVisibility;
 // The parsed query under a name of its own, since the engine's member `Query` runs one.
 using ParsedQuery = Query;
@@ -353,6 +355,44 @@ public:
     std::vector<std::unique_ptr<DirectoryWatch>> dir_watches;
     // Per watched root, the old path of a rename whose new name has not arrived yet.
     std::unordered_map<std::wstring, std::wstring> pending_old_paths;
+
+    // --- USN record application (usn_apply.cpp, usn_links.cpp, usn_publish.cpp, totals_upkeep.cpp);
+    //     on the worker thread with index_lock exclusive -------------------------------------------
+
+    // What applying one journal record did to the index.
+    enum class UsnApply : uint8_t {
+        Ignored = 0,         // nothing changed: the record was refused or its change could not be made
+        DetailsChanged = 1,  // only sizes or last-write times changed
+        TreeChanged = 2,     // a node was created, deleted, renamed or moved
+    };
+
+    // Applies one record of the volume's journal to the nodes, the volume's delta log, the index
+    // feed's journal, the change feed and the folder totals. The caller hands only records whose
+    // RecordLength bytes lie inside its batch; a record that fails the checks of its lengths and
+    // name, or whose destination contradicts the tree, sets the volume's journal_id to 0 (the
+    // caller must stop the batch) and marks a journal gap. Running out of memory does the same,
+    // since the record may then be half applied.
+    UsnApply ApplyUsnLocked(VolState& volume, const USN_RECORD_V2* record);
+    // Every live node recorded for the file reference (one per hard link), no id twice: those added
+    // since the base in the order they were added, then the base's, then the unsorted pairs.
+    void FindNodesByFrn(const VolState& volume, uint64_t file_reference, std::vector<int32_t>& out) const;
+    // The file reference of what the path names now; 0 when it cannot be opened.
+    uint64_t FileReferenceOfPath(const std::wstring& path) const;
+    // Reads the node's size and last-write time from the file system and stores them when they
+    // changed, or always when the record rewrote the data.
+    void RefreshNodeDetails(UsnApplyContext& apply, int32_t node);
+    // Removes a further hard link of the file being deleted, publishing it while it is visible.
+    void RemoveLinkNode(UsnApplyContext& apply, int32_t link);
+    // Publishes the record's change of the node to the index feed's journal and the change feed,
+    // and keeps the volume's departed paths; a change that cannot be named marks a journal gap.
+    void PublishUsnChange(UsnApplyContext& apply, ChangeKind kind, int32_t node);
+    // Remembers where an item went outside the index; a full map drops one entry and marks a gap.
+    void RememberDeparted(VolState& volume, uint64_t file_reference, std::wstring path);
+    // Keeps the folder totals current for one changed node, or drops them when they cannot stay exact.
+    void AdjustFolderTotals(int32_t node, const TotalsNodeInfo& before, const TotalsNodeInfo& after);
+    // Adds the amount to, or subtracts it from, the folder's total and each live ancestor's; false
+    // when a total is missing, would overflow or fall below zero, or the chain runs in a cycle.
+    bool AdjustAncestorTotals(int32_t folder, uint64_t amount, bool add);
 
     // --- Matching nodes (node_matching.cpp); callers hold index_lock shared ----------------------
 

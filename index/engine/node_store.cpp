@@ -101,7 +101,13 @@ int32_t Engine::AddNode(NodeTables& tables, int32_t parent, std::wstring_view na
     record.flags = flags;
     tables.names.insert(tables.names.end(), name.begin(), name.begin() + static_cast<ptrdiff_t>(length));
     tables.nodes.push_back(record);
-    tables.details.push_back({FileTimeToUnixSeconds(filetime), size});
+    try {
+        tables.details.push_back({FileTimeToUnixSeconds(filetime), size});
+    } catch (...) {
+        // Every read takes a node's details by its index: the two arrays never differ in length.
+        tables.nodes.pop_back();
+        throw;
+    }
 
     int32_t id = tables.Count() - 1;
     if (register_child) {
