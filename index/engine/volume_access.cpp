@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "common/unique_handle.h"
+#include "index/host/index_config.h"
 
 namespace quorl::index {
 
@@ -55,6 +56,12 @@ public:
         const DWORD length = GetFinalPathNameByHandleW(file.Get(), buffer.data(), kFinalPathBufferUnits, 0);
         if (length == 0 || length >= kFinalPathBufferUnits) return {};
         return std::wstring(buffer.data(), length);
+    }
+
+    bool LoadConfiguration(IndexConfig& config) const override { return LoadIndexConfig(config); }
+
+    std::vector<VolumeInfo> ListVolumes(const IndexConfig& config) const override {
+        return ListIndexVolumes(config);
     }
 };
 

@@ -1,14 +1,17 @@
 #pragma once
 
-// What the engine's update paths ask of the live file system, and its clocks, behind one
-// interface. The engine is given one when it is made; the Windows one answers from the disk, a
-// test's answers from a table, so change handling is tested without touching a volume.
+// What the engine's update paths ask of the live file system, the machine's drives and the
+// configuration file, and its clocks, behind one interface. The engine is given one when it is
+// made; the Windows one answers from the disk, a test's answers from a table, so change handling
+// and the volume list are tested without touching a volume or the machine's configuration.
 
 #include <windows.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "app/index_clients/index_volumes.h"
 #include "index/engine/clocks.h"
 
 namespace quorl::index {
@@ -27,6 +30,12 @@ public:
     // its "\\?\" form; empty when the volume or the file cannot be opened or the path is longer
     // than 32767 units.
     virtual std::wstring FinalPathOfFileId(wchar_t drive_letter, uint64_t file_reference) const = 0;
+    // The saved index configuration (LoadIndexConfig): false, with the record marked as failed and
+    // the thread's last error set, when the file exists but cannot be read or parsed.
+    virtual bool LoadConfiguration(IndexConfig& config) const = 0;
+    // The present fixed and removable drives with the state the configuration gives each
+    // (ListIndexVolumes); empty when the drives cannot be enumerated.
+    virtual std::vector<VolumeInfo> ListVolumes(const IndexConfig& config) const = 0;
 };
 
 // The live file system and the system clocks; one object for the process, safe from every thread.
