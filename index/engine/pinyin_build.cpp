@@ -135,8 +135,9 @@ void Engine::PinyinBuildThread() {
                         pinyin_base = &base;
                         pinyin_state = 1;
                         pinyin_available.exchange(true);
-                        ++change_generation;
-                        totals_change_count.fetch_add(1);
+                        // Cached matches are stale now, and the folder totals are dropped as for any
+                        // other reported change of the index.
+                        MarkIndexChanged();
                         published = true;
                     }
                 }

@@ -75,6 +75,25 @@ TEST_F(PinyinBuilder, ABaseInstalledWhileABuildWaitsToPublishDropsThatBuild) {
     EXPECT_EQ(engine_.change_generation, generation + 1) << "one publication";
 }
 
+TEST_F(PinyinBuilder, APublicationDropsTheFolderTotals) {
+    MakeTables(tables_, {L"\x5F20\x4E09", L"\x884C"});
+    {
+        // The builder publishes under the exclusive lock, so these totals are in place before it.
+        std::lock_guard exclusive(engine_.index_lock);
+        InstallLocked(tables_);
+        engine_.folder_totals.valid = true;
+        engine_.folder_totals.totals = {{0, 2}};
+        engine_.folder_totals.retry_after = 5;
+    }
+    const uint64_t change_count = engine_.totals_change_count.load();
+    ASSERT_TRUE(WaitForPublication());
+    std::lock_guard exclusive(engine_.index_lock);
+    EXPECT_FALSE(engine_.folder_totals.valid);
+    EXPECT_TRUE(engine_.folder_totals.totals.empty());
+    EXPECT_EQ(engine_.folder_totals.retry_after, 0u);
+    EXPECT_EQ(engine_.totals_change_count.load(), change_count + 1);
+}
+
 TEST_F(PinyinBuilder, AnInstallAfterAPublicationIsServedToo) {
     MakeTables(tables_, {L"\x5F20\x4E09"});
     MakeTables(other_tables_, {L"\x738B", L"\x884C"});
