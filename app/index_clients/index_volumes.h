@@ -88,8 +88,9 @@ VolumeProbe SystemVolumeProbe();
 
 // One record per fixed or removable drive, sorted by root path ignoring case: key, root, kind,
 // label and file system, the online, NTFS and enabled flags, and the state text "离线" (offline),
-// "非 NTFS" (not NTFS), "等待索引" (waiting to be indexed) or "已排除" (excluded). Entry counts stay
-// 0. A drive enumeration that fails gives an empty list; a drive that cannot be read is offline.
+// "非 NTFS" (not NTFS), "等待索引" (waiting to be indexed) or "已排除" (excluded). Entry counts and
+// progress stay 0, the detail text empty. A drive enumeration that fails gives an empty list; a
+// drive that cannot be read is offline.
 std::vector<VolumeInfo> ListIndexVolumes(const IndexConfig& config);
 std::vector<VolumeInfo> ListIndexVolumes(const IndexConfig& config, const VolumeProbe& probe);
 

@@ -24,6 +24,7 @@ struct VolumeInfo {
     // The drive string, such as "C:\".
     std::wstring rootPath;
     uint32_t flags = 0;
+    // The index's entries of the volume, files and folders alike; 0 while it holds none.
     uint64_t fileCount = 0;
     uint64_t folderCount = 0;
     // The volume's key: its volume GUID path, or "DRIVE:" and the letter, upper-cased.
@@ -35,6 +36,10 @@ struct VolumeInfo {
     int32_t state = 0;
     // The state in Simplified Chinese ("等待索引" and the like); shown translated.
     std::wstring stateText;
+    // How much of the volume the index holds, in percent: 100 once it is indexed.
+    uint32_t progress = 0;
+    // An explanation shown under the state ("无法读取该磁盘的文件变更记录"); empty when there is none.
+    std::wstring detailText;
 };
 
 }  // namespace quorl::index

@@ -20,7 +20,7 @@ void DropTrailingSeparators(std::wstring& path) {
     while (path.size() > 3 && path.back() == L'\\') path.pop_back();
 }
 
-bool EqualIgnoringCase(std::wstring_view a, std::wstring_view b) {
+bool EqualPendingIgnoringCase(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) return false;
     if (a.empty()) return true;
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
@@ -73,8 +73,8 @@ std::wstring LooseNameKey(std::wstring_view name) {
 }  // namespace
 
 bool SameLocationPath(std::wstring_view a, std::wstring_view b) {
-    if (EqualIgnoringCase(QuickForm(a), QuickForm(b))) return true;
-    return EqualIgnoringCase(NormalizePendingPath(a), NormalizePendingPath(b));
+    if (EqualPendingIgnoringCase(QuickForm(a), QuickForm(b))) return true;
+    return EqualPendingIgnoringCase(NormalizePendingPath(a), NormalizePendingPath(b));
 }
 
 namespace {
@@ -82,7 +82,7 @@ namespace {
 // Whether `name` (a plain row name) and the row's full path, when it has one, are the item at the
 // normalised path `item` in `folder`.
 bool IsItemRow(std::wstring_view folder, std::wstring_view item, std::wstring_view name, std::wstring_view full_path) {
-    if (!EqualIgnoringCase(LeafOf(item), name)) return false;
+    if (!EqualPendingIgnoringCase(LeafOf(item), name)) return false;
     // The name alone could match an item of the same name in another folder of a mixed listing;
     // the folder must hold it as well.
     std::wstring expected(folder);

@@ -23,6 +23,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/unique_handle.h"
 #include "index/engine/change_feed.h"
 #include "index/engine/change_journal.h"
 #include "index/engine/delta_log.h"
@@ -583,6 +584,30 @@ public:
 
     FolderTotals folder_totals;
     std::mutex totals_mutex;  // only ever tried: at most one computation runs
+
+    // --- Folder totals left to the worker (folder_totals.cpp) -------------------------------------
+
+    // Set by Start: from then on a request that finds no valid totals leaves the computation to the
+    // worker instead of walking the whole index on a client's thread.
+    std::atomic<bool> worker_started{false};
+    // Set by the first such request and never cleared: from then on the worker computes the totals
+    // on each of its passes while they are invalid.
+    std::atomic<bool> totals_wanted{false};
+    // Auto-reset; setting it ends the worker's wait early. Made by Start.
+    common::UniqueKernelHandle wake_event;
+
+    // --- Volume states (volume_states.cpp) ------------------------------------------------------
+
+    // One row per present fixed or removable drive with the engine's state of it, then one per
+    // unplugged removable volume whose index is still held. Empty in machine scope when the
+    // configuration cannot be loaded. Lists the drives first, then takes index_lock shared.
+    std::vector<VolumeInfo> GetVolumeStates();
+    // The first volume that is the row's: by key when both have one, else by the drive letter of
+    // the row's root; the end when there is none.
+    static std::vector<VolState>::const_iterator FindVolStateForVolume(const std::vector<VolState>& volumes,
+                                                                       const VolumeInfo& row);
+    // Whether some row has the volume's key; a volume without a key is in no list.
+    static bool VolumeListContains(const std::vector<VolumeInfo>& rows, const VolState& volume);
 
     // --- The platform seam and the per-user change feed (volume_access.cpp, change_feed*.cpp) ---
 

@@ -1,3 +1,5 @@
+#include <windows.h>
+
 #include <limits>
 #include <mutex>
 #include <new>
@@ -37,8 +39,16 @@ std::vector<FolderTotal> Engine::GetFolderTotals(const std::vector<std::wstring>
                 return answers;
             }
         }
+        if (attempt != 0) break;
+        if (worker_started.load()) {
+            // A computation walks the whole index; the worker does it, and a later request finds
+            // the totals.
+            totals_wanted.exchange(true);
+            if (wake_event) SetEvent(wake_event.Get());
+            break;
+        }
         // No worker thread computes the totals, so the asking thread does, once.
-        if (attempt != 0 || !ComputeFolderTotals()) break;
+        if (!ComputeFolderTotals()) break;
     }
     return answers;
 }

@@ -5,6 +5,7 @@
 
 #include "common/unique_handle.h"
 #include "fs/enumerate.h"
+#include "index/host/index_config.h"
 
 namespace quorl::index {
 
@@ -69,6 +70,12 @@ public:
             out.clear();
             return false;
         }
+    }
+
+    bool LoadConfiguration(IndexConfig& config) const override { return LoadIndexConfig(config); }
+
+    std::vector<VolumeInfo> ListVolumes(const IndexConfig& config) const override {
+        return ListIndexVolumes(config);
     }
 };
 

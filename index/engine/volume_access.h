@@ -1,8 +1,9 @@
 #pragma once
 
-// What the engine's update paths ask of the live file system, and its clocks, behind one
-// interface. The engine is given one when it is made; the Windows one answers from the disk, a
-// test's answers from a table, so change handling is tested without touching a volume.
+// What the engine's update paths ask of the live file system, the machine's drives and the
+// configuration file, and its clocks, behind one interface. The engine is given one when it is
+// made; the Windows one answers from the disk, a test's answers from a table, so change handling
+// and the volume list are tested without touching a volume or the machine's configuration.
 
 #include <windows.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "fs/dir_entry.h"
+#include "app/index_clients/index_volumes.h"
 #include "index/engine/clocks.h"
 
 namespace quorl::index {
@@ -32,6 +34,12 @@ public:
     // Replaces `out` with the folder's entries ("." and ".." left out), as quorl::fs::ListDirectory
     // lists them; false, with `out` to be discarded, when the folder cannot be listed.
     virtual bool ListDirectory(const std::wstring& path, std::vector<fs::DirEntry>& out) const = 0;
+    // The saved index configuration (LoadIndexConfig): false, with the record marked as failed and
+    // the thread's last error set, when the file exists but cannot be read or parsed.
+    virtual bool LoadConfiguration(IndexConfig& config) const = 0;
+    // The present fixed and removable drives with the state the configuration gives each
+    // (ListIndexVolumes); empty when the drives cannot be enumerated.
+    virtual std::vector<VolumeInfo> ListVolumes(const IndexConfig& config) const = 0;
 };
 
 // The live file system and the system clocks; one object for the process, safe from every thread.

@@ -91,4 +91,59 @@ bool FakeVolumeAccess::ListDirectory(const std::wstring& path, std::vector<fs::D
     return true;
 }
 
+
+void FakeVolumeAccess::SetDrives(std::vector<Drive> drives) {
+    std::lock_guard lock(mutex_);
+    drives_ = std::move(drives);
+}
+
+void FakeVolumeAccess::SetConfiguration(IndexConfig config, bool loads) {
+    std::lock_guard lock(mutex_);
+    configuration_ = std::move(config);
+    configuration_fails_ = !loads;
+}
+
+bool FakeVolumeAccess::LoadConfiguration(IndexConfig& config) const {
+    ++configuration_loads_;
+    std::lock_guard lock(mutex_);
+    if (configuration_fails_) {
+        config.load_failed = true;
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    config = configuration_;
+    return true;
+}
+
+std::vector<VolumeInfo> FakeVolumeAccess::ListVolumes(const IndexConfig& config) const {
+    std::vector<Drive> drives;
+    {
+        std::lock_guard lock(mutex_);
+        drives = drives_;
+    }
+    const auto find = [&drives](const std::wstring& root) -> const Drive* {
+        for (const Drive& drive : drives) {
+            if (drive.root == root) return &drive;
+        }
+        return nullptr;
+    };
+    VolumeProbe probe;
+    probe.driveStrings = [&drives](std::vector<std::wstring>& roots) {
+        for (const Drive& drive : drives) roots.push_back(drive.root);
+        return true;
+    };
+    probe.driveType = [&find](const std::wstring& root) { return find(root)->type; };
+    probe.volumeName = [&find](const std::wstring& root, std::wstring& name) {
+        name = find(root)->volume_name;
+        return !name.empty();
+    };
+    probe.volumeInformation = [&find](const std::wstring& root, std::wstring& label, std::wstring& file_system) {
+        const Drive* drive = find(root);
+        label = drive->label;
+        file_system = drive->file_system;
+        return drive->readable;
+    };
+    return ListIndexVolumes(config, probe);
+}
+
 }  // namespace quorl::index::test

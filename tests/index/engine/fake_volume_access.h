@@ -2,7 +2,8 @@
 
 // A VolumeAccess for tests: the probes answer from a table the test fills, the clocks stand
 // still until the test moves them. Paths are looked up in their feed-normalized form, so case,
-// '/' and long-path prefixes do not matter, as on Windows.
+// '/' and long-path prefixes do not matter, as on Windows. The drives are a table too, listed by
+// the program's own volume listing; the configuration is the one the test gives, or fails to load.
 
 #include <atomic>
 #include <cstdint>
@@ -26,6 +27,16 @@ public:
         uint64_t file_reference = 0;
     };
 
+    // One drive of the machine: what the calls behind the volume list answer for it.
+    struct Drive {
+        std::wstring root;  // "E:\"
+        UINT type = DRIVE_FIXED;
+        std::wstring volume_name;  // the volume GUID path; empty when the drive has none
+        std::wstring label;
+        std::wstring file_system = L"NTFS";
+        bool readable = true;  // GetVolumeInformationW succeeds
+    };
+
     // A wall clock of 2026-12-01 and a tick count of one hour, both standing still.
     FakeVolumeAccess();
 
@@ -34,6 +45,9 @@ public:
     void SetFinalPath(wchar_t drive_letter, uint64_t file_reference, std::wstring path);
     // What ListDirectory gives for the folder; a folder without a listing cannot be listed.
     void SetListing(const std::wstring& folder, std::vector<fs::DirEntry> entries);
+    void SetDrives(std::vector<Drive> drives);
+    // What LoadConfiguration gives; with `loads` false it fails as a damaged file does.
+    void SetConfiguration(IndexConfig config, bool loads);
 
     void SetUnixTime(uint64_t seconds) { unix_seconds_.store(seconds); }
     void AdvanceSeconds(uint64_t seconds) {
@@ -46,6 +60,7 @@ public:
     uint64_t ProbeCount() const { return probes_.load(); }
     // The folders ListDirectory was asked for, in the order asked, as given.
     std::vector<std::wstring> ListedFolders() const;
+    uint64_t ConfigurationLoads() const { return configuration_loads_.load(); }
 
     uint64_t GetTickCount64() const override { return tick_.load(); }
     uint64_t UnixTimeNow() const override { return unix_seconds_.load(); }
@@ -54,6 +69,8 @@ public:
     uint64_t FileReferenceOfPath(const std::wstring& path) const override;
     std::wstring FinalPathOfFileId(wchar_t drive_letter, uint64_t file_reference) const override;
     bool ListDirectory(const std::wstring& path, std::vector<fs::DirEntry>& out) const override;
+    bool LoadConfiguration(IndexConfig& config) const override;
+    std::vector<VolumeInfo> ListVolumes(const IndexConfig& config) const override;
 
 private:
     // The item of the path, or false with ERROR_FILE_NOT_FOUND as the last error.
@@ -64,6 +81,10 @@ private:
     std::map<std::pair<wchar_t, uint64_t>, std::wstring> final_paths_;
     std::map<std::wstring, std::vector<fs::DirEntry>> listings_;
     mutable std::vector<std::wstring> listed_;
+    std::vector<Drive> drives_;
+    IndexConfig configuration_;
+    bool configuration_fails_ = false;
+    mutable std::atomic<uint64_t> configuration_loads_{0};
     std::atomic<uint64_t> unix_seconds_;
     std::atomic<uint64_t> tick_;
     mutable std::atomic<uint64_t> probes_{0};

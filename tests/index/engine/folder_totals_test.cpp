@@ -1,11 +1,17 @@
 // Folder totals: which folders a request may be answered for, what the bottom-up build sums and
-// when it refuses, the pause after a failed build, and the index changes that drop the totals.
+// when it refuses, the pause after a failed build, the index changes that drop the totals, and the
+// computations left to the worker or to another thread.
+
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <future>
 #include <limits>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "index/engine/engine.h"
@@ -150,6 +156,52 @@ TEST_F(FolderTotalsTest, ReportedChangeEndsThePause) {
     EXPECT_FALSE(One(L"C:\\work").known);
     engine_.deleted_ids.insert(stray);
     engine_.MarkIndexChanged();
+    EXPECT_TRUE(One(L"C:\\work").known);
+}
+
+TEST_F(FolderTotalsTest, WithAWorkerARequestWakesItInsteadOfComputing) {
+    engine_.worker_started = true;
+    engine_.wake_event.Reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
+    ASSERT_TRUE(engine_.wake_event);
+    const HANDLE wake = engine_.wake_event.Get();
+
+    // An index that cannot be answered from asks the worker for nothing.
+    engine_.ready = false;
+    EXPECT_FALSE(One(L"C:\\work").known);
+    EXPECT_FALSE(engine_.totals_wanted.load());
+    EXPECT_EQ(WaitForSingleObject(wake, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    engine_.ready = true;
+
+    EXPECT_FALSE(One(L"C:\\work").known);
+    EXPECT_TRUE(engine_.totals_wanted.load());
+    EXPECT_EQ(WaitForSingleObject(wake, 0), static_cast<DWORD>(WAIT_OBJECT_0));
+    EXPECT_FALSE(engine_.folder_totals.valid);
+    EXPECT_EQ(engine_.folder_totals.generation, 0u) << "the request itself may not compute";
+
+    // The worker's pass computes them; from then on requests are answered without waking it.
+    ASSERT_TRUE(engine_.ComputeFolderTotals());
+    const FolderTotal work = One(L"C:\\work");
+    EXPECT_TRUE(work.known);
+    EXPECT_EQ(work.total, 75u);
+    EXPECT_EQ(WaitForSingleObject(wake, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+    EXPECT_TRUE(engine_.totals_wanted.load()) << "the worker keeps the totals current from now on";
+}
+
+TEST_F(FolderTotalsTest, AComputationUnderWayIsNotWaitedFor) {
+    std::promise<void> held;
+    std::promise<void> release;
+    std::future<void> released = release.get_future();
+    std::thread other([&] {
+        const std::lock_guard computing(engine_.totals_mutex);
+        held.set_value();
+        released.wait();
+    });
+    held.get_future().wait();
+    EXPECT_FALSE(engine_.ComputeFolderTotals());
+    EXPECT_FALSE(One(L"C:\\work").known);
+    EXPECT_EQ(engine_.folder_totals.generation, 0u);
+    release.set_value();
+    other.join();
     EXPECT_TRUE(One(L"C:\\work").known);
 }
 

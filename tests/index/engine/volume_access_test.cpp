@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "index/engine/engine.h"
+#include "index/host/index_config.h"
 #include "tests/index/engine/fake_volume_access.h"
 #include "tests/support/temp_dir.h"
 
@@ -87,6 +88,41 @@ TEST(WindowsVolumeAccess, ProbesTheLiveFileSystem) {
     EXPECT_GT(now, 1700000000u);
     EXPECT_LE(now, UnixTimeNow());
     EXPECT_LE(access.GetTickCount64(), GetTickCount64());
+}
+
+// The machine's drives come from the program's volume listing, under the configuration given.
+TEST(WindowsVolumeAccess, ListsTheMachinesDrivesUnderTheConfiguration) {
+    const VolumeAccess& access = WindowsVolumeAccess();
+    IndexConfig config = DefaultIndexConfig();
+    const std::vector<VolumeInfo> listed = access.ListVolumes(config);
+    const std::vector<VolumeInfo> direct = ListIndexVolumes(config);
+    ASSERT_EQ(listed.size(), direct.size());
+    const VolumeInfo* system = nullptr;
+    for (size_t i = 0; i < listed.size(); ++i) {
+        EXPECT_EQ(listed[i].rootPath, direct[i].rootPath);
+        EXPECT_EQ(listed[i].key, direct[i].key);
+        EXPECT_EQ(listed[i].stateText, direct[i].stateText);
+        if (listed[i].rootPath == L"C:\\") system = &listed[i];
+    }
+    ASSERT_NE(system, nullptr) << "the system drive is a fixed drive";
+    if ((system->flags & kVolumeIndexEnabled) == 0) GTEST_SKIP() << "the system drive is not NTFS here";
+
+    config.excluded_volume_ids.insert(system->key);
+    for (const VolumeInfo& volume : access.ListVolumes(config)) {
+        if (volume.rootPath != L"C:\\") continue;
+        EXPECT_EQ(volume.flags & kVolumeIndexEnabled, 0u);
+        EXPECT_EQ(volume.stateText, L"已排除");
+    }
+}
+
+TEST(WindowsVolumeAccess, LoadsTheSavedConfigurationThroughTheHostsLoader) {
+    IndexConfig through_seam;
+    IndexConfig direct;
+    const bool loaded = WindowsVolumeAccess().LoadConfiguration(through_seam);
+    EXPECT_EQ(loaded, LoadIndexConfig(direct));
+    EXPECT_EQ(through_seam.load_failed, direct.load_failed);
+    EXPECT_EQ(through_seam.index_path, direct.index_path);
+    EXPECT_EQ(through_seam.excluded_volume_ids, direct.excluded_volume_ids);
 }
 
 }  // namespace
