@@ -236,9 +236,9 @@ int wmain(int argc, wchar_t** argv) {
     std::wprintf(L"reading the log alone: median %.2f ms, fastest %.2f ms (%llu)\n", reader.median_ms, reader.min_ms,
                  static_cast<unsigned long long>(seen));
     std::wprintf(L"one read and decode:    median %.2f ms, fastest %.2f ms\n", decode.median_ms, decode.min_ms);
-    std::wprintf(L"reading the log / read and decode: %.2fx median, %.2fx fastest (goal: within 3x)\n",
+    std::wprintf(L"reading the log / read and decode: %.2fx median, %.2fx fastest\n",
                  reader.median_ms / decode.median_ms, reader.min_ms / decode.min_ms);
-    std::wprintf(L"whole replay / read and decode: %.2fx median, %.2fx fastest\n", replay.median_ms / decode.median_ms,
-                 replay.min_ms / decode.min_ms);
+    std::wprintf(L"whole replay / read and decode: %.2fx median, %.2fx fastest (goal: within 3x)\n",
+                 replay.median_ms / decode.median_ms, replay.min_ms / decode.min_ms);
     return all_replayed ? 0 : 1;
 }

@@ -66,7 +66,8 @@ TEST_F(LoadCacheTest, ASavedBaseAndItsLogsAreLoaded) {
         DeltaLog* log = writer.DeltaLogFor(L'C');
         ASSERT_NE(log, nullptr);
         log->AppendRemove(Base::KeepTxt);
-        log->AppendJournal(11, 2500);
+        // A new journal of the volume since the base was written.
+        log->AppendJournal(12, 2500);
     }
     Engine engine(access_);
     ASSERT_TRUE(engine.LoadCache());
@@ -75,6 +76,7 @@ TEST_F(LoadCacheTest, ASavedBaseAndItsLogsAreLoaded) {
     EXPECT_EQ(engine.indexed_count.load(), 7u);
     EXPECT_EQ(engine.GetStatusText(), L"已加载 7 项");
     ASSERT_EQ(engine.volumes.size(), 1u);
+    EXPECT_EQ(engine.volumes[0].journal_id, 12u);
     EXPECT_EQ(engine.volumes[0].next_usn, 2500);
     EXPECT_EQ(engine.base_built, kBaseBuilt);
     // The log stays open for appending to what it holds.
