@@ -139,6 +139,8 @@ void AddDriveMenuItems(const AppState& state, std::vector<ui::FluentMenuItem>& i
                 collected.push_back(DriveEntry(
                     kDriveMenuDisconnect, ui::PickLocalized(L"断开网络驱动器", L"Disconnect network drive"), L"\uE8CD"));
             }
+            // Any drive's menu offers a new mapping; with no share selected the dialog starts empty.
+            collected.push_back(MapNetworkDriveEntry());
         }
     }
     if (collected.empty()) return;

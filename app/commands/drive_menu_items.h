@@ -20,8 +20,9 @@ class AppState;
 // "Pin as network location" and, with only locked drives selected, the entries that need a readable
 // drive; the network locations drop the workspace and Quick access pins. The drive and network
 // commands for the selection ("Unlock drive", "Eject", "Disconnect network drive", "Map network
-// drive", "Unpin") are inserted after "Open", the last of them with a separator after it. Entries
-// whose commands cannot run yet are shown disabled.
+// drive", "Unpin") are inserted after "Open", the last of them with a separator after it; the menu
+// of one drive always ends them with "Map network drive". Entries whose commands cannot run yet are
+// shown disabled.
 void AddDriveMenuItems(const AppState& state, std::vector<ui::FluentMenuItem>& items, const SelectionTraits& traits);
 
 // The glyph of "Eject": U+F847 of "Segoe Fluent Icons" when that font is installed, else U+E88E,

@@ -50,6 +50,9 @@ struct TagBatchStore {
     bool Add(TagBatch batch);
 };
 
+// How long an idle tag-only run lives on after the last tick that had work for it (ms).
+inline constexpr uint64_t kTagOnlyIdleMs = 1500;
+
 // One per process; used on the UI thread only.
 struct ShellTagRunState {
     TagBatchStore batches;

@@ -51,7 +51,6 @@ AppState::AppState(std::unique_ptr<SharedAppState> owned, SharedAppState* other)
       indexClient(shared.indexClient),
       folderSizes(shared.folderSizes),
       folderSizesPending(shared.folderSizesPending),
-      changeFeed(shared.changeFeed),
       networkIndex(shared.networkIndex),
       contentSearch(shared.contentSearch),
       duplicateSearch(shared.duplicateSearch),

@@ -196,7 +196,6 @@ public:
     // Raised when the folder-size service reported new sizes and kept raised while the views
     // still wait for some, so that every later tick of any window fills them again.
     bool folderSizesPending = false;
-    index::ChangeFeedClient changeFeed;
     // Named from the user identity of the process; an identity without a logon SID leaves the
     // name empty, with no agent pipe to open.
     index::NetworkIndexClient networkIndex;
@@ -354,7 +353,6 @@ public:
     index::IndexHostConnection& indexClient;
     std::unique_ptr<app::FolderSizes>& folderSizes;
     bool& folderSizesPending;
-    index::ChangeFeedClient& changeFeed;
     index::NetworkIndexClient& networkIndex;
     index::ContentSearchClient& contentSearch;
     index::ContentSearchClient& duplicateSearch;
@@ -520,6 +518,9 @@ public:
     // Bit k set: the details panel's section k is collapsed.
     int32_t detailsCollapsedSections = 0;
     FolderTotalsState folderTotals;
+    // The window's own client of the change feed, with the state of its recent-changes views and
+    // change badges: its request ids, badges and change card are this window's alone.
+    index::ChangeFeedClient changeFeed;
     // The folder whose size a click on its size cell asked for, with the GetMessageTime of the
     // click, for the size cell's feedback.
     std::wstring folderSizeClickPath;

@@ -361,7 +361,6 @@ LRESULT OnDestroy(HWND window, AppState* state) {
         state->contentSearch.Shutdown();
         state->duplicateSearch.Shutdown();
         state->networkIndex.Stop();
-        state->changeFeed.Stop();
         state->indexClient.Stop();
         CancelNetworkLocations(*state);
         StopSidebarLoads(*state);
@@ -370,6 +369,7 @@ LRESULT OnDestroy(HWND window, AppState* state) {
         diag::RecordEvent("worker_pool_stopped", {}, kInfo);
     }
     if (state != nullptr) {
+        state->changeFeed.Stop();
         DestroyInlineEdits(*state);
         StopFolderTotals(*state);
         RevokeWindowDropTarget(*state, window, last);

@@ -434,6 +434,10 @@ public:
     D2D1_RECT_F PaneHeaderEndButtonRect(const D2D1_RECT_F& pane) const;
     D2D1_RECT_F PaneHeaderSecondButtonRect(const D2D1_RECT_F& pane) const;
     D2D1_RECT_F PaneHeaderThirdButtonRect(const D2D1_RECT_F& pane) const;
+    // The change badge beside the pane's title, where the header draws it and the hit test finds
+    // it: the badge's width and the header's height, left of the view buttons. All zero when the pane
+    // has no badge that shows, or its header no room for one.
+    D2D1_RECT_F PaneHeaderChipRect(const PaneView& view, const D2D1_RECT_F& pane) const;
 
     // ---- Details columns ----------------------------------------------------------------------------
     // `rect` is a pane's item rectangle; the saved widths are DIP, 1 or less meaning automatic.

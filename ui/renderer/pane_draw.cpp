@@ -1,6 +1,7 @@
-// The pane drawing pass: every visible pane with its surface, header band, column view, strips, body
-// and border, then the splitters between split panes with their swap buttons; and the small pieces
-// that the pane body borrows from it (the status chip of a row and the thin scroll thumb).
+// The pane drawing pass: every visible pane with its surface, header band (title, change badge and
+// view buttons), column view, strips, body and border, then the splitters between split panes with
+// their swap buttons; and the small pieces that the pane body borrows from it (the status chip of a
+// row and the thin scroll thumb).
 
 #include <algorithm>
 #include <cmath>
@@ -115,16 +116,20 @@ void MainRenderer::DrawPane(const WindowViewModel& vm, const PaneView& view, con
     FillRoundedRect(dc, SolidBrush(paneBrush, WithAlpha(ThemeColour(theme, 22), paneSurfaceAlpha)), paneRect.left,
                     paneRect.top, width, height, radius);
 
-    // The header band: the title, and the three view buttons faded in with the pane's activation.
+    // The header band: the title with the change badge of its folder, and the three view buttons
+    // faded in with the pane's activation.
     const D2D1_RECT_F more = PaneHeaderEndButtonRect(paneRect);
     const D2D1_RECT_F medium = PaneHeaderSecondButtonRect(paneRect);
     const D2D1_RECT_F details = PaneHeaderThirdButtonRect(paneRect);
+    const D2D1_RECT_F chip = PaneHeaderChipRect(view, paneRect);
+    const bool chipShown = chip.right > chip.left;
     const float titleLeft = paneRect.left + 8.0f * s;
-    const float titleRight = std::max(details.left - 8.0f * s, titleLeft);
+    const float titleRight = std::max(chipShown ? chip.left - 6.0f * s : details.left - 8.0f * s, titleLeft);
     const bool dimTitle = severalPanes && !active;
     DrawTrimmedText(dc, factory, compositor->titleFormat.Get(),
                     SolidBrush(paneBrush, ThemeColour(theme, dimTitle ? 2 : 1)), view.title, titleLeft, paneRect.top,
                     titleRight - titleLeft, H);
+    if (chipShown) DrawStatusChip(theme, view.path_chip, chip, s);
 
     const float activation = std::clamp(view.focus_amount, 0.0f, 1.0f);
     // The activation moves between frames: another frame follows until it reaches its end.

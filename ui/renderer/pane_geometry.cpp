@@ -7,6 +7,7 @@
 
 #include "ui/graphics/compositor.h"
 #include "ui/view_model/item_layout.h"
+#include "ui/view_model/pane_bands.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/fluent/painter.h"
 #include "ui/view_model/pane_view.h"
@@ -300,6 +301,19 @@ D2D1_RECT_F MainRenderer::PaneHeaderSecondButtonRect(const D2D1_RECT_F& pane) co
 D2D1_RECT_F MainRenderer::PaneHeaderThirdButtonRect(const D2D1_RECT_F& pane) const {
     const float s = scale;
     return D2D1_RECT_F{pane.right - 108.0f * s, pane.top + 4.0f * s, pane.right - 76.0f * s, pane.top + 36.0f * s};
+}
+
+D2D1_RECT_F MainRenderer::PaneHeaderChipRect(const PaneView& view, const D2D1_RECT_F& pane) const {
+    if (compositor == nullptr) return D2D1_RECT_F{};
+    const float s = scale;
+    const float width = PathChipWidth(view.path_chip, s, compositor);
+    // The chip keeps 8 DIP from the view buttons and leaves the title at least 64 DIP of the header.
+    const float limit = PaneHeaderThirdButtonRect(pane).left - 8.0f * s;
+    if (!(width > 0.0f) || 64.0f * s + width > limit - pane.left) return D2D1_RECT_F{};
+    // Beside the title, which starts 8 DIP in, with 6 DIP between them; a long title is trimmed to it.
+    const float title = CachedTextWidth(compositor, compositor->titleFormat.Get(), view.title);
+    const float left = std::min(pane.left + 14.0f * s + title, limit - width);
+    return D2D1_RECT_F{left, pane.top, left + width, pane.top + paneHeaderHeight};
 }
 
 }  // namespace quorl::ui

@@ -14,6 +14,7 @@
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 #include "app/window/message_host.h"
+#include "app/window/window_registry.h"
 #include "app/window/window_repaint.h"
 #include "core/ui_language.h"
 #include "fs/path_forms.h"
@@ -132,6 +133,37 @@ ui::FluentMenuItem MenuEntry(uint32_t id, int32_t text, bool checked) {
     return item;
 }
 
+// The window whose layout tabs hold the pane, among every registered window when `owner` is
+// registered (a pane may have moved to another window since it asked); `owner` when none holds it.
+AppState& WindowHoldingPane(AppState& owner, const void* pane) {
+    AppState* holder = nullptr;
+    ForEachWindow(owner, [&holder, pane](AppState& window) {
+        if (holder != nullptr) return;
+        for (const app::Pane* candidate : window.tabs.Panes()) {
+            if (candidate == pane) {
+                holder = &window;
+                return;
+            }
+        }
+    });
+    return holder != nullptr ? *holder : owner;
+}
+
+// Takes what the window's own client holds for the answer `id` and applies it: the rows go to the
+// pane that asked, in whichever window holds it now, and the window whose rows or badges changed
+// is repainted.
+void TakeChangeFeedAnswer(AppState& window, int32_t id, bool is_read) {
+    index::ChangeFeedClient& feed = window.changeFeed;
+    index::ChangeFeedResult result;
+    if (is_read) {
+        if (!feed.TakeChanges(id, result)) return;
+        DeliverChangesResult(window, id, result);
+        return;
+    }
+    if (!feed.TakePoll(id, result)) return;
+    if (ApplyFolderChangePoll(window, id, result)) Repaint(window);
+}
+
 uint32_t PopupAt(AppState& state, POINT client, std::vector<ui::FluentMenuItem> entries) {
     if (!EnsureFluentMenu(state)) return 0;
     POINT screen = client;
@@ -185,9 +217,11 @@ void RequestFolderChanges(AppState& state, app::Tab& pane, const std::wstring& f
     index::ChangeFeedClient& feed = state.changeFeed;
     pane.loading = true;
     const int32_t id = ++feed.request_counter;
-    for (auto it = feed.pending_reads.begin(); it != feed.pending_reads.end();) {
-        it = it->second.pane == &pane ? feed.pending_reads.erase(it) : std::next(it);
-    }
+    // A pane that moved here from another window may still wait there for an answer under an id
+    // that this window's counter could give out again.
+    ForEachWindow(state, [&pane](AppState& window) {
+        std::erase_if(window.changeFeed.pending_reads, [&pane](const auto& read) { return read.second.pane == &pane; });
+    });
     pane.changes_request_id = static_cast<uint32_t>(id);
     feed.pending_reads[id] = index::PendingChangesRead{&pane, pane.path, GenerationOf(pane), load_more};
     const uint64_t from = ChangesWindowStart(pane.changes_window_days, UnixNow());
@@ -227,14 +261,16 @@ void DeliverChangesResult(AppState& state, int32_t request_id, const index::Chan
     const index::PendingChangesRead read = found->second;
     feed.pending_reads.erase(found);
     if (!feed.Enabled() || !state.settings.change_tracking_enabled) return;
-    for (app::Pane* pane : state.tabs.Panes()) ApplyChangesResultToPane(read, request_id, result, *pane);
+    AppState& holder = WindowHoldingPane(state, read.pane);
+    for (app::Pane* pane : holder.tabs.Panes()) ApplyChangesResultToPane(read, request_id, result, *pane);
+    Repaint(holder);
 }
 
-void ApplyFolderChangePoll(AppState& state, int32_t request_id, const index::ChangeFeedResult& result) {
+bool ApplyFolderChangePoll(AppState& state, int32_t request_id, const index::ChangeFeedResult& result) {
     index::ChangeFeedClient& feed = state.changeFeed;
     if (request_id != feed.poll_id || !feed.Enabled() || !state.settings.change_tracking_enabled ||
         state.settings.change_tracking_days != feed.view_days) {
-        return;
+        return false;
     }
     feed.poll_pending = false;
     const uint64_t now = UnixNow();
@@ -251,22 +287,15 @@ void ApplyFolderChangePoll(AppState& state, int32_t request_id, const index::Cha
     for (auto it = feed.badge_cache.begin(); it != feed.badge_cache.end() && feed.badge_cache.size() > kMostCachedStates;) {
         it = wanted.contains(it->first) ? std::next(it) : feed.badge_cache.erase(it);
     }
+    return true;
 }
 
 void HandleChangeFeedMessage(AppState& state, uint32_t request_id, bool is_read) {
-    index::ChangeFeedClient& feed = state.changeFeed;
-    const int32_t id = static_cast<int32_t>(request_id);
-    index::ChangeFeedResult result;
-    if (is_read) {
-        if (!feed.TakeChanges(id, result)) return;
-        if (!feed.pending_reads.contains(id)) return;
-        DeliverChangesResult(state, id, result);
-        Repaint(state);
-        return;
-    }
-    if (!feed.TakePoll(id, result)) return;
-    ApplyFolderChangePoll(state, id, result);
-    Repaint(state);
+    // Every window's client posts to the one host window, which hands each answer to the front
+    // window, and request ids count per window: so every window looks in its own client for an
+    // answer of this id, and one that holds none lets the message pass.
+    const auto id = static_cast<int32_t>(request_id);
+    ForEachWindow(state, [id, is_read](AppState& window) { TakeChangeFeedAnswer(window, id, is_read); });
 }
 
 void FillChangesPaneView(AppState& state, app::Tab& pane, ui::PaneView& view, const D2D1_RECT_F& rect) {

@@ -36,15 +36,18 @@ void OpenRecentChanges(AppState& state, const std::wstring& folder);
 // the top. With change tracking turned off nothing is read.
 void RequestFolderChanges(AppState& state, app::Tab& pane, const std::wstring& folder, bool load_more, bool silent);
 
-// The handler of the change feed's message: a read answer (`is_read`) or a poll answer.
+// The handler of the change feed's message: a read answer (`is_read`) or a poll answer. When the
+// receiving window is registered, every registered window takes the answer of that id that its own
+// client holds; otherwise the receiving window alone.
 void HandleChangeFeedMessage(AppState& state, uint32_t request_id, bool is_read);
-// Applies a read answer to the window's panes; only the pane that asked for it, still showing the
-// same listing, takes it.
+// Applies a read answer of the window's client: only the pane that asked for it, still showing the
+// same listing, takes it, in whichever registered window holds that pane now, which is repainted.
 void DeliverChangesResult(AppState& state, int32_t request_id, const index::ChangeFeedResult& result);
 void ApplyChangesResultToPane(const index::PendingChangesRead& read, int32_t request_id,
                               const index::ChangeFeedResult& result, app::Tab& pane);
-// Stores a poll answer's folder states in the badge cache.
-void ApplyFolderChangePoll(AppState& state, int32_t request_id, const index::ChangeFeedResult& result);
+// Stores a poll answer's folder states in the window's badge cache; false when the answer is not
+// that of the window's current poll or the feature is off, and nothing changed.
+bool ApplyFolderChangePoll(AppState& state, int32_t request_id, const index::ChangeFeedResult& result);
 
 // Fills the recent-changes part of a pane's view for a frame: the selectors' labels, the notice
 // and status lines of a changes view, and the change badges of the header and of the folder rows

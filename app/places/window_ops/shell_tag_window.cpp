@@ -7,17 +7,17 @@
 #include "app/places/shell_tag_ledger.h"
 #include "app/places/shell_tag_registration.h"
 #include "app/places/shell_tag_server.h"
+#include "app/places/tag_batch.h"
 #include "app/places/window_ops/tag_ads.h"
 #include "app/window/app_state.h"
 #include "core/ui_language.h"
 
 namespace quorl {
 
-bool ApplyDueBatches(AppState& state, uint64_t now) {
+void ApplyDueBatches(AppState& state, uint64_t now) {
     std::vector<app::shell_tags::TagJob> jobs = app::shell_tags::TakeQueuedJobs();
     const int32_t failed = app::shell_tags::TakeFailedCount();
-    if (jobs.empty() && failed == 0) return false;
-    const bool took_jobs = !jobs.empty();
+    if (jobs.empty() && failed == 0) return;
     const app::shell_tags::AppliedShellTagJobs applied = app::shell_tags::ApplyShellTagJobs(
         state.places, app::shell_tags::ProcessJobLedger(), std::move(jobs), failed, state.settings.shell_tag_menu,
         [&state](std::vector<app::TagAdsUpdate>&& updates) { QueueTagAds(state, std::move(updates)); }, now);
@@ -34,7 +34,11 @@ bool ApplyDueBatches(AppState& state, uint64_t now) {
                                            L"trying again."),
                          false, 0);
     }
-    return took_jobs;
+    // Explorer is still at work while invocations arrive, also when none of them could be carried
+    // out, so a tag-only run waits a while longer for the next.
+    if (app::ShellTagRunState& run = app::GetShellTagRunState(); run.tag_only) {
+        run.exit_deadline = now + app::kTagOnlyIdleMs;
+    }
 }
 
 namespace app {

@@ -10,8 +10,9 @@ namespace quorl {
 struct AppState;
 
 // Applies the jobs the verb server queued since the last tick: one confirmation per applied job,
-// one message for every invocation that could not be carried out. True when jobs were taken.
-bool ApplyDueBatches(AppState& state, uint64_t now);
+// one message for every invocation that could not be carried out. A tick that took jobs or failed
+// invocations moves the end of a tag-only run 1.5 s on.
+void ApplyDueBatches(AppState& state, uint64_t now);
 
 namespace app {
 

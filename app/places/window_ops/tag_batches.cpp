@@ -20,8 +20,6 @@ namespace {
 
 constexpr uint64_t kTagSendDeadlineMs = 5000;
 constexpr UINT kTagSendCallMs = 500;
-// How long an idle tag-only run lives on after its last applied work.
-constexpr uint64_t kTagOnlyIdleMs = 1500;
 constexpr int32_t kTagToastTitle = 2071;
 constexpr int32_t kTagToastAdded = 2072;
 constexpr int32_t kTagToastRemoved = 2073;
@@ -99,18 +97,19 @@ int ApplyQueuedTagBatches(AppState& state, uint64_t now) {
     }
     // A tag-only run ends a while after the tick that took its batches, also when they named no tag
     // or changed nothing: it would otherwise wait hidden for ever.
-    if (run.tag_only) run.exit_deadline = now + kTagOnlyIdleMs;
+    if (run.tag_only) run.exit_deadline = now + app::kTagOnlyIdleMs;
     return toasts;
 }
 
 void TickShellTags(AppState& state, uint64_t now) {
-    const bool took_jobs = ApplyDueBatches(state, now);
+    ApplyDueBatches(state, now);
     ApplyQueuedTagBatches(state, now);
     app::SyncShellTagMenu(state, now);
     app::ShellTagRunState& run = app::GetShellTagRunState();
     if (!run.tag_only) return;
-    // Each tick of applied jobs, and every tick while Explorer's calls are under way, moves the end on.
-    if (took_jobs || app::shell_tags::IsServerBusy()) run.exit_deadline = now + kTagOnlyIdleMs;
+    // Every tick while Explorer's calls are under way moves the end on, as a tick with jobs or
+    // failures of the verb already did.
+    if (app::shell_tags::IsServerBusy()) run.exit_deadline = now + app::kTagOnlyIdleMs;
     const HWND window = state.hwnd;
     if (window != nullptr && IsWindowVisible(window)) {
         // A later launch showed the window: this is an ordinary instance now.

@@ -189,22 +189,22 @@ TEST_F(DriveMenuItemsTest, EachSelectionGetsItsDriveAndNetworkEntries) {
     } cases[] = {
         {"two drives offer no drive command", L"", FixtureDrives(), {0, 1},
          {1, 15, 9, 7, 57, 180, 178, 179, 10}, {}, {1}},
-        {"C: alone can be renamed and opens a terminal", L"", FixtureDrives(), {0},
-         {1, 0, 15, 9, 8, 7, 57, 180, 178, 179, 10}, {6}, {0}},
-        {"a locked fixed drive is unlocked", L"", FixtureDrives(), {2}, {1, 3902, 9, 7, 10}, {}, {1, 3902}},
-        {"a locked USB stick is unlocked, then ejected", L"", FixtureDrives(), {3}, {1, 3902, 3900, 9, 7, 10}, {},
-         {1, 3900}},
+        {"C: alone can be renamed, opens a terminal and maps a network drive", L"", FixtureDrives(), {0},
+         {1, 3903, 0, 15, 9, 8, 7, 57, 180, 178, 179, 10}, {6}, {3903, 0}},
+        {"a locked fixed drive is unlocked", L"", FixtureDrives(), {2}, {1, 3902, 3903, 9, 7, 10}, {}, {1, 3903}},
+        {"a locked USB stick is unlocked, then ejected", L"", FixtureDrives(), {3},
+         {1, 3902, 3900, 3903, 9, 7, 10}, {}, {1, 3903}},
         {"only locked drives lose what needs a readable drive", L"", FixtureDrives(), {2, 3}, {1, 9, 7, 10}, {}, {1}},
         {"a mix of locked and unlocked drives keeps it", L"", FixtureDrives(), {0, 2},
          {1, 15, 9, 7, 57, 180, 178, 179, 10}, {}, {1}},
-        {"a DVD drive is ejected", L"", FixtureDrives(), {1}, {1, 3900, 15, 9, 8, 7, 57, 180, 178, 179, 10}, {},
-         {1, 3900}},
+        {"a DVD drive is ejected", L"", FixtureDrives(), {1}, {1, 3900, 3903, 15, 9, 8, 7, 57, 180, 178, 179, 10},
+         {}, {1, 3903}},
         {"a USB disk counted as fixed is ejected", L"", FixtureDrives(), {4},
-         {1, 3900, 0, 15, 9, 8, 7, 57, 180, 178, 179, 10}, {6}, {3900, 0}},
+         {1, 3900, 3903, 0, 15, 9, 8, 7, 57, 180, 178, 179, 10}, {6}, {3903, 0}},
         {"a fixed disk with removable media is ejected", L"", FixtureDrives(), {5},
-         {1, 3900, 0, 15, 9, 8, 7, 57, 180, 178, 179, 10}, {6}, {3900, 0}},
+         {1, 3900, 3903, 0, 15, 9, 8, 7, 57, 180, 178, 179, 10}, {6}, {3903, 0}},
         {"a mapped network drive is disconnected", L"", FixtureDrives(), {6},
-         {1, 3901, 0, 15, 9, 8, 7, 57, 180, 178, 179, 10}, {6}, {3901, 0}},
+         {1, 3901, 3903, 0, 15, 9, 8, 7, 57, 180, 178, 179, 10}, {6}, {3903, 0}},
         {"one share of a server is mapped", L"\\\\srv", servers, {0},
          {1, 3903, 15, 9, 8, 7, 57, 58, 180, 178, 179, 10}, {}, {1, 3903}},
         {"two shares of a server are not", L"\\\\srv", servers, {0, 1}, {1, 15, 9, 7, 57, 58, 180, 178, 179, 10}, {},
@@ -294,9 +294,9 @@ TEST_F(DriveMenuItemsTest, AnEmptiedFirstRowMovesNoSeparatorAndEntriesWithoutOpe
     std::vector<ui::FluentMenuItem> items = FullMenu();
     items.erase(items.begin());
     items = Adapted(items);
-    // The row was first, so no entry before it ends a group; Eject goes to the top.
-    EXPECT_EQ(Ids(items), (std::vector<int32_t>{3900, 15, 9, 8, 7, 57, 180, 178, 179, 10}));
-    EXPECT_EQ(Separated(items), (std::vector<int32_t>{3900}));
+    // The row was first, so no entry before it ends a group; Eject and Map network drive go to the top.
+    EXPECT_EQ(Ids(items), (std::vector<int32_t>{3900, 3903, 15, 9, 8, 7, 57, 180, 178, 179, 10}));
+    EXPECT_EQ(Separated(items), (std::vector<int32_t>{3903}));
 }
 
 TEST_F(DriveMenuItemsTest, TheInsertedEntriesCarryTheirTextsAndGlyphsAndRunOnlyWhenTheirCommandsDo) {
@@ -310,10 +310,13 @@ TEST_F(DriveMenuItemsTest, TheInsertedEntriesCarryTheirTextsAndGlyphsAndRunOnlyW
         std::vector<std::wstring> chinese;
         std::vector<std::wstring> glyphs;
     } cases[] = {
-        {"a locked USB stick", L"", FixtureDrives(), 3, {3902, 3900}, {L"Unlock drive", L"Eject"},
-         {L"解锁驱动器", L"弹出"}, {L"\uE785", EjectGlyph()}},
-        {"a mapped drive", L"", FixtureDrives(), 6, {3901}, {L"Disconnect network drive"}, {L"断开网络驱动器"},
-         {L"\uE8CD"}},
+        {"a locked USB stick", L"", FixtureDrives(), 3, {3902, 3900, 3903},
+         {L"Unlock drive", L"Eject", L"Map network drive"}, {L"解锁驱动器", L"弹出", L"映射网络驱动器"},
+         {L"\uE785", EjectGlyph(), L"\uE8CE"}},
+        {"a mapped drive", L"", FixtureDrives(), 6, {3901, 3903}, {L"Disconnect network drive", L"Map network drive"},
+         {L"断开网络驱动器", L"映射网络驱动器"}, {L"\uE8CD", L"\uE8CE"}},
+        {"an internal disk", L"", FixtureDrives(), 0, {3903}, {L"Map network drive"}, {L"映射网络驱动器"},
+         {L"\uE8CE"}},
         {"a saved share", L"quorl:networks", {PathRow(L"\\\\srv\\saved")}, 0, {3904, 3903},
          {L"Unpin", L"Map network drive"}, {L"取消固定", L"映射网络驱动器"}, {L"\uE77A", L"\uE8CE"}},
     };
@@ -350,16 +353,18 @@ TEST_F(DriveMenuItemsTest, TheEjectGlyphFollowsTheInstalledIconFont) {
 }
 
 TEST_F(DriveMenuItemsTest, TheItemMenuOfADriveEndsWithItsDriveEntries) {
-    // The built item menu takes the drive entries: Eject after Open for the DVD drive, and neither
-    // batch rename nor grouping for two drives.
+    // The built item menu takes the drive entries: Eject and Map network drive after Open for the
+    // DVD drive, and neither batch rename, grouping nor a drive command for two drives.
     Show(L"", FixtureDrives(), {1});
     std::vector<ui::FluentMenuItem> items = BuildItemMenuItems(*state_, false, std::wstring());
-    ASSERT_GE(items.size(), 2u);
+    ASSERT_GE(items.size(), 3u);
     EXPECT_EQ(items[0].id, 1u);
     EXPECT_EQ(items[1].id, 3900u);
+    EXPECT_EQ(items[2].id, 3903u);
+    EXPECT_TRUE(items[2].enabled) << "the map entry can be chosen";
     Show(L"", FixtureDrives(), {0, 4});
     const std::vector<int32_t> ids = Ids(BuildItemMenuItems(*state_, false, std::wstring()));
-    for (const int32_t gone : {173, 3910, 3911, 3900, 3901, 3902}) {
+    for (const int32_t gone : {173, 3910, 3911, 3900, 3901, 3902, 3903}) {
         EXPECT_EQ(std::count(ids.begin(), ids.end(), gone), 0) << gone;
     }
 }

@@ -19,6 +19,7 @@
 #include "app/panes/window_ops/row_presentation.h"
 #include "app/places/change_summary.h"
 #include "app/window/app_state.h"
+#include "app/window/window_registry.h"
 #include "tests/app/pane_test_support.h"
 #include "ui/popups/fluent_menu.h"
 #include "ui/view_model/builder/window_view_model_builder.h"
@@ -720,6 +721,222 @@ TEST_F(ChangesSelectorTest, TheSelectorsNeedAChangesViewInTheActivePane) {
     }
     EXPECT_TRUE(shown_.empty());
     EXPECT_TRUE(state_.changeFeed.Reads().empty());
+}
+
+// ---- Several main windows ---------------------------------------------------------------------------
+
+// Two shown windows, A built first and owning the shared record, B built against it, both registered
+// as the process's main windows are, A in front. Each has a client of its own, and the host window
+// hands every answer to the front window, as the program's host does.
+class TwoWindowChangesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::UseTestStrings();
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = &DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"QuorlTwoWindowChangesTest";
+        RegisterClassW(&wc);
+        a_ = std::make_unique<AppState>();
+        b_ = std::make_unique<AppState>(a_->shared);
+        int i = 0;
+        for (AppState* state : {a_.get(), b_.get()}) {
+            state->settings.change_tracking_enabled = true;
+            state->settings.change_tracking_days = 7;
+            // Started before the window exists, the client posts nothing to these bare windows; the
+            // tests hand the messages on themselves.
+            StartChangeFeed(*state);
+            const HWND window = CreateWindowExW(0, wc.lpszClassName, L"changes", WS_OVERLAPPEDWINDOW, 10 + 40 * i,
+                                                10 + 40 * i, 200, 150, nullptr, nullptr, wc.hInstance, nullptr);
+            ASSERT_NE(window, nullptr);
+            ShowWindow(window, SW_SHOWNOACTIVATE);
+            state->hwnd = window;
+            ++i;
+        }
+        Pump();
+        RegisterWindow(b_->hwnd, b_.get());
+        RegisterWindow(a_->hwnd, a_.get());
+        ASSERT_EQ(a_->shared.windows.Front(), a_.get());
+        in_a_ = AddLayoutTab(*a_, {L"quorl:changes:C:\\site"})[0];
+        in_b_ = AddLayoutTab(*b_, {L"quorl:changes:C:\\site"})[0];
+    }
+
+    void TearDown() override {
+        for (AppState* state : {a_.get(), b_.get()}) {
+            if (!state || state->hwnd == nullptr) continue;
+            UnregisterWindow(state->hwnd);
+            DestroyWindow(state->hwnd);
+            state->hwnd = nullptr;
+        }
+        b_.reset();
+        a_.reset();
+    }
+
+    static void Pump() {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    }
+
+    // Paints both windows, so that a later invalidation shows.
+    void ValidateBoth() {
+        for (AppState* state : {a_.get(), b_.get()}) {
+            UpdateWindow(state->hwnd);
+            ValidateRect(state->hwnd, nullptr);
+        }
+    }
+
+    static bool NeedsPaint(const AppState& state) { return GetUpdateRect(state.hwnd, nullptr, FALSE) != FALSE; }
+
+    // Starts a read of the pane in its window and puts one row named `name` in that window's client as
+    // its answer; the request id.
+    static int32_t Read(AppState& window, Pane& pane, const std::wstring& name, bool silent = false) {
+        RequestFolderChanges(window, pane, L"C:\\site", false, silent);
+        const auto id = static_cast<int32_t>(pane.changes_request_id);
+        ChangeFeedResult result;
+        result.records = {Record(0, L"C:\\site\\" + name)};
+        window.changeFeed.StoreChanges(id, result);
+        return id;
+    }
+
+    // Starts a poll of the window's badge of C:\site as the timer does and puts a recent change in its
+    // client as the answer; the poll id.
+    static int32_t Poll(AppState& window) {
+        index::ChangeFeedClient& feed = window.changeFeed;
+        feed.polled_folders = {FolderChangeKey(L"C:\\site")};
+        feed.poll_id = ++feed.request_counter;
+        feed.poll_pending = true;
+        ChangeFeedResult result;
+        result.folders = {StateAt(UnixNow() - 90)};
+        feed.StorePoll(feed.poll_id, result);
+        return feed.poll_id;
+    }
+
+    static bool HasBadge(const AppState& window) {
+        return window.changeFeed.badge_cache.contains(FolderChangeCacheKey(L"C:\\site", 7, UnixNow()));
+    }
+
+    std::unique_ptr<AppState> a_;
+    std::unique_ptr<AppState> b_;
+    Pane* in_a_ = nullptr;
+    Pane* in_b_ = nullptr;
+};
+
+TEST_F(TwoWindowChangesTest, EveryWindowTakesTheReadAnswersOfItsOwnClientAndIsRepainted) {
+    const struct {
+        const char* name;
+        bool a_reads;
+        bool b_reads;
+    } cases[] = {
+        {"only the window behind asked", false, true},
+        {"only the front window asked", true, false},
+        // Request ids count per window, so both clients may hold an answer of the same id.
+        {"both asked under the same id", true, true},
+    };
+    int32_t counter = 100;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        a_->changeFeed.request_counter = counter;
+        b_->changeFeed.request_counter = counter;
+        counter += 100;
+        in_a_->SetListing(nullptr);
+        in_b_->SetListing(nullptr);
+        int32_t id = 0;
+        if (c.a_reads) id = Read(*a_, *in_a_, L"a.txt");
+        if (c.b_reads) id = Read(*b_, *in_b_, L"b.txt");
+        ValidateBoth();
+
+        HandleChangeFeedMessage(*a_, static_cast<uint32_t>(id), true);
+
+        EXPECT_EQ(RowNames(*in_a_), c.a_reads ? std::vector<std::wstring>{L"a.txt"} : std::vector<std::wstring>{});
+        EXPECT_EQ(RowNames(*in_b_), c.b_reads ? std::vector<std::wstring>{L"b.txt"} : std::vector<std::wstring>{});
+        EXPECT_FALSE(in_a_->loading);
+        EXPECT_FALSE(in_b_->loading);
+        EXPECT_TRUE(a_->changeFeed.pending_reads.empty());
+        EXPECT_TRUE(b_->changeFeed.pending_reads.empty());
+        EXPECT_EQ(NeedsPaint(*a_), c.a_reads);
+        EXPECT_EQ(NeedsPaint(*b_), c.b_reads);
+    }
+}
+
+TEST_F(TwoWindowChangesTest, APaneThatMovedToAnotherWindowStillTakesItsRows) {
+    const int32_t id = Read(*b_, *in_b_, L"b.txt");
+    // The layout tab is torn off B and dropped into A while the read is under way.
+    a_->tabs.tabs.push_back(std::move(b_->tabs.tabs.back()));
+    b_->tabs.tabs.pop_back();
+    ValidateBoth();
+
+    HandleChangeFeedMessage(*a_, static_cast<uint32_t>(id), true);
+
+    EXPECT_EQ(RowNames(*in_b_), std::vector<std::wstring>{L"b.txt"});
+    EXPECT_FALSE(in_b_->loading);
+    EXPECT_TRUE(NeedsPaint(*a_)) << "the window that holds the pane now";
+    EXPECT_FALSE(NeedsPaint(*b_));
+}
+
+TEST_F(TwoWindowChangesTest, AReadInTheNewWindowDropsTheOneStillWaitingInTheOld) {
+    a_->changeFeed.request_counter = 40;
+    b_->changeFeed.request_counter = 40;
+    const int32_t old_id = Read(*b_, *in_b_, L"old.txt");
+    a_->tabs.tabs.push_back(std::move(b_->tabs.tabs.back()));
+    b_->tabs.tabs.pop_back();
+    // The timer's silent re-read keeps the listing, so only the pending read tells the answers apart.
+    const int32_t new_id = Read(*a_, *in_b_, L"new.txt", true);
+    ASSERT_EQ(new_id, old_id) << "both windows gave out the same id";
+    EXPECT_TRUE(b_->changeFeed.pending_reads.empty());
+
+    HandleChangeFeedMessage(*a_, static_cast<uint32_t>(new_id), true);
+
+    EXPECT_EQ(RowNames(*in_b_), std::vector<std::wstring>{L"new.txt"});
+}
+
+TEST_F(TwoWindowChangesTest, EveryWindowTakesItsOwnPollAndOnlyAWindowWhoseBadgesChangedIsRepainted) {
+    const struct {
+        const char* name;
+        bool a_polls;
+        bool b_polls;
+    } cases[] = {
+        {"the window behind polled", false, true},
+        {"both polled under the same id", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (AppState* window : {a_.get(), b_.get()}) {
+            window->changeFeed.badge_cache.clear();
+            window->changeFeed.request_counter = 500;
+        }
+        int32_t id = 0;
+        if (c.a_polls) id = Poll(*a_);
+        if (c.b_polls) id = Poll(*b_);
+        ValidateBoth();
+
+        HandleChangeFeedMessage(*a_, static_cast<uint32_t>(id), false);
+
+        EXPECT_EQ(HasBadge(*a_), c.a_polls);
+        EXPECT_EQ(HasBadge(*b_), c.b_polls);
+        EXPECT_FALSE(b_->changeFeed.poll_pending);
+        EXPECT_EQ(NeedsPaint(*a_), c.a_polls);
+        EXPECT_EQ(NeedsPaint(*b_), c.b_polls);
+    }
+    // The header of a folder pane in B shows the badge of its own poll.
+    Pane& folder = *AddLayoutTab(*b_, {L"C:\\site"})[0];
+    ui::PaneView view;
+    FillChangesPaneView(*b_, folder, view, D2D1_RECT_F{0, 0, 800, 600});
+    EXPECT_EQ(view.path_chip.label, L"Just now");
+}
+
+TEST_F(TwoWindowChangesTest, AWindowOutsideTheRegistryTakesOnlyWhatItsOwnClientHolds) {
+    const int32_t id = Read(*b_, *in_b_, L"b.txt");
+    UnregisterWindow(a_->hwnd);
+    ValidateBoth();
+    HandleChangeFeedMessage(*a_, static_cast<uint32_t>(id), true);
+    EXPECT_TRUE(RowNames(*in_b_).empty());
+    EXPECT_TRUE(in_b_->loading);
+    EXPECT_FALSE(NeedsPaint(*b_));
+
+    // The answer still waits in B's client for the message that B's own post brings.
+    HandleChangeFeedMessage(*b_, static_cast<uint32_t>(id), true);
+    EXPECT_EQ(RowNames(*in_b_), std::vector<std::wstring>{L"b.txt"});
+    EXPECT_TRUE(NeedsPaint(*b_));
 }
 
 }  // namespace

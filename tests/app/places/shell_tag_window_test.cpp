@@ -134,5 +134,42 @@ TEST_F(ShellTagWindowTest, InATagOnlyRunAppliedJobsMoveTheEndOnAndTheHiddenWindo
     run.tag_only = false;
 }
 
+TEST_F(ShellTagWindowTest, InATagOnlyRunEveryTickWithJobsOrFailuresMovesTheEndOn) {
+    ShowWindow(window_, SW_HIDE);
+    app::EnterTagOnlyRun(GetTickCount64());
+    app::ShellTagRunState& run = app::GetShellTagRunState();
+    const struct {
+        const char* what;
+        int jobs;
+        int failures;
+        bool moved;
+        const wchar_t* message;
+    } cases[] = {
+        {"nothing arrived", 0, 0, false, L""},
+        {"a job", 1, 0, true, L"Added \"Urgent\" to 3 items"},
+        {"failed invocations only", 0, 2, true,
+         L"The complete selection could not be processed. Check the tags before trying again."},
+        {"a job and a failure", 1, 1, true,
+         L"The complete selection could not be processed. Check the tags before trying again."},
+    };
+    // Job ids of their own: the process's ledger applies each id once.
+    uint32_t serial = 201;
+    for (const auto& c : cases) {
+        const uint64_t waiting = GetTickCount64() + 30000;
+        run.exit_deadline = waiting;
+        for (int i = 0; i < c.jobs; ++i) Queue(serial++);
+        for (int i = 0; i < c.failures; ++i) Queue(0, true);
+        state_->toast.message.clear();
+        // The job's deadline is taken from the clock, so the tick is too.
+        const uint64_t now = GetTickCount64();
+        TickShellTags(*state_, now);
+        EXPECT_EQ(state_->toast.message, c.message) << c.what;
+        EXPECT_EQ(run.exit_deadline, c.moved ? now + 1500 : waiting) << c.what;
+        EXPECT_TRUE(IsWindow(window_)) << c.what;
+    }
+    run.tag_only = false;
+    run.exit_deadline = 0;
+}
+
 }  // namespace
 }  // namespace quorl

@@ -18,6 +18,7 @@
 #include "tests/ui/rect_checks.h"
 #include "ui/view_model/empty_state_layout.h"
 #include "ui/view_model/hit_result.h"
+#include "ui/view_model/hit_test/pane_hit_test.h"
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/pane_view.h"
 #include "ui/renderer/pane_strips.h"
@@ -319,6 +320,68 @@ TEST_F(PaneDrawTest, BordersTellTheActivePaneTheSecondPaneAndTheOthers) {
     for (int y = 100; y < 420; y += 7) {
         EXPECT_LE(Distance(test::Rgb(p.At(static_cast<int>(kRightPane.left), y)), PaneDrawOver(kAccent, 0.24f, kSurface)), 4)
             << y;
+    }
+}
+
+TEST_F(PaneDrawTest, TheHeaderChangeBadgeIsDrawnWhereItIsHitAndNothingIsWithoutIt) {
+    const struct {
+        const char* name;
+        std::wstring title;
+        bool badge;
+    } cases[] = {
+        {"a short title", L"Site", true},
+        {"a title too long for the header", std::wstring(60, L'W'), true},
+        {"no badge", L"Site", false},
+    };
+    PaneView badged = PaneDrawFolder(L"Site");
+    badged.path_chip.label = L"Just now";
+    badged.path_chip.count = 3;
+    // Where the badge of the short title lies: the same place is looked at when there is none.
+    const D2D1_RECT_F shortChip = renderer_.PaneHeaderChipRect(badged, kLeftPane);
+    ASSERT_GT(shortChip.right - shortChip.left, 34.0f) << "the label is measured";
+    for (const auto& c : cases) {
+        PaneView view = PaneDrawFolder(c.title);
+        if (c.badge) view.path_chip = badged.path_chip;
+        const D2D1_RECT_F chip = renderer_.PaneHeaderChipRect(view, kLeftPane);
+        EXPECT_EQ(chip.right > chip.left, c.badge) << c.name;
+        const D2D1_RECT_F place = c.badge ? chip : shortChip;
+        if (c.badge) {
+            EXPECT_FLOAT_EQ(chip.top, kLeftPane.top) << c.name;
+            EXPECT_FLOAT_EQ(chip.bottom, kLeftPane.top + 40) << c.name;
+            EXPECT_LE(chip.right, renderer_.PaneHeaderThirdButtonRect(kLeftPane).left - 8) << c.name;
+        }
+        WindowViewModel vm;
+        vm.panes.push_back(Slot(view, kLeftPane, true, false));
+        const test::Pixels p = Panes(vm);
+
+        const D2D1_POINT_2F centre{(place.left + place.right) / 2, (place.top + place.bottom) / 2};
+        HitResult hit;
+        HitTestPane(renderer_, centre.x, centre.y, hit, view, kLeftPane, 0, true);
+        EXPECT_EQ(hit.element, c.badge ? ElementId::ChangesPathChip : ElementId::PaneHeader) << c.name;
+        EXPECT_EQ(hit.index, -1) << c.name;
+
+        // The clock and the label in the chip's colour, inside the rectangle that is hit.
+        if (c.badge) {
+            EXPECT_GT(PaneDrawInkIn(p, place, kSurface), 40) << c.name;
+            EXPECT_LE(PaneDrawBestMatch(p, place, 0x087F99), 40) << c.name;
+            const D2D1_RECT_F clock{place.left + 8, place.top + 12, place.left + 21, place.bottom - 12};
+            EXPECT_GT(PaneDrawInkIn(p, clock, kSurface), 10) << c.name;
+        } else {
+            // Below the pane's border along the top of the header.
+            const D2D1_RECT_F below{place.left, place.top + 2, place.right, place.bottom};
+            EXPECT_EQ(PaneDrawInkIn(p, below, kSurface, 4), 0) << c.name;
+        }
+        // The title stops before the badge rather than running under it.
+        const D2D1_RECT_F gap{place.left - 5, place.top + 2, place.left, place.bottom};
+        EXPECT_EQ(PaneDrawInkIn(p, gap, kSurface, 4), 0) << c.name;
+        EXPECT_GT(PaneDrawInkIn(p, D2D1_RECT_F{kLeftPane.left + 8, place.top, kLeftPane.left + 40, place.bottom},
+                                kSurface),
+                  30)
+            << c.name << ": the title is drawn";
+        // Away from the badge it draws nothing in the chip's colour.
+        EXPECT_GT(PaneDrawBestMatch(p, D2D1_RECT_F{kLeftPane.left + 8, place.top, place.left, place.bottom}, 0x087F99),
+                  60)
+            << c.name;
     }
 }
 

@@ -240,17 +240,8 @@ HitResult& HitTestPane(MainRenderer& renderer, float x, float y, HitResult& resu
     const D2D1_RECT_F more = renderer.PaneHeaderEndButtonRect(pane);
     const D2D1_RECT_F medium = renderer.PaneHeaderSecondButtonRect(pane);
     const D2D1_RECT_F details_button = renderer.PaneHeaderThirdButtonRect(pane);
-    if (compositor != nullptr) {
-        const float w = PathChipWidth(view.path_chip, s, compositor);
-        const float limit = details_button.left - 8.0f * s;
-        if (w > 0.0f && 64.0f * s + w <= limit - pane.left) {
-            const float title = CachedTextWidth(compositor, compositor->titleFormat.Get(), view.title);
-            const float left = std::min(pane.left + 14.0f * s + title, limit - w);
-            if (RectContains(D2D1_RECT_F{left, pane.top, left + w, pane.top + Hh}, x, y)) {
-                return Answer(result, ElementId::ChangesPathChip, -1);
-            }
-        }
-    }
+    const D2D1_RECT_F chip = renderer.PaneHeaderChipRect(view, pane);
+    if (chip.right > chip.left && RectContains(chip, x, y)) return Answer(result, ElementId::ChangesPathChip, -1);
     if (active && view.focus_amount > 0.05f) {
         if (RectContains(details_button, x, y)) return Answer(result, ElementId::ViewDetails, paneIndex);
         if (RectContains(medium, x, y)) return Answer(result, ElementId::ViewMediumIcons, paneIndex);
