@@ -234,5 +234,31 @@ TEST(WindowsVolumeDevice, UnderWineTheDeviceOpensAndItsControlCodesFail) {
     EXPECT_NE(error, 0u);
 }
 
+// Only the system volume's description and its first table record are read, never the volume's
+// files.
+TEST(WindowsVolumeDevice, OnWindowsTheSystemVolumeAnswersItsGeometryAndJournal) {
+    QUORL_SKIP_UNDER_WINE("needs a real change journal: Wine answers the NTFS control codes with 50");
+    const VolumeAccess& access = WindowsVolumeAccess();
+    if (!access.IsUserAdmin()) GTEST_SKIP() << "volume devices open only with administrator rights";
+    uint32_t error = 0;
+    const std::unique_ptr<VolumeDevice> device = access.Open(L'C', VolumeOpenMode::Read, error);
+    ASSERT_NE(device, nullptr) << error;
+    NTFS_VOLUME_DATA_BUFFER data{};
+    ASSERT_EQ(device->GetNtfsVolumeData(data), 0u);
+    EXPECT_GE(data.BytesPerFileRecordSegment, 512u);
+    EXPECT_LE(data.BytesPerFileRecordSegment, 4096u);
+    std::vector<unsigned char> record(data.BytesPerFileRecordSegment);
+    ASSERT_EQ(device->ReadAt(static_cast<uint64_t>(data.MftStartLcn.QuadPart) * data.BytesPerCluster, record.data(),
+                             static_cast<uint32_t>(record.size())),
+              0u);
+    EXPECT_EQ(std::memcmp(record.data(), "FILE", 4), 0);
+    USN_JOURNAL_DATA_V0 journal{};
+    const uint32_t query = device->QueryJournal(journal);
+    EXPECT_TRUE(query == 0 || query == ERROR_JOURNAL_NOT_ACTIVE) << query;
+    if (query == 0) {
+        EXPECT_NE(journal.UsnJournalID, 0u);
+    }
+}
+
 }  // namespace
 }  // namespace quorl::index
