@@ -72,7 +72,9 @@ Bytes TableRecord(uint64_t slot, uint64_t records) {
     const uint64_t folder = 1 + (slot - 1) / (kFilesPerFolder + 1) * (kFilesPerFolder + 1);
     if (slot == folder) {
         std::swprintf(name, std::size(name), L"dir_%06llu", static_cast<unsigned long long>(slot));
-        record.Directory().StandardInformation(0x01D5000000000000ull + slot, FILE_ATTRIBUTE_DIRECTORY).FileName(kRoot, name, 3);
+        record.Directory()
+            .StandardInformation(0x01D5000000000000ull + slot, FILE_ATTRIBUTE_DIRECTORY)
+            .FileName(kRoot, name, 3);
     } else {
         std::swprintf(name, std::size(name), L"f%09llu.txt", static_cast<unsigned long long>(slot));
         record.StandardInformation(0x01D5000000000000ull + slot).FileName(Slot(folder), name, 3).ResidentData(40);

@@ -92,7 +92,8 @@ TEST(FakeVolumeDevice, AnswersTheJournalAsDescribed) {
     read.UsnJournalID = 0x77;
     unsigned char out[64] = {};
     uint32_t returned = 99;
-    EXPECT_EQ(device->ReadJournal(read, out, sizeof(out), returned), static_cast<uint32_t>(ERROR_JOURNAL_ENTRY_DELETED));
+    EXPECT_EQ(device->ReadJournal(read, out, sizeof(out), returned),
+              static_cast<uint32_t>(ERROR_JOURNAL_ENTRY_DELETED));
     EXPECT_EQ(returned, 0u);
     ASSERT_EQ(device->ReadJournal(read, out, sizeof(out), returned), 0u);
     EXPECT_EQ(returned, 8u);
@@ -220,7 +221,8 @@ TEST(WindowsVolumeDevice, UnderWineTheDeviceOpensAndItsControlCodesFail) {
     } cases[] = {
         {"FSCTL_GET_NTFS_VOLUME_DATA", device->GetNtfsVolumeData(volume_data)},
         {"FSCTL_QUERY_USN_JOURNAL", device->QueryJournal(journal)},
-        {"FSCTL_ENUM_USN_DATA", device->EnumUsnData(enumerate, out.data(), static_cast<uint32_t>(out.size()), returned)},
+        {"FSCTL_ENUM_USN_DATA",
+         device->EnumUsnData(enumerate, out.data(), static_cast<uint32_t>(out.size()), returned)},
         {"FSCTL_READ_USN_JOURNAL", device->ReadJournal(read, out.data(), static_cast<uint32_t>(out.size()), returned)},
     };
     for (const auto& c : cases) EXPECT_EQ(c.error, static_cast<uint32_t>(ERROR_NOT_SUPPORTED)) << c.call;

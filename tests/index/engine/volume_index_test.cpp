@@ -287,7 +287,8 @@ TEST_F(VolumeIndexTest, AMalformedEnumerationAnswerFailsTheVolume) {
         {"a next reference that does not move on",
          {Enumeration(Slot(3), {good}), Enumeration(Slot(3), {UsnRecordBuilder(Slot(4), kRoot, L"c").Build()})},
          1},
-        {"a version 3 record", {Enumeration(Slot(3), {UsnRecordBuilder(Slot(2), kRoot, L"a").Version(3, 0).Build()})}, 0},
+        {"a version 3 record",
+         {Enumeration(Slot(3), {UsnRecordBuilder(Slot(2), kRoot, L"a").Version(3, 0).Build()})}, 0},
         {"a length not a multiple of 8",
          {Enumeration(Slot(3), {UsnRecordBuilder(Slot(2), kRoot, L"a").RecordLengthField(62).Build()})}, 0},
         {"a length past the answer",
@@ -378,8 +379,8 @@ TEST_F(VolumeIndexTest, EachFailureReportsItsPhase) {
              volume.volume_data_error = ERROR_NOT_SUPPORTED;
              volume.root_reference = kRoot;
              access.SetVolume(L'X', volume);
-             access.QueueEnumeration(L'X',
-                                     Enumeration(Slot(3), {UsnRecordBuilder(Slot(2), kRoot, L"quorl-index.bin").Build()}));
+             const Bytes own = UsnRecordBuilder(Slot(2), kRoot, L"quorl-index.bin").Build();
+             access.QueueEnumeration(L'X', Enumeration(Slot(3), {own}));
          },
          "index_volume_scan_failed", 7, 1, ERROR_INVALID_DATA},
     };
