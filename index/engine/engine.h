@@ -189,6 +189,17 @@ public:
     // phase that failed, sets the thread's last error and returns false.
     static bool FailVolumeScan(wchar_t drive_letter, uint64_t records, uint32_t error, uint32_t phase);
 
+    // --- Indexing one volume (volume_index.cpp); on the worker thread, without index_lock --------
+
+    // Opens the volume, makes sure it has a change journal (noting its id and next USN), collects
+    // its names from the master file table or else the journal's enumeration and builds its tree
+    // into build_tables and build_volumes. False, with the failure recorded (FailVolumeScan) and
+    // the thread's last error set; a root text under two characters sets ERROR_INVALID_NAME alone.
+    bool IndexVolumeMft(const VolumeInfo& volume);
+
+    // The most records one volume may yield; tests lower it to reach the limit.
+    uint64_t volume_record_limit = kMaxVolumeRecords;
+
     // --- The snapshot file (snapshot_writer.cpp, snapshot_reader.cpp, install_base.cpp,
     //     snapshot_publish.cpp) -----------------------------------------------------------------
 

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "index/engine/volume_device.h"
+
 namespace quorl::index {
 
 // Reads `length` bytes at byte `offset` of the volume into `buffer`; true only when all of them
@@ -27,11 +29,11 @@ MftReadResult EnumerateMftRecordsResult(const NTFS_VOLUME_DATA_BUFFER& volumeDat
                                         const std::atomic<bool>* running, const MftProgressCallback& progress,
                                         const MftRecordCallback& record);
 
-// One seek and one synchronous read on a volume handle.
+// One seek and one synchronous read on a file or volume handle.
 bool ReadVolumeAt(HANDLE volume, uint64_t offset, void* buffer, uint32_t length);
 
-// Asks the file system for the volume's NTFS geometry, then scans through ReadVolumeAt.
-MftReadResult EnumerateMft(HANDLE volume, const std::atomic<bool>* running, const MftProgressCallback& progress,
-                           const MftRecordCallback& record);
+// Asks the volume for its NTFS geometry, then scans through the device's ReadAt.
+MftReadResult EnumerateMft(VolumeDevice& volume, const std::atomic<bool>* running,
+                           const MftProgressCallback& progress, const MftRecordCallback& record);
 
 }  // namespace quorl::index

@@ -11,16 +11,12 @@ bool ReadVolumeAt(HANDLE volume, uint64_t offset, void* buffer, uint32_t length)
     return ReadFile(volume, buffer, length, &read, nullptr) && read == length;
 }
 
-MftReadResult EnumerateMft(HANDLE volume, const std::atomic<bool>* running, const MftProgressCallback& progress,
-                           const MftRecordCallback& record) {
-    static_assert(sizeof(NTFS_VOLUME_DATA_BUFFER) == 96);
+MftReadResult EnumerateMft(VolumeDevice& volume, const std::atomic<bool>* running,
+                           const MftProgressCallback& progress, const MftRecordCallback& record) {
     NTFS_VOLUME_DATA_BUFFER volumeData{};
-    DWORD returned = 0;
-    if (!DeviceIoControl(volume, FSCTL_GET_NTFS_VOLUME_DATA, nullptr, 0, &volumeData, sizeof(volumeData), &returned,
-                         nullptr))
-        return MftReadResult::Failed;
-    const MftVolumeReader reader = [volume](uint64_t offset, void* buffer, uint32_t length) {
-        return ReadVolumeAt(volume, offset, buffer, length);
+    if (volume.GetNtfsVolumeData(volumeData) != 0) return MftReadResult::Failed;
+    const MftVolumeReader reader = [&volume](uint64_t offset, void* buffer, uint32_t length) {
+        return volume.ReadAt(offset, buffer, length) == 0;
     };
     return EnumerateMftRecordsResult(volumeData, reader, running, progress, record);
 }

@@ -1,10 +1,13 @@
 #include "index/engine/volume_access.h"
 
+#include <shlobj.h>
+
 #include <exception>
 #include <vector>
 
 #include "common/unique_handle.h"
 #include "fs/enumerate.h"
+#include "index/engine/windows_volume_device.h"
 #include "index/host/index_config.h"
 
 namespace quorl::index {
@@ -15,6 +18,18 @@ using FileHandle = quorl::common::UniqueHandle<quorl::common::FileHandleTraits>;
 
 constexpr size_t kLongPathUnits = 260;
 constexpr DWORD kFinalPathBufferUnits = 32768;
+
+// The file index of a folder, opened with no access rights so that neither sharing nor the
+// folder's own permissions stand in the way; 0 when it cannot be opened or read.
+uint64_t FolderReference(const std::wstring& path) {
+    if (path.empty()) return 0;
+    FileHandle folder(CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder) return 0;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(folder.Get(), &info)) return 0;
+    return (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
 
 class WindowsVolumes final : public VolumeAccess {
 public:
@@ -76,6 +91,33 @@ public:
 
     std::vector<VolumeInfo> ListVolumes(const IndexConfig& config) const override {
         return ListIndexVolumes(config);
+    }
+
+    bool IsUserAdmin() const override {
+        // A SID in a buffer of its own: nothing to free afterwards.
+        alignas(SID) BYTE administrators[SECURITY_MAX_SID_SIZE];
+        DWORD size = sizeof(administrators);
+        if (!CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &size)) return false;
+        BOOL member = FALSE;
+        return CheckTokenMembership(nullptr, administrators, &member) != FALSE && member != FALSE;
+    }
+
+    std::wstring ProfileFolder() const override {
+        wchar_t path[MAX_PATH] = {};
+        if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PROFILE, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
+        return path;
+    }
+
+    uint64_t RootReference(wchar_t drive_letter) const override {
+        wchar_t root[] = L"?:\\";
+        root[0] = drive_letter;
+        return FolderReference(root);
+    }
+
+    uint64_t IndexDirReference(const std::wstring& path) const override { return FolderReference(path); }
+
+    std::unique_ptr<VolumeDevice> Open(wchar_t drive_letter, VolumeOpenMode mode, uint32_t& error) const override {
+        return OpenWindowsVolume(drive_letter, mode, error);
     }
 };
 

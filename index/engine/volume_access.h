@@ -8,12 +8,14 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "fs/dir_entry.h"
 #include "app/index_clients/index_volumes.h"
 #include "index/engine/clocks.h"
+#include "index/engine/volume_device.h"
 
 namespace quorl::index {
 
@@ -40,6 +42,22 @@ public:
     // The present fixed and removable drives with the state the configuration gives each
     // (ListIndexVolumes); empty when the drives cannot be enumerated.
     virtual std::vector<VolumeInfo> ListVolumes(const IndexConfig& config) const = 0;
+
+    // --- The volumes themselves -----------------------------------------------------------------
+
+    // Whether the process is a member of BUILTIN\Administrators, without which no volume device
+    // opens.
+    virtual bool IsUserAdmin() const = 0;
+    // The user's profile folder (CSIDL_PROFILE); empty when the shell cannot name it.
+    virtual std::wstring ProfileFolder() const = 0;
+    // The file reference of the volume's root folder ("C:\"); 0 when it cannot be opened or read.
+    virtual uint64_t RootReference(wchar_t drive_letter) const = 0;
+    // The file reference of the index directory, the folder itself even when it is a reparse
+    // point; 0 when the path is empty or cannot be opened.
+    virtual uint64_t IndexDirReference(const std::wstring& path) const = 0;
+    // Opens the volume device "\\.\X:". Null, with the open's error in `error`, when it cannot be
+    // opened.
+    virtual std::unique_ptr<VolumeDevice> Open(wchar_t drive_letter, VolumeOpenMode mode, uint32_t& error) const = 0;
 };
 
 // The live file system and the system clocks; one object for the process, safe from every thread.

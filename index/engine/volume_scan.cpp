@@ -18,8 +18,8 @@ std::wstring FormatIndexingStatus(wchar_t drive_letter, uint64_t count) {
     return text;
 }
 
-bool AppendScanRecords(MftFile&& file, std::vector<ScanRecord>& records, bool& limit_reached) {
-    if (records.size() >= kMaxVolumeRecords) {
+bool AppendScanRecords(MftFile&& file, std::vector<ScanRecord>& records, bool& limit_reached, uint64_t limit) {
+    if (records.size() >= limit) {
         limit_reached = true;
         return false;
     }
@@ -35,7 +35,7 @@ bool AppendScanRecords(MftFile&& file, std::vector<ScanRecord>& records, bool& l
     const uint64_t size = primary.size;
     const uint64_t last_write = primary.lastWriteTime;
     for (MftFile::Link& link : file.links) {
-        if (records.size() >= kMaxVolumeRecords) {
+        if (records.size() >= limit) {
             limit_reached = true;
             return false;
         }

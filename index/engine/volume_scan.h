@@ -36,8 +36,9 @@ struct ScanRecord {
 
 // Appends a file of the master file table as its record and one record per further hard link.
 // False, with `limit_reached` set and nothing more appended, once the volume holds the most records
-// it may.
-bool AppendScanRecords(MftFile&& file, std::vector<ScanRecord>& records, bool& limit_reached);
+// it may (`limit`, lowered only by tests).
+bool AppendScanRecords(MftFile&& file, std::vector<ScanRecord>& records, bool& limit_reached,
+                       uint64_t limit = kMaxVolumeRecords);
 
 // "正在索引 C: 150000 项".
 std::wstring FormatIndexingStatus(wchar_t drive_letter, uint64_t count);

@@ -1,5 +1,8 @@
 #include "tests/index/engine/fake_volume_access.h"
 
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
 #include <cwctype>
 
 #include "index/engine/feed_paths.h"
@@ -14,6 +17,281 @@ constexpr uint64_t kFakeStartTick = 3600000;
 }  // namespace
 
 FakeVolumeAccess::FakeVolumeAccess() : unix_seconds_(kFakeStartUnixSeconds), tick_(kFakeStartTick) {}
+
+FakeVolumeAccess::~FakeVolumeAccess() = default;
+
+struct FakeVolumeAccess::VolumeState {
+    std::mutex mutex;
+    Volume volume;
+    VolumeCalls calls;
+    std::deque<DeviceReply> enumerations;
+    std::deque<DeviceReply> journal_reads;
+    // Manual reset, set while a journal read is queued: what a watching read waits for.
+    common::UniqueKernelHandle journal_ready{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    // The removal callbacks registered, by registration number, and the notices being delivered.
+    std::map<uint64_t, VolumeRemovalCallback> removal_callbacks;
+    uint64_t next_registration = 1;
+    uint32_t removals_in_flight = 0;
+    std::condition_variable removals_done;
+};
+
+namespace {
+
+using VolumeState = FakeVolumeAccess::VolumeState;
+using DeviceReply = FakeVolumeAccess::DeviceReply;
+
+// Copies a prepared answer into the caller's output as the device would have written it.
+uint32_t Answer(const DeviceReply& reply, void* output, uint32_t capacity, uint32_t& returned) {
+    returned = 0;
+    if (reply.error != 0) return reply.error;
+    const size_t copied = std::min<size_t>(reply.bytes.size(), capacity);
+    if (copied != 0) std::memcpy(output, reply.bytes.data(), copied);
+    returned = reply.returned.value_or(static_cast<uint32_t>(copied));
+    return 0;
+}
+
+class FakeRemovalRegistration final : public VolumeRemovalRegistration {
+public:
+    FakeRemovalRegistration(std::shared_ptr<VolumeState> state, uint64_t number)
+        : state_(std::move(state)), number_(number) {}
+    // Like the system's unregistration, waits until no notice is being delivered.
+    ~FakeRemovalRegistration() override {
+        std::unique_lock lock(state_->mutex);
+        state_->removal_callbacks.erase(number_);
+        state_->removals_done.wait(lock, [this] { return state_->removals_in_flight == 0; });
+    }
+
+private:
+    std::shared_ptr<VolumeState> state_;
+    uint64_t number_;
+};
+
+class FakeVolumeDevice final : public VolumeDevice {
+public:
+    FakeVolumeDevice(std::shared_ptr<VolumeState> state, VolumeOpenMode mode) : state_(std::move(state)), mode_(mode) {}
+    ~FakeVolumeDevice() override {
+        std::lock_guard lock(state_->mutex);
+        --state_->calls.open_devices;
+    }
+
+    uint32_t GetNtfsVolumeData(NTFS_VOLUME_DATA_BUFFER& data) override {
+        std::lock_guard lock(state_->mutex);
+        if (state_->volume.volume_data_error != 0) return state_->volume.volume_data_error;
+        data = state_->volume.volume_data;
+        return 0;
+    }
+
+    uint32_t ReadAt(uint64_t offset, void* buffer, uint32_t length) override {
+        MftVolumeReader reader;
+        {
+            std::lock_guard lock(state_->mutex);
+            ++state_->calls.reads;
+            reader = state_->volume.reader;
+        }
+        // The reader runs outside the lock: a test's reader may stop the engine or queue answers.
+        if (!reader) return ERROR_READ_FAULT;
+        return reader(offset, buffer, length) ? 0 : ERROR_READ_FAULT;
+    }
+
+    uint32_t QueryJournal(USN_JOURNAL_DATA_V0& data) override {
+        std::lock_guard lock(state_->mutex);
+        ++state_->calls.journal_queries;
+        const FakeVolumeAccess::Volume& volume = state_->volume;
+        if (!volume.journal_active) return volume.query_error;
+        data = {};
+        data.UsnJournalID = volume.journal_id;
+        data.NextUsn = volume.next_usn;
+        data.MaximumSize = 0x2000000;
+        data.AllocationDelta = 0x400000;
+        return 0;
+    }
+
+    uint32_t CreateJournal(uint64_t maximum_size, uint64_t allocation_delta) override {
+        std::lock_guard lock(state_->mutex);
+        state_->calls.journal_creations.emplace_back(maximum_size, allocation_delta);
+        if (state_->volume.create_error != 0) return state_->volume.create_error;
+        state_->volume.journal_active = true;
+        return 0;
+    }
+
+    uint32_t EnumUsnData(const MFT_ENUM_DATA_V0& input, void* output, uint32_t capacity,
+                         uint32_t& returned) override {
+        std::lock_guard lock(state_->mutex);
+        state_->calls.enumerations.push_back(input);
+        if (state_->enumerations.empty()) {
+            returned = 0;
+            return ERROR_HANDLE_EOF;
+        }
+        const DeviceReply reply = std::move(state_->enumerations.front());
+        state_->enumerations.pop_front();
+        return Answer(reply, output, capacity, returned);
+    }
+
+    uint32_t ReadJournal(const READ_USN_JOURNAL_DATA_V0& input, void* output, uint32_t capacity,
+                         uint32_t& returned) override {
+        std::lock_guard lock(state_->mutex);
+        state_->calls.journal_reads.push_back(input);
+        if (state_->journal_reads.empty()) {
+            // Nothing new: the journal answers the position it was asked from.
+            DeviceReply nothing;
+            nothing.bytes.resize(sizeof(int64_t));
+            std::memcpy(nothing.bytes.data(), &input.StartUsn, sizeof(int64_t));
+            return Answer(nothing, output, capacity, returned);
+        }
+        return TakeJournalRead(output, capacity, returned);
+    }
+
+    uint32_t WaitJournal(const READ_USN_JOURNAL_DATA_V0& input, void* output, uint32_t capacity,
+                         uint32_t& returned, std::span<const HANDLE> interrupts, size_t& interrupted) override {
+        returned = 0;
+        interrupted = interrupts.size();
+        if (mode_ != VolumeOpenMode::Watch) return ERROR_INVALID_FUNCTION;
+        if (interrupts.size() >= MAXIMUM_WAIT_OBJECTS) return ERROR_INVALID_PARAMETER;
+        {
+            std::lock_guard lock(state_->mutex);
+            state_->calls.journal_reads.push_back(input);
+        }
+        std::vector<HANDLE> waits{state_->journal_ready.Get()};
+        waits.insert(waits.end(), interrupts.begin(), interrupts.end());
+        for (;;) {
+            {
+                std::lock_guard lock(state_->mutex);
+                if (!state_->journal_reads.empty()) return TakeJournalRead(output, capacity, returned);
+            }
+            const DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(), FALSE, INFINITE);
+            if (woken == WAIT_FAILED) return GetLastError();
+            if (woken > WAIT_OBJECT_0 && woken < WAIT_OBJECT_0 + waits.size()) {
+                interrupted = woken - WAIT_OBJECT_0 - 1;
+                return ERROR_OPERATION_ABORTED;
+            }
+        }
+    }
+
+    std::unique_ptr<VolumeRemovalRegistration> RegisterRemoval(VolumeRemovalCallback callback) override {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->volume.removal_notices || !callback) return nullptr;
+        const uint64_t number = state_->next_registration++;
+        state_->removal_callbacks.emplace(number, std::move(callback));
+        return std::make_unique<FakeRemovalRegistration>(state_, number);
+    }
+
+private:
+    // The oldest queued read; the state's mutex is held.
+    uint32_t TakeJournalRead(void* output, uint32_t capacity, uint32_t& returned) {
+        const DeviceReply reply = std::move(state_->journal_reads.front());
+        state_->journal_reads.pop_front();
+        if (state_->journal_reads.empty()) ResetEvent(state_->journal_ready.Get());
+        return Answer(reply, output, capacity, returned);
+    }
+
+    std::shared_ptr<VolumeState> state_;
+    VolumeOpenMode mode_;
+};
+
+}  // namespace
+
+void FakeVolumeAccess::SetVolume(wchar_t drive_letter, Volume volume) {
+    const wchar_t letter = static_cast<wchar_t>(std::towupper(drive_letter));
+    std::shared_ptr<VolumeState> state;
+    {
+        std::lock_guard lock(mutex_);
+        std::shared_ptr<VolumeState>& slot = volumes_[letter];
+        if (!slot) slot = std::make_shared<VolumeState>();
+        state = slot;
+    }
+    std::lock_guard lock(state->mutex);
+    state->volume = std::move(volume);
+}
+
+std::shared_ptr<VolumeState> FakeVolumeAccess::FindVolume(wchar_t drive_letter) const {
+    std::lock_guard lock(mutex_);
+    const auto found = volumes_.find(static_cast<wchar_t>(std::towupper(drive_letter)));
+    return found == volumes_.end() ? nullptr : found->second;
+}
+
+void FakeVolumeAccess::QueueEnumeration(wchar_t drive_letter, DeviceReply reply) {
+    const std::shared_ptr<VolumeState> state = FindVolume(drive_letter);
+    if (!state) return;
+    std::lock_guard lock(state->mutex);
+    state->enumerations.push_back(std::move(reply));
+}
+
+void FakeVolumeAccess::QueueJournalRead(wchar_t drive_letter, DeviceReply reply) {
+    const std::shared_ptr<VolumeState> state = FindVolume(drive_letter);
+    if (!state) return;
+    std::lock_guard lock(state->mutex);
+    state->journal_reads.push_back(std::move(reply));
+    SetEvent(state->journal_ready.Get());
+}
+
+void FakeVolumeAccess::SendRemoval(wchar_t drive_letter, VolumeRemovalAction action) {
+    const std::shared_ptr<VolumeState> state = FindVolume(drive_letter);
+    if (!state) return;
+    std::vector<VolumeRemovalCallback> callbacks;
+    {
+        std::lock_guard lock(state->mutex);
+        for (const auto& [number, callback] : state->removal_callbacks) callbacks.push_back(callback);
+        ++state->removals_in_flight;
+    }
+    for (const VolumeRemovalCallback& callback : callbacks) callback(action);
+    std::lock_guard lock(state->mutex);
+    --state->removals_in_flight;
+    state->removals_done.notify_all();
+}
+
+FakeVolumeAccess::VolumeCalls FakeVolumeAccess::Calls(wchar_t drive_letter) const {
+    const std::shared_ptr<VolumeState> state = FindVolume(drive_letter);
+    if (!state) return {};
+    std::lock_guard lock(state->mutex);
+    return state->calls;
+}
+
+void FakeVolumeAccess::SetProfileFolder(std::wstring folder) {
+    std::lock_guard lock(mutex_);
+    profile_folder_ = std::move(folder);
+}
+
+void FakeVolumeAccess::SetIndexDirReference(const std::wstring& path, uint64_t reference) {
+    std::lock_guard lock(mutex_);
+    index_dir_references_[NormalizeFeedPath(path)] = reference;
+}
+
+std::wstring FakeVolumeAccess::ProfileFolder() const {
+    std::lock_guard lock(mutex_);
+    return profile_folder_;
+}
+
+uint64_t FakeVolumeAccess::RootReference(wchar_t drive_letter) const {
+    const std::shared_ptr<VolumeState> state = FindVolume(drive_letter);
+    if (!state) return 0;
+    std::lock_guard lock(state->mutex);
+    return state->volume.root_reference;
+}
+
+uint64_t FakeVolumeAccess::IndexDirReference(const std::wstring& path) const {
+    std::lock_guard lock(mutex_);
+    const auto found = path.empty() ? index_dir_references_.end() : index_dir_references_.find(NormalizeFeedPath(path));
+    return found == index_dir_references_.end() ? 0 : found->second;
+}
+
+std::unique_ptr<VolumeDevice> FakeVolumeAccess::Open(wchar_t drive_letter, VolumeOpenMode mode,
+                                                     uint32_t& error) const {
+    const std::shared_ptr<VolumeState> state = FindVolume(drive_letter);
+    if (!state) {
+        // Only test volumes exist here; every other drive is as absent as a letter without a disk.
+        error = ERROR_FILE_NOT_FOUND;
+        return nullptr;
+    }
+    std::lock_guard lock(state->mutex);
+    state->calls.opens.push_back(mode);
+    if (state->volume.open_error != 0) {
+        error = state->volume.open_error;
+        return nullptr;
+    }
+    error = 0;
+    ++state->calls.open_devices;
+    return std::make_unique<FakeVolumeDevice>(state, mode);
+}
 
 void FakeVolumeAccess::SetItem(const std::wstring& path, Item item) {
     std::lock_guard lock(mutex_);

@@ -4,15 +4,24 @@
 // still until the test moves them. Paths are looked up in their feed-normalized form, so case,
 // '/' and long-path prefixes do not matter, as on Windows. The drives are a table too, listed by
 // the program's own volume listing; the configuration is the one the test gives, or fails to load.
+// The volume devices are test volumes of their own: a master file table served by a reader (the
+// hand-made volumes of mft_record_builder.h, an NTFS image, a file), a journal the test describes,
+// enumeration and journal reads answered from queues of prepared buffers or errors, and removal
+// notices the test sends. Only the drive letters the test sets up open.
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "common/unique_handle.h"
+#include "index/engine/mft_reader.h"
 #include "index/engine/volume_access.h"
 
 namespace quorl::index::test {
@@ -37,8 +46,49 @@ public:
         bool readable = true;  // GetVolumeInformationW succeeds
     };
 
+    // One answer of a control request: its error, else the bytes it returns. `returned` reports
+    // another byte count than the bytes hold (the bytes are copied up to the output's size).
+    struct DeviceReply {
+        uint32_t error = 0;
+        std::vector<unsigned char> bytes;
+        std::optional<uint32_t> returned;
+    };
+
+    // One test volume: what its device answers.
+    struct Volume {
+        uint32_t open_error = 0;  // Open fails with it when not 0
+        uint32_t volume_data_error = 0;
+        NTFS_VOLUME_DATA_BUFFER volume_data{};
+        // Serves ReadAt; without one every read answers ERROR_READ_FAULT.
+        MftVolumeReader reader;
+        // The journal: while not active, QueryJournal answers query_error.
+        bool journal_active = true;
+        uint32_t query_error = ERROR_JOURNAL_NOT_ACTIVE;
+        uint64_t journal_id = 0;
+        int64_t next_usn = 0;
+        // CreateJournal answers it; when it is 0 the journal becomes active.
+        uint32_t create_error = 0;
+        uint64_t root_reference = 0;
+        // Whether RegisterRemoval takes the callback, as it does on Windows.
+        bool removal_notices = true;
+    };
+
+    // What one volume was asked, in order.
+    struct VolumeCalls {
+        std::vector<VolumeOpenMode> opens;
+        uint32_t open_devices = 0;  // devices not yet destroyed
+        uint32_t journal_queries = 0;
+        std::vector<std::pair<uint64_t, uint64_t>> journal_creations;  // maximum size, allocation delta
+        std::vector<MFT_ENUM_DATA_V0> enumerations;
+        std::vector<READ_USN_JOURNAL_DATA_V0> journal_reads;  // ReadJournal and WaitJournal
+        uint64_t reads = 0;                                   // ReadAt
+    };
+
+    struct VolumeState;
+
     // A wall clock of 2026-12-01 and a tick count of one hour, both standing still.
     FakeVolumeAccess();
+    ~FakeVolumeAccess() override;
 
     void SetItem(const std::wstring& path, Item item);
     void RemoveItem(const std::wstring& path);
@@ -48,6 +98,22 @@ public:
     void SetDrives(std::vector<Drive> drives);
     // What LoadConfiguration gives; with `loads` false it fails as a damaged file does.
     void SetConfiguration(IndexConfig config, bool loads);
+
+    // Sets up the test volume of the drive letter, or changes what it answers from now on (its
+    // queues and calls are kept).
+    void SetVolume(wchar_t drive_letter, Volume volume);
+    // FSCTL_ENUM_USN_DATA answers these in order, then ERROR_HANDLE_EOF.
+    void QueueEnumeration(wchar_t drive_letter, DeviceReply reply);
+    // FSCTL_READ_USN_JOURNAL answers these in order; with none queued a direct read answers only
+    // the request's start USN and a watching read waits for the next one queued.
+    void QueueJournalRead(wchar_t drive_letter, DeviceReply reply);
+    // Sends the action to every removal callback registered on the volume's open devices, on the
+    // calling thread, and returns when they have returned.
+    void SendRemoval(wchar_t drive_letter, VolumeRemovalAction action);
+    VolumeCalls Calls(wchar_t drive_letter) const;
+    void SetUserAdmin(bool admin) { admin_.store(admin); }
+    void SetProfileFolder(std::wstring folder);
+    void SetIndexDirReference(const std::wstring& path, uint64_t reference);
 
     void SetUnixTime(uint64_t seconds) { unix_seconds_.store(seconds); }
     void AdvanceSeconds(uint64_t seconds) {
@@ -71,8 +137,15 @@ public:
     bool ListDirectory(const std::wstring& path, std::vector<fs::DirEntry>& out) const override;
     bool LoadConfiguration(IndexConfig& config) const override;
     std::vector<VolumeInfo> ListVolumes(const IndexConfig& config) const override;
+    bool IsUserAdmin() const override { return admin_.load(); }
+    std::wstring ProfileFolder() const override;
+    uint64_t RootReference(wchar_t drive_letter) const override;
+    uint64_t IndexDirReference(const std::wstring& path) const override;
+    std::unique_ptr<VolumeDevice> Open(wchar_t drive_letter, VolumeOpenMode mode, uint32_t& error) const override;
 
 private:
+    std::shared_ptr<VolumeState> FindVolume(wchar_t drive_letter) const;
+
     // The item of the path, or false with ERROR_FILE_NOT_FOUND as the last error.
     bool Find(const std::wstring& path, Item& item) const;
 
@@ -88,6 +161,10 @@ private:
     std::atomic<uint64_t> unix_seconds_;
     std::atomic<uint64_t> tick_;
     mutable std::atomic<uint64_t> probes_{0};
+    std::map<wchar_t, std::shared_ptr<VolumeState>> volumes_;
+    std::map<std::wstring, uint64_t> index_dir_references_;
+    std::wstring profile_folder_;
+    std::atomic<bool> admin_{true};
 };
 
 }  // namespace quorl::index::test

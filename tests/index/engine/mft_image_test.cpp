@@ -213,14 +213,5 @@ TEST(MftImage, ReadVolumeAtReadsExactlyOrFails) {
     EXPECT_EQ(std::memcmp(buffer.data(), "NTFS", 4), 0);
 }
 
-TEST(MftImage, AFileIsNoVolumeToAskForGeometry) {
-    const common::UniqueFile image = OpenImage(L"fresh.ntfs");
-    ASSERT_TRUE(image.IsValid());
-    size_t delivered = 0;
-    EXPECT_EQ(EnumerateMft(image.Get(), nullptr, {}, [&](MftFile&&) { return ++delivered, true; }),
-              MftReadResult::Failed);
-    EXPECT_EQ(delivered, 0u);
-}
-
 }  // namespace
 }  // namespace quorl::index
