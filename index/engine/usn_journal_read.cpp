@@ -117,9 +117,11 @@ bool ReadJournalDirect(Engine& engine, VolumeDevice& device, uint64_t journal_id
             batch.error = error;
             return false;
         }
-        if (returned < kNextUsnBytes) return true;
-        const size_t record_bytes = returned - kNextUsnBytes;
-        if (returned <= kJournalReadBytes && batch.records.size() + record_bytes > kDirectBatchBytes) {
+        // A read always answers at least the next USN; a shorter answer is refused as the watcher
+        // refuses it, rather than taken for the end of the journal.
+        const size_t record_bytes = returned >= kNextUsnBytes ? returned - kNextUsnBytes : 0;
+        if (returned >= kNextUsnBytes && returned <= kJournalReadBytes &&
+            batch.records.size() + record_bytes > kDirectBatchBytes) {
             // This buffer is read again by the next pass, from the position committed now.
             batch.more = true;
             return true;

@@ -136,9 +136,6 @@ protected:
         SetLastError(0);
         const bool result = fx_.engine.ReadUsnJournal(volume);
         const uint32_t error = GetLastError();
-        if (bytes.size() < 8) {
-            return result && volume.next_usn == kMutationFirstUsn ? "" : "a short answer is not the end";
-        }
         if (!whole) {
             if (result) return "a damaged read was taken";
             if (error != ERROR_INVALID_DATA) return "a damaged read failed with another error";

@@ -159,8 +159,6 @@ TEST_F(UsnJournalReadTest, AppliesAndCommitsWhatTheJournalAnswers) {
         {"only the same USN",
          [](UsnJournalReadTest&) { return std::vector<Reply>{ReplyOf(UsnReadBuffer(kPassFirstUsn, {}))}; },
          "no_changes", 0, false, false, kPassFirstUsn, false, 1},
-        {"fewer bytes than a USN", [](UsnJournalReadTest&) { return std::vector<Reply>{ReplyOf(Bytes(4, 0))}; },
-         "no_changes", 0, false, false, kPassFirstUsn, false, 1},
         {"only another USN", [](UsnJournalReadTest&) { return std::vector<Reply>{ReplyOf(UsnReadBuffer(8192, {}))}; },
          "apply", 0, false, false, 8192, true, 1},
         {"a create",
@@ -312,8 +310,8 @@ TEST_F(UsnJournalReadTest, AVolumeThatDoesNotOpenFailsThePass) {
     EXPECT_EQ(volume().journal_id, test_usn::kJournalId);
 }
 
-// A read whose records do not all pass the record check is applied in no part: the pass fails,
-// the position stays and the journal keeps its id.
+// A read that is not its next USN followed by records that all pass the record check is applied in
+// no part: the pass fails, the position stays and the journal keeps its id.
 TEST_F(UsnJournalReadTest, ADamagedReadIsAppliedInNoPart) {
     const Bytes create = CreateOf(Ref(70), L"x.txt");
     const Bytes whole = UsnReadBuffer(8192, {create});
@@ -338,6 +336,8 @@ TEST_F(UsnJournalReadTest, ADamagedReadIsAppliedInNoPart) {
                                                    .NameLengthField(0x400)
                                                    .Build()}))}},
         {"a record cut short", {ReplyOf(cut)}},
+        {"fewer bytes than the next USN", {ReplyOf(Bytes(4, 0))}},
+        {"no bytes", {ReplyOf({})}},
         {"more bytes than a read holds", {overlong}},
         {"the second read damaged", {ReplyOf(whole), ReplyOf(cut)}},
     };
