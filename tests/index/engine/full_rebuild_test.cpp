@@ -245,8 +245,9 @@ TEST(FullRebuild, AnUnwritableIndexFolderLeavesTheIndexSearchableFromMemory) {
     // A folder in the way of the written file makes the write fail.
     const std::wstring temporary = CurrentSnapshotPath() + L".tmp";
     ASSERT_TRUE(CreateDirectoryW(temporary.c_str(), nullptr));
+    // new.txt comes before a.txt on the volume, so that the new index gives it a.txt's old id.
     VolumeSpec x = VolumeX();
-    x.entries.push_back({L"new.txt"});
+    x.entries.insert(x.entries.begin() + 2, {L"new.txt"});
     m.Plug(x);
     m.access.AdvanceSeconds(10);
 
@@ -263,7 +264,7 @@ TEST(FullRebuild, AnUnwritableIndexFolderLeavesTheIndexSearchableFromMemory) {
     EXPECT_FALSE(m.engine.rebuilding.load());
     EXPECT_FALSE(m.engine.rebuild_pending.load());
     ASSERT_EQ(m.engine.volumes.size(), 1u);
-    EXPECT_EQ(m.engine.FindNodeByFrn(m.engine.volumes[0], (uint64_t{1} << 48) | 4), m.engine.FindPath(L"X:\\new.txt"));
+    EXPECT_EQ(m.engine.FindNodeByFrn(m.engine.volumes[0], (uint64_t{1} << 48) | 3), m.engine.FindPath(L"X:\\new.txt"));
     EXPECT_TRUE(m.engine.build_volumes.empty());
 
     const std::vector<quorl::test::EventLine> ends = m.Events("index_rebuild_end");
@@ -275,9 +276,13 @@ TEST(FullRebuild, AnUnwritableIndexFolderLeavesTheIndexSearchableFromMemory) {
     ASSERT_EQ(failed.size(), 1u);
     EXPECT_EQ(failed[0].Field("error"), uint64_t{ERROR_ACCESS_DENIED});
 
-    // Nothing logs into the saved base's logs any more, which still belong to it.
+    // Nothing logs into the saved base's logs any more, which still belong to it: new.txt deleted
+    // now, and logged as the journal logs it, must not take a.txt from the saved base.
     EXPECT_TRUE(m.engine.delta_logs.empty());
-    EXPECT_EQ(m.engine.DeltaLogFor(L'X'), nullptr);
+    if (DeltaLog* log = m.engine.DeltaLogFor(L'X')) {
+        log->AppendRemove(m.engine.FindPath(L"X:\\new.txt"));
+        log->Close();
+    }
     EXPECT_EQ(ReadLogHeader(log_path).base_built, saved_built);
     // A restart finds the saved base as it was.
     ASSERT_TRUE(RemoveDirectoryW(temporary.c_str()));

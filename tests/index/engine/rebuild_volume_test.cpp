@@ -36,28 +36,29 @@ void BuildIndex(RebuildMachine& m) {
     m.access.AdvanceSeconds(10);
 }
 
+// X comes first in the index, so every node of Y, which it keeps, takes a new id.
 TEST(RebuildVolume, ReplacesOneVolumeAndKeepsTheOthers) {
     RebuildMachine m;
     BuildIndex(m);
     const uint64_t built = m.engine.base_built;
-    m.Plug(ChangedY());
-    // X is no longer wanted: its top node is hidden from results, and stays hidden.
+    m.Plug({L'X', false, {{L"docs", -1, true}, {L"new.txt", 0}, {L"video", -1, true}}});
+    // Y is no longer wanted: its top node is hidden from results, and stays hidden.
     {
         std::lock_guard exclusive(m.engine.index_lock);
-        m.engine.UpdateExcludedRoots({m.Info(L'Y')}, false);
+        m.engine.UpdateExcludedRoots({m.Info(L'X')}, false);
     }
-    ASSERT_TRUE(FindPaths(m.engine, L"b.txt").empty());
+    ASSERT_TRUE(FindPaths(m.engine, L"song").empty());
     std::wstring status_during_scan;
-    m.OnNextRead(L'Y', [&] { status_during_scan = m.engine.GetStatusText(); });
+    m.OnNextRead(L'X', [&] { status_during_scan = m.engine.GetStatusText(); });
 
-    ASSERT_TRUE(m.engine.RebuildVolume(m.Info(L'Y')));
+    ASSERT_TRUE(m.engine.RebuildVolume(m.Info(L'X')));
 
-    EXPECT_EQ(status_during_scan, L"正在重建 Y:\\ 的索引…");
-    EXPECT_EQ(m.engine.GetStatusText(), L"Y:\\ 的索引已重建完成");
+    EXPECT_EQ(status_during_scan, L"正在重建 X:\\ 的索引…");
+    EXPECT_EQ(m.engine.GetStatusText(), L"X:\\ 的索引已重建完成");
     EXPECT_EQ(LivePaths(m.engine),
-              (std::vector<std::wstring>{L"X:\\", L"X:\\$MFT", L"X:\\a.txt", L"X:\\docs", L"X:\\docs\\b.txt", L"Y:\\",
-                                         L"Y:\\$MFT", L"Y:\\music", L"Y:\\music\\new.mp3", L"Y:\\video"}));
-    EXPECT_EQ(m.engine.indexed_count.load(), 10u);
+              (std::vector<std::wstring>{L"X:\\", L"X:\\$MFT", L"X:\\docs", L"X:\\docs\\new.txt", L"X:\\video",
+                                         L"Y:\\", L"Y:\\$MFT", L"Y:\\music", L"Y:\\music\\song.mp3"}));
+    EXPECT_EQ(m.engine.indexed_count.load(), 9u);
     EXPECT_EQ(m.engine.base_built, m.access.UnixTimeNow());
     EXPECT_GT(m.engine.base_built, built);
     ASSERT_NE(m.engine.base.header, nullptr);
@@ -72,14 +73,14 @@ TEST(RebuildVolume, ReplacesOneVolumeAndKeepsTheOthers) {
     const Engine::VolState* y = FindVolume(m.engine, L'Y');
     ASSERT_NE(x, nullptr);
     ASSERT_NE(y, nullptr);
-    EXPECT_EQ(m.engine.NodePath(m.engine.FindNodeByFrn(*x, (uint64_t{1} << 48) | 2)), L"X:\\docs\\b.txt");
-    EXPECT_EQ(m.engine.NodePath(m.engine.FindNodeByFrn(*y, (uint64_t{1} << 48) | 2)), L"Y:\\music\\new.mp3");
-    EXPECT_EQ(x->journal_id, JournalIdOf(L'X'));
+    EXPECT_EQ(m.engine.NodePath(m.engine.FindNodeByFrn(*y, (uint64_t{1} << 48) | 2)), L"Y:\\music\\song.mp3");
+    EXPECT_EQ(m.engine.NodePath(m.engine.FindNodeByFrn(*x, (uint64_t{1} << 48) | 2)), L"X:\\docs\\new.txt");
+    EXPECT_EQ(y->journal_id, JournalIdOf(L'Y'));
+    EXPECT_EQ(y->node_count, 4u);
     EXPECT_EQ(x->node_count, 5u);
-    EXPECT_EQ(y->node_count, 5u);
-    EXPECT_EQ(m.engine.excluded_root_ids, std::vector<int32_t>{x->root_id});
-    EXPECT_TRUE(FindPaths(m.engine, L"b.txt").empty());
-    EXPECT_EQ(FindPaths(m.engine, L"new.mp3"), std::vector<std::wstring>{L"Y:\\music\\new.mp3"});
+    EXPECT_EQ(m.engine.excluded_root_ids, std::vector<int32_t>{y->root_id});
+    EXPECT_TRUE(FindPaths(m.engine, L"song").empty());
+    EXPECT_EQ(FindPaths(m.engine, L"new.txt"), std::vector<std::wstring>{L"X:\\docs\\new.txt"});
 
     // Published with the volume shards, and the logs start for the new base.
     ShardManifest manifest;
@@ -87,7 +88,7 @@ TEST(RebuildVolume, ReplacesOneVolumeAndKeepsTheOthers) {
     EXPECT_EQ(manifest.active_built, m.engine.base_built);
     EXPECT_TRUE(m.engine.shards_attached);
     EXPECT_EQ(m.engine.volume_shards.size(), 2u);
-    EXPECT_NE(m.engine.DeltaLogFor(L'Y'), nullptr);
+    EXPECT_NE(m.engine.DeltaLogFor(L'X'), nullptr);
     EXPECT_EQ(m.Events("index_rebuild_end").size(), 1u) << "only the full rebuild reports its end";
 }
 
