@@ -79,6 +79,7 @@ void Engine::FullRebuild(const char* reason) {
             PostProgress(true);
             if (notify_window != nullptr && notify_message != 0) PostMessageW(notify_window, notify_message, 1, 0);
         } else {
+            // As when a volume fails: the previous index stays, and another rebuild is asked for.
             run.volume_failed = true;
             AbandonRebuild(run);
         }
