@@ -661,7 +661,7 @@ public:
     void UpdateExcludedRoots(const std::vector<VolumeInfo>& wanted, bool add_only);
     // Takes the configuration's excluded paths and node_modules switch under index_lock exclusive
     // and runs `action` (may be empty) before it lets go of the lock.
-    void ApplyExclusions(const IndexConfig& config, const std::function<void()>& action);
+    void ApplyExclusions(const IndexConfig& config, const std::function<void()>& action = {});
 
     // --- Volume states (volume_states.cpp) ------------------------------------------------------
 
