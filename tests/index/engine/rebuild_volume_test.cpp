@@ -92,6 +92,36 @@ TEST(RebuildVolume, ReplacesOneVolumeAndKeepsTheOthers) {
     EXPECT_EQ(m.Events("index_rebuild_end").size(), 1u) << "only the full rebuild reports its end";
 }
 
+// The new base never takes the stamp of the one it replaces, whose delta logs would then be taken
+// for its own.
+TEST(RebuildVolume, TheStampAlwaysMovesOn) {
+    const struct {
+        const char* name;
+        int64_t clock_step;  // seconds from the previous base's stamp
+        uint64_t stamp_step;
+    } cases[] = {
+        {"the clock moved on", 10, 10},
+        {"within the second of the previous base", 0, 1},
+        {"the clock went back", -100, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RebuildMachine m;
+        BuildIndex(m);
+        const uint64_t built = m.engine.base_built;
+        m.access.SetUnixTime(static_cast<uint64_t>(static_cast<int64_t>(built) + c.clock_step));
+        m.Plug(ChangedY());
+
+        ASSERT_TRUE(m.engine.RebuildVolume(m.Info(L'Y')));
+
+        EXPECT_EQ(m.engine.base_built, built + c.stamp_step);
+        ShardManifest manifest;
+        ASSERT_TRUE(ReadShardManifest(AggregateShardPaths().manifest, manifest, nullptr));
+        EXPECT_EQ(manifest.active_built, built + c.stamp_step);
+        EXPECT_EQ(FindPaths(m.engine, L"new.mp3"), std::vector<std::wstring>{L"Y:\\music\\new.mp3"});
+    }
+}
+
 // Every failure returns false with the live index, its count and its stamp as they were.
 TEST(RebuildVolume, AFailureLeavesTheLiveIndexUntouched) {
     enum class Fault { OpenRefused, Stopped, OutOfMemory, WriteBlocked, NotInIndex, UserScope };
