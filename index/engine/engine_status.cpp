@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/runtime_log.h"
@@ -44,6 +46,15 @@ void Engine::PostProgress(bool force) {
         if (now < last + kProgressIntervalMs || !last_progress_post.compare_exchange_strong(last, now)) return;
     }
     PostMessageW(notify_window, notify_message, 0, 0);
+}
+
+std::wstring FormatIndexedStatus(uint64_t count, std::wstring_view suffix) {
+    std::wstring text = L"已索引 " + std::to_wstring(count) + L" 项";
+    if (!suffix.empty()) {
+        text += L" · ";
+        text += suffix;
+    }
+    return text;
 }
 
 bool Engine::FailOperation(const char* event, uint32_t error, std::wstring_view detail) {

@@ -87,7 +87,9 @@ public:
         }
     }
 
-    bool LoadConfiguration(IndexConfig& config) const override { return LoadIndexConfig(config); }
+    bool LoadConfiguration(IndexConfig& config, std::wstring* error = nullptr) const override {
+        return LoadIndexConfig(config, error);
+    }
 
     std::vector<VolumeInfo> ListVolumes(const IndexConfig& config) const override {
         return ListIndexVolumes(config);

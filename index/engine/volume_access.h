@@ -37,8 +37,9 @@ public:
     // lists them; false, with `out` to be discarded, when the folder cannot be listed.
     virtual bool ListDirectory(const std::wstring& path, std::vector<fs::DirEntry>& out) const = 0;
     // The saved index configuration (LoadIndexConfig): false, with the record marked as failed and
-    // the thread's last error set, when the file exists but cannot be read or parsed.
-    virtual bool LoadConfiguration(IndexConfig& config) const = 0;
+    // the thread's last error set, when the file exists but cannot be read or parsed; the text
+    // shown for the failure goes to `error` when it is not null.
+    virtual bool LoadConfiguration(IndexConfig& config, std::wstring* error = nullptr) const = 0;
     // The present fixed and removable drives with the state the configuration gives each
     // (ListIndexVolumes); empty when the drives cannot be enumerated.
     virtual std::vector<VolumeInfo> ListVolumes(const IndexConfig& config) const = 0;

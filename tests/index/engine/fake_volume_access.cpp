@@ -408,11 +408,12 @@ void FakeVolumeAccess::SetConfiguration(IndexConfig config, bool loads) {
     configuration_fails_ = !loads;
 }
 
-bool FakeVolumeAccess::LoadConfiguration(IndexConfig& config) const {
+bool FakeVolumeAccess::LoadConfiguration(IndexConfig& config, std::wstring* error) const {
     ++configuration_loads_;
     std::lock_guard lock(mutex_);
     if (configuration_fails_) {
         config.load_failed = true;
+        if (error != nullptr) *error = L"索引配置为空或损坏";
         SetLastError(ERROR_INVALID_DATA);
         return false;
     }

@@ -99,7 +99,8 @@ public:
     // What ListDirectory gives for the folder; a folder without a listing cannot be listed.
     void SetListing(const std::wstring& folder, std::vector<fs::DirEntry> entries);
     void SetDrives(std::vector<Drive> drives);
-    // What LoadConfiguration gives; with `loads` false it fails as a damaged file does.
+    // What LoadConfiguration gives; with `loads` false it fails as a damaged file does, with the
+    // loader's text for one.
     void SetConfiguration(IndexConfig config, bool loads);
 
     // Sets up the test volume of the drive letter, or changes what it answers from now on (its
@@ -146,7 +147,7 @@ public:
     uint64_t FileReferenceOfPath(const std::wstring& path) const override;
     std::wstring FinalPathOfFileId(wchar_t drive_letter, uint64_t file_reference) const override;
     bool ListDirectory(const std::wstring& path, std::vector<fs::DirEntry>& out) const override;
-    bool LoadConfiguration(IndexConfig& config) const override;
+    bool LoadConfiguration(IndexConfig& config, std::wstring* error = nullptr) const override;
     std::vector<VolumeInfo> ListVolumes(const IndexConfig& config) const override;
     bool IsUserAdmin() const override { return admin_.load(); }
     std::wstring ProfileFolder() const override;
