@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/places/places_catalog.h"
@@ -73,8 +74,12 @@ TEST_F(TagBatchApplyTest, TheHostAnswersTwoForAnUnknownTagAndOneForAKnownOne) {
     EXPECT_EQ(HandleForwardedLaunch(*state_, data), kTagBatchUnknownTag);
     EXPECT_TRUE(app::GetShellTagRunState().batches.pending.empty());
 
-    for (const std::wstring& tag : {urgent_, std::wstring(L"0")}) {
-        text = app::BuildTagBatch({tag, L"C:\\a.txt", 0, L"{00000000-0000-0000-0000-00000000000" + tag.substr(0, 1) + L"}"});
+    // Each batch has an id of its own: the tag key is a random GUID, so an id made from its first
+    // character would now and then repeat the other batch's and be taken as that batch sent again.
+    const std::pair<std::wstring, wchar_t> batches[] = {{urgent_, L'2'}, {L"0", L'3'}};
+    for (const auto& [tag, id_digit] : batches) {
+        const std::wstring id = std::wstring(L"{00000000-0000-0000-0000-00000000000") + id_digit + L"}";
+        text = app::BuildTagBatch({tag, L"C:\\a.txt", 0, id});
         text.push_back(L'\0');
         data = {app::kTagBatchCopyData, static_cast<DWORD>(text.size() * 2), text.data()};
         EXPECT_EQ(HandleForwardedLaunch(*state_, data), kTagBatchTaken) << std::string(tag.begin(), tag.end());
