@@ -1,5 +1,7 @@
 #include <windows.h>
 
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/runtime_log.h"
@@ -35,7 +37,7 @@ void Engine::SetStatusText(std::wstring text) {
 
 void Engine::PostProgress(bool force) {
     if (notify_window == nullptr || notify_message == 0) return;
-    const uint64_t now = GetTickCount64();
+    const uint64_t now = volume_access.GetTickCount64();
     uint64_t last = last_progress_post.load();
     if (force) {
         last_progress_post.store(now);
@@ -43,7 +45,21 @@ void Engine::PostProgress(bool force) {
         // Of the threads that find the interval passed, only the one that moves the tick on posts.
         if (now < last + kProgressIntervalMs || !last_progress_post.compare_exchange_strong(last, now)) return;
     }
-    PostMessageW(notify_window, notify_message, 0, 0);
+    PostNotification(kNotifyProgress);
+}
+
+void Engine::PostNotification(WPARAM kind) const {
+    if (notify_window == nullptr || notify_message == 0) return;
+    PostMessageW(notify_window, notify_message, kind, 0);
+}
+
+std::wstring FormatIndexedStatus(uint64_t count, std::wstring_view suffix) {
+    std::wstring text = L"已索引 " + std::to_wstring(count) + L" 项";
+    if (!suffix.empty()) {
+        text += L" · ";
+        text += suffix;
+    }
+    return text;
 }
 
 bool Engine::FailOperation(const char* event, uint32_t error, std::wstring_view detail) {

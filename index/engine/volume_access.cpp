@@ -87,7 +87,9 @@ public:
         }
     }
 
-    bool LoadConfiguration(IndexConfig& config) const override { return LoadIndexConfig(config); }
+    bool LoadConfiguration(IndexConfig& config, std::wstring* error = nullptr) const override {
+        return LoadIndexConfig(config, error);
+    }
 
     std::vector<VolumeInfo> ListVolumes(const IndexConfig& config) const override {
         return ListIndexVolumes(config);
@@ -118,6 +120,14 @@ public:
 
     std::unique_ptr<VolumeDevice> Open(wchar_t drive_letter, VolumeOpenMode mode, uint32_t& error) const override {
         return OpenWindowsVolume(drive_letter, mode, error);
+    }
+
+    DWORD WaitForAny(std::span<const HANDLE> handles, DWORD timeout_ms) const override {
+        if (handles.empty() || handles.size() > MAXIMUM_WAIT_OBJECTS) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return WAIT_FAILED;
+        }
+        return WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout_ms);
     }
 };
 

@@ -1,6 +1,7 @@
 #include "tests/index/engine/fake_volume_access.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <cwctype>
@@ -13,6 +14,8 @@ namespace {
 
 constexpr uint64_t kFakeStartUnixSeconds = 1796083200;  // 2026-12-01 00:00 UTC
 constexpr uint64_t kFakeStartTick = 3600000;
+// Only a failing test waits this long for the worker to reach a wait.
+constexpr uint64_t kFakeWaitFailureBoundMs = 30000;
 
 }  // namespace
 
@@ -381,11 +384,12 @@ void FakeVolumeAccess::SetConfiguration(IndexConfig config, bool loads) {
     configuration_fails_ = !loads;
 }
 
-bool FakeVolumeAccess::LoadConfiguration(IndexConfig& config) const {
+bool FakeVolumeAccess::LoadConfiguration(IndexConfig& config, std::wstring* error) const {
     ++configuration_loads_;
     std::lock_guard lock(mutex_);
     if (configuration_fails_) {
         config.load_failed = true;
+        if (error != nullptr) *error = L"索引配置为空或损坏";
         SetLastError(ERROR_INVALID_DATA);
         return false;
     }
@@ -394,6 +398,7 @@ bool FakeVolumeAccess::LoadConfiguration(IndexConfig& config) const {
 }
 
 std::vector<VolumeInfo> FakeVolumeAccess::ListVolumes(const IndexConfig& config) const {
+    ++volume_listings_;
     std::vector<Drive> drives;
     {
         std::lock_guard lock(mutex_);
@@ -422,6 +427,52 @@ std::vector<VolumeInfo> FakeVolumeAccess::ListVolumes(const IndexConfig& config)
         return drive->readable;
     };
     return ListIndexVolumes(config, probe);
+}
+
+void FakeVolumeAccess::ExpireWaits(uint32_t count) {
+    {
+        std::lock_guard lock(wait_mutex_);
+        expirations_ += count;
+    }
+    SetEvent(expired_.Get());
+}
+
+bool FakeVolumeAccess::AwaitWaits(size_t count) const {
+    std::unique_lock lock(wait_mutex_);
+    return waits_changed_.wait_for(lock, std::chrono::milliseconds(kFakeWaitFailureBoundMs),
+                                   [&] { return waits_.size() >= count; });
+}
+
+std::vector<FakeVolumeAccess::WaitCall> FakeVolumeAccess::Waits() const {
+    std::lock_guard lock(wait_mutex_);
+    return waits_;
+}
+
+DWORD FakeVolumeAccess::WaitForAny(std::span<const HANDLE> handles, DWORD timeout_ms) const {
+    {
+        std::lock_guard lock(wait_mutex_);
+        waits_.push_back({{handles.begin(), handles.end()}, timeout_ms});
+    }
+    waits_changed_.notify_all();
+    if (handles.empty() || handles.size() > MAXIMUM_WAIT_OBJECTS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    const size_t held = std::min<size_t>(handles.size(), MAXIMUM_WAIT_OBJECTS - 1);
+    std::vector<HANDLE> list(handles.begin(), handles.begin() + static_cast<ptrdiff_t>(held));
+    list.push_back(expired_.Get());
+    const DWORD own = WAIT_OBJECT_0 + static_cast<DWORD>(list.size() - 1);
+    for (;;) {
+        {
+            std::lock_guard lock(wait_mutex_);
+            if (expirations_ != 0) {
+                expirations_ -= 1;
+                return WAIT_TIMEOUT;
+            }
+        }
+        const DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(list.size()), list.data(), FALSE, INFINITE);
+        if (woken != own) return woken;
+    }
 }
 
 }  // namespace quorl::index::test
