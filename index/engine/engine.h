@@ -620,7 +620,7 @@ public:
     // Catches the saved index of the wanted volumes up from their journals, rebuilding singly the
     // volumes whose journal cannot be read; false when the index does not fit the wanted volumes
     // or a volume cannot be rebuilt.
-    bool WarmStart(const std::vector<VolumeInfo>& wanted);
+    bool WarmStart(const std::vector<VolumeInfo>& wanted, const IndexConfig& config);
     // Rebuilds the whole index with the reason given; an index that was loaded stays searchable
     // meanwhile. Nothing once the engine is stopping.
     void ColdStart(bool loaded, const char* reason);
@@ -649,6 +649,11 @@ public:
     void StartJournalWatchers();
     // Stops every journal watcher and waits for their threads.
     void StopJournalWatchers();
+    // Starts the volume's watcher in place of any it had; a watcher whose thread cannot start
+    // leaves the volume to direct journal reads.
+    void StartJournalWatcher(const VolState& volume);
+    // Stops the watcher of the volume with that key, if it has one.
+    void StopJournalWatcher(const std::wstring& key);
     // Writes every delta log's pending records; a failure shows in the status text and the logs
     // are tried again kDeltaFlushIntervalMs later.
     void FlushDeltaLogs();
