@@ -15,6 +15,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -31,6 +32,7 @@
 #include "index/engine/directory_watch.h"
 #include "index/engine/index_feed.h"
 #include "index/engine/folder_totals.h"
+#include "index/engine/journal_watcher.h"
 #include "index/engine/mapped_index.h"
 #include "index/engine/match_set.h"
 #include "index/engine/merge_metrics.h"
@@ -717,6 +719,24 @@ public:
     std::atomic<bool> totals_wanted{false};
     // Auto-reset; setting it ends the worker's wait early. Made by Start.
     common::UniqueKernelHandle wake_event;
+
+    // --- Reading the change journals (usn_journal_read.cpp); on the worker thread ---------------
+
+    // One pass of reading and applying the volume's journal: the buffers its watcher queued, or
+    // else the journal read directly from `next_usn` on, applied under index_lock exclusive and
+    // committed with a journal position in the volume's delta log. True when the volume is current
+    // (nothing new, or everything taken applied and committed; a pass that took only part of a
+    // backlog sets wake_event so the next pass goes on). False, with the thread's last error set
+    // and `next_usn` where it was, when the read failed (a lost journal sets `journal_id` and
+    // `next_usn` to 0), a buffer was malformed (ERROR_INVALID_DATA), memory ran out
+    // (ERROR_NOT_ENOUGH_MEMORY), a record contradicted the tree (`journal_id` 0) or the engine
+    // stopped. Sets *changed when a record changed the index and *structural when one changed the
+    // tree. Called without index_lock.
+    bool ReadUsnJournal(VolState& volume, bool* changed = nullptr, bool* structural = nullptr);
+
+    // One watcher per followed volume, by volume key; declared after wake_event, which every
+    // watcher sets, so that the watchers end first.
+    std::map<std::wstring, std::unique_ptr<JournalWatcher>> journal_watchers;
 
     // --- Volume states (volume_states.cpp) ------------------------------------------------------
 

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <cwctype>
+#include <utility>
 
 #include "index/engine/feed_paths.h"
 
@@ -31,6 +32,10 @@ struct FakeVolumeAccess::VolumeState {
     std::deque<DeviceReply> journal_reads;
     // Manual reset, set while a journal read is queued: what a watching read waits for.
     common::UniqueKernelHandle journal_ready{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+    // Auto reset, set when a watching read starts to wait.
+    common::UniqueKernelHandle journal_waiting{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    // The access's tick count, which slow journal reads move on.
+    std::atomic<uint64_t>* tick = nullptr;
     // The removal callbacks registered, by registration number, and the notices being delivered.
     std::map<uint64_t, VolumeRemovalCallback> removal_callbacks;
     uint64_t next_registration = 1;
@@ -134,6 +139,7 @@ public:
                          uint32_t& returned) override {
         std::lock_guard lock(state_->mutex);
         state_->calls.journal_reads.push_back(input);
+        if (state_->tick != nullptr) *state_->tick += state_->volume.journal_read_ms;
         if (state_->journal_reads.empty()) {
             // Nothing new: the journal answers the position it was asked from.
             DeviceReply nothing;
@@ -161,6 +167,7 @@ public:
                 std::lock_guard lock(state_->mutex);
                 if (!state_->journal_reads.empty()) return TakeJournalRead(output, capacity, returned);
             }
+            SetEvent(state_->journal_waiting.Get());
             const DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(waits.size()), waits.data(), FALSE, INFINITE);
             if (woken == WAIT_FAILED) return GetLastError();
             if (woken > WAIT_OBJECT_0 && woken < WAIT_OBJECT_0 + waits.size()) {
@@ -199,7 +206,10 @@ void FakeVolumeAccess::SetVolume(wchar_t drive_letter, Volume volume) {
     {
         std::lock_guard lock(mutex_);
         std::shared_ptr<VolumeState>& slot = volumes_[letter];
-        if (!slot) slot = std::make_shared<VolumeState>();
+        if (!slot) {
+            slot = std::make_shared<VolumeState>();
+            slot->tick = &tick_;
+        }
         state = slot;
     }
     std::lock_guard lock(state->mutex);
@@ -225,6 +235,11 @@ void FakeVolumeAccess::QueueJournalRead(wchar_t drive_letter, DeviceReply reply)
     std::lock_guard lock(state->mutex);
     state->journal_reads.push_back(std::move(reply));
     SetEvent(state->journal_ready.Get());
+}
+
+HANDLE FakeVolumeAccess::JournalWaiting(wchar_t drive_letter) const {
+    const std::shared_ptr<VolumeState> state = FindVolume(drive_letter);
+    return state ? state->journal_waiting.Get() : nullptr;
 }
 
 void FakeVolumeAccess::SendRemoval(wchar_t drive_letter, VolumeRemovalAction action) {
@@ -321,8 +336,20 @@ std::vector<std::wstring> FakeVolumeAccess::ListedFolders() const {
     return listed_;
 }
 
+void FakeVolumeAccess::SetProbeHook(std::function<void(const std::wstring& path)> hook) {
+    std::lock_guard lock(mutex_);
+    probe_hook_ = std::move(hook);
+}
+
 bool FakeVolumeAccess::Find(const std::wstring& path, Item& item) const {
     ++probes_;
+    std::function<void(const std::wstring& path)> hook;
+    {
+        std::lock_guard lock(mutex_);
+        hook = probe_hook_;
+    }
+    // Outside the lock: the hook may change the table.
+    if (hook) hook(path);
     std::lock_guard lock(mutex_);
     const auto found = path.empty() ? items_.end() : items_.find(NormalizeFeedPath(path));
     if (found == items_.end()) {

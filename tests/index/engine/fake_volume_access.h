@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -72,6 +73,8 @@ public:
         uint64_t root_reference = 0;
         // Whether RegisterRemoval takes the callback, as it does on Windows.
         bool removal_notices = true;
+        // How far each direct journal read moves the tick count on: a slow device.
+        uint64_t journal_read_ms = 0;
     };
 
     // What one volume was asked, in order.
@@ -109,6 +112,9 @@ public:
     // FSCTL_READ_USN_JOURNAL answers these in order; with none queued a direct read answers only
     // the request's start USN and a watching read waits for the next one queued.
     void QueueJournalRead(wchar_t drive_letter, DeviceReply reply);
+    // Auto reset; set each time a watching read of the volume finds nothing queued and starts to
+    // wait. Null for a letter without a test volume.
+    HANDLE JournalWaiting(wchar_t drive_letter) const;
     // Sends the action to every removal callback registered on the volume's open devices, on the
     // calling thread, and returns when they have returned.
     void SendRemoval(wchar_t drive_letter, VolumeRemovalAction action);
@@ -123,6 +129,11 @@ public:
         tick_ += seconds * 1000;
     }
     void AdvanceTick(uint64_t milliseconds) { tick_ += milliseconds; }
+
+    // Called with the path of every probe of an item (GetAttributesEx, GetAttributes,
+    // FileReferenceOfPath) on the probing thread before it is answered: the point where a test
+    // stops the engine in the middle of applying changes. Null: none.
+    void SetProbeHook(std::function<void(const std::wstring& path)> hook);
 
     // How often the probes were asked.
     uint64_t ProbeCount() const { return probes_.load(); }
@@ -174,6 +185,7 @@ private:
 
     mutable std::mutex mutex_;
     std::map<std::wstring, Item> items_;
+    std::function<void(const std::wstring& path)> probe_hook_;
     std::map<std::pair<wchar_t, uint64_t>, std::wstring> final_paths_;
     std::map<std::wstring, std::vector<fs::DirEntry>> listings_;
     mutable std::vector<std::wstring> listed_;

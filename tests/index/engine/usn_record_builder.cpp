@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace quorl::index::testing {
 
@@ -92,6 +93,24 @@ Bytes UsnReadBuffer(int64_t next_usn, const std::vector<Bytes>& records) {
     std::memcpy(buffer.data(), &next_usn, sizeof(next_usn));
     for (const Bytes& record : records) buffer.insert(buffer.end(), record.begin(), record.end());
     return buffer;
+}
+
+std::vector<Bytes> UsnFillerRecords(size_t bytes) {
+    // A record of s bytes (s a multiple of 8) holds a name of (s - 60) / 2 units exactly.
+    constexpr size_t kLargest = 65528;
+    constexpr size_t kSmallest = 64;
+    std::vector<Bytes> records;
+    uint64_t reference = 0x0001000000010000ull;
+    while (bytes >= kSmallest) {
+        size_t size = std::min(bytes, kLargest);
+        if (bytes - size != 0 && bytes - size < kSmallest) size = bytes - kSmallest;
+        const std::wstring name((size - offsetof(USN_RECORD_V2, FileName)) / sizeof(wchar_t), L'f');
+        records.push_back(UsnRecordBuilder(reference++, 0x0005000000000005ull, name)
+                              .Reason(USN_REASON_SECURITY_CHANGE)
+                              .Build());
+        bytes -= size;
+    }
+    return records;
 }
 
 }  // namespace quorl::index::testing

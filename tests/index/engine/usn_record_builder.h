@@ -3,6 +3,7 @@
 // Hand-made change-journal records (USN_RECORD_V2) and the buffers FSCTL_READ_USN_JOURNAL returns
 // (the next USN, then the records), with every header field open to damage.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,5 +52,12 @@ private:
 
 // A read buffer of the journal: `next_usn` in its first 8 bytes, then the records as given.
 Bytes UsnReadBuffer(int64_t next_usn, const std::vector<Bytes>& records);
+
+// The most record bytes one journal read holds after its next USN.
+inline constexpr size_t kUsnReadRecordBytes = 262144 - 8;
+
+// Whole records of exactly `bytes` bytes in all (a multiple of 8, at least 64), as few as names of
+// up to 32734 units allow; they carry only USN_REASON_SECURITY_CHANGE, which changes no index.
+std::vector<Bytes> UsnFillerRecords(size_t bytes);
 
 }  // namespace quorl::index::testing
