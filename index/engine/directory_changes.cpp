@@ -1,8 +1,10 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "index/engine/engine.h"
 #include "index/engine/feed_paths.h"
@@ -36,6 +38,13 @@ std::wstring_view LeafOf(std::wstring_view path) noexcept {
     return separator == std::wstring_view::npos ? path : path.substr(separator + 1);
 }
 
+// Whether the path lies below the folder, ignoring case as the excluded paths are matched.
+bool IsStrictlyBelow(std::wstring_view path, std::wstring_view folder) noexcept {
+    return !folder.empty() && path.size() > folder.size() &&
+           (path[folder.size()] == L'\\' || path[folder.size()] == L'/') &&
+           NotifySameIgnoringCase(path.substr(0, folder.size()), folder);
+}
+
 bool IsDirectoryAttributes(DWORD attributes) noexcept {
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
@@ -48,7 +57,8 @@ NodeDetails DetailsOfAttributes(const WIN32_FILE_ATTRIBUTE_DATA& data) noexcept 
 // What one record does to the index: the live node store, the published change and the log.
 class NotifyApplier {
 public:
-    NotifyApplier(Engine& engine, std::wstring& pending) : engine_(engine), pending_(pending) {}
+    NotifyApplier(Engine& engine, const std::wstring& root, std::wstring& pending)
+        : engine_(engine), root_(root), pending_(pending) {}
 
     void Apply(uint32_t action, const std::wstring& full_path) {
         if (action != NotifyAction::Modified) {
@@ -77,8 +87,9 @@ public:
                     change.is_directory = (engine_.GetNode(renamed).flags & NodeFlags::Directory) != 0;
                 } else {
                     // Moved in from outside, or the old name was lost: what arrived is only known
-                    // by asking the file system.
-                    engine_.MarkJournalGap();
+                    // by asking the file system. An old name the walk leaves out loses nothing:
+                    // the item comes from a place the index never held.
+                    if (pending_.empty() || !IsLeftOut(pending_)) engine_.MarkJournalGap();
                     probed = engine_.volume_access.GetAttributesEx(full_path, probe);
                     change.is_directory = probed && (probe.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
                 }
@@ -92,13 +103,21 @@ public:
         const int32_t logged = action == NotifyAction::RenamedNewName ? renamed : node;
         DeltaLog* log = engine_.DeltaLogFor(0);
         switch (action) {
-            case NotifyAction::Added: ApplyAdded(full_path); break;
+            case NotifyAction::Added:
+                if (!IsLeftOut(full_path)) ApplyAdded(full_path);
+                break;
             case NotifyAction::Removed: ApplyRemoved(full_path, log); break;
             case NotifyAction::Modified: ApplyModified(full_path); break;
             case NotifyAction::RenamedOldName: pending_ = full_path; break;
             case NotifyAction::RenamedNewName:
-                if (renamed >= 0) {
-                    ApplyRenamed(renamed, full_path);
+                if (IsLeftOut(full_path)) {
+                    // Moved where the walk would not have it: it leaves the index as if removed.
+                    if (renamed >= 0) {
+                        RemoveWithSubtree(renamed, log);
+                        engine_.MarkIndexChanged();
+                    }
+                } else if (renamed >= 0) {
+                    ApplyRenamed(renamed, pending_, full_path, log);
                 } else {
                     ApplyArrived(full_path, probed, probe, before);
                 }
@@ -114,6 +133,9 @@ public:
     }
 
 private:
+    // What a walk of the watched root would not index, so no change may bring it in.
+    bool IsLeftOut(std::wstring_view full_path) const { return engine_.IsPathLeftOutOfWalk(root_, full_path); }
+
     void Publish(const ChangeRecord& change) {
         TraceSearchEvent("filename_event", engine_.latest_sequence + 1, change.path);
         engine_.AppendToChangeJournal(change);
@@ -152,6 +174,13 @@ private:
     void ApplyRemoved(const std::wstring& full_path, DeltaLog* log) {
         const int32_t id = engine_.FindPath(full_path);
         if (id < 0 || engine_.IsNodeDeleted(id)) return;
+        RemoveWithSubtree(id, log);
+        engine_.MarkIndexChanged();
+    }
+
+    // Marks a live node deleted with everything below it; the log gets the removals below it, and
+    // the node's own removal is for the caller to log.
+    void RemoveWithSubtree(int32_t id, DeltaLog* log) {
         const NodeRecord record = engine_.GetNode(id);
         engine_.RemoveChildIndex(record.parent, engine_.GetNodeName(id), id);
         engine_.deleted_ids.insert(id);
@@ -159,7 +188,6 @@ private:
         // What lay in a removed folder is gone with it; left live it would hang below a deleted
         // node, which no later merge or replay accepts.
         if ((record.flags & NodeFlags::Directory) != 0) engine_.MarkSubtreeDeleted(id, log);
-        engine_.MarkIndexChanged();
     }
 
     void ApplyModified(const std::wstring& full_path) {
@@ -173,7 +201,7 @@ private:
         if (details.size != old_details.size || details.modified != old_details.modified) engine_.MarkIndexChanged();
     }
 
-    void ApplyRenamed(int32_t id, const std::wstring& full_path) {
+    void ApplyRenamed(int32_t id, const std::wstring& old_path, const std::wstring& full_path, DeltaLog* log) {
         const size_t separator = full_path.find_last_of(L"\\/");
         const NodeRecord current = engine_.GetNode(id);
         const int32_t parent = separator == std::wstring::npos
@@ -226,7 +254,41 @@ private:
             }
         }
         engine_.AddChildIndex(parent, leaf, id);
+        if ((current.flags & NodeFlags::Directory) != 0) RefreshExclusionsBelow(old_path, full_path, log);
         engine_.MarkIndexChanged();
+    }
+
+    // A moved folder carries its contents past the excluded paths: what now lies under one leaves
+    // the index, and what lay under one at the old place comes in as the walk would find it. Names
+    // move unchanged, so only the excluded paths below either place can change anything.
+    void RefreshExclusionsBelow(const std::wstring& old_path, const std::wstring& new_path, DeltaLog* log) {
+        std::vector<std::wstring> returning;
+        for (const std::wstring& excluded : engine_.excluded_paths) {
+            if (IsStrictlyBelow(excluded, new_path)) {
+                const int32_t id = engine_.FindPath(excluded);
+                if (id >= 0) {
+                    RemoveWithSubtree(id, log);
+                    if (log != nullptr) log->AppendRemove(id);
+                }
+            }
+            if (IsStrictlyBelow(excluded, old_path)) returning.push_back(new_path + excluded.substr(old_path.size()));
+        }
+        // A folder comes back with its whole walk before anything below it is looked at, which
+        // would otherwise make it a bare node on the way.
+        std::stable_sort(returning.begin(), returning.end(),
+                         [](const std::wstring& a, const std::wstring& b) { return a.size() < b.size(); });
+        for (const std::wstring& path : returning) {
+            if (IsLeftOut(path)) continue;
+            WIN32_FILE_ATTRIBUTE_DATA data{};
+            if (!engine_.volume_access.GetAttributesEx(path, data)) continue;
+            const bool folder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            const int32_t before = engine_.NodeCount();
+            const int32_t id = engine_.EnsurePath(engine_.overlay, path, folder, true);
+            if (id < before) continue;
+            StoreDetails(id, DetailsOfAttributes(data));
+            if (folder) engine_.WalkFolderInto(engine_.overlay, true, id, path, 0);
+        }
+        if (!returning.empty()) engine_.indexed_count.store(static_cast<uint64_t>(engine_.NodeCount()));
     }
 
     bool IsAtOrBelow(int32_t node, int32_t ancestor) const {
@@ -238,8 +300,9 @@ private:
         return false;
     }
 
-    // A new name whose old one is unknown: the item is added like a created one, and a folder's
-    // contents are walked, since no notification will ever name what it brought along.
+    // A new name whose old one is unknown or lay where the walk leaves things out: the item is
+    // added like a created one, and a folder's contents are walked, since no notification will
+    // ever name what it brought along.
     void ApplyArrived(const std::wstring& full_path, bool probed, const WIN32_FILE_ATTRIBUTE_DATA& probe,
                       int32_t before) {
         const bool folder = probed && (probe.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -275,6 +338,7 @@ private:
     }
 
     Engine& engine_;
+    const std::wstring& root_;
     std::wstring& pending_;
 };
 
@@ -283,7 +347,7 @@ private:
 uint64_t Engine::ApplyDirectoryChange(const std::wstring& root, const uint8_t* buffer, uint32_t bytes) {
     uint64_t count = 0;
     std::wstring& pending = pending_old_paths[root];
-    NotifyApplier applier(*this, pending);
+    NotifyApplier applier(*this, root, pending);
     NotifyReader reader(buffer, bytes);
     NotifyRecord record;
     for (;;) {

@@ -1,13 +1,11 @@
 #include <windows.h>
 
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "fs/dir_entry.h"
 #include "fs/path_forms.h"
 #include "index/engine/engine.h"
-#include "index/engine/feed_paths.h"
 
 namespace quorl::index {
 
@@ -17,7 +15,6 @@ namespace {
 constexpr int32_t kMaxWalkDepth = 18;
 // Past this many nodes the walk stops: ids are int32 and the merge needs room above them.
 constexpr uint64_t kMaxWalkNodes = 0x7FFFFFBE;
-constexpr std::wstring_view kWalkOwnFilePrefix = L"quorl-index";
 
 // One kept child of a listed folder.
 struct WalkEntry {
@@ -28,13 +25,6 @@ struct WalkEntry {
     uint64_t last_write = 0;  // FILETIME units
     int32_t id = kNoNode;
 };
-
-bool IsWalkOwnFileName(std::wstring_view name) {
-    if (IsChangeFeedFile(name)) return true;
-    return name.size() >= kWalkOwnFilePrefix.size() &&
-           CompareStringOrdinal(name.data(), static_cast<int>(kWalkOwnFilePrefix.size()), kWalkOwnFilePrefix.data(),
-                                static_cast<int>(kWalkOwnFilePrefix.size()), TRUE) == CSTR_EQUAL;
-}
 
 }  // namespace
 
@@ -55,8 +45,7 @@ void Engine::WalkFolderInto(NodeTables& tables, bool live, int32_t parent, const
     kept.reserve(listing.size());
     for (const fs::DirEntry& entry : listing) {
         if (!running.load()) return;
-        if (IsSkippedEntryName(entry.name) || IsWalkOwnFileName(entry.name)) continue;
-        if (IsUnderExcludedPath(base_path + entry.name)) continue;
+        if (IsLeftOutOfWalk(entry.name, base_path + entry.name)) continue;
         WalkEntry& child = kept.emplace_back();
         child.name = entry.name;
         child.directory = (entry.attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

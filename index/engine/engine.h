@@ -180,6 +180,12 @@ public:
     bool IsSkippedEntryName(std::wstring_view name) const noexcept;
     // Whether an entry of `excluded_paths` is a prefix of the path ending at a separator or at its end.
     bool IsUnderExcludedPath(std::wstring_view path) const noexcept;
+    // Whether the folder walk leaves an entry of a listing out: a skipped name, one of the engine's
+    // own files, or a path (the listed folder's path and the name) under an excluded path.
+    bool IsLeftOutOfWalk(std::wstring_view name, std::wstring_view path) const;
+    // Whether a walk of `root` leaves out the path below it: the entry itself or any folder on the
+    // way down from the root.
+    bool IsPathLeftOutOfWalk(std::wstring_view root, std::wstring_view path) const;
 
     // --- Status and progress (engine_status.cpp) -----------------------------------------------
 

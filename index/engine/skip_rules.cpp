@@ -1,6 +1,9 @@
 #include <windows.h>
 
+#include <string_view>
+
 #include "index/engine/engine.h"
+#include "index/engine/feed_paths.h"
 
 namespace quorl::index {
 
@@ -11,9 +14,20 @@ bool SameIgnoringCase(std::wstring_view a, std::wstring_view b) noexcept {
            CSTR_EQUAL;
 }
 
+constexpr std::wstring_view kWalkOwnFilePrefix = L"quorl-index";
+
 constexpr std::wstring_view kMetafileNames[] = {L"$MFT",    L"$MFTMirr", L"$LogFile", L"$Volume",
                                                 L"$AttrDef", L"$Bitmap",  L"$Boot",    L"$BadClus",
                                                 L"$Secure",  L"$UpCase",  L"$Extend"};
+
+// The index files and the change feeds, which a folder index may find in the folder it walks.
+bool IsWalkOwnFileName(std::wstring_view name) {
+    if (IsChangeFeedFile(name)) return true;
+    return name.size() >= kWalkOwnFilePrefix.size() &&
+           SameIgnoringCase(name.substr(0, kWalkOwnFilePrefix.size()), kWalkOwnFilePrefix);
+}
+
+bool IsPathSeparator(wchar_t unit) noexcept { return unit == L'\\' || unit == L'/'; }
 
 }  // namespace
 
@@ -41,6 +55,26 @@ bool Engine::IsUnderExcludedPath(std::wstring_view path) const noexcept {
             continue;
         }
         if (path.size() == prefix.size() || path[prefix.size()] == L'\\' || path[prefix.size()] == L'/') return true;
+    }
+    return false;
+}
+
+bool Engine::IsLeftOutOfWalk(std::wstring_view name, std::wstring_view path) const {
+    return IsSkippedEntryName(name) || IsWalkOwnFileName(name) || IsUnderExcludedPath(path);
+}
+
+bool Engine::IsPathLeftOutOfWalk(std::wstring_view root, std::wstring_view path) const {
+    // The walk lists the root without judging it, then judges each entry it meets on the way down.
+    size_t start = root.size() < path.size() ? root.size() : path.size();
+    while (start < path.size()) {
+        if (IsPathSeparator(path[start])) {
+            ++start;
+            continue;
+        }
+        size_t end = start;
+        while (end < path.size() && !IsPathSeparator(path[end])) ++end;
+        if (IsLeftOutOfWalk(path.substr(start, end - start), path.substr(0, end))) return true;
+        start = end;
     }
     return false;
 }

@@ -95,6 +95,31 @@ struct Published {
     bool is_directory = false;
 };
 
+// A node the notifications leave in place: its path below the root, whether it is a folder, its
+// size, and its id (kAddedNode for one the notifications made).
+constexpr int32_t kAddedNode = -1;
+struct Present {
+    std::wstring path;
+    bool directory = false;
+    uint64_t size = 0;
+    int32_t id = kAddedNode;
+};
+
+struct ChangeCase {
+    const char* name;
+    std::vector<std::pair<std::wstring, FakeVolumeAccess::Item>> items;  // below the root
+    std::vector<std::pair<std::wstring, std::vector<fs::DirEntry>>> listings;
+    NotifyBytes buffer;
+    uint64_t taken = 0;
+    bool gap = false;
+    std::vector<Published> published;
+    std::vector<Present> present;
+    std::vector<std::wstring> absent;
+    std::vector<int32_t> deleted;
+    std::vector<std::wstring> excluded = {};  // the engine's excluded paths, below the root
+    bool unchanged = false;                   // no node is added, changed or removed
+};
+
 class DirectoryChanges : public ::testing::Test {
 protected:
     DirectoryChanges() : base_path_(dir_.Child(L"base.bin")) {
@@ -185,33 +210,50 @@ protected:
         }
     }
 
+    // Applies the case's buffer to a fresh index over the fake's items and listings and checks
+    // what it made, published and logged.
+    void RunCase(const ChangeCase& c) {
+        const std::wstring root = kRoot + L"\\";
+        Fresh();
+        for (const std::wstring& path : c.excluded) engine->excluded_paths.push_back(root + path);
+        for (const auto& [path, item] : c.items) access.SetItem(root + path, item);
+        for (const auto& [path, entries] : c.listings) access.SetListing(root + path, entries);
+
+        const int32_t nodes = engine->NodeCount();
+        const uint64_t generation = engine->change_generation;
+        EXPECT_EQ(Apply(c.buffer), c.taken) << c.name;
+        EXPECT_EQ(HasGap(), c.gap) << c.name;
+        EXPECT_EQ(engine->rebuild_pending.load(), c.gap) << c.name;
+        EXPECT_FALSE(engine->rebuild_requested.load()) << c.name;
+        ExpectPublished(c.published, c.name);
+        if (c.unchanged) {
+            EXPECT_EQ(engine->NodeCount(), nodes) << c.name;
+            EXPECT_EQ(engine->change_generation, generation) << c.name;
+            EXPECT_EQ(engine->deleted_count, 0u) << c.name;
+        }
+        for (const Present& present : c.present) {
+            const int32_t id = Find(present.path);
+            ASSERT_GE(id, 0) << c.name << ": " << quorl::test::Narrow(present.path);
+            if (present.id == kAddedNode) {
+                EXPECT_GE(id, Node::Count) << c.name;
+            } else {
+                EXPECT_EQ(id, present.id) << c.name;
+            }
+            EXPECT_EQ((engine->GetNode(id).flags & NodeFlags::Directory) != 0, present.directory) << c.name;
+            EXPECT_EQ(engine->GetNodeDetails(id).size, present.size) << c.name;
+        }
+        for (const std::wstring& path : c.absent) {
+            EXPECT_LT(Find(path), 0) << c.name << ": " << quorl::test::Narrow(path);
+        }
+        for (const int32_t id : c.deleted) EXPECT_TRUE(engine->IsNodeDeleted(id)) << c.name << " node " << id;
+        ExpectReplayMatches(c.name);
+        for (const auto& [path, item] : c.items) access.RemoveItem(root + path);
+    }
+
     FakeVolumeAccess access;
     quorl::test::TempDir dir_;
     std::wstring base_path_;
     std::unique_ptr<Engine> engine;
-};
-
-// A node the notifications leave in place: its path below the root, whether it is a folder, its
-// size, and its id (kAddedNode for one the notifications made).
-constexpr int32_t kAddedNode = -1;
-struct Present {
-    std::wstring path;
-    bool directory = false;
-    uint64_t size = 0;
-    int32_t id = kAddedNode;
-};
-
-struct ChangeCase {
-    const char* name;
-    std::vector<std::pair<std::wstring, FakeVolumeAccess::Item>> items;  // below the root
-    std::vector<std::pair<std::wstring, std::vector<fs::DirEntry>>> listings;
-    NotifyBytes buffer;
-    uint64_t taken = 0;
-    bool gap = false;
-    std::vector<Published> published;
-    std::vector<Present> present;
-    std::vector<std::wstring> absent;
-    std::vector<int32_t> deleted;
 };
 
 TEST_F(DirectoryChanges, EachActionChangesPublishesAndLogs) {
@@ -410,32 +452,191 @@ TEST_F(DirectoryChanges, EachActionChangesPublishesAndLogs) {
          {},
          {}},
     };
-    for (const ChangeCase& c : cases) {
-        Fresh();
-        for (const auto& [path, item] : c.items) access.SetItem(root + path, item);
-        for (const auto& [path, entries] : c.listings) access.SetListing(root + path, entries);
+    for (const ChangeCase& c : cases) RunCase(c);
+}
 
-        EXPECT_EQ(Apply(c.buffer), c.taken) << c.name;
-        EXPECT_EQ(HasGap(), c.gap) << c.name;
-        EXPECT_EQ(engine->rebuild_pending.load(), c.gap) << c.name;
-        EXPECT_FALSE(engine->rebuild_requested.load()) << c.name;
-        ExpectPublished(c.published, c.name);
-        for (const Present& present : c.present) {
-            const int32_t id = Find(present.path);
-            ASSERT_GE(id, 0) << c.name << ": " << quorl::test::Narrow(present.path);
-            if (present.id == kAddedNode) {
-                EXPECT_GE(id, Node::Count) << c.name;
-            } else {
-                EXPECT_EQ(id, present.id) << c.name;
-            }
-            EXPECT_EQ((engine->GetNode(id).flags & NodeFlags::Directory) != 0, present.directory) << c.name;
-            EXPECT_EQ(engine->GetNodeDetails(id).size, present.size) << c.name;
-        }
-        for (const std::wstring& path : c.absent) EXPECT_LT(Find(path), 0) << c.name;
-        for (const int32_t id : c.deleted) EXPECT_TRUE(engine->IsNodeDeleted(id)) << c.name << " node " << id;
-        ExpectReplayMatches(c.name);
-        for (const auto& [path, item] : c.items) access.RemoveItem(root + path);
-    }
+// A change reaches the index only where a walk of the watched root would have indexed it: never
+// under an excluded path, never in or as an entry with a skipped name or one of the engine's own.
+// Moving an item there takes it out of the index; moving it back brings it in as the walk would.
+// Every record is still counted and published.
+TEST_F(DirectoryChanges, WhatTheWalkLeavesOutStaysOutOfTheIndex) {
+    const std::wstring root = kRoot + L"\\";
+    const ChangeCase cases[] = {
+        {"created under an excluded folder",
+         {{L"private", FolderItem()}, {L"private\\secret.txt", FileItem(5, 1700000010)}},
+         {},
+         NotifyBufferBuilder().Add(1, L"private").Add(1, L"private\\secret.txt").Build(),
+         2,
+         false,
+         {{ChangeKind::Created, root + L"private", L"", true},
+          {ChangeKind::Created, root + L"private\\secret.txt", L"", false}},
+         {},
+         {L"private", L"private\\secret.txt"},
+         {},
+         {L"private"},
+         true},
+        {"created in a folder with a skipped name",
+         {{L"docs\\$RECYCLE.BIN", FolderItem()}, {L"docs\\$RECYCLE.BIN\\x.txt", FileItem(1, 1700000011)}},
+         {},
+         NotifyBufferBuilder().Add(1, L"docs\\$RECYCLE.BIN\\x.txt").Build(),
+         1,
+         false,
+         {{ChangeKind::Created, root + L"docs\\$RECYCLE.BIN\\x.txt", L"", false}},
+         {},
+         {L"docs\\$RECYCLE.BIN", L"docs\\$RECYCLE.BIN\\x.txt"},
+         {},
+         {},
+         true},
+        {"created with a skipped name",
+         {{L"docs\\WinSxS", FileItem(2, 1700000012)}},
+         {},
+         NotifyBufferBuilder().Add(1, L"docs\\WinSxS").Build(),
+         1,
+         false,
+         {{ChangeKind::Created, root + L"docs\\WinSxS", L"", false}},
+         {},
+         {L"docs\\WinSxS"},
+         {},
+         {},
+         true},
+        {"created in a folder named like the index's own files",
+         {{L"quorl-index-old", FolderItem()}, {L"quorl-index-old\\x.txt", FileItem(1, 1700000013)}},
+         {},
+         NotifyBufferBuilder().Add(1, L"quorl-index-old\\x.txt").Build(),
+         1,
+         false,
+         {{ChangeKind::Created, root + L"quorl-index-old\\x.txt", L"", false}},
+         {},
+         {L"quorl-index-old", L"quorl-index-old\\x.txt"},
+         {},
+         {},
+         true},
+        {"an ordinary create and a name that only begins like an excluded folder are added",
+         {{L"docs\\fine.txt", FileItem(3, 1700000014)}, {L"privateer.txt", FileItem(8, 1700000015)}},
+         {},
+         NotifyBufferBuilder().Add(1, L"docs\\fine.txt").Add(1, L"privateer.txt").Build(),
+         2,
+         false,
+         {{ChangeKind::Created, root + L"docs\\fine.txt", L"", false},
+          {ChangeKind::Created, root + L"privateer.txt", L"", false}},
+         {{L"docs\\fine.txt", false, 3}, {L"privateer.txt", false, 8}},
+         {},
+         {},
+         {L"private"}},
+        {"modified and removed under an excluded folder",
+         {{L"private\\secret.txt", FileItem(5, 1700000016)}},
+         {},
+         NotifyBufferBuilder().Add(3, L"private\\secret.txt").Add(2, L"private\\secret.txt").Build(),
+         2,
+         false,
+         {{ChangeKind::Modified, root + L"private\\secret.txt", L"", false},
+          {ChangeKind::Deleted, root + L"private\\secret.txt", L"", false}},
+         {},
+         {L"private\\secret.txt"},
+         {},
+         {L"private"},
+         true},
+        {"folder renamed into an excluded folder leaves with its subtree",
+         {},
+         {},
+         NotifyBufferBuilder().Add(4, L"docs").Add(5, L"private\\docs").Build(),
+         2,
+         false,
+         {{ChangeKind::PathChanged, root + L"private\\docs", root + L"docs", true}},
+         {{L"c.txt", false, 50, Node::CTxt}},
+         {L"docs", L"private", L"private\\docs", L"private\\docs\\a.txt"},
+         {Node::Docs, Node::ATxt, Node::Sub, Node::BTxt},
+         {L"private"}},
+        {"file renamed onto an excluded path leaves",
+         {},
+         {},
+         NotifyBufferBuilder().Add(4, L"c.txt").Add(5, L"docs\\old.txt").Build(),
+         2,
+         false,
+         {{ChangeKind::PathChanged, root + L"docs\\old.txt", root + L"c.txt", false}},
+         {{L"docs\\a.txt", false, 100, Node::ATxt}},
+         {L"c.txt", L"docs\\old.txt"},
+         {Node::CTxt},
+         {L"docs\\old.txt"}},
+        {"file renamed into a folder with a skipped name leaves",
+         {},
+         {},
+         NotifyBufferBuilder().Add(4, L"docs\\a.txt").Add(5, L"$Recycle.Bin\\a.txt").Build(),
+         2,
+         false,
+         {{ChangeKind::PathChanged, root + L"$Recycle.Bin\\a.txt", root + L"docs\\a.txt", false}},
+         {},
+         {L"docs\\a.txt", L"$Recycle.Bin", L"$Recycle.Bin\\a.txt"},
+         {Node::ATxt},
+         {}},
+        {"folder renamed out of an excluded folder comes in with its walk",
+         {{L"docs\\kept", FolderItem()}},
+         {{L"docs\\kept",
+           {Entry(L"k.txt", FILE_ATTRIBUTE_ARCHIVE, 4), Entry(L"$RECYCLE.BIN", FILE_ATTRIBUTE_DIRECTORY)}},
+          {L"docs\\kept\\$RECYCLE.BIN", {Entry(L"r.txt", FILE_ATTRIBUTE_ARCHIVE, 1)}}},
+         NotifyBufferBuilder().Add(4, L"private\\kept").Add(5, L"docs\\kept").Build(),
+         2,
+         false,
+         {{ChangeKind::PathChanged, root + L"docs\\kept", root + L"private\\kept", true}},
+         {{L"docs\\kept", true, 0}, {L"docs\\kept\\k.txt", false, 4}},
+         {L"docs\\kept\\$RECYCLE.BIN", L"private", L"private\\kept"},
+         {},
+         {L"private"}},
+        {"file renamed out of an excluded folder is added",
+         {{L"p.txt", FileItem(5, 1700000017)}},
+         {},
+         NotifyBufferBuilder().Add(4, L"private\\p.txt").Add(5, L"p.txt").Build(),
+         2,
+         false,
+         {{ChangeKind::PathChanged, root + L"p.txt", root + L"private\\p.txt", false}},
+         {{L"p.txt", false, 5}},
+         {L"private\\p.txt"},
+         {},
+         {L"private"}},
+        {"renamed from one place left out to another",
+         {{L"docs\\$RECYCLE.BIN\\p.txt", FileItem(5, 1700000018)}},
+         {},
+         NotifyBufferBuilder().Add(4, L"private\\p.txt").Add(5, L"docs\\$RECYCLE.BIN\\p.txt").Build(),
+         2,
+         false,
+         {{ChangeKind::PathChanged, root + L"docs\\$RECYCLE.BIN\\p.txt", root + L"private\\p.txt", false}},
+         {},
+         {L"private\\p.txt", L"docs\\$RECYCLE.BIN", L"docs\\$RECYCLE.BIN\\p.txt"},
+         {},
+         {L"private"},
+         true},
+        {"folder renamed so that an excluded path lies inside it",
+         {},
+         {},
+         NotifyBufferBuilder().Add(4, L"docs").Add(5, L"papers").Build(),
+         2,
+         false,
+         {{ChangeKind::PathChanged, root + L"papers", root + L"docs", true}},
+         {{L"papers", true, 0, Node::Docs}, {L"papers\\a.txt", false, 100, Node::ATxt}},
+         {L"docs", L"papers\\sub", L"papers\\sub\\b.txt"},
+         {Node::Sub, Node::BTxt},
+         {L"papers\\sub"}},
+        {"folder renamed away from excluded paths inside it brings them in",
+         {{L"papers\\hidden", FolderItem()}, {L"papers\\hidden\\deep", FolderItem()}},
+         {{L"papers\\hidden",
+           {Entry(L"h.txt", FILE_ATTRIBUTE_ARCHIVE, 6), Entry(L"deep", FILE_ATTRIBUTE_DIRECTORY)}},
+          {L"papers\\hidden\\deep", {Entry(L"d.txt", FILE_ATTRIBUTE_ARCHIVE, 7)}}},
+         NotifyBufferBuilder().Add(4, L"docs").Add(5, L"papers").Build(),
+         2,
+         false,
+         {{ChangeKind::PathChanged, root + L"papers", root + L"docs", true}},
+         {{L"papers", true, 0, Node::Docs},
+          {L"papers\\sub\\b.txt", false, 10, Node::BTxt},
+          {L"papers\\hidden", true, 0},
+          {L"papers\\hidden\\h.txt", false, 6},
+          {L"papers\\hidden\\deep", true, 0},
+          {L"papers\\hidden\\deep\\d.txt", false, 7}},
+         {L"docs"},
+         {},
+         // The deeper one first: the folder above it must still come in with its whole walk.
+         {L"docs\\hidden\\deep", L"docs\\hidden"}},
+    };
+    for (const ChangeCase& c : cases) RunCase(c);
 }
 
 TEST_F(DirectoryChanges, ARenameSplitOverTwoReadsIsPairedUp) {

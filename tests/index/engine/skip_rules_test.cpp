@@ -77,5 +77,36 @@ TEST(IsUnderExcludedPath, MatchesWholeComponentsIgnoringCase) {
     }
 }
 
+TEST(IsPathLeftOutOfWalk, JudgesEveryEntryBelowTheRootAsTheWalkDoes) {
+    Engine engine;
+    engine.excluded_paths = {L"C:\\w\\Private", L"C:\\w\\docs\\old.txt"};
+    const struct {
+        const wchar_t* root;
+        const wchar_t* path;
+        bool left_out;
+    } cases[] = {
+        {L"C:\\w", L"C:\\w\\docs\\a.txt", false},
+        {L"C:\\w", L"C:\\w\\private", true},
+        {L"C:\\w", L"C:\\w\\PRIVATE\\deep\\x.txt", true},
+        {L"C:\\w", L"C:\\w\\privateer.txt", false},
+        {L"C:\\w", L"C:\\w\\docs\\old.txt", true},
+        {L"C:\\w", L"C:\\w\\docs\\old.txt.bak", false},
+        {L"C:\\w", L"C:\\w\\docs\\$recycle.bin\\x.txt", true},
+        {L"C:\\w", L"C:\\w\\docs\\WinSxS", true},
+        {L"C:\\w", L"C:\\w\\Quorl-Index-old\\x.txt", true},
+        {L"C:\\w", L"C:\\w\\docs\\changes-S-1-5-21-7.bin", true},
+        {L"C:\\w", L"C:\\w", false},
+        // The walk lists its root without judging it, so only what lies below the root counts.
+        {L"C:\\$Recycle.Bin", L"C:\\$Recycle.Bin\\x.txt", false},
+        {L"C:\\w\\Private", L"C:\\w\\Private\\x.txt", true},
+        {L"C:\\", L"C:\\w\\private\\x.txt", true},
+        {L"C:\\", L"C:\\w\\docs", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(engine.IsPathLeftOutOfWalk(c.root, c.path), c.left_out)
+            << quorl::test::Narrow(c.root) << " | " << quorl::test::Narrow(c.path);
+    }
+}
+
 }  // namespace
 }  // namespace quorl::index
