@@ -672,17 +672,6 @@ public:
     // files out of the index.
     void RecordIndexDirectory();
 
-    // The volumes the configuration includes, whose information could be read and whose root has
-    // more than one unit, in the listing's order.
-    std::vector<VolumeInfo> ListIndexedVolumes(const IndexConfig& config) const;
-    // The top nodes of the volumes in the index that `wanted` lacks become excluded_root_ids
-    // (or, with `add_only`, are added to them); change_generation moves when the list changed.
-    // index_lock exclusive.
-    void UpdateExcludedRoots(const std::vector<VolumeInfo>& wanted, bool add_only);
-    // Takes the configuration's excluded paths and node_modules switch under index_lock exclusive
-    // and runs `action` (may be empty) before it lets go of the lock.
-    void ApplyExclusions(const IndexConfig& config, const std::function<void()>& action);
-
     std::thread worker_thread;
     uint64_t last_delta_flush_tick = 0;
     // Volumes whose change tracking broke, with the tick from which a rebuild may be tried again.
@@ -744,6 +733,61 @@ public:
     // watcher sets, so that the watchers end first.
     std::map<std::wstring, std::unique_ptr<JournalWatcher>> journal_watchers;
 
+    // --- Full and per-volume rebuilds (full_rebuild.cpp, carry_over_volumes.cpp, rebuild_volume.cpp,
+    //     rebuild_report.cpp, volume_list.cpp); on the worker thread ------------------------------
+
+    // What one full rebuild has found so far, for its end report.
+    struct RebuildRun {
+        const char* reason = "";
+        uint64_t start_tick = 0;
+        StageStart stage_start{};
+        uint32_t error = 0;  // the first failure's code; 0 = none
+        bool used_mft = false;
+        bool volume_failed = false;
+        uint64_t shown_count = 0;  // indexed_count before the volume pass
+        uint64_t stamp = 0;
+        std::wstring path;
+        bool committed = false;  // the new index is live: published or taken over from memory
+    };
+
+    // Builds the whole index anew from the volumes (or, in a user-scope folder index, by walking
+    // the folder), writes and publishes it. A volume that fails keeps the previous index live; a
+    // result that cannot be saved goes live from memory. Never throws: running out of memory
+    // takes the failure path with ERROR_NOT_ENOUGH_MEMORY.
+    void FullRebuild(const char* reason);
+    // The body of FullRebuild, which may throw std::bad_alloc.
+    void RunFullRebuild(RebuildRun& run);
+    // Throws the build members away; with a failed volume, keeps the count shown before and asks
+    // for another rebuild. The live index is untouched.
+    void AbandonRebuild(const RebuildRun& run);
+    // Empties the build members for a new build; in machine scope carries over the unplugged
+    // removable volumes. index_lock exclusive.
+    void PrepareRebuild(const std::vector<VolumeInfo>& wanted, const IndexConfig& config);
+    // Copies into build_tables and build_volumes the nodes of every removable volume in the index
+    // that is neither present in `wanted` nor excluded by the configuration, their Excluded flags
+    // evaluated anew. index_lock exclusive.
+    void CarryOverVolumes(const std::vector<VolumeInfo>& wanted, const IndexConfig& config);
+    // The end of every full rebuild: stage timing and "index_rebuild_end", and
+    // "index_rebuild_failed" for an error other than a stop.
+    void RebuildReport(const RebuildRun& run);
+    // Replaces the nodes of one volume with a fresh scan, keeping the other volumes; machine scope
+    // only. False, with the live index as it was, on any failure; never throws.
+    bool RebuildVolume(const VolumeInfo& volume);
+    // The body of RebuildVolume, which may throw std::bad_alloc; `published` is set once the new
+    // base is live.
+    bool RunRebuildVolume(const VolumeInfo& volume, bool& published);
+    // Empties the build members after a build that is not used. index_lock exclusive.
+    void DiscardBuild();
+
+    // The configuration's volumes to index: included, readable and with a root path.
+    std::vector<VolumeInfo> ListIndexedVolumes(const IndexConfig& config) const;
+    // excluded_root_ids from the volumes in the index that `wanted` lacks: exactly those, or with
+    // `add_only` those added to the list. index_lock exclusive.
+    void UpdateExcludedRoots(const std::vector<VolumeInfo>& wanted, bool add_only);
+    // Takes the configuration's excluded paths and node_modules switch under index_lock exclusive
+    // and runs `action` (may be empty) before it lets go of the lock.
+    void ApplyExclusions(const IndexConfig& config, const std::function<void()>& action = {});
+
     // --- Volume states (volume_states.cpp) ------------------------------------------------------
 
     // One row per present fixed or removable drive with the engine's state of it, then one per
@@ -776,6 +820,10 @@ public:
     uint64_t latest_sequence = 0;  // the last sequence handed to a journal record
     ChangeJournal change_journal;
 };
+
+// The number "index_rebuild_begin" logs for a rebuild's reason: 1 "cold_start", 2 "startup_stale",
+// 3 "snapshot_upgrade", 0 any other.
+uint32_t RebuildReasonCode(const char* reason);
 
 // "已索引 " + count + " 项", then " · " and the suffix when there is one.
 std::wstring FormatIndexedStatus(uint64_t count, std::wstring_view suffix);

@@ -1,11 +1,7 @@
-// Which volumes the configuration asks the index to hold, the top nodes of those it no longer asks
-// for, and the configuration's path exclusions.
+// The volumes a configuration asks the index to hold, the top nodes of those it no longer asks for,
+// and the configuration's path exclusions.
 
-#include <algorithm>
-#include <functional>
-#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/index_clients/index_volumes.h"
@@ -28,27 +24,28 @@ void Engine::UpdateExcludedRoots(const std::vector<VolumeInfo>& wanted, bool add
     std::vector<std::wstring> wanted_keys;
     wanted_keys.reserve(wanted.size());
     for (const VolumeInfo& volume : wanted) wanted_keys.push_back(NormalizeComparePath(volume.key));
-    std::vector<int32_t> unwanted;
+    std::vector<int32_t> collected;
     for (const VolState& volume : volumes) {
         if (volume.root_id < 0) continue;
         const std::wstring key = NormalizeComparePath(volume.volume_key);
-        if (std::find(wanted_keys.begin(), wanted_keys.end(), key) == wanted_keys.end()) {
-            unwanted.push_back(volume.root_id);
-        }
+        bool found = false;
+        for (const std::wstring& wanted_key : wanted_keys) found = found || wanted_key == key;
+        if (!found) collected.push_back(volume.root_id);
     }
     bool changed = false;
     if (add_only) {
-        for (const int32_t id : unwanted) {
-            if (std::find(excluded_root_ids.begin(), excluded_root_ids.end(), id) != excluded_root_ids.end()) continue;
+        for (const int32_t id : collected) {
+            bool present = false;
+            for (const int32_t existing : excluded_root_ids) present = present || existing == id;
+            if (present) continue;
             excluded_root_ids.push_back(id);
             changed = true;
         }
     } else {
-        changed = unwanted != excluded_root_ids;
-        excluded_root_ids = std::move(unwanted);
+        changed = collected != excluded_root_ids;
+        excluded_root_ids = std::move(collected);
     }
-    // Queries keep their last matches while the generation stands; they must now drop these.
-    if (changed) change_generation += 1;
+    if (changed) ++change_generation;
 }
 
 void Engine::ApplyExclusions(const IndexConfig& config, const std::function<void()>& action) {

@@ -26,6 +26,20 @@ TEST(EngineStatus, TheTextIsReplacedWhole) {
     EXPECT_TRUE(engine.GetStatusText().empty());
 }
 
+TEST(EngineStatus, TheIndexedCountWithItsSuffix) {
+    const struct {
+        uint64_t count;
+        const wchar_t* suffix;
+        const wchar_t* text;
+    } cases[] = {
+        {123, L"实时更新", L"已索引 123 项 · 实时更新"},
+        {0, L"正在监视", L"已索引 0 项 · 正在监视"},
+        {18446744073709551615ull, L"部分磁盘未实时更新", L"已索引 18446744073709551615 项 · 部分磁盘未实时更新"},
+        {7, L"", L"已索引 7 项"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FormatIndexedStatus(c.count, c.suffix), c.text) << c.count;
+}
+
 // A message-only window of this thread and the progress posts waiting in its queue.
 class ProgressWindow {
 public:

@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <mutex>
 #include <ostream>
 #include <shared_mutex>
@@ -19,12 +18,10 @@
 #include <vector>
 
 #include "common/unique_handle.h"
-#include "index/engine/clocks.h"
 #include "index/engine/delta_log.h"
 #include "index/engine/engine.h"
 #include "index/engine/feed_paths.h"
 #include "index/engine/index_directory.h"
-#include "index/engine/shard_store.h"
 #include "tests/index/engine/merge_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
@@ -68,41 +65,21 @@ bool AppendBytes(const std::wstring& path, const std::string& bytes) {
 // folder and publishes it, the waits on the watch, and the stop that writes what is pending.
 class FolderIndexHost : public ::testing::Test {
 protected:
-    // The rebuild of a folder index: the folder is watched before it is walked, so that nothing
-    // changed during the walk is missed; the walk's tables become the published base, and the
-    // single delta log starts for its stamp.
+    // The host's rebuild of the folder it was told to index: the folder is watched before it is
+    // walked, so that nothing changed during the walk is missed; the walk's tables become the
+    // published base, and the single delta log starts for its stamp.
     void Rebuild(Engine& engine) {
         engine.running.store(true);
         engine.change_feed.SetDirectory(EnsureIndexDirectory());
         engine.index_dir_path = NormalizeFeedPath(EnsureIndexDirectory());
-        {
-            std::lock_guard exclusive(engine.index_lock);
-            engine.build_tables = NodeTables{};
-            engine.build_volumes.clear();
-            engine.rebuilding.store(true);
-        }
-        engine.watch_roots = {watched.Path()};
-        engine.StartDirectoryWatches(engine.watch_roots);
+        engine.index_root_override = watched.Path();
+        engine.FullRebuild("cold_start");
+        ASSERT_EQ(engine.watch_roots, std::vector<std::wstring>{watched.Path()});
         ASSERT_EQ(engine.dir_watches.size(), 1u);
-        const int32_t top = engine.EnsurePath(engine.build_tables, watched.Path(), true, false);
-        ASSERT_GE(top, 0);
-        engine.WalkDirectory(top, watched.Path(), 0);
-
-        const uint64_t stamp = std::max(engine.base_built + 1, UnixTimeNow());
-        const std::wstring path = CurrentSnapshotPath();
-        ASSERT_FALSE(path.empty());
-        ASSERT_TRUE(Engine::WriteSnapshot(path, engine.build_tables, engine.build_volumes, stamp));
-        {
-            std::lock_guard exclusive(engine.index_lock);
-            engine.base_built = stamp;
-            ASSERT_TRUE(engine.PublishSnapshot(path));
-            engine.OpenDeltaLogs();
-            engine.build_tables = NodeTables{};
-            engine.build_volumes.clear();
-            engine.ready.store(true);
-            engine.rebuilding.store(false);
-        }
-        engine.ProcessDirectoryWatches();
+        ASSERT_NE(engine.base.header, nullptr);
+        ASSERT_NE(engine.DeltaLogFor(0), nullptr);
+        ASSERT_TRUE(engine.ready.load());
+        ASSERT_FALSE(engine.rebuilding.load());
     }
 
     // Waits for the watch's reads and applies them until `done` holds; false when it still does
