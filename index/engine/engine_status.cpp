@@ -22,8 +22,11 @@ Engine::Engine(const VolumeAccess& access) : volume_access(access), change_feed(
     feed_generation.store((volume_access.GetTickCount64() << 20) ^ GetCurrentProcessId());
 }
 
-// The builder thread reads the engine until it is joined.
-Engine::~Engine() { StopPinyinBuild(); }
+// The worker and the builder thread read the engine until they are joined.
+Engine::~Engine() {
+    if (worker_thread.joinable()) Stop();
+    StopPinyinBuild();
+}
 
 std::wstring Engine::GetStatusText() const {
     std::lock_guard lock(status_mutex);

@@ -464,10 +464,17 @@ void FakeVolumeAccess::ExpireWaits(uint32_t count) {
     SetEvent(expired_.Get());
 }
 
-bool FakeVolumeAccess::AwaitWaits(size_t count) const {
+size_t FakeVolumeAccess::AwaitIdle(size_t count) const {
+    std::unique_lock lock(wait_mutex_);
+    const bool idle = waits_changed_.wait_for(lock, std::chrono::milliseconds(kFakeWaitFailureBoundMs),
+                                              [&] { return waits_.size() >= count && in_wait_; });
+    return idle ? waits_.size() : 0;
+}
+
+bool FakeVolumeAccess::AwaitWaitEnded(size_t count) const {
     std::unique_lock lock(wait_mutex_);
     return waits_changed_.wait_for(lock, std::chrono::milliseconds(kFakeWaitFailureBoundMs),
-                                   [&] { return waits_.size() >= count; });
+                                   [&] { return waits_.size() >= count && !in_wait_; });
 }
 
 std::vector<FakeVolumeAccess::WaitCall> FakeVolumeAccess::Waits() const {
@@ -479,8 +486,20 @@ DWORD FakeVolumeAccess::WaitForAny(std::span<const HANDLE> handles, DWORD timeou
     {
         std::lock_guard lock(wait_mutex_);
         waits_.push_back({{handles.begin(), handles.end()}, timeout_ms});
+        in_wait_ = true;
     }
     waits_changed_.notify_all();
+    // Whichever way the wait ends, the worker is busy again until its next wait.
+    struct WaitEnd {
+        const FakeVolumeAccess& access;
+        ~WaitEnd() {
+            {
+                std::lock_guard lock(access.wait_mutex_);
+                access.in_wait_ = false;
+            }
+            access.waits_changed_.notify_all();
+        }
+    } wait_end{*this};
     if (handles.empty() || handles.size() > MAXIMUM_WAIT_OBJECTS) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;

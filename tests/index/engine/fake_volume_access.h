@@ -154,9 +154,13 @@ public:
     };
     // The wait in progress and the next ones, `count` in all, end with WAIT_TIMEOUT.
     void ExpireWaits(uint32_t count);
-    // Blocks until `count` waits have begun since the access was made; false when they still
-    // have not after the failure bound.
-    bool AwaitWaits(size_t count) const;
+    // Blocks until `count` waits have begun since the access was made and one is in progress: the
+    // worker has ended its pass and waits. The number of waits begun, or 0 when that did not
+    // happen within the failure bound.
+    size_t AwaitIdle(size_t count) const;
+    // Blocks until `count` waits have begun and none is in progress; false when that did not
+    // happen within the failure bound.
+    bool AwaitWaitEnded(size_t count) const;
     std::vector<WaitCall> Waits() const;
 
     uint64_t GetTickCount64() const override { return tick_.load(); }
@@ -206,6 +210,7 @@ private:
     mutable std::condition_variable waits_changed_;
     mutable std::vector<WaitCall> waits_;
     mutable uint32_t expirations_ = 0;
+    mutable bool in_wait_ = false;
     common::UniqueKernelHandle expired_{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
 };
 

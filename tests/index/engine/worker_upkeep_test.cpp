@@ -1,5 +1,5 @@
 // What the worker does between the changes themselves: its wait, the reload of the volume list,
-// the delta-log flush and the merge decision. Each piece runs on the test's thread against the
+// the delta-log flush and the merge decision. Each step runs on the test's thread against the
 // fake's clocks and waits; the stage record shows what the worker noted, since the fixture runs
 // the runtime log.
 
