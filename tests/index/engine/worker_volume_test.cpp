@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
+#include "common/unique_handle.h"
 #include "index/engine/engine.h"
 #include "index/engine/index_directory.h"
 #include "index/engine/journal_watcher.h"
+#include "index/engine/snapshot_format.h"
 #include "index/host/stage_timing.h"
 #include "tests/index/engine/host_window.h"
 #include "tests/index/engine/journal_replies.h"
@@ -42,6 +44,21 @@ constexpr uint64_t kNewRef = SlotRef(9);
 constexpr int64_t kStartUsn = 0x4000;  // where the fixture's journal stands
 
 std::vector<std::wstring> Paths(std::initializer_list<const wchar_t*> paths) { return {paths.begin(), paths.end()}; }
+
+// Clears the usable mark of the saved base's single-character table, as a build before the mark
+// left it.
+bool ClearUsableMark(const std::wstring& path) {
+    common::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid()) return false;
+    SnapshotHeader header{};
+    DWORD done = 0;
+    if (!ReadFile(file.Get(), &header, sizeof(header), &done, nullptr) || done != sizeof(header)) return false;
+    header.char_table &= ~kPostingUsableMark;
+    LARGE_INTEGER start{};
+    return SetFilePointerEx(file.Get(), start, nullptr, FILE_BEGIN) &&
+           WriteFile(file.Get(), &header, sizeof(header), &done, nullptr) && done == sizeof(header);
+}
 
 // The reason codes of the full rebuilds begun so far, in order.
 std::vector<uint64_t> RebuildReasonsOf(const RebuildMachine& machine) {
@@ -243,11 +260,13 @@ TEST(WorkerRestart, ASavedIndexIsCaughtUpFromTheJournalUnlessItMustBeRebuilt) {
         const char* what;
         bool machine_scope;
         bool groups_present;  // the configuration file names its exclusion groups
+        bool older_build;     // the saved base lacks the usable mark of this build's tables
         bool warm;
     } cases[] = {
-        {"user scope", false, false, true},
-        {"machine scope, configuration as saved", true, true, true},
-        {"machine scope, configuration rewritten", true, false, false},
+        {"user scope", false, false, false, true},
+        {"machine scope, configuration as saved", true, true, false, true},
+        {"machine scope, configuration rewritten", true, false, false, false},
+        {"user scope, saved by an older build", false, false, true, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -267,6 +286,7 @@ TEST(WorkerRestart, ASavedIndexIsCaughtUpFromTheJournalUnlessItMustBeRebuilt) {
         const int64_t saved_usn = volume->next_usn;
         const size_t reads = machine.access.Calls(L'X').journal_reads.size();
         engine.Stop();
+        if (c.older_build) ASSERT_TRUE(ClearUsableMark(SnapshotPath()));
 
         engine.Start(window.Get(), test::kIndexMessage);
         ASSERT_TRUE(window.AwaitNotification(kNotifyReady));
