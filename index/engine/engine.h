@@ -64,6 +64,18 @@ inline constexpr uint8_t kPathNotIndexed = 5;
 inline constexpr uint64_t kNameWasteCompactionUnits = 1048576;
 inline constexpr uint64_t kNameCompactionIntervalMs = 60000;
 
+// What the host's window is told in wParam; lParam is always 0.
+inline constexpr WPARAM kNotifyProgress = 0;  // the status or the progress changed
+inline constexpr WPARAM kNotifyReady = 1;     // an index is ready
+inline constexpr WPARAM kNotifyChanged = 2;   // a pass changed the index
+
+// The worker's rhythm: its longest wait, the reload of the volume list, the delta-log flush, and
+// the wait before a volume whose single rebuild failed, or that was just rebuilt, is rebuilt again.
+inline constexpr DWORD kWorkerWaitMs = 15000;
+inline constexpr uint64_t kVolumeListReloadMs = 30000;
+inline constexpr uint64_t kDeltaFlushIntervalMs = 15000;
+inline constexpr uint64_t kVolumeRebuildPauseMs = 60000;
+
 // What the name-pool compaction counts while index diagnostics are on.
 struct NameCompactionStats {
     uint64_t attempts = 0;
@@ -181,6 +193,9 @@ public:
     void SetStatusText(std::wstring text);
     // Posts "status changed" to the host's window, at most once per 50 ms unless forced.
     void PostProgress(bool force);
+    // Posts a notification of that kind (kNotifyProgress, kNotifyReady, kNotifyChanged) with
+    // lParam 0 to the host's window; nothing while the window or the message number is 0.
+    void PostNotification(WPARAM kind) const;
 
     // --- Failure reports (engine_status.cpp) ---------------------------------------------------
 
@@ -579,6 +594,90 @@ public:
     UINT notify_message = 0;
     std::atomic<uint64_t> last_progress_post{0};
     StageMetrics stage_metrics;
+
+    // --- Lifecycle and the worker thread (engine_lifecycle.cpp, engine_worker.cpp, worker_wait.cpp,
+    //     worker_upkeep.cpp, config_change.cpp, volume_list.cpp, index_dir_identity.cpp) ----------
+
+    // What the worker carries from one pass to the next.
+    struct WorkerState {
+        std::vector<VolumeInfo> wanted;  // the volumes the configuration asks for, as last listed
+        uint64_t last_periodic = 0;      // tick of the last reload of that list; 0 makes it due
+    };
+
+    // Stops the engine if it runs, then starts the worker, which notifies `window` with `message`.
+    // Called by the host once its window exists. An event or thread that cannot be made throws
+    // std::system_error, and the engine stays stopped.
+    void Start(HWND window, UINT message);
+    // Ends the worker, the watchers and the watches, writes what is pending and lets go of the
+    // base. Harmless when the engine was never started or is stopped already.
+    void Stop();
+    // The first step of Stop alone, for a host that must not wait: every long loop ends soon.
+    void RequestStop();
+    // The configuration was changed by the host's configuration commands: volumes it no longer
+    // wants vanish from results at once, and the worker's next pass rebuilds the index.
+    void OnConfigChanged();
+    // Turns a user's change feed on or off and wakes the worker; always 0.
+    int32_t SubscribeChangeFeed(const std::wstring& sid, bool active);
+
+    // The worker thread: its start-up, passes while running, and its end.
+    void Worker();
+    // Configuration, exclusions, the saved index, the volume list, the warm or cold start, the
+    // folder watches and the journal watchers. False when the configuration cannot be loaded in
+    // machine scope: the loader's text is then the status and the worker ends.
+    bool StartWorker(WorkerState& state);
+    // Catches the saved index of the wanted volumes up from their journals, rebuilding singly the
+    // volumes whose journal cannot be read; false when the index does not fit the wanted volumes
+    // or a volume cannot be rebuilt.
+    bool WarmStart(const std::vector<VolumeInfo>& wanted, const IndexConfig& config);
+    // Rebuilds the whole index with the reason given; an index that was loaded stays searchable
+    // meanwhile. Nothing once the engine is stopping.
+    void ColdStart(bool loaded, const char* reason);
+    // Whether the base in force was written by an older build than this one. index_lock held.
+    bool SavedIndexOutdated() const noexcept;
+    // One pass of the loop: wait, directory changes, requested rebuild, folder totals, volume list,
+    // journals, delta flush and merge.
+    void WorkerPass(WorkerState& state);
+    // wake_event, then the directory watches' events, at most MAXIMUM_WAIT_OBJECTS in all; later
+    // watches are served at the pass all the same.
+    std::vector<HANDLE> WorkerWaitHandles() const;
+    // Waits for a wake-up or kWorkerWaitMs; the wait's result.
+    DWORD WaitForWork();
+    // Reloads the volume list when kVolumeListReloadMs have passed since the last time, unless a
+    // single folder is indexed; true when it did. A configuration that cannot be loaded keeps
+    // the list.
+    bool ReloadVolumeList(WorkerState& state, uint64_t now);
+    // Reads the journals of the wanted volumes and applies them; the volumes whose change tracking
+    // broke are rebuilt singly (RebuildGaps). Posts kNotifyChanged when the index changed.
+    void RunJournalPasses(WorkerState& state, uint64_t now);
+    // Rebuilds each volume of the list alone, unless it was rebuilt less than
+    // kVolumeRebuildPauseMs ago or its retry is not due; a failure is tried again after that pause.
+    void RebuildGaps(const std::vector<VolumeInfo>& gaps, uint64_t now);
+    // Stops every journal watcher, then starts one for each volume with change tracking that is
+    // not waiting for a retry.
+    void StartJournalWatchers();
+    // Stops every journal watcher and waits for their threads.
+    void StopJournalWatchers();
+    // Starts the volume's watcher in place of any it had; a watcher whose thread cannot start
+    // leaves the volume to direct journal reads.
+    void StartJournalWatcher(const VolState& volume);
+    // Stops the watcher of the volume with that key, if it has one.
+    void StopJournalWatcher(const std::wstring& key);
+    // Writes every delta log's pending records; a failure shows in the status text and the logs
+    // are tried again kDeltaFlushIntervalMs later.
+    void FlushDeltaLogs();
+    // Merges when a trigger holds and no retry wait lasts, else compacts the overlay's names;
+    // the trigger the merge was asked for, or null.
+    const char* MaintainMerge(uint64_t now);
+    // Notes the index directory, its file reference and its drive, which keep the engine's own
+    // files out of the index.
+    void RecordIndexDirectory();
+
+    std::thread worker_thread;
+    uint64_t last_delta_flush_tick = 0;
+    // Volumes whose change tracking broke, with the tick from which a rebuild may be tried again.
+    std::unordered_map<std::wstring, uint64_t> journal_retry;
+    // Volumes rebuilt singly, with the tick until which they are not rebuilt again.
+    std::unordered_map<std::wstring, uint64_t> rebuild_cooldown;
 
     // --- Folder totals: what every change of index content invalidates --------------------------
 

@@ -22,8 +22,11 @@ Engine::Engine(const VolumeAccess& access) : volume_access(access), change_feed(
     feed_generation.store((volume_access.GetTickCount64() << 20) ^ GetCurrentProcessId());
 }
 
-// The builder thread reads the engine until it is joined.
-Engine::~Engine() { StopPinyinBuild(); }
+// The worker and the builder thread read the engine until they are joined.
+Engine::~Engine() {
+    if (worker_thread.joinable()) Stop();
+    StopPinyinBuild();
+}
 
 std::wstring Engine::GetStatusText() const {
     std::lock_guard lock(status_mutex);
@@ -37,7 +40,7 @@ void Engine::SetStatusText(std::wstring text) {
 
 void Engine::PostProgress(bool force) {
     if (notify_window == nullptr || notify_message == 0) return;
-    const uint64_t now = GetTickCount64();
+    const uint64_t now = volume_access.GetTickCount64();
     uint64_t last = last_progress_post.load();
     if (force) {
         last_progress_post.store(now);
@@ -45,7 +48,12 @@ void Engine::PostProgress(bool force) {
         // Of the threads that find the interval passed, only the one that moves the tick on posts.
         if (now < last + kProgressIntervalMs || !last_progress_post.compare_exchange_strong(last, now)) return;
     }
-    PostMessageW(notify_window, notify_message, 0, 0);
+    PostNotification(kNotifyProgress);
+}
+
+void Engine::PostNotification(WPARAM kind) const {
+    if (notify_window == nullptr || notify_message == 0) return;
+    PostMessageW(notify_window, notify_message, kind, 0);
 }
 
 std::wstring FormatIndexedStatus(uint64_t count, std::wstring_view suffix) {

@@ -121,6 +121,14 @@ public:
     std::unique_ptr<VolumeDevice> Open(wchar_t drive_letter, VolumeOpenMode mode, uint32_t& error) const override {
         return OpenWindowsVolume(drive_letter, mode, error);
     }
+
+    DWORD WaitForAny(std::span<const HANDLE> handles, DWORD timeout_ms) const override {
+        if (handles.empty() || handles.size() > MAXIMUM_WAIT_OBJECTS) {
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return WAIT_FAILED;
+        }
+        return WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, timeout_ms);
+    }
 };
 
 }  // namespace

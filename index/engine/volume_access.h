@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ public:
     // Opens the volume device "\\.\X:". Null, with the open's error in `error`, when it cannot be
     // opened.
     virtual std::unique_ptr<VolumeDevice> Open(wchar_t drive_letter, VolumeOpenMode mode, uint32_t& error) const = 0;
+
+    // --- The worker's wait ----------------------------------------------------------------------
+
+    // WaitForMultipleObjects for any one of at most MAXIMUM_WAIT_OBJECTS handles, for at most
+    // `timeout_ms`: WAIT_OBJECT_0 plus the index of the handle that was set, WAIT_TIMEOUT, or
+    // WAIT_FAILED with the thread's last error set.
+    virtual DWORD WaitForAny(std::span<const HANDLE> handles, DWORD timeout_ms) const = 0;
 };
 
 // The live file system and the system clocks; one object for the process, safe from every thread.

@@ -1,6 +1,7 @@
 #include "tests/index/engine/fake_volume_access.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <cwctype>
@@ -14,6 +15,8 @@ namespace {
 
 constexpr uint64_t kFakeStartUnixSeconds = 1796083200;  // 2026-12-01 00:00 UTC
 constexpr uint64_t kFakeStartTick = 3600000;
+// Only a failing test waits this long for the worker to reach a wait.
+constexpr uint64_t kFakeWaitFailureBoundMs = 30000;
 
 }  // namespace
 
@@ -422,6 +425,7 @@ bool FakeVolumeAccess::LoadConfiguration(IndexConfig& config, std::wstring* erro
 }
 
 std::vector<VolumeInfo> FakeVolumeAccess::ListVolumes(const IndexConfig& config) const {
+    ++volume_listings_;
     std::vector<Drive> drives;
     {
         std::lock_guard lock(mutex_);
@@ -450,6 +454,71 @@ std::vector<VolumeInfo> FakeVolumeAccess::ListVolumes(const IndexConfig& config)
         return drive->readable;
     };
     return ListIndexVolumes(config, probe);
+}
+
+void FakeVolumeAccess::ExpireWaits(uint32_t count) {
+    {
+        std::lock_guard lock(wait_mutex_);
+        expirations_ += count;
+    }
+    SetEvent(expired_.Get());
+}
+
+size_t FakeVolumeAccess::AwaitIdle(size_t count) const {
+    std::unique_lock lock(wait_mutex_);
+    const bool idle = waits_changed_.wait_for(lock, std::chrono::milliseconds(kFakeWaitFailureBoundMs),
+                                              [&] { return waits_.size() >= count && in_wait_; });
+    return idle ? waits_.size() : 0;
+}
+
+bool FakeVolumeAccess::AwaitWaitEnded(size_t count) const {
+    std::unique_lock lock(wait_mutex_);
+    return waits_changed_.wait_for(lock, std::chrono::milliseconds(kFakeWaitFailureBoundMs),
+                                   [&] { return waits_.size() >= count && !in_wait_; });
+}
+
+std::vector<FakeVolumeAccess::WaitCall> FakeVolumeAccess::Waits() const {
+    std::lock_guard lock(wait_mutex_);
+    return waits_;
+}
+
+DWORD FakeVolumeAccess::WaitForAny(std::span<const HANDLE> handles, DWORD timeout_ms) const {
+    {
+        std::lock_guard lock(wait_mutex_);
+        waits_.push_back({{handles.begin(), handles.end()}, timeout_ms});
+        in_wait_ = true;
+    }
+    waits_changed_.notify_all();
+    // Whichever way the wait ends, the worker is busy again until its next wait.
+    struct WaitEnd {
+        const FakeVolumeAccess& access;
+        ~WaitEnd() {
+            {
+                std::lock_guard lock(access.wait_mutex_);
+                access.in_wait_ = false;
+            }
+            access.waits_changed_.notify_all();
+        }
+    } wait_end{*this};
+    if (handles.empty() || handles.size() > MAXIMUM_WAIT_OBJECTS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    const size_t held = std::min<size_t>(handles.size(), MAXIMUM_WAIT_OBJECTS - 1);
+    std::vector<HANDLE> list(handles.begin(), handles.begin() + static_cast<ptrdiff_t>(held));
+    list.push_back(expired_.Get());
+    const DWORD own = WAIT_OBJECT_0 + static_cast<DWORD>(list.size() - 1);
+    for (;;) {
+        {
+            std::lock_guard lock(wait_mutex_);
+            if (expirations_ != 0) {
+                expirations_ -= 1;
+                return WAIT_TIMEOUT;
+            }
+        }
+        const DWORD woken = WaitForMultipleObjects(static_cast<DWORD>(list.size()), list.data(), FALSE, INFINITE);
+        if (woken != own) return woken;
+    }
 }
 
 }  // namespace quorl::index::test

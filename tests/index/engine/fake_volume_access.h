@@ -10,6 +10,7 @@
 // notices the test sends. Only the drive letters the test sets up open.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -139,6 +140,28 @@ public:
     // The folders ListDirectory was asked for, in the order asked, as given.
     std::vector<std::wstring> ListedFolders() const;
     uint64_t ConfigurationLoads() const { return configuration_loads_.load(); }
+    // How often the drives were listed.
+    uint64_t VolumeListings() const { return volume_listings_.load(); }
+
+    // --- The worker's waits ---------------------------------------------------------------------
+    // A wait ends when one of its handles is set or when the test lets its time run out; the
+    // clocks do not move by themselves, so a test moves the tick first when the time should pass.
+
+    // One wait as the worker asked for it.
+    struct WaitCall {
+        std::vector<HANDLE> handles;
+        DWORD timeout_ms = 0;
+    };
+    // The wait in progress and the next ones, `count` in all, end with WAIT_TIMEOUT.
+    void ExpireWaits(uint32_t count);
+    // Blocks until `count` waits have begun since the access was made and one is in progress: the
+    // worker has ended its pass and waits. The number of waits begun, or 0 when that did not
+    // happen within the failure bound.
+    size_t AwaitIdle(size_t count) const;
+    // Blocks until `count` waits have begun and none is in progress; false when that did not
+    // happen within the failure bound.
+    bool AwaitWaitEnded(size_t count) const;
+    std::vector<WaitCall> Waits() const;
 
     uint64_t GetTickCount64() const override { return tick_.load(); }
     uint64_t UnixTimeNow() const override { return unix_seconds_.load(); }
@@ -154,6 +177,9 @@ public:
     uint64_t RootReference(wchar_t drive_letter) const override;
     uint64_t IndexDirReference(const std::wstring& path) const override;
     std::unique_ptr<VolumeDevice> Open(wchar_t drive_letter, VolumeOpenMode mode, uint32_t& error) const override;
+    // Holds the handles and, in the last place when they fill a whole wait, an event of its own
+    // that ExpireWaits sets.
+    DWORD WaitForAny(std::span<const HANDLE> handles, DWORD timeout_ms) const override;
 
 private:
     std::shared_ptr<VolumeState> FindVolume(wchar_t drive_letter) const;
@@ -171,6 +197,7 @@ private:
     IndexConfig configuration_;
     bool configuration_fails_ = false;
     mutable std::atomic<uint64_t> configuration_loads_{0};
+    mutable std::atomic<uint64_t> volume_listings_{0};
     std::atomic<uint64_t> unix_seconds_;
     std::atomic<uint64_t> tick_;
     mutable std::atomic<uint64_t> probes_{0};
@@ -178,6 +205,13 @@ private:
     std::map<std::wstring, uint64_t> index_dir_references_;
     std::wstring profile_folder_;
     std::atomic<bool> admin_{true};
+
+    mutable std::mutex wait_mutex_;
+    mutable std::condition_variable waits_changed_;
+    mutable std::vector<WaitCall> waits_;
+    mutable uint32_t expirations_ = 0;
+    mutable bool in_wait_ = false;
+    common::UniqueKernelHandle expired_{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
 };
 
 }  // namespace quorl::index::test

@@ -36,6 +36,8 @@ TEST(ListIndexedVolumes, KeepsTheIncludedReadableVolumesInOrder) {
         MakeDrive(L"U:\\", DRIVE_FIXED, L"\\\\?\\Volume{u}\\", L"NTFS", false),
         MakeDrive(L"E:\\", DRIVE_FIXED, L"\\\\?\\Volume{e}\\"),
         MakeDrive(L"N:\\", DRIVE_REMOTE, L"\\\\?\\Volume{n}\\"),
+        // A drive string of one unit names no root a path can start from.
+        MakeDrive(L"Q", DRIVE_FIXED, L"\\\\?\\Volume{q}\\"),
     });
     Engine engine(access);
     const struct {
