@@ -286,7 +286,9 @@ TEST(WorkerRestart, ASavedIndexIsCaughtUpFromTheJournalUnlessItMustBeRebuilt) {
         const int64_t saved_usn = volume->next_usn;
         const size_t reads = machine.access.Calls(L'X').journal_reads.size();
         engine.Stop();
-        if (c.older_build) ASSERT_TRUE(ClearUsableMark(SnapshotPath()));
+        if (c.older_build) {
+            ASSERT_TRUE(ClearUsableMark(SnapshotPath()));
+        }
 
         engine.Start(window.Get(), test::kIndexMessage);
         ASSERT_TRUE(window.AwaitNotification(kNotifyReady));
