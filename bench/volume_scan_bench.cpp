@@ -24,117 +24,35 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
-#include "common/unique_handle.h"
+#include "bench/synthetic_mft.h"
 #include "index/engine/engine.h"
 #include "index/engine/index_directory.h"
 #include "index/engine/mft_reader.h"
 #include "tests/index/engine/fake_volume_access.h"
-#include "tests/index/engine/mft_record_builder.h"
 
 namespace {
 
 using namespace quorl::index;
-using quorl::index::testing::Bytes;
-using quorl::index::testing::EncodeRuns;
-using quorl::index::testing::FileRecordBuilder;
-using quorl::index::testing::kRoot;
-
-constexpr uint32_t kRecordBytes = 1024;
-constexpr uint32_t kClusterBytes = 4096;
-constexpr int64_t kMftLcn = 1;
-constexpr uint32_t kChunkBytes = 0x800000;  // as the table's reader reads
-constexpr uint32_t kFilesPerFolder = 999;
-
-using File = quorl::common::UniqueFile;
-
-std::wstring ProgramFolder() {
-    wchar_t module[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, module, MAX_PATH);
-    std::wstring path(module, length);
-    path.resize(path.find_last_of(L"\\/") + 1);
-    return path;
-}
-
-constexpr uint64_t Slot(uint64_t slot) { return (uint64_t{1} << 48) | slot; }
-
-// Record `slot` of the table: record 0 describes the table, then each folder is followed by its files.
-Bytes TableRecord(uint64_t slot, uint64_t records) {
-    if (slot == 0) {
-        const uint64_t bytes = records * kRecordBytes;
-        FileRecordBuilder zero;
-        zero.StandardInformation(0x01D0000000000000ull, 0x06)
-            .FileName(kRoot, L"$MFT", 3, bytes)
-            .NonResidentData(bytes, EncodeRuns({{bytes / kClusterBytes, kMftLcn}}));
-        return zero.Build();
-    }
-    wchar_t name[16];
-    FileRecordBuilder record;
-    const uint64_t folder = 1 + (slot - 1) / (kFilesPerFolder + 1) * (kFilesPerFolder + 1);
-    if (slot == folder) {
-        std::swprintf(name, std::size(name), L"dir_%06llu", static_cast<unsigned long long>(slot));
-        record.Directory()
-            .StandardInformation(0x01D5000000000000ull + slot, FILE_ATTRIBUTE_DIRECTORY)
-            .FileName(kRoot, name, 3);
-    } else {
-        std::swprintf(name, std::size(name), L"f%09llu.txt", static_cast<unsigned long long>(slot));
-        record.StandardInformation(0x01D5000000000000ull + slot).FileName(Slot(folder), name, 3).ResidentData(40);
-    }
-    return record.Build();
-}
-
-bool WriteTable(const std::wstring& path, uint64_t records) {
-    File file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    std::vector<unsigned char> chunk(kClusterBytes * kMftLcn, 0);  // the clusters before the table
-    DWORD written = 0;
-    if (!WriteFile(file.Get(), chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr)) return false;
-    chunk.clear();
-    for (uint64_t slot = 0; slot < records; ++slot) {
-        const Bytes record = TableRecord(slot, records);
-        chunk.insert(chunk.end(), record.begin(), record.end());
-        if (chunk.size() >= kChunkBytes || slot + 1 == records) {
-            if (!WriteFile(file.Get(), chunk.data(), static_cast<DWORD>(chunk.size()), &written, nullptr) ||
-                written != chunk.size())
-                return false;
-            chunk.clear();
-        }
-    }
-    return true;
-}
-
-File OpenTable(const std::wstring& path) {
-    return File(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-}
+using quorl::bench::File;
+using quorl::bench::kTableChunkBytes;
+using quorl::bench::kTableClusterBytes;
+using quorl::bench::kTableLcn;
+using quorl::bench::kTableRecordBytes;
 
 // The bare read: record 0, then the table in the reader's chunks.
 bool ReadTable(const std::wstring& path, uint64_t records) {
-    const File file = OpenTable(path);
+    const File file = quorl::bench::OpenTable(path);
     if (!file) return false;
-    std::vector<unsigned char> buffer(kChunkBytes);
-    const uint64_t start = kMftLcn * kClusterBytes;
-    if (!ReadVolumeAt(file.Get(), start, buffer.data(), kRecordBytes)) return false;
-    const uint64_t end = start + records * kRecordBytes;
+    std::vector<unsigned char> buffer(kTableChunkBytes);
+    const uint64_t start = kTableLcn * kTableClusterBytes;
+    if (!ReadVolumeAt(file.Get(), start, buffer.data(), kTableRecordBytes)) return false;
+    const uint64_t end = start + records * kTableRecordBytes;
     for (uint64_t offset = start; offset < end;) {
-        const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(kChunkBytes, end - offset));
+        const uint32_t length = static_cast<uint32_t>(std::min<uint64_t>(kTableChunkBytes, end - offset));
         if (!ReadVolumeAt(file.Get(), offset, buffer.data(), length)) return false;
         offset += length;
     }
     return true;
-}
-
-void RemoveFolder(const std::wstring& folder) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                DeleteFileW((folder + L"\\" + data.cFileName).c_str());
-            }
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace
@@ -146,12 +64,12 @@ int wmain(int argc, wchar_t** argv) {
         if (std::wcscmp(argv[i], L"--records") == 0) records = std::max(4000, _wtoi(argv[i + 1]));
         if (std::wcscmp(argv[i], L"--runs") == 0) runs = std::max(1, _wtoi(argv[i + 1]));
     }
-    records -= records % (kClusterBytes / kRecordBytes);  // the table ends on a cluster
-    const std::wstring folder = ProgramFolder();
+    records -= records % (kTableClusterBytes / kTableRecordBytes);  // the table ends on a cluster
+    const std::wstring folder = quorl::bench::ProgramFolder();
     const std::wstring table = folder + L"volume_scan_bench.mft";
     const std::wstring index_folder = folder + L"volume_scan_bench_index";
     const double write_start = quorl::bench::NowMs();
-    if (!WriteTable(table, records)) {
+    if (!quorl::bench::WriteTable(table, records)) {
         std::fwprintf(stderr, L"could not write the table (%lu)\n", GetLastError());
         DeleteFileW(table.c_str());
         return 1;
@@ -169,20 +87,10 @@ int wmain(int argc, wchar_t** argv) {
         ok = ReadTable(table, records);
         read_times.push_back(quorl::bench::NowMs() - read_start);
 
-        const File file = OpenTable(table);
+        const File file = quorl::bench::OpenTable(table);
         quorl::index::test::FakeVolumeAccess access;
-        quorl::index::test::FakeVolumeAccess::Volume volume;
-        volume.volume_data.BytesPerSector = 512;
-        volume.volume_data.BytesPerCluster = kClusterBytes;
-        volume.volume_data.BytesPerFileRecordSegment = kRecordBytes;
-        volume.volume_data.MftStartLcn.QuadPart = kMftLcn;
-        volume.volume_data.MftValidDataLength.QuadPart = static_cast<LONGLONG>(records * kRecordBytes);
-        const HANDLE handle = file.Get();
-        volume.reader = [handle](uint64_t offset, void* buffer, uint32_t length) {
-            return ReadVolumeAt(handle, offset, buffer, length);
-        };
+        quorl::index::test::FakeVolumeAccess::Volume volume = quorl::bench::TableVolume(file.Get(), records);
         volume.journal_id = 1;
-        volume.root_reference = kRoot;
         access.SetVolume(L'X', volume);
         Engine engine(access);
         engine.running = true;
@@ -207,7 +115,7 @@ int wmain(int argc, wchar_t** argv) {
         engine.StopPinyinBuild();
     }
     SetIndexDirectoryOverride(std::wstring());
-    RemoveFolder(index_folder);
+    quorl::bench::RemoveFolder(index_folder);
     DeleteFileW(table.c_str());
     if (!ok) {
         std::fwprintf(stderr, L"a read, the scan, the write or the publish failed (%lu)\n", GetLastError());

@@ -26,6 +26,19 @@ uint64_t UnixTimeNow() {
     return FileTimeValue(now) / kFileTimeUnitsPerSecond - kSecondsFrom1601To1970;
 }
 
+uint64_t PerformanceMicroseconds() {
+    static const uint64_t frequency = [] {
+        LARGE_INTEGER f{};
+        QueryPerformanceFrequency(&f);
+        return f.QuadPart > 0 ? static_cast<uint64_t>(f.QuadPart) : uint64_t{1};
+    }();
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    const auto counts = static_cast<uint64_t>(now.QuadPart);
+    // In two parts, so that a counter that has run for long does not overflow the product.
+    return counts / frequency * 1000000 + counts % frequency * 1000000 / frequency;
+}
+
 const Clocks& SystemClocks() {
     static const SystemClockSource clocks;
     return clocks;

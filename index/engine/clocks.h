@@ -11,6 +11,12 @@ namespace quorl::index {
 // GetSystemTimeAsFileTime in Unix seconds.
 uint64_t UnixTimeNow();
 
+// QueryPerformanceCounter in microseconds, for differences only.
+uint64_t PerformanceMicroseconds();
+
+// A clock in microseconds from any fixed point, for timing short spans.
+using MicrosecondClock = uint64_t (*)();
+
 class Clocks {
 public:
     virtual ~Clocks() = default;

@@ -28,10 +28,12 @@
 #include "common/unique_handle.h"
 #include "index/engine/change_feed.h"
 #include "index/engine/change_journal.h"
+#include "index/engine/clocks.h"
 #include "index/engine/delta_log.h"
 #include "index/engine/directory_watch.h"
 #include "index/engine/index_feed.h"
 #include "index/engine/folder_totals.h"
+#include "index/engine/journal_lock_holds.h"
 #include "index/engine/journal_watcher.h"
 #include "index/engine/mapped_index.h"
 #include "index/engine/match_set.h"
@@ -728,6 +730,12 @@ public:
     // stopped. Sets *changed when a record changed the index and *structural when one changed the
     // tree. Called without index_lock.
     bool ReadUsnJournal(VolState& volume, bool* changed = nullptr, bool* structural = nullptr);
+
+    // How long the passes held index_lock exclusive, each hold timed from the moment the lock is
+    // taken until it is let go, with `lock_hold_clock`: the performance counter, unless a test puts
+    // a clock of its own in its place.
+    JournalLockHolds journal_lock_holds;
+    MicrosecondClock lock_hold_clock = &PerformanceMicroseconds;
 
     // One watcher per followed volume, by volume key; declared after wake_event, which every
     // watcher sets, so that the watchers end first.

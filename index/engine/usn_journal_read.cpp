@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -14,6 +15,7 @@
 #include "index/engine/aligned_buffer.h"
 #include "index/engine/engine.h"
 #include "index/engine/journal_watcher.h"
+#include "index/engine/slim_lock.h"
 #include "index/engine/usn_buffer_check.h"
 #include "index/engine/usn_record.h"
 #include "index/host/search_trace.h"
@@ -81,6 +83,27 @@ bool TakeWatcherBuffers(JournalWatcher& watcher, JournalBatch& batch) {
     return true;
 }
 
+// index_lock held exclusive for as long as the guard lives. The hold is timed from the moment the
+// lock is taken until just before it is let go, and the pass keeps its longest: what a query that
+// arrives meanwhile waits out.
+class TimedExclusiveHold {
+public:
+    TimedExclusiveHold(Engine& engine, uint64_t& longest_us)
+        : engine_(engine), longest_us_(longest_us), lock_(engine.index_lock), start_us_(engine.lock_hold_clock()) {}
+    ~TimedExclusiveHold() {
+        const uint64_t end_us = engine_.lock_hold_clock();
+        if (end_us > start_us_ && end_us - start_us_ > longest_us_) longest_us_ = end_us - start_us_;
+    }
+    TimedExclusiveHold(const TimedExclusiveHold&) = delete;
+    TimedExclusiveHold& operator=(const TimedExclusiveHold&) = delete;
+
+private:
+    Engine& engine_;
+    uint64_t& longest_us_;
+    std::lock_guard<SlimLock> lock_;  // taken before the start is read
+    uint64_t start_us_;
+};
+
 // The pass's outcome in the journal stage's record; false with the error as the thread's last
 // error unless it is 0.
 bool EndJournalPass(Engine& engine, const StageStart& stage, const Engine::VolState& volume, const char* label,
@@ -134,14 +157,14 @@ bool ReadJournalDirect(Engine& engine, VolumeDevice& device, uint64_t journal_id
 }
 
 bool ReadUsnJournalPass(Engine& engine, Engine::VolState& volume, bool* changed, bool* structural,
-                        const StageStart& stage) {
+                        const StageStart& stage, uint64_t& longest_hold_us) {
     const auto found = engine.journal_watchers.find(volume.volume_key);
     JournalWatcher* watcher = found != engine.journal_watchers.end() ? found->second.get() : nullptr;
 
     uint64_t journal_id = 0;
     int64_t first_usn = 0;
     {
-        std::lock_guard exclusive(engine.index_lock);
+        const TimedExclusiveHold exclusive(engine, longest_hold_us);
         volume.caught_up = false;
         journal_id = volume.journal_id;
         first_usn = volume.next_usn;
@@ -169,7 +192,7 @@ bool ReadUsnJournalPass(Engine& engine, Engine::VolState& volume, bool* changed,
     if (!collected && IsJournalLost(batch.error)) {
         // Read directly or by the watcher, the journal no longer holds what the volume's position
         // needs: from now on every pass reports it unavailable until the volume is rebuilt.
-        std::lock_guard exclusive(engine.index_lock);
+        const TimedExclusiveHold exclusive(engine, longest_hold_us);
         volume.journal_id = 0;
         volume.next_usn = 0;
         engine.SetStatusText(std::wstring(1, static_cast<wchar_t>(volume.drive_letter)) + kTrackingLostText);
@@ -183,7 +206,7 @@ bool ReadUsnJournalPass(Engine& engine, Engine::VolState& volume, bool* changed,
     const HANDLE wake = watcher != nullptr ? watcher->wake : engine.wake_event.Get();
     if (batch.more && wake != nullptr) SetEvent(wake);
 
-    std::unique_lock exclusive(engine.index_lock);
+    const TimedExclusiveHold exclusive(engine, longest_hold_us);
     if (batch.records.empty() && batch.next_usn == first_usn) {
         volume.caught_up = true;
         return EndJournalPass(engine, stage, volume, "no_changes", 0, 0);
@@ -238,13 +261,18 @@ bool ReadUsnJournalPass(Engine& engine, Engine::VolState& volume, bool* changed,
 
 bool Engine::ReadUsnJournal(VolState& volume, bool* changed, bool* structural) {
     const StageStart stage = BeginStageTiming();
+    uint64_t longest_hold_us = 0;
+    bool current = false;
     try {
-        return ReadUsnJournalPass(*this, volume, changed, structural, stage);
+        current = ReadUsnJournalPass(*this, volume, changed, structural, stage, longest_hold_us);
     } catch (const std::bad_alloc&) {
         // The locks and the device are released by the unwinding; the volume keeps its position
         // and the worker, which would otherwise end with the service, rebuilds it instead.
-        return EndJournalPass(*this, stage, volume, "read_failed", 0, ERROR_NOT_ENOUGH_MEMORY);
+        current = EndJournalPass(*this, stage, volume, "read_failed", 0, ERROR_NOT_ENOUGH_MEMORY);
     }
+    // Every way out of the pass has let go of the lock by now, its holds all timed.
+    journal_lock_holds.Record(longest_hold_us);
+    return current;
 }
 
 }  // namespace quorl::index

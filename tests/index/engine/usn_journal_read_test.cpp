@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -41,6 +42,10 @@ using test::ErrorReply;
 using test::ReplyOf;
 
 constexpr int64_t kPassFirstUsn = 4096;  // the volume's position in the fixture's base
+
+// The clock lock holds are timed with in these tests; it stands still until a test moves it.
+std::atomic<uint64_t> g_hold_clock_us{5000000};
+uint64_t HoldClock() { return g_hold_clock_us.load(); }
 const wchar_t kPassXPath[] = L"C:\\Users\\Docs\\x.txt";
 const wchar_t kPassYPath[] = L"C:\\Users\\Docs\\y.txt";
 
@@ -465,6 +470,66 @@ TEST_F(UsnJournalReadTest, ABacklogIsCaughtUpOverSeveralPasses) {
         EXPECT_EQ(volume().journal_id, test_usn::kJournalId);
         EXPECT_FALSE(engine().rebuild_pending.load());
     }
+}
+
+// Each pass keeps the longest time it held index_lock exclusive, whichever way it ended, and the
+// longest of all passes stays until a longer one comes. The first probe of a pass, made while the
+// pass applies its batch, moves the clock on.
+TEST_F(UsnJournalReadTest, EachPassKeepsItsLongestExclusiveHold) {
+    engine().lock_hold_clock = &HoldClock;
+    uint64_t step_us = 0;
+    bool stop = false;
+    bool moved = false;
+    fx_.access.SetProbeHook([&](const std::wstring&) {
+        if (moved) return;
+        moved = true;
+        g_hold_clock_us += step_us;
+        if (stop) engine().running = false;
+    });
+    Bytes cut = UsnReadBuffer(8192, {CreateOf(Ref(72), L"z.txt")});
+    cut.resize(cut.size() - 8);
+    const struct {
+        const char* name;
+        std::vector<Reply> replies;
+        uint64_t step_us;
+        bool stop;
+        const char* label;  // the stage line's; empty for a stop, which has none
+        uint64_t last_us;
+        uint64_t longest_us;
+    } cases[] = {
+        {"a create", {ReplyOf(UsnReadBuffer(8192, {CreateOf(Ref(70), L"x.txt")}))}, 700, false, "apply", 700, 700},
+        {"a shorter apply", {ReplyOf(UsnReadBuffer(8200, {CreateOf(Ref(71), L"y.txt")}))}, 300, false, "apply", 300,
+         700},
+        {"nothing new", {}, 0, false, "no_changes", 0, 700},
+        {"a damaged read", {ReplyOf(cut)}, 0, false, "read_failed", 0, 700},
+        {"a stop while applying",
+         {ReplyOf(UsnReadBuffer(8300, {CreateOf(Ref(72), L"z.txt"), CreateOf(Ref(73), L"w.txt")}))},
+         1500,
+         true,
+         "",
+         1500,
+         1500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        step_us = c.step_us;
+        stop = c.stop;
+        moved = false;
+        for (const Reply& reply : c.replies) fx_.access.QueueJournalRead(L'C', reply);
+        // Time that passes between passes is no hold.
+        g_hold_clock_us += 250000;
+
+        const Outcome outcome = Pass();
+        EXPECT_EQ(outcome.stage.calls, c.label[0] != '\0' ? 1u : 0u);
+        if (c.label[0] != '\0') {
+            EXPECT_EQ(outcome.stage.label, c.label);
+        }
+        EXPECT_EQ(moved, c.step_us != 0);
+        EXPECT_EQ(engine().journal_lock_holds.last_pass_us.load(), c.last_us);
+        EXPECT_EQ(engine().journal_lock_holds.longest_us.load(), c.longest_us);
+    }
+    fx_.access.SetProbeHook(nullptr);
+    engine().running = true;
 }
 
 // With a watcher the pass takes its queued reads, oldest first, until about 1 MiB of records are
