@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "index/engine/directory_watch.h"
@@ -27,8 +28,13 @@ std::vector<HANDLE> Engine::WorkerWaitHandles() const {
 DWORD Engine::WaitForWork() {
     const std::vector<HANDLE> handles = WorkerWaitHandles();
     const StageStart start = BeginStageTiming();
-    const DWORD result = volume_access.WaitForAny(handles, kWorkerWaitMs);
+    DWORD result = volume_access.WaitForAny(handles, kWorkerWaitMs);
     const DWORD error = result == WAIT_FAILED ? GetLastError() : 0;
+    if (result == WAIT_FAILED && handles.size() > 1 && handles.front() == wake_event.Get()) {
+        // A watch's event gone bad fails every wait that holds it, which would run the passes back
+        // to back; wait on the wake event alone for as long, and the watches are served by the pass.
+        result = volume_access.WaitForAny(std::span<const HANDLE>(handles.data(), 1), kWorkerWaitMs);
+    }
     const bool timed_out = result == WAIT_TIMEOUT;
     const bool woken = result >= WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + handles.size();
     EndStageTiming(stage_metrics, StageSlot::Wait, start, woken ? 1 : 0, error, timed_out ? "maintenance" : "event", 0);

@@ -1,9 +1,10 @@
 // Starting and stopping the engine, as the host does: a second Start stops the first worker, a Stop
 // without a start does no harm, a machine-scope start without a configuration ends its worker, an
-// engine destroyed while it runs stops first, a folder index never reloads the volume list, and a
-// saved index written by an older build is told from one of this build. The folder indexes here
-// walk a listing the fake gives for a folder the test made; the waits end on notifications or on
-// the worker reaching its wait, their bounds only end a failing test.
+// engine destroyed while it runs stops first, a folder index never reloads the volume list, a wait
+// that fails is followed by one on the wake event alone, and a saved index written by an older
+// build is told from one of this build. The folder indexes here walk a listing the fake gives for a
+// folder the test made; the waits end on notifications or on the worker reaching its wait, their
+// bounds only end a failing test.
 
 #include <windows.h>
 
@@ -137,6 +138,32 @@ TEST_F(EngineLifecycleTest, AnEngineDestroyedWhileItRunsStopsFirst) {
         engine.SubscribeChangeFeed(kLifecycleUser, true);
     }
     EXPECT_TRUE(quorl::test::FileExists(ChangeFeed::FeedFilePath(EnsureIndexDirectory(), kLifecycleUser)));
+}
+
+TEST_F(EngineLifecycleTest, AFailedWaitFallsBackToTheWakeEventAloneInsteadOfRunningPassesBackToBack) {
+    Engine engine(access_);
+    ASSERT_NO_FATAL_FAILURE(StartFolderIndex(engine));
+    ASSERT_EQ(engine.dir_watches.size(), 1u);
+    // The wait in progress ends, and the next wait to begin fails. The folder's watch may wake the
+    // worker on its own as well, so the failed wait is found by its mark, not by its place.
+    access_.FailWaits(1);
+    access_.ExpireWaits(1);
+    std::vector<test::FakeVolumeAccess::WaitCall> calls;
+    size_t failed = 0;
+    for (size_t count = waits_ + 1;; ++count) {
+        count = access_.AwaitIdle(count);
+        ASSERT_NE(count, 0u) << "the worker stopped waiting";
+        calls = access_.Waits();
+        failed = 0;
+        while (failed < calls.size() && !calls[failed].failed) ++failed;
+        if (failed + 1 < calls.size()) break;
+    }
+    EXPECT_EQ(calls[failed].handles.size(), 2u) << "the wake event and the folder's watch";
+    const test::FakeVolumeAccess::WaitCall& next = calls[failed + 1];
+    ASSERT_EQ(next.handles.size(), 1u) << "no pass ran between the failed wait and the next";
+    EXPECT_EQ(next.handles[0], engine.wake_event.Get());
+    EXPECT_EQ(next.timeout_ms, kWorkerWaitMs);
+    engine.Stop();
 }
 
 TEST_F(EngineLifecycleTest, AFolderIndexNeverReloadsTheVolumeList) {

@@ -464,6 +464,11 @@ void FakeVolumeAccess::ExpireWaits(uint32_t count) {
     SetEvent(expired_.Get());
 }
 
+void FakeVolumeAccess::FailWaits(uint32_t count) {
+    std::lock_guard lock(wait_mutex_);
+    failures_ += count;
+}
+
 size_t FakeVolumeAccess::AwaitIdle(size_t count) const {
     std::unique_lock lock(wait_mutex_);
     const bool idle = waits_changed_.wait_for(lock, std::chrono::milliseconds(kFakeWaitFailureBoundMs),
@@ -503,6 +508,15 @@ DWORD FakeVolumeAccess::WaitForAny(std::span<const HANDLE> handles, DWORD timeou
     if (handles.empty() || handles.size() > MAXIMUM_WAIT_OBJECTS) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
+    }
+    {
+        std::lock_guard lock(wait_mutex_);
+        if (failures_ != 0) {
+            failures_ -= 1;
+            waits_.back().failed = true;
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
     }
     const size_t held = std::min<size_t>(handles.size(), MAXIMUM_WAIT_OBJECTS - 1);
     std::vector<HANDLE> list(handles.begin(), handles.begin() + static_cast<ptrdiff_t>(held));

@@ -151,9 +151,13 @@ public:
     struct WaitCall {
         std::vector<HANDLE> handles;
         DWORD timeout_ms = 0;
+        bool failed = false;  // ended at once by FailWaits
     };
     // The wait in progress and the next ones, `count` in all, end with WAIT_TIMEOUT.
     void ExpireWaits(uint32_t count);
+    // The next `count` waits to begin fail at once with ERROR_INVALID_HANDLE, as a wait holding a
+    // closed handle does.
+    void FailWaits(uint32_t count);
     // Blocks until `count` waits have begun since the access was made and one is in progress: the
     // worker has ended its pass and waits. The number of waits begun, or 0 when that did not
     // happen within the failure bound.
@@ -210,6 +214,7 @@ private:
     mutable std::condition_variable waits_changed_;
     mutable std::vector<WaitCall> waits_;
     mutable uint32_t expirations_ = 0;
+    mutable uint32_t failures_ = 0;
     mutable bool in_wait_ = false;
     common::UniqueKernelHandle expired_{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
 };
