@@ -4,6 +4,7 @@
 #include <windows.h>
 #include <cfgmgr32.h>
 
+#include "fs/device_notifications.h"
 #include "fs/dir_watch.h"
 #include "fs/dir_watch_state.h"
 
@@ -16,39 +17,11 @@ constexpr DWORD kQueryRemoveReleaseMs = 5000;
 // How long a watch stays away from a device whose removal never settles.
 constexpr DWORD kDeviceSettleMs = 60000;
 
-using RegisterNotificationFn = CONFIGRET(WINAPI*)(PCM_NOTIFY_FILTER, PVOID, PCM_NOTIFY_CALLBACK, PHCMNOTIFICATION);
-using UnregisterNotificationFn = CONFIGRET(WINAPI*)(HCMNOTIFICATION);
-
-struct CmFunctions {
-    RegisterNotificationFn register_notification = nullptr;
-    UnregisterNotificationFn unregister_notification = nullptr;
-};
-
-// Looked up at run time: systems without these exports (Wine among them) still run the watch,
-// only without device notifications. The module stays loaded for the life of the process because
-// detached watch threads may unregister until the very end.
-const CmFunctions& Cm() {
-    static const CmFunctions functions = [] {
-        CmFunctions result;
-        HMODULE module = LoadLibraryExW(L"cfgmgr32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        if (module == nullptr) return result;
-        result.register_notification = reinterpret_cast<RegisterNotificationFn>(
-            reinterpret_cast<void*>(GetProcAddress(module, "CM_Register_Notification")));
-        result.unregister_notification = reinterpret_cast<UnregisterNotificationFn>(
-            reinterpret_cast<void*>(GetProcAddress(module, "CM_Unregister_Notification")));
-        if (result.register_notification == nullptr || result.unregister_notification == nullptr) {
-            result = CmFunctions{};
-        }
-        return result;
-    }();
-    return functions;
-}
-
 }  // namespace
 
 void UnregisterCmNotification(HCMNOTIFICATION notification) noexcept {
-    if (notification != nullptr && Cm().unregister_notification != nullptr) {
-        Cm().unregister_notification(notification);
+    if (notification != nullptr && DeviceNotifications().unregister_notification != nullptr) {
+        DeviceNotifications().unregister_notification(notification);
     }
 }
 
@@ -56,14 +29,16 @@ void DirWatch::RegisterDeviceNotification(State& state, HANDLE directory) {
     static_assert(sizeof(CM_NOTIFY_FILTER) == 416);
     ResetEvent(state.query_remove_event.Get());
     ResetEvent(state.settled_event.Get());
-    if (Cm().register_notification == nullptr) return;
+    if (DeviceNotifications().register_notification == nullptr) return;
     CM_NOTIFY_FILTER filter{};
     filter.cbSize = sizeof(CM_NOTIFY_FILTER);
     filter.Flags = 0;
     filter.FilterType = CM_NOTIFY_FILTER_TYPE_DEVICEHANDLE;
     filter.u.DeviceHandle.hTarget = directory;
     HCMNOTIFICATION notification = nullptr;
-    if (Cm().register_notification(&filter, &state, &DirWatch::OnDeviceNotification, &notification) == CR_SUCCESS) {
+    const CONFIGRET result =
+        DeviceNotifications().register_notification(&filter, &state, &DirWatch::OnDeviceNotification, &notification);
+    if (result == CR_SUCCESS) {
         state.device_notification.Reset(notification);
     }
 }

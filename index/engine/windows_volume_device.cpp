@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "common/unique_handle.h"
+#include "fs/device_notifications.h"
 
 namespace quorl::index {
 
@@ -15,33 +16,6 @@ namespace {
 
 using FileHandle = common::UniqueHandle<common::FileHandleTraits>;
 using EventHandle = common::UniqueHandle<common::KernelHandleTraits>;
-
-using RegisterNotificationFn = CONFIGRET(WINAPI*)(PCM_NOTIFY_FILTER, PVOID, PCM_NOTIFY_CALLBACK, PHCMNOTIFICATION);
-using UnregisterNotificationFn = CONFIGRET(WINAPI*)(HCMNOTIFICATION);
-
-struct CmFunctions {
-    RegisterNotificationFn register_notification = nullptr;
-    UnregisterNotificationFn unregister_notification = nullptr;
-};
-
-// Looked up at run time: systems without these exports (Wine among them) still read their
-// volumes, only without removal notices. The module stays loaded for the life of the process.
-const CmFunctions& Cm() {
-    static const CmFunctions functions = [] {
-        CmFunctions result;
-        HMODULE module = LoadLibraryExW(L"cfgmgr32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-        if (module == nullptr) return result;
-        result.register_notification = reinterpret_cast<RegisterNotificationFn>(
-            reinterpret_cast<void*>(GetProcAddress(module, "CM_Register_Notification")));
-        result.unregister_notification = reinterpret_cast<UnregisterNotificationFn>(
-            reinterpret_cast<void*>(GetProcAddress(module, "CM_Unregister_Notification")));
-        if (result.register_notification == nullptr || result.unregister_notification == nullptr) {
-            result = CmFunctions{};
-        }
-        return result;
-    }();
-    return functions;
-}
 
 uint32_t LastErrorOr(uint32_t fallback) {
     const DWORD error = GetLastError();
@@ -55,7 +29,7 @@ public:
     explicit WindowsRemovalRegistration(VolumeRemovalCallback callback) : callback_(std::move(callback)) {}
     // The unregistration waits for a callback in flight, which uses callback_.
     ~WindowsRemovalRegistration() override {
-        if (notification_ != nullptr) Cm().unregister_notification(notification_);
+        if (notification_ != nullptr) fs::DeviceNotifications().unregister_notification(notification_);
     }
     WindowsRemovalRegistration(const WindowsRemovalRegistration&) = delete;
     WindowsRemovalRegistration& operator=(const WindowsRemovalRegistration&) = delete;
@@ -66,8 +40,8 @@ public:
         filter.cbSize = sizeof(CM_NOTIFY_FILTER);
         filter.FilterType = CM_NOTIFY_FILTER_TYPE_DEVICEHANDLE;
         filter.u.DeviceHandle.hTarget = volume;
-        return Cm().register_notification(&filter, this, &WindowsRemovalRegistration::OnDeviceEvent,
-                                          &notification_) == CR_SUCCESS;
+        return fs::DeviceNotifications().register_notification(
+                   &filter, this, &WindowsRemovalRegistration::OnDeviceEvent, &notification_) == CR_SUCCESS;
     }
 
 private:
@@ -224,7 +198,7 @@ uint32_t WindowsVolumeDevice::WaitJournal(const READ_USN_JOURNAL_DATA_V0& input,
 }
 
 std::unique_ptr<VolumeRemovalRegistration> WindowsVolumeDevice::RegisterRemoval(VolumeRemovalCallback callback) {
-    if (Cm().register_notification == nullptr || !callback) return nullptr;
+    if (fs::DeviceNotifications().register_notification == nullptr || !callback) return nullptr;
     auto registration = std::make_unique<WindowsRemovalRegistration>(std::move(callback));
     if (!registration->Register(volume_.Get())) return nullptr;
     return registration;
