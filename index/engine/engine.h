@@ -33,6 +33,7 @@
 #include "index/engine/directory_watch.h"
 #include "index/engine/index_feed.h"
 #include "index/engine/folder_totals.h"
+#include "index/engine/frn_pair_list.h"
 #include "index/engine/journal_lock_holds.h"
 #include "index/engine/journal_watcher.h"
 #include "index/engine/mapped_index.h"
@@ -110,8 +111,8 @@ public:
         // The volume's part of the base's file-reference table, sorted by reference.
         const FrnEntry* frn_sorted = nullptr;
         uint32_t frn_sorted_count = 0;
-        std::vector<FrnPair> frn_appended;  // added since the base
-        std::vector<FrnPair> frn_unsorted;  // recorded while the volume has no sorted table
+        FrnPairList frn_appended;  // added since the base
+        FrnPairList frn_unsorted;  // recorded while the volume has no sorted table
     };
 
     // The engine asks the live file system and the clocks through `access`, which must outlive

@@ -74,9 +74,7 @@ bool Engine::IsNodeDeleted(int32_t id) const noexcept {
 }
 
 int32_t Engine::FindNodeByFrn(const VolState& volume, uint64_t file_reference) const noexcept {
-    for (auto pair = volume.frn_appended.rbegin(); pair != volume.frn_appended.rend(); ++pair) {
-        if (pair->file_reference == file_reference) return pair->node;
-    }
+    if (const int32_t newest = volume.frn_appended.LastNode(file_reference); newest != kNoNode) return newest;
     if (volume.frn_sorted != nullptr && volume.frn_sorted_count != 0) {
         const FrnEntry* begin = volume.frn_sorted;
         const FrnEntry* end = begin + volume.frn_sorted_count;
@@ -84,10 +82,7 @@ int32_t Engine::FindNodeByFrn(const VolState& volume, uint64_t file_reference) c
             begin, end, file_reference, [](const FrnEntry& entry, uint64_t key) { return entry.file_reference < key; });
         if (hit != end && hit->file_reference == file_reference) return hit->node;
     }
-    for (const FrnPair& pair : volume.frn_unsorted) {
-        if (pair.file_reference == file_reference) return pair.node;
-    }
-    return kNoNode;
+    return volume.frn_unsorted.FirstNode(file_reference);
 }
 
 int32_t Engine::AddNode(NodeTables& tables, int32_t parent, std::wstring_view name, uint8_t flags,

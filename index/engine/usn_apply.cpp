@@ -372,6 +372,10 @@ Engine::UsnApply Engine::ApplyUsnLocked(VolState& volume, const USN_RECORD_V2* r
     const auto* bytes = reinterpret_cast<const unsigned char*>(record);
     const size_t available = bytes != nullptr ? UsnField<uint32_t>(bytes, offsetof(USN_RECORD_V2, RecordLength)) : 0;
     if (!AcceptUsnRecordLocked(volume, bytes, available)) return UsnApply::Ignored;
+    // A record looks its references up several times; the volume's pairs are indexed from its
+    // first record on, which costs nothing once done.
+    volume.frn_appended.StartIndexing();
+    volume.frn_unsorted.StartIndexing();
     try {
         return ApplyCheckedUsnRecord(*this, volume, bytes);
     } catch (const std::bad_alloc&) {

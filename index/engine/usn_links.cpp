@@ -12,9 +12,7 @@ void Engine::FindNodesByFrn(const VolState& volume, uint64_t file_reference, std
         if (id < 0 || id >= count || IsNodeDeleted(id)) return;
         if (std::find(out.begin(), out.end(), id) == out.end()) out.push_back(id);
     };
-    for (const FrnPair& pair : volume.frn_appended) {
-        if (pair.file_reference == file_reference) keep(pair.node);
-    }
+    volume.frn_appended.ForEachNode(file_reference, keep);
     if (volume.frn_sorted != nullptr && volume.frn_sorted_count != 0) {
         const FrnEntry* end = volume.frn_sorted + volume.frn_sorted_count;
         for (const FrnEntry* hit = std::lower_bound(
@@ -24,9 +22,7 @@ void Engine::FindNodesByFrn(const VolState& volume, uint64_t file_reference, std
             keep(hit->node);
         }
     }
-    for (const FrnPair& pair : volume.frn_unsorted) {
-        if (pair.file_reference == file_reference) keep(pair.node);
-    }
+    volume.frn_unsorted.ForEachNode(file_reference, keep);
 }
 
 uint64_t Engine::FileReferenceOfPath(const std::wstring& path) const {

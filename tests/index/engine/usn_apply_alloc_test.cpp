@@ -138,6 +138,16 @@ TEST(UsnApplyAlloc, EveryFailedAllocationEndsTheRecordSafely) {
                 break;
             }
             ++failures;
+            const Engine::VolState& volume = fx.Volume();
+            if (!volume.frn_appended.indexed() || !volume.frn_unsorted.indexed()) {
+                // Only the index of the volume's file references could not be made: its lookups
+                // scan instead, and the record applies in full.
+                EXPECT_EQ(result, row.result);
+                EXPECT_EQ(volume.journal_id, test_usn::kJournalId);
+                EXPECT_EQ(fx.engine.feed_generation.load(), generation);
+                EXPECT_TRUE(fx.TotalsExact());
+                continue;
+            }
             if (result == row.result && fx.Volume().journal_id == test_usn::kJournalId) {
                 // The index feed's journal handles its own shortage: it starts over under a new
                 // generation, so that its followers start over too.
