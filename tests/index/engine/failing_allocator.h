@@ -1,8 +1,9 @@
 #pragma once
 
-// A replacement of the global operator new for the programs that test running out of memory: the
-// thread that arms it has its Nth counted allocation throw std::bad_alloc. A program gets it by
-// linking failing_allocator.cpp, and must then define no allocator of its own.
+// A replacement of the global operator new for the programs that test running out of memory or
+// bound what they allocate: the thread that arms it has its Nth counted allocation throw
+// std::bad_alloc, and a thread can note its largest allocation. A program gets it by linking
+// failing_allocator.cpp, and must then define no allocator of its own.
 
 #include <cstddef>
 #include <cstdint>
