@@ -42,6 +42,7 @@
 
 #include "app/index_clients/index_volumes.h"
 #include "bench/bench_clock.h"
+#include "bench/remove_folder.h"
 #include "bench/synthetic_mft.h"
 #include "index/engine/engine.h"
 #include "index/engine/index_directory.h"

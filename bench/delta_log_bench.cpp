@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/remove_folder.h"
 #include "common/unique_handle.h"
 #include "index/engine/delta_log.h"
 #include "index/engine/engine.h"
@@ -43,25 +44,6 @@ std::wstring MakeFolder() {
     std::wstring folder = std::wstring(temp) + L"quorl-delta-bench-" + std::to_wstring(GetCurrentProcessId());
     CreateDirectoryW(folder.c_str(), nullptr);
     return folder;
-}
-
-void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring path = folder + L"\\" + name;
-            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                RemoveTree(path);
-            } else {
-                DeleteFileW(path.c_str());
-            }
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryW(folder.c_str());
 }
 
 // The base's nodes: 0 "C:", 1 "bench".
@@ -187,7 +169,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring log_path = VolumeWalPath(kKey);
     if (!WriteBase(base) || !WriteLog(log_path, records)) {
         std::fwprintf(stderr, L"could not write the base or the log\n");
-        RemoveTree(folder);
+        quorl::bench::RemoveFolder(folder);
         return 1;
     }
     LARGE_INTEGER log_size{};
@@ -226,7 +208,7 @@ int wmain(int argc, wchar_t** argv) {
                        });
     });
     const quorl::bench::Timing replay = quorl::bench::Summary(replay_times);
-    RemoveTree(folder);
+    quorl::bench::RemoveFolder(folder);
     SetIndexDirectoryOverride(std::wstring());
 
     std::wprintf(L"delta log: %d records, %lld bytes; replay %ls, %d nodes after it (checksum %llu)\n", records,

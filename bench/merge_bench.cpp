@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/remove_folder.h"
 #include "index/engine/engine.h"
 #include "index/engine/index_directory.h"
 
@@ -42,25 +43,6 @@ std::wstring MakeFolder() {
     std::wstring folder = std::wstring(temp) + L"quorl-merge-bench-" + std::to_wstring(GetCurrentProcessId());
     CreateDirectoryW(folder.c_str(), nullptr);
     return folder;
-}
-
-void RemoveTree(const std::wstring& folder) {
-    WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
-        do {
-            const std::wstring name = data.cFileName;
-            if (name == L"." || name == L"..") continue;
-            const std::wstring path = folder + L"\\" + name;
-            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                RemoveTree(path);
-            } else {
-                DeleteFileW(path.c_str());
-            }
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
-    }
-    RemoveDirectoryW(folder.c_str());
 }
 
 // The base in pre-order: the root, then each folder followed by its files. Folder k's files are the
@@ -152,7 +134,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring base = folder + L"\\base.bin";
     if (!WriteBase(base, nodes)) {
         std::fwprintf(stderr, L"could not write the base (%lu)\n", GetLastError());
-        RemoveTree(folder);
+        quorl::bench::RemoveFolder(folder);
         return 1;
     }
 
@@ -167,7 +149,7 @@ int wmain(int argc, wchar_t** argv) {
         std::unique_ptr<MappedIndex> mapped;
         if (!Engine::MapSnapshot(base + L".tmp", mapped)) {
             std::fwprintf(stderr, L"could not map the base (%lu)\n", GetLastError());
-            RemoveTree(folder);
+            quorl::bench::RemoveFolder(folder);
             return 1;
         }
         {
@@ -203,7 +185,7 @@ int wmain(int argc, wchar_t** argv) {
             merged_pairs = volumes.empty() ? 0 : volumes[0].frn_unsorted.size();
         }
     }
-    RemoveTree(folder);
+    quorl::bench::RemoveFolder(folder);
     SetIndexDirectoryOverride(std::wstring());
     if (!ok) {
         std::fwprintf(stderr, L"a flatten or a write failed (%lu)\n", GetLastError());

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/bench_clock.h"
+#include "bench/remove_folder.h"
 #include "bench/synthetic_mft.h"
 #include "index/engine/engine.h"
 #include "index/engine/index_directory.h"

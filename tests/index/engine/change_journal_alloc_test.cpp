@@ -4,41 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <new>
 #include <string>
 
 #include "index/engine/engine.h"
-
-namespace {
-
-// Only allocations of the thread that watches count.
-thread_local bool t_watching = false;
-thread_local int64_t t_fail_countdown = -1;  // the allocation that fails: 0 the next one; -1 none
-thread_local bool t_failed = false;
-
-}  // namespace
-
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    if (t_watching) {
-        if (t_fail_countdown == 0) {
-            t_fail_countdown = -1;
-            t_failed = true;
-            throw std::bad_alloc();
-        }
-        if (t_fail_countdown > 0) --t_fail_countdown;
-    }
-    if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size != 0 ? size : 1); }
-
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
+#include "tests/index/engine/failing_allocator.h"
 
 namespace quorl::index {
 namespace {
@@ -57,18 +27,15 @@ TEST(ChangeJournalAllocation, AFailedAppendStoresNothing) {
         journal.Append(JournalChange(L"c:\\first"), 1);
         const std::wstring big(40000, L'b');  // needs a new block
         const ChangeRecord record = JournalChange(big);
-        t_failed = false;
-        t_fail_countdown = fail_at;
-        t_watching = true;
+        quorl::test::FailAllocationAt(fail_at);
         bool threw = false;
         try {
             journal.Append(record, 2);
         } catch (const std::bad_alloc&) {
             threw = true;
         }
-        t_watching = false;
-        t_fail_countdown = -1;
-        ASSERT_EQ(threw, t_failed);
+        quorl::test::StopFailingAllocations();
+        ASSERT_EQ(threw, quorl::test::AllocationFailed());
         if (!threw) break;
         ++failures;
         EXPECT_EQ(journal.count, 1u);
@@ -89,13 +56,10 @@ TEST(ChangeJournalAllocation, TheEngineEmptiesTheJournalWithANewGeneration) {
     const uint64_t generation = engine.feed_generation;
 
     const ChangeRecord big = JournalChange(std::wstring(40000, L'b'));  // needs a new block
-    t_failed = false;
-    t_fail_countdown = 0;
-    t_watching = true;
+    quorl::test::FailAllocationAt(0);
     EXPECT_NO_THROW(engine.AppendToChangeJournal(big));
-    t_watching = false;
-    t_fail_countdown = -1;
-    ASSERT_TRUE(t_failed);
+    quorl::test::StopFailingAllocations();
+    ASSERT_TRUE(quorl::test::AllocationFailed());
 
     EXPECT_EQ(engine.change_journal.count, 0u);
     EXPECT_TRUE(engine.change_journal.blocks.empty());

@@ -6,9 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,43 +13,8 @@
 #include "index/engine/delta_log.h"
 #include "index/engine/hierarchy_check.h"
 #include "tests/index/engine/delta_fixture.h"
+#include "tests/index/engine/failing_allocator.h"
 #include "tests/support/temp_dir.h"
-
-namespace {
-
-// Only allocations of the thread that watches count, so that the engine's other threads are left alone.
-thread_local bool t_watching = false;
-thread_local size_t t_largest = 0;
-thread_local int64_t t_fail_countdown = -1;  // the allocation that fails: 0 the next one; -1 none
-thread_local bool t_failed = false;
-
-}  // namespace
-
-// The replacement pair allocates with malloc and frees with free; GCC, seeing only the inlined
-// free, would take it for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    if (t_watching) {
-        if (size > t_largest) t_largest = size;
-        if (t_fail_countdown == 0) {
-            t_fail_countdown = -1;
-            t_failed = true;
-            throw std::bad_alloc();
-        }
-        if (t_fail_countdown > 0) --t_fail_countdown;
-    }
-    if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-
-// A request that may fail (a sort's temporary buffer) has a way on without memory; it is not one
-// of the failures this program injects.
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size != 0 ? size : 1); }
-
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
 
 namespace quorl::index {
 namespace {
@@ -136,12 +98,11 @@ TEST(DeltaLogMutations, AreReplayedOrRefusedWithinBoundedMemory) {
         Engine engine;
         folder.Install(engine);
         engine.StopPinyinBuild();
-        t_largest = 0;
-        t_watching = true;
+        quorl::test::StartNotingLargestAllocation();
         const bool replayed = test_delta::ReplayLocked(engine);
-        t_watching = false;
+        quorl::test::StopNotingLargestAllocation();
         // Nothing is sized by a value read from the file beyond what the file holds.
-        EXPECT_LE(t_largest, 16 * 1024u) << c.size() << " " << d.size();
+        EXPECT_LE(quorl::test::LargestAllocation(), 16 * 1024u) << c.size() << " " << d.size();
         if (replayed) {
             ++accepted;
             EXPECT_TRUE(ValidateHierarchy(engine, nullptr));
@@ -169,13 +130,10 @@ TEST(DeltaReplayOutOfMemory, EveryFailedAllocationRejectsTheReplay) {
         Engine engine;
         folder.Install(engine);
         engine.StopPinyinBuild();
-        t_failed = false;
-        t_fail_countdown = nth;
-        t_watching = true;
+        quorl::test::FailAllocationAt(nth);
         const bool replayed = test_delta::ReplayLocked(engine);
-        t_watching = false;
-        t_fail_countdown = -1;
-        if (!t_failed) {
+        quorl::test::StopFailingAllocations();
+        if (!quorl::test::AllocationFailed()) {
             // Past the replay's last allocation: the whole replay went through.
             EXPECT_TRUE(replayed);
             EXPECT_EQ(engine.NodeCount(), 11);

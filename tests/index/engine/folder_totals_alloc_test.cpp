@@ -4,42 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "index/engine/engine.h"
+#include "tests/index/engine/failing_allocator.h"
 #include "tests/index/engine/fake_volume_access.h"
 #include "tests/index/engine/query_fixture.h"
-
-namespace {
-
-thread_local int64_t t_fail_countdown = -1;  // the allocation that fails: 0 the next one; -1 none
-thread_local bool t_failed = false;
-
-}  // namespace
-
-// The replacement pair allocates with malloc and frees with free; GCC, seeing only the inlined
-// free, would take it for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    if (t_fail_countdown == 0) {
-        t_fail_countdown = -1;
-        t_failed = true;
-        throw std::bad_alloc();
-    }
-    if (t_fail_countdown > 0) --t_fail_countdown;
-    if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size != 0 ? size : 1); }
-
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
 
 namespace quorl::index {
 namespace {
@@ -70,11 +41,10 @@ TEST_F(FolderTotalsAllocTest, EveryFailedAllocationFailsTheBuild) {
     int64_t failures = 0;
     for (int64_t at = 0;; ++at) {
         FolderTotals out;
-        t_failed = false;
-        t_fail_countdown = at;
+        quorl::test::FailAllocationAt(at);
         const bool built = engine_.BuildFolderTotals(out, engine_.NodeCount());
-        t_fail_countdown = -1;
-        if (!t_failed) {
+        quorl::test::StopFailingAllocations();
+        if (!quorl::test::AllocationFailed()) {
             EXPECT_TRUE(built);
             EXPECT_EQ(out.totals.size(), 21u);
             break;
@@ -90,11 +60,10 @@ TEST_F(FolderTotalsAllocTest, EveryFailedAllocationFailsTheBuild) {
 
 TEST_F(FolderTotalsAllocTest, ServiceTakesItsFailurePath) {
     // The first allocation of a computation is the build's.
-    t_failed = false;
-    t_fail_countdown = 0;
+    quorl::test::FailAllocationAt(0);
     EXPECT_FALSE(engine_.ComputeFolderTotals());
-    t_fail_countdown = -1;
-    ASSERT_TRUE(t_failed);
+    quorl::test::StopFailingAllocations();
+    ASSERT_TRUE(quorl::test::AllocationFailed());
     EXPECT_FALSE(engine_.folder_totals.valid);
     EXPECT_EQ(engine_.folder_totals.retry_after, access_.GetTickCount64() + kFolderTotalsRetryMs);
     EXPECT_FALSE(engine_.totals_batch);

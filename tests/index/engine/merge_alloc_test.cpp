@@ -4,53 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <mutex>
-#include <new>
 #include <string>
 
 #include "index/engine/engine.h"
 #include "index/engine/index_directory.h"
 #include "index/host/index_diagnostics.h"
+#include "tests/index/engine/failing_allocator.h"
 #include "tests/index/engine/fake_volume_access.h"
 #include "tests/index/engine/merge_fixture.h"
 #include "tests/support/temp_dir.h"
 
+namespace quorl::index {
 namespace {
 
 // Only allocations of this size or more are counted: the tables of a flatten and a write, not the
 // short texts and records around them.
 constexpr size_t kLargeAllocation = 4096;
-thread_local int64_t t_fail_countdown = -1;  // the large allocation that fails: 0 the next one; -1 none
-thread_local bool t_failed = false;
-
-}  // namespace
-
-// The replacement pair allocates with malloc and frees with free; GCC, seeing only the inlined
-// free, would take it for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    if (size >= kLargeAllocation && t_fail_countdown >= 0) {
-        if (t_fail_countdown == 0) {
-            t_fail_countdown = -1;
-            t_failed = true;
-            throw std::bad_alloc();
-        }
-        --t_fail_countdown;
-    }
-    if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size != 0 ? size : 1); }
-
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
-
-namespace quorl::index {
-namespace {
 
 using namespace test_merge;
 
@@ -78,11 +48,10 @@ TEST(MergeAlloc, EveryFailedLargeAllocationFailsTheMergeAndKeepsTheIndex) {
     uint32_t failures = 0;
     for (int64_t at = 0;; ++at) {
         SCOPED_TRACE(at);
-        t_failed = false;
-        t_fail_countdown = at;
+        quorl::test::FailAllocationAt(at, {.min_size = kLargeAllocation});
         engine.Merge(true, "forced");
-        t_fail_countdown = -1;
-        if (!t_failed) {
+        quorl::test::StopFailingAllocations();
+        if (!quorl::test::AllocationFailed()) {
             EXPECT_EQ(engine.merge_failures, 0u);
             EXPECT_EQ(engine.base_built, access.UnixTimeNow());
             EXPECT_TRUE(engine.merge_metrics.last_committed);

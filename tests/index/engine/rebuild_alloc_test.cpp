@@ -5,50 +5,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "index/engine/engine.h"
 #include "index/engine/shard_store.h"
+#include "tests/index/engine/failing_allocator.h"
 #include "tests/index/engine/rebuild_fixture.h"
 
+namespace quorl::index {
 namespace {
 
 // Only allocations of this size or more are counted: the tables and buffers of a rebuild, not the
 // short texts and records around them.
 constexpr size_t kLargeAllocation = 4096;
-thread_local int64_t t_fail_countdown = -1;  // the large allocation that fails: 0 the next one; -1 none
-thread_local bool t_failed = false;
-
-}  // namespace
-
-// The replacement pair allocates with malloc and frees with free; GCC, seeing only the inlined
-// free, would take it for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    if (size >= kLargeAllocation && t_fail_countdown >= 0) {
-        if (t_fail_countdown == 0) {
-            t_fail_countdown = -1;
-            t_failed = true;
-            throw std::bad_alloc();
-        }
-        --t_fail_countdown;
-    }
-    if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size != 0 ? size : 1); }
-
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
-
-namespace quorl::index {
-namespace {
 
 using namespace test_rebuild;
 using test_merge::LiveNode;
@@ -61,11 +31,10 @@ VolumeSpec ChangedY() { return {L'Y', false, {{L"music", -1, true}, {L"new.mp3",
 // Fails the large allocation `at` (counted from 0) of `action`; false when the action made fewer.
 template <typename Action>
 bool FailAllocation(int64_t at, Action action) {
-    t_failed = false;
-    t_fail_countdown = at;
+    quorl::test::FailAllocationAt(at, {.min_size = kLargeAllocation});
     action();
-    t_fail_countdown = -1;
-    return t_failed;
+    quorl::test::StopFailingAllocations();
+    return quorl::test::AllocationFailed();
 }
 
 // A published index of X and Y; Y has changed since, so a rebuild that went through shows it.

@@ -1,12 +1,8 @@
 // How the worker starts: the saved index caught up from the journals, or the index rebuilt with the
-// reason it logs; and the status line of an indexed count.
+// reason it logs.
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <string>
-
-#include "index/engine/engine.h"
 #include "index/engine/start_path.h"
 
 namespace quorl::index {
@@ -36,20 +32,6 @@ TEST(StartPath, ASavedIndexOfThisBuildIsCaughtUpInEitherScope) {
         EXPECT_EQ(choice.try_warm, c.try_warm);
         EXPECT_STREQ(choice.cold_reason, c.cold_reason);
     }
-}
-
-TEST(FormatIndexedStatus, CountThenTheSuffixAfterADot) {
-    const struct {
-        uint64_t count;
-        const wchar_t* suffix;
-        const wchar_t* text;
-    } cases[] = {
-        {123, L"实时更新", L"已索引 123 项 · 实时更新"},
-        {0, L"正在监视", L"已索引 0 项 · 正在监视"},
-        {18446744073709551615ull, L"部分磁盘未实时更新", L"已索引 18446744073709551615 项 · 部分磁盘未实时更新"},
-        {7, L"", L"已索引 7 项"},
-    };
-    for (const auto& c : cases) EXPECT_EQ(FormatIndexedStatus(c.count, c.suffix), c.text);
 }
 
 }  // namespace

@@ -5,10 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <functional>
 #include <mutex>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -16,35 +14,8 @@
 #include "index/engine/engine.h"
 #include "index/engine/volume_wal_path.h"
 #include "tests/index/engine/delta_fixture.h"
+#include "tests/index/engine/failing_allocator.h"
 #include "tests/index/engine/usn_apply_fixture.h"
-
-namespace {
-
-thread_local int64_t t_fail_countdown = -1;  // the allocation that fails: 0 the next one; -1 none
-thread_local bool t_failed = false;
-
-}  // namespace
-
-// The replacement pair allocates with malloc and frees with free; GCC, seeing only the inlined
-// free, would take it for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    if (t_fail_countdown == 0) {
-        t_fail_countdown = -1;
-        t_failed = true;
-        throw std::bad_alloc();
-    }
-    if (t_fail_countdown > 0) --t_fail_countdown;
-    if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size != 0 ? size : 1); }
-
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
 
 namespace quorl::index {
 namespace {
@@ -123,15 +94,14 @@ TEST(UsnApplyAlloc, EveryFailedAllocationEndsTheRecordSafely) {
             UsnApply result;
             {
                 std::lock_guard exclusive(fx.engine.index_lock);
-                t_failed = false;
-                t_fail_countdown = at;
+                quorl::test::FailAllocationAt(at);
                 result = fx.engine.ApplyUsnLocked(fx.Volume(), reinterpret_cast<const USN_RECORD_V2*>(record.data()));
-                t_fail_countdown = -1;
+                quorl::test::StopFailingAllocations();
             }
             EXPECT_FALSE(fx.engine.totals_batch);
             EXPECT_EQ(fx.engine.overlay.nodes.size(), fx.engine.overlay.details.size());
             EXPECT_TRUE(LogHoldsWholeRecords(fx));
-            if (!t_failed) {
+            if (!quorl::test::AllocationFailed()) {
                 EXPECT_EQ(result, row.result);
                 EXPECT_EQ(fx.Volume().journal_id, test_usn::kJournalId);
                 EXPECT_TRUE(fx.TotalsExact());

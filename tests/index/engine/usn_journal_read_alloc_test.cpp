@@ -7,62 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <malloc.h>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include "common/unique_handle.h"
 #include "index/engine/journal_watcher.h"
 #include "index/engine/usn_record.h"
+#include "tests/index/engine/failing_allocator.h"
 #include "tests/index/engine/usn_apply_fixture.h"
 #include "tests/index/engine/usn_record_builder.h"
-
-namespace {
-
-thread_local int64_t t_fail_countdown = -1;  // the allocation that fails: 0 the next one; -1 none
-thread_local bool t_failed = false;
-std::atomic<bool> g_fail_aligned{false};  // every aligned allocation fails, on any thread
-
-bool FailsNow() {
-    if (t_fail_countdown == 0) {
-        t_fail_countdown = -1;
-        t_failed = true;
-        return true;
-    }
-    if (t_fail_countdown > 0) --t_fail_countdown;
-    return false;
-}
-
-}  // namespace
-
-// The replacement pairs allocate with malloc and _aligned_malloc and free with their partners; GCC,
-// seeing only the inlined free, would take them for mismatches.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    if (FailsNow()) throw std::bad_alloc();
-    if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-
-void* operator new(size_t size, const std::nothrow_t&) noexcept { return std::malloc(size != 0 ? size : 1); }
-
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-
-void* operator new(size_t size, std::align_val_t alignment) {
-    if (g_fail_aligned.load() || FailsNow()) throw std::bad_alloc();
-    if (void* memory = _aligned_malloc(size != 0 ? size : 1, static_cast<size_t>(alignment))) return memory;
-    throw std::bad_alloc();
-}
-
-void operator delete(void* memory, std::align_val_t) noexcept { _aligned_free(memory); }
-void operator delete(void* memory, size_t, std::align_val_t) noexcept { _aligned_free(memory); }
-#pragma GCC diagnostic pop
 
 namespace quorl::index {
 namespace {
@@ -106,18 +60,17 @@ TEST(UsnJournalReadAlloc, APassThatRunsOutOfMemoryFailsAndTheNextGoesOn) {
         QueueReads(*fx);
         Engine::VolState& volume = fx->Volume();
 
-        t_failed = false;
-        t_fail_countdown = countdown;
+        quorl::test::FailAllocationAt(countdown, {.aligned = true});
         bool result = false;
         try {
             result = fx->engine.ReadUsnJournal(volume);
         } catch (...) {
-            t_fail_countdown = -1;
+            quorl::test::StopFailingAllocations();
             FAIL() << "an exception left the pass";
         }
         const uint32_t error = GetLastError();
-        t_fail_countdown = -1;
-        if (!t_failed) {
+        quorl::test::StopFailingAllocations();
+        if (!quorl::test::AllocationFailed()) {
             // Every allocation of the pass has been made to fail once.
             EXPECT_TRUE(result);
             EXPECT_EQ(volume.next_usn, 9000);
@@ -148,10 +101,10 @@ TEST(UsnJournalReadAlloc, AWatcherThatRunsOutOfMemoryEndsWithThatError) {
     UsnFixture fx;
     fx.access.SetVolume(L'C', {});
     const common::UniqueKernelHandle wake(CreateEventW(nullptr, FALSE, FALSE, nullptr));
-    g_fail_aligned = true;
+    quorl::test::FailEveryAlignedAllocation(true);
     auto watcher = std::make_unique<JournalWatcher>(fx.access, L'C', test_usn::kJournalId, kFirstUsn, wake.Get());
     const bool woken = WaitForSingleObject(wake.Get(), kStuckMs) == WAIT_OBJECT_0;
-    g_fail_aligned = false;
+    quorl::test::FailEveryAlignedAllocation(false);
     ASSERT_TRUE(woken);
     EXPECT_EQ(watcher->Error(), static_cast<uint32_t>(ERROR_NOT_ENOUGH_MEMORY));
     watcher.reset();

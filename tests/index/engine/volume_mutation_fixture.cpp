@@ -2,55 +2,27 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-#include <new>
 #include <string_view>
 
 #include "core/runtime_log.h"
 #include "index/engine/feed_paths.h"
 #include "index/engine/node_names.h"
 #include "tests/core/runtime_log_lines.h"
+#include "tests/index/engine/failing_allocator.h"
 
 namespace {
-
-// Only the watching thread's allocations count, so that the log's writer thread is left alone.
-thread_local bool t_watching = false;
-thread_local size_t t_largest = 0;
 
 constexpr const char* kLogComponent = "volmutation";
 
 }  // namespace
 
-// The replacement pair allocates with malloc and frees with free; GCC, seeing only the inlined
-// free, would take it for a mismatch.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(size_t size) {
-    if (t_watching && size > t_largest) t_largest = size;
-    if (void* memory = std::malloc(size != 0 ? size : 1)) return memory;
-    throw std::bad_alloc();
-}
-
-// A request that may fail (a sort's temporary buffer) is noted like any other.
-void* operator new(size_t size, const std::nothrow_t&) noexcept {
-    if (t_watching && size > t_largest) t_largest = size;
-    return std::malloc(size != 0 ? size : 1);
-}
-
-void operator delete(void* memory) noexcept { std::free(memory); }
-void operator delete(void* memory, size_t) noexcept { std::free(memory); }
-#pragma GCC diagnostic pop
-
 namespace quorl::index::test_volume_mutation {
 
-AllocationWatch::AllocationWatch() {
-    t_largest = 0;
-    t_watching = true;
-}
+AllocationWatch::AllocationWatch() { quorl::test::StartNotingLargestAllocation(); }
 
-AllocationWatch::~AllocationWatch() { t_watching = false; }
+AllocationWatch::~AllocationWatch() { quorl::test::StopNotingLargestAllocation(); }
 
-size_t AllocationWatch::Largest() const { return t_largest; }
+size_t AllocationWatch::Largest() const { return quorl::test::LargestAllocation(); }
 
 ScanFailureLog::ScanFailureLog() {
     diag::RuntimeLog::Instance().Stop();
