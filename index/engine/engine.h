@@ -388,6 +388,12 @@ public:
     // Marks every live node below `root` (not `root` itself) deleted and drops it from the child
     // index, each with a remove record in `log` when there is one. index_lock exclusive.
     void MarkSubtreeDeleted(int32_t root, DeltaLog* log);
+    // Visits every live node below `root` once, breadth first, with the folder it hangs in: the
+    // base's children through its name order, the nodes added or moved since through their current
+    // parents; enters each child that is a folder. The changed nodes are listed before the first
+    // visit, so `visit` may change flags, overrides and deleted ids as it goes.
+    using DescendantVisit = std::function<void(int32_t folder, int32_t child, const NodeRecord& record)>;
+    void ForEachLiveDescendant(int32_t root, const DescendantVisit& visit);
 
     std::vector<std::wstring> watch_roots;  // the folders a folder index watches
     // In watch_roots order; each watch stays where it was made while its read is pending.
