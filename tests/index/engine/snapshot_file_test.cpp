@@ -299,7 +299,9 @@ TEST(InstallBase, ReplacesTheIndexWithTheMappedBase) {
     EXPECT_EQ(engine.base_built, 1700000123u);
     EXPECT_EQ(engine.index_generation, generation + 1);
     EXPECT_EQ(engine.feed_generation.load(), feed + 1);
-    EXPECT_EQ(engine.change_generation, changes + 1);
+    // The pinyin builder the install starts counts one more change once it publishes its lists.
+    const bool lists_published = engine.StopPinyinBuild();
+    EXPECT_EQ(engine.change_generation, changes + 1 + (lists_published ? 1 : 0));
 
     ASSERT_EQ(engine.volumes.size(), 2u);
     const Engine::VolState& c = engine.volumes[0];

@@ -61,6 +61,9 @@ public:
         auto mapped = std::make_unique<MappedIndex>();
         ASSERT_TRUE(Engine::MapSnapshot(aggregate.base_a, mapped));
         test_snapshot::InstallLocked(sample_.engine, std::move(mapped));
+        // The pinyin builder's lists, once published, count as an index change of their own; the
+        // generations these tests compare are the shards' alone.
+        sample_.engine.StopPinyinBuild();
         ASSERT_EQ(sample_.engine.base_built, kBuilt);
         ASSERT_EQ(sample_.engine.volumes.size(), 2u);
     }
