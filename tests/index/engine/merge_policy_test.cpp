@@ -21,6 +21,8 @@ TEST(MergePolicy, TheFirstTriggerThatHoldsIsChosen) {
         {"a tenth deleted is not more than a tenth", {100, 10, 0, 0, 0, 0, 0}, nullptr},
         {"more than a tenth deleted", {100, 11, 0, 0, 0, 0, 0}, "deleted_ratio"},
         {"the tenth by integer division", {19, 2, 0, 0, 0, 0, 0}, "deleted_ratio"},
+        {"a hundred of a thousand", {1000, 100, 0, 0, 0, 0, 0}, nullptr},
+        {"a hundred and one of a thousand", {1000, 101, 0, 0, 0, 0, 0}, "deleted_ratio"},
         {"deletions without nodes", {0, 5, 0, 0, 0, 0, 0}, nullptr},
         {"one structural change short", {1000, 0, 99999, 0, 0, 0, 0}, nullptr},
         {"enough structural changes", {1000, 0, 100000, 0, 0, 0, 0}, "structural_threshold"},
