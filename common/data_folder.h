@@ -19,4 +19,8 @@ std::wstring GetMachineDataDirectory();
 // neither read nor change the user's files and can run side by side.
 void SetUserDataDirectoryForTesting(std::wstring folder);
 
+// Points GetMachineDataDirectory at `folder` for the rest of the process, or back at the machine's
+// folder when it is empty, so that tests of the files kept there leave the machine's own alone.
+void SetMachineDataDirectoryForTesting(std::wstring folder);
+
 }  // namespace quorl::app

@@ -72,7 +72,17 @@ bool Engine::StartWorker(WorkerState& state) {
     StartFacts facts;
     facts.machine_scope = machine_scope;
     facts.loaded = loaded;
-    facts.configuration_rewritten = machine_scope && !config.system_exclusion_groups_present;
+    if (machine_scope && !config.system_exclusion_groups_present) {
+        // No file yet, or one an older build wrote: it is written out in full once, so that the
+        // groups it now holds are the ones the user sees and edits.
+        std::wstring error;
+        facts.configuration_rewritten = volume_access.SaveConfiguration(config, &error);
+        if (!facts.configuration_rewritten) {
+            // The index goes on under what was loaded, and the next start tries the write again.
+            const DWORD code = GetLastError();
+            FailOperation("index_config_save_failed", code != ERROR_SUCCESS ? code : ERROR_WRITE_FAULT, error);
+        }
+    }
     facts.admin = volume_access.IsUserAdmin();
     {
         std::lock_guard exclusive(index_lock);

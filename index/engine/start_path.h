@@ -12,8 +12,8 @@ struct StartFacts {
     // The saved index was written by an older build: its format version is below this build's or
     // its single-character table lacks the usable mark.
     bool format_outdated = false;
-    // Writing the loaded configuration back changes it: the file lacked the system exclusion
-    // groups, which therefore come up in their defaults and may exclude more than the saved index
+    // The loaded configuration was written back because the file lacked the system exclusion
+    // groups, which therefore came up in their defaults and may exclude more than the saved index
     // did.
     bool configuration_rewritten = false;
     bool admin = false;  // volume devices can be opened

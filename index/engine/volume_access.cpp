@@ -91,6 +91,10 @@ public:
         return LoadIndexConfig(config, error);
     }
 
+    bool SaveConfiguration(const IndexConfig& config, std::wstring* error = nullptr) const override {
+        return SaveIndexConfig(config, error);
+    }
+
     std::vector<VolumeInfo> ListVolumes(const IndexConfig& config) const override {
         return ListIndexVolumes(config);
     }

@@ -41,6 +41,10 @@ public:
     // the thread's last error set, when the file exists but cannot be read or parsed; the text
     // shown for the failure goes to `error` when it is not null.
     virtual bool LoadConfiguration(IndexConfig& config, std::wstring* error = nullptr) const = 0;
+    // Writes the configuration back (SaveIndexConfig): false, with the thread's last error set and
+    // the text shown for the failure in `error` when it is not null, when the file was not written;
+    // it then holds what it held before.
+    virtual bool SaveConfiguration(const IndexConfig& config, std::wstring* error = nullptr) const = 0;
     // The present fixed and removable drives with the state the configuration gives each
     // (ListIndexVolumes); empty when the drives cannot be enumerated.
     virtual std::vector<VolumeInfo> ListVolumes(const IndexConfig& config) const = 0;

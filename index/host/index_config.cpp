@@ -9,7 +9,8 @@
 #include "common/data_folder.h"
 #include "common/json.h"
 #include "common/text_file.h"
-#include "index/host/index_directories.h"
+#include "index/host/index_config_json.h"
+#include "index/host/last_error_text.h"
 
 namespace quorl::index {
 
@@ -18,8 +19,14 @@ namespace {
 constexpr wchar_t kNoDataFolderText[] = L"无法定位 ProgramData 索引目录";
 constexpr wchar_t kUnreadableText[] = L"无法读取索引配置";
 constexpr wchar_t kDamagedText[] = L"索引配置为空或损坏";
+constexpr wchar_t kLoadFailedText[] = L"索引配置读取失败，禁止覆盖";
+constexpr wchar_t kSaveFailedText[] = L"保存索引配置失败";
 
-constexpr std::wstring_view kKnownGroups[] = {L"windows", L"temp", L"old", L"programdata", L"node_modules"};
+// Where the configuration lives, and where it lived before it moved up beside the other files of
+// the data folder.
+constexpr wchar_t kConfigFileName[] = L"\\index-config.json";
+constexpr wchar_t kOlderFolderName[] = L"\\Index";
+constexpr wchar_t kOlderFileName[] = L"\\config.json";
 // What a file that does not list the groups its writer knew is taken to have known: every group
 // but "node_modules", which came last.
 constexpr std::wstring_view kAssumedKnownGroups[] = {L"windows", L"temp", L"old", L"programdata"};
@@ -78,7 +85,8 @@ bool Contains(const std::vector<std::wstring>& list, std::wstring_view name) {
 std::vector<std::wstring> ReadExclusionGroups(std::wstring_view text) {
     std::vector<std::wstring> groups;
     for (std::wstring& name : JsonGetStringArray(text, L"system_exclusion_groups")) {
-        const bool known = std::find(std::begin(kKnownGroups), std::end(kKnownGroups), name) != std::end(kKnownGroups);
+        const bool known = std::find(std::begin(kKnownExclusionGroups), std::end(kKnownExclusionGroups), name) !=
+                           std::end(kKnownExclusionGroups);
         if (known && !Contains(groups, name)) groups.push_back(std::move(name));
     }
     std::vector<std::wstring> writer_knew;
@@ -132,11 +140,42 @@ bool ParseIndexConfig(const std::wstring& path, const std::wstring& default_inde
 bool LoadIndexConfig(IndexConfig& config, std::wstring* error) {
     const std::wstring folder = app::GetMachineDataDirectory();
     if (folder.empty()) return FailConfigLoad(config, error, kNoDataFolderText, ERROR_PATH_NOT_FOUND);
-    std::wstring path = folder + L"\\index-config.json";
+    std::wstring path = folder + kConfigFileName;
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) {
-        path = folder + L"\\Index\\config.json";
+        path = folder + kOlderFolderName + kOlderFileName;
     }
-    return ParseIndexConfig(path, folder + L"\\Index", config, error);
+    return ParseIndexConfig(path, folder + kOlderFolderName, config, error);
+}
+
+bool SaveIndexConfig(const IndexConfig& config, std::wstring* error) {
+    if (config.load_failed) {
+        // The file could not be read: writing this record would replace what it held with defaults.
+        if (error != nullptr) *error = kLoadFailedText;
+        SetLastError(ERROR_INVALID_DATA);
+        return false;
+    }
+    const std::wstring folder = app::GetMachineDataDirectory();
+    if (folder.empty()) {
+        if (error != nullptr) *error = kNoDataFolderText;
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return false;
+    }
+    // The first save on a machine may come before anything else made the data folder.
+    CreateDirectoryW(folder.c_str(), nullptr);
+    if (!WriteFileAtomically(folder + kConfigFileName, WriteIndexConfigJson(config))) {
+        if (error != nullptr) *error = FormatLastErrorText(kSaveFailedText);
+        return false;
+    }
+
+    // The older location is left behind only when it holds nothing else: it is also the default
+    // index folder, and a folder that is a link is not followed into.
+    const std::wstring older = folder + kOlderFolderName;
+    const DWORD attributes = GetFileAttributesW(older.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+        DeleteFileW((older + kOlderFileName).c_str());
+        if (!EqualIgnoringCase(config.index_path, older)) RemoveDirectoryW(older.c_str());
+    }
+    return true;
 }
 
 std::vector<std::wstring> SystemExclusionPaths(const IndexConfig& /*config*/) { return {}; }

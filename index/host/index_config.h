@@ -1,8 +1,9 @@
 #pragma once
 
-// Reading the index host's configuration file "index-config.json" into the record the engine works
-// from, and the folders its system-exclusion groups stand for. The file is written by the host's
-// configuration commands; the engine only reads it.
+// The index host's configuration file "index-config.json": reading it into the record the engine
+// works from, writing a record back, and the folders its system-exclusion groups stand for. The
+// file is written only by code that runs elevated or as the service: the installer, the
+// configuration commands, and the engine at its start when the file lacks the exclusion groups.
 
 #include <string>
 #include <vector>
@@ -22,6 +23,14 @@ bool LoadIndexConfig(IndexConfig& config, std::wstring* error = nullptr);
 // "index_path". The worker of LoadIndexConfig, with the same results.
 bool ParseIndexConfig(const std::wstring& path, const std::wstring& default_index_folder, IndexConfig& config,
                       std::wstring* error = nullptr);
+
+// Writes the record (WriteIndexConfigJson) to "%ProgramData%\Quorl\index-config.json" through a
+// temporary file renamed over it, then clears the older location: its "config.json" is deleted and
+// its folder removed when empty and not the configured index folder. Refused for a record whose
+// load failed, so a file that could not be read is never replaced by defaults. False, with the
+// message (when asked for) saying why and the thread's last error set, when nothing was written;
+// the file then holds what it held before.
+bool SaveIndexConfig(const IndexConfig& config, std::wstring* error = nullptr);
 
 // The folders that the configuration's system-exclusion groups stand for. The groups' folders are
 // not resolved yet, so no folder is excluded by them and the list is empty.

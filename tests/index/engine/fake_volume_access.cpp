@@ -424,6 +424,27 @@ bool FakeVolumeAccess::LoadConfiguration(IndexConfig& config, std::wstring* erro
     return true;
 }
 
+void FakeVolumeAccess::SetSaveFails(bool fails) {
+    std::lock_guard lock(mutex_);
+    save_fails_ = fails;
+}
+
+std::vector<IndexConfig> FakeVolumeAccess::SavedConfigurations() const {
+    std::lock_guard lock(mutex_);
+    return saved_configurations_;
+}
+
+bool FakeVolumeAccess::SaveConfiguration(const IndexConfig& config, std::wstring* error) const {
+    std::lock_guard lock(mutex_);
+    saved_configurations_.push_back(config);
+    if (save_fails_ || config.load_failed) {
+        if (error != nullptr) *error = config.load_failed ? L"索引配置读取失败，禁止覆盖" : L"保存索引配置失败（5）";
+        SetLastError(config.load_failed ? ERROR_INVALID_DATA : ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
+}
+
 std::vector<VolumeInfo> FakeVolumeAccess::ListVolumes(const IndexConfig& config) const {
     ++volume_listings_;
     std::vector<Drive> drives;

@@ -3,7 +3,8 @@
 // A VolumeAccess for tests: the probes answer from a table the test fills, the clocks stand
 // still until the test moves them. Paths are looked up in their feed-normalized form, so case,
 // '/' and long-path prefixes do not matter, as on Windows. The drives are a table too, listed by
-// the program's own volume listing; the configuration is the one the test gives, or fails to load.
+// the program's own volume listing; the configuration is the one the test gives, or fails to load,
+// and the records written back are kept for the test, or fail to be written.
 // The volume devices are test volumes of their own: a master file table served by a reader (the
 // hand-made volumes of mft_record_builder.h, an NTFS image, a file), a journal the test describes,
 // enumeration and journal reads answered from queues of prepared buffers or errors, and removal
@@ -103,6 +104,12 @@ public:
     // What LoadConfiguration gives; with `loads` false it fails as a damaged file does, with the
     // loader's text for one.
     void SetConfiguration(IndexConfig config, bool loads);
+    // With `fails` true SaveConfiguration fails from now on as a write the system refuses does,
+    // with ERROR_ACCESS_DENIED and the saver's text for it.
+    void SetSaveFails(bool fails);
+    // Every record SaveConfiguration was given, whether or not it was written, in order. A save
+    // leaves what LoadConfiguration gives as it was.
+    std::vector<IndexConfig> SavedConfigurations() const;
 
     // Sets up the test volume of the drive letter, or changes what it answers from now on (its
     // queues and calls are kept).
@@ -175,6 +182,7 @@ public:
     std::wstring FinalPathOfFileId(wchar_t drive_letter, uint64_t file_reference) const override;
     bool ListDirectory(const std::wstring& path, std::vector<fs::DirEntry>& out) const override;
     bool LoadConfiguration(IndexConfig& config, std::wstring* error = nullptr) const override;
+    bool SaveConfiguration(const IndexConfig& config, std::wstring* error = nullptr) const override;
     std::vector<VolumeInfo> ListVolumes(const IndexConfig& config) const override;
     bool IsUserAdmin() const override { return admin_.load(); }
     std::wstring ProfileFolder() const override;
@@ -200,6 +208,8 @@ private:
     std::vector<Drive> drives_;
     IndexConfig configuration_;
     bool configuration_fails_ = false;
+    bool save_fails_ = false;
+    mutable std::vector<IndexConfig> saved_configurations_;
     mutable std::atomic<uint64_t> configuration_loads_{0};
     mutable std::atomic<uint64_t> volume_listings_{0};
     std::atomic<uint64_t> unix_seconds_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/data_folder.h"
 #include "index/engine/engine.h"
 #include "index/host/index_config.h"
 #include "tests/index/engine/fake_volume_access.h"
@@ -123,6 +124,29 @@ TEST(WindowsVolumeAccess, LoadsTheSavedConfigurationThroughTheHostsLoader) {
     EXPECT_EQ(through_seam.load_failed, direct.load_failed);
     EXPECT_EQ(through_seam.index_path, direct.index_path);
     EXPECT_EQ(through_seam.excluded_volume_ids, direct.excluded_volume_ids);
+}
+
+TEST(WindowsVolumeAccess, SavesTheConfigurationThroughTheHostsSaver) {
+    quorl::test::TempDir dir;
+    app::SetMachineDataDirectoryForTesting(dir.Path());
+    IndexConfig config;
+    config.index_path = L"D:\\Index";
+    config.generation = 12;
+    std::wstring error;
+    EXPECT_TRUE(WindowsVolumeAccess().SaveConfiguration(config, &error)) << error;
+    IndexConfig loaded;
+    EXPECT_TRUE(LoadIndexConfig(loaded));
+    EXPECT_EQ(loaded.index_path, L"D:\\Index");
+    EXPECT_EQ(loaded.generation, 12u);
+
+    loaded.load_failed = true;
+    loaded.generation = 13;
+    EXPECT_FALSE(WindowsVolumeAccess().SaveConfiguration(loaded, &error));
+    EXPECT_EQ(error, L"索引配置读取失败，禁止覆盖");
+    IndexConfig again;
+    EXPECT_TRUE(LoadIndexConfig(again));
+    EXPECT_EQ(again.generation, 12u) << "the refused record was not written";
+    app::SetMachineDataDirectoryForTesting({});
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -260,13 +261,17 @@ TEST(WorkerRestart, ASavedIndexIsCaughtUpFromTheJournalUnlessItMustBeRebuilt) {
         const char* what;
         bool machine_scope;
         bool groups_present;  // the configuration file names its exclusion groups
+        bool save_fails;      // writing the configuration back fails
         bool older_build;     // the saved base lacks the usable mark of this build's tables
+        bool saved;           // each start writes the configuration back once
         bool warm;
     } cases[] = {
-        {"user scope", false, false, false, true},
-        {"machine scope, configuration as saved", true, true, false, true},
-        {"machine scope, configuration rewritten", true, false, false, false},
-        {"user scope, saved by an older build", false, false, true, false},
+        {"user scope", false, false, false, false, false, true},
+        {"machine scope, configuration as saved", true, true, false, false, false, true},
+        {"machine scope, configuration rewritten", true, false, false, false, true, false},
+        // Nothing changed on disk, so the saved index still fits what the next start reads.
+        {"machine scope, configuration could not be rewritten", true, false, true, false, true, true},
+        {"user scope, saved by an older build", false, false, false, true, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -274,8 +279,10 @@ TEST(WorkerRestart, ASavedIndexIsCaughtUpFromTheJournalUnlessItMustBeRebuilt) {
         RebuildMachine machine(c.machine_scope);
         machine.Plug(test_rebuild::VolumeX());
         IndexConfig config;
+        config.index_path = L"D:\\Index";
         config.system_exclusion_groups_present = c.groups_present;
         machine.access.SetConfiguration(config, true);
+        machine.access.SetSaveFails(c.save_fails);
         Engine& engine = machine.engine;
         engine.Start(window.Get(), test::kIndexMessage);
         ASSERT_TRUE(window.AwaitNotification(kNotifyReady));
@@ -304,6 +311,18 @@ TEST(WorkerRestart, ASavedIndexIsCaughtUpFromTheJournalUnlessItMustBeRebuilt) {
         }
         EXPECT_EQ(FindPaths(engine, L"txt"), Paths({L"X:\\a.txt", L"X:\\docs\\b.txt"}));
         engine.Stop();
+
+        const std::vector<IndexConfig> saves = machine.access.SavedConfigurations();
+        ASSERT_EQ(saves.size(), c.saved ? 2u : 0u) << "once at each start";
+        for (const IndexConfig& save : saves) {
+            EXPECT_EQ(save.index_path, L"D:\\Index") << "what was loaded";
+            EXPECT_FALSE(save.load_failed);
+        }
+        const std::vector<quorl::test::EventLine> failures = machine.Events("index_config_save_failed");
+        ASSERT_EQ(failures.size(), c.save_fails ? 1u : 0u);
+        if (c.save_fails) {
+            EXPECT_EQ(failures[0].Field("error"), std::optional<uint64_t>(ERROR_ACCESS_DENIED));
+        }
     }
 }
 
