@@ -93,7 +93,8 @@ public:
     // order of all three kinds; 68 restores the default order of the kind edited; 100 and up are the
     // page's entry rows, the shell entries first and then the 22 own commands, each flipped
     // between shown and hidden (a shell entry switched on also switches its section on). Any other
-    // id is not handled.
+    // id, SettingsSwitchBuilt false, and an entry row beyond the configuration's entries are not
+    // handled and change nothing.
     MenuToggleOutcome ToggleMenuSetting(ContextMenuConfig& config, int32_t id, const std::wstring& data_folder);
     // The same with the per-user data folder.
     MenuToggleOutcome ToggleMenuSetting(ContextMenuConfig& config, int32_t id);
@@ -207,6 +208,13 @@ private:
     common::UniqueKernelHandle packWorker_;
     std::shared_ptr<app::SystemCtxModel> systemCtxModel_;
 };
+
+// Whether the settings switch `id` does its work: exactly the switches ToggleMenuSetting acts on,
+// the presets (60 to 62), the menu kinds (64 to 66), the two restore buttons (67, 68) and, from 100,
+// the context-menu page's entry rows (the page lays one out only for an entry the configuration
+// holds). Every other switch of the pages would flip an "app.json" setting whose action is not
+// built, so the page draws it disabled and its hit test passes over it.
+bool SettingsSwitchBuilt(int32_t id);
 
 // The activation shortcut as the page shows it: the modifiers ("Ctrl + ", "Alt + ", "Shift + ",
 // "Win + ", in this order) and the key's name, "VK " and the code when the key has none; "Alt +
