@@ -81,11 +81,6 @@ public:
         if (scroll < 0.0f) scroll = 0.0f;
     }
 
-    // The operations of the page's controls. Each takes the clicked index, maps it through the
-    // control's values and writes the setting; true when the setting changed (the caller saves
-    // and shows it). An index outside the control's values changes nothing.
-    // The toggle switch of setting `index`.
-    bool Toggle(AppSettings& settings, int32_t index);
     // The switches of the context-menu page, which change the context-menu configuration and save
     // "context_menu.json" in `data_folder` after every change: 60, 61 and 62 give the hidden
     // commands the mask of "Everyday only", "Hide rarely used" and "Show all"; 64 to 66 choose the
@@ -110,6 +105,9 @@ public:
     void BeginMenuItemDrag(int32_t item, float position, float grab);
     bool UpdateMenuItemDrag(float position);
 
+    // The operations of the page's other controls. Each takes the clicked index, maps it through
+    // the control's values and writes the setting; true when the setting changed (the caller saves
+    // and shows it). An index outside the control's values changes nothing.
     // "Window effect": none, acrylic, Mica, Mica Alt.
     bool SetWindowEffect(AppSettings& settings, int32_t index);
     // A segmented choice of the appearance, behaviour, index and about pages, named by its
