@@ -577,15 +577,10 @@ bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
                 SetCapture(window);
             }
             return true;
-        case E::SettingsToggle: {
-            const app::MenuToggleOutcome outcome = controller.ToggleMenuSetting(state.contextMenuConfig, hit.index);
-            if (outcome.handled) {
-                ShowMenuConfigChange(state, outcome);
-            } else {
-                SettingChanged(state, before, controller.Toggle(state.settings, hit.index));
-            }
+        case E::SettingsToggle:
+            // Only the switches whose work is built are hit; the rest are drawn disabled.
+            ShowMenuConfigChange(state, controller.ToggleMenuSetting(state.contextMenuConfig, hit.index));
             return true;
-        }
         case E::SettingsWindowEffect:
             SettingChanged(state, before, controller.SetWindowEffect(state.settings, hit.index));
             return true;

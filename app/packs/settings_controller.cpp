@@ -33,10 +33,6 @@ constexpr std::array<int32_t, 2> kTwoChoices{0, 1};
 
 }  // namespace
 
-// The page's toggles are laid out with the settings page, which is not built yet; no index names
-// a setting so far.
-bool SettingsController::Toggle(AppSettings&, int32_t) { return false; }
-
 bool SettingsController::SetWindowEffect(AppSettings& settings, int32_t index) {
     if (index < 0 || index > 3) return false;
     const std::wstring name = ui::WindowEffectName(static_cast<ui::WindowEffect>(index));

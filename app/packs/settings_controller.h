@@ -81,11 +81,6 @@ public:
         if (scroll < 0.0f) scroll = 0.0f;
     }
 
-    // The operations of the page's controls. Each takes the clicked index, maps it through the
-    // control's values and writes the setting; true when the setting changed (the caller saves
-    // and shows it). An index outside the control's values changes nothing.
-    // The toggle switch of setting `index`.
-    bool Toggle(AppSettings& settings, int32_t index);
     // The switches of the context-menu page, which change the context-menu configuration and save
     // "context_menu.json" in `data_folder` after every change: 60, 61 and 62 give the hidden
     // commands the mask of "Everyday only", "Hide rarely used" and "Show all"; 64 to 66 choose the
@@ -93,7 +88,8 @@ public:
     // order of all three kinds; 68 restores the default order of the kind edited; 100 and up are the
     // page's entry rows, the shell entries first and then the 22 own commands, each flipped
     // between shown and hidden (a shell entry switched on also switches its section on). Any other
-    // id is not handled.
+    // id, SettingsSwitchBuilt false, and an entry row beyond the configuration's entries are not
+    // handled and change nothing.
     MenuToggleOutcome ToggleMenuSetting(ContextMenuConfig& config, int32_t id, const std::wstring& data_folder);
     // The same with the per-user data folder.
     MenuToggleOutcome ToggleMenuSetting(ContextMenuConfig& config, int32_t id);
@@ -109,6 +105,9 @@ public:
     void BeginMenuItemDrag(int32_t item, float position, float grab);
     bool UpdateMenuItemDrag(float position);
 
+    // The operations of the page's other controls. Each takes the clicked index, maps it through
+    // the control's values and writes the setting; true when the setting changed (the caller saves
+    // and shows it). An index outside the control's values changes nothing.
     // "Window effect": none, acrylic, Mica, Mica Alt.
     bool SetWindowEffect(AppSettings& settings, int32_t index);
     // A segmented choice of the appearance, behaviour, index and about pages, named by its
@@ -207,6 +206,13 @@ private:
     common::UniqueKernelHandle packWorker_;
     std::shared_ptr<app::SystemCtxModel> systemCtxModel_;
 };
+
+// Whether the settings switch `id` does its work: exactly the switches ToggleMenuSetting acts on,
+// the presets (60 to 62), the menu kinds (64 to 66), the two restore buttons (67, 68) and, from 100,
+// the context-menu page's entry rows (the page lays one out only for an entry the configuration
+// holds). Every other switch of the pages would flip an "app.json" setting whose action is not
+// built, so the page draws it disabled and its hit test passes over it.
+bool SettingsSwitchBuilt(int32_t id);
 
 // The activation shortcut as the page shows it: the modifiers ("Ctrl + ", "Alt + ", "Shift + ",
 // "Win + ", in this order) and the key's name, "VK " and the code when the key has none; "Alt +

@@ -1,6 +1,7 @@
 // The settings controller's switches of the context-menu page: the presets of the hidden own
-// commands, the menu kind edited, the two restore buttons and the entry rows; and the drag that
-// reorders the own commands in the page's preview.
+// commands, the menu kind edited, the two restore buttons and the entry rows, which are the only
+// switches of the settings pages that do their work; and the drag that reorders the own commands in
+// the page's preview.
 
 #include "app/packs/settings_controller.h"
 
@@ -16,7 +17,9 @@ namespace quorl::app {
 namespace {
 
 constexpr int32_t kPresetFirstToggle = 60;
+constexpr int32_t kPresetCount = 3;
 constexpr int32_t kKindFirstToggle = 64;
+constexpr int32_t kKindCount = 3;
 constexpr int32_t kRestoreDefaultsToggle = 67;
 constexpr int32_t kRestoreOrderToggle = 68;
 constexpr int32_t kEntryFirstToggle = 100;
@@ -48,6 +51,12 @@ void FlipShellEntry(ContextMenuConfig& config, const ContextMenuSeenItem& item) 
 
 }  // namespace
 
+bool SettingsSwitchBuilt(int32_t id) {
+    return (id >= kPresetFirstToggle && id < kPresetFirstToggle + kPresetCount) ||
+           (id >= kKindFirstToggle && id < kKindFirstToggle + kKindCount) || id == kRestoreDefaultsToggle ||
+           id == kRestoreOrderToggle || id >= kEntryFirstToggle;
+}
+
 MenuToggleOutcome SettingsController::ToggleMenuSetting(ContextMenuConfig& config, int32_t id) {
     return ToggleMenuSetting(config, id, GetUserDataDirectory());
 }
@@ -55,10 +64,11 @@ MenuToggleOutcome SettingsController::ToggleMenuSetting(ContextMenuConfig& confi
 MenuToggleOutcome SettingsController::ToggleMenuSetting(ContextMenuConfig& config, int32_t id,
                                                         const std::wstring& data_folder) {
     MenuToggleOutcome outcome;
-    if (id >= kPresetFirstToggle && id < kPresetFirstToggle + 3) {
+    if (!SettingsSwitchBuilt(id)) return outcome;
+    if (id >= kPresetFirstToggle && id < kPresetFirstToggle + kPresetCount) {
         config.hiddenOwnCommands = OwnMenuPresetMask(static_cast<uint32_t>(id - kPresetFirstToggle));
         outcome.rowButtons = true;
-    } else if (id >= kKindFirstToggle && id < kKindFirstToggle + 3) {
+    } else if (id >= kKindFirstToggle && id < kKindFirstToggle + kKindCount) {
         menu_kind = id - kKindFirstToggle;
         outcome.handled = true;
         return outcome;
@@ -68,7 +78,7 @@ MenuToggleOutcome SettingsController::ToggleMenuSetting(ContextMenuConfig& confi
         outcome.rowButtons = true;
     } else if (id == kRestoreOrderToggle) {
         return SetMenuItemOrder(config, {}, data_folder);
-    } else if (id >= kEntryFirstToggle) {
+    } else {
         const uint64_t entry = static_cast<uint64_t>(id - kEntryFirstToggle);
         if (entry < config.seen.size()) {
             FlipShellEntry(config, config.seen[static_cast<size_t>(entry)]);
@@ -79,8 +89,6 @@ MenuToggleOutcome SettingsController::ToggleMenuSetting(ContextMenuConfig& confi
         } else {
             return outcome;
         }
-    } else {
-        return outcome;
     }
     outcome.handled = true;
     outcome.changed = true;

@@ -440,14 +440,16 @@ void MainRenderer::DrawOwnMenuCard(const WindowViewModel& vm, const SettingsLayo
         if (!HasArea(row)) continue;
         if (!firstRow) painter.FillRoundedRect(D2D1_RECT_F{row.left, row.top, row.right, row.top + 1.0f}, 0.0f, colour(kOwnMenuDivider));
         firstRow = false;
-        const bool hovered = !fixed && SettingsToggleHovered(vm, 100 + static_cast<int32_t>(entry));
+        const int32_t id = kSettingsEntrySwitchFirst + static_cast<int32_t>(entry);
+        const bool built = vm.SettingsSwitchBuilt(id);
+        const bool hovered = !fixed && built && SettingsToggleHovered(vm, id);
         if (hovered) {
             painter.FillRoundedRect(D2D1_RECT_F{row.left - 8.0f * s, row.top + 2.0f * s, row.right + 8.0f * s, row.bottom - 2.0f * s},
                                     4.0f * s, colour(kOwnMenuHoverFill));
         }
         const std::wstring label = app::MenuSlotLabel(slot);
         painter.DrawText(label, D2D1_RECT_F{row.left, row.top, row.right - 120.0f * s, row.bottom}, normal,
-                         colour(kOwnMenuText), 0);
+                         colour(fixed || built ? kOwnMenuText : kOwnMenuTextDisabled), 0);
         if (fixed) {
             const std::wstring always = LocalizedString(kAlwaysShownText);
             const float textRight = row.right - 2.0f * s;
@@ -467,6 +469,7 @@ void MainRenderer::DrawOwnMenuCard(const WindowViewModel& vm, const SettingsLayo
                              colour(kOwnMenuTextSecondary), 0);
         }
         fluent::SwitchState toggle;
+        toggle.enabled = built;
         toggle.checked = vm.context_menu_entries[entry].enabled;
         toggle.hover = hovered;
         painter.DrawToggleSwitch(D2D1_RECT_F{row.right - 44.0f * s, row.top + 6.0f * s, row.right, row.bottom - 6.0f * s}, L"",

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -32,6 +33,10 @@ namespace quorl::ui {
 
 class Compositor;
 struct MotionState;
+
+// The id of the first entry row of the context-menu settings page; the ids below it name the settings
+// pages' other switches.
+inline constexpr int32_t kSettingsEntrySwitchFirst = 100;
 
 // One layout tab of the title-bar strip.
 struct TabStripEntry {
@@ -435,6 +440,11 @@ struct WindowViewModel {
     // 3 "about", 4 "duplicates", 5 "packs", 6 "system-menu".
     bool settings_shown = false;
     int32_t settings_page = 0;
+    // The settings switches whose work is built, by switch id: ids below 100 each have their bit,
+    // the context-menu page's entry rows (100 and up) share the last. Filled from the settings
+    // controller's rule while a page shows; a switch without its bit is drawn disabled and its hit
+    // test passes over it, so a record that was not filled offers no switch.
+    std::bitset<kSettingsEntrySwitchFirst + 1> settings_switches_built;
     // System context-menu page only: the editor's snapshot.
     std::shared_ptr<const SysCtxView> system_menu_rows;
     // The page's vertical scroll offset in pixels.
@@ -587,6 +597,12 @@ struct WindowViewModel {
             if (sidebar_sections[i].kind == kind) return static_cast<int32_t>(i);
         }
         return -1;
+    }
+
+    // Whether the settings switch `id` does its work (settings_switches_built).
+    bool SettingsSwitchBuilt(int32_t id) const {
+        if (id < 0) return false;
+        return settings_switches_built[static_cast<size_t>(std::min(id, kSettingsEntrySwitchFirst))];
     }
 
     // Lays the sidebar out in `rect` (pixels) at scale `s`: the rail form when the rectangle is at most

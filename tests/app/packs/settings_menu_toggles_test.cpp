@@ -1,6 +1,7 @@
 // The settings controller's switches of the context-menu page: the presets of the hidden own
 // commands saved to "context_menu.json" and what the item menu and the file rows then show, the
-// entry rows, the menu kind edited and the two restore buttons.
+// entry rows, the menu kind edited and the two restore buttons; and the rule that these are the only
+// switches of the settings pages that do their work.
 
 #include <gtest/gtest.h>
 
@@ -237,6 +238,53 @@ TEST(SettingsMenuTogglesTest, ADragCountsOnceThePointerHasMovedThreePixels) {
     EXPECT_EQ(controller.drag_current, 100.0f);
     controller.BeginMenuItemDrag(4, 10.0f, 0.0f);
     EXPECT_FALSE(controller.drag_moved) << "a new drag starts unmoved";
+}
+
+TEST(SettingsMenuTogglesTest, OnlyTheSwitchesTheControllerActsOnCountAsBuilt) {
+    // Every switch the settings pages lay out, by its id; the switches of the general, index and
+    // about pages flip "app.json" settings that nothing acts on yet.
+    const struct {
+        const char* name;
+        int32_t id;
+        bool built;
+    } rows[] = {
+        {"launch at sign-in", 1, false},     {"keep running", 2, false},          {"performance", 4, false},
+        {"show hidden files", 5, false},     {"pinned tab names", 6, false},      {"change tracking", 8, false},
+        {"pinyin", 9, false},                {"global search", 15, false},        {"protected files", 16, false},
+        {"smart dates", 17, false},          {"zebra rows", 18, false},           {"size bars", 19, false},
+        {"shell tag menu", 21, false},       {"tag name colour", 22, false},      {"tabs in the sidebar", 23, false},
+        {"interaction tips", 24, false},     {"reset tips", 25, false},           {"close with last tab", 26, false},
+        {"start in the tray", 27, false},    {"check automatically", 31, false},  {"confirm deleting", 32, false},
+        {"selection outline", 33, false},    {"thumbnail badges", 34, false},     {"double-click a tab", 35, false},
+        {"acrylic menus", 36, false},        {"everyday only", 60, true},         {"hide rarely used", 61, true},
+        {"show all", 62, true},              {"item menu", 64, true},             {"background menu", 65, true},
+        {"row buttons", 66, true},           {"restore defaults", 67, true},      {"restore order", 68, true},
+        {"first shell entry", 100, true},    {"last own command", 100 + 1 + 21, true},
+    };
+    quorl::test::TempDir dir;
+    SettingsController controller;
+    ContextMenuConfig config;
+    quorl::app::ContextMenuSeenItem print;
+    print.key = L"v:print";
+    print.text = L"Print";
+    print.type = quorl::app::kShellItemPrint;
+    config.seen = {print};
+    for (const auto& row : rows) {
+        EXPECT_EQ(quorl::app::SettingsSwitchBuilt(row.id), row.built) << row.name;
+        const ContextMenuConfig before = config;
+        const MenuToggleOutcome outcome = controller.ToggleMenuSetting(config, row.id, dir.Path());
+        EXPECT_EQ(outcome.handled, row.built) << row.name << ": a switch counts as built exactly when it acts";
+        if (!row.built) {
+            EXPECT_FALSE(outcome.changed) << row.name;
+            EXPECT_EQ(config.hiddenOwnCommands, before.hiddenOwnCommands) << row.name;
+            EXPECT_EQ(config.items, before.items) << row.name;
+        }
+    }
+    // No id below the entry rows answers otherwise.
+    for (int32_t id = -1; id < 100; ++id) {
+        EXPECT_EQ(quorl::app::SettingsSwitchBuilt(id), controller.ToggleMenuSetting(config, id, dir.Path()).handled)
+            << id;
+    }
 }
 
 TEST(SettingsMenuTogglesTest, ADroppedOrderIsStoredForTheKindEditedAndSaved) {

@@ -1,6 +1,7 @@
 // The card of the program's own menu on the context-menu settings page, drawn in a real window and
 // read back: the preset that the hidden commands match is the one outlined in the accent, and a set
-// of commands adjusted by hand marks the fourth, "Adjusted by hand".
+// of commands adjusted by hand marks the fourth, "Adjusted by hand"; an entry row's switch is drawn
+// disabled unless the frame record says its work is built.
 
 #include <gtest/gtest.h>
 
@@ -58,12 +59,19 @@ protected:
         if (renderer_) renderer_->AttachCompositor(nullptr);
     }
 
-    // The context-menu page with the hidden-command mask, drawn as a frame, and where its presets lie.
-    test::Pixels DrawPage(uint32_t hiddenMask, SettingsLayout& layout) {
+    // The frame record of the context-menu page with the hidden-command mask.
+    static WindowViewModel PageModel(uint32_t hiddenMask) {
         WindowViewModel vm;
         vm.settings_shown = true;
         vm.settings_page = kSettingsPageContextMenu;
         vm.own_items_disabled_mask = hiddenMask;
+        return vm;
+    }
+
+    // The context-menu page with the hidden-command mask, drawn as a frame, and where its presets lie.
+    test::Pixels DrawPage(uint32_t hiddenMask, SettingsLayout& layout) { return DrawPage(PageModel(hiddenMask), layout); }
+
+    test::Pixels DrawPage(const WindowViewModel& vm, SettingsLayout& layout) {
         const D2D1_RECT_F client{0.0f, 0.0f, static_cast<float>(kOwnMenuWindowWidth),
                                  static_cast<float>(kOwnMenuWindowHeight)};
         const HRESULT hr = window_->Draw([&](ID2D1DeviceContext* dc) {
@@ -110,6 +118,34 @@ TEST_F(OwnMenuCardDrawTest, OnlyThePresetTheMaskMatchesIsOutlinedInTheAccent) {
                 EXPECT_EQ(accentPixels, 0) << row.name << ": chip " << chip << " is drawn as current";
             }
         }
+    }
+}
+
+TEST_F(OwnMenuCardDrawTest, AnEntrySwitchIsDrawnInTheAccentOnlyWhileItsWorkIsBuilt) {
+    WindowViewModel vm = PageModel(0);
+    // The 22 own commands, every one shown, so every switch of the item menu is on.
+    vm.context_menu_entries.resize(app::kOwnMenuCommandCount);
+    for (ContextMenuEntryRow& entry : vm.context_menu_entries) entry.enabled = true;
+    const uint32_t accent = test::ToRgb(theme_.accent);
+    for (const bool built : {true, false}) {
+        vm.settings_switches_built.reset();
+        if (built) vm.settings_switches_built.set(static_cast<size_t>(kSettingsEntrySwitchFirst));
+        SettingsLayout layout;
+        const test::Pixels pixels = DrawPage(vm, layout);
+        ASSERT_FALSE(pixels.Empty());
+        int rows = 0;
+        for (const D2D1_RECT_F& row : layout.menu_entry_rows) {
+            if (!(row.right > row.left) || row.bottom > static_cast<float>(kOwnMenuWindowHeight)) continue;
+            ++rows;
+            const D2D1_RECT_F toggle{row.right - 50.0f, row.top, row.right + 2.0f, row.bottom};
+            const int accentPixels = PixelsNear(pixels, toggle, accent);
+            if (built) {
+                EXPECT_GT(accentPixels, 100) << "row " << rows << ": a switch that works is on in the accent";
+            } else {
+                EXPECT_EQ(accentPixels, 0) << "row " << rows << ": a switch that does nothing is drawn disabled";
+            }
+        }
+        EXPECT_GT(rows, 3) << "entry rows within the window";
     }
 }
 

@@ -73,6 +73,12 @@ void FillContentSearch(const AppState& state, ui::WindowViewModel& vm) {
 
 bool SettingsTestMode(const AppState& state) { return state.testInstance; }
 
+void FillSettingsSwitches(ui::WindowViewModel& vm) {
+    for (int32_t id = 0; id <= ui::kSettingsEntrySwitchFirst; ++id) {
+        vm.settings_switches_built[static_cast<size_t>(id)] = app::SettingsSwitchBuilt(id);
+    }
+}
+
 void FillSettingsPageModel(AppState& state, ui::WindowViewModel& vm) {
     if (state.activePane == nullptr) return;
     std::wstring kind;
@@ -80,6 +86,7 @@ void FillSettingsPageModel(AppState& state, ui::WindowViewModel& vm) {
     if (!ParseVirtualLocation(state.activePane->path, &kind, &argument) || kind != L"settings") return;
     vm.settings_shown = true;
     vm.settings_page = app::ParseSettingsPage(argument);
+    FillSettingsSwitches(vm);
 
     const app::AppSettings& settings = state.settings;
     app::SettingsController& controller = state.settingsController;

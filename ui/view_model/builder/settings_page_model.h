@@ -28,6 +28,8 @@ bool SettingsTestMode(const AppState& state);
 void FillSettingsPageModel(AppState& state, ui::WindowViewModel& vm);
 
 // The parts of the step, each for its own members.
+// Which of the pages' switches do their work, from the settings controller's rule.
+void FillSettingsSwitches(ui::WindowViewModel& vm);
 // The default-file-manager switch and the remaining general settings.
 void FillGeneralSettings(AppState& state, ui::WindowViewModel& vm);
 // The index service, its volumes, the exclusions and the network roots, with the test samples of

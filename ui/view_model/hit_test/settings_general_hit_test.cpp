@@ -13,6 +13,7 @@ namespace {
 using settings_hit::Element;
 using settings_hit::One;
 using settings_hit::Segments;
+using settings_hit::Switch;
 
 // The swatch of the window's accent picker under the point, -1 for none. The picker answers for the
 // rectangle the page gives it; the window's own picker is left as it is, since the hit test may run
@@ -90,15 +91,13 @@ bool HitTestGeneralPage(const SettingsLayout& layout, const WindowViewModel& vm,
     // through its button.
     static constexpr int32_t kMoreOptionSwitches[] = {5, 16, 6, 23, 24};
     for (size_t i = 0; i < std::size(kMoreOptionSwitches); ++i) {
-        if (One(layout.more_options_switch_rows[i], ElementId::SettingsToggle, kMoreOptionSwitches[i], x, y, out)) {
-            return true;
-        }
+        if (Switch(vm, layout.more_options_switch_rows[i], kMoreOptionSwitches[i], x, y, out)) return true;
     }
     // Tips can be reset once any has been seen.
-    if (vm.tips_seen_any && One(layout.reset_tips_button, ElementId::SettingsToggle, 25, x, y, out)) return true;
-    if (One(layout.shell_tag_menu_row, ElementId::SettingsToggle, 21, x, y, out)) return true;
+    if (vm.tips_seen_any && Switch(vm, layout.reset_tips_button, 25, x, y, out)) return true;
+    if (Switch(vm, layout.shell_tag_menu_row, 21, x, y, out)) return true;
     if (Segments(layout.blank_double_click_segments, ElementId::SettingsDoubleClickEmpty, x, y, out)) return true;
-    if (One(layout.change_tracking_row, ElementId::SettingsToggle, 8, x, y, out)) return true;
+    if (Switch(vm, layout.change_tracking_row, 8, x, y, out)) return true;
     if (Segments(layout.change_days_segments, ElementId::SettingsChangesWindow, x, y, out)) return true;
 
     const std::pair<const D2D1_RECT_F&, int32_t> switches[] = {
@@ -106,7 +105,7 @@ bool HitTestGeneralPage(const SettingsLayout& layout, const WindowViewModel& vm,
         {layout.double_click_tab_row, 35}, {layout.confirm_delete_row, 32}, {layout.start_in_tray_row, 27},
     };
     for (const auto& [row, id] : switches) {
-        if (One(row, ElementId::SettingsToggle, id, x, y, out)) return true;
+        if (Switch(vm, row, id, x, y, out)) return true;
     }
     return false;
 }

@@ -3,6 +3,8 @@
 
 #include "ui/view_model/hit_test/settings_hit_test.h"
 
+#include <iterator>
+
 #include "ui/renderer/main_renderer.h"
 #include "ui/view_model/settings_layout.h"
 #include "ui/view_model/hit_test/settings_page_hit_tests.h"
@@ -14,10 +16,12 @@ namespace {
 using settings_hit::Element;
 using settings_hit::One;
 using settings_hit::Segments;
+using settings_hit::Switch;
 
 // The checks common to all pages. They can hit only on the page that laid the rectangles out,
 // since every other page leaves them zero.
-bool HitTestSharedControls(const SettingsLayout& layout, float x, float y, HitResult& out) {
+bool HitTestSharedControls(const SettingsLayout& layout, const WindowViewModel& vm, float x, float y,
+                           HitResult& out) {
     if (One(layout.menu_summary_cards[1], ElementId::SettingsNavSystemMenu, kSettingsPageSystemMenu, x, y, out)) {
         return true;
     }
@@ -34,13 +38,11 @@ bool HitTestSharedControls(const SettingsLayout& layout, float x, float y, HitRe
     }
     if (Segments(layout.language_controls, ElementId::SettingsLanguage, x, y, out)) return true;
 
-    if (One(layout.performance_row, ElementId::SettingsToggle, 4, x, y, out)) return true;
-    if (One(layout.acrylic_menus_row, ElementId::SettingsToggle, 36, x, y, out)) return true;
+    if (Switch(vm, layout.performance_row, 4, x, y, out)) return true;
+    if (Switch(vm, layout.acrylic_menus_row, 36, x, y, out)) return true;
     static constexpr int32_t kFileListSwitches[] = {17, 18, 19, 22, 33, 34};
-    const int32_t row = settings_hit::First(layout.file_list_switch_rows, x, y);
-    if (row >= 0) {
-        out = Element(ElementId::SettingsToggle, kFileListSwitches[row]);
-        return true;
+    for (size_t i = 0; i < std::size(kFileListSwitches); ++i) {
+        if (Switch(vm, layout.file_list_switch_rows[i], kFileListSwitches[i], x, y, out)) return true;
     }
 
     if (One(layout.content_pause_button, ElementId::SettingsIndexAction, 1, x, y, out)) return true;
@@ -52,7 +54,7 @@ bool HitTestPage(const SettingsLayout& layout, const WindowViewModel& vm, float 
                  HitResult& out) {
     switch (vm.settings_page) {
         case kSettingsPageGeneral: return HitTestGeneralPage(layout, vm, scale, x, y, out);
-        case kSettingsPageIndex: return HitTestIndexPage(layout, x, y, out);
+        case kSettingsPageIndex: return HitTestIndexPage(layout, vm, x, y, out);
         case kSettingsPageContextMenu: return HitTestContextMenuPage(layout, vm, scale, x, y, out);
         case kSettingsPageAbout: return HitTestAboutPage(layout, vm, x, y, out);
         case kSettingsPageDuplicates: return vm.duplicates_available && HitTestDuplicatesPage(layout, x, y, out);
@@ -68,6 +70,11 @@ bool HitTestPage(const SettingsLayout& layout, const WindowViewModel& vm, float 
 }
 
 }  // namespace
+
+bool settings_hit::Switch(const WindowViewModel& vm, const D2D1_RECT_F& rect, int32_t id, float x, float y,
+                          HitResult& out) {
+    return vm.SettingsSwitchBuilt(id) && One(rect, ElementId::SettingsToggle, id, x, y, out);
+}
 
 HitResult HitTestSettingsArea(MainRenderer& renderer, const WindowViewModel& vm, const D2D1_RECT_F& client, float x,
                               float y) {
@@ -85,7 +92,7 @@ HitResult HitTestSettingsArea(MainRenderer& renderer, const WindowViewModel& vm,
     HitResult hit;
     if (Segments(layout.nav_items, ElementId::SettingsNavItem, x, y, hit)) return hit;
     if (!RectContains(layout.content_column, x, y)) return Element(ElementId::PaneBackground);
-    if (HitTestSharedControls(layout, x, y, hit)) return hit;
+    if (HitTestSharedControls(layout, vm, x, y, hit)) return hit;
     if (HitTestPage(layout, vm, s, x, y, hit)) return hit;
     return Element(ElementId::PaneBackground);
 }

@@ -14,7 +14,7 @@ namespace quorl::ui {
 namespace {
 
 using settings_hit::Element;
-using settings_hit::One;
+using settings_hit::Switch;
 
 // Element indexes of the preview's entries: a fixed slot by its kind, a command by its number.
 constexpr int32_t kPreviewFixedSlotBase = 99990;
@@ -46,18 +46,15 @@ bool HitTestContextMenuPage(const SettingsLayout& layout, const WindowViewModel&
     // The fourth preset only shows that the menu was adjusted by hand; it is never hit.
     for (int32_t i = 0; i < kMenuPresetButtonCount; ++i) {
         const size_t k = static_cast<size_t>(i);
-        if (One(layout.menu_preset_buttons[k], ElementId::SettingsToggle, MenuPresetToggleIndex(i), x, y, out)) {
-            return true;
-        }
-        if (One(layout.menu_kind_tabs[k], ElementId::SettingsToggle, 64 + i, x, y, out)) return true;
+        if (Switch(vm, layout.menu_preset_buttons[k], MenuPresetToggleIndex(i), x, y, out)) return true;
+        if (Switch(vm, layout.menu_kind_tabs[k], 64 + i, x, y, out)) return true;
     }
-    if (One(layout.restore_defaults_button, ElementId::SettingsToggle, 67, x, y, out)) return true;
-    if (One(layout.restore_order_button, ElementId::SettingsToggle, 68, x, y, out)) return true;
+    if (Switch(vm, layout.restore_defaults_button, 67, x, y, out)) return true;
+    if (Switch(vm, layout.restore_order_button, 68, x, y, out)) return true;
     if (HitTestOwnMenuPreview(layout, vm, scale, x, y, out)) return true;
     for (size_t i = 0; i < layout.menu_entry_rows.size(); ++i) {
-        if (One(layout.menu_entry_rows[i], ElementId::SettingsToggle, 100 + static_cast<int32_t>(i), x, y, out)) {
-            return true;
-        }
+        const int32_t id = kSettingsEntrySwitchFirst + static_cast<int32_t>(i);
+        if (Switch(vm, layout.menu_entry_rows[i], id, x, y, out)) return true;
     }
     return false;
 }

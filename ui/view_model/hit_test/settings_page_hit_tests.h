@@ -53,13 +53,17 @@ inline bool One(const D2D1_RECT_F& rect, ElementId element, int32_t index, float
     return true;
 }
 
+// The settings switch `id` in its rectangle, only while the frame record says its work is built: one
+// that is not is drawn disabled and takes no press or hover.
+bool Switch(const WindowViewModel& vm, const D2D1_RECT_F& rect, int32_t id, float x, float y, HitResult& out);
+
 }  // namespace settings_hit
 
 // Page 0, general; `scale` is the layout's.
 bool HitTestGeneralPage(const SettingsLayout& layout, const WindowViewModel& vm, float scale, float x, float y,
                         HitResult& out);
 // Page 1, search and indexing.
-bool HitTestIndexPage(const SettingsLayout& layout, float x, float y, HitResult& out);
+bool HitTestIndexPage(const SettingsLayout& layout, const WindowViewModel& vm, float x, float y, HitResult& out);
 // Page 2, the context menu with the live preview of the own menu.
 bool HitTestContextMenuPage(const SettingsLayout& layout, const WindowViewModel& vm, float scale, float x, float y,
                             HitResult& out);

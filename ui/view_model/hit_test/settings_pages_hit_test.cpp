@@ -14,6 +14,7 @@ namespace {
 using settings_hit::Element;
 using settings_hit::One;
 using settings_hit::Segments;
+using settings_hit::Switch;
 
 // `element` with the position of the first rectangle of a list that holds the point.
 bool Listed(const std::vector<D2D1_RECT_F>& rects, ElementId element, float x, float y, HitResult& out) {
@@ -41,13 +42,13 @@ bool DuplicateFile(const std::vector<D2D1_RECT_F>& rects, const std::vector<int3
 
 }  // namespace
 
-bool HitTestIndexPage(const SettingsLayout& layout, float x, float y, HitResult& out) {
-    if (One(layout.global_search_row, ElementId::SettingsToggle, 15, x, y, out)) return true;
+bool HitTestIndexPage(const SettingsLayout& layout, const WindowViewModel& vm, float x, float y, HitResult& out) {
+    if (Switch(vm, layout.global_search_row, 15, x, y, out)) return true;
     if (RectContains(layout.hotkey_box, x, y)) {
         out = Element(ElementId::SettingsHotkeyBox);
         return true;
     }
-    if (One(layout.pinyin_row, ElementId::SettingsToggle, 9, x, y, out)) return true;
+    if (Switch(vm, layout.pinyin_row, 9, x, y, out)) return true;
     if (Segments(layout.index_action_buttons, ElementId::SettingsIndexChoice, x, y, out)) return true;
     if (Listed(layout.volume_rows, ElementId::SettingsVolumeRow, x, y, out)) return true;
     if (One(layout.add_exclusion_button, ElementId::SettingsExclusion, 0, x, y, out)) return true;
@@ -76,7 +77,7 @@ bool HitTestAboutPage(const SettingsLayout& layout, const WindowViewModel& vm, f
         }
     }
     if (Listed(layout.version_rows, ElementId::SettingsAboutRow, x, y, out)) return true;
-    if (One(layout.about_performance_row, ElementId::SettingsToggle, 4, x, y, out)) return true;
+    if (Switch(vm, layout.about_performance_row, 4, x, y, out)) return true;
     // While diagnostics are exported, the folder must not be opened, cleared or exported again.
     if (!vm.diagnostics_exporting && Segments(layout.diagnostics_buttons, ElementId::SettingsAboutChoice, x, y, out)) {
         return true;
@@ -90,7 +91,7 @@ bool HitTestAboutPage(const SettingsLayout& layout, const WindowViewModel& vm, f
         One(layout.update_button, ElementId::SettingsUpdate, 1, x, y, out)) {
         return true;
     }
-    return One(layout.auto_check_row, ElementId::SettingsToggle, 31, x, y, out);
+    return Switch(vm, layout.auto_check_row, 31, x, y, out);
 }
 
 bool HitTestDuplicatesPage(const SettingsLayout& layout, float x, float y, HitResult& out) {

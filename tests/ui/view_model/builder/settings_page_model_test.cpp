@@ -115,6 +115,7 @@ TEST_F(SettingsModelTest, AnyOtherLocationLeavesEveryMemberAtItsDefault) {
         EXPECT_FALSE(vm.launch_on_startup);
         EXPECT_FALSE(vm.takeover_folders);
         EXPECT_TRUE(vm.context_menu_entries.empty());
+        EXPECT_TRUE(vm.settings_switches_built.none()) << "no switch is offered";
         EXPECT_TRUE(vm.index_volumes.empty());
         EXPECT_TRUE(vm.version_text.empty());
         EXPECT_TRUE(vm.duplicate_scope_hint.empty());
@@ -144,6 +145,22 @@ TEST_F(SettingsModelTest, APageNameIsExactAndAnUnknownOneIsTheGeneralPage) {
         const WindowViewModel vm = BuildAt(row.location);
         EXPECT_TRUE(vm.settings_shown) << quorl::test::Narrow(row.location);
         EXPECT_EQ(vm.settings_page, row.page) << quorl::test::Narrow(row.location);
+    }
+}
+
+TEST_F(SettingsModelTest, EveryPageMarksOnlyTheContextMenuSwitchesAsDoingTheirWork) {
+    const struct {
+        int32_t id;
+        bool built;
+    } rows[] = {{1, false},  {4, false},  {8, false},  {15, false}, {21, false}, {25, false}, {31, false},
+                {36, false}, {60, true},  {62, true},  {63, false}, {64, true},  {66, true},  {67, true},
+                {68, true},  {69, false}, {99, false}, {100, true}, {125, true}};
+    for (const wchar_t* location : {L"quorl:settings", L"quorl:settings:index", L"quorl:settings:context"}) {
+        const WindowViewModel vm = BuildAt(location);
+        for (const auto& row : rows) {
+            EXPECT_EQ(vm.SettingsSwitchBuilt(row.id), row.built) << quorl::test::Narrow(location) << " " << row.id;
+        }
+        EXPECT_FALSE(vm.SettingsSwitchBuilt(-1));
     }
 }
 

@@ -13,6 +13,7 @@
 #include "tests/ui/view_model/hit_test/settings_hit_fixture.h"
 #include "ui/graphics/accent_motion.h"
 #include "ui/renderer/main_renderer.h"
+#include "ui/view_model/builder/settings_page_model.h"
 #include "ui/view_model/own_menu_preview_layout.h"
 #include "ui/view_model/settings_general_layout.h"
 #include "ui/view_model/settings_layout.h"
@@ -80,8 +81,6 @@ TEST_F(SettingsHitTest, EveryControlOfTheGeneralPage) {
         {"dark tile", l.theme_tiles[1], E::SettingsThemeChoice, 2},
         {"follow Windows tile", l.theme_tiles[2], E::SettingsThemeChoice, 0},
         {"language drop-down", l.language_controls[1], E::SettingsLanguage, 1},
-        {"performance", l.performance_row, E::SettingsToggle, 4},
-        {"acrylic menus", l.acrylic_menus_row, E::SettingsToggle, 36},
         {"more options", l.section_expanders[0], E::SettingsSectionToggle, 0},
         {"open folders with Quorl", l.default_manager_switch_row, E::SettingsGeneralButton, 0},
         {"folders opened by other apps", l.external_apps_row, E::SettingsGeneralButton, 4},
@@ -91,25 +90,7 @@ TEST_F(SettingsHitTest, EveryControlOfTheGeneralPage) {
         {"this PC", l.default_location_buttons[1], E::SettingsNewTabLocation, 1},
         {"choose image", l.background_image_buttons[0], E::SettingsBackgroundImage, 0},
         {"clear image", l.background_image_buttons[1], E::SettingsBackgroundImage, 1},
-        {"reset tips", l.reset_tips_button, E::SettingsToggle, 25},
-        {"shell tag menu", l.shell_tag_menu_row, E::SettingsToggle, 21},
-        {"change tracking", l.change_tracking_row, E::SettingsToggle, 8},
-        {"launch at sign-in", l.launch_at_sign_in_row, E::SettingsToggle, 1},
-        {"keep running", l.keep_running_row, E::SettingsToggle, 2},
-        {"close with the last tab", l.close_with_last_tab_row, E::SettingsToggle, 26},
-        {"double-click a tab", l.double_click_tab_row, E::SettingsToggle, 35},
-        {"confirm deleting", l.confirm_delete_row, E::SettingsToggle, 32},
-        {"start in the tray", l.start_in_tray_row, E::SettingsToggle, 27},
     };
-    static constexpr int32_t kFileList[] = {17, 18, 19, 22, 33, 34};
-    for (size_t i = 0; i < 6; ++i) {
-        cases.push_back({"file list switch " + std::to_string(i), l.file_list_switch_rows[i], E::SettingsToggle, kFileList[i]});
-    }
-    static constexpr int32_t kMoreOptions[] = {5, 16, 6, 23, 24};
-    for (size_t i = 0; i < 5; ++i) {
-        cases.push_back({"more options switch " + std::to_string(i), l.more_options_switch_rows[i], E::SettingsToggle,
-                         kMoreOptions[i]});
-    }
     for (int32_t i = 0; i < 4; ++i) {
         const size_t k = static_cast<size_t>(i);
         cases.push_back({"window effect " + std::to_string(i), l.window_effect_tiles[k], E::SettingsWindowEffect, i});
@@ -132,6 +113,7 @@ TEST_F(SettingsHitTest, EveryControlOfTheGeneralPage) {
         cases.push_back({"startup " + std::to_string(i), l.startup_segments[k], E::SettingsStartup, i});
         cases.push_back({"new tabs " + std::to_string(i), l.new_tabs_segments[k], E::SettingsNewTabs, i});
     }
+    // The page's switches have a table of their own (settings_switch_hit_test_test.cpp).
     ExpectAll(vm, cases);
 
     // Rows that only frame their controls, the sixth "More options" row beside its button, and the
@@ -238,6 +220,7 @@ TEST_F(SettingsHitTest, TheAccentPickerAnswersItsSwatches) {
 
 TEST_F(SettingsHitTest, ContextMenuPageAndItsPreview) {
     WindowViewModel vm = SettingsModel(2);
+    FillSettingsSwitches(vm);
     vm.context_menu_entries.resize(30);
     vm.shell_entry_count = 4;
     const SettingsLayout l = LayoutWhole(vm);

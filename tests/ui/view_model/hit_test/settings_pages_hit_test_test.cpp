@@ -34,9 +34,7 @@ TEST_F(SettingsPagesHitTest, SearchAndIndexing) {
     using E = ElementId;
     std::vector<Expected> cases = {
         {"storage expander", l.section_expanders[1], E::SettingsSectionToggle, 1},
-        {"global search", l.global_search_row, E::SettingsToggle, 15},
         {"shortcut box", l.hotkey_box, E::SettingsHotkeyBox, -1},
-        {"pinyin", l.pinyin_row, E::SettingsToggle, 9},
         {"add exclusion", l.add_exclusion_button, E::SettingsExclusion, 0},
         {"customize", l.customize_chip, E::SettingsExclusion, 2},
         {"pause contents", l.content_pause_button, E::SettingsIndexAction, 1},
@@ -92,10 +90,8 @@ TEST_F(SettingsPagesHitTest, AboutPage) {
         {"all releases", l.all_releases_button, E::SettingsAboutLink, 2},
         {"first app", l.more_apps_rows[0], E::SettingsAboutLink, 3},
         {"second app", l.more_apps_rows[1], E::SettingsAboutLink, 4},
-        {"performance", l.about_performance_row, E::SettingsToggle, 4},
         {"check for updates", l.check_updates_button, E::SettingsUpdate, 0},
         {"update and restart", l.update_button, E::SettingsUpdate, 1},
-        {"check automatically", l.auto_check_row, E::SettingsToggle, 31},
     };
     for (int32_t i = 0; i < 3; ++i) {
         cases.push_back({"diagnostics " + std::to_string(i), l.diagnostics_buttons[static_cast<size_t>(i)],
