@@ -22,7 +22,7 @@ uint32_t RebuildReasonCode(const char* reason) {
 void Engine::RebuildReport(const RebuildRun& run) {
     const uint32_t error = running.load() ? run.error : ERROR_OPERATION_ABORTED;
     const uint64_t nodes = indexed_count.load();
-    EndStageTiming(stage_metrics, StageSlot::Rebuild, run.stage_start, nodes, error, run.reason, 0);
+    EndStageTiming(stage_metrics, StageId::Rebuild, run.stage_start, nodes, error, run.reason, 0);
     const uint64_t now = volume_access.GetTickCount64();
     const uint32_t outcome = error == ERROR_OPERATION_ABORTED ? 2u : (error != 0 ? 1u : 0u);
     diag::RecordEvent("index_rebuild_end",

@@ -130,12 +130,12 @@ void Engine::RebuildGaps(const std::vector<VolumeInfo>& gaps, uint64_t now) {
         }
         const uint64_t kept_count = indexed_count.load();
         const uint64_t kept_built = base_built;
-        const StageStart start = BeginStageTiming();
+        const StageClock start = BeginStageTiming();
         const bool rebuilt = RebuildVolume(volume);
         const DWORD last_error = GetLastError();
         const uint32_t error = rebuilt ? 0 : (last_error != 0 ? last_error : ERROR_GEN_FAILURE);
         const uint16_t letter = volume.rootPath.empty() ? 0 : static_cast<uint16_t>(volume.rootPath[0]);
-        EndStageTiming(stage_metrics, StageSlot::Recovery, start, 1, error, "journal_gap_single_volume", letter);
+        EndStageTiming(stage_metrics, StageId::Recovery, start, 1, error, "journal_gap_single_volume", letter);
         const uint64_t pause_end = std::max(now, volume_access.GetTickCount64()) + kVolumeRebuildPauseMs;
         if (!rebuilt) {
             {
