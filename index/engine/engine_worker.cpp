@@ -120,7 +120,7 @@ void Engine::ColdStart(bool loaded, const char* reason) {
 void Engine::WorkerPass(WorkerState& state) {
     WaitForWork();
     ProcessDirectoryWatches();
-    change_feed.Flush(false, nullptr);
+    change_feed.Flush(false, &stage_metrics.memory);
     if (!running.load()) return;
 
     if (rebuild_requested.exchange(false)) {
