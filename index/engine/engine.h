@@ -586,11 +586,12 @@ public:
     UINT notify_message = 0;
     std::atomic<uint64_t> last_progress_post{0};
     // The stage times, memory figures and merge and name-pool counters that diagnostics report;
-    // the worker is its only writer.
+    // the worker is its only writer, and the tick of its last write paces SampleDiagnostics.
     StageTotals stage_metrics;
 
     // --- Lifecycle and the worker thread (engine_lifecycle.cpp, engine_worker.cpp, worker_wait.cpp,
-    //     worker_upkeep.cpp, config_change.cpp, volume_list.cpp, index_dir_identity.cpp) ----------
+    //     worker_upkeep.cpp, config_change.cpp, volume_list.cpp, index_dir_identity.cpp,
+    //     diagnostics_sample.cpp) -----------------------------------------------------------------
 
     // What the worker carries from one pass to the next.
     struct WorkerState {
@@ -665,6 +666,11 @@ public:
     // Notes the index directory, its file reference and its drive, which keep the engine's own
     // files out of the index.
     void RecordIndexDirectory();
+    // With index diagnostics on, notes in stage_metrics.memory what the index holds now: the tick,
+    // the index feed's change journal, the mapped bytes of the base and the attached shards, the
+    // overlay's nodes and overrides, and the journal watchers with their queues. Takes index_lock
+    // shared; on the worker thread, which owns the watchers.
+    void SampleDiagnostics();
 
     std::thread worker_thread;
     uint64_t last_delta_flush_tick = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/runtime_log.h"
+#include "index/engine/engine.h"
 #include "index/engine/stage_totals_writer.h"
 #include "index/host/index_diagnostics.h"
 #include "index/host/stage_timing.h"
@@ -72,6 +73,14 @@ TEST_F(StageEventsTest, TheRuntimeLogAloneGetsOneEventPerRecordedStage) {
     WriteStageTotals(totals_, true, clocks_);
     EXPECT_EQ(events.Named("index_stage_totals").size(), 6u);
     EXPECT_EQ(totals_.last_write_tick, clocks_.GetTickCount64());
+}
+
+TEST_F(StageEventsTest, TheEngineSamplesNothingWithoutIndexDiagnostics) {
+    test_merge::EventCapture events;
+    ASSERT_TRUE(events.Started());
+    Engine engine(clocks_);
+    engine.SampleDiagnostics();
+    EXPECT_EQ(engine.stage_metrics.memory.containers_tick, 0u);
 }
 
 TEST_F(StageEventsTest, NeitherSwitchOnWritesNothing) {
