@@ -15,7 +15,9 @@
 #include "index/engine/index_directory.h"
 #include "index/engine/node_paths.h"
 #include "index/engine/snapshot_format.h"
+#include "index/engine/stage_totals_writer.h"
 #include "index/engine/start_path.h"
+#include "index/host/stage_timing.h"
 
 namespace quorl::index {
 
@@ -45,6 +47,7 @@ void Engine::Worker() {
         StopJournalWatchers();
         FlushDeltaLogs();
         StopDirectoryWatches();
+        WriteStageTotals(stage_metrics, true, volume_access);
     }
     SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_END);
 }
@@ -141,6 +144,10 @@ void Engine::WorkerPass(WorkerState& state) {
     RunJournalPasses(state, now);
     if (now >= last_delta_flush_tick + kDeltaFlushIntervalMs) FlushDeltaLogs();
     MaintainMerge(now);
+    // The sample is taken as often as the totals are written, so that each snapshot carries fresh
+    // figures.
+    if (StageTimingActive() && StageTotalsDue(stage_metrics, volume_access.GetTickCount64())) SampleDiagnostics();
+    WriteStageTotals(stage_metrics, false, volume_access);
 }
 
 }  // namespace quorl::index

@@ -15,6 +15,7 @@
 #include "index/engine/process_memory.h"
 #include "index/engine/shard_store.h"
 #include "index/engine/snapshot_format.h"
+#include "index/engine/stage_totals_writer.h"
 #include "index/host/index_diagnostics.h"
 #include "index/host/search_trace.h"
 #include "index/host/stage_timing.h"
@@ -209,6 +210,8 @@ void Engine::Merge(bool force, const char* trigger) {
             stage_start.wall_us != 0 && end.wall_us >= stage_start.wall_us ? end.wall_us - stage_start.wall_us : 0;
         figures.last_committed = committed;
     }
+    SampleDiagnostics();
+    WriteStageTotals(stage_metrics, false, volume_access);
 }
 
 }  // namespace quorl::index

@@ -1,5 +1,5 @@
 // What a full rebuild reports at its end: its stage time, "index_rebuild_end" and, for a failure
-// other than a stop, "index_rebuild_failed".
+// other than a stop, "index_rebuild_failed"; then the stage totals, at most once a minute.
 
 #include <windows.h>
 
@@ -7,6 +7,7 @@
 
 #include "core/runtime_log.h"
 #include "index/engine/engine.h"
+#include "index/engine/stage_totals_writer.h"
 #include "index/host/stage_timing.h"
 
 namespace quorl::index {
@@ -37,6 +38,7 @@ void Engine::RebuildReport(const RebuildRun& run) {
         diag::RecordEvent("index_rebuild_failed", {{"operation", diag::CurrentOperation()}, {"error", error}},
                           diag::kSeverityFailure);
     }
+    WriteStageTotals(stage_metrics, false, volume_access);
 }
 
 }  // namespace quorl::index

@@ -13,6 +13,7 @@
 #include "app/index_clients/index_volumes.h"
 #include "index/engine/engine.h"
 #include "index/engine/index_directory.h"
+#include "index/engine/stage_totals_writer.h"
 #include "index/host/stage_timing.h"
 
 namespace quorl::index {
@@ -155,6 +156,7 @@ void Engine::RebuildGaps(const std::vector<VolumeInfo>& gaps, uint64_t now) {
         if (state != volumes.end() && state->journal_id != 0 && running.load()) StartJournalWatcher(*state);
     }
     if (journal_retry.empty() && !rebuild_requested.load()) rebuild_pending.store(false);
+    WriteStageTotals(stage_metrics, false, volume_access);
 }
 
 }  // namespace quorl::index

@@ -86,7 +86,11 @@ TEST_F(MergeMetricsTest, AMergeRecordsWhatItStartedFrom) {
         EXPECT_EQ(sample.max_private_commit_bytes, sample.private_commit_bytes);
     }
     EXPECT_EQ(Point(engine_, MemoryPoint::ChangeFlushBefore).calls, 0u);
-    EXPECT_EQ(Point(engine_, MemoryPoint::TimingFlush).calls, 0u);
+    // At its end the merge refreshes the retained figures and writes the first snapshot.
+    EXPECT_EQ(engine_.stage_metrics.memory.containers_tick, start);
+    EXPECT_EQ(engine_.stage_metrics.memory.overlay_nodes, 0u) << "the merged base replaced the overlay";
+    EXPECT_EQ(Point(engine_, MemoryPoint::TimingFlush).calls, 1u);
+    EXPECT_EQ(engine_.stage_metrics.last_write_tick, start);
 }
 
 TEST_F(MergeMetricsTest, TriggersAreCountedByName) {
