@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "index/engine/feed_paths.h"
+#include "index/engine/process_memory.h"
 #include "index/host/index_diagnostics.h"
+#include "index/host/stage_totals.h"
 
 namespace quorl::index {
 
@@ -145,14 +147,15 @@ void ChangeFeed::Prune(UserFeed& feed, uint64_t now) {
     }
 }
 
-void ChangeFeed::Flush(bool final, ChangeFeedFlushFigures* diagnostics) {
+void ChangeFeed::Flush(bool final, MemoryTotals* diagnostics) {
     std::vector<FeedSnapshot> snapshots;
+    MemoryTotals* const report = diagnostics != nullptr && IndexDiagnosticsEnabled() ? diagnostics : nullptr;
     {
         std::lock_guard lock(mutex);
         const uint64_t tick = clocks_.GetTickCount64();
         if (!final && last_flush_tick != 0 && tick - last_flush_tick < kFeedFlushIntervalMs) return;
         last_flush_tick = tick;
-        const bool report = diagnostics != nullptr && IndexDiagnosticsEnabled();
+        if (report != nullptr) SampleProcessMemory(*report, MemoryPoint::ChangeFlushBefore);
         const uint64_t now = clocks_.UnixTimeNow();
         uint64_t held = 0;
         uint64_t reserved = 0;
@@ -167,13 +170,14 @@ void ChangeFeed::Flush(bool final, ChangeFeedFlushFigures* diagnostics) {
             copied += feed.entries.size();
             feed.dirty = false;
         }
-        if (report) {
-            diagnostics->history_tick = tick;
-            diagnostics->history_records = held;
-            diagnostics->history_vector_capacity_bytes = reserved;
-            diagnostics->flush_snapshot_records = copied;
+        if (report != nullptr) {
+            report->history_tick = tick;
+            report->history_records = held;
+            report->history_vector_capacity_bytes = reserved;
+            report->flush_snapshot_records = copied;
         }
     }
+    if (report != nullptr) SampleProcessMemory(*report, MemoryPoint::ChangeFlushSnapshot);
     for (const FeedSnapshot& snapshot : snapshots) {
         if (WriteFeedFile(snapshot.sid, snapshot)) continue;
         // The file on disk no longer tells the whole story; the gap also makes the feed dirty,
@@ -181,6 +185,7 @@ void ChangeFeed::Flush(bool final, ChangeFeedFlushFigures* diagnostics) {
         std::lock_guard lock(mutex);
         feeds[snapshot.sid].OpenGap(clocks_.UnixTimeNow());
     }
+    if (report != nullptr) SampleProcessMemory(*report, MemoryPoint::ChangeFlushAfter);
 }
 
 }  // namespace quorl::index

@@ -23,6 +23,8 @@
 
 namespace quorl::index {
 
+struct MemoryTotals;
+
 inline constexpr uint64_t kFeedRetentionSeconds = 604800;  // 7 days; also how long a gap lasts
 inline constexpr uint64_t kFeedLeaseSeconds = 90;
 inline constexpr uint64_t kFeedFutureSlackSeconds = 60;
@@ -79,14 +81,6 @@ struct UserFeed {
     void OpenGap(uint64_t now);
 };
 
-// What a flush reports while index diagnostics are on.
-struct ChangeFeedFlushFigures {
-    uint64_t history_tick = 0;
-    uint64_t history_records = 0;
-    uint64_t history_vector_capacity_bytes = 0;
-    uint64_t flush_snapshot_records = 0;
-};
-
 // What a flush writes of one feed, copied under the lock.
 struct FeedSnapshot {
     std::wstring folder;  // the feed's directory when the copy was taken
@@ -114,8 +108,10 @@ public:
     void RecordChange(ChangeRecord record);
     // Opens a gap at now in every live subscription.
     void MarkGap();
-    // Prunes every feed and writes the dirty ones, at most once a minute unless `final`.
-    void Flush(bool final, ChangeFeedFlushFigures* diagnostics);
+    // Prunes every feed and writes the dirty ones, at most once a minute unless `final`. While index
+    // diagnostics are on, a flush that runs samples the process's memory before, after the copy
+    // and after the writes into `diagnostics` (null: none) and sets its change-feed figures.
+    void Flush(bool final, MemoryTotals* diagnostics);
 
     // The user's changes below the folder since a time, one per item, newest first, in pages of
     // `max` (clamped to 1..200) before the sequence `before_seq` (0: from the newest); `kind` -1

@@ -89,7 +89,7 @@ void Engine::ProcessDirectoryWatches() {
             pending_old_paths.erase(watch->root);
             rebuild_requested.store(true);
         } else {
-            const StageStart start = BeginStageTiming();
+            const StageClock start = BeginStageTiming();
             std::lock_guard exclusive(index_lock);
             const uint64_t applied = ApplyDirectoryChange(watch->root, watch->buffer.data(), bytes);
             if (applied > 0) {
@@ -99,7 +99,7 @@ void Engine::ProcessDirectoryWatches() {
                     PostMessageW(notify_window, notify_message, 2, 0);
                 }
             }
-            EndStageTiming(stage_metrics, StageSlot::Notify, start, applied, 0, "directory_changes", 0);
+            EndStageTiming(stage_metrics, StageId::Notify, start, applied, 0, "directory_changes", 0);
         }
         watch->Rearm();
     }

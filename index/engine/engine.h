@@ -38,7 +38,6 @@
 #include "index/engine/journal_watcher.h"
 #include "index/engine/mapped_index.h"
 #include "index/engine/match_set.h"
-#include "index/engine/merge_metrics.h"
 #include "index/engine/node_records.h"
 #include "index/engine/query_result.h"
 #include "index/engine/pinyin_bigrams.h"
@@ -47,6 +46,7 @@
 #include "index/engine/volume_access.h"
 #include "index/engine/volume_scan.h"
 #include "index/host/stage_timing.h"
+#include "index/host/stage_totals.h"
 
 namespace quorl::index {
 
@@ -78,20 +78,6 @@ inline constexpr DWORD kWorkerWaitMs = 15000;
 inline constexpr uint64_t kVolumeListReloadMs = 30000;
 inline constexpr uint64_t kDeltaFlushIntervalMs = 15000;
 inline constexpr uint64_t kVolumeRebuildPauseMs = 60000;
-
-// What the name-pool compaction counts while index diagnostics are on.
-struct NameCompactionStats {
-    uint64_t attempts = 0;
-    uint64_t successes = 0;
-    uint64_t failures = 0;
-    uint64_t last_attempt_tick = 0;
-    uint64_t waste_units = 0;
-    uint64_t pool_units_before = 0;
-    uint64_t pool_bytes_before = 0;
-    uint64_t pool_units_after = 0;
-    uint64_t pool_bytes_after = 0;
-    uint64_t reclaimed_units = 0;
-};
 
 class Engine {
 public:
@@ -286,8 +272,6 @@ public:
     // Batches of changes committed (directory reads, journal passes), from 1; the commit and merge
     // trace lines carry it.
     std::atomic<uint64_t> commit_count{1};
-    MergeMetrics merge_metrics;  // index diagnostics only
-    MemoryPoints memory_points;  // index diagnostics only
     // What a publish and a load move files with: MoveFileExW, unless a test puts a failing one in
     // its place.
     using FileMover = BOOL(WINAPI*)(LPCWSTR from, LPCWSTR to, DWORD flags);
@@ -566,7 +550,6 @@ public:
     std::unordered_multimap<uint64_t, int32_t> child_index;
     uint64_t name_waste = 0;  // overlay pool units no node refers to
     uint64_t next_name_compaction = 0;
-    NameCompactionStats name_compaction;
     bool preorder_valid = true;  // the base's subtree_end values may be used
 
     // --- Volumes and exclusions ----------------------------------------------------------------
@@ -602,10 +585,13 @@ public:
     HWND notify_window = nullptr;
     UINT notify_message = 0;
     std::atomic<uint64_t> last_progress_post{0};
-    StageMetrics stage_metrics;
+    // The stage times, memory figures and merge and name-pool counters that diagnostics report;
+    // the worker is its only writer, and the tick of its last write paces SampleDiagnostics.
+    StageTotals stage_metrics;
 
     // --- Lifecycle and the worker thread (engine_lifecycle.cpp, engine_worker.cpp, worker_wait.cpp,
-    //     worker_upkeep.cpp, config_change.cpp, volume_list.cpp, index_dir_identity.cpp) ----------
+    //     worker_upkeep.cpp, config_change.cpp, volume_list.cpp, index_dir_identity.cpp,
+    //     diagnostics_sample.cpp) -----------------------------------------------------------------
 
     // What the worker carries from one pass to the next.
     struct WorkerState {
@@ -680,6 +666,11 @@ public:
     // Notes the index directory, its file reference and its drive, which keep the engine's own
     // files out of the index.
     void RecordIndexDirectory();
+    // With index diagnostics on, notes in stage_metrics.memory what the index holds now: the tick,
+    // the index feed's change journal, the mapped bytes of the base and the attached shards, the
+    // overlay's nodes and overrides, and the journal watchers with their queues. Takes index_lock
+    // shared; on the worker thread, which owns the watchers.
+    void SampleDiagnostics();
 
     std::thread worker_thread;
     uint64_t last_delta_flush_tick = 0;
@@ -755,7 +746,7 @@ public:
     struct RebuildRun {
         const char* reason = "";
         uint64_t start_tick = 0;
-        StageStart stage_start{};
+        StageClock stage_start{};
         uint32_t error = 0;  // the first failure's code; 0 = none
         bool used_mft = false;
         bool volume_failed = false;

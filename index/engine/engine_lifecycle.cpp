@@ -47,7 +47,7 @@ void Engine::Stop() {
     if (worker_thread.joinable()) worker_thread.join();
     StopJournalWatchers();
     wake_event.Reset();
-    change_feed.Flush(true, nullptr);
+    change_feed.Flush(true, &stage_metrics.memory);
     StopDirectoryWatches();
     FlushDeltaLogs();
     for (auto& [letter, log] : delta_logs) log->Close();

@@ -15,7 +15,9 @@
 #include "index/engine/index_directory.h"
 #include "index/engine/node_paths.h"
 #include "index/engine/snapshot_format.h"
+#include "index/engine/stage_totals_writer.h"
 #include "index/engine/start_path.h"
+#include "index/host/stage_timing.h"
 
 namespace quorl::index {
 
@@ -45,6 +47,7 @@ void Engine::Worker() {
         StopJournalWatchers();
         FlushDeltaLogs();
         StopDirectoryWatches();
+        WriteStageTotals(stage_metrics, true, volume_access);
     }
     SetThreadPriority(GetCurrentThread(), THREAD_MODE_BACKGROUND_END);
 }
@@ -130,7 +133,7 @@ void Engine::ColdStart(bool loaded, const char* reason) {
 void Engine::WorkerPass(WorkerState& state) {
     WaitForWork();
     ProcessDirectoryWatches();
-    change_feed.Flush(false, nullptr);
+    change_feed.Flush(false, &stage_metrics.memory);
     if (!running.load()) return;
 
     if (rebuild_requested.exchange(false)) {
@@ -151,6 +154,10 @@ void Engine::WorkerPass(WorkerState& state) {
     RunJournalPasses(state, now);
     if (now >= last_delta_flush_tick + kDeltaFlushIntervalMs) FlushDeltaLogs();
     MaintainMerge(now);
+    // The sample is taken as often as the totals are written, so that each snapshot carries fresh
+    // figures.
+    if (StageTimingActive() && StageTotalsDue(stage_metrics, volume_access.GetTickCount64())) SampleDiagnostics();
+    WriteStageTotals(stage_metrics, false, volume_access);
 }
 
 }  // namespace quorl::index

@@ -109,6 +109,7 @@ bool JournalWatcher::Enqueue(const void* bytes, size_t length) {
     queue.used += cost;
     queue.peak_count = std::max(queue.peak_count, queue.count);
     queue.peak_bytes = std::max(queue.peak_bytes, queue.bytes);
+    queue.peak_capacity = std::max(queue.peak_capacity, queue.capacity);
     queue.peak_used = std::max(queue.peak_used, queue.used);
     return true;
 }

@@ -43,6 +43,7 @@ struct JournalQueue {
     uint64_t used = 0;  // capacity plus the overhead of each buffer
     uint64_t peak_count = 0;
     uint64_t peak_bytes = 0;
+    uint64_t peak_capacity = 0;
     uint64_t peak_used = 0;
     uint64_t overflows = 0;
 

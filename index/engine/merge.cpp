@@ -12,8 +12,10 @@
 #include "index/engine/engine.h"
 #include "index/engine/index_directory.h"
 #include "index/engine/merge_policy.h"
+#include "index/engine/process_memory.h"
 #include "index/engine/shard_store.h"
 #include "index/engine/snapshot_format.h"
+#include "index/engine/stage_totals_writer.h"
 #include "index/host/index_diagnostics.h"
 #include "index/host/search_trace.h"
 #include "index/host/stage_timing.h"
@@ -37,7 +39,7 @@ private:
 bool TriggerIs(const char* trigger, const char* name) { return trigger != nullptr && std::strcmp(trigger, name) == 0; }
 
 // The figures a merge records as it starts; index_lock exclusive.
-void RecordMergeStart(const Engine& engine, MergeMetrics& metrics, const char* trigger, uint64_t start_tick) {
+void RecordMergeStart(const Engine& engine, MergeTotals& metrics, const char* trigger, uint64_t start_tick) {
     metrics.attempts += 1;
     if (TriggerIs(trigger, "deleted_ratio")) {
         metrics.deleted_triggers += 1;
@@ -103,10 +105,10 @@ void Engine::Merge(bool force, const char* trigger) {
     const diag::CurrentOperationScope operation_scope(diag::NewOperationId());
     const uint64_t operation = diag::CurrentOperation();
     const uint64_t start_tick = volume_access.GetTickCount64();
-    const StageStart stage_start = BeginStageTiming();
+    const StageClock stage_start = BeginStageTiming();
     const uint64_t pending = structural_changes;
     const uint64_t kept_built = base_built;
-    SampleProcessMemory(memory_points, MemoryPoint::MergeBefore);
+    SampleProcessMemory(stage_metrics.memory, MemoryPoint::MergeBefore);
     // The new base needs a stamp of its own even within the second of the one it replaces or after
     // the clock went back: the delta logs are told apart by stamp, and a log kept under the old
     // stamp would continue, and at the next start be replayed onto, ids that now name other nodes.
@@ -121,10 +123,10 @@ void Engine::Merge(bool force, const char* trigger) {
         std::lock_guard exclusive(index_lock);
         if (NodeCount() == 0) {
             TraceSearchEvent("filename_merge_empty", commit_count.load(), {});
-            EndStageTiming(stage_metrics, StageSlot::Merge, stage_start, 0, 0, "empty", 0);
+            EndStageTiming(stage_metrics, StageId::Merge, stage_start, 0, 0, "empty", 0);
             return;
         }
-        if (IndexDiagnosticsEnabled()) RecordMergeStart(*this, merge_metrics, trigger, start_tick);
+        if (IndexDiagnosticsEnabled()) RecordMergeStart(*this, stage_metrics.maintenance.merge, trigger, start_tick);
         // The flatten only reads the index, so running out of memory part way leaves it as it was.
         try {
             flattened = FlattenTables(tables, volume_copies);
@@ -134,7 +136,7 @@ void Engine::Merge(bool force, const char* trigger) {
             error = ERROR_NOT_ENOUGH_MEMORY;
         }
         if (flattened) {
-            SampleProcessMemory(memory_points, MemoryPoint::MergeFlattened);
+            SampleProcessMemory(stage_metrics.memory, MemoryPoint::MergeFlattened);
             base_built = built;
         }
     }
@@ -200,13 +202,16 @@ void Engine::Merge(bool force, const char* trigger) {
                        {"failures", merge_failures},
                        {"retry_ms", retry}},
                       committed ? 0 : diag::kSeverityFailure);
-    EndStageTiming(stage_metrics, StageSlot::Merge, stage_start, pending, error, trigger != nullptr ? trigger : "", 0);
+    EndStageTiming(stage_metrics, StageId::Merge, stage_start, pending, error, trigger != nullptr ? trigger : "", 0);
     if (IndexDiagnosticsEnabled()) {
-        const StageStart end = BeginStageTiming();
-        merge_metrics.last_wall_us =
+        MergeTotals& figures = stage_metrics.maintenance.merge;
+        const StageClock end = BeginStageTiming();
+        figures.last_wall_us =
             stage_start.wall_us != 0 && end.wall_us >= stage_start.wall_us ? end.wall_us - stage_start.wall_us : 0;
-        merge_metrics.last_committed = committed;
+        figures.last_committed = committed;
     }
+    SampleDiagnostics();
+    WriteStageTotals(stage_metrics, false, volume_access);
 }
 
 }  // namespace quorl::index

@@ -56,7 +56,7 @@ bool Engine::CompactOverlayNames(uint64_t now) {
         return false;
     }
     const bool diagnostics = IndexDiagnosticsEnabled();
-    const StageStart start = diagnostics ? BeginStageTiming() : StageStart{};
+    const StageClock start = diagnostics ? BeginStageTiming() : StageClock{};
     const uint64_t waste = name_waste;
     const uint64_t units_before = overlay.names.size();
     const uint64_t bytes_before = overlay.names.capacity() * sizeof(wchar_t);
@@ -66,18 +66,18 @@ bool Engine::CompactOverlayNames(uint64_t now) {
     next_name_compaction = GetTickCount64() + kNameCompactionIntervalMs;
 
     if (diagnostics) {
-        NameCompactionStats& stats = name_compaction;
+        NamePoolTotals& stats = stage_metrics.maintenance.name_pool;
         stats.attempts += 1;
         (error == 0 ? stats.successes : stats.failures) += 1;
-        stats.last_attempt_tick = now;
-        stats.waste_units = waste;
-        stats.pool_units_before = units_before;
-        stats.pool_bytes_before = bytes_before;
-        stats.pool_units_after = overlay.names.size();
-        stats.pool_bytes_after = overlay.names.capacity() * sizeof(wchar_t);
+        stats.tick = now;
+        stats.waste_chars = waste;
+        stats.before_chars = units_before;
+        stats.before_capacity_bytes = bytes_before;
+        stats.after_chars = overlay.names.size();
+        stats.after_capacity_bytes = overlay.names.capacity() * sizeof(wchar_t);
         const uint64_t reclaimed = error == 0 ? units_before - overlay.names.size() : 0;
-        stats.reclaimed_units += reclaimed;
-        EndStageTiming(stage_metrics, StageSlot::NamePoolCompact, start, reclaimed, error, "overlay_name_waste", 0);
+        stats.reclaimed_chars += reclaimed;
+        EndStageTiming(stage_metrics, StageId::NamePoolCompact, start, reclaimed, error, "overlay_name_waste", 0);
     }
     return error == 0;
 }

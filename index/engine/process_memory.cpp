@@ -1,26 +1,19 @@
+#include "index/engine/process_memory.h"
+
 #include <windows.h>
 
 #include <psapi.h>
 
 #include <algorithm>
 
-#include "index/engine/merge_metrics.h"
 #include "index/host/index_diagnostics.h"
 
 namespace quorl::index {
 
-const char* MemoryPointName(MemoryPoint point) {
-    static constexpr const char* kNames[kMemoryPointCount] = {
-        "change_flush_before", "change_flush_snapshot", "change_flush_after",
-        "merge_before",        "merge_flattened",       "timing_flush"};
-    const auto index = static_cast<size_t>(point);
-    return index < kMemoryPointCount ? kNames[index] : "";
-}
-
-void SampleProcessMemory(MemoryPoints& points, MemoryPoint point) {
+void SampleProcessMemory(MemoryTotals& memory, MemoryPoint point) {
     const auto index = static_cast<size_t>(point);
     if (!IndexDiagnosticsEnabled() || index >= kMemoryPointCount) return;
-    MemorySample& sample = points.slots[index];
+    MemorySample& sample = memory.points[index];
     sample.calls += 1;
     PROCESS_MEMORY_COUNTERS_EX counters{};
     counters.cb = sizeof(counters);

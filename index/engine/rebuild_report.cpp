@@ -1,5 +1,5 @@
 // What a full rebuild reports at its end: its stage time, "index_rebuild_end" and, for a failure
-// other than a stop, "index_rebuild_failed".
+// other than a stop, "index_rebuild_failed"; then the stage totals, at most once a minute.
 
 #include <windows.h>
 
@@ -7,6 +7,7 @@
 
 #include "core/runtime_log.h"
 #include "index/engine/engine.h"
+#include "index/engine/stage_totals_writer.h"
 #include "index/host/stage_timing.h"
 
 namespace quorl::index {
@@ -22,7 +23,7 @@ uint32_t RebuildReasonCode(const char* reason) {
 void Engine::RebuildReport(const RebuildRun& run) {
     const uint32_t error = running.load() ? run.error : ERROR_OPERATION_ABORTED;
     const uint64_t nodes = indexed_count.load();
-    EndStageTiming(stage_metrics, StageSlot::Rebuild, run.stage_start, nodes, error, run.reason, 0);
+    EndStageTiming(stage_metrics, StageId::Rebuild, run.stage_start, nodes, error, run.reason, 0);
     const uint64_t now = volume_access.GetTickCount64();
     const uint32_t outcome = error == ERROR_OPERATION_ABORTED ? 2u : (error != 0 ? 1u : 0u);
     diag::RecordEvent("index_rebuild_end",
@@ -37,6 +38,7 @@ void Engine::RebuildReport(const RebuildRun& run) {
         diag::RecordEvent("index_rebuild_failed", {{"operation", diag::CurrentOperation()}, {"error", error}},
                           diag::kSeverityFailure);
     }
+    WriteStageTotals(stage_metrics, false, volume_access);
 }
 
 }  // namespace quorl::index

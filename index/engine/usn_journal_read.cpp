@@ -106,9 +106,9 @@ private:
 
 // The pass's outcome in the journal stage's record; false with the error as the thread's last
 // error unless it is 0.
-bool EndJournalPass(Engine& engine, const StageStart& stage, const Engine::VolState& volume, const char* label,
+bool EndJournalPass(Engine& engine, const StageClock& stage, const Engine::VolState& volume, const char* label,
                     uint64_t changes, uint32_t error) {
-    EndStageTiming(engine.stage_metrics, StageSlot::Journal, stage, changes, error, label, volume.drive_letter);
+    EndStageTiming(engine.stage_metrics, StageId::Journal, stage, changes, error, label, volume.drive_letter);
     if (error == 0) return true;
     SetLastError(error);
     return false;
@@ -157,7 +157,7 @@ bool ReadJournalDirect(Engine& engine, VolumeDevice& device, uint64_t journal_id
 }
 
 bool ReadUsnJournalPass(Engine& engine, Engine::VolState& volume, bool* changed, bool* structural,
-                        const StageStart& stage, uint64_t& longest_hold_us) {
+                        const StageClock& stage, uint64_t& longest_hold_us) {
     const auto found = engine.journal_watchers.find(volume.volume_key);
     JournalWatcher* watcher = found != engine.journal_watchers.end() ? found->second.get() : nullptr;
 
@@ -260,7 +260,7 @@ bool ReadUsnJournalPass(Engine& engine, Engine::VolState& volume, bool* changed,
 }  // namespace
 
 bool Engine::ReadUsnJournal(VolState& volume, bool* changed, bool* structural) {
-    const StageStart stage = BeginStageTiming();
+    const StageClock stage = BeginStageTiming();
     uint64_t longest_hold_us = 0;
     bool current = false;
     try {

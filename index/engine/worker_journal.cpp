@@ -13,6 +13,7 @@
 #include "app/index_clients/index_volumes.h"
 #include "index/engine/engine.h"
 #include "index/engine/index_directory.h"
+#include "index/engine/stage_totals_writer.h"
 #include "index/host/stage_timing.h"
 
 namespace quorl::index {
@@ -130,12 +131,12 @@ void Engine::RebuildGaps(const std::vector<VolumeInfo>& gaps, uint64_t now) {
         }
         const uint64_t kept_count = indexed_count.load();
         const uint64_t kept_built = base_built;
-        const StageStart start = BeginStageTiming();
+        const StageClock start = BeginStageTiming();
         const bool rebuilt = RebuildVolume(volume);
         const DWORD last_error = GetLastError();
         const uint32_t error = rebuilt ? 0 : (last_error != 0 ? last_error : ERROR_GEN_FAILURE);
         const uint16_t letter = volume.rootPath.empty() ? 0 : static_cast<uint16_t>(volume.rootPath[0]);
-        EndStageTiming(stage_metrics, StageSlot::Recovery, start, 1, error, "journal_gap_single_volume", letter);
+        EndStageTiming(stage_metrics, StageId::Recovery, start, 1, error, "journal_gap_single_volume", letter);
         const uint64_t pause_end = std::max(now, volume_access.GetTickCount64()) + kVolumeRebuildPauseMs;
         if (!rebuilt) {
             {
@@ -155,6 +156,7 @@ void Engine::RebuildGaps(const std::vector<VolumeInfo>& gaps, uint64_t now) {
         if (state != volumes.end() && state->journal_id != 0 && running.load()) StartJournalWatcher(*state);
     }
     if (journal_retry.empty() && !rebuild_requested.load()) rebuild_pending.store(false);
+    WriteStageTotals(stage_metrics, false, volume_access);
 }
 
 }  // namespace quorl::index

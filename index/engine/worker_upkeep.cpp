@@ -20,23 +20,23 @@ bool Engine::ReloadVolumeList(WorkerState& state, uint64_t now) {
     if (state.last_periodic != 0 && (now < state.last_periodic || now - state.last_periodic < kVolumeListReloadMs)) {
         return false;
     }
-    const StageStart start = BeginStageTiming();
+    const StageClock start = BeginStageTiming();
     IndexConfig config;
     if (!IsMachineScope() || volume_access.LoadConfiguration(config)) state.wanted = ListIndexedVolumes(config);
-    EndStageTiming(stage_metrics, StageSlot::Topology, start, state.wanted.size(), 0, "periodic", 0);
+    EndStageTiming(stage_metrics, StageId::Topology, start, state.wanted.size(), 0, "periodic", 0);
     state.last_periodic = now;
     return true;
 }
 
 void Engine::FlushDeltaLogs() {
-    const StageStart start = BeginStageTiming();
+    const StageClock start = BeginStageTiming();
     bool failed = false;
     for (auto& [letter, log] : delta_logs) {
         if (log && !log->Flush()) failed = true;
     }
     if (failed) SetStatusText(L"索引更新暂时无法保存，正在等待重试；请检查磁盘空间和权限");
     last_delta_flush_tick = volume_access.GetTickCount64();
-    EndStageTiming(stage_metrics, StageSlot::DeltaFlush, start, 0, failed ? ERROR_WRITE_FAULT : 0,
+    EndStageTiming(stage_metrics, StageId::DeltaFlush, start, 0, failed ? ERROR_WRITE_FAULT : 0,
                    failed ? "write_failed" : "scheduled", 0);
 }
 

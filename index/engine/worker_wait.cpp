@@ -27,7 +27,7 @@ std::vector<HANDLE> Engine::WorkerWaitHandles() const {
 
 DWORD Engine::WaitForWork() {
     const std::vector<HANDLE> handles = WorkerWaitHandles();
-    const StageStart start = BeginStageTiming();
+    const StageClock start = BeginStageTiming();
     DWORD result = volume_access.WaitForAny(handles, kWorkerWaitMs);
     const DWORD error = result == WAIT_FAILED ? GetLastError() : 0;
     if (result == WAIT_FAILED && handles.size() > 1 && handles.front() == wake_event.Get()) {
@@ -37,7 +37,7 @@ DWORD Engine::WaitForWork() {
     }
     const bool timed_out = result == WAIT_TIMEOUT;
     const bool woken = result >= WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + handles.size();
-    EndStageTiming(stage_metrics, StageSlot::Wait, start, woken ? 1 : 0, error, timed_out ? "maintenance" : "event", 0);
+    EndStageTiming(stage_metrics, StageId::Wait, start, woken ? 1 : 0, error, timed_out ? "maintenance" : "event", 0);
     return result;
 }
 

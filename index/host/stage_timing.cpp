@@ -10,16 +10,17 @@ namespace quorl::index {
 namespace {
 
 uint64_t WallMicroseconds() {
-    static const uint64_t frequency = [] {
+    static const int64_t frequency = [] {
         LARGE_INTEGER value{};
         QueryPerformanceFrequency(&value);
-        return value.QuadPart > 0 ? static_cast<uint64_t>(value.QuadPart) : 1u;
+        return static_cast<int64_t>(value.QuadPart);
     }();
+    if (frequency <= 0) return 0;
     LARGE_INTEGER counter{};
     QueryPerformanceCounter(&counter);
-    const uint64_t ticks = static_cast<uint64_t>(counter.QuadPart);
+    const int64_t ticks = counter.QuadPart;
     // Split so that the multiplication cannot overflow on a long-running machine.
-    return ticks / frequency * 1000000u + ticks % frequency * 1000000u / frequency;
+    return static_cast<uint64_t>(ticks / frequency * 1000000 + ticks % frequency * 1000000 / frequency);
 }
 
 uint64_t ThreadCpuMicroseconds() {
@@ -31,41 +32,36 @@ uint64_t ThreadCpuMicroseconds() {
     return (value(kernel) + value(user)) / 10;
 }
 
-}  // namespace
+uint64_t Elapsed(uint64_t start, uint64_t now) { return now >= start ? now - start : 0; }
 
-const char* StageSlotName(StageSlot slot) {
-    static constexpr const char* kNames[kStageSlotCount] = {"wait",        "topology", "journal",
-                                                            "notify",      "delta_flush", "merge",
-                                                            "rebuild",     "recovery", "name_pool_compact"};
-    const auto index = static_cast<size_t>(slot);
-    return index < kStageSlotCount ? kNames[index] : "";
-}
+}  // namespace
 
 bool StageTimingActive() { return IndexDiagnosticsEnabled() || diag::RuntimeLogRunning(); }
 
-StageStart BeginStageTiming() {
+StageClock BeginStageTiming() {
     if (!StageTimingActive()) return {};
     return {WallMicroseconds(), ThreadCpuMicroseconds()};
 }
 
-void EndStageTiming(StageMetrics& metrics, StageSlot slot, const StageStart& start, uint64_t changes, uint32_t error,
-                    const char* label, uint16_t tag) {
-    const auto index = static_cast<size_t>(slot);
-    // A start taken while timing was off holds no time to measure from.
-    if (index >= kStageSlotCount || !StageTimingActive() || start.wall_us == 0) return;
-    StageTotals& totals = metrics.slots[index];
-    const uint64_t wall = WallMicroseconds();
-    const uint64_t cpu = ThreadCpuMicroseconds();
-    totals.calls += 1;
-    totals.wall_us += wall >= start.wall_us ? wall - start.wall_us : 0;
-    totals.cpu_us += cpu >= start.cpu_us ? cpu - start.cpu_us : 0;
-    totals.changes += changes;
-    if (error != 0) {
-        totals.errors += 1;
-        totals.last_error = error;
+void EndStageTiming(StageTotals& totals, StageId stage, const StageClock& start, uint64_t changes, int32_t error,
+                    const char* reason, uint16_t tag) {
+    const auto index = static_cast<size_t>(stage);
+    if (index >= kStageCount || !StageTimingActive()) return;
+    StageSlot& slot = totals.stages[index];
+    slot.calls += 1;
+    // A start of {0, 0} was taken while timing was off (the runtime log started since): measured
+    // from it, the stage would be charged with the machine's whole uptime.
+    if (start.wall_us != 0) {
+        slot.wall_us += Elapsed(start.wall_us, WallMicroseconds());
+        slot.cpu_us += Elapsed(start.cpu_us, ThreadCpuMicroseconds());
     }
-    totals.label = label != nullptr ? label : "";
-    totals.tag = tag;
+    slot.changes += changes;
+    if (error != 0) {
+        slot.errors += 1;
+        slot.last_error = error;
+    }
+    slot.reason = reason;
+    slot.tag = tag;
 }
 
 }  // namespace quorl::index

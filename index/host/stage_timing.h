@@ -1,63 +1,33 @@
 #pragma once
 
-// Wall-clock and CPU time spent by the index worker in each of its stages, collected only while
-// index diagnostics are on or the runtime event log runs, so that an ordinary run pays nothing.
+// Wall-clock and processor time spent by the index engine in each of its stages, collected only
+// while index diagnostics are on or the runtime event log runs, so that an ordinary run pays two
+// flag tests per call and nothing else.
 
-#include <array>
 #include <cstdint>
-#include <string>
+
+#include "index/host/stage_totals.h"
 
 namespace quorl::index {
 
-enum class StageSlot : uint32_t {
-    Wait = 0,
-    Topology = 1,
-    Journal = 2,
-    Notify = 3,
-    DeltaFlush = 4,
-    Merge = 5,
-    Rebuild = 6,
-    Recovery = 7,
-    NamePoolCompact = 8,
-};
-
-inline constexpr size_t kStageSlotCount = 9;
-
-// The names the slots are reported under.
-const char* StageSlotName(StageSlot slot);
-
-// The start of one timed call: QueryPerformanceCounter and thread CPU time, both in microseconds.
-struct StageStart {
+// The clock pair at the start of one timed stage, both in microseconds: the performance counter
+// and the calling thread's kernel plus user time.
+struct StageClock {
     uint64_t wall_us = 0;
     uint64_t cpu_us = 0;
-};
-
-// The totals of one slot.
-struct StageTotals {
-    uint64_t calls = 0;
-    uint64_t wall_us = 0;
-    uint64_t cpu_us = 0;
-    uint64_t changes = 0;
-    uint64_t errors = 0;
-    uint32_t last_error = 0;
-    std::string label;
-    uint16_t tag = 0;  // a drive letter, or 0
-};
-
-// The stage record of one engine; its owner guards it (the worker alone writes it).
-struct StageMetrics {
-    std::array<StageTotals, kStageSlotCount> slots{};
 };
 
 // Whether stage times are taken now: index diagnostics on, or the runtime event log running.
 bool StageTimingActive();
 
-// Zeros unless stage timing is active.
-StageStart BeginStageTiming();
+// The clock pair now; {0, 0} unless stage timing is active.
+StageClock BeginStageTiming();
 
-// Adds one call since `start` to the slot when stage timing is active: the wall and CPU time, the
-// changes, and an error when `error` is not 0; keeps the label and the tag.
-void EndStageTiming(StageMetrics& metrics, StageSlot slot, const StageStart& start, uint64_t changes, uint32_t error,
-                    const char* label, uint16_t tag);
+// Adds one end of the stage to its slot when stage timing is active: a call, the wall and
+// processor time since `start`, the changes, an error when `error` is not 0, and the reason (a
+// static text) and the tag in every case. A start taken while timing was off holds no time to
+// measure from and adds none.
+void EndStageTiming(StageTotals& totals, StageId stage, const StageClock& start, uint64_t changes, int32_t error,
+                    const char* reason, uint16_t tag);
 
 }  // namespace quorl::index

@@ -4,6 +4,7 @@
 
 #include "index/engine/feed_paths.h"
 #include "index/host/index_diagnostics.h"
+#include "index/host/stage_totals.h"
 #include "tests/index/engine/fake_volume_access.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
@@ -334,11 +335,12 @@ TEST_F(ChangeFeedStore, FlushesAtMostOnceAMinuteUnlessFinal) {
 TEST_F(ChangeFeedStore, ReportsNoFiguresWhileDiagnosticsAreOff) {
     ASSERT_FALSE(IndexDiagnosticsEnabled()) << "the test runs without QUORL_INDEX_DIAGNOSTICS";
     feed.RecordChange(MakeChange(ChangeKind::Created, L"c:\\a.txt"));
-    ChangeFeedFlushFigures figures;
+    MemoryTotals figures;
     feed.Flush(true, &figures);
     EXPECT_EQ(figures.history_tick, 0u);
     EXPECT_EQ(figures.history_records, 0u);
     EXPECT_EQ(figures.flush_snapshot_records, 0u);
+    EXPECT_EQ(figures.Point(MemoryPoint::ChangeFlushBefore).calls, 0u);
     EXPECT_TRUE(quorl::test::FileExists(ChangeFeed::FeedFilePath(folder.Path(), kSid)));
 }
 

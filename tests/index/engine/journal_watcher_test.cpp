@@ -87,6 +87,7 @@ TEST_F(JournalWatcherTest, QueuesEveryCompletedReadAndWakesTheWorker) {
         EXPECT_EQ(queue.used, queue.capacity + 2 * kJournalBufferOverhead);
         EXPECT_EQ(queue.peak_count, 2u);
         EXPECT_EQ(queue.peak_bytes, queue.bytes);
+        EXPECT_EQ(queue.peak_capacity, queue.capacity);
         EXPECT_EQ(queue.peak_used, queue.used);
         EXPECT_EQ(queue.overflows, 0u);
         EXPECT_EQ(watcher->error, 0u);

@@ -43,7 +43,7 @@ TEST(MergeAlloc, EveryFailedLargeAllocationFailsTheMergeAndKeepsTheIndex) {
     }
     const std::vector<LiveNode> before = LiveNodes(engine);
     const int32_t count = engine.NodeCount();
-    const StageTotals& stage = engine.stage_metrics.slots[static_cast<size_t>(StageSlot::Merge)];
+    const StageSlot& stage = engine.stage_metrics.Stage(StageId::Merge);
 
     uint32_t failures = 0;
     for (int64_t at = 0;; ++at) {
@@ -54,14 +54,14 @@ TEST(MergeAlloc, EveryFailedLargeAllocationFailsTheMergeAndKeepsTheIndex) {
         if (!quorl::test::AllocationFailed()) {
             EXPECT_EQ(engine.merge_failures, 0u);
             EXPECT_EQ(engine.base_built, access.UnixTimeNow());
-            EXPECT_TRUE(engine.merge_metrics.last_committed);
+            EXPECT_TRUE(engine.stage_metrics.maintenance.merge.last_committed);
             break;
         }
         ++failures;
         EXPECT_EQ(engine.merge_failures, failures);
         EXPECT_EQ(stage.errors, failures);
-        EXPECT_EQ(stage.last_error, static_cast<uint32_t>(ERROR_NOT_ENOUGH_MEMORY));
-        EXPECT_FALSE(engine.merge_metrics.last_committed);
+        EXPECT_EQ(stage.last_error, static_cast<int32_t>(ERROR_NOT_ENOUGH_MEMORY));
+        EXPECT_FALSE(engine.stage_metrics.maintenance.merge.last_committed);
         EXPECT_FALSE(engine.merge_running.load());
         EXPECT_EQ(engine.base_built, kBaseBuilt);
         EXPECT_EQ(engine.NodeCount(), count);

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "index/engine/engine.h"
-#include "index/engine/merge_metrics.h"
+#include "index/engine/process_memory.h"
 #include "index/engine/snapshot_format.h"
 #include "index/host/index_diagnostics.h"
 #include "tests/index/engine/fake_volume_access.h"
@@ -23,7 +23,7 @@ using namespace test_merge;
 const bool g_metrics_diagnostics_on = SetEnvironmentVariableW(L"QUORL_INDEX_DIAGNOSTICS", L"1") != 0;
 
 const MemorySample& Point(const Engine& engine, MemoryPoint point) {
-    return engine.memory_points.slots[static_cast<size_t>(point)];
+    return engine.stage_metrics.memory.Point(point);
 }
 
 class MergeMetricsTest : public testing::Test {
@@ -58,7 +58,7 @@ TEST_F(MergeMetricsTest, AMergeRecordsWhatItStartedFrom) {
     const uint64_t log_bytes = log->EndPosition();
 
     engine_.Merge(true, "structural_threshold");
-    const MergeMetrics& m = engine_.merge_metrics;
+    const MergeTotals& m = engine_.stage_metrics.maintenance.merge;
     EXPECT_EQ(m.attempts, 1u);
     EXPECT_EQ(m.structural_triggers, 1u);
     EXPECT_EQ(m.deleted_triggers + m.delta_triggers + m.quiet_triggers + m.forced_triggers, 0u);
@@ -86,14 +86,18 @@ TEST_F(MergeMetricsTest, AMergeRecordsWhatItStartedFrom) {
         EXPECT_EQ(sample.max_private_commit_bytes, sample.private_commit_bytes);
     }
     EXPECT_EQ(Point(engine_, MemoryPoint::ChangeFlushBefore).calls, 0u);
-    EXPECT_EQ(Point(engine_, MemoryPoint::TimingFlush).calls, 0u);
+    // At its end the merge refreshes the retained figures and writes the first snapshot.
+    EXPECT_EQ(engine_.stage_metrics.memory.containers_tick, start);
+    EXPECT_EQ(engine_.stage_metrics.memory.overlay_nodes, 0u) << "the merged base replaced the overlay";
+    EXPECT_EQ(Point(engine_, MemoryPoint::TimingFlush).calls, 1u);
+    EXPECT_EQ(engine_.stage_metrics.last_write_tick, start);
 }
 
 TEST_F(MergeMetricsTest, TriggersAreCountedByName) {
     const char* const triggers[] = {"deleted_ratio", "structural_threshold", "delta_threshold", "quiet_changes",
                                     "forced",        "snapshot_upgrade",     nullptr};
     for (const char* trigger : triggers) engine_.Merge(true, trigger);
-    const MergeMetrics& m = engine_.merge_metrics;
+    const MergeTotals& m = engine_.stage_metrics.maintenance.merge;
     EXPECT_EQ(m.attempts, 7u);
     EXPECT_EQ(m.deleted_triggers, 1u);
     EXPECT_EQ(m.structural_triggers, 1u);
@@ -111,17 +115,17 @@ BOOL WINAPI RefuseMove(LPCWSTR, LPCWSTR, DWORD) {
 
 TEST_F(MergeMetricsTest, AFailedMergeIsNotCommitted) {
     engine_.Merge(true, "forced");
-    ASSERT_TRUE(engine_.merge_metrics.last_committed);
+    ASSERT_TRUE(engine_.stage_metrics.maintenance.merge.last_committed);
     engine_.move_file = &RefuseMove;
     access_.AdvanceTick(1000);
     engine_.Merge(true, "forced");
-    EXPECT_EQ(engine_.merge_metrics.attempts, 2u);
-    EXPECT_FALSE(engine_.merge_metrics.last_committed);
-    EXPECT_EQ(engine_.merge_metrics.since_previous_ms, 1000u);
-    const StageTotals& stage = engine_.stage_metrics.slots[static_cast<size_t>(StageSlot::Merge)];
+    EXPECT_EQ(engine_.stage_metrics.maintenance.merge.attempts, 2u);
+    EXPECT_FALSE(engine_.stage_metrics.maintenance.merge.last_committed);
+    EXPECT_EQ(engine_.stage_metrics.maintenance.merge.since_previous_ms, 1000u);
+    const StageSlot& stage = engine_.stage_metrics.Stage(StageId::Merge);
     EXPECT_EQ(stage.calls, 2u);
     EXPECT_EQ(stage.errors, 1u);
-    EXPECT_EQ(stage.last_error, static_cast<uint32_t>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(stage.last_error, static_cast<int32_t>(ERROR_ACCESS_DENIED));
 }
 
 TEST(MergeMetricsEmpty, AnIndexWithoutNodesCountsNoAttempt) {
@@ -130,7 +134,7 @@ TEST(MergeMetricsEmpty, AnIndexWithoutNodesCountsNoAttempt) {
     test::FakeVolumeAccess access;
     Engine engine(access);
     engine.Merge(true, "forced");
-    EXPECT_EQ(engine.merge_metrics.attempts, 0u);
+    EXPECT_EQ(engine.stage_metrics.maintenance.merge.attempts, 0u);
     EXPECT_EQ(Point(engine, MemoryPoint::MergeBefore).calls, 1u);
     EXPECT_EQ(Point(engine, MemoryPoint::MergeFlattened).calls, 0u);
 }
@@ -150,17 +154,17 @@ TEST(ProcessMemory, EverySampleOfAPointCounts) {
     };
     for (const auto& p : points) {
         EXPECT_STREQ(MemoryPointName(p.point), p.name);
-        MemoryPoints samples;
+        MemoryTotals samples;
         SampleProcessMemory(samples, p.point);
         SampleProcessMemory(samples, p.point);
-        const MemorySample& sample = samples.slots[static_cast<size_t>(p.point)];
+        const MemorySample& sample = samples.Point(p.point);
         EXPECT_EQ(sample.calls, 2u) << p.name;
         EXPECT_EQ(sample.failures, 0u) << p.name;
         EXPECT_GE(sample.max_working_set_bytes, sample.working_set_bytes) << p.name;
         EXPECT_GT(sample.working_set_bytes, 0u) << p.name;
         for (size_t other = 0; other < kMemoryPointCount; ++other) {
             if (other != static_cast<size_t>(p.point)) {
-                EXPECT_EQ(samples.slots[other].calls, 0u) << p.name;
+                EXPECT_EQ(samples.points[other].calls, 0u) << p.name;
             }
         }
     }

@@ -233,7 +233,7 @@ TEST_F(MergeTest, TheTriggerIsLoggedAsItsCode) {
         engine_.last_merge_tick = 0;
         ASSERT_TRUE(MergeChangedBase(true, c.trigger)) << c.trigger;
         EXPECT_EQ(LastMergeEnd().Field("trigger"), c.code) << c.trigger;
-        EXPECT_EQ(engine_.stage_metrics.slots[static_cast<size_t>(StageSlot::Merge)].label, c.trigger);
+        EXPECT_STREQ(engine_.stage_metrics.Stage(StageId::Merge).reason, c.trigger);
     }
 }
 
@@ -342,9 +342,9 @@ TEST(MergeEmpty, AnIndexWithoutNodesWritesNothing) {
     EXPECT_EQ(engine.last_merge_tick, 0u);
     EXPECT_FALSE(engine.merge_running.load());
     EXPECT_TRUE(folder.Names().empty());
-    const StageTotals& stage = engine.stage_metrics.slots[static_cast<size_t>(StageSlot::Merge)];
+    const StageSlot& stage = engine.stage_metrics.Stage(StageId::Merge);
     EXPECT_EQ(stage.calls, 1u);
-    EXPECT_EQ(stage.label, "empty");
+    EXPECT_STREQ(stage.reason, "empty");
     EXPECT_EQ(stage.changes, 0u);
     EXPECT_EQ(stage.errors, 0u);
 }

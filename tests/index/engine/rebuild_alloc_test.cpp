@@ -71,7 +71,7 @@ TEST(RebuildAlloc, AFullRebuildOutOfMemoryKeepsThePreviousIndexOrGoesOnWithTheNe
             }
             const std::vector<LiveNode> before = LiveNodes(m.engine);
             const uint64_t built = m.engine.base_built;
-            const StageTotals& stage = m.engine.stage_metrics.slots[static_cast<size_t>(StageSlot::Rebuild)];
+            const StageSlot& stage = m.engine.stage_metrics.Stage(StageId::Rebuild);
             const uint64_t errors = stage.errors;
 
             if (!FailAllocation(at, [&] { m.engine.FullRebuild("requested_or_watch_gap"); })) break;
@@ -87,7 +87,7 @@ TEST(RebuildAlloc, AFullRebuildOutOfMemoryKeepsThePreviousIndexOrGoesOnWithTheNe
                 EXPECT_TRUE(m.engine.rebuild_pending.load());
                 EXPECT_EQ(m.engine.GetStatusText(), kScanIncompleteText);
                 EXPECT_EQ(stage.errors, errors + 1);
-                EXPECT_EQ(stage.last_error, uint32_t{ERROR_NOT_ENOUGH_MEMORY});
+                EXPECT_EQ(stage.last_error, int32_t{ERROR_NOT_ENOUGH_MEMORY});
             } else {
                 ++live;
                 EXPECT_EQ(LivePaths(m.engine), RebuiltPaths());

@@ -86,21 +86,21 @@ public:
     Engine::VolState& volume() { return fx_.Volume(); }
 
     Outcome Pass() {
-        const StageTotals before = Stage();
+        const StageSlot before = Stage();
         Outcome outcome;
         SetLastError(0);
         outcome.result = engine().ReadUsnJournal(volume(), &outcome.changed, &outcome.structural);
         outcome.last_error = GetLastError();
-        const StageTotals after = Stage();
+        const StageSlot after = Stage();
         outcome.stage.calls = after.calls - before.calls;
-        outcome.stage.label = after.label;
+        outcome.stage.label = after.reason != nullptr ? after.reason : "";
         outcome.stage.changes = after.changes - before.changes;
-        outcome.stage.error = after.errors != before.errors ? after.last_error : 0;
+        outcome.stage.error = after.errors != before.errors ? static_cast<uint32_t>(after.last_error) : 0;
         outcome.stage.tag = after.tag;
         return outcome;
     }
-    StageTotals Stage() const {
-        return fx_.engine.stage_metrics.slots[static_cast<size_t>(StageSlot::Journal)];
+    StageSlot Stage() const {
+        return fx_.engine.stage_metrics.Stage(StageId::Journal);
     }
 
     // The journal positions the volume's log holds, in order.
@@ -294,7 +294,7 @@ TEST_F(UsnJournalReadTest, ALostJournalEndsTheVolumesTracking) {
             const size_t opens = fx_.access.Calls(L'C').opens.size();
             const Outcome next = Pass();
             EXPECT_FALSE(next.result);
-            EXPECT_EQ(next.last_error, static_cast<uint32_t>(ERROR_JOURNAL_NOT_ACTIVE));
+            EXPECT_EQ(next.last_error, static_cast<int32_t>(ERROR_JOURNAL_NOT_ACTIVE));
             EXPECT_EQ(next.stage.label, "journal_unavailable");
             EXPECT_EQ(next.stage.error, static_cast<uint32_t>(ERROR_JOURNAL_NOT_ACTIVE));
             EXPECT_EQ(fx_.access.Calls(L'C').opens.size(), opens);
@@ -308,7 +308,7 @@ TEST_F(UsnJournalReadTest, AVolumeThatDoesNotOpenFailsThePass) {
     fx_.access.SetVolume(L'C', refusing);
     const Outcome outcome = Pass();
     EXPECT_FALSE(outcome.result);
-    EXPECT_EQ(outcome.last_error, static_cast<uint32_t>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(outcome.last_error, static_cast<int32_t>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(outcome.stage.label, "open_failed");
     EXPECT_EQ(outcome.stage.error, static_cast<uint32_t>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(volume().next_usn, kPassFirstUsn);
@@ -351,7 +351,7 @@ TEST_F(UsnJournalReadTest, ADamagedReadIsAppliedInNoPart) {
         for (const Reply& reply : c.replies) fx_.access.QueueJournalRead(L'C', reply);
         const Outcome outcome = Pass();
         EXPECT_FALSE(outcome.result);
-        EXPECT_EQ(outcome.last_error, static_cast<uint32_t>(ERROR_INVALID_DATA));
+        EXPECT_EQ(outcome.last_error, static_cast<int32_t>(ERROR_INVALID_DATA));
         EXPECT_EQ(outcome.stage.label, "read_failed");
         EXPECT_EQ(outcome.stage.changes, 0u);
         EXPECT_EQ(outcome.stage.error, static_cast<uint32_t>(ERROR_INVALID_DATA));
@@ -375,7 +375,7 @@ TEST_F(UsnJournalReadTest, AFolderMovedIntoItsOwnChildEndsThePass) {
 
     const Outcome outcome = Pass();
     EXPECT_FALSE(outcome.result);
-    EXPECT_EQ(outcome.last_error, static_cast<uint32_t>(ERROR_INVALID_DATA));
+    EXPECT_EQ(outcome.last_error, static_cast<int32_t>(ERROR_INVALID_DATA));
     EXPECT_EQ(outcome.stage.label, "invalid_parent");
     EXPECT_EQ(outcome.stage.changes, 1u);
     EXPECT_EQ(outcome.stage.error, static_cast<uint32_t>(ERROR_INVALID_DATA));
@@ -401,7 +401,7 @@ TEST_F(UsnJournalReadTest, AStopInTheMiddleOfABatchCommitsNothingAndReportsNothi
     const Outcome outcome = Pass();
     fx_.access.SetProbeHook(nullptr);
     EXPECT_FALSE(outcome.result);
-    EXPECT_EQ(outcome.last_error, static_cast<uint32_t>(ERROR_OPERATION_ABORTED));
+    EXPECT_EQ(outcome.last_error, static_cast<int32_t>(ERROR_OPERATION_ABORTED));
     EXPECT_EQ(outcome.stage.calls, 0u);
     EXPECT_FALSE(outcome.changed);
     EXPECT_EQ(volume().next_usn, kPassFirstUsn);

@@ -32,8 +32,8 @@ using Drive = test::FakeVolumeAccess::Drive;
 constexpr wchar_t kSystemKey[] = L"\\\\?\\VOLUME{C1000000-0000-0000-0000-000000000000}\\";
 constexpr wchar_t kDataKey[] = L"\\\\?\\VOLUME{D1000000-0000-0000-0000-000000000000}\\";
 
-const StageTotals& Stage(const Engine& engine, StageSlot slot) {
-    return engine.stage_metrics.slots[static_cast<size_t>(slot)];
+const StageSlot& Stage(const Engine& engine, StageId stage) {
+    return engine.stage_metrics.Stage(stage);
 }
 
 std::string NameOr(const char* name) { return name != nullptr ? name : "(none)"; }
@@ -74,10 +74,10 @@ TEST_F(WorkerUpkeepTest, TheWaitHoldsTheWakeEventAndTheFirst63Watches) {
         EXPECT_EQ(wait.handles, expected);
         EXPECT_EQ(wait.timeout_ms, 15000u);
     }
-    const StageTotals& stage = Stage(engine, StageSlot::Wait);
+    const StageSlot& stage = Stage(engine, StageId::Wait);
     EXPECT_EQ(stage.calls, 2u);
     EXPECT_EQ(stage.changes, 1u) << "the wake-up counts, the timeout does not";
-    EXPECT_EQ(stage.label, "event") << "the last wait ended by an event";
+    EXPECT_STREQ(stage.reason, "event") << "the last wait ended by an event";
     EXPECT_EQ(stage.errors, 0u);
     engine.StopDirectoryWatches();
 }
@@ -126,11 +126,11 @@ TEST_F(WorkerUpkeepTest, TheVolumeListIsReloadedEvery30SecondsUnlessAFolderIsInd
         EXPECT_EQ(roots, c.wanted);
         const bool listed = c.wanted.front() != L"old";
         EXPECT_EQ(access_.VolumeListings() - listings, listed ? 1u : 0u);
-        const StageTotals& stage = Stage(engine, StageSlot::Topology);
+        const StageSlot& stage = Stage(engine, StageId::Topology);
         EXPECT_EQ(stage.calls, c.reloaded ? 1u : 0u);
         if (c.reloaded) {
             EXPECT_EQ(state.last_periodic, now);
-            EXPECT_EQ(stage.label, "periodic");
+            EXPECT_STREQ(stage.reason, "periodic");
             EXPECT_EQ(stage.changes, c.wanted.size()) << "the volumes wanted, the kept list too";
         }
     }
@@ -156,9 +156,9 @@ TEST_F(WorkerUpkeepTest, AFailedDeltaFlushShowsInTheStatusAndIsTriedAgain) {
     EXPECT_EQ(engine.GetStatusText(), L"索引更新暂时无法保存，正在等待重试；请检查磁盘空间和权限");
     EXPECT_EQ(engine.last_delta_flush_tick, access_.GetTickCount64());
     EXPECT_FALSE(written.PendingBytes().empty()) << "kept for the next flush";
-    const StageTotals& stage = Stage(engine, StageSlot::DeltaFlush);
-    EXPECT_EQ(stage.label, "write_failed");
-    EXPECT_EQ(stage.last_error, static_cast<uint32_t>(ERROR_WRITE_FAULT));
+    const StageSlot& stage = Stage(engine, StageId::DeltaFlush);
+    EXPECT_STREQ(stage.reason, "write_failed");
+    EXPECT_EQ(stage.last_error, static_cast<int32_t>(ERROR_WRITE_FAULT));
     EXPECT_EQ(stage.errors, 1u);
 
     written.SetChunkWriter(nullptr);
@@ -167,7 +167,7 @@ TEST_F(WorkerUpkeepTest, AFailedDeltaFlushShowsInTheStatusAndIsTriedAgain) {
     EXPECT_TRUE(written.PendingBytes().empty());
     EXPECT_GT(written.EndPosition(), kDeltaLogHeaderBytes);
     EXPECT_EQ(engine.last_delta_flush_tick, access_.GetTickCount64());
-    EXPECT_EQ(stage.label, "scheduled");
+    EXPECT_STREQ(stage.reason, "scheduled");
     EXPECT_EQ(stage.calls, 2u);
     EXPECT_EQ(stage.errors, 1u);
 }

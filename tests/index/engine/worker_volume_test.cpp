@@ -124,8 +124,8 @@ protected:
         return false;
     }
 
-    const StageTotals& Recovery() const {
-        return machine_.engine.stage_metrics.slots[static_cast<size_t>(StageSlot::Recovery)];
+    const StageSlot& Recovery() const {
+        return machine_.engine.stage_metrics.Stage(StageId::Recovery);
     }
     std::vector<uint64_t> RebuildReasons() const { return RebuildReasonsOf(machine_); }
 
@@ -171,7 +171,7 @@ TEST_F(WorkerVolumeTest, ABrokenJournalRebuildsTheVolumeAloneAndASecondBreakWait
     access().QueueJournalRead(L'X', test::ErrorReply(ERROR_JOURNAL_ENTRY_DELETED));
     ASSERT_NO_FATAL_FAILURE(Settle());
     EXPECT_EQ(Recovery().calls, 1u) << "rebuilt at once";
-    EXPECT_EQ(Recovery().label, "journal_gap_single_volume");
+    EXPECT_STREQ(Recovery().reason, "journal_gap_single_volume");
     EXPECT_EQ(Recovery().errors, 0u);
     EXPECT_EQ(Recovery().tag, L'X');
     EXPECT_GT(engine().feed_generation.load(), generation) << "feed readers start over";
@@ -206,7 +206,7 @@ TEST_F(WorkerVolumeTest, AVolumeThatCannotBeRebuiltIsTriedAgainAMinuteLater) {
     access().QueueJournalRead(L'X', test::ErrorReply(ERROR_JOURNAL_ENTRY_DELETED));
     ASSERT_NO_FATAL_FAILURE(Settle());
     EXPECT_EQ(Recovery().calls, 1u);
-    EXPECT_EQ(Recovery().last_error, static_cast<uint32_t>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(Recovery().last_error, static_cast<int32_t>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(engine().indexed_count.load(), count) << "the count the index had";
     EXPECT_EQ(engine().GetStatusText(), L"X:\\ 的变更跟踪暂不可用，稍后重试");
     EXPECT_EQ(FindPaths(engine(), L"txt"), Paths({L"X:\\a.txt", L"X:\\docs\\b.txt"})) << "the live index stays";
