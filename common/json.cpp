@@ -468,4 +468,10 @@ void JsonAppendEscaped(std::wstring_view value, std::wstring& out) {
     }
 }
 
+void JsonAppendQuoted(std::wstring_view value, std::wstring& out) {
+    out += L'"';
+    JsonAppendEscaped(value, out);
+    out += L'"';
+}
+
 }  // namespace quorl

@@ -151,4 +151,7 @@ bool JsonSplitObjects(std::wstring_view inner, std::vector<std::wstring>& object
 // could refuse; a supplementary character becomes two escapes, which JsonReadString joins again.
 void JsonAppendEscaped(std::wstring_view value, std::wstring& out);
 
+// Appends value escaped and between double quotes: one JSON string.
+void JsonAppendQuoted(std::wstring_view value, std::wstring& out);
+
 }  // namespace quorl

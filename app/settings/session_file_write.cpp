@@ -20,12 +20,6 @@ void AppendKey(std::wstring& out, std::wstring_view key) {
     out += L"\":";
 }
 
-void AppendString(std::wstring& out, std::wstring_view value) {
-    out += L'"';
-    JsonAppendEscaped(value, out);
-    out += L'"';
-}
-
 void AppendBool(std::wstring& out, bool value) { out += value ? L"true" : L"false"; }
 
 template <typename Integer>
@@ -80,7 +74,7 @@ void AppendChromeMembers(std::wstring& out, const Record& record, std::wstring_v
     key(L"sidebarHidden", comma);
     AppendNumber(out, record.sidebar_hidden);
     key(L"sidebarOrder", comma);
-    AppendString(out, JoinSidebarOrder(record.sidebar_order));
+    JsonAppendQuoted(JoinSidebarOrder(record.sidebar_order), out);
     key(L"quickAccessHidden", comma);
     AppendNumber(out, record.quick_access_hidden);
     key(L"starredExpanded", comma);
@@ -98,16 +92,16 @@ void AppendChromeMembers(std::wstring& out, const Record& record, std::wstring_v
 void AppendPane(std::wstring& out, const PaneSnapshot& pane) {
     out += L'{';
     AppendKey(out, L"path");
-    AppendString(out, pane.path);
+    JsonAppendQuoted(pane.path, out);
     out += L',';
     AppendKey(out, L"view");
-    AppendString(out, ui::ViewModeName(ui::NormalizeViewModeByte(pane.view)));
+    JsonAppendQuoted(ui::ViewModeName(ui::NormalizeViewModeByte(pane.view)), out);
     out += L',';
     AppendKey(out, L"cols");
-    AppendString(out, JoinTenThousandths(pane.cols, pane.cols[3] > 0.0f || pane.cols[4] > 0.0f ? 5 : 3));
+    JsonAppendQuoted(JoinTenThousandths(pane.cols, pane.cols[3] > 0.0f || pane.cols[4] > 0.0f ? 5 : 3), out);
     out += L',';
     AppendKey(out, L"searchCols");
-    AppendString(out, JoinTenThousandths(pane.search_cols, pane.search_cols.size()));
+    JsonAppendQuoted(JoinTenThousandths(pane.search_cols, pane.search_cols.size()), out);
     out += L',';
     AppendKey(out, L"colLayout");
     AppendBool(out, pane.col_layout);
@@ -118,7 +112,7 @@ void AppendPane(std::wstring& out, const PaneSnapshot& pane) {
         if (i != 0) widths += L',';
         AppendNumber(widths, std::max(0, RoundedInt(pane.col_widths[i])));
     }
-    AppendString(out, widths);
+    JsonAppendQuoted(widths, out);
     out += L'}';
 }
 
@@ -134,7 +128,7 @@ void AppendTab(std::wstring& out, const LayoutTabSnapshot& tab) {
     AppendNumber(out, tab.marker_rgb);
     out += L',';
     AppendKey(out, L"title");
-    AppendString(out, tab.title);
+    JsonAppendQuoted(tab.title, out);
     out += L',';
     AppendKey(out, L"layout");
     AppendNumber(out, tab.layout);
@@ -146,13 +140,13 @@ void AppendTab(std::wstring& out, const LayoutTabSnapshot& tab) {
     AppendNumber(out, tab.target);
     out += L',';
     AppendKey(out, L"splitRatios");
-    AppendString(out, JoinTenThousandths(tab.split_ratios, tab.split_ratios.size()));
+    JsonAppendQuoted(JoinTenThousandths(tab.split_ratios, tab.split_ratios.size()), out);
     out += L',';
     if (!tab.split_tree.empty()) {
         // A tree text holds only the letters H, V and P, which escaping leaves as they are; it is
         // escaped all the same, so that a damaged text in memory cannot make the file unreadable.
         AppendKey(out, L"splitTree");
-        AppendString(out, tab.split_tree);
+        JsonAppendQuoted(tab.split_tree, out);
         out += L',';
     }
     AppendKey(out, L"panes");
@@ -185,7 +179,7 @@ void AppendWindow(std::wstring& out, const WindowSessionSnapshot& window, const 
     AppendChromeMembers(out, window, {}, L",", L",\n     ");
     out += L",\n     ";
     AppendKey(out, L"windowName");
-    AppendString(out, window.window_name);
+    JsonAppendQuoted(window.window_name, out);
     out += L',';
     AppendKey(out, L"windowColor");
     AppendNumber(out, window.window_color);
@@ -201,7 +195,7 @@ void AppendWindow(std::wstring& out, const WindowSessionSnapshot& window, const 
     if (closed_name != nullptr) {
         out += L",\n     ";
         AppendKey(out, L"closedName");
-        AppendString(out, *closed_name);
+        JsonAppendQuoted(*closed_name, out);
     }
     out += L'}';
 }
@@ -224,7 +218,7 @@ std::wstring WriteTabGroupsJson(const std::vector<GroupSessionSnapshot>& groups)
         AppendNumber(out, groups[i].id);
         out += L',';
         AppendKey(out, L"name");
-        AppendString(out, groups[i].name);
+        JsonAppendQuoted(groups[i].name, out);
         out += L',';
         AppendKey(out, L"color");
         AppendNumber(out, groups[i].color);
@@ -272,7 +266,7 @@ std::wstring WriteSession(const SessionData& session) {
     AppendBool(out, session.dark);
     out += L",\n";
     AppendTopKey(out, L"path");
-    AppendString(out, session.path);
+    JsonAppendQuoted(session.path, out);
     out += L",\n";
     AppendChromeMembers(out, session, L"  ", L",\n", L",\n");
     out += L",\n";

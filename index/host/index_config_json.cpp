@@ -17,12 +17,6 @@ void AppendName(std::wstring& out, std::wstring_view name) {
     out += L"\":";
 }
 
-void AppendString(std::wstring& out, std::wstring_view value) {
-    out += L'"';
-    JsonAppendEscaped(value, out);
-    out += L'"';
-}
-
 void AppendBool(std::wstring& out, bool value) { out += value ? L"true" : L"false"; }
 
 // A list of paths: empty on the member's line, otherwise one element a line below it.
@@ -34,7 +28,7 @@ void AppendStringList(std::wstring& out, const std::vector<std::wstring>& values
     }
     for (size_t i = 0; i < values.size(); ++i) {
         out += L"\n    ";
-        AppendString(out, values[i]);
+        JsonAppendQuoted(values[i], out);
         if (i + 1 < values.size()) out += L',';
     }
     out += L"\n  ]";
@@ -50,7 +44,7 @@ void AppendNameList(std::wstring& out, const Names& names) {
     for (const auto& name : names) {
         if (!first) out += L',';
         first = false;
-        AppendString(out, name);
+        JsonAppendQuoted(name, out);
     }
     out += L']';
 }
@@ -82,7 +76,7 @@ std::wstring WriteIndexConfigJson(const IndexConfig& config) {
     AppendBool(out, config.include_removable_ntfs);
     out += L",\n";
     AppendName(out, L"index_path");
-    AppendString(out, config.index_path);
+    JsonAppendQuoted(config.index_path, out);
     out += L",\n";
     AppendName(out, L"excluded_volume_ids");
     AppendStringList(out, volume_ids);
