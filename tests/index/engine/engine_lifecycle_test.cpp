@@ -30,6 +30,7 @@ namespace quorl::index {
 namespace {
 
 constexpr wchar_t kLifecycleUser[] = L"S-1-5-21-0-0-0-1001";
+constexpr wchar_t kQuietUser[] = L"S-1-5-21-0-0-0-1002";
 
 fs::DirEntry ListedFile(const std::wstring& name) {
     fs::DirEntry entry;
@@ -82,8 +83,14 @@ TEST_F(EngineLifecycleTest, AStopWithoutAStartDoesNoHarm) {
 TEST_F(EngineLifecycleTest, ASecondStartStopsTheFirstWorker) {
     Engine engine(access_);
     ASSERT_NO_FATAL_FAILURE(StartFolderIndex(engine));
+    // A subscription wakes the worker for a pass; only once it waits again is the count of its
+    // waits settled.
     engine.SubscribeChangeFeed(kLifecycleUser, true);
-    const std::wstring feed_file = ChangeFeed::FeedFilePath(EnsureIndexDirectory(), kLifecycleUser);
+    waits_ = access_.AwaitIdle(waits_ + 1);
+    EXPECT_EQ(waits_, 2u) << "the subscription woke the worker";
+    // A subscription that wakes nobody is written by the worker's final flush alone.
+    engine.change_feed.Subscribe(kQuietUser, true);
+    const std::wstring feed_file = ChangeFeed::FeedFilePath(EnsureIndexDirectory(), kQuietUser);
     EXPECT_FALSE(quorl::test::FileExists(feed_file));
 
     engine.Start(window_.Get(), test::kIndexMessage);
@@ -91,7 +98,7 @@ TEST_F(EngineLifecycleTest, ASecondStartStopsTheFirstWorker) {
     ASSERT_TRUE(window_.AwaitNotification(kNotifyReady));
     waits_ = access_.AwaitIdle(waits_ + 1);
     ASSERT_NE(waits_, 0u);
-    EXPECT_EQ(waits_, 2u) << "the first worker waited once and ended";
+    EXPECT_EQ(waits_, 3u) << "the first worker waited twice and ended";
     EXPECT_TRUE(engine.running.load());
     EXPECT_TRUE(engine.ready.load());
     EXPECT_EQ(engine.dir_watches.size(), 1u) << "one worker watches the folder";
@@ -104,7 +111,7 @@ TEST_F(EngineLifecycleTest, ASecondStartStopsTheFirstWorker) {
     EXPECT_FALSE(engine.ready.load());
     EXPECT_EQ(engine.NodeCount(), 0) << "the index is let go with its base";
     engine.Stop();
-    EXPECT_EQ(access_.Waits().size(), 2u);
+    EXPECT_EQ(access_.Waits().size(), 3u);
 }
 
 TEST_F(EngineLifecycleTest, ARequestToStopEndsTheWorkersWaitWithoutWaitingForIt) {
