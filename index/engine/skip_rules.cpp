@@ -14,6 +14,16 @@ bool SameIgnoringCase(std::wstring_view a, std::wstring_view b) noexcept {
            CSTR_EQUAL;
 }
 
+// Folds only 'A' to 'Z', so that no other letter whose capital happens to be ASCII matches.
+bool SameIgnoringAsciiCase(std::wstring_view a, std::wstring_view b) noexcept {
+    if (a.size() != b.size()) return false;
+    const auto fold = [](wchar_t unit) { return unit >= L'A' && unit <= L'Z' ? unit - L'A' + L'a' : unit; };
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (fold(a[i]) != fold(b[i])) return false;
+    }
+    return true;
+}
+
 constexpr std::wstring_view kWalkOwnFilePrefix = L"quorl-index";
 
 constexpr std::wstring_view kMetafileNames[] = {L"$MFT",    L"$MFTMirr", L"$LogFile", L"$Volume",
@@ -36,7 +46,7 @@ bool Engine::IsSkippedName(bool at_volume_root, std::wstring_view name) const no
     if (SameIgnoringCase(name, L"$Recycle.Bin") || SameIgnoringCase(name, L"System Volume Information")) return true;
     // The component store's folders are matched in their exact spelling only.
     if (name == L"WinSxS" || name == L"servicing") return true;
-    if (exclude_node_modules && SameIgnoringCase(name, L"node_modules")) return true;
+    if (exclude_node_modules && SameIgnoringAsciiCase(name, L"node_modules")) return true;
     if (at_volume_root && !name.empty() && name.front() == L'$') {
         for (const std::wstring_view metafile : kMetafileNames) {
             if (SameIgnoringCase(name, metafile)) return true;

@@ -6,7 +6,7 @@
 
 #include "app/index_clients/index_volumes.h"
 #include "index/engine/engine.h"
-#include "index/host/index_config.h"
+#include "index/host/system_exclusions.h"
 
 namespace quorl::index {
 

@@ -178,6 +178,4 @@ bool SaveIndexConfig(const IndexConfig& config, std::wstring* error) {
     return true;
 }
 
-std::vector<std::wstring> SystemExclusionPaths(const IndexConfig& /*config*/) { return {}; }
-
 }  // namespace quorl::index

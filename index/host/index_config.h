@@ -1,12 +1,11 @@
 #pragma once
 
 // The index host's configuration file "index-config.json": reading it into the record the engine
-// works from, writing a record back, and the folders its system-exclusion groups stand for. The
-// file is written only by code that runs elevated or as the service: the installer, the
-// configuration commands, and the engine at its start when the file lacks the exclusion groups.
+// works from and writing a record back. The file is written only by code that runs elevated or as
+// the service: the installer, the configuration commands, and the engine at its start when the
+// file lacks the exclusion groups.
 
 #include <string>
-#include <vector>
 
 #include "app/index_clients/index_volumes.h"
 
@@ -31,9 +30,5 @@ bool ParseIndexConfig(const std::wstring& path, const std::wstring& default_inde
 // message (when asked for) saying why and the thread's last error set, when nothing was written;
 // the file then holds what it held before.
 bool SaveIndexConfig(const IndexConfig& config, std::wstring* error = nullptr);
-
-// The folders that the configuration's system-exclusion groups stand for. The groups' folders are
-// not resolved yet, so no folder is excluded by them and the list is empty.
-std::vector<std::wstring> SystemExclusionPaths(const IndexConfig& config);
 
 }  // namespace quorl::index

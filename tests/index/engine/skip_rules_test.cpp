@@ -25,6 +25,11 @@ TEST(IsSkippedName, LeavesOutTheSystemsOwnNames) {
         {L"Servicing", false, false, false},
         {L"node_modules", false, false, false},
         {L"Node_Modules", false, true, true},
+        {L"NODE_MODULES", true, true, true},
+        {L"node_modules.txt", false, true, false},
+        {L"node_module", false, true, false},
+        // Only ASCII letters differ in case: a long s whose capital is S is another name.
+        {L"node_module\u017F", false, true, false},
         {L"$MFT", true, false, true},
         {L"$mftmirr", true, false, true},
         {L"$LogFile", true, false, true},
@@ -38,6 +43,8 @@ TEST(IsSkippedName, LeavesOutTheSystemsOwnNames) {
         {L"$Extend", true, false, true},
         {L"$MFT", false, false, false},  // a metafile's name below the root is an ordinary name
         {L"$MFT2", true, false, false},
+        {L"$MFT.txt", true, false, false},
+        {L"$mft", false, false, false},
         {L"MFT", true, false, false},
         {L"", true, false, false},
         {L"report.txt", true, true, false},

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "index/engine/engine.h"
+#include "index/host/system_exclusions.h"
 #include "tests/index/engine/fake_volume_access.h"
 
 namespace quorl::index {
@@ -134,9 +135,9 @@ TEST(ApplyExclusions, TakesTheConfigurationsExclusionsAndRunsTheActionUnderTheLo
 
         EXPECT_TRUE(held);
         // The configured paths come first, the folders of the built-in groups after them.
-        ASSERT_GE(engine.excluded_paths.size(), config.excluded_paths.size());
-        EXPECT_EQ(std::vector<std::wstring>(engine.excluded_paths.begin(), engine.excluded_paths.begin() + 2),
-                  config.excluded_paths);
+        std::vector<std::wstring> expected = config.excluded_paths;
+        for (std::wstring& path : SystemExclusionPaths(config)) expected.push_back(std::move(path));
+        EXPECT_EQ(engine.excluded_paths, expected);
         if (!c.exclude_system) {
             EXPECT_EQ(engine.excluded_paths, config.excluded_paths);
         }
@@ -144,6 +145,44 @@ TEST(ApplyExclusions, TakesTheConfigurationsExclusionsAndRunsTheActionUnderTheLo
         EXPECT_EQ(engine.change_generation, generation + 1);
         EXPECT_TRUE(engine.index_lock.try_lock());
         engine.index_lock.unlock();
+    }
+}
+
+// The groups' folders are left out as the configured ones are: the folder and all below it.
+TEST(ApplyExclusions, LeavesOutTheFoldersOfTheActiveGroups) {
+    wchar_t folder[MAX_PATH] = {};
+    const UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+    ASSERT_GT(length, 2u);
+    ASSERT_LT(length, static_cast<UINT>(MAX_PATH));
+    const std::wstring windows(folder, length);
+    const std::wstring drive_root = windows.substr(0, 2) + L"\\";
+    const std::wstring build_output = windows + L"\\Temp\\build\\out.obj";
+    const struct {
+        const char* name;
+        bool exclude_system;
+        std::vector<std::wstring> groups;
+        bool temp_left_out;
+        bool windows_left_out;
+    } cases[] = {
+        {"temp", true, {L"temp"}, true, false},
+        {"windows covers its Temp folder", true, {L"windows"}, true, true},
+        {"old only", true, {L"old"}, false, false},
+        {"built-in exclusions off", false, {L"temp", L"windows"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::FakeVolumeAccess access;
+        Engine engine(access);
+        IndexConfig config;
+        config.exclude_system = c.exclude_system;
+        config.system_exclusion_groups = c.groups;
+        engine.ApplyExclusions(config, nullptr);
+
+        EXPECT_EQ(engine.IsUnderExcludedPath(windows + L"\\TEMP\\build"), c.temp_left_out);
+        EXPECT_EQ(engine.IsPathLeftOutOfWalk(drive_root, build_output), c.temp_left_out);
+        EXPECT_EQ(engine.IsUnderExcludedPath(windows + L"\\system32"), c.windows_left_out);
+        EXPECT_EQ(engine.IsUnderExcludedPath(windows + L"\\Temporary"), c.windows_left_out)
+            << "a longer name is another folder than Temp";
     }
 }
 

@@ -305,7 +305,6 @@ TEST(IndexConfig, VolumeKeysCompareInTheirNormalisedForm) {
     EXPECT_TRUE(config.IsVolumeExcluded(L" drive:d"));
     EXPECT_FALSE(config.IsVolumeExcluded(L"DRIVE:E"));
     EXPECT_TRUE(config.ExcludesNodeModules()) << "on by default";
-    EXPECT_TRUE(SystemExclusionPaths(config).empty());
 }
 
 }  // namespace
