@@ -106,8 +106,15 @@ bool Engine::BuildTree(VolState state, uint64_t root_reference, std::vector<Scan
         ++kept;
     }
     records.resize(kept);
-    std::sort(records.begin(), records.end(),
-              [](const ScanRecord& a, const ScanRecord& b) { return a.reference < b.reference; });
+    // The table hands its records out in record order, which is mostly reference order already;
+    // records strictly in order have only the one sorted order, so the sort is left out for them.
+    const auto out_of_order = std::adjacent_find(
+        records.begin(), records.end(),
+        [](const ScanRecord& a, const ScanRecord& b) { return a.reference >= b.reference; });
+    if (out_of_order != records.end()) {
+        std::sort(records.begin(), records.end(),
+                  [](const ScanRecord& a, const ScanRecord& b) { return a.reference < b.reference; });
+    }
     MergeTreeDuplicates(records);
     root_reference = TreeRootReference(records, root_reference);
 
