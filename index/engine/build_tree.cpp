@@ -95,7 +95,9 @@ bool AppendTreePathName(std::wstring& path, std::wstring_view name) {
 bool Engine::BuildTree(VolState state, uint64_t root_reference, std::vector<ScanRecord> records) {
     std::vector<ScanRecord> links;
     size_t kept = 0;
+    size_t name_units = 0;
     for (size_t i = 0; i < records.size(); ++i) {
+        name_units += std::min<size_t>(records[i].name.size(), kMaxStoredNameUnits);
         if (records[i].isLink != 0) {
             links.push_back(std::move(records[i]));
             continue;
@@ -104,10 +106,24 @@ bool Engine::BuildTree(VolState state, uint64_t root_reference, std::vector<Scan
         ++kept;
     }
     records.resize(kept);
-    std::sort(records.begin(), records.end(),
-              [](const ScanRecord& a, const ScanRecord& b) { return a.reference < b.reference; });
+    // The table hands its records out in record order, which is mostly reference order already;
+    // records strictly in order have only the one sorted order, so the sort is left out for them.
+    const auto out_of_order = std::adjacent_find(
+        records.begin(), records.end(),
+        [](const ScanRecord& a, const ScanRecord& b) { return a.reference >= b.reference; });
+    if (out_of_order != records.end()) {
+        std::sort(records.begin(), records.end(),
+                  [](const ScanRecord& a, const ScanRecord& b) { return a.reference < b.reference; });
+    }
     MergeTreeDuplicates(records);
     root_reference = TreeRootReference(records, root_reference);
+
+    // Every record may become a node, and the volume node comes first: the tables grow once.
+    const size_t most_nodes = records.size() + links.size() + 1;
+    build_tables.nodes.reserve(build_tables.nodes.size() + most_nodes);
+    build_tables.details.reserve(build_tables.details.size() + most_nodes);
+    build_tables.names.reserve(build_tables.names.size() + name_units + 2);
+    state.frn_unsorted.reserve(state.frn_unsorted.size() + most_nodes);
 
     const wchar_t volume_name[] = {static_cast<wchar_t>(state.drive_letter), L':'};
     const int32_t root_id = AddNode(build_tables, kNoNode, std::wstring_view(volume_name, 2),
@@ -131,6 +147,10 @@ bool Engine::BuildTree(VolState state, uint64_t root_reference, std::vector<Scan
     std::wstring path;
     std::wstring attach_path;
     int32_t attach_path_id = kNoNode;
+    // The files of one folder follow each other, and each walk looks that folder up.
+    uint64_t looked_up_reference = 0;
+    size_t looked_up = kNoTreeRecord;
+    bool any_looked_up = false;
     for (size_t start = 0; start < records.size(); ++start) {
         if (!running.load() || added >= kMaxVolumeRecords) break;
         if (records[start].nodeId >= 0) continue;
@@ -146,7 +166,15 @@ bool Engine::BuildTree(VolState state, uint64_t root_reference, std::vector<Scan
                 break;
             }
             if (current == root_reference) break;
-            const size_t found = FindTreeRecord(records, current);
+            size_t found = start;
+            if (current != records[start].reference) {
+                if (!any_looked_up || current != looked_up_reference) {
+                    looked_up = FindTreeRecord(records, current);
+                    looked_up_reference = current;
+                    any_looked_up = true;
+                }
+                found = looked_up;
+            }
             if (found == kNoTreeRecord || records[found].name.empty()) break;
             if (records[found].nodeId >= 0) {
                 attach = records[found].nodeId;

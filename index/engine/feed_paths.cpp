@@ -8,8 +8,16 @@ namespace quorl::index {
 
 namespace {
 
+// The system's upper case of a unit below 0x80, which stays below 0x80.
+wchar_t AsciiUpper(wchar_t unit) noexcept { return unit >= L'a' && unit <= L'z' ? unit - (L'a' - L'A') : unit; }
+
 bool StartsWithIgnoringCase(std::wstring_view text, std::wstring_view prefix) {
     if (text.size() < prefix.size()) return false;
+    // Every name of a volume is asked about, and almost all differ in their first unit. Only a unit
+    // below 0x80 is judged here: some above it have an upper case below it.
+    if (!prefix.empty() && text[0] < 0x80 && prefix[0] < 0x80 && AsciiUpper(text[0]) != AsciiUpper(prefix[0])) {
+        return false;
+    }
     return CompareStringOrdinal(text.data(), static_cast<int>(prefix.size()), prefix.data(),
                                 static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
 }

@@ -32,8 +32,13 @@ MftReadResult EnumerateMftRecordsResult(const NTFS_VOLUME_DATA_BUFFER& volumeDat
 // One seek and one synchronous read on a file or volume handle.
 bool ReadVolumeAt(HANDLE volume, uint64_t offset, void* buffer, uint32_t length);
 
-// Asks the volume for its NTFS geometry, then scans through the device's ReadAt.
+// Told the volume's NTFS geometry before the first read, so that a caller can size what it keeps.
+using MftGeometryCallback = std::function<void(const NTFS_VOLUME_DATA_BUFFER&)>;
+
+// Asks the volume for its NTFS geometry, then scans through the device's ReadAt. `geometry` may be
+// empty.
 MftReadResult EnumerateMft(VolumeDevice& volume, const std::atomic<bool>* running,
-                           const MftProgressCallback& progress, const MftRecordCallback& record);
+                           const MftProgressCallback& progress, const MftRecordCallback& record,
+                           const MftGeometryCallback& geometry = {});
 
 }  // namespace quorl::index

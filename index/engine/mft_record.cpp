@@ -59,12 +59,6 @@ MftNameCandidate MftViewOf(const MftOwnedName& owned) {
             owned.nameSpace};
 }
 
-// Reused for every record so that one that yields no file allocates nothing.
-std::vector<MftNameCandidate>& MftScratchCandidates() {
-    thread_local std::vector<MftNameCandidate> candidates;
-    return candidates;
-}
-
 void MftCollectExtension(const unsigned char* record, const MftRecordHeader& header, MftExtensionIndex& extensions) {
     const uint64_t base = header.baseReference;
     bool dataSeen = false;
@@ -145,7 +139,7 @@ bool ParseFileRecord(unsigned char* record, uint32_t recordSize, uint32_t sector
         MftCollectExtension(record, header, extensions);
         return true;
     }
-    std::vector<MftNameCandidate>& candidates = MftScratchCandidates();
+    std::vector<MftNameCandidate>& candidates = extensions.candidates;
     candidates.clear();
     MftFile file;
     file.reference = (uint64_t{header.sequence} << 48) | (recordNumber & 0xFFFFFFFFFFFFull);

@@ -57,6 +57,8 @@ struct MftExtensionIndex {
     std::unordered_map<uint64_t, uint64_t> sizes;
     std::unordered_map<uint64_t, std::vector<MftOwnedName>> names;
     std::vector<MftPendingFile> pending;
+    // The names of the record being parsed, kept here so that one scan allocates them once.
+    std::vector<MftNameCandidate> candidates;
 };
 
 using MftRecordSink = std::function<bool(MftFile&&)>;

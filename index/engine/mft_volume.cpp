@@ -12,9 +12,11 @@ bool ReadVolumeAt(HANDLE volume, uint64_t offset, void* buffer, uint32_t length)
 }
 
 MftReadResult EnumerateMft(VolumeDevice& volume, const std::atomic<bool>* running,
-                           const MftProgressCallback& progress, const MftRecordCallback& record) {
+                           const MftProgressCallback& progress, const MftRecordCallback& record,
+                           const MftGeometryCallback& geometry) {
     NTFS_VOLUME_DATA_BUFFER volumeData{};
     if (volume.GetNtfsVolumeData(volumeData) != 0) return MftReadResult::Failed;
+    if (geometry) geometry(volumeData);
     const MftVolumeReader reader = [&volume](uint64_t offset, void* buffer, uint32_t length) {
         return volume.ReadAt(offset, buffer, length) == 0;
     };

@@ -9,7 +9,9 @@ namespace quorl::index {
 
 namespace {
 
+// Names of different lengths never match, and most names are checked against every rule.
 bool SameIgnoringCase(std::wstring_view a, std::wstring_view b) noexcept {
+    if (a.size() != b.size()) return false;
     return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
            CSTR_EQUAL;
 }

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwctype>
 #include <new>
@@ -26,6 +27,8 @@ constexpr uint64_t kJournalMaximumSize = 0x2000000;
 constexpr uint64_t kJournalAllocationDelta = 0x400000;
 constexpr uint32_t kEnumerationBufferBytes = 0x100000;
 constexpr int64_t kHighestUsn = 0x7FFFFFFFFFFFFFFF;
+// How many times over full records may be grown at once from the table's geometry.
+constexpr uint64_t kMostTableRecordGrowth = 8;
 
 // The phases a failed scan reports.
 constexpr uint32_t kPhaseOpen = 1;
@@ -48,6 +51,30 @@ void QueryOrCreateJournal(VolumeDevice& device, Engine::VolState& state) {
     }
     state.journal_id = error == 0 ? journal.UsnJournalID : 0;
     state.next_usn = error == 0 ? journal.NextUsn : 0;
+}
+
+// The records a table of this geometry can hold, 0 for geometry the reader will reject. Only a
+// hint: the geometry is the device's word, and only records actually read give it weight.
+uint64_t TableRecordHint(const NTFS_VOLUME_DATA_BUFFER& geometry) noexcept {
+    const uint32_t record_bytes = geometry.BytesPerFileRecordSegment;
+    const int64_t valid_bytes = geometry.MftValidDataLength.QuadPart;
+    if (record_bytes < 512 || record_bytes > 4096 || valid_bytes <= 0) return 0;
+    return static_cast<uint64_t>(valid_bytes) / record_bytes;
+}
+
+// Called when the records are full: makes room at once for the rest of the table and a few hard
+// links, so that a large volume's records are not moved at every doubling. A table that has filled
+// the records so far may grow them eightfold at most, so a wrong hint costs no more than a few
+// doublings would; room that cannot be had leaves them to grow as they come.
+void GrowTableRecords(std::vector<ScanRecord>& records, uint64_t hint, uint64_t limit) noexcept {
+    const uint64_t filled = records.capacity();
+    const uint64_t wanted = std::min({hint + hint / 32, limit, filled * kMostTableRecordGrowth});
+    if (wanted <= filled) return;
+    try {
+        records.reserve(static_cast<size_t>(wanted));
+    } catch (const std::bad_alloc&) {
+        // The next append doubles the records, or fails the volume as before.
+    }
 }
 
 // Checks one enumeration buffer whole before any of it is used: a device's answer decides every
@@ -115,10 +142,15 @@ bool Engine::IndexVolumeMft(const VolumeInfo& volume) {
             SetStatusText(FormatIndexingStatus(drive, files));
             PostProgress(false);
         };
-        const MftRecordCallback record = [&records, &limit_reached, limit](MftFile&& file) {
+        uint64_t record_hint = 0;
+        const MftRecordCallback record = [&records, &limit_reached, limit, &record_hint](MftFile&& file) {
+            if (records.size() == records.capacity()) GrowTableRecords(records, record_hint, limit);
             return AppendScanRecords(std::move(file), records, limit_reached, limit);
         };
-        const MftReadResult result = EnumerateMft(*device, &running, progress, record);
+        const MftGeometryCallback geometry = [&record_hint](const NTFS_VOLUME_DATA_BUFFER& data) {
+            record_hint = TableRecordHint(data);
+        };
+        const MftReadResult result = EnumerateMft(*device, &running, progress, record, geometry);
         if (result == MftReadResult::Stopped || !running.load()) {
             device.reset();
             if (limit_reached) return FailVolumeScan(drive, records.size(), ERROR_FILE_TOO_LARGE, kPhaseRecordLimit);

@@ -35,6 +35,8 @@ TEST(IsChangeFeedFile, KnowsTheFeedFilesByTheirLastComponent) {
         {L"C:\\Index\\CHANGES-s.bin", true},
         {L"C:\\Index/changes-S-1.bin.tmp", true},
         {L"changes-S-1.bin.TMP", true},
+        {L"Changes-S-1.bin.Tmp", true},
+        {L"\u00E7hanges-S-1.bin", false},  // a first unit above 0x80 goes to the system's compare
         {L"changes-.bin", true},  // twelve units
         {L"changes.bin", false},
         {L"changes-S-1.BIN", false},  // ".bin" is compared exactly
