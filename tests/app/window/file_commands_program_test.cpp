@@ -144,7 +144,10 @@ TEST(FileCommandsProgram, DeleteNewFolderAndCopyByTheKeysActOnTheFolder) {
     test::PressKey(VK_DELETE);
     ASSERT_TRUE(files_are({L"b.txt", L"c.txt", L"d.txt"})) << "Del did not take a.txt away";
     if (test::IsRunningUnderWine()) {
-        EXPECT_TRUE(WineTrashHolds(dir.Path(), L"a.txt")) << "a.txt is not in the Recycle Bin";
+        // The item leaves the folder and its record joins the trash as two steps, which the test
+        // may see between.
+        EXPECT_TRUE(WaitForWindow(child, [&] { return WineTrashHolds(dir.Path(), L"a.txt"); }))
+            << "a.txt is not in the Recycle Bin";
     }
 
     const size_t listed = test::LogCount(child, test::kListingApplied);
