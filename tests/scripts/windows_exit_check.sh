@@ -18,17 +18,27 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 # expect <exit code> <text the standard error must hold, or ""> <relay arguments...>
+# As the test runner does, a start that the emulator ended before the relay ran (Wine on a loaded
+# machine has ended with 1 at once) is made once more; the relay's start file tells the two apart.
 expect() {
   local want="$1" said="$2"
   shift 2
-  local status=0
-  "$emulator" "$relay" "$@" </dev/null >"$work/out" 2>"$work/err" || status=$?
+  local status=0 attempt
+  for attempt in 1 2; do
+    rm -f "$work/relay.started"
+    status=0
+    QUORL_RELAY_STARTED="Z:${work//\//\\}\\relay.started" \
+      "$emulator" "$relay" "$@" </dev/null >"$work/out" 2>"$work/err" || status=$?
+    if [[ $status -eq 0 || -e "$work/relay.started" || $attempt -eq 2 ]]; then break; fi
+    echo "windows_exit_check: the emulator ended with $status before the relay started; starting it once more" >&2
+  done
   [[ $status -eq $want ]] || fail "$*: ended with $status, expected $want ($(tr -d '\r' <"$work/err" | head -n3))"
   if [[ -n "$said" ]] && ! grep -qF "$said" "$work/err"; then fail "$*: standard error does not say \"$said\""; fi
   return 0
 }
 
 expect 0 "" cmd.exe /c exit 0
+[[ -e "$work/relay.started" ]] || fail "the relay left no start file, which tells a start that never reached it"
 expect 5 "" cmd.exe /c exit 5
 expect 7 "" --outliving cmd.exe /c exit 7
 # The program's own output reaches the relay's standard output.
