@@ -25,6 +25,7 @@ void Engine::Start(HWND window, UINT message) {
     if (!wake_event) {
         const DWORD error = GetLastError();
         running.store(false);
+        worker_started.store(false);
         throw std::system_error(static_cast<int>(error != 0 ? error : ERROR_NOT_ENOUGH_MEMORY), std::system_category(),
                                 "the index worker's wake event");
     }
@@ -32,6 +33,7 @@ void Engine::Start(HWND window, UINT message) {
         worker_thread = std::thread(&Engine::Worker, this);
     } catch (const std::system_error&) {
         running.store(false);
+        worker_started.store(false);
         wake_event.Reset();
         throw;
     }
@@ -45,6 +47,8 @@ void Engine::RequestStop() {
 void Engine::Stop() {
     RequestStop();
     if (worker_thread.joinable()) worker_thread.join();
+    // Without a worker, whoever asks for folder totals computes them itself.
+    worker_started.store(false);
     StopJournalWatchers();
     wake_event.Reset();
     change_feed.Flush(true, &stage_metrics.memory);

@@ -49,9 +49,11 @@ void Engine::UpdateExcludedRoots(const std::vector<VolumeInfo>& wanted, bool add
 }
 
 void Engine::ApplyExclusions(const IndexConfig& config, const std::function<void()>& action) {
+    // The system folders come from the registry and the shell: read before queries are held up.
+    std::vector<std::wstring> paths = config.excluded_paths;
+    for (std::wstring& path : SystemExclusionPaths(config)) paths.push_back(std::move(path));
     std::lock_guard exclusive(index_lock);
-    excluded_paths = config.excluded_paths;
-    for (std::wstring& path : SystemExclusionPaths(config)) excluded_paths.push_back(std::move(path));
+    excluded_paths = std::move(paths);
     exclude_node_modules = config.ExcludesNodeModules();
     MarkIndexChanged();
     if (action) action();

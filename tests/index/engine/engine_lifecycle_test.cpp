@@ -109,6 +109,7 @@ TEST_F(EngineLifecycleTest, ASecondStartStopsTheFirstWorker) {
     EXPECT_FALSE(engine.wake_event);
     EXPECT_TRUE(engine.dir_watches.empty());
     EXPECT_FALSE(engine.ready.load());
+    EXPECT_FALSE(engine.worker_started.load()) << "folder totals no longer wait for a worker";
     EXPECT_EQ(engine.NodeCount(), 0) << "the index is let go with its base";
     engine.Stop();
     EXPECT_EQ(access_.Waits().size(), 3u);
