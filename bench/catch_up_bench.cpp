@@ -297,8 +297,13 @@ Engine::VolState* VolumeX(Engine& engine) {
 
 // The pinyin lists of a new base are made on a thread of their own that holds index_lock shared
 // meanwhile; a catch-up is timed once they are done, so that its passes do not wait for them.
-void WaitForPinyinLists(const Engine& engine) {
+// False, said on the error stream, when they are not done within about two minutes: a catch-up
+// timed beside the builder would measure its lock as well.
+bool WaitForPinyinLists(const Engine& engine) {
     for (int i = 0; i < 120000 && !engine.pinyin_available.load(); ++i) Sleep(1);
+    if (engine.pinyin_available.load()) return true;
+    std::fwprintf(stderr, L"the pinyin lists of the base were not made\n");
+    return false;
 }
 
 // Queues the buffers a direct pass from `usn` reads: those it takes within its 16 MiB, and the
@@ -519,12 +524,12 @@ int wmain(int argc, wchar_t** argv) {
             return rebuilt && CheckRebuilt(engine, script, table_nodes, table_live);
         };
         for (int run = 0; run < runs && ok; ++run) {
-            WaitForPinyinLists(engine);
+            if (!(ok = WaitForPinyinLists(engine))) break;
             const CatchUp direct = RunPasses(engine, access, script, true);
             ok = direct.ok && CheckCaughtUp(engine, script, table_live) && rebuild();
             if (!ok) break;
             direct_runs.push_back(direct);
-            WaitForPinyinLists(engine);
+            if (!(ok = WaitForPinyinLists(engine))) break;
             const CatchUp watched = CatchUpThroughWatcher(engine, access, script);
             ok = watched.ok && CheckCaughtUp(engine, script, table_live) && rebuild();
             if (!ok) break;

@@ -6,13 +6,15 @@
 
 #include <string>
 
+#include "common/unique_handle.h"
+
 namespace quorl::bench {
 
 // Deletes what a folder holds, its folders with everything in them, then the folder.
 inline void RemoveFolder(const std::wstring& folder) {
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
-    if (find != INVALID_HANDLE_VALUE) {
+    // The search is closed before the folder goes: an open one would hold the folder.
+    if (const common::UniqueFind find(FindFirstFileW((folder + L"\\*").c_str(), &data)); find) {
         do {
             const std::wstring name = data.cFileName;
             if (name == L"." || name == L"..") continue;
@@ -22,8 +24,7 @@ inline void RemoveFolder(const std::wstring& folder) {
             } else {
                 DeleteFileW(path.c_str());
             }
-        } while (FindNextFileW(find, &data));
-        FindClose(find);
+        } while (FindNextFileW(find.Get(), &data));
     }
     RemoveDirectoryW(folder.c_str());
 }

@@ -578,7 +578,7 @@ bool PressSettingsPage(AppState& state, HWND window, const ui::HitResult& hit) {
             }
             return true;
         case E::SettingsToggle:
-            // Only the switches whose work is built are hit; the rest are drawn disabled.
+            // Only the switches whose work is built are hit; the others take no press.
             ShowMenuConfigChange(state, controller.ToggleMenuSetting(state.contextMenuConfig, hit.index));
             return true;
         case E::SettingsWindowEffect:

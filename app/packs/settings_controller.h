@@ -211,7 +211,7 @@ private:
 // the presets (60 to 62), the menu kinds (64 to 66), the two restore buttons (67, 68) and, from 100,
 // the context-menu page's entry rows (the page lays one out only for an entry the configuration
 // holds). Every other switch of the pages would flip an "app.json" setting whose action is not
-// built, so the page draws it disabled and its hit test passes over it.
+// built, so its hit test passes over it.
 bool SettingsSwitchBuilt(int32_t id);
 
 // The activation shortcut as the page shows it: the modifiers ("Ctrl + ", "Alt + ", "Shift + ",

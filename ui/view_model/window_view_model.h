@@ -442,8 +442,8 @@ struct WindowViewModel {
     int32_t settings_page = 0;
     // The settings switches whose work is built, by switch id: ids below 100 each have their bit,
     // the context-menu page's entry rows (100 and up) share the last. Filled from the settings
-    // controller's rule while a page shows; a switch without its bit is drawn disabled and its hit
-    // test passes over it, so a record that was not filled offers no switch.
+    // controller's rule while a page shows; the hit test passes over a switch without its bit (an
+    // entry row's switch is also drawn disabled), so a record that was not filled offers no switch.
     std::bitset<kSettingsEntrySwitchFirst + 1> settings_switches_built;
     // System context-menu page only: the editor's snapshot.
     std::shared_ptr<const SysCtxView> system_menu_rows;

@@ -54,7 +54,7 @@ inline bool One(const D2D1_RECT_F& rect, ElementId element, int32_t index, float
 }
 
 // The settings switch `id` in its rectangle, only while the frame record says its work is built: one
-// that is not is drawn disabled and takes no press or hover.
+// that is not takes no press or hover.
 bool Switch(const WindowViewModel& vm, const D2D1_RECT_F& rect, int32_t id, float x, float y, HitResult& out);
 
 }  // namespace settings_hit
