@@ -46,7 +46,7 @@ bool IsValueColonUnit(wchar_t unit) { return unit == L':' || unit == L'\xFF1A'; 
 
 // A switch is an unquoted "keyword:value" token whose keyword is a word of two or more letters, so
 // that a drive ("C:\x") stays a name.
-bool IsSwitchToken(const index::QueryToken& token) {
+bool IsOmnibarSwitchToken(const index::QueryToken& token) {
     if (token.quoted) return false;
     const std::wstring& text = token.text;
     size_t letters = 0;
@@ -119,7 +119,7 @@ std::wstring ResolveOmnibarPath(const std::wstring& typed, bool& special) {
 std::wstring OmnibarQueryNamePart(const std::wstring& text) {
     std::wstring name;
     for (const index::QueryToken& token : index::TokenizeQuery(text)) {
-        if (IsSwitchToken(token)) continue;
+        if (IsOmnibarSwitchToken(token)) continue;
         if (!name.empty()) name += L' ';
         if (token.negated) name += L'!';
         if (token.quoted) {

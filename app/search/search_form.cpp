@@ -565,7 +565,7 @@ std::wstring NormalizeExtensionList(std::wstring_view text) {
     return JoinItems(items, L";");
 }
 
-std::wstring_view SearchKindName(index::SearchKind kind) {
+std::wstring_view FormKindName(index::SearchKind kind) {
     switch (kind) {
         case index::SearchKind::Document:
             return L"document";
@@ -624,8 +624,8 @@ std::wstring ComposeSearchForm(const SearchForm& form) {
     } else if (form.kind == index::SearchKind::Custom) {
         const std::wstring list = NormalizeExtensionList(form.extensions);
         if (!list.empty()) parts.push_back(L"ext:" + list);
-    } else if (!SearchKindName(form.kind).empty()) {
-        parts.push_back(L"type:" + std::wstring(SearchKindName(form.kind)));
+    } else if (!FormKindName(form.kind).empty()) {
+        parts.push_back(L"type:" + std::wstring(FormKindName(form.kind)));
     }
 
     const std::wstring folder = Trimmed(SelectedScopeFolder(form));

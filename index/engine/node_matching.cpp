@@ -3,7 +3,7 @@
 #include "index/engine/engine.h"
 #include "index/engine/node_names.h"
 #include "index/engine/node_paths.h"
-#include "index/query/query.h"
+#include "index/query/name_match.h"
 
 namespace quorl::index {
 
@@ -26,21 +26,6 @@ const Engine::ShardEntry* AttachedShardOf(const Engine& engine, int32_t id) noex
 constexpr uint64_t kUnixEpochSeconds = 11644473600ull;
 constexpr uint64_t kFileTimeUnitsPerSecond = 10000000ull;
 
-// The name condition of a term on one name, negation aside.
-bool NameTestHolds(std::wstring_view name, const QueryTerm& term) {
-    switch (term.name_match) {
-        case NameMatch::Contains:
-            if (ContainsFolded(name, term)) return true;
-            return term.pinyin && FuzzyNameMatch(name, term.text).matched;
-        case NameMatch::Exact:
-            return EqualsFolded(name, term);
-        case NameMatch::Wildcard:
-            return MatchWildcard(name, term);
-        default:
-            return true;
-    }
-}
-
 // A path term without wildcards names one folder of the ancestry: the node's own name or the name
 // of a folder above it. A damaged chain that loops ends the walk as "not found".
 bool AncestryNameHolds(const Engine& engine, int32_t id, const QueryTerm& term) {
@@ -50,7 +35,7 @@ bool AncestryNameHolds(const Engine& engine, int32_t id, const QueryTerm& term) 
     int32_t guard = kNoNode;
     int32_t current = id;
     while (current >= 0 && current < limit && current != guard) {
-        if (NameTestHolds(engine.ReadNodeName(current), term)) return true;
+        if (MatchNameText(engine.ReadNodeName(current), term)) return true;
         if (steps == power) {
             power *= 2;
             steps = 0;
@@ -63,7 +48,7 @@ bool AncestryNameHolds(const Engine& engine, int32_t id, const QueryTerm& term) 
 }
 
 bool TextTestHolds(const Engine& engine, int32_t id, std::wstring_view name, const QueryTerm& term) {
-    if (!term.on_path) return NameTestHolds(name, term);
+    if (!term.on_path) return MatchNameText(name, term);
     if (term.name_match == NameMatch::Wildcard) {
         const std::wstring path = BuildPathFromNodes(
             id, engine.NodeCount(), [&](int32_t node) { return engine.ReadNode(node).parent; },
@@ -79,19 +64,19 @@ bool TermHoldsForNode(const Engine& engine, int32_t id, const NodeRecord& record
     const bool directory = (record.flags & NodeFlags::Directory) != 0;
     if (term.folders_only && !directory) return false;
     if (term.files_only && directory) return false;
-    if (!term.extensions.empty() && MatchExtensionTerm(name, term) == term.negate_extensions) return false;
-    if (needSizeDate && (term.size_op != SizeOperator::None || term.has_date)) {
+    if (!term.extensions.empty() && MatchExtensionTerm(name, term) == term.exclude_extensions) return false;
+    if (needSizeDate && (term.size_op != SizeOp::None || term.has_date)) {
         if (!detailsRead) {
             details = engine.ReadNodeDetails(id);
             detailsRead = true;
         }
-        if (term.size_op != SizeOperator::None && MatchSizeTerm(details.size, term) == term.negate_size) return false;
+        if (term.size_op != SizeOp::None && MatchSizeTerm(details.size, term) == term.exclude_size) return false;
         if (term.has_date) {
             // An unknown time is in no range, so it fails every date term and passes every negated one.
             const bool inRange =
                 details.modified != 0 &&
                 MatchDateTerm((details.modified + kUnixEpochSeconds) * kFileTimeUnitsPerSecond, term);
-            if (inRange == term.negate_date) return false;
+            if (inRange == term.exclude_date) return false;
         }
     }
     if (term.name_match != NameMatch::None && TextTestHolds(engine, id, name, term) == term.negated) return false;

@@ -11,7 +11,7 @@
 #include "index/engine/snapshot_format.h"
 #include "index/host/dir_visibility.h"
 #include "index/host/file_name_query.h"
-#include "index/query/query.h"
+#include "index/query/name_match.h"
 
 namespace quorl::index {
 
@@ -119,7 +119,7 @@ void Engine::CollectMatches(const ParsedQuery& query, int32_t scopeId, bool fold
     const int32_t base_count = MappedNodeCount(base);
 
     // A single plain term: only the nodes listed under the text's bucket can hold it.
-    if (base_count > 0 && IsSingleSimpleTerm(query) && !query.groups[0][0].text.empty()) {
+    if (base_count > 0 && query.IsSimpleNameQuery() && !query.groups[0][0].text.empty()) {
         const QueryTerm& original = query.groups[0][0];
         const bool single = original.text.size() == 1;
         const bool base_table = single ? base.char_table_usable && base.char_starts != nullptr && base.char_postings != nullptr
@@ -301,7 +301,7 @@ QueryResult Engine::Query(const FileNameQuery& query, const std::atomic<int32_t>
         scopeId = FindPath(query.scope);
         if (scopeId < 0 || IsNodeDeleted(scopeId)) return result;
     }
-    const bool needSizeDate = HasSizeOrDateTerm(parsed);
+    const bool needSizeDate = parsed.HasSizeOrDateTerms();
 
     const int32_t total = NodeCount();
     const bool cacheUsable = last_query.stamp == change_generation && last_query.scope == query.scope &&

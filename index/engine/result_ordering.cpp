@@ -8,7 +8,7 @@
 #include "index/engine/engine.h"
 #include "index/engine/node_names.h"
 #include "index/host/file_name_query.h"
-#include "index/query/query.h"
+#include "index/query/name_match.h"
 
 namespace quorl::index {
 
@@ -96,7 +96,7 @@ std::vector<Engine::RankedMatch> Engine::RankMatches(const MatchSet& matches, co
     std::vector<RankedMatch> heap;
     if (heapSize == 0) return heap;
     heap.reserve(static_cast<size_t>(std::min<uint64_t>(heapSize, matches.count)));
-    const bool singleUnit = IsSingleSimpleTerm(query) && query.groups[0][0].name_match == NameMatch::Contains &&
+    const bool singleUnit = query.IsSimpleNameQuery() && query.groups[0][0].name_match == NameMatch::Contains &&
                             query.groups[0][0].text.size() == 1;
     const wchar_t unit = singleUnit ? query.groups[0][0].text[0] : L'\0';
     const int32_t base_count = MappedNodeCount(base);
@@ -115,7 +115,7 @@ std::vector<Engine::RankedMatch> Engine::RankMatches(const MatchSet& matches, co
             directory = (ReadNode(id).flags & NodeFlags::Directory) != 0;
         }
         const RankedMatch entry{id, singleUnit ? ScoreSingleUnit(name, directory, unit)
-                                               : ScoreName(name.data(), name.size(), directory, query)};
+                                               : RankName(name, directory, query)};
         // The heap's top is its worst entry, which a better one replaces once the heap is full.
         if (heap.size() < heapSize) {
             heap.push_back(entry);

@@ -37,48 +37,6 @@ bool MatchPathKeyword(std::wstring_view token, std::wstring* value) {
     return MatchKeyword(token, L"path", value) || MatchKeyword(token, L"\x8DEF\x5F84", value);
 }
 
-// The query-wide switches this form knows: "nopinyin:" and the first absolute path scope. False
-// when the token is a term.
-bool ApplyQuerySwitch(const QueryToken& token, Query& query) {
-    if (token.quoted) return false;
-    if (!token.negated && FoldCase(token.text) == L"nopinyin:") {
-        query.pinyin = false;
-        return true;
-    }
-    std::wstring value;
-    if (MatchPathKeyword(token.text, &value) && !token.negated && query.path_scope.empty() &&
-        IsAbsolutePathValue(value)) {
-        query.path_scope = StripLongPathPrefix(value);
-        return true;
-    }
-    return false;
-}
-
-// Greedy matching with one remembered star: linear in practice and never recursive. A '*' in the
-// pattern is always a star, even where the name holds one. `fold` maps a name unit before the
-// comparison.
-template <typename Fold>
-bool WildcardCovers(std::wstring_view name, std::wstring_view pattern, Fold fold) {
-    size_t n = 0, p = 0;
-    size_t starAt = std::wstring_view::npos, resumeAt = 0;
-    while (n < name.size()) {
-        if (p < pattern.size() && pattern[p] == L'*') {
-            starAt = p++;
-            resumeAt = n;
-        } else if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == fold(name[n]))) {
-            ++n;
-            ++p;
-        } else if (starAt != std::wstring_view::npos) {
-            p = starAt + 1;
-            n = ++resumeAt;
-        } else {
-            return false;
-        }
-    }
-    while (p < pattern.size() && pattern[p] == L'*') ++p;
-    return p == pattern.size();
-}
-
 const QueryTerm* SoleTerm(const Query& query) {
     if (query.groups.size() != 1 || query.groups.front().size() != 1) return nullptr;
     return &query.groups.front().front();
@@ -195,6 +153,21 @@ bool MatchKeyword(std::wstring_view token, std::wstring_view keyword, std::wstri
     return true;
 }
 
+bool ApplyQuerySwitch(const QueryToken& token, Query& query) {
+    if (token.quoted) return false;
+    if (!token.negated && FoldCase(token.text) == L"nopinyin:") {
+        query.pinyin = false;
+        return true;
+    }
+    std::wstring value;
+    if (MatchPathKeyword(token.text, &value) && !token.negated && query.path_scope.empty() &&
+        IsAbsolutePathValue(value)) {
+        query.path_scope = StripLongPathPrefix(value);
+        return true;
+    }
+    return false;
+}
+
 QueryTerm ParseQueryTerm(std::wstring_view text, bool quoted, bool negated) {
     QueryTerm term;
     term.negated = negated;
@@ -244,26 +217,17 @@ Query ParseQuery(std::wstring_view text) {
     return query;
 }
 
-bool WildcardMatch(std::wstring_view name, std::wstring_view pattern) {
-    return WildcardCovers(name, pattern, [](wchar_t unit) { return unit; });
-}
-
-bool MatchWildcard(std::wstring_view name, const QueryTerm& term) {
-    const FoldTable& table = CaseFoldTable();
-    return WildcardCovers(name, term.text, [&table](wchar_t unit) { return table[static_cast<uint16_t>(unit)]; });
-}
-
-bool IsSingleSimpleTerm(const Query& query) {
-    const QueryTerm* term = SoleTerm(query);
+bool Query::IsSimpleNameQuery() const {
+    const QueryTerm* term = SoleTerm(*this);
     return term && !term->negated && !term->on_path && !term->folders_only && !term->files_only &&
-           term->extensions.empty() && term->size_op == SizeOperator::None && !term->has_date &&
+           term->extensions.empty() && term->size_op == SizeOp::None && !term->has_date &&
            (term->name_match == NameMatch::Contains || term->name_match == NameMatch::Exact);
 }
 
-bool HasSizeOrDateTerm(const Query& query) {
-    for (const auto& group : query.groups) {
+bool Query::HasSizeOrDateTerms() const {
+    for (const auto& group : groups) {
         for (const QueryTerm& term : group) {
-            if (term.size_op != SizeOperator::None || term.has_date) return true;
+            if (term.size_op != SizeOp::None || term.has_date) return true;
         }
     }
     return false;
@@ -273,10 +237,10 @@ bool IsQueryNarrowing(std::wstring_view previous, std::wstring_view next) {
     if (previous.empty()) return false;
     const Query before = ParseQuery(previous);
     const Query after = ParseQuery(next);
-    // A fuzzy match may accept a longer text's names that the shorter text's did not, so only the
+    // A pinyin match may accept a longer text's names that the shorter text's did not, so only the
     // plain substring test narrows.
     const auto plainContains = [](const Query& query) {
-        return IsSingleSimpleTerm(query) && SoleTerm(query)->name_match == NameMatch::Contains &&
+        return query.IsSimpleNameQuery() && SoleTerm(query)->name_match == NameMatch::Contains &&
                !SoleTerm(query)->pinyin && query.content_terms.empty() && query.excluded_content_terms.empty();
     };
     if (!plainContains(before) || !plainContains(after) || before.path_scope != after.path_scope) return false;
@@ -284,27 +248,5 @@ bool IsQueryNarrowing(std::wstring_view previous, std::wstring_view next) {
     const std::wstring& now = SoleTerm(after)->text;
     return !was.empty() && now.size() >= was.size() && std::wstring_view(now).substr(0, was.size()) == was;
 }
-
-bool TermMatchesFoldedName(std::wstring_view name, std::wstring_view foldedName, const QueryTerm& term) {
-    switch (term.name_match) {
-        case NameMatch::Exact:
-            return foldedName == term.text;
-        case NameMatch::Wildcard:
-            return WildcardMatch(foldedName, term.text);
-        case NameMatch::Contains:
-            if (term.text.empty() || foldedName.find(term.text) != std::wstring_view::npos) return true;
-            return term.pinyin && FuzzyNameMatch(name, term.text).matched;
-        default:
-            return true;
-    }
-}
-
-bool TermMatchesName(const wchar_t* name, size_t count, const QueryTerm& term) {
-    const std::wstring_view raw(name ? name : L"", name ? count : 0);
-    if (term.name_match == NameMatch::None) return true;
-    return TermMatchesFoldedName(raw, FoldCase(raw), term);
-}
-
-FuzzyMatch FuzzyNameMatch(std::wstring_view, std::wstring_view) { return {}; }
 
 }  // namespace quorl::index

@@ -1,10 +1,9 @@
 #pragma once
 
-// The search query language in its first form: plain, quoted and wildcard name terms, the '!'
-// negation, path terms and OR-groups, with the one case-folding table that every comparison of
-// names goes through. The other keywords and switches come with the full name search; until then
-// their tokens read as plain name terms, and the conditions they will set (extensions, size, date,
-// files or folders only, content words) stay at their defaults, which match every item.
+// The search query language: the tokenizer, the keywords and switches with their English and
+// Chinese aliases, the kinds, size and date words, and the parsed model that both the program and
+// the index host match names with. Parsing never fails; text that fits no keyword degrades to a
+// weaker condition. The one case-folding table that every comparison goes through lives here too.
 
 #include <array>
 #include <cstdint>
@@ -43,14 +42,14 @@ enum class ContentMode : uint8_t {
 };
 
 // How a size term compares an item's size s with its value v and upper bound u.
-enum class SizeOperator : uint8_t {
-    None = 0,            // no size condition
-    Equal = 1,           // s = v
-    Greater = 2,         // s > v
-    GreaterOrEqual = 3,  // s >= v
-    Less = 4,            // s < v
-    LessOrEqual = 5,     // s <= v
-    Range = 6,           // v <= s and, unless u is 0, s < u
+enum class SizeOp : uint8_t {
+    None = 0,     // no size condition
+    Equal = 1,    // s = v
+    Greater = 2,  // s > v
+    AtLeast = 3,  // s >= v
+    Less = 4,     // s < v
+    AtMost = 5,   // s <= v
+    Range = 6,    // v <= s and, unless u is 0, s < u
 };
 
 // One token of a query text.
@@ -70,18 +69,18 @@ struct QueryTerm {
     // The item's extension (after the name's last '.') must be one of these, folded and without
     // the dot; an empty entry stands for no extension, an empty list for any.
     std::vector<std::wstring> extensions;
-    bool negate_extensions = false;
+    bool exclude_extensions = false;
     bool folders_only = false;
     bool files_only = false;
-    SizeOperator size_op = SizeOperator::None;
+    SizeOp size_op = SizeOp::None;
     uint64_t size_value = 0;
-    uint64_t size_upper = 0;  // the bound past a Range; 0 leaves it open
-    bool negate_size = false;
+    uint64_t size_max = 0;  // the bound past a Range; 0 leaves it open
+    bool exclude_size = false;
     // A modification time at or after `date_from` and, unless `date_to` is 0, before it (FILETIMEs).
     bool has_date = false;
     uint64_t date_from = 0;
     uint64_t date_to = 0;
-    bool negate_date = false;
+    bool exclude_date = false;
 
     // Folds the value into `text` and picks the comparison; an empty value leaves the term as it is.
     void SetName(std::wstring_view value, bool quoted);
@@ -90,28 +89,34 @@ struct QueryTerm {
 // An OR-list of AND-groups; no groups means every item matches.
 struct Query {
     std::vector<std::vector<QueryTerm>> groups;
-    bool pinyin = true;      // cleared by "nopinyin:"
-    std::wstring path_scope;  // the folder of the first absolute path: token; empty = no scope
-    // Words the items' contents must hold, and words they must not; the name index alone cannot
-    // answer a query that has any.
+    // Values of the content switches as typed (not folded), and of the negated ones; the name
+    // index alone cannot answer a query that has any.
     std::vector<std::wstring> content_terms;
     std::vector<std::wstring> excluded_content_terms;
-};
+    ContentMode content_mode = ContentMode::All;
+    bool whole_word = false;      // "ww:"
+    bool case_sensitive = false;  // "case:"
+    bool pinyin = true;           // cleared by "nopinyin:"
+    // The folder of the first absolute "path:" token without a long-path prefix; empty = no scope.
+    std::wstring path_scope;
 
-// The span of a name that a fuzzy match covers.
-struct FuzzyMatch {
-    bool matched = false;
-    uint32_t start = 0;
-    uint32_t length = 0;
-    bool whole_syllables = false;  // the text matched whole syllables, not only their initials
+    bool HasContentTerms() const;
+    bool HasExtensionTerms() const;
+    bool HasFileOrFolderTerms() const;
+    // Some term has a name condition that is not on the path.
+    bool HasNameTerms() const;
+    bool HasPinyinTerms() const;
+    // One group of one plain name condition: not negated, not on the path, no extension, size,
+    // date or files/folders switch, and a Contains or Exact text.
+    bool IsSimpleNameQuery() const;
+    bool HasSizeOrDateTerms() const;
 };
 
 // The fold table: entry u is towlower of u in the C locale, in which only 'A'-'Z' change. Built
 // once on first use, safely from any thread, and read-only afterwards.
 const std::array<wchar_t, 65536>& CaseFoldTable();
 
-// Every UTF-16 unit through the process's fold table: towlower of the C locale, so only 'A'-'Z'
-// change. The copy has the length of the text.
+// Every UTF-16 unit through the process's fold table. The copy has the length of the text.
 std::wstring FoldCase(std::wstring_view text);
 // One unit through the same table.
 wchar_t FoldUnit(wchar_t unit);
@@ -122,58 +127,61 @@ void FoldCaseInto(std::wstring_view text, wchar_t* out);
 
 // Splits a query text into tokens; `groupStarts`, when given, receives the token index at each '|'.
 std::vector<QueryToken> TokenizeQuery(std::wstring_view text, std::vector<size_t>* groupStarts = nullptr);
+// The term of one token.
+QueryTerm ParseQueryTerm(std::wstring_view text, bool quoted, bool negated);
+// Applies a query-wide switch of the token to the query; false when the token is a term.
+bool ApplyQuerySwitch(const QueryToken& token, Query& query);
+// The "ww:", "case:" and "contentmode:" families; false when the text is none of them.
+bool ApplyOptionSwitch(std::wstring_view text, Query& query);
+// "content", "内容" or "包含", bare or with a value.
+bool MatchContentKeyword(std::wstring_view text, std::wstring* value);
 // Whether the token is the keyword, bare or followed by ':' or U+FF1A and a value (quotes around
 // the value removed). The value keeps its case.
 bool MatchKeyword(std::wstring_view token, std::wstring_view keyword, std::wstring* value);
-// The term of one token.
-QueryTerm ParseQueryTerm(std::wstring_view text, bool quoted, bool negated);
-// Two ASCII letters directly one after the other anywhere in the text.
-bool HasAdjacentAsciiLetters(std::wstring_view text);
 // The whole parse; never fails.
 Query ParseQuery(std::wstring_view text);
 
-// One AND-group of one plain name condition: not negated, not on the path, no extension, size,
-// date or files/folders switch, and a Contains or Exact text.
-bool IsSingleSimpleTerm(const Query& query);
-// Whether some term of some group has a size or a date condition.
-bool HasSizeOrDateTerm(const Query& query);
+// Appends the extensions of a list text ("txt;.md,pdf"): folded, split at ';' and ',', one leading
+// dot removed, empty pieces skipped.
+void ParseExtensionList(std::wstring_view list, std::vector<std::wstring>& extensions);
+// The kind a kind word names; Custom for every word that names none.
+SearchKind ParseSearchKind(std::wstring_view word);
+// The extension list of a kind value and whether it selects folders; false when the value selects
+// nothing (an empty custom list).
+bool KindExtensions(std::wstring_view value, std::vector<std::wstring>& extensions, bool& isFolder);
+// The fixed extension list text of Document to Code; empty for the others.
+std::wstring SearchKindExtensionText(SearchKind kind);
+// The English keyword of a kind; empty for Any.
+const wchar_t* SearchKindName(SearchKind kind);
+// The extension filter a content search without one of its own is given, as a query fragment.
+std::wstring DefaultContentExtensionFilter();
+
+// The date condition of a "dm:" value: a date word, a date or a range of two dates, resolved
+// against the local date now; a value that fits none leaves the term without one.
+void ParseDateTerm(QueryTerm& term, std::wstring_view value);
+// A date as "yyyy", "yyyy-mm" or "yyyy-mm-dd"; precision 1 year, 2 month, 3 day.
+bool ParseDateText(std::wstring_view text, int& year, int& month, int& day, int& precision);
+// The FILETIME (UTC) of local midnight starting the date; 0 when the date is invalid.
+uint64_t LocalMidnightUtc(int year, int month, int day);
+
+// The size condition of a "size:" value: a size word, a comparison and a number with a unit.
+void ParseSizeTerm(QueryTerm& term, std::wstring_view value);
+// One of the six size words, as a range [from, to) with 0 for an open end.
+bool ParseSizeWord(std::wstring_view value, uint64_t& from, uint64_t& to);
+// Digits and a unit ("10", "10kb", "2g"), or "empty"; false for anything else and for values that
+// do not fit in 64 bits.
+bool ParseSizeValue(std::wstring_view value, uint64_t& bytes);
+
+// Two ASCII letters directly one after the other anywhere in the text.
+bool HasAdjacentAsciiLetters(std::wstring_view text);
+// The query text rebuilt without its path scope and without option and content switches.
+std::wstring NameQueryText(std::wstring_view text);
+// Whether NameQueryText drops the token as a switch.
+bool IsSwitchToken(const QueryToken& token);
 // Whether every item that matches `next` also matches `previous`, so that the previous results
-// may be filtered instead of searching again: both single simple Contains terms without the
-// fuzzy match, without content words, with the same path scope, the new text beginning with the
+// may be filtered instead of searching again: both simple Contains name queries without the
+// pinyin match, without content words, with the same path scope, the new text beginning with the
 // previous one. False when the previous text is empty.
 bool IsQueryNarrowing(std::wstring_view previous, std::wstring_view next);
-
-// The term tests on a name that is not folded; each folds the name's units through the table as it
-// compares them and allocates nothing. Negation is the caller's.
-// The term text occurs in the name (an empty text always does).
-bool ContainsFolded(std::wstring_view name, const QueryTerm& term);
-// The folded name is the term text.
-bool EqualsFolded(std::wstring_view name, const QueryTerm& term);
-// The term text as a pattern ('*' any run, '?' any one unit) covers the whole folded name.
-bool MatchWildcard(std::wstring_view name, const QueryTerm& term);
-// The name's extension is in the term's extension list (always true for an empty list).
-bool MatchExtensionTerm(std::wstring_view name, const QueryTerm& term);
-// The size satisfies the term's size operator (always true without one).
-bool MatchSizeTerm(uint64_t size, const QueryTerm& term);
-// The FILETIME lies in the term's date range (always true without a date).
-bool MatchDateTerm(uint64_t fileTime, const QueryTerm& term);
-// The relevance of a name for a ranked result list: the best score of the query's name terms
-// (600 the whole name, 500 its start, 400 after a separator, 300 anywhere, 200 and 100 through the
-// pinyin match, 150 a wildcard; at least 1), plus 40 for a folder and a bonus for short names.
-int ScoreName(const wchar_t* name, size_t length, bool isDirectory, const Query& query);
-
-// Whether the name (not folded) satisfies the term's name condition: Exact compares the whole
-// folded name, Wildcard matches the pattern against it, Contains finds the text in it or, with
-// `pinyin`, asks the fuzzy match. A term without a name condition, or an empty Contains text,
-// accepts every name. Negation is left to the caller.
-bool TermMatchesName(const wchar_t* name, size_t count, const QueryTerm& term);
-// The same test for a caller that has already folded the name (with FoldCase), so that one fold
-// serves every term.
-bool TermMatchesFoldedName(std::wstring_view name, std::wstring_view foldedName, const QueryTerm& term);
-// Whether the whole of the folded name matches a pattern of '*' (any run) and '?' (one unit).
-bool WildcardMatch(std::wstring_view foldedName, std::wstring_view pattern);
-// The pinyin-aware match of a name against a term text, over the readings of pinyin_readings.h. It
-// matches nothing until the name search brings the matcher itself.
-FuzzyMatch FuzzyNameMatch(std::wstring_view name, std::wstring_view termText);
 
 }  // namespace quorl::index

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cwctype>
 
+#include "index/query/name_match.h"
+
 namespace quorl::ui {
 
 std::vector<index::QueryTerm> HighlightTerms(std::wstring_view words, std::wstring_view query) {
@@ -200,14 +202,14 @@ std::vector<HighlightRange> FindHighlightRanges(std::wstring_view name, const st
                     markFrom(first, term.text);
                 } else if (term.pinyin) {
                     const index::FuzzyMatch fuzzy = index::FuzzyNameMatch(name, term.text);
-                    if (fuzzy.matched && fuzzy.start <= name.size() && fuzzy.length <= name.size() - fuzzy.start) {
+                    if (fuzzy.kind != 0 && fuzzy.start <= name.size() && fuzzy.length <= name.size() - fuzzy.start) {
                         markRun(fuzzy.start, fuzzy.length);
                     }
                 }
                 break;
             }
             case index::NameMatch::Wildcard: {
-                if (!index::WildcardMatch(folded, term.text)) break;
+                if (!index::MatchWildcard(name, term)) break;
                 const std::wstring_view text = term.text;
                 size_t start = 0;
                 while (start <= text.size()) {

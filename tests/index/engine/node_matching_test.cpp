@@ -41,7 +41,7 @@ protected:
     // The names of the nodes that match, in id order.
     std::vector<std::wstring> Matching(const Query& query, int32_t scope = -1, bool foldersOnly = false) {
         std::vector<std::wstring> names;
-        const bool needSizeDate = HasSizeOrDateTerm(query);
+        const bool needSizeDate = query.HasSizeOrDateTerms();
         for (int32_t id = 0; id < engine_.NodeCount(); ++id) {
             if (engine_.NodeMatches(id, query, scope, foldersOnly, needSizeDate)) {
                 names.emplace_back(engine_.GetNodeName(id));
@@ -101,18 +101,18 @@ TEST_F(NodeMatchingTest, ExtensionSizeDateAndKindTerms) {
         {"negated extensions",
          [](QueryTerm& t) {
              t.extensions = {L"txt", std::wstring()};
-             t.negate_extensions = true;
+             t.exclude_extensions = true;
          },
          {L".profile", L"readme.md"}},
-        {"size greater", [](QueryTerm& t) { t.size_op = SizeOperator::Greater; t.size_value = 50; },
+        {"size greater", [](QueryTerm& t) { t.size_op = SizeOp::Greater; t.size_value = 50; },
          {L"a.txt", L"b.TXT", L"other.txt"}},
-        {"size range", [](QueryTerm& t) { t.size_op = SizeOperator::Range; t.size_value = 20; t.size_upper = 50; },
+        {"size range", [](QueryTerm& t) { t.size_op = SizeOp::Range; t.size_value = 20; t.size_max = 50; },
          {L"noext", L"dot.", L"readme.md"}},
         {"negated size",
          [](QueryTerm& t) {
-             t.size_op = SizeOperator::GreaterOrEqual;
+             t.size_op = SizeOp::AtLeast;
              t.size_value = 1;
-             t.negate_size = true;
+             t.exclude_size = true;
          },
          {L"work", L"docs", L"mydocs2"}},
         {"date from", [&](QueryTerm& t) { t.has_date = true; t.date_from = t3000; },
@@ -123,7 +123,7 @@ TEST_F(NodeMatchingTest, ExtensionSizeDateAndKindTerms) {
          [&](QueryTerm& t) {
              t.has_date = true;
              t.date_from = 1;
-             t.negate_date = true;
+             t.exclude_date = true;
          },
          {L"work", L"docs", L"b.TXT", L"mydocs2"}},
         {"folders only", [](QueryTerm& t) { t.folders_only = true; }, {L"work", L"docs", L"mydocs2"}},

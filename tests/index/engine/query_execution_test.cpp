@@ -297,7 +297,7 @@ TEST(QueryScan, FromAQuarterMillionNodesOneRangeRunsInParallel) {
         // A size term keeps the query off the posting tables and asks for the details.
         const ParsedQuery query = ParseQuery(L"match");
         ParsedQuery sized = query;
-        sized.groups[0][0].size_op = SizeOperator::Greater;
+        sized.groups[0][0].size_op = SizeOp::Greater;
         sized.groups[0][0].size_value = 100;
         MatchSet expected;
         expected.Reset(engine.NodeCount());
@@ -384,7 +384,7 @@ TEST(QueryBuckets, SinglePlainTermsUseThePostings) {
     EXPECT_EQ(out.ToVector(), (std::vector<int32_t>{added, 3, 4}));
     // A term with a size filter takes the range path and finds the unlisted node again.
     ParsedQuery sized = ParseQuery(L"al");
-    sized.groups[0][0].size_op = SizeOperator::LessOrEqual;
+    sized.groups[0][0].size_op = SizeOp::AtMost;
     engine.CollectMatches(sized, -1, false, true, out, nullptr, 0);
     EXPECT_EQ(out.ToVector(), (std::vector<int32_t>{1, 3, 4, added}));
     EXPECT_EQ(out.count, 4u);

@@ -109,7 +109,7 @@ TEST(ResultRanking, LongerTermsScoreByMatchKind) {
     ParsedQuery filters;
     filters.groups.emplace_back();
     filters.groups[0].emplace_back();
-    filters.groups[0][0].size_op = SizeOperator::GreaterOrEqual;
+    filters.groups[0][0].size_op = SizeOp::AtLeast;
     MatchSet matches;
     engine.CollectMatches(filters, -1, false, true, matches, nullptr, 0);
     std::vector<Engine::RankedMatch> ranked = engine.RankMatches(matches, filters, 10, nullptr, 0);

@@ -1,3 +1,4 @@
+#include "index/query/name_match.h"
 #include "index/query/query.h"
 
 #include <gtest/gtest.h>
@@ -151,7 +152,7 @@ TEST(FoldCaseTest, FoldIntoAgreesWithTheTableForEveryUnit) {
     }
 }
 
-TEST(TermMatchesNameTest, EachComparison) {
+TEST(MatchNameTextTest, EachComparison) {
     auto term = [](const wchar_t* text, bool quoted) {
         QueryTerm t;
         t.SetName(text, quoted);
@@ -184,9 +185,9 @@ TEST(TermMatchesNameTest, EachComparison) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(TermMatchesName(c.name_text.data(), c.name_text.size(), c.term), c.matches);
+        EXPECT_EQ(MatchNameText(c.name_text, c.term), c.matches);
     }
-    EXPECT_FALSE(FuzzyNameMatch(L"Beijing", L"bj").matched);
+    EXPECT_FALSE(FuzzyNameMatch(L"Beijing", L"bj").kind != 0);
 }
 
 
@@ -225,13 +226,13 @@ TEST(QueryShapeTest, IsSingleSimpleTermAndHasSizeOrDateTerm) {
         {"folders only", L"report", [](QueryTerm& t) { t.folders_only = true; }, false, false},
         {"files only", L"report", [](QueryTerm& t) { t.files_only = true; }, false, false},
         {"extensions", L"report", [](QueryTerm& t) { t.extensions = {L"pdf"}; }, false, false},
-        {"size", L"report", [](QueryTerm& t) { t.size_op = SizeOperator::Greater; }, false, true},
+        {"size", L"report", [](QueryTerm& t) { t.size_op = SizeOp::Greater; }, false, true},
         {"date", L"report", [](QueryTerm& t) { t.has_date = true; }, false, true},
-        {"negated extensions only flag the list", L"report", [](QueryTerm& t) { t.negate_extensions = true; }, true,
+        {"negated extensions only flag the list", L"report", [](QueryTerm& t) { t.exclude_extensions = true; }, true,
          false},
         {"size in the second group", L"a | b",
          [](QueryTerm& t) {
-             if (t.text == L"b") t.size_op = SizeOperator::Range;
+             if (t.text == L"b") t.size_op = SizeOp::Range;
          },
          false, true},
     };
@@ -241,8 +242,8 @@ TEST(QueryShapeTest, IsSingleSimpleTermAndHasSizeOrDateTerm) {
         for (auto& group : query.groups) {
             for (QueryTerm& term : group) c.change(term);
         }
-        EXPECT_EQ(IsSingleSimpleTerm(query), c.single);
-        EXPECT_EQ(HasSizeOrDateTerm(query), c.sizeOrDate);
+        EXPECT_EQ(query.IsSimpleNameQuery(), c.single);
+        EXPECT_EQ(query.HasSizeOrDateTerms(), c.sizeOrDate);
     }
 }
 

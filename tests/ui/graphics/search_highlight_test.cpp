@@ -5,6 +5,7 @@
 #include "ui/graphics/text_hit_test.h"
 #include "ui/graphics/theme.h"
 #include "ui/view_model/highlight_terms.h"
+#include "index/query/name_match.h"
 
 #include <dwrite_1.h>
 #include <wrl/client.h>
@@ -136,10 +137,10 @@ Ranges ReferenceFind(const std::wstring& name, const std::vector<index::QueryTer
         }
     };
     for (const index::QueryTerm& term : terms) {
-        if (!index::TermMatchesName(name.data(), name.size(), term)) continue;
+        if (!index::MatchNameText(name, term)) continue;
         if (term.name_match == index::NameMatch::Contains && term.pinyin && folded.find(term.text) == std::wstring::npos) {
             const index::FuzzyMatch fuzzy = index::FuzzyNameMatch(name, term.text);
-            if (fuzzy.matched && fuzzy.start + fuzzy.length <= name.size()) {
+            if (fuzzy.kind != 0 && fuzzy.start + fuzzy.length <= name.size()) {
                 for (size_t i = fuzzy.start; i < fuzzy.start + fuzzy.length; ++i) marks[i] = true;
             }
         }

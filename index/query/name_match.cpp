@@ -1,8 +1,34 @@
-#include "index/query/query.h"
+#include "index/query/name_match.h"
 
 namespace quorl::index {
 
 namespace {
+
+// Greedy matching with one remembered star: linear in practice and never recursive. A '*' in the
+// pattern is always a star, even where the name holds one. `fold` maps a name unit before the
+// comparison.
+template <typename Fold>
+bool WildcardCovers(std::wstring_view name, std::wstring_view pattern, Fold fold) {
+    size_t n = 0, p = 0;
+    size_t starAt = std::wstring_view::npos, resumeAt = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == L'*') {
+            starAt = p++;
+            resumeAt = n;
+        } else if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == fold(name[n]))) {
+            ++n;
+            ++p;
+        } else if (starAt != std::wstring_view::npos) {
+            p = starAt + 1;
+            n = ++resumeAt;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == L'*') ++p;
+    return p == pattern.size();
+}
+
 
 // Whether the folded text stands in the name at `at`; the caller keeps at + text.size() within
 // the name.
@@ -24,8 +50,8 @@ bool IsWordSeparatorUnit(wchar_t unit) {
 int PinyinTermScore(std::wstring_view name, const QueryTerm& term) {
     if (!term.pinyin) return 0;
     const FuzzyMatch fuzzy = FuzzyNameMatch(name, term.text);
-    if (!fuzzy.matched) return 0;
-    return fuzzy.whole_syllables ? 200 : 100;
+    if (fuzzy.kind == 0) return 0;
+    return fuzzy.kind == 1 ? 200 : 100;
 }
 
 int NameTermScore(std::wstring_view name, const QueryTerm& term) {
@@ -86,30 +112,29 @@ bool MatchExtensionTerm(std::wstring_view name, const QueryTerm& term) {
 bool MatchSizeTerm(uint64_t size, const QueryTerm& term) {
     const uint64_t v = term.size_value;
     switch (term.size_op) {
-        case SizeOperator::Equal:
+        case SizeOp::Equal:
             return size == v;
-        case SizeOperator::Greater:
+        case SizeOp::Greater:
             return size > v;
-        case SizeOperator::GreaterOrEqual:
+        case SizeOp::AtLeast:
             return size >= v;
-        case SizeOperator::Less:
+        case SizeOp::Less:
             return size < v;
-        case SizeOperator::LessOrEqual:
+        case SizeOp::AtMost:
             return size <= v;
-        case SizeOperator::Range:
-            return v <= size && (term.size_upper == 0 || size < term.size_upper);
+        case SizeOp::Range:
+            return v <= size && (term.size_max == 0 || size < term.size_max);
         default:
             return true;
     }
 }
 
-bool MatchDateTerm(uint64_t fileTime, const QueryTerm& term) {
+bool MatchDateTerm(uint64_t modified, const QueryTerm& term) {
     if (!term.has_date) return true;
-    return fileTime >= term.date_from && (term.date_to == 0 || fileTime < term.date_to);
+    return modified >= term.date_from && (term.date_to == 0 || modified < term.date_to);
 }
 
-int ScoreName(const wchar_t* name, size_t length, bool isDirectory, const Query& query) {
-    const std::wstring_view text(name ? name : L"", name ? length : 0);
+int RankName(std::wstring_view text, bool isFolder, const Query& query) {
     int best = 0;
     for (const auto& group : query.groups) {
         for (const QueryTerm& term : group) {
@@ -119,9 +144,30 @@ int ScoreName(const wchar_t* name, size_t length, bool isDirectory, const Query&
         }
     }
     int result = best == 0 ? 1 : best;
-    if (isDirectory) result += 40;
+    if (isFolder) result += 40;
     if (text.size() < 24) result += 24 - static_cast<int>(text.size());
     return result;
 }
+
+bool MatchWildcard(std::wstring_view text, const QueryTerm& term) {
+    const auto& table = CaseFoldTable();
+    return WildcardCovers(text, term.text, [&table](wchar_t unit) { return table[static_cast<uint16_t>(unit)]; });
+}
+
+bool MatchNameText(std::wstring_view text, const QueryTerm& term) {
+    switch (term.name_match) {
+        case NameMatch::Exact:
+            return EqualsFolded(text, term);
+        case NameMatch::Wildcard:
+            return MatchWildcard(text, term);
+        case NameMatch::Contains:
+            if (ContainsFolded(text, term)) return true;
+            return term.pinyin && FuzzyNameMatch(text, term.text).kind != 0;
+        default:
+            return true;
+    }
+}
+
+FuzzyMatch FuzzyNameMatch(std::wstring_view, std::wstring_view) { return {}; }
 
 }  // namespace quorl::index

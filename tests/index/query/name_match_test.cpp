@@ -1,4 +1,4 @@
-#include "index/query/query.h"
+#include "index/query/name_match.h"
 
 #include <gtest/gtest.h>
 
@@ -84,8 +84,6 @@ TEST(TermTestsTest, MatchWildcard) {
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MatchWildcard(c.itemName, TextTerm(c.text, NameMatch::Wildcard)), c.holds);
-        // The test on a folded name must agree.
-        EXPECT_EQ(WildcardMatch(FoldCase(c.itemName), c.text), c.holds);
     }
 }
 
@@ -125,10 +123,10 @@ TEST(TermTestsTest, MatchExtensionTerm) {
 }
 
 TEST(TermTestsTest, MatchSizeTerm) {
-    using S = SizeOperator;
+    using S = SizeOp;
     struct Case {
         const char* name;
-        SizeOperator op;
+        SizeOp op;
         uint64_t value;
         uint64_t upper;
         uint64_t size;
@@ -141,28 +139,28 @@ TEST(TermTestsTest, MatchSizeTerm) {
         {"equal, one more", S::Equal, 5, 0, 6, false},
         {"greater", S::Greater, 5, 0, 6, true},
         {"greater, equal", S::Greater, 5, 0, 5, false},
-        {"greater or equal, equal", S::GreaterOrEqual, 5, 0, 5, true},
-        {"greater or equal, one less", S::GreaterOrEqual, 5, 0, 4, false},
+        {"greater or equal, equal", S::AtLeast, 5, 0, 5, true},
+        {"greater or equal, one less", S::AtLeast, 5, 0, 4, false},
         {"less", S::Less, 5, 0, 4, true},
         {"less, equal", S::Less, 5, 0, 5, false},
-        {"less or equal, equal", S::LessOrEqual, 5, 0, 5, true},
-        {"less or equal, one more", S::LessOrEqual, 5, 0, 6, false},
+        {"less or equal, equal", S::AtMost, 5, 0, 5, true},
+        {"less or equal, one more", S::AtMost, 5, 0, 6, false},
         {"range, at the value", S::Range, 10, 20, 10, true},
         {"range, below the value", S::Range, 10, 20, 9, false},
         {"range, just below the bound", S::Range, 10, 20, 19, true},
         {"range, at the bound", S::Range, 10, 20, 20, false},
         {"range without a bound", S::Range, 10, 0, UINT64_MAX, true},
         {"range without a bound, below", S::Range, 10, 0, 9, false},
-        {"largest size", S::GreaterOrEqual, UINT64_MAX, 0, UINT64_MAX, true},
-        {"unknown operator", static_cast<SizeOperator>(7), 5, 0, 0, true},
+        {"largest size", S::AtLeast, UINT64_MAX, 0, UINT64_MAX, true},
+        {"unknown operator", static_cast<SizeOp>(7), 5, 0, 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QueryTerm term;
         term.size_op = c.op;
         term.size_value = c.value;
-        term.size_upper = c.upper;
-        term.negate_size = true;  // the caller's to apply
+        term.size_max = c.upper;
+        term.exclude_size = true;  // the caller's to apply
         EXPECT_EQ(MatchSizeTerm(c.size, term), c.holds);
     }
 }
@@ -192,12 +190,12 @@ TEST(TermTestsTest, MatchDateTerm) {
         term.has_date = c.hasDate;
         term.date_from = c.from;
         term.date_to = c.to;
-        term.negate_date = true;  // the caller's to apply
+        term.exclude_date = true;  // the caller's to apply
         EXPECT_EQ(MatchDateTerm(c.time, term), c.holds);
     }
 }
 
-TEST(ScoreNameTest, Ladder) {
+TEST(RankNameTest, Ladder) {
     const Query report = ParseQuery(L"report");
     Query negatedOnly = ParseQuery(L"!report");
     Query noName;
@@ -245,9 +243,9 @@ TEST(ScoreNameTest, Ladder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Query& query = c.query ? *c.query : empty;
-        EXPECT_EQ(ScoreName(c.itemName.data(), c.itemName.size(), c.directory, query), c.score);
+        EXPECT_EQ(RankName(c.itemName, c.directory, query), c.score);
     }
-    EXPECT_EQ(ScoreName(nullptr, 5, false, report), 25);
+    EXPECT_EQ(RankName({}, false, report), 25);
 }
 
 }  // namespace
