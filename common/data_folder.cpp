@@ -20,35 +20,11 @@ std::wstring& OverrideFolder() {
     return folder;
 }
 
-std::wstring& MachineOverrideFolder() {
-    static std::wstring folder;
-    return folder;
-}
-
 }  // namespace
 
 void SetUserDataDirectoryForTesting(std::wstring folder) {
     std::lock_guard<std::mutex> hold(OverrideMutex());
     OverrideFolder() = std::move(folder);
-}
-
-void SetMachineDataDirectoryForTesting(std::wstring folder) {
-    std::lock_guard<std::mutex> hold(OverrideMutex());
-    MachineOverrideFolder() = std::move(folder);
-}
-
-std::wstring GetMachineDataDirectory() {
-    {
-        std::lock_guard<std::mutex> hold(OverrideMutex());
-        if (!MachineOverrideFolder().empty()) return MachineOverrideFolder();
-    }
-    wchar_t base[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, base)) || base[0] == L'\0') {
-        return {};
-    }
-    std::wstring path = base;
-    while (!path.empty() && (path.back() == L'\\' || path.back() == L'/')) path.pop_back();
-    return path + L"\\Quorl";
 }
 
 std::wstring GetUserDataDirectory() {

@@ -9,18 +9,10 @@ namespace quorl::app {
 // neither read nor write.
 std::wstring GetUserDataDirectory();
 
-// The machine data folder "%ProgramData%\Quorl" (the shell folder CSIDL_COMMON_APPDATA), without a
-// trailing backslash; empty when the shell folder cannot be determined. Never created here: the
-// index host makes what it keeps there with the access it needs.
-std::wstring GetMachineDataDirectory();
-
 // Points GetUserDataDirectory at `folder` for the rest of the process, or back at the user's
 // folder when it is empty. Test programs work in a folder of their own with it, so that they
 // neither read nor change the user's files and can run side by side.
 void SetUserDataDirectoryForTesting(std::wstring folder);
 
-// Points GetMachineDataDirectory at `folder` for the rest of the process, or back at the machine's
-// folder when it is empty, so that tests of the files kept there leave the machine's own alone.
-void SetMachineDataDirectoryForTesting(std::wstring folder);
 
 }  // namespace quorl::app

@@ -260,6 +260,24 @@ int32_t JsonGetInt(std::wstring_view text, std::wstring_view key, int32_t defaul
     return static_cast<int32_t>(value);
 }
 
+uint64_t JsonGetUint64(std::wstring_view text, std::wstring_view key, uint64_t default_value) {
+    const int64_t found = JsonFindMemberIn(text, key);
+    if (found < 0) return default_value;
+    size_t position = static_cast<size_t>(found);
+    const bool negative = position < text.size() && text[position] == L'-';
+    if (negative) ++position;
+    if (position >= text.size() || !IsDigit(text[position])) return default_value;
+    if (negative) return 0;
+    constexpr uint64_t kLargest = ~uint64_t{0};
+    uint64_t value = 0;
+    for (; position < text.size() && IsDigit(text[position]); ++position) {
+        const auto digit = static_cast<uint64_t>(text[position] - L'0');
+        if (value > (kLargest - digit) / 10u) return kLargest;
+        value = value * 10u + digit;
+    }
+    return value;
+}
+
 std::wstring JsonGetString(std::wstring_view text, std::wstring_view key, std::wstring_view default_value) {
     const int64_t found = JsonFindMemberIn(text, key);
     if (!StartsWithAt(text, found, L"\"")) return std::wstring(default_value);

@@ -83,6 +83,11 @@ bool JsonGetBool(std::wstring_view text, std::wstring_view key, bool default_val
 // digit (a string holding digits gives the default).
 int32_t JsonGetInt(std::wstring_view text, std::wstring_view key, int32_t default_value);
 
+// The leading decimal integer of the value as an unsigned 64-bit number, saturating at its
+// largest value; a negative value gives 0. The default when the member is missing or its value
+// does not start with a digit or "-" and a digit.
+uint64_t JsonGetUint64(std::wstring_view text, std::wstring_view key, uint64_t default_value);
+
 // The decoded string value, or the default when the member is missing, is not a string or does
 // not decode. Unpaired surrogates are returned as they are.
 std::wstring JsonGetString(std::wstring_view text, std::wstring_view key, std::wstring_view default_value = {});

@@ -4,10 +4,10 @@
 #include <objbase.h>
 #include <shellapi.h>
 
-#include "app/index_clients/index_config_path.h"
 #include "common/command_line.h"
 #include "common/path_text.h"
 #include "common/unique_handle.h"
+#include "index/host/program_data.h"
 
 #include <vector>
 

@@ -6,10 +6,10 @@
 #include <mutex>
 #include <utility>
 
-#include "common/data_folder.h"
 #include "index/host/admin_folder.h"
 #include "index/host/index_config.h"
 #include "index/host/index_directories.h"
+#include "index/host/program_data.h"
 
 namespace quorl::index {
 
@@ -27,11 +27,10 @@ std::wstring& DirectoryOverride() {
     return directory;
 }
 
-// The default folder under ProgramData, whose own parent "Quorl" is made when missing.
+// The default folder inside the machine data folder, which ProgramDataDirectory makes and secures.
 std::wstring MachineDefaultIndexDirectory() {
-    const std::wstring data = app::GetMachineDataDirectory();
+    const std::wstring data = ProgramDataDirectory();
     if (data.empty()) return {};
-    if (!CreateDirectoryW(data.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return {};
     return EnsureAdminOnlyFolder(data + L"\\Index");
 }
 
@@ -58,7 +57,7 @@ std::wstring EnsureIndexDirectory() {
         // renames files in it, and the change feeds there hold every user's paths.
         std::wstring directory = config.index_path;
         while (directory.size() > 3 && (directory.back() == L'\\' || directory.back() == L'/')) directory.pop_back();
-        const std::wstring data = app::GetMachineDataDirectory();
+        const std::wstring data = ProgramDataDirectory();
         const std::wstring default_directory = data.empty() ? std::wstring() : data + L"\\Index";
         if (CompareStringOrdinal(directory.c_str(), static_cast<int>(directory.size()), default_directory.c_str(),
                                  static_cast<int>(default_directory.size()), TRUE) != CSTR_EQUAL) {

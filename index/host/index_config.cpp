@@ -6,11 +6,11 @@
 #include <string_view>
 #include <utility>
 
-#include "common/data_folder.h"
 #include "common/json.h"
 #include "common/text_file.h"
 #include "index/host/index_config_json.h"
 #include "index/host/last_error_text.h"
+#include "index/host/program_data.h"
 
 namespace quorl::index {
 
@@ -22,9 +22,7 @@ constexpr wchar_t kDamagedText[] = L"索引配置为空或损坏";
 constexpr wchar_t kLoadFailedText[] = L"索引配置读取失败，禁止覆盖";
 constexpr wchar_t kSaveFailedText[] = L"保存索引配置失败";
 
-// Where the configuration lives, and where it lived before it moved up beside the other files of
-// the data folder.
-constexpr wchar_t kConfigFileName[] = L"\\index-config.json";
+// Where the configuration lived before it moved up beside the other files of the data folder.
 constexpr wchar_t kOlderFolderName[] = L"\\Index";
 constexpr wchar_t kOlderFileName[] = L"\\config.json";
 // What a file that does not list the groups its writer knew is taken to have known: every group
@@ -119,7 +117,7 @@ bool ParseIndexConfig(const std::wstring& path, const std::wstring& default_inde
     if (!LooksLikeOneObject(text)) return FailConfigLoad(config, error, kDamagedText, ERROR_INVALID_DATA);
 
     fresh.version = static_cast<uint32_t>(std::max<int32_t>(1, JsonGetInt(text, L"version", 1)));
-    fresh.generation = static_cast<uint64_t>(std::max<int32_t>(1, JsonGetInt(text, L"generation", 1)));
+    fresh.generation = std::max<uint64_t>(1, JsonGetUint64(text, L"generation", 1));
     fresh.include_fixed_ntfs = JsonGetBool(text, L"include_fixed_ntfs", true);
     fresh.include_removable_ntfs = JsonGetBool(text, L"include_removable_ntfs", true);
     std::wstring index_path = JsonGetString(text, L"index_path", default_index_folder);
@@ -138,9 +136,11 @@ bool ParseIndexConfig(const std::wstring& path, const std::wstring& default_inde
 }
 
 bool LoadIndexConfig(IndexConfig& config, std::wstring* error) {
-    const std::wstring folder = app::GetMachineDataDirectory();
-    if (folder.empty()) return FailConfigLoad(config, error, kNoDataFolderText, ERROR_PATH_NOT_FOUND);
-    std::wstring path = folder + kConfigFileName;
+    const std::wstring folder = ProgramDataDirectory();
+    std::wstring path = IndexConfigPath();
+    if (folder.empty() || path.empty()) {
+        return FailConfigLoad(config, error, kNoDataFolderText, ERROR_PATH_NOT_FOUND);
+    }
     if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_FILE_NOT_FOUND) {
         path = folder + kOlderFolderName + kOlderFileName;
     }
@@ -154,15 +154,14 @@ bool SaveIndexConfig(const IndexConfig& config, std::wstring* error) {
         SetLastError(ERROR_INVALID_DATA);
         return false;
     }
-    const std::wstring folder = app::GetMachineDataDirectory();
-    if (folder.empty()) {
+    const std::wstring folder = ProgramDataDirectory();
+    const std::wstring path = IndexConfigPath();
+    if (folder.empty() || path.empty()) {
         if (error != nullptr) *error = kNoDataFolderText;
         SetLastError(ERROR_PATH_NOT_FOUND);
         return false;
     }
-    // The first save on a machine may come before anything else made the data folder.
-    CreateDirectoryW(folder.c_str(), nullptr);
-    if (!WriteFileAtomically(folder + kConfigFileName, WriteIndexConfigJson(config))) {
+    if (!WriteFileAtomically(path, WriteIndexConfigJson(config))) {
         if (error != nullptr) *error = FormatLastErrorText(kSaveFailedText);
         return false;
     }

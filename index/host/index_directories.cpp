@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "common/data_folder.h"
+#include "index/host/program_data.h"
 
 namespace quorl::index {
 
@@ -19,8 +20,8 @@ bool MakeFolder(const std::wstring& path) {
 }  // namespace
 
 std::wstring DefaultIndexDirectory() {
-    const std::wstring data = app::GetMachineDataDirectory();
-    if (data.empty() || !MakeFolder(data)) return {};
+    const std::wstring data = ProgramDataDirectory();
+    if (data.empty()) return {};
     const std::wstring index = data + L"\\Index";
     if (!MakeFolder(index)) return {};
     return index;

@@ -8,6 +8,7 @@
 
 #include "common/unique_handle.h"
 #include "index/host/index_config.h"
+#include "index/host/program_data.h"
 
 namespace quorl::index {
 
@@ -29,12 +30,6 @@ constexpr std::wstring_view kOldInstallFolders[] = {L"\\Windows.old", L"\\$WINDO
 bool IsGroupActive(const IndexConfig& config, std::wstring_view group) {
     return std::find(config.system_exclusion_groups.begin(), config.system_exclusion_groups.end(), group) !=
            config.system_exclusion_groups.end();
-}
-
-std::wstring CommonAppDataFolder() {
-    wchar_t path[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
-    return path;
 }
 
 // The profile folder stored in one subkey of the profile list, expanded; empty when it is not a
@@ -95,7 +90,7 @@ std::vector<std::wstring> SystemExclusionPaths(const IndexConfig& config) {
     }
     if (IsGroupActive(config, L"programdata")) {
         // A data folder at a drive's root would leave the whole drive out.
-        std::wstring data = CommonAppDataFolder();
+        std::wstring data = KnownFolderPath(CSIDL_COMMON_APPDATA);
         if (data.size() > 3) paths.push_back(std::move(data));
     }
     return paths;

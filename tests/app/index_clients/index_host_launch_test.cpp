@@ -2,7 +2,6 @@
 
 #include <windows.h>
 #include <shellapi.h>
-#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -10,8 +9,6 @@
 #include "common/path_text.h"
 #include "common/unique_handle.h"
 #include "core/diagnostics_export.h"
-#include "app/index_clients/index_config_path.h"
-#include "common/data_folder.h"
 #include "tests/core/diagnostics_fixtures.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/text.h"
@@ -89,15 +86,6 @@ TEST(IndexHostLaunch, ExecutableFromServiceCommand) {
     for (const Case& c : cases) {
         EXPECT_EQ(quorl::index::ExecutableFromServiceCommand(c.command), c.executable) << Narrow(c.command);
     }
-}
-
-TEST(IndexConfigPath, LiesInTheMachineDataFolder) {
-    wchar_t common[MAX_PATH] = {};
-    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, common)));
-    std::wstring expected = common;
-    if (expected.back() == L'\\') expected.pop_back();
-    EXPECT_EQ(quorl::app::GetMachineDataDirectory(), expected + L"\\Quorl");
-    EXPECT_EQ(quorl::index::IndexConfigPath(), expected + L"\\Quorl\\index-config.json");
 }
 
 TEST(IndexHostLaunch, NoIndexHostMeansNoStart) {

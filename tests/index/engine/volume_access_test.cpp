@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/data_folder.h"
+#include "index/host/program_data.h"
 #include "index/engine/engine.h"
 #include "index/host/index_config.h"
 #include "tests/index/engine/fake_volume_access.h"
@@ -128,7 +128,7 @@ TEST(WindowsVolumeAccess, LoadsTheSavedConfigurationThroughTheHostsLoader) {
 
 TEST(WindowsVolumeAccess, SavesTheConfigurationThroughTheHostsSaver) {
     quorl::test::TempDir dir;
-    app::SetMachineDataDirectoryForTesting(dir.Path());
+    index::SetProgramDataDirectoryForTesting(dir.Path());
     IndexConfig config;
     config.index_path = L"D:\\Index";
     config.generation = 12;
@@ -146,7 +146,7 @@ TEST(WindowsVolumeAccess, SavesTheConfigurationThroughTheHostsSaver) {
     IndexConfig again;
     EXPECT_TRUE(LoadIndexConfig(again));
     EXPECT_EQ(again.generation, 12u) << "the refused record was not written";
-    app::SetMachineDataDirectoryForTesting({});
+    index::SetProgramDataDirectoryForTesting({});
 }
 
 }  // namespace

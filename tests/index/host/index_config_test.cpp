@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/data_folder.h"
+#include "index/host/program_data.h"
 #include "common/json.h"
 #include "common/text_file.h"
 #include "common/unique_handle.h"
@@ -99,6 +99,55 @@ TEST_F(ParseIndexConfigTest, GroupsTheWriterDidNotKnowComeUpInTheirDefaultState)
     }
 }
 
+TEST_F(ParseIndexConfigTest, CountersReadAtLeastOneAndTheGenerationInSixtyFourBits) {
+    const struct {
+        const char* text;
+        uint32_t version;
+        uint64_t generation;
+    } cases[] = {
+        {R"({"version":0,"generation":-5})", 1, 1},
+        {R"({"version":2,"generation":9})", 2, 9},
+        // A generation past 2^31 must keep growing: read as 32 bits it would load lower and the
+        // next edit would write a smaller number than the file held.
+        {R"({"generation":2147483648})", 1, 2147483648ull},
+        {R"({"generation":4294967297})", 1, 4294967297ull},
+        {R"({"generation":18446744073709551615})", 1, 18446744073709551615ull},
+        {R"({"generation":99999999999999999999999})", 1, 18446744073709551615ull},
+        {R"({"generation":"12"})", 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        IndexConfig config;
+        ASSERT_TRUE(Parse(c.text, config));
+        EXPECT_EQ(config.version, c.version);
+        EXPECT_EQ(config.generation, c.generation);
+    }
+}
+
+TEST_F(ParseIndexConfigTest, ExcludedPathsAndGroupsAreCleaned) {
+    IndexConfig paths;
+    ASSERT_TRUE(Parse(R"({"excluded_paths":["D:/Work/","d:\\work","","E:\\\\"]})", paths));
+    ASSERT_EQ(paths.excluded_paths.size(), 2u);
+    EXPECT_TRUE(paths.excluded_paths[0] == L"D:\\Work" || paths.excluded_paths[0] == L"d:\\work");
+    EXPECT_EQ(paths.excluded_paths[1], L"E:\\") << "one backslash removed, then the three-unit floor";
+
+    const struct {
+        const char* text;
+        std::vector<std::wstring> groups;
+    } cases[] = {
+        {R"({"system_exclusion_groups":["Windows","temp","temp","bogus"]})", {L"temp", L"node_modules"}},
+        {R"({"system_exclusion_groups":["Windows","temp","temp","bogus"],)"
+         R"("system_exclusion_known":["windows","temp","old","programdata","node_modules"]})",
+         {L"temp"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        IndexConfig config;
+        ASSERT_TRUE(Parse(c.text, config));
+        EXPECT_EQ(config.system_exclusion_groups, c.groups);
+    }
+}
+
 TEST_F(ParseIndexConfigTest, ADamagedFileFailsAndKeepsTheRecord) {
     const char* const damaged[] = {"", "   ", "[]", "{\"version\":1", "{} {}", "{\"a\":1} x", "\xEF\xBB\xBF\xFF{}"};
     for (const char* text : damaged) {
@@ -119,8 +168,8 @@ TEST_F(ParseIndexConfigTest, ADamagedFileFailsAndKeepsTheRecord) {
 // machine's.
 class IndexConfigFileTest : public testing::Test {
 protected:
-    IndexConfigFileTest() { app::SetMachineDataDirectoryForTesting(data_); }
-    ~IndexConfigFileTest() override { app::SetMachineDataDirectoryForTesting({}); }
+    IndexConfigFileTest() { SetProgramDataDirectoryForTesting(data_); }
+    ~IndexConfigFileTest() override { SetProgramDataDirectoryForTesting({}); }
 
     static bool Exists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
     static std::string Bytes(const std::wstring& path) {
@@ -258,7 +307,7 @@ TEST_F(IndexConfigFileTest, TheOlderFileIsReadUntilASaveMovesIt) {
         SCOPED_TRACE(c.what);
         test::TempDir dir;
         const std::wstring data = dir.Child(L"Quorl");
-        app::SetMachineDataDirectoryForTesting(data);
+        SetProgramDataDirectoryForTesting(data);
         const std::wstring current = data + L"\\index-config.json";
         const std::wstring older_folder = data + L"\\Index";
         const std::wstring older = older_folder + L"\\config.json";

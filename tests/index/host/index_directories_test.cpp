@@ -9,6 +9,7 @@
 
 #include "common/data_folder.h"
 #include "index/host/dir_visibility.h"
+#include "index/host/program_data.h"
 
 namespace quorl::index {
 namespace {
@@ -30,7 +31,7 @@ TEST(IndexDirectories, LieInTheShellFoldersAndExistAfterwards) {
     ASSERT_FALSE(program_data.empty());
     ASSERT_FALSE(local.empty());
 
-    EXPECT_EQ(app::GetMachineDataDirectory(), program_data + L"\\Quorl");
+    EXPECT_EQ(ProgramDataDirectory(), program_data + L"\\Quorl");
     const std::wstring index = DefaultIndexDirectory();
     EXPECT_EQ(index, program_data + L"\\Quorl\\Index");
     EXPECT_TRUE(IsFolder(index));
