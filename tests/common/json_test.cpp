@@ -434,6 +434,32 @@ TEST(JsonGetInt, ReadsTheLeadingDecimalDigits) {
     }
 }
 
+TEST(JsonGetUint64, ReadsSixtyFourBitsAndSaturates) {
+    struct Case {
+        const char* name;
+        std::wstring text;
+        uint64_t expected;
+    };
+    constexpr uint64_t kDefault = 7;
+    constexpr uint64_t kLargest = std::numeric_limits<uint64_t>::max();
+    const Case cases[] = {
+        {"small", LR"({"a":42})", 42},
+        {"past 2^31", LR"({"a":2147483648})", 2147483648ull},
+        {"past 2^32", LR"({"a":4294967297})", 4294967297ull},
+        {"largest", LR"({"a":18446744073709551615})", kLargest},
+        {"one past the largest saturates", LR"({"a":18446744073709551616})", kLargest},
+        {"many digits saturate", LR"({"a":999999999999999999999999999})", kLargest},
+        {"negative gives zero", LR"({"a":-5})", 0},
+        {"fraction is cut", LR"({"a":12.7})", 12},
+        {"lone minus", LR"({"a":-})", kDefault},
+        {"string holding digits", LR"({"a":"5"})", kDefault},
+        {"missing", LR"({"b":5})", kDefault},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(quorl::JsonGetUint64(c.text, L"a", kDefault), c.expected) << c.name;
+    }
+}
+
 TEST(JsonGetString, DecodesStringValues) {
     struct Case {
         const char* name;
