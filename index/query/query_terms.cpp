@@ -34,8 +34,8 @@ void SetFileTerm(QueryTerm& term, std::wstring_view value, bool negated) {
 }
 
 // A kind word's extensions, or the folder selection of the Folder kind; a negated Folder kind
-// selects the files, as a negated bare "folder" does. A word that names no kind and holds no
-// usable extension is read as an extension list all the same.
+// selects the files, as a negated bare "folder" does. A custom list without one usable extension
+// leaves the term without an extension condition.
 void SetKindTerm(QueryTerm& term, std::wstring_view value, bool negated) {
     bool isFolder = false;
     std::vector<std::wstring> extensions;
