@@ -1,6 +1,6 @@
 #include "index/query/query.h"
 
-#include "common/path_text.h"
+#include "index/query/query_keywords.h"
 
 #include <emmintrin.h>
 
@@ -21,26 +21,6 @@ constexpr wchar_t FoldRule(wchar_t unit) {
 
 // The units one SSE2 register holds.
 constexpr size_t kFoldBlock = sizeof(__m128i) / sizeof(wchar_t);
-
-bool IsBlank(wchar_t unit) { return unit == L' ' || unit == L'\t'; }
-bool IsColon(wchar_t unit) { return unit == L':' || unit == L'\xFF1A'; }
-bool IsAsciiLetter(wchar_t unit) { return (unit >= L'a' && unit <= L'z') || (unit >= L'A' && unit <= L'Z'); }
-
-// An absolute folder: a drive letter and a colon, or two backslashes.
-bool IsAbsolutePathValue(std::wstring_view value) {
-    if (value.size() < 2) return false;
-    if (IsAsciiLetter(value[0]) && value[1] == L':') return true;
-    return value[0] == L'\\' && value[1] == L'\\';
-}
-
-bool MatchPathKeyword(std::wstring_view token, std::wstring* value) {
-    return MatchKeyword(token, L"path", value) || MatchKeyword(token, L"\x8DEF\x5F84", value);
-}
-
-const QueryTerm* SoleTerm(const Query& query) {
-    if (query.groups.size() != 1 || query.groups.front().size() != 1) return nullptr;
-    return &query.groups.front().front();
-}
 
 }  // namespace
 
@@ -97,7 +77,7 @@ std::vector<QueryToken> TokenizeQuery(std::wstring_view text, std::vector<size_t
     size_t at = 0;
     const size_t end = text.size();
     while (true) {
-        while (at < end && IsBlank(text[at])) ++at;
+        while (at < end && IsQueryBlank(text[at])) ++at;
         if (at >= end) break;
         if (text[at] == L'|') {
             if (groupStarts) groupStarts->push_back(tokens.size());
@@ -110,7 +90,7 @@ std::vector<QueryToken> TokenizeQuery(std::wstring_view text, std::vector<size_t
             ++at;
         }
         if (at >= end) break;
-        while (at < end && IsBlank(text[at])) ++at;
+        while (at < end && IsQueryBlank(text[at])) ++at;
         if (at >= end) break;
 
         QueryToken token;
@@ -123,9 +103,9 @@ std::vector<QueryToken> TokenizeQuery(std::wstring_view text, std::vector<size_t
             at = close == std::wstring_view::npos ? end : close + 1;
         } else {
             const size_t start = at;
-            while (at < end && !IsBlank(text[at]) && text[at] != L'|') {
+            while (at < end && !IsQueryBlank(text[at]) && text[at] != L'|') {
                 const wchar_t unit = text[at++];
-                if (!IsColon(unit) || at >= end || text[at] != L'"') continue;
+                if (!IsKeywordColon(unit) || at >= end || text[at] != L'"') continue;
                 // A quoted value right after a keyword's colon belongs to the token, blanks and all.
                 const size_t close = text.find(L'"', at + 1);
                 at = close == std::wstring_view::npos ? end : close + 1;
@@ -145,7 +125,7 @@ bool MatchKeyword(std::wstring_view token, std::wstring_view keyword, std::wstri
     }
     std::wstring_view rest;
     if (token.size() > keyword.size()) {
-        if (!IsColon(token[keyword.size()])) return false;
+        if (!IsKeywordColon(token[keyword.size()])) return false;
         rest = token.substr(keyword.size() + 1);
         if (rest.size() >= 2 && rest.front() == L'"' && rest.back() == L'"') rest = rest.substr(1, rest.size() - 2);
     }
@@ -153,42 +133,25 @@ bool MatchKeyword(std::wstring_view token, std::wstring_view keyword, std::wstri
     return true;
 }
 
-bool ApplyQuerySwitch(const QueryToken& token, Query& query) {
-    if (token.quoted) return false;
-    if (!token.negated && FoldCase(token.text) == L"nopinyin:") {
-        query.pinyin = false;
-        return true;
+bool EqualsFoldedWord(std::wstring_view text, std::wstring_view word) {
+    if (text.size() != word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (FoldUnit(text[i]) != word[i]) return false;
     }
-    std::wstring value;
-    if (MatchPathKeyword(token.text, &value) && !token.negated && query.path_scope.empty() &&
-        IsAbsolutePathValue(value)) {
-        query.path_scope = StripLongPathPrefix(value);
-        return true;
+    return true;
+}
+
+bool MatchAnyKeyword(std::wstring_view token, std::initializer_list<std::wstring_view> keywords,
+                     std::wstring* value) {
+    for (const std::wstring_view keyword : keywords) {
+        if (MatchKeyword(token, keyword, value)) return true;
     }
     return false;
 }
 
-QueryTerm ParseQueryTerm(std::wstring_view text, bool quoted, bool negated) {
-    QueryTerm term;
-    term.negated = negated;
-    if (quoted) {
-        term.SetName(text, true);
-        return term;
-    }
-    std::wstring value;
-    if (MatchPathKeyword(text, &value)) {
-        term.SetName(value, false);
-        term.on_path = true;
-        return term;
-    }
-    term.SetName(text, false);
-    if (!term.text.empty() && text.find_first_of(L"\\/") != std::wstring_view::npos) term.on_path = true;
-    return term;
-}
-
 bool HasAdjacentAsciiLetters(std::wstring_view text) {
     for (size_t i = 1; i < text.size(); ++i) {
-        if (IsAsciiLetter(text[i - 1]) && IsAsciiLetter(text[i])) return true;
+        if (IsAsciiLetterUnit(text[i - 1]) && IsAsciiLetterUnit(text[i])) return true;
     }
     return false;
 }
@@ -214,39 +177,12 @@ Query ParseQuery(std::wstring_view text) {
                           HasAdjacentAsciiLetters(term.text);
         }
     }
-    return query;
-}
-
-bool Query::IsSimpleNameQuery() const {
-    const QueryTerm* term = SoleTerm(*this);
-    return term && !term->negated && !term->on_path && !term->folders_only && !term->files_only &&
-           term->extensions.empty() && term->size_op == SizeOp::None && !term->has_date &&
-           (term->name_match == NameMatch::Contains || term->name_match == NameMatch::Exact);
-}
-
-bool Query::HasSizeOrDateTerms() const {
-    for (const auto& group : groups) {
-        for (const QueryTerm& term : group) {
-            if (term.size_op != SizeOp::None || term.has_date) return true;
-        }
+    // One content value with a blank in it was written as a phrase (content:"annual report").
+    if (query.content_terms.size() == 1 && query.content_mode == ContentMode::All &&
+        query.content_terms.front().find(L' ') != std::wstring::npos) {
+        query.content_mode = ContentMode::Phrase;
     }
-    return false;
-}
-
-bool IsQueryNarrowing(std::wstring_view previous, std::wstring_view next) {
-    if (previous.empty()) return false;
-    const Query before = ParseQuery(previous);
-    const Query after = ParseQuery(next);
-    // A pinyin match may accept a longer text's names that the shorter text's did not, so only the
-    // plain substring test narrows.
-    const auto plainContains = [](const Query& query) {
-        return query.IsSimpleNameQuery() && SoleTerm(query)->name_match == NameMatch::Contains &&
-               !SoleTerm(query)->pinyin && query.content_terms.empty() && query.excluded_content_terms.empty();
-    };
-    if (!plainContains(before) || !plainContains(after) || before.path_scope != after.path_scope) return false;
-    const std::wstring& was = SoleTerm(before)->text;
-    const std::wstring& now = SoleTerm(after)->text;
-    return !was.empty() && now.size() >= was.size() && std::wstring_view(now).substr(0, was.size()) == was;
+    return query;
 }
 
 }  // namespace quorl::index

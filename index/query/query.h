@@ -61,14 +61,14 @@ struct QueryToken {
 
 // One condition of an AND-group; a default term matches every item.
 struct QueryTerm {
-    std::wstring text;  // folded name text; empty without a name condition
+    std::wstring text{};  // folded name text; empty without a name condition
     NameMatch name_match = NameMatch::None;
     bool on_path = false;  // the text applies to the components of the full path
     bool negated = false;
     bool pinyin = false;  // a failed Contains match may still match through the fuzzy name match
     // The item's extension (after the name's last '.') must be one of these, folded and without
     // the dot; an empty entry stands for no extension, an empty list for any.
-    std::vector<std::wstring> extensions;
+    std::vector<std::wstring> extensions{};
     bool exclude_extensions = false;
     bool folders_only = false;
     bool files_only = false;
@@ -84,6 +84,8 @@ struct QueryTerm {
 
     // Folds the value into `text` and picks the comparison; an empty value leaves the term as it is.
     void SetName(std::wstring_view value, bool quoted);
+    // Appends the extensions of a list text, as ParseExtensionList reads them.
+    void SetExtensions(std::wstring_view list);
 };
 
 // An OR-list of AND-groups; no groups means every item matches.
@@ -161,7 +163,8 @@ std::wstring DefaultContentExtensionFilter();
 void ParseDateTerm(QueryTerm& term, std::wstring_view value);
 // A date as "yyyy", "yyyy-mm" or "yyyy-mm-dd"; precision 1 year, 2 month, 3 day.
 bool ParseDateText(std::wstring_view text, int& year, int& month, int& day, int& precision);
-// The FILETIME (UTC) of local midnight starting the date; 0 when the date is invalid.
+// The FILETIME (UTC) of local midnight starting the date; 0 when the calendar lacks the date or
+// the time zone cannot convert it.
 uint64_t LocalMidnightUtc(int year, int month, int day);
 
 // The size condition of a "size:" value: a size word, a comparison and a number with a unit.
