@@ -69,6 +69,19 @@ int NameTermScore(std::wstring_view name, const QueryTerm& term) {
     return PinyinTermScore(name, term);
 }
 
+// The drive, every folder and the name are the components of a path, cut at both separators; a
+// component never holds one, so a text with a separator in it matches none of them.
+bool AnyPathComponentMatches(std::wstring_view path, const QueryTerm& term) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t stop = path.find_first_of(L"\\/", start);
+        if (stop == std::wstring_view::npos) stop = path.size();
+        if (stop > start && MatchNameText(path.substr(start, stop - start), term)) return true;
+        start = stop + 1;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool ContainsFolded(std::wstring_view name, const QueryTerm& term) {
@@ -152,6 +165,30 @@ int RankName(std::wstring_view text, bool isFolder, const Query& query) {
 bool MatchWildcard(std::wstring_view text, const QueryTerm& term) {
     const auto& table = CaseFoldTable();
     return WildcardCovers(text, term.text, [&table](wchar_t unit) { return table[static_cast<uint16_t>(unit)]; });
+}
+
+bool MatchTerm(std::wstring_view path, std::wstring_view name, bool isFolder, uint64_t size, uint64_t modified,
+               const QueryTerm& term) {
+    // The cheap tests first; the name, which may run the pinyin match, last.
+    if (term.folders_only && !isFolder) return false;
+    if (term.files_only && isFolder) return false;
+    if (!term.extensions.empty() && MatchExtensionTerm(name, term) == term.exclude_extensions) return false;
+    if (term.size_op != SizeOp::None && MatchSizeTerm(size, term) == term.exclude_size) return false;
+    if (term.has_date) {
+        // An unknown time lies in no range: it fails every date term and passes every negated one.
+        const bool inside = modified != 0 && MatchDateTerm(modified, term);
+        if (inside == term.exclude_date) return false;
+    }
+    if (term.name_match == NameMatch::None) return true;
+    bool holds;
+    if (!term.on_path) {
+        holds = MatchNameText(name, term);
+    } else if (term.name_match == NameMatch::Wildcard) {
+        holds = MatchWildcard(path, term);
+    } else {
+        holds = AnyPathComponentMatches(path, term);
+    }
+    return holds != term.negated;
 }
 
 bool MatchNameText(std::wstring_view text, const QueryTerm& term) {

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorl::index {
@@ -195,6 +197,126 @@ TEST(TermTestsTest, MatchDateTerm) {
     }
 }
 
+// Items as the folder search hands them over; the path is the folder, a backslash and the name.
+struct Item {
+    std::wstring_view path;
+    std::wstring_view name;
+    bool folder = false;
+    uint64_t size = 0;
+    uint64_t modified = 0;
+};
+
+QueryTerm ExtensionTerm(std::vector<std::wstring> extensions, bool exclude) {
+    QueryTerm term;
+    term.extensions = std::move(extensions);
+    term.exclude_extensions = exclude;
+    return term;
+}
+
+QueryTerm SizeTerm(SizeOp op, uint64_t value, bool exclude) {
+    QueryTerm term;
+    term.size_op = op;
+    term.size_value = value;
+    term.exclude_size = exclude;
+    return term;
+}
+
+QueryTerm DateTerm(uint64_t from, uint64_t to, bool exclude) {
+    QueryTerm term;
+    term.has_date = true;
+    term.date_from = from;
+    term.date_to = to;
+    term.exclude_date = exclude;
+    return term;
+}
+
+QueryTerm NameTerm(std::wstring_view folded, NameMatch match, bool onPath = false, bool negated = false) {
+    QueryTerm term = TextTerm(folded, match);
+    term.on_path = onPath;
+    term.negated = negated;
+    return term;
+}
+
+TEST(MatchTermTest, EachStep) {
+    QueryTerm folders;
+    folders.folders_only = true;
+    QueryTerm files;
+    files.files_only = true;
+    constexpr uint64_t kMb = 1024 * 1024;
+    QueryTerm folderNamed = NameTerm(L"report", NameMatch::Contains);
+    folderNamed.folders_only = true;
+    struct Case {
+        const char* name;
+        QueryTerm term;
+        Item item;
+        bool holds;
+    };
+    const std::vector<Case> cases = {
+        {"a term without conditions takes a file", {}, {L"C:\\d\\a.txt", L"a.txt"}, true},
+        {"a term without conditions takes a folder", {}, {L"C:\\d", L"d", true}, true},
+        {"folders only takes a folder", folders, {L"C:\\d", L"d", true}, true},
+        {"folders only refuses a file", folders, {L"C:\\d\\a.txt", L"a.txt"}, false},
+        {"files only refuses a folder", files, {L"C:\\d", L"d", true}, false},
+        {"files only takes a file", files, {L"C:\\d\\a.txt", L"a.txt"}, true},
+        {"the kind fails although the name holds", folderNamed, {L"C:\\report", L"report"}, false},
+        {"ext txt takes a.TXT", ExtensionTerm({L"txt"}, false), {L"C:\\a.TXT", L"a.TXT"}, true},
+        {"ext txt takes .txt", ExtensionTerm({L"txt"}, false), {L"C:\\.txt", L".txt"}, true},
+        {"ext txt refuses a.txt.", ExtensionTerm({L"txt"}, false), {L"C:\\a.txt.", L"a.txt."}, false},
+        {"ext txt refuses a.txt\\b", ExtensionTerm({L"txt"}, false), {L"C:\\a.txt\\b", L"a.txt\\b"}, false},
+        {"ext txt refuses txt", ExtensionTerm({L"txt"}, false), {L"C:\\txt", L"txt"}, false},
+        {"!ext txt takes a.md", ExtensionTerm({L"txt"}, true), {L"C:\\a.md", L"a.md"}, true},
+        {"!ext txt refuses a.txt", ExtensionTerm({L"txt"}, true), {L"C:\\a.txt", L"a.txt"}, false},
+        {"size:>1mb never takes a folder", SizeTerm(SizeOp::Greater, kMb, false), {L"C:\\d", L"d", true}, false},
+        {"!size:>1mb takes every folder", SizeTerm(SizeOp::Greater, kMb, true), {L"C:\\d", L"d", true}, true},
+        {"size:>1mb takes a larger file", SizeTerm(SizeOp::Greater, kMb, false),
+         {L"C:\\a.iso", L"a.iso", false, kMb + 1}, true},
+        {"!size:>1mb refuses a larger file", SizeTerm(SizeOp::Greater, kMb, true),
+         {L"C:\\a.iso", L"a.iso", false, kMb + 1}, false},
+        {"a date term refuses an unknown time", DateTerm(0, 200, false), {L"C:\\a", L"a"}, false},
+        {"its negation takes an unknown time", DateTerm(0, 200, true), {L"C:\\a", L"a"}, true},
+        {"a time inside the range", DateTerm(100, 200, false), {L"C:\\a", L"a", false, 0, 150}, true},
+        {"a time at the open end", DateTerm(100, 0, false), {L"C:\\a", L"a", false, 0, UINT64_MAX}, true},
+        {"a time at the exclusive end", DateTerm(100, 200, false), {L"C:\\a", L"a", false, 0, 200}, false},
+        {"the negation refuses a time inside", DateTerm(100, 200, true), {L"C:\\a", L"a", false, 0, 150}, false},
+        {"exact readme.md takes README.MD", NameTerm(L"readme.md", NameMatch::Exact),
+         {L"C:\\README.MD", L"README.MD"}, true},
+        {"exact readme.md refuses readme.md.bak", NameTerm(L"readme.md", NameMatch::Exact),
+         {L"C:\\readme.md.bak", L"readme.md.bak"}, false},
+        {"*.m? takes notes.md", NameTerm(L"*.m?", NameMatch::Wildcard), {L"C:\\notes.md", L"notes.md"}, true},
+        {"*.m? takes x.mp", NameTerm(L"*.m?", NameMatch::Wildcard), {L"C:\\x.mp", L"x.mp"}, true},
+        {"*.m? refuses notes.mdx", NameTerm(L"*.m?", NameMatch::Wildcard), {L"C:\\notes.mdx", L"notes.mdx"}, false},
+        {"the name, not the path", NameTerm(L"work", NameMatch::Contains), {L"C:\\work\\a.txt", L"a.txt"}, false},
+        {"a negated name that is absent", NameTerm(L"draft", NameMatch::Contains, false, true),
+         {L"C:\\report", L"report"}, true},
+        {"a negated name that is there", NameTerm(L"port", NameMatch::Contains, false, true),
+         {L"C:\\report", L"report"}, false},
+        {"path: a folder component", NameTerm(L"work", NameMatch::Contains, true),
+         {L"C:\\work\\a.txt", L"a.txt"}, true},
+        {"path: the drive is a component", NameTerm(L"c:", NameMatch::Exact, true), {L"C:\\work\\a.txt", L"a.txt"},
+         true},
+        {"path: the name is a component", NameTerm(L"a.txt", NameMatch::Exact, true), {L"C:\\work\\a.txt", L"a.txt"},
+         true},
+        {"path: cut at slashes too", NameTerm(L"work", NameMatch::Exact, true), {L"C:/work/a.txt", L"a.txt"}, true},
+        {"path: a component, not a run of them", NameTerm(L"work\\a", NameMatch::Contains, true),
+         {L"C:\\work\\a.txt", L"a.txt"}, false},
+        {"path: absent", NameTerm(L"docs", NameMatch::Contains, true), {L"C:\\work\\a.txt", L"a.txt"}, false},
+        {"path: negated, absent", NameTerm(L"docs", NameMatch::Contains, true, true),
+         {L"C:\\work\\a.txt", L"a.txt"}, true},
+        {"path: negated, there", NameTerm(L"work", NameMatch::Contains, true, true),
+         {L"C:\\work\\a.txt", L"a.txt"}, false},
+        {"path wildcard over the whole path", NameTerm(L"*\\work\\*.txt", NameMatch::Wildcard, true),
+         {L"C:\\Work\\a.txt", L"a.txt"}, true},
+        {"path wildcard covers the whole path", NameTerm(L"work\\*.txt", NameMatch::Wildcard, true),
+         {L"C:\\work\\a.txt", L"a.txt"}, false},
+        {"path wildcard, negated", NameTerm(L"*\\work\\*", NameMatch::Wildcard, true, true),
+         {L"C:\\work\\a.txt", L"a.txt"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MatchTerm(c.item.path, c.item.name, c.item.folder, c.item.size, c.item.modified, c.term), c.holds);
+    }
+}
+
 TEST(RankNameTest, Ladder) {
     const Query report = ParseQuery(L"report");
     Query negatedOnly = ParseQuery(L"!report");
@@ -214,7 +336,14 @@ TEST(RankNameTest, Ladder) {
     const Query twoTerms = ParseQuery(L"port report");
     const std::wstring longName(30, L'x');
     const std::wstring longReport = L"report" + std::wstring(24, L'x');
+    Query rep;
+    rep.groups.push_back({NameTerm(L"rep", NameMatch::Contains)});
     const std::vector<Case> cases = {
+        {"rep: the whole name", &rep, L"rep", false, 621},
+        {"rep: the start", &rep, L"report", false, 518},
+        {"rep: a word start", &rep, L"my-report", false, 415},
+        {"rep: anywhere", &rep, L"myreport", false, 316},
+        {"rep: a folder named report", &rep, L"report", true, 558},
         {"whole name", &report, L"Report", false, 618},
         {"start of the name", &report, L"Report.txt", false, 514},
         {"after an underscore", &report, L"my_report.docx", false, 410},
