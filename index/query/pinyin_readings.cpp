@@ -18,6 +18,8 @@ struct GeneratedRange {
 
 #include "pinyin_readings.inc"
 
+static_assert(kGeneratedLowestCodePoint == kFirstPinyinCodePoint,
+              "the matcher skips the units below the table's lowest range");
 static_assert(kGeneratedSyllableCount + kGeneratedRowCount < kNoPinyinReading,
               "the syllables and the reading rows must leave the no-reading entry free");
 
@@ -25,7 +27,7 @@ static_assert(kGeneratedSyllableCount + kGeneratedRowCount < kNoPinyinReading,
 
 uint16_t PinyinEntry(char32_t codePoint) {
     // The units of Latin names lie below every range.
-    if (codePoint < kGeneratedLowestCodePoint) return kNoPinyinReading;
+    if (codePoint < kFirstPinyinCodePoint) return kNoPinyinReading;
     // The ranges are tried in their order; the first that holds the code point decides.
     for (const GeneratedRange& range : kGeneratedRanges) {
         if (codePoint >= range.first && codePoint <= range.last) {

@@ -13,6 +13,8 @@ namespace quorl::index {
 
 // The entry of a code point without a reading.
 inline constexpr uint16_t kNoPinyinReading = 0xFFFF;
+// No code point below this one has a reading.
+inline constexpr char32_t kFirstPinyinCodePoint = 0x3007;
 // The most readings one character has.
 inline constexpr size_t kMaxPinyinReadings = 10;
 
