@@ -4,22 +4,23 @@ namespace quorl::index {
 
 namespace {
 
-// Greedy matching with one remembered star: linear in practice and never recursive. A '*' in the
-// pattern is always a star, even where the name holds one. `fold` maps a name unit before the
-// comparison.
+// Greedy matching with one remembered star: never recursive, and at most pattern length times
+// name length steps. A run of stars is one star. A '*' in the pattern is always a star, even
+// where the name holds one. `fold` maps a name unit before the comparison.
 template <typename Fold>
 bool WildcardCovers(std::wstring_view name, std::wstring_view pattern, Fold fold) {
     size_t n = 0, p = 0;
-    size_t starAt = std::wstring_view::npos, resumeAt = 0;
+    size_t afterStar = std::wstring_view::npos, resumeAt = 0;
     while (n < name.size()) {
         if (p < pattern.size() && pattern[p] == L'*') {
-            starAt = p++;
+            while (p < pattern.size() && pattern[p] == L'*') ++p;
+            afterStar = p;
             resumeAt = n;
         } else if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == fold(name[n]))) {
             ++n;
             ++p;
-        } else if (starAt != std::wstring_view::npos) {
-            p = starAt + 1;
+        } else if (afterStar != std::wstring_view::npos) {
+            p = afterStar;
             n = ++resumeAt;
         } else {
             return false;
@@ -28,7 +29,6 @@ bool WildcardCovers(std::wstring_view name, std::wstring_view pattern, Fold fold
     while (p < pattern.size() && pattern[p] == L'*') ++p;
     return p == pattern.size();
 }
-
 
 // Whether the folded text stands in the name at `at`; the caller keeps at + text.size() within
 // the name.
@@ -163,6 +163,7 @@ int RankName(std::wstring_view text, bool isFolder, const Query& query) {
 }
 
 bool MatchWildcard(std::wstring_view text, const QueryTerm& term) {
+    if (term.text.size() > kMaxWildcardPatternUnits) return false;
     const auto& table = CaseFoldTable();
     return WildcardCovers(text, term.text, [&table](wchar_t unit) { return table[static_cast<uint16_t>(unit)]; });
 }
@@ -204,7 +205,5 @@ bool MatchNameText(std::wstring_view text, const QueryTerm& term) {
             return true;
     }
 }
-
-FuzzyMatch FuzzyNameMatch(std::wstring_view, std::wstring_view) { return {}; }
 
 }  // namespace quorl::index
