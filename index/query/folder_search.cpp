@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>

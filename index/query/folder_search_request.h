@@ -22,7 +22,7 @@ struct FolderSearchRequest {
     // The page: its first hit and the number of its hits.
     uint64_t offset = 0;
     uint64_t limit = 0;
-    // Ordered by the relevance of the names; the three fields below then do not apply.
+    // Ordered by the relevance of the names; `sort_key` and `descending` then do not apply.
     bool relevance = false;
     // 0 none (the order found), 2 size, 3 modified; any other value (the program sends 1) name.
     uint8_t sort_key = 0;
