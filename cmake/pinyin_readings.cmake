@@ -18,11 +18,14 @@ function(quorl_pinyin_reading_table out_var)
   endif()
   set(table "${CMAKE_CURRENT_BINARY_DIR}/pinyin_readings.inc")
   set(generator "${PROJECT_SOURCE_DIR}/cmake/generate_pinyin_readings.cmake")
+  # The readings Unihan lacks, each with its source.
+  set(supplement "${PROJECT_SOURCE_DIR}/index/query/pinyin_supplement.txt")
   add_custom_command(
     OUTPUT "${table}"
     COMMAND "${CMAKE_COMMAND}" "-DINPUT=${QUORL_UNIHAN_READINGS}" "-DBZIP2=${QUORL_BZIP2}"
-      "-DWORK=${CMAKE_CURRENT_BINARY_DIR}/unihan_readings.txt" "-DOUTPUT=${table}" -P "${generator}"
-    DEPENDS "${QUORL_UNIHAN_READINGS}" "${generator}"
+      "-DWORK=${CMAKE_CURRENT_BINARY_DIR}/unihan_readings.txt" "-DSUPPLEMENT=${supplement}" "-DOUTPUT=${table}"
+      -P "${generator}"
+    DEPENDS "${QUORL_UNIHAN_READINGS}" "${generator}" "${supplement}"
     COMMENT "Generating the pinyin reading table from Unihan"
     VERBATIM)
   set(${out_var} "${table}" PARENT_SCOPE)

@@ -17,4 +17,17 @@ inline bool EqualsIgnoringCase(std::wstring_view a, std::wstring_view b) {
            CSTR_EQUAL;
 }
 
+// The order of the two texts ignoring letter case: -1, 0 or 1.
+inline int CompareIgnoringCase(std::wstring_view a, std::wstring_view b) {
+    switch (CompareStringOrdinal(a.empty() ? L"" : a.data(), static_cast<int>(a.size()), b.empty() ? L"" : b.data(),
+                                 static_cast<int>(b.size()), TRUE)) {
+        case CSTR_LESS_THAN:
+            return -1;
+        case CSTR_GREATER_THAN:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
 }  // namespace quorl::common

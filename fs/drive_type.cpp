@@ -21,6 +21,18 @@ wchar_t UpperLetter(wchar_t c) {
     return 0;
 }
 
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// Whether the spelling of a path leads to a server. Every spelling that the system resolves to the
+// network provider counts (IsUncPath) except a lone pair of separators, which names no server yet.
+// What follows a device prefix is judged as a path of its own, so a server path written behind one
+// ("\\?\\\srv") counts too.
+bool SpellsServer(const std::wstring& path) {
+    if (IsUncPath(path)) return path.size() > 2;
+    const std::wstring_view rest = StripDevicePrefix(path);
+    return rest.size() < path.size() && rest.size() >= 3 && IsSeparator(rest[0]) && IsSeparator(rest[1]);
+}
+
 // The drive types whose drives may wait on something other than a fixed disk.
 bool MayWaitDriveType(UINT type) { return type == DRIVE_REMOTE || type == DRIVE_REMOVABLE || type == DRIVE_CDROM; }
 
@@ -43,20 +55,20 @@ wchar_t DriveLetterOf(std::wstring_view path) {
 }
 
 bool IsRemotePath(const std::wstring& path) {
-    if (IsUncPath(path)) return true;
+    if (SpellsServer(path)) return true;
     const wchar_t letter = DriveLetterOf(path);
     return letter != 0 && DriveTypeOf(letter) == DRIVE_REMOTE;
 }
 
 bool IsRemoteOrRemovablePath(const std::wstring& path) {
-    if (IsUncPath(path)) return true;
+    if (SpellsServer(path)) return true;
     const wchar_t letter = DriveLetterOf(path);
     if (letter == 0) return false;
     return MayWaitDriveType(DriveTypeOf(letter));
 }
 
 bool RemotePathTest::operator()(const std::wstring& path) {
-    if (IsUncPath(path)) return true;
+    if (SpellsServer(path)) return true;
     const wchar_t letter = DriveLetterOf(path);
     if (letter == 0) return false;
     unsigned char& known = drives_[letter - L'A'];
@@ -65,7 +77,7 @@ bool RemotePathTest::operator()(const std::wstring& path) {
 }
 
 bool RemoteOrRemovablePathTest::operator()(const std::wstring& path) {
-    if (IsUncPath(path)) return true;
+    if (SpellsServer(path)) return true;
     const wchar_t letter = DriveLetterOf(path);
     if (letter == 0) return false;
     unsigned char& known = drives_[letter - L'A'];

@@ -27,9 +27,10 @@ DriveTypeQuery ReplaceDriveTypeQuery(DriveTypeQuery query);
 wchar_t DriveLetterOf(std::wstring_view path);
 
 // True when reaching the path may mean talking to a server: a network path in any of its spellings
-// (IsUncPath), or a path on a drive whose type is DRIVE_REMOTE. Relative paths and volume names
-// count as local. This is the one test of the question; the guards that keep the UI thread off the
-// network all ask it.
+// (IsUncPath) other than a lone pair of backslashes, a server path behind a device prefix, or a path
+// on a drive whose type is DRIVE_REMOTE. Relative paths, device roots and volume names count as
+// local. This is the one test of the question: the guards that keep the UI thread off the network
+// and the search that decides whether a folder lies on the network (IsNetworkPath) all ask it.
 bool IsRemotePath(const std::wstring& path);
 
 // True when reaching the path may wait on something other than a fixed disk: IsRemotePath, or a

@@ -80,10 +80,10 @@ void ShowAdvancedSearch(AppState& state, bool from_search_box, const AdvancedSea
     if (!result.empty()) NavigateTo(state, std::wstring(app::kSearchLocationPrefix) + result);
 }
 
-void StartCountSearch(AppState& state, const index::NameSearchRequest& request, uint32_t id) {
+void StartCountSearch(AppState& state, const FolderSearchRequest& request, uint32_t id) {
     NameSearchQuery query;
-    query.text = request.text;
-    query.scope = request.scope;
+    query.text = request.query;
+    query.scope = request.root;
     query.limit = static_cast<uint32_t>(request.limit);
     query.ranked = true;
     StartNameSearch(state, query, static_cast<int32_t>(id));
@@ -91,12 +91,12 @@ void StartCountSearch(AppState& state, const index::NameSearchRequest& request, 
 
 AdvancedSearchCount AdvancedSearchCountCallback(AppState& state, CountSearchStarter start) {
     return [&state, start = std::move(start)](HWND window, const std::wstring& text) {
-        index::NameSearchRequest request;
-        request.text = text;
-        request.scope = index::ParseQuery(text).path_scope;
+        FolderSearchRequest request;
+        request.query = text;
+        request.root = index::ParseQuery(text).path_scope;
         // Only the total is wanted: one result carries it.
         request.limit = 1;
-        request.requester_kind = 0;
+        request.owner_kind = 0;
         // Every window search takes the next value of the shared counter; 0 stays "no request".
         uint32_t id = ++state.searchRequestCounter;
         if (id == 0) id = ++state.searchRequestCounter;

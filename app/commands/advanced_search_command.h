@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/search/search_form.h"
-#include "app/index_clients/name_search_request.h"
+#include "index/query/folder_search_request.h"
 
 namespace quorl {
 
@@ -41,10 +41,10 @@ struct AdvancedSearchWindowArgs {
 // Runs the window modally and returns the composed query text, empty when it was cancelled.
 using AdvancedSearchWindowRunner = std::function<std::wstring(const AdvancedSearchWindowArgs& args)>;
 // Starts an index name search under a request id; its results come back to the window by that id.
-using CountSearchStarter = std::function<void(AppState& state, const index::NameSearchRequest& request, uint32_t id)>;
+using CountSearchStarter = std::function<void(AppState& state, const FolderSearchRequest& request, uint32_t id)>;
 
 // The window's own start of a count search: the index client's name search under that id.
-void StartCountSearch(AppState& state, const index::NameSearchRequest& request, uint32_t id);
+void StartCountSearch(AppState& state, const FolderSearchRequest& request, uint32_t id);
 
 // Opens the advanced search window (`run`) over the window and navigates to the search it
 // returns; `from_search_box` when the search box asked for it.

@@ -18,7 +18,7 @@ void IndexHostConnection::Stop() {
     reply_ = IndexHostStatusReply();
 }
 
-bool IndexHostConnection::SubmitQuery(const NameSearchRequest&, uint64_t) {
+bool IndexHostConnection::SubmitQuery(const FolderSearchRequest&, uint64_t) {
     // Queries travel only through the writer thread of a started connection, which encodes them
     // for the pipe. The connection is never started yet, so a query is refused rather than kept
     // where no writer would ever send it.

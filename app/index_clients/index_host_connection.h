@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/unique_handle.h"
-#include "app/index_clients/name_search_request.h"
+#include "index/query/folder_search_request.h"
 #include "app/index_clients/volume_info.h"
 
 namespace quorl::index {
@@ -55,7 +55,7 @@ public:
     // Registers a file-name query for the writer to send. False while the connection is not up
     // (always, until the connection can be started): the query is not kept, and no answer will
     // arrive for it.
-    bool SubmitQuery(const NameSearchRequest& request, uint64_t queryId);
+    bool SubmitQuery(const FolderSearchRequest& request, uint64_t queryId);
 
     // Copies the volumes and the excluded folders of the last status reply; false while not
     // connected or before the first status reply.

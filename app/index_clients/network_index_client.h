@@ -14,21 +14,9 @@
 
 #include "common/unique_handle.h"
 #include "common/user_identity.h"
+#include "index/query/network_root.h"
 
 namespace quorl::index {
-
-// One configured network root as the agent last reported it.
-struct NetworkIndexRoot {
-    // A UNC folder, such as "\\server\share\folder".
-    std::wstring path;
-    // The agent's state flags of the root; the settings page shows bits 0 and 1.
-    uint32_t stateFlags = 0;
-    uint64_t value64 = 0;
-    uint32_t value32 = 0;
-    // The state and the root's name, both in Simplified Chinese; shown translated.
-    std::wstring stateText;
-    std::wstring name;
-};
 
 class NetworkIndexClient {
 public:

@@ -366,7 +366,7 @@ QueryResult Engine::Query(const FileNameQuery& query, const std::atomic<int32_t>
         FileNameHit hit;
         hit.path = std::move(path);
         hit.name = std::wstring(ReadNodeName(id));
-        hit.isDirectory = (record.flags & NodeFlags::Directory) != 0;
+        hit.is_folder = (record.flags & NodeFlags::Directory) != 0;
         hit.size = details.size;
         hit.modified = StoredSecondsToFileTime(details.modified);
         result.hits.push_back(std::move(hit));

@@ -7,15 +7,9 @@
 #include <string>
 #include <vector>
 
-namespace quorl::index {
+#include "index/query/file_name_results.h"
 
-struct FileNameHit {
-    std::wstring path;  // full path including the node's own name
-    std::wstring name;
-    bool isDirectory = false;
-    uint64_t size = 0;
-    uint64_t modified = 0;  // FILETIME; 0 when unknown
-};
+namespace quorl::index {
 
 struct FolderToCheck {
     int32_t folderId = -1;

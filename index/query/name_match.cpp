@@ -4,22 +4,23 @@ namespace quorl::index {
 
 namespace {
 
-// Greedy matching with one remembered star: linear in practice and never recursive. A '*' in the
-// pattern is always a star, even where the name holds one. `fold` maps a name unit before the
-// comparison.
+// Greedy matching with one remembered star: never recursive, and at most pattern length times
+// name length steps. A run of stars is one star. A '*' in the pattern is always a star, even
+// where the name holds one. `fold` maps a name unit before the comparison.
 template <typename Fold>
 bool WildcardCovers(std::wstring_view name, std::wstring_view pattern, Fold fold) {
     size_t n = 0, p = 0;
-    size_t starAt = std::wstring_view::npos, resumeAt = 0;
+    size_t afterStar = std::wstring_view::npos, resumeAt = 0;
     while (n < name.size()) {
         if (p < pattern.size() && pattern[p] == L'*') {
-            starAt = p++;
+            while (p < pattern.size() && pattern[p] == L'*') ++p;
+            afterStar = p;
             resumeAt = n;
         } else if (p < pattern.size() && (pattern[p] == L'?' || pattern[p] == fold(name[n]))) {
             ++n;
             ++p;
-        } else if (starAt != std::wstring_view::npos) {
-            p = starAt + 1;
+        } else if (afterStar != std::wstring_view::npos) {
+            p = afterStar;
             n = ++resumeAt;
         } else {
             return false;
@@ -28,7 +29,6 @@ bool WildcardCovers(std::wstring_view name, std::wstring_view pattern, Fold fold
     while (p < pattern.size() && pattern[p] == L'*') ++p;
     return p == pattern.size();
 }
-
 
 // Whether the folded text stands in the name at `at`; the caller keeps at + text.size() within
 // the name.
@@ -67,6 +67,19 @@ int NameTermScore(std::wstring_view name, const QueryTerm& term) {
     }
     if (ContainsFolded(name, term)) return 300;
     return PinyinTermScore(name, term);
+}
+
+// The drive, every folder and the name are the components of a path, cut at both separators; a
+// component never holds one, so a text with a separator in it matches none of them.
+bool AnyPathComponentMatches(std::wstring_view path, const QueryTerm& term) {
+    size_t start = 0;
+    while (start <= path.size()) {
+        size_t stop = path.find_first_of(L"\\/", start);
+        if (stop == std::wstring_view::npos) stop = path.size();
+        if (stop > start && MatchNameText(path.substr(start, stop - start), term)) return true;
+        start = stop + 1;
+    }
+    return false;
 }
 
 }  // namespace
@@ -150,8 +163,33 @@ int RankName(std::wstring_view text, bool isFolder, const Query& query) {
 }
 
 bool MatchWildcard(std::wstring_view text, const QueryTerm& term) {
+    if (term.text.size() > kMaxWildcardPatternUnits) return false;
     const auto& table = CaseFoldTable();
     return WildcardCovers(text, term.text, [&table](wchar_t unit) { return table[static_cast<uint16_t>(unit)]; });
+}
+
+bool MatchTerm(std::wstring_view path, std::wstring_view name, bool isFolder, uint64_t size, uint64_t modified,
+               const QueryTerm& term) {
+    // The cheap tests first; the name, which may run the pinyin match, last.
+    if (term.folders_only && !isFolder) return false;
+    if (term.files_only && isFolder) return false;
+    if (!term.extensions.empty() && MatchExtensionTerm(name, term) == term.exclude_extensions) return false;
+    if (term.size_op != SizeOp::None && MatchSizeTerm(size, term) == term.exclude_size) return false;
+    if (term.has_date) {
+        // An unknown time lies in no range: it fails every date term and passes every negated one.
+        const bool inside = modified != 0 && MatchDateTerm(modified, term);
+        if (inside == term.exclude_date) return false;
+    }
+    if (term.name_match == NameMatch::None) return true;
+    bool holds;
+    if (!term.on_path) {
+        holds = MatchNameText(name, term);
+    } else if (term.name_match == NameMatch::Wildcard) {
+        holds = MatchWildcard(path, term);
+    } else {
+        holds = AnyPathComponentMatches(path, term);
+    }
+    return holds != term.negated;
 }
 
 bool MatchNameText(std::wstring_view text, const QueryTerm& term) {
@@ -167,7 +205,5 @@ bool MatchNameText(std::wstring_view text, const QueryTerm& term) {
             return true;
     }
 }
-
-FuzzyMatch FuzzyNameMatch(std::wstring_view, std::wstring_view) { return {}; }
 
 }  // namespace quorl::index

@@ -3,12 +3,19 @@
 // How a parsed query decides whether one file or folder matches, how a matching name ranks, and
 // how a name written in Chinese characters matches Latin letters through its pinyin readings.
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 #include "index/query/query.h"
 
 namespace quorl::index {
+
+// The longest wildcard pattern that can match; a longer one matches nothing, which keeps the
+// cost of one name within this many times its length.
+inline constexpr size_t kMaxWildcardPatternUnits = 256;
+// The longest text the pinyin match tries; a longer one is no pinyin spelling of a name.
+inline constexpr size_t kMaxPinyinQueryUnits = 64;
 
 // The span of a name that a pinyin match covers.
 struct FuzzyMatch {
@@ -30,11 +37,14 @@ bool MatchNameText(std::wstring_view text, const QueryTerm& term);
 bool ContainsFolded(std::wstring_view text, const QueryTerm& term);
 // The folded text is the term text.
 bool EqualsFolded(std::wstring_view text, const QueryTerm& term);
-// The term text as a pattern ('*' any run, '?' any one unit) covers the whole folded text.
+// The term text as a pattern ('*' any run, '?' any one unit) covers the whole folded text; a
+// pattern longer than kMaxWildcardPatternUnits never does.
 bool MatchWildcard(std::wstring_view text, const QueryTerm& term);
-// The pinyin match of a name against a query text.
+// The pinyin match of a name against a query text; none for a text longer than
+// kMaxPinyinQueryUnits or without two adjacent ASCII letters.
 FuzzyMatch FuzzyNameMatch(std::wstring_view name, std::wstring_view query);
-// One pass of the pinyin alignment, with or without initials.
+// One pass of the pinyin alignment, with or without initials; none for an empty text or one
+// longer than kMaxPinyinQueryUnits.
 FuzzyMatch PinyinAlign(std::wstring_view name, std::wstring_view query, bool initialsAllowed);
 // The relevance of a name for a ranked result list; higher ranks first.
 int RankName(std::wstring_view name, bool isFolder, const Query& query);

@@ -5,7 +5,7 @@ namespace quorl::index {
 namespace {
 
 // The shapes the generated table is written in.
-struct GeneratedReadingSet {
+struct GeneratedReadingRow {
     uint8_t count;
     uint16_t syllables[kMaxPinyinReadings];
 };
@@ -18,15 +18,21 @@ struct GeneratedRange {
 
 #include "pinyin_readings.inc"
 
-static_assert(kGeneratedSyllableCount + kGeneratedSetCount < kNoPinyinReading,
-              "the syllables and the reading sets must leave the no-reading entry free");
+static_assert(kGeneratedLowestCodePoint == kFirstPinyinCodePoint,
+              "the matcher skips the units below the table's lowest range");
+static_assert(kGeneratedSyllableCount + kGeneratedRowCount < kNoPinyinReading,
+              "the syllables and the reading rows must leave the no-reading entry free");
 
 }  // namespace
 
 uint16_t PinyinEntry(char32_t codePoint) {
+    // The units of Latin names lie below every range.
+    if (codePoint < kFirstPinyinCodePoint) return kNoPinyinReading;
     // The ranges are tried in their order; the first that holds the code point decides.
     for (const GeneratedRange& range : kGeneratedRanges) {
-        if (codePoint >= range.first && codePoint <= range.last) return kGeneratedEntries[range.offset + (codePoint - range.first)];
+        if (codePoint >= range.first && codePoint <= range.last) {
+            return kGeneratedEntries[range.offset + (codePoint - range.first)];
+        }
     }
     return kNoPinyinReading;
 }
@@ -34,10 +40,10 @@ uint16_t PinyinEntry(char32_t codePoint) {
 uint32_t PinyinSyllableCount() { return kGeneratedSyllableCount; }
 
 std::string_view PinyinSyllable(uint32_t number) {
-    return number < kGeneratedSyllableCount ? std::string_view(kGeneratedSyllables[number]) : std::string_view();
+    return number < kGeneratedSyllableCount ? kGeneratedSyllables[number] : std::string_view();
 }
 
-uint32_t PinyinReadingSetCount() { return kGeneratedSetCount; }
+uint32_t PinyinReadingRowCount() { return kGeneratedRowCount; }
 
 uint32_t PinyinReadCodePointCount() { return kGeneratedReadCodePoints; }
 
@@ -50,11 +56,11 @@ PinyinReading PinyinReadings(char32_t codePoint) {
         reading.syllables[0] = kGeneratedSyllables[entry];
         return reading;
     }
-    const uint32_t setNumber = entry - kGeneratedSyllableCount;
-    if (setNumber >= kGeneratedSetCount) return reading;
-    const GeneratedReadingSet& set = kGeneratedSets[setNumber];
-    for (uint8_t i = 0; i < set.count && i < kMaxPinyinReadings; ++i) {
-        reading.syllables[reading.count++] = PinyinSyllable(set.syllables[i]);
+    const uint32_t rowNumber = entry - kGeneratedSyllableCount;
+    if (rowNumber >= kGeneratedRowCount) return reading;
+    const GeneratedReadingRow& row = kGeneratedRows[rowNumber];
+    for (uint8_t i = 0; i < row.count && i < kMaxPinyinReadings; ++i) {
+        reading.syllables[reading.count++] = PinyinSyllable(row.syllables[i]);
     }
     return reading;
 }

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "app/index_clients/name_search_request.h"
+#include "index/query/folder_search_request.h"
 #include "app/window/app_messages.h"
 #include "app/window/app_state.h"
 
@@ -25,11 +25,11 @@ void StartNameSearch(AppState& state, const NameSearchQuery& query, int32_t requ
         NameSearchStarterHook()(query, request_id);
         return;
     }
-    index::NameSearchRequest request;
+    FolderSearchRequest request;
     // A one-shot request: no pane session supersedes it, the caller's request id does.
-    request.requester_kind = 0;
-    request.text = query.text;
-    request.scope = query.scope;
+    request.owner_kind = 0;
+    request.query = query.text;
+    request.root = query.scope;
     request.limit = query.limit;
     request.relevance = query.ranked;
     if (state.indexClient.SubmitQuery(request, static_cast<uint64_t>(static_cast<uint32_t>(request_id)))) return;

@@ -93,9 +93,9 @@ void StartTabSearch(AppState& state, app::Tab& pane, const std::wstring& text, b
     if (!SubmitSearchRequest(state, pane, BuildPaneNameQuery(pane, text, 0))) ShowSearchUnavailable(state, pane);
 }
 
-bool SubmitSearchRequest(AppState& state, app::Tab& pane, index::NameSearchRequest request) {
+bool SubmitSearchRequest(AppState& state, app::Tab& pane, FolderSearchRequest request) {
     request.owner_id = pane.search_session_id;
-    request.requester_kind = 1;
+    request.owner_kind = 1;
     const uint64_t query_id = pane.search_request_id;
     if (query_id == 0 || !state.indexClient.SubmitQuery(request, query_id)) return false;
     state.searchKeys[query_id] = static_cast<uint32_t>(query_id);

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "app/panes/window_tabs.h"
-#include "app/index_clients/name_search_request.h"
+#include "index/query/folder_search_request.h"
 
 namespace quorl {
 
@@ -35,7 +35,7 @@ void StartTabSearch(AppState& state, app::Tab& pane, const std::wstring& text, b
 // Hands a pane's file-name search request to the index host under the pane's `search_request_id`
 // and enters it in the window's table of pending index requests (`searchKeys`, query id to request
 // id). False, with nothing entered, when the index host does not take it (it is not connected).
-bool SubmitSearchRequest(AppState& state, app::Tab& pane, index::NameSearchRequest request);
+bool SubmitSearchRequest(AppState& state, app::Tab& pane, FolderSearchRequest request);
 
 // Forgets the pane's outstanding index request in the table of pending index requests, so that a
 // late answer is not routed to a pane that has moved on.

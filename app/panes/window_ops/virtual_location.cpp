@@ -508,19 +508,19 @@ void RunSavedSearch(AppState& state, app::Tab& pane, uint64_t index) {
         // until then the pane waits with its empty result list.
         return;
     }
-    index::NameSearchRequest request = BuildPaneNameQuery(pane, search->query, 0);
+    FolderSearchRequest request = BuildPaneNameQuery(pane, search->query, 0);
     request.owner_id = pane.search_session_id;
-    request.requester_kind = 1;
-    request.scope = search->root;
+    request.owner_kind = 1;
+    request.root = search->root;
     pane.search_request_id = request_id;
     // The request goes to the index host and the network index once the pane search submits
     // requests; the pane waits for its answer by `search_request_id`.
 }
 
-index::NameSearchRequest BuildPaneNameQuery(const app::Tab& pane, const std::wstring& text, uint64_t offset) {
-    index::NameSearchRequest request;
-    request.text = text;
-    request.scope = app::ParseSearchForm(text, L"").scope_path;
+FolderSearchRequest BuildPaneNameQuery(const app::Tab& pane, const std::wstring& text, uint64_t offset) {
+    FolderSearchRequest request;
+    request.query = text;
+    request.root = app::ParseSearchForm(text, L"").scope_path;
     request.offset = offset;
     request.limit = kNameSearchPageLimit;
     request.relevance = pane.sort_unset;

@@ -13,7 +13,7 @@
 #include "app/panes/window_tabs.h"
 #include "fs/path_forms.h"
 #include "fs/work_item.h"
-#include "app/index_clients/name_search_request.h"
+#include "index/query/folder_search_request.h"
 // The form of these locations and its parser, ParseVirtualLocation, sit with the other path forms,
 // so that the records and the drawing below the window can read a location without this header.
 #include "fs/path_forms.h"
@@ -66,7 +66,7 @@ void RunDeferredWorkspaceOpen(AppState& state);
 // entry is gone.
 void RunSavedSearch(AppState& state, app::Tab& pane, uint64_t index);
 // The name-search request of a pane for a search text, asking for results from `offset` on.
-index::NameSearchRequest BuildPaneNameQuery(const app::Tab& pane, const std::wstring& text, uint64_t offset);
+FolderSearchRequest BuildPaneNameQuery(const app::Tab& pane, const std::wstring& text, uint64_t offset);
 
 // Reachability probes for every saved network place of the places catalog.
 void ProbeNetworkPlaces(AppState& state);

@@ -24,7 +24,7 @@ namespace {
 using test::Narrow;
 
 struct Started {
-    index::NameSearchRequest request;
+    FolderSearchRequest request;
     uint32_t id = 0;
 };
 
@@ -41,7 +41,7 @@ protected:
                 seen = args;
                 return answer;
             },
-            [this](AppState&, const index::NameSearchRequest& request, uint32_t id) {
+            [this](AppState&, const FolderSearchRequest& request, uint32_t id) {
                 started_.push_back({request, id});
             });
         return seen;
@@ -146,14 +146,14 @@ TEST_F(AdvancedSearchCommandTest, CountsGoToTheOpenWindowOnly) {
             posted = PostAdvancedSearchCount(state_, id_while_open, 17);
             return std::wstring();
         },
-        [this](AppState&, const index::NameSearchRequest& request, uint32_t id) { started_.push_back({request, id}); });
+        [this](AppState&, const FolderSearchRequest& request, uint32_t id) { started_.push_back({request, id}); });
     ASSERT_EQ(started_.size(), 2u);
     EXPECT_EQ(started_[0].id, 41u);
     EXPECT_EQ(started_[1].id, 42u);
     EXPECT_EQ(id_while_open, 42u);
-    EXPECT_EQ(Narrow(started_[1].request.text), "plan path:C:\\Work\\Docs");
-    EXPECT_EQ(Narrow(started_[1].request.scope), Narrow(index::ParseQuery(L"plan path:C:\\Work\\Docs").path_scope));
-    EXPECT_FALSE(started_[1].request.scope.empty());
+    EXPECT_EQ(Narrow(started_[1].request.query), "plan path:C:\\Work\\Docs");
+    EXPECT_EQ(Narrow(started_[1].request.root), Narrow(index::ParseQuery(L"plan path:C:\\Work\\Docs").path_scope));
+    EXPECT_FALSE(started_[1].request.root.empty());
     EXPECT_EQ(started_[1].request.limit, 1u);
     ASSERT_TRUE(posted);
     MSG message{};

@@ -78,8 +78,8 @@ TEST(ContentSearchClient, KeepsWhatTheAgentReportsAndQueuesTheNewestConfiguratio
 
 TEST(IndexHostConnection, AnUnconnectedHostTakesNoQueryAndHasNoScope) {
     IndexHostConnection connection;
-    quorl::index::NameSearchRequest request;
-    request.text = L"report";
+    quorl::FolderSearchRequest request;
+    request.query = L"report";
     EXPECT_FALSE(connection.SubmitQuery(request, 3));
 
     std::vector<VolumeInfo> volumes{Volume(L"untouched", 0, 0, 0)};

@@ -63,13 +63,13 @@ TEST_F(QueryTest, HitsCarryFullPathsAndDetails) {
     ASSERT_EQ(result.hits.size(), 1u);
     EXPECT_EQ(result.hits[0].path, L"C:\\work\\docs\\a.txt");
     EXPECT_EQ(result.hits[0].name, L"a.txt");
-    EXPECT_FALSE(result.hits[0].isDirectory);
+    EXPECT_FALSE(result.hits[0].is_folder);
     EXPECT_EQ(result.hits[0].size, 30u);
     EXPECT_EQ(result.hits[0].modified, (300 + 11644473600ull) * 10000000ull);
 
     const QueryResult folder = Run(Request(L"\"docs\""));
     ASSERT_EQ(folder.hits.size(), 1u);
-    EXPECT_TRUE(folder.hits[0].isDirectory);
+    EXPECT_TRUE(folder.hits[0].is_folder);
     EXPECT_EQ(folder.hits[0].modified, 0u) << "an unknown time stays 0";
 }
 

@@ -197,7 +197,7 @@ TEST_P(TreeImageTest, APopulatedVolumeIsWrittenMappedAndSearched) {
     EXPECT_EQ(paths_of(report), std::vector<std::wstring>{L"C:\\\u62A5\u544A\u5355.txt"});
     ASSERT_EQ(report.hits.size(), 1u);
     EXPECT_EQ(report.hits[0].size, 300u);
-    EXPECT_FALSE(report.hits[0].isDirectory);
+    EXPECT_FALSE(report.hits[0].is_folder);
 
     const QueryResult linked = search(L"b.txt", L"", 10);
     EXPECT_EQ(paths_of(linked), std::vector<std::wstring>{L"C:\\docs\\sub\\b.txt"});
@@ -208,7 +208,7 @@ TEST_P(TreeImageTest, APopulatedVolumeIsWrittenMappedAndSearched) {
     const QueryResult folders = search(L"\u4EF6\u5939", L"", 10);
     EXPECT_EQ(paths_of(folders), std::vector<std::wstring>{L"C:\\\u6587\u4EF6\u5939"});
     ASSERT_EQ(folders.hits.size(), 1u);
-    EXPECT_TRUE(folders.hits[0].isDirectory);
+    EXPECT_TRUE(folders.hits[0].is_folder);
 }
 
 INSTANTIATE_TEST_SUITE_P(RootReference, TreeImageTest, testing::Bool(),

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace quorl::index {
@@ -80,6 +82,32 @@ TEST(TermTestsTest, MatchWildcard) {
         {"path pattern needs the folder", L"*\\docs\\*.txt", L"C:\\docs.txt", false},
         {"empty pattern and empty name", L"", L"", true},
         {"empty pattern and a name", L"", L"a", false},
+        {"a run of stars is one star", L"a***b", L"axyb", true},
+        {"a run of stars matches nothing too", L"a***b", L"ab", true},
+        {"a run of stars still needs the end", L"a***b", L"axyc", false},
+        {"stars after a run of stars", L"***a**", L"xxa", true},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MatchWildcard(c.itemName, TextTerm(c.text, NameMatch::Wildcard)), c.holds);
+    }
+}
+
+// A pattern may have 256 units; a longer one matches nothing, whatever the name.
+TEST(TermTestsTest, MatchWildcardPatternLength) {
+    const std::wstring marks256(256, L'?');
+    const std::wstring marks257(257, L'?');
+    const std::wstring stars257(257, L'*');
+    const std::wstring long256 = L"a" + std::wstring(254, L'*') + L"b";
+    const std::wstring long257 = L"a" + std::wstring(255, L'*') + L"b";
+    const std::wstring name256(256, L'x');
+    const std::wstring name257(257, L'x');
+    const std::vector<NameCase> cases = {
+        {"256 question marks cover 256 units", marks256, name256, true},
+        {"257 question marks are too long for 257 units", marks257, name257, false},
+        {"257 stars are too long even for an empty name", stars257, L"", false},
+        {"256 units with stars between two letters", long256, L"a-b", true},
+        {"257 units with stars between two letters", long257, L"a-b", false},
     };
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,6 +223,257 @@ TEST(TermTestsTest, MatchDateTerm) {
     }
 }
 
+// The texts of the pinyin tests: 中国地图 (zhong guo di tu), abc中国, 银行 (yin hang), 长长 (chang
+// chang), 重庆 (chong qing), 二〇二四 (er ling er si) and 𠂇 (zuo), written with a surrogate pair.
+constexpr std::wstring_view kMap = L"\x4E2D\x56FD\x5730\x56FE";
+constexpr std::wstring_view kAbcChina = L"abc\x4E2D\x56FD";
+constexpr std::wstring_view kBank = L"\x94F6\x884C";
+constexpr std::wstring_view kLongLong = L"\x957F\x957F";
+constexpr std::wstring_view kChongqing = L"\x91CD\x5E86";
+constexpr std::wstring_view kYear = L"\x4E8C\x3007\x4E8C\x56DB";
+constexpr std::wstring_view kZuo = L"\xD840\xDC87";
+
+struct FuzzyCase {
+    const char* name;
+    std::wstring_view itemName;
+    std::wstring_view query;
+    uint8_t kind;
+    uint32_t start;
+    uint32_t length;
+};
+
+void ExpectFuzzy(const FuzzyCase& c, const FuzzyMatch& match) {
+    EXPECT_EQ(match.kind, c.kind);
+    if (c.kind != 0) {
+        EXPECT_EQ(match.start, c.start);
+        EXPECT_EQ(match.length, c.length);
+    }
+}
+
+TEST(FuzzyNameMatchTest, SyllablesInitialsAndLetters) {
+    const std::wstring thirteen(13, L'\x4E2D');
+    std::wstring query64;
+    for (int i = 0; i < 12; ++i) query64 += L"zhong";
+    query64 += L"zhon";  // 64 units: twelve syllables and one cut short
+    const std::wstring query65 = query64 + L"g";
+    const std::vector<FuzzyCase> cases = {
+        {"whole syllables", kMap, L"zhongguo", 1, 0, 2},
+        {"initials only in the second pass", kMap, L"zg", 2, 0, 2},
+        {"initials over all four characters", kMap, L"zgdt", 2, 0, 4},
+        {"a syllable cut short at the end of the query", kMap.substr(0, 1), L"zhon", 1, 0, 1},
+        {"the last syllable cut short after a whole one", kMap, L"zhongg", 1, 0, 2},
+        {"letters typed as themselves, then initials", kAbcChina, L"abczg", 2, 0, 5},
+        {"a match inside the name", kMap, L"ditu", 1, 2, 2},
+        {"the query is folded", kMap, L"ZhongGuo", 1, 0, 2},
+        {"a character typed as itself, then pinyin", kMap, L"\x4E2Dguo", 1, 0, 2},
+        {"the second reading of a character", kBank, L"yinhang", 1, 0, 2},
+        {"the first reading of another", kChongqing, L"chongqing", 1, 0, 2},
+        {"the first character that completes the query ends the match", kLongLong, L"chang", 1, 0, 1},
+        // d then 呆 (ai or dai), or 呆 alone: both end at 呆, and the earlier start wins.
+        {"of the matches ending at one character the earliest start", L"d\x5446", L"dai", 1, 0, 2},
+        {"the ideographic zero from the supplement", kYear, L"erling", 1, 0, 2},
+        {"a surrogate pair is one character of two units", kZuo, L"zuo", 1, 0, 2},
+        {"a surrogate pair between letters", L"a\xD840\xDC87" L"b", L"azuob", 1, 0, 4},
+        {"a lone high surrogate is no character with a reading", L"\xD840zuo", L"zuo", 0, 0, 0},
+        {"z alone never uses pinyin", kMap, L"z", 0, 0, 0},
+        {"Chinese typed in Chinese is no pinyin", kMap, L"\x4E2D\x56FD", 0, 0, 0},
+        {"no letters in a row", kMap, L"z g", 0, 0, 0},
+        {"a Latin name has no reading", L"Beijing", L"bj", 0, 0, 0},
+        {"wrong syllables", kMap, L"zhangguo", 0, 0, 0},
+        {"an empty name", L"", L"zg", 0, 0, 0},
+        {"a 64-unit query still tries pinyin", thirteen, query64, 1, 0, 13},
+        {"a 65-unit query tries no pinyin", thirteen, query65, 0, 0, 0},
+    };
+    for (const FuzzyCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectFuzzy(c, FuzzyNameMatch(c.itemName, c.query));
+    }
+}
+
+TEST(FuzzyNameMatchTest, OnePassOfTheAlignment) {
+    struct Case {
+        FuzzyCase fuzzy;
+        bool initials;
+    };
+    const std::vector<Case> cases = {
+        {{"initials refused", kMap, L"zg", 0, 0, 0}, false},
+        {{"initials allowed", kMap, L"zg", 2, 0, 2}, true},
+        {{"whole syllables with initials allowed are kind 2", kMap, L"zhongguo", 2, 0, 2}, true},
+        {{"initials mixed with syllables", kMap, L"zhonggdt", 2, 0, 4}, true},
+        // The alignment itself has no two-letter rule; the fuzzy match adds it.
+        {{"one letter aligns", kMap, L"z", 1, 0, 1}, false},
+        {{"an empty query", kMap, L"", 0, 0, 0}, false},
+        {{"letters against letters", L"xabcx", L"abc", 1, 1, 3}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fuzzy.name);
+        ExpectFuzzy(c.fuzzy, PinyinAlign(c.fuzzy.itemName, c.fuzzy.query, c.initials));
+    }
+}
+
+// The pinyin half of a Contains term runs only when the plain search failed and the term allows it.
+TEST(MatchNameTextTest, PinyinAfterThePlainSearch) {
+    auto contains = [](std::wstring_view folded, bool pinyin) {
+        QueryTerm term = TextTerm(folded, NameMatch::Contains);
+        term.pinyin = pinyin;
+        return term;
+    };
+    // Thirteen times 中 against thirteen times zhong, 65 units: the plain search finds it in the
+    // name that spells it, and pinyin would find it in the characters.
+    const std::wstring thirteen(13, L'\x4E2D');
+    std::wstring long65;
+    for (int i = 0; i < 13; ++i) long65 += L"zhong";
+    const std::wstring spelled = L"x" + long65;
+    struct Case {
+        const char* name;
+        QueryTerm term;
+        std::wstring_view itemName;
+        bool holds;
+    };
+    const std::vector<Case> cases = {
+        {"syllables", contains(L"zhongguo", true), kMap, true},
+        {"initials", contains(L"zgdt", true), kMap, true},
+        {"nopinyin leaves the term plain", contains(L"zhong", false), kMap, false},
+        {"Chinese matches as a substring", contains(L"\x4E2D\x56FD", false), kMap, true},
+        {"an exact term never uses pinyin", [] {
+             QueryTerm term = TextTerm(L"zg", NameMatch::Exact);
+             term.pinyin = true;
+             return term;
+         }(), kMap.substr(0, 2), false},
+        {"a 65-unit text matches plainly", contains(long65, true), spelled, true},
+        {"a 65-unit text tries no pinyin", contains(long65, true), thirteen, false},
+        {"64 units still try pinyin", contains(std::wstring_view(long65).substr(0, 64), true), thirteen, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MatchNameText(c.itemName, c.term), c.holds);
+    }
+    QueryTerm china = contains(L"zhongguo", true);
+    EXPECT_TRUE(MatchTerm(L"C:\\maps\\" + std::wstring(kMap), kMap, false, 0, 0, china));
+    china.negated = true;
+    EXPECT_FALSE(MatchTerm(L"C:\\maps\\" + std::wstring(kMap), kMap, false, 0, 0, china));
+}
+
+// Items as the folder search hands them over; the path is the folder, a backslash and the name.
+struct Item {
+    std::wstring_view path;
+    std::wstring_view name;
+    bool folder = false;
+    uint64_t size = 0;
+    uint64_t modified = 0;
+};
+
+QueryTerm ExtensionTerm(std::vector<std::wstring> extensions, bool exclude) {
+    QueryTerm term;
+    term.extensions = std::move(extensions);
+    term.exclude_extensions = exclude;
+    return term;
+}
+
+QueryTerm SizeTerm(SizeOp op, uint64_t value, bool exclude) {
+    QueryTerm term;
+    term.size_op = op;
+    term.size_value = value;
+    term.exclude_size = exclude;
+    return term;
+}
+
+QueryTerm DateTerm(uint64_t from, uint64_t to, bool exclude) {
+    QueryTerm term;
+    term.has_date = true;
+    term.date_from = from;
+    term.date_to = to;
+    term.exclude_date = exclude;
+    return term;
+}
+
+QueryTerm NameTerm(std::wstring_view folded, NameMatch match, bool onPath = false, bool negated = false) {
+    QueryTerm term = TextTerm(folded, match);
+    term.on_path = onPath;
+    term.negated = negated;
+    return term;
+}
+
+TEST(MatchTermTest, EachStep) {
+    QueryTerm folders;
+    folders.folders_only = true;
+    QueryTerm files;
+    files.files_only = true;
+    constexpr uint64_t kMb = 1024 * 1024;
+    QueryTerm folderNamed = NameTerm(L"report", NameMatch::Contains);
+    folderNamed.folders_only = true;
+    struct Case {
+        const char* name;
+        QueryTerm term;
+        Item item;
+        bool holds;
+    };
+    const std::vector<Case> cases = {
+        {"a term without conditions takes a file", {}, {L"C:\\d\\a.txt", L"a.txt"}, true},
+        {"a term without conditions takes a folder", {}, {L"C:\\d", L"d", true}, true},
+        {"folders only takes a folder", folders, {L"C:\\d", L"d", true}, true},
+        {"folders only refuses a file", folders, {L"C:\\d\\a.txt", L"a.txt"}, false},
+        {"files only refuses a folder", files, {L"C:\\d", L"d", true}, false},
+        {"files only takes a file", files, {L"C:\\d\\a.txt", L"a.txt"}, true},
+        {"the kind fails although the name holds", folderNamed, {L"C:\\report", L"report"}, false},
+        {"ext txt takes a.TXT", ExtensionTerm({L"txt"}, false), {L"C:\\a.TXT", L"a.TXT"}, true},
+        {"ext txt takes .txt", ExtensionTerm({L"txt"}, false), {L"C:\\.txt", L".txt"}, true},
+        {"ext txt refuses a.txt.", ExtensionTerm({L"txt"}, false), {L"C:\\a.txt.", L"a.txt."}, false},
+        {"ext txt refuses a.txt\\b", ExtensionTerm({L"txt"}, false), {L"C:\\a.txt\\b", L"a.txt\\b"}, false},
+        {"ext txt refuses txt", ExtensionTerm({L"txt"}, false), {L"C:\\txt", L"txt"}, false},
+        {"!ext txt takes a.md", ExtensionTerm({L"txt"}, true), {L"C:\\a.md", L"a.md"}, true},
+        {"!ext txt refuses a.txt", ExtensionTerm({L"txt"}, true), {L"C:\\a.txt", L"a.txt"}, false},
+        {"size:>1mb never takes a folder", SizeTerm(SizeOp::Greater, kMb, false), {L"C:\\d", L"d", true}, false},
+        {"!size:>1mb takes every folder", SizeTerm(SizeOp::Greater, kMb, true), {L"C:\\d", L"d", true}, true},
+        {"size:>1mb takes a larger file", SizeTerm(SizeOp::Greater, kMb, false),
+         {L"C:\\a.iso", L"a.iso", false, kMb + 1}, true},
+        {"!size:>1mb refuses a larger file", SizeTerm(SizeOp::Greater, kMb, true),
+         {L"C:\\a.iso", L"a.iso", false, kMb + 1}, false},
+        {"a date term refuses an unknown time", DateTerm(0, 200, false), {L"C:\\a", L"a"}, false},
+        {"its negation takes an unknown time", DateTerm(0, 200, true), {L"C:\\a", L"a"}, true},
+        {"a time inside the range", DateTerm(100, 200, false), {L"C:\\a", L"a", false, 0, 150}, true},
+        {"a time at the open end", DateTerm(100, 0, false), {L"C:\\a", L"a", false, 0, UINT64_MAX}, true},
+        {"a time at the exclusive end", DateTerm(100, 200, false), {L"C:\\a", L"a", false, 0, 200}, false},
+        {"the negation refuses a time inside", DateTerm(100, 200, true), {L"C:\\a", L"a", false, 0, 150}, false},
+        {"exact readme.md takes README.MD", NameTerm(L"readme.md", NameMatch::Exact),
+         {L"C:\\README.MD", L"README.MD"}, true},
+        {"exact readme.md refuses readme.md.bak", NameTerm(L"readme.md", NameMatch::Exact),
+         {L"C:\\readme.md.bak", L"readme.md.bak"}, false},
+        {"*.m? takes notes.md", NameTerm(L"*.m?", NameMatch::Wildcard), {L"C:\\notes.md", L"notes.md"}, true},
+        {"*.m? takes x.mp", NameTerm(L"*.m?", NameMatch::Wildcard), {L"C:\\x.mp", L"x.mp"}, true},
+        {"*.m? refuses notes.mdx", NameTerm(L"*.m?", NameMatch::Wildcard), {L"C:\\notes.mdx", L"notes.mdx"}, false},
+        {"the name, not the path", NameTerm(L"work", NameMatch::Contains), {L"C:\\work\\a.txt", L"a.txt"}, false},
+        {"a negated name that is absent", NameTerm(L"draft", NameMatch::Contains, false, true),
+         {L"C:\\report", L"report"}, true},
+        {"a negated name that is there", NameTerm(L"port", NameMatch::Contains, false, true),
+         {L"C:\\report", L"report"}, false},
+        {"path: a folder component", NameTerm(L"work", NameMatch::Contains, true),
+         {L"C:\\work\\a.txt", L"a.txt"}, true},
+        {"path: the drive is a component", NameTerm(L"c:", NameMatch::Exact, true), {L"C:\\work\\a.txt", L"a.txt"},
+         true},
+        {"path: the name is a component", NameTerm(L"a.txt", NameMatch::Exact, true), {L"C:\\work\\a.txt", L"a.txt"},
+         true},
+        {"path: cut at slashes too", NameTerm(L"work", NameMatch::Exact, true), {L"C:/work/a.txt", L"a.txt"}, true},
+        {"path: a component, not a run of them", NameTerm(L"work\\a", NameMatch::Contains, true),
+         {L"C:\\work\\a.txt", L"a.txt"}, false},
+        {"path: absent", NameTerm(L"docs", NameMatch::Contains, true), {L"C:\\work\\a.txt", L"a.txt"}, false},
+        {"path: negated, absent", NameTerm(L"docs", NameMatch::Contains, true, true),
+         {L"C:\\work\\a.txt", L"a.txt"}, true},
+        {"path: negated, there", NameTerm(L"work", NameMatch::Contains, true, true),
+         {L"C:\\work\\a.txt", L"a.txt"}, false},
+        {"path wildcard over the whole path", NameTerm(L"*\\work\\*.txt", NameMatch::Wildcard, true),
+         {L"C:\\Work\\a.txt", L"a.txt"}, true},
+        {"path wildcard covers the whole path", NameTerm(L"work\\*.txt", NameMatch::Wildcard, true),
+         {L"C:\\work\\a.txt", L"a.txt"}, false},
+        {"path wildcard, negated", NameTerm(L"*\\work\\*", NameMatch::Wildcard, true, true),
+         {L"C:\\work\\a.txt", L"a.txt"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MatchTerm(c.item.path, c.item.name, c.item.folder, c.item.size, c.item.modified, c.term), c.holds);
+    }
+}
+
 TEST(RankNameTest, Ladder) {
     const Query report = ParseQuery(L"report");
     Query negatedOnly = ParseQuery(L"!report");
@@ -214,7 +493,29 @@ TEST(RankNameTest, Ladder) {
     const Query twoTerms = ParseQuery(L"port report");
     const std::wstring longName(30, L'x');
     const std::wstring longReport = L"report" + std::wstring(24, L'x');
+    Query rep;
+    rep.groups.push_back({NameTerm(L"rep", NameMatch::Contains)});
+    auto pinyinQuery = [](std::wstring_view text, bool pinyin) {
+        QueryTerm term = NameTerm(text, NameMatch::Contains);
+        term.pinyin = pinyin;
+        Query query;
+        query.groups.push_back({term});
+        return query;
+    };
+    const Query zhongguo = pinyinQuery(L"zhongguo", true);
+    const Query zg = pinyinQuery(L"zg", true);
+    const Query plainZg = pinyinQuery(L"zg", false);
     const std::vector<Case> cases = {
+        {"rep: the whole name", &rep, L"rep", false, 621},
+        {"rep: the start", &rep, L"report", false, 518},
+        {"rep: a word start", &rep, L"my-report", false, 415},
+        {"rep: anywhere", &rep, L"myreport", false, 316},
+        {"rep: a folder named report", &rep, L"report", true, 558},
+        {"pinyin with whole syllables", &zhongguo, kMap, false, 220},
+        {"pinyin with initials", &zg, kMap, false, 120},
+        {"pinyin on a folder", &zg, kMap, true, 160},
+        {"no pinyin for a term without it", &plainZg, kMap, false, 21},
+        {"the plain match beats pinyin", &zg, L"zg\x4E2D\x56FD", false, 520},
         {"whole name", &report, L"Report", false, 618},
         {"start of the name", &report, L"Report.txt", false, 514},
         {"after an underscore", &report, L"my_report.docx", false, 410},

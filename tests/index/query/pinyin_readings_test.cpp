@@ -23,25 +23,32 @@ TEST(PinyinReadingsTest, CharactersAndTheirReadings) {
         std::vector<std::string> readings;
     };
     const std::vector<Case> cases = {
-        {"zhang has one reading", U'\x5F20', {"zhang"}},
-        {"san has one reading", U'\x4E09', {"san"}},
-        // The dictionaries' readings follow the common one, each toned syllable once: xing2,
-        // hang2, heng2, hang4, xing4.
-        {"xing reads five ways, the common one first", U'\x884C', {"xing", "hang", "heng", "hang", "xing"}},
-        {"lv before lu", U'\x7EFF', {"lv", "lu"}},
+        // The characters the generator itself insists on.
+        {"zhong", U'\x4E2D', {"zhong"}},
+        {"wen", U'\x6587', {"wen"}},
+        {"guo", U'\x56FD', {"guo"}},
+        {"xing reads three ways, two tones of each dropped", U'\x884C', {"hang", "heng", "xing"}},
+        {"chang and zhang", U'\x957F', {"chang", "zhang"}},
+        {"chong and zhong", U'\x91CD', {"chong", "zhong"}},
+        {"le and liao", U'\x4E86', {"le", "liao"}},
+        {"de and di", U'\x7684', {"de", "di"}},
+        {"ideographic zero from the supplement", U'\x3007', {"ling", "xing", "yuan"}},
+        {"lu and lv", U'\x7EFF', {"lu", "lv"}},
         {"u with diaeresis before a toned vowel", U'\x347C', {"lve"}},
-        // kHanyuPinyin adds nv4 and ru3, but only a character the other three do not read takes it.
+        // kHanyuPinyin adds ru, but only a character the other three do not read takes it.
         {"u with diaeresis and a tone is v; the last dictionary left out", U'\x5973', {"nv"}},
         {"a character only the last dictionary reads", U'\x228F5', {"chu"}},
-        {"ten readings, e with circumflex as e", U'\x6B38', {"ai", "ai", "e", "e", "e", "e", "ei", "ei", "ei", "ei"}},
-        {"ideographic zero from the supplement", U'\x3007', {"ling"}},
-        {"private-use point reads as its character", U'\xE816', {"zuo"}},
-        {"private-use point whose character has no reading", U'\xE817', {}},
-        {"private-use point outside GB18030's two-byte codes", U'\xE815', {}},
+        {"e with circumflex and a tone is e", U'\x6B38', {"ai", "e", "ei"}},
+        {"m with a tone", U'\x5463', {"m"}},
+        {"n with a tone", U'\x55EF', {"n", "ng"}},
+        {"private-use point with a sourced line reads as its character", U'\xE816', {"zuo"}},
+        {"private-use point without a line", U'\xE817', {}},
+        {"first private-use point of the range", U'\xE815', {}},
         {"compatibility ideograph", U'\xFA18', {"li"}},
         {"compatibility supplement ideograph", U'\x2F835', {"hui"}},
         {"extension G biang", U'\x30EDE', {"biang"}},
         {"extension B character", U'\x2D016', {"li"}},
+        {"character written with a surrogate pair", U'\x20087', {"zuo"}},
         {"last character of the first range", U'\x9FED', {"ni"}},
         {"ideograph in a range without a reading", U'\x3402', {}},
         {"extension B ideograph without a reading", U'\x20002', {}},
@@ -59,24 +66,26 @@ TEST(PinyinReadingsTest, CharactersAndTheirReadings) {
     }
 }
 
-// Every code point decodes to at most ten ASCII letter strings, the number of those that read at
-// all is the table's own count, and the syllable list is sorted by its letters.
+// Every code point decodes to at most ten different ASCII letter strings in alphabetical order,
+// the number of those that read at all is the table's own count, and the syllable list holds each
+// syllable once in alphabetical order: as many as Unihan's data gives.
 TEST(PinyinReadingsTest, WholeTableIsConsistent) {
-    ASSERT_GT(PinyinSyllableCount(), 400u);
-    ASSERT_GT(PinyinReadingSetCount(), 0u);
+    EXPECT_EQ(PinyinSyllableCount(), 422u);
+    ASSERT_GT(PinyinReadingRowCount(), 0u);
     EXPECT_TRUE(PinyinSyllable(PinyinSyllableCount()).empty());
     for (uint32_t n = 0; n < PinyinSyllableCount(); ++n) {
         const std::string_view syllable = PinyinSyllable(n);
         ASSERT_FALSE(syllable.empty()) << n;
+        ASSERT_LE(syllable.size(), 6u) << syllable;
         for (const char letter : syllable) {
             ASSERT_TRUE(letter >= 'a' && letter <= 'z') << syllable;
         }
         if (n > 0) {
-            ASSERT_LE(PinyinSyllable(n - 1), syllable) << n;
+            ASSERT_LT(PinyinSyllable(n - 1), syllable) << n;
         }
     }
     uint32_t read = 0;
-    uint32_t many = 0;
+    uint32_t several = 0;
     for (char32_t cp = 0; cp <= 0x10FFFF; ++cp) {
         const uint16_t entry = PinyinEntry(cp);
         const PinyinReading reading = PinyinReadings(cp);
@@ -84,17 +93,24 @@ TEST(PinyinReadingsTest, WholeTableIsConsistent) {
             ASSERT_EQ(reading.count, 0) << static_cast<uint32_t>(cp);
             continue;
         }
-        ASSERT_LT(entry, PinyinSyllableCount() + PinyinReadingSetCount()) << static_cast<uint32_t>(cp);
+        ASSERT_LT(entry, PinyinSyllableCount() + PinyinReadingRowCount()) << static_cast<uint32_t>(cp);
         ASSERT_GE(reading.count, 1) << static_cast<uint32_t>(cp);
         ASSERT_LE(reading.count, kMaxPinyinReadings);
         ASSERT_EQ(reading.count > 1, entry >= PinyinSyllableCount()) << static_cast<uint32_t>(cp);
-        for (uint8_t i = 0; i < reading.count; ++i) ASSERT_FALSE(reading.syllables[i].empty());
+        for (uint8_t i = 0; i < reading.count; ++i) {
+            ASSERT_FALSE(reading.syllables[i].empty());
+            if (i > 0) {
+                ASSERT_LT(reading.syllables[i - 1], reading.syllables[i]) << static_cast<uint32_t>(cp);
+            }
+        }
         ++read;
-        if (reading.count > 1) ++many;
+        if (reading.count > 1) ++several;
     }
     EXPECT_EQ(read, PinyinReadCodePointCount());
-    EXPECT_GT(read, 40000u);
-    EXPECT_GT(many, PinyinReadingSetCount() - 1);
+    // Unihan 15.0 reads about 41,400 of the table's code points, some hundreds of them several ways.
+    EXPECT_GT(read, 41000u);
+    EXPECT_LT(read, 42000u);
+    EXPECT_GE(several, PinyinReadingRowCount());
 }
 
 }  // namespace

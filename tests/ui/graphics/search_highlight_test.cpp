@@ -103,6 +103,12 @@ TEST(FindHighlightRangesTest, MarksEveryMatch) {
         {"a one-unit term", L"banana", L"a", L"", {{1, 1}, {3, 1}, {5, 1}}},
         {"a one-unit name", L"A", L"a", L"", {{0, 1}}},
         {"a term longer than the name", L"rep", L"report", L"", {}},
+        // 中国地图 after four digits: the query's syllables and initials mark the characters they
+        // matched; the typed words carry no pinyin.
+        {"pinyin syllables mark their characters", L"2024\x4E2D\x56FD\x5730\x56FE.pdf", L"", L"zhongguo", {{4, 2}}},
+        {"pinyin initials mark their characters", L"2024\x4E2D\x56FD\x5730\x56FE.pdf", L"", L"zgdt", {{4, 4}}},
+        {"a character of two units is marked whole", L"x\xD840\xDC87.txt", L"", L"zuo", {{1, 2}}},
+        {"typed words match no pinyin", L"2024\x4E2D\x56FD\x5730\x56FE.pdf", L"zhongguo", L"", {}},
     };
     for (const FindCase& c : cases) {
         SCOPED_TRACE(c.name);

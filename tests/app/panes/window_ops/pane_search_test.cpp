@@ -114,8 +114,8 @@ TEST_F(PaneSearchTest, AFurtherPageOfAContentSearchStopsTheLoading) {
 TEST_F(PaneSearchTest, SubmittingNeedsAConnectedIndexHost) {
     Pane& pane = *AddLayoutTab(state_, {L"quorl:search:report"})[0];
     pane.search_request_id = 9;
-    quorl::index::NameSearchRequest request;
-    request.text = L"report";
+    quorl::FolderSearchRequest request;
+    request.query = L"report";
     EXPECT_FALSE(quorl::SubmitSearchRequest(state_, pane, request));
     EXPECT_TRUE(state_.searchKeys.empty());
 }

@@ -661,9 +661,9 @@ TEST(PaneNameQuery, TakesThePanesSortAndScope) {
         pane.sort_unset = c.sort_unset;
         pane.sort_column = c.column;
         pane.sort_direction = c.direction;
-        const index::NameSearchRequest request = BuildPaneNameQuery(pane, L"*.log path:C:\\Logs", 4096);
-        EXPECT_EQ(request.text, L"*.log path:C:\\Logs");
-        EXPECT_EQ(request.scope, L"C:\\Logs");
+        const FolderSearchRequest request = BuildPaneNameQuery(pane, L"*.log path:C:\\Logs", 4096);
+        EXPECT_EQ(request.query, L"*.log path:C:\\Logs");
+        EXPECT_EQ(request.root, L"C:\\Logs");
         EXPECT_EQ(request.offset, 4096u);
         EXPECT_EQ(request.limit, 2048u);
         EXPECT_EQ(request.relevance, c.sort_unset);
