@@ -148,6 +148,12 @@ TEST(FormatSearchForm, ComposesAFormMemberByMember) {
         SearchForm form = ParseSearchForm(L"rep*", L"");
         form.origin.reset();
         cases.push_back({"a prefix composes back with its star", form, L"rep*"});
+        form = ParseSearchForm(L"ext:MP3;wav;flac;aac;ogg;m4a;wma;aiff;opus", L"");
+        form.origin.reset();
+        cases.push_back({"a kind's own list is written as the kind", form, L"type:audio"});
+        form = ParseSearchForm(L"ext:wav;MP3", L"");
+        form.origin.reset();
+        cases.push_back({"another order stays a folded list", form, L"ext:wav;mp3"});
         form = ParseSearchForm(L"alpha | beta", L"");
         form.origin.reset();
         cases.push_back({"two alternatives compose without the bar", form, L"alpha beta"});
