@@ -133,6 +133,14 @@ bool MatchKeyword(std::wstring_view token, std::wstring_view keyword, std::wstri
     return true;
 }
 
+bool EqualsFoldedWord(std::wstring_view text, std::wstring_view word) {
+    if (text.size() != word.size()) return false;
+    for (size_t i = 0; i < word.size(); ++i) {
+        if (FoldUnit(text[i]) != word[i]) return false;
+    }
+    return true;
+}
+
 bool MatchAnyKeyword(std::wstring_view token, std::initializer_list<std::wstring_view> keywords,
                      std::wstring* value) {
     for (const std::wstring_view keyword : keywords) {

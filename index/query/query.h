@@ -163,7 +163,8 @@ std::wstring DefaultContentExtensionFilter();
 void ParseDateTerm(QueryTerm& term, std::wstring_view value);
 // A date as "yyyy", "yyyy-mm" or "yyyy-mm-dd"; precision 1 year, 2 month, 3 day.
 bool ParseDateText(std::wstring_view text, int& year, int& month, int& day, int& precision);
-// The FILETIME (UTC) of local midnight starting the date; 0 when the date is invalid.
+// The FILETIME (UTC) of local midnight starting the date; 0 when the calendar lacks the date or
+// the time zone cannot convert it.
 uint64_t LocalMidnightUtc(int year, int month, int day);
 
 // The size condition of a "size:" value: a size word, a comparison and a number with a unit.

@@ -4,6 +4,7 @@
 #include "index/query/query.h"
 
 #include "index/query/local_clock.h"
+#include "index/query/query_keywords.h"
 
 #include <chrono>
 #include <optional>
@@ -30,7 +31,8 @@ LocalDate LocalDateOf(const chr::year_month_day& date) {
             static_cast<int>(static_cast<unsigned>(date.day()))};
 }
 
-// A date the calendar has; the month and day of a date that the text gave are not checked before.
+// A date the calendar has. A date text lets any two digits through as a month or a day, so this is
+// where month 13 and 30 February are turned away.
 bool IsCalendarDate(const LocalDate& date) {
     return date.month >= 1 && date.month <= 12 && date.day >= 1 && date.day <= 31 && CalendarDateOf(date).ok();
 }
@@ -57,29 +59,58 @@ std::optional<uint64_t> MidnightUtc(const LocalDate& date) {
     return fileTime;
 }
 
-// The local days [from, to) of a date word, counted from today.
-bool DateWordDays(std::wstring_view word, const LocalDate& today, LocalDate& from, LocalDate& to) {
-    if (word == L"today") {
-        from = today;
-        to = AddDays(today, 1);
-    } else if (word == L"yesterday") {
-        from = AddDays(today, -1);
-        to = today;
-    } else if (word == L"thisweek") {
-        // Weeks start on Monday, so on a Sunday the week began six days back.
-        const unsigned weekday = chr::weekday{chr::sys_days{CalendarDateOf(today)}}.iso_encoding();
-        from = AddDays(today, 1 - static_cast<int>(weekday));
-        to = AddDays(today, 1);
-    } else if (word == L"thismonth") {
-        from = {today.year, today.month, 1};
-        to = PeriodEnd(from, kDateMonth);
-    } else if (word == L"thisyear") {
-        from = {today.year, 1, 1};
-        to = PeriodEnd(from, kDateYear);
-    } else {
-        return false;
+enum class DateWord {
+    Today,
+    Yesterday,
+    ThisWeek,
+    ThisMonth,
+    ThisYear,
+};
+
+bool MatchDateWord(std::wstring_view value, DateWord& word) {
+    static constexpr struct {
+        std::wstring_view text;
+        DateWord word;
+    } kWords[] = {
+        {L"today", DateWord::Today},         {L"yesterday", DateWord::Yesterday}, {L"thisweek", DateWord::ThisWeek},
+        {L"thismonth", DateWord::ThisMonth}, {L"thisyear", DateWord::ThisYear},
+    };
+    for (const auto& entry : kWords) {
+        if (EqualsFoldedWord(value, entry.text)) {
+            word = entry.word;
+            return true;
+        }
     }
-    return true;
+    return false;
+}
+
+// The local days [from, to) of a date word, counted from today.
+void DateWordDays(DateWord word, const LocalDate& today, LocalDate& from, LocalDate& to) {
+    switch (word) {
+        case DateWord::Today:
+            from = today;
+            to = AddDays(today, 1);
+            break;
+        case DateWord::Yesterday:
+            from = AddDays(today, -1);
+            to = today;
+            break;
+        case DateWord::ThisWeek: {
+            // Weeks start on Monday, so on a Sunday the week began six days back.
+            const unsigned weekday = chr::weekday{chr::sys_days{CalendarDateOf(today)}}.iso_encoding();
+            from = AddDays(today, 1 - static_cast<int>(weekday));
+            to = AddDays(today, 1);
+            break;
+        }
+        case DateWord::ThisMonth:
+            from = {today.year, today.month, 1};
+            to = PeriodEnd(from, kDateMonth);
+            break;
+        case DateWord::ThisYear:
+            from = {today.year, 1, 1};
+            to = PeriodEnd(from, kDateYear);
+            break;
+    }
 }
 
 // The local days [from, to) of a date or of a range of two dates.
@@ -141,10 +172,14 @@ bool ParseDateText(std::wstring_view text, int& year, int& month, int& day, int&
 uint64_t LocalMidnightUtc(int year, int month, int day) { return MidnightUtc({year, month, day}).value_or(0); }
 
 void ParseDateTerm(QueryTerm& term, std::wstring_view value) {
-    const std::wstring folded = FoldCase(value);
     LocalDate fromDay;
     LocalDate toDay;
-    if (!DateWordDays(folded, CurrentLocalClock().today(), fromDay, toDay) && !DateTextDays(folded, fromDay, toDay)) {
+    if (DateWord word; MatchDateWord(value, word)) {
+        const LocalDate today = CurrentLocalClock().today();
+        // A clock that gives no calendar date has no day to count from.
+        if (!IsCalendarDate(today)) return;
+        DateWordDays(word, today, fromDay, toDay);
+    } else if (!DateTextDays(value, fromDay, toDay)) {
         return;
     }
     // Both bounds or none: a bound that failed to convert must not become 0, which would read as

@@ -18,6 +18,9 @@ inline bool IsAsciiLetterUnit(wchar_t unit) {
     return (unit >= L'a' && unit <= L'z') || (unit >= L'A' && unit <= L'Z');
 }
 
+// Whether the text, folded, is the word, which is written folded already; no string is built.
+bool EqualsFoldedWord(std::wstring_view text, std::wstring_view word);
+
 // The first of the keywords that the token is, bare or with a value.
 bool MatchAnyKeyword(std::wstring_view token, std::initializer_list<std::wstring_view> keywords,
                      std::wstring* value);

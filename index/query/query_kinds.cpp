@@ -2,6 +2,8 @@
 
 #include "index/query/query.h"
 
+#include "index/query/query_keywords.h"
+
 #include <span>
 
 namespace quorl::index {
@@ -53,10 +55,9 @@ const KindEntry& KindEntryOf(SearchKind kind) {
 }  // namespace
 
 SearchKind ParseSearchKind(std::wstring_view word) {
-    const std::wstring folded = FoldCase(word);
     for (const KindEntry& entry : kKinds) {
         for (const std::wstring_view kindWord : entry.words) {
-            if (folded == kindWord) return entry.kind;
+            if (EqualsFoldedWord(word, kindWord)) return entry.kind;
         }
     }
     return SearchKind::Custom;

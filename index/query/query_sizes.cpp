@@ -2,18 +2,11 @@
 
 #include "index/query/query.h"
 
+#include "index/query/query_keywords.h"
+
 namespace quorl::index {
 
 namespace {
-
-// Whether the folded text is the word; `word` is written in lower case.
-bool IsFoldedWord(std::wstring_view text, std::wstring_view word) {
-    if (text.size() != word.size()) return false;
-    for (size_t i = 0; i < word.size(); ++i) {
-        if (FoldUnit(text[i]) != word[i]) return false;
-    }
-    return true;
-}
 
 // The factor of a unit written after the digits; 0 when the text is no unit.
 uint64_t SizeUnitFactor(std::wstring_view unit) {
@@ -33,7 +26,7 @@ uint64_t SizeUnitFactor(std::wstring_view unit) {
         {L"tb", uint64_t{1} << 40},
     };
     for (const auto& entry : kUnits) {
-        if (IsFoldedWord(unit, entry.unit)) return entry.factor;
+        if (EqualsFoldedWord(unit, entry.unit)) return entry.factor;
     }
     return 0;
 }
@@ -54,7 +47,7 @@ bool ParseSizeWord(std::wstring_view value, uint64_t& from, uint64_t& to) {
         {L"gigantic", 128 * 1024 * 1024, 0},
     };
     for (const auto& entry : kWords) {
-        if (IsFoldedWord(value, entry.word)) {
+        if (EqualsFoldedWord(value, entry.word)) {
             from = entry.from;
             to = entry.to;
             return true;
@@ -65,7 +58,7 @@ bool ParseSizeWord(std::wstring_view value, uint64_t& from, uint64_t& to) {
 
 bool ParseSizeValue(std::wstring_view value, uint64_t& bytes) {
     while (!value.empty() && value.back() == L' ') value.remove_suffix(1);
-    if (IsFoldedWord(value, L"empty")) {
+    if (EqualsFoldedWord(value, L"empty")) {
         bytes = 0;
         return true;
     }
@@ -87,11 +80,11 @@ bool ParseSizeValue(std::wstring_view value, uint64_t& bytes) {
     return true;
 }
 
+// The words and units compare folded, so the value is not folded as a whole first.
 void ParseSizeTerm(QueryTerm& term, std::wstring_view value) {
-    const std::wstring folded = FoldCase(value);
     uint64_t from = 0;
     uint64_t to = 0;
-    if (ParseSizeWord(folded, from, to)) {
+    if (ParseSizeWord(value, from, to)) {
         term.size_op = SizeOp::Range;
         term.size_value = from;
         term.size_max = to;
@@ -106,7 +99,7 @@ void ParseSizeTerm(QueryTerm& term, std::wstring_view value) {
         {L">", SizeOp::Greater},
         {L"<", SizeOp::Less},
     };
-    std::wstring_view rest = folded;
+    std::wstring_view rest = value;
     SizeOp op = SizeOp::Equal;
     for (const auto& entry : kPrefixes) {
         if (rest.starts_with(entry.prefix)) {

@@ -12,9 +12,10 @@ namespace {
 
 // A content-mode value; anything it does not name, an empty value included, means all words.
 ContentMode ContentModeOfValue(std::wstring_view value) {
-    const std::wstring folded = FoldCase(value);
-    if (folded == L"any" || folded == L"or" || folded == L"\x4EFB\x4E00") return ContentMode::Any;
-    if (folded == L"phrase" || folded == L"\x77ED\x8BED") return ContentMode::Phrase;
+    if (EqualsFoldedWord(value, L"any") || EqualsFoldedWord(value, L"or") || EqualsFoldedWord(value, L"\x4EFB\x4E00")) {
+        return ContentMode::Any;
+    }
+    if (EqualsFoldedWord(value, L"phrase") || EqualsFoldedWord(value, L"\x77ED\x8BED")) return ContentMode::Phrase;
     return ContentMode::All;
 }
 

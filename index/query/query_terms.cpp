@@ -34,8 +34,8 @@ void SetFileTerm(QueryTerm& term, std::wstring_view value, bool negated) {
 }
 
 // A kind word's extensions, or the folder selection of the Folder kind; a negated Folder kind
-// selects the files, as a negated bare "folder" does. A word that names no kind and holds no
-// usable extension is read as an extension list all the same.
+// selects the files, as a negated bare "folder" does. A custom list without one usable extension
+// leaves the term without an extension condition.
 void SetKindTerm(QueryTerm& term, std::wstring_view value, bool negated) {
     bool isFolder = false;
     std::vector<std::wstring> extensions;
@@ -51,15 +51,13 @@ void SetKindTerm(QueryTerm& term, std::wstring_view value, bool negated) {
 }  // namespace
 
 void ParseExtensionList(std::wstring_view list, std::vector<std::wstring>& extensions) {
-    const std::wstring folded = FoldCase(list);
-    const std::wstring_view text = folded;
     size_t start = 0;
-    while (start <= text.size()) {
-        size_t end = text.find_first_of(L";,", start);
-        if (end == std::wstring_view::npos) end = text.size();
-        std::wstring_view piece = text.substr(start, end - start);
+    while (start <= list.size()) {
+        size_t end = list.find_first_of(L";,", start);
+        if (end == std::wstring_view::npos) end = list.size();
+        std::wstring_view piece = list.substr(start, end - start);
         if (!piece.empty() && piece.front() == L'.') piece.remove_prefix(1);
-        if (!piece.empty()) extensions.emplace_back(piece);
+        if (!piece.empty()) FoldCaseInto(piece, extensions.emplace_back(piece.size(), L'\0').data());
         start = end + 1;
     }
 }

@@ -82,6 +82,13 @@ TEST_F(NodeMatchingTest, TextTermsOfEachKind) {
         {L"docs !txt", {L"docs", L"mydocs2"}},
         {L"readme | other", {L"readme.md", L"other.txt"}},
         {L"C:", {}},
+        {L"ext:TXT", {L"a.txt", L"b.TXT", L"docs.txt", L"other.txt"}},
+        {L"!ext:txt;md file", {L".profile", L"noext", L"dot."}},
+        {L"size:>50", {L"a.txt", L"b.TXT", L"other.txt"}},
+        {L"folder", {L"work", L"docs", L"mydocs2"}},
+        {L"!folder", {L"a.txt", L"b.TXT", L".profile", L"noext", L"dot.", L"readme.md", L"docs.txt", L"other.txt"}},
+        {L"file:DOCS", {L"docs.txt"}},
+        {L"type:folder docs", {L"docs", L"mydocs2"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Matching(ParseQuery(c.text)), c.names) << quorl::test::Narrow(c.text);

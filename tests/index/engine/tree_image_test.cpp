@@ -204,7 +204,8 @@ TEST_P(TreeImageTest, APopulatedVolumeIsWrittenMappedAndSearched) {
     EXPECT_EQ(search(L"many-link", L"", 0).total, 24u) << "every further name of the file with 25 names";
     EXPECT_EQ(search(L"txt", L"C:\\docs\\sub", 0).total, 25u) << "the hard link and the 24 names in the folder";
     EXPECT_EQ(search(L"$MFT", L"", 0).total, 0u) << "metafiles are excluded";
-    const QueryResult folders = search(L"\u6587\u4EF6", L"", 10);
+    // Part of the folder's name: the whole word 文件 is the files-only keyword.
+    const QueryResult folders = search(L"\u4EF6\u5939", L"", 10);
     EXPECT_EQ(paths_of(folders), std::vector<std::wstring>{L"C:\\\u6587\u4EF6\u5939"});
     ASSERT_EQ(folders.hits.size(), 1u);
     EXPECT_TRUE(folders.hits[0].isDirectory);

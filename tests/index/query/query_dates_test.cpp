@@ -134,6 +134,7 @@ TEST_F(QueryDatesTest, WordsDatesAndRanges) {
         {"an unconvertible end", kFriday, L"2024-09-07", false, {}, {}},
         {"today with an unconvertible start", kUnconvertible, L"today", false, {}, {}},
         {"a month around it", kFriday, L"2024-09", true, {2024, 9, 1}, {2024, 10, 1}},
+        {"a clock off the calendar", {2024, 2, 30}, L"thismonth", false, {}, {}},
     };
     for (const DateCase& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ": dm:" + quorl::test::Narrow(c.value));
