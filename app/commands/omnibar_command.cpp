@@ -20,7 +20,6 @@
 #include "core/ui_language.h"
 #include "fs/drive_type.h"
 #include "fs/path_forms.h"
-#include "index/query/query.h"
 
 namespace quorl {
 namespace {
@@ -40,31 +39,6 @@ OmnibarAttributeReader& AttributeReaderHook() {
 DWORD ReadOmnibarAttributes(const std::wstring& path) {
     if (AttributeReaderHook()) return AttributeReaderHook()(path);
     return GetFileAttributesW(fs::ToExtendedPath(path).c_str());
-}
-
-bool IsValueColonUnit(wchar_t unit) { return unit == L':' || unit == L'\xFF1A'; }
-
-// A switch is an unquoted "keyword:value" token whose keyword is a word of two or more letters, so
-// that a drive ("C:\x") stays a name.
-bool IsOmnibarSwitchToken(const index::QueryToken& token) {
-    if (token.quoted) return false;
-    const std::wstring& text = token.text;
-    size_t letters = 0;
-    while (letters < text.size() && !IsValueColonUnit(text[letters])) {
-        const wchar_t unit = text[letters];
-        const bool letter = (unit >= L'A' && unit <= L'Z') || (unit >= L'a' && unit <= L'z') || unit >= 0x80;
-        if (!letter) return false;
-        ++letters;
-    }
-    return letters >= 2 && letters < text.size();
-}
-
-bool IsContentSwitchToken(const index::QueryToken& token) {
-    if (token.quoted) return false;
-    static constexpr std::wstring_view kContentKeywords[] = {L"content", L"\x5185\x5BB9", L"\x5305\x542B"};
-    std::wstring value;
-    return std::any_of(std::begin(kContentKeywords), std::end(kContentKeywords),
-                       [&](std::wstring_view keyword) { return index::MatchKeyword(token.text, keyword, &value); });
 }
 
 int32_t NextOmnibarRequestId(AppState& state) {
@@ -116,31 +90,6 @@ std::wstring ResolveOmnibarPath(const std::wstring& typed, bool& special) {
     return NormalizeTypedLocation(typed, &special);
 }
 
-std::wstring OmnibarQueryNamePart(const std::wstring& text) {
-    std::wstring name;
-    for (const index::QueryToken& token : index::TokenizeQuery(text)) {
-        if (IsOmnibarSwitchToken(token)) continue;
-        if (!name.empty()) name += L' ';
-        if (token.negated) name += L'!';
-        if (token.quoted) {
-            name += L'"';
-            name += token.text;
-            name += L'"';
-        } else {
-            name += token.text;
-        }
-    }
-    return name;
-}
-
-bool IsContentOnlyQuery(const std::wstring& text) {
-    const app::SearchTextParts parts = app::SplitSearchText(text);
-    if (parts.content_terms.empty() && parts.excluded_content_terms.empty()) return false;
-    const std::vector<index::QueryToken> tokens = index::TokenizeQuery(text);
-    // Any other token is a name, a scope, an extension list or a kind, each a name search of its own.
-    return std::all_of(tokens.begin(), tokens.end(), IsContentSwitchToken);
-}
-
 std::wstring ProjectScopeFolder(const AppState& state) {
     const app::PlacesCatalog& places = state.places;
     if (places.active_workspace >= 0 && static_cast<size_t>(places.active_workspace) < places.workspaces.size()) {
@@ -162,7 +111,8 @@ std::vector<ui::FluentMenuItem> BuildOmnibarSuggestions(AppState& state, bool pr
     const bool wants_search = input.mode != kOmnibarModeCommands && (!input.text.empty() || project) &&
                               (input.mode == kOmnibarModeSearch || !IsPathLikeText(input.text));
 
-    if (!wants_search || IsContentOnlyQuery(input.text)) {
+    const app::SearchTextParts parts = app::SplitSearchText(input.text);
+    if (!wants_search || app::IsContentOnly(parts)) {
         omnibar.request_id = NextOmnibarRequestId(state);
         omnibar.last_query.clear();
         omnibar.last_scope.clear();
@@ -178,9 +128,8 @@ std::vector<ui::FluentMenuItem> BuildOmnibarSuggestions(AppState& state, bool pr
         omnibar.hit_total = 0;
         omnibar.searching = true;
         NameSearchQuery query;
-        const std::wstring name = OmnibarQueryNamePart(input.text);
-        query.text = name.empty() ? input.text : name;
-        query.scope = scope.empty() ? index::ParseQuery(input.text).path_scope : scope;
+        query.text = parts.name_query.empty() ? input.text : parts.name_query;
+        query.scope = scope.empty() ? parts.scope_path : scope;
         query.project = project;
         query.limit = kOmnibarSearchLimit;
         query.ranked = true;

@@ -58,12 +58,6 @@ std::wstring ProjectScopeFolder(const AppState& state);
 // are interpreted (`special` then true), anything else is cleaned as a typed path.
 std::wstring ResolveOmnibarPath(const std::wstring& typed, bool& special);
 
-// The name part of a query text: its tokens without the switches ("kind:value" tokens), joined by
-// single blanks.
-std::wstring OmnibarQueryNamePart(const std::wstring& text);
-// Whether the query asks only for file contents: content switches with a value and nothing else.
-bool IsContentOnlyQuery(const std::wstring& text);
-
 // A test's stand-in for the attribute read with which Enter checks that plain typed text names an
 // existing item; it answers as GetFileAttributesW does.
 using OmnibarAttributeReader = std::function<DWORD(const std::wstring& path)>;

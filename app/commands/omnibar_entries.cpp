@@ -76,8 +76,11 @@ std::wstring FillResultCountNote(std::wstring_view format, uint64_t count) {
     return note;
 }
 
+// Name terms or content words: the parser takes "content:" words out of the groups, and a query
+// of them alone is what the show-all entry offers to search the contents for.
 bool OmnibarQueryHasTerms(const index::Query& query) {
-    return std::any_of(query.groups.begin(), query.groups.end(),
+    return !query.content_terms.empty() ||
+           std::any_of(query.groups.begin(), query.groups.end(),
                        [](const std::vector<index::QueryTerm>& group) { return !group.empty(); });
 }
 

@@ -15,6 +15,7 @@
 #include "app/input/omnibar_search.h"
 #include "app/panes/window_ops/pane_navigation.h"
 #include "app/input/search_run.h"
+#include "app/search/plain_words.h"
 #include "app/window/shot_output.h"
 #include "app/panes/window_ops/virtual_location.h"
 #include "app/panes/window_tabs.h"
@@ -175,7 +176,7 @@ std::vector<ui::FluentMenuItem> BuildSearchHistoryItems(AppState& state,
         if (!omnibar.contentSearch) {
             app::SearchForm filters;
             std::wstring rest;
-            if (app::ExtractNaturalFilters(rows.text, filters, rest)) {
+            if (app::ApplyPlainWords(rows.text, filters, rest)) {
                 ui::FluentMenuItem row;
                 row.id = kFilterSearchId;
                 row.icon = kFilterGlyph;
@@ -277,7 +278,7 @@ std::wstring FilteredSearchLocation(const AppState& state, const std::wstring& t
     const OmnibarState& omnibar = state.omnibar;
     app::SearchForm filters;
     std::wstring rest;
-    app::ExtractNaturalFilters(typed, filters, rest);
+    app::ApplyPlainWords(typed, filters, rest);
     const bool folderScope = omnibar.scopeIsCurrentFolder && !omnibar.scopeFolder.empty();
     const std::wstring query = folderScope ? app::QueryWithScopePath(rest, omnibar.scopeFolder) : rest;
     app::SearchForm form = app::ParseSearchForm(query, L"");

@@ -1,9 +1,12 @@
 #pragma once
 
-// Search query texts split into the parts that the searches of the panes need.
+// The structured, editable view of a search query text and the operations that go between text and
+// form. A parsed form remembers the text it came from, so that writing it back changes only what
+// was edited (search_origin.h).
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,20 +14,6 @@
 #include "index/query/query.h"
 
 namespace quorl::app {
-
-// The parts of one query text.
-struct SearchTextParts {
-    // Values of the content switches ("content:", "内容:", "包含:"), as typed, in query order.
-    std::vector<std::wstring> content_terms;
-    // Values of the negated content switches ("!content:x").
-    std::vector<std::wstring> excluded_content_terms;
-};
-
-// Splits a query text once, reading it as the query parser reads it: tokens are separated by
-// blanks, tabs and '|'; a quoted token is always a name term; an odd number of leading '!' negates
-// a token; a keyword's value follows ':' or '：' and loses one pair of surrounding quotes; keywords
-// compare with A to Z folded and values keep their case. An empty content value adds nothing.
-SearchTextParts SplitSearchText(std::wstring_view text);
 
 // How a form's name text matches.
 enum class SearchNameMode : uint8_t {
@@ -61,8 +50,11 @@ enum class SearchSizePreset : uint8_t {
     Custom = 7,
 };
 
+struct AdvancedSearchOrigin;
+
 // The structured form of a query: its name words, its type, date and size filters, its content
-// words with their mode, the folder it is limited to and its query-wide switches.
+// words with their mode, the folder it is limited to and its query-wide switches. A copy shares
+// the origin of the form it was copied from.
 struct SearchForm {
     // The positive name words, folded as the query compares them; with `keep_raw_text`, a raw query
     // text instead.
@@ -77,8 +69,7 @@ struct SearchForm {
     SearchPathMode path_mode = SearchPathMode::None;
     // The folder the query was typed in, long-path prefix removed.
     std::wstring current_folder;
-    // The folder of the query's first absolute "path:" term in plain form, or a folder chosen by
-    // the user; empty when there is none.
+    // The query's path scope, or a folder chosen by the user; empty when there is none.
     std::wstring scope_path;
     SearchDatePreset date_preset = SearchDatePreset::None;
     // The two ends of a Custom date as typed; not checked here.
@@ -96,46 +87,79 @@ struct SearchForm {
     bool match_case = false;
     // The text of the last negated name term.
     std::wstring excluded_name;
+    // The text the form was parsed from and the form as parsed; null for a form built member by
+    // member.
+    std::shared_ptr<const AdvancedSearchOrigin> origin;
 };
 
-// Reads a query typed in `folder` (which may be empty) into its form. Text that names no filter
-// sets nothing; no text fails.
+// Where a parsed form came from. Made once per parse and never changed afterwards.
+struct AdvancedSearchOrigin {
+    // The query text exactly as it was given to the parse, blanks and all.
+    std::wstring text;
+    // The form as parsed, without an origin of its own.
+    SearchForm form;
+};
+
+// A query text split once into what the folder search, the content search and the advanced search
+// window need of it.
+struct SearchTextParts {
+    // The text without its path scope and without content and option switches.
+    std::wstring name_query;
+    std::wstring scope_path;
+    // The values of the content switches as typed, and of the negated ones.
+    std::vector<std::wstring> content_terms;
+    std::vector<std::wstring> excluded_content_terms;
+    index::ContentMode content_mode = index::ContentMode::All;
+    bool whole_word = false;
+    bool match_case = false;
+    // Some term has an extension list.
+    bool has_extension_filter = false;
+    // Some term has a name condition that is not on the path, negated or not.
+    bool has_name_terms = false;
+    // Some term selects only folders or only files.
+    bool has_kind_filter = false;
+};
+
+// Reads a query typed in `folder` (which may be empty) into its form, with the text and the form
+// as parsed kept as its origin. Text that names no filter sets nothing; no text fails.
 SearchForm ParseSearchForm(std::wstring_view text, std::wstring_view folder);
 
-// Writes a form as query text: its members in a fixed order (name, excluded name, kind, path,
-// date, size, content, excluded content, switches) joined by single blanks, each value quoted
-// where the parser would otherwise split it or read a keyword. A form with `keep_raw_text` gives
-// its trimmed raw text followed by the composition of its other members. A parsed form is written
-// the same way: the text it was parsed from is not kept, so terms the form cannot hold (words
-// after a quoted name, alternatives, terms on the path) are not written back.
+// Writes a form as query text. A form with `keep_raw_text` merges its raw text with the
+// composition of its other members; a parsed form gives back the text it came from with only the
+// changed parts rewritten; any other form is composed member by member.
 std::wstring FormatSearchForm(const SearchForm& form);
 
-// The query limited to `folder` as its "path:" scope; the text unchanged for an empty folder.
-std::wstring QueryWithScopePath(std::wstring_view text, std::wstring_view folder);
+// The members of a form written as query text in a fixed order (name, excluded name, kind, path,
+// date, size, content, excluded content, switches) joined by single blanks, each value quoted
+// where the parser would otherwise split it or read a keyword. Neither the origin nor
+// `keep_raw_text` is looked at.
+std::wstring ComposeSearchForm(const SearchForm& form);
 
-// The query without its folder scope.
-std::wstring QueryWithoutScopePath(std::wstring_view text);
+// The folder that the form's path mode selects, in plain form; empty without a scope.
+std::wstring SearchFormScopePath(const SearchForm& form);
 
-// Splits plain words that name filters (kinds, extensions, dates, sizes) off a typed text into
-// `form`, the other words into `rest`; true when at least one was recognised. No word is
-// recognised yet: `form` is a default form, `rest` the whole text, and the result false.
-bool ExtractNaturalFilters(std::wstring_view text, SearchForm& form, std::wstring& rest);
+SearchTextParts SplitSearchText(std::wstring_view text);
+// A search of contents alone: content words, no scope, and no name, extension or kind condition.
+bool IsContentOnly(const SearchTextParts& parts);
+
+// What a search looks for, as its title shows it (tab titles, the search history, status lines):
+// the content words when it has any, else its name words; empty for a query of switches and
+// filters only.
+std::wstring SearchNameText(std::wstring_view text);
 
 // The suggestions that fit a query whose search found nothing, in this order: 0 when it has a type,
 // date or size filter, 1 when it has name words and no content words, 2 when it is limited to a
 // folder. Writes their codes into `kinds` and returns how many there are (0 to 3).
 int32_t SearchFacetKinds(std::wstring_view text, std::array<uint8_t, 3>& kinds);
 
-// What a search looks for, as its title shows it (tab titles, the search history): the content
-// words when it has any, else its name words (folded as the query compares them); empty for a
-// query of switches and filters only.
-std::wstring SearchNameText(std::wstring_view text);
+// The query as one of those suggestions changes it: code 0 without its type, date and size filters,
+// code 1 with its name words searched for in the contents instead, code 2 without its folder
+// scope. The rest of the text stays as typed; any other code gives the text unchanged.
+std::wstring ApplySearchSuggestion(std::wstring_view text, int32_t code);
 
-// The query rewritten for one of the suggestions of an empty search result: kind 0 without its
-// extension, type, folder-only, file-only, date and size conditions (a folder or file condition
-// with a name keeps the name); kind 1 with its name terms moved into one content switch; kind 2
-// without its path scope. The other tokens stay as typed; any other kind, and a query the kind
-// changes nothing in, give the text unchanged.
-std::wstring RewriteSearchForKind(std::wstring_view text, int32_t kind);
+// The query limited to `folder`; the text unchanged for an empty folder.
+std::wstring QueryWithScopePath(std::wstring_view text, std::wstring_view folder);
+// The query without its folder scope.
+std::wstring QueryWithoutScopePath(std::wstring_view text);
 
 }  // namespace quorl::app

@@ -165,7 +165,7 @@ ui::SearchFacets SearchFacetsOf(std::wstring_view query) {
     facets.suggestion_count = std::clamp(app::SearchFacetKinds(query, facets.suggestion_kinds), 0, 3);
     for (int32_t k = 0; k < facets.suggestion_count; ++k) {
         const auto slot = static_cast<size_t>(k);
-        facets.suggestion_queries[slot] = app::RewriteSearchForKind(query, facets.suggestion_kinds[slot]);
+        facets.suggestion_queries[slot] = app::ApplySearchSuggestion(query, facets.suggestion_kinds[slot]);
     }
     return facets;
 }

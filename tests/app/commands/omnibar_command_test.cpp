@@ -213,8 +213,12 @@ TEST_F(OmnibarCommandTest, TypedTextsStartNameSearchesOnlyWhenTheyAskForOne) {
         {"a share", L"\\\\server\\share", false, L""},
         {"a command", L">copy", false, L""},
         {"a search prefix before a path", L"?C:\\notes", true, L"C:\\notes"},
-        {"a name with a switch", L"report ext:txt", true, L"report"},
+        {"a name with a filter", L"report ext:txt", true, L"report ext:txt"},
+        {"a name with switches", L"ww: report case:", true, L"report"},
+        {"alternatives", L"report | \x62A5\x544A \x7C7B\x578B:\x6587\x6863", true,
+         L"report | \x62A5\x544A \x7C7B\x578B:\x6587\x6863"},
         {"only a content switch", L"content:hello", false, L""},
+        {"content with a switch", L"content:hello ww:", false, L""},
         {"content and a name", L"content:hello report", true, L"report"},
     };
     for (const auto& c : cases) {

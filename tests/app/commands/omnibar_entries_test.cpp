@@ -275,6 +275,12 @@ TEST(OmnibarEntriesTest, SearchModeListsResultsAndTheShowAllEntryButNoCommands) 
         EXPECT_EQ(scoped.back().label, L"Show all results in the list") << testing::PrintToString(std::wstring(typed));
         EXPECT_EQ(scoped.back().detail, L"3 items");
     }
+    // Content words are terms too, although the parser keeps them out of the name groups.
+    const std::vector<ui::FluentMenuItem> content =
+        BuildOmnibarEntries(L"content:budget", {}, {}, false, 0, std::wstring());
+    ASSERT_FALSE(content.empty());
+    EXPECT_EQ(content.back().id, kOmnibarShowAllCommand);
+    EXPECT_EQ(content.back().label, L"Search file contents in results\u2026");
 }
 
 TEST(OmnibarEntriesTest, WhatTheOtherModesAndTextsOffer) {

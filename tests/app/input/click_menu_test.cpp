@@ -1026,8 +1026,10 @@ TEST_F(ClickMenuTest, TheFilterClearAndTheEmptyResultHintsEmptyTheFilter) {
         hit.element = c.element;
         hit.index = 0;
         EXPECT_TRUE(HandleElementPress(*state_, window_, *c.view, hit, 10, 10));
-        const std::wstring prefix = L"quorl:search:file2 ";
+        // The folder is the scope of the whole query, so it stands before the filter's words.
+        const std::wstring prefix = L"quorl:search:path:";
         EXPECT_EQ(Pane().path.compare(0, prefix.size(), prefix), 0) << test::Narrow(Pane().path);
+        EXPECT_TRUE(Pane().path.ends_with(L" file2")) << test::Narrow(Pane().path);
         EXPECT_NE(Pane().path.find(folder_->Path()), std::wstring::npos) << test::Narrow(Pane().path);
         EXPECT_TRUE(Pane().filter_text.empty());
     }

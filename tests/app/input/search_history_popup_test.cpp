@@ -16,7 +16,9 @@
 #include "app/window/app_state.h"
 #include "app/input/omnibar_edit.h"
 #include "app/input/omnibar_search.h"
+#include "app/panes/window_ops/row_presentation.h"
 #include "app/search/search_form.h"
+#include "app/search/search_text.h"
 #include "app/input/search_history_popup.h"
 #include "app/input/search_run.h"
 #include "fs/path_forms.h"
@@ -552,21 +554,87 @@ TEST_F(SearchHistoryPopupTest, EnterWithoutAChoiceSearchesWithTheHeldKeys) {
     }
 }
 
-TEST_F(SearchHistoryPopupTest, FilterRowSearchesTheRestInTheScopeFolder) {
-    SearchFrom(L"Two", L"report");
-    answers_ = {{13, L"report"}};
+TEST_F(SearchHistoryPopupTest, PlainFilterWordsOfferTheFilteredSearchOfTheFolder) {
+    SearchFrom(L"Two");
+    ASSERT_NE(state_->omnibar.edit, nullptr);
+    const std::wstring typed = L"report pdf today";
+    test::TypeInto(state_->omnibar.edit, typed);
+    state_->omnibar.liveQueryDue = 0;
+    test::DropHistoryRequests(window_);
+    // The list the popup shows once the text is typed, and the user's click on the filter row.
+    std::vector<ui::FluentMenuItem> typedRows;
+    during_ = [&] {
+        if (provider_) typedRows = provider_(typed);
+    };
+    answers_ = {{13, typed}};
     ShowAddressSearchHistory(*state_);
     ASSERT_EQ(openings_.size(), 1u);
-    const std::wstring folder = state_->omnibar.scopeFolder;
-    const std::wstring expected = Location(app::FormatSearchForm(
-        app::ParseSearchForm(app::QueryWithScopePath(L"report", folder), L"")));
+    const ui::FluentMenuItem* filtered = RowWithId(typedRows, 13);
+    ASSERT_NE(filtered, nullptr) << Describe(typedRows);
+    EXPECT_EQ(filtered->label, L"Search \u201Creport\u201D filtered by .PDF \u00B7 Today");
+    EXPECT_EQ(filtered->icon, L"\uE71C");
+
+    const std::wstring expected =
+        Location(L"path:" + app::QuotePathIfNeeded(Folder(L"Two")) + L" report ext:pdf dm:today");
     const app::Tab* tab = ActivePane(*state_);
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(tab->path, expected);
-    EXPECT_NE(tab->path.find(L"path:"), std::wstring::npos) << "limited to the scope folder";
     ASSERT_FALSE(state_->searchHistory.entries.empty());
     EXPECT_EQ(state_->searchHistory.entries[0].path, expected);
     EXPECT_TRUE(state_->omnibar.searching) << "search mode again at the new location";
+}
+
+TEST_F(SearchHistoryPopupTest, NoPlainFilterWordOffersNoFilteredSearch) {
+    SearchFrom(L"Two");
+    EXPECT_EQ(RowWithId(Rows(L"quarterly report"), 13), nullptr);
+    EXPECT_EQ(RowWithId(Rows(L"report ext:pdf"), 13), nullptr) << "a keyword says its filter itself";
+    const std::vector<ui::FluentMenuItem> all = Rows(L"pdf today");
+    ASSERT_NE(RowWithId(all, 13), nullptr) << Describe(all);
+    EXPECT_EQ(RowWithId(all, 13)->label, L"Find everything matching .PDF \u00B7 Today");
+    EXPECT_EQ(RowWithId(Rows(L"video >1.5gb"), 13)->label, L"Search \u201C>1.5gb\u201D filtered by Video")
+        << "a size the query cannot read is searched for as a word";
+}
+
+TEST_F(SearchHistoryPopupTest, AlternativesAndChineseKeywordsSurviveTitleHistoryAndScopeChanges) {
+    const std::wstring typed = L"\x62A5\x544A | notes \x7C7B\x578B:\x6587\x6863";
+    const std::wstring folder = app::QuotePathIfNeeded(Folder(L"One"));
+    const std::wstring scoped = Location(L"path:" + folder + L" " + typed);
+    SearchFrom(L"One");
+    ASSERT_NE(state_->omnibar.edit, nullptr);
+    test::TypeInto(state_->omnibar.edit, typed);
+    state_->omnibar.liveQueryDue = 0;
+    test::DropHistoryRequests(window_);
+    // Enter in the popup; then, from another folder, the history entry; then the scope menu twice.
+    answers_ = {{0, typed, true}, {100, {}}, {2, {}}, {1, {}}};
+    ShowAddressSearchHistory(*state_);
+    app::Tab* tab = ActivePane(*state_);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(tab->path, scoped);
+    ui::PaneView view;
+    BuildRowPresentation(view, tab, nullptr);
+    EXPECT_EQ(view.search_title, L"Search \u201C\x62A5\x544A notes\u201D") << "both alternatives' names";
+    ASSERT_EQ(state_->searchHistory.entries.size(), 1u);
+    EXPECT_EQ(state_->searchHistory.entries[0].path, scoped);
+    EXPECT_EQ(state_->searchHistory.entries[0].query, L"\x62A5\x544A notes");
+
+    SearchFrom(L"Two");
+    ShowAddressSearchHistory(*state_);
+    tab = ActivePane(*state_);
+    ASSERT_EQ(tab->path, scoped);
+    ASSERT_TRUE(state_->omnibar.searching);
+    EXPECT_EQ(test::WindowText(state_->omnibar.edit), typed) << "the edit shows the search without its scope";
+    EXPECT_TRUE(state_->omnibar.scopeIsCurrentFolder);
+
+    ShowOmnibarScopeMenu(*state_);
+    ASSERT_NE(state_->omnibar.liveQueryDue, 0u);
+    TickOmnibar(*state_, state_->omnibar.liveQueryDue);
+    EXPECT_EQ(ActivePane(*state_)->path, Location(typed)) << "the entire index";
+
+    ShowOmnibarScopeMenu(*state_);
+    ASSERT_NE(state_->omnibar.liveQueryDue, 0u);
+    TickOmnibar(*state_, state_->omnibar.liveQueryDue);
+    EXPECT_EQ(ActivePane(*state_)->path, scoped) << "the folder again";
+    EXPECT_EQ(openings_.size(), 4u);
 }
 
 TEST_F(SearchHistoryPopupTest, ScopeMenuAskedForMeanwhileOpensAfterThePopup) {

@@ -51,7 +51,7 @@ TEST_F(SearchRunTest, TypingInAFolderSearchesItAndTypingOnReplacesTheSearchInPla
     const quorl::app::SearchForm form = quorl::app::ParseSearchForm(Argument(pane.path), L"");
     EXPECT_EQ(form.name_text, L"report");
     EXPECT_EQ(form.scope_path, L"C:\\Docs");
-    EXPECT_EQ(pane.path, L"quorl:search:report path:C:\\Docs");
+    EXPECT_EQ(pane.path, L"quorl:search:path:C:\\Docs report") << "the scope applies to the whole query";
     EXPECT_EQ(BackPaths(pane), std::vector<std::wstring>{kDocs});
     EXPECT_EQ(LastFolderLocation(pane), kDocs);
     EXPECT_EQ(state_.omnibar.liveQueryDue, 0u);
@@ -71,7 +71,7 @@ TEST_F(SearchRunTest, TypingInAFolderSearchesItAndTypingOnReplacesTheSearchInPla
     const uint64_t serial = pane.view_serial;
     Type(L"report2");
     RunOmnibarSearch(state_, true);
-    EXPECT_EQ(pane.path, L"quorl:search:report2 path:C:\\Docs");
+    EXPECT_EQ(pane.path, L"quorl:search:path:C:\\Docs report2");
     EXPECT_EQ(BackPaths(pane), std::vector<std::wstring>{kDocs}) << "the shorter search is not in the history";
     EXPECT_GT(pane.view_serial, serial);
     EXPECT_EQ(pane.search_text, L"report2");
@@ -219,7 +219,7 @@ TEST_F(SearchRunTest, AContentSearchKeepsTheNameWordsOfAContentSearchAndTheScope
         {"from a folder", kDocs, kDocs, L"quorl:search:path:C:\\Docs content:budget"},
         {"name words of a name search go", L"quorl:search:report", L"", L"quorl:search:content:budget"},
         {"name words of a content search stay", L"quorl:search:report content:old", L"",
-         L"quorl:search:report content:budget"},
+         L"quorl:search:content:budget report"},
         {"the scope follows the omnibar", L"quorl:search:content:old path:D:\\x", kDocs,
          L"quorl:search:path:C:\\Docs content:budget"},
     };

@@ -203,7 +203,7 @@ TEST_F(RowPresentation, ASearchCarriesItsChipFiltersAndSuggestions) {
     EXPECT_EQ(facets.suggestion_kinds[0], 0);
     EXPECT_EQ(facets.suggestion_kinds[1], 1);
     EXPECT_EQ(facets.suggestion_queries[0], L"report") << "without its filters";
-    EXPECT_EQ(facets.suggestion_queries[1], quorl::app::RewriteSearchForKind(L"report ext:pdf dm:today", 1));
+    EXPECT_EQ(facets.suggestion_queries[1], L"content:report ext:pdf dm:today") << "its names as content";
 
     auto scoped = PaneAt(L"quorl:search:content:x path:C:\\Work");
     const quorl::ui::SearchFacets only = Present(*scoped).search_facets;

@@ -207,8 +207,8 @@ TEST_F(PaneHitTest, AnEmptySearchSuggestsRewrittenSearches) {
     EXPECT_EQ(first.text, L"report") << "without its filters";
     const HitResult second = Hit(view, Centre(layout.buttons[1]));
     EXPECT_EQ(second.index, 1);
-    EXPECT_EQ(second.text, L"ext:pdf content:report") << "its names as content";
-    EXPECT_EQ(second.text, app::RewriteSearchForKind(view.search_query, 1));
+    EXPECT_EQ(second.text, L"content:report ext:pdf") << "its names as content, a query-wide switch first";
+    EXPECT_EQ(second.text, app::ApplySearchSuggestion(view.search_query, 1));
 
     view.search_query = L"content:x path:C:\\Work";
     view.search_facets = SearchFacetsOf(view.search_query);

@@ -2,12 +2,21 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <string>
 #include <vector>
 
 namespace {
 
+using quorl::app::ParseSearchForm;
+using quorl::app::SearchDatePreset;
+using quorl::app::SearchForm;
+using quorl::app::SearchNameMode;
+using quorl::app::SearchPathMode;
+using quorl::app::SearchSizePreset;
+using quorl::app::SearchTextParts;
+using quorl::app::SplitSearchText;
+using quorl::index::ContentMode;
+using quorl::index::SearchKind;
 using Terms = std::vector<std::wstring>;
 
 TEST(SplitSearchText, FindsTheContentTermsAsTheQueryParserReadsThem) {
@@ -44,57 +53,53 @@ TEST(SplitSearchText, FindsTheContentTermsAsTheQueryParserReadsThem) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const quorl::app::SearchTextParts parts = quorl::app::SplitSearchText(c.text);
+        const SearchTextParts parts = SplitSearchText(c.text);
         EXPECT_EQ(parts.content_terms, c.content);
         EXPECT_EQ(parts.excluded_content_terms, c.excluded);
     }
 }
 
-TEST(RewriteSearchForKind, DropsWhatEachSuggestionLeavesOut) {
+TEST(SplitSearchText, TellsTheNamePartTheScopeAndWhatKindOfTermsTheQueryHas) {
     struct Case {
         const char* name;
         std::wstring text;
-        int32_t kind;
-        std::wstring expected;
+        std::wstring name_query;
+        std::wstring scope;
+        bool extensions;
+        bool names;
+        bool kinds;
+        bool content_only;
     };
     const Case cases[] = {
-        {"without filters", L"report ext:pdf size:>1mb dm:today", 0, L"report"},
-        {"negated and Chinese filters too", L"report !ext:tmp \x5927\x5C0F:big \x65E5\x671F:\x4ECA\x5929 type:image", 0, L"report"},
-        {"a folder condition keeps its name", L"folder:\"tax papers\" ext:pdf", 0, L"\"tax papers\""},
-        {"a bare file condition goes", L"file: budget", 0, L"budget"},
-        {"content and scope stay", L"a path:C:\\x content:b size:big", 0, L"a path:C:\\x content:b"},
-        {"groups stay", L"a ext:txt | b", 0, L"a | b"},
-        {"nothing to drop keeps the text as typed", L"  report   final ", 0, L"  report   final "},
-        {"names into the content", L"quarterly report ext:pdf", 1, L"ext:pdf content:\"quarterly report\""},
-        {"one name needs no quotes", L"budget path:D:\\docs", 1, L"path:D:\\docs content:budget"},
-        {"quoted names move, negated ones and path terms stay", L"\"a b\" !draft sub\\dir", 1,
-         L"!draft sub\\dir content:\"a b\""},
-        {"no name to move", L"ext:pdf content:x", 1, L"ext:pdf content:x"},
-        {"without the scope", L"report path:C:\\work ext:pdf", 2, L"report ext:pdf"},
-        {"only the first scope", L"path:C:\\a path:D:\\b x", 2, L"path:D:\\b x"},
-        {"a quoted scope", L"path:\"C:\\my docs\" x", 2, L"x"},
-        {"a relative path term is no scope", L"path:docs x", 2, L"path:docs x"},
-        {"a negated path is no scope", L"!path:C:\\a x", 2, L"!path:C:\\a x"},
-        {"a network scope", L"x \x8DEF\x5F84:\\\\srv\\share", 2, L"x"},
-        {"an unknown kind", L"report ext:pdf", 7, L"report ext:pdf"},
+        {"names", L"quarterly report", L"quarterly report", L"", false, true, false, false},
+        {"content alone", L"content:budget", L"", L"", false, false, false, true},
+        {"excluded content alone", L"!content:draft", L"", L"", false, false, false, true},
+        {"content with switches", L"content:a ww: case:", L"", L"", false, false, false, true},
+        {"content with a name", L"content:a report", L"report", L"", false, true, false, false},
+        {"content with an extension", L"content:a ext:txt", L"ext:txt", L"", true, false, false, false},
+        {"content in folders", L"content:a folder:", L"folder:", L"", false, false, true, false},
+        {"content in a scope", L"path:C:\\Work content:a", L"", L"C:\\Work", false, false, false, false},
+        {"a path term is no name", L"content:a path:docs", L"path:docs", L"", false, false, false, true},
+        {"a negated name is a name", L"content:a !draft", L"!draft", L"", false, true, false, false},
+        {"no content", L"ext:pdf", L"ext:pdf", L"", true, false, false, false},
+        {"alternatives", L"a | b content:x", L"a | b", L"", false, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(quorl::app::RewriteSearchForKind(c.text, c.kind), c.expected);
+        const SearchTextParts parts = SplitSearchText(c.text);
+        EXPECT_EQ(parts.name_query, c.name_query);
+        EXPECT_EQ(parts.scope_path, c.scope);
+        EXPECT_EQ(parts.has_extension_filter, c.extensions);
+        EXPECT_EQ(parts.has_name_terms, c.names);
+        EXPECT_EQ(parts.has_kind_filter, c.kinds);
+        EXPECT_EQ(quorl::app::IsContentOnly(parts), c.content_only);
     }
+    const SearchTextParts switches = SplitSearchText(L"contentmode:any ww: CASE:1 content:a content:b");
+    EXPECT_EQ(switches.content_mode, ContentMode::Any);
+    EXPECT_TRUE(switches.whole_word);
+    EXPECT_TRUE(switches.match_case);
+    EXPECT_EQ(SplitSearchText(L"content:\"a b\"").content_mode, ContentMode::Phrase);
 }
-
-}  // namespace
-
-namespace form_tests {
-
-using quorl::app::ParseSearchForm;
-using quorl::app::SearchDatePreset;
-using quorl::app::SearchForm;
-using quorl::app::SearchNameMode;
-using quorl::app::SearchPathMode;
-using quorl::app::SearchSizePreset;
-using quorl::index::SearchKind;
 
 TEST(ParseSearchForm, ReadsTheFiltersOfAQuery) {
     struct Case {
@@ -214,163 +219,6 @@ TEST(ParseSearchForm, NameWordsContentAndScope) {
     EXPECT_EQ(ParseSearchForm(L"x", L"\\\\?\\C:\\Docs").current_folder, L"C:\\Docs");
 }
 
-TEST(SearchFacetKinds, TheSuggestionsThatFitAQuery) {
-    struct Case {
-        const char* name;
-        const wchar_t* text;
-        std::vector<uint8_t> kinds;
-    };
-    const Case cases[] = {
-        {"nothing to suggest", L"", {}},
-        {"name words", L"report", {1}},
-        {"name words with content", L"report content:budget", {}},
-        {"filters and names", L"report ext:pdf", {0, 1}},
-        {"a date alone", L"dm:today", {0}},
-        {"a size and a scope", L"size:>1gb path:C:\\Work", {0, 2}},
-        {"all three", L"report type:image path:C:\\Work", {0, 1, 2}},
-        {"a relative path is no scope", L"path:src", {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::array<uint8_t, 3> kinds{9, 9, 9};
-        const int32_t count = quorl::app::SearchFacetKinds(c.text, kinds);
-        ASSERT_EQ(count, static_cast<int32_t>(c.kinds.size()));
-        for (size_t i = 0; i < c.kinds.size(); ++i) EXPECT_EQ(kinds[i], c.kinds[i]) << i;
-    }
-}
-
-}  // namespace form_tests
-
-namespace compose_tests {
-
-using quorl::app::FormatSearchForm;
-using quorl::app::ParseSearchForm;
-using quorl::app::SearchDatePreset;
-using quorl::app::SearchForm;
-using quorl::app::SearchNameMode;
-using quorl::app::SearchPathMode;
-using quorl::app::SearchSizePreset;
-using quorl::index::ContentMode;
-using quorl::index::SearchKind;
-
-SearchForm Named(std::wstring text, SearchNameMode mode) {
-    SearchForm form;
-    form.name_text = std::move(text);
-    form.name_mode = mode;
-    return form;
-}
-
-TEST(FormatSearchForm, ComposesAFormMemberByMember) {
-    struct Case {
-        const char* name;
-        SearchForm form;
-        std::wstring expected;
-    };
-    std::vector<Case> cases;
-    cases.push_back({"a default form", SearchForm{}, L""});
-    cases.push_back({"name words", Named(L"  quarterly   report ", SearchNameMode::Words), L"quarterly report"});
-    cases.push_back({"a word with a colon is quoted", Named(L"a:b c", SearchNameMode::Words), L"\"a:b\" c"});
-    cases.push_back({"a word that would negate is quoted", Named(L"!x", SearchNameMode::Words), L"\"!x\""});
-    cases.push_back({"a full-width colon is quoted", Named(L"a\xFF1A" L"b", SearchNameMode::Words), L"\"a\xFF1A" L"b\""});
-    cases.push_back({"an exact name", Named(L"budget 2024", SearchNameMode::Exact), L"\"budget 2024\""});
-    cases.push_back({"a prefix gets its star", Named(L"rep", SearchNameMode::Wildcard), L"rep*"});
-    cases.push_back({"a pattern keeps its own wildcard", Named(L"re?p", SearchNameMode::Wildcard), L"re?p"});
-    cases.push_back({"a prefix with a blank is quoted whole", Named(L"my rep", SearchNameMode::Wildcard), L"\"my rep*\""});
-    {
-        SearchForm form;
-        form.excluded_name = L" old draft ";
-        cases.push_back({"an excluded name is one part", form, L"!\"old draft\""});
-    }
-    {
-        SearchForm form;
-        form.kind = SearchKind::Folder;
-        cases.push_back({"folders", form, L"folder:"});
-        form.kind = SearchKind::Image;
-        cases.push_back({"a kind", form, L"type:image"});
-        form.kind = SearchKind::Custom;
-        form.extensions = L"*.JPG, .png..;";
-        cases.push_back({"an extension list is normalised", form, L"ext:JPG;png"});
-        form.extensions = L" ;, *";
-        cases.push_back({"an empty extension list writes nothing", form, L""});
-    }
-    {
-        SearchForm form;
-        form.path_mode = SearchPathMode::CurrentFolder;
-        form.current_folder = L"\\\\?\\C:\\My Docs";
-        form.scope_path = L"D:\\Other";
-        cases.push_back({"the current folder, quoted for its blank", form, L"path:\"C:\\My Docs\""});
-        form.path_mode = SearchPathMode::ChosenPath;
-        cases.push_back({"the chosen folder", form, L"path:D:\\Other"});
-        form.scope_path = L"\\\\?\\UNC\\srv\\share";
-        cases.push_back({"a network folder in plain form", form, L"path:\\\\srv\\share"});
-        form.path_mode = SearchPathMode::None;
-        cases.push_back({"no scope without its mode", form, L""});
-    }
-    {
-        SearchForm form;
-        form.date_preset = SearchDatePreset::ThisWeek;
-        cases.push_back({"a date preset", form, L"dm:thisweek"});
-        form.date_preset = SearchDatePreset::Custom;
-        form.date_from = L" 2024-01 ";
-        form.date_to = L"2024-03";
-        cases.push_back({"a date range", form, L"dm:2024-01..2024-03"});
-        form.date_from.clear();
-        cases.push_back({"a date range with only an end", form, L"dm:2024-03"});
-        form.date_to.clear();
-        cases.push_back({"a custom date without ends", form, L""});
-    }
-    {
-        SearchForm form;
-        form.size_preset = SearchSizePreset::From1To10MB;
-        cases.push_back({"1 to 10 MB is two parts", form, L"size:>=1mb size:<=10mb"});
-        form.size_preset = SearchSizePreset::Over1GB;
-        cases.push_back({"over a gigabyte", form, L"size:>1gb"});
-        form.size_preset = SearchSizePreset::Custom;
-        form.size_text = L"SIZE:>5mb \x5927\x5C0F:<9mb";
-        cases.push_back({"size tokens as typed", form, L"SIZE:>5mb \x5927\x5C0F:<9mb"});
-        form.size_text = L" >5mb ";
-        cases.push_back({"a bare size gets its keyword", form, L"size:>5mb"});
-    }
-    {
-        SearchForm form;
-        form.content_text = L"hello  world";
-        cases.push_back({"content words, one part each", form, L"content:hello content:world"});
-        form.content_mode = ContentMode::Phrase;
-        cases.push_back({"a phrase", form, L"content:\"hello  world\" contentmode:phrase"});
-        form.content_mode = ContentMode::Any;
-        cases.push_back({"any of the words", form, L"contentmode:any content:hello content:world"});
-    }
-    {
-        SearchForm form;
-        form.excluded_content = L"draft old";
-        form.whole_word = true;
-        form.match_case = true;
-        form.pinyin = false;
-        cases.push_back({"excluded content and the switches", form, L"!content:draft !content:old ww: case: nopinyin:"});
-    }
-    {
-        SearchForm form = Named(L"report", SearchNameMode::Words);
-        form.kind = SearchKind::Code;
-        form.path_mode = SearchPathMode::ChosenPath;
-        form.scope_path = L"C:\\x";
-        form.date_preset = SearchDatePreset::Today;
-        form.size_preset = SearchSizePreset::Empty;
-        form.content_text = L"q";
-        form.whole_word = true;
-        form.excluded_name = L"tmp";
-        cases.push_back({"the order of the parts", form, L"report !tmp type:code path:C:\\x dm:today size:empty content:q ww:"});
-    }
-    {
-        SearchForm form;
-        form.keep_raw_text = true;
-        form.name_text = L"  a|b  ";
-        cases.push_back({"a raw text alone", form, L"a|b"});
-        form.kind = SearchKind::Folder;
-        cases.push_back({"a raw text before the other members", form, L"a|b folder:"});
-    }
-    for (const Case& c : cases) EXPECT_EQ(FormatSearchForm(c.form), c.expected) << c.name;
-}
-
 TEST(ParseSearchForm, ReadsTheSwitchesAndTheExcludedParts) {
     struct Case {
         const char* name;
@@ -457,71 +305,54 @@ TEST(ParseSearchForm, KeepsTheTextOfACustomDateAndSize) {
     }
 }
 
-TEST(FormatSearchForm, WritesBackWhatAParsedFormHolds) {
+TEST(ParseSearchForm, ReadsEveryAlternativeAsOne) {
     struct Case {
         const char* name;
         const wchar_t* text;
-        const wchar_t* expected;
+        const wchar_t* name_text;
+        SearchNameMode mode;
+        SearchKind kind;
     };
     const Case cases[] = {
-        {"a name and its scope", L"report path:C:\\Docs", L"report path:C:\\Docs"},
-        {"names are folded", L"Quarterly  REPORT", L"quarterly report"},
-        {"a prefix pattern", L"rep*", L"rep*"},
-        {"a leading star stays a word", L"*rep", L"*rep"},
-        {"a quoted name", L"\"Budget 2024\"", L"\"budget 2024\""},
-        {"a quoted content value is a phrase", L"content:\"Q3 plan\"", L"content:\"Q3 plan\" contentmode:phrase"},
-        {"a custom size", L"size:>=1mb", L"size:>=1mb"},
-        {"1 to 10 MB", L"size:<=10mb size:>=1mb", L"size:>=1mb size:<=10mb"},
-        {"a kind's own list is the kind", L"ext:mp3;wav;flac;aac;ogg;m4a;wma;aiff;opus", L"type:audio"},
-        {"another order stays a list", L"ext:wav;mp3", L"ext:wav;mp3"},
-        {"switches last", L"nopinyin: case: x ww:", L"x ww: case: nopinyin:"},
-        {"a date range", L"dm:2024-01..2024-03", L"dm:2024-01..2024-03"},
+        {"two alternatives of one word", L"alpha | beta", L"alpha beta", SearchNameMode::Words, SearchKind::Any},
+        {"a filter of a later alternative", L"alpha | beta type:image", L"alpha beta", SearchNameMode::Words,
+         SearchKind::Image},
+        {"words after an exact name are not in the form", L"\"a b\" c d", L"a b", SearchNameMode::Exact,
+         SearchKind::Any},
+        {"words after a prefix are not in the form", L"rep* c", L"rep", SearchNameMode::Wildcard, SearchKind::Any},
+        {"a star in the middle stays a word and takes more", L"re*p c", L"re*p c", SearchNameMode::Words,
+         SearchKind::Any},
+        {"a pattern joins no words", L"a re*p", L"a", SearchNameMode::Words, SearchKind::Any},
+        {"a question mark is no prefix", L"re?*", L"re?*", SearchNameMode::Words, SearchKind::Any},
     };
-    for (const Case& c : cases) EXPECT_EQ(FormatSearchForm(ParseSearchForm(c.text, L"")), c.expected) << c.name;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SearchForm form = ParseSearchForm(c.text, L"");
+        EXPECT_EQ(form.name_text, c.name_text);
+        EXPECT_EQ(form.name_mode, c.mode);
+        EXPECT_EQ(form.kind, c.kind);
+    }
 }
 
-TEST(QueryWithScopePath, SetsOrKeepsTheFolderScope) {
-    struct Case {
-        const char* name;
-        const wchar_t* text;
-        const wchar_t* folder;
-        const wchar_t* expected;
-    };
-    const Case cases[] = {
-        {"no folder keeps the text", L"  Report  ", L"", L"  Report  "},
-        {"no folder keeps a scope too", L"report path:D:\\x", L"", L"report path:D:\\x"},
-        {"a folder is added", L"report", L"C:\\Docs", L"report path:C:\\Docs"},
-        {"a folder replaces the scope", L"report path:D:\\Old", L"C:\\Docs", L"report path:C:\\Docs"},
-        {"a long-path folder in plain form, quoted", L"report", L"\\\\?\\C:\\My Docs", L"report path:\"C:\\My Docs\""},
-        {"an empty text gets only the scope", L"", L"C:\\Docs", L"path:C:\\Docs"},
-        {"content stays after the scope", L"content:budget", L"C:\\x", L"path:C:\\x content:budget"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(quorl::app::QueryWithScopePath(c.text, c.folder), c.expected) << c.name;
+TEST(ParseSearchForm, KeepsTheTextAndTheFormAsParsedAsItsOrigin) {
+    const std::wstring text = L"  Report ext:pdf | x  ";
+    const SearchForm form = ParseSearchForm(text, L"C:\\Docs");
+    ASSERT_NE(form.origin, nullptr);
+    EXPECT_EQ(form.origin->text, text) << "exactly as given, blanks and all";
+    EXPECT_EQ(form.origin->form.origin, nullptr);
+    EXPECT_EQ(form.origin->form.name_text, L"report x");
+    EXPECT_EQ(form.origin->form.extensions, L"pdf");
+    EXPECT_EQ(form.origin->form.current_folder, L"C:\\Docs");
+    const SearchForm copy = form;
+    EXPECT_EQ(copy.origin.get(), form.origin.get()) << "a copy shares the origin";
+
+    const SearchForm empty = ParseSearchForm(L"", L"");
+    ASSERT_NE(empty.origin, nullptr);
+    EXPECT_EQ(empty.origin->text, L"");
+    EXPECT_TRUE(empty.pinyin);
+    EXPECT_EQ(empty.name_text, L"");
+    EXPECT_EQ(empty.kind, SearchKind::Any);
+    EXPECT_EQ(empty.path_mode, SearchPathMode::None);
 }
 
-TEST(QueryWithoutScopePath, DropsTheFolderScope) {
-    struct Case {
-        const char* name;
-        const wchar_t* text;
-        const wchar_t* expected;
-    };
-    const Case cases[] = {
-        {"a name search", L"report path:C:\\Docs", L"report"},
-        {"a content search", L"path:\"C:\\My Docs\" content:budget", L"content:budget"},
-        {"no scope", L"report ext:pdf", L"report ext:pdf"},
-        {"empty", L"", L""},
-    };
-    for (const Case& c : cases) EXPECT_EQ(quorl::app::QueryWithoutScopePath(c.text), c.expected) << c.name;
-}
-
-TEST(ExtractNaturalFilters, RecognisesNoFilterWordYet) {
-    SearchForm form;
-    form.kind = SearchKind::Image;
-    std::wstring rest = L"old";
-    EXPECT_FALSE(quorl::app::ExtractNaturalFilters(L"pdf report this week", form, rest));
-    EXPECT_EQ(rest, L"pdf report this week");
-    EXPECT_EQ(form.kind, SearchKind::Any) << "the form out holds no filter";
-    EXPECT_EQ(FormatSearchForm(form), L"");
-}
-
-}  // namespace compose_tests
+}  // namespace
