@@ -442,7 +442,8 @@ TEST(MatchNameTextTest, PinyinAfterThePlainSearch) {
     const std::vector<Case> cases = {
         {"syllables", contains(L"zhongguo", true), kMap, true},
         {"initials", contains(L"zgdt", true), kMap, true},
-        {"nopinyin leaves the term plain", contains(L"zhong", false), kMap, false},
+        {"nopinyin leaves the term plain", contains(L"zhong", false), kMap.substr(0, 2), false},
+        {"the same term with pinyin", contains(L"zhong", true), kMap.substr(0, 2), true},
         {"Chinese matches as a substring", contains(L"\x4E2D\x56FD", false), kMap, true},
         {"an exact term never uses pinyin", [] {
              QueryTerm term = TextTerm(L"zg", NameMatch::Exact);
