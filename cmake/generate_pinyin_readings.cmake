@@ -32,7 +32,9 @@ set(telling
   4E2D zhong  6587 wen  56FD guo  884C hang|heng|xing  957F chang|zhang  91CD chong|zhong  4E86 le|liao
   7684 de|di  3007 ling|xing|yuan  7EFF lu|lv)
 
-function(stop reason)
+# Stops the build; the pieces of the reason are joined as they are (a piece holds no ';').
+function(stop)
+  string(JOIN "" reason ${ARGN})
   message(FATAL_ERROR "Pinyin reading table: ${reason}")
 endfunction()
 
@@ -152,7 +154,8 @@ foreach(line IN LISTS supplement_lines)
     list(SORT readings)
     set(R_${point} "${readings}")
   else()
-    stop("the supplement line for U+${point_hex} reads \"${given}\", which is neither toneless letters nor =U+ and a code point.")
+    stop("the supplement line for U+${point_hex} reads \"${given}\", which is neither toneless letters "
+      "nor =U+ and a code point.")
   endif()
   list(APPEND code_points ${point})
   math(EXPR supplemented "${supplemented} + 1")
@@ -164,7 +167,8 @@ foreach(cp IN LISTS code_points)
   list(LENGTH R_${cp} count)
   if(count GREATER max_readings)
     math(EXPR cp_hex "${cp}" OUTPUT_FORMAT HEXADECIMAL)
-    stop("code point ${cp_hex} has ${count} readings (${R_${cp}}), more than ${max_readings}.")
+    string(REPLACE ";" ", " readings "${R_${cp}}")
+    stop("code point ${cp_hex} has ${count} readings (${readings}), more than ${max_readings}.")
   endif()
   foreach(s IN LISTS R_${cp})
     if(NOT DEFINED SEEN_${s})
@@ -176,8 +180,8 @@ endforeach()
 list(SORT syllables)
 list(LENGTH syllables syllable_count)
 if(NOT syllable_count EQUAL expected_syllables)
-  stop("the readings give ${syllable_count} distinct syllables where Unihan 15.0 gives ${expected_syllables}; "
-    "${INPUT} is another version, or a mark was mapped wrongly.")
+  stop("the readings give ${syllable_count} distinct syllables where Unihan 15.0 gives ${expected_syllables}, "
+    "so ${INPUT} is another version or a mark was mapped wrongly.")
 endif()
 
 list(LENGTH telling telling_length)
@@ -189,7 +193,9 @@ foreach(at RANGE 0 ${telling_last} 2)
   string(REPLACE "|" ";" expected "${expected}")
   math(EXPR point "0x${point_hex}")
   if(NOT "${R_${point}}" STREQUAL "${expected}")
-    stop("U+${point_hex} reads \"${R_${point}}\" where \"${expected}\" was expected.")
+    string(REPLACE ";" ", " found "${R_${point}}")
+    string(REPLACE ";" ", " expected "${expected}")
+    stop("U+${point_hex} reads \"${found}\" where \"${expected}\" was expected.")
   endif()
 endforeach()
 

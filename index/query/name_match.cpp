@@ -1,5 +1,7 @@
 #include "index/query/name_match.h"
 
+#include "index/query/pinyin_readings.h"
+
 namespace quorl::index {
 
 namespace {
@@ -47,6 +49,39 @@ bool IsWordSeparatorUnit(wchar_t unit) {
     return !((unit >= L'a' && unit <= L'z') || (unit >= L'A' && unit <= L'Z') || (unit >= L'0' && unit <= L'9'));
 }
 
+// The plain left-to-right search of a folded text in a name, each name unit folded. Inline: it
+// runs for every item of a search, in MatchTerm as in ContainsFolded.
+[[gnu::always_inline]] inline bool OccursFolded(std::wstring_view name, std::wstring_view text) {
+    if (text.empty()) return true;
+    if (name.size() < text.size()) return false;
+    const auto& table = CaseFoldTable();
+    const wchar_t first = text.front();
+    const std::wstring_view rest = text.substr(1);
+    const size_t lastStart = name.size() - text.size();
+    for (size_t at = 0; at <= lastStart; ++at) {
+        if (table[static_cast<uint16_t>(name[at])] == first && OccursFoldedAt(table, name, at + 1, rest)) return true;
+    }
+    return false;
+}
+
+// The name condition on one text, written here once for MatchNameText and MatchTerm, which runs
+// it for every item of a search and so keeps it inline.
+[[gnu::always_inline]] inline bool NameTextHolds(std::wstring_view text, const QueryTerm& term) {
+    switch (term.name_match) {
+        case NameMatch::Exact:
+            return EqualsFolded(text, term);
+        case NameMatch::Wildcard:
+            return MatchWildcard(text, term);
+        case NameMatch::Contains:
+            if (OccursFolded(text, term.text)) return true;
+            // Most names hold no unit that could have a reading, and the test of that is cheaper
+            // than the call.
+            return term.pinyin && HasUnitFromFirstPinyinCodePoint(text) && FuzzyNameMatch(text, term.text).kind != 0;
+        default:
+            return true;
+    }
+}
+
 int PinyinTermScore(std::wstring_view name, const QueryTerm& term) {
     if (!term.pinyin) return 0;
     const FuzzyMatch fuzzy = FuzzyNameMatch(name, term.text);
@@ -76,7 +111,7 @@ bool AnyPathComponentMatches(std::wstring_view path, const QueryTerm& term) {
     while (start <= path.size()) {
         size_t stop = path.find_first_of(L"\\/", start);
         if (stop == std::wstring_view::npos) stop = path.size();
-        if (stop > start && MatchNameText(path.substr(start, stop - start), term)) return true;
+        if (stop > start && NameTextHolds(path.substr(start, stop - start), term)) return true;
         start = stop + 1;
     }
     return false;
@@ -84,20 +119,7 @@ bool AnyPathComponentMatches(std::wstring_view path, const QueryTerm& term) {
 
 }  // namespace
 
-bool ContainsFolded(std::wstring_view name, const QueryTerm& term) {
-    const std::wstring_view text = term.text;
-    if (text.empty()) return true;
-    if (name.size() < text.size()) return false;
-    const auto& table = CaseFoldTable();
-    const wchar_t first = text.front();
-    const size_t lastStart = name.size() - text.size();
-    for (size_t at = 0; at <= lastStart; ++at) {
-        if (table[static_cast<uint16_t>(name[at])] == first && OccursFoldedAt(table, name, at + 1, text.substr(1))) {
-            return true;
-        }
-    }
-    return false;
-}
+bool ContainsFolded(std::wstring_view name, const QueryTerm& term) { return OccursFolded(name, term.text); }
 
 bool EqualsFolded(std::wstring_view name, const QueryTerm& term) {
     return name.size() == term.text.size() && OccursFoldedAt(CaseFoldTable(), name, 0, term.text);
@@ -183,7 +205,7 @@ bool MatchTerm(std::wstring_view path, std::wstring_view name, bool isFolder, ui
     if (term.name_match == NameMatch::None) return true;
     bool holds;
     if (!term.on_path) {
-        holds = MatchNameText(name, term);
+        holds = NameTextHolds(name, term);
     } else if (term.name_match == NameMatch::Wildcard) {
         holds = MatchWildcard(path, term);
     } else {
@@ -192,18 +214,6 @@ bool MatchTerm(std::wstring_view path, std::wstring_view name, bool isFolder, ui
     return holds != term.negated;
 }
 
-bool MatchNameText(std::wstring_view text, const QueryTerm& term) {
-    switch (term.name_match) {
-        case NameMatch::Exact:
-            return EqualsFolded(text, term);
-        case NameMatch::Wildcard:
-            return MatchWildcard(text, term);
-        case NameMatch::Contains:
-            if (ContainsFolded(text, term)) return true;
-            return term.pinyin && FuzzyNameMatch(text, term.text).kind != 0;
-        default:
-            return true;
-    }
-}
+bool MatchNameText(std::wstring_view text, const QueryTerm& term) { return NameTextHolds(text, term); }
 
 }  // namespace quorl::index

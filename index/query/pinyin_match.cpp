@@ -3,10 +3,13 @@
 
 #include "index/query/name_match.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
-#include <utility>
+#include <span>
 
 #include "index/query/pinyin_readings.h"
 
@@ -24,7 +27,8 @@ struct CodePoint {
     uint32_t units;
 };
 
-CodePoint CodePointAt(std::wstring_view text, size_t at) {
+// Inline: it runs for every unit of a name the walk reads.
+[[gnu::always_inline]] inline CodePoint CodePointAt(std::wstring_view text, size_t at) {
     const char32_t unit = static_cast<char16_t>(text[at]);
     if (unit >= 0xD800 && unit <= 0xDBFF && at + 1 < text.size()) {
         const char32_t low = static_cast<char16_t>(text[at + 1]);
@@ -33,90 +37,232 @@ CodePoint CodePointAt(std::wstring_view text, size_t at) {
     return {unit, 1};
 }
 
+// The position of the first unit at or above the first read code point, or the name's length.
+// Such units are neither readings nor surrogates, and most names of a volume hold nothing else:
+// they are skipped eight at a time.
+size_t FirstUnitFromPinyinRange(std::wstring_view name) {
+    const __m128i below = _mm_set1_epi16(static_cast<short>(kFirstPinyinCodePoint - 1));
+    const __m128i zero = _mm_setzero_si128();
+    size_t at = 0;
+    for (; at + 8 <= name.size(); at += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i*>(name.data() + at));
+        // A unit above `below` leaves a non-zero difference in its lane.
+        const int clear = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_subs_epu16(units, below), zero));
+        if (clear != 0xFFFF) return at + static_cast<size_t>(std::countr_one(static_cast<unsigned>(clear))) / 2;
+    }
+    for (; at < name.size(); ++at) {
+        if (static_cast<char16_t>(name[at]) >= kFirstPinyinCodePoint) return at;
+    }
+    return name.size();
+}
+
 bool HasReadCodePoint(std::wstring_view name) {
-    for (size_t at = 0; at < name.size();) {
-        // Units below the first read code point are neither readings nor surrogates: the Latin
-        // names that make up most of a volume leave after one comparison per unit.
-        if (static_cast<char16_t>(name[at]) < kFirstPinyinCodePoint) {
-            ++at;
-            continue;
-        }
+    for (size_t at = FirstUnitFromPinyinRange(name); at < name.size();) {
         const CodePoint point = CodePointAt(name, at);
-        if (PinyinEntry(point.value) != kNoPinyinReading) return true;
+        if (point.value >= kFirstPinyinCodePoint && PinyinEntry(point.value) != kNoPinyinReading) return true;
         at += point.units;
     }
     return false;
 }
 
+// The query, folded once.
+struct FoldedQuery {
+    std::array<wchar_t, kMaxPinyinQueryUnits> units;
+    size_t size;
+};
+
+// One code point of the name as the alignment compares it: its folded units and its readings.
+struct Character {
+    uint32_t at;     // its first unit in the name
+    uint32_t units;  // 1 or 2
+    wchar_t unit0;
+    wchar_t unit1;
+    std::span<const uint16_t> readings;  // syllable numbers
+};
+
+// The partial matches before or after one code point: the query positions below the query's
+// length that are reached, as bits, and for each the earliest name position its match began at;
+// and the earliest start of a match that consumed the whole query.
+struct AlignState {
+    uint64_t reached = 0;
+    std::array<uint32_t, kMaxPinyinQueryUnits> start;
+    uint32_t complete = kUnreachable;
+
+    void Reach(size_t position, uint32_t from, size_t querySize) {
+        if (position == querySize) {
+            complete = std::min(complete, from);
+            return;
+        }
+        const uint64_t bit = uint64_t{1} << position;
+        if ((reached & bit) == 0) {
+            reached |= bit;
+            start[position] = from;
+        } else if (from < start[position]) {
+            start[position] = from;
+        }
+    }
+};
+
+// One pass of the alignment: the states before and after a code point, swapped at each one.
+class AlignPass {
+public:
+    const AlignState& Now() const { return states_[current_]; }
+
+    // The partial matches after the code point from those before it. A match may begin at any
+    // code point, so query position 0 is reached before it.
+    template <bool kInitials>
+    void Step(const Character& c, const FoldedQuery& query, std::span<const std::string_view> syllables) {
+        AlignState& before = states_[current_];
+        AlignState& after = states_[current_ ^ 1];
+        before.reached |= 1;
+        before.start[0] = c.at;
+        after.reached = 0;
+        after.complete = kUnreachable;
+        for (uint64_t bits = before.reached; bits != 0; bits &= bits - 1) {
+            const size_t k = static_cast<size_t>(std::countr_zero(bits));
+            const uint32_t from = before.start[k];
+            const size_t left = query.size - k;
+            const wchar_t* q = query.units.data() + k;
+            // The code point typed as itself.
+            if (left >= c.units && q[0] == c.unit0 && (c.units == 1 || q[1] == c.unit1)) {
+                after.Reach(k + c.units, from, query.size);
+            }
+            for (const uint16_t number : c.readings) {
+                const std::string_view syllable = syllables[number];
+                if (q[0] != static_cast<wchar_t>(syllable[0])) continue;
+                if constexpr (kInitials) after.Reach(k + 1, from, query.size);
+                // A whole syllable, or its beginning where the query ends.
+                const size_t length = std::min(left, syllable.size());
+                size_t same = 1;
+                while (same < length && q[same] == static_cast<wchar_t>(syllable[same])) ++same;
+                if (same == length) after.Reach(k + length, from, query.size);
+            }
+        }
+        current_ ^= 1;
+    }
+
+private:
+    std::array<AlignState, 2> states_;
+    size_t current_ = 0;
+};
+
+// The fold table is fetched once per match and handed down: each fetch is a call.
+using FoldTable = std::array<wchar_t, 65536>;
+
+bool FoldQuery(const FoldTable& fold, std::wstring_view query, FoldedQuery& folded) {
+    if (query.empty() || query.size() > kMaxPinyinQueryUnits) return false;
+    for (size_t k = 0; k < query.size(); ++k) folded.units[k] = fold[static_cast<uint16_t>(query[k])];
+    folded.size = query.size();
+    return true;
+}
+
+// Calls `visit` with each code point of the name in order until it returns true. While `idle()`
+// holds no partial match is under way, and a code point that cannot begin one (neither its unit
+// nor a reading's first letter is the query's first unit) is passed over unvisited: stepping it
+// would leave nothing reached.
+template <typename Idle, typename Visit>
+void ForEachCharacter(const FoldTable& fold, std::wstring_view name, const FoldedQuery& query, Idle&& idle,
+                      Visit&& visit) {
+    const uint32_t syllableCount = PinyinSyllableCount();
+    const wchar_t first = query.units[0];
+    const uint32_t firstLetter = first >= L'a' && first <= L'z' ? 1u << (first - L'a') : 0;
+    const size_t size = name.size();
+    uint16_t single = 0;
+    for (size_t at = 0; at < size;) {
+        if (idle()) {
+            while (at < size) {
+                const wchar_t unit = name[at];
+                // A unit below the first read code point is a code point without readings.
+                if (static_cast<char16_t>(unit) < kFirstPinyinCodePoint) {
+                    if (fold[static_cast<uint16_t>(unit)] == first) break;
+                    ++at;
+                    continue;
+                }
+                if (fold[static_cast<uint16_t>(unit)] == first) break;
+                const CodePoint point = CodePointAt(name, at);
+                if ((PinyinFirstLetters(PinyinEntry(point.value)) & firstLetter) != 0) break;
+                at += point.units;
+            }
+            if (at == size) return;
+        }
+        const CodePoint point = CodePointAt(name, at);
+        Character c{static_cast<uint32_t>(at), point.units, fold[static_cast<uint16_t>(name[at])],
+                    point.units == 2 ? fold[static_cast<uint16_t>(name[at + 1])] : L'\0', {}};
+        const uint16_t entry = point.value >= kFirstPinyinCodePoint ? PinyinEntry(point.value) : kNoPinyinReading;
+        if (entry < syllableCount) {
+            single = entry;
+            c.readings = std::span<const uint16_t>(&single, 1);
+        } else if (entry != kNoPinyinReading) {
+            c.readings = PinyinRow(entry);
+        }
+        at += point.units;
+        if (visit(c)) return;
+    }
+}
+
+FuzzyMatch Found(uint8_t kind, uint32_t start, const Character& c) {
+    FuzzyMatch match;
+    match.kind = kind;
+    match.start = start;
+    match.length = c.at + c.units - start;
+    return match;
+}
+
 }  // namespace
 
 FuzzyMatch PinyinAlign(std::wstring_view name, std::wstring_view query, bool initialsAllowed) {
-    const size_t queryUnits = query.size();
-    if (queryUnits == 0 || queryUnits > kMaxPinyinQueryUnits) return {};
-    const auto& fold = CaseFoldTable();
-    std::array<wchar_t, kMaxPinyinQueryUnits> folded;
-    for (size_t k = 0; k < queryUnits; ++k) folded[k] = fold[static_cast<uint16_t>(query[k])];
-
-    // For each query position, the earliest name position at which a partial match that has
-    // consumed the query up to there began; one array for before the code point, one for after.
-    std::array<uint32_t, kMaxPinyinQueryUnits + 1> first;
-    std::array<uint32_t, kMaxPinyinQueryUnits + 1> second;
-    uint32_t* current = first.data();
-    uint32_t* next = second.data();
-    std::fill(current, current + queryUnits + 1, kUnreachable);
-    auto reach = [&next](size_t position, uint32_t start) {
-        if (start < next[position]) next[position] = start;
-    };
-
-    for (size_t at = 0; at < name.size();) {
-        const CodePoint point = CodePointAt(name, at);
-        // A match may begin at any code point.
-        current[0] = static_cast<uint32_t>(at);
-        std::fill(next, next + queryUnits + 1, kUnreachable);
-        const PinyinReading readings =
-            point.value >= kFirstPinyinCodePoint ? PinyinReadings(point.value) : PinyinReading{};
-        const wchar_t unit0 = fold[static_cast<uint16_t>(name[at])];
-        const wchar_t unit1 = point.units == 2 ? fold[static_cast<uint16_t>(name[at + 1])] : L'\0';
-        for (size_t k = 0; k < queryUnits; ++k) {
-            const uint32_t start = current[k];
-            if (start == kUnreachable) continue;
-            const size_t left = queryUnits - k;
-            // The code point typed as itself.
-            if (left >= point.units && folded[k] == unit0 && (point.units == 1 || folded[k + 1] == unit1)) {
-                reach(k + point.units, start);
-            }
-            for (size_t r = 0; r < readings.count; ++r) {
-                const std::string_view syllable = readings.syllables[r];
-                if (initialsAllowed && folded[k] == static_cast<wchar_t>(syllable.front())) reach(k + 1, start);
-                // A whole syllable, or its beginning where the query ends.
-                const size_t length = std::min(left, syllable.size());
-                size_t same = 0;
-                while (same < length && folded[k + same] == static_cast<wchar_t>(syllable[same])) ++same;
-                if (same == length) reach(k + length, start);
-            }
+    const FoldTable& fold = CaseFoldTable();
+    FoldedQuery folded;
+    if (!FoldQuery(fold, query, folded)) return {};
+    const std::span<const std::string_view> syllables = PinyinSyllables();
+    AlignPass pass;
+    FuzzyMatch match;
+    // The first code point that completes the query ends the walk: the match ends as early as it
+    // can and, of those ending there, starts earliest.
+    ForEachCharacter(fold, name, folded, [&] { return pass.Now().reached == 0; }, [&](const Character& c) {
+        if (initialsAllowed) {
+            pass.Step<true>(c, folded, syllables);
+        } else {
+            pass.Step<false>(c, folded, syllables);
         }
-        at += point.units;
-        // The first code point that completes the query ends the walk: the match ends as early as
-        // it can and, of those ending there, starts earliest.
-        if (next[queryUnits] != kUnreachable) {
-            FuzzyMatch match;
-            match.kind = initialsAllowed ? 2 : 1;
-            match.start = next[queryUnits];
-            match.length = static_cast<uint32_t>(at) - match.start;
-            return match;
-        }
-        std::swap(current, next);
-    }
-    return {};
+        if (pass.Now().complete == kUnreachable) return false;
+        match = Found(initialsAllowed ? 2 : 1, pass.Now().complete, c);
+        return true;
+    });
+    return match;
 }
 
 FuzzyMatch FuzzyNameMatch(std::wstring_view name, std::wstring_view query) {
     // A longer text is not a pinyin spelling; refusing it bounds the cost of one name.
     if (query.size() > kMaxPinyinQueryUnits) return {};
-    if (!HasAdjacentAsciiLetters(query) || !HasReadCodePoint(name)) return {};
-    const FuzzyMatch whole = PinyinAlign(name, query, false);
-    if (whole.kind != 0) return whole;
-    return PinyinAlign(name, query, true);
+    if (!HasReadCodePoint(name) || !HasAdjacentAsciiLetters(query)) return {};
+    const FoldTable& fold = CaseFoldTable();
+    FoldedQuery folded;
+    if (!FoldQuery(fold, query, folded)) return {};
+    // The pass with whole syllables and the pass with initials walk the name together, reading
+    // each code point once. A match with whole syllables wins wherever it ends, so the walk goes
+    // on after one with initials.
+    const std::span<const std::string_view> syllables = PinyinSyllables();
+    AlignPass syllablePass;
+    AlignPass initialPass;
+    FuzzyMatch withSyllables;
+    FuzzyMatch withInitials;
+    auto idle = [&] {
+        return syllablePass.Now().reached == 0 && (withInitials.kind != 0 || initialPass.Now().reached == 0);
+    };
+    ForEachCharacter(fold, name, folded, idle, [&](const Character& c) {
+        syllablePass.Step<false>(c, folded, syllables);
+        if (syllablePass.Now().complete != kUnreachable) {
+            withSyllables = Found(1, syllablePass.Now().complete, c);
+            return true;
+        }
+        if (withInitials.kind == 0) {
+            initialPass.Step<true>(c, folded, syllables);
+            if (initialPass.Now().complete != kUnreachable) withInitials = Found(2, initialPass.Now().complete, c);
+        }
+        return false;
+    });
+    return withSyllables.kind != 0 ? withSyllables : withInitials;
 }
 
 }  // namespace quorl::index

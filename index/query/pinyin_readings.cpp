@@ -23,6 +23,24 @@ static_assert(kGeneratedLowestCodePoint == kFirstPinyinCodePoint,
 static_assert(kGeneratedSyllableCount + kGeneratedRowCount < kNoPinyinReading,
               "the syllables and the reading rows must leave the no-reading entry free");
 
+// The first letters of each syllable and of each row, so that a code point that cannot begin a
+// match is passed over with one test.
+constexpr auto kSyllableFirstLetters = [] {
+    std::array<uint32_t, kGeneratedSyllableCount> letters{};
+    for (uint32_t i = 0; i < kGeneratedSyllableCount; ++i) letters[i] = 1u << (kGeneratedSyllables[i][0] - 'a');
+    return letters;
+}();
+
+constexpr auto kRowFirstLetters = [] {
+    std::array<uint32_t, kGeneratedRowCount> letters{};
+    for (uint32_t r = 0; r < kGeneratedRowCount; ++r) {
+        for (uint8_t i = 0; i < kGeneratedRows[r].count; ++i) {
+            letters[r] |= kSyllableFirstLetters[kGeneratedRows[r].syllables[i]];
+        }
+    }
+    return letters;
+}();
+
 }  // namespace
 
 uint16_t PinyinEntry(char32_t codePoint) {
@@ -43,6 +61,20 @@ std::string_view PinyinSyllable(uint32_t number) {
     return number < kGeneratedSyllableCount ? kGeneratedSyllables[number] : std::string_view();
 }
 
+std::span<const std::string_view> PinyinSyllables() { return kGeneratedSyllables; }
+
+std::span<const uint16_t> PinyinRow(uint16_t entry) {
+    if (entry < kGeneratedSyllableCount || entry - kGeneratedSyllableCount >= kGeneratedRowCount) return {};
+    const GeneratedReadingRow& row = kGeneratedRows[entry - kGeneratedSyllableCount];
+    return {row.syllables, row.count};
+}
+
+uint32_t PinyinFirstLetters(uint16_t entry) {
+    if (entry < kGeneratedSyllableCount) return kSyllableFirstLetters[entry];
+    if (entry - kGeneratedSyllableCount < kGeneratedRowCount) return kRowFirstLetters[entry - kGeneratedSyllableCount];
+    return 0;
+}
+
 uint32_t PinyinReadingRowCount() { return kGeneratedRowCount; }
 
 uint32_t PinyinReadCodePointCount() { return kGeneratedReadCodePoints; }
@@ -56,11 +88,9 @@ PinyinReading PinyinReadings(char32_t codePoint) {
         reading.syllables[0] = kGeneratedSyllables[entry];
         return reading;
     }
-    const uint32_t rowNumber = entry - kGeneratedSyllableCount;
-    if (rowNumber >= kGeneratedRowCount) return reading;
-    const GeneratedReadingRow& row = kGeneratedRows[rowNumber];
-    for (uint8_t i = 0; i < row.count && i < kMaxPinyinReadings; ++i) {
-        reading.syllables[reading.count++] = PinyinSyllable(row.syllables[i]);
+    for (const uint16_t number : PinyinRow(entry)) {
+        if (reading.count == kMaxPinyinReadings) break;
+        reading.syllables[reading.count++] = PinyinSyllable(number);
     }
     return reading;
 }

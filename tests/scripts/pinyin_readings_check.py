@@ -59,12 +59,14 @@ CASES = [
     ("a tone mark the generator cannot map", ["U+9FA0\tkMandarin\tyu\u0303e"], None, "cannot map"),
     ("more than ten readings", [f"U+9FA1\tkXHC1983\t{ELEVEN}"], None, "has 12 readings"),
     ("a telling character reads otherwise", ["U+4E2D\tkXHC1983\t1513.060*:zh\u0101ng"], None,
-     'U+4E2D reads "zhang;zhong" where "zhong" was expected'),
+     'U+4E2D reads "zhang, zhong" where "zhong" was expected'),
     ("a syllable Unihan 15.0 does not have", ["U+9FA2\tkMandarin\tqz\u00e9"], None,
-     "423 distinct syllables where Unihan 15.0 gives 422"),
+     "423 distinct syllables where Unihan 15.0 gives 422, so "),
     ("a supplement line without its source", [], "U+3007 ling xing yuan |\n", "U+3007 names no source"),
     ("a supplement line whose character does not read", [], "U+E817 =U+20089 | GB 18030-2005\n",
      "U+20089, which Unihan does not read"),
+    ("a supplement line that is neither letters nor a code point", [], "U+3007 l1ng | a source\n",
+     "which is neither toneless letters nor =U+ and a code point"),
     ("a private-use point that Unihan would read", ["U+E817\tkMandarin\tzu\u01d2"], None, None),
 ]
 

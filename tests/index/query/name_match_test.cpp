@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "index/query/pinyin_readings.h"
 
 namespace quorl::index {
 namespace {
@@ -311,6 +314,112 @@ TEST(FuzzyNameMatchTest, OnePassOfTheAlignment) {
     }
 }
 
+// The code point at a name position and its units, a surrogate pair read as one.
+std::pair<char32_t, size_t> ReferenceCodePoint(std::wstring_view name, size_t at) {
+    const char32_t unit = static_cast<char16_t>(name[at]);
+    if (unit >= 0xD800 && unit <= 0xDBFF && at + 1 < name.size() && name[at + 1] >= 0xDC00 &&
+        name[at + 1] <= 0xDFFF) {
+        return {((unit - 0xD800) << 10) + (static_cast<char16_t>(name[at + 1]) - 0xDC00) + 0x10000, 2};
+    }
+    return {unit, 1};
+}
+
+// The alignment as first described, for the check below: every code point stepped, both arrays
+// of query length + 1 starts refilled at each one, one pass at a time.
+FuzzyMatch ReferenceAlign(std::wstring_view name, std::wstring_view query, bool initials) {
+    constexpr uint32_t kNone = UINT32_MAX;
+    const std::wstring folded = FoldCase(query);
+    const size_t n = folded.size();
+    if (n == 0) return {};
+    std::vector<uint32_t> current(n + 1, kNone), next(n + 1, kNone);
+    for (size_t at = 0; at < name.size();) {
+        const auto [point, units] = ReferenceCodePoint(name, at);
+        current[0] = static_cast<uint32_t>(at);
+        std::fill(next.begin(), next.end(), kNone);
+        const std::wstring unitsFolded = FoldCase(name.substr(at, units));
+        const PinyinReading readings = PinyinReadings(point);
+        for (size_t k = 0; k < n; ++k) {
+            if (current[k] == kNone) continue;
+            auto reach = [&](size_t to) { next[to] = std::min(next[to], current[k]); };
+            if (n - k >= units && folded.compare(k, units, unitsFolded) == 0) reach(k + units);
+            for (size_t r = 0; r < readings.count; ++r) {
+                const std::string_view syllable = readings.syllables[r];
+                if (initials && folded[k] == static_cast<wchar_t>(syllable[0])) reach(k + 1);
+                const size_t length = std::min(n - k, syllable.size());
+                bool same = true;
+                for (size_t i = 0; i < length; ++i) same = same && folded[k + i] == static_cast<wchar_t>(syllable[i]);
+                if (same) reach(k + length);
+            }
+        }
+        at += units;
+        if (next[n] != kNone) {
+            FuzzyMatch match;
+            match.kind = initials ? 2 : 1;
+            match.start = next[n];
+            match.length = static_cast<uint32_t>(at) - next[n];
+            return match;
+        }
+        std::swap(current, next);
+    }
+    return {};
+}
+
+// Names and queries made of a few characters with one or several readings, letters, a character
+// of two units and a character without a reading: the matcher, which passes over what cannot
+// begin a match and walks both passes at once, gives what the plain walk gives.
+TEST(FuzzyNameMatchTest, AgreesWithThePlainWalk) {
+    // 中 zhong, 国 guo, 行 hang heng xing, 长 chang zhang, 呆 ai dai, 〇 ling xing yuan, 𠂇 zuo,
+    // ぁ (no reading), and letters.
+    const std::vector<std::wstring> pieces = {L"\x4E2D", L"\x56FD", L"\x884C", L"\x957F", L"\x5446", L"\x3007",
+                                              L"\xD840\xDC87", L"\x3041", L"a", L"Z", L"g", L"h", L"_", L"d"};
+    const std::vector<std::wstring> words = {L"zhong", L"guo", L"hang", L"xing", L"chang", L"zhang", L"ai", L"dai",
+                                             L"ling", L"yuan", L"zuo", L"z", L"g", L"h", L"x", L"d", L"a", L"n"};
+    uint32_t state = 7;
+    auto next = [&state](uint32_t bound) {
+        state = state * 1664525u + 1013904223u;
+        return (state >> 8) % bound;
+    };
+    size_t matched = 0;
+    for (int round = 0; round < 20000; ++round) {
+        std::wstring name;
+        for (uint32_t i = 0, count = 1 + next(6); i < count; ++i) name += pieces[next(pieces.size())];
+        std::wstring query;
+        for (uint32_t i = 0, count = 1 + next(3); i < count; ++i) {
+            const std::wstring& word = words[next(words.size())];
+            query += word.substr(0, 1 + next(static_cast<uint32_t>(word.size())));
+        }
+        if (next(8) == 0) query += L'\x4E2D';
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        for (const bool initials : {false, true}) {
+            const FuzzyMatch expected = ReferenceAlign(name, query, initials);
+            const FuzzyMatch got = PinyinAlign(name, query, initials);
+            ASSERT_EQ(got.kind, expected.kind) << initials;
+            ASSERT_EQ(got.start, expected.start) << initials;
+            ASSERT_EQ(got.length, expected.length) << initials;
+        }
+        FuzzyMatch expected;
+        if (HasAdjacentAsciiLetters(query)) {
+            bool read = false;
+            for (size_t at = 0; at < name.size();) {
+                const auto [point, units] = ReferenceCodePoint(name, at);
+                read = read || PinyinReadings(point).count != 0;
+                at += units;
+            }
+            if (read) {
+                expected = ReferenceAlign(name, query, false);
+                if (expected.kind == 0) expected = ReferenceAlign(name, query, true);
+            }
+        }
+        const FuzzyMatch got = FuzzyNameMatch(name, query);
+        ASSERT_EQ(got.kind, expected.kind);
+        ASSERT_EQ(got.start, expected.start);
+        ASSERT_EQ(got.length, expected.length);
+        matched += got.kind != 0;
+    }
+    // The made-up names match often enough for the comparison to mean something.
+    EXPECT_GT(matched, 500u);
+}
+
 // The pinyin half of a Contains term runs only when the plain search failed and the term allows it.
 TEST(MatchNameTextTest, PinyinAfterThePlainSearch) {
     auto contains = [](std::wstring_view folded, bool pinyin) {
@@ -333,7 +442,8 @@ TEST(MatchNameTextTest, PinyinAfterThePlainSearch) {
     const std::vector<Case> cases = {
         {"syllables", contains(L"zhongguo", true), kMap, true},
         {"initials", contains(L"zgdt", true), kMap, true},
-        {"nopinyin leaves the term plain", contains(L"zhong", false), kMap, false},
+        {"nopinyin leaves the term plain", contains(L"zhong", false), kMap.substr(0, 2), false},
+        {"the same term with pinyin", contains(L"zhong", true), kMap.substr(0, 2), true},
         {"Chinese matches as a substring", contains(L"\x4E2D\x56FD", false), kMap, true},
         {"an exact term never uses pinyin", [] {
              QueryTerm term = TextTerm(L"zg", NameMatch::Exact);

@@ -66,6 +66,42 @@ TEST(PinyinReadingsTest, CharactersAndTheirReadings) {
     }
 }
 
+// Only a text with a unit from U+3007 on can hold a character with a reading; the test reads
+// blocks of eight units, so the rows put such a unit in each place a block can leave it.
+TEST(PinyinReadingsTest, UnitFromTheFirstReadCodePoint) {
+    auto with = [](size_t size, size_t at, wchar_t unit) {
+        std::wstring text(size, L'a');
+        text[at] = unit;
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::wstring text;
+        bool holds;
+    };
+    const std::vector<Case> cases = {
+        {"empty", L"", false},
+        {"ascii", L"Annual Report.pdf", false},
+        {"just below", with(5, 2, L'\x3006'), false},
+        {"the first read code point", with(5, 2, L'\x3007'), true},
+        {"units whose OR passes the first read code point", L"\x2000\x1000\x0007", false},
+        {"last of a short text", with(7, 6, L'\x4E2D'), true},
+        {"first of eight", with(8, 0, L'\x4E2D'), true},
+        {"last of eight", with(8, 7, L'\x4E2D'), true},
+        {"eight without", std::wstring(8, L'\x3006'), false},
+        {"in the overlapping last block", with(13, 12, L'\x4E2D'), true},
+        {"last of sixteen", with(16, 15, L'\x4E2D'), true},
+        {"in the middle block of seventeen", with(17, 8, L'\x4E2D'), true},
+        {"in the middle of a long text", with(40, 20, L'\x4E2D'), true},
+        {"a long text without", std::wstring(40, L'\x3006'), false},
+        {"a surrogate", with(20, 10, L'\xD840'), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HasUnitFromFirstPinyinCodePoint(c.text), c.holds);
+    }
+}
+
 // Every code point decodes to at most ten different ASCII letter strings in alphabetical order,
 // the number of those that read at all is the table's own count, and the syllable list holds each
 // syllable once in alphabetical order: as many as Unihan's data gives.
