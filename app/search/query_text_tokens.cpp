@@ -74,6 +74,15 @@ std::vector<std::vector<QueryTextToken>> SplitQueryTextTokens(std::wstring_view 
     return groups;
 }
 
+bool LeavesQuoteOpen(const QueryTextToken& token) {
+    const std::wstring_view body = token.body;
+    if (token.quoted) return body.size() < 2 || body.back() != L'"';
+    for (size_t i = 0; i + 1 < body.size(); ++i) {
+        if (IsKeyColon(body[i]) && body[i + 1] == L'"') return body.find(L'"', i + 2) == std::wstring_view::npos;
+    }
+    return false;
+}
+
 TokenClass ClassifyQueryTextToken(const QueryTextToken& token, bool& scopeSeen, bool& queryWide,
                                   index::QueryTerm& term) {
     const index::Query query = index::ParseQuery(token.raw);

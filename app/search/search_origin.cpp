@@ -17,6 +17,10 @@ struct RewrittenQuery {
     std::vector<std::wstring> groups;
     // An alternative lost every term it had, so the alternatives no longer mean what they meant.
     bool gave_up = false;
+    // The text's last token when its quote is left open: it must stay last, or what is written
+    // after it would be read inside its quote. Set with whether it applies to the whole query.
+    std::wstring open_tail;
+    bool open_tail_query_wide = false;
 };
 
 void AppendPiece(std::wstring& target, std::wstring_view piece) {
@@ -116,10 +120,15 @@ void KeepTokens(std::wstring_view text, TokenClass changed, bool scopeCleared, b
                 AppendPiece(group_text, L"path:" + QuoteTermIfNeeded(value));
                 continue;
             }
+            if (LeavesQuoteOpen(token)) {
+                out.open_tail = token.raw;
+                out.open_tail_query_wide = query_wide;
+                continue;
+            }
             AppendPiece(query_wide ? out.query_wide : group_text, token.raw);
         }
         if (!has_terms) continue;
-        if (group_text.empty()) out.gave_up = true;
+        if (group_text.empty() && (out.open_tail.empty() || out.open_tail_query_wide)) out.gave_up = true;
         out.groups.push_back(std::move(group_text));
     }
 }
@@ -140,7 +149,11 @@ std::wstring AddedTerms(std::wstring_view composed, bool& scopeSeen, RewrittenQu
 }
 
 std::wstring JoinRewrittenQuery(RewrittenQuery& query, std::wstring_view added) {
-    if (query.groups.empty() || query.gave_up) query.groups.assign(1, std::wstring());
+    if (query.groups.empty() || query.gave_up) {
+        query.groups.assign(1, std::wstring());
+        // A term of the last alternative goes with the alternatives given up.
+        if (!query.open_tail_query_wide) query.open_tail.clear();
+    }
     std::wstring joined;
     for (size_t i = 0; i < query.groups.size(); ++i) {
         AppendPiece(query.groups[i], added);
@@ -149,7 +162,9 @@ std::wstring JoinRewrittenQuery(RewrittenQuery& query, std::wstring_view added) 
     }
     std::wstring result = std::move(query.query_wide);
     if (!result.empty() && !joined.empty()) result.push_back(L' ');
-    return result + joined;
+    result += joined;
+    AppendPiece(result, query.open_tail);
+    return result;
 }
 
 // The value of the first date keyword of a text that has one, without a pair of quotes around it.

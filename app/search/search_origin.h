@@ -54,6 +54,10 @@ constexpr bool Shares(TokenClass a, TokenClass b) { return (a & b) != TokenClass
 // The tokens of a text grouped by the alternatives that '|' separates; always at least one group.
 std::vector<std::vector<QueryTextToken>> SplitQueryTextTokens(std::wstring_view text);
 
+// Whether the token's quote runs unclosed to the end of the text it came from, so that whatever
+// were written after it would become part of it.
+bool LeavesQuoteOpen(const QueryTextToken& token);
+
 // The category of one token. `scopeSeen` tells whether the text had its path scope before this
 // token and is set by the token that is it; `queryWide` receives whether the token applies to the
 // whole query rather than to its alternative; `term` receives the token's term, when it is one.

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "common/path_text.h"
+#include "common/text_trim.h"
 
 namespace quorl::app {
 
@@ -33,14 +34,7 @@ std::vector<std::wstring> SplitWhitespace(std::wstring_view text) {
     return words;
 }
 
-void TrimWhitespace(std::wstring& text) {
-    size_t end = text.size();
-    while (end > 0 && IsSearchSpace(text[end - 1])) --end;
-    size_t begin = 0;
-    while (begin < end && IsSearchSpace(text[begin])) ++begin;
-    text.erase(end);
-    text.erase(0, begin);
-}
+void TrimWhitespace(std::wstring& text) { TrimSpaces(text); }
 
 std::wstring JoinWithBlanks(const std::vector<std::wstring>& items) {
     std::wstring joined;

@@ -8,9 +8,6 @@ namespace {
 
 bool IsListSpace(wchar_t c) { return std::iswspace(c) != 0; }
 
-// The date tokens of DatePresetOfText end at a blank, a tab, a bar or a quote.
-bool EndsDateToken(wchar_t c) { return c == L' ' || c == L'\t' || c == L'|' || c == L'"'; }
-
 }  // namespace
 
 std::wstring NormalizeExtensionList(std::wstring_view text) {
@@ -58,24 +55,12 @@ SearchDatePreset DatePresetOfText(std::wstring_view text) {
     };
     static constexpr std::wstring_view kPresetKeys[] = {L"dm:", L"datemodified:"};
     static constexpr std::wstring_view kCustomKeys[] = {L"dm:", L"datemodified:", L"\x4FEE\x6539:", L"\x65E5\x671F:"};
-    size_t i = 0;
-    const size_t n = text.size();
-    while (i < n) {
-        const wchar_t c = text[i];
-        if (c == L'"') {
-            // A quoted stretch is a name, whatever it holds.
-            const size_t close = text.find(L'"', i + 1);
-            i = close == std::wstring_view::npos ? n : close + 1;
-            continue;
-        }
-        if (c == L' ' || c == L'\t' || c == L'|') {
-            ++i;
-            continue;
-        }
-        const size_t start = i;
-        while (i < n && !EndsDateToken(text[i])) ++i;
-        const std::wstring token = index::FoldCase(text.substr(start, i - start));
-        if (token.front() == L'!') continue;
+    // The tokens the parser reads, so that a quote inside a word, which the parser takes as an
+    // ordinary character, hides no date keyword after it. A quoted token is a name, whatever it
+    // holds, and a negated one sets no preset.
+    for (const index::QueryToken& read : index::TokenizeQuery(text)) {
+        if (read.quoted || read.negated) continue;
+        const std::wstring token = index::FoldCase(read.text);
         for (const std::wstring_view key : kPresetKeys) {
             if (!token.starts_with(key)) continue;
             const std::wstring_view value = std::wstring_view(token).substr(key.size());

@@ -11,6 +11,7 @@
 #include "app/panes/window_ops/tab_commands.h"
 #include "app/panes/window_ops/tab_moves.h"
 #include "app/window/tray_icon.h"
+#include "app/window/window_cards.h"
 #include "app/window/window_display_name.h"
 #include "app/window/window_identity.h"
 #include "app/window/window_merge.h"
@@ -25,13 +26,10 @@
 namespace quorl {
 namespace {
 
-constexpr int32_t kTextTabsCount = 2607;
-constexpr int32_t kTextOneTab = 2608;
 constexpr int32_t kTextMinimized = 2616;
 constexpr int32_t kTextOwnWindowAlready = 2617;
 constexpr int32_t kTextMoreTabs = 2618;
 constexpr size_t kCountTextCapacity = 160;
-constexpr uint32_t kNoWindowColour = 0x94A3B8;
 
 uint32_t CardColour(int32_t index) {
     return index >= 0 && static_cast<size_t>(index) < kWindowColors.size() ? kWindowColors[static_cast<size_t>(index)]
@@ -53,8 +51,6 @@ void EndDrop(AppState& state) {
     state.overview.dropInProgress = false;
     if (state.hwnd != nullptr && GetForegroundWindow() != state.hwnd) SetForegroundWindow(state.hwnd);
 }
-
-bool IsKeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 
 #include "app/window/app_state.h"
 #include "app/window/tray_icon.h"
+#include "app/window/window_cards.h"
 #include "app/window/window_display_name.h"
 #include "app/window/window_identity.h"
 #include "app/window/window_overview.h"
@@ -20,13 +21,10 @@ namespace quorl {
 namespace {
 
 constexpr int32_t kTextSwitcherHint = 2606;
-constexpr int32_t kTextTabsCount = 2607;
-constexpr int32_t kTextOneTab = 2608;
 constexpr size_t kHintCapacity = 256;
 constexpr size_t kCountCapacity = 64;
 constexpr UINT kSwitchScanCode = 0x29;
 constexpr size_t kListedTitles = 3;
-constexpr uint32_t kNoWindowColour = 0x94A3B8;
 constexpr uint32_t kGoneWindowColour = 0x60A5FA;
 // The lParam of the Esc that the hook posts: repeat count 1 and the letters "SW" where a real key
 // message has its scan code and flags, so that the switcher knows it from a typed Esc.
@@ -35,8 +33,6 @@ constexpr LPARAM kHookEscapeLParam = 0x53570001;
 // One switcher runs at a time in the process: the hook and the window it serves.
 HHOOK g_hook = nullptr;
 HWND g_hook_owner = nullptr;
-
-bool IsKeyDown(int key) { return (GetKeyState(key) & 0x8000) != 0; }
 
 void RemoveHook() {
     if (g_hook != nullptr) UnhookWindowsHookEx(g_hook);

@@ -40,14 +40,15 @@ AdminOnlySecurity::~AdminOnlySecurity() {
     if (descriptor_ != nullptr) LocalFree(descriptor_);
 }
 
-bool IsAdminOwnedFolder(const std::wstring& path) {
-    // The folder itself, never what a link in its place points to.
-    common::UniqueFile folder(CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+common::UniqueFile OpenFolderItself(const std::wstring& path, DWORD access) {
+    return common::UniqueFile(CreateFileW(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING,
                                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!folder) return false;
+}
+
+bool IsPlainFolder(HANDLE folder) {
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(folder.Get(), &information)) return false;
+    if (!GetFileInformationByHandle(folder, &information)) return false;
     if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
         SetLastError(ERROR_DIRECTORY);
         return false;
@@ -56,6 +57,12 @@ bool IsAdminOwnedFolder(const std::wstring& path) {
         SetLastError(ERROR_ACCESS_DENIED);
         return false;
     }
+    return true;
+}
+
+bool IsAdminOwnedFolder(const std::wstring& path) {
+    const common::UniqueFile folder = OpenFolderItself(path, READ_CONTROL | FILE_READ_ATTRIBUTES);
+    if (!folder || !IsPlainFolder(folder.Get())) return false;
     PSID owner = nullptr;
     LocalBuffer descriptor;
     const DWORD status = GetSecurityInfo(folder.Get(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr,

@@ -9,6 +9,8 @@
 
 #include <string>
 
+#include "common/unique_handle.h"
+
 namespace quorl::index {
 
 // Owner Administrators; a protected DACL giving full access to SYSTEM and Administrators only,
@@ -32,6 +34,13 @@ private:
     SECURITY_ATTRIBUTES attributes_{sizeof(SECURITY_ATTRIBUTES), nullptr, FALSE};
     PSECURITY_DESCRIPTOR descriptor_ = nullptr;
 };
+
+// Opens the folder itself, never what a link in its place points to, with `access`.
+common::UniqueFile OpenFolderItself(const std::wstring& path, DWORD access);
+
+// Whether the open handle is a folder and not a reparse point; sets the last error when it is not
+// (ERROR_DIRECTORY for a file, ERROR_ACCESS_DENIED for a link).
+bool IsPlainFolder(HANDLE folder);
 
 // Whether the folder exists, is a folder and not a reparse point, and is owned by Administrators
 // or by SYSTEM. Sets the last error when it is not (ERROR_ACCESS_DENIED for a link or another

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/unique_handle.h"
+#include "index/host/admin_folder.h"
 
 namespace quorl::index {
 
@@ -71,26 +72,11 @@ bool EnsureSecureDirectory(const std::wstring& path, bool users_may_read) {
     SECURITY_ATTRIBUTES attributes{sizeof(attributes), built, FALSE};
     if (!CreateDirectoryW(path.c_str(), &attributes) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
 
-    // The folder itself, never what a link in its place points to.
-    constexpr DWORD kShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    constexpr DWORD kFlags = FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT;
-    common::UniqueFile folder(CreateFileW(path.c_str(), WRITE_OWNER | WRITE_DAC | READ_CONTROL | FILE_READ_ATTRIBUTES,
-                                          kShare, nullptr, OPEN_EXISTING, kFlags, nullptr));
+    common::UniqueFile folder = OpenFolderItself(path, WRITE_OWNER | WRITE_DAC | READ_CONTROL | FILE_READ_ATTRIBUTES);
     if (!folder && GetLastError() == ERROR_ACCESS_DENIED) {
-        folder.Reset(CreateFileW(path.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, kShare, nullptr, OPEN_EXISTING,
-                                 kFlags, nullptr));
+        folder = OpenFolderItself(path, READ_CONTROL | FILE_READ_ATTRIBUTES);
     }
-    if (!folder) return false;
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(folder.Get(), &information)) return false;
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        SetLastError(ERROR_DIRECTORY);
-        return false;
-    }
-    if ((information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
-        SetLastError(ERROR_ACCESS_DENIED);
-        return false;
-    }
+    if (!folder || !IsPlainFolder(folder.Get())) return false;
     if (ApplyDescriptor(folder.Get(), built)) return true;
     // Without administrator rights the folder stays as it is, and its files are still readable.
     return GetLastError() == ERROR_ACCESS_DENIED;

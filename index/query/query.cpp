@@ -22,16 +22,20 @@ constexpr wchar_t FoldRule(wchar_t unit) {
 // The units one SSE2 register holds.
 constexpr size_t kFoldBlock = sizeof(__m128i) / sizeof(wchar_t);
 
+// Out of line, so that the callers of CaseFoldTable, which run once per name in the matchers, pay
+// only for the check that the table exists and not for the registers the loop needs.
+[[gnu::noinline]] std::unique_ptr<FoldTable> BuildFoldTable() {
+    auto built = std::make_unique<FoldTable>();
+    for (size_t unit = 0; unit < built->size(); ++unit) (*built)[unit] = FoldRule(static_cast<wchar_t>(unit));
+    return built;
+}
+
 }  // namespace
 
 // Built once under the run time's thread-safe static initialisation and read-only afterwards, so
 // every thread that parses or matches shares it without locking.
 const FoldTable& CaseFoldTable() {
-    static const std::unique_ptr<FoldTable> table = [] {
-        auto built = std::make_unique<FoldTable>();
-        for (size_t unit = 0; unit < built->size(); ++unit) (*built)[unit] = FoldRule(static_cast<wchar_t>(unit));
-        return built;
-    }();
+    static const std::unique_ptr<FoldTable> table = BuildFoldTable();
     return *table;
 }
 

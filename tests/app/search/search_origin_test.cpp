@@ -225,6 +225,16 @@ TEST(FormatAgainstOrigin, RewritesOnlyTheChangedCategories) {
          [](SearchForm& f) { f.date_preset = SearchDatePreset::Today; }, L"x dm:today | y dm:today"},
         {"a term on the path stays", L"docs\\readme report", [](SearchForm& f) { f.name_text = L"plan"; },
          L"docs\\readme plan"},
+        // A quote left open runs to the end of the text: such a token stays last, so that nothing
+        // written after it is read inside it.
+        {"an open quoted name stays last", L"\"abc", [](SearchForm& f) { f.size_preset = SearchSizePreset::Over100MB; },
+         L"size:>100mb \"abc"},
+        {"an open quoted name after a term", L"x \"a b",
+         [](SearchForm& f) { f.kind = SearchKind::Image; }, L"x type:image \"a b"},
+        {"an open quoted value stays last after the query-wide part", L"report content:\"hello wor",
+         [](SearchForm& f) { f.whole_word = true; }, L"ww: report content:\"hello wor"},
+        {"an open quote stays at the end of the last alternative", L"a | b ext:pdf \"c",
+         [](SearchForm& f) { f.kind = SearchKind::Image; }, L"a type:image | b type:image \"c"},
     });
 }
 

@@ -130,7 +130,11 @@ TEST(SearchText, DatePresetOfTheFirstDateToken) {
         {"negated", L"!dm:today", SearchDatePreset::None},
         {"after a bar", L"a|dm:today", SearchDatePreset::Today},
         {"an empty value is custom", L"dm:", SearchDatePreset::Custom},
-        {"a quote ends the token", L"dm:\"today\"", SearchDatePreset::Custom},
+        {"a quoted value is custom", L"dm:\"today\"", SearchDatePreset::Custom},
+        // The parser takes a quote inside a word as an ordinary character, so what follows the
+        // word is read as tokens of its own.
+        {"a quote inside a word hides nothing after it", L"ab\"cd dm:yesterday", SearchDatePreset::Yesterday},
+        {"negated with a blank after the mark", L"! dm:today", SearchDatePreset::None},
         {"no keyword", L"dmtoday", SearchDatePreset::None},
     };
     for (const Case& c : cases) EXPECT_EQ(quorl::app::DatePresetOfText(c.text), c.preset) << c.name;

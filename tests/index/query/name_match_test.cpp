@@ -488,7 +488,7 @@ QueryTerm SizeTerm(SizeOp op, uint64_t value, bool exclude) {
     return term;
 }
 
-QueryTerm DateTerm(uint64_t from, uint64_t to, bool exclude) {
+QueryTerm DateBoundsTerm(uint64_t from, uint64_t to, bool exclude) {
     QueryTerm term;
     term.has_date = true;
     term.date_from = from;
@@ -539,12 +539,12 @@ TEST(MatchTermTest, EachStep) {
          {L"C:\\a.iso", L"a.iso", false, kMb + 1}, true},
         {"!size:>1mb refuses a larger file", SizeTerm(SizeOp::Greater, kMb, true),
          {L"C:\\a.iso", L"a.iso", false, kMb + 1}, false},
-        {"a date term refuses an unknown time", DateTerm(0, 200, false), {L"C:\\a", L"a"}, false},
-        {"its negation takes an unknown time", DateTerm(0, 200, true), {L"C:\\a", L"a"}, true},
-        {"a time inside the range", DateTerm(100, 200, false), {L"C:\\a", L"a", false, 0, 150}, true},
-        {"a time at the open end", DateTerm(100, 0, false), {L"C:\\a", L"a", false, 0, UINT64_MAX}, true},
-        {"a time at the exclusive end", DateTerm(100, 200, false), {L"C:\\a", L"a", false, 0, 200}, false},
-        {"the negation refuses a time inside", DateTerm(100, 200, true), {L"C:\\a", L"a", false, 0, 150}, false},
+        {"a date term refuses an unknown time", DateBoundsTerm(0, 200, false), {L"C:\\a", L"a"}, false},
+        {"its negation takes an unknown time", DateBoundsTerm(0, 200, true), {L"C:\\a", L"a"}, true},
+        {"a time inside the range", DateBoundsTerm(100, 200, false), {L"C:\\a", L"a", false, 0, 150}, true},
+        {"a time at the open end", DateBoundsTerm(100, 0, false), {L"C:\\a", L"a", false, 0, UINT64_MAX}, true},
+        {"a time at the exclusive end", DateBoundsTerm(100, 200, false), {L"C:\\a", L"a", false, 0, 200}, false},
+        {"the negation refuses a time inside", DateBoundsTerm(100, 200, true), {L"C:\\a", L"a", false, 0, 150}, false},
         {"exact readme.md takes README.MD", NameTerm(L"readme.md", NameMatch::Exact),
          {L"C:\\README.MD", L"README.MD"}, true},
         {"exact readme.md refuses readme.md.bak", NameTerm(L"readme.md", NameMatch::Exact),

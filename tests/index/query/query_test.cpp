@@ -180,13 +180,14 @@ TEST(MatchNameTextTest, EachComparison) {
         {"question mark needs one unit", term(L"report?", false), L"Report", false},
         {"no name condition accepts", none, L"anything", true},
         {"empty contains text accepts", emptyContains, L"anything", true},
-        {"fuzzy match matches nothing yet", fuzzy, L"beige.txt", false},
+        {"pinyin needs a character with a reading", fuzzy, L"beige.txt", false},
+        {"pinyin initials of Chinese characters", fuzzy, L"\x5317\x56FD.txt", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MatchNameText(c.name_text, c.term), c.matches);
     }
-    EXPECT_FALSE(FuzzyNameMatch(L"Beijing", L"bj").kind != 0);
+    EXPECT_EQ(FuzzyNameMatch(L"Beijing", L"bj").kind, 0) << "Latin letters have no readings";
 }
 
 
