@@ -19,8 +19,10 @@ struct FileNameQuery {
     uint32_t offset = 0;
     uint32_t limit = 0;  // clamped by the host to 100000; 0 = only the number of matches
     bool ranked = false;
-    uint32_t sortKey = 0;  // 0..3; the host drops a request with a larger key
+    uint32_t sortKey = 0;  // 0..3, unused when ranked; the engine orders by index for any other key
     bool descending = false;
+    bool live = false;          // run again whenever the index changes
+    uint64_t resultSetId = 0;   // the client's name for the results; 0 when it gave none
 };
 
 }  // namespace quorl::index
