@@ -679,6 +679,8 @@ int wmain(int argc, wchar_t** argv) {
         // One query leaves the engine's last match set, as in use; its text is none of the measured.
         qi::FileNameQuery warm;
         warm.text = L"bench";
+        warm.limit = 0;
+        warm.ranked = false;
         engine->Query(warm, nullptr, 0, nullptr);
     }
     const int64_t engine_heap = g_heap_now.load() - heap_before_install;
@@ -791,6 +793,8 @@ int wmain(int argc, wchar_t** argv) {
             for (const wchar_t* text : {L"*.pdf", L"qxzv"}) {
                 qi::FileNameQuery request;
                 request.text = text;
+                request.limit = 0;
+                request.ranked = false;
                 const double begin = NowMs();
                 engine->Query(request, nullptr, 0, nullptr);
                 if (text[0] == L'*') times.push_back(NowMs() - begin);

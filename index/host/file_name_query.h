@@ -17,8 +17,8 @@ struct FileNameQuery {
     std::wstring scope;  // at most 32768 units; empty = everywhere
     bool foldersOnly = false;
     uint32_t offset = 0;
-    uint32_t limit = 0;  // clamped by the host to 100000; 0 = only the number of matches
-    bool ranked = false;
+    uint32_t limit = 48;  // clamped by the host to 100000; 0 = only the number of matches
+    bool ranked = true;
     uint32_t sortKey = 0;  // 0..3, unused when ranked; the engine orders by index for any other key
     bool descending = false;
     bool live = false;          // run again whenever the index changes

@@ -33,6 +33,7 @@ std::vector<std::wstring> FoundNames(Engine& engine) {
     FileNameQuery query;
     query.text = L"qx-";
     query.limit = 100;
+    query.ranked = false;
     std::vector<std::wstring> names;
     for (const FileNameHit& hit : engine.Query(query, nullptr, 0, nullptr).hits) names.push_back(hit.name);
     std::sort(names.begin(), names.end());

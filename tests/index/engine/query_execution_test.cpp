@@ -27,6 +27,7 @@ FileNameQuery Request(const wchar_t* text, uint32_t limit = 1000, const wchar_t*
     request.text = text;
     request.scope = scope;
     request.limit = limit;
+    request.ranked = false;
     return request;
 }
 

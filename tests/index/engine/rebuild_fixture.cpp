@@ -130,6 +130,7 @@ std::vector<std::wstring> FindPaths(Engine& engine, const std::wstring& text) {
     FileNameQuery query;
     query.text = text;
     query.limit = 1000;
+    query.ranked = false;
     std::vector<std::wstring> paths;
     for (const FileNameHit& hit : engine.Query(query, nullptr, 0, nullptr).hits) paths.push_back(hit.path);
     std::sort(paths.begin(), paths.end());

@@ -186,6 +186,7 @@ TEST_P(TreeImageTest, APopulatedVolumeIsWrittenMappedAndSearched) {
         query.scope = scope;
         query.limit = limit;
         query.sortKey = 1;
+        query.ranked = false;
         return engine.Query(query, nullptr, 0, nullptr);
     };
     const auto paths_of = [](const QueryResult& result) {

@@ -128,11 +128,21 @@ TEST(DecodeRequest, AQueryCarriesEveryField) {
     EXPECT_EQ(first.limit, 100000u);
 }
 
+TEST(FileNameQuery, ABareQueryAsksForFortyEightRankedHits) {
+    const FileNameQuery query;
+    EXPECT_TRUE(query.ranked);
+    EXPECT_FALSE(query.foldersOnly || query.descending || query.live);
+    EXPECT_EQ(query.sortKey, 0u);
+    EXPECT_EQ(query.limit, 48u);
+    EXPECT_EQ(query.offset, 0u);
+    EXPECT_TRUE(query.text.empty() && query.scope.empty());
+    EXPECT_EQ(query.resultSetId, 0u);
+}
+
 TEST(DecodeRequest, QueryBytesAfterTheScopeAreEitherNoneOrAResultSetId) {
     for (size_t extra = 0; extra <= 12; ++extra) {
-        WireWriter out = Query(1, 0, 48, 0, L"", L"");
+        Bytes payload = Query(1, 0, 48, 0, std::wstring(), std::wstring()).bytes();
         // 0x01, 0x02, ... so a read id shows which bytes it came from.
-        Bytes payload = out.bytes();
         for (size_t i = 0; i < extra; ++i) payload.push_back(static_cast<uint8_t>(i + 1));
         ASSERT_EQ(payload.size(), 24 + extra);
         IndexRequest request;
