@@ -21,8 +21,8 @@ struct FileNameQuery {
     bool ranked = true;
     uint32_t sortKey = 0;  // 0..3, unused when ranked; the engine orders by index for any other key
     bool descending = false;
-    bool live = false;          // run again whenever the index changes
-    uint64_t resultSetId = 0;   // the client's name for the results; 0 when it gave none
+    bool live = false;         // run again whenever the index changes
+    uint64_t resultSetId = 0;  // the client's name for the results; 0 when it gave none
 };
 
 }  // namespace quorl::index

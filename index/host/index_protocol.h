@@ -74,8 +74,8 @@ struct ChangeReadRequest {  // op 6
     std::wstring folder;  // 1..32767 units
     int64_t from = 0;
     int64_t to = 0;
-    uint32_t maxRecords = 0;            // 1..200
-    int32_t kind = kAllChangeKinds;     // -1 or 0..5
+    uint32_t maxRecords = 0;         // 1..200
+    int32_t kind = kAllChangeKinds;  // -1 or 0..5
 };
 
 enum class IndexFeedMode : uint32_t { Enumerate = 0, ChangesSince = 1 };
@@ -126,9 +126,9 @@ struct VolumeRecord {  // one volume of reply 103
     std::wstring fileSystem;
     std::wstring stateText;
     std::wstring detailText;
-    bool infoRead = false;  // flag bit 0
-    bool ntfs = false;      // flag bit 1
-    bool included = false;  // flag bit 2
+    bool infoRead = false;   // flag bit 0
+    bool ntfs = false;       // flag bit 1
+    bool included = false;   // flag bit 2
     uint32_t driveKind = 0;  // 0 fixed, 1 removable
     uint32_t progressPercent = 0;
     uint64_t entryCount = 0;
