@@ -65,7 +65,9 @@ std::string FormatSearchTraceLine(const SearchTraceFields& fields) {
     line += ',';
     // Each byte of the name stands for the character of that value, so a name that is not ASCII
     // after all still gives one readable line instead of broken UTF-8.
-    for (const char* c = fields.event; c != nullptr && *c != '\0'; ++c) AppendUtf8(line, static_cast<unsigned char>(*c));
+    for (const char* c = fields.event; c != nullptr && *c != '\0'; ++c) {
+        AppendUtf8(line, static_cast<unsigned char>(*c));
+    }
     line += ',';
     line += std::to_string(fields.number);
     line += ",\"";
