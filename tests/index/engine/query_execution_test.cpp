@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "index/engine/engine.h"
-#include "index/host/dir_visibility.h"
+#include "index/host/client_visibility.h"
 #include "index/host/file_name_query.h"
 #include "index/query/query.h"
 #include "tests/index/engine/query_fixture.h"
@@ -193,7 +193,7 @@ TEST_F(QueryTest, UnknownFoldersComeBackOnceEachThenTheVisibleMatches) {
     const int32_t added = test::AddOverlayNode(engine_, 1, L"e.md", false);
     ASSERT_EQ(added, 10);
     const FileNameQuery request = Request(L". !c.txt");
-    DirVisibility visibility;
+    ClientVisibility visibility;
     const QueryResult first = Run(request, &visibility);
     EXPECT_TRUE(first.hits.empty());
     EXPECT_EQ(first.total, 0u);
@@ -220,6 +220,34 @@ TEST_F(QueryTest, UnknownFoldersComeBackOnceEachThenTheVisibleMatches) {
     const QueryResult unfiltered = Run(request);
     EXPECT_EQ(engine_.last_match_route, Route::Reuse);
     EXPECT_EQ(unfiltered.total, 5u) << "the cache holds the matches before filtering";
+}
+
+TEST_F(QueryTest, NarrowingNeverHandsOneClientsFilteredMatchesToAnother) {
+    // The txt files lie in docs (6) and work (5); one client may not see docs.
+    ClientVisibility withoutDocs;
+    withoutDocs.SetVisible(5, true);
+    withoutDocs.SetVisible(6, false);
+    ClientVisibility everything;
+    everything.SetVisible(5, true);
+    everything.SetVisible(6, true);
+    const struct {
+        const char* name;
+        const ClientVisibility* first;
+        const ClientVisibility* second;
+        Paths secondHits;
+    } rows[] = {
+        {"the narrower client first", &withoutDocs, &everything,
+         {L"C:\\work\\docs\\a.txt", L"C:\\work\\docs\\b.txt", L"C:\\work\\c.txt"}},
+        {"the wider client first", &everything, &withoutDocs, {L"C:\\work\\c.txt"}},
+    };
+    for (const auto& row : rows) {
+        engine_.MarkIndexChanged();
+        Run(Request(L"nopinyin: t"), row.first);
+        const QueryResult second = Run(Request(L"nopinyin: tx"), row.second);
+        EXPECT_EQ(engine_.last_match_route, Route::Narrow) << row.name;
+        EXPECT_EQ(second.total, row.secondHits.size()) << row.name;
+        EXPECT_EQ(HitPaths(second), row.secondHits) << row.name;
+    }
 }
 
 TEST_F(QueryTest, ACancelledQueryLeavesTheCacheAlone) {

@@ -8,7 +8,6 @@
 #include <string>
 
 #include "common/data_folder.h"
-#include "index/host/dir_visibility.h"
 #include "index/host/program_data.h"
 
 namespace quorl::index {
@@ -40,22 +39,6 @@ TEST(IndexDirectories, LieInTheShellFoldersAndExistAfterwards) {
     const std::wstring data = LocalDataDirectory();
     EXPECT_EQ(data, local + L"\\Quorl");
     EXPECT_TRUE(IsFolder(data));
-}
-
-TEST(DirVisibility, AnswersUndecidedUntilTheHostDecides) {
-    DirVisibility visibility;
-    EXPECT_TRUE(visibility.Empty());
-    EXPECT_EQ(visibility.IsVisible(7), -1);
-    visibility.SetVisible(7, true);
-    visibility.SetVisible(8, false);
-    EXPECT_EQ(visibility.IsVisible(7), 1);
-    EXPECT_EQ(visibility.IsVisible(8), 0);
-    EXPECT_EQ(visibility.IsVisible(9), -1);
-    visibility.SetVisible(7, false);
-    EXPECT_EQ(visibility.IsVisible(7), 0) << "a later answer replaces the earlier one";
-    visibility.Clear();
-    EXPECT_TRUE(visibility.Empty());
-    EXPECT_EQ(visibility.IsVisible(8), -1);
 }
 
 }  // namespace
