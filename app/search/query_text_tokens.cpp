@@ -20,6 +20,16 @@ bool KeyIsOneOf(std::wstring_view key, std::initializer_list<std::wstring_view> 
 
 bool HasKeyColon(std::wstring_view body) { return body.find_first_of(L":\xFF1A") != std::wstring_view::npos; }
 
+// Whether the text, written alone and unquoted, is read back as the plain name it is.
+bool ReadsAsPlainName(const std::wstring& text) {
+    index::Query query;
+    if (index::ApplyQuerySwitch(index::QueryToken{text, false, false}, query)) return false;
+    const index::QueryTerm read = index::ParseQueryTerm(text, false, false);
+    return read.name_match == index::NameMatch::Contains && read.text == text && !read.on_path &&
+           !read.folders_only && !read.files_only && read.extensions.empty() &&
+           read.size_op == index::SizeOp::None && !read.has_date;
+}
+
 const index::QueryTerm* FirstTerm(const index::Query& query) {
     if (query.groups.empty() || query.groups.front().empty()) return nullptr;
     return &query.groups.front().front();
@@ -132,8 +142,10 @@ std::wstring FormatTermText(const index::QueryTerm& term) {
     if (term.name_match == index::NameMatch::Exact) {
         text = L"\"" + term.text + L"\"";
     } else if (term.name_match == index::NameMatch::Contains &&
-               term.text.find_first_of(L" :\xFF1A|!") != std::wstring::npos) {
-        // Quoting alone would make the name exact; the stars keep it a part of the name.
+               (term.text.find_first_of(L" :\xFF1A|!") != std::wstring::npos || !ReadsAsPlainName(term.text))) {
+        // Quoting alone would make the name exact; the stars keep it a part of the name. A name
+        // that is a bare keyword ("folder", the value of "file:folder") needs them too, or it would
+        // be read back as that keyword.
         text = QuoteTermIfNeeded(L"*" + term.text + L"*");
     } else {
         text = QuoteTermIfNeeded(term.text);

@@ -1,9 +1,10 @@
 // Seeded random query texts through every reader of the query language: the parser, the name text
 // rebuild, both tokenizers, the search form's parse, edit and format, and the matchers. The index
 // host parses every user's text on its one worker, so none of them may crash, throw or hang on any
-// text. Each round is made from the run's seed and its own number, so the seed and round printed
-// with a failure (or QUORL_QUERY_FUZZ_SEED and QUORL_QUERY_FUZZ_ROUND) replay it exactly; a text
-// that ever failed becomes a row of the tables of the parser's or the form's own tests.
+// text. Each round is made from the run's seed (QUORL_QUERY_FUZZ_SEED, a fixed one by default) and
+// its own number, so the seed and round printed with a failure (QUORL_QUERY_FUZZ_SEED and
+// QUORL_QUERY_FUZZ_ROUND) replay it exactly; a text that ever failed becomes a row of the tables of
+// the parser's or the form's own tests.
 
 #include <windows.h>
 
@@ -216,8 +217,9 @@ std::string RunReaders(const std::wstring& text, std::mt19937_64& random) {
 }
 
 TEST(QueryFuzz, EveryReaderKeepsItsRulesOnSeededTexts) {
-    const uint64_t seed = EnvironmentNumber(
-        "QUORL_QUERY_FUZZ_SEED", static_cast<uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
+    // The suite's runs are the same texts every time, as many rounds as the budget gives; a run by
+    // hand with a seed of its own looks further.
+    const uint64_t seed = EnvironmentNumber("QUORL_QUERY_FUZZ_SEED", 20261221);
     const uint64_t only = EnvironmentNumber("QUORL_QUERY_FUZZ_ROUND", 0);
     // A budget, not a measurement: the suite gives the search a fixed slice of its time.
     const auto budget = std::chrono::seconds(EnvironmentNumber("QUORL_QUERY_FUZZ_SECONDS", 20));

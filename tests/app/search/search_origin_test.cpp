@@ -143,6 +143,13 @@ TEST(FormatTermText, WritesANameConditionBack) {
         {"a pattern with a blank", L"my rep*", NameMatch::Wildcard, false, L"\"my rep*\""},
         {"negated", L"draft", NameMatch::Contains, true, L"!draft"},
         {"negated exact", L"old", NameMatch::Exact, true, L"!\"old\""},
+        // Bare keywords would be read back as the keyword, not as the name they are.
+        {"a name that is the folder keyword", L"folder", NameMatch::Contains, false, L"*folder*"},
+        {"a name that is the Chinese file keyword", L"\x6587\x4EF6", NameMatch::Contains, false,
+         L"*\x6587\x4EF6*"},
+        {"a name that is a content keyword", L"content", NameMatch::Contains, false, L"*content*"},
+        {"a name that is a filter keyword", L"size", NameMatch::Contains, false, L"*size*"},
+        {"a word that only starts like a keyword", L"folders", NameMatch::Contains, false, L"folders"},
     };
     for (const Case& c : cases) {
         QueryTerm term;
@@ -233,6 +240,8 @@ TEST(FormatAgainstOrigin, RewritesOnlyTheChangedCategories) {
          [](SearchForm& f) { f.kind = SearchKind::Image; }, L"x type:image \"a b"},
         {"an open quoted value stays last after the query-wide part", L"report content:\"hello wor",
          [](SearchForm& f) { f.whole_word = true; }, L"ww: report content:\"hello wor"},
+        {"a named file whose name is a keyword keeps it a name", L"\x6587\x4EF6:folder",
+         [](SearchForm& f) { f.kind = SearchKind::Image; }, L"*folder* type:image"},
         {"an open quote stays at the end of the last alternative", L"a | b ext:pdf \"c",
          [](SearchForm& f) { f.kind = SearchKind::Image; }, L"a type:image | b type:image \"c"},
     });
