@@ -137,7 +137,7 @@ bool ParseIndexConfig(const std::wstring& path, const std::wstring& default_inde
 
 bool LoadIndexConfig(IndexConfig& config, std::wstring* error) {
     const std::wstring folder = ProgramDataDirectory();
-    std::wstring path = IndexConfigPath();
+    std::wstring path = IndexConfigPathIn(folder);
     if (folder.empty() || path.empty()) {
         return FailConfigLoad(config, error, kNoDataFolderText, ERROR_PATH_NOT_FOUND);
     }
@@ -155,7 +155,7 @@ bool SaveIndexConfig(const IndexConfig& config, std::wstring* error) {
         return false;
     }
     const std::wstring folder = ProgramDataDirectory();
-    const std::wstring path = IndexConfigPath();
+    const std::wstring path = IndexConfigPathIn(folder);
     if (folder.empty() || path.empty()) {
         if (error != nullptr) *error = kNoDataFolderText;
         SetLastError(ERROR_PATH_NOT_FOUND);

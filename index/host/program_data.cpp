@@ -99,8 +99,9 @@ std::wstring ProgramDataDirectory() {
     return folder;
 }
 
-std::wstring IndexConfigPath() {
-    const std::wstring folder = ProgramDataDirectory();
+std::wstring IndexConfigPath() { return IndexConfigPathIn(ProgramDataDirectory()); }
+
+std::wstring IndexConfigPathIn(const std::wstring& folder) {
     if (folder.empty()) return {};
     return folder + L"\\index-config.json";
 }

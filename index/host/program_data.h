@@ -31,6 +31,9 @@ std::wstring ProgramDataDirectory();
 
 // ProgramDataDirectory() + "\index-config.json", or empty when that folder is empty.
 std::wstring IndexConfigPath();
+// The configuration file in a data folder that ProgramDataDirectory already gave, for a caller
+// that needs both and should secure the folder once.
+std::wstring IndexConfigPathIn(const std::wstring& folder);
 
 // Points ProgramDataDirectory at `folder` (which it still creates and secures) for the rest of the
 // process, or back at the machine's folder when it is empty, so that tests of the files kept there

@@ -61,6 +61,8 @@ TEST(ProgramData, ATestFolderStandsInAndIsMadeToo) {
     SetProgramDataDirectoryForTesting(folder);
     EXPECT_EQ(ProgramDataDirectory(), folder);
     EXPECT_EQ(IndexConfigPath(), folder + L"\\index-config.json");
+    EXPECT_EQ(IndexConfigPathIn(folder), folder + L"\\index-config.json");
+    EXPECT_EQ(IndexConfigPathIn(L""), L"") << "no folder, no file";
     SetProgramDataDirectoryForTesting({});
     EXPECT_NE(GetFileAttributesW(folder.c_str()), INVALID_FILE_ATTRIBUTES);
 }
