@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "app/window/app_state.h"
@@ -41,11 +42,23 @@ void CompareThread(const std::shared_ptr<TrayCompareJob>& job, HWND window) {
         job->verdict.store(verdict);
         if (window != nullptr) InvalidateRect(window, nullptr, FALSE);
     }
-    job->finished.store(true);
-    job->finished.notify_all();
+    job->MarkFinished();
 }
 
 }  // namespace
+
+void TrayCompareJob::MarkFinished() {
+    {
+        std::lock_guard lock(finished_mutex_);
+        finished_ = true;
+    }
+    finished_wake_.notify_all();
+}
+
+bool TrayCompareJob::WaitFinished(std::chrono::milliseconds limit) {
+    std::unique_lock lock(finished_mutex_);
+    return finished_wake_.wait_for(lock, limit, [this] { return finished_; });
+}
 
 int32_t CompareFileContents(const std::wstring& left, const std::wstring& right) {
     const std::atomic<bool> never{false};
@@ -102,6 +115,7 @@ void StartTrayByteCompare(AppState& state) {
         // No thread to compare on: the card shows the comparison as failed, and another press
         // tries again.
         job->verdict.store(kTrayCompareFailed);
+        job->MarkFinished();
     }
     if (state.hwnd != nullptr) InvalidateRect(state.hwnd, nullptr, FALSE);
 }

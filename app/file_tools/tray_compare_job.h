@@ -8,9 +8,12 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "app/panes/tray.h"
@@ -25,13 +28,23 @@ inline constexpr int32_t kTrayCompareFailed = 4;
 inline constexpr int32_t kTrayCompareCancelled = 5;
 
 // Shared between the UI thread and its comparing thread. The UI thread writes only `cancel`; the
-// thread writes `verdict` (unless cancelled) and then `finished`, which it also notifies.
+// thread writes `verdict` (unless cancelled) and then marks the job finished. The end is kept under
+// a mutex rather than waited on as an atomic: this library's atomic wait without a futex can miss
+// a notification that comes between its check and its sleep, and so wait for ever.
 struct TrayCompareJob {
     std::wstring left;
     std::wstring right;
     std::atomic<int32_t> verdict{kTrayCompareRunning};
     std::atomic<bool> cancel{false};
-    std::atomic<bool> finished{false};
+
+    void MarkFinished();
+    // True once the job finished, false when `limit` passed first.
+    bool WaitFinished(std::chrono::milliseconds limit);
+
+private:
+    std::mutex finished_mutex_;
+    std::condition_variable finished_wake_;
+    bool finished_ = false;
 };
 
 // Compares the two files in blocks of 1 MiB: identical when both end together with equal bytes,

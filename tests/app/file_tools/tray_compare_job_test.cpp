@@ -11,6 +11,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,31 +38,62 @@ void SetTray(AppState& state, const std::vector<std::wstring>& paths) {
     state.tray.groups.push_back(std::move(group));
 }
 
-// A pipe whose reader waits until the test writes; the comparison opens it as its left file.
+// Long enough for a loaded machine; a comparison or pipe that never answers fails the test instead
+// of holding the program.
+constexpr std::chrono::milliseconds kLimit{30000};
+
+// A pipe whose reader waits until the test writes; the comparison opens it as its left file. It is
+// overlapped so that each wait on the reader is bounded.
 class HeldFile {
 public:
     HeldFile()
         : name_(L"\\\\.\\pipe\\quorl-tray-compare-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
                 std::to_wstring(++serial_)),
-          pipe_(CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1,
-                                 static_cast<DWORD>(kBlock), 0, 0, nullptr)) {}
+          pipe_(CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_OUTBOUND | FILE_FLAG_OVERLAPPED,
+                                 PIPE_TYPE_BYTE | PIPE_WAIT, 1, static_cast<DWORD>(kBlock), 0, 0, nullptr)),
+          event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
     const std::wstring& Name() const { return name_; }
-    bool Valid() const { return pipe_.Get() != INVALID_HANDLE_VALUE && pipe_.Get() != nullptr; }
+    bool Valid() const { return pipe_.Get() != INVALID_HANDLE_VALUE && pipe_.Get() != nullptr && event_; }
     // Waits until the comparison opened it.
-    bool AwaitReader() { return ConnectNamedPipe(pipe_.Get(), nullptr) || GetLastError() == ERROR_PIPE_CONNECTED; }
+    bool AwaitReader() {
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = event_.Get();
+        if (ConnectNamedPipe(pipe_.Get(), &overlapped)) return true;
+        const DWORD error = GetLastError();
+        if (error == ERROR_PIPE_CONNECTED) return true;
+        return error == ERROR_IO_PENDING && Finish(overlapped);
+    }
     // Hands the reader one whole block, then ends the file with a broken pipe: a comparison that
-    // went on reading would fail.
+    // went on reading would fail. A reader that already stopped makes the write fail, which is
+    // what the test wants of it too.
     void ReleaseOneBlockThenBreak(const std::string& block) {
-        DWORD written = 0;
-        WriteFile(pipe_.Get(), block.data(), static_cast<DWORD>(block.size()), &written, nullptr);
-        FlushFileBuffers(pipe_.Get());
+        OVERLAPPED overlapped{};
+        overlapped.hEvent = event_.Get();
+        const bool written =
+            WriteFile(pipe_.Get(), block.data(), static_cast<DWORD>(block.size()), nullptr, &overlapped) ||
+            (GetLastError() == ERROR_IO_PENDING && Finish(overlapped));
+        // The reader gets the whole block before the break.
+        if (written) FlushFileBuffers(pipe_.Get());
         pipe_.Reset();
     }
 
 private:
+    // Waits for the pending operation within the limit; one left pending is cancelled.
+    bool Finish(OVERLAPPED& overlapped) {
+        if (WaitForSingleObject(event_.Get(), static_cast<DWORD>(kLimit.count())) != WAIT_OBJECT_0) {
+            CancelIoEx(pipe_.Get(), &overlapped);
+            DWORD ignored = 0;
+            GetOverlappedResult(pipe_.Get(), &overlapped, &ignored, TRUE);
+            return false;
+        }
+        DWORD transferred = 0;
+        return GetOverlappedResult(pipe_.Get(), &overlapped, &transferred, FALSE) != FALSE;
+    }
+
     static inline int serial_ = 0;
     std::wstring name_;
     common::UniqueKernelHandle pipe_;
+    common::UniqueKernelHandle event_;
 };
 
 TEST(TrayCompareJobTest, CancelFlagIsReadBeforeEveryBlock) {
@@ -117,11 +149,11 @@ TEST(TrayCompareJobTest, NewerComparisonStopsTheRunningOne) {
     EXPECT_TRUE(first->cancel.load());
     EXPECT_FALSE(second->cancel.load());
 
-    second->finished.wait(false);
+    ASSERT_TRUE(second->WaitFinished(kLimit));
     EXPECT_EQ(second->verdict.load(), kTrayCompareDifferent);
 
     held.ReleaseOneBlockThenBreak(block);
-    first->finished.wait(false);
+    ASSERT_TRUE(first->WaitFinished(kLimit));
     // The first one stopped at its next block and left no verdict; the card still shows the newer.
     EXPECT_EQ(first->verdict.load(), kTrayCompareRunning);
     EXPECT_EQ(state.tray_compare_job, second);
@@ -146,7 +178,7 @@ TEST(TrayCompareJobTest, WindowEndStopsTheRunningComparison) {
     }
     EXPECT_TRUE(job->cancel.load());
     held.ReleaseOneBlockThenBreak(block);
-    job->finished.wait(false);
+    ASSERT_TRUE(job->WaitFinished(kLimit));
     EXPECT_EQ(job->verdict.load(), kTrayCompareRunning);
 }
 
@@ -164,7 +196,7 @@ TEST(TrayCompareJobTest, OnlyTwoItemsAreCompared) {
     SetTray(state, {dir.Child(L"1"), dir.Child(L"2")});
     StartTrayByteCompare(state);
     ASSERT_NE(state.tray_compare_job, nullptr);
-    state.tray_compare_job->finished.wait(false);
+    ASSERT_TRUE(state.tray_compare_job->WaitFinished(kLimit));
     EXPECT_EQ(state.tray_compare_job->verdict.load(), kTrayCompareIdentical);
 }
 
