@@ -28,7 +28,8 @@ bool AdmitsPeer(bool machineScope, std::wstring_view hostUserSid, std::wstring_v
 // client's user SID). Called under the client list's mutex, so the count and the append are one
 // step. Only the service limits slots per user.
 template <typename Clients, typename UserOf>
-bool HasUserSlot(bool machineScope, const Clients& listed, std::wstring_view user, UserOf&& userOf) {
+bool HasUserSlot(bool machineScope, const Clients& listed, std::wstring_view user,
+                 UserOf&& userOf) {
     if (!machineScope) return true;
     size_t same = 0;
     for (const auto& client : listed) {
