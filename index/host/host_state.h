@@ -20,6 +20,7 @@
 namespace quorl::index {
 
 struct Client;  // one pipe connection, kept by the pipe server
+class Engine;   // the file-name index the host serves
 
 inline constexpr wchar_t kIndexPipeName[] = L"\\\\.\\pipe\\QuorlIndex";
 
@@ -49,6 +50,7 @@ struct HostState {
     std::wstring mutex_name;
 
     HostStop stop;
+    Engine* engine = nullptr;  // set before the pipe threads start, lives until they are joined
     HWND window = nullptr;  // the message-only window; lives until the process ends
     UniqueOwnedMutex single_instance;
 
