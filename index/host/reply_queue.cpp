@@ -68,6 +68,11 @@ void ReplyQueue::Wake() {
     signal_.notify_all();
 }
 
+void ReplyQueue::WithLock(const std::function<void()>& step) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    step();
+}
+
 bool ReplyQueue::Alive() const {
     const std::lock_guard<std::mutex> lock(mutex_);
     return alive_;

@@ -51,6 +51,9 @@ public:
     void Drop();
     // Wakes the writer so that it re-checks its stop condition (the host is stopping).
     void Wake();
+    // Runs `step` under the queue's mutex, so that it cannot fall between a drop's look at the
+    // pipe handle and its cancellation of the pipe's I/O (the teardown closes the pipe this way).
+    void WithLock(const std::function<void()>& step);
 
     bool Alive() const;
     size_t QueuedFrames() const;
