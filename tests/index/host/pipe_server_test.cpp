@@ -203,6 +203,17 @@ protected:
         return client;
     }
 
+    // Ready for another listener after one that ended the host.
+    void RestartHost() {
+        StopHost();
+        // The stopped listener may have made its next instance, which is gone with it.
+        ResetEvent(listening_.Get());
+        connects_.store(0);
+        TheHostState().stop.Start();
+        ASSERT_TRUE(TheHostState().stop.CreateStopEvent());
+        EndRequestPosted();
+    }
+
     bool EndRequestPosted() {
         MSG message{};
         return PeekMessageW(&message, window_, kEndHostMessage, kEndHostMessage, PM_REMOVE) != FALSE;
@@ -216,6 +227,8 @@ protected:
     HWND window_ = nullptr;
     common::UniqueKernelHandle listening_;
     std::atomic<int> connects_{0};
+    std::atomic<int> threadsEnded_{0};
+    std::atomic<int> peersAsked_{0};
     RequestHandlers handlers_;
     ListenerSteps steps_;
     std::mutex mutex_;
@@ -311,6 +324,231 @@ TEST_F(PipeServerTest, TheSeventeenthClientGetsNoFrame) {
     ASSERT_TRUE(quorl::test::PumpMessagesUntil([] { return TheHostState().clients.Count() == 15; }, test::kClientWaitMs));
     RawIndexClient next = Greeted();
     EXPECT_EQ(TheHostState().clients.Count(), 16u);
+}
+
+TEST_F(PipeServerTest, AClientThatLeavesAtOnceIsUnlistedAndItsReaderJoinedAtTheNextConnection) {
+    steps_.startThread = [this](std::function<void()> body) {
+        return common::StartWorkerThread([this, body = std::move(body)] {
+            body();
+            threadsEnded_.fetch_add(1);
+        });
+    };
+    StartListener();
+    {
+        RawIndexClient gone = Connect();
+        ASSERT_TRUE(gone.Open());
+    }
+    // Its writer and its reader.
+    ASSERT_TRUE(quorl::test::PumpMessagesUntil([this] { return threadsEnded_.load() == 2; }, test::kClientWaitMs));
+    EXPECT_EQ(TheHostState().clients.Count(), 0u);
+    RawIndexClient next = Greeted();
+    const std::vector<std::shared_ptr<Client>> listed = TheHostState().clients.Copy();
+    ASSERT_EQ(listed.size(), 1u);
+    TheHostState().stop.RequestStop();
+    JoinThread(TheHostState().listener);
+    // Only the reader of the client still connected is left to join.
+    ASSERT_EQ(TheHostState().reader_threads.size(), 1u);
+    EXPECT_EQ(TheHostState().reader_threads.front().client, listed.front());
+}
+
+TEST_F(PipeServerTest, StoppingWithAnIdleClientReturnsOnceItsThreadsHaveEnded) {
+    StartListener();
+    RawIndexClient client = Greeted();
+    const std::vector<std::shared_ptr<Client>> listed = TheHostState().clients.Copy();
+    ASSERT_EQ(listed.size(), 1u);
+    StopHost();
+    const Client& record = *listed.front();
+    EXPECT_TRUE(record.finished.load());
+    EXPECT_FALSE(record.writerThread);
+    EXPECT_EQ(record.Pipe(), INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(TheHostState().reader_threads.empty());
+    EXPECT_EQ(TheHostState().clients.Count(), 0u);
+    ReceivedFrame frame;
+    EXPECT_EQ(client.Read(frame), ClientRead::Closed);
+}
+
+TEST_F(PipeServerTest, TheShutdownRequestEndsATestHost) {
+    // Nothing else in this program traces, so the variable is read for the first time here.
+    const quorl::test::TempDir folder;
+    const std::wstring trace = folder.Child(L"trace.txt");
+    const quorl::test::ScopedEnvironment variable(L"QUORL_SEARCH_TRACE", trace.c_str());
+    StartListener();
+    RawIndexClient client = Greeted();
+    ASSERT_TRUE(client.Write(Request(kShutdownOp, 5)));
+    ReceivedFrame frame;
+    EXPECT_EQ(client.Read(frame), ClientRead::Closed);
+    ASSERT_TRUE(ListenerEnds());
+    EXPECT_FALSE(TheHostState().stop.IsRunning());
+    EXPECT_TRUE(TheHostState().stop.StopSignalled());
+    EXPECT_TRUE(EndRequestPosted());
+    EXPECT_TRUE(Served().empty());
+    std::string written;
+    ASSERT_TRUE(quorl::test::ReadBytes(trace, written));
+    EXPECT_NE(written.find("filename_shutdown_requested"), std::string::npos) << written;
+}
+
+TEST_F(PipeServerTest, AHostOfItsUserIgnoresTheShutdownRequest) {
+    TheHostState().test = false;
+    StartListener();
+    RawIndexClient client = Greeted();
+    ASSERT_TRUE(client.Write(Request(kShutdownOp, 5)));
+    ASSERT_TRUE(client.Write(Request(1, 6)));
+    ReceivedFrame frame;
+    ASSERT_EQ(client.Read(frame), ClientRead::Frame);
+    EXPECT_EQ(frame.requestId, 6u);
+    EXPECT_TRUE(TheHostState().stop.IsRunning());
+    EXPECT_FALSE(EndRequestPosted());
+    EXPECT_EQ(Served(), std::vector<uint32_t>{1});
+}
+
+TEST_F(PipeServerTest, AFailedConnectClosesThatInstanceAndTheNextOneListens) {
+    steps_.connect = [this](HANDLE pipe, HANDLE stopEvent) {
+        if (connects_.fetch_add(1) == 0) return PipeConnect::Failed;
+        SetEvent(listening_.Get());
+        return ConnectPipeClient(pipe, stopEvent);
+    };
+    StartListener();
+    RawIndexClient client = Greeted();
+    EXPECT_GE(connects_.load(), 2);
+    EXPECT_TRUE(TheHostState().stop.IsRunning());
+    EXPECT_FALSE(EndRequestPosted());
+}
+
+TEST_F(PipeServerTest, ConnectsThatKeepFailingEndTheHost) {
+    steps_.connect = [this](HANDLE, HANDLE) {
+        connects_.fetch_add(1);
+        return PipeConnect::Failed;
+    };
+    StartListener();
+    ASSERT_TRUE(ListenerEnds());
+    EXPECT_EQ(connects_.load(), kMaxConnectFailures);
+    EXPECT_FALSE(TheHostState().stop.IsRunning());
+    EXPECT_TRUE(EndRequestPosted());
+}
+
+TEST_F(PipeServerTest, AFirstInstanceThatCannotBeMadeEndsTheHost) {
+    const struct {
+        const char* name;
+        bool machineScope;
+        size_t busyLines;
+    } cases[] = {
+        // Another host of the user serves the pipe already.
+        {"a host of its user", false, 0},
+        // The service waits about ten seconds for an instance that is going away.
+        {"the service", true, kMaxFirstInstanceFailures - 1},
+    };
+    for (const auto& c : cases) {
+        RestartHost();
+        // A name outside the pipe namespace: no instance of it can ever be made.
+        TheHostState().pipe_name = L"QuorlTest.NotAPipe";
+        std::vector<std::wstring> lines;
+        std::vector<DWORD> pauses;
+        steps_.serviceLog = [&lines](std::wstring_view line) { lines.emplace_back(line); };
+        steps_.pause = [&pauses](HANDLE, DWORD ms) {
+            pauses.push_back(ms);
+            return false;
+        };
+        SetMachineScope(c.machineScope);
+        StartListener();
+        const bool ended = ListenerEnds();
+        SetMachineScope(false);
+        ASSERT_TRUE(ended) << c.name;
+        JoinThread(TheHostState().listener);
+        std::vector<std::wstring> expected(c.busyLines, kFirstInstanceBusyLine);
+        expected.emplace_back(kFirstInstanceUnavailableLine);
+        EXPECT_EQ(lines, expected) << c.name;
+        EXPECT_EQ(pauses, std::vector<DWORD>(c.busyLines, kFirstInstanceRetryMs)) << c.name;
+        EXPECT_EQ(connects_.load(), 0) << c.name;
+        EXPECT_FALSE(TheHostState().stop.IsRunning()) << c.name;
+        EXPECT_TRUE(EndRequestPosted()) << c.name;
+    }
+}
+
+// One user runs every process under Wine: the peer's user comes through the listener's step.
+TEST_F(PipeServerTest, OnlyTheUsersTheHostServesAreAdmitted) {
+    const std::wstring own = UserSidString(GetCurrentProcess());
+    ASSERT_FALSE(own.empty());
+    const std::wstring other = L"S-1-5-21-1-2-3-4242";
+    const struct {
+        const char* name;
+        bool callerFilter;
+        std::wstring peer;
+        bool admitted;
+    } cases[] = {
+        {"its own user at a host of its user", false, own, true},
+        {"another user at a host of its user", false, other, false},
+        {"an unreadable user at a host of its user", false, L"", false},
+        {"another user at a filtering host", true, other, true},
+        {"an unreadable user at a filtering host", true, L"", false},
+    };
+    for (const auto& c : cases) {
+        RestartHost();
+        TheHostState().caller_filter = c.callerFilter;
+        steps_.peerUser = [&c](HANDLE) { return c.peer; };
+        StartListener();
+        RawIndexClient client = Connect();
+        ASSERT_TRUE(client.Open()) << c.name;
+        ReceivedFrame frame;
+        if (c.admitted) {
+            ASSERT_EQ(client.Read(frame), ClientRead::Frame) << c.name;
+            EXPECT_EQ(frame.op, 101u) << c.name;
+            const std::vector<std::shared_ptr<Client>> listed = TheHostState().clients.Copy();
+            ASSERT_EQ(listed.size(), 1u) << c.name;
+            EXPECT_EQ(listed.front()->userSid, c.peer) << c.name;
+        } else {
+            EXPECT_EQ(client.Read(frame), ClientRead::Closed) << c.name;
+            EXPECT_EQ(TheHostState().clients.Count(), 0u) << c.name;
+        }
+    }
+}
+
+TEST_F(PipeServerTest, AFilteringHostGivesOneUserEightSlots) {
+    TheHostState().caller_filter = true;
+    // The ninth client is the same user's, the tenth another's.
+    steps_.peerUser = [this](HANDLE) {
+        return peersAsked_.fetch_add(1) < 9 ? UserSidString(GetCurrentProcess()) : std::wstring(L"S-1-5-21-1-2-3-4242");
+    };
+    StartListener();
+    std::vector<RawIndexClient> clients;
+    for (int i = 0; i < 8; ++i) clients.push_back(Greeted());
+    RawIndexClient ninth = Connect();
+    ASSERT_TRUE(ninth.Open());
+    ReceivedFrame frame;
+    EXPECT_EQ(ninth.Read(frame), ClientRead::Closed);
+    EXPECT_EQ(TheHostState().clients.Count(), 8u);
+    RawIndexClient tenth = Greeted();
+    EXPECT_EQ(TheHostState().clients.Count(), 9u);
+}
+
+TEST_F(PipeServerTest, AClientWhoseThreadCannotStartIsClosedAndUnlisted) {
+    const struct {
+        const char* name;
+        int failingStart;
+    } cases[] = {
+        {"its writer", 1},
+        {"its reader", 2},
+    };
+    for (const auto& c : cases) {
+        RestartHost();
+        std::atomic<int> starts{0};
+        steps_.startThread = [&starts, &c](std::function<void()> body) {
+            if (starts.fetch_add(1) + 1 == c.failingStart) {
+                SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+                return common::UniqueKernelHandle();
+            }
+            return common::StartWorkerThread(std::move(body));
+        };
+        StartListener();
+        RawIndexClient refused = Connect();
+        ASSERT_TRUE(refused.Open()) << c.name;
+        ReceivedFrame frame;
+        EXPECT_EQ(refused.Read(frame), ClientRead::Closed) << c.name;
+        EXPECT_EQ(TheHostState().clients.Count(), 0u) << c.name;
+        // The listener goes on with the next client.
+        RawIndexClient next = Greeted();
+        EXPECT_EQ(TheHostState().clients.Count(), 1u) << c.name;
+        StopHost();
+    }
 }
 
 // Wine does not enforce a pipe's DACL, so the descriptor is read back from the instance the
