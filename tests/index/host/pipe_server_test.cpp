@@ -368,8 +368,9 @@ TEST_F(PipeServerTest, StoppingWithAnIdleClientReturnsOnceItsThreadsHaveEnded) {
 }
 
 TEST_F(PipeServerTest, TheShutdownRequestEndsATestHost) {
-    // Nothing else in this program traces, so the variable is read for the first time here.
-    const quorl::test::TempDir folder;
+    // Nothing else in this program traces, so the variable is read for the first time here; the
+    // folder stays for the whole run, since the trace keeps the path it read.
+    static const quorl::test::TempDir folder;
     const std::wstring trace = folder.Child(L"trace.txt");
     const quorl::test::ScopedEnvironment variable(L"QUORL_SEARCH_TRACE", trace.c_str());
     StartListener();
