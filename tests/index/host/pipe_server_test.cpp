@@ -6,11 +6,13 @@
 #include "common/worker_thread.h"
 #include "index/engine/index_directory.h"
 #include "index/host/client.h"
+#include "index/host/client_threads.h"
 #include "index/host/host_end.h"
 #include "index/host/host_state.h"
 #include "index/host/pipe_listener.h"
 #include "index/host/pipe_security.h"
 #include "tests/index/host/raw_index_client.h"
+#include "tests/index/host/test_pipe.h"
 #include "tests/index/host/wire_writer.h"
 #include "tests/support/message_pump.h"
 #include "tests/support/scoped_environment.h"
@@ -549,6 +551,72 @@ TEST_F(PipeServerTest, AClientWhoseThreadCannotStartIsClosedAndUnlisted) {
         RawIndexClient next = Greeted();
         EXPECT_EQ(TheHostState().clients.Count(), 1u) << c.name;
         StopHost();
+    }
+}
+
+TEST_F(PipeServerTest, TheCallerTokenIsTakenWithTheFirstRequestOnlyWhenTheHostFilters) {
+    const struct {
+        const char* name;
+        bool callerFilter;
+        bool token;
+    } cases[] = {
+        {"a test host that filters its callers", true, true},
+        {"a host of its user", false, false},
+    };
+    for (const auto& c : cases) {
+        RestartHost();
+        TheHostState().caller_filter = c.callerFilter;
+        StartListener();
+        RawIndexClient client = Greeted();
+        const std::vector<std::shared_ptr<Client>> listed = TheHostState().clients.Copy();
+        ASSERT_EQ(listed.size(), 1u) << c.name;
+        // Queued after the capture, so the reply orders the test's look after it.
+        ASSERT_TRUE(client.Write(Request(1, 3))) << c.name;
+        ReceivedFrame frame;
+        ASSERT_EQ(client.Read(frame), ClientRead::Frame) << c.name;
+        EXPECT_EQ(static_cast<bool>(listed.front()->callerToken), c.token) << c.name;
+    }
+}
+
+// The teardown on a client of its own, with no threads: what it ends and whom it tells.
+TEST_F(PipeServerTest, TheTeardownCancelsQueriesEndsRecordingClosesThePipeAndUnlists) {
+    const struct {
+        const char* name;
+        std::wstring userKey;
+        int recordingEnds;
+    } cases[] = {
+        {"a client that asked for change recording", L"S-1-5-21-1-2-3-1001", 1},
+        {"a client that never did", L"", 0},
+    };
+    for (const auto& c : cases) {
+        test::PipePair pair = test::ConnectTestPipe();
+        ASSERT_TRUE(pair.server && pair.client) << c.name;
+        auto client = std::make_shared<Client>(pair.server.Release());
+        ASSERT_TRUE(TheHostState().clients.List(client)) << c.name;
+        client->userKey = c.userKey;
+        const std::shared_ptr<std::atomic<int32_t>> counter = client->resultSets[7].requestCounter;
+        const std::shared_ptr<std::atomic<int32_t>> other = client->resultSets[0].requestCounter;
+        other->store(5);
+        int recordingEnds = 0;
+        RequestHandlers handlers;
+        handlers.endChangeRecording = [&](Client& ending) {
+            EXPECT_EQ(&ending, client.get()) << c.name;
+            // Switched off while the client is still listed, before it is dropped.
+            EXPECT_TRUE(ending.Alive()) << c.name;
+            ++recordingEnds;
+        };
+        CloseClient(*client, handlers);
+        EXPECT_EQ(recordingEnds, c.recordingEnds) << c.name;
+        EXPECT_FALSE(client->Alive()) << c.name;
+        EXPECT_EQ(counter->load(), 1) << c.name;
+        EXPECT_EQ(other->load(), 6) << c.name;
+        EXPECT_TRUE(client->resultSets.empty()) << c.name;
+        EXPECT_EQ(client->Pipe(), INVALID_HANDLE_VALUE) << c.name;
+        EXPECT_EQ(TheHostState().clients.Count(), 0u) << c.name;
+        // The client end sees the server end closed.
+        uint8_t byte = 0;
+        DWORD read = 0;
+        EXPECT_FALSE(ReadFile(pair.client.Get(), &byte, 1, &read, nullptr)) << c.name;
     }
 }
 
