@@ -323,7 +323,8 @@ TEST_F(PipeServerTest, TheSeventeenthClientGetsNoFrame) {
     EXPECT_EQ(TheHostState().clients.Count(), 16u);
     // The listener keeps trying for an instance, and gets one as soon as a client has left.
     clients.front().Close();
-    ASSERT_TRUE(quorl::test::PumpMessagesUntil([] { return TheHostState().clients.Count() == 15; }, test::kClientWaitMs));
+    ASSERT_TRUE(
+        quorl::test::PumpMessagesUntil([] { return TheHostState().clients.Count() == 15; }, test::kClientWaitMs));
     RawIndexClient next = Greeted();
     EXPECT_EQ(TheHostState().clients.Count(), 16u);
 }
