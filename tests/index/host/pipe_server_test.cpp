@@ -11,6 +11,7 @@
 #include "index/host/host_state.h"
 #include "index/host/pipe_listener.h"
 #include "index/host/pipe_security.h"
+#include "index/host/reply_queue.h"
 #include "tests/index/host/raw_index_client.h"
 #include "tests/index/host/test_pipe.h"
 #include "tests/index/host/wire_writer.h"
@@ -619,6 +620,22 @@ TEST_F(PipeServerTest, TheTeardownCancelsQueriesEndsRecordingClosesThePipeAndUnl
         DWORD read = 0;
         EXPECT_FALSE(ReadFile(pair.client.Get(), &byte, 1, &read, nullptr)) << c.name;
     }
+}
+
+// The writer on a client of its own, with a reply whose deadline has passed before it could go.
+TEST_F(PipeServerTest, AReplyNotSentByItsDeadlineDropsTheClient) {
+    test::PipePair pair = test::ConnectTestPipe();
+    ASSERT_TRUE(pair.server && pair.client);
+    auto client = std::make_shared<Client>(pair.server.Release());
+    ASSERT_TRUE(client->queue.Push(101, 0, kGreeting, GetTickCount64() - kReplySendMs));
+    common::UniqueKernelHandle writer = common::StartWorkerThread([client] { ClientWriterThread(client); });
+    ASSERT_TRUE(writer);
+    ASSERT_EQ(WaitForSingleObject(writer.Get(), test::kClientWaitMs), WAIT_OBJECT_0);
+    EXPECT_FALSE(client->Alive());
+    EXPECT_EQ(client->queue.QueuedBytes(), 0u);
+    DWORD available = 1;
+    ASSERT_TRUE(PeekNamedPipe(pair.client.Get(), nullptr, 0, nullptr, &available, nullptr));
+    EXPECT_EQ(available, 0u);
 }
 
 // Wine does not enforce a pipe's DACL, so the descriptor is read back from the instance the
