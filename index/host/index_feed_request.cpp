@@ -29,13 +29,14 @@ IndexFeedRecord FeedRecordOf(const ChangeRecord& record) {
     return out;
 }
 
-bool WaitOnStopEvent() {
-    const HANDLE stop = TheHostState().stop.StopEvent();
-    if (stop == nullptr) return !TheHostState().stop.IsRunning();
-    return WaitForSingleObject(stop, kFeedWaitMs) != WAIT_TIMEOUT;
-}
-
 }  // namespace
+
+bool WaitOnHostStop() {
+    const HostStop& stop = TheHostState().stop;
+    const HANDLE event = stop.StopEvent();
+    if (event == nullptr) return !stop.IsRunning();
+    return WaitForSingleObject(event, kFeedWaitMs) != WAIT_TIMEOUT;
+}
 
 bool EncodeIndexFeed(const IndexFeedResult& result, std::vector<uint8_t>& payload) {
     IndexFeedReply reply;
@@ -84,7 +85,7 @@ bool HandleIndexFeedRequest(Client& client, const ipc::FrameHeader& header, cons
     PathVisibility visibility(FiltersCallers(state), client.callerToken.Get());
     const auto keepWaiting = [&state, &client] { return state.stop.IsRunning() && client.Alive(); };
     const IndexFeedResult result =
-        ReadIndexFeedFor(*state.engine, request, visibility, keepWaiting, wait ? wait : FeedWait(&WaitOnStopEvent));
+        ReadIndexFeedFor(*state.engine, request, visibility, keepWaiting, wait ? wait : FeedWait(&WaitOnHostStop));
     std::vector<uint8_t> payload;
     if (!EncodeIndexFeed(result, payload)) return false;
     return QueueReply(client, ReplyCode(IndexOp::IndexFeed), header.requestId, std::move(payload));

@@ -25,8 +25,11 @@ inline constexpr uint32_t kFeedWaitRounds = 10;
 inline constexpr DWORD kFeedWaitMs = 10;
 
 // One wait of a held follower: true when the host is stopping, which ends the holding at once.
-// The default waits kFeedWaitMs on the host's stop event.
 using FeedWait = std::function<bool()>;
+
+// The host's wait: kFeedWaitMs on its stop event, the event serving as the timer so that a stop
+// ends it at once. True when the event is set, or when there is none and the host is stopping.
+bool WaitOnHostStop();
 
 // The reply-107 payload of an engine's answer; false when it would pass the reply limit.
 bool EncodeIndexFeed(const IndexFeedResult& result, std::vector<uint8_t>& payload);
@@ -38,7 +41,7 @@ bool EncodeIndexFeed(const IndexFeedResult& result, std::vector<uint8_t>& payloa
 IndexFeedResult ReadIndexFeedFor(Engine& engine, const IndexFeedRequest& request, PathVisibility& visibility,
                                  const std::function<bool()>& keepWaiting, const FeedWait& wait);
 
-// Op 7 for the client over the host's engine; queues exactly one reply. False closes the
+// Op 7 for the client over the host's engine (`wait` empty: WaitOnHostStop); queues exactly one reply. False closes the
 // connection: no engine, or a reply that cannot be encoded or queued.
 bool HandleIndexFeedRequest(Client& client, const ipc::FrameHeader& header, const IndexFeedRequest& request,
                             const FeedWait& wait = {});
