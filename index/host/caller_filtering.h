@@ -5,13 +5,10 @@
 // behaves towards its clients as the service would. A host that runs as its user serves that user
 // alone and filters nothing.
 
-#include "index/engine/index_directory.h"
 #include "index/host/host_state.h"
 
 namespace quorl::index {
 
-inline bool FiltersCallers(const HostState& state) {
-    return IsMachineScope() || TestCallerFilterOn(state);
-}
+bool FiltersCallers(const HostState& state);
 
 }  // namespace quorl::index

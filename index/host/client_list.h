@@ -76,6 +76,14 @@ public:
         for (const ClientRef& client : clients_) visit(client);
     }
 
+    // Calls `work` with the listed clients under the list's mutex, for a step that reads them and
+    // acts on what it found before any client can join or leave (change recording per user).
+    template <typename Work>
+    void WithListed(Work&& work) const {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        work(static_cast<const std::vector<ClientRef>&>(clients_));
+    }
+
     size_t Count() const {
         const std::lock_guard<std::mutex> lock(mutex_);
         return clients_.size();

@@ -53,6 +53,6 @@ bool EncodeVolumeListPayload(const VolumeListReply& reply, std::vector<uint8_t>&
 bool EncodeChangePollPayload(const ChangePollReply& reply, std::vector<uint8_t>& payload);
 bool EncodeChangeReadPayload(const ChangeReadReply& reply, std::vector<uint8_t>& payload);
 bool EncodeIndexFeedPayload(const IndexFeedReply& reply, std::vector<uint8_t>& payload);
-bool EncodeFolderTotalsPayload(const std::vector<FolderTotal>& totals, std::vector<uint8_t>& payload);
+bool EncodeFolderTotalsPayload(const std::vector<FolderTotalEntry>& totals, std::vector<uint8_t>& payload);
 
 }  // namespace quorl::index

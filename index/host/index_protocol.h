@@ -78,10 +78,10 @@ struct ChangeReadRequest {  // op 6
     int32_t kind = kAllChangeKinds;  // -1 or 0..5
 };
 
-enum class IndexFeedMode : uint32_t { Enumerate = 0, ChangesSince = 1 };
+enum class IndexFeedRequestMode : uint32_t { Enumerate = 0, ChangesSince = 1 };
 
 struct IndexFeedRequest {  // op 7
-    IndexFeedMode mode = IndexFeedMode::Enumerate;
+    IndexFeedRequestMode mode = IndexFeedRequestMode::Enumerate;
     std::wstring scope;       // 0..32768 units; empty = everything
     uint64_t generation = 0;  // 0 = none known
     uint64_t position = 0;    // a sequence in mode 1, the next entry number in mode 0
@@ -206,7 +206,7 @@ struct IndexFeedReply {  // reply 107
     std::vector<IndexFeedRecord> records;
 };
 
-struct FolderTotal {  // one folder of reply 109
+struct FolderTotalEntry {  // one folder of reply 109
     bool known = false;
     uint64_t bytes = 0;  // 0 when not known
 };

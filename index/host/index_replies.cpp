@@ -188,11 +188,11 @@ bool EncodeIndexFeedPayload(const IndexFeedReply& reply, std::vector<uint8_t>& p
     return out.Take(payload);
 }
 
-bool EncodeFolderTotalsPayload(const std::vector<FolderTotal>& totals, std::vector<uint8_t>& payload) {
+bool EncodeFolderTotalsPayload(const std::vector<FolderTotalEntry>& totals, std::vector<uint8_t>& payload) {
     PayloadWriter out;
     out.U32(kFolderTotalsVersion);
     out.Count(totals.size());
-    for (const FolderTotal& total : totals) {
+    for (const FolderTotalEntry& total : totals) {
         out.Flag(total.known);
         out.U64(total.known ? total.bytes : 0);
     }

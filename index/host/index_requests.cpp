@@ -128,8 +128,8 @@ bool ReadChangeRead(PayloadReader& in, ChangeReadRequest& request) {
 bool ReadIndexFeed(PayloadReader& in, IndexFeedRequest& request) {
     const uint32_t version = in.U32();
     const uint32_t mode = in.U32();
-    if (version != kIndexFeedVersion || mode > static_cast<uint32_t>(IndexFeedMode::ChangesSince)) in.Fail();
-    request.mode = static_cast<IndexFeedMode>(mode);
+    if (version != kIndexFeedVersion || mode > static_cast<uint32_t>(IndexFeedRequestMode::ChangesSince)) in.Fail();
+    request.mode = static_cast<IndexFeedRequestMode>(mode);
     request.scope = in.String(0, kMaxFolderUnits);
     request.generation = in.U64();
     request.position = in.U64();

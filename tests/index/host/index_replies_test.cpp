@@ -244,7 +244,7 @@ TEST(EncodeReplies, IndexFeedRecordsPutTheThirdFieldSecond) {
 }
 
 TEST(EncodeReplies, FolderTotalsSendUnknownFoldersAsZero) {
-    const std::vector<FolderTotal> totals = {{true, 0x500000001}, {false, 1234}};
+    const std::vector<FolderTotalEntry> totals = {{true, 0x500000001}, {false, 1234}};
     Bytes payload;
     ASSERT_TRUE(EncodeFolderTotalsPayload(totals, payload));
     EXPECT_EQ(payload, WireWriter().U32(1).U32(2).U32(1).U64(0x500000001).U32(0).U64(0).bytes());

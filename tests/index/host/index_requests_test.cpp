@@ -274,7 +274,7 @@ TEST(DecodeRequest, IndexFeedChecksVersionAndModeAndIgnoresLaterBytes) {
     IndexRequest request;
     ASSERT_EQ(Decode(7, IndexFeed(1, 1, L"D:\\data").Zeros(5).bytes(), request), RequestVerdict::Serve);
     const auto& feed = std::get<IndexFeedRequest>(request.body);
-    EXPECT_EQ(feed.mode, IndexFeedMode::ChangesSince);
+    EXPECT_EQ(feed.mode, IndexFeedRequestMode::ChangesSince);
     EXPECT_EQ(feed.scope, L"D:\\data");
     EXPECT_EQ(feed.generation, 0xABCDEFu);
     EXPECT_EQ(feed.position, 77u);
