@@ -6,6 +6,7 @@
 
 #include "common/user_identity.h"
 #include "common/worker_thread.h"
+#include "index/engine/index_directory.h"
 #include "index/host/caller_filtering.h"
 #include "index/host/client.h"
 #include "index/host/client_admission.h"
