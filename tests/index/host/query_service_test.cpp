@@ -398,6 +398,28 @@ TEST_F(FilteredQueryServiceTest, AQueryWhoseVisibilityGivesUpIsQueuedAgainNeverA
     EXPECT_EQ(answers[0].paths, (Paths{L"C:\\docs\\a.txt", L"C:\\docs\\b.txt"}));
 }
 
+// Every resolution is wasted: the index is rebuilt (a new node epoch) while the folders are
+// checked. The last requeue answers from what is decided, and no folder is: it answers that none
+// of the hits is known to be visible, after three requeues and not as a first "nothing matched".
+TEST_F(FilteredQueryServiceTest, AnIndexRebuiltUnderEveryCheckIsAnsweredWithWhatIsKnownVisible) {
+    SetDirectoryOpener([this](HANDLE, const std::wstring&) {
+        ++engine_.index_generation;
+        return true;
+    });
+    const auto client = NewClient();
+    GiveToken(*client);
+    QueueQuery(client, 1, Query(L"txt", 1), false);
+    for (uint32_t i = 0; i < kVisibilityQueryRequeues; ++i) {
+        EXPECT_EQ(ServeNext(), SearchJobEnd::Requeued);
+        EXPECT_EQ(client->queue.QueuedFrames(), 0u);
+    }
+    EXPECT_EQ(ServeNext(), SearchJobEnd::Answered);
+    const std::vector<Answer> answers = Answers(*client);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].total, 0u);
+    EXPECT_TRUE(answers[0].paths.empty());
+}
+
 TEST_F(FilteredQueryServiceTest, AQueryThatGivesUpOnItsLastRunIsNotAnswered) {
     const auto client = NewClient();
     QueueQuery(client, 1, Query(L"txt", 1), false);
