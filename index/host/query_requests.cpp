@@ -77,6 +77,12 @@ void ReleaseResultSet(Client& client, uint64_t resultSetId) {
     if (set != client.resultSets.end()) ReleaseLocked(client.resultSets, set);
 }
 
+void CancelResultSets(Client& client) {
+    const std::lock_guard<std::mutex> lock(client.resultSetMutex);
+    for (auto& [id, set] : client.resultSets) set.requestCounter->fetch_add(1);
+    client.resultSets.clear();
+}
+
 void QueueLiveReruns(const std::shared_ptr<Client>& client) {
     if (!client) return;
     std::vector<std::pair<uint32_t, FileNameQuery>> live;

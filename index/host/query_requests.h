@@ -33,6 +33,10 @@ bool HandleQueryRequest(const std::shared_ptr<Client>& client, const ipc::FrameH
 // client does not hold changes nothing. Nothing is sent either way.
 void ReleaseResultSet(Client& client, uint64_t resultSetId);
 
+// As a client is torn down: cancels the requests of all its result sets, which stops a scan that
+// still runs for it, and forgets the sets.
+void CancelResultSets(Client& client);
+
 // After the status broadcast queued its status for the client: queues the latest request of each
 // of the client's live result sets again, so that its answer follows the index's change.
 void QueueLiveReruns(const std::shared_ptr<Client>& client);

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <mutex>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -30,6 +31,30 @@ bool LiveReplyChanged(Client& client, const SearchJob& job, uint64_t hash) {
     entry.lastSentRequestId = job.requestId;
     entry.lastPayloadHash = hash;
     return true;
+}
+
+SearchJobEnd ServeJob(SearchJob job, SearchQueue& queue, const ClientQueryRun& run) {
+    if (!job.IsCurrent()) return SearchJobEnd::Dropped;
+    TraceSearchEvent("filename_query_begin", HostChangeStamp(), {});
+    VisibleQueryOutcome outcome = run(*job.client, job);
+    const uint64_t stamp = HostChangeStamp();
+    TraceSearchEvent("filename_query_done", stamp, {});
+    if (!job.IsCurrent() || outcome.end == VisibleQueryEnd::Stale) return SearchJobEnd::Dropped;
+    if (outcome.end == VisibleQueryEnd::GaveUp) {
+        // Never answered as "nothing matched". The last requeue answers what is known to be
+        // visible; should even that give up (the index was rebuilt twice under it), no answer is
+        // better than a wrong one.
+        if (job.requeues >= kVisibilityQueryRequeues) return SearchJobEnd::Dropped;
+        ++job.requeues;
+        return queue.QueueAgain(std::move(job)) ? SearchJobEnd::Requeued : SearchJobEnd::Dropped;
+    }
+
+    std::vector<uint8_t> payload = EncodeQueryResults(std::move(outcome.result), stamp);
+    if (job.query.live && !LiveReplyChanged(*job.client, job, QueryPayloadHash(payload))) {
+        return SearchJobEnd::Unchanged;
+    }
+    const bool queued = QueueReply(*job.client, kFileNameResultsReply, job.requestId, std::move(payload));
+    return queued ? SearchJobEnd::Answered : SearchJobEnd::Dropped;
 }
 
 }  // namespace
@@ -62,27 +87,12 @@ VisibleQueryOutcome RunClientQuery(Client& client, const SearchJob& job) {
 }
 
 SearchJobEnd ServeSearchJob(SearchJob job, SearchQueue& queue, const ClientQueryRun& run) {
-    if (!job.IsCurrent()) return SearchJobEnd::Dropped;
-    TraceSearchEvent("filename_query_begin", HostChangeStamp(), {});
-    VisibleQueryOutcome outcome = run(*job.client, job);
-    const uint64_t stamp = HostChangeStamp();
-    TraceSearchEvent("filename_query_done", stamp, {});
-    if (!job.IsCurrent() || outcome.end == VisibleQueryEnd::Stale) return SearchJobEnd::Dropped;
-    if (outcome.end == VisibleQueryEnd::GaveUp) {
-        // Never answered as "nothing matched". The last requeue answers what is known to be
-        // visible; should even that give up (the index was rebuilt twice under it), no answer is
-        // better than a wrong one.
-        if (job.requeues >= kVisibilityQueryRequeues) return SearchJobEnd::Dropped;
-        ++job.requeues;
-        return queue.QueueAgain(std::move(job)) ? SearchJobEnd::Requeued : SearchJobEnd::Dropped;
+    try {
+        return ServeJob(std::move(job), queue, run);
+    } catch (const std::bad_alloc&) {
+        // One query too large for the memory left must not end the host for every client.
+        return SearchJobEnd::Dropped;
     }
-
-    std::vector<uint8_t> payload = EncodeQueryResults(std::move(outcome.result), stamp);
-    if (job.query.live && !LiveReplyChanged(*job.client, job, QueryPayloadHash(payload))) {
-        return SearchJobEnd::Unchanged;
-    }
-    const bool queued = QueueReply(*job.client, kFileNameResultsReply, job.requestId, std::move(payload));
-    return queued ? SearchJobEnd::Answered : SearchJobEnd::Dropped;
 }
 
 void SearchWorkerThread() {

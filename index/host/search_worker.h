@@ -37,7 +37,7 @@ using ClientQueryRun = std::function<VisibleQueryOutcome(Client& client, const S
 
 // Serves one job taken from `queue`: runs it, queues it again there when its visibility gave up,
 // else encodes the answer and queues it for the client unless it is stale or, for a live set,
-// the same as the last reply sent.
+// the same as the last reply sent. A job that runs out of memory is dropped; the worker goes on.
 SearchJobEnd ServeSearchJob(SearchJob job, SearchQueue& queue, const ClientQueryRun& run);
 
 // Takes and serves jobs from the host's queue until the host stops.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -284,6 +285,32 @@ TEST_F(QueryServiceTest, AClientThatLeavesDuringItsQueryGetsNoReply) {
     EXPECT_EQ(ServeNext(leaves), SearchJobEnd::Dropped);
     EXPECT_EQ(TheSearchQueue().Size(), 0u);
     EXPECT_EQ(client.use_count(), 1) << "the job is gone with its reference";
+}
+
+TEST_F(QueryServiceTest, ATornDownClientsSetsAreCancelledAndForgotten) {
+    const auto client = NewClient();
+    QueueQuery(client, 1, Query(L"txt", 1), false);
+    QueueQuery(client, 2, Query(L"md", 2), false);
+    const auto counterOfOne = client->resultSets[1].requestCounter;
+    const auto counterOfTwo = client->resultSets[2].requestCounter;
+    CancelResultSets(*client);
+    EXPECT_TRUE(client->resultSets.empty());
+    EXPECT_NE(counterOfOne->load(), 1) << "a scan still running for it stops";
+    EXPECT_NE(counterOfTwo->load(), 2);
+    EXPECT_EQ(ServeNext(), SearchJobEnd::Dropped);
+    EXPECT_EQ(ServeNext(), SearchJobEnd::Dropped);
+}
+
+TEST_F(QueryServiceTest, AQueryThatRunsOutOfMemoryIsDroppedAndTheWorkerGoesOn) {
+    const auto client = NewClient();
+    QueueQuery(client, 1, Query(L"txt", 1), false);
+    QueueQuery(client, 2, Query(L"md", 2), false);
+    const ClientQueryRun outOfMemory = [](Client&, const SearchJob&) -> VisibleQueryOutcome {
+        throw std::bad_alloc();
+    };
+    EXPECT_EQ(ServeNext(outOfMemory), SearchJobEnd::Dropped);
+    EXPECT_EQ(ServeNext(), SearchJobEnd::Answered);
+    EXPECT_EQ(RequestIds(Answers(*client)), (std::vector<uint32_t>{2}));
 }
 
 TEST_F(QueryServiceTest, HitsPastTheReplyLimitAreAnsweredWithTheTotalAlone) {
