@@ -34,8 +34,8 @@ void SearchQueue::Queue(SearchJob job, uint64_t changeStamp) {
     const std::lock_guard<std::mutex> lock(mutex_);
     Line& line = LineOf(job.client.get());
     const uint64_t setId = job.query.resultSetId;
-    const auto replaced = std::remove_if(line.jobs.begin(), line.jobs.end(),
-                                         [setId](const SearchJob& queued) { return queued.query.resultSetId == setId; });
+    const auto ofSet = [setId](const SearchJob& queued) { return queued.query.resultSetId == setId; };
+    const auto replaced = std::remove_if(line.jobs.begin(), line.jobs.end(), ofSet);
     size_ -= static_cast<size_t>(line.jobs.end() - replaced);
     line.jobs.erase(replaced, line.jobs.end());
     line.jobs.push_back(std::move(job));

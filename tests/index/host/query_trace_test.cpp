@@ -78,8 +78,8 @@ TEST(QueryTrace, AQueryIsTracedAsQueuedBegunAndDoneWithTheChangeStamp) {
     const quorl::test::ScopedEnvironment folder(L"QUORL_TRACE_TEST_DIR", dir.Path().c_str());
     wchar_t self[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, self, MAX_PATH);
-    const quorl::test::ChildResult child =
-        quorl::test::RunChildProcess(std::wstring(L"\"") + self + L"\" --gtest_filter=QueryTraceChild.AnswersOneQuery", 60000);
+    const std::wstring command = std::wstring(L"\"") + self + L"\" --gtest_filter=QueryTraceChild.AnswersOneQuery";
+    const quorl::test::ChildResult child = quorl::test::RunChildProcess(command, 60000);
     ASSERT_TRUE(child.started);
     ASSERT_EQ(child.exit_code, 0u);
 
