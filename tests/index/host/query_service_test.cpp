@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -455,6 +456,25 @@ TEST_F(FilteredQueryServiceTest, AQueryThatGivesUpOnItsLastRunIsNotAnswered) {
     EXPECT_EQ(ServeNext(alwaysGivesUp), SearchJobEnd::Dropped);
     EXPECT_EQ(TheSearchQueue().Size(), 0u);
     EXPECT_EQ(client->queue.QueuedFrames(), 0u) << "no answer of \"nothing matched\"";
+}
+
+TEST_F(QueryServiceTest, TheWorkerThreadAnswersQueuedQueriesUntilWokenByAStop) {
+    const auto client = NewClient();
+    std::thread worker(SearchWorkerThread);
+    QueueQuery(client, 1, Query(L"md", 1), false);
+    QueueQuery(client, 2, Query(L"a.txt", 2), false);
+    std::vector<Answer> answers;
+    QueuedFrame frame;
+    while (answers.size() < 2 && client->queue.TakeNext(frame, {})) {
+        client->queue.FinishSend(frame);
+        answers.push_back(ReadAnswer(frame));
+    }
+    TheHostState().stop.ClearRunFlag();
+    WakeSearchWorker();
+    worker.join();
+    ASSERT_EQ(RequestIds(answers), (std::vector<uint32_t>{1, 2}));
+    EXPECT_EQ(answers[0].paths, (Paths{L"C:\\notes.md"}));
+    EXPECT_EQ(answers[1].paths, (Paths{L"C:\\docs\\a.txt"}));
 }
 
 TEST_F(QueryServiceTest, TheWorkerThreadEndsWhenTheHostStops) {
