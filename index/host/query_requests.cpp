@@ -15,9 +15,11 @@ namespace quorl::index {
 
 namespace {
 
+// Numbers the requests of every client, so that among one client's sets the one asked for longest
+// ago has the smallest number.
 std::atomic<uint64_t> g_requestOrder{0};
 
-// Under the client's result-set mutex.
+// Cancels the set's requests, queued or running, and forgets it. Under the client's result-set mutex.
 void ReleaseLocked(std::map<uint64_t, ResultSet>& sets, std::map<uint64_t, ResultSet>::iterator set) {
     set->second.requestCounter->fetch_add(1);
     sets.erase(set);
