@@ -19,6 +19,9 @@ struct ResultSet {
     std::shared_ptr<std::atomic<int32_t>> requestCounter = std::make_shared<std::atomic<int32_t>>(0);
     uint32_t lastSentRequestId = 0;
     uint64_t lastPayloadHash = 0;
+    // When the client last asked for this set, in the host's order of requests; the set asked for
+    // longest ago gives way when a client holds too many.
+    uint64_t requestOrder = 0;
 };
 
 }  // namespace quorl::index
