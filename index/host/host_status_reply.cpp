@@ -3,6 +3,7 @@
 #include "index/engine/engine.h"
 #include "index/host/client.h"
 #include "index/host/host_state.h"
+#include "index/host/index_change_stamp.h"
 #include "index/host/index_codec.h"
 
 namespace quorl::index {
@@ -14,7 +15,7 @@ HostStatus ReadHostStatus(const Engine* engine) {
     status.entryCount = engine->indexed_count.load();
     status.statusText = engine->GetStatusText();
     status.pinyinReady = engine->pinyin_available.load();
-    status.changeStamp = engine->commit_count.load();
+    status.changeStamp = IndexChangeStamp(*engine);
     return status;
 }
 

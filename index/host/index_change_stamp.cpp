@@ -1,16 +1,11 @@
 #include "index/host/index_change_stamp.h"
 
-#include <shared_mutex>
-
 #include "index/engine/engine.h"
 #include "index/host/host_state.h"
 
 namespace quorl::index {
 
-uint64_t IndexChangeStamp(Engine& engine) {
-    const std::shared_lock<SlimLock> lock(engine.index_lock);
-    return engine.change_generation;
-}
+uint64_t IndexChangeStamp(const Engine& engine) { return engine.commit_count.load(); }
 
 uint64_t HostChangeStamp() {
     Engine* engine = TheHostState().engine;

@@ -157,7 +157,7 @@ protected:
 };
 
 TEST_F(QueryServiceTest, AQueryIsAnsweredWithItsHitsAndTheChangeStamp) {
-    engine_.change_generation = 41;
+    engine_.commit_count = 41;
     const auto client = NewClient();
     ASSERT_TRUE(QueueQuery(client, 5, Query(L"txt", 3), false));
     EXPECT_EQ(ServeNext(), SearchJobEnd::Answered);
@@ -248,6 +248,7 @@ TEST_F(QueryServiceTest, ALiveSetIsAnsweredAgainOnlyWhenItsHitsChange) {
     ASSERT_EQ(Answers(*client).size(), 2u);
 
     // A change elsewhere: only the stamp would differ.
+    ++engine_.commit_count;
     ++engine_.change_generation;
     QueueLiveReruns(client);
     ASSERT_EQ(TheSearchQueue().Size(), 1u);
@@ -261,7 +262,7 @@ TEST_F(QueryServiceTest, ALiveSetIsAnsweredAgainOnlyWhenItsHitsChange) {
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].requestId, 3u);
     EXPECT_EQ(answers[0].total, 4u);
-    EXPECT_EQ(answers[0].stamp, engine_.change_generation);
+    EXPECT_EQ(answers[0].stamp, engine_.commit_count.load());
 }
 
 TEST_F(QueryServiceTest, AReRunOfAReplacedOrReleasedSetIsDropped) {
@@ -315,7 +316,7 @@ TEST_F(QueryServiceTest, AQueryThatRunsOutOfMemoryIsDroppedAndTheWorkerGoesOn) {
 }
 
 TEST_F(QueryServiceTest, HitsPastTheReplyLimitAreAnsweredWithTheTotalAlone) {
-    engine_.change_generation = 6;
+    engine_.commit_count = 6;
     const auto client = NewClient();
     QueueQuery(client, 1, Query(L"txt", 1), false);
     const ClientQueryRun huge = [](Client&, const SearchJob&) {

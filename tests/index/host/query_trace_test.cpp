@@ -37,7 +37,7 @@ TEST(QueryTraceChild, AnswersOneQuery) {
     const int32_t root = base.Add(engine, -1, L"C:", true);
     base.Add(engine, root, L"a.txt", false);
     base.Install(engine, false, false);
-    engine.change_generation = kTracedStamp;
+    engine.commit_count = kTracedStamp;
     HostState& state = TheHostState();
     state.engine = &engine;
     state.stop.Start();
