@@ -44,7 +44,8 @@ struct HostThreads {
     std::function<uint64_t()> tick;
 };
 
-// The program's real engine, search worker, listener and broadcast.
+// The program's real engine, search worker, listener and broadcast. The engine is the process's
+// one engine, in the host state before the host starts, also for a test host that never starts it.
 HostThreads RealHostThreads();
 
 }  // namespace quorl::index

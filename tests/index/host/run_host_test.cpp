@@ -195,41 +195,54 @@ TEST(RunHost, TheEngineStartsWithItsTreeOrTheTestHostGetsTheStressData) {
     }
 }
 
-TEST(RunHost, TheEndMessageEndsTheLoopAndTheShutdownRunsInOrder) {
-    FakeHost fake;
-    const HostThreads threads = fake.Threads();
-    const std::wstring id = UniqueId(L"end");
-    HostRun run([&] { return RunHost(false, true, TestHostPipeName(id), TestHostMutexName(id), L"", threads); });
-    ASSERT_TRUE(fake.WaitListening());
-    HostState& state = TheHostState();
-    EXPECT_TRUE(state.stop.IsRunning());
-    EXPECT_EQ(fake.listened_pipe, TestHostPipeName(id));
-    EXPECT_EQ(fake.listened_mutex, TestHostMutexName(id));
-    PostMessageW(state.window, kEndHostMessage, 0, 0);
-    ASSERT_TRUE(run.Ended());
-    EXPECT_EQ(run.Result(), 0);
-    EXPECT_FALSE(state.stop.IsRunning());
-    EXPECT_EQ(state.stop.StopEvent(), nullptr);
-    EXPECT_FALSE(state.single_instance);
-
-    std::vector<std::wstring> steps = fake.Steps();
-    std::vector<std::wstring> expected{
-        L"search worker started", L"listener started", L"engine asked to stop", L"search worker woken",
-        L"listener ended",        L"search worker ended", L"engine stopped",
+TEST(RunHost, EveryWayOfEndingLeavesTheLoopAndShutsDownInOrder) {
+    struct Case {
+        const char* name;
+        void (*end)(HostState& state);
     };
-    std::sort(steps.begin(), steps.end());
-    std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(steps, expected);
-    // The threads start in their own time; the shutdown's steps come in its order.
-    EXPECT_LT(fake.StepAt(L"search worker started"), fake.StepAt(L"engine asked to stop"));
-    EXPECT_LT(fake.StepAt(L"listener started"), fake.StepAt(L"engine asked to stop"));
-    EXPECT_LT(fake.StepAt(L"engine asked to stop"), fake.StepAt(L"search worker woken"));
-    EXPECT_LT(fake.StepAt(L"search worker woken"), fake.StepAt(L"search worker ended"));
-    EXPECT_LT(fake.StepAt(L"listener ended"), fake.StepAt(L"engine stopped"));
-    EXPECT_LT(fake.StepAt(L"search worker ended"), fake.StepAt(L"engine stopped"));
-    // The mutex is free again: another host of the id may start.
-    const common::UniqueKernelHandle again(CreateMutexW(nullptr, TRUE, TestHostMutexName(id).c_str()));
-    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    const Case cases[] = {
+        {"the end message", [](HostState& state) { PostMessageW(state.window, kEndHostMessage, 0, 0); }},
+        // The quit message alone clears the run flag; the shutdown sets the stop event itself.
+        {"a quit message",
+         [](HostState& state) { PostThreadMessageW(GetWindowThreadProcessId(state.window, nullptr), WM_QUIT, 0, 0); }},
+        {"a stop request", [](HostState& state) { state.stop.RequestStop(); }},
+    };
+    for (const Case& row : cases) {
+        FakeHost fake;
+        const HostThreads threads = fake.Threads();
+        const std::wstring id = UniqueId(L"end");
+        HostRun run([&] { return RunHost(false, true, TestHostPipeName(id), TestHostMutexName(id), L"", threads); });
+        ASSERT_TRUE(fake.WaitListening()) << row.name;
+        HostState& state = TheHostState();
+        EXPECT_TRUE(state.stop.IsRunning()) << row.name;
+        EXPECT_EQ(fake.listened_pipe, TestHostPipeName(id)) << row.name;
+        EXPECT_EQ(fake.listened_mutex, TestHostMutexName(id)) << row.name;
+        row.end(state);
+        ASSERT_TRUE(run.Ended()) << row.name << ": " << fake.Describe();
+        EXPECT_EQ(run.Result(), 0) << row.name;
+        EXPECT_FALSE(state.stop.IsRunning()) << row.name;
+        EXPECT_EQ(state.stop.StopEvent(), nullptr) << row.name;
+        EXPECT_FALSE(state.single_instance) << row.name;
+
+        std::vector<std::wstring> steps = fake.Steps();
+        std::vector<std::wstring> expected{
+            L"search worker started", L"listener started", L"engine asked to stop", L"search worker woken",
+            L"listener ended",        L"search worker ended", L"engine stopped",
+        };
+        std::sort(steps.begin(), steps.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(steps, expected) << row.name;
+        // The threads start in their own time; the shutdown's steps come in its order.
+        EXPECT_LT(fake.StepAt(L"search worker started"), fake.StepAt(L"engine asked to stop")) << row.name;
+        EXPECT_LT(fake.StepAt(L"listener started"), fake.StepAt(L"engine asked to stop")) << row.name;
+        EXPECT_LT(fake.StepAt(L"engine asked to stop"), fake.StepAt(L"search worker woken")) << row.name;
+        EXPECT_LT(fake.StepAt(L"search worker woken"), fake.StepAt(L"search worker ended")) << row.name;
+        EXPECT_LT(fake.StepAt(L"listener ended"), fake.StepAt(L"engine stopped")) << row.name;
+        EXPECT_LT(fake.StepAt(L"search worker ended"), fake.StepAt(L"engine stopped")) << row.name;
+        // The mutex is free again: another host of the id may start.
+        const common::UniqueKernelHandle again(CreateMutexW(nullptr, TRUE, TestHostMutexName(id).c_str()));
+        EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << row.name;
+    }
 }
 
 // A client connected to the host over a real pipe, with a reader blocked in a read of that pipe
