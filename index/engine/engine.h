@@ -153,7 +153,14 @@ public:
     // Adds or updates one path from outside the indexers. Takes index_lock exclusive.
     void AddPath(std::wstring_view path, std::wstring_view name, bool leaf_is_folder, uint64_t size,
                  uint64_t filetime);
+    // Adds one synthetic entry, for an index that holds nothing else (a test host's stress data).
+    // The folders its path needs that were never added as entries themselves hang in the tree
+    // but are no hits and are not counted, so the index holds exactly the entries added. The
+    // index is then searchable. Takes index_lock exclusive.
+    void AddEntry(std::wstring_view path, std::wstring_view name, bool directory, uint64_t size, uint64_t filetime);
     void MarkIndexChanged();
+    // The folders AddEntry made on the way to its entries, which the entry count leaves out.
+    std::vector<int32_t> synthetic_folders;
 
     // --- The overlay's name pool (name_pool.cpp); index_lock exclusive -------------------------
 

@@ -138,6 +138,31 @@ void Engine::AddPath(std::wstring_view path, std::wstring_view /*name*/, bool le
     MarkIndexChanged();
 }
 
+void Engine::AddEntry(std::wstring_view path, std::wstring_view /*name*/, bool directory, uint64_t size,
+                      uint64_t filetime) {
+    std::unique_lock lock(index_lock);
+    const int32_t base_count = MappedBaseCount(base);
+    const int32_t before = NodeCount();
+    const int32_t id = EnsurePath(overlay, path, directory, true);
+    if (id < base_count) return;  // a path that does not split, or one the base already holds
+    const auto flags_of = [&](int32_t node) -> uint8_t& { return overlay.nodes[static_cast<size_t>(node - base_count)].flags; };
+    for (int32_t made = before; made < NodeCount(); ++made) {
+        if (made == id) continue;
+        flags_of(made) |= NodeFlags::Excluded;
+        synthetic_folders.push_back(made);
+    }
+    // A folder first made on the way to another entry, now added as an entry of its own.
+    const auto made_before = std::find(synthetic_folders.begin(), synthetic_folders.end(), id);
+    if (made_before != synthetic_folders.end()) {
+        synthetic_folders.erase(made_before);
+        flags_of(id) &= static_cast<uint8_t>(~NodeFlags::Excluded);
+    }
+    overlay.details[static_cast<size_t>(id - base_count)] = NodeDetails{FileTimeToUnixSeconds(filetime), size};
+    indexed_count.store(static_cast<uint64_t>(NodeCount()) - synthetic_folders.size());
+    MarkIndexChanged();
+    ready.store(true);
+}
+
 uint8_t Engine::GetPathIndexState(std::wstring_view path) {
     const std::wstring normalized = NormalizeFeedPath(path);
     if (!ready.load()) return kPathIndexNotReady;

@@ -1,6 +1,7 @@
 #include "index/host/client.h"
 #include "index/host/client_threads.h"
 #include "index/host/host_state.h"
+#include "index/host/query_requests.h"
 
 namespace quorl::index {
 
@@ -9,14 +10,8 @@ void CloseClient(Client& client, const RequestHandlers& handlers) {
     // without the client list's mutex; the handler takes that mutex itself.
     if (!client.userKey.empty() && handlers.endChangeRecording) handlers.endChangeRecording(client);
     DropClient(client);
-    {
-        const std::lock_guard<std::mutex> lock(client.resultSetMutex);
-        // A job in flight compares its request id with the counter and stops without replying.
-        for (auto& [id, set] : client.resultSets) {
-            if (set.requestCounter) set.requestCounter->fetch_add(1);
-        }
-        client.resultSets.clear();
-    }
+    // A job in flight compares its request id with its set's counter and stops without replying.
+    CancelResultSets(client);
     JoinThread(client.writerThread);
     // Another thread's drop cancels the pipe's I/O under the queue's mutex: the handle is closed
     // under it too, so that a cancel never reaches a handle value the system has given away again.

@@ -12,19 +12,15 @@ quorl_library(quorl_index_host_run
     host/index_host_entry.cpp
   DEPS quorl_index_host quorl_index_engine quorl_core quorl_common shell32 user32 advapi32)
 
-# The program links only once the pipe server and the query service provide RealHostThreads
-# (host/host_threads.h); until then it stays out of the build. Only its entry file is compiled with
-# -municode, which makes wWinMain the entry. It is built beside quorl.exe, where the program looks
-# for it.
-option(QUORL_BUILD_INDEX_HOST_PROGRAM "Build Quorl.Index (needs RealHostThreads)" OFF)
-if(QUORL_BUILD_INDEX_HOST_PROGRAM)
-  add_executable(quorl_index_program WIN32 host/quorl_index_main.cpp host/quorl_index.rc)
-  set_source_files_properties(host/quorl_index.rc PROPERTIES
-    OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/host/quorl_index.manifest)
-  target_include_directories(quorl_index_program PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/host)
-  target_compile_options(quorl_index_program PRIVATE -municode)
-  target_link_options(quorl_index_program PRIVATE -municode)
-  target_link_libraries(quorl_index_program PRIVATE quorl_build_settings quorl_index_host_run)
-  set_target_properties(quorl_index_program PROPERTIES OUTPUT_NAME Quorl.Index
-    RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)
-endif()
+# The program: its entry and the real parts behind the run loop. Only its entry file is compiled
+# with -municode, which makes wWinMain the entry. It is built beside quorl.exe, where the program
+# looks for it.
+add_executable(quorl_index_program WIN32 host/quorl_index_main.cpp host/real_host_threads.cpp host/quorl_index.rc)
+set_source_files_properties(host/quorl_index.rc PROPERTIES
+  OBJECT_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/host/quorl_index.manifest)
+set_source_files_properties(host/quorl_index_main.cpp PROPERTIES COMPILE_OPTIONS -municode)
+target_include_directories(quorl_index_program PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/host)
+target_link_options(quorl_index_program PRIVATE -municode)
+target_link_libraries(quorl_index_program PRIVATE quorl_build_settings quorl_index_host_run)
+set_target_properties(quorl_index_program PROPERTIES OUTPUT_NAME Quorl.Index
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/app)

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "index/host/host_end.h"
 #include "index/host/host_state.h"
 #include "index/host/host_threads.h"
 
@@ -15,7 +16,6 @@ namespace quorl::index {
 
 inline constexpr wchar_t kHostWindowClass[] = L"QuorlIndexHost";
 inline constexpr UINT kEngineChangedMessage = WM_APP + 1;
-inline constexpr UINT kEndHostMessage = WM_APP + 2;
 inline constexpr UINT_PTR kIdleTimer = 1;
 inline constexpr UINT_PTR kBroadcastTimer = 2;
 

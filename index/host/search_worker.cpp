@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "index/engine/engine.h"
+#include "index/host/caller_filtering.h"
 #include "index/host/client.h"
 #include "index/host/host_state.h"
 #include "index/host/index_change_stamp.h"
@@ -59,8 +60,6 @@ SearchJobEnd ServeJob(SearchJob job, SearchQueue& queue, const ClientQueryRun& r
 
 }  // namespace
 
-bool QueryFilteringOn(const HostState& state) { return state.service || TestCallerFilterOn(state); }
-
 VisibleQueryOutcome RunClientQuery(Client& client, const SearchJob& job) {
     HostState& state = TheHostState();
     VisibleQueryOutcome outcome;
@@ -69,7 +68,7 @@ VisibleQueryOutcome RunClientQuery(Client& client, const SearchJob& job) {
         return outcome;
     }
     const auto requestId = static_cast<int32_t>(job.requestId);
-    if (!QueryFilteringOn(state)) {
+    if (!FiltersCallers(state)) {
         outcome.result = state.engine->Query(job.query, job.requestCounter.get(), requestId, nullptr);
         outcome.end = VisibleQueryEnd::Final;
         outcome.runs = 1;

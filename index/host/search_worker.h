@@ -24,10 +24,6 @@ enum class SearchJobEnd : uint8_t {
     Requeued,   // the visibility of its folders is not decided yet: queued again
 };
 
-// Whether what a client sees is filtered by its token: in the service, and in a test host whose
-// caller filter is on.
-bool QueryFilteringOn(const HostState& state);
-
 // Runs the job's query on the host's engine: plainly without filtering, else through the
 // client's visibility, the last allowed requeue answering only what is known to be visible.
 VisibleQueryOutcome RunClientQuery(Client& client, const SearchJob& job);

@@ -4,19 +4,15 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "index/host/client.h"
 #include "index/host/index_protocol.h"
+#include "index/host/search_queue.h"
 
 namespace quorl::index {
 namespace {
-
-struct Requeued {
-    const Client* client;
-    uint32_t request_id;
-    std::wstring text;
-};
 
 // The frames a client has queued, taken as its writer would take them.
 std::vector<QueuedFrame> TakeQueued(Client& client) {
@@ -30,8 +26,9 @@ std::vector<QueuedFrame> TakeQueued(Client& client) {
     return frames;
 }
 
-ResultSet SetOf(uint32_t request_id, const wchar_t* text, bool live) {
+ResultSet SetOf(uint64_t set_id, uint32_t request_id, const wchar_t* text, bool live) {
     ResultSet set;
+    set.query.resultSetId = set_id;
     set.latestRequestId = request_id;
     set.query.text = text;
     set.query.live = live;
@@ -45,18 +42,16 @@ TEST(HostStatusBroadcast, EveryLiveClientGetsTheStatusAndItsLiveQueriesRunAgain)
     const auto watching = std::make_shared<Client>(INVALID_HANDLE_VALUE);
     const auto quiet = std::make_shared<Client>(INVALID_HANDLE_VALUE);
     const auto dropped = std::make_shared<Client>(INVALID_HANDLE_VALUE);
-    watching->resultSets[7] = SetOf(41, L"report", true);
-    watching->resultSets[8] = SetOf(42, L"once", false);
-    watching->resultSets[9] = SetOf(43, L"ext:txt", true);
-    dropped->resultSets[1] = SetOf(5, L"gone", true);
+    watching->resultSets[7] = SetOf(7, 41, L"report", true);
+    watching->resultSets[8] = SetOf(8, 42, L"once", false);
+    watching->resultSets[9] = SetOf(9, 43, L"ext:txt", true);
+    dropped->resultSets[1] = SetOf(1, 5, L"gone", true);
     for (const auto& client : {watching, quiet, dropped}) ASSERT_TRUE(state.clients.List(client));
     DropClient(*dropped);
 
+    TheSearchQueue().Clear();
     const std::vector<uint8_t> status{1, 2, 3, 4, 5};
-    std::vector<Requeued> requeued;
-    BroadcastHostStatus(state, status, [&](const std::shared_ptr<Client>& client, uint32_t id, const FileNameQuery& q) {
-        requeued.push_back({client.get(), id, q.text});
-    });
+    BroadcastHostStatus(state, status);
 
     for (const auto& client : {watching, quiet}) {
         const std::vector<QueuedFrame> frames = TakeQueued(*client);
@@ -67,13 +62,15 @@ TEST(HostStatusBroadcast, EveryLiveClientGetsTheStatusAndItsLiveQueriesRunAgain)
         EXPECT_EQ(frames[0].payload, status);
     }
     EXPECT_EQ(dropped->queue.QueuedFrames(), 0u);
-    ASSERT_EQ(requeued.size(), 2u);
-    EXPECT_EQ(requeued[0].client, watching.get());
-    EXPECT_EQ(requeued[0].request_id, 41u);
-    EXPECT_EQ(requeued[0].text, L"report");
-    EXPECT_EQ(requeued[1].client, watching.get());
-    EXPECT_EQ(requeued[1].request_id, 43u);
-    EXPECT_EQ(requeued[1].text, L"ext:txt");
+    // Only the live sets of the client still connected run again, under their stored ids.
+    ASSERT_EQ(TheSearchQueue().Size(), 2u);
+    for (const auto& [id, text] : {std::pair<uint32_t, const wchar_t*>{41, L"report"}, {43, L"ext:txt"}}) {
+        SearchJob job;
+        ASSERT_TRUE(TheSearchQueue().Take(job, state.stop));
+        EXPECT_EQ(job.client, watching);
+        EXPECT_EQ(job.requestId, id);
+        EXPECT_EQ(job.query.text, text);
+    }
 
     state.clients.Reset(1000);
     state.stop.ClearRunFlag();

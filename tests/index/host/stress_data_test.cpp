@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
+
 #include <set>
 #include <string>
 #include <vector>
+
+#include "index/engine/engine.h"
 
 namespace quorl::index {
 namespace {
@@ -56,6 +60,41 @@ TEST(StressData, OneFolderThenFiftyThousandFiles) {
     }
     EXPECT_EQ(paths.size(), entries.size());
     EXPECT_EQ(folders, 1u);
+}
+
+// The stress data in the engine itself: the folder the paths hang in is no entry, so the index holds
+// exactly the 50,001 entries, and the queries a test client asks a stress host find what it should.
+TEST(StressData, TheEngineHoldsExactlyTheStressEntries) {
+    Engine engine;
+    AddStressData([&engine](const std::wstring& path, const std::wstring& name, bool directory, uint64_t size,
+                            uint64_t time) { engine.AddEntry(path, name, directory, size, time); });
+    EXPECT_TRUE(engine.ready.load());
+    EXPECT_EQ(engine.indexed_count.load(), 50001u);
+
+    const struct {
+        const wchar_t* text;
+        uint64_t total;
+    } cases[] = {
+        {L"stress-item-4999", 11},  // 4999 and 49990 to 49999
+        {L"size:>=849983", 1},
+        {L"folder:", 1},
+        {L"ext:txt", 50000},
+        {L"dm:2024", 0},
+        {L"!dm:2024", 50001},
+        {L"QuorlIndexStress", 0},
+    };
+    for (const auto& c : cases) {
+        FileNameQuery query;
+        query.text = c.text;
+        query.limit = 1;
+        const QueryResult result = engine.Query(query, nullptr, 0, nullptr);
+        EXPECT_EQ(result.total, c.total) << std::string(c.text, c.text + wcslen(c.text));
+    }
+    FileNameQuery folders;
+    folders.text = L"folder:";
+    const QueryResult found = engine.Query(folders, nullptr, 0, nullptr);
+    ASSERT_EQ(found.hits.size(), 1u);
+    EXPECT_EQ(found.hits[0].path, L"C:\\QuorlIndexStress\\.codex");
 }
 
 }  // namespace
