@@ -61,9 +61,8 @@ ConnectResult IndexTestClient::Connect(const std::wstring& pipeName, uint64_t ti
     const uint64_t deadline = seams_.now() + timeoutMs;
     common::UniqueFile pipe;
     for (;;) {
-        pipe.Reset(::CreateFileW(
-            pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-            FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IMPERSONATION, nullptr));
+        pipe.Reset(::CreateFileW(pipeName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                 OPEN_EXISTING, kPipeOpenFlags, nullptr));
         if (pipe) break;
         const DWORD error = ::GetLastError();
         if (seams_.now() >= deadline) return ConnectResult::NoServer;

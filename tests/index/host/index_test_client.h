@@ -21,6 +21,11 @@
 
 namespace quorl::index::test {
 
+// How the client opens the pipe: overlapped, so that every transfer can be given up at its
+// deadline, and at impersonation level, which the host needs to open folders as the caller.
+inline constexpr DWORD kPipeOpenFlags =
+    FILE_FLAG_OVERLAPPED | SECURITY_SQOS_PRESENT | SECURITY_IMPERSONATION;
+
 // The pipe of the test host with this id.
 std::wstring TestHostPipeName(std::wstring_view id);
 

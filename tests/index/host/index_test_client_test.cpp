@@ -299,7 +299,16 @@ TEST(IndexTestClient, AServerOfItsOwnUserIsReadFromThePipe) {
     EXPECT_EQ(PipeServerUserSid(connection.client.Pipe()), own);
 }
 
-TEST(IndexTestClient, ConnectsAtImpersonationLevel) {
+TEST(IndexTestClient, OpensThePipeAtImpersonationLevel) {
+    // Wine reports impersonation whatever level a client asks for, so there only the flags show
+    // a client that would connect at identification level.
+    EXPECT_TRUE(kPipeOpenFlags & SECURITY_SQOS_PRESENT);
+    // The level takes two bits, both set for delegation.
+    EXPECT_EQ(kPipeOpenFlags & SECURITY_DELEGATION, static_cast<DWORD>(SECURITY_IMPERSONATION));
+    EXPECT_TRUE(kPipeOpenFlags & FILE_FLAG_OVERLAPPED);
+}
+
+TEST(IndexTestClient, TheServerSeesAnImpersonationToken) {
     Connection connection;
     ASSERT_TRUE(connection.Open());
     // The server may impersonate only after it has read from the client.
