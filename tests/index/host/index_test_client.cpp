@@ -27,7 +27,8 @@ uint32_t LittleU32(const uint8_t* bytes) {
 }
 
 bool IsClosedError(DWORD error) {
-    return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED || error == ERROR_NO_DATA;
+    return error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED ||
+           error == ERROR_NO_DATA;
 }
 
 }  // namespace

@@ -37,7 +37,8 @@ std::wstring PipeServerUserSid(HANDLE pipe);
 bool TrustsServer(std::wstring_view serverSid, std::wstring_view ownSid);
 
 struct ClientSeams {
-    // Milliseconds on the clock every deadline is measured in; GetTickCount64 unless a test moves it.
+    // Milliseconds on the clock every deadline is measured in; GetTickCount64 unless a test
+    // moves it.
     std::function<uint64_t()> now;
     // The server's user; PipeServerUserSid unless a test stands in another user, which a machine
     // with one account cannot make.

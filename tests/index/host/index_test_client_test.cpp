@@ -264,7 +264,8 @@ TEST(IndexTestClient, TrustsOnlySystemOrItsOwnUser) {
         {L"", false},           // the server's user could not be read
     };
     for (const TrustCase& row : cases) {
-        EXPECT_EQ(TrustsServer(row.server, own), row.trusted) << "server " << std::wstring(row.server);
+        EXPECT_EQ(TrustsServer(row.server, own), row.trusted)
+            << "server " << std::wstring(row.server);
     }
     EXPECT_FALSE(TrustsServer(L"", L""));
 }

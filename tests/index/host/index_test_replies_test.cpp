@@ -30,7 +30,8 @@ TEST(IndexTestReplies, ResultsJoinTheHalvesOfSizeAndTime) {
     const Bytes payload = WireWriter()
                               .U32(11)
                               .U32(2)
-                              .Str(L"C:\\a").Str(L"a").U32(0).U32(5).U32(1).U32(0x89ABCDEF).U32(0x01234567)
+                              .Str(L"C:\\a").Str(L"a").U32(0)
+                              .U32(5).U32(1).U32(0x89ABCDEF).U32(0x01234567)
                               .Str(L"C:\\d").Str(L"d").U32(1).U32(0).U32(0).U32(0).U32(0)
                               .U64(3)
                               .bytes();
@@ -52,7 +53,8 @@ TEST(IndexTestReplies, VolumesOfAUserHostEndWithOneZero) {
                               .U32(0)
                               .Str(L"D:\\idx")
                               .U32(1)
-                              .Str(L"DRIVE:C").Str(L"sys").Str(L"C:\\").Str(L"NTFS").Str(L"ok").Str(L"")
+                              .Str(L"DRIVE:C").Str(L"sys").Str(L"C:\\").Str(L"NTFS")
+                              .Str(L"ok").Str(L"")
                               .U32(7).U32(1).U32(100).U32(2).U32(1)
                               .U32(0)
                               .bytes();
