@@ -81,12 +81,8 @@ int Ask(const std::wstring& pipeName, const std::wstring* queryText) {
 
     QueryFields query;
     query.text = *queryText;
-    const uint32_t id = client.NextRequestId();
-    if (!client.Send(kOpQuery, id, QueryPayload(query), kAnswerMs)) {
-        return Fail(kProtocolError, L"the query could not be sent");
-    }
     ReplyFrame answer;
-    if (client.WaitFor(kOpQuery + kReplyOffset, id, answer, kAnswerMs) != ReadResult::Frame) {
+    if (client.Exchange(kOpQuery, QueryPayload(query), answer, kAnswerMs) != ReadResult::Frame) {
         return Fail(kProtocolError, L"no answer to the query");
     }
     const auto results = DecodeResultsReply(answer.payload);

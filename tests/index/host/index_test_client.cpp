@@ -203,4 +203,15 @@ ReadResult IndexTestClient::WaitFor(uint32_t replyCode, uint32_t requestId, Repl
     }
 }
 
+ReadResult IndexTestClient::Exchange(uint32_t op, const std::vector<uint8_t>& payload,
+                                     ReplyFrame& reply, uint64_t timeoutMs) {
+    const uint64_t start = seams_.now();
+    const uint32_t id = NextRequestId();
+    if (!Send(op, id, payload, timeoutMs)) {
+        return IsClosedError(::GetLastError()) ? ReadResult::Closed : ReadResult::Failed;
+    }
+    const uint64_t spent = seams_.now() - start;
+    return WaitFor(op + kReplyOffset, id, reply, spent < timeoutMs ? timeoutMs - spent : 0);
+}
+
 }  // namespace quorl::index::test

@@ -89,6 +89,10 @@ public:
     // host pushes, replies to other requests) are set aside for Read.
     ReadResult WaitFor(uint32_t replyCode, uint32_t requestId, ReplyFrame& frame,
                        uint64_t timeoutMs);
+    // Sends `op` with a new request id and waits for its reply (the op plus 100, the same id),
+    // all within the one deadline.
+    ReadResult Exchange(uint32_t op, const std::vector<uint8_t>& payload, ReplyFrame& reply,
+                        uint64_t timeoutMs);
     // The frames set aside so far, which Read would hand out next.
     const std::deque<ReplyFrame>& SetAside() const { return setAside_; }
 

@@ -236,6 +236,30 @@ TEST(IndexTestClient, AWriteTheHostNeverTakesFailsAtItsDeadline) {
     EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
 }
 
+TEST(IndexTestClient, AnExchangeWaitsForTheReplyToItsOwnRequest) {
+    Connection connection;
+    ASSERT_TRUE(connection.Open());
+    ReplyFrame reply;
+    ReadResult result = ReadResult::Failed;
+    std::thread ask([&] {
+        result = connection.client.Exchange(kOpFolderTotals, FolderTotalsPayload(1, {L"e"}),
+                                            reply, kBoundMs);
+    });
+    Bytes request;
+    const bool read = connection.host.ReadExactly(30, request);
+    // A status the host pushes and a reply to another request come first.
+    const bool written = read && connection.host.Write(Concat(
+        {Reply(101, 0, {}), Reply(109, request[8] + 1, {}), Reply(109, request[8], {1, 0, 0, 0})}));
+    ask.join();
+    ASSERT_TRUE(read && written);
+    EXPECT_EQ(request, RequestFrame(kOpFolderTotals, 1, FolderTotalsPayload(1, {L"e"})));
+    ASSERT_EQ(result, ReadResult::Frame);
+    EXPECT_EQ(reply.op, 109u);
+    EXPECT_EQ(reply.requestId, 1u);
+    EXPECT_EQ(reply.payload, (Bytes{1, 0, 0, 0}));
+    EXPECT_EQ(connection.client.SetAside().size(), 2u);
+}
+
 // --- Connecting and the server check -------------------------------------------------------------
 
 TEST(IndexTestClient, NoPipeMeansNoServerByTheDeadline) {
