@@ -1,5 +1,6 @@
 #include "tests/index/host/test_host_process.h"
 
+#include "common/user_identity.h"
 #include "tests/index/host/index_test_client.h"
 #include "tests/index/host/index_test_frames.h"
 #include "tests/index/host/index_test_replies.h"
@@ -56,6 +57,11 @@ TEST(TestHostProcess, AStartedHostGreetsAndStopsOnTheShutdownRequest) {
     {
         IndexTestClient client;
         ASSERT_EQ(client.Connect(host.PipeName(), kHostWaitMs), ConnectResult::Connected);
+        // The server check reads the user of this process: the host's, not the client's own.
+        ULONG server = 0;
+        ASSERT_TRUE(::GetNamedPipeServerProcessId(client.Pipe(), &server));
+        EXPECT_EQ(server, ::GetProcessId(host.Process()));
+        EXPECT_EQ(PipeServerUserSid(client.Pipe()), UserSidString(::GetCurrentProcess()));
         ReplyFrame greeting;
         ASSERT_EQ(client.WaitFor(kOpStatus + kReplyOffset, 0, greeting, kHostWaitMs),
                   ReadResult::Frame);
