@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "common/unique_handle.h"
@@ -49,10 +50,21 @@ struct Client {
     std::wstring userKey;
     bool changeRecording = false;
 
-    // The search worker's alone: the token captured from the first request and the folders decided
-    // for it.
-    common::UniqueKernelHandle callerToken;
+    // The caller's token, null until the reader captured it. The reader adopts it once and it
+    // stays until the client goes, so the search worker and the handlers may use the handle they
+    // read while the reader goes on.
+    HANDLE CallerToken() const { return callerTokenView_.load(std::memory_order_acquire); }
+    void AdoptCallerToken(common::UniqueKernelHandle token) {
+        callerToken_ = std::move(token);
+        callerTokenView_.store(callerToken_.Get(), std::memory_order_release);
+    }
+
+    // The search worker's alone: the folders decided for this caller.
     ClientVisibility visibility;
+
+private:
+    common::UniqueKernelHandle callerToken_;
+    std::atomic<HANDLE> callerTokenView_{nullptr};
 };
 
 // Queues one reply frame for the client. False when the host is stopping, the client is gone, or

@@ -1,7 +1,10 @@
+#include "index/host/client_threads.h"
+
+#include <utility>
+
 #include "index/host/caller_filtering.h"
 #include "index/host/caller_token.h"
 #include "index/host/client.h"
-#include "index/host/client_threads.h"
 #include "index/host/host_end.h"
 #include "index/host/request_frame.h"
 #include "index/host/search_trace.h"
@@ -39,7 +42,10 @@ void ClientReaderThread(std::shared_ptr<Client> client, const RequestHandlers& h
     RequestFrame frame;
     while (state.stop.IsRunning() && client->Alive()) {
         if (ReadRequestFrame(client->Pipe(), control, frame) != FrameRead::Complete) break;
-        CaptureCallerToken(client->Pipe(), filtering, client->callerToken);
+        if (filtering && client->CallerToken() == nullptr) {
+            common::UniqueKernelHandle token;
+            if (CaptureCallerToken(client->Pipe(), filtering, token)) client->AdoptCallerToken(std::move(token));
+        }
         if (DispatchFrame(state, client, handlers, frame) == Dispatch::End) break;
     }
     CloseClient(*client, handlers);

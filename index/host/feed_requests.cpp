@@ -108,7 +108,7 @@ bool ServeFeedRequest(Client& client, const std::wstring& userKey, const ipc::Fr
                       const IndexRequest& request) {
     HostState& state = TheHostState();
     if (userKey.empty() || state.engine == nullptr) return false;
-    PathVisibility visibility(FiltersCallers(state), client.callerToken.Get());
+    PathVisibility visibility(FiltersCallers(state), client.CallerToken());
     std::vector<uint8_t> payload;
     switch (request.op) {
     case IndexOp::ChangeRecording: {

@@ -25,7 +25,7 @@ std::vector<FolderTotalEntry> FolderTotalsFor(Engine& engine, const FolderTotals
 bool HandleFolderTotalsRequest(Client& client, const ipc::FrameHeader& header, const FolderTotalsRequest& request) {
     HostState& state = TheHostState();
     if (state.engine == nullptr) return false;
-    PathVisibility visibility(FiltersCallers(state), client.callerToken.Get());
+    PathVisibility visibility(FiltersCallers(state), client.CallerToken());
     std::vector<uint8_t> payload;
     if (!EncodeFolderTotalsPayload(FolderTotalsFor(*state.engine, request, visibility), payload)) return false;
     return QueueReply(client, ReplyCode(IndexOp::FolderTotals), header.requestId, std::move(payload));

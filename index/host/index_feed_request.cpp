@@ -82,7 +82,7 @@ bool HandleIndexFeedRequest(Client& client, const ipc::FrameHeader& header, cons
                             const FeedWait& wait) {
     HostState& state = TheHostState();
     if (state.engine == nullptr) return false;
-    PathVisibility visibility(FiltersCallers(state), client.callerToken.Get());
+    PathVisibility visibility(FiltersCallers(state), client.CallerToken());
     const auto keepWaiting = [&state, &client] { return state.stop.IsRunning() && client.Alive(); };
     const IndexFeedResult result =
         ReadIndexFeedFor(*state.engine, request, visibility, keepWaiting, wait ? wait : FeedWait(&WaitOnHostStop));

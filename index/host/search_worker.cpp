@@ -78,7 +78,7 @@ VisibleQueryOutcome RunClientQuery(Client& client, const SearchJob& job) {
     request.query = &job.query;
     request.requestCounter = job.requestCounter.get();
     request.requestId = requestId;
-    request.token = client.callerToken.Get();
+    request.token = client.CallerToken();
     request.nowMs = GetTickCount64();
     request.clientAlive = [&client] { return client.Alive(); };
     request.knownVisibleOnly = job.requeues >= kVisibilityQueryRequeues;

@@ -53,7 +53,7 @@ bool EncodeVolumeList(const Client& client, std::vector<uint8_t>& payload) {
     IndexConfig config = DefaultIndexConfig();
     // A configuration that cannot be read is sent as the loader left it, its failure marked.
     if (machineScope) LoadIndexConfig(config);
-    PathVisibility visibility(FiltersCallers(state), client.callerToken.Get());
+    PathVisibility visibility(FiltersCallers(state), client.CallerToken());
     return EncodeVolumeListPayload(BuildVolumeList(*state.engine, machineScope, config, visibility), payload);
 }
 

@@ -57,7 +57,7 @@ void FeedHandlerTest::StartHost(HostRole role, const std::wstring& denied) {
 
 std::shared_ptr<Client> FeedHandlerTest::MakeClient() {
     auto client = std::make_shared<Client>(INVALID_HANDLE_VALUE);
-    if (TestCallerFilterOn(TheHostState())) client->callerToken = OwnImpersonationToken();
+    if (TestCallerFilterOn(TheHostState())) client->AdoptCallerToken(OwnImpersonationToken());
     return client;
 }
 

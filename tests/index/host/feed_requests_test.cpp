@@ -253,7 +253,7 @@ TEST_F(FeedRequestsTest, AFilteringHostWithoutACallerTokenShowsNothing) {
     StartHost(HostRole::FilteringTestHost);
     Record(L"C:\\open\\1.txt", ChangeKind::Created);
     const auto client = MakeClient();
-    client->callerToken.Reset();
+    client->AdoptCallerToken({});
     uint32_t status = 0;
     EXPECT_TRUE(ReadChangesReply(Serve(*client, Read(L"C:\\open"), 106).payload, status).empty());
     EXPECT_EQ(status, 2u);

@@ -576,7 +576,7 @@ TEST_F(PipeServerTest, TheCallerTokenIsTakenWithTheFirstRequestOnlyWhenTheHostFi
         ASSERT_TRUE(client.Write(Request(1, 3))) << c.name;
         ReceivedFrame frame;
         ASSERT_EQ(client.Read(frame), ClientRead::Frame) << c.name;
-        EXPECT_EQ(static_cast<bool>(listed.front()->callerToken), c.token) << c.name;
+        EXPECT_EQ(listed.front()->CallerToken() != nullptr, c.token) << c.name;
     }
 }
 

@@ -381,7 +381,7 @@ protected:
     static void GiveToken(Client& client) {
         HANDLE token = nullptr;
         ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
-        client.callerToken.Reset(token);
+        client.AdoptCallerToken(common::UniqueKernelHandle(token));
     }
 };
 

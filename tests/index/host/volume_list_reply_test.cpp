@@ -108,7 +108,7 @@ TEST_F(VolumeListReplyTest, TheServiceSendsOnlyTheGroupFoldersTheCallerMayList) 
 TEST_F(VolumeListReplyTest, TheServiceWithoutACallerTokenSendsNoGroupFolder) {
     SetMachineScope(true);
     const auto client = MakeClient();
-    client->callerToken.Reset();
+    client->AdoptCallerToken({});
     const test::TakenReply reply = AskVolumeList(*client);
     WireReader in(reply.payload);
     ReadThroughVolumes(in, 1);
