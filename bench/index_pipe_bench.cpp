@@ -344,6 +344,8 @@ void PrintReport(const std::vector<QueryTiming>& timings, const Figures& figures
     }
     if (path_differences != 0) {
         std::printf("%zu queries list their hits in another order or with other paths\n", path_differences);
+    } else if (mismatches == 0) {
+        std::printf("hits agree path for path, in order, for every query\n");
     }
 }
 
