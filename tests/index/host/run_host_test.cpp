@@ -34,7 +34,8 @@ constexpr DWORD kHostWaitMs = 20000;
 // What the host did with the test's threads, in order.
 class FakeHost {
 public:
-    FakeHost() : listening_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    FakeHost()
+        : listening_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), searching_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
     // Run by the listener once it started, before it waits for the stop.
     std::function<void(HostState&)> on_listen;
@@ -58,6 +59,7 @@ public:
         threads.stopEngine = [this] { Record(L"engine stopped"); };
         threads.searchWorker = [this] {
             Record(L"search worker started");
+            SetEvent(searching_.Get());
             std::unique_lock<std::mutex> lock(search_mutex_);
             search_wake_.wait(lock, [this] { return search_woken_ && !TheHostState().stop.IsRunning(); });
             lock.unlock();
@@ -110,7 +112,11 @@ public:
         return found == steps.end() ? -1 : static_cast<int>(found - steps.begin());
     }
 
-    bool WaitListening() { return WaitForSingleObject(listening_.Get(), kHostWaitMs) == WAIT_OBJECT_0; }
+    // Both threads of the host run: the listener listens and the search worker waits for jobs.
+    bool WaitListening() {
+        const HANDLE started[] = {listening_.Get(), searching_.Get()};
+        return WaitForMultipleObjects(2, started, TRUE, kHostWaitMs) == WAIT_OBJECT_0;
+    }
     bool WaitBroadcasts(int count) {
         std::unique_lock<std::mutex> lock(steps_mutex_);
         return broadcast_signal_.wait_for(lock, std::chrono::milliseconds(kHostWaitMs),
@@ -125,6 +131,7 @@ public:
 
 private:
     common::UniqueKernelHandle listening_;
+    common::UniqueKernelHandle searching_;
     std::mutex steps_mutex_;
     std::condition_variable broadcast_signal_;
     std::vector<std::wstring> steps_;
