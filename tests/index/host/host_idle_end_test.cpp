@@ -41,7 +41,8 @@ TEST(UserHostTest, ItEndsOnceItsLastClientHasBeenGoneAWhile) {
         }
     } endOnLeave{process.Get()};
 
-    const std::wstring pipe = L"\\\\.\\pipe\\QuorlIndex.User." + UserSidString(::GetCurrentProcess());
+    const std::wstring pipe =
+        L"\\\\.\\pipe\\QuorlIndex.User." + UserSidString(::GetCurrentProcess());
     {
         IndexTestClient client;
         const auto status = ConnectGreeted(client, pipe);
@@ -59,8 +60,8 @@ TEST(UserHostTest, ItEndsOnceItsLastClientHasBeenGoneAWhile) {
         ASSERT_TRUE(second.started);
         EXPECT_FALSE(second.timed_out);
         EXPECT_EQ(second.exit_code, 0u);
-        ReplyFrame status2;
-        ASSERT_EQ(client.Exchange(kOpStatus, {}, status2, kHostBoundMs), ReadResult::Frame);
+        ReplyFrame again;
+        ASSERT_EQ(client.Exchange(kOpStatus, {}, again, kHostBoundMs), ReadResult::Frame);
     }
     // While a client is connected the host never ends; once it has left the host counts down.
     ASSERT_EQ(::WaitForSingleObject(process.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));

@@ -150,7 +150,8 @@ TEST(HostEntryTest, ATestHostOverATreeFindsItsNamesAndTheirPinyin) {
     ASSERT_TRUE(MakeFile(tree.Path() + L"\\docs\\\x4e2d\x56fd\x5730\x56fe.txt"));  // 中国地图
     ASSERT_TRUE(MakeFile(tree.Path() + L"\\beta.log"));
     TestHostProcess host;
-    ASSERT_TRUE(host.Start(HostProgramPath(), UniqueTestHostId(L"tree"), {tree.Path(), index.Path()}));
+    ASSERT_TRUE(
+        host.Start(HostProgramPath(), UniqueTestHostId(L"tree"), {tree.Path(), index.Path()}));
     IndexTestClient client;
     auto status = ConnectGreeted(client, host.PipeName());
     ASSERT_TRUE(status);
@@ -158,7 +159,7 @@ TEST(HostEntryTest, ATestHostOverATreeFindsItsNamesAndTheirPinyin) {
     while (!(status->ready && status->pinyinReady)) {
         ReplyFrame pushed;
         ASSERT_EQ(client.WaitFor(101, 0, pushed, kHostBoundMs), ReadResult::Frame)
-            << "still not ready: " << std::string(status->statusText.begin(), status->statusText.end());
+            << "still not ready: " << status->statusText;
         status = DecodeStatusReply(pushed.payload);
         ASSERT_TRUE(status);
     }

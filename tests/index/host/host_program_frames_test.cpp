@@ -62,7 +62,8 @@ TEST_F(StressHostTest, ASilentClientIsGreetedOnceWithTheStressIndex) {
     // The stress data goes into the index without the engine's walk, so no pinyin side index is
     // built for it.
     EXPECT_EQ(status->pinyinReady, 0u);
-    EXPECT_GE(status->changeStamp, 1u);
+    // Filling the index with the stress data is no batch of changes.
+    EXPECT_EQ(status->changeStamp, 1u);
     EXPECT_EQ(status->level, 1u);
     // The next frame answers the client's own request: no second greeting came before it.
     const uint32_t id = client.NextRequestId();

@@ -97,7 +97,6 @@ TEST_F(QueryServiceHostTest, ASecondRequestForAResultSetReplacesTheFirst) {
     Append(frames, RequestFrame(kOpQuery, second, QueryPayload(Named(L"stress-item-4999", 7))));
     ASSERT_TRUE(client.Write(frames, kHostBoundMs));
     std::vector<ReplyFrame> before;
-    ReplyFrame reply;
     ASSERT_EQ(ReadUpTo(client, 102, second, before), ReadResult::Frame);
     EXPECT_FALSE(HasFrame(before, 102, first));
     for (uint32_t id : blockers) EXPECT_TRUE(HasFrame(before, 102, id)) << id;
@@ -133,7 +132,8 @@ TEST_F(QueryServiceHostTest, AReleasedResultSetIsNeverAnswered) {
         const uint32_t released = client.NextRequestId();
         const uint32_t later = client.NextRequestId();
         Append(frames, RequestFrame(kOpQuery, released, QueryPayload(Named(L"ext:txt", set))));
-        Append(frames, RequestFrame(kOpRelease, client.NextRequestId(), ReleasePayload(set.value_or(0))));
+        Append(frames,
+               RequestFrame(kOpRelease, client.NextRequestId(), ReleasePayload(set.value_or(0))));
         Append(frames, RequestFrame(kOpQuery, later, QueryPayload(Named(L"stress-item-4999", 6))));
         ASSERT_TRUE(client.Write(frames, kHostBoundMs));
         std::vector<ReplyFrame> before;
@@ -146,7 +146,8 @@ TEST_F(QueryServiceHostTest, AReleasedResultSetIsNeverAnswered) {
 TEST_F(QueryServiceHostTest, ReleasingAnUnknownResultSetSendsNothing) {
     IndexTestClient client;
     Greet(client);
-    ASSERT_TRUE(client.Send(kOpRelease, client.NextRequestId(), ReleasePayload(0x5eed), kHostBoundMs));
+    ASSERT_TRUE(
+        client.Send(kOpRelease, client.NextRequestId(), ReleasePayload(0x5eed), kHostBoundMs));
     const uint32_t status = client.NextRequestId();
     ASSERT_TRUE(client.Send(kOpStatus, status, {}, kHostBoundMs));
     ReplyFrame next;
@@ -239,9 +240,12 @@ TEST(HostSlotsTest, TheSeventeenthClientIsCutWithoutAFrame) {
     }
     // Every instance may be taken, and then the pipe itself turns the 17th away as busy.
     IndexTestClient seventeenth;
-    if (seventeenth.Connect(host.PipeName(), 3000) == ConnectResult::Connected) {
+    const ConnectResult connect = seventeenth.Connect(host.PipeName(), 3000);
+    if (connect == ConnectResult::Connected) {
         ReplyFrame frame;
         EXPECT_EQ(seventeenth.Read(frame, kHostBoundMs), ReadResult::Closed);
+    } else {
+        EXPECT_EQ(connect, ConnectResult::NoServer);
     }
     // The sixteen are still served, and a slot that comes free is given to the next client.
     ReplyFrame status;
