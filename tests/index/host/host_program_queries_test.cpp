@@ -25,7 +25,7 @@ using Bytes = std::vector<uint8_t>;
 // request leave the reader ample time to take the frames behind it.
 constexpr uint32_t kBlockers = 2;
 // The busy client of the turns between clients queues this many.
-constexpr uint32_t kBusyQueries = 4;
+constexpr uint32_t kBusyQueries = 5;
 // A stalled frame is dropped 3000 ms after it began; this leaves the host ample margin.
 constexpr uint64_t kStallBoundMs = 3000 + 4000;
 
@@ -203,7 +203,15 @@ TEST_F(QueryServiceHostTest, TheWorkerTakesTurnsBetweenClients) {
     Greet(busy);
     Greet(other);
     std::vector<uint32_t> blockers;
-    const Bytes frames = Blockers(busy, kBusyQueries, blockers);
+    Bytes frames = Blockers(busy, kBusyQueries, blockers);
+    // The host reads a client's frames in order, so once the status asked after the queries is
+    // answered every one of them is queued: the other client's query comes after all of them.
+    const uint32_t status = busy.NextRequestId();
+    Append(frames, RequestFrame(kOpStatus, status));
+    // A client is used by one thread at a time: this one's reader starts only after this.
+    ReplyFrame queued;
+    ASSERT_TRUE(busy.Write(frames, kHostBoundMs));
+    ASSERT_EQ(busy.WaitFor(101, status, queued, kHostBoundMs), ReadResult::Frame);
     std::atomic<uint32_t> busyAnswered{0};
     std::atomic<bool> busyFailed{false};
     // The busy client keeps reading, so that its replies never pile up in its queue.
@@ -217,17 +225,17 @@ TEST_F(QueryServiceHostTest, TheWorkerTakesTurnsBetweenClients) {
             ++busyAnswered;
         }
     });
-    const bool written = busy.Write(frames, kHostBoundMs);
-    const auto results = written ? AskQuery(other, AllHitsOf(L"stress-item-4999")) : std::nullopt;
+    const auto results = AskQuery(other, AllHitsOf(L"stress-item-4999"));
     const uint32_t answeredBefore = busyAnswered;
     reader.join();
-    ASSERT_TRUE(written);
     ASSERT_TRUE(results);
     EXPECT_EQ(results->total, 11u);
     ASSERT_FALSE(busyFailed);
-    // Served in turn, the other client waits at most for the busy one's query that was running
-    // when its own arrived; in one queue for all it would wait for every one of them.
-    EXPECT_LE(answeredBefore, 1u);
+    // Served in turn, the other client waits for the busy one's query that was running when its
+    // own arrived and for the one next in the busy client's turn, which was queued before it came;
+    // in one queue for all it would wait for every one of them. Replies still on their way to the
+    // busy client make the count smaller, never larger.
+    EXPECT_LE(answeredBefore, 2u) << "busy replies before the other's: " << answeredBefore;
 }
 
 TEST(HostSlotsTest, TheSeventeenthClientIsCutWithoutAFrame) {
