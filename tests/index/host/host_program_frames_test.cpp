@@ -213,7 +213,7 @@ std::vector<FrameCase> FrameCases() {
          0},
         {"folder totals whose string count runs past the end",
          RequestFrame(kOpFolderTotals, 1,
-                      Concat({U32Bytes(1), U32Bytes(1), U32Bytes(0x10000), Bytes{'C', 0}})),
+                      Concat({U32Bytes(1), U32Bytes(1), U32Bytes(100), Bytes{'C', 0}})),
          0},
         {"folder totals of version 2",
          RequestFrame(kOpFolderTotals, 1, FolderTotalsPayload(2, {L"C:\\QuorlIndexStress"})), 0},
