@@ -1,6 +1,6 @@
 // Quorl.Index's command line and its test hosts as whole processes: the exit codes of what it
-// refuses, one host per test id, the shutdown request with the search trace on, and a test host
-// over a tree the test makes.
+// refuses, one host per test id, the shutdown request with the search trace on, and test hosts
+// over trees the test makes: their names, their pinyin, and a live query across changes.
 
 #include "tests/index/host/host_program.h"
 
@@ -186,6 +186,67 @@ TEST(HostEntryTest, ATestHostOverATreeFindsItsNamesAndTheirPinyin) {
         EXPECT_EQ(results->hits[0].name, row.name);
         EXPECT_EQ(results->hits[0].path, tree.Path() + L"\\docs\\" + row.name);
     }
+    client.Close();
+    EXPECT_EQ(host.Shutdown(kHostBoundMs), std::optional<DWORD>(0));
+}
+
+// The next status the host pushes with a change stamp past `stamp`; nothing when none comes.
+std::optional<StatusReply> NextChange(IndexTestClient& client, uint64_t stamp) {
+    for (;;) {
+        ReplyFrame pushed;
+        if (client.WaitFor(101, 0, pushed, kHostBoundMs) != ReadResult::Frame) return std::nullopt;
+        auto status = DecodeStatusReply(pushed.payload);
+        if (!status || status->changeStamp > stamp) return status;
+    }
+}
+
+TEST(HostEntryTest, ALiveQueryIsAnsweredAgainOnlyWhenItsHitsChange) {
+    ScratchFolder tree(L"live");
+    ScratchFolder index(L"live-index");
+    ASSERT_TRUE(MakeFile(tree.Path() + L"\\alpha-one.txt"));
+    TestHostProcess host;
+    ASSERT_TRUE(
+        host.Start(HostProgramPath(), UniqueTestHostId(L"live"), {tree.Path(), index.Path()}));
+    IndexTestClient client;
+    auto status = ConnectGreeted(client, host.PipeName());
+    ASSERT_TRUE(status);
+    // Until the first index is built the host answers with no hits; the pinyin side index comes
+    // with it.
+    while (!(status->ready && status->pinyinReady)) {
+        status = NextChange(client, 0);
+        ASSERT_TRUE(status);
+    }
+    QueryFields live = AllHitsOf(L"alpha");
+    live.flags |= 8;
+    live.resultSetId = 3;
+    const uint32_t liveId = client.NextRequestId();
+    ASSERT_TRUE(client.Send(kOpQuery, liveId, QueryPayload(live), kHostBoundMs));
+    ReplyFrame reply;
+    ASSERT_EQ(client.WaitFor(102, liveId, reply, kHostBoundMs), ReadResult::Frame);
+    auto results = DecodeResultsReply(reply.payload);
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->total, 1u);
+
+    // A file that does not match changes the index but not the live set's hits.
+    const uint64_t before = status->changeStamp;
+    ASSERT_TRUE(MakeFile(tree.Path() + L"\\gamma.txt"));
+    status = NextChange(client, before);
+    ASSERT_TRUE(status) << "the host saw no change";
+    // The live set's re-run was queued with that status, before the query asked now.
+    QueryFields other = AllHitsOf(L"gamma");
+    other.resultSetId = 4;
+    std::vector<ReplyFrame> between;
+    const uint32_t otherId = client.NextRequestId();
+    ASSERT_TRUE(client.Send(kOpQuery, otherId, QueryPayload(other), kHostBoundMs));
+    ASSERT_EQ(ReadUpTo(client, 102, otherId, between), ReadResult::Frame);
+    for (const ReplyFrame& frame : between) EXPECT_NE(frame.op, 102u) << frame.requestId;
+
+    // A file that matches is sent again under the live request's id.
+    ASSERT_TRUE(MakeFile(tree.Path() + L"\\alpha-two.txt"));
+    ASSERT_EQ(client.WaitFor(102, liveId, reply, kHostBoundMs), ReadResult::Frame);
+    results = DecodeResultsReply(reply.payload);
+    ASSERT_TRUE(results);
+    EXPECT_EQ(results->total, 2u);
     client.Close();
     EXPECT_EQ(host.Shutdown(kHostBoundMs), std::optional<DWORD>(0));
 }
