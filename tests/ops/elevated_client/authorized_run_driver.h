@@ -98,7 +98,14 @@ public:
                 continue;
             }
             if (OpsManagerTestAccess::QuestionWaits(manager)) {
-                const OpStatus status = manager.GetStatus();
+                // The worker marks the question as waiting before it shows it in the status: the
+                // question is read from the status that showed it.
+                if (!changed_.wait_for(lock, std::chrono::seconds(20),
+                                       [&] { return questionsShown_.size() > questionsTaken_; })) {
+                    ADD_FAILURE() << "a waiting question never showed in the status";
+                    return {};
+                }
+                const OpStatus& status = questionsShown_[questionsTaken_++];
                 permissions.push_back({status.message, status.currentItem});
                 const PermissionAnswer answer =
                     nextAnswer < answers.size() ? answers[nextAnswer++] : PermissionAnswer::kCancel;
@@ -158,6 +165,12 @@ private:
             std::lock_guard lock(mutex_);
             statuses_.push_back(status);
             ++notices_;
+            // A permission question is shown from the status that starts asking until its answer
+            // lets the helper run or takes the question away.
+            const bool asking =
+                status.authorizationState == 2 && status.permissionPromptShown && !status.runningElevated;
+            if (asking && !asking_) questionsShown_.push_back(status);
+            asking_ = asking;
         }
         changed_.notify_all();
     }
@@ -170,6 +183,9 @@ private:
     uint64_t notices_ = 0;
     uint64_t seen_ = 0;
     std::vector<OpStatus> statuses_;
+    bool asking_ = false;
+    std::vector<OpStatus> questionsShown_;  // the status that showed each permission question
+    size_t questionsTaken_ = 0;             // of them, the ones a run has answered
     ElevatedSession session_{[this](SHELLEXECUTEINFOW* info) { return Launch(info); }};
 };
 
