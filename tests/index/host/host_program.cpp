@@ -52,4 +52,18 @@ ReadResult ReadUpTo(IndexTestClient& client, uint32_t code, uint32_t requestId,
     }
 }
 
+std::unique_ptr<TestHostProcess> StressHostTest::host_;
+
+void StressHostTest::SetUpTestSuite() {
+    host_ = std::make_unique<TestHostProcess>();
+    if (!host_->Start(HostProgramPath(), UniqueTestHostId(L"stress"))) host_.reset();
+}
+
+void StressHostTest::TearDownTestSuite() {
+    if (host_) {
+        EXPECT_EQ(host_->Shutdown(kHostBoundMs), std::optional<DWORD>(0));
+    }
+    host_.reset();
+}
+
 }  // namespace quorl::index::test

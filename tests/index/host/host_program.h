@@ -4,12 +4,15 @@
 // a running host, a query asked and its reply decoded, and the check that the host closed a
 // connection without answering. Every wait is bounded, so a host that stalls fails the test.
 
+#include <gtest/gtest.h>
+
 #include "tests/index/host/index_test_client.h"
 #include "tests/index/host/index_test_frames.h"
 #include "tests/index/host/index_test_replies.h"
 #include "tests/index/host/test_host_process.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,5 +43,19 @@ bool ClosedWithoutReply(IndexTestClient& client);
 // frames before it go to `before`.
 ReadResult ReadUpTo(IndexTestClient& client, uint32_t code, uint32_t requestId,
                     std::vector<ReplyFrame>& before);
+
+// A suite served by one test host over the stress data, started before its first case and shut
+// down after its last; each case connects on its own.
+class StressHostTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override { ASSERT_TRUE(host_) << "Quorl.Index did not start"; }
+
+    // A client the host has greeted.
+    void Greet(IndexTestClient& client) { ASSERT_TRUE(ConnectGreeted(client, host_->PipeName())); }
+
+    static std::unique_ptr<TestHostProcess> host_;
+};
 
 }  // namespace quorl::index::test

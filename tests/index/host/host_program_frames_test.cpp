@@ -26,28 +26,6 @@ Bytes U32Bytes(uint32_t value) {
             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
 }
 
-class StressHostTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        host_ = std::make_unique<TestHostProcess>();
-        if (!host_->Start(HostProgramPath(), UniqueTestHostId(L"frames"))) host_.reset();
-    }
-    static void TearDownTestSuite() {
-        if (host_) {
-            EXPECT_EQ(host_->Shutdown(kHostBoundMs), std::optional<DWORD>(0));
-        }
-        host_.reset();
-    }
-    void SetUp() override { ASSERT_TRUE(host_) << "Quorl.Index did not start"; }
-
-    // A client the host has greeted.
-    void Greet(IndexTestClient& client) { ASSERT_TRUE(ConnectGreeted(client, host_->PipeName())); }
-
-    static std::unique_ptr<TestHostProcess> host_;
-};
-
-std::unique_ptr<TestHostProcess> StressHostTest::host_;
-
 TEST_F(StressHostTest, ASilentClientIsGreetedOnceWithTheStressIndex) {
     IndexTestClient client;
     ASSERT_EQ(client.Connect(host_->PipeName(), kHostBoundMs), ConnectResult::Connected);

@@ -56,21 +56,8 @@ bool HasFrame(const std::vector<ReplyFrame>& frames, uint32_t code, uint32_t req
     return false;
 }
 
-class QueryServiceHostTest : public ::testing::Test {
+class QueryServiceHostTest : public StressHostTest {
 protected:
-    static void SetUpTestSuite() {
-        host_ = std::make_unique<TestHostProcess>();
-        if (!host_->Start(HostProgramPath(), UniqueTestHostId(L"queries"))) host_.reset();
-    }
-    static void TearDownTestSuite() {
-        if (host_) {
-            EXPECT_EQ(host_->Shutdown(kHostBoundMs), std::optional<DWORD>(0));
-        }
-        host_.reset();
-    }
-    void SetUp() override { ASSERT_TRUE(host_) << "Quorl.Index did not start"; }
-    void Greet(IndexTestClient& client) { ASSERT_TRUE(ConnectGreeted(client, host_->PipeName())); }
-
     // Blockers with result-set ids from 1000 up, their request ids in `ids`.
     static Bytes Blockers(IndexTestClient& client, uint32_t count, std::vector<uint32_t>& ids) {
         Bytes frames;
@@ -80,11 +67,7 @@ protected:
         }
         return frames;
     }
-
-    static std::unique_ptr<TestHostProcess> host_;
 };
-
-std::unique_ptr<TestHostProcess> QueryServiceHostTest::host_;
 
 TEST_F(QueryServiceHostTest, ASecondRequestForAResultSetReplacesTheFirst) {
     IndexTestClient client;
